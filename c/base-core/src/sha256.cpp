@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/invariant.h"
+
 namespace base {
 
 struct Sha256::State {
@@ -17,20 +19,16 @@ namespace {
 
 // OpenSSL fails here only when it cannot allocate a few hundred bytes or has no
 // SHA-256 at all; neither leaves anything sensible to continue with.
-[[noreturn]] void unavailable() {
-  std::fputs("SHA-256 is unavailable in libcrypto\n", stderr);
-  std::abort();
-}
-
 void start(EVP_MD_CTX* ctx) {
-  if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) unavailable();
+  if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1)
+    base::fail_invariant("SHA-256 is unavailable in libcrypto");
 }
 
 }  // namespace
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
   state_->ctx = EVP_MD_CTX_new();
-  if (state_->ctx == nullptr) unavailable();
+  if (state_->ctx == nullptr) base::fail_invariant("SHA-256 is unavailable in libcrypto");
   start(state_->ctx);
 }
 

@@ -1,4 +1,5 @@
 #include "base/uuid.h"
+#include "base/uuid_json.h"
 
 #include <fmt/format.h>
 #include <sys/random.h>

@@ -5,6 +5,7 @@
 
 #include "base/splitmix64.h"
 #include "base/uuid.h"
+#include "base/uuid_json.h"
 
 namespace {
 

@@ -217,8 +217,9 @@ TEST(PreparedFftDeathTest, BadSizesAndLengthsStopTheProcess) {
   EXPECT_DEATH(PreparedFft{std::size_t{1} << 33}, "FFT size must fit the bit-reversal table");
   const PreparedFft plan(8);
   std::vector<float> eight(8), five(5);
-  EXPECT_DEATH(plan.forward(five, eight), "real parts.*left == right.*left: 5, right: 8");
-  EXPECT_DEATH(plan.inverse(eight, five), "imaginary parts.*left == right.*left: 5, right: 8");
+  EXPECT_DEATH(plan.forward(five, eight), "real parts must hold the plan size: 5 given, 8 planned");
+  EXPECT_DEATH(plan.inverse(eight, five),
+               "imaginary parts must hold the plan size: 5 given, 8 planned");
 
   for (std::size_t n : {0u, 1u, 3u, 6u}) {
     EXPECT_DEATH(PreparedFft64{n}, "FFT size must be a power of two >= 2") << n;
@@ -226,8 +227,10 @@ TEST(PreparedFftDeathTest, BadSizesAndLengthsStopTheProcess) {
   EXPECT_DEATH(PreparedFft64{std::size_t{1} << 33}, "FFT size must fit the bit-reversal table");
   const PreparedFft64 plan64(8);
   std::vector<double> eight64(8), five64(5);
-  EXPECT_DEATH(plan64.forward(five64, eight64), "real parts.*left: 5, right: 8");
-  EXPECT_DEATH(plan64.inverse(eight64, five64), "imaginary parts.*left: 5, right: 8");
+  EXPECT_DEATH(plan64.forward(five64, eight64),
+               "real parts must hold the plan size: 5 given, 8 planned");
+  EXPECT_DEATH(plan64.inverse(eight64, five64),
+               "imaginary parts must hold the plan size: 5 given, 8 planned");
 }
 
 TEST(PreparedFft64, TablesAndSmallTransforms) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "stretch/phase_wrap.h"
+#include "testing/bits_hash.h"
 #include "testing/signals.h"
 
 using fx::PhaseVocoder;
@@ -92,15 +93,10 @@ TEST(PhaseVocoder, StretchKeepsPitch) {
   EXPECT_GT(level(440), 10.0 * level(880));
 }
 
-// FNV-1a over the bits of every sample.
 std::uint64_t bits_hash(const std::vector<float>& x) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (const float v : x) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    for (int i = 0; i < 4; ++i) h = (h ^ ((b >> (8 * i)) & 0xFF)) * 1099511628211ull;
-  }
-  return h;
+  testing_support::BitsHash hash;
+  hash.add(x);
+  return hash.h;
 }
 
 // Sounds without an attack go through the phase propagation alone: their output

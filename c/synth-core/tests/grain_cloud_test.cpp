@@ -9,6 +9,7 @@
 
 #include "synth/sample_nodes.h"
 #include "testing/allocation_counter.h"
+#include "testing/bits_hash.h"
 
 namespace synth {
 namespace {
@@ -448,19 +449,16 @@ TEST(GrainCloud, FullCloudsKeepTheirRecordedOutputBits) {
     g.peak = 0.35f;
     g.window_shape = c.shape;
     g.boundary = c.boundary;
-    std::uint64_t hash = 14695981039346656037ull;
-    const auto fold = [&](std::uint32_t v) {
-      for (int k = 0; k < 4; ++k) hash = (hash ^ ((v >> (8 * k)) & 0xff)) * 1099511628211ull;
-    };
+    testing_support::BitsHash hash{testing_support::kFnvOffsetBasis};
     std::uint64_t most = 0;
     for (int n = 0; n < 5000; ++n) {
       const GrainStep step = cloud.step(g, c.speed, true, false);
-      fold(std::bit_cast<std::uint32_t>(step.left));
-      fold(std::bit_cast<std::uint32_t>(step.right));
+      hash.add(step.left);
+      hash.add(step.right);
       most = std::max(most, step.active);
     }
     EXPECT_EQ(most, 64u);
-    EXPECT_EQ(hash, c.hash) << "boundary " << int(c.boundary) << " balanced " << c.balanced;
+    EXPECT_EQ(hash.h, c.hash) << "boundary " << int(c.boundary) << " balanced " << c.balanced;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "synth/phase_reconstruction/integration/mixture_completion.h"
 #include "synth/wavetable/mixture.h"
 #include "synth/wavetable/rate_plan.h"
+#include "testing/bits_hash.h"
 
 namespace synth {
 namespace {
@@ -40,17 +41,6 @@ std::shared_ptr<const WavetableMixture> table(int harmonics, int frames) {
       PreparedReconstruction::build(*ReconstructionShape::plan(bank), std::nullopt));
   return *WavetableMixture::prepare(*bound);
 }
-
-struct Fnv {
-  std::uint64_t h = 1469598103934665603ull;
-  void add(std::uint64_t v) {
-    for (int b = 0; b < 8; ++b) {
-      h ^= (v >> (8 * b)) & 0xFF;
-      h *= 1099511628211ull;
-    }
-  }
-  void add(double x) { add(std::bit_cast<std::uint64_t>(x)); }
-};
 
 struct BitsCase {
   const char* name;
@@ -101,7 +91,7 @@ TEST(MixtureBlockBits, RowsAndCountersKeepTheirBits) {
     PhaseMixtureWork work;
     const auto block = run_mixture_integration(r, work);
     ASSERT_TRUE(block) << c.name << ": " << block.error().display();
-    Fnv f;
+    testing_support::BitsHash f;
     for (const MixtureIntervalResult& row : block->intervals) {
       for (int k = 0; k < 8; ++k) {
         f.add(row.channels[k].lower);

@@ -371,7 +371,7 @@ TEST(SyncFilterLawDeathTest, CheckpointOfTheOtherConstructionAborts) {
   MultiWaveLawState live{LinearLawState{}, phase_state(0.0)};
   const MultiWaveLawState twin{CubicLawState{}, phase_state(0.0)};
   EXPECT_DEATH(MultiWaveLawState::copy_from(live, twin),
-               "internal error: entered unreachable code: checkpoint construction law");
+               "broken invariant: checkpoint construction law");
 }
 
 }  // namespace

@@ -11,20 +11,10 @@
 #include <vector>
 
 #include "synth/unison_voice.h"
+#include "testing/bits_hash.h"
 
 namespace synth {
 namespace {
-
-struct Fnv {
-  std::uint64_t h = 1469598103934665603ull;
-  void add(std::uint32_t v) {
-    for (int b = 0; b < 4; ++b) {
-      h ^= (v >> (8 * b)) & 0xFF;
-      h *= 1099511628211ull;
-    }
-  }
-  void add(float x) { add(std::bit_cast<std::uint32_t>(x)); }
-};
 
 enum class Motion {
   Steady,   // every control held
@@ -56,7 +46,7 @@ std::uint64_t render_hash(const BitsCase& k, int samples) {
     o[i].level = 0.7f + 0.1f * static_cast<float>(i % 4);
   }
   if (k.restart) v.restart_phases(c, o);
-  Fnv hash;
+  testing_support::BitsHash hash;
   for (int n = 0; n < samples; ++n) {
     const float t = static_cast<float>(n);
     float f = 220.0f;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brisquel/service/pluginproc/preview_synth.h"
+#include "testing/bits_hash.h"
 
 namespace brisquel {
 namespace {
@@ -30,14 +31,7 @@ std::uint64_t render_hash(const BitsCase& k, int blocks) {
   PreviewSynth synth(48000);
   synth.select_preset(k.preset);
   std::vector<float> l(512), r(512);
-  std::uint64_t h = 1469598103934665603ull;
-  const auto add = [&h](float x) {
-    const auto v = std::bit_cast<std::uint32_t>(x);
-    for (int b = 0; b < 4; ++b) {
-      h ^= (v >> (8 * b)) & 0xFF;
-      h *= 1099511628211ull;
-    }
-  };
+  testing_support::BitsHash hash;
   for (int b = 0; b < blocks; ++b) {
     std::vector<vst3::HostMidiEvent> events;
     for (const Step& s : k.steps) {
@@ -45,11 +39,11 @@ std::uint64_t render_hash(const BitsCase& k, int blocks) {
     }
     synth.render(events, l, r, 0.78f);
     for (std::size_t i = 0; i < l.size(); ++i) {
-      add(l[i]);
-      add(r[i]);
+      hash.add(l[i]);
+      hash.add(r[i]);
     }
   }
-  return h;
+  return hash.h;
 }
 
 TEST(PreviewSynthBits, UnisonPresetsKeepTheirBits) {

@@ -73,12 +73,12 @@ TEST(AssetSource, ServesTheDecodedAssetInBlocksTheDrainsAccept) {
 
 TEST(AssetSource, TheDecodersRefusalsAreCodecErrors) {
   EngineConfig config;
-  auto empty = open_asset_source({}, config);
+  auto empty = AssetSource::open({}, config);
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().kind(), EngineError::Kind::Codec);
 
   const pcm::AudioBuffer slow(pcm::ChannelLayout::mono(), std::vector<float>(30, 0.1f), 7999);
-  auto refused = open_asset_source(wav_of(slow), config);
+  auto refused = AssetSource::open(wav_of(slow), config);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), EngineError::Kind::Codec);
 }

@@ -7,6 +7,7 @@
 
 #include <type_traits>
 
+#include "ludmark/domain/identifier_codec.h"
 #include "record_testing.h"
 
 namespace ludmark {

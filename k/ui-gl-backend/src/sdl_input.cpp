@@ -130,46 +130,122 @@ void SdlInputTranslator::pinch(const SDL_MultiGestureEvent& g, RawInput& in) {
       Event::zoom_event(spread / before, {g.x * window_size_.x, g.y * window_size_.y}));
 }
 
+namespace {
+
+void mouse_motion(const SDL_Event& e, RawInput& in) {
+  in.events.push_back(
+      Event::pointer_moved({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+  Event raw = Event::of(EventKind::mouse_moved);
+  raw.delta = {static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)};
+  in.events.push_back(std::move(raw));
+}
+
+void mouse_button(const SDL_Event& e, RawInput& in) {
+  const auto b = translate_button(e.button.button);
+  if (!b) return;
+  in.events.push_back(Event::pointer_button(
+      {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, *b,
+      e.type == SDL_MOUSEBUTTONDOWN, translate_modifiers(static_cast<Uint16>(SDL_GetModState()))));
+}
+
+void mouse_wheel(const SDL_Event& e, RawInput& in) {
+  Event w = Event::of(EventKind::wheel);
+  float x = e.wheel.preciseX, y = e.wheel.preciseY;
+  if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) x = -x, y = -y;
+  w.modifiers = translate_modifiers(static_cast<Uint16>(SDL_GetModState()));
+  // Ctrl with a trackpad's fine movement is its pinch, as elsewhere on Linux; whole
+  // notches of a wheel stay wheel steps (the views zoom by them themselves).
+  if (w.modifiers.command_held() && x == 0.0f && std::isfinite(y) && y != std::round(y)) {
+    in.events.push_back(Event::zoom_event(
+        wheel_zoom_factor(y),
+        {static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY)}));
+    return;
+  }
+  // SDL's x grows to the right; the toolkit's delta moves the content.
+  w.delta = {-x, y};
+  w.wheel_unit = WheelUnit::line;
+  in.events.push_back(std::move(w));
+}
+
+// A key, preceded by copy, cut or paste (with the clipboard's text) for their
+// shortcuts.
+void key_event(const SDL_Event& e, RawInput& in, const std::function<std::string()>& clipboard) {
+  const Modifiers mods = translate_modifiers(e.key.keysym.mod);
+  in.modifiers = mods;
+  const auto key = translate_key(e.key.keysym.sym);
+  if (!key) return;
+  const bool down = e.type == SDL_KEYDOWN;
+  if (down && mods.command_held() && !mods.alt && !mods.shift) {
+    if (*key == Key::c) in.events.push_back(Event::of(EventKind::copy));
+    if (*key == Key::x) in.events.push_back(Event::of(EventKind::cut));
+    if (*key == Key::v && clipboard) {
+      Event p = Event::of(EventKind::paste);
+      p.text = clipboard();
+      if (!p.text.empty()) in.events.push_back(std::move(p));
+    }
+  }
+  in.events.push_back(Event::key_event(*key, down, mods, e.key.repeat != 0));
+}
+
+// An input method's preedit; the first one opens the composition.
+void text_editing(const SDL_Event& e, RawInput& in, bool& composing) {
+  const std::string text = e.edit.text;
+  if (!composing && text.empty()) return;
+  if (!composing) {
+    in.events.push_back(Event::of(EventKind::ime_enabled));
+    composing = true;
+  }
+  Event p = Event::of(EventKind::ime_preedit);
+  p.text = text;
+  in.events.push_back(std::move(p));
+}
+
+// Text: the commit that closes a composition, else plain text.
+void text_input(const SDL_Event& e, RawInput& in, bool& composing) {
+  std::string text = e.text.text;
+  if (composing) {
+    Event c = Event::of(EventKind::ime_commit);
+    c.text = std::move(text);
+    in.events.push_back(std::move(c));
+    in.events.push_back(Event::of(EventKind::ime_disabled));
+    composing = false;
+  } else if (!text.empty()) {
+    in.events.push_back(Event::text_event(std::move(text)));
+  }
+}
+
+void window_event(const SDL_Event& e, RawInput& in) {
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_LEAVE:
+      in.events.push_back(Event::of(EventKind::pointer_gone));
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+      Event f = Event::of(EventKind::window_focused);
+      f.pressed = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+      in.focused = f.pressed;
+      in.events.push_back(std::move(f));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 bool SdlInputTranslator::translate(const SDL_Event& e, RawInput& in) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
-      in.events.push_back(
-          Event::pointer_moved({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
-      {
-        Event raw = Event::of(EventKind::mouse_moved);
-        raw.delta = {static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)};
-        in.events.push_back(std::move(raw));
-      }
+      mouse_motion(e, in);
       return true;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      const auto b = translate_button(e.button.button);
-      if (!b) return true;
-      in.events.push_back(
-          Event::pointer_button({static_cast<float>(e.button.x), static_cast<float>(e.button.y)},
-                                *b, e.type == SDL_MOUSEBUTTONDOWN,
-                                translate_modifiers(static_cast<Uint16>(SDL_GetModState()))));
+    case SDL_MOUSEBUTTONUP:
+      mouse_button(e, in);
       return true;
-    }
-    case SDL_MOUSEWHEEL: {
-      Event w = Event::of(EventKind::wheel);
-      float x = e.wheel.preciseX, y = e.wheel.preciseY;
-      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) x = -x, y = -y;
-      w.modifiers = translate_modifiers(static_cast<Uint16>(SDL_GetModState()));
-      // Ctrl with a trackpad's fine movement is its pinch, as elsewhere on Linux; whole
-      // notches of a wheel stay wheel steps (the views zoom by them themselves).
-      if (w.modifiers.command_held() && x == 0.0f && std::isfinite(y) && y != std::round(y)) {
-        in.events.push_back(Event::zoom_event(
-            wheel_zoom_factor(y),
-            {static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY)}));
-        return true;
-      }
-      // SDL's x grows to the right; the toolkit's delta moves the content.
-      w.delta = {-x, y};
-      w.wheel_unit = WheelUnit::line;
-      in.events.push_back(std::move(w));
+    case SDL_MOUSEWHEEL:
+      mouse_wheel(e, in);
       return true;
-    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
       fingers_[{e.tfinger.touchId, e.tfinger.fingerId}] = {e.tfinger.x, e.tfinger.y};
@@ -181,65 +257,17 @@ bool SdlInputTranslator::translate(const SDL_Event& e, RawInput& in) {
       pinch(e.mgesture, in);
       return true;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const Modifiers mods = translate_modifiers(e.key.keysym.mod);
-      in.modifiers = mods;
-      const auto key = translate_key(e.key.keysym.sym);
-      if (!key) return true;
-      const bool down = e.type == SDL_KEYDOWN;
-      if (down && mods.command_held() && !mods.alt && !mods.shift) {
-        if (*key == Key::c) in.events.push_back(Event::of(EventKind::copy));
-        if (*key == Key::x) in.events.push_back(Event::of(EventKind::cut));
-        if (*key == Key::v && clipboard_) {
-          Event p = Event::of(EventKind::paste);
-          p.text = clipboard_();
-          if (!p.text.empty()) in.events.push_back(std::move(p));
-        }
-      }
-      in.events.push_back(Event::key_event(*key, down, mods, e.key.repeat != 0));
+    case SDL_KEYUP:
+      key_event(e, in, clipboard_);
       return true;
-    }
-    case SDL_TEXTEDITING: {
-      const std::string text = e.edit.text;
-      if (!composing_ && text.empty()) return true;
-      if (!composing_) {
-        in.events.push_back(Event::of(EventKind::ime_enabled));
-        composing_ = true;
-      }
-      Event p = Event::of(EventKind::ime_preedit);
-      p.text = text;
-      in.events.push_back(std::move(p));
+    case SDL_TEXTEDITING:
+      text_editing(e, in, composing_);
       return true;
-    }
-    case SDL_TEXTINPUT: {
-      std::string text = e.text.text;
-      if (composing_) {
-        Event c = Event::of(EventKind::ime_commit);
-        c.text = std::move(text);
-        in.events.push_back(std::move(c));
-        in.events.push_back(Event::of(EventKind::ime_disabled));
-        composing_ = false;
-      } else if (!text.empty()) {
-        in.events.push_back(Event::text_event(std::move(text)));
-      }
+    case SDL_TEXTINPUT:
+      text_input(e, in, composing_);
       return true;
-    }
     case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_LEAVE:
-          in.events.push_back(Event::of(EventKind::pointer_gone));
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST: {
-          Event f = Event::of(EventKind::window_focused);
-          f.pressed = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-          in.focused = f.pressed;
-          in.events.push_back(std::move(f));
-          break;
-        }
-        default:
-          break;
-      }
+      window_event(e, in);
       return true;
     case SDL_DROPFILE:
       if (e.drop.file) {

@@ -75,7 +75,7 @@ struct StreamError {
 
 // [audio thread] Must write every sample of the buffer.
 using DataCallback = std::function<void(DeviceBuffer, const CallbackInfo&)>;
-// [audio thread or a library thread]
+// [any thread]: the audio thread or one of the library's
 using ErrorCallback = std::function<void(const StreamError&)>;
 
 // A built stream; destroying it stops the device and ends every callback.
@@ -105,7 +105,7 @@ class DeviceHost {
   virtual std::expected<std::vector<std::unique_ptr<OutputDevice>>, std::string>
   output_devices() = 0;
   // Called by a thread that used the host, once it is done with it (the
-  // library may keep per-thread state). [that thread]
+  // library may keep per-thread state). [any thread]: the thread that used the host
   virtual void thread_done() noexcept {}
 };
 

@@ -68,7 +68,7 @@ class Sender {
   }
 
   // Waits while the queue is full; false (value dropped) when the receiver is
-  // gone, also while waiting. [any thread except the audio thread]
+  // gone, also while waiting. [any thread] but the audio thread
   bool send(T value) {
     if (!core_) return false;
     {
@@ -132,7 +132,7 @@ class Receiver {
   ~Receiver() { reset(); }
 
   // The next value, waiting for one; nothing once every sender is gone and the
-  // queue is empty. [any thread except the audio thread]
+  // queue is empty. [any thread] but the audio thread
   std::optional<T> recv() {
     if (!core_) return std::nullopt;
     std::unique_lock lock(core_->mutex);

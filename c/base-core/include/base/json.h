@@ -34,6 +34,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/json_error.h"
 #include "base/sha256.h"
 
 namespace base::json {
@@ -45,16 +46,6 @@ struct Position {
   std::uint32_t column = 0;
   friend bool operator==(const Position&, const Position&) = default;
 };
-
-struct JsonError {
-  std::string message;     // without the position, e.g. "missing field `audio_path`"
-  std::uint32_t line = 0;  // 0 when no place is known
-  std::uint32_t column = 0;
-
-  // The message followed by " at line L column C" when a place is known.
-  std::string text() const;
-};
-std::ostream& operator<<(std::ostream& os, const JsonError& e);
 
 class Value;
 struct Member;

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/json.h"
-
 namespace base {
 
 struct Uuid {
@@ -32,18 +30,5 @@ std::expected<Uuid, std::string> parse_uuid(std::string_view text);
 // A new random version-4 UUID: 122 bits from the system's random source, version
 // nibble 4, variant bits 10.
 Uuid random_uuid();
-
-json::Value uuid_to_json(const Uuid& id);
-// A string in one of the forms above; another kind is "invalid type: …, expected a
-// formatted UUID string", a malformed string parse_uuid's message.
-std::expected<Uuid, json::JsonError> uuid_from_json(const json::Value& value);
-
-// The record codec of an identifier: the hyphenated lower-case text.
-struct UuidCodec {
-  static std::expected<Uuid, json::JsonError> read(const json::Value& v) {
-    return uuid_from_json(v);
-  }
-  static void write(json::Writer& w, const Uuid& id) { w.string(to_string(id)); }
-};
 
 }  // namespace base

@@ -75,7 +75,7 @@ struct DecodedPacket {
 
 // Decodes a file packet by packet under the same limits as the whole-file decoder,
 // so a caller can look at every sample without holding the audio. Packets hold at
-// most `packet_frames` frames. [one thread at a time]
+// most `packet_frames` frames. [any thread] one at a time
 class StreamingDecoder {
  public:
   // Checks the limits ("audio decode limits must be non-zero and have an ordered

@@ -33,7 +33,7 @@ class CompanionChain {
 
   // Builds every stage at `sample_rate` (8000 .. 384000 Hz, anything else counts
   // as 48000), prepared for blocks of `kBlockFrames`, then applies preset 0.
-  // Allocates. [not audio thread]
+  // Allocates. [any thread] but the audio thread
   explicit CompanionChain(float sample_rate);
 
   // Stores `params`, sets every stage from them and resets the chain. [audio thread]
@@ -43,7 +43,7 @@ class CompanionChain {
   const ChainPreset* select_preset(std::size_t n) noexcept;
   // Rebuilds the chain at a rate (sanitised as in the constructor) that differs
   // by 1 Hz or more, with the remembered preset applied again. Allocates when it
-  // rebuilds; should memory run out, the chain stays as it was. [not audio thread]
+  // rebuilds; should memory run out, the chain stays as it was. [any thread] but the audio thread
   void set_sample_rate(float sample_rate) noexcept;
   // Clears every stage's signal state; the settings stay. [audio thread]
   void reset() noexcept;

@@ -226,20 +226,10 @@ struct Entry {
   float width = 0;
 };
 
-}  // namespace
-
-std::vector<StaffSystem> layout_systems(const StaffInput& input, const score::ScorePart* part,
-                                        float available_width, float staff_space) {
-  const float sp = std::isfinite(staff_space) ? std::max(staff_space, 1.0f) : 8.5f;
-  const float scale = sp / 8.5f;
-  const float width = std::isfinite(available_width) ? available_width : 0.0f;
-  const float system_width = std::max(width, 2 * sp + kLead);
-  const float usable = system_width - kLead - scale;
-  const std::uint8_t n = staff_count(part);
-  const std::vector<SpanWidths> widths = span_widths(input.spans, input.ppq, part, sp, n);
+// Greedy breaking over groups that must stay together (a group runs to the next
+// forced system or page break).
+std::vector<std::vector<Entry>> break_lines(const std::vector<SpanWidths>& widths, float usable) {
   const std::size_t count = widths.size();
-
-  // Greedy breaking over groups that must stay together.
   std::vector<std::vector<Entry>> lines;
   std::vector<Entry> current;
   float sum = 0;
@@ -263,35 +253,108 @@ std::vector<StaffSystem> layout_systems(const StaffInput& input, const score::Sc
     i = end;
   }
   if (!current.empty()) lines.push_back(std::move(current));
+  return lines;
+}
 
-  // A nearly empty last line borrows measures from the one before it.
-  if (lines.size() >= 2) {
-    std::vector<Entry>& before = lines[lines.size() - 2];
-    std::vector<Entry>& last = lines.back();
-    const std::size_t p = before.size(), q = last.size();
-    const SpanWidths& first = widths[last.front().span];
-    if (q < 3 && p >= q + 3 && first.new_system != 1 && first.new_page != 1) {
-      const std::size_t keep = p + q - (p + q) / 2;
-      std::vector<Entry> candidate;
-      for (std::size_t j = keep; j < p; ++j) candidate.push_back(before[j]);
-      candidate.insert(candidate.end(), last.begin(), last.end());
-      float total = 0;
-      for (std::size_t j = 0; j < candidate.size(); ++j) {
-        const SpanWidths& w = widths[candidate[j].span];
-        candidate[j].width = j == 0 ? w.system_start : w.inside;
-        total += candidate[j].width;
-      }
-      if (total <= 1.05f * usable) {
-        before.resize(keep);
-        last = std::move(candidate);
-      }
-    }
+// A nearly empty last line borrows measures from the one before it, when they fit.
+void balance_last_line(std::vector<std::vector<Entry>>& lines,
+                       const std::vector<SpanWidths>& widths, float usable) {
+  if (lines.size() < 2) return;
+  std::vector<Entry>& before = lines[lines.size() - 2];
+  std::vector<Entry>& last = lines.back();
+  const std::size_t p = before.size(), q = last.size();
+  const SpanWidths& first = widths[last.front().span];
+  if (!(q < 3 && p >= q + 3 && first.new_system != 1 && first.new_page != 1)) return;
+  const std::size_t keep = p + q - (p + q) / 2;
+  std::vector<Entry> candidate;
+  for (std::size_t j = keep; j < p; ++j) candidate.push_back(before[j]);
+  candidate.insert(candidate.end(), last.begin(), last.end());
+  float total = 0;
+  for (std::size_t j = 0; j < candidate.size(); ++j) {
+    const SpanWidths& w = widths[candidate[j].span];
+    candidate[j].width = j == 0 ? w.system_start : w.inside;
+    total += candidate[j].width;
   }
+  if (total <= 1.05f * usable) {
+    before.resize(keep);
+    last = std::move(candidate);
+  }
+}
 
-  // Stacking: room for what the measures hold above, between and below the staves.
+// One system's vertical room: what its measures hold above, between and below the
+// staves. Sets the staff offset, the gap and the bottom from the system's top.
+void stack_system(StaffSystem& system, const std::vector<Entry>& line, const StaffInput& input,
+                  const score::ScorePart* part, std::uint8_t n, float sp) {
+  const float scale = sp / 8.5f;
   const float row = std::max(3.1f * sp, 14.0f) + 3;
   const float top_pad = input.captions.empty() ? 14.0f : 14 + std::max(2.2f * sp, 14.0f);
   const auto room = [sp](float extent) { return extent > 0 ? extent + 0.2f * sp : 0.0f; };
+  float rows_above = 0, first_room = 0, gap = 3 * sp, bottom_room = 26 * scale, rows_below = 0;
+  for (const Entry& entry : line) {
+    const std::uint64_t index = input.spans[entry.span].measure_index;
+    const score::Measure* measure = measure_at(part, index);
+    if (measure == nullptr) continue;
+    float above_marks = 0, below_marks = 0;
+    for (const score::MeasureDirection& mark : measure->directions) {
+      if (!mark.beat_unit || mark.no_print) continue;
+      (mark.below ? below_marks : above_marks) += 1;
+    }
+    rows_above = std::max(rows_above, above_marks * row);
+    rows_below = std::max(rows_below, below_marks * row);
+    const auto first = staff_extents(part, index, 1, sp);
+    first_room = std::max(first_room, room(first.first));
+    if (n >= 2) {
+      const auto second = staff_extents(part, index, 2, sp);
+      gap = std::max(gap, room(first.second + second.first));
+      bottom_room = std::max(bottom_room, room(second.second));
+    } else {
+      bottom_room = std::max(bottom_room, room(first.second));
+    }
+  }
+  system.first_staff_offset = rows_above + top_pad + first_room;
+  system.staff_gap = gap;
+  system.bottom_y = system.top_y + system.first_staff_offset + 4 * sp * n +
+                    gap * static_cast<float>(n - 1) + bottom_room + rows_below;
+}
+
+// The line's measures stretched to the usable width (a short last line only so far);
+// returns where the last one ends.
+float spread_measures(StaffSystem& system, const std::vector<Entry>& line, const StaffInput& input,
+                      float usable, bool short_last_line) {
+  float total = 0;
+  for (const Entry& entry : line) total += entry.width;
+  float stretch = total > 0 && total < usable ? usable / total : 1.0f;
+  if (short_last_line && total < 0.55f * usable) stretch = std::min(stretch, 1.38f);
+  float x = kLead;
+  for (const Entry& entry : line) {
+    SystemMeasure measure;
+    measure.left_x = x;
+    measure.right_x = x + entry.width * stretch;
+    measure.top_y = system.top_y;
+    measure.bottom_y = system.bottom_y;
+    measure.span_index = entry.span;
+    measure.measure_index = input.spans[entry.span].measure_index;
+    x = measure.right_x;
+    system.measures.push_back(measure);
+  }
+  return x;
+}
+
+}  // namespace
+
+std::vector<StaffSystem> layout_systems(const StaffInput& input, const score::ScorePart* part,
+                                        float available_width, float staff_space) {
+  const float sp = std::isfinite(staff_space) ? std::max(staff_space, 1.0f) : 8.5f;
+  const float scale = sp / 8.5f;
+  const float width = std::isfinite(available_width) ? available_width : 0.0f;
+  const float system_width = std::max(width, 2 * sp + kLead);
+  const float usable = system_width - kLead - scale;
+  const std::uint8_t n = staff_count(part);
+  const std::vector<SpanWidths> widths = span_widths(input.spans, input.ppq, part, sp, n);
+
+  std::vector<std::vector<Entry>> lines = break_lines(widths, usable);
+  balance_last_line(lines, widths, usable);
+
   std::vector<StaffSystem> systems;
   systems.reserve(lines.size());
   float y = 0;
@@ -301,52 +364,10 @@ std::vector<StaffSystem> layout_systems(const StaffInput& input, const score::Sc
     if (first_span != 0 && widths[first_span].new_page == 1) y += 26 * scale;
     StaffSystem system;
     system.top_y = y;
-    float rows_above = 0, first_room = 0, gap = 3 * sp, bottom_room = 26 * scale, rows_below = 0;
-    for (const Entry& entry : line) {
-      const std::uint64_t index = input.spans[entry.span].measure_index;
-      const score::Measure* measure = measure_at(part, index);
-      if (measure == nullptr) continue;
-      float above_marks = 0, below_marks = 0;
-      for (const score::MeasureDirection& mark : measure->directions) {
-        if (!mark.beat_unit || mark.no_print) continue;
-        (mark.below ? below_marks : above_marks) += 1;
-      }
-      rows_above = std::max(rows_above, above_marks * row);
-      rows_below = std::max(rows_below, below_marks * row);
-      const auto first = staff_extents(part, index, 1, sp);
-      first_room = std::max(first_room, room(first.first));
-      if (n >= 2) {
-        const auto second = staff_extents(part, index, 2, sp);
-        gap = std::max(gap, room(first.second + second.first));
-        bottom_room = std::max(bottom_room, room(second.second));
-      } else {
-        bottom_room = std::max(bottom_room, room(first.second));
-      }
-    }
-    system.first_staff_offset = rows_above + top_pad + first_room;
-    system.staff_gap = gap;
-    system.bottom_y = system.top_y + system.first_staff_offset + 4 * sp * n +
-                      gap * static_cast<float>(n - 1) + bottom_room + rows_below;
+    stack_system(system, line, input, part, n, sp);
     y = system.bottom_y;
-
-    float total = 0;
-    for (const Entry& entry : line) total += entry.width;
-    float stretch = total > 0 && total < usable ? usable / total : 1.0f;
-    if (lines.size() >= 2 && li + 1 == lines.size() && line.size() < 3 && total < 0.55f * usable) {
-      stretch = std::min(stretch, 1.38f);
-    }
-    float x = kLead;
-    for (const Entry& entry : line) {
-      SystemMeasure measure;
-      measure.left_x = x;
-      measure.right_x = x + entry.width * stretch;
-      measure.top_y = system.top_y;
-      measure.bottom_y = system.bottom_y;
-      measure.span_index = entry.span;
-      measure.measure_index = input.spans[entry.span].measure_index;
-      x = measure.right_x;
-      system.measures.push_back(measure);
-    }
+    const bool short_last_line = lines.size() >= 2 && li + 1 == lines.size() && line.size() < 3;
+    const float x = spread_measures(system, line, input, usable, short_last_line);
     system.left_x = 0;
     system.right_x = std::max(x + scale, system_width);
     systems.push_back(std::move(system));

@@ -171,6 +171,170 @@ std::vector<LineSegment> volta_segments(const VoltaBracket& bracket, float g) {
   return out;
 }
 
+namespace {
+
+// One system's signature marks being placed: the system, its decisions and the
+// measures' lead-ins as they grow.
+struct MarksPass {
+  NotationPlacement& placement;
+  const score::ScorePart* part;
+  const StaffSystem& system;
+  std::uint64_t system_index;
+  const std::vector<StaffFrame>& frames;
+  float sp;     // staff space
+  float scale;  // of the 8.5-point staff space the lengths are given for
+  std::size_t count;
+  std::vector<float> lead_ins;
+  std::vector<float> signature_widths;
+  std::vector<SignatureDecision> decisions;
+  float x0 = 0, x1 = 0, x2 = 0;  // the system's clef, key and time positions
+
+  const score::Measure* measure_of(std::size_t p) const {
+    return measure_at(part, system.measures[p].measure_index);
+  }
+  float repeat_room(std::size_t p) const { return opens_repeat(measure_of(p)) ? 14 * scale : 0.0f; }
+};
+
+// Where the system's own clefs, key and time stand, and the first measure's lead-in.
+void place_system_start(MarksPass& m) {
+  const StaffSystem& system = m.system;
+  const float sp = m.sp;
+  const float h = m.count == 0 ? system.left_x + kLead : system.measures.front().left_x;
+  m.x0 = h + 6 + (m.count > 0 ? m.repeat_room(0) : 0.0f);
+  bool any_clef = false;
+  for (const SignatureDecision& d : m.decisions) {
+    if (d.position == 0 && clef_drawn(d.clef_sign)) any_clef = true;
+  }
+  m.x1 = any_clef ? m.x0 + 3.25f * sp : m.x0;
+  float k = 0, t = 0;
+  if (!m.decisions.empty() && m.decisions.front().position == 0) {
+    const SignatureDecision& d = m.decisions.front();
+    const std::uint8_t sign =
+        clef_drawn(d.clef_sign)
+            ? d.clef_sign
+            : static_cast<std::uint8_t>(clef_of_staff(m.measure_of(0)->attributes, d.staff).sign);
+    if (d.show_key) k = static_cast<float>(key_signature_pitches(d.fifths, sign).size());
+    if (d.show_time) t = static_cast<float>(time_signature_digit_count(d.beats, d.beat_type)) * sp;
+  }
+  m.x2 = m.x1 + k * 1.1f * sp + 0.8f * sp + t;
+  if (m.count > 0) m.lead_ins[0] = m.x2 - h + t + 1.24f * sp;
+}
+
+// One decision's clef, cancelling naturals and key accidentals.
+struct SignatureMarks {
+  std::vector<ClefMark> clefs;
+  std::vector<KeyAccidentalMark> naturals, accidentals;
+  float key_width = 0;
+};
+
+SignatureMarks signature_marks(const MarksPass& m, const SignatureDecision& d, float o,
+                               float key_x) {
+  const float sp = m.sp;
+  const StaffFrame& frame = m.frames[d.staff - 1];
+  SignatureMarks out;
+  score::Clef clef = clef_of_staff(m.measure_of(d.position)->attributes, d.staff);
+  if (clef_drawn(d.clef_sign)) {
+    out.clefs.push_back(
+        {frame.top_y, frame.staff_space, o, d.clef_sign, d.clef_line, d.octave_change});
+    clef = score::Clef{static_cast<score::ClefSign>(d.clef_sign), d.clef_line, d.octave_change};
+  }
+  const auto sign = static_cast<std::uint8_t>(clef.sign);
+  if (d.draw_cancellations) {
+    const auto pitches =
+        key_cancellation_pitches(d.previous_fifths, d.show_key ? d.fifths : 0, sign);
+    for (const KeySignatureGlyph& g : key_signature_positions(pitches, clef, 0, 1.1f * sp, key_x,
+                                                              frame.top_y, frame.staff_space)) {
+      out.naturals.push_back({g.x, g.y, 0});
+    }
+  }
+  if (d.show_key) {
+    const std::int8_t alteration = d.fifths > 0 ? 1 : -1;
+    const auto pitches = key_signature_pitches(d.fifths, sign);
+    for (const KeySignatureGlyph& g : key_signature_positions_with_alteration(
+             pitches, clef, static_cast<std::uint32_t>(out.naturals.size()), 1.1f * sp, key_x,
+             frame.top_y, frame.staff_space, alteration)) {
+      out.accidentals.push_back({g.x, g.y, g.alteration});
+    }
+    out.key_width = static_cast<float>(pitches.size()) * 1.1f * sp;
+  }
+  return out;
+}
+
+// A change inside the system widens its measure's lead-in and joins the measure's
+// signature change.
+void place_signature_change(MarksPass& m, const SignatureDecision& d, const SignatureMarks& s,
+                            float w) {
+  const float sp = m.sp;
+  const SystemMeasure& box = m.system.measures[d.position];
+  const bool has_clef = clef_drawn(d.clef_sign);
+  const float s_width = static_cast<float>(s.naturals.size()) * 1.1f * sp +
+                        (has_clef ? 3.25f * sp * kChangeClef : 0.0f) + s.key_width + 0.8f * sp;
+  m.lead_ins[d.position] = std::max(m.lead_ins[d.position], w + 10 * m.scale + s_width);
+  m.signature_widths[d.position] = std::max(m.signature_widths[d.position], s_width);
+  auto& changes = m.placement.signature_changes;
+  auto change = std::find_if(changes.begin(), changes.end(), [&](const SignatureChange& c) {
+    return c.span_index == box.span_index;
+  });
+  if (change == changes.end()) {
+    changes.push_back({{}, {}, {}, box.span_index});
+    change = changes.end() - 1;
+  }
+  change->clefs.insert(change->clefs.end(), s.clefs.begin(), s.clefs.end());
+  change->naturals.insert(change->naturals.end(), s.naturals.begin(), s.naturals.end());
+  change->key_accidentals.insert(change->key_accidentals.end(), s.accidentals.begin(),
+                                 s.accidentals.end());
+}
+
+// Clefs and keys: those at the system's start go with the system, the others with
+// their measure's signature change.
+void place_clefs_and_keys(MarksPass& m) {
+  const float sp = m.sp;
+  SystemSignatures start;
+  start.system_index = m.system_index;
+  for (const SignatureDecision& d : m.decisions) {
+    if (d.position >= m.count || d.staff > m.frames.size()) continue;
+    const bool has_clef = clef_drawn(d.clef_sign);
+    if (!has_clef && !d.show_key && !d.draw_cancellations) continue;
+    const SystemMeasure& box = m.system.measures[d.position];
+    const float w = m.repeat_room(d.position);
+    float o = m.x0, key_x = m.x1;
+    if (d.position > 0) {
+      o = box.left_x + 6 + w;
+      key_x = has_clef ? o + 3.25f * sp * kChangeClef : o;
+    }
+    const SignatureMarks s = signature_marks(m, d, o, key_x);
+    if (d.position == 0) {
+      start.clefs.insert(start.clefs.end(), s.clefs.begin(), s.clefs.end());
+      start.key_accidentals.insert(start.key_accidentals.end(), s.accidentals.begin(),
+                                   s.accidentals.end());
+      continue;
+    }
+    place_signature_change(m, d, s, w);
+  }
+  m.placement.system_signatures.push_back(std::move(start));
+}
+
+// Time signatures after the clefs and keys they follow.
+void place_time_signatures(MarksPass& m) {
+  const float sp = m.sp;
+  for (const SignatureDecision& d : m.decisions) {
+    if (!d.show_time || d.position >= m.count) continue;
+    const SystemMeasure& box = m.system.measures[d.position];
+    const float b = m.repeat_room(d.position);
+    const float r = static_cast<float>(time_signature_digit_count(d.beats, d.beat_type)) * sp;
+    float centre = m.x2;
+    if (d.position > 0) {
+      const float width = m.signature_widths[d.position];
+      centre = box.left_x + 10 * m.scale + b + width + r;
+      m.lead_ins[d.position] =
+          std::max(m.lead_ins[d.position], 2 * r + b + 10 * m.scale + width + 1.24f * sp);
+    }
+    m.placement.time_signatures.push_back({m.system_index, centre, d.beats, d.beat_type});
+  }
+}
+
+}  // namespace
+
 std::vector<float> place_notation_marks(NotationPlacement& placement, const score::ScorePart* part,
                                         const StaffSystem& system, std::uint64_t system_index,
                                         const std::vector<StaffFrame>& frames,
@@ -181,124 +345,29 @@ std::vector<float> place_notation_marks(NotationPlacement& placement, const scor
     placement.braces.push_back({system_index, system.left_x + kLead - 9 * scale,
                                 frames.front().top_y, staff_lines_bottom(frames.back())});
   }
-  std::vector<float> lead_ins(count, 10 * scale);
-  std::vector<float> signature_widths(count, 0.0f);
-  std::vector<SignatureDecision> decisions;
-  if (part != nullptr) decisions = signature_decisions(*part, system, staff_count);
-  const auto measure_of = [&](std::size_t p) {
-    return measure_at(part, system.measures[p].measure_index);
-  };
-
-  // Where the system's own clefs, key and time stand.
-  const float h = count == 0 ? system.left_x + kLead : system.measures.front().left_x;
-  const float x0 = h + 6 + (count > 0 && opens_repeat(measure_of(0)) ? 14 * scale : 0.0f);
-  bool any_clef = false;
-  for (const SignatureDecision& d : decisions) {
-    if (d.position == 0 && clef_drawn(d.clef_sign)) any_clef = true;
-  }
-  const float x1 = any_clef ? x0 + 3.25f * sp : x0;
-  float k = 0, t = 0;
-  if (!decisions.empty() && decisions.front().position == 0) {
-    const SignatureDecision& d = decisions.front();
-    const std::uint8_t sign =
-        clef_drawn(d.clef_sign) ? d.clef_sign
-                                : static_cast<std::uint8_t>(clef_of_staff(
-                                      measure_of(0)->attributes, d.staff).sign);
-    if (d.show_key) k = static_cast<float>(key_signature_pitches(d.fifths, sign).size());
-    if (d.show_time) t = static_cast<float>(time_signature_digit_count(d.beats, d.beat_type)) * sp;
-  }
-  const float x2 = x1 + k * 1.1f * sp + 0.8f * sp + t;
-  if (count > 0) lead_ins[0] = x2 - h + t + 1.24f * sp;
-
-  SystemSignatures start;
-  start.system_index = system_index;
-  for (const SignatureDecision& d : decisions) {
-    if (d.position >= count || d.staff > frames.size()) continue;
-    const bool has_clef = clef_drawn(d.clef_sign);
-    if (!has_clef && !d.show_key && !d.draw_cancellations) continue;
-    const SystemMeasure& box = system.measures[d.position];
-    const StaffFrame& frame = frames[d.staff - 1];
-    const float w = opens_repeat(measure_of(d.position)) ? 14 * scale : 0.0f;
-    float o = x0, key_x = x1;
-    if (d.position > 0) {
-      o = box.left_x + 6 + w;
-      key_x = has_clef ? o + 3.25f * sp * kChangeClef : o;
-    }
-    std::vector<ClefMark> clefs;
-    score::Clef clef = clef_of_staff(measure_of(d.position)->attributes, d.staff);
-    if (has_clef) {
-      clefs.push_back({frame.top_y, frame.staff_space, o, d.clef_sign, d.clef_line,
-                       d.octave_change});
-      clef = score::Clef{static_cast<score::ClefSign>(d.clef_sign), d.clef_line, d.octave_change};
-    }
-    const auto sign = static_cast<std::uint8_t>(clef.sign);
-    std::vector<KeyAccidentalMark> naturals, accidentals;
-    if (d.draw_cancellations) {
-      const auto pitches =
-          key_cancellation_pitches(d.previous_fifths, d.show_key ? d.fifths : 0, sign);
-      for (const KeySignatureGlyph& g : key_signature_positions(pitches, clef, 0, 1.1f * sp, key_x,
-                                                                frame.top_y, frame.staff_space)) {
-        naturals.push_back({g.x, g.y, 0});
-      }
-    }
-    float key_width = 0;
-    if (d.show_key) {
-      const std::int8_t alteration = d.fifths > 0 ? 1 : -1;
-      const auto pitches = key_signature_pitches(d.fifths, sign);
-      for (const KeySignatureGlyph& g : key_signature_positions_with_alteration(
-               pitches, clef, static_cast<std::uint32_t>(naturals.size()), 1.1f * sp, key_x,
-               frame.top_y, frame.staff_space, alteration)) {
-        accidentals.push_back({g.x, g.y, g.alteration});
-      }
-      key_width = static_cast<float>(pitches.size()) * 1.1f * sp;
-    }
-    if (d.position == 0) {
-      start.clefs.insert(start.clefs.end(), clefs.begin(), clefs.end());
-      start.key_accidentals.insert(start.key_accidentals.end(), accidentals.begin(),
-                                   accidentals.end());
-      continue;
-    }
-    const float s_width = static_cast<float>(naturals.size()) * 1.1f * sp +
-                          (has_clef ? 3.25f * sp * kChangeClef : 0.0f) + key_width + 0.8f * sp;
-    lead_ins[d.position] = std::max(lead_ins[d.position], w + 10 * scale + s_width);
-    signature_widths[d.position] = std::max(signature_widths[d.position], s_width);
-    auto change = std::find_if(
-        placement.signature_changes.begin(), placement.signature_changes.end(),
-        [&](const SignatureChange& c) { return c.span_index == box.span_index; });
-    if (change == placement.signature_changes.end()) {
-      placement.signature_changes.push_back({{}, {}, {}, box.span_index});
-      change = placement.signature_changes.end() - 1;
-    }
-    change->clefs.insert(change->clefs.end(), clefs.begin(), clefs.end());
-    change->naturals.insert(change->naturals.end(), naturals.begin(), naturals.end());
-    change->key_accidentals.insert(change->key_accidentals.end(), accidentals.begin(),
-                                   accidentals.end());
-  }
-  placement.system_signatures.push_back(std::move(start));
-
-  for (const SignatureDecision& d : decisions) {
-    if (!d.show_time || d.position >= count) continue;
-    const SystemMeasure& box = system.measures[d.position];
-    const float b = opens_repeat(measure_of(d.position)) ? 14 * scale : 0.0f;
-    const float r = static_cast<float>(time_signature_digit_count(d.beats, d.beat_type)) * sp;
-    float centre = x2;
-    if (d.position > 0) {
-      const float width = signature_widths[d.position];
-      centre = box.left_x + 10 * scale + b + width + r;
-      lead_ins[d.position] =
-          std::max(lead_ins[d.position], 2 * r + b + 10 * scale + width + 1.24f * sp);
-    }
-    placement.time_signatures.push_back({system_index, centre, d.beats, d.beat_type});
-  }
-
-  if (part == nullptr) return lead_ins;
-  repeat_marks(placement, *part, system, frames, sp, lead_ins);
+  MarksPass m{placement,
+              part,
+              system,
+              system_index,
+              frames,
+              sp,
+              scale,
+              count,
+              std::vector<float>(count, 10 * scale),
+              std::vector<float>(count, 0.0f),
+              {}};
+  if (part != nullptr) m.decisions = signature_decisions(*part, system, staff_count);
+  place_system_start(m);
+  place_clefs_and_keys(m);
+  place_time_signatures(m);
+  if (part == nullptr) return std::move(m.lead_ins);
+  repeat_marks(placement, *part, system, frames, sp, m.lead_ins);
   for (const EndingSpan& ending : collect_endings(*part)) {
     for (const VoltaRun& run : volta_runs(ending, system)) {
       placement.voltas.push_back(volta_bracket(ending, run, system, system_index, frames, sp));
     }
   }
-  return lead_ins;
+  return std::move(m.lead_ins);
 }
 
 }  // namespace engrave

@@ -184,22 +184,39 @@ void draw_signature_digits(ScorePage& page, std::uint8_t number, float x, float 
   }
 }
 
-void draw_measure(ScorePage& page, const MeasureContext& c) {
-  const score::Measure& measure = c.part.measures[c.index];
-  const score::Measure* previous = c.index > 0 ? &c.part.measures[c.index - 1] : nullptr;
-  const score::MeasureAttributes& a = measure.attributes;
-  const float L = c.left, R = c.right;
-  const float tops[2] = {c.t1, c.t2};
+// One measure being drawn: its context, its signature's width and its note area.
+struct MeasureDraw {
+  ScorePage& page;
+  const MeasureContext& c;
+  const score::Measure& measure;
+  const score::Measure* previous;  // null for the first measure
+  float tops[2];                   // the staves' top lines
+  float advance = 0.0f;            // the clefs', key's and time's width
+  float notes_left = 0.0f;
+  float notes_width = 0.0f;
+  std::uint32_t length = 0;  // ticks
 
+  float x_of(std::uint64_t t) const {
+    return notes_left + static_cast<float>(t) * notes_width / static_cast<float>(length);
+  }
+};
+
+// Clefs at a system's start, the key where it is new, the time where it changed;
+// sets the signature's advance and the note area after it.
+void draw_signature(MeasureDraw& d) {
+  ScorePage& page = d.page;
+  const MeasureContext& c = d.c;
+  const score::MeasureAttributes& a = d.measure.attributes;
+  const float L = c.left;
   float x = L + 4;
   if (c.first_in_system) {
     glyph(page, 0xE050, L + 4, c.t1 + 18, 6, false);
     glyph(page, 0xE062, L + 4, c.t2 + 6, 6, false);
     x = L + 25;
   }
-  const bool key_shown = c.first_in_system || previous == nullptr ||
-                         previous->attributes.fifths != a.fifths ||
-                         previous->attributes.key_mode != a.key_mode;
+  const bool key_shown = c.first_in_system || d.previous == nullptr ||
+                         d.previous->attributes.fifths != a.fifths ||
+                         d.previous->attributes.key_mode != a.key_mode;
   if (key_shown && a.fifths != 0) {
     const int count = std::min(std::abs(int{a.fifths}), 7);
     const bool sharps = a.fifths > 0;
@@ -207,32 +224,29 @@ void draw_measure(ScorePage& page, const MeasureContext& c) {
       for (int i = 0; i < count; ++i) {
         const float place = (sharps ? kSharpPlaces : kFlatPlaces)[i] + static_cast<float>(staff);
         glyph(page, sharps ? kSharp : kFlat, x + 5.1f * static_cast<float>(i),
-              tops[staff] + 6 * place, 4.98f, false);
+              d.tops[staff] + 6 * place, 4.98f, false);
       }
     }
     x += 5.1f * static_cast<float>(count);
   }
-  const bool time_shown = previous == nullptr || previous->attributes.beats != a.beats ||
-                          previous->attributes.beat_type != a.beat_type;
+  const bool time_shown = d.previous == nullptr || d.previous->attributes.beats != a.beats ||
+                          d.previous->attributes.beat_type != a.beat_type;
   if (time_shown) {
     for (int staff = 0; staff < 2; ++staff) {
-      draw_signature_digits(page, a.beats, x, tops[staff] + 6);
-      draw_signature_digits(page, a.beat_type, x, tops[staff] + 18);
+      draw_signature_digits(page, a.beats, x, d.tops[staff] + 6);
+      draw_signature_digits(page, a.beat_type, x, d.tops[staff] + 18);
     }
     x += a.beats >= 10 || a.beat_type >= 10 ? 17.0f : 9.0f;
   }
-  const float advance = x - L;
-  const float notes_left = L + advance + 12;
-  const float notes_width = std::max(R - notes_left - 10, 1.0f);
+  d.advance = x - L;
+  d.notes_left = L + d.advance + 12;
+  d.notes_width = std::max(c.right - d.notes_left - 10, 1.0f);
+}
 
-  text(page, measure.number, L + 3, c.system_y + 33, 8);
-
-  const std::uint32_t length = measure_length(measure);
-  const auto x_of = [&](std::uint64_t t) {
-    return notes_left + static_cast<float>(t) * notes_width / static_cast<float>(length);
-  };
-
-  // Chord names in two rows, each row's end starting at the measure's left edge.
+// Chord names in two rows, each row's end starting at the measure's left edge.
+void draw_chord_names(const MeasureDraw& d) {
+  const MeasureContext& c = d.c;
+  const float L = c.left, R = c.right;
   const float row_y[2] = {c.system_y + 10, c.system_y + 22};
   float row_end[2] = {L, L};
   for (const ChordLabel& chord : c.chords) {
@@ -240,104 +254,138 @@ void draw_measure(ScorePage& page, const MeasureContext& c) {
     float w = std::max(11.5f * c.text_width(chord.text), 1.0f);
     const float f = std::min(std::max(R - L - 8, 8.0f) / w, 1.0f);
     w *= f;
-    float cx = std::min(R - w - 3, x_of(chord.offset));
+    float cx = std::min(R - w - 3, d.x_of(chord.offset));
     const int row = row_end[0] > cx && row_end[0] > row_end[1] ? 1 : 0;
     cx = std::min(R - w - 3, std::max(row_end[row], cx));
-    text(page, chord.text, cx, row_y[row], 11.5f * f);
+    text(d.page, chord.text, cx, row_y[row], 11.5f * f);
     row_end[row] = cx + w + 2;
   }
+}
 
-  for (const score::MeasureDirection& mark : measure.directions) {
+// The measure's first metronome mark, at its right end.
+void draw_tempo_mark(const MeasureDraw& d) {
+  const MeasureContext& c = d.c;
+  for (const score::MeasureDirection& mark : d.measure.directions) {
     if (const auto tempo = metronome_tempo(mark)) {
       char buffer[48];
       std::snprintf(buffer, sizeof buffer, "%.0f BPM", static_cast<double>(tempo->bpm));
-      text(page, buffer, std::max(L + 21, R - 39), c.system_y + 32, 7.4f);
-      break;
+      text(d.page, buffer, std::max(c.left + 21, c.right - 39), c.system_y + 32, 7.4f);
+      return;
     }
   }
+}
 
-  for (const score::ScoreEvent& event : measure.events) {
+// Rests of the two main voices, and the others' shorter than the measure; a whole
+// measure's rest centred.
+void draw_rests(const MeasureDraw& d) {
+  for (const score::ScoreEvent& event : d.measure.events) {
     const score::ScoreRest* rest = event.rest();
-    if (rest == nullptr || !(rest->voice < 3 || rest->duration < length)) continue;
-    const float y = tops[lower_staff(rest->staff) - 1] + 12;
-    if (rest->duration >= length) {
-      glyph(page, 0xE4E3, (L + R) / 2, y, 6, true);
+    if (rest == nullptr || !(rest->voice < 3 || rest->duration < d.length)) continue;
+    const float y = d.tops[lower_staff(rest->staff) - 1] + 12;
+    if (rest->duration >= d.length) {
+      glyph(d.page, 0xE4E3, (d.c.left + d.c.right) / 2, y, 6, true);
       continue;
     }
-    const NoteType type = note_type_name(measure, event, rest->duration);
-    const float rx = x_of(rest->onset);
-    glyph(page, rest_code(type.name), rx, y, 6, true);
-    pdf_dots(page, rx, y, type.dots);
+    const NoteType type = note_type_name(d.measure, event, rest->duration);
+    const float rx = d.x_of(rest->onset);
+    glyph(d.page, rest_code(type.name), rx, y, 6, true);
+    pdf_dots(d.page, rx, y, type.dots);
   }
+}
 
-  // Chords in time order: (start, staff, voice).
-  std::map<std::tuple<std::uint32_t, std::uint8_t, std::uint16_t>,
-           std::vector<const score::ScoreEvent*>>
-      chords;
-  for (const score::ScoreEvent& event : measure.events) {
+using ChordKey = std::tuple<std::uint32_t, std::uint8_t, std::uint16_t>;  // start, staff, voice
+using HeldKey = std::tuple<std::uint8_t, std::int8_t, std::uint8_t>;      // letter, octave, staff
+
+// The chord's heads bottom up, each with its ledger lines, the accidental it needs
+// against those held in the measure, its dots and ties, and the stem with its flags.
+void draw_chord(const MeasureDraw& d, const ChordKey& key,
+                const std::vector<const score::ScoreEvent*>& members,
+                std::map<HeldKey, std::int8_t>& held) {
+  ScorePage& page = d.page;
+  const score::MeasureAttributes& a = d.measure.attributes;
+  const auto [start, staff, voice] = key;
+  const float top = d.tops[staff - 1];
+  const float r = staff_reference(staff);
+  const score::ScoreNote& first = *members.front()->note();
+  const NoteType type = note_type_name(d.measure, *members.front(), first.duration);
+  const char32_t head = type.name == "whole" ? 0xE0A2 : type.name == "half" ? 0xE0A3 : 0xE0A4;
+  const float cx = d.x_of(start);
+  float first_y = 0, last_y = 0, first_xn = 0, last_xn = 0;
+  float previous_y = 0;
+  bool previous_shifted = false;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const score::ScoreNote& note = *members[i]->note();
+    const float y = top + 3 * (r - static_cast<float>(score::diatonic_index(note.pitch)));
+    const bool shifted = i > 0 && !previous_shifted && std::abs(previous_y - y) <= 3.06f;
+    const float xn = cx + (shifted ? 4.8f : 0.0f);
+    for (float ly = top - 6; ly >= y - 0.1f; ly -= 6)
+      line(page, xn - 5.22f, ly, xn + 5.22f, ly, 0.55f);
+    for (float ly = top + 30; ly <= y + 0.1f; ly += 6)
+      line(page, xn - 5.22f, ly, xn + 5.22f, ly, 0.55f);
+
+    const HeldKey held_key{static_cast<std::uint8_t>(note.pitch.step), note.pitch.octave, staff};
+    const auto [found, fresh] = held.try_emplace(
+        held_key, static_cast<std::int8_t>(score::key_alteration(
+                      a.fifths, static_cast<char>('A' + static_cast<int>(note.pitch.step)))));
+    if (note.pitch.alter != found->second && !note.tie_stop) {
+      glyph(page, page_accidental(note.pitch.alter), xn - 8, y, 5.28f, true);
+      found->second = note.pitch.alter;
+    }
+    glyph(page, head, xn, y, 6, true);
+    pdf_dots(page, xn, y, type.dots);
+    if (note.tie_start) {
+      const std::uint32_t end = note.end_tick();
+      pdf_tie(page, xn + 4.02f, end < d.length ? d.x_of(end) - 3 : d.c.right - 1, y + 3.12f);
+    }
+    if (note.tie_stop && note.onset == 0)
+      pdf_tie(page, d.c.left + d.advance + 1, xn - 3, y + 3.12f);
+    if (i == 0) first_y = y, first_xn = xn;
+    last_y = y, last_xn = xn;
+    previous_y = y;
+    previous_shifted = shifted;
+  }
+  if (type.name == "whole") return;
+  const bool up = (first_y + last_y) / 2 >= top + 12;
+  const float stem_x = up ? first_xn + 3.12f : last_xn - 3.12f;
+  const float from = up ? first_y : last_y;
+  const float to = up ? last_y - 18.6f : first_y + 18.6f;
+  line(page, stem_x, from, stem_x, to, 0.82f);
+  if (const int flags = flag_count(type.name); flags > 0) {
+    const char32_t code = 0xE240 + static_cast<char32_t>(2 * (flags - 1)) + (up ? 0 : 1);
+    glyph(page, code, stem_x, to, 6, false);
+  }
+}
+
+// The notes as chords in time order: (start, staff, voice), each chord's members
+// bottom up.
+void draw_chords(const MeasureDraw& d) {
+  std::map<ChordKey, std::vector<const score::ScoreEvent*>> chords;
+  for (const score::ScoreEvent& event : d.measure.events) {
     const score::ScoreNote* note = event.note();
     if (note == nullptr || note->pitch.step == score::Step::None) continue;
     chords[{note->onset, lower_staff(note->staff), note->voice}].push_back(&event);
   }
-  using HeldKey = std::tuple<std::uint8_t, std::int8_t, std::uint8_t>;  // letter, octave, staff
   std::map<HeldKey, std::int8_t> held;
   for (auto& [key, members] : chords) {
     std::stable_sort(members.begin(), members.end(), [](const auto* p, const auto* q) {
       return score::diatonic_index(p->note()->pitch) < score::diatonic_index(q->note()->pitch);
     });
-    const auto [start, staff, voice] = key;
-    const float top = tops[staff - 1];
-    const float r = staff_reference(staff);
-    const score::ScoreNote& first = *members.front()->note();
-    const NoteType type = note_type_name(measure, *members.front(), first.duration);
-    const char32_t head = type.name == "whole" ? 0xE0A2 : type.name == "half" ? 0xE0A3 : 0xE0A4;
-    const float cx = x_of(start);
-    float first_y = 0, last_y = 0, first_xn = 0, last_xn = 0;
-    float previous_y = 0;
-    bool previous_shifted = false;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      const score::ScoreNote& note = *members[i]->note();
-      const float y = top + 3 * (r - static_cast<float>(score::diatonic_index(note.pitch)));
-      const bool shifted = i > 0 && !previous_shifted && std::abs(previous_y - y) <= 3.06f;
-      const float xn = cx + (shifted ? 4.8f : 0.0f);
-      for (float ly = top - 6; ly >= y - 0.1f; ly -= 6)
-        line(page, xn - 5.22f, ly, xn + 5.22f, ly, 0.55f);
-      for (float ly = top + 30; ly <= y + 0.1f; ly += 6)
-        line(page, xn - 5.22f, ly, xn + 5.22f, ly, 0.55f);
-
-      const HeldKey held_key{static_cast<std::uint8_t>(note.pitch.step), note.pitch.octave, staff};
-      const auto [found, fresh] = held.try_emplace(
-          held_key, static_cast<std::int8_t>(score::key_alteration(
-                        a.fifths, static_cast<char>('A' + static_cast<int>(note.pitch.step)))));
-      if (note.pitch.alter != found->second && !note.tie_stop) {
-        glyph(page, page_accidental(note.pitch.alter), xn - 8, y, 5.28f, true);
-        found->second = note.pitch.alter;
-      }
-      glyph(page, head, xn, y, 6, true);
-      pdf_dots(page, xn, y, type.dots);
-      if (note.tie_start) {
-        const std::uint32_t end = note.end_tick();
-        pdf_tie(page, xn + 4.02f, end < length ? x_of(end) - 3 : R - 1, y + 3.12f);
-      }
-      if (note.tie_stop && note.onset == 0) pdf_tie(page, L + advance + 1, xn - 3, y + 3.12f);
-      if (i == 0) first_y = y, first_xn = xn;
-      last_y = y, last_xn = xn;
-      previous_y = y;
-      previous_shifted = shifted;
-    }
-    if (type.name == "whole") continue;
-    const bool up = (first_y + last_y) / 2 >= top + 12;
-    const float stem_x = up ? first_xn + 3.12f : last_xn - 3.12f;
-    const float from = up ? first_y : last_y;
-    const float to = up ? last_y - 18.6f : first_y + 18.6f;
-    line(page, stem_x, from, stem_x, to, 0.82f);
-    if (const int flags = flag_count(type.name); flags > 0) {
-      const char32_t code = 0xE240 + static_cast<char32_t>(2 * (flags - 1)) + (up ? 0 : 1);
-      glyph(page, code, stem_x, to, 6, false);
-    }
+    draw_chord(d, key, members, held);
   }
+}
 
-  line(page, R, c.t1, R, c.t2 + 24, c.last_of_score ? 1.45f : 0.65f);
+void draw_measure(ScorePage& page, const MeasureContext& c) {
+  const score::Measure& measure = c.part.measures[c.index];
+  MeasureDraw d{
+      page, c, measure, c.index > 0 ? &c.part.measures[c.index - 1] : nullptr, {c.t1, c.t2}};
+  draw_signature(d);
+  text(page, measure.number, c.left + 3, c.system_y + 33, 8);
+  d.length = measure_length(measure);
+  draw_chord_names(d);
+  draw_tempo_mark(d);
+  draw_rests(d);
+  draw_chords(d);
+  line(page, c.right, c.t1, c.right, c.t2 + 24, c.last_of_score ? 1.45f : 0.65f);
 }
 
 }  // namespace

@@ -91,9 +91,11 @@ std::vector<PlacedRest> place_rests(const score::Measure& measure,
   return rests;
 }
 
-std::vector<TupletGroup> find_tuplets(const score::Measure& measure) {
-  std::vector<TupletGroup> groups;
+namespace {
 
+// The tuplets the score marks, start to stop, per voice, staff and number.
+std::vector<TupletGroup> marked_tuplets(const score::Measure& measure) {
+  std::vector<TupletGroup> groups;
   using OpenKey = std::tuple<std::uint16_t, std::uint8_t, std::uint8_t>;  // voice, staff, number
   std::map<OpenKey, TupletGroup> open;
   for (const score::ScoreEvent& event : measure.events) {
@@ -126,14 +128,22 @@ std::vector<TupletGroup> find_tuplets(const score::Measure& measure) {
       }
     }
   }
-  const std::size_t explicit_count = groups.size();
+  return groups;
+}
 
-  struct Member {
-    std::uint32_t start = 0, end = 0;
-    Ratio ratio;
-  };
+// An unmarked event whose rhythm or duration is a tuplet's, by staff and voice.
+struct TupletMember {
+  std::uint32_t start = 0, end = 0;
+  Ratio ratio;
+};
+using TupletLanes = std::map<std::pair<std::uint8_t, std::uint16_t>, std::vector<TupletMember>>;
+
+// The events outside the marked tuplets whose time modification (or, without a note
+// value, whose duration) makes them tuplet members.
+TupletLanes unmarked_members(const score::Measure& measure,
+                             const std::vector<TupletGroup>& marked) {
   const std::uint32_t divisions = std::max<std::uint16_t>(measure.attributes.divisions, 1);
-  std::map<std::pair<std::uint8_t, std::uint16_t>, std::vector<Member>> members;
+  TupletLanes members;
   for (const score::ScoreEvent& event : measure.events) {
     Ratio ratio;
     const score::NoteRhythm* rhythm = counting_rhythm(measure, event.event_id(), event.duration());
@@ -149,46 +159,55 @@ std::vector<TupletGroup> find_tuplets(const score::Measure& measure) {
     }
     const std::uint8_t staff = event_staff(event);
     const std::uint16_t voice = event_voice(event);
-    const bool inside =
-        std::any_of(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(explicit_count),
-                    [&](const TupletGroup& g) {
-                      return g.staff == staff && g.voice == voice && event.onset() >= g.start &&
-                             event.onset() <= g.end;
-                    });
+    const bool inside = std::any_of(marked.begin(), marked.end(), [&](const TupletGroup& g) {
+      return g.staff == staff && g.voice == voice && event.onset() >= g.start &&
+             event.onset() <= g.end;
+    });
     if (inside) continue;
     members[{staff, voice}].push_back({event.onset(), event.end_tick(), ratio});
   }
+  return members;
+}
 
-  for (auto& [lane, list] : members) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Member& a, const Member& b) { return a.start < b.start; });
-    std::vector<Member> run;  // one entry per onset
-    const auto close = [&] {
-      if (run.size() >= 2) {
-        TupletGroup group;
-        group.actual = run.front().ratio.actual;
-        group.normal = run.front().ratio.normal;
-        group.start = run.front().start;
-        group.end = run.back().start;
-        group.voice = lane.second;
-        group.staff = lane.first;
-        groups.push_back(group);
-      }
-      run.clear();
-    };
-    std::optional<std::uint32_t> last_onset;
-    for (const Member& member : list) {
-      if (last_onset && *last_onset == member.start) continue;  // a chord counts once
-      last_onset = member.start;
-      if (run.empty() || !(member.ratio == run.front().ratio) || member.start != run.back().end) {
-        close();
-      }
-      run.push_back(member);
-      if (run.size() == member.ratio.actual.value_or(0)) close();
+// One lane's members grouped into tuplets: adjacent onsets of one ratio, closed when
+// the ratio's count is reached; a chord counts once.
+void group_lane(const std::pair<std::uint8_t, std::uint16_t>& lane, std::vector<TupletMember>& list,
+                std::vector<TupletGroup>& groups) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TupletMember& a, const TupletMember& b) { return a.start < b.start; });
+  std::vector<TupletMember> run;  // one entry per onset
+  const auto close = [&] {
+    if (run.size() >= 2) {
+      TupletGroup group;
+      group.actual = run.front().ratio.actual;
+      group.normal = run.front().ratio.normal;
+      group.start = run.front().start;
+      group.end = run.back().start;
+      group.voice = lane.second;
+      group.staff = lane.first;
+      groups.push_back(group);
     }
-    close();
+    run.clear();
+  };
+  std::optional<std::uint32_t> last_onset;
+  for (const TupletMember& member : list) {
+    if (last_onset && *last_onset == member.start) continue;
+    last_onset = member.start;
+    if (run.empty() || !(member.ratio == run.front().ratio) || member.start != run.back().end) {
+      close();
+    }
+    run.push_back(member);
+    if (run.size() == member.ratio.actual.value_or(0)) close();
   }
+  close();
+}
 
+}  // namespace
+
+std::vector<TupletGroup> find_tuplets(const score::Measure& measure) {
+  std::vector<TupletGroup> groups = marked_tuplets(measure);
+  TupletLanes members = unmarked_members(measure, groups);
+  for (auto& [lane, list] : members) group_lane(lane, list, groups);
   std::stable_sort(groups.begin(), groups.end(), [](const TupletGroup& a, const TupletGroup& b) {
     return std::make_tuple(a.staff, a.start, a.end, a.number) <
            std::make_tuple(b.staff, b.start, b.end, b.number);

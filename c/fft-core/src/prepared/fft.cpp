@@ -7,18 +7,12 @@
 #include <string>
 
 #include "base/float_lanes.h"
+#include "base/invariant.h"
 #include "fft/prepared_fft.h"
 
 namespace fft {
 
 namespace {
-
-[[noreturn]] void stop(const std::string& message) noexcept {
-  std::fputs(message.c_str(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  std::abort();
-}
 
 std::uint32_t reverse_bits(std::uint32_t v) noexcept {
   v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
@@ -67,9 +61,10 @@ struct Precision<double> {
 
 template <class T>
 BasicPreparedFft<T>::BasicPreparedFft(std::size_t size) : size_(size) {
-  if (size < 2 || !std::has_single_bit(size)) stop("FFT size must be a power of two >= 2");
+  if (size < 2 || !std::has_single_bit(size))
+    base::fail_invariant("FFT size must be a power of two >= 2");
   const int bits = std::countr_zero(size);
-  if (bits > 32) stop("FFT size must fit the bit-reversal table");
+  if (bits > 32) base::fail_invariant("FFT size must fit the bit-reversal table");
 
   cos_.reserve(size - 1);
   sin_.reserve(size - 1);
@@ -113,10 +108,8 @@ void BasicPreparedFft<T>::inverse(std::span<T> re, std::span<T> im) const noexce
 template <class T>
 void BasicPreparedFft<T>::check_length(const char* part, std::size_t length) const noexcept {
   if (length == size_) return;
-  stop(
-      fmt::format("FFT {} parts must hold the plan size: assertion `left == right` failed (left: "
-                  "{}, right: {})",
-                  part, length, size_));
+  base::fail_invariant(fmt::format("FFT {} parts must hold the plan size: {} given, {} planned",
+                                   part, length, size_));
 }
 
 template <class T>

@@ -8,18 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/invariant.h"
 #include "fft/radix2.h"
 
 namespace fft {
 
 namespace {
-
-[[noreturn]] void contract_violation(const std::string& message) {
-  std::fputs(message.c_str(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  std::abort();
-}
 
 constexpr float kPi = 3.1415927f;
 
@@ -31,7 +25,7 @@ float twiddle_angle(std::size_t j, std::size_t length, float sign) {
 
 void check_power_of_two(std::size_t n) {
   if (n > 1 && !std::has_single_bit(n))
-    contract_violation(fmt::format("FFT length must be a power of two (or 0/1), got {}", n));
+    base::fail_invariant(fmt::format("FFT length must be a power of two (or 0/1), got {}", n));
 }
 
 // One level: every transform of length 2h combines its even half [0, h) and odd
@@ -135,7 +129,8 @@ void combine_levels(float* r, float* m, std::size_t n, const float* cosines,
 void radix2_fft_recursive(std::span<float> re, std::span<float> im, float sign) {
   const std::size_t n = re.size();
   if (n <= 1) return;
-  if (im.size() < n) contract_violation("radix-2 transform: imaginary part shorter than real part");
+  if (im.size() < n)
+    base::fail_invariant("radix-2 transform: imaginary part shorter than real part");
   const std::size_t h = n / 2;
   std::vector<float> even_re(h), even_im(h), odd_re(h), odd_im(h);
   for (std::size_t j = 0; j < h; ++j) {
@@ -163,7 +158,7 @@ Radix2Plan::Radix2Plan(std::size_t length) : n_(length) {
   check_power_of_two(n_);
   if (n_ <= 1) return;
   if (n_ > (std::size_t{1} << 31))
-    contract_violation(fmt::format("FFT length {} is beyond the plan's index range", n_));
+    base::fail_invariant(fmt::format("FFT length {} is beyond the plan's index range", n_));
   const unsigned bits = static_cast<unsigned>(std::countr_zero(n_));
   for (std::size_t i = 0; i < n_; ++i) {
     std::size_t r = 0;
@@ -191,8 +186,8 @@ Radix2Plan::Radix2Plan(std::size_t length) : n_(length) {
 
 void Radix2Plan::transform(std::span<float> re, std::span<float> im, bool inverse) const {
   if (re.size() != n_ || im.size() != n_)
-    contract_violation(fmt::format("FFT plan of length {} given slices of length {} and {}", n_,
-                                   re.size(), im.size()));
+    base::fail_invariant(fmt::format("FFT plan of length {} given slices of length {} and {}", n_,
+                                     re.size(), im.size()));
   if (n_ <= 1) return;
   float* const r = re.data();
   float* const m = im.data();
@@ -208,7 +203,7 @@ void Radix2Plan::transform(std::span<float> re, std::span<float> im, bool invers
 
 void radix2_fft(std::span<float> re, std::span<float> im, bool inverse) {
   if (re.size() != im.size()) {
-    contract_violation(
+    base::fail_invariant(
         fmt::format("FFT real and imaginary slices must have equal length (real {}, imaginary {})",
                     re.size(), im.size()));
   }

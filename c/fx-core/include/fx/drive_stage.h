@@ -40,7 +40,7 @@ class DriveStage {
  public:
   // Rate: NaN or infinite -> 48000, else at least 8000 Hz. Configures with
   // `settings` (sanitised in place) and starts every smoother at its target.
-  // Processing allocates until `prepare` has sized the oversampler. [not audio thread]
+  // Processing allocates until `prepare` has sized the oversampler. [any thread] but the audio thread
   DriveStage(float sample_rate, DriveSettings& settings);
   // The table's defaults: SmoothTanh at 4x.
   static DriveStage with_defaults(float sample_rate);
@@ -48,9 +48,9 @@ class DriveStage {
   // Sanitises `settings` in place (NaN -> default, then clamped) and applies
   // them; a changed curve clears the curve memories. [audio thread]
   void configure(DriveSettings& settings) noexcept;
-  // Makes blocks of up to `max_frames` allocation-free; allocates. [not audio thread]
+  // Makes blocks of up to `max_frames` allocation-free; allocates. [any thread] but the audio thread
   void prepare(std::size_t max_frames) noexcept;
-  // In place; non-finite samples count as 0. [audio thread once prepared]
+  // In place; non-finite samples count as 0. [audio thread] once prepared
   void process(std::span<float> block) noexcept;
   // Oversampler, curve memories, tone filter and DC blocker cleared; smoothers
   // jump to their targets. [audio thread]

@@ -18,12 +18,12 @@ class Exciter {
   // The tanh runs at `factor` times the rate. [any thread]
   explicit Exciter(float sample_rate, OversampleFactor factor = OversampleFactor::X4);
 
-  // Makes blocks of up to `max_frames` allocation-free; allocates. [not audio thread]
+  // Makes blocks of up to `max_frames` allocation-free; allocates. [any thread] but the audio thread
   void prepare(std::size_t max_frames) noexcept;
   // In place. A finite drive or mix becomes its new target; drive glides once per
   // block, mix once per sample (15 ms); the shelf gain is 10 x `shelf_amount` dB.
   // Non-finite samples count as 0. A longer block than prepared grows the
-  // scratch (allocation). [audio thread once prepared]
+  // scratch (allocation). [audio thread] once prepared
   void process(std::span<float> block, float drive, float mix, float shelf_amount) noexcept;
   // Oversampler, shelf memory and scratch cleared; a finite drive or mix becomes
   // both the current value and the target. [audio thread]

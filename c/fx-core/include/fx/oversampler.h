@@ -29,13 +29,13 @@ class Oversampler {
   explicit Oversampler(OversampleFactor factor);
 
   // Grows the scratch for blocks of up to `max_frames` (never shrinks); allocates.
-  // Should memory run out, the scratch keeps its size. [not audio thread]
+  // Should memory run out, the scratch keeps its size. [any thread] but the audio thread
   void prepare(std::size_t max_frames) noexcept;
 
   // Processes `block` in place; `shaper(std::span<float>)` rewrites the samples
   // at the working rate. A block longer than prepared grows the scratch first
   // (allocation); should that fail it is processed in pieces that fit, which
-  // gives the same output. [audio thread once prepared]
+  // gives the same output. [audio thread] once prepared
   template <class Shaper>
   void process(std::span<float> block, Shaper&& shaper) noexcept {
     if (block.empty()) return;

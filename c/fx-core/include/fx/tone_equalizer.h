@@ -33,7 +33,7 @@ class ToneEqualizer {
   void set_low_shelf(float frequency_hz, float gain_db, float sample_rate, float q) noexcept;
   void set_high_shelf(float frequency_hz, float gain_db, float sample_rate, float q) noexcept;
   // Appends a peaking band; allocates (should memory run out, the band is left
-  // out). [not audio thread]
+  // out). [any thread] but the audio thread
   void add_peak(float frequency_hz, float gain_db, float sample_rate, float q) noexcept;
 
   // Peaks in order, then low shelf, high shelf, high-pass, low-pass. [audio thread]
@@ -70,7 +70,7 @@ class ToneEqualizer {
 // at the high cut clamped to 400 .. 0.45 r, low shelf at 40 .. 600 Hz, one peak
 // at 120 .. 0.315 r with Q at least 0.4, high shelf at 1200 .. 0.405 r; Q 0.707
 // elsewhere. A NaN setting leaves its section the identity. Allocates (should
-// memory run out, the peak is left out). [not audio thread]
+// memory run out, the peak is left out). [any thread] but the audio thread
 ToneEqualizer build_tone_equalizer(const ToneSettings& settings, float sample_rate) noexcept;
 
 // The same five sections without the band list, in the order high-pass,

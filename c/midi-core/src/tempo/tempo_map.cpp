@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/invariant.h"
+
 namespace midi {
 
 namespace {
@@ -17,11 +19,6 @@ bool is_power_of_two_unit(std::uint8_t unit) {
 
 unsigned __int128 beat_length_of(std::uint16_t ppq, std::uint8_t unit) {
   return static_cast<unsigned __int128>(static_cast<std::uint32_t>(ppq) * 128u / unit);
-}
-
-[[noreturn]] void broken(const char* what) {
-  (void)what;
-  std::abort();
 }
 
 }  // namespace
@@ -107,7 +104,7 @@ std::expected<TempoMap, TempoMapError> TempoMap::create(std::uint16_t ppq,
 }
 
 const TempoPoint& TempoMap::tempo_point_at(std::uint64_t tick) const noexcept {
-  if (tempo_points_.empty()) broken("tempo map starts at tick zero");
+  if (tempo_points_.empty()) base::fail_invariant("tempo map starts at tick zero");
   auto after = std::upper_bound(tempo_points_.begin(), tempo_points_.end(), tick,
                                 [](std::uint64_t t, const TempoPoint& p) { return t < p.tick; });
   if (after == tempo_points_.begin()) return tempo_points_.front();
@@ -126,7 +123,7 @@ double TempoMap::seconds_at_tick(std::uint64_t tick) const noexcept {
 std::expected<std::uint64_t, TempoMapError> TempoMap::tick_at_seconds(
     double seconds) const noexcept {
   if (!std::isfinite(seconds) || seconds < 0.0) return std::unexpected(TempoMapError::Position);
-  if (tempo_points_.empty()) broken("tempo map starts at tick zero");
+  if (tempo_points_.empty()) base::fail_invariant("tempo map starts at tick zero");
   const double target =
       seconds * static_cast<double>(static_cast<std::uint64_t>(ppq_) * 1'000'000u);
   auto after = std::upper_bound(

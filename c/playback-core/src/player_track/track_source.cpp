@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 #include "playback/playback_frames.h"
 
@@ -11,12 +12,9 @@ namespace playback {
 
 namespace {
 
-bool readable(double x) { return std::isfinite(x) && x >= 0.0; }  // -0.0 >= 0.0
-
-[[noreturn]] void layout_fault() {
-  std::fputs("track layout does not fit its sample block\n", stderr);
-  std::abort();
-}
+bool readable(double x) {
+  return std::isfinite(x) && x >= 0.0;
+}  // -0.0 >= 0.0
 
 float read_plane(const std::vector<float>& plane, double x) {
   const std::size_t n = plane.size();
@@ -58,7 +56,7 @@ bool is_paged(const TrackSource& source) noexcept {
 StereoFrame read_layout_frame(const SourceLayout& layout, std::span<const float> s,
                               std::uint64_t i) noexcept {
   auto at = [&](std::uint64_t index) {
-    if (index >= s.size()) layout_fault();
+    if (index >= s.size()) base::fail_invariant("track layout does not fit its sample block");
     return s[index];
   };
   switch (layout.kind) {

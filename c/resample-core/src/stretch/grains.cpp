@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/invariant.h"
 #include "base/muldiv.h"
 #include "base/saturate.h"
 #include "resample/sinc_interpolator.h"
@@ -16,11 +17,6 @@
 namespace resample {
 
 namespace {
-
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "WSOLA invariant broken: %s\n", what);
-  std::abort();
-}
 
 struct Sums {
   double corr = 0.0;
@@ -335,7 +331,8 @@ StereoFrame GrainBlock::sample_at(const WsolaProfile& profile, const StretchSour
                                   std::uint64_t offset) const noexcept {
   const std::uint64_t n = profile.window_len;
   const std::uint64_t k = offset / n, j = offset % n;
-  if (k < first_grain || k - first_grain >= offsets.size()) broken("grain outside its block");
+  if (k < first_grain || k - first_grain >= offsets.size())
+    base::fail_invariant("grain outside its block");
   const std::uint64_t idx = k - first_grain;
   const StereoFrame current = frame_between(view, window, offsets[idx] + j, fractions[idx]);
   if (idx == 0) return current;

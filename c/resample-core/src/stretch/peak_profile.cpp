@@ -6,16 +6,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 
 namespace resample {
 
 namespace {
-
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "peak profile invariant broken: %s\n", what);
-  std::abort();
-}
 
 std::uint64_t block_frames_for(std::uint32_t rate) noexcept {
   return rate / 1000 == 0 ? 1 : rate / 1000;
@@ -25,7 +21,7 @@ std::uint64_t block_frames_for(std::uint32_t rate) noexcept {
 StretchResult<std::vector<std::shared_ptr<const PeakPage>>> build_pages(
     const StretchSourceView& view, std::uint64_t start, std::uint64_t count,
     std::uint64_t page_frames, std::uint64_t block_frames, StretchCancel cancel) {
-  if (page_frames == 0 || block_frames == 0) broken("page or block size 0");
+  if (page_frames == 0 || block_frames == 0) base::fail_invariant("page or block size 0");
   if (count > UINT64_MAX - start) return stretch_failure(StretchErrorKind::Capacity);
   const bool stereo = view.channels() == 2;
   std::vector<std::shared_ptr<const PeakPage>> pages;
@@ -101,7 +97,7 @@ StretchResult<FrameSpan> PeakProfile::expand_to_pages(std::uint64_t start,
   // A reversed range is the caller's input, not our invariant: refuse it.
   if (start > end) return stretch_failure(StretchErrorKind::SourceFormat);
   if (start == end) return FrameSpan{start, end};
-  if (page_frames_ == 0) broken("page size 0");
+  if (page_frames_ == 0) base::fail_invariant("page size 0");
   const std::uint64_t lo = start / page_frames_ * page_frames_;
   std::uint64_t hi = frames_;
   if (end % page_frames_ == 0) {
@@ -109,7 +105,7 @@ StretchResult<FrameSpan> PeakProfile::expand_to_pages(std::uint64_t start,
   } else if (end / page_frames_ < UINT64_MAX / page_frames_) {
     hi = std::min(frames_, (end / page_frames_ + 1) * page_frames_);
   }
-  if (lo > hi) broken("expanded page bounds");
+  if (lo > hi) base::fail_invariant("expanded page bounds");
   return FrameSpan{lo, hi};
 }
 
@@ -129,7 +125,8 @@ StretchResult<void> PeakProfile::refresh_range(std::uint64_t start, std::uint64_
     if (!pages) return stretch_failure(pages.error());
     if (token.is_cancelled()) return stretch_failure(StretchErrorKind::Cancelled);
     const std::size_t first = static_cast<std::size_t>(start / page_frames_);
-    if (first + pages->size() > pages_.size()) broken("refreshed pages beyond the profile");
+    if (first + pages->size() > pages_.size())
+      base::fail_invariant("refreshed pages beyond the profile");
     for (std::size_t k = 0; k < pages->size(); ++k) pages_[first + k] = std::move((*pages)[k]);
     return {};
   } catch (const std::bad_alloc&) {
@@ -174,11 +171,11 @@ AttackDetector::AttackDetector(std::uint32_t sample_rate) noexcept
 void AttackDetector::scan_page(const PeakPage& page, std::uint64_t page_start) {
   std::span<const float> peaks(page.peaks);
   std::span<const std::uint8_t> offsets(page.offsets);
-  if (offsets.size() != peaks.size()) broken("offsets and peaks differ in length");
+  if (offsets.size() != peaks.size()) base::fail_invariant("offsets and peaks differ in length");
   std::uint32_t b = 0;
   for (std::size_t j = 0; j < page.block_ends.size(); ++j) {
     const std::uint32_t e = page.block_ends[j];
-    if (b > e || e > peaks.size()) broken("block ends inconsistent with peaks");
+    if (b > e || e > peaks.size()) base::fail_invariant("block ends inconsistent with peaks");
     const float peak = e == b ? 0.0f : peaks[e - 1];
     step(page_start + j * block_frames, peak, peaks.subspan(b, e - b), offsets.subspan(b, e - b));
     b = e;
@@ -194,7 +191,7 @@ float AttackDetector::step(std::uint64_t block_start, float peak, std::span<cons
     const auto it =
         std::partition_point(peaks.begin(), peaks.end(), [thr](float m) { return m <= thr; });
     const std::size_t index = static_cast<std::size_t>(it - peaks.begin());
-    if (index >= offsets.size()) broken("entry index outside offsets");
+    if (index >= offsets.size()) base::fail_invariant("entry index outside offsets");
     take(block_start + offsets[index]);
   }
   advance(peak);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/invariant.h"
 #include "base/muldiv.h"
 #include "base/saturate.h"
 #include "resample/stretch_plan.h"
@@ -11,11 +12,6 @@
 namespace resample {
 
 namespace {
-
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "stretch plan invariant broken: %s\n", what);
-  std::abort();
-}
 
 using base::saturating_add;
 using base::saturating_sub;
@@ -99,7 +95,7 @@ StretchResult<TransientWindows> plan_transient_windows(const WarpPiece& segment,
 }
 
 FrameSpan StretchPlan::selection() const noexcept {
-  if (selection_start > selection_end) broken("stored output selection is ordered");
+  if (selection_start > selection_end) base::fail_invariant("stored output selection is ordered");
   return {selection_start, selection_end};
 }
 
@@ -208,7 +204,7 @@ StretchResult<StretchPlan> plan_wsola_windows(const WsolaProfile& profile,
   } catch (const std::bad_alloc&) {
     return stretch_failure(StretchErrorKind::Capacity);
   }
-  if (plan.support_start > plan.support_end) broken("ordered WSOLA support");
+  if (plan.support_start > plan.support_end) base::fail_invariant("ordered WSOLA support");
   const std::uint64_t block = profile.attack_block();
   const std::uint64_t rounded =
       horizon % block == 0 ? horizon : saturating_add(horizon - horizon % block, block);
@@ -309,7 +305,7 @@ StretchResult<std::vector<FrameSpan>> changed_render_ranges(const StretchPlan& o
     }
     out = normalize_ranges(std::move(out));
     for (const FrameSpan& r : out)
-      if (r.start >= r.end) broken("ordered changed WSOLA output");
+      if (r.start >= r.end) base::fail_invariant("ordered changed WSOLA output");
     return out;
   } catch (const std::bad_alloc&) {
     return stretch_failure(StretchErrorKind::Capacity);

@@ -2,7 +2,7 @@
 // The factory library: an authored factory preset raised to the document the synthesizer
 // loads, with the newest numeric laws throughout, the matching schema, an optional render
 // quality and the voice gain that makes the presets play at comparable loudness.
-// [compile thread]
+// [worker]
 
 #include <cstdint>
 

@@ -60,7 +60,7 @@ class CommandSlot {
   // replaced when the audio thread never took it. A control side that refills
   // the boxes it gets back (here and from the return ring) allocates and frees
   // nothing, so it may post from the audio thread's own lock too.
-  // [the one control thread at a time]
+  // [any thread] one control thread at a time
   Box exchange(Box box) noexcept {
     return Box(latest_.exchange(box.release(), std::memory_order_acq_rel));
   }

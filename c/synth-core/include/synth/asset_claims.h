@@ -1,7 +1,7 @@
 #pragma once
 // How a node's source is prepared: implicitly, without a resource reservation, or
 // explicitly, consuming the reservation handed over with the claim. The preparation of
-// the asset itself belongs to its kind and is handed in. [compile thread]
+// the asset itself belongs to its kind and is handed in. [worker]
 
 #include <cstddef>
 #include <optional>

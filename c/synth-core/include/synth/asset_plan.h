@@ -5,7 +5,7 @@
 // data) equals one of a previous program's is shared instead of prepared again; under a
 // credit only when that bank was prepared under the credit's pool. The lists keep the
 // patch's bank order, so a bank's position is the asset index a node records.
-// [compile thread]
+// [worker]
 
 #include <cstdint>
 #include <expected>

@@ -5,7 +5,7 @@
 // aligned inputs arrive at different epochs the earlier cables are delayed through
 // lines of one shared ring, a node that runs late reads the note gate as late, and the
 // patch reports its output latency. Also the dense indexes of declared bank identities.
-// [compile thread]
+// [worker]
 
 #include <cstdint>
 #include <expected>

@@ -1,7 +1,7 @@
 #pragma once
 // The delay history of each comb resonator node, sized when the prepared node resources
 // are built so that voices never allocate: one period of the node's lowest frequency at
-// the internal rate, plus four samples for the interpolating read. [builder thread]
+// the internal rate, plus four samples for the interpolating read. [worker]
 
 #include <cstdint>
 #include <optional>

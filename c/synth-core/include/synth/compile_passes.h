@@ -2,7 +2,7 @@
 // Three small rules of the patch compiler that the runtime relies on: the delay split
 // (unit delays leave the evaluation order and become the delay list, so a feedback cycle
 // breaks exactly at its delay), the latency a node's inputs are aligned to, and the dense
-// per-node parameter lanes a compiled node starts from. [compile thread]
+// per-node parameter lanes a compiled node starts from. [worker]
 
 #include <cstdint>
 #include <optional>

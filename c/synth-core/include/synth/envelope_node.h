@@ -12,7 +12,7 @@ namespace synth {
 
 class EnvelopeAdapter {
  public:
-  // [builder thread] Parameters: attack ms, decay ms, sustain, release ms (at least four);
+  // [worker] Parameters: attack ms, decay ms, sustain, release ms (at least four);
   // the binary64 form runs at the rate raised to at least 8000 Hz (48000 when not
   // finite), the binary32 form likewise. Idle, gate low.
   EnvelopeAdapter(float sample_rate, std::span<const float> parameters, bool binary64) noexcept;

@@ -30,7 +30,7 @@ struct SampleHoldNode {
 
 class SampleHoldBankAdapter {
  public:
-  // [builder thread] Count 0 is 1, capped at 32. Lanes start at their defaults and
+  // [worker] Count 0 is 1, capped at 32. Lanes start at their defaults and
   // the kernel uninitialised, so the first frame loads every reset value.
   SampleHoldBankAdapter(std::uint8_t lane_count, InputBindings bindings) noexcept;
 
@@ -80,7 +80,7 @@ class SampleHoldBankAdapter {
 
 class TriggerDelayAdapter {
  public:
-  // [builder thread] The rate as the kernel clamps it; count 0 is 1, capped at 32.
+  // [worker] The rate as the kernel clamps it; count 0 is 1, capped at 32.
   TriggerDelayAdapter(float sample_rate, std::uint8_t channel_count,
                       InputBindings bindings) noexcept;
 

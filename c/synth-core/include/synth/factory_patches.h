@@ -3,7 +3,7 @@
 // read from files. Every builder starts from the base patch "Modular warm poly" and
 // changes it; every call builds afresh, so two calls give equal, independent patches.
 // The builders check nothing: the patch compiler validates a factory patch like any
-// other. [compile thread]
+// other. [worker]
 
 #include <cstdint>
 

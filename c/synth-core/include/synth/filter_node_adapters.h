@@ -133,7 +133,7 @@ struct NoiseControls {
 
 class ColoredNoiseAdapter {
  public:
-  // [builder thread] Shifts 0 at construction; seeded from "Note-start seed" and the
+  // [worker] Shifts 0 at construction; seeded from "Note-start seed" and the
   // salt; the physical spectrum law when `section_count` is not 0, else the tilt
   // shelves. 8 controls at least, else a broken invariant.
   ColoredNoiseAdapter(float sample_rate, std::uint8_t section_count, std::uint32_t seed_salt,

@@ -34,7 +34,7 @@ enum class Fm64Law : std::uint8_t { PlainSine = 0, NativeFm = 1 };
 
 class Fm64Source {
  public:
-  // [builder thread] The rate as an oscillator node takes it (48000 when not finite, else
+  // [worker] The rate as an oscillator node takes it (48000 when not finite, else
   // 8000..1536000 Hz); a non-finite start phase counts as 0, otherwise it is wrapped into
   // [0, 1). The native law needs the plan ("prepared native FM reconstruction plan") and
   // takes one reference to it; any other law byte aborts.

@@ -85,7 +85,7 @@ struct GrainWindowTable {
   std::uint8_t shape = 0;
   std::vector<double> values;  // at most 65536; older ages are computed
 
-  // [builder thread] The first min(frames, 65536) values of the window.
+  // [worker] The first min(frames, 65536) values of the window.
   static std::shared_ptr<const GrainWindowTable> build(std::uint64_t frames, float width,
                                                        float peak, std::uint8_t shape);
 };
@@ -124,7 +124,7 @@ struct GrainWindowCache {
   std::uint32_t next_generation = 1;  // the stamp clock; 0 once it wrapped: no more entries
   std::size_t cursor = 0;             // the entry the next new key overwrites
 
-  // [builder thread] Zeroed entries and memo slots, the next stamp 1.
+  // [worker] Zeroed entries and memo slots, the next stamp 1.
   static GrainWindowCache create(std::size_t entry_count, std::size_t memo_slot_count,
                                  std::uint64_t memo_mask,
                                  std::shared_ptr<const GrainWindowTable> table);
@@ -202,7 +202,7 @@ struct StereoSum {
 
 class GrainCloud {
  public:
-  // [builder thread] The default settings, an empty cloud and the generator at the
+  // [worker] The default settings, an empty cloud and the generator at the
   // base seed (1 for 0). Slots other than exactly the capacity (at most 64) are a broken
   // invariant and abort.
   GrainCloud(std::shared_ptr<const PreparedLevels> levels, double engine_rate,

@@ -1,6 +1,6 @@
 #pragma once
 // What the window planner asks of one granular node: the number of window values, the
-// grain length in points, the width, the skew and the shape. [builder thread]
+// grain length in points, the width, the skew and the shape. [worker]
 
 #include <cstdint>
 #include <optional>

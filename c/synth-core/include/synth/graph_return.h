@@ -96,7 +96,7 @@ struct ReturnOutputLayout {
 
 class GraphReturn {
  public:
-  // [builder thread] A table needs a delay-line layout and no table a legacy one;
+  // [worker] A table needs a delay-line layout and no table a legacy one;
   // anything else, or an index above 2, is a broken invariant.
   GraphReturn(std::uint8_t oversampling_index, ReturnCoefficientTable table,
               const ReturnOutputLayout& layout);

@@ -3,7 +3,7 @@
 // the initial macro values, the internal rate, and the resource plan of the shared
 // prepared node resources (the base blocks, one mixture-plan entry per wavetable bank,
 // one grain-window slot per node) with the storage each costs. Nothing is reserved or
-// built here. [builder thread]
+// built here. [worker]
 
 #include <array>
 #include <cstdint>

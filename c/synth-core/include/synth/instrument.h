@@ -167,7 +167,7 @@ class Instrument {
   // instrument_polyphony, inside the sustain layer (the piano, which keeps its own pedal,
   // comes bare). Only the modular kind can be built under a pool, which it then pays
   // from; `staged` asks it also for its staged block-rendering storage. Any other kind
-  // with a pool is UnsupportedInstrument and nothing is built. [builder thread]
+  // with a pool is UnsupportedInstrument and nothing is built. [worker]
   static std::expected<std::unique_ptr<Instrument>, InstrumentBuildError> build(
       float sample_rate, const InstrumentSpec& spec, const dsp::ResourcePool* pool, bool staged);
   // Construction without a budget (the preview synthesizer's); cannot fail.

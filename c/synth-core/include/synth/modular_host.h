@@ -113,7 +113,7 @@ struct TargetValues {
 struct TargetLayout {
   // Splits `pairs` into one array per target, in order: each target takes its count of
   // pairs off the front and keeps their second members. A count beyond what is left is
-  // a broken invariant and aborts. Allocates. [compile thread]
+  // a broken invariant and aborts. Allocates. [worker]
   template <class Data, class Key>
   static std::vector<TargetValues<Data>> group_values(
       std::span<const std::pair<Data, std::size_t>> targets,
@@ -145,7 +145,7 @@ struct SpectralFrame {
 struct SpectralFrames {
   // Each frame's transform: its values as the real part, a zero imaginary part of the
   // plan's length, the prepared forward FFT in place. A frame whose length is not the
-  // plan's stops the process. Allocates. [compile thread]
+  // plan's stops the process. Allocates. [worker]
   static std::vector<SpectralFrame> transform(std::span<const std::vector<float>> frames,
                                               const fft::PreparedFft& plan);
 };

@@ -105,12 +105,12 @@ static_assert(std::is_same_v<InstrumentMapping, ControlMapping>);
 class ModularInstrument final : public Instrument, public StagedRenderer {
  public:
   // Without a resource limit; a program the planner refuses is a broken invariant.
-  // [builder thread]
+  // [worker]
   static std::unique_ptr<ModularInstrument> build(SharedProgram program, float sample_rate,
                                                   std::uint64_t polyphony);
   // Under `pool`: the planner's Layout error or the pool's refusal, with nothing
   // allocated. `prepare_staged` creates the staged storage at once, as a program that can
-  // fail mid-frame always has it. [builder thread]
+  // fail mid-frame always has it. [worker]
   static std::expected<std::unique_ptr<ModularInstrument>, InstrumentBuildError> build_within(
       SharedProgram program, float sample_rate, std::uint64_t polyphony,
       const dsp::ResourcePool& pool, bool prepare_staged);
@@ -222,7 +222,7 @@ class ModularInstrument final : public Instrument, public StagedRenderer {
                                                      const HostSelection& selection, HostPlan plan,
                                                      dsp::ResourceCredit credit,
                                                      bool prepare_staged);
-  // A cold bank built like the instrument's, in its voices' state. [builder thread]
+  // A cold bank built like the instrument's, in its voices' state. [worker]
   VoiceBank<ModularVoice> build_twin(const BankSpec& spec, const VoiceStoragePlan& plan) const;
   void apply_envelope(const VoiceEnvelopeSettings& settings) noexcept;
   void apply_tuning(const TuningSettings& tuning) noexcept;

@@ -28,7 +28,7 @@ struct MappingVoiceEntry {
 
 // 0 below 4 targets in the widest expression; 4 to 7: 1 with AVX2; 8 or more: 2 with
 // AVX2 and AVX-512F, 1 with AVX2 only; else 0. An expression's targets are the slots
-// that read it. [builder thread]
+// that read it. [worker]
 std::uint8_t overlay_evaluation_tier(const PlannedModulation& plan,
                                      std::uint32_t cpu_features = base::cpu_features());
 

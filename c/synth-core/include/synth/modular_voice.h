@@ -67,7 +67,7 @@ class ModularVoice {
  public:
   // The plan must have one storage row per program node; a plan that asks for transport
   // timing needs the program's compiled timing ("compiled transport metadata").
-  // [builder thread]
+  // [worker]
   ModularVoice(SharedProgram program, float host_rate, std::uint64_t voice_index,
                const PreparedResources* resources, const VoiceStoragePlan& plan);
 

@@ -18,7 +18,7 @@ enum class LfoPhaseLaw : std::uint8_t { Compact = 0, Accurate = 1 };
 
 class LfoNode {
  public:
-  // [builder thread] The rate is at least 8000 Hz (8000 when not finite, no upper
+  // [worker] The rate is at least 8000 Hz (8000 when not finite, no upper
   // limit). Controls: "Rate", "Depth", "Offset", "Restart on note".
   LfoNode(LfoShape shape, LfoPhaseLaw law, std::span<const float> controls,
           float sample_rate) noexcept;
@@ -54,7 +54,7 @@ struct ContourAdapter {
   bool previous_gate = false;
   bool gate_connected = false;
 
-  // [builder thread] Idle at level 0 with the gate low; the rate as the nodes sanitise
+  // [worker] Idle at level 0 with the gate low; the rate as the nodes sanitise
   // it; settings from controls 0..8.
   ContourAdapter(float sample_rate, std::span<const float> controls, bool gate_connected) noexcept;
 
@@ -94,7 +94,7 @@ class FunctionAdapterOf {
  public:
   using Engine = typename FunctionEngineFor<T>::type;
 
-  // [builder thread] The engine for `segment_count` segments (0 is 1, at most 64) from
+  // [worker] The engine for `segment_count` segments (0 is 1, at most 64) from
   // the initial controls; `gated` makes a falling gate enter the release segment. The
   // bindings give the gate (port 0) and trigger (port 1) cables.
   FunctionAdapterOf(float sample_rate, std::uint8_t segment_count, bool gated,

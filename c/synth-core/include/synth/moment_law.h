@@ -41,7 +41,7 @@ struct MomentLaw {
   // One mixture (or null) per slot in slot order, or the first failure: "invalid wavetable:
   // " + its text, or "wavetable mixture preparation: " + the kind's name. A Moment20 node
   // whose wavetable the program does not hold is a broken invariant and aborts.
-  // [install thread]
+  // [worker]
   static std::expected<std::vector<SharedMixture>, std::string> bind_wavetables(
       std::span<const WavetableBankId> slots, const MomentProgram& program,
       const MomentPrevious* previous);

@@ -44,7 +44,7 @@ using MsegSegment64 = MsegSegmentOf<double>;
 // duration, target and curvature per segment, each sanitised as the engine keeps it, in
 // the table's own precision (binary32 parameters are widened for the binary64 table).
 // Exactly `count` entries; a segment whose parameters lie past the list aborts.
-// [builder thread]
+// [worker]
 std::vector<MsegSegment> segments32(std::span<const float> parameters, std::size_t count);
 std::vector<MsegSegment64> segments64(std::span<const float> parameters, std::size_t count);
 std::vector<MsegSegment64> segments64(std::span<const double> parameters, std::size_t count);

@@ -21,7 +21,7 @@ inline constexpr std::size_t kMultiWaveOutputs = 11;
 
 class MultiWaveAdapter {
  public:
-  // [builder thread] Both phases at their note start phases (controls 5 and 10, modulo 1,
+  // [worker] Both phases at their note start phases (controls 5 and 10, modulo 1,
   // non-finite 0); all levels low.
   MultiWaveAdapter(float sample_rate, MultiWaveLaw law, std::span<const float> controls,
                    bool external_sync_connected) noexcept;

@@ -3,7 +3,7 @@
 // laws, authored values, bank bindings) and turned into a planned record, in ascending
 // NodeId order, with its parameter values resolved against the catalog at the patch's
 // target precision and its first output signal slot. Later stages address nodes by their
-// index in this plan. [compile thread]
+// index in this plan. [worker]
 
 #include <cstdint>
 #include <expected>

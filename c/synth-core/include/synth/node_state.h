@@ -3,7 +3,7 @@
 // when its parameters are binary64), its parameter smoothers with the activity masks of
 // the ones still moving, its optional modulation overlay and the node kind's own runtime
 // state (one of 37 variants, picked by the compiled storage row's preparation kind).
-// Built once per node when a voice is built [builder thread]; refreshed, reset and
+// Built once per node when a voice is built [worker]; refreshed, reset and
 // evaluated once per internal frame on the voice's audio thread, allocating nothing.
 //
 // Every output of a node frame is cleared before the kind runs; afterwards a non-finite
@@ -108,7 +108,7 @@ struct NodeConstruction {
 
 // The runtime state the compiled recipe asks for, from the node's parameters as binary32
 // (`parameters`) and as authored (`raw`), the voice rate and the node's odd seed. Too
-// short parameter lists and bank or sample indexes outside the program abort. [builder thread]
+// short parameter lists and bank or sample indexes outside the program abort. [worker]
 NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& preparation,
                              float sample_rate, std::span<const float> parameters,
                              const ParameterValueList& raw, std::uint32_t seed,
@@ -136,7 +136,7 @@ struct NodeState {
   // Checks the row against the compiled node ("node storage kind", "... source law",
   // "... FM arithmetic law", "... signal law", "... parameter law"), builds the runtime
   // state, then the lanes ("complete control catalog"), the smoothers ("complete smoother
-  // catalog"), the masks (every smoother active) and the overlay. [builder thread]
+  // catalog"), the masks (every smoother active) and the overlay. [worker]
   static NodeState build(const ExecutableNode& node, float render_rate, std::uint32_t seed,
                          const ParameterValueList& authored, const NodeConstruction& construction,
                          const NodeStorageRow& row);

@@ -2,7 +2,7 @@
 // The storage row of one compiled node: which runtime state it gets, how its parameters
 // and smoothers are stored, how its modulation overlay is sized, and what this costs in
 // bytes and heap allocations. The modular host sums the rows into the voice storage plan.
-// Nothing is allocated here. [builder thread]
+// Nothing is allocated here. [worker]
 
 #include <cstdint>
 #include <expected>

@@ -26,7 +26,7 @@ struct OscillatorState {
   TuningCache tuning;  // laws 0 and 1
   Tuning64 tuning64;   // laws 2 and 3
 
-  // [builder thread] The rate as an oscillator node takes it (48000 when not finite, else
+  // [worker] The rate as an oscillator node takes it (48000 when not finite, else
   // 8000..1536000 Hz); 440 Hz (at most 0.45 x rate) until the first frame; waveform 0 sine,
   // 1 saw, 2 pulse, 3 triangle (others play a saw); the start phase (cycles) modulo 1,
   // non-finite as 0, with the triangle's integrator prepared for it. A law above 3 aborts.

@@ -3,7 +3,7 @@
 // node in its parameter precision, holding the built values (authored values resolved
 // into their catalog domains at the internal rate) or the effective values (built values
 // through the macro control law). A cold twin copies its owner's matrices. Every failure
-// is a layout that disagrees with its program and aborts. [builder thread]
+// is a layout that disagrees with its program and aborts. [worker]
 
 #include <cstdint>
 #include <optional>

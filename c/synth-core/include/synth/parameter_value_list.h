@@ -4,7 +4,7 @@
 // switch of a whole patch's saved mapping values between the two precisions, the valid-
 // lane masks of smoother lists, the start states of unison oscillators and grain slots and
 // the value ranges of periodic frames. Every result
-// list has capacity equal to its length. [compile thread]
+// list has capacity equal to its length. [worker]
 
 #include <cstdint>
 #include <span>

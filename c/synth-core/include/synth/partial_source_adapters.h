@@ -45,7 +45,7 @@ struct PartialSourceBank {
   std::optional<SharedContourCache> cache;
   TuningCache tuning;
 
-  // [builder thread] One state per compiled partial; the count may not exceed the
+  // [worker] One state per compiled partial; the count may not exceed the
   // number of 14-control blocks after `global_controls` (a broken invariant, "compiled
   // partial controls match storage layout"). Contour settings from each block; phases
   // 0.
@@ -73,7 +73,7 @@ struct AdditiveAdapter {
   PartialSourceBank bank;
   bool gate_connected = false;
 
-  // [builder thread] Phases (note start phase x ratio) modulo 1.
+  // [worker] Phases (note start phase x ratio) modulo 1.
   AdditiveAdapter(std::size_t partial_count, float sample_rate, std::span<const float> controls,
                   bool shared_cache, bool gate_connected);
 
@@ -100,7 +100,7 @@ struct SpectralAdapter {
   bool pending = true;  // a note-start phase waits for the first frame's morph
   float note_start_phase = 0.0f;
 
-  // [builder thread] The bank must have at least one frame and at least as many
+  // [worker] The bank must have at least one frame and at least as many
   // partials as the node, else a broken invariant.
   SpectralAdapter(std::size_t partial_count, float sample_rate, std::span<const float> controls,
                   bool shared_cache, bool gate_connected,

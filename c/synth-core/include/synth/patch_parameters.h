@@ -27,10 +27,10 @@ class PatchParameters {
   ParameterDomain domain() const noexcept;
   std::size_t size() const noexcept;
 
-  // The value in the list's domain, or nothing. [compile thread]
+  // The value in the list's domain, or nothing. [worker]
   std::optional<ParameterValue> get(ParameterKeyCode key, std::uint8_t slot) const noexcept;
   // Inserts or replaces; returns the previous value (in the list's domain). A binary64
-  // value converts the list to binary64 first. Allocates. [compile thread]
+  // value converts the list to binary64 first. Allocates. [worker]
   std::optional<ParameterValue> write(ParameterKeyCode key, std::uint8_t slot,
                                       ParameterValue value);
   std::optional<ParameterValue> write_binary32(ParameterKeyCode key, std::uint8_t slot,
@@ -70,7 +70,7 @@ struct ParameterStorage {
   std::variant<std::vector<float>, std::vector<double>> values;
 
   // A fresh dense copy. A domain or count that differs from the plan is a broken
-  // invariant between the compiler and the document. Allocates. [compile thread]
+  // invariant between the compiler and the document. Allocates. [worker]
   static ParameterStorage copy_authored(const AuthoredValues& authored,
                                         const PlannedLayout& layout);
 };

@@ -4,7 +4,7 @@
 // structural limits, the voice, performance, master and tuning settings and node
 // identity. Legacy patches (schema 0..=26) are checked and raised to schema 27 on a copy;
 // the patch itself is never changed. Every rule reports the first violation only.
-// [compile thread]
+// [worker]
 
 #include <cstdint>
 #include <expected>

@@ -117,7 +117,7 @@ struct PerformanceControls {
   float voice_gain = 0.5f;
   double default_reference = 440.0;
 
-  // The record the host builds from its compiled patch. [builder thread]
+  // The record the host builds from its compiled patch. [worker]
   static PerformanceControls from_settings(const PatchVoiceSettings& envelope,
                                            const MonoControls& active, const TuningBlock& tuning,
                                            const std::optional<GlobalControlMemory>& settings,

@@ -41,7 +41,7 @@ double advance_point_phase(double phase, double increment) noexcept;
 
 class FmPhaseSource {
  public:
-  // [builder thread] Reconstructed20 needs the plan ("prepared reconstructed phase
+  // [worker] Reconstructed20 needs the plan ("prepared reconstructed phase
   // source plan"); Moment20 is a broken invariant.
   FmPhaseSource(PhaseSourceLaw law, float start_phase, float sample_rate,
                 const dsp::SharedBacking<SourcePlan>* plan);
@@ -105,7 +105,7 @@ struct MomentPhaseSource {
 
 class WavetablePhaseSource {
  public:
-  // [builder thread] LegacyPoint keeps the bank; Moment20 needs the plan, the prefilter
+  // [worker] LegacyPoint keeps the bank; Moment20 needs the plan, the prefilter
   // and the bank lookup (broken invariants otherwise) and drops the wavetable bank;
   // Reconstructed20 is a broken invariant.
   WavetablePhaseSource(std::shared_ptr<const PreparedWavetableBank> bank, float start_phase,

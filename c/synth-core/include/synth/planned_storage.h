@@ -2,7 +2,7 @@
 // The last step of the compiler's storage builders: the planned elements, taken strictly
 // in order, become storage of exact capacity. A plan that runs out before its planned
 // count no longer matches the patch it was made from, a broken invariant that aborts with
-// the list's own message. [compile thread]
+// the list's own message. [worker]
 
 #include <cstddef>
 #include <cstdint>

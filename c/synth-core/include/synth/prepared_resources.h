@@ -4,7 +4,7 @@
 // and by the cold twin: the table shares of reconstructed sources, one grain window per
 // granular node (an alias shares the earlier node's block), one comb history layout per
 // node, one mixture plan per wavetable bank, and the token. Every disagreement between
-// the plan, the layout and the credit aborts. [builder thread]; immutable afterwards.
+// the plan, the layout and the credit aborts. [worker]; immutable afterwards.
 
 #include <array>
 #include <cstdint>

@@ -52,7 +52,7 @@ struct SampleData {
 
   std::size_t frames() const noexcept { return left.size(); }
 
-  // Non-finite values become 0. [builder thread]
+  // Non-finite values become 0. [worker]
   static std::expected<std::shared_ptr<const SampleData>, PatchError> create(
       std::vector<float> left, std::vector<float> right, std::uint32_t rate);
   // The reservation must hold exactly frames x 8 bytes in 2 allocations.
@@ -107,7 +107,7 @@ struct PreparedLevels {
   bool looped = false;
   bool balanced_reads = false;
 
-  // [builder thread] The asset must have passed validate_sample_asset.
+  // [worker] The asset must have passed validate_sample_asset.
   static std::expected<PreparedSample, PatchError> build(const SampleAsset& asset);
   // The reservation must equal the layout's totals; it is consumed either way.
   static std::expected<PreparedSample, SamplePreparationError> build_reserved(

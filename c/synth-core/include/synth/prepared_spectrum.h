@@ -2,7 +2,7 @@
 // The prepared form of a spectral bank: for every partial of every frame its starting
 // phasor, its phase as a signed fraction of a cycle and the wrapped phase step to the
 // same partial of the next frame, so that spectral nodes morph between frames without
-// per-sample trigonometry. Built once per bank at admission. [compile thread]
+// per-sample trigonometry. Built once per bank at admission. [worker]
 
 #include <cstddef>
 #include <span>

@@ -5,7 +5,7 @@
 // one immutable, shared `Program` or the first stage's error. Under a pool the program's
 // whole storage is planned first, reserved once and consumed exactly: the document copy,
 // the compiled layout and the asset lists hold exactly the planned bytes and allocations.
-// [compile thread]; the Program is read-only afterwards and may be shared with any thread.
+// [worker]; the Program is read-only afterwards and may be shared with any thread.
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The two playback channels of an interleaved sample (frame k of channel c at index
 // k x channels + c) as planar lists of exactly `frame_count` values; a mono sample feeds
-// both. An index beyond the data is a broken invariant of the admission. [builder thread]
+// both. An index beyond the data is a broken invariant of the admission. [worker]
 
 #include <cstdint>
 #include <span>

@@ -57,7 +57,7 @@ struct GrainWindowPlan {
   float peak = 0.5f;
   std::uint8_t kind = kNoTable;  // the window shape 0..3, or kNoTable
 
-  // [builder thread] From the 27 authored parameter values. A grain capacity outside
+  // [worker] From the 27 authored parameter values. A grain capacity outside
   // 1..=64 (rejected by the node limits before planning) is a broken invariant.
   static GrainWindowPlan for_node(double engine_rate, std::size_t grain_capacity,
                                   std::span<const float> parameters) noexcept;
@@ -68,7 +68,7 @@ struct GrainWindowPlan {
 // two at most (40 P - 32 c) / 16 with P the smallest power of two >= 64 c.
 std::uint64_t grain_memo_slots(std::size_t grain_capacity) noexcept;
 
-// [builder thread] The node states of one voice: the player over the whole sample; the
+// [worker] The node states of one voice: the player over the whole sample; the
 // cloud with `capacity` default slots, the node's seed and the shared window table of
 // its plan (none for kind 4).
 // A cloud's window cache: n entries from 4 grains on (none below), the memo slots of

@@ -34,7 +34,7 @@ struct PlaybackStep {
 
 class SamplePlayback {
  public:
-  // [builder thread] Region 0 .. the sample's frame count, cursor 0, one shot, every
+  // [worker] Region 0 .. the sample's frame count, cursor 0, one shot, every
   // flag clear. The speed scale is the sample's rate over the clamped engine rate.
   SamplePlayback(std::shared_ptr<const PreparedLevels> levels, double engine_rate);
 

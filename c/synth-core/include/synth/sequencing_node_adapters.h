@@ -39,7 +39,7 @@ struct StepSequencerAdapter {
   double sample_rate = 48000.0;
   bool clock_connected = false;
 
-  // [builder thread] The bindings give the clock input's cable (port 0).
+  // [worker] The bindings give the clock input's cable (port 0).
   StepSequencerAdapter(float rate, InputBindings bindings) noexcept;
   void process_frame(std::span<const float> inputs, std::span<const float> controls,
                      std::span<float> outputs) noexcept;
@@ -63,7 +63,7 @@ struct ControlSequenceControls {
 
 class ControlSequenceAdapter {
  public:
-  // [builder thread] Rate sanitised, count 0 is 1 (at most 32), placed at the reset
+  // [worker] Rate sanitised, count 0 is 1 (at most 32), placed at the reset
   // step.
   ControlSequenceAdapter(float sample_rate, std::uint8_t step_count,
                          std::span<const float> controls, InputBindings bindings) noexcept;
@@ -107,7 +107,7 @@ struct PhysicalControls {
 
 class SwitchAdapter {
  public:
-  // [builder thread] Count 0 is 1, at most 16; the initial controls select the reset
+  // [worker] Count 0 is 1, at most 16; the initial controls select the reset
   // stage.
   SwitchAdapter(std::uint8_t stage_count, std::span<const float> controls,
                 InputBindings bindings) noexcept;

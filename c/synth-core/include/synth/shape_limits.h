@@ -3,7 +3,7 @@
 // buildable (its counts, the comb resonator's lowest frequency, its port catalogs),
 // whether the comb histories of a whole patch fit their memory budget, and whether the
 // voice settings and master controls hold usable values. Every answer is a value; none
-// of these abort. [compile thread]
+// of these abort. [worker]
 
 #include <cstdint>
 #include <expected>

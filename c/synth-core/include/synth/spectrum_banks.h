@@ -1,7 +1,7 @@
 #pragma once
 // Admission of a patch's spectral banks as one set: a bounded count, unique identities,
 // a bounded total of source points, every bank valid by itself. The admitted set is
-// handed on in ascending identity order. [compile thread]
+// handed on in ascending identity order. [worker]
 
 #include <expected>
 #include <optional>

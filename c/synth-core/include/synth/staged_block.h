@@ -92,7 +92,7 @@ struct StagedBlockState : StagedBlockFrames {
   ColdFrame<Voice> cold;
 
   // Storage around a twin bank built like the owner's; the block clock starts at the
-  // owner's clock. [builder thread]
+  // owner's clock. [worker]
   static std::unique_ptr<StagedBlockState> create(VoiceBank<Voice> twin,
                                                   const TransportRecord& clock) {
     auto s = std::unique_ptr<StagedBlockState>(new StagedBlockState(std::move(twin)));

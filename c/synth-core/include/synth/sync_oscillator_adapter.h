@@ -31,7 +31,7 @@ struct SemitoneCache {
 
 class SyncAdapter {
  public:
-  // [builder thread] The rate as an oscillator node takes it; the leading phase starts at
+  // [worker] The rate as an oscillator node takes it; the leading phase starts at
   // parameter 5, the following at parameter 10; the direct law (the linear kernel) when
   // `direct_law`, else the filtered law (the cubic B-spline); waveform 0 sine, 1 saw, 2
   // pulse, 3 triangle (others play a saw); `external_sync` cabled when input 8 is bound.

@@ -73,7 +73,7 @@ struct PreparedTuning {
   std::uint8_t reference_key = 69;
   bool equal_tempered = false;
 
-  // [builder thread]
+  // [worker]
   static std::expected<PreparedTuning, std::string> prepare(const TuningSource& source);
 };
 

@@ -53,7 +53,7 @@ struct UnisonFrame {
 
 class UnisonVoice {
  public:
-  // [builder thread] The rate is 48000 Hz when not finite, else clamped to
+  // [worker] The rate is 48000 Hz when not finite, else clamped to
   // 8000..1,536,000 Hz; the count is clamped to 1..16 (the node catalog admits only
   // those). Every oscillator starts at phase 0 on 440 Hz.
   UnisonVoice(float sample_rate, Waveform waveform, std::size_t count) noexcept;

@@ -26,7 +26,7 @@ struct UtilityNode {
   double curve_denominator = 0.0;                // Vca only: expm1(curve), 0 for curve 0
   float curve = 0.0f;                            // Vca only: 0..8
 
-  // [builder thread] From the node kind (Math takes its operation from the kind's byte,
+  // [worker] From the node kind (Math takes its operation from the kind's byte,
   // an unknown one counting as Add) and its controls (the Vca primes its curve). Any
   // other kind is a broken invariant.
   static UtilityNode create(const NodeKind& kind, std::span<const float> controls) noexcept;

@@ -172,7 +172,7 @@ class VoiceBank {
   static constexpr std::size_t kMaxVoices = 64;
 
   // `build(i)` makes voice i. The monophonic form takes one more reference on the shared
-  // program when given its count. [builder thread]
+  // program when given its count. [worker]
   template <class Build>
   static VoiceBank create(const BankSpec& spec, Build&& build,
                           std::atomic<std::uint64_t>* program_references = nullptr) {

@@ -19,7 +19,7 @@ struct VoicePerformance {
   std::array<OnePoleSmoother<float>, 4> smoothers{};
   std::array<std::array<OnePoleSmoother<double>, 4>, 3> banks{};
 
-  // [builder thread] Every value 0; the coefficients of a 5 ms time constant at the
+  // [worker] Every value 0; the coefficients of a 5 ms time constant at the
   // rate (at least 1 Hz).
   explicit VoicePerformance(float sample_rate) noexcept;
 

@@ -34,7 +34,7 @@ struct PitchGlide {
 
   // Mode 1 needs both rates finite within 0..1e9, mode 2 both within 0.01..60000 ms;
   // otherwise (and for mode 0) the linear law with 24 and 36 st/s, and a refused mode 1
-  // or 2 becomes mode 0 with the application and overlap bytes set. [builder thread]
+  // or 2 becomes mode 0 with the application and overlap bytes set. [worker]
   static PitchGlide build(float render_rate, const MonoControls& settings) noexcept;
 
   // One internal frame towards `target` (non-finite: 0; clamped to -1e6..1e6).

@@ -3,7 +3,7 @@
 // any voice exists: every node's storage row, the node records, the graph lanes, the
 // binary64 carrier or the narrow glide, the gate history and the graph return per voice;
 // the parameter tables once for the instrument. Sums are checked (CapacityOverflow, never
-// a wrap). [builder thread]
+// a wrap). [worker]
 //
 // Also the per-voice pieces the plan sizes: the gate history ring with the timing inputs
 // of transport-driven nodes, the binary64 carrier, and the narrowing of probe readings.
@@ -89,7 +89,7 @@ struct VoiceStoragePlan {
 // The node states of one voice in program order, each from its storage row with the
 // voice's odd seed of its node and the prepared resources (none in a bare build): exactly
 // the plan's `node_storage`. A plan without a row for a node aborts ("compiled node storage
-// row"). [builder thread]
+// row"). [worker]
 std::vector<NodeState> init_voice_nodes(const Program& program, const PreparedResources* resources,
                                         const VoiceStoragePlan& plan, std::uint32_t voice_index);
 

@@ -27,7 +27,7 @@ struct WideDelay {
 
 class WideValueAdapter {
  public:
-  // [builder thread] SampleHold, SampleHoldBank (lanes = the kind's count, 0 is 1, at most
+  // [worker] SampleHold, SampleHoldBank (lanes = the kind's count, 0 is 1, at most
   // 32; the bank in its own heap block), SequentialSwitch (stages from the parameters,
   // at most the kind's count; at least 4 input connection entries) or UnitDelay; any other
   // kind aborts ("compiled wide value family").

@@ -3,7 +3,7 @@
 // checked and written into the planned node records as connection lists and modulation
 // bindings in a canonical order (whatever order the patch lists them in, so the runtime's
 // sums are reproducible), and the evaluation order of the nodes. Every feedback cycle
-// must pass through a cable into a UnitDelay. [compile thread]
+// must pass through a cable into a UnitDelay. [worker]
 
 #include <cstdint>
 #include <expected>

@@ -97,7 +97,7 @@ class EditorSlot {
   // waits for the next pass. [the editor's ui thread]
   void run_timers() noexcept;
   // The native loop's timers: calls, as run_timers does, every timer whose interval has
-  // passed since it was registered or last called at `now`. [editor thread]
+  // passed since it was registered or last called at `now`. [ui thread]
   void run_due_timers(Clock::time_point now) noexcept;
   // When the earliest timer falls due; none when closed or without timers.
   std::optional<Clock::time_point> next_timer_due() noexcept;
@@ -105,7 +105,7 @@ class EditorSlot {
   // The descriptors the native loop waits on (one per registration); empty when closed.
   std::vector<int> event_descriptors();
   // Calls onFDIsSet(fd) of every handler registered for a descriptor in `ready`, in
-  // registration order, skipping those unregistered meanwhile. [editor thread]
+  // registration order, skipping those unregistered meanwhile. [ui thread]
   void run_event_handlers(std::span<const int> ready) noexcept;
 
   // How many onTimer calls this slot has made (a stalled editor shows as a count that
@@ -166,7 +166,7 @@ class PlugFrameRef {
   detail::PlugFrameObject* object_;
 };
 
-// The frame of a native editor window. [editor thread]
+// The frame of a native editor window. [ui thread]
 class NativePlugFrame : public PlugFrameRef {
  public:
   // A new frame, count 1 held by the result; nothing when it cannot be allocated.

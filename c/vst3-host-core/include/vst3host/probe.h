@@ -96,7 +96,7 @@ std::expected<std::vector<PluginDescriptor>, Vst3ScanError> probe_bundle(
 // The child side, given the arguments after the program path: nothing when they are
 // not a probe request, else the exit code to end the process with (0 after an orderly
 // reply, 1 when no reply could be written, 2 for wrong arguments). The program entry
-// calls this before anything else. [main thread]
+// calls this before anything else. [ui thread]
 std::optional<int> probe_child_main(std::span<const std::string> args);
 
 // The reply channel of a probe child: a duplicate of standard input, which must be a

@@ -26,7 +26,7 @@ class HostEventList final : public vst3::abi::ComObject<HostEventList, 1> {
                                                         {vst3::abi::IEventList::iid, 0}};
 
   // An empty list with room for `capacity` events and one reference; NoteEventReserveFailed
-  // when that room cannot be reserved. [not audio thread]
+  // when that room cannot be reserved. [any thread] but the audio thread
   static std::expected<vst3::abi::ComPtr<vst3::abi::IEventList>, Vst3HostError> create(
       std::size_t capacity);
   static HostEventList& of(vst3::abi::IEventList* face) noexcept { return *from_face<0>(face); }

@@ -29,7 +29,7 @@ class OutputEventList final : public vst3::abi::ComObject<OutputEventList, 1> {
                                                         {vst3::abi::IEventList::iid, 0}};
 
   // A closed list with room for `events` events, `bytes` data bytes and `texts` UTF-16
-  // units; OutputCaptureReserveFailed when that cannot be reserved. [not audio thread]
+  // units; OutputCaptureReserveFailed when that cannot be reserved. [any thread] but the audio thread
   static std::expected<vst3::abi::ComPtr<vst3::abi::IEventList>, Vst3HostError> create(
       std::uint64_t events, std::uint64_t bytes, std::uint64_t texts);
   static OutputEventList& of(vst3::abi::IEventList* face) noexcept { return *from_face<0>(face); }

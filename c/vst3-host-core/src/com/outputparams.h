@@ -83,7 +83,7 @@ class OutputParameterChanges final : public vst3::abi::ComObject<OutputParameter
                                                         {vst3::abi::IParameterChanges::iid, 0}};
 
   // A closed capture with `queues` queue objects and room for `points` points;
-  // OutputCaptureReserveFailed when that cannot be reserved. [not audio thread]
+  // OutputCaptureReserveFailed when that cannot be reserved. [any thread] but the audio thread
   static std::expected<vst3::abi::ComPtr<vst3::abi::IParameterChanges>, Vst3HostError> create(
       std::uint64_t queues, std::uint64_t points);
   static OutputParameterChanges& of(vst3::abi::IParameterChanges* face) noexcept {

@@ -65,7 +65,7 @@ class HostParameterChanges final : public vst3::abi::ComObject<HostParameterChan
                                                         {vst3::abi::IParameterChanges::iid, 0}};
 
   // A change object with `queues` queues of 32 points, one reference. A failure to
-  // reserve them ends the program. [not audio thread]
+  // reserve them ends the program. [any thread] but the audio thread
   static vst3::abi::ComPtr<vst3::abi::IParameterChanges> create(std::size_t queues = kQueueCount);
   static HostParameterChanges& of(vst3::abi::IParameterChanges* face) noexcept {
     return *from_face<0>(face);

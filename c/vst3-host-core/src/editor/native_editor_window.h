@@ -46,7 +46,7 @@ struct ClientSize {
   friend bool operator==(const ClientSize&, const ClientSize&) = default;
 };
 
-// [editor thread] Every call, from open to destruction, on the one thread.
+// [ui thread] Every call, from open to destruction, on the one thread.
 class NativeEditorWindow {
  public:
   // A new top-level window with a client area of width × height pixels and the UTF-8

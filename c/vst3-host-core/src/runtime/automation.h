@@ -59,7 +59,7 @@ bool write_automation(HostParameterChanges& changes, const LaneView& lanes, std:
 class PendingEdits {
  public:
   static constexpr std::size_t kCapacity = 4096;
-  PendingEdits() { edits_.reserve(kCapacity); }  // [not audio thread]
+  PendingEdits() { edits_.reserve(kCapacity); }  // [any thread] but the audio thread
 
   // Moves what fits from the handler, without waiting for its lock.
   void collect(ComponentHandler& handler) noexcept;

@@ -129,126 +129,163 @@ std::pair<ui::Response, ui::Response> stepper_buttons(ui::Ui& ui, const ValueSte
   return {button(left, dec_on, "dec", dec_tip), button(right, inc_on, "inc", inc_tip)};
 }
 
+namespace {
+
+// The decrease and increase buttons' responses.
+using StepperButtons = std::pair<ui::Response, ui::Response>;
+
+// One frame of a stepper: the ids it keeps its typed text under and its value area.
+struct StepperFrame {
+  ui::Id base_id;
+  ui::Id editor_id;  // the typed text's
+  ui::Id centre_id;
+  ui::Rect centre;     // the value area, inset from the buttons and the frame
+  double start = 0.0;  // the value before this frame
+  bool enabled = true;
+};
+
+// Typed text into the stepper's value.
+void commit_typed(ui::Memory& memory, const ValueStepper& s, ui::Id editor_id) {
+  if (auto typed = memory.take<TypedText>(editor_id)) {
+    if (auto parsed = parse_typed_value(typed->text)) *s.value = *parsed;
+  }
+}
+
+// The value area while typing: a text field that takes the focus once; Escape
+// restores the value, Enter or leaving commits. True while it has the focus.
+bool show_typed_editor(ui::Ui& ui, const ValueStepper& s, const StepperFrame& f) {
+  ui::Context& ctx = ui.ctx();
+  ui::Memory& memory = ctx.memory();
+  TypedText& typed = memory.get_or_insert<TypedText>(f.editor_id, {});
+  std::string text = typed.text;
+  ui::Ui field = ui.child(f.centre, ui::Layout::left_to_right(ui::Align::center), "center-edit");
+  const ostrel::TextFieldResponse edit = ostrel::TextField(f.centre_id.value(), text)
+                                             .desired_width(f.centre.width())
+                                             .height(f.centre.height())
+                                             .show(field);
+  const ui::Id field_id = edit.response.id;
+  if (!typed.focus_requested) {
+    ctx.request_focus(field_id);
+    memory.get_or_insert<TypedText>(f.editor_id, {}).focus_requested = true;
+  }
+  memory.get_or_insert<TypedText>(f.editor_id, {}).text = text;
+  const bool focused = edit.response.has_focus;
+  if (focused && ctx.input().key_pressed(ui::Key::escape)) {
+    memory.remove<TypedText>(f.editor_id);
+    *s.value = f.start;
+  } else if (edit.enter_pressed || edit.response.lost_focus) {
+    commit_typed(memory, s, f.editor_id);
+  }
+  ui::show_tooltip_text(edit.response, text);
+  return focused;
+}
+
+// The value area otherwise: a sideways drag scrubs the value, a click starts typing.
+// True while it has the focus or is dragged.
+bool show_value_area(ui::Ui& ui, const ValueStepper& s, const StepperFrame& f,
+                     const std::string& shown, base::Language language) {
+  ui::Response area = ui.interact(f.centre, f.centre_id,
+                                  f.enabled ? ui::Sense::click_and_drag() : ui::Sense::hover());
+  area.widget_info([&] {
+    ui::WidgetInfo info;
+    info.kind = ui::Role::slider;
+    info.value = *s.value;
+    info.label = shown;
+    info.enabled = f.enabled;
+    return info;
+  });
+  if (area.dragged && area.drag_delta.x != 0.0f) {
+    const double next = stepper_clamp(
+        *s.value + 0.2 * s.step * static_cast<double>(area.drag_delta.x), s.min, s.max);
+    if (std::isfinite(next)) *s.value = next;
+  } else if (area.clicked_primary) {
+    ui.ctx().memory().write<TypedText>(f.editor_id, {number_text(*s.value), false});
+  }
+  ui::show_tooltip_text(
+      area, s.hint ? std::string_view(*s.hint) : ostrel::kit_text(language, "value.edit_hint"));
+  return area.has_focus || area.dragged;
+}
+
+// The frame (glowing while focused), the dividers, the buttons' glyphs and, unless
+// typing, the value.
+void paint_stepper(ui::Ui& ui, const ostrel::Theme& theme, const ValueStepper& s,
+                   const StepperFrame& f, ui::Rect r, ui::Rect left, ui::Rect right,
+                   const StepperButtons& buttons, bool focused, base::Language language) {
+  ui::Context& ctx = ui.ctx();
+  const ui::Painter painter = ui.painter();
+  const float focus = ostrel::animate_bool_themed(theme, ctx, f.base_id.with("focus"), focused,
+                                                  0.14f, ostrel::Easing::Linear);
+  const ui::Color32 frame = theme.surface.lerp_to(theme.border, 0.34f)
+                                .lerp_to(theme.text_muted, theme.dark ? 0.45f : 0.55f)
+                                .lerp_to(theme.accent, focus);
+  if (focus > 0.02f && f.enabled) {
+    const ui::Color32 glow = ui::Color32::from_rgba_unmultiplied(
+        frame.r, frame.g, frame.b,
+        static_cast<std::uint8_t>(std::min(std::round(focus * 38.0f), 255.0f)));
+    painter.rect_stroke(r.expand(1.5f), ui::CornerRadius::same(6.0f), {3.0f, glow},
+                        ui::StrokeKind::outside);
+  }
+  painter.rect(r, ui::CornerRadius::same(5.0f), theme.raised, {1.5f, frame});
+  const ui::Color32 divider = theme.raised.lerp_to(frame, 0.32f);
+  painter.line_segment({left.max.x, r.min.y + 5.0f}, {left.max.x, r.max.y - 5.0f}, {1.0f, divider});
+  painter.line_segment({right.min.x, r.min.y + 5.0f}, {right.min.x, r.max.y - 5.0f},
+                       {1.0f, divider});
+  auto glyph = [&](ui::Rect rect, ostrel::Icon icon, bool on) {
+    const ui::Rect square =
+        ui::Rect::from_min_size(rect.center() - ui::Vec2{7.0f, 7.0f}, {14.0f, 14.0f});
+    ostrel::paint_icon(icon, painter, square, on ? theme.text : theme.text.multiply(0.4f));
+  };
+  glyph(left, ostrel::Icon::Minus, buttons.first.enabled && buttons.first.sense.click);
+  glyph(right, ostrel::Icon::Plus, buttons.second.enabled && buttons.second.sense.click);
+  if (!ctx.memory().contains<TypedText>(f.editor_id)) {
+    const ostrel::LaidOutText text = ostrel::layout_single_line(
+        ctx, stepper_value_text(*s.value, s.decimals, s.unit, language), {12.0f, "proportional"});
+    ostrel::paint_laid_out_text(
+        painter,
+        {f.centre.center().x - text->size.x * 0.5f, f.centre.center().y - text->size.y * 0.5f},
+        text, f.enabled ? theme.text : theme.text_muted);
+  }
+}
+
+}  // namespace
+
 ui::Response ValueStepper::show(ui::Ui& ui) const {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   ui::Context& ctx = ui.ctx();
   const base::Language language = ostrel::active_language(ctx);
-  const ui::Id base_id = ui.make_id(id_source);
-  const ui::Id editor_id = base_id.with("native-editor-id");
-  const double start = *value;
+  StepperFrame f;
+  f.base_id = ui.make_id(id_source);
+  f.editor_id = f.base_id.with("native-editor-id");
+  f.start = *value;
   const float height = theme.comfortable ? 28.0f : 24.0f;
   const float w = stepper_width(width, ui.available_size().x);
   ui::Response row = ui.allocate_response({w, height}, ui::Sense::hover());
   const ui::Rect r = row.rect;
   const ui::Rect left{r.min, {r.min.x + kButtonWidth, r.max.y}};
   const ui::Rect right{{r.max.x - kButtonWidth, r.min.y}, r.max};
-  const bool enabled = ui.is_enabled();
-  auto [dec, inc] = stepper_buttons(ui, *this, left, right, enabled);
+  f.enabled = ui.is_enabled();
+  const StepperButtons buttons = stepper_buttons(ui, *this, left, right, f.enabled);
 
   ui::Memory& memory = ctx.memory();
-  const bool was_typing = memory.contains<TypedText>(editor_id);
-  auto commit_typed = [&] {
-    if (auto typed = memory.take<TypedText>(editor_id)) {
-      if (auto parsed = parse_typed_value(typed->text)) *value = *parsed;
-    }
-  };
-  if (was_typing && (dec.clicked_primary || inc.clicked_primary)) commit_typed();
+  const bool was_typing = memory.contains<TypedText>(f.editor_id);
+  if (was_typing && (buttons.first.clicked_primary || buttons.second.clicked_primary))
+    commit_typed(memory, *this, f.editor_id);
   auto apply_step = [&](double delta) {
     const double next = stepper_clamp(*value + delta, min, max);
     if (std::isfinite(next) && next != *value) *value = next;
   };
-  if (dec.clicked_primary) apply_step(-step);
-  if (inc.clicked_primary) apply_step(step);
+  if (buttons.first.clicked_primary) apply_step(-step);
+  if (buttons.second.clicked_primary) apply_step(step);
 
-  // The value area, inset from the buttons and the frame.
-  const ui::Rect centre{{left.max.x + 1.0f, r.min.y + 2.0f}, {right.min.x - 1.0f, r.max.y - 2.0f}};
-  const ui::Id centre_id = base_id.with("center");
+  f.centre = {{left.max.x + 1.0f, r.min.y + 2.0f}, {right.min.x - 1.0f, r.max.y - 2.0f}};
+  f.centre_id = f.base_id.with("center");
   const std::string shown = stepper_value_text(*value, decimals, unit, language);
-  bool focused = false;
-  if (memory.contains<TypedText>(editor_id)) {
-    TypedText& typed = memory.get_or_insert<TypedText>(editor_id, {});
-    std::string text = typed.text;
-    ui::Ui field = ui.child(centre, ui::Layout::left_to_right(ui::Align::center), "center-edit");
-    const ostrel::TextFieldResponse edit = ostrel::TextField(centre_id.value(), text)
-                                               .desired_width(centre.width())
-                                               .height(centre.height())
-                                               .show(field);
-    const ui::Id field_id = edit.response.id;
-    if (!typed.focus_requested) {
-      ctx.request_focus(field_id);
-      memory.get_or_insert<TypedText>(editor_id, {}).focus_requested = true;
-    }
-    memory.get_or_insert<TypedText>(editor_id, {}).text = text;
-    focused = edit.response.has_focus;
-    if (focused && ctx.input().key_pressed(ui::Key::escape)) {
-      memory.remove<TypedText>(editor_id);
-      *value = start;
-    } else if (edit.enter_pressed || edit.response.lost_focus) {
-      commit_typed();
-    }
-    ui::show_tooltip_text(edit.response, text);
-  } else {
-    ui::Response area = ui.interact(centre, centre_id,
-                                    enabled ? ui::Sense::click_and_drag() : ui::Sense::hover());
-    area.widget_info([&] {
-      ui::WidgetInfo info;
-      info.kind = ui::Role::slider;
-      info.value = *value;
-      info.label = shown;
-      info.enabled = enabled;
-      return info;
-    });
-    if (area.dragged && area.drag_delta.x != 0.0f) {
-      const double next =
-          stepper_clamp(*value + 0.2 * step * static_cast<double>(area.drag_delta.x), min, max);
-      if (std::isfinite(next)) *value = next;
-    } else if (area.clicked_primary) {
-      memory.write<TypedText>(editor_id, {number_text(*value), false});
-    }
-    focused = area.has_focus || area.dragged;
-    ui::show_tooltip_text(area, hint ? std::string_view(*hint)
-                                     : ostrel::kit_text(language, "value.edit_hint"));
-  }
-
-  // Painting.
-  if (ui.is_visible()) {
-    const ui::Painter painter = ui.painter();
-    const float focus = ostrel::animate_bool_themed(theme, ctx, base_id.with("focus"), focused,
-                                                    0.14f, ostrel::Easing::Linear);
-    const ui::Color32 frame = theme.surface.lerp_to(theme.border, 0.34f)
-                                  .lerp_to(theme.text_muted, theme.dark ? 0.45f : 0.55f)
-                                  .lerp_to(theme.accent, focus);
-    if (focus > 0.02f && enabled) {
-      const ui::Color32 glow = ui::Color32::from_rgba_unmultiplied(
-          frame.r, frame.g, frame.b,
-          static_cast<std::uint8_t>(std::min(std::round(focus * 38.0f), 255.0f)));
-      painter.rect_stroke(r.expand(1.5f), ui::CornerRadius::same(6.0f), {3.0f, glow},
-                          ui::StrokeKind::outside);
-    }
-    painter.rect(r, ui::CornerRadius::same(5.0f), theme.raised, {1.5f, frame});
-    const ui::Color32 divider = theme.raised.lerp_to(frame, 0.32f);
-    painter.line_segment({left.max.x, r.min.y + 5.0f}, {left.max.x, r.max.y - 5.0f},
-                         {1.0f, divider});
-    painter.line_segment({right.min.x, r.min.y + 5.0f}, {right.min.x, r.max.y - 5.0f},
-                         {1.0f, divider});
-    auto glyph = [&](ui::Rect rect, ostrel::Icon icon, bool on) {
-      const ui::Rect square = ui::Rect::from_min_size(rect.center() - ui::Vec2{7.0f, 7.0f}, {14.0f, 14.0f});
-      ostrel::paint_icon(icon, painter, square, on ? theme.text : theme.text.multiply(0.4f));
-    };
-    glyph(left, ostrel::Icon::Minus, dec.enabled && dec.sense.click);
-    glyph(right, ostrel::Icon::Plus, inc.enabled && inc.sense.click);
-    if (!memory.contains<TypedText>(editor_id)) {
-      const ostrel::LaidOutText text =
-          ostrel::layout_single_line(ctx, stepper_value_text(*value, decimals, unit, language),
-                                     {12.0f, "proportional"});
-      const float shift = 0.0f;
-      ostrel::paint_laid_out_text(
-          painter,
-          {centre.center().x - text->size.x * 0.5f, centre.center().y - text->size.y * 0.5f + shift},
-          text, enabled ? theme.text : theme.text_muted);
-    }
-  }
-  row.changed = *value != start;
+  const bool focused = memory.contains<TypedText>(f.editor_id)
+                           ? show_typed_editor(ui, *this, f)
+                           : show_value_area(ui, *this, f, shown, language);
+  if (ui.is_visible())
+    paint_stepper(ui, theme, *this, f, r, left, right, buttons, focused, language);
+  row.changed = *value != f.start;
   return row;
 }
 

@@ -2,7 +2,7 @@
 // The editor's one road to the processor and the host, as the editor state calls it.
 // The plug-in's EditorBridge is the real one; tests stand in with their own.
 //
-// [editor thread] Every operation; the snapshot and command operations wait for the
+// [ui thread] Every operation; the snapshot and command operations wait for the
 // processor's lock, the edit gestures never call the host from a frame-surface editor.
 
 #include <cstdint>

@@ -41,6 +41,9 @@ class ScoreExports;
 struct EditorState;
 
 // The page the workspace shows: the capture page has three states of its own.
+inline constexpr std::uint32_t kCaptureTimedPage = 0;     // animated bar with the time
+inline constexpr std::uint32_t kCaptureFractionPage = 1;  // the analysis's fraction and time
+inline constexpr std::uint32_t kCaptureUntimedPage = 2;   // animated bar, no time
 inline constexpr std::uint32_t kWorkspacePage = 3;
 
 // A running job: progress 0..1 and its phase, one of opening, isolating the piano,

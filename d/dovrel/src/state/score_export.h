@@ -7,7 +7,7 @@
 // beside it, then a rename): a failing write leaves the old file as it was and comes
 // back as the write error's text; a cancelled dialog is silent.
 //
-// [editor thread] ScoreExports; the texts and bytes are pure.
+// [ui thread] ScoreExports; the texts and bytes are pure.
 
 #include <cstdint>
 #include <expected>

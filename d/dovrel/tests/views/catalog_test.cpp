@@ -33,8 +33,8 @@ TEST(DovrelCatalog, EnglishTableKeepsItsAreaOrder) {
                                    "keyboard.hint", "keyboard.left_hand"};
   const auto english = dovrel_words_english();
   EXPECT_EQ(english.front().key, ends[0]);
-  EXPECT_EQ(english[7].key, ends[1]);
-  EXPECT_EQ(english[8].key, ends[2]);
+  EXPECT_EQ(english[8].key, ends[1]);
+  EXPECT_EQ(english[9].key, ends[2]);
   EXPECT_EQ(english.back().key, ends[3]);
   EXPECT_EQ(english[english.size() - 3].key, ends[4]);
 }

@@ -10,6 +10,7 @@
 #include "support/frame_pixels.h"
 #include "ui/harness.h"
 #include "ui/text_engine.h"
+#include "views/workspace/catalog.h"
 #include "views/workspace/theme.h"
 #include "workspace_fixture.h"
 
@@ -78,6 +79,25 @@ TEST(Centre, NoticesByPage) {
     for (std::uint32_t x = 0; x < 1100; ++x)
       lit += std::abs(int(px.at(x, y)[0]) - int(picture.theme.background.r)) > 40;
   EXPECT_GT(lit, 1500u);  // strip and both banners inked
+}
+
+// The failed-job notice's button speaks the interface's language like the other
+// notices' buttons do.
+TEST(Centre, FailedJobButtonTextComesFromTheCatalog) {
+  struct Case {
+    ostrel::Language language;
+    const char* dismiss;
+  };
+  const Case cases[] = {{ostrel::Language::English, "Dismiss"},
+                        {ostrel::Language::German, "Ausblenden"},
+                        {ostrel::Language::Japanese, "非表示"}};
+  for (const Case& c : cases) {
+    Centre centre(kCaptureFractionPage);
+    centre.w.state.language = c.language;
+    for (int i = 0; i < 2; ++i) centre.frame();
+    EXPECT_NE(centre.node(c.dismiss), nullptr) << c.dismiss;
+    EXPECT_EQ(dovrel_catalog(c.language).text("action.dismiss"), c.dismiss);
+  }
 }
 
 TEST(Centre, ButtonsQueueTheirActions) {

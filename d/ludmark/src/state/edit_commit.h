@@ -4,7 +4,7 @@
 // nothing is applied, and an empty batch never reaches the engine. The edit builders
 // of the scale, glue and pitch-offset commands.
 //
-// [the thread holding the processor lock] The builders read only the project value.
+// [any thread] holding the processor lock The builders read only the project value.
 
 #include <cstdint>
 #include <optional>

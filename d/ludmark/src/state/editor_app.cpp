@@ -215,116 +215,127 @@ void EditorApp::gesture(std::uint16_t id, float value) {
   bridge_->end_edit(id);
 }
 
-void EditorApp::dispatch(ui::Ui& ui, PendingCommands commands, const EditorSnapshot& snapshot) {
+bool EditorApp::transport_command(const EditorCommand& cmd, const EditorSnapshot& snapshot) {
   namespace c = command;
+  switch (static_cast<CommandTag>(cmd.tag())) {
+    case CommandTag::Undo:
+      bridge_->post_command(request(RequestCode::Undo));
+      return true;
+    case CommandTag::Redo:
+      bridge_->post_command(request(RequestCode::Redo));
+      return true;
+    case CommandTag::Play:
+    case CommandTag::Pause:
+      // The host's transport drives live playback.
+      if (!snapshot.live_playback) bridge_->post_command(request(RequestCode::TogglePlay));
+      return true;
+    case CommandTag::Stop:
+      bridge_->post_command(request(RequestCode::Stop));
+      return true;
+    case CommandTag::Seek:
+      bridge_->post_command(seconds_request(RequestCode::Seek, cmd.get<c::Seek>()->seconds));
+      return true;
+    case CommandTag::SetSecondPosition:
+      bridge_->post_command(seconds_request(RequestCode::SeekAndTogglePlay,
+                                            cmd.get<c::SetSecondPosition>()->seconds));
+      return true;
+    case CommandTag::ToggleLoop:
+      bridge_->post_command(request(RequestCode::ToggleLoop));
+      return true;
+    case CommandTag::SetLoopRange: {
+      const auto* range = cmd.get<c::SetLoopRange>();
+      EditorRequest r = request(RequestCode::SetRegion);
+      // Bit 0: a start is given, bit 1: an end.
+      if (range->flags & 1u) r.region.start = range->start;
+      if (range->flags & 2u) r.region.end = range->end;
+      bridge_->post_command(r);
+      return true;
+    }
+    case CommandTag::ToggleOriginal:
+      gesture(kCompareOriginalParameter, snapshot.compare_original ? 0.0f : 1.0f);
+      bridge_->post_command(request(RequestCode::ToggleCompareOriginal));
+      return true;
+    case CommandTag::AuditionPitch: {
+      EditorRequest r = request(RequestCode::Audition);
+      r.pitch = cmd.get<c::AuditionPitch>()->pitch;
+      r.concert_pitch =
+          snapshot.project ? static_cast<float>(snapshot.project->concert_pitch) : 440.0f;
+      bridge_->post_command(r);
+      return true;
+    }
+    case CommandTag::EndGesture:
+      state_.undo_group = {};
+      bridge_->post_command(request(RequestCode::EndEditGroup));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EditorApp::view_or_capture_command(ui::Ui& ui, const EditorCommand& cmd,
+                                        const EditorSnapshot& snapshot) {
+  namespace c = command;
+  switch (static_cast<CommandTag>(cmd.tag())) {
+    case CommandTag::SetAppearance:
+      state_.view.appearance =
+          static_cast<ThemeMode>(std::min<std::uint8_t>(cmd.get<c::SetAppearance>()->value, 2));
+      return true;
+    case CommandTag::SetAccent: {
+      const std::uint8_t accent = cmd.get<c::SetAccent>()->value;
+      state_.view.accent = accent <= 3 ? static_cast<Accent>(accent) : Accent::Blue;
+      return true;
+    }
+    case CommandTag::SetLanguage:
+      if (const auto language = base::Language::from_byte(cmd.get<c::SetLanguage>()->value))
+        set_language(ui.ctx(), *language);
+      return true;
+    case CommandTag::DismissNotice:
+      state_.notice.reset();
+      return true;
+    case CommandTag::StartCapture:
+      gesture(kCaptureParameter, 1.0f);
+      bridge_->post_command(request(RequestCode::StartCapture));
+      return true;
+    case CommandTag::StopCapture:
+      gesture(kCaptureParameter, 0.0f);
+      bridge_->post_command(request(RequestCode::FinishCapture));
+      return true;
+    case CommandTag::TranscribeTrack:
+      if (snapshot.captured_take) bridge_->post_command(request(RequestCode::RerunHostImport));
+      return true;
+    case CommandTag::CancelJob:
+      bridge_->post_command(request(RequestCode::CancelJobs));
+      return true;
+    case CommandTag::DismissError:
+      bridge_->post_command(request(RequestCode::DismissNotice));
+      return true;
+    case CommandTag::ToggleVocalFxBypass: {
+      EditorRequest r = request(RequestCode::SetVocalFxEnabled);
+      r.flag = !snapshot.vocal_fx_enabled;
+      bridge_->post_command(r);
+      return true;
+    }
+    case CommandTag::SetVocalFxPreset:
+      if (const auto preset = cmd.get<c::SetVocalFxPreset>()->preset) {
+        EditorRequest r = request(RequestCode::SelectVocalFxPreset);
+        r.index = *preset;
+        bridge_->post_command(r);
+      } else {
+        bridge_->post_command(request(RequestCode::ClearVocalFxPreset));
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void EditorApp::dispatch(ui::Ui& ui, PendingCommands commands, const EditorSnapshot& snapshot) {
   ForwardContext forward(*bridge_, save_dialog_.get(), presets_file_);
   for (EditorCommand& cmd : commands) {
-    if (cmd.route() != CommandRoute::Update) {
-      forward_command(state_, forward, std::move(cmd), snapshot);
-      continue;
-    }
-    switch (static_cast<CommandTag>(cmd.tag())) {
-      case CommandTag::Undo:
-        bridge_->post_command(request(RequestCode::Undo));
-        break;
-      case CommandTag::Redo:
-        bridge_->post_command(request(RequestCode::Redo));
-        break;
-      case CommandTag::Play:
-      case CommandTag::Pause:
-        // The host's transport drives live playback.
-        if (!snapshot.live_playback) bridge_->post_command(request(RequestCode::TogglePlay));
-        break;
-      case CommandTag::Stop:
-        bridge_->post_command(request(RequestCode::Stop));
-        break;
-      case CommandTag::Seek:
-        bridge_->post_command(seconds_request(RequestCode::Seek, cmd.get<c::Seek>()->seconds));
-        break;
-      case CommandTag::SetSecondPosition:
-        bridge_->post_command(seconds_request(RequestCode::SeekAndTogglePlay,
-                                              cmd.get<c::SetSecondPosition>()->seconds));
-        break;
-      case CommandTag::ToggleLoop:
-        bridge_->post_command(request(RequestCode::ToggleLoop));
-        break;
-      case CommandTag::SetLoopRange: {
-        const auto* range = cmd.get<c::SetLoopRange>();
-        EditorRequest r = request(RequestCode::SetRegion);
-        // Bit 0: a start is given, bit 1: an end.
-        if (range->flags & 1u) r.region.start = range->start;
-        if (range->flags & 2u) r.region.end = range->end;
-        bridge_->post_command(r);
-        break;
-      }
-      case CommandTag::ToggleOriginal:
-        gesture(kCompareOriginalParameter, snapshot.compare_original ? 0.0f : 1.0f);
-        bridge_->post_command(request(RequestCode::ToggleCompareOriginal));
-        break;
-      case CommandTag::AuditionPitch: {
-        EditorRequest r = request(RequestCode::Audition);
-        r.pitch = cmd.get<c::AuditionPitch>()->pitch;
-        r.concert_pitch =
-            snapshot.project ? static_cast<float>(snapshot.project->concert_pitch) : 440.0f;
-        bridge_->post_command(r);
-        break;
-      }
-      case CommandTag::EndGesture:
-        state_.undo_group = {};
-        bridge_->post_command(request(RequestCode::EndEditGroup));
-        break;
-      case CommandTag::SetAppearance:
-        state_.view.appearance =
-            static_cast<ThemeMode>(std::min<std::uint8_t>(cmd.get<c::SetAppearance>()->value, 2));
-        break;
-      case CommandTag::SetAccent: {
-        const std::uint8_t accent = cmd.get<c::SetAccent>()->value;
-        state_.view.accent = accent <= 3 ? static_cast<Accent>(accent) : Accent::Blue;
-        break;
-      }
-      case CommandTag::SetLanguage:
-        if (const auto language = base::Language::from_byte(cmd.get<c::SetLanguage>()->value))
-          set_language(ui.ctx(), *language);
-        break;
-      case CommandTag::DismissNotice:
-        state_.notice.reset();
-        break;
-      case CommandTag::StartCapture:
-        gesture(kCaptureParameter, 1.0f);
-        bridge_->post_command(request(RequestCode::StartCapture));
-        break;
-      case CommandTag::StopCapture:
-        gesture(kCaptureParameter, 0.0f);
-        bridge_->post_command(request(RequestCode::FinishCapture));
-        break;
-      case CommandTag::TranscribeTrack:
-        if (snapshot.captured_take) bridge_->post_command(request(RequestCode::RerunHostImport));
-        break;
-      case CommandTag::CancelJob:
-        bridge_->post_command(request(RequestCode::CancelJobs));
-        break;
-      case CommandTag::DismissError:
-        bridge_->post_command(request(RequestCode::DismissNotice));
-        break;
-      case CommandTag::ToggleVocalFxBypass: {
-        EditorRequest r = request(RequestCode::SetVocalFxEnabled);
-        r.flag = !snapshot.vocal_fx_enabled;
-        bridge_->post_command(r);
-        break;
-      }
-      case CommandTag::SetVocalFxPreset:
-        if (const auto preset = cmd.get<c::SetVocalFxPreset>()->preset) {
-          EditorRequest r = request(RequestCode::SelectVocalFxPreset);
-          r.index = *preset;
-          bridge_->post_command(r);
-        } else {
-          bridge_->post_command(request(RequestCode::ClearVocalFxPreset));
-        }
-        break;
-      default:
-        forward_command(state_, forward, std::move(cmd), snapshot);
-        break;
-    }
+    const bool own =
+        cmd.route() == CommandRoute::Update &&
+        (transport_command(cmd, snapshot) || view_or_capture_command(ui, cmd, snapshot));
+    if (!own) forward_command(state_, forward, std::move(cmd), snapshot);
   }
   poll_save_dialog(state_, forward);
   if (!forward.copied_text.empty()) ui.ctx().copy_text(std::move(forward.copied_text));

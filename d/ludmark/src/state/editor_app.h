@@ -82,6 +82,10 @@ class EditorApp {
   void sync_host_appearance(ui::Context& ctx);
   void set_language(ui::Context& ctx, base::Language language);
   void dispatch(ui::Ui& ui, PendingCommands commands, const EditorSnapshot& snapshot);
+  // The commands the application carries out itself; false for the others.
+  bool transport_command(const EditorCommand& cmd, const EditorSnapshot& snapshot);
+  bool view_or_capture_command(ui::Ui& ui, const EditorCommand& cmd,
+                               const EditorSnapshot& snapshot);
   void gesture(std::uint16_t id, float value);
 
   std::shared_ptr<BridgeOperations> bridge_;

@@ -81,14 +81,14 @@ class EditorBridge final : public BridgeOperations {
   void perform_edit(std::uint16_t id, float value) override { edits_.perform_edit(id, value); }
   void end_edit(std::uint16_t id) override { edits_.end_edit(id); }
   // Delivers every queued gesture in order, then a waiting modified mark.
-  // [host ui thread]
+  // [ui thread]
   void flush_edits() { edits_.flush(); }
   std::size_t pending_gestures() { return edits_.queued().size(); }
 
   // A view attached (the attach counter moves); in frame-surface mode gestures wait for
-  // the view's timer. [host ui thread]
+  // the view's timer. [ui thread]
   void attached(bool frame_surface) noexcept { edits_.attached(frame_surface); }
-  // The view left its parent: gestures are delivered at once again. [host ui thread]
+  // The view left its parent: gestures are delivered at once again. [ui thread]
   void detached() noexcept { edits_.detached(); }
   bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
 

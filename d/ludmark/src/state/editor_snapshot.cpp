@@ -7,17 +7,17 @@
 namespace ludmark::editor {
 
 std::uint8_t busy_kind_of(bool capturing, const std::optional<std::string>& job) {
-  if (capturing) return 0;
+  if (capturing) return kBusyCapturing;
   if (!job) return kBusyIdle;
   const std::string_view text = *job;
   if (text.starts_with("Importing") || text.starts_with("Decoding") ||
       text.starts_with("Preparing")) {
-    return 1;
+    return kBusyLoading;
   }
-  if (text.starts_with("Analyzing") || text.starts_with("Analysing")) return 2;
-  if (text.starts_with("Rendering")) return 3;
-  if (text.starts_with("Exporting")) return 4;
-  return 5;
+  if (text.starts_with("Analyzing") || text.starts_with("Analysing")) return kBusyAnalysing;
+  if (text.starts_with("Rendering")) return kBusyRendering;
+  if (text.starts_with("Exporting")) return kBusyExporting;
+  return kBusyOther;
 }
 
 NoteDisplay note_display(const NoteView& note) {

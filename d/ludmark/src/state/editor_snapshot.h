@@ -122,6 +122,13 @@ struct ProjectDisplay {
 };
 
 enum class ProgressKind : std::uint32_t { Indeterminate = 0, Fraction = 1, None = 2 };
+// Busy kinds: what the engine is doing, from the running job's text.
+inline constexpr std::uint8_t kBusyCapturing = 0;
+inline constexpr std::uint8_t kBusyLoading = 1;  // importing, decoding, preparing
+inline constexpr std::uint8_t kBusyAnalysing = 2;
+inline constexpr std::uint8_t kBusyRendering = 3;
+inline constexpr std::uint8_t kBusyExporting = 4;
+inline constexpr std::uint8_t kBusyOther = 5;
 inline constexpr std::uint8_t kBusyIdle = 6;
 
 struct CaptureRecord {

@@ -14,6 +14,8 @@
 namespace ludmark::editor {
 namespace {
 
+namespace c = command;
+using ostrel::pitch::CanvasEvent;
 using Notes = std::shared_ptr<const std::vector<NoteDisplay>>;
 using Builder =
     std::function<std::vector<ProjectEdit>(const Project&, const Clip&, const TrackId&)>;
@@ -74,283 +76,302 @@ void ask_for_export(EditorState& state, ForwardContext& context, std::uint8_t ki
   if (context.dialog->ask(question)) state.pending_export = kind;
 }
 
+// One forwarded command against the frame's snapshot: a handler per command kind.
+// The notes and the selection are the frame's, copied into the edit functions that
+// run later under the processor lock.
+class Forwarder {
+ public:
+  Forwarder(EditorState& state, ForwardContext& context, const EditorSnapshot& snapshot)
+      : state_(state),
+        context_(context),
+        snapshot_(snapshot),
+        notes_(std::make_shared<const std::vector<NoteDisplay>>(snapshot.analysis.notes)),
+        rate_(snapshot.analysis.sample_rate),
+        selection_(state.view.selection) {}
+
+  void on(const EditorCommand::CanvasEdit& event) {
+    if (const auto* e = event.get<CanvasEvent::DeleteNotes>()) {
+      delete_notes(e->ids);
+    } else if (event.is<CanvasEvent::CopyNoteSettings>()) {
+      copy_selected();
+    } else if (event.is<CanvasEvent::PasteNoteSettings>()) {
+      paste_to_selection();
+    } else if (const auto* e = event.get<CanvasEvent::Resegment>()) {
+      resegment({e->id});
+    } else {
+      canvas_edit(event);
+    }
+  }
+  void on(const c::ApplyBuiltinPreset& p) { set_tuning(apply_builtin_preset(state_, p.value)); }
+  void on(const c::ApplyCustomPreset& p) {
+    set_tuning(apply_custom_preset(state_, p.name, p.tuning));
+  }
+  void on(const c::OpenSavePresetDialog&) { open_save_preset_dialog(state_); }
+  void on(const c::SaveCustomPreset& p) {
+    save_custom_preset(state_, p.name, p.tuning, context_.presets_file);
+  }
+  void on(const c::DeleteCustomPreset& p) {
+    delete_custom_preset(state_, p.name, context_.presets_file);
+  }
+  void on(const c::SetCorrectionParams& p) {
+    submit(
+        context_,
+        [values = p.values](const Project&, const Clip&, const TrackId&) {
+          std::vector<ProjectEdit> edits;
+          edits.push_back(ProjectEdit{ProjectEdit::SetCorrection{correction_of(values)}});
+          return edits;
+        },
+        group(p.gesture));
+  }
+  void on(const c::SetGlobalFormant& p) {
+    submit(
+        context_,
+        [semitones = p.semitones](const Project& project, const Clip&, const TrackId&) {
+          fx::FormantSettings formant = project.formant;
+          formant.shift_semitones = std::isfinite(semitones) ? std::clamp(semitones, -12.0f, 12.0f)
+                                                             : formant.shift_semitones;
+          std::vector<ProjectEdit> edits;
+          edits.push_back(ProjectEdit{ProjectEdit::SetFormant{formant}});
+          return edits;
+        },
+        group(p.gesture));
+  }
+  void on(const c::SetScale& p) {
+    submit(context_, [p](const Project& project, const Clip& clip, const TrackId&) {
+      return set_project_scale(project, clip.id, p.tonic, p.kind, p.mask);
+    });
+  }
+  void on(const c::ToggleScalePitchClass& p) {
+    context_.engine.edit_project(
+        [pitch_class = p.value](PitchEngine& engine, const TrackId&, const ClipId& clip) {
+          const ProjectSnapshot current = engine.snapshot_forward();
+          if (!current.project) return EditResult{};
+          auto edits = toggle_scale_pitch_class(*current.project, clip, pitch_class);
+          if (!edits) return EditResult{EditResult::Kind::Error, edits.error()};
+          return commit_changes(engine, current.revision, std::move(*edits), UndoGroup{});
+        });
+  }
+  void on(const c::LaneEdit& p) {
+    if (!p.commit || p.notes.empty()) return;
+    lane(p.lane, p.notes, p.value, UndoGroup{});
+  }
+  void on(const c::SnapSelected&) {
+    submit(context_, [notes = notes_, selection = selection_](const Project& project,
+                                                              const Clip& clip, const TrackId&) {
+      return snap_notes(project, clip, *notes, selection);
+    });
+  }
+  void on(const c::DeleteNotes&) { delete_notes(selection_); }
+  void on(const c::ResetSelected&) { reset(selection_); }
+  void on(const c::ResetAll&) { reset(note_order()); }
+  void on(const c::SplitAtMidpoint&) {
+    if (selection_.empty()) return;
+    const auto found = std::find_if(notes_->begin(), notes_->end(), [&](const NoteDisplay& n) {
+      return n.id == selection_.front();
+    });
+    if (found == notes_->end()) return;
+    canvas_edit(CanvasEvent{CanvasEvent::SplitNote{found->id, (found->start + found->end) / 2.0}});
+  }
+  void on(const c::GlueSelected&) {
+    submit(context_, [order = note_order(), selection = selection_](
+                         const Project&, const Clip& clip, const TrackId&) {
+      return glue_selected_runs(clip.id, order, selection);
+    });
+  }
+  void on(const c::ResegmentSelected&) { resegment(selection_); }
+  void on(const c::SetNotePitchOffset& p) {
+    const UndoGroup tag = group(p.gesture);
+    submit(
+        context_,
+        [order = note_order(), p](const Project& project, const Clip& clip, const TrackId&) {
+          return set_note_pitch_offset(project, clip.id, order, p.note, p.value);
+        },
+        tag);
+  }
+  void on(const c::SetNoteFormant& p) { note_value(p, set_note_formant); }
+  void on(const c::SetNoteGain& p) { note_value(p, set_note_gain); }
+  void on(const c::SetNoteVibrato& p) { note_value(p, set_note_vibrato); }
+  void on(const c::SetNoteDrift& p) { note_value(p, set_note_drift); }
+  void on(const c::ResetNoteParameter& p) {
+    submit(context_, [p](const Project&, const Clip& clip, const TrackId&) {
+      return clear_note_parameter(clip, p.notes, p.parameter);
+    });
+  }
+  void on(const c::NudgeNotes& p) {
+    submit(context_, [notes = notes_, p](const Project&, const Clip& clip, const TrackId&) {
+      return nudge_manual_cents(clip, *notes, p.notes, p.cents);
+    });
+  }
+  void on(const c::SetNotesGain& p) { notes_value(PropertyKind::Gain, p); }
+  void on(const c::SetNotesFormant& p) { notes_value(PropertyKind::Formant, p); }
+  void on(const c::SetNotesVibrato& p) { notes_value(PropertyKind::Vibrato, p); }
+  void on(const c::SetNotesDrift& p) { notes_value(PropertyKind::Drift, p); }
+  void on(const c::CopyNoteSettings&) { copy_selected(); }
+  void on(const c::PasteNoteSettings&) { paste_to_selection(); }
+  void on(const c::AddHarmonyRecipe& p) {
+    submit(context_, [recipe = p.value](const Project& project, const Clip& clip, const TrackId&) {
+      return add_harmony_recipe(project, clip.id, recipe);
+    });
+  }
+  void on(const c::RemoveHarmonyVoice& p) { harmony_voice(p.voice, remove_harmony_voice); }
+  void on(const c::ToggleHarmonyMute& p) { harmony_voice(p.voice, toggle_harmony_mute); }
+  void on(const c::ToggleHarmonySolo& p) { harmony_voice(p.voice, toggle_harmony_solo); }
+  void on(const c::SetHarmonyVoice& p) {
+    const HarmonyVoiceValues values{p.voice, p.gain, p.pan, p.formant, p.interval, p.degrees};
+    submit(context_, [values](const Project&, const Clip& clip, const TrackId&) {
+      return set_harmony_voice(clip, values);
+    });
+  }
+  void on(const c::SetTrackMix& p) {
+    submit(context_, [p](const Project& project, const Clip&, const TrackId& track) {
+      return set_track_mix(project, track, p.gain_db, p.pan);
+    });
+  }
+  void on(const c::SetRenderEngine& p) {
+    submit(context_, [engine = p.value](const Project& project, const Clip&, const TrackId&) {
+      RenderSettings render = project.render;
+      render.engine = engine == 1 ? pitch::RenderMode::Classic : pitch::RenderMode::Natural;
+      std::vector<ProjectEdit> edits;
+      edits.push_back(ProjectEdit{ProjectEdit::SetRenderSettings{render}});
+      return edits;
+    });
+  }
+  void on(const c::SetDetector& p) {
+    EditorRequest request;
+    request.code = RequestCode::RedetectPitch;
+    request.flag = p.value == 1;
+    context_.engine.post_command(request);
+  }
+  void on(const c::ExportAudio&) { ask_for_export(state_, context_, 0, snapshot_); }
+  void on(const c::ExportMidi&) { ask_for_export(state_, context_, 1, snapshot_); }
+  // Every other command is the editor application's or nobody's.
+  template <class Other>
+  void on(const Other&) {}
+
+ private:
+  using PropertyKind = ostrel::pitch::PropertyKind;
+
+  UndoGroup group(bool gesture) { return begin_or_continue_group(state_.undo_group, gesture); }
+
+  // The ids of the frame's notes in their display order.
+  std::vector<NoteId> note_order() const {
+    std::vector<NoteId> order;
+    for (const NoteDisplay& note : *notes_) order.push_back(note.id);
+    return order;
+  }
+
+  void set_tuning(const GlobalTuning& tuning) {
+    submit(context_, [tuning](const Project& project, const Clip&, const TrackId&) {
+      return tuning_edits(project, tuning);
+    });
+  }
+
+  void canvas_edit(const CanvasEvent& event) {
+    submit(context_, [notes = notes_, rate = rate_, event](const Project& project, const Clip& clip,
+                                                           const TrackId&) {
+      return apply_canvas_edit(project, clip, *notes, clip_offset(project, clip), rate, event);
+    });
+  }
+
+  void delete_notes(const std::vector<NoteId>& ids) {
+    if (ids.empty()) return;
+    std::erase_if(state_.view.selection,
+                  [&](NoteId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); });
+    submit(context_, [notes = notes_, ids](const Project&, const Clip& clip, const TrackId&) {
+      return delete_notes_changes(clip, *notes, ids);
+    });
+  }
+
+  void reset(std::vector<NoteId> ids) {
+    submit(context_, [ids = std::move(ids)](const Project&, const Clip& clip, const TrackId&) {
+      return reset_notes(clip, ids);
+    });
+  }
+
+  void copy_selected() {
+    if (!snapshot_.project) return;
+    // The clip's edits are the engine's: read them through an edit that changes nothing.
+    context_.engine.edit_project([this, notes = notes_, selection = selection_](
+                                     PitchEngine& engine, const TrackId&, const ClipId& clip) {
+      const ProjectSnapshot current = engine.snapshot_forward();
+      const Clip* found = current.project ? current.project->find_clip(clip) : nullptr;
+      if (!found) return EditResult{};
+      if (auto copied = copy_note_settings(*found, *notes, selection)) {
+        context_.copied_text = note_settings_clipboard_text(copied->size());
+        state_.clipboard = std::move(*copied);
+      }
+      return EditResult{};
+    });
+  }
+
+  void paste_to_selection() {
+    if (state_.clipboard.empty()) return;
+    std::vector<NoteDisplay> selected;
+    for (const NoteDisplay& note : *notes_) {
+      if (std::find(selection_.begin(), selection_.end(), note.id) != selection_.end())
+        selected.push_back(note);
+    }
+    submit(context_, [selected, clipboard = state_.clipboard](const Project&, const Clip& clip,
+                                                              const TrackId&) {
+      return paste_note_settings(clip, selected, clipboard);
+    });
+  }
+
+  void resegment(const std::vector<NoteId>& ids) {
+    if (!snapshot_.project) return;
+    context_.engine.post_command(resegment_request(*notes_, ids, snapshot_.detector));
+  }
+
+  void lane(PropertyKind kind, const std::vector<NoteId>& ids, float value, UndoGroup tag) {
+    std::vector<ostrel::pitch::NoteValue> values;
+    for (const NoteId id : ids) values.push_back({id, value});
+    submit(
+        context_,
+        [notes = notes_, kind, values](const Project& project, const Clip& clip, const TrackId&) {
+          return set_lane_value(project, clip, *notes, kind, values);
+        },
+        tag);
+  }
+
+  // One note's formant, gain, vibrato or drift, set by `edit`.
+  template <class Command, class Edit>
+  void note_value(const Command& p, Edit edit) {
+    const UndoGroup tag = group(p.gesture);
+    submit(
+        context_,
+        [notes = notes_, p, edit](const Project&, const Clip& clip, const TrackId&) {
+          return edit(clip, *notes, p.note, p.value);
+        },
+        tag);
+  }
+
+  // The same gain, formant, vibrato or drift for several notes, as a lane edit.
+  template <class Command>
+  void notes_value(PropertyKind kind, const Command& p) {
+    lane(kind, p.notes, p.value, group(p.gesture));
+  }
+
+  template <class Edit>
+  void harmony_voice(std::uint64_t voice, Edit edit) {
+    submit(context_, [voice, edit](const Project&, const Clip& clip, const TrackId&) {
+      return edit(clip, voice);
+    });
+  }
+
+  EditorState& state_;
+  ForwardContext& context_;
+  const EditorSnapshot& snapshot_;
+  const Notes notes_;
+  const std::uint32_t rate_;
+  const std::vector<NoteId> selection_;
+};
+
 }  // namespace
 
 void forward_command(EditorState& state, ForwardContext& context, EditorCommand command,
                      const EditorSnapshot& snapshot) {
-  using ostrel::pitch::CanvasEvent;
-  namespace c = command;
-  const Notes notes = std::make_shared<const std::vector<NoteDisplay>>(snapshot.analysis.notes);
-  const std::uint32_t rate = snapshot.analysis.sample_rate;
-  const std::vector<NoteId> selection = state.view.selection;
-
-  auto delete_selected = [&](std::vector<NoteId> ids) {
-    if (ids.empty()) return;
-    std::erase_if(state.view.selection,
-                  [&](NoteId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); });
-    submit(context, [notes, ids](const Project&, const Clip& clip, const TrackId&) {
-      return delete_notes_changes(clip, *notes, ids);
-    });
-  };
-  auto copy_selected = [&] {
-    if (!snapshot.project) return;
-    // The clip's edits are the engine's: read them through an edit that changes nothing.
-    context.engine.edit_project(
-        [&, notes, selection](PitchEngine& engine, const TrackId&, const ClipId& clip) {
-          const ProjectSnapshot current = engine.snapshot_forward();
-          const Clip* found = current.project ? current.project->find_clip(clip) : nullptr;
-          if (!found) return EditResult{};
-          if (auto copied = copy_note_settings(*found, *notes, selection)) {
-            context.copied_text = note_settings_clipboard_text(copied->size());
-            state.clipboard = std::move(*copied);
-          }
-          return EditResult{};
-        });
-  };
-  auto paste_to_selection = [&] {
-    if (state.clipboard.empty()) return;
-    std::vector<NoteDisplay> selected;
-    for (const NoteDisplay& note : *notes) {
-      if (std::find(selection.begin(), selection.end(), note.id) != selection.end())
-        selected.push_back(note);
-    }
-    submit(context, [selected, clipboard = state.clipboard](const Project&, const Clip& clip,
-                                                            const TrackId&) {
-      return paste_note_settings(clip, selected, clipboard);
-    });
-  };
-  auto resegment = [&](std::vector<NoteId> ids) {
-    if (!snapshot.project) return;
-    context.engine.post_command(resegment_request(*notes, ids, snapshot.detector));
-  };
-  auto lane = [&](ostrel::pitch::PropertyKind kind, const std::vector<NoteId>& ids, float value,
-                  UndoGroup tag) {
-    std::vector<ostrel::pitch::NoteValue> values;
-    for (const NoteId id : ids) values.push_back({id, value});
-    submit(
-        context,
-        [notes, kind, values](const Project& project, const Clip& clip, const TrackId&) {
-          return set_lane_value(project, clip, *notes, kind, values);
-        },
-        tag);
-  };
-
-  std::visit(
-      [&](auto& payload) {
-        using T = std::decay_t<decltype(payload)>;
-        if constexpr (std::is_same_v<T, EditorCommand::CanvasEdit>) {
-          if (const auto* e = payload.template get<CanvasEvent::DeleteNotes>()) {
-            delete_selected(e->ids);
-          } else if (payload.template is<CanvasEvent::CopyNoteSettings>()) {
-            copy_selected();
-          } else if (payload.template is<CanvasEvent::PasteNoteSettings>()) {
-            paste_to_selection();
-          } else if (const auto* e = payload.template get<CanvasEvent::Resegment>()) {
-            resegment({e->id});
-          } else {
-            submit(context, [notes, rate, event = payload](const Project& project, const Clip& clip,
-                                                           const TrackId&) {
-              return apply_canvas_edit(project, clip, *notes, clip_offset(project, clip), rate,
-                                       event);
-            });
-          }
-        } else if constexpr (std::is_same_v<T, c::ApplyBuiltinPreset>) {
-          const GlobalTuning tuning = apply_builtin_preset(state, payload.value);
-          submit(context, [tuning](const Project& project, const Clip&, const TrackId&) {
-            return tuning_edits(project, tuning);
-          });
-        } else if constexpr (std::is_same_v<T, c::ApplyCustomPreset>) {
-          const GlobalTuning tuning = apply_custom_preset(state, payload.name, payload.tuning);
-          submit(context, [tuning](const Project& project, const Clip&, const TrackId&) {
-            return tuning_edits(project, tuning);
-          });
-        } else if constexpr (std::is_same_v<T, c::OpenSavePresetDialog>) {
-          open_save_preset_dialog(state);
-        } else if constexpr (std::is_same_v<T, c::SaveCustomPreset>) {
-          save_custom_preset(state, payload.name, payload.tuning, context.presets_file);
-        } else if constexpr (std::is_same_v<T, c::DeleteCustomPreset>) {
-          delete_custom_preset(state, payload.name, context.presets_file);
-        } else if constexpr (std::is_same_v<T, c::SetCorrectionParams>) {
-          const UndoGroup tag = begin_or_continue_group(state.undo_group, payload.gesture);
-          submit(
-              context,
-              [values = payload.values](const Project&, const Clip&, const TrackId&) {
-                std::vector<ProjectEdit> edits;
-                edits.push_back(ProjectEdit{ProjectEdit::SetCorrection{correction_of(values)}});
-                return edits;
-              },
-              tag);
-        } else if constexpr (std::is_same_v<T, c::SetGlobalFormant>) {
-          const UndoGroup tag = begin_or_continue_group(state.undo_group, payload.gesture);
-          submit(
-              context,
-              [semitones = payload.semitones](const Project& project, const Clip&, const TrackId&) {
-                fx::FormantSettings formant = project.formant;
-                formant.shift_semitones = std::isfinite(semitones)
-                                              ? std::clamp(semitones, -12.0f, 12.0f)
-                                              : formant.shift_semitones;
-                std::vector<ProjectEdit> edits;
-                edits.push_back(ProjectEdit{ProjectEdit::SetFormant{formant}});
-                return edits;
-              },
-              tag);
-        } else if constexpr (std::is_same_v<T, c::SetScale>) {
-          submit(context, [p = payload](const Project& project, const Clip& clip, const TrackId&) {
-            return set_project_scale(project, clip.id, p.tonic, p.kind, p.mask);
-          });
-        } else if constexpr (std::is_same_v<T, c::ToggleScalePitchClass>) {
-          const std::uint8_t pitch_class = payload.value;
-          context.engine.edit_project(
-              [pitch_class](PitchEngine& engine, const TrackId&, const ClipId& clip) {
-                const ProjectSnapshot current = engine.snapshot_forward();
-                if (!current.project) return EditResult{};
-                auto edits = toggle_scale_pitch_class(*current.project, clip, pitch_class);
-                if (!edits) return EditResult{EditResult::Kind::Error, edits.error()};
-                return commit_changes(engine, current.revision, std::move(*edits), UndoGroup{});
-              });
-        } else if constexpr (std::is_same_v<T, c::LaneEdit>) {
-          if (!payload.commit || payload.notes.empty()) return;
-          lane(payload.lane, payload.notes, payload.value, UndoGroup{});
-        } else if constexpr (std::is_same_v<T, c::SnapSelected>) {
-          submit(context,
-                 [notes, selection](const Project& project, const Clip& clip, const TrackId&) {
-                   return snap_notes(project, clip, *notes, selection);
-                 });
-        } else if constexpr (std::is_same_v<T, c::DeleteNotes>) {
-          delete_selected(selection);
-        } else if constexpr (std::is_same_v<T, c::ResetSelected> ||
-                             std::is_same_v<T, c::ResetAll>) {
-          std::vector<NoteId> ids = selection;
-          if constexpr (std::is_same_v<T, c::ResetAll>) {
-            ids.clear();
-            for (const NoteDisplay& note : *notes) ids.push_back(note.id);
-          }
-          submit(context, [ids](const Project&, const Clip& clip, const TrackId&) {
-            return reset_notes(clip, ids);
-          });
-        } else if constexpr (std::is_same_v<T, c::SplitAtMidpoint>) {
-          if (selection.empty()) return;
-          const auto found = std::find_if(notes->begin(), notes->end(), [&](const NoteDisplay& n) {
-            return n.id == selection.front();
-          });
-          if (found == notes->end()) return;
-          CanvasEvent event{CanvasEvent::SplitNote{found->id, (found->start + found->end) / 2.0}};
-          submit(context,
-                 [notes, rate, event](const Project& project, const Clip& clip, const TrackId&) {
-                   return apply_canvas_edit(project, clip, *notes, clip_offset(project, clip), rate,
-                                            event);
-                 });
-        } else if constexpr (std::is_same_v<T, c::GlueSelected>) {
-          std::vector<NoteId> order;
-          for (const NoteDisplay& note : *notes) order.push_back(note.id);
-          submit(context, [order, selection](const Project&, const Clip& clip, const TrackId&) {
-            return glue_selected_runs(clip.id, order, selection);
-          });
-        } else if constexpr (std::is_same_v<T, c::ResegmentSelected>) {
-          resegment(selection);
-        } else if constexpr (std::is_same_v<T, c::SetNotePitchOffset>) {
-          const UndoGroup tag = begin_or_continue_group(state.undo_group, payload.gesture);
-          std::vector<NoteId> order;
-          for (const NoteDisplay& note : *notes) order.push_back(note.id);
-          submit(
-              context,
-              [order, p = payload](const Project& project, const Clip& clip, const TrackId&) {
-                return set_note_pitch_offset(project, clip.id, order, p.note, p.value);
-              },
-              tag);
-        } else if constexpr (std::is_same_v<T, c::SetNoteFormant> ||
-                             std::is_same_v<T, c::SetNoteGain> ||
-                             std::is_same_v<T, c::SetNoteVibrato> ||
-                             std::is_same_v<T, c::SetNoteDrift>) {
-          const UndoGroup tag = begin_or_continue_group(state.undo_group, payload.gesture);
-          submit(
-              context,
-              [notes, p = payload](const Project&, const Clip& clip, const TrackId&) {
-                if constexpr (std::is_same_v<T, c::SetNoteFormant>)
-                  return set_note_formant(clip, *notes, p.note, p.value);
-                else if constexpr (std::is_same_v<T, c::SetNoteGain>)
-                  return set_note_gain(clip, *notes, p.note, p.value);
-                else if constexpr (std::is_same_v<T, c::SetNoteVibrato>)
-                  return set_note_vibrato(clip, *notes, p.note, p.value);
-                else
-                  return set_note_drift(clip, *notes, p.note, p.value);
-              },
-              tag);
-        } else if constexpr (std::is_same_v<T, c::ResetNoteParameter>) {
-          submit(context, [p = payload](const Project&, const Clip& clip, const TrackId&) {
-            return clear_note_parameter(clip, p.notes, p.parameter);
-          });
-        } else if constexpr (std::is_same_v<T, c::NudgeNotes>) {
-          submit(context, [notes, p = payload](const Project&, const Clip& clip, const TrackId&) {
-            return nudge_manual_cents(clip, *notes, p.notes, p.cents);
-          });
-        } else if constexpr (std::is_same_v<T, c::SetNotesGain> ||
-                             std::is_same_v<T, c::SetNotesFormant> ||
-                             std::is_same_v<T, c::SetNotesVibrato> ||
-                             std::is_same_v<T, c::SetNotesDrift>) {
-          using ostrel::pitch::PropertyKind;
-          const PropertyKind kind = std::is_same_v<T, c::SetNotesGain>      ? PropertyKind::Gain
-                                    : std::is_same_v<T, c::SetNotesFormant> ? PropertyKind::Formant
-                                    : std::is_same_v<T, c::SetNotesVibrato> ? PropertyKind::Vibrato
-                                                                            : PropertyKind::Drift;
-          lane(kind, payload.notes, payload.value,
-               begin_or_continue_group(state.undo_group, payload.gesture));
-        } else if constexpr (std::is_same_v<T, c::CopyNoteSettings>) {
-          copy_selected();
-        } else if constexpr (std::is_same_v<T, c::PasteNoteSettings>) {
-          paste_to_selection();
-        } else if constexpr (std::is_same_v<T, c::AddHarmonyRecipe>) {
-          submit(context, [recipe = payload.value](const Project& project, const Clip& clip,
-                                                   const TrackId&) {
-            return add_harmony_recipe(project, clip.id, recipe);
-          });
-        } else if constexpr (std::is_same_v<T, c::RemoveHarmonyVoice>) {
-          submit(context,
-                 [voice = payload.voice](const Project&, const Clip& clip, const TrackId&) {
-                   return remove_harmony_voice(clip, voice);
-                 });
-        } else if constexpr (std::is_same_v<T, c::ToggleHarmonyMute>) {
-          submit(context,
-                 [voice = payload.voice](const Project&, const Clip& clip, const TrackId&) {
-                   return toggle_harmony_mute(clip, voice);
-                 });
-        } else if constexpr (std::is_same_v<T, c::ToggleHarmonySolo>) {
-          submit(context,
-                 [voice = payload.voice](const Project&, const Clip& clip, const TrackId&) {
-                   return toggle_harmony_solo(clip, voice);
-                 });
-        } else if constexpr (std::is_same_v<T, c::SetHarmonyVoice>) {
-          const HarmonyVoiceValues values{payload.voice,   payload.gain,     payload.pan,
-                                          payload.formant, payload.interval, payload.degrees};
-          submit(context, [values](const Project&, const Clip& clip, const TrackId&) {
-            return set_harmony_voice(clip, values);
-          });
-        } else if constexpr (std::is_same_v<T, c::SetTrackMix>) {
-          submit(context, [p = payload](const Project& project, const Clip&, const TrackId& track) {
-            return set_track_mix(project, track, p.gain_db, p.pan);
-          });
-        } else if constexpr (std::is_same_v<T, c::SetRenderEngine>) {
-          submit(context, [engine = payload.value](const Project& project, const Clip&,
-                                                   const TrackId&) {
-            RenderSettings render = project.render;
-            render.engine = engine == 1 ? pitch::RenderMode::Classic : pitch::RenderMode::Natural;
-            std::vector<ProjectEdit> edits;
-            edits.push_back(ProjectEdit{ProjectEdit::SetRenderSettings{render}});
-            return edits;
-          });
-        } else if constexpr (std::is_same_v<T, c::SetDetector>) {
-          EditorRequest request;
-          request.code = RequestCode::RedetectPitch;
-          request.flag = payload.value == 1;
-          context.engine.post_command(request);
-        } else if constexpr (std::is_same_v<T, c::ExportAudio>) {
-          ask_for_export(state, context, 0, snapshot);
-        } else if constexpr (std::is_same_v<T, c::ExportMidi>) {
-          ask_for_export(state, context, 1, snapshot);
-        }
-        // Every other command is the editor application's or nobody's.
-      },
-      command.value);
+  Forwarder forwarder(state, context, snapshot);
+  std::visit([&](const auto& payload) { forwarder.on(payload); }, command.value);
 }
 
 void poll_save_dialog(EditorState& state, ForwardContext& context) {

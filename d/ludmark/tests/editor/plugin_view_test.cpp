@@ -35,7 +35,7 @@ using editor::EditorCommand;
 using testing_support::FakeSurface;
 namespace in = vst3::abi::editor_input;
 
-// What the editor's frames saw. [editor thread writes under the mutex]
+// What the editor's frames saw. [ui thread] writes, under the mutex
 struct FrameLog {
   std::mutex mutex;
   std::vector<ui::Event> events;

@@ -85,6 +85,111 @@ std::string slider_value_text(float value, std::uint16_t decimals, std::string_v
   return text;
 }
 
+namespace {
+
+// One frame of a slider row: its rectangle and the track's span.
+struct SliderFrame {
+  ui::Id id;
+  ui::Rect rect;
+  float x0 = 0.0f;  // the track's left end
+  float tw = 0.0f;  // the track's width
+  float yc = 0.0f;  // the track's middle
+  float yt = 0.0f;  // the texts' middle
+};
+
+// The value the pointer, a shifted drag (fine steps), a double click (reset) or the
+// arrow keys of the focused row ask for; the row takes the focus when pressed.
+void drive_slider(ui::Context& ctx, const SliderRowConfig& config, const SliderRange& range,
+                  const SliderFrame& f, ui::Response& response) {
+  const ui::LayerTransform transform = ctx.layer_transform(response.layer);
+  float& value = config.value;
+  if (response.clicked_primary ||
+      (response.drag_started && ctx.input().pointer.is_down(ui::PointerButton::primary)))
+    response.request_focus();
+
+  const bool primary_down = ctx.input().pointer.is_down(ui::PointerButton::primary);
+  const bool dragging = response.dragged_by(ui::PointerButton::primary) && primary_down;
+  const auto placed = [&]() -> std::optional<float> {
+    if (!response.interact_pointer_pos) return std::nullopt;
+    const float x = transform.invert(*response.interact_pointer_pos).x;
+    return range.value_at(std::clamp((x - f.x0) / f.tw, 0.0f, 1.0f));
+  };
+  std::optional<float> next;
+  if (response.double_clicked) {
+    if (config.reset && std::isfinite(*config.reset)) next = range.clamp(*config.reset);
+  } else if (dragging && ctx.input().modifiers.shift) {
+    const double dx = static_cast<double>(response.drag_delta.x) * transform.scale;
+    next = range.step(value, dx / f.tw * 0.15);
+  } else if (dragging || response.clicked_primary) {
+    next = placed();
+  }
+
+  if (ctx.has_focus(f.id)) {
+    ui::EventFilter keep_arrows;
+    keep_arrows.horizontal_arrows = true;
+    keep_arrows.vertical_arrows = true;
+    ctx.set_focus_lock_filter(f.id, keep_arrows);
+    const auto [handled, delta] = editor::popover_slider_keys(ctx);
+    if (handled)
+      if (std::optional<float> stepped = range.step(next.value_or(value), delta)) next = stepped;
+  }
+
+  if (next && std::isfinite(*next) && !same_bits(*next, value)) {
+    value = *next;
+    response.mark_changed();
+  }
+}
+
+// The label on the left and the value on the right, above the track.
+void paint_slider_texts(ui::Context& ctx, const ui::Painter& painter, const ostrel::Theme& theme,
+                        const SliderRowConfig& config, const SliderFrame& f,
+                        const std::string& value_text, bool dragged) {
+  const ui::Rect rect = f.rect;
+  const ostrel::LaidOutText value_galley =
+      ostrel::layout_single_line(ctx, value_text, {10.8f, "proportional"});
+  const ui::Vec2 value_size = value_galley->size;
+  ostrel::paint_laid_out_text(painter, {rect.max.x - value_size.x, f.yt - value_size.y * 0.5f},
+                              value_galley, dragged ? theme.accent_text : theme.text);
+  const ostrel::ElidedLine label =
+      ostrel::layout_elided(ctx, config.label, {11.4f, "proportional"},
+                            std::max(rect.width() - value_size.x - 8.0f, 16.0f));
+  ostrel::paint_laid_out_text(painter, {rect.min.x, f.yt - label.text->size.y * 0.5f}, label.text,
+                              theme.text_muted);
+}
+
+// The track with its ticks (major every four) and the reset value's marks.
+void paint_slider_track(const ui::Painter& painter, const ostrel::Theme& theme,
+                        const SliderRowConfig& config, const std::optional<SliderRange>& range,
+                        const SliderFrame& f, ui::Rect track) {
+  const bool dark = theme.dark;
+  const float x0 = f.x0, tw = f.tw, yc = f.yc;
+  const ui::Color32 track_fill = dark ? ostrel::mix_colors(theme.background, theme.surface, 0.22f)
+                                      : ostrel::mix_colors(theme.background, theme.border, 0.28f);
+  painter.rect(track, ui::CornerRadius::same(4.0f), track_fill,
+               {1.0f, ostrel::fade_linear(theme.border, dark ? 0.72f : 0.8f)});
+  for (int j = 0; j <= 8; ++j) {
+    const float x = x0 + static_cast<float>(j) * tw / 8.0f;
+    const bool major = j % 4 == 0;
+    const float length = major ? 3.5f : 2.2f;
+    const ui::Stroke stroke{major ? 1.1f : 0.9f,
+                            ostrel::fade_linear(theme.text_muted, major ? (dark ? 0.62f : 0.68f)
+                                                                        : (dark ? 0.34f : 0.42f))};
+    const float top = yc - kTrackHalf + 1.5f;
+    const float bottom = yc + kTrackHalf - 1.5f;
+    painter.line_segment({x, top}, {x, top + length}, stroke);
+    painter.line_segment({x, bottom}, {x, bottom - length}, stroke);
+  }
+  if (config.reset) {
+    const float fr = range ? range->fraction_of(*config.reset) : 0.5f;
+    const float x = x0 + fr * tw;
+    const ui::Stroke stroke{1.2f, ostrel::fade_linear(theme.text, dark ? 0.48f : 0.45f)};
+    painter.line_segment({x, yc - kTrackHalf + 1.2f}, {x, yc - kTrackHalf + 5.5f}, stroke);
+    painter.line_segment({x, yc + kTrackHalf - 5.5f}, {x, yc + kTrackHalf - 1.2f}, stroke);
+  }
+}
+
+}  // namespace
+
 ui::Response menu_slider_row(const SliderRowConfig& config, ui::Ui& ui) {
   ui::Context& ctx = ui.ctx();
   const std::optional<SliderRange> range = SliderRange::make(config.min, config.max);
@@ -92,56 +197,21 @@ ui::Response menu_slider_row(const SliderRowConfig& config, ui::Ui& ui) {
   const float available = ui.available_size().x;
   const float wanted = config.width.value_or(available);
   const float w = std::min(std::max(kMinWidth, available), std::max(kMinWidth, wanted));
-  const ui::Rect rect = ui.allocate_space({w, kHeight});
-  const ui::Id id = ui.id().with(config.id);
+  SliderFrame f;
+  f.rect = ui.allocate_space({w, kHeight});
+  f.id = ui.id().with(config.id);
   ui::Response response =
-      ui.interact(rect, id, range ? ui::Sense::click_and_drag() : ui::Sense::hover());
-
-  const float x0 = rect.min.x + 6.0f;
-  const float tw = std::max(w - 12.0f, 20.0f);
-  const float yc = rect.max.y - 10.5f;
-  const float yt = rect.min.y + 7.5f;
-  const ui::LayerTransform transform = ctx.layer_transform(response.layer);
+      ui.interact(f.rect, f.id, range ? ui::Sense::click_and_drag() : ui::Sense::hover());
+  f.x0 = f.rect.min.x + 6.0f;
+  f.tw = std::max(w - 12.0f, 20.0f);
+  f.yc = f.rect.max.y - 10.5f;
+  f.yt = f.rect.min.y + 7.5f;
 
   float& value = config.value;
   if (range && ui.is_enabled()) {
-    if (response.clicked_primary ||
-        (response.drag_started && ctx.input().pointer.is_down(ui::PointerButton::primary)))
-      response.request_focus();
-
-    const bool primary_down = ctx.input().pointer.is_down(ui::PointerButton::primary);
-    const bool dragging = response.dragged_by(ui::PointerButton::primary) && primary_down;
-    const auto placed = [&]() -> std::optional<float> {
-      if (!response.interact_pointer_pos) return std::nullopt;
-      const float x = transform.invert(*response.interact_pointer_pos).x;
-      return range->value_at(std::clamp((x - x0) / tw, 0.0f, 1.0f));
-    };
-    std::optional<float> next;
-    if (response.double_clicked) {
-      if (config.reset && std::isfinite(*config.reset)) next = range->clamp(*config.reset);
-    } else if (dragging && ctx.input().modifiers.shift) {
-      const double dx = static_cast<double>(response.drag_delta.x) * transform.scale;
-      next = range->step(value, dx / tw * 0.15);
-    } else if (dragging || response.clicked_primary) {
-      next = placed();
-    }
-
-    if (ctx.has_focus(id)) {
-      ui::EventFilter keep_arrows;
-      keep_arrows.horizontal_arrows = true;
-      keep_arrows.vertical_arrows = true;
-      ctx.set_focus_lock_filter(id, keep_arrows);
-      const auto [handled, delta] = editor::popover_slider_keys(ctx);
-      if (handled)
-        if (std::optional<float> stepped = range->step(next.value_or(value), delta)) next = stepped;
-    }
-
-    if (next && std::isfinite(*next) && !same_bits(*next, value)) {
-      value = *next;
-      response.mark_changed();
-    }
+    drive_slider(ctx, config, *range, f, response);
   } else if (!range) {
-    ctx.surrender_focus(id);
+    ctx.surrender_focus(f.id);
   }
 
   const float shown = slider_display_value(value, range);
@@ -157,55 +227,22 @@ ui::Response menu_slider_row(const SliderRowConfig& config, ui::Ui& ui) {
 
   if (!ui.is_visible()) return response;
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  const bool dark = theme.dark;
   const ui::Painter painter = ui.painter();
-
-  const ostrel::LaidOutText value_galley =
-      ostrel::layout_single_line(ctx, value_text, {10.8f, "proportional"});
-  const ui::Vec2 value_size = value_galley->size;
-  ostrel::paint_laid_out_text(painter, {rect.max.x - value_size.x, yt - value_size.y * 0.5f},
-                              value_galley, response.dragged ? theme.accent_text : theme.text);
-  const ostrel::ElidedLine label = ostrel::layout_elided(ctx, config.label, {11.4f, "proportional"},
-                                                         std::max(w - value_size.x - 8.0f, 16.0f));
-  ostrel::paint_laid_out_text(painter, {rect.min.x, yt - label.text->size.y * 0.5f}, label.text,
-                              theme.text_muted);
-
-  const ui::Rect track{{rect.min.x, yc - kTrackHalf}, {rect.max.x, yc + kTrackHalf}};
-  const ui::Color32 track_fill = dark ? ostrel::mix_colors(theme.background, theme.surface, 0.22f)
-                                      : ostrel::mix_colors(theme.background, theme.border, 0.28f);
-  painter.rect(track, ui::CornerRadius::same(4.0f), track_fill,
-               {1.0f, ostrel::fade_linear(theme.border, dark ? 0.72f : 0.8f)});
-
-  for (int j = 0; j <= 8; ++j) {
-    const float x = x0 + static_cast<float>(j) * tw / 8.0f;
-    const bool major = j % 4 == 0;
-    const float length = major ? 3.5f : 2.2f;
-    const ui::Stroke stroke{major ? 1.1f : 0.9f,
-                            ostrel::fade_linear(theme.text_muted, major ? (dark ? 0.62f : 0.68f)
-                                                                        : (dark ? 0.34f : 0.42f))};
-    const float top = yc - kTrackHalf + 1.5f;
-    const float bottom = yc + kTrackHalf - 1.5f;
-    painter.line_segment({x, top}, {x, top + length}, stroke);
-    painter.line_segment({x, bottom}, {x, bottom - length}, stroke);
-  }
-  if (config.reset) {
-    const float f = range ? range->fraction_of(*config.reset) : 0.5f;
-    const float x = x0 + f * tw;
-    const ui::Stroke stroke{1.2f, ostrel::fade_linear(theme.text, dark ? 0.48f : 0.45f)};
-    painter.line_segment({x, yc - kTrackHalf + 1.2f}, {x, yc - kTrackHalf + 5.5f}, stroke);
-    painter.line_segment({x, yc + kTrackHalf - 5.5f}, {x, yc + kTrackHalf - 1.2f}, stroke);
-  }
-  painter.rect_filled({{x0, yc - 2.2f}, {x0 + tw, yc + 2.2f}}, ui::CornerRadius::same(2.0f),
-                      dark ? ui::Color32::from_rgba_unmultiplied(4, 6, 10, 215)
-                           : ostrel::mix_colors(theme.border, theme.text, 0.2f));
-  const float xv = x0 + (range ? range->fraction_of(value) : 0.5f) * tw;
-  if (xv > x0 + 1.2f)
+  paint_slider_texts(ctx, painter, theme, config, f, value_text, response.dragged);
+  const float yc = f.yc;
+  const ui::Rect track{{f.rect.min.x, yc - kTrackHalf}, {f.rect.max.x, yc + kTrackHalf}};
+  paint_slider_track(painter, theme, config, range, f, track);
+  painter.rect_filled({{f.x0, yc - 2.2f}, {f.x0 + f.tw, yc + 2.2f}}, ui::CornerRadius::same(2.0f),
+                      theme.dark ? ui::Color32::from_rgba_unmultiplied(4, 6, 10, 215)
+                                 : ostrel::mix_colors(theme.border, theme.text, 0.2f));
+  const float xv = f.x0 + (range ? range->fraction_of(value) : 0.5f) * f.tw;
+  if (xv > f.x0 + 1.2f)
     painter.rect_filled(
-        {{x0 + 0.5f, yc - 1.7f}, {xv, yc + 1.7f}}, ui::CornerRadius::same(1.5f),
+        {{f.x0 + 0.5f, yc - 1.7f}, {xv, yc + 1.7f}}, ui::CornerRadius::same(1.5f),
         ostrel::fade_linear(theme.accent, response.hovered || response.dragged ? 1.0f : 0.85f));
   ostrel::paint_slider_handle(painter, theme, track, yc, xv, response);
-  if (ctx.has_focus(id))
-    painter.rect_stroke(rect.expand(1.5f), ui::CornerRadius::same(6.0f), {1.5f, theme.accent},
+  if (ctx.has_focus(f.id))
+    painter.rect_stroke(f.rect.expand(1.5f), ui::CornerRadius::same(6.0f), {1.5f, theme.accent},
                         ui::StrokeKind::middle);
   return response;
 }

@@ -140,7 +140,7 @@ struct Song {
 };
 
 // The same editor drawn in this process with no text engine at all: every text lays
-// out empty, everything else is in place. [test thread]
+// out empty, everything else is in place. [any thread]
 Frame frame_without_text(const Song& song) {
   plugin_fakes::Instance in;
   auto* stream = new plugin_fakes::MemoryStream(song.stream);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/overloaded.h"
 #include "dovrel/domain/harmony.h"
 #include "harmony/chord_symbol.h"
 #include "score/grand_staff.h"
@@ -13,16 +14,11 @@
 namespace dovrel {
 namespace {
 
+using base::Overloaded;
+
 constexpr int kLowest = 21;
 constexpr int kHighest = 108;
 constexpr std::uint8_t kAddedVelocity = 84;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 bool selected(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

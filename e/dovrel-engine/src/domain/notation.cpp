@@ -147,37 +147,53 @@ std::optional<std::pair<std::size_t, std::uint64_t>> locate_span_at(
   return std::nullopt;
 }
 
-ScoreLayout build_score(const Project& project) {
-  const std::vector<MeasureSpan> measures = project.measures();
-  const std::uint16_t ppq = project.clock.ppq();
+namespace {
+
+// One score build: the project's measures and grid, and the layout being filled.
+struct ScorePass {
+  const Project& project;
+  std::vector<MeasureSpan> measures;
+  std::uint16_t ppq = 0;
+  std::uint64_t step = 1;  // ticks of one grid step
+  std::uint64_t score_end = 0;
+  std::vector<std::uint32_t> durations;  // notatable on the grid, longest first
+  ScoreLayout layout;
+  score::ScorePart part;
+};
+
+ScorePass start_score(const Project& project) {
+  ScorePass pass{project, project.measures()};
+  pass.ppq = project.clock.ppq();
   const std::uint64_t d = project.grid == Grid::Eighth         ? 2
                           : project.grid == Grid::Sixteenth    ? 4
                           : project.grid == Grid::ThirtySecond ? 8
                                                                : 6;
-  const std::uint64_t step = std::max<std::uint64_t>(1, (ppq + d / 2) / d);
-  const std::uint64_t score_end = measures.empty() ? project.end_tick : measures.back().end;
-  const std::vector<std::uint32_t> durations =
-      notatable_durations(ppq, static_cast<std::uint32_t>(step), project.grid);
+  pass.step = std::max<std::uint64_t>(1, (pass.ppq + d / 2) / d);
+  pass.score_end = pass.measures.empty() ? project.end_tick : pass.measures.back().end;
+  pass.durations =
+      notatable_durations(pass.ppq, static_cast<std::uint32_t>(pass.step), project.grid);
+  pass.layout.timeline = score::ScoreTimeline::new_timeline(0);
+  pass.layout.timeline.title = project.title;
+  pass.layout.event_notes.push_back(0);
+  pass.part.id = "P1";
+  pass.part.name = "Keyboard";
+  pass.part.program = 0;
+  return pass;
+}
 
-  ScoreLayout layout;
-  layout.timeline = score::ScoreTimeline::new_timeline(0);
-  layout.timeline.title = project.title;
-  layout.event_notes.push_back(0);
-  score::ScoreTimeline& timeline = layout.timeline;
-
-  score::ScorePart part;
-  part.id = "P1";
-  part.name = "Keyboard";
-  part.program = 0;
-
+// Every measure with the grand staff's attributes, a new system every four
+// measures, and the tempo marks that fall inside it (the first measure also takes
+// those before it).
+void add_measures(ScorePass& pass) {
+  const Project& project = pass.project;
   const auto tempos = project.clock.tempo_map().tempo_points();
   score::MeasureAttributes attributes = score::grand_staff_attributes();
   attributes.key_mode = project.key ? (project.key->minor ? 1 : 0) : 0;
   attributes.fifths = project.key ? project.key->fifths : 0;
-  attributes.divisions = ppq;
-  part.measures.reserve(measures.size());
-  for (std::size_t i = 0; i < measures.size(); ++i) {
-    const MeasureSpan& span = measures[i];
+  attributes.divisions = pass.ppq;
+  pass.part.measures.reserve(pass.measures.size());
+  for (std::size_t i = 0; i < pass.measures.size(); ++i) {
+    const MeasureSpan& span = pass.measures[i];
     score::MeasureAttributes a = attributes;
     a.beats = span.beats;
     a.beat_type = span.unit;
@@ -197,144 +213,180 @@ ScoreLayout build_score(const Project& project) {
           static_cast<std::uint32_t>(point.tick > span.start ? point.tick - span.start : 0);
       m.directions.push_back(std::move(direction));
     }
-    part.measures.push_back(std::move(m));
+    pass.part.measures.push_back(std::move(m));
   }
+}
 
-  // Notes, staff by staff: right hand on staff 1, left hand on staff 2.
-  for (const Hand hand : {Hand::Right, Hand::Left}) {
-    const auto hand_index = static_cast<std::uint64_t>(hand);
-    std::vector<Placed> placed;
-    for (const Note& note : project.notes) {
-      if (note.hand != hand) continue;
-      const std::uint64_t start =
-          std::min(snap_tick(measures, note.start, step), score_end > 0 ? score_end - 1 : 0);
-      const std::uint64_t end =
-          std::min(std::max(snap_tick(measures, note.end, step), start + step), score_end);
-      placed.push_back({&note, start, end});
+// One hand's notes snapped to the grid, in onset order (longer first, then lower).
+std::vector<Placed> place_hand(const ScorePass& pass, Hand hand) {
+  std::vector<Placed> placed;
+  for (const Note& note : pass.project.notes) {
+    if (note.hand != hand) continue;
+    const std::uint64_t start = std::min(snap_tick(pass.measures, note.start, pass.step),
+                                         pass.score_end > 0 ? pass.score_end - 1 : 0);
+    const std::uint64_t end = std::min(
+        std::max(snap_tick(pass.measures, note.end, pass.step), start + pass.step), pass.score_end);
+    placed.push_back({&note, start, end});
+  }
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.end != b.end) return a.end > b.end;
+    return a.note->pitch < b.note->pitch;
+  });
+  return placed;
+}
+
+// Transcribed chords end together, at the middle note's end and before the next onset.
+void end_chords_together(std::vector<Placed>& placed, std::uint64_t score_end) {
+  for (std::size_t group_end = placed.size(); group_end > 0;) {
+    std::size_t group_start = group_end - 1;
+    while (group_start > 0 && placed[group_start - 1].start == placed[group_end - 1].start)
+      --group_start;
+    const bool transcribed =
+        std::all_of(placed.begin() + static_cast<std::ptrdiff_t>(group_start),
+                    placed.begin() + static_cast<std::ptrdiff_t>(group_end),
+                    [](const Placed& p) { return p.note->confidence.has_value(); });
+    if (transcribed) {
+      const std::uint64_t next = group_end < placed.size() ? placed[group_end].start : score_end;
+      const std::uint64_t middle = placed[group_start + (group_end - group_start) / 2].end;
+      for (std::size_t k = group_start; k < group_end; ++k) placed[k].end = std::min(next, middle);
     }
-    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-      if (a.start != b.start) return a.start < b.start;
-      if (a.end != b.end) return a.end > b.end;
-      return a.note->pitch < b.note->pitch;
+    group_end = group_start;
+  }
+}
+
+// One placed note as tied pieces of notatable length in every measure it crosses.
+void notate_note(ScorePass& pass, const Placed& p, std::uint16_t voice_number, std::uint8_t staff) {
+  const score::SpelledPitch pitch = unpack(spell_pitch(p.note->pitch, pass.project.key));
+  score::ScoreTimeline& timeline = pass.layout.timeline;
+  for (std::size_t mi = measure_after(pass.measures, p.start);
+       mi < pass.measures.size() && pass.measures[mi].start < p.end; ++mi) {
+    const MeasureSpan& span = pass.measures[mi];
+    const std::uint64_t from = p.start > span.start ? p.start - span.start : 0;
+    const std::uint64_t to = std::min(p.end, span.end) - span.start;
+    split_greedily(static_cast<std::uint32_t>(to - from), pass.durations,
+                   [&](std::uint32_t at, std::uint32_t length) {
+                     score::ScoreNote event;
+                     event.event_id = timeline.take_next_id();
+                     event.onset = static_cast<std::uint32_t>(from) + at;
+                     event.duration = length;
+                     event.voice = voice_number;
+                     event.staff = staff;
+                     event.velocity = p.note->velocity;
+                     event.pitch = pitch;
+                     const std::uint64_t piece_start = span.start + event.onset;
+                     event.tie_stop = piece_start > p.start;
+                     event.tie_start = piece_start + length < p.end;
+                     if (pass.layout.event_notes.size() <= event.event_id)
+                       pass.layout.event_notes.resize(event.event_id + 1, 0);
+                     pass.layout.event_notes[event.event_id] = p.note->id;
+                     pass.part.measures[mi].events.emplace_back(std::move(event));
+                   });
+  }
+}
+
+// A hand's notes on its staff (right hand on staff 1, left hand on staff 2), each in
+// the lowest voice free at its onset; notes that start and end together share one.
+void notate_hand(ScorePass& pass, Hand hand) {
+  const auto hand_index = static_cast<std::uint64_t>(hand);
+  std::vector<Placed> placed = place_hand(pass, hand);
+  end_chords_together(placed, pass.score_end);
+  std::vector<std::uint64_t> voice_ends;
+  std::size_t voice = 0;
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    const Placed& p = placed[k];
+    const bool shares = k > 0 && placed[k - 1].start == p.start && placed[k - 1].end == p.end;
+    if (!shares) {
+      voice = 0;
+      while (voice < voice_ends.size() && voice_ends[voice] > p.start) ++voice;
+      if (voice == voice_ends.size()) voice_ends.push_back(0);
+      voice_ends[voice] = p.end;
+    }
+    const auto voice_number = static_cast<std::uint16_t>(std::min<std::uint64_t>(
+        hand_index + 2 * voice + 1, std::numeric_limits<std::uint16_t>::max()));
+    notate_note(pass, p, voice_number, static_cast<std::uint8_t>(hand_index + 1));
+  }
+}
+
+// One (staff, voice) of a measure and the tick intervals its notes cover.
+struct RestLane {
+  std::uint8_t staff;
+  std::uint16_t voice;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> intervals;
+};
+
+// The measure's lanes in staff and voice order; the two main voices always.
+std::vector<RestLane> rest_lanes(const score::Measure& m) {
+  std::vector<RestLane> lanes{{1, 1, {}}, {2, 2, {}}};
+  for (const score::ScoreEvent& event : m.events) {
+    const score::ScoreNote* note = event.note();
+    auto lane = std::find_if(lanes.begin(), lanes.end(), [&](const RestLane& l) {
+      return l.staff == note->staff && l.voice == note->voice;
     });
-
-    // Transcribed chords end together, at the middle note's end and before the next onset.
-    for (std::size_t group_end = placed.size(); group_end > 0;) {
-      std::size_t group_start = group_end - 1;
-      while (group_start > 0 && placed[group_start - 1].start == placed[group_end - 1].start)
-        --group_start;
-      const bool transcribed =
-          std::all_of(placed.begin() + static_cast<std::ptrdiff_t>(group_start),
-                      placed.begin() + static_cast<std::ptrdiff_t>(group_end),
-                      [](const Placed& p) { return p.note->confidence.has_value(); });
-      if (transcribed) {
-        const std::uint64_t next = group_end < placed.size() ? placed[group_end].start : score_end;
-        const std::uint64_t middle = placed[group_start + (group_end - group_start) / 2].end;
-        for (std::size_t k = group_start; k < group_end; ++k)
-          placed[k].end = std::min(next, middle);
-      }
-      group_end = group_start;
-    }
-
-    std::vector<std::uint64_t> voice_ends;
-    std::size_t voice = 0;
-    for (std::size_t k = 0; k < placed.size(); ++k) {
-      const Placed& p = placed[k];
-      const bool shares = k > 0 && placed[k - 1].start == p.start && placed[k - 1].end == p.end;
-      if (!shares) {
-        voice = 0;
-        while (voice < voice_ends.size() && voice_ends[voice] > p.start) ++voice;
-        if (voice == voice_ends.size()) voice_ends.push_back(0);
-        voice_ends[voice] = p.end;
-      }
-      const auto voice_number = static_cast<std::uint16_t>(std::min<std::uint64_t>(
-          hand_index + 2 * voice + 1, std::numeric_limits<std::uint16_t>::max()));
-      const score::SpelledPitch pitch = unpack(spell_pitch(p.note->pitch, project.key));
-      for (std::size_t mi = measure_after(measures, p.start);
-           mi < measures.size() && measures[mi].start < p.end; ++mi) {
-        const MeasureSpan& span = measures[mi];
-        const std::uint64_t from = p.start > span.start ? p.start - span.start : 0;
-        const std::uint64_t to = std::min(p.end, span.end) - span.start;
-        split_greedily(static_cast<std::uint32_t>(to - from), durations,
-                       [&](std::uint32_t at, std::uint32_t length) {
-                         score::ScoreNote event;
-                         event.event_id = timeline.take_next_id();
-                         event.onset = static_cast<std::uint32_t>(from) + at;
-                         event.duration = length;
-                         event.voice = voice_number;
-                         event.staff = static_cast<std::uint8_t>(hand_index + 1);
-                         event.velocity = p.note->velocity;
-                         event.pitch = pitch;
-                         const std::uint64_t piece_start = span.start + event.onset;
-                         event.tie_stop = piece_start > p.start;
-                         event.tie_start = piece_start + length < p.end;
-                         if (layout.event_notes.size() <= event.event_id)
-                           layout.event_notes.resize(event.event_id + 1, 0);
-                         layout.event_notes[event.event_id] = p.note->id;
-                         part.measures[mi].events.emplace_back(std::move(event));
-                       });
-      }
-    }
+    if (lane == lanes.end())
+      lane = lanes.insert(lanes.end(), RestLane{note->staff, note->voice, {}});
+    lane->intervals.emplace_back(note->onset, note->end_tick());
   }
+  std::sort(lanes.begin(), lanes.end(), [](const RestLane& a, const RestLane& b) {
+    return a.staff != b.staff ? a.staff < b.staff : a.voice < b.voice;
+  });
+  return lanes;
+}
 
-  // Rests in every gap of every (staff, voice) present; the two main voices always are.
-  for (std::size_t mi = 0; mi < measures.size(); ++mi) {
-    score::Measure& m = part.measures[mi];
-    const auto length = static_cast<std::uint32_t>(measures[mi].end - measures[mi].start);
-    struct Lane {
-      std::uint8_t staff;
-      std::uint16_t voice;
-      std::vector<std::pair<std::uint32_t, std::uint32_t>> intervals;
-    };
-    std::vector<Lane> lanes{{1, 1, {}}, {2, 2, {}}};
-    for (const score::ScoreEvent& event : m.events) {
-      const score::ScoreNote* note = event.note();
-      auto lane = std::find_if(lanes.begin(), lanes.end(), [&](const Lane& l) {
-        return l.staff == note->staff && l.voice == note->voice;
-      });
-      if (lane == lanes.end()) lane = lanes.insert(lanes.end(), Lane{note->staff, note->voice, {}});
-      lane->intervals.emplace_back(note->onset, note->end_tick());
-    }
-    std::sort(lanes.begin(), lanes.end(), [](const Lane& a, const Lane& b) {
-      return a.staff != b.staff ? a.staff < b.staff : a.voice < b.voice;
+// Rests in every gap of every (staff, voice) present in the measure.
+void fill_rests(ScorePass& pass, std::size_t mi) {
+  score::Measure& m = pass.part.measures[mi];
+  const auto length = static_cast<std::uint32_t>(pass.measures[mi].end - pass.measures[mi].start);
+  const auto add_rest = [&](const RestLane& lane, std::uint32_t onset, std::uint32_t duration) {
+    score::ScoreRest rest;
+    rest.event_id = pass.layout.timeline.take_next_id();
+    rest.onset = onset;
+    rest.duration = duration;
+    rest.voice = lane.voice;
+    rest.staff = lane.staff;
+    m.events.emplace_back(rest);
+  };
+  const auto fill = [&](const RestLane& lane, std::uint32_t from, std::uint32_t to) {
+    split_greedily(to - from, pass.durations, [&](std::uint32_t at, std::uint32_t piece) {
+      add_rest(lane, from + at, piece);
     });
-    const auto add_rest = [&](const Lane& lane, std::uint32_t onset, std::uint32_t duration) {
-      score::ScoreRest rest;
-      rest.event_id = timeline.take_next_id();
-      rest.onset = onset;
-      rest.duration = duration;
-      rest.voice = lane.voice;
-      rest.staff = lane.staff;
-      m.events.emplace_back(rest);
-    };
-    const auto fill = [&](const Lane& lane, std::uint32_t from, std::uint32_t to) {
-      split_greedily(to - from, durations, [&](std::uint32_t at, std::uint32_t piece) {
-        add_rest(lane, from + at, piece);
-      });
-    };
-    for (Lane& lane : lanes) {
-      if (lane.intervals.empty()) {
-        add_rest(lane, 0, length);
-        continue;
-      }
-      std::sort(lane.intervals.begin(), lane.intervals.end());
-      std::uint32_t cursor = 0;
-      for (const auto& [onset, end] : lane.intervals) {
-        if (onset > cursor) fill(lane, cursor, onset);
-        cursor = std::max(cursor, end);
-      }
-      if (cursor < length) fill(lane, cursor, length);
+  };
+  for (RestLane& lane : rest_lanes(m)) {
+    if (lane.intervals.empty()) {
+      add_rest(lane, 0, length);
+      continue;
     }
+    std::sort(lane.intervals.begin(), lane.intervals.end());
+    std::uint32_t cursor = 0;
+    for (const auto& [onset, end] : lane.intervals) {
+      if (onset > cursor) fill(lane, cursor, onset);
+      cursor = std::max(cursor, end);
+    }
+    if (cursor < length) fill(lane, cursor, length);
   }
+}
 
-  timeline.parts.push_back(std::move(part));
-  layout.spans = score::measure_spans(timeline, ppq);
-  const std::uint64_t origin = measures.empty() ? 0 : measures.front().start;
+// The part goes into the timeline; its measure spans start at the first measure.
+ScoreLayout finish_score(ScorePass& pass) {
+  ScoreLayout& layout = pass.layout;
+  layout.timeline.parts.push_back(std::move(pass.part));
+  layout.spans = score::measure_spans(layout.timeline, pass.ppq);
+  const std::uint64_t origin = pass.measures.empty() ? 0 : pass.measures.front().start;
   for (score::ScoreMeasureSpan& span : layout.spans) {
     span.start = base::saturating_add(span.start, origin);
     span.end = base::saturating_add(span.end, origin);
   }
-  return layout;
+  return std::move(layout);
+}
+
+}  // namespace
+
+ScoreLayout build_score(const Project& project) {
+  ScorePass pass = start_score(project);
+  add_measures(pass);
+  for (const Hand hand : {Hand::Right, Hand::Left}) notate_hand(pass, hand);
+  for (std::size_t mi = 0; mi < pass.measures.size(); ++mi) fill_rests(pass, mi);
+  return finish_score(pass);
 }
 
 }  // namespace dovrel

@@ -1,4 +1,5 @@
 #include "ludmark/domain/audio_asset.h"
+#include "ludmark/domain/identifier_codec.h"
 
 namespace ludmark {
 namespace json = base::json;

@@ -1,5 +1,6 @@
 #include "ludmark/domain/note_json.h"
 
+#include "ludmark/domain/identifier_codec.h"
 #include "ludmark/domain/pitch_track_json.h"
 #include "ludmark/domain/sample_span_json.h"
 #include "ludmark/domain/target_json.h"

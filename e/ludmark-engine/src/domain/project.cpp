@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/uuid_json.h"
+#include "ludmark/domain/identifier_codec.h"
 #include "ludmark/domain/note_edit_json.h"
 #include "ludmark/domain/reference_json.h"
 #include "ludmark/domain/target_json.h"

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "ludmark/domain/audio_asset.h"
+#include "ludmark/domain/identifier_codec.h"
 #include "ludmark/domain/pitch_track_json.h"
 #include "ludmark/domain/sample_span_json.h"
 #include "internal_tag.h"

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/uuid.h"
+#include "base/uuid_json.h"
 #include "ludmark/domain/chord_json.h"
 #include "ludmark/domain/reference_json.h"
 #include "ludmark/domain/target_json.h"

@@ -47,7 +47,7 @@ struct SessionSources {
 
 // Decodes the session's stems (all of them, or none is used) or else its song:
 // "Load an audio file first" without a song path, else the decoder's text.
-// [restore thread]
+// [ui thread]
 std::expected<SessionSources, std::string> load_session_sources(const PracticeSession& session);
 
 // Decoded sources readied for one output rate: tracks at the source's own rate
@@ -60,7 +60,7 @@ struct PreparedTracks {
 };
 
 // Nothing when a source cannot be prepared (no audio, or the resampler failed).
-// [restore and prepare threads]
+// [ui thread]
 std::optional<PreparedTracks> prepare_sources(const PlaybackSource& source, std::uint32_t rate);
 
 // Where Host Sync puts the player: round(max(project time, 0) x speed) frames
@@ -80,7 +80,7 @@ class PluginPlayback {
   PluginPlayback& operator=(const PluginPlayback&) = delete;
 
   // The renderer over `tracks`, its playhead at the session's playback start,
-  // playing when `playing` says so, with the session's mix. [restore and prepare threads]
+  // playing when `playing` says so, with the session's mix. [ui thread]
   static std::unique_ptr<PluginPlayback> build(const PracticeSession& session,
                                                PreparedTracks tracks, bool playing);
 

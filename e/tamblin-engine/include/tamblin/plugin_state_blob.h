@@ -1,7 +1,7 @@
 #pragma once
 // The stem player plug-in's saved state: the magic "TM01" and then the
 // session's project JSON to the end of the blob (no version, no inner length).
-// This build reads no other kind of blob. [any thread but the audio thread]
+// This build reads no other kind of blob. [any thread] but the audio thread
 
 #include <cstdint>
 #include <expected>

@@ -102,6 +102,98 @@ std::uint64_t export_duration_ms(const pcm::AudioBuffer& audio) noexcept {
                                               static_cast<double>(audio.sample_rate) * 1000.0);
 }
 
+namespace {
+
+// The master volume applied: without an insert each product is clipped; with one
+// the insert gets the unclipped values.
+pcm::AudioBuffer apply_master_volume(const pcm::AudioBuffer& source, float volume,
+                                     bool has_insert) {
+  const float g = !(volume >= 0.0f) ? 0.0f : volume > 2.0f ? 2.0f : volume;
+  pcm::AudioBuffer audio(source.layout, std::vector<float>(source.samples.size()),
+                         source.sample_rate);
+  const std::vector<float>& in = source.samples;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const float product = in[i] * g;
+    audio.samples[i] = has_insert ? product : std::clamp(product, -1.0f, 1.0f);
+  }
+  return audio;
+}
+
+// The speed change and the pitch shift, each only when it moves the audio.
+std::expected<void, std::string> stretch_and_shift(pcm::AudioBuffer& audio,
+                                                   const PracticeSession& session,
+                                                   const ExportRequest& request,
+                                                   ProgressSink* progress) {
+  const double speed = request.speedFactor.value_or(session.speedFactor);
+  if (auto ok = validate_speed_factor(speed); !ok) return std::unexpected(ok.error());
+  if (std::abs(speed - 1.0) > 2.220446049250313e-16) {
+    report(progress, WorkerStage::Speed, 0.55f);
+    auto stretched = codec::time_stretch_buffer(audio, static_cast<float>(1.0 / speed));
+    if (!stretched) return std::unexpected(stretched.error().message());
+    audio = std::move(*stretched);
+  }
+  const float pitch = request.pitchShift.value_or(session.pitchShift);
+  if (auto ok = validate_pitch_shift(pitch); !ok) return std::unexpected(ok.error());
+  if (std::abs(pitch) > 1.1920929e-7f) {
+    report(progress, WorkerStage::Pitch, 0.72f);
+    auto shifted = codec::pitch_shift_buffer(audio, pitch);
+    if (!shifted) return std::unexpected(shifted.error().message());
+    audio = std::move(*shifted);
+  }
+  return {};
+}
+
+// The master insert over the audio. The insert reads interleaved stereo; a mono or
+// multi-channel song would be read as garbled pairs, so it is made stereo first.
+std::expected<void, std::string> run_master_insert(pcm::AudioBuffer& audio,
+                                                   const PracticeSession& session,
+                                                   ProgressSink* progress,
+                                                   const OfflineInsertOpener& master_insert) {
+  if (!audio.layout.is_stereo()) audio = audio.to_stereo();
+  vst3host::BounceProgress on_progress;
+  if (progress != nullptr)
+    on_progress = [progress](float fraction) { progress->report(WorkerStage::Master, fraction); };
+  if (auto rendered = render_through_master_insert(
+          audio.samples, audio.sample_rate, session.masterInsert, on_progress, master_insert);
+      !rendered)
+    return std::unexpected(std::move(rendered.error()));
+  return {};
+}
+
+// The target is the name the user chose: a link standing there is replaced by the
+// export (the temporary sits beside the chosen name and is renamed over it), never
+// followed into another folder. A replaced file keeps its permission bits.
+std::expected<void, std::string> write_export(const fs::path& output_path, ExportAudioFormat format,
+                                              const pcm::AudioBuffer& audio,
+                                              ProgressSink* progress) {
+  const std::string_view format_text = format == ExportAudioFormat::Mp3 ? "mp3" : "wav";
+  const std::string temporary_suffix = "." + std::string(format_text);
+  base::AtomicWriteOptions options;
+  options.temporary_prefix = ".wendra-export-";
+  options.temporary_suffix = temporary_suffix;
+  options.create_folders = true;
+  options.write_through_links = false;
+  auto written = base::write_file_atomically_at(
+      output_path,
+      [&](const fs::path& temporary) -> std::expected<void, std::string> {
+        report(progress,
+               StageRecord{WorkerStage::Encode, format == ExportAudioFormat::Mp3, std::nullopt},
+               0.86f);
+        if (format == ExportAudioFormat::Mp3) {
+          if (auto encoded = encode_mp3(temporary, audio); !encoded) return encoded;
+        } else if (auto wav = codec::write_wav_export(temporary, audio); !wav) {
+          return std::unexpected(wav.error().message());
+        }
+        report(progress, WorkerStage::Finalize, 0.96f);
+        return {};
+      },
+      options);
+  if (!written) return std::unexpected(export_write_error_text(written.error()));
+  return {};
+}
+
+}  // namespace
+
 std::expected<ExportedEvent, std::string> run_export(const PracticeSession& session,
                                                      const ExportRequest& request,
                                                      const fs::path& output_path,
@@ -124,82 +216,23 @@ std::expected<ExportedEvent, std::string> run_export(const PracticeSession& sess
 
   auto source = assemble_export_source(session, request, bounced, progress);
   if (!source) return std::unexpected(std::move(source.error()));
-
-  // Master volume. Without an insert each product is clipped; with one the insert
-  // gets the unclipped values.
   const bool has_insert = session.masterInsert.has_value();
-  const float volume = session.masterVolume;
-  const float g = !(volume >= 0.0f) ? 0.0f : volume > 2.0f ? 2.0f : volume;
-  pcm::AudioBuffer audio(source->audio->layout, std::vector<float>(source->audio->samples.size()),
-                         source->audio->sample_rate);
-  const std::vector<float>& in = source->audio->samples;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const float product = in[i] * g;
-    audio.samples[i] = has_insert ? product : std::clamp(product, -1.0f, 1.0f);
-  }
+  pcm::AudioBuffer audio = apply_master_volume(*source->audio, session.masterVolume, has_insert);
   source->audio.reset();  // drop a decoded song as soon as it has been copied
 
-  const double speed = request.speedFactor.value_or(session.speedFactor);
-  if (auto ok = validate_speed_factor(speed); !ok) return std::unexpected(ok.error());
-  if (std::abs(speed - 1.0) > 2.220446049250313e-16) {
-    report(progress, WorkerStage::Speed, 0.55f);
-    auto stretched = codec::time_stretch_buffer(audio, static_cast<float>(1.0 / speed));
-    if (!stretched) return std::unexpected(stretched.error().message());
-    audio = std::move(*stretched);
-  }
-  const float pitch = request.pitchShift.value_or(session.pitchShift);
-  if (auto ok = validate_pitch_shift(pitch); !ok) return std::unexpected(ok.error());
-  if (std::abs(pitch) > 1.1920929e-7f) {
-    report(progress, WorkerStage::Pitch, 0.72f);
-    auto shifted = codec::pitch_shift_buffer(audio, pitch);
-    if (!shifted) return std::unexpected(shifted.error().message());
-    audio = std::move(*shifted);
-  }
-
+  if (auto moved = stretch_and_shift(audio, session, request, progress); !moved)
+    return std::unexpected(std::move(moved.error()));
   if (has_insert) {
-    // The insert reads interleaved stereo; a mono or multi-channel song would be
-    // read as garbled pairs, so it is made stereo first.
-    if (!audio.layout.is_stereo()) audio = audio.to_stereo();
-    vst3host::BounceProgress on_progress;
-    if (progress != nullptr)
-      on_progress = [progress](float fraction) { progress->report(WorkerStage::Master, fraction); };
-    if (auto rendered = render_through_master_insert(
-            audio.samples, audio.sample_rate, session.masterInsert, on_progress, master_insert);
-        !rendered)
-      return std::unexpected(std::move(rendered.error()));
+    if (auto inserted = run_master_insert(audio, session, progress, master_insert); !inserted)
+      return std::unexpected(std::move(inserted.error()));
   }
-
-  // The target is the name the user chose: a link standing there is replaced by
-  // the export (the temporary sits beside the chosen name and is renamed over it),
-  // never followed into another folder. A replaced file keeps its permission bits.
-  const std::string_view format_text = *format == ExportAudioFormat::Mp3 ? "mp3" : "wav";
-  const std::string temporary_suffix = "." + std::string(format_text);
-  base::AtomicWriteOptions options;
-  options.temporary_prefix = ".wendra-export-";
-  options.temporary_suffix = temporary_suffix;
-  options.create_folders = true;
-  options.write_through_links = false;
-  auto written = base::write_file_atomically_at(
-      output_path,
-      [&](const fs::path& temporary) -> std::expected<void, std::string> {
-        report(progress,
-               StageRecord{WorkerStage::Encode, *format == ExportAudioFormat::Mp3, std::nullopt},
-               0.86f);
-        if (*format == ExportAudioFormat::Mp3) {
-          if (auto encoded = encode_mp3(temporary, audio); !encoded) return encoded;
-        } else if (auto wav = codec::write_wav_export(temporary, audio); !wav) {
-          return std::unexpected(wav.error().message());
-        }
-        report(progress, WorkerStage::Finalize, 0.96f);
-        return {};
-      },
-      options);
-  if (!written) return std::unexpected(export_write_error_text(written.error()));
+  if (auto written = write_export(output_path, *format, audio, progress); !written)
+    return std::unexpected(std::move(written.error()));
 
   ExportedEvent exported;
   if (progress != nullptr) exported.ticket = progress->ticket();
   exported.path = output_path.string();
-  exported.format = std::string(format_text);
+  exported.format = *format == ExportAudioFormat::Mp3 ? "mp3" : "wav";
   exported.durationMs = export_duration_ms(audio);
   exported.sourceCount = source->sourceCount;
   return exported;

@@ -64,7 +64,7 @@ class LayerCache {
 
   std::size_t size() const { return table_.size(); }
   bool empty() const { return table_.empty(); }
-  // Each element is (digest, Entry). [ui thread for the mutable forms]
+  // Each element is (digest, Entry). [ui thread] for the mutable forms
   iterator begin() { return table_.begin(); }
   iterator end() { return table_.end(); }
   const_iterator begin() const { return table_.begin(); }

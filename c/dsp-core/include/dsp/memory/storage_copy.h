@@ -18,7 +18,7 @@ namespace dsp {
 
 // Converted copy of `source`, shrunk to its exact length. The first failing conversion
 // (a `std::expected<Out, std::uint8_t>`) stops the copy, releases the partial copy and
-// returns its one-byte code unchanged. Allocates. [compile thread]
+// returns its one-byte code unchanged. Allocates. [worker]
 template <class Out, class In, class Convert>
 std::expected<std::vector<Out>, std::uint8_t> copy_list(std::span<const In> source,
                                                         Convert convert) {
@@ -38,13 +38,13 @@ std::expected<std::vector<Out>, std::uint8_t> copy_list(std::span<const In> sour
 }
 
 // An owned copy of exactly the text's bytes; bytes that are not valid UTF-8 are a broken
-// invariant. [compile thread]
+// invariant. [worker]
 std::string copy_text(std::string_view text);
 inline std::string copy_str(std::string_view text) { return copy_text(text); }
 
 // The first n elements of `source` in a list of capacity exactly n (no allocation for
 // n = 0), so that its heap cost is the planned list size. An n beyond the source is a
-// broken invariant. Allocates. [compile thread]
+// broken invariant. Allocates. [worker]
 template <class T>
 std::vector<T> copy_exact(std::span<const T> source, std::size_t n) {
   if (n > source.size()) invariant_failure("exact copy index out of bounds");

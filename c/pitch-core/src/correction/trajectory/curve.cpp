@@ -81,18 +81,11 @@ double note_correction(const NoteState& n, const CorrectionParams& q, std::uint6
   return c;
 }
 
-std::expected<SourcePitchCurve, CorrectionError> build_trajectory(
-    const SourcePitchCurve& curve, const NoteSequence& sequence,
-    std::span<const AutomaticTarget> targets, const CorrectionEdits& edits, bool automatic,
-    const pcm::CancelToken& cancel) {
-  if (auto ok = edits.validate(sequence); !ok) return std::unexpected(ok.error());
-  if (curve.rate() != sequence.rate || curve.frames() != sequence.source_frames) {
-    return std::unexpected(
-        CorrectionError::invalid("note sequence and contour have different sources"));
-  }
-  const std::vector<Note>& notes = sequence.notes;
-  const detail::NoteIndex index(sequence);
-  std::vector<std::optional<NoteTarget>> automatic_of(notes.size());
+// Each note's automatic target, by note index; an unknown or repeated note is invalid.
+std::expected<std::vector<std::optional<NoteTarget>>, CorrectionError> automatic_targets(
+    const NoteSequence& sequence, const detail::NoteIndex& index,
+    std::span<const AutomaticTarget> targets) {
+  std::vector<std::optional<NoteTarget>> automatic_of(sequence.notes.size());
   for (const AutomaticTarget& a : targets) {
     const std::optional<std::size_t> at = index.find(a.note);
     if (!at || automatic_of[*at]) {
@@ -101,12 +94,17 @@ std::expected<SourcePitchCurve, CorrectionError> build_trajectory(
     }
     automatic_of[*at] = a.target;
   }
-  // Validation has checked that every edit names a note and no note twice.
-  std::vector<const NoteEdit*> edit_of(notes.size(), nullptr);
-  for (const NoteEdit& e : edits.notes) edit_of[*index.find(e.id)] = &e;
-  const CorrectionParams track = edits.global.patched(edits.track);
-  const std::vector<VibratoPhase> vibrato = fit_vibrato_phases(notes, sequence.rate);
+  return automatic_of;
+}
 
+// The trajectory's positions: the contour's points, the drawn points, the selections'
+// and (in automatic mode) the boundaries of notes with an effect of their own or a
+// bypass; sorted, once each.
+std::vector<std::uint64_t> trajectory_positions(
+    const SourcePitchCurve& curve, const NoteSequence& sequence, const CorrectionEdits& edits,
+    bool automatic, const std::vector<std::optional<NoteTarget>>& automatic_of,
+    const std::vector<const NoteEdit*>& edit_of, const CorrectionParams& track) {
+  const std::vector<Note>& notes = sequence.notes;
   std::vector<std::uint64_t> positions;
   positions.reserve(curve.points().size());
   for (const PitchPoint& p : curve.points()) positions.push_back(p.position);
@@ -126,6 +124,53 @@ std::expected<SourcePitchCurve, CorrectionError> build_trajectory(
   }
   std::sort(positions.begin(), positions.end());
   positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  return positions;
+}
+
+// The corrected pitch at position p from the source pitch x: the shifts, the note's
+// correction and its manual and drawn offsets, within the limit; none when the
+// result leaves the numeric range.
+std::expected<float, CorrectionError> corrected_pitch(const NoteState* state,
+                                                      const CorrectionParams& q, std::uint64_t p,
+                                                      float source, std::uint32_t rate) {
+  const double x = source;
+  double c = 100.0 * q.shift_semitones + q.fine_cents + q.offset_cents;
+  if (state) {
+    c += note_correction(*state, q, p, x, rate);
+    if (state->edit) c += state->edit->manual_cents + drawn_offset_at(state->edit->curve, p);
+  }
+  c = std::clamp(c, -static_cast<double>(q.limit_cents), static_cast<double>(q.limit_cents));
+  float y = source;
+  if (c != 0.0) {
+    y = static_cast<float>(x * std::exp2(c / 1200.0));
+    if (!(std::isfinite(y) && static_cast<double>(y) > 0x1p-150)) {
+      return std::unexpected(CorrectionError::invalid("target pitch is outside numeric range"));
+    }
+  }
+  return y;
+}
+
+std::expected<SourcePitchCurve, CorrectionError> build_trajectory(
+    const SourcePitchCurve& curve, const NoteSequence& sequence,
+    std::span<const AutomaticTarget> targets, const CorrectionEdits& edits, bool automatic,
+    const pcm::CancelToken& cancel) {
+  if (auto ok = edits.validate(sequence); !ok) return std::unexpected(ok.error());
+  if (curve.rate() != sequence.rate || curve.frames() != sequence.source_frames) {
+    return std::unexpected(
+        CorrectionError::invalid("note sequence and contour have different sources"));
+  }
+  const std::vector<Note>& notes = sequence.notes;
+  const detail::NoteIndex index(sequence);
+  auto automatic_found = automatic_targets(sequence, index, targets);
+  if (!automatic_found) return std::unexpected(std::move(automatic_found.error()));
+  const std::vector<std::optional<NoteTarget>>& automatic_of = *automatic_found;
+  // Validation has checked that every edit names a note and no note twice.
+  std::vector<const NoteEdit*> edit_of(notes.size(), nullptr);
+  for (const NoteEdit& e : edits.notes) edit_of[*index.find(e.id)] = &e;
+  const CorrectionParams track = edits.global.patched(edits.track);
+  const std::vector<VibratoPhase> vibrato = fit_vibrato_phases(notes, sequence.rate);
+  const std::vector<std::uint64_t> positions =
+      trajectory_positions(curve, sequence, edits, automatic, automatic_of, edit_of, track);
 
   std::vector<PitchPoint> out;
   out.reserve(positions.size());
@@ -159,29 +204,17 @@ std::expected<SourcePitchCurve, CorrectionError> build_trajectory(
       out.push_back({p, std::nullopt});
       continue;
     }
-    const double x = *source;
     if (inside && state.target.kind == NoteTarget::Kind::Bypass) {
       out.push_back({p, PitchHz::from_hz(*source)});
       continue;
     }
-    double c = 100.0 * q.shift_semitones + q.fine_cents + q.offset_cents;
-    if (inside) {
-      c += note_correction(state, q, p, x, sequence.rate);
-      if (state.edit) c += state.edit->manual_cents + drawn_offset_at(state.edit->curve, p);
-    }
-    c = std::clamp(c, -static_cast<double>(q.limit_cents), static_cast<double>(q.limit_cents));
-    float y = *source;
-    if (c != 0.0) {
-      y = static_cast<float>(x * std::exp2(c / 1200.0));
-      if (!(std::isfinite(y) && static_cast<double>(y) > 0x1p-150)) {
-        return std::unexpected(CorrectionError::invalid("target pitch is outside numeric range"));
-      }
-    }
-    changed = changed || y != *source;
-    out.push_back({p, PitchHz::from_hz(y)});
+    auto y = corrected_pitch(inside ? &state : nullptr, q, p, *source, sequence.rate);
+    if (!y) return std::unexpected(std::move(y.error()));
+    changed = changed || *y != *source;
+    out.push_back({p, PitchHz::from_hz(*y)});
   }
   if (!changed) return curve;
-  auto built = SourcePitchCurve::create(std::move(out), curve.rate(), frames);
+  auto built = SourcePitchCurve::create(std::move(out), curve.rate(), curve.frames());
   if (!built) return std::unexpected(CorrectionError::from_pitch(built.error()));
   return std::move(*built);
 }

@@ -43,7 +43,7 @@ struct EarlierBanks {
 // One shared prepared bank per definition, in order: the earlier program's bank for the
 // first identical earlier definition when it has one with that id, else
 // `prepare(definition)` (which answers a new shared bank, or aborts on a definition that
-// was not validated). Without an earlier program every bank is prepared. [compile thread]
+// was not validated). Without an earlier program every bank is prepared. [worker]
 template <class Definition, class Prepared, class Prepare>
 std::vector<std::shared_ptr<const Prepared>> reuse_or_prepare_banks(
     std::span<const Definition> definitions, const EarlierBanks<Definition, Prepared>* earlier,

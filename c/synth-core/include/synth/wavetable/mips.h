@@ -2,7 +2,7 @@
 // The band-limited mip levels of a wavetable bank and the frequency rows that pick one
 // for a fundamental. Level 0 keeps harmonics 1..N/2-1 of each frame; each further level
 // keeps half as many, down to the fundamental alone. A row covers the fundamentals whose
-// highest kept harmonic stays below the band limit. [compile thread]
+// highest kept harmonic stays below the band limit. [worker]
 
 #include <cstdint>
 #include <span>

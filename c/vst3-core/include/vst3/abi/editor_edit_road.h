@@ -29,7 +29,7 @@ class EditorEditRoad {
   EditorEditRoad& operator=(const EditorEditRoad&) = delete;
 
   // Queued by the rules, then delivered at once unless flushing waits for the view.
-  // [editor thread]
+  // [ui thread]
   void begin_edit(std::uint32_t id) { push({HostEdit::Kind::Begin, id, 0.0}); }
   void perform_edit(std::uint32_t id, float value) {
     push({HostEdit::Kind::Perform, id, static_cast<double>(value)});
@@ -37,17 +37,17 @@ class EditorEditRoad {
   void end_edit(std::uint32_t id) { push({HostEdit::Kind::End, id, 0.0}); }
 
   // The saved state changed: the host hears it at once, or at the next flush while
-  // flushing waits for the view. [editor thread]
+  // flushing waits for the view. [ui thread]
   void saved_state_changed() noexcept;
 
   // Every queued gesture in order (without a handler the rest of the batch is dropped),
-  // then a waiting modified mark. [host ui thread]
+  // then a waiting modified mark. [ui thread]
   void flush();
 
   // A view attached: to a frame surface (gestures wait for flushes) or to a window.
-  // [host ui thread]
+  // [ui thread]
   void attached(bool frame_surface) noexcept;
-  // The view left its parent: gestures are delivered at once again. [host ui thread]
+  // The view left its parent: gestures are delivered at once again. [ui thread]
   void detached() noexcept { deferred_.store(false, std::memory_order_release); }
   bool frame_surface_mode() const noexcept { return deferred_.load(std::memory_order_acquire); }
   // How many times a view attached. [any thread]

@@ -15,7 +15,7 @@
 namespace vst3::abi {
 
 // setDirty(true) on the handler's IComponentHandler2: the host's answer, or
-// kNoInterface when the handler does not offer it. [host ui thread]
+// kNoInterface when the handler does not offer it. [ui thread]
 tresult tell_host_dirty(IComponentHandler& handler) noexcept;
 
 class HostDirtyMark {
@@ -26,7 +26,7 @@ class HostDirtyMark {
   bool pending() const noexcept { return pending_.load(std::memory_order_acquire); }
   // A waiting mark goes to the slot's handler; while the slot has no handler (or
   // its lock is poisoned) the mark keeps waiting. The slot's lock is not held
-  // while the host is called. [host ui thread]
+  // while the host is called. [ui thread]
   void deliver(ComponentHandlerSlot& slot) noexcept;
 
  private:

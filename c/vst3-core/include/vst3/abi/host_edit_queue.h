@@ -52,7 +52,7 @@ class HostEditQueue {
   // Delivers every waiting edit, oldest first. Each edit asks `take_handler` (a
   // callable giving a ComPtr<IComponentHandler>, empty when there is none) for the
   // host's handler; the first edit that finds none ends the flush and the rest of the
-  // batch is dropped. [host ui thread]
+  // batch is dropped. [ui thread]
   template <class TakeHandler>
   void flush(TakeHandler&& take_handler) {
     for (const HostEdit& edit : take_all()) {

@@ -51,7 +51,7 @@ class EditorBridge {
   void perform_edit(std::uint16_t id, float value) { edits_.perform_edit(id, value); }
   void end_edit(std::uint16_t id) { edits_.end_edit(id); }
   // Delivers the queued gestures in order, then a waiting modified mark; without a
-  // handler the rest of the batch is dropped. [host ui thread]
+  // handler the rest of the batch is dropped. [ui thread]
   void flush_edits() { edits_.flush(); }
 
   // An editor view attached: to a host program's frame surface (`embedded`, gestures

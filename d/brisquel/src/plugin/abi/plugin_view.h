@@ -28,10 +28,10 @@ using EditorMaker =
     std::function<std::unique_ptr<editor::EditorApp>(std::shared_ptr<EditorBridge> bridge)>;
 
 // A view over a new bridge of the component's engine and handler slot, running the
-// registered editor constructor; null while none is registered. [host ui thread]
+// registered editor constructor; null while none is registered. [ui thread]
 vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<LockedEngine> engine,
                                          std::shared_ptr<HandlerSlot> handler_slot);
-// A view over `bridge` whose attachments run what `make` answers. [host ui thread]
+// A view over `bridge` whose attachments run what `make` answers. [ui thread]
 vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<EditorBridge> bridge, EditorMaker make);
 
 }  // namespace brisquel::plugin

@@ -387,19 +387,42 @@ std::optional<std::pair<std::uint8_t, std::uint8_t>> find_first_listed_note(
   return std::nullopt;
 }
 
+// The clipboard's notes placed from `at` (seconds).
+std::vector<MidiNote> pasted_notes(const std::vector<ClipNote>& clipboard, double at) {
+  std::vector<MidiNote> notes;
+  for (const ClipNote& c : clipboard) {
+    MidiNote n;
+    n.startS = at + c.offset_s;
+    n.endS = n.startS + c.duration_s;
+    n.midiPitch = c.pitch;
+    n.velocity = c.velocity;
+    notes.push_back(std::move(n));
+  }
+  return notes;
+}
+
+// Copies of the selected notes one beat later; the copies' ids.
+NoteSelection duplicate_one_beat_later(ScoreSession& s, const NoteSelection& selection,
+                                       double tempo_bpm) {
+  const double beat = 60.0 / std::clamp(tempo_bpm, 40.0, 240.0);
+  std::vector<MidiNote> copies;
+  for (const MidiNote& n : s.score().notes)
+    if (selection.contains(n.id)) copies.push_back(n);
+  NoteSelection added;
+  for (const MidiNote& n : copies)
+    if (const auto id = s.add_note(n.midiPitch, n.startS + beat, n.endS + beat)) added.insert(*id);
+  return added;
+}
+
 }  // namespace
 
-void EditorState::apply_edit_action(const EditorAction& a, const EditorSnapshot& frame) {
-  constexpr EditOutcome kApplied = EditOutcome::Done;
-  const auto changed_if = [&](bool applied) {
-    if (applied) score_changed();
-  };
+bool EditorState::apply_scoreless_action(const EditorAction& a, const EditorSnapshot& frame) {
   switch (a.code) {
     case ActionCode::SetGridTempo: {
-      if (!std::isfinite(a.value)) return;
+      if (!std::isfinite(a.value)) return true;
       roll_view.tempo_bpm = std::clamp(a.value, 40.0, 240.0);
-      if (score) changed_if(score->set_tempo(roll_view.tempo_bpm));
-      return;
+      if (score && score->set_tempo(roll_view.tempo_bpm)) score_changed();
+      return true;
     }
     case ActionCode::AddNote: {
       if (!score) {
@@ -411,26 +434,32 @@ void EditorState::apply_edit_action(const EditorAction& a, const EditorSnapshot&
         score.emplace(std::move(empty));
       }
       const auto id = score->add_note(a.pitch, a.seconds, a.end);
-      if (!id) return;
+      if (!id) return true;
       selection = {*id};
       score_changed();
       audition(a.pitch, 100);
-      return;
+      return true;
     }
     case ActionCode::AuditionPitch:
       audition(a.pitch, a.velocity);
-      return;
+      return true;
     case ActionCode::ClearSelection:
       selection.clear();
-      return;
+      return true;
     case ActionCode::CopySelection:
       copy_selection();
-      return;
+      return true;
     default:
-      break;
+      return false;
   }
-  if (!score) return;  // every edit below needs a score
-  ScoreSession& s = *score;
+}
+
+void EditorState::apply_score_edit(ScoreSession& s, const EditorAction& a,
+                                   const EditorSnapshot& frame) {
+  constexpr EditOutcome kApplied = EditOutcome::Done;
+  const auto changed_if = [&](bool applied) {
+    if (applied) score_changed();
+  };
   switch (a.code) {
     case ActionCode::Undo:
       changed_if(s.undo());
@@ -457,92 +486,95 @@ void EditorState::apply_edit_action(const EditorAction& a, const EditorSnapshot&
       return;
     case ActionCode::PasteClipboard: {
       if (clipboard.empty()) return;
-      const double at = std::max(frame.playhead_seconds, 0.0);
-      std::vector<MidiNote> notes;
-      for (const ClipNote& c : clipboard) {
-        MidiNote n;
-        n.startS = at + c.offset_s;
-        n.endS = n.startS + c.duration_s;
-        n.midiPitch = c.pitch;
-        n.velocity = c.velocity;
-        notes.push_back(std::move(n));
-      }
-      const auto ids = s.insert_notes(std::move(notes));
+      const auto ids =
+          s.insert_notes(pasted_notes(clipboard, std::max(frame.playhead_seconds, 0.0)));
       if (!ids) return;
       selection = as_selection(*ids);
       score_changed();
       return;
     }
     case ActionCode::DuplicateSelection: {
-      const double beat = 60.0 / std::clamp(roll_view.tempo_bpm, 40.0, 240.0);
-      std::vector<MidiNote> copies;
-      for (const MidiNote& n : s.score().notes)
-        if (selection.contains(n.id)) copies.push_back(n);
-      NoteSelection added;
-      for (const MidiNote& n : copies)
-        if (const auto id = s.add_note(n.midiPitch, n.startS + beat, n.endS + beat))
-          added.insert(*id);
+      NoteSelection added = duplicate_one_beat_later(s, selection, roll_view.tempo_bpm);
       if (added.empty()) return;
       selection = std::move(added);
       score_changed();
       return;
     }
+    default:
+      // Anything else is a note edit, or no edit: released without effect.
+      apply_note_edit(s, a);
+      return;
+  }
+}
+
+bool EditorState::apply_note_edit(ScoreSession& s, const EditorAction& a) {
+  constexpr EditOutcome kApplied = EditOutcome::Done;
+  const auto changed_if = [&](bool applied) {
+    if (applied) score_changed();
+  };
+  switch (a.code) {
     case ActionCode::QuantizeStarts:
     case ActionCode::Quantize: {
       const double step =
           ostrel::studio::snap_step(roll_view.snap, roll_view.tempo_bpm).value_or(0.25);
       const std::vector<std::uint64_t> targets = selected_or_all_notes();
-      if (targets.empty()) return;
+      if (targets.empty()) return true;
       const double beats = step / quantize_beat_seconds(s.score());
       changed_if(s.quantize_starts(as_selection(targets), beats).has_value());
-      return;
+      return true;
     }
     case ActionCode::TransposeNotes: {
       const std::vector<std::uint64_t> targets = selected_or_all_notes();
-      if (targets.empty()) return;
+      if (targets.empty()) return true;
       changed_if(s.shift_notes(as_selection(targets), a.semitones, 0.0) == kApplied);
-      return;
+      return true;
     }
     case ActionCode::TransposeListed:
       changed_if(s.shift_notes(as_selection(a.ids), a.semitones, 0.0) == kApplied);
-      return;
+      return true;
     case ActionCode::OffsetVelocity:
       changed_if(s.offset_velocity(as_selection(a.ids), a.velocity_offset) == kApplied);
-      return;
+      return true;
     case ActionCode::TransposeSelection: {
-      if (s.shift_notes(selection, a.semitones, a.seconds) != kApplied) return;
+      if (s.shift_notes(selection, a.semitones, a.seconds) != kApplied) return true;
       const NoteSelection moved = selection;
       score_changed();
       if (const auto first = find_first_listed_note(score, moved))
         audition(first->first, first->second);
-      return;
+      return true;
     }
     case ActionCode::ResizeNotes:
       changed_if(s.resize_notes(selection, a.at_end, a.seconds) == kApplied);
-      return;
+      return true;
     case ActionCode::MoveNote:
-      if (s.move_note(a.note_id, a.pitch, a.seconds) != kApplied) return;
+      if (s.move_note(a.note_id, a.pitch, a.seconds) != kApplied) return true;
       score_changed();
       audition(a.pitch, kNewNoteVelocity);
-      return;
+      return true;
     case ActionCode::SetNoteStart:
       changed_if(s.set_note_start(a.note_id, a.seconds) == kApplied);
-      return;
+      return true;
     case ActionCode::SetNoteEnd:
       changed_if(s.set_note_end(a.note_id, a.seconds) == kApplied);
-      return;
+      return true;
     case ActionCode::SplitNote:
       changed_if(s.split_note(a.note_id, a.seconds).has_value());
-      return;
+      return true;
     case ActionCode::MergeWithNext:
       changed_if(s.merge_with_next(a.note_id).has_value());
-      return;
+      return true;
     case ActionCode::MergeSelection:
       changed_if(s.merge_notes(selection).has_value());
-      return;
+      return true;
     default:
-      return;  // no edit: released without effect
+      return false;
   }
+}
+
+void EditorState::apply_edit_action(const EditorAction& a, const EditorSnapshot& frame) {
+  if (apply_scoreless_action(a, frame)) return;
+  if (!score) return;  // every edit below needs a score
+  apply_score_edit(*score, a, frame);
 }
 
 }  // namespace brisquel::editor

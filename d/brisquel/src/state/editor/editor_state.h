@@ -143,6 +143,12 @@ class EditorState final : public EditorApp {
  private:
   void take_score(std::optional<SingleTrackScore> incoming);
   void apply_action(const EditorAction& action, const EditorSnapshot& frame);
+  // The edits that need no score; false for every other action.
+  bool apply_scoreless_action(const EditorAction& action, const EditorSnapshot& frame);
+  void apply_score_edit(ScoreSession& score, const EditorAction& action,
+                        const EditorSnapshot& frame);
+  // The edits of notes' pitch, time and velocity; false for the others.
+  bool apply_note_edit(ScoreSession& score, const EditorAction& action);
   void capture_gesture(float value);
   void audition(std::uint8_t pitch, std::uint8_t velocity);
   void export_midi(const EditorSnapshot& frame);

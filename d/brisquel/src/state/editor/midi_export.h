@@ -25,7 +25,7 @@ inline constexpr std::string_view kMidiExportTitle = "Export Melody MIDI";
 std::span<const ostrel::FileFilter> midi_export_filters();
 // The title with every space replaced by "-", then ".mid" (an empty title: ".mid").
 std::string midi_export_name(std::string_view title);
-// The save dialog for MIDI files; nothing when cancelled. [picker thread]
+// The save dialog for MIDI files; nothing when cancelled. [worker]
 std::optional<std::filesystem::path> choose_midi_export_path(ostrel::FileDialog& dialog,
                                                              std::string_view suggested_name);
 
@@ -35,12 +35,12 @@ struct MidiExportStatus {
 };
 
 // Asks for the path, encodes `score` with `title` as its track name and writes it.
-// [picker thread]
+// [worker]
 void run_midi_export(ostrel::FileDialog& dialog, const SingleTrackScore& score,
                      const std::string& title, MidiExportStatus& status);
 
 // Starts run_midi_export on a picker thread; false when none could start (nothing is
-// exported). [ui thread, editor thread]
+// exported). [ui thread]
 bool start_midi_export(std::shared_ptr<ostrel::FileDialog> dialog, SingleTrackScore score,
                        std::string title, std::shared_ptr<MidiExportStatus> status);
 

@@ -24,10 +24,6 @@ namespace {
 using editor::ActionCode;
 using editor::EditorAction;
 
-constexpr ostrel::Icon icon(std::uint8_t id) {
-  return static_cast<ostrel::Icon>(id);
-}
-
 std::int32_t cents(float semitones) {
   const double c = std::round(static_cast<double>(semitones) * 100.0);
   if (!(c > -2147483648.0)) return std::numeric_limits<std::int32_t>::min();
@@ -39,22 +35,21 @@ std::string signed_text(std::int32_t v) {
   return (v > 0 ? "+" : "") + std::to_string(v);
 }
 
-ui::Response icon_button(ui::Ui& ui, std::uint8_t id, std::string tip, bool enabled,
+ui::Response icon_button(ui::Ui& ui, ostrel::Icon id, std::string tip, bool enabled,
                          bool selected = false) {
   ui::Response r;
   ui.add_enabled_ui(enabled, [&](ui::Ui& inner) {
-    r = ostrel::IconButton(icon(id), std::move(tip)).selected(selected).show(inner);
+    r = ostrel::IconButton(id, std::move(tip)).selected(selected).show(inner);
   });
   if (!enabled) r.clicked_primary = false;
   return r;
 }
 
-ui::Response word_button(ui::Ui& ui, std::uint8_t id, std::string word, const std::string& tip,
+ui::Response word_button(ui::Ui& ui, ostrel::Icon id, std::string word, const std::string& tip,
                          bool enabled, bool selected = false) {
   ui::Response r;
   ui.add_enabled_ui(enabled, [&](ui::Ui& inner) {
-    r = ostrel::Button::ghost(std::move(word)).leading_icon(icon(id)).selected(selected)
-            .show(inner);
+    r = ostrel::Button::ghost(std::move(word)).leading_icon(id).selected(selected).show(inner);
   });
   ui::show_tooltip_text(r, tip);
   if (!enabled) r.clicked_primary = false;
@@ -130,120 +125,169 @@ std::string count_summary(const ostrel::Catalog& catalog, std::size_t notes, std
   return out;
 }
 
-void StageBar::show(ui::Ui& ui, const SingleTrackScore* score, bool busy,
-                    std::uint64_t edit_count, const NoteSelection& selection,
-                    ostrel::studio::PianoRollState& roll, const ostrel::Theme& palette,
-                    std::vector<EditorAction>& actions, std::optional<ViewState> view) {
-  const StageLayout layout = stage_layout(ui.available_size().x);
-  const base::Language language = ostrel::active_language(ui.ctx());
-  const ostrel::Catalog words = brisquel_catalog(ui);
-  auto kit = [&](std::string_view key) { return std::string(ostrel::kit_text(language, key)); };
-  auto own = [&](std::string_view key) { return std::string(words.text(key)); };
-  const bool editable = score && !busy;
-  const bool selected = !selection.empty();
-  const bool multi = selection.size() >= 2;
-  const ui::Rect row_rect = ui.allocate_space({layout.width, 28.0f});
-  ui::Ui row = ui.child(row_rect, ui::Layout::left_to_right(ui::Align::center), "brq-stage");
-  row.style_mut().spacing.item_spacing.x = 5.0f;
+namespace {
 
+// One frame of the stage bar: its layout, texts and what the score allows.
+struct StageFrame {
+  StageLayout layout;
+  base::Language language;
+  ostrel::Catalog words;
+  bool editable = false;  // a score and no job running
+  bool selected = false;
+  bool multi = false;  // two or more notes selected
+
+  std::string kit(std::string_view key) const {
+    return std::string(ostrel::kit_text(language, key));
+  }
+  std::string own(std::string_view key) const { return std::string(words.text(key)); }
+};
+
+// Select, draw and pan, as words on a wide bar.
+void show_tools(ui::Ui& row, const StageFrame& f, bool busy, ostrel::studio::PianoRollState& roll) {
   group(row, "brq-stage-tools", [&](ui::Ui& g) {
     using Tool = ostrel::studio::Tool;
-    const std::string select_tip = kit("roll.select") + " (1)";
-    const std::string draw_tip = kit("roll.draw") + " (2)";
+    const std::string select_tip = f.kit("roll.select") + " (1)";
+    const std::string draw_tip = f.kit("roll.draw") + " (2)";
     const bool sel_on = roll.tool == Tool::Select, draw_on = roll.tool == Tool::Draw;
-    const ui::Response s = layout.wide ? word_button(g, 46, kit("roll.select"), select_tip, true, sel_on)
-                                       : icon_button(g, 46, select_tip, true, sel_on);
+    const ui::Response s = f.layout.wide
+                               ? word_button(g, ostrel::Icon::Crosshair, f.kit("roll.select"),
+                                             select_tip, true, sel_on)
+                               : icon_button(g, ostrel::Icon::Crosshair, select_tip, true, sel_on);
     if (s.clicked_primary) roll.tool = Tool::Select;
-    const ui::Response d = layout.wide ? word_button(g, 82, kit("roll.draw"), draw_tip, !busy, draw_on)
-                                       : icon_button(g, 82, draw_tip, !busy, draw_on);
+    const ui::Response d =
+        f.layout.wide
+            ? word_button(g, ostrel::Icon::Pencil, f.kit("roll.draw"), draw_tip, !busy, draw_on)
+            : icon_button(g, ostrel::Icon::Pencil, draw_tip, !busy, draw_on);
     if (d.clicked_primary) roll.tool = Tool::Draw;
-    if (icon_button(g, 20, own("tool.pan") + " (H)", true, roll.tool == Tool::Pan).clicked_primary)
+    if (icon_button(g, ostrel::Icon::Move, f.own("tool.pan") + " (H)", true, roll.tool == Tool::Pan)
+            .clicked_primary)
       roll.tool = Tool::Pan;
   });
-  ostrel::toolbar_divider(row);
+}
 
-  ostrel::text_block(row, kit("roll.snap"), {11.5f, "proportional"}, palette.text_muted, INFINITY);
-  static constexpr const char* kSnapKeys[] = {"roll.off", "1/4",  "1/8",       "1/16",
+// The snap grid and the quantize button, which needs notes and a snap.
+void show_snap_and_quantize(ui::Ui& row, const StageFrame& f, const SingleTrackScore* score,
+                            ostrel::studio::PianoRollState& roll, const ostrel::Theme& palette,
+                            std::vector<EditorAction>& actions) {
+  ostrel::text_block(row, f.kit("roll.snap"), {11.5f, "proportional"}, palette.text_muted,
+                     INFINITY);
+  static constexpr const char* kSnapKeys[] = {"roll.off", "1/4",        "1/8",        "1/16",
                                               "1/32",     "roll.qtrip", "roll.etrip", "roll.strip"};
   std::vector<ostrel::SelectOption> snaps;
   for (std::size_t i = 0; i < 8; ++i) {
     ostrel::SelectOption o;
-    o.label = i == 0 || i >= 5 ? kit(kSnapKeys[i]) : kSnapKeys[i];
+    o.label = i == 0 || i >= 5 ? f.kit(kSnapKeys[i]) : kSnapKeys[i];
     snaps.push_back(std::move(o));
   }
   std::size_t item = snap_item(static_cast<std::uint8_t>(roll.snap));
   const ui::Response snap = ostrel::Select("brq-stage-snap")
-                                .min_width(layout.compact ? 68.0f : 78.0f)
+                                .min_width(f.layout.compact ? 68.0f : 78.0f)
                                 .popup_width(180.0f)
                                 .show_index(row, item, snaps);
-  ui::show_tooltip_text(snap, kit("roll.snap_hint"));
+  ui::show_tooltip_text(snap, f.kit("roll.snap_hint"));
   if (snap.changed) roll.snap = static_cast<ostrel::studio::SnapGrid>(item);
 
-  const bool quantize_on = editable && !score->notes.empty() &&
+  const bool quantize_on = f.editable && !score->notes.empty() &&
                            roll.snap != ostrel::studio::SnapGrid::Off &&
                            static_cast<std::uint8_t>(roll.snap) <= 7;
-  const ui::Response q = layout.compact
-                             ? icon_button(row, 30, own("inspect.quantize_hint"), quantize_on)
-                             : word_button(row, 30, own("inspect.quantize"),
-                                           own("inspect.quantize_hint"), quantize_on);
+  const ui::Response q =
+      f.layout.compact
+          ? icon_button(row, ostrel::Icon::LayoutGrid, f.own("inspect.quantize_hint"), quantize_on)
+          : word_button(row, ostrel::Icon::LayoutGrid, f.own("inspect.quantize"),
+                        f.own("inspect.quantize_hint"), quantize_on);
   if (q.clicked_primary) actions.push_back(EditorAction::of(ActionCode::Quantize));
-  ostrel::toolbar_divider(row);
+}
 
+// Merge (several notes) or split (one), then copy, duplicate and delete.
+void show_note_edits(ui::Ui& row, const StageFrame& f, const SingleTrackScore* score,
+                     const NoteSelection& selection, std::vector<EditorAction>& actions) {
   group(row, "brq-stage-note-edits", [&](ui::Ui& g) {
-    if (multi) {
-      if (icon_button(g, 88, own("notes.merge"), editable).clicked_primary)
+    if (f.multi) {
+      if (icon_button(g, ostrel::Icon::Merge, f.own("notes.merge"), f.editable).clicked_primary)
         actions.push_back(EditorAction::of(ActionCode::MergeSelection));
     } else {
       const auto split = split_point(score, selection);
-      if (icon_button(g, 83, own("notes.split"), editable && split).clicked_primary && split) {
+      if (icon_button(g, ostrel::Icon::Scissors, f.own("notes.split"), f.editable && split)
+              .clicked_primary &&
+          split) {
         EditorAction a = EditorAction::on_note(ActionCode::SplitNote, split->id);
         a.seconds = split->time;
         actions.push_back(std::move(a));
       }
     }
-    const bool on = editable && selected;
-    if (icon_button(g, 79, kit("action.copy"), on).clicked_primary)
+    const bool on = f.editable && f.selected;
+    if (icon_button(g, ostrel::Icon::Copy, f.kit("action.copy"), on).clicked_primary)
       actions.push_back(EditorAction::of(ActionCode::CopySelection));
-    if (icon_button(g, 80, kit("action.duplicate"), on).clicked_primary)
+    if (icon_button(g, ostrel::Icon::CopyPlus, f.kit("action.duplicate"), on).clicked_primary)
       actions.push_back(EditorAction::of(ActionCode::DuplicateSelection));
-    if (icon_button(g, 81, own("notes.delete"), on).clicked_primary)
+    if (icon_button(g, ostrel::Icon::Trash, f.own("notes.delete"), on).clicked_primary)
       actions.push_back(EditorAction::of(ActionCode::DeleteSelection));
   });
+}
 
-  if (!layout.compact && editable && selected) {
-    ostrel::toolbar_divider(row);
-    group(row, "brq-stage-transpose", [&](ui::Ui& g) {
-      static constexpr std::pair<const char*, std::int32_t> kSteps[] = {
-          {"-12", -12}, {"-1", -1}, {"+1", 1}, {"+12", 12}};
-      for (const auto& [text, semitones] : kSteps)
-        if (ostrel::Button::ghost(text).show(g).clicked())
-          actions.push_back(EditorAction::move_selection(semitones, 0.0));
-    });
-    if (selection.size() == 1) {
-      if (const MidiNote* n = find_note(*score, *selection.begin())) {
-        const std::string label = note_label(*n, words);
-        const ui::FontId font{11.0f, "proportional"};
-        if (row.available_size().x > ostrel::text_width(row.ctx(), label, font) + 185.0f)
-          ostrel::text_block(row, label, font, palette.text_muted, INFINITY);
-      }
-    }
-  }
-
-  if (score) {
-    const std::string summary = count_summary(words, score->notes.size(), edit_count);
-    const float room = row.available_size().x - 295.0f;
+// Transpose buttons for the selection, and the one selected note's name when it fits.
+void show_transpose(ui::Ui& row, const StageFrame& f, const SingleTrackScore& score,
+                    const NoteSelection& selection, const ostrel::Theme& palette,
+                    std::vector<EditorAction>& actions) {
+  ostrel::toolbar_divider(row);
+  group(row, "brq-stage-transpose", [&](ui::Ui& g) {
+    static constexpr std::pair<const char*, std::int32_t> kSteps[] = {
+        {"-12", -12}, {"-1", -1}, {"+1", 1}, {"+12", 12}};
+    for (const auto& [text, semitones] : kSteps)
+      if (ostrel::Button::ghost(text).show(g).clicked())
+        actions.push_back(EditorAction::move_selection(semitones, 0.0));
+  });
+  if (selection.size() != 1) return;
+  if (const MidiNote* n = find_note(score, *selection.begin())) {
+    const std::string label = note_label(*n, f.words);
     const ui::FontId font{11.0f, "proportional"};
-    if (room >= 48.0f && !summary.empty() &&
-        ostrel::text_width(row.ctx(), summary, font) + row.item_spacing().x + 13.0f <= room) {
-      ostrel::toolbar_divider(row);
-      ostrel::text_block(row, summary, font, palette.text_muted, INFINITY);
-    }
+    if (row.available_size().x > ostrel::text_width(row.ctx(), label, font) + 185.0f)
+      ostrel::text_block(row, label, font, palette.text_muted, INFINITY);
   }
+}
+
+// The note and edit counts, when the rest of the row holds them.
+void show_counts(ui::Ui& row, const StageFrame& f, const SingleTrackScore& score,
+                 std::uint64_t edit_count, const ostrel::Theme& palette) {
+  const std::string summary = count_summary(f.words, score.notes.size(), edit_count);
+  const float room = row.available_size().x - 295.0f;
+  const ui::FontId font{11.0f, "proportional"};
+  if (room >= 48.0f && !summary.empty() &&
+      ostrel::text_width(row.ctx(), summary, font) + row.item_spacing().x + 13.0f <= room) {
+    ostrel::toolbar_divider(row);
+    ostrel::text_block(row, summary, font, palette.text_muted, INFINITY);
+  }
+}
+
+}  // namespace
+
+void StageBar::show(ui::Ui& ui, const SingleTrackScore* score, bool busy, std::uint64_t edit_count,
+                    const NoteSelection& selection, ostrel::studio::PianoRollState& roll,
+                    const ostrel::Theme& palette, std::vector<EditorAction>& actions,
+                    std::optional<ViewState> view) {
+  const StageFrame f{stage_layout(ui.available_size().x),
+                     ostrel::active_language(ui.ctx()),
+                     brisquel_catalog(ui),
+                     score && !busy,
+                     !selection.empty(),
+                     selection.size() >= 2};
+  const ui::Rect row_rect = ui.allocate_space({f.layout.width, 28.0f});
+  ui::Ui row = ui.child(row_rect, ui::Layout::left_to_right(ui::Align::center), "brq-stage");
+  row.style_mut().spacing.item_spacing.x = 5.0f;
+
+  show_tools(row, f, busy, roll);
+  ostrel::toolbar_divider(row);
+  show_snap_and_quantize(row, f, score, roll, palette, actions);
+  ostrel::toolbar_divider(row);
+  show_note_edits(row, f, score, selection, actions);
+  if (!f.layout.compact && f.editable && f.selected)
+    show_transpose(row, f, *score, selection, palette, actions);
+  if (score) show_counts(row, f, *score, edit_count, palette);
   if (view) {
-    ui::Ui right = row.child({row.cursor(), row_rect.max}, ui::Layout::right_to_left(ui::Align::center),
-                             "brq-stage-view");
-    RollViewControls::show(right, layout.width, view->velocity_colors, view->follow, roll, palette,
-                           view->timeline_s);
+    ui::Ui right = row.child({row.cursor(), row_rect.max},
+                             ui::Layout::right_to_left(ui::Align::center), "brq-stage-view");
+    RollViewControls::show(right, f.layout.width, view->velocity_colors, view->follow, roll,
+                           palette, view->timeline_s);
   }
 }
 

@@ -40,12 +40,12 @@ class EditorBridge final : public BridgeOperations {
   void perform_edit(std::uint16_t id, float value) override { edits_.perform_edit(id, value); }
   void end_edit(std::uint16_t id) override { edits_.end_edit(id); }
 
-  // Every queued gesture in order; without a handler the rest is dropped. [host ui thread]
+  // Every queued gesture in order; without a handler the rest is dropped. [ui thread]
   void flush_edits() { edits_.flush(); }
   // A view attached (the revision moves); on a frame surface gestures wait for flushes.
-  // [host ui thread]
+  // [ui thread]
   void attached(bool frame_surface) noexcept { edits_.attached(frame_surface); }
-  // After the view's final flush: gestures are delivered at once again. [host ui thread]
+  // After the view's final flush: gestures are delivered at once again. [ui thread]
   void detached() noexcept { edits_.detached(); }
   bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
   std::vector<vst3::abi::HostEdit> queued_edits() const { return edits_.queued(); }

@@ -22,7 +22,7 @@ void install_editor_constructor(EditorConstructor make) noexcept;
 EditorConstructor editor_constructor() noexcept;
 
 // The plug-in's editor over `bridge`: its exports ask through the kit's zenity dialog.
-// [host ui thread, editor thread]
+// [ui thread]
 std::unique_ptr<EditorState> make_editor(std::shared_ptr<EditorBridge> bridge);
 
 }  // namespace dovrel::plugin

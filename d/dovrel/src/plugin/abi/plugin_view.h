@@ -24,11 +24,11 @@ inline constexpr ostrel::PluginViewSizes kViewSizes{860, 480, 720, 340};
 using EditorMaker = std::function<std::unique_ptr<EditorState>(std::shared_ptr<EditorBridge>)>;
 
 // A view over a new bridge of the component's processor and handler slot, running the
-// registered editor constructor; null while none is registered. [host ui thread]
+// registered editor constructor; null while none is registered. [ui thread]
 vst3::abi::IPlugView* create_plugin_view(
     std::shared_ptr<LockedProcessor> processor,
     std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot);
-// A view over `bridge` whose attachments run what `make` answers. [host ui thread]
+// A view over `bridge` whose attachments run what `make` answers. [ui thread]
 vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<EditorBridge> bridge, EditorMaker make);
 
 }  // namespace dovrel::plugin

@@ -38,15 +38,16 @@ void show_workspace_centre(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorS
                                  ? std::clamp(frame.capture_fraction, 0.0f, 1.0f)
                                  : 0.0f;
       ostrel::studio::ProgressStrip strip(ui::Id::from("dvk-plug-progress"), *frame.progress_text);
-      strip.fraction(mode == 1 ? fraction : 0.0f)
-          .indeterminate(mode != 1)
-          .elapsed(mode == 2 ? 0.0f : static_cast<float>(frame.captured_seconds))
+      strip.fraction(mode == kCaptureFractionPage ? fraction : 0.0f)
+          .indeterminate(mode != kCaptureFractionPage)
+          .elapsed(mode == kCaptureUntimedPage ? 0.0f : static_cast<float>(frame.captured_seconds))
           .cancel_label(std::string(catalog.text("action.cancel")));
       if (strip.show(ui)) push(commands, Tag::CancelJob);
     }
     if (frame.job_error) {
       const ostrel::NoticeBannerResponse r =
-          ostrel::NoticeBanner("dvk-plug-error", *frame.job_error, "Dismiss")
+          ostrel::NoticeBanner("dvk-plug-error", *frame.job_error,
+                               std::string(catalog.text("action.dismiss")))
               .tone(ostrel::BadgeTone::Danger)
               .dismissible(true)
               .show(ui);

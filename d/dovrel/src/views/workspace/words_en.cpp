@@ -18,6 +18,7 @@ constexpr CatalogEntry kEnglish[] = {
     {"action.continue", "Continue"},
     {"action.delete", "Delete"},
     {"action.details", "Details"},
+    {"action.dismiss", "Dismiss"},
     {"action.redo", "Redo"},
     {"action.undo", "Undo"},
     {"analysis.apply_split", "Apply to score"},

@@ -4,7 +4,7 @@
 // constructor (or by a maker the caller gives), its frame-surface editor thread
 // "ludmark-editor-{revision}".
 //
-// [host ui thread] Every function.
+// [ui thread] Every function.
 
 #include <cstdint>
 #include <functional>

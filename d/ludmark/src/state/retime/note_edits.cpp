@@ -148,106 +148,117 @@ std::vector<pitch::DrawnPoint> drawn_curve(const NoteDisplay& note,
   return out;
 }
 
-std::vector<ProjectEdit> retime_note(const Clip& clip, std::span<const NoteDisplay> notes,
-                                     double offset, std::uint32_t analysis_rate,
-                                     const CanvasEvent::Retime& request) {
-  const double R = std::max<std::uint32_t>(analysis_rate, 8000);
-  const auto at = std::find_if(notes.begin(), notes.end(),
-                               [&](const NoteDisplay& n) { return n.id == request.note; });
-  if (at == notes.end()) return {};
-  const std::size_t i = static_cast<std::size_t>(at - notes.begin());
-  const NoteDisplay& note = *at;
-  const NoteDisplay* prev = i > 0 ? &notes[i - 1] : nullptr;
-  const NoteDisplay* next = i + 1 < notes.size() ? &notes[i + 1] : nullptr;
-  const RenderSpan own = render_span(note, offset, R);
-  const std::uint64_t v = own.start;
-  const std::uint64_t w = own.end;
-  const double t = std::max(request.new_start - offset, 0.0);
-  const double u = std::max(request.new_end - offset, 0.0);
-  const LengthLimits limits = note_length_limits(frames_of(note));
+namespace {
 
-  const bool left_link = request.has_left && prev && prev->id == request.left;
-  const bool right_link = !request.ripple && request.has_right && next && next->id == request.right;
-  const auto span_edit = [&](NoteId id, std::uint64_t start, std::uint64_t end, bool ripple) {
+// One retime request against the frame's notes, in render frames at rate R.
+struct RetimeAsk {
+  const Clip& clip;
+  const CanvasEvent::Retime& request;
+  double offset = 0.0;  // the clip's start, seconds
+  double R = 8000.0;
+  const NoteDisplay& note;
+  const NoteDisplay* prev = nullptr;
+  const NoteDisplay* next = nullptr;
+  RenderSpan own;           // the note's span now
+  double t = 0.0, u = 0.0;  // the asked start and end, seconds into the clip
+  LengthLimits limits;
+  bool left_link = false;   // the previous note's end follows the start
+  bool right_link = false;  // the next note's start follows the end
+
+  ProjectEdit span_edit(NoteId id, std::uint64_t start, std::uint64_t end, bool ripple) const {
     return ProjectEdit{ProjectEdit::RetimeNote{pitch::NoteId{id}, clip.id, start, end, ripple}};
-  };
-
-  if (!left_link && !right_link) {
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    const double G = prev ? static_cast<double>(render_span(*prev, offset, R).end) / R : 0.0;
-    const bool bounded = !request.ripple && next != nullptr;
-    const double H = bounded ? static_cast<double>(render_span(*next, offset, R).start) / R : kInf;
-    const double K = static_cast<double>(limits.min) / R;
-    const double J = static_cast<double>(limits.max) / R;
-    const bool start_moved = std::fabs(t - static_cast<double>(v) / R) > 0.0001;
-    const bool end_moved = std::fabs(u - static_cast<double>(w) / R) > 0.0001;
-    std::uint64_t start = v;
-    std::uint64_t end = w;
-    const bool left_edge = start_moved && !end_moved;
-    if (left_edge) {
-      const double E = std::min(H, static_cast<double>(w) / R);
-      const double N = std::max(G, E - K);
-      const double O = std::max(G, E - J);
-      start = to_frame(std::clamp(t, std::min(O, N), N), R);
-    } else if (end_moved && !start_moved) {
-      const double Q = std::max(G, static_cast<double>(v) / R);
-      const double N = std::min(H, J + Q);
-      const double Kp = std::min(N, K + Q);
-      end = std::max(to_frame(std::clamp(u, Kp, N), R), v + 16);
-    } else {
-      const double gap = bounded ? std::max(K, H - G) : kInf;
-      const double length = std::min(gap, std::clamp(u - t, K, J));
-      const double P = bounded ? std::max(G, H - length) : kInf;
-      const double M = std::clamp(t, G, std::max(G, P));
-      if (start_moved) start = to_frame(M, R);
-      if (end_moved) end = std::max(to_frame(M + length, R), start + 16);
-    }
-    if (end < start) return {};
-    const std::uint64_t L = end - start;
-    if (L < limits.min || L > limits.max) {
-      const std::uint64_t bound = L < limits.min ? limits.min : limits.max;
-      if (left_edge) {
-        start = end >= bound ? end - bound : 0;
-      } else {
-        end = start + bound;
-      }
-    }
-    std::vector<ProjectEdit> edits;
-    edits.push_back(span_edit(note.id, start, end, request.ripple));
-    return edits;
   }
+};
 
-  std::uint64_t start = to_frame(t, R);
-  std::uint64_t end = to_frame(u, R);
+// A note retimed on its own: the edge that moved (or the whole note) kept between its
+// neighbours and within its length limits.
+std::vector<ProjectEdit> retime_alone(const RetimeAsk& a) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double R = a.R;
+  const std::uint64_t v = a.own.start;
+  const std::uint64_t w = a.own.end;
+  const double G = a.prev ? static_cast<double>(render_span(*a.prev, a.offset, R).end) / R : 0.0;
+  const bool bounded = !a.request.ripple && a.next != nullptr;
+  const double H =
+      bounded ? static_cast<double>(render_span(*a.next, a.offset, R).start) / R : kInf;
+  const double K = static_cast<double>(a.limits.min) / R;
+  const double J = static_cast<double>(a.limits.max) / R;
+  const bool start_moved = std::fabs(a.t - static_cast<double>(v) / R) > 0.0001;
+  const bool end_moved = std::fabs(a.u - static_cast<double>(w) / R) > 0.0001;
+  std::uint64_t start = v;
+  std::uint64_t end = w;
+  const bool left_edge = start_moved && !end_moved;
+  if (left_edge) {
+    const double E = std::min(H, static_cast<double>(w) / R);
+    const double N = std::max(G, E - K);
+    const double O = std::max(G, E - J);
+    start = to_frame(std::clamp(a.t, std::min(O, N), N), R);
+  } else if (end_moved && !start_moved) {
+    const double Q = std::max(G, static_cast<double>(v) / R);
+    const double N = std::min(H, J + Q);
+    const double Kp = std::min(N, K + Q);
+    end = std::max(to_frame(std::clamp(a.u, Kp, N), R), v + 16);
+  } else {
+    const double gap = bounded ? std::max(K, H - G) : kInf;
+    const double length = std::min(gap, std::clamp(a.u - a.t, K, J));
+    const double P = bounded ? std::max(G, H - length) : kInf;
+    const double M = std::clamp(a.t, G, std::max(G, P));
+    if (start_moved) start = to_frame(M, R);
+    if (end_moved) end = std::max(to_frame(M + length, R), start + 16);
+  }
+  if (end < start) return {};
+  const std::uint64_t L = end - start;
+  if (L < a.limits.min || L > a.limits.max) {
+    const std::uint64_t bound = L < a.limits.min ? a.limits.min : a.limits.max;
+    if (left_edge) {
+      start = end >= bound ? end - bound : 0;
+    } else {
+      end = start + bound;
+    }
+  }
+  std::vector<ProjectEdit> edits;
+  edits.push_back(a.span_edit(a.note.id, start, end, a.request.ripple));
+  return edits;
+}
+
+// A note retimed with a linked neighbour: the neighbour's shared edge follows within
+// its own limits. The edits run in the order that never makes two notes overlap.
+std::vector<ProjectEdit> retime_linked(const RetimeAsk& a) {
+  const double R = a.R;
+  const std::uint64_t v = a.own.start;
+  const std::uint64_t w = a.own.end;
+  std::uint64_t start = to_frame(a.t, R);
+  std::uint64_t end = to_frame(a.u, R);
   RenderSpan prev_span, next_span;
-  if (prev) {
-    prev_span = render_span(*prev, offset, R);
-    if (left_link) {
-      const LengthLimits p = note_length_limits(frames_of(*prev));
+  if (a.prev) {
+    prev_span = render_span(*a.prev, a.offset, R);
+    if (a.left_link) {
+      const LengthLimits p = note_length_limits(frames_of(*a.prev));
       start = std::clamp(start, prev_span.start + p.min,
                          std::max(prev_span.start + p.min, prev_span.start + p.max));
     } else {
       start = std::max(start, prev_span.end);
     }
   }
-  if (next) {
-    next_span = render_span(*next, offset, R);
-    if (right_link) {
-      const LengthLimits q = note_length_limits(frames_of(*next));
+  if (a.next) {
+    next_span = render_span(*a.next, a.offset, R);
+    if (a.right_link) {
+      const LengthLimits q = note_length_limits(frames_of(*a.next));
       const std::uint64_t low = next_span.end > q.max ? next_span.end - q.max : 0;
       const std::uint64_t high = next_span.end > q.min ? next_span.end - q.min : 0;
       end = std::clamp(end, low, std::max(low, high));
-    } else if (!request.ripple) {
+    } else if (!a.request.ripple) {
       end = std::min(end, next_span.start);
     }
   }
-  if (end < start || end - start < limits.min || end - start > limits.max) return {};
+  if (end < start || end - start < a.limits.min || end - start > a.limits.max) return {};
   std::vector<ProjectEdit> before, own_edit, after;
-  if (left_link && start != prev_span.end)
-    before.push_back(span_edit(prev->id, prev_span.start, start, false));
-  if (start != v || end != w) own_edit.push_back(span_edit(note.id, start, end, request.ripple));
-  if (right_link && end != next_span.start)
-    after.push_back(span_edit(next->id, end, next_span.end, false));
+  if (a.left_link && start != prev_span.end)
+    before.push_back(a.span_edit(a.prev->id, prev_span.start, start, false));
+  if (start != v || end != w)
+    own_edit.push_back(a.span_edit(a.note.id, start, end, a.request.ripple));
+  if (a.right_link && end != next_span.start)
+    after.push_back(a.span_edit(a.next->id, end, next_span.end, false));
   const bool moves_left = start < v || (start == v && end < w);
   std::vector<ProjectEdit> edits;
   auto append = [&](std::vector<ProjectEdit>& part) {
@@ -263,6 +274,34 @@ std::vector<ProjectEdit> retime_note(const Clip& clip, std::span<const NoteDispl
     append(before);
   }
   return edits;
+}
+
+}  // namespace
+
+std::vector<ProjectEdit> retime_note(const Clip& clip, std::span<const NoteDisplay> notes,
+                                     double offset, std::uint32_t analysis_rate,
+                                     const CanvasEvent::Retime& request) {
+  const double R = std::max<std::uint32_t>(analysis_rate, 8000);
+  const auto at = std::find_if(notes.begin(), notes.end(),
+                               [&](const NoteDisplay& n) { return n.id == request.note; });
+  if (at == notes.end()) return {};
+  const std::size_t i = static_cast<std::size_t>(at - notes.begin());
+  const NoteDisplay* prev = i > 0 ? &notes[i - 1] : nullptr;
+  const NoteDisplay* next = i + 1 < notes.size() ? &notes[i + 1] : nullptr;
+  const RetimeAsk a{clip,
+                    request,
+                    offset,
+                    R,
+                    *at,
+                    prev,
+                    next,
+                    render_span(*at, offset, R),
+                    std::max(request.new_start - offset, 0.0),
+                    std::max(request.new_end - offset, 0.0),
+                    note_length_limits(frames_of(*at)),
+                    request.has_left && prev && prev->id == request.left,
+                    !request.ripple && request.has_right && next && next->id == request.right};
+  return a.left_link || a.right_link ? retime_linked(a) : retime_alone(a);
 }
 
 std::vector<ProjectEdit> paste_note_settings(const Clip& clip,

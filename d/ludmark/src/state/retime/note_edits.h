@@ -9,7 +9,7 @@
 // Render frames of a note are taken from its render seconds (the time map already
 // applied by the engine's note view) relative to the clip's start.
 //
-// [the thread holding the processor lock] Pure functions of their inputs.
+// [any thread] holding the processor lock Pure functions of their inputs.
 
 #include <cstdint>
 #include <optional>

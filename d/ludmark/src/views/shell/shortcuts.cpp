@@ -149,13 +149,14 @@ void view_keys(Presses& keys, Frame& f) {
   const auto pitch_zoom = [&](float factor) {
     with_canvas_view(f.ctx, v, [&](ostrel::pitch::CanvasView& c) { c.zoom_rows_centred(factor); });
   };
-  if (keys.take(either(plain(Key::equals, true), plain(Key::plus, true)))) return pitch_zoom(1.16f);
-  if (keys.take(plain(Key::minus, true))) return pitch_zoom(0.862069f);
+  if (keys.take(either(plain(Key::equals, true), plain(Key::plus, true))))
+    return pitch_zoom(kPitchZoomStep);
+  if (keys.take(plain(Key::minus, true))) return pitch_zoom(1.0f / kPitchZoomStep);
   if (keys.take(either(either(plain(Key::equals), plain(Key::plus)),
                        either(command(Key::equals), command(Key::plus)))))
-    return v.time_view.zoom_about(f.duration, 1.35, 0.5);
+    return v.time_view.zoom_about(f.duration, kTimeZoomKeyIn, 0.5);
   if (keys.take(either(plain(Key::minus), command(Key::minus))))
-    return v.time_view.zoom_about(f.duration, 0.7407407, 0.5);
+    return v.time_view.zoom_about(f.duration, kTimeZoomKeyOut, 0.5);
   if (keys.take(either(either(plain(Key::num0), command(Key::num0)), plain(Key::f)))) {
     v.time_view.zoom = 1.0;
     v.time_view.start = 0.0;

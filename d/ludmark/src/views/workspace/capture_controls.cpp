@@ -78,12 +78,12 @@ void capture_controls(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language
   const bool can_transcribe = snapshot.capture.take_present && ready && !capturing;
   if (button_enabled(
           ui, can_transcribe,
-          ostrel::Button::secondary(texts.transcribe).leading_icon(static_cast<ostrel::Icon>(93)))
+          ostrel::Button::secondary(texts.transcribe).leading_icon(ostrel::Icon::Refresh))
           .clicked())
     commands.push_back(EditorCommand{command::TranscribeTrack{}});
   if (capturing) {
     if (ostrel::Button::danger_subtle(texts.stop)
-            .leading_icon(static_cast<ostrel::Icon>(106))
+            .leading_icon(ostrel::Icon::Stop)
             .show(ui)
             .clicked())
       commands.push_back(EditorCommand{command::StopCapture{}});
@@ -91,12 +91,15 @@ void capture_controls(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language
   }
   bool clicked = false;
   if (narrow)
-    clicked = GlyphButton(119, texts.capture_tip).style(2).enabled(ready).show(ui).clicked();
+    clicked = GlyphButton(ostrel::Icon::Mic, texts.capture_tip)
+                  .style(2)
+                  .enabled(ready)
+                  .show(ui)
+                  .clicked();
   else
     clicked =
-        button_enabled(
-            ui, ready,
-            ostrel::Button::secondary(texts.capture).leading_icon(static_cast<ostrel::Icon>(119)))
+        button_enabled(ui, ready,
+                       ostrel::Button::secondary(texts.capture).leading_icon(ostrel::Icon::Mic))
             .clicked();
   if (clicked) commands.push_back(EditorCommand{command::StartCapture{}});
 }
@@ -220,7 +223,10 @@ void reference_guide_menu(ui::Ui& ui, bool guide_loaded, bool compact, Workspace
   const auto t = [&](std::string_view key) { return std::string(editor_text(language, key)); };
   const bool selected = guide_loaded && view.show_guide_overlay;
   const ui::Response opener =
-      compact ? GlyphButton(46, t("view.references")).style(2).selected(selected).show(ui)
+      compact ? GlyphButton(ostrel::Icon::Crosshair, t("view.references"))
+                    .style(2)
+                    .selected(selected)
+                    .show(ui)
               : ostrel::Button::ghost(t("view.references")).selected(selected).show(ui);
   const ui::Id popup = ui.make_id("pitch-ref-guide-menu");
   if (opener.clicked()) ui.ctx().toggle_popup(popup);

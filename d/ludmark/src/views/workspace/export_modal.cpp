@@ -118,7 +118,7 @@ void export_modal(ui::Ui& ui, WorkspaceViewState& view, const EditorSnapshot& sn
               ostrel::Button::secondary(std::string(text("action.close"))).show(row).clicked();
           row.add_enabled_ui(snapshot.busy == kBusyIdle, [&](ui::Ui& enabled) {
             export_pressed = ostrel::Button::primary(std::string(text("file.export_audio")))
-                                 .leading_icon(static_cast<ostrel::Icon>(61))
+                                 .leading_icon(ostrel::Icon::Download)
                                  .show(enabled)
                                  .clicked();
           });

@@ -3,12 +3,13 @@
 // and a size class mapped onto the kit's icon button by one table, a selected and an
 // enabled flag.
 //
-//   if (GlyphButton(106, stop_tip).style(2).show(ui).clicked()) …
+//   if (GlyphButton(ostrel::Icon::Stop, stop_tip).style(2).show(ui).clicked()) …
 //
 // [ui thread]
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ostrel/components/icon_button.h"
 #include "ostrel/primitives/color.h"
@@ -29,6 +30,8 @@ ostrel::IconButtonSize glyph_size(std::uint8_t size_class);
 class GlyphButton {
  public:
   GlyphButton(std::uint32_t icon, std::string tooltip);
+  GlyphButton(ostrel::Icon icon, std::string tooltip)
+      : GlyphButton(static_cast<std::uint32_t>(icon), std::move(tooltip)) {}
   GlyphButton& style(std::uint8_t style);
   GlyphButton& size_class(std::uint8_t size_class);
   GlyphButton& selected(bool selected);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <variant>
 
+#include "base/overloaded.h"
 #include "ludmark/domain/project.h"
 #include "ostrel/components/button.h"
 #include "ostrel/primitives/text.h"
@@ -21,16 +22,11 @@
 namespace ludmark::editor {
 namespace {
 
+using base::Overloaded;
+
 constexpr float kRecipeGap = 6.0f;
 constexpr float kRecipeMinWidth = 88.0f;
 constexpr float kSwitchWidth = 24.0f;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 ui::Response switch_button(ui::Ui& ui, std::string_view label, bool on, std::string_view tip) {
   const ui::Response r = ostrel::Button::ghost(std::string(label))
@@ -54,7 +50,7 @@ void voice_row(ui::Ui& ui, const EditorSnapshot& snapshot, const WorkspaceViewSt
                          muted ? row.visuals().weak_text_color : theme.text, INFINITY);
       const ui::Rect rest = ui::Rect::from_min_size(row.cursor(), row.available_size());
       ui::Ui right = row.child(rest, ui::Layout::right_to_left(ui::Align::center), "switches");
-      if (GlyphButton(81, std::string(editor_text(language, "action.remove")))
+      if (GlyphButton(ostrel::Icon::Trash, std::string(editor_text(language, "action.remove")))
               .style(1)
               .show(right)
               .clicked())

@@ -443,100 +443,93 @@ CorrectionValues snapshot_correction(const EditorSnapshot& snapshot) {
           c.scale,           c.limit_cents,      c.leveling};
 }
 
-InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
-  Result out;
-  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  const float width = std::max(ui.available_size().x, 200.0f);
-  const ui::Painter painter = ui.painter();
-  const ui::Id base = ui.make_id(id);
+namespace {
 
-  // Header: dot, label, badge or reset glyph, value text.
+// Header: the override dot, the label, the inherit badge or the reset glyph, the value
+// text. True when the reset glyph was clicked.
+bool fader_header(ui::Ui& ui, const InspectorFader& f, const ostrel::Theme& theme,
+                  const ui::Painter& painter, float width) {
   const ui::Rect header = ui.allocate_space({width, 18.0f});
   const float cy = header.center().y;
   float x = header.min.x;
-  if (overridden) {
+  if (f.overridden) {
     painter.circle({x + 3.0f, cy}, 2.8f, theme.accent, ui::Stroke{});
     x += 9.0f;
   }
   const ui::Rect label_rect = painter.text({x, cy}, ui::Align2{ui::Align::min, ui::Align::center},
-                                           label, ui::FontId{11.5f, "proportional"}, theme.text);
+                                           f.label, ui::FontId{11.5f, "proportional"}, theme.text);
   const ui::FontId small{10.0f, "proportional"};
-  if (!overridden) {
-    const float w = ostrel::text_width(ui.ctx(), inherit_text, small) + 10.0f;
+  if (!f.overridden) {
+    const float w = ostrel::text_width(ui.ctx(), f.inherit_text, small) + 10.0f;
     const ui::Rect badge =
         ui::Rect::from_min_size({label_rect.max.x + 6.0f, cy - 7.0f}, {w, 14.0f});
     painter.rect_filled(badge, ui::CornerRadius::same(7.0f), theme.surface);
-    painter.text(badge.center(), ui::Align2::center_center(), inherit_text, small,
+    painter.text(badge.center(), ui::Align2::center_center(), f.inherit_text, small,
                  theme.text_muted);
   }
   const ui::Rect value_rect =
-      painter.text({header.max.x, cy}, ui::Align2{ui::Align::max, ui::Align::center}, value_text,
+      painter.text({header.max.x, cy}, ui::Align2{ui::Align::max, ui::Align::center}, f.value_text,
                    ui::FontId{11.5f, "proportional"}, theme.text);
-  if (overridden) {
-    const ui::Rect glyph_rect =
-        ui::Rect::from_min_size({value_rect.min.x - 22.0f, cy - 8.0f}, {16.0f, 16.0f});
-    ui::Ui glyph = ui.child(glyph_rect, ui::Layout::left_to_right(), "reset");
-    if (GlyphButton(77, reset_text).style(2).size_class(1).show(glyph).clicked()) out.reset = true;
-  }
+  if (!f.overridden) return false;
+  const ui::Rect glyph_rect =
+      ui::Rect::from_min_size({value_rect.min.x - 22.0f, cy - 8.0f}, {16.0f, 16.0f});
+  ui::Ui glyph = ui.child(glyph_rect, ui::Layout::left_to_right(), "reset");
+  return GlyphButton(ostrel::Icon::Undo, f.reset_text).style(2).size_class(1).show(glyph).clicked();
+}
 
-  // Track.
-  const ui::Rect row = ui.allocate_space({width, 16.0f});
-  const ui::Response r = ui.interact(row, base, ui::Sense::click_and_drag());
-  const float start = row.min.x + 6.0f;
-  const float length = std::max(row.width() - 12.0f, 12.0f);
-  const float range = maximum - minimum;
-  const auto at = [&](float v) {
-    return start + std::clamp((v - minimum) / range, 0.0f, 1.0f) * length;
-  };
-  if (r.double_clicked) out.reset = true;
+// The track's span: frames from `start` over `length` points.
+struct FaderTrack {
+  float start = 0.0f;
+  float length = 0.0f;
+};
+
+// The value a click or drag on the track asks for (a drag starts where the press
+// began; Shift makes it four times finer from the value at the drag's start); none
+// when the pointer did not move it.
+std::optional<float> dragged_value(ui::Ui& ui, const InspectorFader& f, const ui::Response& r,
+                                   ui::Id base, FaderTrack t, float value) {
+  const float range = f.maximum - f.minimum;
   const std::optional<ui::Vec2> pointer = r.interact_pointer_pos;
-  float next = value;
-  bool moved = false;
-  if (pointer && std::isfinite(pointer->x) && range > 0.0f) {
-    const auto jump_to = [&](float x) {
-      return minimum + std::clamp((x - start) / length, 0.0f, 1.0f) * range;
-    };
-    const ui::Id start_value = base.with("drag-start-value");
-    const ui::Id start_x = base.with("drag-start-x");
-    ui::Memory& memory = ui.ctx().memory();
-    if (r.drag_started) {
-      // The drag starts where the press began: the value jumps there first.
-      const std::optional<ui::Vec2> origin = ui.ctx().input().pointer.press_origin;
-      const float from_x = origin && std::isfinite(origin->x) ? origin->x : pointer->x;
-      memory.write<float>(start_value, jump_to(from_x));
-      memory.write<float>(start_x, from_x);
-    }
-    if (r.dragged || r.drag_started || r.drag_stopped) {
-      // The release frame takes the pointer's last position too, so that the gesture's
-      // last command carries where the drag ended.
-      if (ui.ctx().input().modifiers.shift) {
-        // Four times finer: from the value at the drag's start by a quarter of the travel.
-        const float from = memory.read_or<float>(start_value, value);
-        const float travel = pointer->x - memory.read_or<float>(start_x, pointer->x);
-        next = std::clamp(from + travel / length * range * 0.25f, minimum, maximum);
-      } else {
-        next = jump_to(pointer->x);
-      }
-      moved = true;
-    } else if (r.clicked()) {
-      next = jump_to(pointer->x);
-      moved = true;
-    }
+  if (!(pointer && std::isfinite(pointer->x) && range > 0.0f)) return std::nullopt;
+  const auto jump_to = [&](float x) {
+    return f.minimum + std::clamp((x - t.start) / t.length, 0.0f, 1.0f) * range;
+  };
+  const ui::Id start_value = base.with("drag-start-value");
+  const ui::Id start_x = base.with("drag-start-x");
+  ui::Memory& memory = ui.ctx().memory();
+  if (r.drag_started) {
+    const std::optional<ui::Vec2> origin = ui.ctx().input().pointer.press_origin;
+    const float from_x = origin && std::isfinite(origin->x) ? origin->x : pointer->x;
+    memory.write<float>(start_value, jump_to(from_x));
+    memory.write<float>(start_x, from_x);
   }
-  if (moved && std::fabs(next - value) > 0.0001f) {
-    value = next;
-    out.changed = true;
-    out.dragged = r.dragged || r.drag_started || r.drag_stopped;
+  if (r.dragged || r.drag_started || r.drag_stopped) {
+    // The release frame takes the pointer's last position too, so that the gesture's
+    // last command carries where the drag ended.
+    if (!ui.ctx().input().modifiers.shift) return jump_to(pointer->x);
+    const float from = memory.read_or<float>(start_value, value);
+    const float travel = pointer->x - memory.read_or<float>(start_x, pointer->x);
+    return std::clamp(from + travel / t.length * range * 0.25f, f.minimum, f.maximum);
   }
-  out.drag_ended = r.drag_stopped;
+  if (r.clicked()) return jump_to(pointer->x);
+  return std::nullopt;
+}
 
+// The track, the filled part from the start (or from zero when bipolar) and the knob.
+void paint_fader_track(const InspectorFader& f, const ostrel::Theme& theme,
+                       const ui::Painter& painter, const ui::Response& r, ui::Rect row,
+                       FaderTrack t, float value) {
+  const float range = f.maximum - f.minimum;
+  const auto at = [&](float v) {
+    return t.start + std::clamp((v - f.minimum) / range, 0.0f, 1.0f) * t.length;
+  };
   const float mid = row.center().y;
-  const ui::Rect track{{start, mid - 2.5f}, {start + length, mid + 2.5f}};
+  const ui::Rect track{{t.start, mid - 2.5f}, {t.start + t.length, mid + 2.5f}};
   painter.rect_filled(track, ui::CornerRadius::same(2.5f), theme.surface);
   painter.rect_stroke(track, ui::CornerRadius::same(2.5f), ui::Stroke{1.0f, theme.border});
-  const float from_x = bipolar ? at(0.0f) : start;
+  const float from_x = f.bipolar ? at(0.0f) : t.start;
   const float to_x = at(value);
-  if (bipolar)
+  if (f.bipolar)
     painter.line_segment({from_x, mid - 5.0f}, {from_x, mid + 5.0f},
                          ui::Stroke{1.0f, theme.text_muted});
   if (std::fabs(to_x - from_x) > 0.75f)
@@ -545,6 +538,30 @@ InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
         ui::CornerRadius::same(2.5f), theme.accent);
   const float radius = r.dragged ? 6.0f : (r.hovered ? 5.5f : 4.8f);
   painter.circle({to_x, mid}, radius, theme.raised, ui::Stroke{1.5f, theme.accent});
+}
+
+}  // namespace
+
+InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
+  Result out;
+  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+  const float width = std::max(ui.available_size().x, 200.0f);
+  const ui::Painter painter = ui.painter();
+  const ui::Id base = ui.make_id(id);
+  if (fader_header(ui, *this, theme, painter, width)) out.reset = true;
+
+  const ui::Rect row = ui.allocate_space({width, 16.0f});
+  const ui::Response r = ui.interact(row, base, ui::Sense::click_and_drag());
+  const FaderTrack t{row.min.x + 6.0f, std::max(row.width() - 12.0f, 12.0f)};
+  if (r.double_clicked) out.reset = true;
+  const std::optional<float> next = dragged_value(ui, *this, r, base, t, value);
+  if (next && std::fabs(*next - value) > 0.0001f) {
+    value = *next;
+    out.changed = true;
+    out.dragged = r.dragged || r.drag_started || r.drag_stopped;
+  }
+  out.drag_ended = r.drag_stopped;
+  paint_fader_track(*this, theme, painter, r, row, t, value);
   r.widget_info([&] {
     ui::WidgetInfo info;
     info.kind = ui::Role::slider;
@@ -610,12 +627,17 @@ void preset_row(ui::Ui& ui, float width, const EditorState& state, const GlobalT
               commands.push_back(EditorCommand{command::OpenSavePresetDialog{}});
           });
         });
-    if (GlyphButton(65, t("preset.save_custom")).style(2).show(row).clicked())
+    if (GlyphButton(ostrel::Icon::Save, t("preset.save_custom")).style(2).show(row).clicked())
       commands.push_back(EditorCommand{command::OpenSavePresetDialog{}});
-    if (custom && GlyphButton(81, t("preset.delete_custom")).style(2).show(row).clicked())
+    if (custom &&
+        GlyphButton(ostrel::Icon::Trash, t("preset.delete_custom")).style(2).show(row).clicked())
       commands.push_back(EditorCommand{command::DeleteCustomPreset{*state.preset.custom}});
     const bool clean = tunings_match(current, builtin_presets()[0].tuning);
-    if (GlyphButton(93, t("preset.reset_clean")).style(2).enabled(!clean).show(row).clicked())
+    if (GlyphButton(ostrel::Icon::Refresh, t("preset.reset_clean"))
+            .style(2)
+            .enabled(!clean)
+            .show(row)
+            .clicked())
       commands.push_back(EditorCommand{command::ApplyBuiltinPreset{0}});
   });
 }

@@ -187,7 +187,7 @@ void preset_name_modal(ui::Ui& ui, WorkspaceViewState& view, const GlobalTuning&
           close = ostrel::Button::secondary(text("action.close")).show(row).clicked();
           row.add_enabled_ui(valid, [&](ui::Ui& enabled) {
             if (ostrel::Button::primary(text("file.save"))
-                    .leading_icon(static_cast<ostrel::Icon>(65))
+                    .leading_icon(ostrel::Icon::Save)
                     .show(enabled)
                     .clicked())
               submit = true;

@@ -163,7 +163,8 @@ void scale_lock_group(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewS
       .show(ui, view, commands);
 
   const ui::Response custom =
-      GlyphButton(123, std::string(editor_text(language, "scale.custom_popover_tip")))
+      GlyphButton(ostrel::Icon::Piano,
+                  std::string(editor_text(language, "scale.custom_popover_tip")))
           .style(2)
           .selected(locked && shown.kind == kCustomScale)
           .show(ui);

@@ -53,7 +53,7 @@ std::string text(const WorkspaceViewState& v, std::string_view key) {
   return std::string(editor_text(v.language, key));
 }
 
-ui::Response glyph(ui::Ui& ui, std::uint8_t icon, std::string tooltip, bool selected = false) {
+ui::Response glyph(ui::Ui& ui, ostrel::Icon icon, std::string tooltip, bool selected = false) {
   return GlyphButton(icon, std::move(tooltip)).size_class(1).selected(selected).show(ui);
 }
 
@@ -82,21 +82,21 @@ void view_action_group(ui::Ui& ui, WorkspaceViewState& v, double duration,
   const float a = ui.available_size().x;
   ui::Context& ctx = ui.ctx();
   if (a >= 235.0f) {
-    if (glyph(ui, 74, text(v, "action.zoom_pitch_in") + " (Shift +)").clicked())
-      pitch_zoom(ctx, v, 1.16f);
+    if (glyph(ui, ostrel::Icon::Plus, text(v, "action.zoom_pitch_in") + " (Shift +)").clicked())
+      pitch_zoom(ctx, v, kPitchZoomStep);
     const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
     ostrel::text_block(ui, fmt::format("{}px", std::lround(v.pitch_row_height)),
                        {11.0f, "proportional"}, theme.text_muted, INFINITY);
-    if (glyph(ui, 75, text(v, "action.zoom_pitch_out") + " (Shift -)").clicked())
-      pitch_zoom(ctx, v, 0.862069f);
+    if (glyph(ui, ostrel::Icon::Minus, text(v, "action.zoom_pitch_out") + " (Shift -)").clicked())
+      pitch_zoom(ctx, v, 1.0f / kPitchZoomStep);
   }
   if (a >= 440.0f) pan_thumb(ui, duration, v.time_view);
-  if (glyph(ui, 25, text(v, "action.fit_view") + " (Z)").clicked()) {
+  if (glyph(ui, ostrel::Icon::Fullscreen, text(v, "action.fit_view") + " (Z)").clicked()) {
     const pk::NoteSelection selection(v.selection.begin(), v.selection.end());
     with_canvas_view(ctx, v, [&](pk::CanvasView& c) { c.fit_notes(notes, selection, duration); });
   }
-  if (glyph(ui, 44, text(v, "action.zoom_in") + " (+)").clicked())
-    v.time_view.zoom_about(duration, 1.4, 0.5);
+  if (glyph(ui, ostrel::Icon::ZoomIn, text(v, "action.zoom_in") + " (+)").clicked())
+    v.time_view.zoom_about(duration, kTimeZoomButtonStep, 0.5);
   if (a >= 165.0f) {
     const std::string label =
         v.time_view.zoom <= 1.02 ? text(v, "action.fit_view") : zoom_label(v.time_view.zoom);
@@ -107,8 +107,8 @@ void view_action_group(ui::Ui& ui, WorkspaceViewState& v, double duration,
             .clicked())
       reset_view(v);
   }
-  if (glyph(ui, 45, text(v, "action.zoom_out") + " (-)").clicked())
-    v.time_view.zoom_about(duration, 0.7142857142857143, 0.5);
+  if (glyph(ui, ostrel::Icon::ZoomOut, text(v, "action.zoom_out") + " (-)").clicked())
+    v.time_view.zoom_about(duration, 1.0 / kTimeZoomButtonStep, 0.5);
   if (ui.available_size().x >= 106.0f) {
     const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
     dynamics_legend(ui, theme.text, theme.dark);
@@ -211,14 +211,14 @@ ToolRowLayout tool_row_layout(float available) {
 
 std::span<const ToolButton> tool_buttons() {
   static constexpr std::array<ToolButton, 8> kButtons{{
-      {Tool::Select, "tool.select", "1 / F1", 126},
-      {Tool::Draw, "tool.draw", "2 / F2", 82},
-      {Tool::Formant, "tool.formant", "3 / F3", 103},
-      {Tool::Gain, "tool.gain", "4 / F4", 116},
-      {Tool::Vibrato, "tool.vibrato", "5 / F5", 177},
-      {Tool::Split, "tool.split", "6 / F6", 83},
-      {Tool::Warp, "tool.warp", "7 / F7", 101},
-      {Tool::Pan, "tool.pan", "H", 20},
+      {Tool::Select, "tool.select", "1 / F1", ostrel::Icon::TuningFork},
+      {Tool::Draw, "tool.draw", "2 / F2", ostrel::Icon::Pencil},
+      {Tool::Formant, "tool.formant", "3 / F3", ostrel::Icon::Levels},
+      {Tool::Gain, "tool.gain", "4 / F4", ostrel::Icon::VolumeHigh},
+      {Tool::Vibrato, "tool.vibrato", "5 / F5", ostrel::Icon::Activity},
+      {Tool::Split, "tool.split", "6 / F6", ostrel::Icon::Scissors},
+      {Tool::Warp, "tool.warp", "7 / F7", ostrel::Icon::SlidersHorizontal},
+      {Tool::Pan, "tool.pan", "H", ostrel::Icon::Move},
   }};
   return kButtons;
 }
@@ -309,7 +309,7 @@ pk::CanvasInput canvas_input(const EditorSnapshot& s, const WorkspaceViewState& 
   if (s.loop_enabled && s.loop_region.present())
     in.range = pk::TimeRange{*s.loop_region.start, *s.loop_region.end};
   in.selection = pk::NoteSelection(v.selection.begin(), v.selection.end());
-  in.editable = s.busy == 3 || s.busy == kBusyIdle;
+  in.editable = s.busy == kBusyRendering || s.busy == kBusyIdle;
   in.paste_available = s.notes_copied;
   in.min_height = kCanvasMinHeight;
   return in;
@@ -338,26 +338,31 @@ void stage_tool_row(ui::Ui& ui, const EditorSnapshot& s, WorkspaceViewState& v,
   });
   ostrel::toolbar_divider(row);
   const bool ripple_clicked =
-      l.glyph_ripple ? glyph(row, 111, text(v, "tool.ripple_tip"), v.ripple).clicked() : [&] {
-        const ui::Response r =
-            kit_toggle(row, text(v, "tool.ripple"), v.ripple, static_cast<ostrel::Icon>(111));
-        ui::show_tooltip_text(r, text(v, "tool.ripple_tip"));
-        return r.clicked();
-      }();
+      l.glyph_ripple
+          ? glyph(row, ostrel::Icon::FastForward, text(v, "tool.ripple_tip"), v.ripple).clicked()
+          : [&] {
+              const ui::Response r =
+                  kit_toggle(row, text(v, "tool.ripple"), v.ripple, ostrel::Icon::FastForward);
+              ui::show_tooltip_text(r, text(v, "tool.ripple_tip"));
+              return r.clicked();
+            }();
   if (ripple_clicked) v.ripple = !v.ripple;
   ostrel::toolbar_divider(row);
   if (l.note_edits) {
     note_edits_menu(row, s, v, commands);
     ostrel::toolbar_divider(row);
   }
-  const bool wave = l.narrow
-                        ? glyph(row, 102, text(v, "view.waveform"), v.waveform_shown).clicked()
-                        : kit_toggle(row, text(v, "view.waveform"), v.waveform_shown).clicked();
+  const bool wave =
+      l.narrow
+          ? glyph(row, ostrel::Icon::Waveform, text(v, "view.waveform"), v.waveform_shown).clicked()
+          : kit_toggle(row, text(v, "view.waveform"), v.waveform_shown).clicked();
   if (wave) v.waveform_shown = !v.waveform_shown;
-  const bool lanes = l.narrow ? glyph(row, 100, text(v, "view.lane"), v.lanes_shown).clicked()
-                              : kit_toggle(row, text(v, "view.lane"), v.lanes_shown).clicked();
+  const bool lanes =
+      l.narrow
+          ? glyph(row, ostrel::Icon::SlidersVertical, text(v, "view.lane"), v.lanes_shown).clicked()
+          : kit_toggle(row, text(v, "view.lane"), v.lanes_shown).clicked();
   if (lanes) v.lanes_shown = !v.lanes_shown;
-  if (glyph(row, 46, text(v, "view.follow"), v.follow_playhead).clicked())
+  if (glyph(row, ostrel::Icon::Crosshair, text(v, "view.follow"), v.follow_playhead).clicked())
     v.follow_playhead = !v.follow_playhead;
   if (s.host_mode == kFileHostMode) reference_guide_menu(row, guide, l.compact, v, commands);
   view_actions_frame(row, [&](ui::Ui& group) { view_action_group(group, v, duration, notes); });

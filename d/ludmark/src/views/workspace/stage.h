@@ -20,6 +20,7 @@
 
 #include "ostrel/pitch/canvas/canvas_view.h"
 #include "ostrel/pitch/canvas/pitch_canvas.h"
+#include "ostrel/primitives/icon.h"
 #include "state/editor_command.h"
 #include "state/editor_snapshot.h"
 #include "state/view_state.h"
@@ -61,12 +62,20 @@ struct ToolRowLayout {
 };
 ToolRowLayout tool_row_layout(float available);
 
+// Zoom steps. A pitch-zoom click or Shift +/- scales the row height by kPitchZoomStep
+// or its inverse; the time zoom buttons scale the visible span by kTimeZoomButtonStep
+// or its inverse; the plain +/- keys by kTimeZoomKeyIn and kTimeZoomKeyOut.
+inline constexpr float kPitchZoomStep = 1.16f;
+inline constexpr double kTimeZoomButtonStep = 1.4;
+inline constexpr double kTimeZoomKeyIn = 1.35;
+inline constexpr double kTimeZoomKeyOut = 0.7407407;  // 1 / 1.35 to seven places
+
 // The tool buttons' order and texts: one row per tool with a button (Glue has none).
 struct ToolButton {
   Tool tool;
   std::string_view key;   // catalog key of its name
   std::string_view keys;  // the keys that choose it
-  std::uint8_t icon;
+  ostrel::Icon icon;
 };
 std::span<const ToolButton> tool_buttons();
 // "Main Pitch & Length (1 / F1)" in English.

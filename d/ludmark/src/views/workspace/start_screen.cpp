@@ -52,12 +52,11 @@ void start_screen(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState
   if (!view.start_screen) return;
   const Language language = view.language;
   const std::array<ostrel::StartupAction, 3> actions{{
-      {std::nullopt, "audio", editor_text(language, "file.open_audio"),
-       static_cast<ostrel::Icon>(57), true},
+      {std::nullopt, "audio", editor_text(language, "file.open_audio"), ostrel::Icon::FileAudio,
+       true},
       {std::nullopt, "project", editor_text(language, "file.open_project"),
-       static_cast<ostrel::Icon>(51), false},
-      {std::nullopt, "mic", editor_text(language, "file.record_mic"),
-       static_cast<ostrel::Icon>(119), false},
+       ostrel::Icon::FolderOpen, false},
+      {std::nullopt, "mic", editor_text(language, "file.record_mic"), ostrel::Icon::Mic, false},
   }};
   std::vector<std::string> recent;
   for (const std::string& path : snapshot.recent_files)

@@ -91,26 +91,26 @@ void transport_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language 
 
   const std::string play_label = playing ? t("transport.pause") : t("transport.play");
   const std::string play_tip = fmt::format("{} (Space)", play_label);
-  const std::uint32_t play_icon = playing ? 105 : 104;
+  const ostrel::Icon play_icon = playing ? ostrel::Icon::Pause : ostrel::Icon::Play;
   // The narrowest row has no room for the label (long in several languages): the
   // icon alone, the label in its tooltip.
   const ui::Response play =
       narrowest ? GlyphButton(play_icon, play_tip).style(0).enabled(enabled).show(ui)
                 : button_enabled(ui, enabled,
                                  ostrel::Button::primary(play_label)
-                                     .leading_icon(static_cast<ostrel::Icon>(play_icon))
+                                     .leading_icon(play_icon)
                                      .min_width(narrow ? 68.0f : 78.0f));
   if (!narrowest) ui::show_tooltip_text(play, play_tip);
   if (play.clicked())
     commands.push_back(playing ? EditorCommand{command::Pause{}} : EditorCommand{command::Play{}});
 
-  if (GlyphButton(106, fmt::format("{} (Enter)", t("transport.stop")))
+  if (GlyphButton(ostrel::Icon::Stop, fmt::format("{} (Enter)", t("transport.stop")))
           .style(2)
           .enabled(enabled)
           .show(ui)
           .clicked())
     commands.push_back(EditorCommand{command::Stop{}});
-  if (GlyphButton(112, fmt::format("{} (L)", t("transport.loop")))
+  if (GlyphButton(ostrel::Icon::Repeat, fmt::format("{} (L)", t("transport.loop")))
           .style(2)
           .selected(snapshot.loop_enabled)
           .enabled(enabled)
@@ -124,15 +124,14 @@ void transport_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language 
     if (recording) {
       clicked = ostrel::Button::danger_subtle(fmt::format("{} {}", t("transport.stop_record"),
                                                           format_clock(snapshot.capture.elapsed)))
-                    .leading_icon(static_cast<ostrel::Icon>(106))
+                    .leading_icon(ostrel::Icon::Stop)
                     .show(ui)
                     .clicked();
     } else if (narrow) {
-      clicked = GlyphButton(119, t("transport.record")).style(2).show(ui).clicked();
+      clicked = GlyphButton(ostrel::Icon::Mic, t("transport.record")).style(2).show(ui).clicked();
     } else {
-      const ui::Response r = ostrel::Button::secondary(t("transport.record"))
-                                 .leading_icon(static_cast<ostrel::Icon>(119))
-                                 .show(ui);
+      const ui::Response r =
+          ostrel::Button::secondary(t("transport.record")).leading_icon(ostrel::Icon::Mic).show(ui);
       ui::show_tooltip_text(r, t("export.mic_hint"));
       clicked = r.clicked();
     }
@@ -171,7 +170,12 @@ void vocal_fx_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language l
   const bool bypassed = preset_set && !snapshot.vocal_fx_enabled;
   const std::string tip =
       !preset_set ? t("ty.choose") : (bypassed ? t("ty.bypass") : t("ty.enable"));
-  if (GlyphButton(211, tip).style(2).enabled(preset_set).selected(bypassed).show(ui).clicked())
+  if (GlyphButton(ostrel::Icon::Power, tip)
+          .style(2)
+          .enabled(preset_set)
+          .selected(bypassed)
+          .show(ui)
+          .clicked())
     commands.push_back(EditorCommand{command::ToggleVocalFxBypass{}});
 
   std::array<ostrel::SelectOption, kVocalEffectPresetCount> options;

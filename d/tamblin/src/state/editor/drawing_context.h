@@ -20,7 +20,7 @@ namespace tamblin::editor {
 std::uint32_t initial_appearance_word();
 
 // Installs a text engine unless the context has one, then the kit's fonts and the theme
-// of `appearance_word` (editor/preferences.h). [the thread that owns ctx]
+// of `appearance_word` (editor/preferences.h). [ui thread]
 void prepare_drawing_context(ui::Context& ctx, std::uint32_t appearance_word);
 
 }  // namespace tamblin::editor

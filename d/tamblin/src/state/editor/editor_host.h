@@ -85,18 +85,18 @@ class EditorHost {
  public:
   virtual ~EditorHost() = default;
   // A fresh copy of the engine state; never fails (a default snapshot when the
-  // engine cannot be read). [editor thread]
+  // engine cannot be read). [ui thread]
   virtual EditorSnapshot snapshot() = 0;
   // Moves whenever the engine changed or a view attached; compared with the last
-  // snapshot's revision to decide on a repaint. [editor thread]
+  // snapshot's revision to decide on a repaint. [ui thread]
   virtual std::uint64_t revision() = 0;
   // One step of a host parameter gesture: 16-bit host parameter ids, normalized
-  // values. A perform also applies the value to the engine at once. [editor thread]
+  // values. A perform also applies the value to the engine at once. [ui thread]
   virtual void begin_edit(std::uint16_t id) = 0;
   virtual void perform_edit(std::uint16_t id, float value) = 0;
   virtual void end_edit(std::uint16_t id) = 0;
   // Hands one request to the plug-in side; file pickers run on threads of their
-  // own, so this never waits for a dialog. [editor thread]
+  // own, so this never waits for a dialog. [ui thread]
   virtual void send(EditorRequest request) = 0;
   // The plug-in format's short name ("VST3").
   virtual std::string_view host_label() = 0;

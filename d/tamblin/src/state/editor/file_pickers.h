@@ -32,7 +32,7 @@ std::optional<std::filesystem::path> save_project_dialog(FileDialog& dialog,
                                                          std::string_view title);
 
 // The picker threads' bodies. A cancelled dialog or a poisoned engine lock changes
-// nothing. [picker thread]
+// nothing. [worker]
 //
 // Open audio or a project: a project file (".wendra" or ".json", any ASCII case) is
 // opened as a project, anything else as audio (its path as UTF-8 text, invalid bytes

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/overloaded.h"
 #include "base/thread_name.h"
 #include "i18n/catalog.h"
 #include "state/editor/preferences.h"
@@ -19,13 +20,10 @@
 namespace tamblin::app {
 namespace {
 
+using base::Overloaded;
+
 constexpr std::string_view kModeNames[] = {"system", "light", "dark"};
 constexpr std::string_view kAccentNames[] = {"blue", "teal", "amber", "graphite"};
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 Appearance appearance_from(const AppearanceSettings& settings) {
   // The editor's reading of the stored texts: one parser for both programs.

@@ -1,20 +1,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/overloaded.h"
 #include "brisquel/domain/score_rules.h"
 #include "brisquel/service/pluginproc/melody_engine.h"
 
 namespace brisquel {
 namespace {
 
+using base::Overloaded;
+
 constexpr std::string_view kMidiImportText = "Importing MIDI melody file…";
 constexpr std::string_view kAudioFileText = "Transcribing melody file…";
 constexpr std::string_view kFullTrackText = "Transcribing full melody track…";
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 }  // namespace
 

@@ -5,16 +5,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/invariant.h"
 #include "brisquel/service/presets/builtin_catalog.h"
 
 namespace brisquel {
 namespace {
-
-[[noreturn]] void broken(const char* what) {
-  std::fputs(what, stderr);
-  std::fputc('\n', stderr);
-  std::abort();
-}
 
 class PresetVoices final : public PreviewVoices {
  public:
@@ -58,7 +53,8 @@ BuiltPreviewInstrument build_instrument(const PresetCatalog& catalog, std::strin
   const PresetEntry* entry = label ? catalog.find(*label) : nullptr;
   if (entry == nullptr) entry = &catalog.default_entry();
   const auto spec = catalog.specs.find(entry->id);
-  if (spec == catalog.specs.end()) broken("every catalog preset has an instrument description");
+  if (spec == catalog.specs.end())
+    base::fail_invariant("every catalog preset has an instrument description");
   return {entry->id,
           synth::Instrument::build_ordinary(static_cast<float>(sample_rate), spec->second)};
 }

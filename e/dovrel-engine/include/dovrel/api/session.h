@@ -3,7 +3,7 @@
 // immutable shared snapshot, its score, up to three audio tracks, a revision counter
 // and a bounded undo/redo history of whole snapshots. Every user change is one
 // `SessionEdit`, applied to a private copy that is normalised and validated; only a
-// copy that differs is installed. [user-interface thread only]
+// copy that differs is installed. [ui thread]
 
 #include <array>
 #include <cstdint>

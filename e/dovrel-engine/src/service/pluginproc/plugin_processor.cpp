@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/overloaded.h"
 #include "vst3/host_stem_import.h"
 
 namespace dovrel {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using base::Overloaded;
 
 float sanitized(double value) {
   if (!std::isfinite(value)) return 0.0f;

@@ -1,12 +1,10 @@
 #include "grumbolt/service/export/tab_pdf_export.h"
 
-#include "grumbolt/service/export/publish_export.h"
-
-
 #include "base/ascii.h"
 #include "engrave/tab/bass/tab_render.h"
 #include "grumbolt/domain/note/note_time.h"
 #include "grumbolt/domain/session/plugin_state_wire.h"
+#include "grumbolt/service/export/publish_export.h"
 
 namespace grumbolt {
 namespace {

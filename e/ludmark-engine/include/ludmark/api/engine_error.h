@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "base/json.h"
+#include "base/json_error.h"
 #include "codec/audio_decode_error.h"
 #include "fft/stft/stft_error.h"
 #include "fx/formant/settings.h"

@@ -7,7 +7,6 @@
 #include <expected>
 #include <string>
 
-#include "base/json.h"
 #include "base/uuid.h"
 
 namespace ludmark {
@@ -34,17 +33,5 @@ inline std::string debug_text(const TrackId& id) {
 inline std::string debug_text(const ClipId& id) {
   return "ClipId(" + base::to_string(id.uuid) + ")";
 }
-
-// "UUID parsing failed: …" for a malformed string; another kind "invalid type: …,
-// expected a formatted UUID string".
-template <class Id>
-struct IdentifierCodec {
-  static std::expected<Id, base::json::JsonError> read(const base::json::Value& v) {
-    auto id = base::UuidCodec::read(v);
-    if (!id) return std::unexpected(std::move(id.error()));
-    return Id{*id};
-  }
-  static void write(base::json::Writer& w, const Id& id) { base::UuidCodec::write(w, id.uuid); }
-};
 
 }  // namespace ludmark

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/json.h"
+#include "base/json_error.h"
 #include "codec/audio_decode_error.h"
 #include "ludmark/domain/identifiers.h"
 

@@ -44,10 +44,4 @@ class AssetSource final : public PcmSourceStream {
   std::uint64_t next_frame_ = 0;
 };
 
-// AssetSource::open under its Part name.
-inline std::expected<AssetSource, EngineError> open_asset_source(
-    std::span<const std::uint8_t> bytes, const EngineConfig& config) {
-  return AssetSource::open(bytes, config);
-}
-
 }  // namespace ludmark

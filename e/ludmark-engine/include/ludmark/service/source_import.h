@@ -40,7 +40,7 @@ struct SourcePacket {
   std::uint64_t first_frame = 0;
 };
 
-// A decoded source read packet by packet. [one thread at a time]
+// A decoded source read packet by packet. [any thread] one at a time
 class PcmSourceStream {
  public:
   virtual ~PcmSourceStream() = default;

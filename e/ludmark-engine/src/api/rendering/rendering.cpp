@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "ludmark/service/mixdown_selection.h"
@@ -178,269 +179,353 @@ std::expected<SharedBuffer, EngineError> prepare_window_input(const RenderScope&
                            scope.runtime->render_workers(), *scope.token);
 }
 
+namespace {
+
+// One lead window's render: the window in project and clip frames and what the
+// lead is read through, made once and read by every step.
+struct LeadWindowPass {
+  const RenderScope& scope;
+  const ClipRenderInput& clip;
+  std::uint64_t start = 0;        // project frames
+  std::uint64_t local_start = 0;  // clip frames
+  std::uint64_t local_end = 0;
+  std::optional<ContourView> contour;
+  std::optional<LeadStages> stages;
+  LeadInputs lead{};
+
+  // Source frames [a, b) read through the lead's inputs.
+  std::expected<pcm::AudioBuffer, EngineError> read(std::uint64_t a, std::uint64_t b) const {
+    auto read = prepare_window_input(scope, clip, lead, a, b);
+    if (!read) return std::unexpected(std::move(read.error()));
+    return pcm::AudioBuffer(**read);
+  }
+};
+
+// The corrected lead goes through its correction, formant and gain stages; the
+// recording as captured through none.
+std::expected<void, EngineError> make_lead_inputs(LeadWindowPass& pass) {
+  if (pass.scope.corrected) {
+    auto corrected = corrected_lead_contour(pass.scope, pass.clip);
+    if (!corrected) return std::unexpected(std::move(corrected.error()));
+    pass.contour = std::move(*corrected);
+    auto made = lead_stages(*pass.scope.project, *pass.clip.track, *pass.clip.clip,
+                            pass.clip.analysis.get(), *pass.clip.pcm);
+    if (!made) return std::unexpected(std::move(made.error()));
+    pass.stages = std::move(*made);
+  }
+  pass.lead = {pass.contour ? &*pass.contour : nullptr, pass.stages ? &*pass.stages : nullptr};
+  return {};
+}
+
+// The pitch digest of the clip's analysis, none without one.
+std::expected<std::optional<base::Sha256Digest>, EngineError> analysis_digest(
+    RenderRuntime& runtime, const ClipRenderInput& clip) {
+  if (!clip.analysis) return std::optional<base::Sha256Digest>();
+  auto digests = runtime.contour_identity().digests(clip.analysis);
+  if (!digests) return std::unexpected(std::move(digests.error()));
+  return std::optional<base::Sha256Digest>(digests->pitch);
+}
+
+struct PlannedLeadWindow {
+  ClipWindowPlan plan;
+  std::optional<SourcePiece> piece;  // source frames the planning already rendered
+};
+
+// The window's stretch and conversion plan.
+std::expected<PlannedLeadWindow, EngineError> plan_lead(const LeadWindowPass& pass) {
+  const RenderScope& scope = pass.scope;
+  const ClipRenderInput& clip = pass.clip;
+  RenderRuntime& runtime = *scope.runtime;
+  const pitch::NoteSequence* notes =
+      clip.clip->notes ? &*clip.clip->notes : (clip.analysis ? &clip.analysis->notes : nullptr);
+  const LeadRequest lead_request = lead_request_of(
+      *clip.clip, notes, pass.lead.contour, pass.lead.stages, scope.project->formant, *clip.pcm,
+      scope.corrected, scope.project->tuning.concert_pitch_hz);
+  const resample::TimeMap& map = clip.clip->time_map;
+  const WindowRequest request{scope.settings.sample_rate, pass.local_start, pass.local_end};
+  if (!needs_lead_state(lead_request, map)) {
+    const AttackCacheProvider provider{
+        nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};
+    auto plan = plan_clip_window(clip.asset->sample_rate, map, request, false, provider);
+    if (!plan) return std::unexpected(std::move(plan.error()));
+    return PlannedLeadWindow{std::move(*plan), std::nullopt};
+  }
+  // The stretch searches the corrected PCM: its attack pages are kept per clip and
+  // only the pages an edit touches are profiled again.
+  const std::uint64_t budget = budget_of(runtime);
+  const std::uint64_t whole = mul(mul(clip.pcm->frames(), clip.pcm->channels()), 4);
+  if (whole > budget) return std::unexpected(EngineError::import_limit(whole, budget));
+  auto digest = analysis_digest(runtime, clip);
+  if (!digest) return std::unexpected(std::move(digest.error()));
+  LeadContext context;
+  context.request = &lead_request;
+  context.clip = clip.clip->id;
+  context.fingerprint = clip.asset->fingerprint;
+  context.analysis_digest = *digest;
+  context.render = scope.settings;
+  context.reuse = true;
+  context.runtime = &runtime;
+  context.token = scope.token;
+  context.read = [&pass](std::uint64_t a, std::uint64_t b) { return pass.read(a, b); };
+  context.plain_attacks = [&] {
+    return cached_voice_attacks(runtime, clip.asset->fingerprint, *clip.pcm, *scope.token);
+  };
+  context.compare = lead_comparisons();
+  auto plan = plan_lead_window(clip.asset->sample_rate, map, request, context);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  return PlannedLeadWindow{std::move(*plan), std::move(context.piece)};
+}
+
+// Frames [out) of the window rendered again, the source frames they read, and the
+// stretch window they lie in.
+struct LeadPart {
+  FrameSpan out;
+  FrameSpan reads;
+  resample::StretchWindow window{};
+};
+
+// The parts of the window to render again: the changed source ranges themselves
+// when the clip is not stretched, else every stretch window that is new or whose
+// support they touch.
+std::vector<LeadPart> changed_parts(const ClipWindowPlan& plan, const LeadWindowState& stored,
+                                    const std::vector<FrameSpan>& changes) {
+  // The window's frames before any conversion: the request's own frames, or the
+  // wider ones a conversion reads.
+  const FrameSpan staged = plan.stretch_window;
+  std::vector<LeadPart> parts;
+  if (!plan.profile) {
+    for (const FrameSpan& r : changes) {
+      const std::uint64_t a = std::max(r.start, staged.start);
+      const std::uint64_t b = std::min(r.end, staged.end);
+      if (a < b) parts.push_back({{a, b}, {a, b}});
+    }
+    return parts;
+  }
+  for (const resample::StretchWindow& w : plan.planned->plan.windows) {
+    const std::uint64_t a = std::max(w.render_start, staged.start);
+    const std::uint64_t b = std::min(w.render_end, staged.end);
+    if (a >= b) continue;
+    // The grain chain of a window is searched from its first grain.
+    const FrameSpan reads = resample::window_support(*plan.profile, w, 0, b - w.render_start);
+    const FrameSpan whole =
+        resample::window_support(*plan.profile, w, 0, w.render_end - w.render_start);
+    const bool known = std::ranges::find(stored.windows, w) != stored.windows.end();
+    const bool touched = std::ranges::any_of(
+        changes, [&](const FrameSpan& r) { return r.start < whole.end && whole.start < r.end; });
+    if (!known || touched) parts.push_back({{a, b}, reads, w});
+  }
+  return parts;
+}
+
+// Frames [part.out) of the stretched window, read through the lead and stretched by
+// its one window; null when the piece does not fit the stored render.
+std::expected<SharedBuffer, EngineError> render_part(const LeadWindowPass& pass,
+                                                     const ClipWindowPlan& plan,
+                                                     const LeadWindowState& stored,
+                                                     const LeadPart& part) {
+  auto read =
+      prepare_window_input(pass.scope, pass.clip, pass.lead, part.reads.start, part.reads.end);
+  if (!read) return std::unexpected(std::move(read.error()));
+  SharedBuffer piece_audio = std::move(*read);
+  if (plan.profile) {
+    auto view = resample::StretchSourceView::with_offset(*piece_audio, plan.profile->rate,
+                                                         part.reads.start);
+    if (!view) return std::unexpected(EngineError(view.error()));
+    // The plan narrowed to the one window and the frames it reads.
+    resample::StretchPlan narrowed = plan.planned->plan;
+    narrowed.windows = {part.window};
+    narrowed.selection_start = part.out.start;
+    narrowed.selection_end = part.out.end;
+    narrowed.support_start = part.reads.start;
+    narrowed.support_end = part.reads.end;
+    auto stretched = resample::render_stretch_plan(*plan.profile, narrowed, part.out.start,
+                                                   part.out.end, *view, *pass.scope.token);
+    if (!stretched) return std::unexpected(EngineError(stretched.error()));
+    piece_audio = share(std::move(*stretched));
+  }
+  if (piece_audio->frames() != part.out.end - part.out.start ||
+      piece_audio->channels() != stored.result->channels() || piece_audio->planar)
+    return SharedBuffer();
+  return piece_audio;
+}
+
+// An unconverted window: the parts rendered again and laid over a copy of the stored
+// render; none when a part does not fit.
+std::expected<std::optional<SharedBuffer>, EngineError> splice_parts(
+    const LeadWindowPass& pass, const ClipWindowPlan& plan, const LeadWindowState& stored,
+    const std::vector<LeadPart>& parts) {
+  const FrameSpan staged = plan.stretch_window;
+  pcm::AudioBuffer out = *stored.result;
+  const std::uint64_t channels = out.channels();
+  for (const LeadPart& part : parts) {
+    if (pass.scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+    auto piece_audio = render_part(pass, plan, stored, part);
+    if (!piece_audio) return std::unexpected(std::move(piece_audio.error()));
+    if (!*piece_audio) return std::optional<SharedBuffer>();
+    std::copy((*piece_audio)->samples.begin(), (*piece_audio)->samples.end(),
+              out.samples.begin() +
+                  static_cast<std::ptrdiff_t>((part.out.start - staged.start) * channels));
+  }
+  return std::optional<SharedBuffer>(share(std::move(out)));
+}
+
+// The parts that cover stretched frames [a, b): the frames themselves without a
+// stretch, else their share of each stretch window.
+std::vector<LeadPart> parts_over(const ClipWindowPlan& plan, std::uint64_t a, std::uint64_t b) {
+  std::vector<LeadPart> pieces;
+  if (!plan.profile) {
+    pieces.push_back({{a, b}, {a, b}});
+    return pieces;
+  }
+  for (const resample::StretchWindow& w : plan.planned->plan.windows) {
+    const std::uint64_t lo = std::max(w.render_start, a);
+    const std::uint64_t hi = std::min(w.render_end, b);
+    if (lo >= hi) continue;
+    pieces.push_back(
+        {{lo, hi}, resample::window_support(*plan.profile, w, 0, hi - w.render_start), w});
+  }
+  return pieces;
+}
+
+// Stretched frames [a, b) rendered part by part and joined; `fits` turns false (and
+// the result is empty) when the parts do not tile the frames.
+std::expected<pcm::AudioBuffer, EngineError> render_stretched(const LeadWindowPass& pass,
+                                                              const ClipWindowPlan& plan,
+                                                              const LeadWindowState& stored,
+                                                              std::uint64_t a, std::uint64_t b,
+                                                              bool& fits) {
+  std::vector<SharedBuffer> rendered_pieces;
+  std::uint64_t next = a;
+  for (const LeadPart& piece : parts_over(plan, a, b)) {
+    auto audio = render_part(pass, plan, stored, piece);
+    if (!audio) return std::unexpected(std::move(audio.error()));
+    if (!*audio || piece.out.start != next) fits = false;
+    if (!fits) break;
+    next = piece.out.end;
+    rendered_pieces.push_back(std::move(*audio));
+  }
+  // Pieces that do not tile the frames send the window to the full road.
+  if (next != b) fits = false;
+  if (!fits) return pcm::AudioBuffer(stored.result->layout, {}, pass.clip.pcm->sample_rate);
+  if (rendered_pieces.size() == 1) return pcm::AudioBuffer(*rendered_pieces.front());
+  std::vector<pcm::SplicePiece> joined;
+  for (const SharedBuffer& piece : rendered_pieces) joined.emplace_back(*piece);
+  auto whole = pcm::AudioBuffer::splice_regions(std::move(joined));
+  if (!whole) return std::unexpected(EngineError(whole.error()));
+  return std::move(*whole);
+}
+
+// A converted window: nothing of the stretched window is kept, so the frames a
+// changed output frame's filter reads are rendered again, window by window; none
+// when they do not fit.
+std::expected<std::optional<SharedBuffer>, EngineError> reconvert_parts(
+    const LeadWindowPass& pass, const ClipWindowPlan& plan, const LeadWindowState& stored,
+    const std::vector<LeadPart>& parts) {
+  bool fits = true;
+  const StretchedReader stretched = [&](std::uint64_t a, std::uint64_t b) {
+    return render_stretched(pass, plan, stored, a, b, fits);
+  };
+  std::vector<FrameSpan> changed;
+  for (const LeadPart& part : parts) changed.push_back(part.out);
+  auto again = reconvert_clip_window(plan, *stored.result, pass.local_start, changed, stretched,
+                                     *pass.scope.token);
+  if (!again && fits) return std::unexpected(std::move(again.error()));
+  if (again && fits) return std::optional<SharedBuffer>(std::move(*again));
+  return std::optional<SharedBuffer>();
+}
+
+// The key of the window's last render, kept for a corrected lead whose window is
+// planned (or not stretched).
+std::expected<std::optional<CacheKey>, EngineError> lead_window_key_of(const LeadWindowPass& pass,
+                                                                       const ClipWindowPlan& plan) {
+  if (!pass.scope.corrected || (plan.profile && !plan.planned)) return std::optional<CacheKey>();
+  auto analysed_digest = analysis_digest(*pass.scope.runtime, pass.clip);
+  if (!analysed_digest) return std::unexpected(std::move(analysed_digest.error()));
+  auto made = lead_window_key(pass.clip.asset->fingerprint, pass.clip.clip->id, *analysed_digest,
+                              pass.scope.settings, pass.local_start, pass.local_end);
+  if (!made) return std::unexpected(std::move(made.error()));
+  return std::optional<CacheKey>(*made);
+}
+
+// A corrected lead keeps its last render per window: after an edit only the frames
+// that sound different are rendered again and laid over a copy of it; a window
+// converted to the project's rate converts again only the output frames whose
+// filter reads one of them. None when the stored render cannot serve.
+std::expected<std::optional<SharedBuffer>, EngineError> patch_lead_window(
+    const LeadWindowPass& pass, const ClipWindowPlan& plan, const CacheKey& window_key) {
+  auto stored = std::dynamic_pointer_cast<const LeadWindowState>(
+      pass.scope.runtime->lead_attacks.get(window_key));
+  if (!stored || !stored->result || stored->result->planar ||
+      stored->result->frames() != pass.local_end - pass.local_start ||
+      stored->stretched != plan.profile.has_value())
+    return std::optional<SharedBuffer>();
+  std::optional<pitch::SourcePitchCurve> analysed;
+  if (pass.contour) {
+    auto curve = pitch::SourcePitchCurve::from_track(pass.clip.analysis->pitch);
+    if (!curve) return std::unexpected(EngineError(curve.error()));
+    analysed = std::move(*curve);
+  }
+  // A comparison that cannot be made sends the window to the full road.
+  auto changes =
+      lead_window_changes(*stored, pass.contour, *pass.stages, analysed ? &*analysed : nullptr);
+  if (!changes || !*changes) return std::optional<SharedBuffer>();
+  const std::vector<LeadPart> parts = changed_parts(plan, *stored, **changes);
+  return plan.conversion_active ? reconvert_parts(pass, plan, *stored, parts)
+                                : splice_parts(pass, plan, *stored, parts);
+}
+
+}  // namespace
+
 std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
     const RenderScope& scope, const ClipRenderInput& clip, std::uint64_t window_start,
     std::uint64_t window_end) {
   const std::uint64_t start = std::max(clip.span.start, window_start);
   const std::uint64_t end = std::min(clip.span.end, window_end);
   if (start >= end) return std::optional<PlacedBuffer>();
-  const std::uint64_t local_start = start - clip.span.start;
-  const std::uint64_t local_end = end - clip.span.start;
+  LeadWindowPass pass{scope, clip, start, start - clip.span.start, end - clip.span.start};
   RenderRuntime& runtime = *scope.runtime;
 
-  auto key = lead_cache_key(scope, clip, local_start, local_end);
+  auto key = lead_cache_key(scope, clip, pass.local_start, pass.local_end);
   if (!key) return std::unexpected(std::move(key.error()));
   if (auto hit = runtime.rendered.get(*key)) return PlacedBuffer{std::move(hit), start};
 
-  // The corrected lead goes through its correction, formant and gain stages;
-  // the recording as captured through none.
-  std::optional<ContourView> contour;
-  std::optional<LeadStages> stages;
-  if (scope.corrected) {
-    auto corrected = corrected_lead_contour(scope, clip);
-    if (!corrected) return std::unexpected(std::move(corrected.error()));
-    contour = std::move(*corrected);
-    auto made =
-        lead_stages(*scope.project, *clip.track, *clip.clip, clip.analysis.get(), *clip.pcm);
-    if (!made) return std::unexpected(std::move(made.error()));
-    stages = std::move(*made);
-  }
-  const LeadInputs lead{contour ? &*contour : nullptr, stages ? &*stages : nullptr};
-  const pitch::NoteSequence* notes =
-      clip.clip->notes ? &*clip.clip->notes : (clip.analysis ? &clip.analysis->notes : nullptr);
-  const LeadRequest lead_request =
-      lead_request_of(*clip.clip, notes, lead.contour, lead.stages, scope.project->formant,
-                      *clip.pcm, scope.corrected, scope.project->tuning.concert_pitch_hz);
-
-  const resample::TimeMap& map = clip.clip->time_map;
-  const WindowRequest request{scope.settings.sample_rate, local_start, local_end};
+  if (auto made = make_lead_inputs(pass); !made) return std::unexpected(std::move(made.error()));
+  auto planned = plan_lead(pass);
+  if (!planned) return std::unexpected(std::move(planned.error()));
+  const ClipWindowPlan& plan = planned->plan;
+  const FrameSpan input = plan.profile ? plan.source_range() : plan.stretch_window;
+  const std::uint64_t widest = std::max({input.end - input.start, pass.local_end - pass.local_start,
+                                         plan.stretch_window.end - plan.stretch_window.start});
   const std::uint64_t budget = budget_of(runtime);
-
-  auto reader = [&](std::uint64_t a,
-                    std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-    auto read = prepare_window_input(scope, clip, lead, a, b);
-    if (!read) return std::unexpected(std::move(read.error()));
-    return pcm::AudioBuffer(**read);
-  };
-  std::expected<ClipWindowPlan, EngineError> plan = std::unexpected(EngineError::cancelled());
-  std::optional<SourcePiece> piece;
-  if (needs_lead_state(lead_request, map)) {
-    // The stretch searches the corrected PCM: its attack pages are kept per
-    // clip and only the pages an edit touches are profiled again.
-    const std::uint64_t whole = mul(mul(clip.pcm->frames(), clip.pcm->channels()), 4);
-    if (whole > budget) return std::unexpected(EngineError::import_limit(whole, budget));
-    std::optional<base::Sha256Digest> digest;
-    if (clip.analysis) {
-      auto digests = runtime.contour_identity().digests(clip.analysis);
-      if (!digests) return std::unexpected(std::move(digests.error()));
-      digest = digests->pitch;
-    }
-    LeadContext context;
-    context.request = &lead_request;
-    context.clip = clip.clip->id;
-    context.fingerprint = clip.asset->fingerprint;
-    context.analysis_digest = digest;
-    context.render = scope.settings;
-    context.reuse = true;
-    context.runtime = &runtime;
-    context.token = scope.token;
-    context.read = reader;
-    context.plain_attacks = [&] {
-      return cached_voice_attacks(runtime, clip.asset->fingerprint, *clip.pcm, *scope.token);
-    };
-    context.compare = lead_comparisons();
-    plan = plan_lead_window(clip.asset->sample_rate, map, request, context);
-    piece = std::move(context.piece);
-  } else {
-    const AttackCacheProvider provider{
-        nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};
-    plan = plan_clip_window(clip.asset->sample_rate, map, request, false, provider);
-  }
-  if (!plan) return std::unexpected(std::move(plan.error()));
-  const FrameSpan input = plan->profile ? plan->source_range() : plan->stretch_window;
-  const std::uint64_t widest = std::max({input.end - input.start, local_end - local_start,
-                                         plan->stretch_window.end - plan->stretch_window.start});
   const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
   if (required > budget) return std::unexpected(EngineError::import_limit(required, budget));
 
-  // A corrected lead keeps its last render per window: after an edit only the
-  // frames that sound different are rendered again and laid over a copy of it
-  // — the changed source ranges themselves when the clip is not stretched,
-  // else every stretch window that is new or whose support they touch; a
-  // window converted to the project's rate converts again only the output
-  // frames whose filter reads one of them.
-  std::optional<CacheKey> window_key;
-  if (scope.corrected && (!plan->profile || plan->planned)) {
-    std::optional<base::Sha256Digest> analysed_digest;
-    if (clip.analysis) {
-      auto digests = runtime.contour_identity().digests(clip.analysis);
-      if (!digests) return std::unexpected(std::move(digests.error()));
-      analysed_digest = digests->pitch;
-    }
-    auto made = lead_window_key(clip.asset->fingerprint, clip.clip->id, analysed_digest,
-                                scope.settings, local_start, local_end);
-    if (!made) return std::unexpected(std::move(made.error()));
-    window_key = *made;
-    auto stored = std::dynamic_pointer_cast<const LeadWindowState>(runtime.lead_attacks.get(*made));
-    if (stored && stored->result && !stored->result->planar &&
-        stored->result->frames() == local_end - local_start &&
-        stored->stretched == plan->profile.has_value()) {
-      std::optional<pitch::SourcePitchCurve> analysed;
-      if (contour) {
-        auto curve = pitch::SourcePitchCurve::from_track(clip.analysis->pitch);
-        if (!curve) return std::unexpected(EngineError(curve.error()));
-        analysed = std::move(*curve);
+  auto window_key = lead_window_key_of(pass, plan);
+  if (!window_key) return std::unexpected(std::move(window_key.error()));
+  if (*window_key) {
+    auto patched = patch_lead_window(pass, plan, **window_key);
+    if (!patched) return std::unexpected(std::move(patched.error()));
+    if (*patched) {
+      if (!scope.token->is_cancelled()) {
+        runtime.rendered.insert(*key, **patched, held_bytes(***patched));
+        keep_lead_window(runtime, **window_key, pass.contour, *pass.stages, plan, **patched);
       }
-      // A comparison that cannot be made sends the window to the full road.
-      auto changes =
-          lead_window_changes(*stored, contour, *stages, analysed ? &*analysed : nullptr);
-      if (changes && *changes) {
-        // Render frames [a, b) of the window again, and the source frames they read.
-        struct Part {
-          FrameSpan out;
-          FrameSpan reads;
-          resample::StretchWindow window{};  // the stretch window it lies in
-        };
-        // The window's frames before any conversion: the request's own
-        // frames, or the wider ones a conversion reads.
-        const FrameSpan staged = plan->stretch_window;
-        std::vector<Part> parts;
-        if (!plan->profile) {
-          for (const FrameSpan& r : **changes) {
-            const std::uint64_t a = std::max(r.start, staged.start);
-            const std::uint64_t b = std::min(r.end, staged.end);
-            if (a < b) parts.push_back({{a, b}, {a, b}});
-          }
-        } else {
-          for (const resample::StretchWindow& w : plan->planned->plan.windows) {
-            const std::uint64_t a = std::max(w.render_start, staged.start);
-            const std::uint64_t b = std::min(w.render_end, staged.end);
-            if (a >= b) continue;
-            // The grain chain of a window is searched from its first grain.
-            const FrameSpan reads =
-                resample::window_support(*plan->profile, w, 0, b - w.render_start);
-            const FrameSpan whole =
-                resample::window_support(*plan->profile, w, 0, w.render_end - w.render_start);
-            const bool known = std::ranges::find(stored->windows, w) != stored->windows.end();
-            const bool touched = std::ranges::any_of(**changes, [&](const FrameSpan& r) {
-              return r.start < whole.end && whole.start < r.end;
-            });
-            if (!known || touched) parts.push_back({{a, b}, reads, w});
-          }
-        }
-        // Frames [part.out) of the stretched window, read through the lead
-        // and stretched by its one window; null when the piece does not fit.
-        auto render_part = [&](const Part& part) -> std::expected<SharedBuffer, EngineError> {
-          auto read = prepare_window_input(scope, clip, lead, part.reads.start, part.reads.end);
-          if (!read) return std::unexpected(std::move(read.error()));
-          SharedBuffer piece_audio = std::move(*read);
-          if (plan->profile) {
-            auto view = resample::StretchSourceView::with_offset(*piece_audio, plan->profile->rate,
-                                                                 part.reads.start);
-            if (!view) return std::unexpected(EngineError(view.error()));
-            // The plan narrowed to the one window and the frames it reads.
-            resample::StretchPlan narrowed = plan->planned->plan;
-            narrowed.windows = {part.window};
-            narrowed.selection_start = part.out.start;
-            narrowed.selection_end = part.out.end;
-            narrowed.support_start = part.reads.start;
-            narrowed.support_end = part.reads.end;
-            auto stretched = resample::render_stretch_plan(*plan->profile, narrowed, part.out.start,
-                                                           part.out.end, *view, *scope.token);
-            if (!stretched) return std::unexpected(EngineError(stretched.error()));
-            piece_audio = share(std::move(*stretched));
-          }
-          if (piece_audio->frames() != part.out.end - part.out.start ||
-              piece_audio->channels() != stored->result->channels() || piece_audio->planar)
-            return SharedBuffer();
-          return piece_audio;
-        };
-        std::optional<SharedBuffer> patched;
-        if (!plan->conversion_active) {
-          pcm::AudioBuffer out = *stored->result;
-          const std::uint64_t channels = out.channels();
-          bool spliced = true;
-          for (const Part& part : parts) {
-            if (scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
-            auto piece_audio = render_part(part);
-            if (!piece_audio) return std::unexpected(std::move(piece_audio.error()));
-            if (!*piece_audio) {
-              spliced = false;
-              break;
-            }
-            std::copy((*piece_audio)->samples.begin(), (*piece_audio)->samples.end(),
-                      out.samples.begin() +
-                          static_cast<std::ptrdiff_t>((part.out.start - staged.start) * channels));
-          }
-          if (spliced) patched = share(std::move(out));
-        } else {
-          // Nothing of the stretched window is kept: the frames a changed
-          // output frame's filter reads are rendered again, window by window.
-          bool fits = true;
-          const StretchedReader stretched =
-              [&](std::uint64_t a,
-                  std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-            std::vector<Part> pieces;
-            if (!plan->profile) {
-              pieces.push_back({{a, b}, {a, b}});
-            } else {
-              for (const resample::StretchWindow& w : plan->planned->plan.windows) {
-                const std::uint64_t lo = std::max(w.render_start, a);
-                const std::uint64_t hi = std::min(w.render_end, b);
-                if (lo >= hi) continue;
-                pieces.push_back(
-                    {{lo, hi},
-                     resample::window_support(*plan->profile, w, 0, hi - w.render_start),
-                     w});
-              }
-            }
-            std::vector<SharedBuffer> rendered_pieces;
-            std::uint64_t next = a;
-            for (const Part& piece : pieces) {
-              auto audio = render_part(piece);
-              if (!audio) return std::unexpected(std::move(audio.error()));
-              if (!*audio || piece.out.start != next) fits = false;
-              if (!fits) break;
-              next = piece.out.end;
-              rendered_pieces.push_back(std::move(*audio));
-            }
-            // Pieces that do not tile the frames send the window to the full road.
-            if (next != b) fits = false;
-            if (!fits) return pcm::AudioBuffer(stored->result->layout, {}, clip.pcm->sample_rate);
-            if (rendered_pieces.size() == 1) return pcm::AudioBuffer(*rendered_pieces.front());
-            std::vector<pcm::SplicePiece> joined;
-            for (const SharedBuffer& piece : rendered_pieces) joined.emplace_back(*piece);
-            auto whole = pcm::AudioBuffer::splice_regions(std::move(joined));
-            if (!whole) return std::unexpected(EngineError(whole.error()));
-            return std::move(*whole);
-          };
-          std::vector<FrameSpan> changed;
-          for (const Part& part : parts) changed.push_back(part.out);
-          auto again = reconvert_clip_window(*plan, *stored->result, local_start, changed,
-                                             stretched, *scope.token);
-          if (!again && fits) return std::unexpected(std::move(again.error()));
-          if (again && fits) patched = std::move(*again);
-        }
-        if (patched) {
-          if (!scope.token->is_cancelled()) {
-            runtime.rendered.insert(*key, *patched, held_bytes(**patched));
-            keep_lead_window(runtime, *window_key, contour, *stages, *plan, *patched);
-          }
-          return PlacedBuffer{std::move(*patched), start};
-        }
-      }
+      return PlacedBuffer{std::move(**patched), start};
     }
   }
 
-  auto source = piece ? assemble_window_input(input.start, input.end, piece, reader)
-                      : prepare_window_input(scope, clip, lead, input.start, input.end);
+  const WindowReader reader = [&pass](std::uint64_t a, std::uint64_t b) { return pass.read(a, b); };
+  auto source = planned->piece
+                    ? assemble_window_input(input.start, input.end, planned->piece, reader)
+                    : prepare_window_input(scope, clip, pass.lead, input.start, input.end);
   if (!source) return std::unexpected(std::move(source.error()));
   auto rendered =
-      render_clip_window(*plan, std::move(*source), runtime.render_workers(), *scope.token);
+      render_clip_window(plan, std::move(*source), runtime.render_workers(), *scope.token);
   if (!rendered) return std::unexpected(std::move(rendered.error()));
   if (!scope.token->is_cancelled()) {
     runtime.rendered.insert(*key, *rendered, held_bytes(**rendered));
-    if (window_key) keep_lead_window(runtime, *window_key, contour, *stages, *plan, *rendered);
+    if (*window_key)
+      keep_lead_window(runtime, **window_key, pass.contour, *pass.stages, plan, *rendered);
   }
   return PlacedBuffer{std::move(*rendered), start};
 }
@@ -473,26 +558,355 @@ std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
   return joined.finish();
 }
 
+namespace {
+
+// Where a harmony voice sounds inside a window: project frames from `start`, voice
+// frames [local_start, local_end).
+struct VoiceWindow {
+  std::uint64_t start = 0;
+  std::uint64_t local_start = 0;
+  std::uint64_t local_end = 0;
+};
+
+// The voice placed by its offset, cut to the window; none when it does not sound there.
+std::optional<VoiceWindow> voice_window(const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
+                                        std::uint32_t project_rate, std::uint64_t window_start,
+                                        std::uint64_t window_end) {
+  const unsigned __int128 placed = voice_placement(clip.span.start, voice.settings.offset_frames,
+                                                   clip.asset->sample_rate, project_rate);
+  const std::uint64_t length = clip.span.end - clip.span.start;
+  if (placed >= window_end) return std::nullopt;
+  const std::uint64_t voice_start = static_cast<std::uint64_t>(placed);
+  const std::uint64_t voice_end =
+      length > ~std::uint64_t{0} - voice_start ? ~std::uint64_t{0} : voice_start + length;
+  const std::uint64_t start = std::max(voice_start, window_start);
+  const std::uint64_t end = std::min(voice_end, window_end);
+  if (start >= end) return std::nullopt;
+  return VoiceWindow{start, start - voice_start, end - voice_start};
+}
+
+// The voice's plan, from the harmony-plan slot under its input's digest.
+std::expected<std::shared_ptr<const CachedVoicePlan>, EngineError> voice_plan(
+    const RenderScope& scope, const pitch::VoiceSpec& voice, const VoiceLead& lead,
+    const Digest& input) {
+  RenderRuntime& runtime = *scope.runtime;
+  std::shared_ptr<const CachedVoicePlan> planned =
+      std::dynamic_pointer_cast<const CachedVoicePlan>(runtime.harmony_plans.get(input));
+  if (planned) return planned;
+  auto fresh = harmony_plan_error(pitch::plan_harmony_voices(
+      voice, lead.notes, lead.curve, scope.project->tuning.concert_pitch_hz, *scope.token));
+  if (!fresh) return std::unexpected(std::move(fresh.error()));
+  planned = std::make_shared<const CachedVoicePlan>(std::move(*fresh));
+  if (!scope.token->is_cancelled())
+    runtime.harmony_plans.insert(input, planned, planned->plan.retained_bytes());
+  return planned;
+}
+
+// One fresh render of a harmony voice's window: what its steps share, at one
+// address for the renderers handed to the stretch.
+struct VoiceRenderPass {
+  VoiceRenderPass(const RenderScope& s, const ClipRenderInput& c, const pitch::HarmonyVoicePlan& p,
+                  const Digest& in, const VoiceWindow& w)
+      : scope(s),
+        clip(c),
+        runtime(*s.runtime),
+        plan(p),
+        input(in),
+        window(w),
+        provider{nullptr, false, &*s.runtime, &c.asset->fingerprint, c.pcm.get(), s.token} {}
+
+  const RenderScope& scope;
+  const ClipRenderInput& clip;
+  RenderRuntime& runtime;
+  const pitch::HarmonyVoicePlan& plan;
+  const Digest& input;  // the voice input's digest
+  VoiceWindow window;
+  // A stretched voice whose warp follows the corrected signal is stretched over
+  // the attacks of its own dry voice, else over the recording's.
+  bool own_transients = false;
+  std::shared_ptr<const VoiceRenderState> previous;  // the last state over this window
+  std::shared_ptr<const pitch::PreparedSource> prepared;
+  std::optional<std::vector<FrameSpan>> changed_ranges;
+  std::optional<VoiceDrySource> dry_source;
+  std::optional<SourcePiece> dry_block;  // the whole dry voice, when it was rendered
+  const AttackCacheProvider provider;    // the recording's attacks
+
+  std::expected<void, EngineError> ensure_prepared() {
+    if (prepared) return {};
+    auto made =
+        prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
+    if (!made) return std::unexpected(std::move(made.error()));
+    prepared = std::move(*made);
+    return {};
+  }
+
+  // Dry voice frames [a, b).
+  std::expected<pcm::AudioBuffer, EngineError> render_dry(std::uint64_t a, std::uint64_t b) const {
+    auto dry = pitch::render_voice_stem(
+        *prepared, plan, pitch::RenderProfile(scope.settings.engine), a, b, *scope.token);
+    if (!dry) return std::unexpected(EngineError(dry.error()));
+    return std::move(dry->audio);
+  }
+  DryVoiceRender dry_render() const {
+    return [this](std::uint64_t a, std::uint64_t b) { return render_dry(a, b); };
+  }
+
+  // Where the voice renders differently from the previous state's plan.
+  std::expected<std::vector<FrameSpan>, EngineError> changed() {
+    if (changed_ranges) return *changed_ranges;
+    auto spans = pitch::voice_changed_spans(plan, *previous->plan, *prepared);
+    if (!spans) return std::unexpected(EngineError(std::move(spans.error())));
+    std::vector<FrameSpan> out;
+    out.reserve(spans->size());
+    for (const auto& [a, b] : *spans) out.push_back({a, b});
+    changed_ranges = out;
+    return out;
+  }
+
+  // The voice's own dry source: the previous state's pages with those under the
+  // changes profiled again, else the attack list kept for this voice input, else
+  // the whole dry voice rendered (and handed on as the window's input) and paged.
+  ProviderResult own_attacks(const resample::WsolaProfile& profile, const resample::TimeMap& map,
+                             std::uint64_t a, std::uint64_t b) {
+    if (auto ready = ensure_prepared(); !ready) return std::unexpected(std::move(ready.error()));
+    const std::uint64_t frames = clip.asset->source_frames;
+    const auto* pages = previous ? std::get_if<ProfilePages>(&previous->dry) : nullptr;
+    bool kept = false;
+    if (pages && previous->plan && pages->pages.frames() == frames) {
+      auto ranges = changed();
+      if (!ranges) return std::unexpected(std::move(ranges.error()));
+      auto refreshed = refresh_voice_source(*pages, *ranges, dry_render(), *scope.token);
+      if (!refreshed) return std::unexpected(std::move(refreshed.error()));
+      dry_source = std::move(*refreshed);
+    }
+    auto attacks_key = voice_attacks_key(input, !map.is_identity());
+    if (!attacks_key) return std::unexpected(std::move(attacks_key.error()));
+    if (!dry_source) {
+      if (auto hit = std::dynamic_pointer_cast<const CachedAttacks>(
+              runtime.voice_attacks.get(*attacks_key))) {
+        dry_source = std::shared_ptr<const resample::AttackList>(hit, &hit->attacks);
+        kept = true;
+      }
+    }
+    if (!dry_source) {
+      const std::uint64_t whole = mul(mul(frames, clip.pcm->channels()), 4);
+      if (whole > budget_of(runtime))
+        return std::unexpected(EngineError::import_limit(whole, budget_of(runtime)));
+      auto dry = render_dry(0, frames);
+      if (!dry) return std::unexpected(std::move(dry.error()));
+      auto source = prepare_voice_source(profile, *dry, true, *scope.token);
+      if (!source) return std::unexpected(std::move(source.error()));
+      dry_source = std::move(*source);
+      dry_block = SourcePiece{0, frames, share(std::move(*dry))};
+    }
+    const resample::AttackList& attacks = *dry_attacks(*dry_source);
+    if (!kept && !scope.token->is_cancelled())
+      runtime.voice_attacks.insert(*attacks_key, std::make_shared<const CachedAttacks>(attacks),
+                                   attack_list_weight(attacks));
+    auto stretched = stretch_prepared_window(profile, attacks, map, a, b, *scope.token);
+    if (!stretched) return std::unexpected(std::move(stretched.error()));
+    return std::optional<PlannedStretch>(std::move(*stretched));
+  }
+};
+
+// The state the render starts from, and the key it is kept under. A state rendered
+// over the other attacks is no start for this render.
+std::expected<CacheKey, EngineError> previous_voice_state(VoiceRenderPass& pass,
+                                                          const pitch::VoiceSpec& voice) {
+  const ClipRenderInput& clip = pass.clip;
+  auto digests = pass.runtime.contour_identity().digests(clip.analysis);
+  if (!digests) return std::unexpected(std::move(digests.error()));
+  auto state_key = voice_state_key(clip.asset->fingerprint, clip.clip->id, digests->pitch, voice.id,
+                                   pass.scope.settings.engine, pass.scope.settings.sample_rate,
+                                   pass.window.local_start, pass.window.local_end);
+  if (!state_key) return std::unexpected(std::move(state_key.error()));
+  pass.own_transients = clip.clip->voice_warp_transients == TransientSource::Corrected &&
+                        !clip.clip->time_map.is_identity();
+  pass.previous =
+      std::dynamic_pointer_cast<const VoiceRenderState>(pass.runtime.voice_attacks.get(*state_key));
+  if (pass.previous && (dry_attacks(pass.previous->dry) != nullptr) != pass.own_transients)
+    pass.previous.reset();
+  return *state_key;
+}
+
+// The window's stretch and conversion, over the voice's own attacks or the
+// recording's; ImportLimit when its widest frames do not fit the budget.
+std::expected<ClipWindowPlan, EngineError> plan_voice_window(VoiceRenderPass& pass) {
+  const ClipRenderInput& clip = pass.clip;
+  const WindowRequest request{pass.scope.settings.sample_rate, pass.window.local_start,
+                              pass.window.local_end};
+  auto own = [&pass](const resample::WsolaProfile& profile, const resample::TimeMap& map,
+                     std::uint64_t a,
+                     std::uint64_t b) { return pass.own_attacks(profile, map, a, b); };
+  auto window = pass.own_transients ? plan_clip_window(clip.asset->sample_rate, clip.clip->time_map,
+                                                       request, false, own)
+                                    : plan_clip_window(clip.asset->sample_rate, clip.clip->time_map,
+                                                       request, false, pass.provider);
+  if (!window) return std::unexpected(std::move(window.error()));
+  const FrameSpan span = window->profile ? window->source_range() : window->stretch_window;
+  const std::uint64_t widest =
+      std::max({span.end - span.start, pass.window.local_end - pass.window.local_start,
+                window->stretch_window.end - window->stretch_window.start});
+  const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
+  if (required > budget_of(pass.runtime))
+    return std::unexpected(EngineError::import_limit(required, budget_of(pass.runtime)));
+  return window;
+}
+
+// The stretch request's inputs: the plan, the dry frames, the map and the
+// renderers of the whole window.
+void describe_stretch(VoiceRenderPass& pass, const ClipWindowPlan& window,
+                      VoiceStretchRequest& stretch) {
+  const FrameSpan span = window.profile ? window.source_range() : window.stretch_window;
+  const std::uint64_t dry_end = std::min(span.end, pass.clip.asset->source_frames);
+  stretch.previous = pass.previous.get();
+  stretch.plan = std::make_shared<const pitch::HarmonyVoicePlan>(pass.plan);
+  stretch.dry = {std::min(span.start, dry_end), dry_end};
+  stretch.map = std::make_shared<const resample::TimeMap>(pass.clip.clip->time_map);
+  stretch.changed = [&pass] { return pass.changed(); };
+  stretch.render_dry = pass.dry_render();
+  stretch.finish = [&pass, &window](pcm::AudioBuffer dry) {
+    return render_clip_window(window, share(std::move(dry)), pass.runtime.render_workers(),
+                              *pass.scope.token);
+  };
+  if (window.planned) stretch.windows = window.planned->plan.windows;
+  if (pass.own_transients && pass.dry_source && window.planned) {
+    stretch.dry_source = *pass.dry_source;
+    stretch.render_window = [&pass, &window, &stretch] {
+      return render_voice_window(window, stretch.dry, pass.dry_block, stretch.render_dry,
+                                 pass.runtime.render_workers(), *pass.scope.token);
+    };
+  }
+}
+
+// An unstretched window is patched over the dry frames the changes reach.
+void patch_over_dry_voice(VoiceStretchRequest& stretch) {
+  const FrameSpan dry_span = stretch.dry;
+  stretch.affected = [dry_span](const std::vector<FrameSpan>& changed) {
+    std::vector<FrameSpan> out;
+    for (const FrameSpan& r : changed) {
+      const std::uint64_t a = std::max(r.start, dry_span.start);
+      const std::uint64_t b = std::min(r.end, dry_span.end);
+      if (a < b) out.push_back({a - dry_span.start, b - dry_span.start});
+    }
+    return out;
+  };
+  stretch.render_part = [&stretch, dry_span](std::uint64_t a, std::uint64_t b) {
+    return stretch.render_dry(a + dry_span.start, b + dry_span.start);
+  };
+}
+
+// A planned stretch is patched window by window: each stretch window reads only its
+// own support, so only those that are new or whose support a change touches are
+// rendered again.
+void patch_over_stretch_windows(VoiceRenderPass& pass, const ClipWindowPlan& window,
+                                VoiceStretchRequest& stretch) {
+  const FrameSpan staged = window.stretch_window;
+  const std::uint64_t frames = staged.end - staged.start;
+  stretch.windows_compared = true;
+  stretch.affected = [&pass, &window, frames, staged](const std::vector<FrameSpan>& changed) {
+    std::vector<FrameSpan> out;
+    for (const resample::StretchWindow& w : window.planned->plan.windows) {
+      const FrameSpan support =
+          resample::window_support(*window.profile, w, 0, w.render_end - w.render_start);
+      // Over refreshed dry pages or a moved warp a window may be planned anew.
+      const bool known =
+          std::ranges::find(pass.previous->windows, w) != pass.previous->windows.end();
+      const bool touched = !known || std::ranges::any_of(changed, [&](const FrameSpan& r) {
+        return r.start < support.end && support.start < r.end;
+      });
+      const std::uint64_t a = std::max(w.render_start, staged.start);
+      const std::uint64_t b = std::min(w.render_end, staged.end);
+      if (touched && a < b) out.push_back({a - staged.start, std::min(b - staged.start, frames)});
+    }
+    return out;
+  };
+  stretch.render_part = [&pass, &stretch, staged](
+                            std::uint64_t a,
+                            std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+    const ClipRenderInput& clip = pass.clip;
+    // At the clip's rate: a converting window converts it afterwards.
+    const WindowRequest part{clip.asset->sample_rate, staged.start + a, staged.start + b};
+    auto sub =
+        plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, part, false, pass.provider);
+    if (!sub) return std::unexpected(std::move(sub.error()));
+    const FrameSpan reads = sub->source_range();
+    const std::uint64_t reads_end = std::min(reads.end, clip.asset->source_frames);
+    auto dry = stretch.render_dry(std::min(reads.start, reads_end), reads_end);
+    if (!dry) return std::unexpected(std::move(dry.error()));
+    auto out = render_clip_window(*sub, share(std::move(*dry)), pass.runtime.render_workers(),
+                                  *pass.scope.token);
+    if (!out) return std::unexpected(std::move(out.error()));
+    return pcm::AudioBuffer(**out);
+  };
+}
+
+// A converting window converts again only the output frames that hear a patched
+// frame.
+void reconvert_patched_frames(VoiceRenderPass& pass, const ClipWindowPlan& window,
+                              VoiceStretchRequest& stretch) {
+  const FrameSpan staged = window.stretch_window;
+  stretch.reconvert = [&pass, &window, &stretch, staged](const pcm::AudioBuffer& previous_result,
+                                                         const std::vector<FrameSpan>& reached) {
+    std::vector<FrameSpan> changed;
+    changed.reserve(reached.size());
+    for (const FrameSpan& r : reached)
+      changed.push_back({staged.start + r.start, staged.start + r.end});
+    const StretchedReader stretched = [&stretch, staged](std::uint64_t a, std::uint64_t b) {
+      return stretch.render_part(a - staged.start, b - staged.start);
+    };
+    return reconvert_clip_window(window, previous_result, pass.window.local_start, changed,
+                                 stretched, *pass.scope.token);
+  };
+}
+
+// The voice's window rendered afresh (or patched over its previous state) and kept
+// in the rendered-audio and voice-state slots.
+std::expected<SharedBuffer, EngineError> render_voice_fresh(VoiceRenderPass& pass,
+                                                            const pitch::VoiceSpec& voice,
+                                                            const CacheKey& key) {
+  auto state_key = previous_voice_state(pass, voice);
+  if (!state_key) return std::unexpected(std::move(state_key.error()));
+  auto window = plan_voice_window(pass);
+  if (!window) return std::unexpected(std::move(window.error()));
+  if (auto ready = pass.ensure_prepared(); !ready) return std::unexpected(std::move(ready.error()));
+  VoiceStretchRequest stretch;
+  describe_stretch(pass, *window, stretch);
+  // The result is patched range by range where its frames depend on known source
+  // frames: the dry voice itself, or a planned stretch, at the clip's rate.
+  if (!window->profile) {
+    patch_over_dry_voice(stretch);
+  } else if (window->planned) {
+    patch_over_stretch_windows(pass, *window, stretch);
+  }
+  if (stretch.render_part && window->conversion_active)
+    reconvert_patched_frames(pass, *window, stretch);
+  auto state = stretch_harmony_voice(stretch, *pass.scope.token);
+  if (!state) return std::unexpected(std::move(state.error()));
+  SharedBuffer rendered = state->result;
+  if (!pass.scope.token->is_cancelled()) {
+    // The result is shared with the rendered-audio slot, which charges it.
+    const std::uint64_t weight = voice_state_size(*state);
+    pass.runtime.voice_attacks.insert(
+        *state_key, std::make_shared<const VoiceRenderState>(std::move(*state)), weight);
+  }
+  if (!pass.scope.token->is_cancelled())
+    pass.runtime.rendered.insert(key, rendered, held_bytes(*rendered));
+  return rendered;
+}
+
+}  // namespace
+
 std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voice(
     const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
     float track_gain, float track_pan, std::uint64_t window_start, std::uint64_t window_end) {
   if (!clip.analysis)
     return std::unexpected(
         EngineError::invalid_input("analyze the clip asset before rendering harmonies"));
-  RenderRuntime& runtime = *scope.runtime;
   const std::uint32_t project_rate = scope.settings.sample_rate;
-  const unsigned __int128 placed = voice_placement(clip.span.start, voice.settings.offset_frames,
-                                                   clip.asset->sample_rate, project_rate);
-  const std::uint64_t length = clip.span.end - clip.span.start;
-  if (placed >= window_end) return std::optional<HarmonyVoiceResult>();
-  const std::uint64_t voice_start = static_cast<std::uint64_t>(placed);
-  const std::uint64_t voice_end =
-      length > ~std::uint64_t{0} - voice_start ? ~std::uint64_t{0} : voice_start + length;
-  const std::uint64_t start = std::max(voice_start, window_start);
-  const std::uint64_t end = std::min(voice_end, window_end);
-  if (start >= end) return std::optional<HarmonyVoiceResult>();
-  const std::uint64_t local_start = start - voice_start;
-  const std::uint64_t local_end = end - voice_start;
+  const std::optional<VoiceWindow> window =
+      voice_window(clip, voice, project_rate, window_start, window_end);
+  if (!window) return std::optional<HarmonyVoiceResult>();
 
   const VoiceInputClip source{scope.project, clip.track,          clip.clip,
                               clip.asset,    clip.analysis.get(), scope.corrected};
@@ -500,247 +914,163 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   if (!prepared_input) return std::unexpected(std::move(prepared_input.error()));
   auto input = voice_input_digest(scope, clip, prepared_input->notes, prepared_input->curve, voice);
   if (!input) return std::unexpected(std::move(input.error()));
-  // The voice's plan, from the harmony-plan slot under its input's digest.
-  std::shared_ptr<const CachedVoicePlan> planned =
-      std::dynamic_pointer_cast<const CachedVoicePlan>(runtime.harmony_plans.get(*input));
-  if (!planned) {
-    auto fresh = harmony_plan_error(
-        pitch::plan_harmony_voices(voice, prepared_input->notes, prepared_input->curve,
-                                   scope.project->tuning.concert_pitch_hz, *scope.token));
-    if (!fresh) return std::unexpected(std::move(fresh.error()));
-    planned = std::make_shared<const CachedVoicePlan>(std::move(*fresh));
-    if (!scope.token->is_cancelled())
-      runtime.harmony_plans.insert(*input, planned, planned->plan.retained_bytes());
-  }
+  auto planned = voice_plan(scope, voice, *prepared_input, *input);
+  if (!planned) return std::unexpected(std::move(planned.error()));
   auto key = voice_render_key({*input,
                                &clip.clip->time_map,
                                clip.clip->voice_warp_transients,
                                project_rate,
-                               {local_start, local_end}});
+                               {window->local_start, window->local_end}});
   if (!key) return std::unexpected(std::move(key.error()));
-  SharedBuffer rendered = runtime.rendered.get(*key);
+  SharedBuffer rendered = scope.runtime->rendered.get(*key);
   if (!rendered) {
-    const pitch::HarmonyVoicePlan* plan = &planned->plan;
-    const WindowRequest request{project_rate, local_start, local_end};
-    auto digests = runtime.contour_identity().digests(clip.analysis);
-    if (!digests) return std::unexpected(std::move(digests.error()));
-    auto state_key =
-        voice_state_key(clip.asset->fingerprint, clip.clip->id, digests->pitch, voice.id,
-                        scope.settings.engine, project_rate, local_start, local_end);
-    if (!state_key) return std::unexpected(std::move(state_key.error()));
-    // A stretched voice whose warp follows the corrected signal is stretched
-    // over the attacks of its own dry voice, else over the recording's. A
-    // state rendered over the other attacks is no start for this render.
-    const bool own_transients = clip.clip->voice_warp_transients == TransientSource::Corrected &&
-                                !clip.clip->time_map.is_identity();
-    auto previous =
-        std::dynamic_pointer_cast<const VoiceRenderState>(runtime.voice_attacks.get(*state_key));
-    if (previous && (dry_attacks(previous->dry) != nullptr) != own_transients) previous.reset();
-
-    std::shared_ptr<const pitch::PreparedSource> prepared;
-    auto ensure_prepared = [&]() -> std::expected<void, EngineError> {
-      if (prepared) return {};
-      auto made =
-          prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
-      if (!made) return std::unexpected(std::move(made.error()));
-      prepared = std::move(*made);
-      return {};
-    };
-    const DryVoiceRender render_dry =
-        [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-      auto dry = pitch::render_voice_stem(
-          *prepared, *plan, pitch::RenderProfile(scope.settings.engine), a, b, *scope.token);
-      if (!dry) return std::unexpected(EngineError(dry.error()));
-      return std::move(dry->audio);
-    };
-    // Where the voice renders differently from the previous state's plan.
-    std::optional<std::vector<FrameSpan>> changed_ranges;
-    auto changed = [&]() -> std::expected<std::vector<FrameSpan>, EngineError> {
-      if (changed_ranges) return *changed_ranges;
-      auto spans = pitch::voice_changed_spans(*plan, *previous->plan, *prepared);
-      if (!spans) return std::unexpected(EngineError(std::move(spans.error())));
-      std::vector<FrameSpan> out;
-      out.reserve(spans->size());
-      for (const auto& [a, b] : *spans) out.push_back({a, b});
-      changed_ranges = out;
-      return out;
-    };
-
-    // The voice's own dry source: the previous state's pages with those under
-    // the changes profiled again, else the attack list kept for this voice
-    // input, else the whole dry voice rendered (and handed on as the window's
-    // input) and paged.
-    std::optional<VoiceDrySource> dry_source;
-    std::optional<SourcePiece> dry_block;
-    auto own_provider = [&](const resample::WsolaProfile& profile, const resample::TimeMap& map,
-                            std::uint64_t a, std::uint64_t b) -> ProviderResult {
-      if (auto ready = ensure_prepared(); !ready) return std::unexpected(std::move(ready.error()));
-      const std::uint64_t frames = clip.asset->source_frames;
-      const auto* pages = previous ? std::get_if<ProfilePages>(&previous->dry) : nullptr;
-      bool kept = false;
-      if (pages && previous->plan && pages->pages.frames() == frames) {
-        auto ranges = changed();
-        if (!ranges) return std::unexpected(std::move(ranges.error()));
-        auto refreshed = refresh_voice_source(*pages, *ranges, render_dry, *scope.token);
-        if (!refreshed) return std::unexpected(std::move(refreshed.error()));
-        dry_source = std::move(*refreshed);
-      }
-      auto attacks_key = voice_attacks_key(*input, !map.is_identity());
-      if (!attacks_key) return std::unexpected(std::move(attacks_key.error()));
-      if (!dry_source) {
-        if (auto hit = std::dynamic_pointer_cast<const CachedAttacks>(
-                runtime.voice_attacks.get(*attacks_key))) {
-          dry_source = std::shared_ptr<const resample::AttackList>(hit, &hit->attacks);
-          kept = true;
-        }
-      }
-      if (!dry_source) {
-        const std::uint64_t whole = mul(mul(frames, clip.pcm->channels()), 4);
-        if (whole > budget_of(runtime))
-          return std::unexpected(EngineError::import_limit(whole, budget_of(runtime)));
-        auto dry = render_dry(0, frames);
-        if (!dry) return std::unexpected(std::move(dry.error()));
-        auto source = prepare_voice_source(profile, *dry, true, *scope.token);
-        if (!source) return std::unexpected(std::move(source.error()));
-        dry_source = std::move(*source);
-        dry_block = SourcePiece{0, frames, share(std::move(*dry))};
-      }
-      const resample::AttackList& attacks = *dry_attacks(*dry_source);
-      if (!kept && !scope.token->is_cancelled())
-        runtime.voice_attacks.insert(*attacks_key, std::make_shared<const CachedAttacks>(attacks),
-                                     attack_list_weight(attacks));
-      auto stretched = stretch_prepared_window(profile, attacks, map, a, b, *scope.token);
-      if (!stretched) return std::unexpected(std::move(stretched.error()));
-      return std::optional<PlannedStretch>(std::move(*stretched));
-    };
-    const AttackCacheProvider provider{
-        nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};
-    auto window = own_transients ? plan_clip_window(clip.asset->sample_rate, clip.clip->time_map,
-                                                    request, false, own_provider)
-                                 : plan_clip_window(clip.asset->sample_rate, clip.clip->time_map,
-                                                    request, false, provider);
-    if (!window) return std::unexpected(std::move(window.error()));
-    const FrameSpan span = window->profile ? window->source_range() : window->stretch_window;
-    const std::uint64_t widest =
-        std::max({span.end - span.start, local_end - local_start,
-                  window->stretch_window.end - window->stretch_window.start});
-    const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
-    if (required > budget_of(runtime))
-      return std::unexpected(EngineError::import_limit(required, budget_of(runtime)));
-    if (auto ready = ensure_prepared(); !ready) return std::unexpected(std::move(ready.error()));
-    const std::uint64_t dry_end = std::min(span.end, clip.asset->source_frames);
-    const auto shared_plan = std::make_shared<const pitch::HarmonyVoicePlan>(*plan);
-    VoiceStretchRequest stretch;
-    stretch.previous = previous.get();
-    stretch.plan = shared_plan;
-    stretch.dry = {std::min(span.start, dry_end), dry_end};
-    stretch.map = std::make_shared<const resample::TimeMap>(clip.clip->time_map);
-    stretch.changed = changed;
-    stretch.render_dry = render_dry;
-    stretch.finish = [&](pcm::AudioBuffer dry) {
-      return render_clip_window(*window, share(std::move(dry)), runtime.render_workers(),
-                                *scope.token);
-    };
-    if (window->planned) stretch.windows = window->planned->plan.windows;
-    if (own_transients && dry_source && window->planned) {
-      stretch.dry_source = *dry_source;
-      stretch.render_window = [&] {
-        return render_voice_window(*window, stretch.dry, dry_block, render_dry,
-                                   runtime.render_workers(), *scope.token);
-      };
-    }
-    // The result is patched range by range where its frames depend on known
-    // source frames: the dry voice itself, or a planned stretch (each of its
-    // windows reads only its own support), at the clip's rate; a converting
-    // window converts again only the output frames that hear a patched frame.
-    if (!window->profile || window->planned) {
-      const FrameSpan dry_span = stretch.dry;
-      const FrameSpan staged = window->stretch_window;
-      const std::uint64_t frames = staged.end - staged.start;
-      if (!window->profile) {
-        stretch.affected = [dry_span](const std::vector<FrameSpan>& changed) {
-          std::vector<FrameSpan> out;
-          for (const FrameSpan& r : changed) {
-            const std::uint64_t a = std::max(r.start, dry_span.start);
-            const std::uint64_t b = std::min(r.end, dry_span.end);
-            if (a < b) out.push_back({a - dry_span.start, b - dry_span.start});
-          }
-          return out;
-        };
-        stretch.render_part = [&, dry_span](std::uint64_t a, std::uint64_t b) {
-          return stretch.render_dry(a + dry_span.start, b + dry_span.start);
-        };
-      } else {
-        stretch.windows_compared = true;
-        stretch.affected = [&, frames, staged](const std::vector<FrameSpan>& changed) {
-          std::vector<FrameSpan> out;
-          for (const resample::StretchWindow& w : window->planned->plan.windows) {
-            const FrameSpan support =
-                resample::window_support(*window->profile, w, 0, w.render_end - w.render_start);
-            // Over refreshed dry pages or a moved warp a window may be planned anew.
-            const bool known = std::ranges::find(previous->windows, w) != previous->windows.end();
-            const bool touched = !known || std::ranges::any_of(changed, [&](const FrameSpan& r) {
-              return r.start < support.end && support.start < r.end;
-            });
-            const std::uint64_t a = std::max(w.render_start, staged.start);
-            const std::uint64_t b = std::min(w.render_end, staged.end);
-            if (touched && a < b)
-              out.push_back({a - staged.start, std::min(b - staged.start, frames)});
-          }
-          return out;
-        };
-        stretch.render_part = [&, staged](
-                                  std::uint64_t a,
-                                  std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-          // At the clip's rate: a converting window converts it afterwards.
-          const WindowRequest part{clip.asset->sample_rate, staged.start + a, staged.start + b};
-          auto sub =
-              plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, part, false, provider);
-          if (!sub) return std::unexpected(std::move(sub.error()));
-          const FrameSpan reads = sub->source_range();
-          const std::uint64_t reads_end = std::min(reads.end, clip.asset->source_frames);
-          auto dry = stretch.render_dry(std::min(reads.start, reads_end), reads_end);
-          if (!dry) return std::unexpected(std::move(dry.error()));
-          auto out = render_clip_window(*sub, share(std::move(*dry)), runtime.render_workers(),
-                                        *scope.token);
-          if (!out) return std::unexpected(std::move(out.error()));
-          return pcm::AudioBuffer(**out);
-        };
-      }
-    }
-    if (stretch.render_part && window->conversion_active) {
-      const FrameSpan staged = window->stretch_window;
-      stretch.reconvert = [&, staged, local_start](const pcm::AudioBuffer& previous_result,
-                                                   const std::vector<FrameSpan>& reached) {
-        std::vector<FrameSpan> changed;
-        changed.reserve(reached.size());
-        for (const FrameSpan& r : reached)
-          changed.push_back({staged.start + r.start, staged.start + r.end});
-        const StretchedReader stretched = [&, staged](std::uint64_t a, std::uint64_t b) {
-          return stretch.render_part(a - staged.start, b - staged.start);
-        };
-        return reconvert_clip_window(*window, previous_result, local_start, changed, stretched,
-                                     *scope.token);
-      };
-    }
-    auto state = stretch_harmony_voice(stretch, *scope.token);
-    if (!state) return std::unexpected(std::move(state.error()));
-    rendered = state->result;
-    if (!scope.token->is_cancelled()) {
-      // The result is shared with the rendered-audio slot, which charges it.
-      const std::uint64_t weight = voice_state_size(*state);
-      runtime.voice_attacks.insert(
-          *state_key, std::make_shared<const VoiceRenderState>(std::move(*state)), weight);
-    }
-    if (!scope.token->is_cancelled())
-      runtime.rendered.insert(*key, rendered, held_bytes(*rendered));
+    VoiceRenderPass pass(scope, clip, (*planned)->plan, *input, *window);
+    auto fresh = render_voice_fresh(pass, voice, *key);
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    rendered = std::move(*fresh);
   }
   auto mixed = harmony_voice_mix(std::move(rendered), voice.settings.mix.gain,
                                  voice.settings.mix.pan, track_gain, track_pan);
   if (!mixed) return std::unexpected(std::move(mixed.error()));
   mix::StemMix fader{mixed->gain, mixed->pan, voice.settings.mix.mute, voice.settings.mix.solo};
-  return HarmonyVoiceResult{{std::move(mixed->audio), start}, fader};
+  return HarmonyVoiceResult{{std::move(mixed->audio), window->start}, fader};
 }
+
+namespace {
+
+// One project mix: the render window [o, t), the working memory it holds and the
+// inputs gathered for the mixdown.
+struct MixPass {
+  RenderRuntime& runtime;
+  const JobContext& job;
+  const Project& project;
+  const ProjectRenderRequest& request;
+  RenderScope scope;
+  std::uint64_t o = 0, t = 0;  // project frames
+  std::uint64_t budget = 0;
+  std::uint64_t held = 0;  // bytes of the decoded and rendered audio kept
+  std::map<const AudioAsset*, std::shared_ptr<const pcm::AudioBuffer>> decoded;
+  std::vector<MixInput> inputs;
+
+  // Counts `buffer` against the budget; ImportLimit once they no longer fit.
+  std::expected<void, EngineError> hold(const pcm::AudioBuffer& buffer) {
+    held = add(held, held_bytes(buffer));
+    if (held > budget) return std::unexpected(EngineError::import_limit(held, budget));
+    return {};
+  }
+};
+
+// The entry's asset, decoded once per mix.
+std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decoded_asset(
+    MixPass& m, const RenderPlanEntry& entry) {
+  auto& pcm = m.decoded[entry.asset];
+  if (pcm) return pcm;
+  auto fresh = decode_asset(m.runtime, m.project, *entry.asset, *m.scope.token);
+  if (!fresh) return std::unexpected(std::move(fresh.error()));
+  pcm = std::move(*fresh);
+  if (auto fits = m.hold(*pcm); !fits) return std::unexpected(std::move(fits.error()));
+  return pcm;
+}
+
+// Previewing a selection of one harmony voice renders the corrected lead its voices
+// are planned from for the same window too, when the working memory allows, so that
+// going back to the whole mix finds it cached.
+std::expected<void, EngineError> warm_lead_for_voice_preview(const MixPass& m,
+                                                             const RenderPlanEntry& entry,
+                                                             const ClipRenderInput& clip) {
+  if (!(m.request.plan.voice != 0 && m.request.plan.range &&
+        m.scope.settings.quality == ExportStage::Preview && m.scope.corrected && clip.analysis &&
+        !entry.clip->voices.empty()))
+    return {};
+  const std::uint64_t largest =
+      std::max({clip.pcm->frames(), clip.span.end - clip.span.start, m.t - m.o});
+  if (add(m.held, mul(mul(24, clip.pcm->channels()), largest)) > m.budget) return {};
+  auto lead = render_lead_window(m.scope, clip, m.o, m.t);
+  if (!lead) return std::unexpected(std::move(lead.error()));
+  return {};
+}
+
+// The clip's lead at its track's gain and pan.
+std::expected<void, EngineError> add_lead(MixPass& m, const RenderPlanEntry& entry,
+                                          const ClipRenderInput& clip) {
+  auto lead = render_lead_window(m.scope, clip, m.o, m.t);
+  if (!lead) return std::unexpected(std::move(lead.error()));
+  if (!*lead) return {};
+  if (auto fits = m.hold(*(*lead)->audio); !fits) return std::unexpected(std::move(fits.error()));
+  const float gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
+  m.inputs.push_back(
+      {{(*lead)->audio, (*lead)->position, {gain, entry.track->pan}}, entry.track->id});
+  return {};
+}
+
+// The clip's harmony voices (only the selected one when a voice is asked for).
+std::expected<void, EngineError> add_harmony_voices(MixPass& m, const RenderPlanEntry& entry,
+                                                    const ClipRenderInput& clip) {
+  const float track_gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
+  for (const pitch::VoiceSpec& voice : entry.clip->voices) {
+    if (m.request.plan.voice != 0 && voice.id != m.request.plan.voice) continue;
+    if (m.scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+    auto rendered =
+        render_harmony_voice(m.scope, clip, voice, track_gain, entry.track->pan, m.o, m.t);
+    if (!rendered) return std::unexpected(std::move(rendered.error()));
+    if (!*rendered) continue;
+    if (auto fits = m.hold(*(*rendered)->placed.audio); !fits)
+      return std::unexpected(std::move(fits.error()));
+    m.inputs.push_back({{(*rendered)->placed.audio, (*rendered)->placed.position, (*rendered)->mix},
+                        entry.track->id});
+  }
+  return {};
+}
+
+// One plan entry's inputs: its lead and its harmony voices.
+std::expected<void, EngineError> gather_entry(MixPass& m, const RenderPlanEntry& entry,
+                                              bool harmonies) {
+  auto pcm = decoded_asset(m, entry);
+  if (!pcm) return std::unexpected(std::move(pcm.error()));
+  if (auto resolved = m.project.resolve_clip(entry.track->id, entry.clip->id); !resolved)
+    return std::unexpected(EngineError(std::move(resolved.error())));
+  const ClipRenderInput clip{entry.track, entry.clip,
+                             entry.asset, m.job.analysis_of(entry.asset->id),
+                             *pcm,        entry.lead_extent};
+  if (auto warmed = warm_lead_for_voice_preview(m, entry, clip); !warmed)
+    return std::unexpected(std::move(warmed.error()));
+  if (m.request.plan.voice == 0) {
+    if (auto added = add_lead(m, entry, clip); !added)
+      return std::unexpected(std::move(added.error()));
+  }
+  if (!harmonies) return {};
+  return add_harmony_voices(m, entry, clip);
+}
+
+// The inputs grouped into stems and mixed down over the window; the peak and clipping
+// of the metering range when it is narrower.
+std::expected<ProjectMix, EngineError> mix_and_meter(
+    const MixPass& m, std::optional<std::pair<std::uint64_t, std::uint64_t>> metering,
+    std::uint64_t stage) {
+  const pcm::CancelToken& token = *m.scope.token;
+  const std::uint32_t rate = m.scope.settings.sample_rate;
+  auto entries = group_mix_inputs(
+      m.inputs, {m.request.group_by_track, rate, m.o, m.t, m.budget, stage}, token);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  auto stems = mixdown_stems(*entries);
+  if (!stems) return std::unexpected(std::move(stems.error()));
+  const MixSelectionParams whole{m.o, m.t, rate, std::nullopt, m.budget};
+  auto mixed = render_mixdown_selection(whole, *stems, token);
+  if (!mixed) return std::unexpected(std::move(mixed.error()));
+  ProjectMix out{std::move(mixed->audio), m.o, mixed->peak, mixed->clipped_samples,
+                 m.scope.settings.quality};
+  if (metering && *metering != std::pair{m.o, m.t}) {
+    const MixSelectionParams metered{metering->first, metering->second, rate, std::nullopt,
+                                     m.budget};
+    auto levels = render_mixdown_selection(metered, *stems, token);
+    if (!levels) return std::unexpected(std::move(levels.error()));
+    out.peak = levels->peak;
+    out.clipped_samples = levels->clipped_samples;
+  }
+  return out;
+}
+
+}  // namespace
 
 std::expected<ProjectMix, EngineError> render_project_mix(
     RenderRuntime& runtime, const JobContext& job, const ProjectRenderRequest& request,
@@ -749,101 +1079,28 @@ std::expected<ProjectMix, EngineError> render_project_mix(
   if (!job.snapshot.project)
     return std::unexpected(EngineError::invalid_input("project is absent"));
   const Project& project = *job.snapshot.project;
-  RenderScope scope{&runtime, &project, project.render, request.plan.corrected, &token};
-  if (request.quality == kQualityPreview) scope.settings.quality = ExportStage::Preview;
-  if (request.quality == kQualityFinal) scope.settings.quality = ExportStage::Final;
+  MixPass m{runtime, job, project, request,
+            RenderScope{&runtime, &project, project.render, request.plan.corrected, &token}};
+  if (request.quality == kQualityPreview) m.scope.settings.quality = ExportStage::Preview;
+  if (request.quality == kQualityFinal) m.scope.settings.quality = ExportStage::Final;
 
   auto plan = plan_harmony_render(project, request.plan);
   if (!plan) return std::unexpected(std::move(plan.error()));
-  const auto [o, t] = plan->output_range;
+  std::tie(m.o, m.t) = plan->output_range;
   if (metering &&
-      !(o <= metering->first && metering->first <= metering->second && metering->second <= t))
+      !(m.o <= metering->first && metering->first <= metering->second && metering->second <= m.t))
     return std::unexpected(EngineError::invalid_input("metering range is outside the render"));
-  const std::uint64_t budget = budget_of(runtime);
-  const std::uint64_t length_bytes = mul(t - o, 8);
-  if (length_bytes > budget)
-    return std::unexpected(EngineError::import_limit(length_bytes, budget));
+  m.budget = budget_of(runtime);
+  const std::uint64_t length_bytes = mul(m.t - m.o, 8);
+  if (length_bytes > m.budget)
+    return std::unexpected(EngineError::import_limit(length_bytes, m.budget));
 
-  std::uint64_t held = 0;
-  auto hold = [&](const pcm::AudioBuffer& buffer) -> std::expected<void, EngineError> {
-    held = add(held, held_bytes(buffer));
-    if (held > budget) return std::unexpected(EngineError::import_limit(held, budget));
-    return {};
-  };
-  std::map<const AudioAsset*, std::shared_ptr<const pcm::AudioBuffer>> decoded;
-  std::vector<MixInput> inputs;
   for (const RenderPlanEntry& entry : plan->entries) {
     if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
-    auto& pcm = decoded[entry.asset];
-    if (!pcm) {
-      auto fresh = decode_asset(runtime, project, *entry.asset, token);
-      if (!fresh) return std::unexpected(std::move(fresh.error()));
-      pcm = std::move(*fresh);
-      if (auto fits = hold(*pcm); !fits) return std::unexpected(std::move(fits.error()));
-    }
-    if (auto resolved = project.resolve_clip(entry.track->id, entry.clip->id); !resolved)
-      return std::unexpected(EngineError(std::move(resolved.error())));
-    const ClipRenderInput clip{entry.track, entry.clip,
-                               entry.asset, job.analysis_of(entry.asset->id),
-                               pcm,         entry.lead_extent};
-    // Previewing a selection of one harmony voice renders the corrected lead
-    // its voices are planned from for the same window too, when the working
-    // memory allows, so that going back to the whole mix finds it cached.
-    if (request.plan.voice != 0 && request.plan.range &&
-        scope.settings.quality == ExportStage::Preview && scope.corrected && clip.analysis &&
-        !entry.clip->voices.empty()) {
-      const std::uint64_t largest =
-          std::max({clip.pcm->frames(), clip.span.end - clip.span.start, t - o});
-      if (add(held, mul(mul(24, clip.pcm->channels()), largest)) <= budget) {
-        auto lead = render_lead_window(scope, clip, o, t);
-        if (!lead) return std::unexpected(std::move(lead.error()));
-      }
-    }
-    if (request.plan.voice == 0) {
-      auto lead = render_lead_window(scope, clip, o, t);
-      if (!lead) return std::unexpected(std::move(lead.error()));
-      if (*lead) {
-        if (auto fits = hold(*(*lead)->audio); !fits)
-          return std::unexpected(std::move(fits.error()));
-        const float gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
-        inputs.push_back(
-            {{(*lead)->audio, (*lead)->position, {gain, entry.track->pan}}, entry.track->id});
-      }
-    }
-    if (!plan->harmony_extents) continue;
-    const float track_gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
-    for (const pitch::VoiceSpec& voice : entry.clip->voices) {
-      if (request.plan.voice != 0 && voice.id != request.plan.voice) continue;
-      if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
-      auto rendered = render_harmony_voice(scope, clip, voice, track_gain, entry.track->pan, o, t);
-      if (!rendered) return std::unexpected(std::move(rendered.error()));
-      if (!*rendered) continue;
-      if (auto fits = hold(*(*rendered)->placed.audio); !fits)
-        return std::unexpected(std::move(fits.error()));
-      inputs.push_back({{(*rendered)->placed.audio, (*rendered)->placed.position, (*rendered)->mix},
-                        entry.track->id});
-    }
+    if (auto gathered = gather_entry(m, entry, plan->harmony_extents); !gathered)
+      return std::unexpected(std::move(gathered.error()));
   }
-
-  auto entries = group_mix_inputs(
-      inputs, {request.group_by_track, scope.settings.sample_rate, o, t, budget, stage}, token);
-  if (!entries) return std::unexpected(std::move(entries.error()));
-  auto stems = mixdown_stems(*entries);
-  if (!stems) return std::unexpected(std::move(stems.error()));
-  const MixSelectionParams whole{o, t, scope.settings.sample_rate, std::nullopt, budget};
-  auto mixed = render_mixdown_selection(whole, *stems, token);
-  if (!mixed) return std::unexpected(std::move(mixed.error()));
-  ProjectMix out{std::move(mixed->audio), o, mixed->peak, mixed->clipped_samples,
-                 scope.settings.quality};
-  if (metering && *metering != std::pair{o, t}) {
-    const MixSelectionParams metered{metering->first, metering->second, scope.settings.sample_rate,
-                                     std::nullopt, budget};
-    auto levels = render_mixdown_selection(metered, *stems, token);
-    if (!levels) return std::unexpected(std::move(levels.error()));
-    out.peak = levels->peak;
-    out.clipped_samples = levels->clipped_samples;
-  }
-  return out;
+  return mix_and_meter(m, metering, stage);
 }
 
 }  // namespace ludmark

@@ -148,117 +148,257 @@ void Clip::upsert_note_edit(const AnalysisResult* analysis, pitch::NoteEdit edit
   }
 }
 
+namespace {
+
+// One note operation on the clip's own notes, with the note edits, formants and
+// manual reference matches that follow the notes.
+struct NoteOperationApplier {
+  Clip& clip;
+  pitch::NoteSequence& seq;
+  const pitch::PitchTrack& track;
+
+  Result operator()(const NoteOperation::AddNote& op) {
+    std::optional<pitch::PitchHz> center;
+    if (op.center) {
+      center = pitch::PitchHz::from_hz(*op.center);
+      // A centre that is no pitch (NaN, infinite, not above 0).
+      if (!center)
+        return note_failure(
+            pitch::NoteAnalysisError::invalid("invalid note, analysis data or identifier"));
+    }
+    if (auto r = seq.insert_note(track, op.start, op.end, center); !r)
+      return note_failure(r.error());
+    return {};
+  }
+
+  Result operator()(const NoteOperation::RemoveNote& op) {
+    if (auto r = seq.remove_note(op.note); !r) return note_failure(r.error());
+    std::erase_if(clip.note_edits, [&](const pitch::NoteEdit& e) { return e.id == op.note; });
+    std::erase_if(clip.note_formants, [&](const NoteFormant& f) { return f.note == op.note; });
+    if (clip.reference)
+      std::erase_if(clip.reference->manual,
+                    [&](const ManualMatch& m) { return m.source_id == op.note.value; });
+    return {};
+  }
+
+  Result operator()(const NoteOperation::SplitNote& op) {
+    auto created = seq.split_note(track, op.note, op.position);
+    if (!created) return note_failure(created.error());
+    if (const std::ptrdiff_t i = index_of_edit(clip.note_edits, op.note); i >= 0) {
+      auto head = note_range(seq, op.note);
+      if (!head) return std::unexpected(std::move(head.error()));
+      auto tail = note_range(seq, *created);
+      if (!tail) return std::unexpected(std::move(tail.error()));
+      pitch::NoteEdit& edit = clip.note_edits[static_cast<std::size_t>(i)];
+      pitch::NoteEdit copy = edit;
+      copy.id = *created;
+      // Both curves are cut from the edit as it was before the split.
+      copy.curve = clip_curve(edit, tail->first, tail->second);
+      edit.curve = clip_curve(edit, head->first, head->second);
+      clip.note_edits.push_back(std::move(copy));
+    }
+    if (const std::ptrdiff_t i = index_of_formant(clip.note_formants, op.note); i >= 0) {
+      NoteFormant copy = clip.note_formants[static_cast<std::size_t>(i)];
+      copy.note = *created;
+      clip.note_formants.push_back(copy);
+    }
+    return {};
+  }
+
+  Result operator()(const NoteOperation::MergeNotes& op) {
+    if (auto r = seq.merge_notes(track, op.first, op.second); !r) return note_failure(r.error());
+    auto& edits = clip.note_edits;
+    if (const std::ptrdiff_t i = index_of_edit(edits, op.second); i >= 0) {
+      pitch::NoteEdit removed = std::move(edits[static_cast<std::size_t>(i)]);
+      edits.erase(edits.begin() + i);
+      if (const std::ptrdiff_t k = index_of_edit(edits, op.first); k >= 0) {
+        // The first note's settings stay; only the drawn points join, and of
+        // points at one position the first note's (listed first) wins.
+        auto& curve = edits[static_cast<std::size_t>(k)].curve;
+        curve.insert(curve.end(), removed.curve.begin(), removed.curve.end());
+        std::ranges::stable_sort(curve, {}, &pitch::DrawnPoint::position);
+        auto dup = std::ranges::unique(curve, {}, &pitch::DrawnPoint::position);
+        curve.erase(dup.begin(), dup.end());
+      } else {
+        removed.id = op.first;
+        edits.push_back(std::move(removed));
+      }
+    }
+    auto& formants = clip.note_formants;
+    if (const std::ptrdiff_t i = index_of_formant(formants, op.second); i >= 0) {
+      const fx::FormantSettings removed = formants[static_cast<std::size_t>(i)].settings;
+      formants.erase(formants.begin() + i);
+      if (index_of_formant(formants, op.first) < 0)
+        formants.push_back(NoteFormant{op.first, removed});
+    }
+    if (clip.reference) {
+      auto& manual = clip.reference->manual;
+      const bool first_matched = std::ranges::any_of(
+          manual, [&](const ManualMatch& m) { return m.source_id == op.first.value; });
+      if (first_matched) {
+        std::erase_if(manual, [&](const ManualMatch& m) { return m.source_id == op.second.value; });
+      } else {
+        auto it = std::ranges::find(manual, op.second.value, &ManualMatch::source_id);
+        if (it != manual.end()) it->source_id = op.first.value;
+      }
+    }
+    return {};
+  }
+
+  Result operator()(const NoteOperation::ResizeNote& op) {
+    if (auto r = seq.resize_note(track, op.note, op.start, op.end); !r)
+      return note_failure(r.error());
+    auto it = std::ranges::find(clip.note_edits, op.note, &pitch::NoteEdit::id);
+    if (it != clip.note_edits.end()) it->curve = clip_curve(*it, op.start, op.end);
+    return {};
+  }
+};
+
+}  // namespace
+
 std::expected<void, ProjectError> Clip::apply_note_operation(const NoteOperation& operation,
                                                              const AnalysisResult& analysis) {
   own_notes(&analysis);
   pitch::NoteSequence& seq = *notes;
   const pitch::PitchTrack& track = analysis.pitch;
 
-  struct Visitor {
-    Clip& clip;
-    pitch::NoteSequence& seq;
-    const pitch::PitchTrack& track;
-
-    Result operator()(const NoteOperation::AddNote& op) {
-      std::optional<pitch::PitchHz> center;
-      if (op.center) {
-        center = pitch::PitchHz::from_hz(*op.center);
-        // A centre that is no pitch (NaN, infinite, not above 0).
-        if (!center)
-          return note_failure(
-              pitch::NoteAnalysisError::invalid("invalid note, analysis data or identifier"));
-      }
-      if (auto r = seq.insert_note(track, op.start, op.end, center); !r)
-        return note_failure(r.error());
-      return {};
-    }
-
-    Result operator()(const NoteOperation::RemoveNote& op) {
-      if (auto r = seq.remove_note(op.note); !r) return note_failure(r.error());
-      std::erase_if(clip.note_edits, [&](const pitch::NoteEdit& e) { return e.id == op.note; });
-      std::erase_if(clip.note_formants, [&](const NoteFormant& f) { return f.note == op.note; });
-      if (clip.reference)
-        std::erase_if(clip.reference->manual,
-                      [&](const ManualMatch& m) { return m.source_id == op.note.value; });
-      return {};
-    }
-
-    Result operator()(const NoteOperation::SplitNote& op) {
-      auto created = seq.split_note(track, op.note, op.position);
-      if (!created) return note_failure(created.error());
-      if (const std::ptrdiff_t i = index_of_edit(clip.note_edits, op.note); i >= 0) {
-        auto head = note_range(seq, op.note);
-        if (!head) return std::unexpected(std::move(head.error()));
-        auto tail = note_range(seq, *created);
-        if (!tail) return std::unexpected(std::move(tail.error()));
-        pitch::NoteEdit& edit = clip.note_edits[static_cast<std::size_t>(i)];
-        pitch::NoteEdit copy = edit;
-        copy.id = *created;
-        // Both curves are cut from the edit as it was before the split.
-        copy.curve = clip_curve(edit, tail->first, tail->second);
-        edit.curve = clip_curve(edit, head->first, head->second);
-        clip.note_edits.push_back(std::move(copy));
-      }
-      if (const std::ptrdiff_t i = index_of_formant(clip.note_formants, op.note); i >= 0) {
-        NoteFormant copy = clip.note_formants[static_cast<std::size_t>(i)];
-        copy.note = *created;
-        clip.note_formants.push_back(copy);
-      }
-      return {};
-    }
-
-    Result operator()(const NoteOperation::MergeNotes& op) {
-      if (auto r = seq.merge_notes(track, op.first, op.second); !r) return note_failure(r.error());
-      auto& edits = clip.note_edits;
-      if (const std::ptrdiff_t i = index_of_edit(edits, op.second); i >= 0) {
-        pitch::NoteEdit removed = std::move(edits[static_cast<std::size_t>(i)]);
-        edits.erase(edits.begin() + i);
-        if (const std::ptrdiff_t k = index_of_edit(edits, op.first); k >= 0) {
-          // The first note's settings stay; only the drawn points join, and of
-          // points at one position the first note's (listed first) wins.
-          auto& curve = edits[static_cast<std::size_t>(k)].curve;
-          curve.insert(curve.end(), removed.curve.begin(), removed.curve.end());
-          std::ranges::stable_sort(curve, {}, &pitch::DrawnPoint::position);
-          auto dup = std::ranges::unique(curve, {}, &pitch::DrawnPoint::position);
-          curve.erase(dup.begin(), dup.end());
-        } else {
-          removed.id = op.first;
-          edits.push_back(std::move(removed));
-        }
-      }
-      auto& formants = clip.note_formants;
-      if (const std::ptrdiff_t i = index_of_formant(formants, op.second); i >= 0) {
-        const fx::FormantSettings removed = formants[static_cast<std::size_t>(i)].settings;
-        formants.erase(formants.begin() + i);
-        if (index_of_formant(formants, op.first) < 0)
-          formants.push_back(NoteFormant{op.first, removed});
-      }
-      if (clip.reference) {
-        auto& manual = clip.reference->manual;
-        const bool first_matched = std::ranges::any_of(
-            manual, [&](const ManualMatch& m) { return m.source_id == op.first.value; });
-        if (first_matched) {
-          std::erase_if(manual,
-                        [&](const ManualMatch& m) { return m.source_id == op.second.value; });
-        } else {
-          auto it = std::ranges::find(manual, op.second.value, &ManualMatch::source_id);
-          if (it != manual.end()) it->source_id = op.first.value;
-        }
-      }
-      return {};
-    }
-
-    Result operator()(const NoteOperation::ResizeNote& op) {
-      if (auto r = seq.resize_note(track, op.note, op.start, op.end); !r)
-        return note_failure(r.error());
-      auto it = std::ranges::find(clip.note_edits, op.note, &pitch::NoteEdit::id);
-      if (it != clip.note_edits.end()) it->curve = clip_curve(*it, op.start, op.end);
-      return {};
-    }
-  };
-
-  return std::visit(Visitor{*this, seq, track}, operation.kind);
+  return std::visit(NoteOperationApplier{*this, seq, track}, operation.kind);
 }
+
+namespace {
+
+// The retimed note and the nearest audible neighbours that fence it in, in source
+// and render frames.
+struct RetimeFence {
+  std::uint64_t s = 0, e = 0;  // the note's source range
+  std::uint64_t len = 0;
+  std::uint64_t old_start = 0, old_end = 0;  // its render span before
+  std::uint64_t prev_source_end = 0;
+  std::uint64_t prev_render_end = 0;
+  std::uint64_t next_render_start = 0;
+  std::uint64_t next_source_start = 0;
+};
+
+RetimeFence fence_of(const std::vector<pitch::Note>& list, std::size_t k,
+                     const resample::TimeMap& map, FrameSpan own) {
+  RetimeFence f;
+  f.s = list[k].range.start;
+  f.e = list[k].range.end;
+  f.len = f.e > f.s ? f.e - f.s : 0;
+  f.old_start = own.start;
+  f.old_end = own.end;
+  for (std::size_t i = k; i-- > 0;) {
+    if (auto extent = render_extent(map, list[i])) {
+      f.prev_source_end = list[i].range.end;
+      f.prev_render_end = extent->end;
+      break;
+    }
+  }
+  f.next_render_start = map.render_end();
+  f.next_source_start = map.source_end();
+  for (std::size_t i = k + 1; i < list.size(); ++i) {
+    if (auto extent = render_extent(map, list[i])) {
+      f.next_render_start = extent->start;
+      f.next_source_start = list[i].range.start;
+      break;
+    }
+  }
+  return f;
+}
+
+// The asked span snapped to the neighbours: a small overlap or gap closes, when the
+// note's speed stays within bounds. Without ripple a note past the last audible one
+// moves the unit-speed tail behind it. Fails when the span still overlaps.
+std::expected<FrameSpan, ProjectError> snap_retimed_span(RetimeFence& f,
+                                                         const resample::TimeMap& map,
+                                                         std::uint64_t start, std::uint64_t end,
+                                                         bool ripple) {
+  if (start < f.prev_render_end && f.prev_render_end - start < kOverlapSnap) {
+    start = f.prev_render_end;
+  } else if (start != f.old_start && distance(start, f.prev_render_end) < kStartGapSnap &&
+             f.prev_render_end < end && f.len > 0 && ratio_ok(f.len, end - f.prev_render_end)) {
+    start = f.prev_render_end;
+  }
+  if (!ripple) {
+    if (f.next_render_start < end && f.next_source_start == map.source_end()) {
+      // Past the last audible note: the tail after it keeps unit speed behind
+      // the new end.
+      f.next_render_start =
+          saturating_add(end, f.next_source_start >= f.e ? f.next_source_start - f.e : 0);
+    } else if (f.next_render_start < end && end - f.next_render_start < kOverlapSnap) {
+      end = f.next_render_start;
+    } else if (end != f.old_end && distance(end, f.next_render_start) <= kEndGapSnap &&
+               start < f.next_render_start && f.len > 0 &&
+               ratio_ok(f.len, f.next_render_start - start)) {
+      end = f.next_render_start;
+    }
+  }
+  if (start < f.prev_render_end || start >= end || (!ripple && end > f.next_render_start))
+    return invalid("retimed note overlaps neighboring note");
+  return FrameSpan{start, end};
+}
+
+// The markers before the previous note's end, bridged to the note's new start (the
+// previous tail gives way by a frame or two rather than be squeezed below a quarter
+// of its source), then the note's own two. May move the start later.
+PointList markers_up_to_note(const RetimeFence& f, std::span<const WarpMarker> old,
+                             std::uint64_t& start, std::uint64_t end) {
+  PointList points;
+  for (const WarpMarker& m : old) {
+    if (m.source >= f.prev_source_end) break;
+    points.append(m);
+  }
+  if (points.empty()) points.append({0, 0});
+  std::uint64_t bridge = f.prev_render_end;
+  if (const WarpMarker last = points.back();
+      last.source < f.prev_source_end && last.render < f.prev_render_end) {
+    const std::uint64_t n =
+        saturating_add(last.render, ceil_quarter(f.prev_source_end - last.source));
+    if (n > f.prev_render_end && n < end && n - f.prev_render_end <= kBridgeSlack) {
+      start = std::max(start, n);
+      bridge = n;
+    }
+  }
+  points.bridge(f.prev_source_end, bridge, f.s, start);
+  points.push({f.s, start});
+  points.push({f.e, end});
+  return points;
+}
+
+// With ripple every later marker moves by the note's change of end.
+std::expected<void, ProjectError> ripple_later_markers(PointList& points, const RetimeFence& f,
+                                                       std::span<const WarpMarker> old,
+                                                       std::uint64_t end) {
+  const __int128 shift = static_cast<__int128>(end) - static_cast<__int128>(f.old_end);
+  for (const WarpMarker& m : old) {
+    if (!(m.source > f.e || (m.source == f.e && m.render > f.old_end))) continue;
+    const __int128 moved = static_cast<__int128>(m.render) + shift;
+    if (moved < 0 || moved > static_cast<__int128>(kMax)) return invalid("ripple timing overflow");
+    points.append({m.source, static_cast<std::uint64_t>(moved)});
+  }
+  return {};
+}
+
+// Without ripple the note's end is bridged to the next note, which may give way a
+// little when the marker after it would be squeezed; the later markers stay.
+void keep_later_markers(PointList& points, RetimeFence& f, const resample::TimeMap& map,
+                        std::span<const WarpMarker> old, std::uint64_t end) {
+  auto after = std::ranges::find_if(
+      old, [&](const WarpMarker& m) { return m.source > f.next_source_start; });
+  if (after != old.end()) {
+    const std::uint64_t pull = ceil_quarter(after->source - f.next_source_start);
+    const std::uint64_t lim = after->render > pull ? after->render - pull : 0;
+    if (f.next_render_start < after->render && lim < f.next_render_start && lim >= end &&
+        f.next_render_start - lim < kLimitSlack)
+      f.next_render_start = lim;
+  }
+  points.bridge(f.e, end, f.next_source_start, f.next_render_start);
+  for (; after != old.end(); ++after) points.push(*after);
+  if (points.empty() || points.back().source < map.source_end())
+    points.push({map.source_end(), std::max(f.next_render_start, map.render_end())});
+}
+
+}  // namespace
 
 std::expected<void, ProjectError> Clip::retime_note(const AnalysisResult* analysis,
                                                     pitch::NoteId note_id,
@@ -272,105 +412,22 @@ std::expected<void, ProjectError> Clip::retime_note(const AnalysisResult* analys
   if (found == list.end())
     return std::unexpected(ProjectError::missing("note " + pitch::debug_text(note_id)));
   const std::size_t k = static_cast<std::size_t>(found - list.begin());
-  const std::uint64_t s = found->range.start;
-  const std::uint64_t e = found->range.end;
-  const std::uint64_t len = e > s ? e - s : 0;
-
   const resample::TimeMap& map = time_map;
   const std::optional<FrameSpan> own = render_extent(map, *found);
   if (!own) return invalid("note has no audible render span");
-  const std::uint64_t old_start = own->start;
-  const std::uint64_t old_end = own->end;
 
-  // The nearest audible neighbours fence the note in.
-  std::uint64_t prev_source_end = 0;
-  std::uint64_t prev_render_end = 0;
-  for (std::size_t i = k; i-- > 0;) {
-    if (auto extent = render_extent(map, list[i])) {
-      prev_source_end = list[i].range.end;
-      prev_render_end = extent->end;
-      break;
-    }
-  }
-  std::uint64_t next_render_start = map.render_end();
-  std::uint64_t next_source_start = map.source_end();
-  for (std::size_t i = k + 1; i < list.size(); ++i) {
-    if (auto extent = render_extent(map, list[i])) {
-      next_render_start = extent->start;
-      next_source_start = list[i].range.start;
-      break;
-    }
-  }
-
-  std::uint64_t start = render_start;
-  std::uint64_t end = render_end;
-  if (start < prev_render_end && prev_render_end - start < kOverlapSnap) {
-    start = prev_render_end;
-  } else if (start != old_start && distance(start, prev_render_end) < kStartGapSnap &&
-             prev_render_end < end && len > 0 && ratio_ok(len, end - prev_render_end)) {
-    start = prev_render_end;
-  }
-  if (!ripple) {
-    if (next_render_start < end && next_source_start == map.source_end()) {
-      // Past the last audible note: the tail after it keeps unit speed behind
-      // the new end.
-      next_render_start = saturating_add(end, next_source_start >= e ? next_source_start - e : 0);
-    } else if (next_render_start < end && end - next_render_start < kOverlapSnap) {
-      end = next_render_start;
-    } else if (end != old_end && distance(end, next_render_start) <= kEndGapSnap &&
-               start < next_render_start && len > 0 && ratio_ok(len, next_render_start - start)) {
-      end = next_render_start;
-    }
-  }
-  if (start < prev_render_end || start >= end || (!ripple && end > next_render_start))
-    return invalid("retimed note overlaps neighboring note");
-
+  RetimeFence fence = fence_of(list, k, map, *own);
+  auto span = snap_retimed_span(fence, map, render_start, render_end, ripple);
+  if (!span) return std::unexpected(std::move(span.error()));
+  std::uint64_t start = span->start;
+  const std::uint64_t end = span->end;
   const std::span<const WarpMarker> old = map.markers();
-  PointList points;
-  for (const WarpMarker& m : old) {
-    if (m.source >= prev_source_end) break;
-    points.append(m);
-  }
-  if (points.empty()) points.append({0, 0});
-  std::uint64_t bridge = prev_render_end;
-  if (const WarpMarker last = points.back();
-      last.source < prev_source_end && last.render < prev_render_end) {
-    // The previous note's tail cannot be squeezed below a quarter of its source:
-    // give way by a frame or two rather than refuse.
-    const std::uint64_t n =
-        saturating_add(last.render, ceil_quarter(prev_source_end - last.source));
-    if (n > prev_render_end && n < end && n - prev_render_end <= kBridgeSlack) {
-      start = std::max(start, n);
-      bridge = n;
-    }
-  }
-  points.bridge(prev_source_end, bridge, s, start);
-  points.push({s, start});
-  points.push({e, end});
-
+  PointList points = markers_up_to_note(fence, old, start, end);
   if (ripple) {
-    const __int128 shift = static_cast<__int128>(end) - static_cast<__int128>(old_end);
-    for (const WarpMarker& m : old) {
-      if (!(m.source > e || (m.source == e && m.render > old_end))) continue;
-      const __int128 moved = static_cast<__int128>(m.render) + shift;
-      if (moved < 0 || moved > static_cast<__int128>(kMax))
-        return invalid("ripple timing overflow");
-      points.append({m.source, static_cast<std::uint64_t>(moved)});
-    }
+    if (auto rippled = ripple_later_markers(points, fence, old, end); !rippled)
+      return std::unexpected(std::move(rippled.error()));
   } else {
-    auto after = std::ranges::find_if(
-        old, [&](const WarpMarker& m) { return m.source > next_source_start; });
-    if (after != old.end()) {
-      const std::uint64_t pull = ceil_quarter(after->source - next_source_start);
-      const std::uint64_t lim = after->render > pull ? after->render - pull : 0;
-      if (next_render_start < after->render && lim < next_render_start && lim >= end &&
-          next_render_start - lim < kLimitSlack)
-        next_render_start = lim;
-    }
-    points.bridge(e, end, next_source_start, next_render_start);
-    for (; after != old.end(); ++after) points.push(*after);
-    if (points.empty() || points.back().source < map.source_end())
-      points.push({map.source_end(), std::max(next_render_start, map.render_end())});
+    keep_later_markers(points, fence, map, old, end);
   }
 
   auto rebuilt = resample::TimeMap::from_points(std::move(points).take());

@@ -7,17 +7,11 @@
 #include <limits>
 #include <numbers>
 
+#include "base/invariant.h"
 #include "service/span_boundaries.h"
 
 namespace ludmark {
 namespace {
-
-[[noreturn]] void broken_invariant(const char* what) noexcept {
-  std::fputs(what, stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  std::abort();
-}
 
 std::uint64_t channel_count(const pcm::AudioBuffer& buffer) noexcept {
   return std::max<std::uint64_t>(buffer.channels(), 1);
@@ -83,6 +77,19 @@ float rms_range(const pcm::AudioBuffer& buffer, std::uint64_t start, std::uint64
   return static_cast<float>(std::sqrt(sum / static_cast<double>(std::max<std::uint64_t>(count, 1))));
 }
 
+// Leveling pulls each note's RMS level towards the median of the audible notes'.
+// A note quieter than kLevelFloorOfMedian x the median (linear) counts as that
+// floor; at full leveling the pull is kLevelingStrength of the distance in dB, and
+// no note moves by more than kMaxLevelingOffsetDb.
+constexpr float kLevelFloorOfMedian = 0.18f;
+constexpr float kMaxLevelingOffsetDb = 8.5f;
+constexpr float kLevelingStrength = 0.85f;
+// A note's gain (its edit plus its leveling offset) stays inside the edit record's
+// range; a gain smaller than kUnchangedGainDb leaves the note as it is.
+constexpr float kMinNoteGainDb = -24.0f;
+constexpr float kMaxNoteGainDb = 12.0f;
+constexpr float kUnchangedGainDb = 0.02f;
+
 std::vector<float> leveling_offsets(std::span<const pitch::Note> notes,
                                     const pcm::AudioBuffer& source, float leveling) {
   std::vector<float> offsets(notes.size(), 0.0f);
@@ -107,9 +114,9 @@ std::vector<float> leveling_offsets(std::span<const pitch::Note> notes,
   }
   std::sort(audible.begin(), audible.end());
   const float median = std::max(audible[audible.size() / 2], 0.001f);
-  const float floor = std::max(0.18f * median, 1e-4f);
-  const float limit = std::clamp(8.5f * e, 0.5f, 8.5f);
-  const float strength = 0.85f * e;
+  const float floor = std::max(kLevelFloorOfMedian * median, 1e-4f);
+  const float limit = std::clamp(kMaxLevelingOffsetDb * e, 0.5f, kMaxLevelingOffsetDb);
+  const float strength = kLevelingStrength * e;
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const float level = std::isnan(levels[i]) ? floor : std::max(levels[i], floor);
     offsets[i] = std::clamp(strength * 20.0f * std::log10(median / level), -limit, limit);
@@ -126,8 +133,8 @@ std::optional<GainSpan> note_gain_lookup(const GainContext& context, std::size_t
     a = edit->gain_db;
   }
   const float b = index < context.offsets.size() ? context.offsets[index] : 0.0f;
-  const float g = std::clamp(a + b, -24.0f, 12.0f);
-  if (!std::isfinite(g) || std::fabs(g) < 0.02f) {
+  const float g = std::clamp(a + b, kMinNoteGainDb, kMaxNoteGainDb);
+  if (!std::isfinite(g) || std::fabs(g) < kUnchangedGainDb) {
     return std::nullopt;
   }
   return GainSpan{note.range.start, note.range.end, std::pow(10.0f, g / 20.0f)};
@@ -283,7 +290,7 @@ bool GainCurve::eq(const GainCurve& other) const noexcept {
 std::optional<FrameRange> gain_change_span(const GainCurve& old_curve, const GainCurve& new_curve,
                                            std::uint64_t b0, std::uint64_t b1) {
   if (b0 > b1) {
-    broken_invariant("ordered gain boundaries");
+    base::fail_invariant("ordered gain boundaries");
   }
   if (std::fabs(old_curve.gain_at(b0) - new_curve.gain_at(b0)) > 1e-4f) {
     return FrameRange{b0, b1};

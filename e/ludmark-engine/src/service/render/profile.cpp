@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 #include "fx/formant/plan.h"
 #include "ludmark/domain/project/digests.h"
@@ -13,11 +14,6 @@
 namespace ludmark {
 
 namespace {
-
-[[noreturn]] void unordered_union() {
-  std::fputs("broken invariant: ordered union of profile pages\n", stderr);
-  std::abort();
-}
 
 std::uint64_t add(std::uint64_t a, std::uint64_t b) noexcept {
   return base::saturating_add<std::uint64_t>(a, b);
@@ -91,7 +87,7 @@ std::expected<std::vector<FrameSpan>, EngineError> profile_page_union(
     if (r.start == r.end) continue;
     if (!out.empty() && r.start <= out.back().end) {
       out.back().end = std::max(out.back().end, r.end);
-      if (out.back().end < out.back().start) unordered_union();
+      if (out.back().end < out.back().start) base::fail_invariant("ordered union of profile pages");
     } else {
       out.push_back(r);
     }
@@ -113,6 +109,104 @@ resample::StretchResult<ProfilePages> prepare_profile_pages(const resample::Wsol
                       std::make_shared<const resample::AttackList>(std::move(*assembled))};
 }
 
+namespace {
+
+// The source ranges where the stored stretch state's lead sounds different from the
+// lead asked for: the curve, point and (with edits or a formant shift) edit changes,
+// widened to whole formant blocks; all of it when the formant settings differ.
+std::expected<std::vector<FrameSpan>, EngineError> dirty_ranges(const LeadContext& ctx,
+                                                                const LeadStretchState& stored,
+                                                                std::uint32_t clip_rate,
+                                                                std::uint64_t total) {
+  const LeadRequest& lead = *ctx.request;
+  std::shared_ptr<const pitch::PreparedSource> prepared;
+  if (ctx.analysis_digest) {
+    auto pkey = prepared_key(ctx.fingerprint, *ctx.analysis_digest, std::nullopt);
+    if (!pkey) return std::unexpected(std::move(pkey.error()));
+    prepared = ctx.runtime->prepared.get(*pkey);
+  }
+  const LeadCorrectionInputs& old_in = stored.inputs;
+  const LeadCorrectionInputs& new_in = lead.correction;
+  if (!same_formant(old_in.formant, new_in.formant)) return std::vector<FrameSpan>{{0, total}};
+  auto curve = ctx.compare.curve_changes(old_in, new_in, prepared.get());
+  if (!curve) return std::unexpected(std::move(curve.error()));
+  std::vector<FrameSpan> dirty = std::move(*curve);
+  auto points = ctx.compare.point_changes(old_in.points, new_in.points);
+  dirty.insert(dirty.end(), points.begin(), points.end());
+  auto net = new_in.formant.net_shift();
+  if (!net) return std::unexpected(EngineError(net.error()));
+  if (old_in.edits.empty() && new_in.edits.empty() && *net == 0.0f) return dirty;
+  auto edits = ctx.compare.edit_changes(old_in.edits, new_in.edits);
+  dirty.insert(dirty.end(), edits.begin(), edits.end());
+  auto geometry = fx::stft_geometry_for_rate(clip_rate);
+  if (!geometry) return std::unexpected(EngineError(geometry.error()));
+  for (FrameSpan& r : dirty) {
+    if (r.start == r.end) continue;
+    auto aligned = fx::FormantPlan::aligned_range(*geometry, total, r.start, r.end);
+    if (!aligned) return std::unexpected(EngineError(aligned.error()));
+    r = {aligned->first, aligned->second};
+  }
+  return dirty;
+}
+
+// The stored state's stretch, when no changed range reaches into its support.
+std::expected<std::optional<PlannedStretch>, EngineError> reuse_stored_stretch(
+    const ClipWindowPlan& plan, const LeadStretchState& stored, const resample::TimeMap& map,
+    FrameSpan window, const std::vector<FrameSpan>& dirty, const pcm::CancelToken& token) {
+  auto planned = stretch_prepared_window(*plan.profile, *stored.assembled, map, window.start,
+                                         window.end, token);
+  if (!planned) return std::unexpected(std::move(planned.error()));
+  std::optional<std::uint64_t> first;
+  for (const FrameSpan& r : dirty)
+    if (r.start != r.end) first = first ? std::min(*first, r.start) : r.start;
+  if (!first || *first >= planned->plan.support_end)
+    return std::optional<PlannedStretch>(std::move(*planned));
+  return std::optional<PlannedStretch>();
+}
+
+// A new stretch state: without a stored one the whole lead is read and paged (and
+// handed on as the window's input), else only the pages under the changed ranges are
+// read and profiled again (the last of them handed on).
+std::expected<std::shared_ptr<LeadStretchState>, EngineError> fresh_stretch_state(
+    LeadContext& ctx, const resample::WsolaProfile& profile, const LeadStretchState* stored,
+    const std::vector<FrameSpan>& dirty, std::uint64_t total) {
+  const pcm::CancelToken& token = *ctx.token;
+  auto state = std::make_shared<LeadStretchState>();
+  state->inputs = ctx.request->correction;
+  ctx.piece.reset();
+  if (!stored) {
+    auto pcm = ctx.read(0, total);
+    if (!pcm) return std::unexpected(std::move(pcm.error()));
+    auto pages = prepare_profile_pages(profile, *pcm, token);
+    if (!pages) return std::unexpected(EngineError(pages.error()));
+    state->pages = std::move(pages->pages);
+    state->assembled = std::move(pages->assembled);
+    ctx.piece = SourcePiece{0, total, std::make_shared<const pcm::AudioBuffer>(std::move(*pcm))};
+    return state;
+  }
+  auto page_ranges = profile_page_union(stored->pages, dirty);
+  if (!page_ranges) return std::unexpected(std::move(page_ranges.error()));
+  state->pages = stored->pages;  // pages are shared; replaced ones are rebuilt
+  std::optional<SourcePiece> last;
+  for (const FrameSpan& r : *page_ranges) {
+    auto pcm = ctx.read(r.start, r.end);
+    if (!pcm) return std::unexpected(std::move(pcm.error()));
+    if (pcm->frames() != r.end - r.start)
+      return std::unexpected(
+          EngineError(resample::StretchError(resample::StretchErrorKind::SourceFormat)));
+    auto refreshed = state->pages.refresh_range(r.start, r.end, *pcm, token);
+    if (!refreshed) return std::unexpected(EngineError(refreshed.error()));
+    last = SourcePiece{r.start, r.end, std::make_shared<const pcm::AudioBuffer>(std::move(*pcm))};
+  }
+  auto assembled = assemble_attack_profile(state->pages, token);
+  if (!assembled) return std::unexpected(EngineError(assembled.error()));
+  state->assembled = std::make_shared<const resample::AttackList>(std::move(*assembled));
+  ctx.piece = std::move(last);
+  return state;
+}
+
+}  // namespace
+
 std::expected<ClipWindowPlan, EngineError> plan_lead_window(std::uint32_t clip_rate,
                                                             const resample::TimeMap& map,
                                                             const WindowRequest& request,
@@ -128,7 +222,7 @@ std::expected<ClipWindowPlan, EngineError> plan_lead_window(std::uint32_t clip_r
   plan.profile = std::move(*profile);
   plan.map = map;
   const FrameSpan window = plan.stretch_window;
-  if (window.end < window.start) detail::unordered_clip_window();
+  if (window.end < window.start) base::fail_invariant("ordered clip window");
 
   auto finish =
       [&](const resample::AttackList& source) -> std::expected<ClipWindowPlan, EngineError> {
@@ -153,85 +247,24 @@ std::expected<ClipWindowPlan, EngineError> plan_lead_window(std::uint32_t clip_r
 
   std::vector<FrameSpan> dirty;
   if (stored) {
-    std::shared_ptr<const pitch::PreparedSource> prepared;
-    if (ctx.analysis_digest) {
-      auto pkey = prepared_key(ctx.fingerprint, *ctx.analysis_digest, std::nullopt);
-      if (!pkey) return std::unexpected(std::move(pkey.error()));
-      prepared = ctx.runtime->prepared.get(*pkey);
-    }
-    const LeadCorrectionInputs& old_in = stored->inputs;
-    const LeadCorrectionInputs& new_in = lead.correction;
-    if (same_formant(old_in.formant, new_in.formant)) {
-      auto curve = ctx.compare.curve_changes(old_in, new_in, prepared.get());
-      if (!curve) return std::unexpected(std::move(curve.error()));
-      dirty = std::move(*curve);
-      auto points = ctx.compare.point_changes(old_in.points, new_in.points);
-      dirty.insert(dirty.end(), points.begin(), points.end());
-      auto net = new_in.formant.net_shift();
-      if (!net) return std::unexpected(EngineError(net.error()));
-      if (!old_in.edits.empty() || !new_in.edits.empty() || *net != 0.0f) {
-        auto edits = ctx.compare.edit_changes(old_in.edits, new_in.edits);
-        dirty.insert(dirty.end(), edits.begin(), edits.end());
-        auto geometry = fx::stft_geometry_for_rate(clip_rate);
-        if (!geometry) return std::unexpected(EngineError(geometry.error()));
-        for (FrameSpan& r : dirty) {
-          if (r.start == r.end) continue;
-          auto aligned = fx::FormantPlan::aligned_range(*geometry, total, r.start, r.end);
-          if (!aligned) return std::unexpected(EngineError(aligned.error()));
-          r = {aligned->first, aligned->second};
-        }
-      }
-    } else {
-      dirty = {FrameSpan{0, total}};
-    }
-
+    auto changed = dirty_ranges(ctx, *stored, clip_rate, total);
+    if (!changed) return std::unexpected(std::move(changed.error()));
+    dirty = std::move(*changed);
     if (ctx.reuse) {
-      auto planned = stretch_prepared_window(*plan.profile, *stored->assembled, map, window.start,
-                                             window.end, token);
-      if (!planned) return std::unexpected(std::move(planned.error()));
-      std::optional<std::uint64_t> first;
-      for (const FrameSpan& r : dirty)
-        if (r.start != r.end) first = first ? std::min(*first, r.start) : r.start;
-      if (!first || *first >= planned->plan.support_end) {
-        plan.planned = std::move(*planned);
+      auto reused = reuse_stored_stretch(plan, *stored, map, window, dirty, token);
+      if (!reused) return std::unexpected(std::move(reused.error()));
+      if (*reused) {
+        plan.planned = std::move(**reused);
         return plan;
       }
     }
   }
 
-  auto state = std::make_shared<LeadStretchState>();
-  state->inputs = lead.correction;
-  ctx.piece.reset();
-  if (!stored) {
-    auto pcm = ctx.read(0, total);
-    if (!pcm) return std::unexpected(std::move(pcm.error()));
-    auto pages = prepare_profile_pages(*plan.profile, *pcm, token);
-    if (!pages) return std::unexpected(EngineError(pages.error()));
-    state->pages = std::move(pages->pages);
-    state->assembled = std::move(pages->assembled);
-    ctx.piece = SourcePiece{0, total, std::make_shared<const pcm::AudioBuffer>(std::move(*pcm))};
-  } else {
-    auto page_ranges = profile_page_union(stored->pages, dirty);
-    if (!page_ranges) return std::unexpected(std::move(page_ranges.error()));
-    state->pages = stored->pages;  // pages are shared; replaced ones are rebuilt
-    std::optional<SourcePiece> last;
-    for (const FrameSpan& r : *page_ranges) {
-      auto pcm = ctx.read(r.start, r.end);
-      if (!pcm) return std::unexpected(std::move(pcm.error()));
-      if (pcm->frames() != r.end - r.start)
-        return std::unexpected(
-            EngineError(resample::StretchError(resample::StretchErrorKind::SourceFormat)));
-      auto refreshed = state->pages.refresh_range(r.start, r.end, *pcm, token);
-      if (!refreshed) return std::unexpected(EngineError(refreshed.error()));
-      last = SourcePiece{r.start, r.end, std::make_shared<const pcm::AudioBuffer>(std::move(*pcm))};
-    }
-    auto assembled = assemble_attack_profile(state->pages, token);
-    if (!assembled) return std::unexpected(EngineError(assembled.error()));
-    state->assembled = std::make_shared<const resample::AttackList>(std::move(*assembled));
-    ctx.piece = std::move(last);
-  }
-  if (!token.is_cancelled()) ctx.runtime->lead_attacks.insert(*key, state, lead_state_size(*state));
-  return finish(*state->assembled);
+  auto state = fresh_stretch_state(ctx, *plan.profile, stored.get(), dirty, total);
+  if (!state) return std::unexpected(std::move(state.error()));
+  if (!token.is_cancelled())
+    ctx.runtime->lead_attacks.insert(*key, *state, lead_state_size(**state));
+  return finish(*(*state)->assembled);
 }
 
 }  // namespace ludmark

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/invariant.h"
 #include "fx/formant/plan.h"
 #include "ludmark/service/render/voice_stretch.h"
 #include "pitch/voices/voice_render.h"
@@ -68,7 +69,7 @@ std::expected<ClipWindows, EngineError> windows_of(const pitch::HarmonyVoicePlan
                                                    RenderWindow&& render_window) {
   auto source = source_window(FrameSpan{start, end});
   if (!source) return std::unexpected(std::move(source.error()));
-  if (source->end < source->start) detail::unordered_clip_window();
+  if (source->end < source->start) base::fail_invariant("ordered clip window");
   auto render = render_window(*source);
   if (!render) return std::unexpected(std::move(render.error()));
   auto guide = pitch::voice_render_window(plan, render->start, render->end);

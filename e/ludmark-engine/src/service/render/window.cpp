@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/invariant.h"
 #include "base/muldiv.h"
 #include "ludmark/service/render/attacks.h"
 #include "resample/stretch_source.h"
@@ -13,11 +14,6 @@
 namespace ludmark {
 
 namespace detail {
-
-[[noreturn]] void unordered_clip_window() {
-  std::fputs("broken invariant: ordered clip window\n", stderr);
-  std::abort();
-}
 
 std::expected<bool, EngineError> plan_conversion(std::uint32_t clip_rate,
                                                  const resample::TimeMap& map,
@@ -34,7 +30,7 @@ std::expected<bool, EngineError> plan_conversion(std::uint32_t clip_rate,
     plan.stretch_window = {request.start, request.end};
   }
   if (plan.stretch_window.end < plan.stretch_window.start || request.end < request.start)
-    unordered_clip_window();
+    base::fail_invariant("ordered clip window");
   plan.requested_length = request.end - request.start;
   return map.is_identity();
 }

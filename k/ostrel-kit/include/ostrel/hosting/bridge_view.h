@@ -5,7 +5,7 @@
 // and revision() (which moves with every attach); the product adds how a new
 // attachment's editor is made and how its editor thread is named.
 //
-// [host ui thread] Every function.
+// [ui thread] Every function.
 
 #include <cstdint>
 #include <functional>

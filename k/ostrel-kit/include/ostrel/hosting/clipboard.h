@@ -22,7 +22,7 @@ void set_clipboard_reachable(ui::Context& ctx, bool reachable);
 // host: on Linux a hidden window on a connection of its own, which serves the text to
 // other programs until another owner takes over or this object goes.
 //
-// [editor thread] Every call on the thread that opened it.
+// [ui thread] Every call on the thread that opened it.
 class ClipboardOwner {
  public:
   static std::expected<ClipboardOwner, ChildWindowError> open();

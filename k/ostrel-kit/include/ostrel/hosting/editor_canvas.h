@@ -28,7 +28,7 @@ class EditorCanvas {
   // Runs one toolkit frame with `raw` (whose pixels_per_point is the scale) and `update`,
   // then paints it into width x height pixels; sides are raised to at least 1. The
   // frame's output is answered for its platform requests (links, cursor, repaint).
-  // [the thread that owns ctx]
+  // [ui thread]
   ui::FrameOutput draw(ui::Context& ctx, ui::RawInput raw, std::uint32_t width,
                        std::uint32_t height, const std::function<void(ui::Ui&)>& update);
   // The last painted frame: width x height pixels of the last draw.

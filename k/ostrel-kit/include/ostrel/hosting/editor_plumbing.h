@@ -4,7 +4,7 @@
 // first asks for the factory (and never clears), and the base of the runners' app over
 // the product's editor.
 //
-// [any thread] EditorConstructorCell; [editor thread] EditorRunnerApp.
+// [any thread] EditorConstructorCell; [ui thread] EditorRunnerApp.
 
 #include <atomic>
 #include <memory>

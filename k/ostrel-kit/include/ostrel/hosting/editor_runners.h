@@ -46,12 +46,12 @@ struct EditorFrameResult {
 
 // One frame at width x height pixels and `scale` (sides at least 1, the scale clamped):
 // the toolkit runs with `raw` and `update` and the frame is painted into `canvas`.
-// [the thread that owns ctx]
+// [ui thread]
 EditorFrameResult draw_editor_frame(ui::Context& ctx, EditorCanvas& canvas, std::uint32_t width,
                                     std::uint32_t height, float scale, ui::RawInput raw,
                                     const std::function<void(ui::Ui&)>& update);
 
-// The editor in a child window of an X11 parent. [host ui thread]
+// The editor in a child window of an X11 parent. [ui thread]
 class X11Runner {
  public:
   // Prepares a context for the app, creates the child window and starts the tick; fails when the
@@ -85,9 +85,9 @@ class X11Runner {
 using EditorRunner = std::variant<std::monostate, X11Runner, FrameSurfaceRunner>;
 
 // Hands the message to the runner (at once in window mode, through the channel in
-// frame-surface mode). [host ui thread]
+// frame-surface mode). [ui thread]
 void send_runner_message(EditorRunner& runner, const RunnerMessage& message);
-// Stops the runner and leaves none. [host ui thread]
+// Stops the runner and leaves none. [ui thread]
 void stop_runner(EditorRunner& runner);
 
 }  // namespace ostrel

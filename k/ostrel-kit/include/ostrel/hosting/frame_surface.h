@@ -75,7 +75,7 @@ class RunnerLatest {
   std::optional<RunnerMessage> size_, scale_, focus_;  // under mutex_
 };
 
-// The embedding surface. [editor thread] Every call comes from the loop's thread.
+// The embedding surface. [ui thread] Every call comes from the loop's thread.
 class FrameSurfaceHost {
  public:
   struct Input {
@@ -100,7 +100,7 @@ class FrameSurfaceHost {
   virtual bool copy_text(std::string_view /*text*/) { return false; }
 };
 
-// The product's editor. [editor thread]
+// The product's editor. [ui thread]
 class FrameSurfaceApp {
  public:
   virtual ~FrameSurfaceApp() = default;

@@ -21,7 +21,7 @@ inline constexpr std::chrono::milliseconds kPickerShutdownBound{2000};
 
 // Starts a picker thread named `name` (shortened for the OS) that runs `body`
 // showing `dialog`; false when the thread cannot start (nothing is then picked).
-// [ui thread, editor thread]
+// [ui thread]
 bool start_picker_thread(std::string_view name, std::shared_ptr<FileDialog> dialog,
                          std::function<void()> body);
 

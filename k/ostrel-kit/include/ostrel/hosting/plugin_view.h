@@ -8,7 +8,7 @@
 // gives its sizes, its surface input rules and a link: the editor it runs, the editor
 // thread's name and the delivery of its host edits.
 //
-// [host ui thread] Every method.
+// [ui thread] Every method.
 
 #include <atomic>
 #include <cstdint>
@@ -36,7 +36,7 @@ struct PluginViewSizes {
   std::uint32_t min_height = 0;
 };
 
-// What the view asks of the product. [host ui thread]
+// What the view asks of the product. [ui thread]
 class PluginViewLink {
  public:
   virtual ~PluginViewLink() = default;
@@ -140,7 +140,7 @@ class PluginView final : public vst3::abi::ComObject<PluginView, 2> {
   static const vst3::abi::IPlugViewContentScaleSupportVtbl kScaleTable;
 };
 
-// The view createView returns, with the only reference. [host ui thread]
+// The view createView returns, with the only reference. [ui thread]
 vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<PluginViewLink> link,
                                          PluginViewSizes sizes, SurfaceInputRules input_rules = {});
 

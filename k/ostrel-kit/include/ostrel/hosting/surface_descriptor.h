@@ -42,7 +42,7 @@ void translate_surface_events(std::span<const vst3::abi::EditorInputEvent> event
                               ui::RawInput& raw, HostBridgeBatch& host_state, float scale = 1.0f,
                               SurfaceInputRules rules = {});
 
-// The kit loop's host, over a copy of the descriptor. [editor thread]
+// The kit loop's host, over a copy of the descriptor. [ui thread]
 std::unique_ptr<FrameSurfaceHost> make_surface_host(
     const vst3::abi::FrameSurfaceDescriptor& descriptor, SurfaceInputRules rules = {});
 }  // namespace ostrel

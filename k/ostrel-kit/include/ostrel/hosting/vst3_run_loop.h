@@ -4,7 +4,7 @@
 // registration, and the host's result code is passed through (0 is success). What is still
 // registered when the bridge goes away is unregistered then. Null without a run loop.
 //
-// [host ui thread] Every call and callback.
+// [ui thread] Every call and callback.
 
 #include <memory>
 

@@ -101,6 +101,50 @@ void paint_chrome(const ui::Ui& ui, const Theme& theme, const Chrome& c) {
   }
 }
 
+// Escape clears the text, or (with no text) gives the focus up; an input method's
+// composition takes its own Escape.
+void escape_key(ui::Context& ctx, ui::Id input_id, std::string& text, bool composing,
+                SearchResponse& out) {
+  if (composing) {
+    if (ctx.input().key_pressed(ui::Key::escape)) ctx.request_focus(input_id);
+    return;
+  }
+  if (!ctx.input_mut().consume_key(ui::Modifiers::none(), ui::Key::escape)) return;
+  if (!text.empty()) {
+    clear_search_text(ctx, input_id, text);
+    out.cleared = true;
+    ctx.request_focus(input_id);
+  } else {
+    ctx.surrender_focus(input_id);
+  }
+}
+
+// The clear button at the right end: it clears the text and keeps the focus in it.
+void clear_button(ui::Ui& ui, const Theme& theme, ui::Rect rect, ui::Id field_id, ui::Id input_id,
+                  std::string& text, bool enabled, const std::string& label, SearchResponse& out) {
+  ui::Context& ctx = ui.ctx();
+  const ui::Rect button =
+      detail::rect_around({rect.max.x - 14.0f, rect.center().y}, {20.0f, 20.0f});
+  const ui::Response r = ui.interact(button, field_id.with("clear"), ui::Sense::click_only());
+  if (r.clicked() && enabled) {
+    clear_search_text(ctx, input_id, text);
+    out.cleared = true;
+    ctx.request_focus(input_id);
+    ctx.request_repaint();
+    if (r.has_focus) detail::consume_activation_keys(ctx);
+  }
+  describe(r, [&] { return button_info(r.enabled, label, false); });
+  if (detail::visible_in(ui, button)) {
+    const ui::Painter painter = ui.painter();
+    const ui::Vec2 c = button.center();
+    if (r.hovered || r.has_focus) painter.circle(c, 8.5f, theme.hover, {});
+    if (r.has_focus) painter.circle(c, 8.5f, {}, {1.25f, theme.accent});
+    paint_icon(Icon::Close, painter, detail::rect_around(c, {12.0f, 12.0f}),
+               r.hovered ? theme.text : theme.text_muted);
+  }
+  ui::show_tooltip_text(r, label);
+}
+
 }  // namespace
 
 ui::Id search_input_id(ui::Id field_id) {
@@ -163,19 +207,7 @@ SearchResponse SearchField::show(ui::Ui& ui) const {
   // Focus and the input method, before the editor runs.
   const bool focused = ctx.has_focus(input_id) && !focus_may_move(ctx.input());
   const bool composing = track_composition(ctx, field_id, focused);
-  if (focused && enabled) {
-    if (composing) {
-      if (ctx.input().key_pressed(ui::Key::escape)) ctx.request_focus(input_id);
-    } else if (ctx.input_mut().consume_key(ui::Modifiers::none(), ui::Key::escape)) {
-      if (!text.empty()) {
-        clear_search_text(ctx, input_id, text);
-        out.cleared = true;
-        ctx.request_focus(input_id);
-      } else {
-        ctx.surrender_focus(input_id);
-      }
-    }
-  }
+  if (focused && enabled) escape_key(ctx, input_id, text, composing, out);
 
   // Geometry.
   const float room = std::max(ui.available_size().x, kMinTextWidth);
@@ -219,28 +251,8 @@ SearchResponse SearchField::show(ui::Ui& ui) const {
   edit.font = ui::FontId{m.text_size, std::string(ui::kProportionalFamily)};
   out.response = ui::text_edit(ui, text, edit).response;
 
-  if (clear_button) {
-    const ui::Rect button =
-        detail::rect_around({rect.max.x - 14.0f, rect.center().y}, {20.0f, 20.0f});
-    const ui::Response r = ui.interact(button, field_id.with("clear"), ui::Sense::click_only());
-    if (r.clicked() && enabled) {
-      clear_search_text(ctx, input_id, text);
-      out.cleared = true;
-      ctx.request_focus(input_id);
-      ctx.request_repaint();
-      if (r.has_focus) detail::consume_activation_keys(ctx);
-    }
-    describe(r, [&] { return button_info(r.enabled, clear_label_, false); });
-    if (detail::visible_in(ui, button)) {
-      const ui::Painter painter = ui.painter();
-      const ui::Vec2 c = button.center();
-      if (r.hovered || r.has_focus) painter.circle(c, 8.5f, theme.hover, {});
-      if (r.has_focus) painter.circle(c, 8.5f, {}, {1.25f, theme.accent});
-      paint_icon(Icon::Close, painter, detail::rect_around(c, {12.0f, 12.0f}),
-                 r.hovered ? theme.text : theme.text_muted);
-    }
-    ui::show_tooltip_text(r, clear_label_);
-  }
+  if (clear_button)
+    ostrel::clear_button(ui, theme, rect, field_id, input_id, text, enabled, clear_label_, out);
 
   // The area left of the text moves focus into it.
   const ui::Response lead = ui.interact(ui::Rect{rect.min, {text_left, rect.max.y}},

@@ -188,6 +188,93 @@ float progress_fill_width(float fraction, float bar_width) {
   return std::clamp(fraction * bar_width, 8.0f, std::max(bar_width, 8.0f));
 }
 
+namespace {
+
+// The tile, the title and detail, and the percentage when the progress is known.
+void progress_heading(ui::Context& ctx, ui::Ui& inner, const ProgressDialog& d, const Theme& theme,
+                      std::optional<float> shown) {
+  const float row_w = std::max(inner.available_size().x, 220.0f);
+  std::string figure;
+  float figure_w = 0.0f;
+  const ui::FontId figure_font = font(22.0f, ui::kMonospaceFamily);
+  if (shown) {
+    figure = std::to_string(static_cast<int>(std::lround(*shown * 100.0f))) + "%";
+    figure_w = std::max(text_width(ctx, figure, figure_font) + 14.0f, 58.0f);
+  }
+  inner.horizontal([&](ui::Ui& row) {
+    row.set_min_width(row_w);
+    row.set_min_height(46.0f);
+    row.style_mut().spacing.item_spacing.x = 12.0f;
+    mark_tile(row, theme, d.icon, 46.0f, BadgeTone::Accent, true,
+              phase(ctx, theme, d.id, keys::kProgressTile, 1.4f));
+    const float cw = std::max(row_w - 46.0f - 14.0f - figure_w, 96.0f);
+    row.with_layout(ui::Layout::top_down(), [&](ui::Ui& col) {
+      col.set_min_width(cw);
+      col.style_mut().spacing.item_spacing.y = 3.0f;
+      col.add_space(blank(d.detail) ? 12.0f : 4.0f);
+      text_block(col, d.title, heading_font(col, 15.0f), theme.text, cw);
+      if (!blank(d.detail)) text_block(col, *d.detail, font(12.0f), theme.text_muted, cw);
+    });
+    if (shown)
+      row.with_layout(ui::Layout::right_to_left(), [&](ui::Ui& right) {
+        text_block(right, figure, figure_font, theme.accent_text, INFINITY);
+      });
+  });
+}
+
+// The status line, the bar, the elapsed time and the steps.
+void progress_body(ui::Context& ctx, ui::Ui& body, const ProgressDialog& d, const Theme& theme,
+                   const DialogTexts& texts, std::optional<float> shown) {
+  ui::Frame frame;
+  frame.inner_margin = {12.0f, 12.0f, 12.0f, 12.0f};
+  frame.show(body, [&](ui::Ui& inner) {
+    inner.set_min_width(inner.available_size().x);
+    progress_heading(ctx, inner, d, theme, shown);
+    inner.add_space(14.0f);
+    text_block(inner, blank(d.status) ? texts.working : *d.status, font(12.5f), theme.text,
+               inner.available_size().x);
+    inner.add_space(10.0f);
+    progress_bar(inner, theme, d.id, shown);
+    inner.add_space(10.0f);
+    inner.horizontal([&](ui::Ui& row) {
+      row.set_min_width(std::max(inner.available_size().x, 180.0f));
+      row.set_min_height(20.0f);
+      row.style_mut().spacing.item_spacing.x = 6.0f;
+      text_block(row, texts.elapsed, font(11.5f), theme.text_muted, INFINITY);
+      text_block(row, format_elapsed(d.elapsed_seconds), font(11.5f, ui::kMonospaceFamily),
+                 theme.text, INFINITY);
+    });
+    if (!d.steps.empty()) {
+      inner.add_space(12.0f);
+      menu_separator(inner);
+      inner.add_space(12.0f);
+      step_list(inner, theme, d.id, d.steps);
+    }
+  });
+}
+
+// Cancel, or the spinner while cancelling; true when cancel was clicked.
+bool progress_footer(ui::Ui& footer, const Theme& theme, const DialogTexts& texts,
+                     const std::string& cancel_text, bool cancelling) {
+  bool clicked = false;
+  footer.horizontal([&](ui::Ui& row) {
+    row.set_min_width(std::max(footer.available_size().x, 120.0f));
+    row.set_min_height(28.0f);
+    row.with_layout(ui::Layout::right_to_left(), [&](ui::Ui& right) {
+      right.style_mut().spacing.item_spacing.x = 8.0f;
+      if (cancelling) {
+        Spinner::show(right, 14.0f, theme.text_muted);
+        text_block(right, texts.cancelling, font(12.0f), theme.text_muted, INFINITY);
+      } else {
+        clicked = Button::secondary(cancel_text).size(ButtonSize::Medium).show(right).clicked();
+      }
+    });
+  });
+  return clicked;
+}
+
+}  // namespace
+
 bool ProgressDialog::show(ui::Context& ctx) const {
   const Theme theme = Theme::for_ctx(ctx);
   const DialogTexts& texts = dialog_texts(active_language(ctx));
@@ -209,76 +296,11 @@ bool ProgressDialog::show(ui::Context& ctx) const {
   spec.close_on_outside_click = may_cancel;
 
   auto body = [&](ui::Ui& body, const DialogMotion&) {
-    ui::Frame frame;
-    frame.inner_margin = {12.0f, 12.0f, 12.0f, 12.0f};
-    frame.show(body, [&](ui::Ui& inner) {
-      inner.set_min_width(inner.available_size().x);
-      const float row_w = std::max(inner.available_size().x, 220.0f);
-      std::string figure;
-      float figure_w = 0.0f;
-      const ui::FontId figure_font = font(22.0f, ui::kMonospaceFamily);
-      if (shown) {
-        figure = std::to_string(static_cast<int>(std::lround(*shown * 100.0f))) + "%";
-        figure_w = std::max(text_width(ctx, figure, figure_font) + 14.0f, 58.0f);
-      }
-      inner.horizontal([&](ui::Ui& row) {
-        row.set_min_width(row_w);
-        row.set_min_height(46.0f);
-        row.style_mut().spacing.item_spacing.x = 12.0f;
-        mark_tile(row, theme, icon, 46.0f, BadgeTone::Accent, true,
-                  phase(ctx, theme, id, keys::kProgressTile, 1.4f));
-        const float cw = std::max(row_w - 46.0f - 14.0f - figure_w, 96.0f);
-        row.with_layout(ui::Layout::top_down(), [&](ui::Ui& col) {
-          col.set_min_width(cw);
-          col.style_mut().spacing.item_spacing.y = 3.0f;
-          col.add_space(blank(detail) ? 12.0f : 4.0f);
-          text_block(col, title, heading_font(col, 15.0f), theme.text, cw);
-          if (!blank(detail)) text_block(col, *detail, font(12.0f), theme.text_muted, cw);
-        });
-        if (shown)
-          row.with_layout(ui::Layout::right_to_left(), [&](ui::Ui& right) {
-            text_block(right, figure, figure_font, theme.accent_text, INFINITY);
-          });
-      });
-      inner.add_space(14.0f);
-      text_block(inner, blank(status) ? texts.working : *status, font(12.5f), theme.text,
-                 inner.available_size().x);
-      inner.add_space(10.0f);
-      progress_bar(inner, theme, id, shown);
-      inner.add_space(10.0f);
-      inner.horizontal([&](ui::Ui& row) {
-        row.set_min_width(std::max(inner.available_size().x, 180.0f));
-        row.set_min_height(20.0f);
-        row.style_mut().spacing.item_spacing.x = 6.0f;
-        text_block(row, texts.elapsed, font(11.5f), theme.text_muted, INFINITY);
-        text_block(row, format_elapsed(elapsed_seconds), font(11.5f, ui::kMonospaceFamily),
-                   theme.text, INFINITY);
-      });
-      if (!steps.empty()) {
-        inner.add_space(12.0f);
-        menu_separator(inner);
-        inner.add_space(12.0f);
-        step_list(inner, theme, id, steps);
-      }
-    });
+    progress_body(ctx, body, *this, theme, texts, shown);
     return 0;
   };
   auto footer = [&](ui::Ui& footer) {
-    bool clicked = false;
-    footer.horizontal([&](ui::Ui& row) {
-      row.set_min_width(std::max(footer.available_size().x, 120.0f));
-      row.set_min_height(28.0f);
-      row.with_layout(ui::Layout::right_to_left(), [&](ui::Ui& right) {
-        right.style_mut().spacing.item_spacing.x = 8.0f;
-        if (cancelling) {
-          Spinner::show(right, 14.0f, theme.text_muted);
-          text_block(right, texts.cancelling, font(12.0f), theme.text_muted, INFINITY);
-        } else {
-          clicked = Button::secondary(cancel_text).size(ButtonSize::Medium).show(right).clicked();
-        }
-      });
-    });
-    return clicked;
+    return progress_footer(footer, theme, texts, cancel_text, cancelling);
   };
 
   bool requested = false;

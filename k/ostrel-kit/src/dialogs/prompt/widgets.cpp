@@ -185,121 +185,152 @@ ConfirmDecision PromptDialog::show(ui::Context& ctx, std::string& text) const {
   return decision;
 }
 
-ConfirmDecision ConfirmDialog::show(ui::Context& ctx) const {
-  const Theme theme = Theme::for_ctx(ctx);
-  const DialogTexts& texts = dialog_texts(active_language(ctx));
-  const Preset p = preset(kind, texts);
-  const ui::Id typed_key = key_child(id, keys::kConfirmTyped);
-  const ui::Id focused_key = key_child(id, keys::kConfirmFocused);
-  const ui::Color32 tone_colour = badge_tone_color(theme, p.tone);
-  const ui::Color32 emphasis = emphasis_colour(theme, p.tone);
+namespace {
 
-  std::string typed = token ? state::read_or<std::string>(ctx, typed_key, std::string()) : "";
+// What the confirmation's body works with each frame.
+struct ConfirmFrame {
+  const ConfirmDialog& dialog;
+  Theme theme;
+  const DialogTexts& texts;
+  Preset p;
+  ui::Id typed_key;
+  ui::Id focused_key;
+  ui::Color32 tone_colour;
+  ui::Color32 emphasis;
+  std::string typed;  // the token typed so far
   TokenMatch match;
-  if (token) match = match_token(*token, typed);
-  bool allowed = !token || match.exact;
+  bool allowed = false;  // the confirm button is enabled
+};
+
+// The title beside its mark tile.
+void confirm_heading(ui::Ui& body, const ConfirmFrame& f) {
+  body.horizontal([&](ui::Ui& row) {
+    row.style_mut().spacing.item_spacing.x = 14.0f;
+    mark_tile(row, f.theme, f.p.title_icon, 42.0f, f.p.tone, false, 0.0f);
+    const float cw = std::max(row.available_size().x - 32.0f, 80.0f);
+    row.with_layout(ui::Layout::top_down(), [&](ui::Ui& col) {
+      col.set_min_width(cw);
+      col.add_space(std::max((42.0f - 20.0f) * 0.5f, 0.0f));
+      text_block(col, f.dialog.title.value_or(f.p.title), heading_font(col, 16.5f), f.theme.text,
+                 cw);
+    });
+  });
+  body.add_space(12.0f);
+}
+
+// The detail line with its icon in the tone colour, on a card.
+void detail_card(ui::Ui& body, const ConfirmFrame& f, std::string_view detail) {
+  ui::Frame card;
+  card.inner_margin = {14.0f, 14.0f, 11.0f, 11.0f};
+  card.fill = f.theme.dark ? f.theme.surface : f.theme.background;
+  card.corner_radius = ui::CornerRadius::same(9.0f);
+  card.stroke = ui::Stroke{1.0f, f.theme.border};
+  card.show(body, [&](ui::Ui& inner) {
+    inner.horizontal([&](ui::Ui& row) {
+      row.style_mut().spacing.item_spacing.x = 9.0f;
+      row.set_min_width(std::max(row.available_size().x, 120.0f));
+      const ui::Rect cell = row.allocate_space({15.0f, 15.0f});
+      paint_icon(f.p.detail_icon, row.painter(), cell, f.tone_colour);
+      text_block(row, detail, font(12.5f), f.tone_colour, std::max(row.available_size().x, 80.0f));
+    });
+  });
+  body.add_space(12.0f);
+}
+
+// The strip under the field that fills as the typed text matches the token.
+void paint_match_strip(ui::Context& ctx, ui::Ui& body, const ConfirmFrame& f) {
+  const Theme& theme = f.theme;
+  const TokenMatch& match = f.match;
+  const ui::Rect strip = body.allocate_space({std::max(body.available_size().x, 60.0f), 4.0f});
+  const ui::Rect track{{strip.min.x, strip.center().y - 1.5f},
+                       {strip.max.x, strip.center().y + 1.5f}};
+  body.painter().rect_filled(track, ui::CornerRadius::same(1.0f),
+                             mix_colors(theme.surface, theme.border, theme.dark ? 0.42f : 0.54f));
+  const float n = static_cast<float>(std::max<std::size_t>(match.token, 1));
+  const float target =
+      std::min(match.mismatch ? std::max(static_cast<float>(match.typed) / n, 0.14f)
+                              : static_cast<float>(match.matched) / n,
+               1.0f);
+  const float fraction =
+      smooth_value(ctx, key_child(f.dialog.id, keys::kConfirmMatch), target, 20.0f);
+  const float fill = fraction * track.width();
+  if (fill > 0.5f) {
+    const ui::Color32 colour =
+        match.exact ? theme.success : (match.mismatch ? theme.danger : f.emphasis);
+    body.painter().rect_filled({track.min, {track.min.x + fill, track.max.y}},
+                               ui::CornerRadius::same(1.0f), colour);
+  }
+}
+
+// The token's counter, field and match strip; true when Enter was pressed in the
+// field.
+bool token_entry(ui::Context& ctx, ui::Ui& body, ConfirmFrame& f, std::string_view token) {
+  const Theme& theme = f.theme;
+  body.add_space(14.0f);
+  ui::Color32 counter_colour = theme.text_muted;
+  if (f.match.exact)
+    counter_colour = theme.success;
+  else if (f.match.mismatch)
+    counter_colour = theme.danger;
+  else if (f.match.matched > 0)
+    counter_colour = f.emphasis;
+  label_row(body, fill_placeholder(f.texts.type_to_confirm, "token", token),
+            mix_colors(theme.text, theme.text_muted, 0.14f),
+            std::to_string(f.match.matched) + " / " + std::to_string(f.match.token),
+            counter_colour);
+  body.add_space(5.0f);
+  TextField input(f.dialog.id.with(keys::kConfirmField).value(), f.typed);
+  input.desired_width(std::max(body.available_size().x, 64.0f)).hint(std::string(token));
+  if (f.match.exact)
+    input.message(FieldMessage::Success);
+  else if (f.match.mismatch)
+    input.message(FieldMessage::Error);
+  const TextFieldResponse field = input.show(body);
+  state::write<std::string>(ctx, f.typed_key, f.typed);
+  if (field.response.changed) {
+    f.match = match_token(token, f.typed);
+    f.allowed = f.match.exact;
+  }
+  body.add_space(5.0f);
+  paint_match_strip(ctx, body, f);
+  if (!state::read_or<bool>(ctx, f.focused_key, false)) {
+    field.response.request_focus();
+    state::write<bool>(ctx, f.focused_key, true);
+  }
+  const bool enter = field.enter_pressed;
+  if (enter && !f.match.exact && !f.dialog.destructive) field.response.request_focus();
+  return enter;
+}
+
+}  // namespace
+
+ConfirmDecision ConfirmDialog::show(ui::Context& ctx) const {
+  const DialogTexts& texts = dialog_texts(active_language(ctx));
+  ConfirmFrame f{*this, Theme::for_ctx(ctx), texts, preset(kind, texts)};
+  f.typed_key = key_child(id, keys::kConfirmTyped);
+  f.focused_key = key_child(id, keys::kConfirmFocused);
+  f.tone_colour = badge_tone_color(f.theme, f.p.tone);
+  f.emphasis = emphasis_colour(f.theme, f.p.tone);
+  f.typed = token ? state::read_or<std::string>(ctx, f.typed_key, std::string()) : "";
+  if (token) f.match = match_token(*token, f.typed);
+  f.allowed = !token || f.match.exact;
 
   SheetSpec spec(id);
   spec.close_label = std::string(texts.close);
   spec.width = 472.0f;
-
   const auto shown = show_sheet_with(
       ctx, spec,
       [&](ui::Ui& body, const DialogMotion&) {
-        bool enter = false;
-        body.horizontal([&](ui::Ui& row) {
-          row.style_mut().spacing.item_spacing.x = 14.0f;
-          mark_tile(row, theme, p.title_icon, 42.0f, p.tone, false, 0.0f);
-          const float cw = std::max(row.available_size().x - 32.0f, 80.0f);
-          row.with_layout(ui::Layout::top_down(), [&](ui::Ui& col) {
-            col.set_min_width(cw);
-            col.add_space(std::max((42.0f - 20.0f) * 0.5f, 0.0f));
-            text_block(col, title.value_or(p.title), heading_font(col, 16.5f), theme.text, cw);
-          });
-        });
-        body.add_space(12.0f);
-        if (detail && !detail->empty()) {
-          ui::Frame card;
-          card.inner_margin = {14.0f, 14.0f, 11.0f, 11.0f};
-          card.fill = theme.dark ? theme.surface : theme.background;
-          card.corner_radius = ui::CornerRadius::same(9.0f);
-          card.stroke = ui::Stroke{1.0f, theme.border};
-          card.show(body, [&](ui::Ui& inner) {
-            inner.horizontal([&](ui::Ui& row) {
-              row.style_mut().spacing.item_spacing.x = 9.0f;
-              row.set_min_width(std::max(row.available_size().x, 120.0f));
-              const ui::Rect cell = row.allocate_space({15.0f, 15.0f});
-              paint_icon(p.detail_icon, row.painter(), cell, tone_colour);
-              text_block(row, *detail, font(12.5f), tone_colour,
-                         std::max(row.available_size().x, 80.0f));
-            });
-          });
-          body.add_space(12.0f);
-        }
-        text_block(body, message, font(13.0f), mix_colors(theme.text, theme.text_muted, 0.25f),
+        confirm_heading(body, f);
+        if (detail && !detail->empty()) detail_card(body, f, *detail);
+        text_block(body, message, font(13.0f), mix_colors(f.theme.text, f.theme.text_muted, 0.25f),
                    body.available_size().x);
-        if (!token) return enter;
-
-        body.add_space(14.0f);
-        ui::Color32 counter_colour = theme.text_muted;
-        if (match.exact)
-          counter_colour = theme.success;
-        else if (match.mismatch)
-          counter_colour = theme.danger;
-        else if (match.matched > 0)
-          counter_colour = emphasis;
-        label_row(body, fill_placeholder(texts.type_to_confirm, "token", *token),
-                  mix_colors(theme.text, theme.text_muted, 0.14f),
-                  std::to_string(match.matched) + " / " + std::to_string(match.token),
-                  counter_colour);
-        body.add_space(5.0f);
-        TextField input(id.with(keys::kConfirmField).value(), typed);
-        input.desired_width(std::max(body.available_size().x, 64.0f)).hint(std::string(*token));
-        if (match.exact)
-          input.message(FieldMessage::Success);
-        else if (match.mismatch)
-          input.message(FieldMessage::Error);
-        const TextFieldResponse field = input.show(body);
-        state::write<std::string>(ctx, typed_key, typed);
-        if (field.response.changed) {
-          match = match_token(*token, typed);
-          allowed = match.exact;
-        }
-
-        body.add_space(5.0f);
-        const ui::Rect strip =
-            body.allocate_space({std::max(body.available_size().x, 60.0f), 4.0f});
-        const ui::Rect track{{strip.min.x, strip.center().y - 1.5f},
-                             {strip.max.x, strip.center().y + 1.5f}};
-        body.painter().rect_filled(
-            track, ui::CornerRadius::same(1.0f),
-            mix_colors(theme.surface, theme.border, theme.dark ? 0.42f : 0.54f));
-        const float n = static_cast<float>(std::max<std::size_t>(match.token, 1));
-        const float target =
-            std::min(match.mismatch ? std::max(static_cast<float>(match.typed) / n, 0.14f)
-                                    : static_cast<float>(match.matched) / n,
-                     1.0f);
-        const float fraction = smooth_value(ctx, key_child(id, keys::kConfirmMatch), target, 20.0f);
-        const float fill = fraction * track.width();
-        if (fill > 0.5f) {
-          const ui::Color32 colour =
-              match.exact ? theme.success : (match.mismatch ? theme.danger : emphasis);
-          body.painter().rect_filled({track.min, {track.min.x + fill, track.max.y}},
-                                     ui::CornerRadius::same(1.0f), colour);
-        }
-
-        if (!state::read_or<bool>(ctx, focused_key, false)) {
-          field.response.request_focus();
-          state::write<bool>(ctx, focused_key, true);
-        }
-        enter = field.enter_pressed;
-        if (enter && !match.exact && !destructive) field.response.request_focus();
-        return enter;
+        return token ? token_entry(ctx, body, f, *token) : false;
       },
       [&](ui::Ui& footer) {
         return decision_footer(footer, std::string(cancel_label.value_or(texts.cancel)),
-                               std::string(confirm_label.value_or(p.verb)), allowed,
-                               p.tone == BadgeTone::Danger);
+                               std::string(confirm_label.value_or(f.p.verb)), f.allowed,
+                               f.p.tone == BadgeTone::Danger);
       });
 
   ConfirmDecision decision = shown.footer.value_or(ConfirmDecision::None);
@@ -308,7 +339,7 @@ ConfirmDecision ConfirmDialog::show(ui::Context& ctx) const {
   if (decision == ConfirmDecision::None && (shown.body.value_or(false) || plain_enter(ctx))) {
     if (destructive)
       decision = ConfirmDecision::Cancelled;
-    else if (allowed)
+    else if (f.allowed)
       decision = ConfirmDecision::Confirmed;
     else
       start_shake(ctx, id);
@@ -316,8 +347,8 @@ ConfirmDecision ConfirmDialog::show(ui::Context& ctx) const {
   decision =
       resolve_decision(ctx, key_child(id, keys::kConfirmDecision), ConfirmDecision::None, decision);
   if (decision != ConfirmDecision::None) {
-    state::remove<std::string>(ctx, typed_key);
-    state::remove<bool>(ctx, focused_key);
+    state::remove<std::string>(ctx, f.typed_key);
+    state::remove<bool>(ctx, f.focused_key);
   }
   return decision;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "components/control_common.h"
+#include "base/overloaded.h"
 #include "dialogs/surface/dialog_parts.h"
 #include "ostrel/components/badge.h"
 #include "ostrel/components/button.h"
@@ -30,16 +31,13 @@
 namespace ostrel {
 namespace {
 
+using base::Overloaded;
+
 constexpr float kWidth = 496.0f;
 
 ui::FontId font(float size, std::string_view family = ui::kProportionalFamily) {
   return ui::FontId{size, std::string(family)};
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 void header(ui::Ui& body, const Theme& theme, const UnsavedTexts& t) {
   const float column = std::max(body.available_size().x - 42.0f - 14.0f - 32.0f, 160.0f);

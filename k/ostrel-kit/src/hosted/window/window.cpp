@@ -1,11 +1,12 @@
 // One frame of a hosted editor window: settings sync, entrance, placement, chrome, the
 // editor image and the input forwarded to the editor.
 
+#include "ostrel/hosted/window.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "base/utf8.h"
-#include "ostrel/hosted/window.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
@@ -118,16 +119,13 @@ struct AreaMapping {
   }
 };
 
-void forward_input(ui::Context& ctx, HostedWindowSlot& slot, HostedEditorSurface& surface,
-                   const AreaMapping& map, const ui::Response& area, ui::LayerId layer) {
-  const ui::InputState& input = ctx.input();
-  const std::uint32_t held_mods = hosted_modifier_bits(input.modifiers);
-
-  // Keyboard focus: a press into the area (or a drag, or a keyboard activation) takes it;
-  // a press elsewhere, or another widget taking the toolkit's focus, gives it up.
+// Keyboard focus: a press into the area (or a drag, or a keyboard activation) takes it;
+// a press elsewhere, or another widget taking the toolkit's focus, gives it up.
+void update_keyboard_focus(ui::Context& ctx, HostedWindowSlot& slot, HostedEditorSurface& surface,
+                           const AreaMapping& map, const ui::Response& area, ui::LayerId layer) {
   bool focus = slot.keyboard_focus;
   bool pressed_inside = false, pressed_outside = false;
-  for (const ui::Event& e : input.events) {
+  for (const ui::Event& e : ctx.input().events) {
     if (e.kind != ui::EventKind::pointer_button || !e.pressed) continue;
     if (map.area.contains(e.pos) && ctx.layer_at(e.pos) == layer)
       pressed_inside = true;
@@ -148,70 +146,66 @@ void forward_input(ui::Context& ctx, HostedWindowSlot& slot, HostedEditorSurface
     slot.keyboard_focus = focus;
     if (!focus && ctx.has_focus(area.id)) ctx.surrender_focus(area.id);
   }
+}
 
-  const std::optional<ui::Vec2> hover = ctx.pointer_hover_pos();
-  const bool over_now = hover && map.area.contains(*hover) && ctx.layer_at(*hover) == layer;
-  if (over_now) ctx.set_cursor_icon(hosted_cursor_icon(surface.cursor_kind()));
-
-  for (const ui::Event& e : input.events) {
-    switch (e.kind) {
-      case ui::EventKind::pointer_moved: {
-        if (map.area.contains(e.pos) || slot.pointer_capture || area.dragged) {
-          HostedEvent out;
-          out.kind = HostedEventKind::PointerMove;
-          out.modifiers = held_mods;
-          const ui::Vec2 p = map.to_editor(e.pos);
-          out.x = p.x;
-          out.y = p.y;
-          surface.post(out);
-        }
-        break;
-      }
-      case ui::EventKind::pointer_button: {
-        const auto b = button_index(e.button);
-        if (!b) break;
-        const bool inside = map.area.contains(e.pos) && ctx.layer_at(e.pos) == layer;
-        if (e.pressed ? !inside : !slot.pointer_capture) break;
+// A pointer event in editor units: moves over the area (or while it drags or captures),
+// presses inside it and the releases of a captured pointer, wheels over it.
+void post_pointer_event(ui::Context& ctx, HostedWindowSlot& slot, HostedEditorSurface& surface,
+                        const AreaMapping& map, const ui::Response& area, ui::LayerId layer,
+                        const ui::Event& e, bool over_now, std::uint32_t held_mods) {
+  switch (e.kind) {
+    case ui::EventKind::pointer_moved: {
+      if (map.area.contains(e.pos) || slot.pointer_capture || area.dragged) {
         HostedEvent out;
-        out.kind = HostedEventKind::PointerButton;
-        out.button = *b;
-        out.pressed = e.pressed;
-        out.modifiers = hosted_modifier_bits(e.modifiers);
+        out.kind = HostedEventKind::PointerMove;
+        out.modifiers = held_mods;
         const ui::Vec2 p = map.to_editor(e.pos);
         out.x = p.x;
         out.y = p.y;
         surface.post(out);
-        slot.pointer_capture = e.pressed;
-        break;
       }
-      case ui::EventKind::wheel: {
-        if (!over_now) break;
-        // Points first (a line is 48, a page 240), then editor units, then the lines in
-        // which the editor reads a wheel.
-        const float per = e.wheel_unit == ui::WheelUnit::point ? 1.0f
-                          : e.wheel_unit == ui::WheelUnit::page ? 240.0f
-                                                                 : 48.0f;
-        HostedEvent out;
-        out.kind = HostedEventKind::Wheel;
-        out.modifiers = hosted_modifier_bits(e.modifiers);
-        out.x = e.delta.x * per * map.factor.x / 48.0f;
-        out.y = e.delta.y * per * map.factor.y / 48.0f;
-        surface.post(out);
-        break;
-      }
-      default: break;
+      return;
     }
+    case ui::EventKind::pointer_button: {
+      const auto b = button_index(e.button);
+      if (!b) return;
+      const bool inside = map.area.contains(e.pos) && ctx.layer_at(e.pos) == layer;
+      if (e.pressed ? !inside : !slot.pointer_capture) return;
+      HostedEvent out;
+      out.kind = HostedEventKind::PointerButton;
+      out.button = *b;
+      out.pressed = e.pressed;
+      out.modifiers = hosted_modifier_bits(e.modifiers);
+      const ui::Vec2 p = map.to_editor(e.pos);
+      out.x = p.x;
+      out.y = p.y;
+      surface.post(out);
+      slot.pointer_capture = e.pressed;
+      return;
+    }
+    case ui::EventKind::wheel: {
+      if (!over_now) return;
+      // Points first (a line is 48, a page 240), then editor units, then the lines in
+      // which the editor reads a wheel.
+      const float per = e.wheel_unit == ui::WheelUnit::point  ? 1.0f
+                        : e.wheel_unit == ui::WheelUnit::page ? 240.0f
+                                                              : 48.0f;
+      HostedEvent out;
+      out.kind = HostedEventKind::Wheel;
+      out.modifiers = hosted_modifier_bits(e.modifiers);
+      out.x = e.delta.x * per * map.factor.x / 48.0f;
+      out.y = e.delta.y * per * map.factor.y / 48.0f;
+      surface.post(out);
+      return;
+    }
+    default:
+      return;
   }
-  if (slot.pointer_was_over && !over_now) {
-    HostedEvent out;
-    out.kind = HostedEventKind::PointerLeft;
-    surface.post(out);
-  }
-  slot.pointer_was_over = over_now;
+}
 
-  if (!slot.keyboard_focus) return;
-  // The editor owns the keys and text it is given: nothing behind it acts on them too.
-  // Keys it is never given stay for the program's own shortcuts.
+// The editor owns the keys and text it is given: nothing behind it acts on them too.
+// Keys it is never given stay for the program's own shortcuts.
+void hand_over_keys(ui::Context& ctx, HostedEditorSurface& surface, std::uint32_t held_mods) {
   std::vector<ui::Event>& events = ctx.input_mut().events;
   for (auto it = events.begin(); it != events.end();) {
     const ui::Event& e = *it;
@@ -243,6 +237,26 @@ void forward_input(ui::Context& ctx, HostedWindowSlot& slot, HostedEditorSurface
     }
     it = events.erase(it);
   }
+}
+
+void forward_input(ui::Context& ctx, HostedWindowSlot& slot, HostedEditorSurface& surface,
+                   const AreaMapping& map, const ui::Response& area, ui::LayerId layer) {
+  const std::uint32_t held_mods = hosted_modifier_bits(ctx.input().modifiers);
+  update_keyboard_focus(ctx, slot, surface, map, area, layer);
+
+  const std::optional<ui::Vec2> hover = ctx.pointer_hover_pos();
+  const bool over_now = hover && map.area.contains(*hover) && ctx.layer_at(*hover) == layer;
+  if (over_now) ctx.set_cursor_icon(hosted_cursor_icon(surface.cursor_kind()));
+  for (const ui::Event& e : ctx.input().events)
+    post_pointer_event(ctx, slot, surface, map, area, layer, e, over_now, held_mods);
+  if (slot.pointer_was_over && !over_now) {
+    HostedEvent out;
+    out.kind = HostedEventKind::PointerLeft;
+    surface.post(out);
+  }
+  slot.pointer_was_over = over_now;
+
+  if (slot.keyboard_focus) hand_over_keys(ctx, surface, held_mods);
 }
 
 }  // namespace

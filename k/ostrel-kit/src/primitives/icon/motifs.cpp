@@ -4,6 +4,16 @@
 
 namespace ostrel::icon_parts {
 
+bool paint_from(std::span<const IconPainter> table, Icon icon, const IconCanvas& c) {
+  for (const IconPainter& p : table) {
+    if (p.icon == icon) {
+      p.paint(icon, c);
+      return true;
+    }
+  }
+  return false;
+}
+
 void append_arc(std::vector<ui::Vec2>& out, ui::Vec2 centre, float r, float a0, float a1, int n) {
   for (int i = 0; i <= n; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(n);

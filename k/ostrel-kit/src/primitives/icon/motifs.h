@@ -4,6 +4,7 @@
 // Everything is in design units on the 20-unit grid.
 
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "ostrel/primitives/icon.h"
@@ -11,6 +12,15 @@
 namespace ostrel::icon_parts {
 
 inline constexpr float kPi = std::numbers::pi_v<float>;
+
+// One icon's painter in a group's table; the icon is passed for painters that draw
+// two related icons.
+struct IconPainter {
+  Icon icon;
+  void (*paint)(Icon icon, const IconCanvas& c);
+};
+// Paints `icon` with its painter from `table`; false when the table has none.
+bool paint_from(std::span<const IconPainter> table, Icon icon, const IconCanvas& c);
 
 // Points of a circular arc from angle a0 to a1 (n segments, both ends included).
 void append_arc(std::vector<ui::Vec2>& out, ui::Vec2 centre, float r, float a0, float a1, int n);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/invariant.h"
 #include "ostrel/notation/staff/paint.h"
 #include "ostrel/notation/staff/paint_curves.h"
 
@@ -51,12 +52,6 @@ std::pair<float, float> staff_extent(const std::vector<engrave::StaffFrame>& fra
   return {frames.front().top_y, frames.back().top_y + 4 * frames.back().staff_space};
 }
 
-[[noreturn]] void broken_layout(const char* what, std::uint64_t index, std::size_t size) {
-  std::fprintf(stderr, "staff layout: %s %llu of %zu\n", what,
-               static_cast<unsigned long long>(index), size);
-  std::abort();
-}
-
 void paint_cursor(const ui::Painter& painter, const engrave::StaffSystem& system,
                   const std::vector<engrave::StaffFrame>& frames,
                   const engrave::NotationPlacement& placement, const StaffCursor& cursor, float s,
@@ -92,10 +87,10 @@ void paint_measure(const ui::Painter& painter, const StaffView& view, const scor
     const score::Measure& measure = part->measures[m.measure_index];
     paint_captions(painter, view.input, m, placement, measure.attributes.divisions, s,
                    roles.caption);
-    if (span >= view.input.spans.size()) broken_layout("a measure names span", span,
-                                                       view.input.spans.size());
-    paint_metronome_marks(painter, measure, m, view.input.spans[span], placement, view.input.ppq,
-                          s, roles.ink, lane);
+    if (span >= view.input.spans.size())
+      base::fail_invariant("a measure names a span outside the staff's spans");
+    paint_metronome_marks(painter, measure, m, view.input.spans[span], placement, view.input.ppq, s,
+                          roles.ink, lane);
   }
   paint_barline(painter, system, m, part, view.input.spans.size(), e.staff_count, s, roles.thin,
                 roles.thick);

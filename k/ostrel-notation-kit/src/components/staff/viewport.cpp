@@ -150,6 +150,126 @@ PitchDragResult pitch_drag(ui::Ui& ui, const ui::Response& response, bool editab
   return {};
 }
 
+namespace {
+
+// The cursor's measure and the fraction of it the cursor tick has reached.
+StaffCursor staff_cursor(const StaffView& view) {
+  StaffCursor cursor;
+  if (!view.cursor_present) return cursor;
+  const auto& spans = view.input.pointer_spans ? *view.input.pointer_spans : view.input.spans;
+  if (view.cursor_span >= spans.size()) return cursor;
+  const engrave::MeasureSpan& span = spans[view.cursor_span];
+  cursor.shown = true;
+  cursor.span_index = view.input.pointer_spans ? span.measure_index : view.cursor_span;
+  const std::uint64_t length =
+      std::max<std::uint64_t>(span.end - std::min(span.end, span.start), 1);
+  const std::uint64_t into =
+      std::min(view.cursor_tick > span.start ? view.cursor_tick - span.start : 0, length);
+  cursor.fraction = static_cast<float>(static_cast<double>(into) / static_cast<double>(length));
+  return cursor;
+}
+
+// The zoom keeps the point under it where it was: the previous engraving's layout at
+// its own origin.
+void keep_anchor(ui::Ui& ui, const StaffEngravings& engravings, const ui::Response& response,
+                 float height, ui::Vec2 origin) {
+  std::optional<PreviousLayout> previous;
+  if (engravings.previous) {
+    const auto& p = *engravings.previous;
+    previous = PreviousLayout{
+        &p.systems,
+        {response.rect.min.x,
+         response.rect.min.y + std::clamp((height - p.content_height) / 2, 0.0f, 24.0f)}};
+  }
+  keep_zoom_anchor(ui, previous, engravings.current->systems, origin);
+}
+
+// A long touch or secondary click on a note aims the note menu at it; the menu shows
+// while its target is of this engraving. True while it shows.
+bool show_note_menu(ui::Ui& ui, StaffView& view, const ui::Response& response,
+                    const std::shared_ptr<const StaffEngraving>& e, ui::Vec2 origin,
+                    const NoteMenuBuilder* note_menu) {
+  const ui::Id menu_id = ui.make_id("note-menu-target");
+  if (note_menu == nullptr || !*note_menu) return false;
+  ui::Memory& memory = ui.ctx().memory();
+  bool picked = false;
+  if (response.long_touched || response.clicked_secondary) {
+    if (const std::optional<ui::Vec2> p = ui.ctx().input().pointer.pos) {
+      if (const auto hit =
+              note_at(e->placement, {p->x - origin.x, p->y - origin.y}, e->staff_space)) {
+        memory.write(menu_id, NoteMenuTarget{e, target_span(view, hit->span_index), view.part_index,
+                                             hit->id});
+        picked = true;
+      }
+    }
+  }
+  std::optional<NoteMenuTarget> target = memory.read<NoteMenuTarget>(menu_id);
+  if (target && target->engraving.lock() != e) target.reset();
+  if (!target) {
+    memory.remove<NoteMenuTarget>(menu_id);
+    return false;
+  }
+  (*note_menu)(ui, response, *target);
+  view.menu_note = target->note_id;
+  if (!picked && !ui::is_context_menu_open(response)) memory.remove<NoteMenuTarget>(menu_id);
+  return true;
+}
+
+// The engraving is laid out from (0, 0): it is painted on a layer of its own that the
+// toolkit moves to the origin, with the clip taken into engraving coordinates.
+void paint_on_own_layer(ui::Ui& ui, const StaffView& view, const score::ScorePart* part,
+                        const StaffEngraving& e, const StaffCursor& cursor,
+                        const StaffPalette& palette, ui::Vec2 origin) {
+  const ui::LayerId layer{ui.layer_id().order, ui.make_id("staff-paint")};
+  ui.ctx().set_layer_transform(layer, ui::LayerTransform{1.0f, origin});
+  ui.ctx().move_to_top(layer);
+  const ui::Rect clip = ui.clip_rect();
+  const ui::Painter painter(ui.ctx(), layer,
+                            ui::Rect{{clip.min.x - origin.x, clip.min.y - origin.y},
+                                     {clip.max.x - origin.x, clip.max.y - origin.y}});
+  paint_staff(painter, view, part, e, cursor, palette);
+}
+
+// Without a pitch drag: the hover cursor, scrubbing by drag, and a click that selects
+// a note or seeks.
+StaffAction pointer_action(ui::Ui& ui, const StaffView& view, const StaffEngraving& e,
+                           const ui::Response& response, ui::Vec2 origin, bool editable,
+                           bool scrubbing) {
+  const auto local = [&](ui::Vec2 p) { return ui::Vec2{p.x - origin.x, p.y - origin.y}; };
+  const std::optional<ui::Vec2> pointer = ui.ctx().input().pointer.pos;
+  if (response.hovered && pointer) {
+    if (note_at(e.placement, local(*pointer), e.staff_space)) {
+      const bool head = note_head_at(e.placement, local(*pointer), e.staff_space) != nullptr;
+      ui.ctx().set_cursor_icon(editable && head ? ui::CursorIcon::resize_vertical
+                                                : ui::CursorIcon::pointing_hand);
+    } else if (scrubbing && measure_at(e.systems, local(*pointer))) {
+      ui.ctx().set_cursor_icon(ui::CursorIcon::text);
+    }
+  }
+  const bool double_click =
+      response.clicked() && (response.double_clicked || response.triple_clicked);
+  if (scrubbing && (response.dragged_by(ui::PointerButton::primary) ||
+                    response.drag_stopped_by(ui::PointerButton::primary))) {
+    const std::optional<ui::Vec2> press = ui.ctx().input().pointer.press_origin;
+    if (press && note_at(e.placement, local(*press), e.staff_space)) return {};
+    if (!response.interact_pointer_pos) return {};
+    if (auto seek = seek_at(view, e, local(*response.interact_pointer_pos), double_click)) {
+      return *seek;
+    }
+    return {};
+  }
+  if (response.clicked() && response.interact_pointer_pos) {
+    const ui::Vec2 p = local(*response.interact_pointer_pos);
+    if (const auto hit = note_at(e.placement, p, e.staff_space)) {
+      return SelectNote{target_span(view, hit->span_index), hit->id, double_click};
+    }
+    if (auto seek = seek_at(view, e, p, double_click)) return *seek;
+  }
+  return {};
+}
+
+}  // namespace
+
 StaffAction staff_view(ui::Ui& ui, StaffView& view, FollowState& follow,
                        const score::ScoreTimeline& score, ui::Rect rect, bool editable,
                        const NoteMenuBuilder* note_menu, bool scrubbing) {
@@ -166,79 +286,22 @@ StaffAction staff_view(ui::Ui& ui, StaffView& view, FollowState& follow,
       {e->content_width, allocated},
       editable ? ui::Sense::click_and_drag() : ui::Sense::click_only());
   if (!ui.is_visible() || !response.rect.intersects(ui.clip_rect())) return {};
-  const ui::Vec2 origin{response.rect.min.x,
-                        response.rect.min.y +
-                            std::clamp((allocated - e->content_height) / 2, 0.0f, 24.0f)};
-  std::optional<PreviousLayout> previous;
-  if (engravings.previous) {
-    const auto& p = *engravings.previous;
-    previous = PreviousLayout{
-        &p.systems,
-        {response.rect.min.x,
-         response.rect.min.y + std::clamp((height - p.content_height) / 2, 0.0f, 24.0f)}};
-  }
-  keep_zoom_anchor(ui, previous, e->systems, origin);
+  const ui::Vec2 origin{
+      response.rect.min.x,
+      response.rect.min.y + std::clamp((allocated - e->content_height) / 2, 0.0f, 24.0f)};
+  keep_anchor(ui, engravings, response, height, origin);
+  const StaffCursor cursor = staff_cursor(view);
+  const bool menu_shown = show_note_menu(ui, view, response, e, origin, note_menu);
 
-  StaffCursor cursor;
-  if (view.cursor_present) {
-    const auto& spans = view.input.pointer_spans ? *view.input.pointer_spans : view.input.spans;
-    if (view.cursor_span < spans.size()) {
-      const engrave::MeasureSpan& span = spans[view.cursor_span];
-      cursor.shown = true;
-      cursor.span_index = view.input.pointer_spans ? span.measure_index : view.cursor_span;
-      const std::uint64_t length = std::max<std::uint64_t>(span.end - std::min(span.end, span.start), 1);
-      const std::uint64_t into =
-          std::min(view.cursor_tick > span.start ? view.cursor_tick - span.start : 0, length);
-      cursor.fraction = static_cast<float>(static_cast<double>(into) / static_cast<double>(length));
-    }
-  }
-
-  const ui::Id menu_id = ui.make_id("note-menu-target");
-  bool menu_shown = false;
-  if (note_menu != nullptr && *note_menu) {
-    ui::Memory& memory = ui.ctx().memory();
-    bool picked = false;
-    if (response.long_touched || response.clicked_secondary) {
-      if (const std::optional<ui::Vec2> p = ui.ctx().input().pointer.pos) {
-        if (const auto hit = note_at(e->placement, {p->x - origin.x, p->y - origin.y},
-                                     e->staff_space)) {
-          memory.write(menu_id, NoteMenuTarget{e, target_span(view, hit->span_index),
-                                               view.part_index, hit->id});
-          picked = true;
-        }
-      }
-    }
-    std::optional<NoteMenuTarget> target = memory.read<NoteMenuTarget>(menu_id);
-    if (target && target->engraving.lock() != e) target.reset();
-    if (!target) {
-      memory.remove<NoteMenuTarget>(menu_id);
-    } else {
-      (*note_menu)(ui, response, *target);
-      menu_shown = true;
-      view.menu_note = target->note_id;
-      if (!picked && !ui::is_context_menu_open(response)) memory.remove<NoteMenuTarget>(menu_id);
-    }
-  }
-
-  const PitchDragResult drag = pitch_drag(ui, response, editable && !menu_shown,
-                                          e->staff_space / 2, e->placement, origin);
+  const PitchDragResult drag =
+      pitch_drag(ui, response, editable && !menu_shown, e->staff_space / 2, e->placement, origin);
   if (view.keep_in_view && drag.kind == PitchDragResult::Kind::none && !menu_shown &&
       view.cursor_present) {
     follow_cursor(ui, follow, cursor.span_index, cursor.fraction, e->systems, e->placement,
                   e->staff_space, e->content_width, origin, engravings.previous != nullptr);
   }
-
   const StaffPalette palette = StaffPalette::from_theme(Theme::for_ctx(ui.ctx()));
-  // The engraving is laid out from (0, 0): it is painted on a layer of its own that the
-  // toolkit moves to the origin, with the clip taken into engraving coordinates.
-  const ui::LayerId layer{ui.layer_id().order, ui.make_id("staff-paint")};
-  ui.ctx().set_layer_transform(layer, ui::LayerTransform{1.0f, origin});
-  ui.ctx().move_to_top(layer);
-  const ui::Rect clip = ui.clip_rect();
-  const ui::Painter painter(ui.ctx(), layer,
-                            ui::Rect{{clip.min.x - origin.x, clip.min.y - origin.y},
-                                     {clip.max.x - origin.x, clip.max.y - origin.y}});
-  paint_staff(painter, view, part, *e, cursor, palette);
+  paint_on_own_layer(ui, view, part, *e, cursor, palette, origin);
 
   if (menu_shown) return {};
   switch (drag.kind) {
@@ -254,37 +317,7 @@ StaffAction staff_view(ui::Ui& ui, StaffView& view, FollowState& follow,
     case PitchDragResult::Kind::none:
       break;
   }
-  const auto local = [&](ui::Vec2 p) { return ui::Vec2{p.x - origin.x, p.y - origin.y}; };
-  const std::optional<ui::Vec2> pointer = ui.ctx().input().pointer.pos;
-  if (response.hovered && pointer) {
-    if (note_at(e->placement, local(*pointer), e->staff_space)) {
-      const bool head = note_head_at(e->placement, local(*pointer), e->staff_space) != nullptr;
-      ui.ctx().set_cursor_icon(editable && head ? ui::CursorIcon::resize_vertical
-                                                : ui::CursorIcon::pointing_hand);
-    } else if (scrubbing && measure_at(e->systems, local(*pointer))) {
-      ui.ctx().set_cursor_icon(ui::CursorIcon::text);
-    }
-  }
-  const bool double_click =
-      response.clicked() && (response.double_clicked || response.triple_clicked);
-  if (scrubbing && (response.dragged_by(ui::PointerButton::primary) ||
-                    response.drag_stopped_by(ui::PointerButton::primary))) {
-    const std::optional<ui::Vec2> press = ui.ctx().input().pointer.press_origin;
-    if (press && note_at(e->placement, local(*press), e->staff_space)) return {};
-    if (!response.interact_pointer_pos) return {};
-    if (auto seek = seek_at(view, *e, local(*response.interact_pointer_pos), double_click)) {
-      return *seek;
-    }
-    return {};
-  }
-  if (response.clicked() && response.interact_pointer_pos) {
-    const ui::Vec2 p = local(*response.interact_pointer_pos);
-    if (const auto hit = note_at(e->placement, p, e->staff_space)) {
-      return SelectNote{target_span(view, hit->span_index), hit->id, double_click};
-    }
-    if (auto seek = seek_at(view, *e, p, double_click)) return *seek;
-  }
-  return {};
+  return pointer_action(ui, view, *e, response, origin, editable, scrubbing);
 }
 
 }  // namespace ostrel::notation

@@ -186,6 +186,85 @@ void begin_canvas_drag(float x, float y, float marker_line_y, float viewport_top
   }
 }
 
+namespace {
+
+void zoom_by_drag(DragPreview::Zoom& z, float x, float y, const DragContext& cx, CanvasView& view) {
+  const double zoom =
+      clamp_value(z.zoom * std::exp2(static_cast<double>(x - z.press_x) / 110.0), 1.0, 24.0);
+  const double f = zoom / std::fmax(view.time.zoom, 1.0);
+  if (std::fabs(f - 1.0) > 1e-4) view.time.zoom_about(cx.take_length, f, z.anchor);
+  const float rows = clamp_value(z.row_height * std::exp2((y - z.press_y) / 110.0f), 12.0f, 44.0f);
+  const float g = rows / std::fmax(view.row_height, 1.0f);
+  if (std::fabs(g - 1.0f) > 1e-4f) view.zoom_rows(g, z.anchor_y);
+}
+
+// A mostly vertical pull on an edge with the Select tool is a pitch drag after all,
+// from the press on.
+void turn_edge_pull_into_pitch_drag(DragPreview& drag, DragPreview::Time& t, float x, float y,
+                                    const CanvasView& view) {
+  if (t.horizontal || static_cast<CanvasTool>(view.tool) != CanvasTool::Select || t.group.empty())
+    return;
+  const float ady = std::fabs(y - t.press_y);
+  if (!(ady > 4.5f && ady > 1.3f * std::fabs(x - t.press_x))) return;
+  DragPreview::Pitch p;
+  p.start_pitches = std::move(t.group);
+  p.anchor = t.note;
+  p.last_y = t.press_y;
+  drag.kind = std::move(p);
+}
+
+// The dragged notes' pitches (of those still present), snapped unless Shift or the
+// snap toggle says otherwise; the anchor auditions when it reaches a new semitone.
+void drag_pitches(DragPreview::Pitch& p, float y, const CanvasLayout& layout, const DragContext& cx,
+                  const CanvasView& view, CanvasEvents& events) {
+  const CanvasModifiers& m = cx.modifiers;
+  p.snap = (view.snap_default != m.alt) && !m.shift;
+  p.fine = m.shift;
+  // Entries whose note is gone produce nothing.
+  const std::unordered_set<NoteId> present = note_ids(cx.notes);
+  std::vector<NotePitch> live;
+  for (const NotePitch& e : p.start_pitches)
+    if (present.contains(e.id)) live.push_back(e);
+  const NotePitch* anchor = nullptr;
+  for (const NotePitch& e : live)
+    if (e.id == p.anchor) anchor = &e;
+  std::optional<float> before;
+  if (anchor) {
+    float v = clamp_value(anchor->pitch + p.delta, 24.0f, 96.0f);
+    if (p.snap) v = snap_to_scale(cx.scale, v);
+    before = std::round(v);
+  }
+  p.delta = clamp_value(
+      (p.last_y - y) / (std::fmax(layout.row_height, 1.0f) * (p.fine ? 4.0f : 1.0f)) + p.delta,
+      -24.0f, 24.0f);
+  p.last_y = y;
+  std::vector<NotePitch> list = final_pitches(live, p.delta, p.snap, cx.scale);
+  for (const NotePitch& e : list) {
+    if (e.id == p.anchor && before && std::round(e.pitch) != *before) {
+      events.push_back({CanvasEvent::AuditionPitch{e.pitch}});
+      break;
+    }
+  }
+  events.push_back({CanvasEvent::SetPitches{std::move(list), false}});
+}
+
+// The dragged notes' property (of those still present), Shift for fine steps.
+void drag_property(DragPreview::Property& p, float y, const DragContext& cx, CanvasEvents& events) {
+  const PropertyRange range = property_range(p.kind);
+  const float span = range.high - range.low;
+  p.delta =
+      clamp_value((p.last_y - y) / drag_rate(p.kind, cx.modifiers.shift) + p.delta, -span, span);
+  p.last_y = y;
+  const std::unordered_set<NoteId> present = note_ids(cx.notes);
+  std::vector<NoteValue> live;
+  for (const NoteValue& e : p.start_values)
+    if (present.contains(e.id)) live.push_back(e);
+  events.push_back(
+      {CanvasEvent::SetProperty{final_property_values(live, p.delta, p.kind), false, p.kind}});
+}
+
+}  // namespace
+
 float update_canvas_drag(float x, float y, const CanvasLayout& layout, const DragContext& cx,
                          CanvasView& view, CanvasEvents& events) {
   const CanvasModifiers& m = cx.modifiers;
@@ -213,29 +292,11 @@ float update_canvas_drag(float x, float y, const CanvasLayout& layout, const Dra
     return dy;
   }
   if (auto* z = drag.get<DragPreview::Zoom>()) {
-    const double zoom =
-        clamp_value(z->zoom * std::exp2(static_cast<double>(x - z->press_x) / 110.0), 1.0, 24.0);
-    const double f = zoom / std::fmax(view.time.zoom, 1.0);
-    if (std::fabs(f - 1.0) > 1e-4) view.time.zoom_about(cx.take_length, f, z->anchor);
-    const float rows =
-        clamp_value(z->row_height * std::exp2((y - z->press_y) / 110.0f), 12.0f, 44.0f);
-    const float g = rows / std::fmax(view.row_height, 1.0f);
-    if (std::fabs(g - 1.0f) > 1e-4f) view.zoom_rows(g, z->anchor_y);
+    zoom_by_drag(*z, x, y, cx, view);
     return 0.0f;
   }
   if (auto* t = drag.get<DragPreview::Time>()) {
-    if (!t->horizontal && static_cast<CanvasTool>(view.tool) == CanvasTool::Select &&
-        !t->group.empty()) {
-      const float ady = std::fabs(y - t->press_y);
-      if (ady > 4.5f && ady > 1.3f * std::fabs(x - t->press_x)) {
-        // A mostly vertical pull on an edge is a pitch drag after all, from the press on.
-        DragPreview::Pitch p;
-        p.start_pitches = std::move(t->group);
-        p.anchor = t->note;
-        p.last_y = t->press_y;
-        drag.kind = std::move(p);
-      }
-    }
+    turn_edge_pull_into_pitch_drag(drag, *t, x, y, view);
     if (auto* tt = drag.get<DragPreview::Time>()) {
       update_time(*tt, x, y, layout, cx.take_length, m.shift, view.ripple_default != m.alt, events);
       return 0.0f;
@@ -248,49 +309,10 @@ float update_canvas_drag(float x, float y, const CanvasLayout& layout, const Dra
     return 0.0f;
   }
   if (auto* p = drag.get<DragPreview::Pitch>()) {
-    p->snap = (view.snap_default != m.alt) && !m.shift;
-    p->fine = m.shift;
-    // Entries whose note is gone produce nothing.
-    const std::unordered_set<NoteId> present = note_ids(cx.notes);
-    std::vector<NotePitch> live;
-    for (const NotePitch& e : p->start_pitches)
-      if (present.contains(e.id)) live.push_back(e);
-    const NotePitch* anchor = nullptr;
-    for (const NotePitch& e : live)
-      if (e.id == p->anchor) anchor = &e;
-    std::optional<float> before;
-    if (anchor) {
-      float v = clamp_value(anchor->pitch + p->delta, 24.0f, 96.0f);
-      if (p->snap) v = snap_to_scale(cx.scale, v);
-      before = std::round(v);
-    }
-    p->delta = clamp_value(
-        (p->last_y - y) / (std::fmax(layout.row_height, 1.0f) * (p->fine ? 4.0f : 1.0f)) + p->delta,
-        -24.0f, 24.0f);
-    p->last_y = y;
-    std::vector<NotePitch> list = final_pitches(live, p->delta, p->snap, cx.scale);
-    for (const NotePitch& e : list) {
-      if (e.id == p->anchor && before && std::round(e.pitch) != *before) {
-        events.push_back({CanvasEvent::AuditionPitch{e.pitch}});
-        break;
-      }
-    }
-    events.push_back({CanvasEvent::SetPitches{std::move(list), false}});
+    drag_pitches(*p, y, layout, cx, view, events);
     return 0.0f;
   }
-  if (auto* p = drag.get<DragPreview::Property>()) {
-    const PropertyRange range = property_range(p->kind);
-    const float span = range.high - range.low;
-    p->delta = clamp_value((p->last_y - y) / drag_rate(p->kind, m.shift) + p->delta, -span, span);
-    p->last_y = y;
-    const std::unordered_set<NoteId> present = note_ids(cx.notes);
-    std::vector<NoteValue> live;
-    for (const NoteValue& e : p->start_values)
-      if (present.contains(e.id)) live.push_back(e);
-    events.push_back(
-        {CanvasEvent::SetProperty{final_property_values(live, p->delta, p->kind), false, p->kind}});
-    return 0.0f;
-  }
+  if (auto* p = drag.get<DragPreview::Property>()) drag_property(*p, y, cx, events);
   return 0.0f;
 }
 

@@ -101,201 +101,277 @@ ui::CursorIcon hover_cursor(const CanvasModifiers& m, CanvasTool tool, const Hov
   }
 }
 
+// One frame's pointer handling over the canvas: the frame's input, read once, and
+// the hover summary the steps fill in.
+struct PointerPass {
+  PointerPass(ui::Ui& u, const ui::Response& r, float top, const CanvasLayout& l,
+              const PointerInput& i, CanvasView& v, CanvasEvents& e)
+      : ui(u),
+        ctx(u.ctx()),
+        input(ctx.input()),
+        pointer(input.pointer),
+        response(r),
+        viewport_top(top),
+        layout(l),
+        in(i),
+        view(v),
+        events(e),
+        m(CanvasModifiers::from(input.modifiers)),
+        transform(ctx.layer_transform(r.layer)),
+        selection(selection_of(i)),
+        tool(static_cast<CanvasTool>(v.tool)),
+        primary_down(pointer.is_down(ui::PointerButton::primary)),
+        primary_stopped(r.drag_stopped_by(ui::PointerButton::primary)),
+        marker_row_y(u.clip_rect().min.y + 10.0f) {
+    if (pointer.press_origin) press_origin = transform.invert(*pointer.press_origin);
+    at = response.interact_pointer_pos;
+    if (at && !at->is_finite()) at.reset();
+  }
+
+  std::optional<NoteId> hit(ui::Vec2 p) const {
+    return note_at_point(p.x, p.y, in.notes, layout, selection, view.drag, in.scale);
+  }
+
+  ui::Ui& ui;
+  ui::Context& ctx;
+  const ui::InputState& input;
+  const ui::PointerState& pointer;
+  const ui::Response& response;
+  const float viewport_top;
+  const CanvasLayout& layout;
+  const PointerInput& in;
+  CanvasView& view;
+  CanvasEvents& events;
+  const CanvasModifiers m;
+  const ui::LayerTransform transform;
+  const NoteSelection& selection;
+  const CanvasTool tool;
+  const bool primary_down;
+  const bool primary_stopped;
+  const float marker_row_y;
+  std::optional<ui::Vec2> press_origin;  // in canvas coordinates
+  std::optional<ui::Vec2> at;            // the pointer as the response saw it, when finite
+  bool in_canvas = false;
+  ui::Vec2 hp;  // the hover position, while in_canvas
+  HoverSummary hover;
+};
+
+void track_hover(PointerPass& p) {
+  if (!p.response.hovered) return;
+  if (const auto pos = p.ctx.pointer_hover_pos(); pos && pos->is_finite()) {
+    p.hp = p.transform.invert(*pos);
+    p.in_canvas = p.layout.full.contains(p.hp);
+    p.hover.pointer = p.hp;
+  }
+}
+
+void take_focus(PointerPass& p) {
+  if (p.response.clicked_primary || (p.response.drag_started && p.primary_down))
+    p.ctx.clear_focus();
+}
+
+void find_hovered_note(PointerPass& p) {
+  if (!p.in_canvas) return;
+  p.hover.pointer_pitch = pitch_at_y(p.layout, p.hp.y);
+  if (!p.layout.notes.contains(p.hp)) return;
+  if (const auto id = p.hit(p.hp)) {
+    if (const CanvasNote* n = find_note(p.in.notes, *id)) {
+      p.hover.hovered = *id;
+      p.hover.hovered_rect = note_blob_rect(*n, p.layout, p.view.drag, p.in.scale).rect;
+    }
+  }
+}
+
+// Rows zoom by a sideways drag in the key column; true when the drag is that.
+bool zoom_rows_by_key_drag(PointerPass& p) {
+  if (!(p.response.dragged && p.primary_down && p.press_origin &&
+        p.layout.key.contains(*p.press_origin)))
+    return false;
+  const ui::Vec2 d = p.response.drag_delta;
+  if (std::fabs(d.x) > 1.0f && std::fabs(d.x) > 1.4f * std::fabs(d.y)) {
+    p.view.zoom_rows(clamp_value(1.0f + 0.012f * d.x, 0.85f, 1.18f),
+                     std::fmax(p.press_origin->y - p.viewport_top, 0.0f));
+    p.ctx.set_cursor_icon(ui::CursorIcon::resize_vertical);
+  } else {
+    p.ctx.set_cursor_icon(ui::CursorIcon::grabbing);
+  }
+  return true;
+}
+
+void audition_clicked_key(PointerPass& p) {
+  if (p.response.clicked_primary && p.at && p.layout.key.contains(*p.at))
+    p.events.push_back({CanvasEvent::AuditionPitch{std::round(pitch_at_y(p.layout, p.at->y))}});
+}
+
+// Panning with the secondary button on empty canvas, or the middle button anywhere;
+// true when the drag pans.
+bool pan_by_drag(PointerPass& p) {
+  if (!p.response.dragged) return false;
+  const bool secondary = p.pointer.is_down(ui::PointerButton::secondary) && p.press_origin &&
+                         p.layout.notes.contains(*p.press_origin) && !p.hit(*p.press_origin);
+  if (!secondary && !p.pointer.is_down(ui::PointerButton::middle)) return false;
+  const TimeView::Range r = p.view.time.visible_range(p.in.total);
+  const double s = r.start - static_cast<double>(p.response.drag_delta.x) /
+                                 std::fmax(p.layout.notes.width(), 1.0f) * r.window;
+  const double limit = std::fmax(std::fmax(p.in.total, 0.25) - std::fmin(std::fmax(p.in.total, 0.5),
+                                                                         std::fmax(r.window, 0.15)),
+                                 0.0);
+  p.view.time.start = std::isfinite(s) ? std::fmin(std::fmax(s, 0.0), limit) : 0.0;
+  p.ctx.set_cursor_icon(ui::CursorIcon::grabbing);
+  return true;
+}
+
+bool ruler_drag(const CanvasView& view) {
+  return view.drag &&
+         (view.drag->get<DragPreview::RulerSelect>() || view.drag->get<DragPreview::RulerZoom>());
+}
+
+// A read-only canvas edits nothing (the ruler's seek, range and zoom drags are no
+// edits and stay); true when the canvas is read-only.
+bool drop_edits_when_read_only(PointerPass& p) {
+  if (p.in.editable) return false;
+  if (p.view.drag && !ruler_drag(p.view)) p.view.drag.reset();
+  p.view.marquee.reset();
+  p.view.draw_stroke.reset();
+  return true;
+}
+
+void drop_stale_gestures(PointerPass& p) {
+  if (!p.view.has_interaction()) return;
+  const bool escape = p.ctx.input_mut().consume_key(ui::Modifiers::none(), ui::Key::escape);
+  if (!p.input.focused || escape || (!p.primary_down && !p.primary_stopped)) {
+    p.view.drag.reset();
+    p.view.marquee.reset();
+    p.view.draw_stroke.reset();
+  }
+}
+
+void aim_context_menu(PointerPass& p) {
+  if (!p.response.clicked_secondary && !p.response.long_touched) return;
+  const std::optional<NoteId> id = p.at ? p.hit(*p.at) : std::nullopt;
+  if (!id) {
+    p.view.menu_target.reset();
+    return;
+  }
+  p.view.menu_target = MenuTarget{*id, time_at(p.layout, p.at->x)};
+  if (!p.selection.contains(*id)) p.events.push_back({CanvasEvent::SelectNotes{{*id}}});
+}
+
+// A double click on a note with the Select or Draw tool snaps it to the scale, or
+// sets it to its nearest semitone; with a property tool it resets that property.
+void double_click_note(PointerPass& p, NoteId id) {
+  std::vector<NoteId> ids;
+  if (p.selection.contains(id))
+    ids.assign(p.selection.begin(), p.selection.end());
+  else
+    ids = {id};
+  auto set_all = [&](float value, PropertyKind kind) {
+    std::vector<NoteValue> values;
+    for (NoteId i : ids) values.push_back({i, value});
+    p.events.push_back({CanvasEvent::SetProperty{std::move(values), true, kind}});
+  };
+  switch (p.tool) {
+    case CanvasTool::Select:
+    case CanvasTool::Draw:
+      if (p.view.snap_default) {
+        p.events.push_back({CanvasEvent::SnapToScale{ids}});
+      } else {
+        std::vector<NotePitch> list;
+        for (NoteId i : ids)
+          if (const CanvasNote* n = find_note(p.in.notes, i))
+            list.push_back({i, clamp_value(std::round(display_target(*n)), 24.0f, 96.0f)});
+        if (!list.empty()) {
+          p.events.push_back({CanvasEvent::AuditionPitch{list.front().pitch}});
+          p.events.push_back({CanvasEvent::SetPitches{std::move(list), true}});
+        }
+      }
+      break;
+    case CanvasTool::Formant:
+      set_all(0.0f, PropertyKind::Formant);
+      break;
+    case CanvasTool::Gain:
+      set_all(0.0f, PropertyKind::Gain);
+      break;
+    case CanvasTool::Vibrato:
+      set_all(1.0f, PropertyKind::Vibrato);
+      break;
+    default:
+      break;
+  }
+}
+
+// Double clicks by tool; off the notes one locates the playhead.
+void handle_double_click(PointerPass& p) {
+  if (!(p.at && p.layout.notes.contains(*p.at))) return;
+  if (const auto id = p.hit(*p.at))
+    double_click_note(p, *id);
+  else
+    p.events.push_back({CanvasEvent::LocateAt{std::fmin(p.in.total, time_at(p.layout, p.at->x))}});
+}
+
+void set_cursor(PointerPass& p) {
+  if (!p.in_canvas) return;
+  std::optional<ui::CursorIcon> icon;
+  if (p.view.drag && !ruler_drag(p.view)) {
+    icon = drag_cursor(*p.view.drag);
+  } else if (p.layout.notes.contains(p.hp)) {
+    icon = hover_cursor(p.m, p.tool, p.hover, p.hp, p.marker_row_y, p.layout, p.in);
+  } else if (p.layout.key.contains(p.hp)) {
+    icon = ui::CursorIcon::pointing_hand;
+  }
+  if (icon) p.ctx.set_cursor_icon(*icon);
+}
+
+// A primary drag starts, goes on or ends; true when one of them happened.
+bool drive_primary_drag(PointerPass& p) {
+  const DragContext dc = drag_context(p.in, p.m);
+  auto commit = [&] {
+    commit_gesture(p.layout, p.in.notes, p.selection, p.in.scale, p.view, p.events);
+  };
+  if (p.response.drag_started && p.primary_down) {
+    const ui::Vec2 o = p.press_origin ? *p.press_origin : p.at.value_or(ui::Vec2{NAN, NAN});
+    if (o.is_finite() && p.layout.notes.contains(o)) {
+      begin_canvas_drag(o.x, o.y, p.marker_row_y, p.viewport_top, p.layout, dc, p.view, p.events);
+      if (p.at && (*p.at - o).length() > 0.5f)
+        p.hover.vertical_pan = update_canvas_drag(p.at->x, p.at->y, p.layout, dc, p.view, p.events);
+      if (p.primary_stopped) commit();
+      return true;
+    }
+  }
+  if (p.response.dragged && p.primary_down && p.at) {
+    p.hover.vertical_pan = update_canvas_drag(p.at->x, p.at->y, p.layout, dc, p.view, p.events);
+    if (p.primary_stopped) commit();
+    return true;
+  }
+  if (p.primary_stopped) {
+    commit();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 HoverSummary handle_canvas_pointer(ui::Ui& ui, const ui::Response& response, float viewport_top,
                                    const CanvasLayout& layout, const PointerInput& in,
                                    CanvasView& view, CanvasEvents& events) {
-  ui::Context& ctx = ui.ctx();
-  const ui::InputState& input = ctx.input();
-  const ui::PointerState& pointer = input.pointer;
-  const CanvasModifiers m = CanvasModifiers::from(input.modifiers);
-  const ui::LayerTransform transform = ctx.layer_transform(response.layer);
-  const NoteSelection& selection = selection_of(in);
-  const auto tool = static_cast<CanvasTool>(view.tool);
-  const bool primary_down = pointer.is_down(ui::PointerButton::primary);
-  const bool primary_stopped = response.drag_stopped_by(ui::PointerButton::primary);
-  const float marker_row_y = ui.clip_rect().min.y + 10.0f;
-  std::optional<ui::Vec2> press_origin;
-  if (pointer.press_origin) press_origin = transform.invert(*pointer.press_origin);
-  std::optional<ui::Vec2> at = response.interact_pointer_pos;
-  if (at && !at->is_finite()) at.reset();
-  auto hit = [&](ui::Vec2 p) {
-    return note_at_point(p.x, p.y, in.notes, layout, selection, view.drag, in.scale);
-  };
-
-  HoverSummary hover;
-  // 1. Hover.
-  bool in_canvas = false;
-  ui::Vec2 hp;
-  if (response.hovered) {
-    if (const auto pos = ctx.pointer_hover_pos(); pos && pos->is_finite()) {
-      hp = transform.invert(*pos);
-      in_canvas = layout.full.contains(hp);
-      hover.pointer = hp;
-    }
-  }
-  // 2. Focus.
-  if (response.clicked_primary || (response.drag_started && primary_down)) ctx.clear_focus();
-  // 3. The note and pitch under the pointer.
-  if (in_canvas) {
-    hover.pointer_pitch = pitch_at_y(layout, hp.y);
-    if (layout.notes.contains(hp)) {
-      if (const auto id = hit(hp)) {
-        if (const CanvasNote* n = find_note(in.notes, *id)) {
-          hover.hovered = *id;
-          hover.hovered_rect = note_blob_rect(*n, layout, view.drag, in.scale).rect;
-        }
-      }
-    }
-  }
-  // 4. Rows zoom by a sideways drag in the key column.
-  if (response.dragged && primary_down && press_origin && layout.key.contains(*press_origin)) {
-    const ui::Vec2 d = response.drag_delta;
-    if (std::fabs(d.x) > 1.0f && std::fabs(d.x) > 1.4f * std::fabs(d.y)) {
-      view.zoom_rows(clamp_value(1.0f + 0.012f * d.x, 0.85f, 1.18f),
-                     std::fmax(press_origin->y - viewport_top, 0.0f));
-      ctx.set_cursor_icon(ui::CursorIcon::resize_vertical);
-    } else {
-      ctx.set_cursor_icon(ui::CursorIcon::grabbing);
-    }
-    return hover;
-  }
-  // 5. A click on a key auditions it.
-  if (response.clicked_primary && at && layout.key.contains(*at))
-    events.push_back({CanvasEvent::AuditionPitch{std::round(pitch_at_y(layout, at->y))}});
-  // 6. Panning with the secondary button on empty canvas, or the middle button anywhere.
-  if (response.dragged) {
-    const bool secondary = pointer.is_down(ui::PointerButton::secondary) && press_origin &&
-                           layout.notes.contains(*press_origin) && !hit(*press_origin);
-    if (secondary || pointer.is_down(ui::PointerButton::middle)) {
-      const TimeView::Range r = view.time.visible_range(in.total);
-      const double s = r.start - static_cast<double>(response.drag_delta.x) /
-                                     std::fmax(layout.notes.width(), 1.0f) * r.window;
-      const double limit =
-          std::fmax(std::fmax(in.total, 0.25) -
-                        std::fmin(std::fmax(in.total, 0.5), std::fmax(r.window, 0.15)),
-                    0.0);
-      view.time.start = std::isfinite(s) ? std::fmin(std::fmax(s, 0.0), limit) : 0.0;
-      ctx.set_cursor_icon(ui::CursorIcon::grabbing);
-      return hover;
-    }
-  }
-  // 7. A read-only canvas edits nothing (the ruler's seek, range and zoom drags are no
-  // edits and stay).
-  if (!in.editable) {
-    if (view.drag && !view.drag->get<DragPreview::RulerSelect>() &&
-        !view.drag->get<DragPreview::RulerZoom>())
-      view.drag.reset();
-    view.marquee.reset();
-    view.draw_stroke.reset();
-    return hover;
-  }
-  // 8. Stale gestures drop without events.
-  if (view.has_interaction()) {
-    const bool escape = ctx.input_mut().consume_key(ui::Modifiers::none(), ui::Key::escape);
-    if (!input.focused || escape || (!primary_down && !primary_stopped)) {
-      view.drag.reset();
-      view.marquee.reset();
-      view.draw_stroke.reset();
-    }
-  }
-  // 9. The context menu's target.
-  if (response.clicked_secondary || response.long_touched) {
-    const std::optional<NoteId> id = at ? hit(*at) : std::nullopt;
-    if (id) {
-      view.menu_target = MenuTarget{*id, time_at(layout, at->x)};
-      if (!selection.contains(*id)) events.push_back({CanvasEvent::SelectNotes{{*id}}});
-    } else {
-      view.menu_target.reset();
-    }
-  }
-  // 10. Double clicks by tool.
+  PointerPass p(ui, response, viewport_top, layout, in, view, events);
+  track_hover(p);
+  take_focus(p);
+  find_hovered_note(p);
+  if (zoom_rows_by_key_drag(p)) return p.hover;
+  audition_clicked_key(p);
+  if (pan_by_drag(p)) return p.hover;
+  if (drop_edits_when_read_only(p)) return p.hover;
+  drop_stale_gestures(p);
+  aim_context_menu(p);
   const bool double_click = response.clicked_primary && response.double_clicked;
-  if (double_click && at && layout.notes.contains(*at)) {
-    if (const auto id = hit(*at)) {
-      std::vector<NoteId> ids;
-      if (selection.contains(*id))
-        ids.assign(selection.begin(), selection.end());
-      else
-        ids = {*id};
-      auto set_all = [&](float value, PropertyKind kind) {
-        std::vector<NoteValue> values;
-        for (NoteId i : ids) values.push_back({i, value});
-        events.push_back({CanvasEvent::SetProperty{std::move(values), true, kind}});
-      };
-      switch (tool) {
-        case CanvasTool::Select:
-        case CanvasTool::Draw:
-          if (view.snap_default) {
-            events.push_back({CanvasEvent::SnapToScale{ids}});
-          } else {
-            std::vector<NotePitch> list;
-            for (NoteId i : ids)
-              if (const CanvasNote* n = find_note(in.notes, i))
-                list.push_back({i, clamp_value(std::round(display_target(*n)), 24.0f, 96.0f)});
-            if (!list.empty()) {
-              events.push_back({CanvasEvent::AuditionPitch{list.front().pitch}});
-              events.push_back({CanvasEvent::SetPitches{std::move(list), true}});
-            }
-          }
-          break;
-        case CanvasTool::Formant:
-          set_all(0.0f, PropertyKind::Formant);
-          break;
-        case CanvasTool::Gain:
-          set_all(0.0f, PropertyKind::Gain);
-          break;
-        case CanvasTool::Vibrato:
-          set_all(1.0f, PropertyKind::Vibrato);
-          break;
-        default:
-          break;
-      }
-    } else {
-      events.push_back({CanvasEvent::LocateAt{std::fmin(in.total, time_at(layout, at->x))}});
-    }
-  }
-  // 11. The cursor.
-  if (in_canvas) {
-    std::optional<ui::CursorIcon> icon;
-    if (view.drag && !view.drag->get<DragPreview::RulerSelect>() &&
-        !view.drag->get<DragPreview::RulerZoom>()) {
-      icon = drag_cursor(*view.drag);
-    } else if (layout.notes.contains(hp)) {
-      icon = hover_cursor(m, tool, hover, hp, marker_row_y, layout, in);
-    } else if (layout.key.contains(hp)) {
-      icon = ui::CursorIcon::pointing_hand;
-    }
-    if (icon) ctx.set_cursor_icon(*icon);
-  }
-  const DragContext dc = drag_context(in, m);
-  // 12. A primary drag starts.
-  if (response.drag_started && primary_down) {
-    const ui::Vec2 p = press_origin ? *press_origin : at.value_or(ui::Vec2{NAN, NAN});
-    if (p.is_finite() && layout.notes.contains(p)) {
-      begin_canvas_drag(p.x, p.y, marker_row_y, viewport_top, layout, dc, view, events);
-      if (at && (*at - p).length() > 0.5f)
-        hover.vertical_pan = update_canvas_drag(at->x, at->y, layout, dc, view, events);
-      if (primary_stopped) commit_gesture(layout, in.notes, selection, in.scale, view, events);
-      return hover;
-    }
-  }
-  // 13. It goes on.
-  if (response.dragged && primary_down && at) {
-    hover.vertical_pan = update_canvas_drag(at->x, at->y, layout, dc, view, events);
-    if (primary_stopped) commit_gesture(layout, in.notes, selection, in.scale, view, events);
-    return hover;
-  }
-  // 14. It ends.
-  if (primary_stopped) {
-    commit_gesture(layout, in.notes, selection, in.scale, view, events);
-    return hover;
-  }
-  // 15. A single click.
-  if (response.clicked_primary && !double_click && at && layout.notes.contains(*at))
-    handle_canvas_click(ui, at->x, at->y, layout, in, view, events);
-  return hover;
+  if (double_click) handle_double_click(p);
+  set_cursor(p);
+  if (drive_primary_drag(p)) return p.hover;
+  if (response.clicked_primary && !double_click && p.at && layout.notes.contains(*p.at))
+    handle_canvas_click(ui, p.at->x, p.at->y, layout, in, view, events);
+  return p.hover;
 }
 
 void handle_canvas_click(ui::Ui& ui, float x, float y, const CanvasLayout& layout,

@@ -168,87 +168,88 @@ DragPreview::Time begin_edge(std::span<const CanvasNote> notes, const CanvasNote
   return d;
 }
 
-void update_time(DragPreview::Time& d, float x, float y, const CanvasLayout& layout,
-                 double take_length, bool snap_off, bool ripple, CanvasEvents& events) {
-  d.ripple = ripple && !d.left_edge;
-  const float ax = std::fabs(x - d.press_x);
-  if (ax >= 5.0f && ax > 1.3f * std::fabs(y - d.press_y)) d.horizontal = true;
+namespace {
 
-  const double pps =
-      std::fmax(static_cast<double>(layout.notes.width()) / std::fmax(layout.span, 1e-6), 1.0);
-  const double r = snap_off ? 0.0 : 8.0 / pps;
-  const double dt = static_cast<double>(x - d.press_x) / pps;
-  const double len = std::fmax(d.orig_end - d.orig_start, 0.001);
-  double v = d.orig_start + dt;
+// A whole note moved: kept between its fences (the linked neighbours' length limits,
+// the next onset, or the take's end with ripple), snapped to the previous end or the
+// next onset within `r` seconds.
+void move_note(DragPreview::Time& d, double v, double len, double r, double take_length) {
+  const double lower = d.left ? d.left->start + shortest(d.left->length) : d.prev_end;
+  double D = lower;
+  double C;
+  if (d.ripple)
+    C = std::fmax(2.0 * take_length, d.orig_start + 4.0);
+  else if (d.right)
+    C = std::fmax(D, d.right->end - shortest(d.right->length) - len);
+  else if (d.next_start)
+    C = std::fmax(D, *d.next_start - len);
+  else
+    C = take_length + len;
+  if (d.left) C = std::fmax(D, std::fmin(C, d.left->start + longest(d.left->length)));
+  if (d.right && !d.ripple)
+    D = std::fmin(C, std::fmax(D, d.right->end - longest(d.right->length) - len));
+  v = clamp_value(v, D, C);
+  auto end_snap = [&] {
+    if (!d.right && d.next_start && std::fabs(v + len - *d.next_start) <= r)
+      return std::fmin(C, std::fmax(D, *d.next_start - len));
+    return v;
+  };
+  double start;
+  if (!d.left) {
+    if (d.prev_end >= D && std::fabs(v - d.prev_end) <= r)
+      start = d.prev_end;
+    else
+      start = d.ripple ? v : end_snap();
+  } else {
+    start = d.ripple ? v : end_snap();
+  }
+  d.new_start = start;
+  d.new_end = start + len;
+}
+
+// The start edge moved: within the note's length limits and the left neighbour's.
+void move_start_edge(DragPreview::Time& d, double v, double r) {
   const double s_min = shortest(d.length);
   const double g_max = longest(d.length);
-
-  if (d.move) {
-    const double lower = d.left ? d.left->start + shortest(d.left->length) : d.prev_end;
-    double D = lower;
-    double C;
-    if (d.ripple)
-      C = std::fmax(2.0 * take_length, d.orig_start + 4.0);
-    else if (d.right)
-      C = std::fmax(D, d.right->end - shortest(d.right->length) - len);
-    else if (d.next_start)
-      C = std::fmax(D, *d.next_start - len);
-    else
-      C = take_length + len;
-    if (d.left) C = std::fmax(D, std::fmin(C, d.left->start + longest(d.left->length)));
-    if (d.right && !d.ripple)
-      D = std::fmin(C, std::fmax(D, d.right->end - longest(d.right->length) - len));
-    v = clamp_value(v, D, C);
-    auto end_snap = [&] {
-      if (!d.right && d.next_start && std::fabs(v + len - *d.next_start) <= r)
-        return std::fmin(C, std::fmax(D, *d.next_start - len));
-      return v;
-    };
-    double start;
-    if (!d.left) {
-      if (d.prev_end >= D && std::fabs(v - d.prev_end) <= r)
-        start = d.prev_end;
-      else
-        start = d.ripple ? v : end_snap();
-    } else {
-      start = d.ripple ? v : end_snap();
-    }
-    d.new_start = start;
-    d.new_end = start + len;
-  } else if (d.left_edge) {
-    v = std::fmax(v, 0.0);
-    if (d.left) {
-      const double D = std::fmax(d.orig_end - g_max, d.left->start + shortest(d.left->length));
-      const double C =
-          std::fmax(D, std::fmin(d.orig_end - s_min, d.left->start + longest(d.left->length)));
-      d.new_start = clamp_value(v, D, C);
-    } else {
-      const double D = std::fmax(d.prev_end, d.orig_end - g_max);
-      const double C = std::fmax(D, d.orig_end - s_min);
-      if (d.prev_end >= D && std::fabs(v - d.prev_end) <= r) v = d.prev_end;
-      d.new_start = clamp_value(v, D, C);
-    }
-    d.new_end = d.orig_end;
+  v = std::fmax(v, 0.0);
+  if (d.left) {
+    const double D = std::fmax(d.orig_end - g_max, d.left->start + shortest(d.left->length));
+    const double C =
+        std::fmax(D, std::fmin(d.orig_end - s_min, d.left->start + longest(d.left->length)));
+    d.new_start = clamp_value(v, D, C);
   } else {
-    double D = d.orig_start + s_min;
-    double C = d.orig_start + g_max;
-    double e = std::fmax(d.orig_end + dt, 0.0);
-    if (!d.ripple) {
-      if (d.right) {
-        D = std::fmax(D, d.right->end - longest(d.right->length));
-        C = std::fmax(D, std::fmin(C, d.right->end - shortest(d.right->length)));
-      } else {
-        const double n = d.next_start ? *d.next_start : take_length + 2.0 * len;
-        D = std::fmin(D, n);
-        C = std::fmax(D, std::fmin(C, n));
-        if (d.next_start && std::fabs(e - *d.next_start) <= r && *d.next_start <= C)
-          e = *d.next_start;
-      }
-    }
-    d.new_end = std::fmin(C, std::fmax(D, e));
-    d.new_start = d.orig_start;
+    const double D = std::fmax(d.prev_end, d.orig_end - g_max);
+    const double C = std::fmax(D, d.orig_end - s_min);
+    if (d.prev_end >= D && std::fabs(v - d.prev_end) <= r) v = d.prev_end;
+    d.new_start = clamp_value(v, D, C);
   }
+  d.new_end = d.orig_end;
+}
 
+// The end edge moved by dt: within the note's length limits and, without ripple, the
+// right neighbour's or before the next onset (snapping to it).
+void move_end_edge(DragPreview::Time& d, double dt, double len, double r, double take_length) {
+  double D = d.orig_start + shortest(d.length);
+  double C = d.orig_start + longest(d.length);
+  double e = std::fmax(d.orig_end + dt, 0.0);
+  if (!d.ripple) {
+    if (d.right) {
+      D = std::fmax(D, d.right->end - longest(d.right->length));
+      C = std::fmax(D, std::fmin(C, d.right->end - shortest(d.right->length)));
+    } else {
+      const double n = d.next_start ? *d.next_start : take_length + 2.0 * len;
+      D = std::fmin(D, n);
+      C = std::fmax(D, std::fmin(C, n));
+      if (d.next_start && std::fabs(e - *d.next_start) <= r && *d.next_start <= C)
+        e = *d.next_start;
+    }
+  }
+  d.new_end = std::fmin(C, std::fmax(D, e));
+  d.new_start = d.orig_start;
+}
+
+// The drag's retime event, with the linked neighbours' shared edges.
+CanvasEvent::Retime retime_event(const DragPreview::Time& d) {
   CanvasEvent::Retime ev;
   if (d.left) {
     ev.has_left = true;
@@ -267,7 +268,30 @@ void update_time(DragPreview::Time& d, float x, float y, const CanvasLayout& lay
   ev.new_end = d.new_end;
   ev.ripple = d.ripple;
   ev.final = false;
-  events.push_back({ev});
+  return ev;
+}
+
+}  // namespace
+
+void update_time(DragPreview::Time& d, float x, float y, const CanvasLayout& layout,
+                 double take_length, bool snap_off, bool ripple, CanvasEvents& events) {
+  d.ripple = ripple && !d.left_edge;
+  const float ax = std::fabs(x - d.press_x);
+  if (ax >= 5.0f && ax > 1.3f * std::fabs(y - d.press_y)) d.horizontal = true;
+
+  const double pps =
+      std::fmax(static_cast<double>(layout.notes.width()) / std::fmax(layout.span, 1e-6), 1.0);
+  const double r = snap_off ? 0.0 : 8.0 / pps;
+  const double dt = static_cast<double>(x - d.press_x) / pps;
+  const double len = std::fmax(d.orig_end - d.orig_start, 0.001);
+  const double v = d.orig_start + dt;
+  if (d.move)
+    move_note(d, v, len, r, take_length);
+  else if (d.left_edge)
+    move_start_edge(d, v, r);
+  else
+    move_end_edge(d, dt, len, r, take_length);
+  events.push_back({retime_event(d)});
 }
 
 double map_time_through_drag(double t, const std::optional<DragPreview>& preview) {

@@ -148,6 +148,107 @@ void paint_fader(const FaderFace& face, const ui::Painter& painter, ui::Rect rec
   }
 }
 
+namespace {
+
+// What a strip's header shows.
+struct StripHeader {
+  const Theme& t;
+  ui::Rect rect;
+  float header = 0.0f;  // its height
+  Color32 accent;
+  const std::string& title;
+  const std::string& readout;
+  bool soloed = false;
+  bool muted = false;
+  bool interactive = true;
+  bool compact = false;
+  bool finite = true;  // the value is a number
+  float value = 0.0f;
+  std::uint8_t icon = kNoStripIcon;
+};
+
+// The header with the stem's print: the print, then the title over the readout.
+void paint_print_header(ui::Context& ctx, const ui::Painter& painter, const StripHeader& s,
+                        const StripPrint& print) {
+  const Theme& t = s.t;
+  const float w = s.rect.width();
+  const float cx = s.rect.center().x;
+  const float mid = s.rect.min.y + s.header / 2.0f;
+  const ui::FontId title_font = proportional(w >= 124.0f ? 12.0f : 11.5f);
+  const float tw = text_width(ctx, s.title, title_font);
+  const float gap = std::clamp(0.058f * w, 5.0f, 10.0f);
+  const float avail = std::max(w - 12.0f, 1.0f);
+  float pw = std::min(0.365f * w, 0.745f * s.header * print.aspect);
+  pw = std::min(pw, std::max(avail - tw - gap, 24.0f));
+  const float group = std::min(gap + pw + std::max(tw, 35.0f), avail);
+  const float k = cx - group / 2.0f + pw + gap;
+  const float ph = std::min(s.header, pw / print.aspect);
+  const float py = mid + 0.5f;
+  paint_texture_quad(painter, print.texture,
+                     rect_corners({{k - gap - pw, py - ph / 2.0f}, {k - gap, py + ph / 2.0f}}),
+                     print.uv);
+  const ElidedLine title =
+      layout_elided(ctx, s.title, title_font, std::max(s.rect.max.x - k - 4.0f, 1.0f));
+  if (title.text)
+    paint_laid_out_text(painter, {k, mid - 7.0f - title.text->size.y / 2.0f}, title.text,
+                        s.soloed ? t.warning : t.text);
+  const bool accented = s.interactive && !s.muted && s.finite && std::fabs(s.value - 1.0f) > 0.001f;
+  painter.text({k, mid + 9.0f}, {ui::Align::min, ui::Align::center}, s.readout, proportional(11.0f),
+               accented ? ensure_contrast(s.accent, t.surface) : t.text_muted);
+}
+
+// The header without a print: an accent wash and edge, the icon and title, the readout.
+void paint_plain_header(ui::Context& ctx, const ui::Painter& painter, const StripHeader& s) {
+  const Theme& t = s.t;
+  const ui::Rect rect = s.rect;
+  const float w = rect.width();
+  const float cx = rect.center().x;
+  const float head_bottom = rect.min.y + s.header;
+  const Color32 wash =
+      mix_colors(t.surface, s.accent, s.soloed ? 0.19f : (s.interactive ? 0.1f : 0.055f));
+  painter.rect_filled({rect.min, {rect.max.x, head_bottom}}, ui::CornerRadius::same(0.0f), wash);
+  painter.rect_filled({rect.min, {rect.max.x, rect.min.y + 2.5f}}, ui::CornerRadius::same(0.0f),
+                      s.accent);
+  const float slot = s.icon != kNoStripIcon ? 20.0f : 0.0f;
+  const ElidedLine title = layout_elided(ctx, s.title, proportional(s.compact ? 12.5f : 14.0f),
+                                         std::max(w - slot - 10.0f, 0.0f));
+  const float title_w = title.text ? title.text->size.x : 0.0f;
+  const float gx = cx - (slot + title_w) / 2.0f;
+  const float gy = rect.min.y + 0.36f * s.header;
+  if (slot > 0.0f)
+    paint_icon(static_cast<Icon>(s.icon), painter,
+               {{gx + 7.0f - 7.5f, gy - 7.5f}, {gx + 7.0f + 7.5f, gy + 7.5f}}, s.accent);
+  if (title.text)
+    paint_laid_out_text(painter, {gx + slot, gy - title.text->size.y / 2.0f}, title.text, t.text);
+  painter.text({cx, head_bottom - 0.26f * s.header}, ui::Align2::center_center(), s.readout,
+               mono(11.5f),
+               s.muted || !s.interactive ? t.text_muted : ensure_contrast(s.accent, wash));
+  painter.line_segment({rect.min.x, head_bottom}, {rect.max.x, head_bottom},
+                       ui::Stroke{1.0f, t.border});
+}
+
+// The footer's button bank, split by a line after the print's mute.
+void show_footer_bank(ui::Ui& ui, const StripFooter& footer, ui::Rect rect, float pad, ui::Id id,
+                      bool interactive, bool with_print, Color32 accent, const Theme& t,
+                      StripResponse& out) {
+  const ui::Rect row{{rect.min.x + pad, rect.max.y - kFooterRow}, {rect.max.x - pad, rect.max.y}};
+  ui::Ui bank = ui.child_with_id(row, ui::Layout::left_to_right(), id.with("bank"));
+  bank.style_mut().spacing.item_spacing.x = 4.0f;
+  if (!interactive) bank.disable();
+  if (with_print && footer.mute && bank.is_visible())
+    bank.painter().line_segment({row.center().x, row.center().y - 6.5f},
+                                {row.center().x, row.center().y + 6.5f},
+                                ui::Stroke{1.0f, t.border});
+  MixerStripResponse flags;
+  footer_buttons(bank, footer, accent, row.width(), kFooterRow, StripButtonStyle::Pill, flags);
+  out.extra_clicked = flags.extra_clicked;
+  out.solo_clicked = flags.solo_clicked;
+  out.mute_clicked = flags.mute_clicked;
+  out.wide_clicked = flags.custom_clicked;
+}
+
+}  // namespace
+
 StripResponse MixerStrip::show(ui::Ui& ui) const {
   StripResponse out;
   const ui::Rect rect = ui.allocate_space({min_width_, min_height_});
@@ -157,7 +258,6 @@ StripResponse MixerStrip::show(ui::Ui& ui) const {
   const float w = rect.width();
   const float h = rect.height();
   const float cx = rect.center().x;
-  const bool soloed = footer_.solo == true;
   const bool muted = footer_.mute == true;
   const bool tall = h >= 180.0f && !compact_;
   const float pad = tall ? 9.0f : 5.0f;
@@ -193,57 +293,15 @@ StripResponse MixerStrip::show(ui::Ui& ui) const {
   const float value = value_;
   const bool finite = std::isfinite(value);
   const std::string readout = interactive_ && finite ? percent(value) + "%" : "\u2014";
-  const float mid = rect.min.y + header / 2.0f;
   if (ui.is_visible() && rect.intersects(ui.clip_rect())) {
     const ui::Painter painter = ui.painter().with_clip_rect(rect.intersect(ui.clip_rect()));
-    if (print_) {
-      const ui::FontId title_font = proportional(w >= 124.0f ? 12.0f : 11.5f);
-      const float tw = text_width(ctx, title_, title_font);
-      const float gap = std::clamp(0.058f * w, 5.0f, 10.0f);
-      const float avail = std::max(w - 12.0f, 1.0f);
-      float pw = std::min(0.365f * w, 0.745f * header * print_->aspect);
-      pw = std::min(pw, std::max(avail - tw - gap, 24.0f));
-      const float group = std::min(gap + pw + std::max(tw, 35.0f), avail);
-      const float k = cx - group / 2.0f + pw + gap;
-      const float ph = std::min(header, pw / print_->aspect);
-      const float py = mid + 0.5f;
-      paint_texture_quad(painter, print_->texture,
-                         rect_corners({{k - gap - pw, py - ph / 2.0f}, {k - gap, py + ph / 2.0f}}),
-                         print_->uv);
-      const ElidedLine title =
-          layout_elided(ctx, title_, title_font, std::max(rect.max.x - k - 4.0f, 1.0f));
-      if (title.text)
-        paint_laid_out_text(painter, {k, mid - 7.0f - title.text->size.y / 2.0f}, title.text,
-                            soloed ? t.warning : t.text);
-      const bool accented = interactive_ && !muted && finite && std::fabs(value - 1.0f) > 0.001f;
-      painter.text({k, mid + 9.0f}, {ui::Align::min, ui::Align::center}, readout,
-                   proportional(11.0f),
-                   accented ? ensure_contrast(accent, t.surface) : t.text_muted);
-    } else {
-      const Color32 wash =
-          mix_colors(t.surface, accent, soloed ? 0.19f : (interactive_ ? 0.1f : 0.055f));
-      painter.rect_filled({rect.min, {rect.max.x, head_bottom}}, ui::CornerRadius::same(0.0f),
-                          wash);
-      painter.rect_filled({rect.min, {rect.max.x, rect.min.y + 2.5f}}, ui::CornerRadius::same(0.0f),
-                          accent);
-      const float slot = icon_ != kNoStripIcon ? 20.0f : 0.0f;
-      const ElidedLine title = layout_elided(ctx, title_, proportional(compact_ ? 12.5f : 14.0f),
-                                             std::max(w - slot - 10.0f, 0.0f));
-      const float title_w = title.text ? title.text->size.x : 0.0f;
-      const float gx = cx - (slot + title_w) / 2.0f;
-      const float gy = rect.min.y + 0.36f * header;
-      if (slot > 0.0f)
-        paint_icon(static_cast<Icon>(icon_), painter,
-                   {{gx + 7.0f - 7.5f, gy - 7.5f}, {gx + 7.0f + 7.5f, gy + 7.5f}}, accent);
-      if (title.text)
-        paint_laid_out_text(painter, {gx + slot, gy - title.text->size.y / 2.0f}, title.text,
-                            t.text);
-      painter.text({cx, head_bottom - 0.26f * header}, ui::Align2::center_center(), readout,
-                   mono(11.5f),
-                   muted || !interactive_ ? t.text_muted : ensure_contrast(accent, wash));
-      painter.line_segment({rect.min.x, head_bottom}, {rect.max.x, head_bottom},
-                           ui::Stroke{1.0f, t.border});
-    }
+    const StripHeader look{
+        t,     rect,         header,   accent, title_, readout, footer_.solo == true,
+        muted, interactive_, compact_, finite, value,  icon_};
+    if (print_)
+      paint_print_header(ctx, painter, look, *print_);
+    else
+      paint_plain_header(ctx, painter, look);
     if (fader_ok) {
       const float shown = finite ? std::clamp(value, range_.min, range_.max)
                                  : std::clamp(range_.default_value, range_.min, range_.max);
@@ -253,23 +311,8 @@ StripResponse MixerStrip::show(ui::Ui& ui) const {
     }
   }
   if (hover_text_) ui::show_tooltip_text(cell, *hover_text_);
-
-  if (footer_.present()) {
-    const ui::Rect row{{rect.min.x + pad, rect.max.y - kFooterRow}, {rect.max.x - pad, rect.max.y}};
-    ui::Ui bank = ui.child_with_id(row, ui::Layout::left_to_right(), id_.with("bank"));
-    bank.style_mut().spacing.item_spacing.x = 4.0f;
-    if (!interactive_) bank.disable();
-    if (print_ && footer_.mute && bank.is_visible())
-      bank.painter().line_segment({row.center().x, row.center().y - 6.5f},
-                                  {row.center().x, row.center().y + 6.5f},
-                                  ui::Stroke{1.0f, t.border});
-    MixerStripResponse flags;
-    footer_buttons(bank, footer_, accent, row.width(), kFooterRow, StripButtonStyle::Pill, flags);
-    out.extra_clicked = flags.extra_clicked;
-    out.solo_clicked = flags.solo_clicked;
-    out.mute_clicked = flags.mute_clicked;
-    out.wide_clicked = flags.custom_clicked;
-  }
+  if (footer_.present())
+    show_footer_bank(ui, footer_, rect, pad, id_, interactive_, print_.has_value(), accent, t, out);
   return out;
 }
 

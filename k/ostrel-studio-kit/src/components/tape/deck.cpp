@@ -163,6 +163,115 @@ TapeDeck& TapeDeck::with_frame_interval(std::chrono::duration<double> interval) 
   return *this;
 }
 
+namespace {
+
+// The deck's geometry this frame: reel radius r and spacing d about (cx, cy), the
+// tape's line and the transport's travel.
+struct DeckGeometry {
+  float cx = 0.0f, cy = 0.0f;
+  float r = 0.0f;   // reel radius
+  float d = 0.0f;   // reel centre to deck centre
+  float a = 0.0f;   // the tape line's half length
+  float gr = 0.0f;  // guide roller radius
+  float yt = 0.0f;  // the tape line's height
+  float w = 0.0f;   // tape width
+  double pos = 0.0;
+  float travel = 0.0f;
+};
+
+// The tape line across the deck, with its moving highlight.
+void paint_tape_line(const ui::Painter& p, const DeckGeometry& g) {
+  p.line_segment({g.cx - g.a, g.yt}, {g.cx + g.a, g.yt}, ui::Stroke{g.w, kTape});
+  const float raw = g.r * g.travel / (2.0f * g.a) + 0.135f;
+  const float f = raw - std::floor(raw);
+  const float u = (2.0f * f - 1.0f) * g.a;
+  p.line_segment({g.cx + std::clamp(u - 0.065f * g.r, -g.a, g.a), g.yt},
+                 {g.cx + std::clamp(u + 0.065f * g.r, -g.a, g.a), g.yt},
+                 ui::Stroke{g.w, kHighlight});
+}
+
+// The tape from the reel's pack to its guide roller, wrapped round it.
+void paint_tape_to_guide(const ui::Painter& p, const DeckGeometry& g, float s, Vec2 centre,
+                         Vec2 guide, float pack_radius, float guide_angle) {
+  const float dist = std::hypot(guide.x - centre.x, guide.y - centre.y);
+  const float phi =
+      std::atan2(guide.y - g.cy, guide.x - centre.x) -
+      s * (kPi / 2.0f - std::asin(std::clamp((pack_radius - g.gr) / dist, -1.0f, 1.0f)));
+  p.line_segment(polar(centre, pack_radius, phi), polar(guide, g.gr, phi), ui::Stroke{g.w, kTape});
+  const float beta = std::atan2(std::sin(phi), s * std::cos(phi));
+  std::vector<Vec2> wrap;
+  wrap.reserve(17);
+  for (int i = 0; i <= 16; ++i) {
+    const float bi = beta + static_cast<float>(i) * (kPi / 2.0f - beta) / 16.0f;
+    wrap.push_back({guide.x + s * g.gr * std::cos(bi), guide.y + g.gr * std::sin(bi)});
+  }
+  p.polyline(std::move(wrap), ui::Stroke{g.w, kTape});
+  paint_roller(p, guide, g.gr, guide_angle);
+}
+
+// One reel (s = -1 left, 1 right): shadow, flange, the wound pack with its rings,
+// the turning face and the hub.
+void paint_reel(const ui::Painter& p, const TapePalette& pal, const DeckGeometry& g, float s,
+                const AtlasImage& face, float guide_angle) {
+  const float r = g.r;
+  const Vec2 centre{g.cx + s * g.d, g.cy};
+  const Vec2 guide{g.cx + s * g.a, g.cy + 1.04f * r};
+  const ReelPack pack = reel_pack(410.0 + 0.54 * g.pos, 1800.0, s < 0.0f);
+  const float big_p = pack.radius * r;
+  const float reel_angle = pack.angle + 0.8f * s;
+  disc(p, {centre.x + 0.036f * r, g.cy + 0.055f * r}, 0.99f * r, pal[7]);
+  paint_tape_to_guide(p, g, s, centre, guide, big_p, guide_angle);
+
+  disc(p, centre, 0.947f * r, kInk);
+  disc(p, centre, 0.831f * r, kFlange);
+  for (int i = 0; i <= 8; ++i) {
+    const float rho = 0.81f - 0.034f * static_cast<float>(i);
+    if (rho > pack.radius) ring(p, centre, rho * r, 0.9f, kInk);
+  }
+  disc(p, centre, big_p, kPack);
+  for (int j = 1; j < 16 && pack.radius - 0.032f * static_cast<float>(j) >= 0.33f; ++j)
+    ring(p, centre, (pack.radius - 0.032f * static_cast<float>(j)) * r, std::min(0.011f * r, 1.4f),
+         j % 4 == 3 ? kPackRingLight : kPackRing);
+  ring(p, centre, big_p, std::max(0.02f * r, 1.0f), kPackEdge);
+
+  std::array<Vec2, 4> corners{};
+  const std::array<Vec2, 4> unit{Vec2{-1, -1}, Vec2{1, -1}, Vec2{1, 1}, Vec2{-1, 1}};
+  const float ca = std::cos(reel_angle);
+  const float sa = std::sin(reel_angle);
+  for (std::size_t i = 0; i < 4; ++i)
+    corners[i] = {centre.x + r * (unit[i].x * ca - unit[i].y * sa),
+                  centre.y + r * (unit[i].x * sa + unit[i].y * ca)};
+  paint_texture_quad(p, face.texture, corners, face.uv);
+
+  const float hub = 0.087f * r;
+  disc(p, centre, hub, kRim);
+  p.line_segment(polar(centre, -0.6f * hub, reel_angle), polar(centre, 0.6f * hub, reel_angle),
+                 ui::Stroke{0.44f * hub, kInk});
+}
+
+// The head block between the reels, lit by the caption's opacity, with the pinch
+// rollers and posts.
+void paint_head_block(const ui::Painter& p, const TapePalette& pal, const DeckGeometry& g,
+                      float opacity, float pinch_angle) {
+  const float r = g.r, cx = g.cx;
+  const float yh = g.yt - 0.022f * r;
+  auto block = [&](float bw, float bh, Color32 colour, float radius) {
+    p.rect_filled({{cx - bw / 2.0f, yh - bh / 2.0f}, {cx + bw / 2.0f, yh + bh / 2.0f}},
+                  ui::CornerRadius::same(radius), colour);
+  };
+  block(1.02f * r, 0.18f * r, kInk, 1.0f);
+  block(1.02f * r - 0.044f * r, 0.18f * r - 0.044f * r, pal[5], 1.0f);
+  block(0.67f * r, 0.16f * r, kInk, 0.0f);
+  block(0.5f * r, 0.046f * r, mix_colors(pal[6], kHighlight, 0.53f * opacity), 0.0f);
+  for (const float k : {-1.0f, 1.0f}) {
+    paint_roller(p, {cx + 0.68f * r * k, yh - 0.038f * r}, 0.06f * r, pinch_angle + 0.6f * k);
+    p.line_segment({cx + 0.449f * r * k, yh - 0.09f * r}, {cx + 0.449f * r * k, yh},
+                   ui::Stroke{0.023f * r, kRim});
+  }
+}
+
+}  // namespace
+
 DeckLayout TapeDeck::show(const ui::Painter& outer, ui::Id id, const Theme& theme, ui::Rect rect,
                           float caption_width, bool caption_wanted) const {
   DeckLayout result{rect, active_ && caption_wanted ? 1.0f : 0.0f};
@@ -184,97 +293,28 @@ DeckLayout TapeDeck::show(const ui::Painter& outer, ui::Id id, const Theme& them
 
   const ReelMotionFrame motion =
       reel_motion(p.ctx(), id, active_, theme.reduced_motion, caption_wanted, frame_interval_);
-  const float opacity = motion.caption_opacity;
-  const double pos = motion.position;
-  const float d = std::min(half - 8.0f - 1.5f * r, std::max(c + r, 0.51f * half));
-  const float cx = rect.center().x;
-  const float cy = rect.center().y - 0.11f * r;
+  DeckGeometry g;
+  g.r = r;
+  g.pos = motion.position;
+  g.d = std::min(half - 8.0f - 1.5f * r, std::max(c + r, 0.51f * half));
+  g.cx = rect.center().x;
+  g.cy = rect.center().y - 0.11f * r;
+  paint_body(p, rect, pal, g.cx, g.cy, g.d, r);
 
-  paint_body(p, rect, pal, cx, cy, d, r);
+  g.travel = static_cast<float>(g.pos * 0.54 / 0.7);
+  const float guide_angle = g.travel / 0.102f;
+  const float pinch_angle = g.travel / 0.06f;
+  g.w = std::clamp(0.026f * r, 1.4f, 4.0f);
+  g.a = g.d + 1.17f * r;
+  g.gr = 0.102f * r;
+  g.yt = g.cy + 1.142f * r;
+  paint_tape_line(p, g);
+  for (const float s : {-1.0f, 1.0f}) paint_reel(p, pal, g, s, *face, guide_angle);
+  paint_head_block(p, pal, g, motion.caption_opacity, pinch_angle);
 
-  const auto travel = static_cast<float>(pos * 0.54 / 0.7);
-  const float guide_angle = travel / 0.102f;
-  const float pinch_angle = travel / 0.06f;
-  const float w = std::clamp(0.026f * r, 1.4f, 4.0f);
-  const float a = d + 1.17f * r;
-  const float gr = 0.102f * r;
-  const float yt = cy + 1.142f * r;
-  p.line_segment({cx - a, yt}, {cx + a, yt}, ui::Stroke{w, kTape});
-  {
-    const float raw = r * travel / (2.0f * a) + 0.135f;
-    const float f = raw - std::floor(raw);
-    const float u = (2.0f * f - 1.0f) * a;
-    p.line_segment({cx + std::clamp(u - 0.065f * r, -a, a), yt},
-                   {cx + std::clamp(u + 0.065f * r, -a, a), yt}, ui::Stroke{w, kHighlight});
-  }
-
-  for (const float s : {-1.0f, 1.0f}) {
-    const Vec2 centre{cx + s * d, cy};
-    const Vec2 g{cx + s * a, cy + 1.04f * r};
-    const ReelPack pack = reel_pack(410.0 + 0.54 * pos, 1800.0, s < 0.0f);
-    const float big_p = pack.radius * r;
-    const float reel_angle = pack.angle + 0.8f * s;
-    disc(p, {centre.x + 0.036f * r, cy + 0.055f * r}, 0.99f * r, pal[7]);
-
-    const float dist = std::hypot(g.x - centre.x, g.y - centre.y);
-    const float phi = std::atan2(g.y - cy, g.x - centre.x) -
-                      s * (kPi / 2.0f - std::asin(std::clamp((big_p - gr) / dist, -1.0f, 1.0f)));
-    p.line_segment(polar(centre, big_p, phi), polar(g, gr, phi), ui::Stroke{w, kTape});
-    const float beta = std::atan2(std::sin(phi), s * std::cos(phi));
-    std::vector<Vec2> wrap;
-    wrap.reserve(17);
-    for (int i = 0; i <= 16; ++i) {
-      const float bi = beta + static_cast<float>(i) * (kPi / 2.0f - beta) / 16.0f;
-      wrap.push_back({g.x + s * gr * std::cos(bi), g.y + gr * std::sin(bi)});
-    }
-    p.polyline(std::move(wrap), ui::Stroke{w, kTape});
-    paint_roller(p, g, gr, guide_angle);
-
-    disc(p, centre, 0.947f * r, kInk);
-    disc(p, centre, 0.831f * r, kFlange);
-    for (int i = 0; i <= 8; ++i) {
-      const float rho = 0.81f - 0.034f * static_cast<float>(i);
-      if (rho > pack.radius) ring(p, centre, rho * r, 0.9f, kInk);
-    }
-    disc(p, centre, big_p, kPack);
-    for (int j = 1; j < 16 && pack.radius - 0.032f * static_cast<float>(j) >= 0.33f; ++j)
-      ring(p, centre, (pack.radius - 0.032f * static_cast<float>(j)) * r,
-           std::min(0.011f * r, 1.4f), j % 4 == 3 ? kPackRingLight : kPackRing);
-    ring(p, centre, big_p, std::max(0.02f * r, 1.0f), kPackEdge);
-
-    std::array<Vec2, 4> corners{};
-    const std::array<Vec2, 4> unit{Vec2{-1, -1}, Vec2{1, -1}, Vec2{1, 1}, Vec2{-1, 1}};
-    const float ca = std::cos(reel_angle);
-    const float sa = std::sin(reel_angle);
-    for (std::size_t i = 0; i < 4; ++i)
-      corners[i] = {centre.x + r * (unit[i].x * ca - unit[i].y * sa),
-                    centre.y + r * (unit[i].x * sa + unit[i].y * ca)};
-    paint_texture_quad(p, face->texture, corners, face->uv);
-
-    const float hub = 0.087f * r;
-    disc(p, centre, hub, kRim);
-    p.line_segment(polar(centre, -0.6f * hub, reel_angle), polar(centre, 0.6f * hub, reel_angle),
-                   ui::Stroke{0.44f * hub, kInk});
-  }
-
-  const float yh = yt - 0.022f * r;
-  auto block = [&](float bw, float bh, Color32 colour, float radius) {
-    p.rect_filled({{cx - bw / 2.0f, yh - bh / 2.0f}, {cx + bw / 2.0f, yh + bh / 2.0f}},
-                  ui::CornerRadius::same(radius), colour);
-  };
-  block(1.02f * r, 0.18f * r, kInk, 1.0f);
-  block(1.02f * r - 0.044f * r, 0.18f * r - 0.044f * r, pal[5], 1.0f);
-  block(0.67f * r, 0.16f * r, kInk, 0.0f);
-  block(0.5f * r, 0.046f * r, mix_colors(pal[6], kHighlight, 0.53f * opacity), 0.0f);
-  for (const float k : {-1.0f, 1.0f}) {
-    paint_roller(p, {cx + 0.68f * r * k, yh - 0.038f * r}, 0.06f * r, pinch_angle + 0.6f * k);
-    p.line_segment({cx + 0.449f * r * k, yh - 0.09f * r}, {cx + 0.449f * r * k, yh},
-                   ui::Stroke{0.023f * r, kRim});
-  }
-
-  const float hw = d - r - 10.0f;
-  result.caption_rect = {{cx - hw, cy - 0.9f * r}, {cx + hw, cy + 0.9f * r}};
-  result.caption_opacity = opacity;
+  const float hw = g.d - r - 10.0f;
+  result.caption_rect = {{g.cx - hw, g.cy - 0.9f * r}, {g.cx + hw, g.cy + 0.9f * r}};
+  result.caption_opacity = motion.caption_opacity;
   return result;
 }
 

@@ -53,7 +53,7 @@ struct OwnedChannel {
 };
 
 struct ChannelProducts {
-  // C(n, k) q_n rounded outward (zero for a zero q_n or C); n, k <= 19. [one thread]
+  // C(n, k) q_n rounded outward (zero for a zero q_n or C); n, k <= 19. [any thread] one at a time
   static dsp::Enclosure term(const ControlCoefficients& q, std::uint64_t n,
                              std::uint64_t k) noexcept;
 
@@ -76,7 +76,7 @@ struct ChannelProducts {
 };
 
 // Four plain channel values widened by 2^-53 |p'| over [a, b]: e0 from x0 and p0, e1 from
-// x2 and p1, e2 from x1 and p2, e3 from x3 and p3. [one thread]
+// x2 and p1, e2 from x1 and p2, e3 from x3 and p3. [any thread] one at a time
 std::array<dsp::Enclosure, 4> channel_value_enclosures(const std::array<double, 4>& values,
                                                        double a, double b,
                                                        const ChannelDerivativeView& p0,

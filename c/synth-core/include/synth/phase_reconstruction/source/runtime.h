@@ -57,7 +57,7 @@ class SourceRuntime {
   // A rate outside [8000, 1536000] is clamped (non-finite: 48000); a start phase is
   // wrapped into [0, 1) (non-finite: 0). Takes one reference to the plan, aborting with
   // "shared strong-reference count overflow" when the count is already above 2^63 - 2;
-  // allocates the zeroed return-path state. [not audio thread]
+  // allocates the zeroed return-path state. [any thread] but the audio thread
   SourceRuntime(float sample_rate, double initial_phase,
                 const dsp::SharedBacking<SourcePlan>& plan);
 

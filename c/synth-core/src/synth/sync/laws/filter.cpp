@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/invariant.h"
 #include "dsp/invariant.h"
 #include "synth/sync_filter_law.h"
 
@@ -98,10 +99,6 @@ Prepared prepare(SyncPhaseState& phase, const SyncFrameInput& input,
           clean_offset(input.phase_offset)};
 }
 
-[[noreturn]] void construction_mismatch() noexcept {
-  dsp::invariant_failure("internal error: entered unreachable code: checkpoint construction law");
-}
-
 }  // namespace
 
 SyncSegments sync_segments_of(const SyncStepReport& step) noexcept {
@@ -170,11 +167,11 @@ void MultiWaveLawState::copy_from(MultiWaveLawState& live, const MultiWaveLawSta
   live.phase = twin.phase;
   if (const auto* linear = std::get_if<LinearLawState>(&twin.law)) {
     auto* target = std::get_if<LinearLawState>(&live.law);
-    if (target == nullptr) construction_mismatch();
+    if (target == nullptr) base::fail_invariant("checkpoint construction law");
     *target = *linear;
   } else {
     auto* target = std::get_if<CubicLawState>(&live.law);
-    if (target == nullptr) construction_mismatch();
+    if (target == nullptr) base::fail_invariant("checkpoint construction law");
     *target = std::get<CubicLawState>(twin.law);
   }
 }

@@ -23,7 +23,7 @@ class NoFileDialog final : public FileDialog {
 };
 
 // Passes the picks through and notes whether the user chose a file: only a chosen
-// file changes the session. [picker thread]
+// file changes the session. [worker]
 class ChoiceNotingDialog final : public FileDialog {
  public:
   explicit ChoiceNotingDialog(FileDialog& inner) : inner_(inner) {}

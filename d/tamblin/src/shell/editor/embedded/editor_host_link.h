@@ -59,7 +59,7 @@ class EditorHostLink final : public EditorHost {
   void detached();
   bool frame_surface_mode() const noexcept { return frame_surface_.load(); }
   // Delivers the queue in order, then a waiting modified mark; without a handler
-  // (or with a poisoned slot) the rest is dropped. [host ui thread]
+  // (or with a poisoned slot) the rest is dropped. [ui thread]
   void flush_edits();
   // A copy of the queue (tests).
   std::vector<HostEdit> queued_edits() const;

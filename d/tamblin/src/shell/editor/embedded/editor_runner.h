@@ -27,7 +27,7 @@ struct FrameResult {
 
 // One frame of the editor at width x height pixels and `scale`: the toolkit runs with
 // `raw` and the app's update, every link the frame asked for is handed to the link
-// opener, and the frame is painted into `canvas`. [the thread that owns ctx]
+// opener, and the frame is painted into `canvas`. [ui thread]
 FrameResult render_frame(EditorApp& app, ui::Context& ctx, ostrel::EditorCanvas& canvas,
                          std::uint32_t width, std::uint32_t height, float scale, ui::RawInput raw);
 

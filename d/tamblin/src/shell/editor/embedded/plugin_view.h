@@ -3,7 +3,7 @@
 // editor made by the registered editor constructor over the view's EditorHostLink, its
 // editor thread named "tamblin-editor-{generation}".
 //
-// [host ui thread] Every function.
+// [ui thread] Every function.
 
 #include <cstdint>
 #include <memory>

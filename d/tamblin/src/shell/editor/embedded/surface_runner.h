@@ -21,11 +21,11 @@ using ostrel::surface_cursor_code;
 using ostrel::surface_key;
 using ostrel::translate_surface_events;
 
-// The kit loop's app, over the editor. [editor thread]
+// The kit loop's app, over the editor. [ui thread]
 std::unique_ptr<ostrel::FrameSurfaceApp> make_surface_app(std::unique_ptr<EditorApp> app);
 
 // Starts the editor thread "tamblin-editor-{generation}" and returns once it is set up.
-// [host ui thread]
+// [ui thread]
 std::expected<ostrel::FrameSurfaceRunner, ostrel::EditorStartError> start_surface_runner(
     const vst3::abi::FrameSurfaceDescriptor& descriptor, std::unique_ptr<EditorApp> app,
     std::uint64_t generation, std::uint32_t width, std::uint32_t height, float scale);

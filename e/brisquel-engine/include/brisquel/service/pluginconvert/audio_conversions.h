@@ -2,7 +2,7 @@
 // Melody audio to a score: the captured take or a file is brought to mono
 // 22,050 Hz, refused when silent, gated, handed to the note model when one is
 // plugged in and otherwise (or when the model gives nothing) to the direct pitch
-// tracker. Every failure is one text the editor shows. [job thread]
+// tracker. Every failure is one text the editor shows. [worker]
 
 #include <cstdint>
 #include <expected>

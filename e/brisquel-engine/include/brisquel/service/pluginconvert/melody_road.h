@@ -3,7 +3,7 @@
 // audio: the noise gate that keeps what stands above the background, the onset
 // check that drops notes starting in the gate's shadow, and the direct pitch
 // tracker (autocorrelation per frame, frames of one held pitch joined into notes)
-// that stands in when no model gives notes. [job thread]
+// that stands in when no model gives notes. [worker]
 
 #include <cstdint>
 #include <expected>

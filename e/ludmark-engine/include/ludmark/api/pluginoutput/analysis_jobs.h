@@ -95,7 +95,7 @@ class AnalysisJobs {
 
   bool capturing() const noexcept;
   bool pending() const noexcept;
-  // The rings the audio thread appends to. [audio thread through these]
+  // The rings the audio thread appends to. [audio thread]
   vst3::AudioCapture& audio_capture() noexcept;
   vst3::MidiCapture& midi_capture() noexcept;
   const vst3::JobProgress& progress() const noexcept;

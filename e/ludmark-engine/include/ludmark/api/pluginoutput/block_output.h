@@ -45,7 +45,7 @@ class BlockOutput {
   static constexpr std::uint32_t kCrossfadeFrames = 64;
 
   // Prepares the companion chain for two channels at `rate`. Allocates.
-  // [not audio thread]
+  // [any thread] but the audio thread
   BlockOutput(std::uint32_t rate, std::shared_ptr<CommandQueue> commands,
               std::shared_ptr<RenderHandoff> handoff, std::shared_ptr<RetireQueue> retire);
 

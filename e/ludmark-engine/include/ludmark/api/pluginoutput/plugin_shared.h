@@ -146,7 +146,7 @@ inline constexpr std::uint64_t kRetireQueueCapacity = 32;
 struct PlaybackQueues {
   std::shared_ptr<CommandQueue> commands;
   std::shared_ptr<RetireQueue> retire;
-  static PlaybackQueues create();  // allocates [not audio thread]
+  static PlaybackQueues create();  // allocates [any thread] but the audio thread
 };
 
 }  // namespace ludmark

@@ -2,7 +2,7 @@
 // Where an edit's track or clip lies in the project: the first match in project
 // order (tracks in order, each track's clips in order), as a position or as the
 // record itself for the edit to change. A missing id is a project error naming
-// it, never a crash. [the thread that owns the project]
+// it, never a crash. [any thread], the one that owns the project
 
 #include <cstddef>
 #include <expected>

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/invariant.h"
 #include "ludmark/api/engine_error.h"
 #include "ludmark/service/render/workers.h"
 #include "pcm/audio_buffer.h"
@@ -126,7 +127,6 @@ std::expected<bool, EngineError> plan_conversion(std::uint32_t clip_rate,
                                                  const resample::TimeMap& map,
                                                  const WindowRequest& request,
                                                  ClipWindowPlan& plan);
-[[noreturn]] void unordered_clip_window();
 }  // namespace detail
 
 // Plans one window. `clip_rate` is the rate of the clip's map and stretch.
@@ -148,7 +148,8 @@ std::expected<ClipWindowPlan, EngineError> plan_clip_window(std::uint32_t clip_r
   plan.profile = std::move(*profile);
   plan.map = map;
   if (profile_only) return plan;
-  if (plan.stretch_window.end < plan.stretch_window.start) detail::unordered_clip_window();
+  if (plan.stretch_window.end < plan.stretch_window.start)
+    base::fail_invariant("ordered clip window");
   ProviderResult planned =
       provider(*plan.profile, map, plan.stretch_window.start, plan.stretch_window.end);
   if (!planned) return std::unexpected(std::move(planned.error()));

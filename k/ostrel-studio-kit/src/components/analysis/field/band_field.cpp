@@ -142,113 +142,147 @@ void BandField::paint_grid(const ui::Painter& painter) const {
   }
 }
 
+namespace {
+
+// What the field's painting gathers: the glow and surface meshes, the strokes over
+// them and the hovered band's overlay, and the last band drawn.
+struct BandPaint {
+  ui::Mesh glow, surface;
+  std::vector<ui::Shape> strokes, overlay;
+  std::vector<ui::Vec2> ridge, floor_line;  // the current band's
+  bool prev_drawn = false;
+  float prev_p = 0.0f, prev_w = 0.0f;
+  std::uint32_t prev_base = 0;
+};
+
+// One band's glow and surface vertices across its width, joined to the previous
+// band's when they are linked, and its ridge and floor lines.
+void band_meshes(BandPaint& b, ui::Rect rect, const BandMarker& m, float w, ui::Color32 c,
+                 bool linked, std::size_t segments) {
+  const ui::Color32 white = ui::Color32::white();
+  const auto base = static_cast<std::uint32_t>(b.surface.vertices.size());
+  b.ridge.clear();
+  b.floor_line.clear();
+  for (std::size_t k = 0; k <= segments; ++k) {
+    const float D = 2.0f * static_cast<float>(k) / static_cast<float>(segments) - 1.0f;
+    const float u = std::clamp(m.p + w * D, -1.0f, 1.0f);
+    const ui::Vec2 floor_pt = band_field_point(rect, m.t, u);
+    const ui::Vec2 ridge_pt = ridge_point(m, rect, u);
+    const ui::Vec2 wide_pt =
+        band_field_point(rect, m.t, std::clamp(m.p + 1.34f * w * D, -1.0f, 1.0f));
+    const float G = std::clamp(1.0f - D * D, 0.0f, 1.0f);
+    const float G3 = G * G * G;
+    b.glow.vertices.push_back({wide_pt, {}, scale_color(c, m.v * G * G * 0.41f)});
+    b.surface.vertices.push_back(
+        {ridge_pt,
+         {},
+         scale_color(mix(c, white, G3 * 0.26f * m.v), (0.5f * G + 0.46f * G3) * m.v)});
+    if (linked && k > 0) {
+      const auto kk = static_cast<std::uint32_t>(k);
+      for (ui::Mesh* mesh : {&b.glow, &b.surface})
+        for (std::uint32_t idx : {b.prev_base + kk - 1, b.prev_base + kk, base + kk - 1,
+                                  b.prev_base + kk, base + kk, base + kk - 1})
+          mesh->indices.push_back(idx);
+    }
+    append_spaced(b.ridge, ridge_pt);
+    append_spaced(b.floor_line, floor_pt);
+  }
+}
+
+// A band's strokes: a short bar for a nearly pure tone, else the ridge glowing at its
+// crest (every third band, linked-off, hovered or flagged ones drawn stronger), every
+// fourth floor line and the two shoulder dots.
+void band_strokes(BandPaint& b, ui::Rect rect, const BandMarker& m, float w, ui::Color32 c,
+                  bool strong, std::size_t i, std::size_t n) {
+  const ui::Color32 white = ui::Color32::white();
+  if (m.s < 0.015f) {
+    const ui::Vec2 a = band_field_point(rect, m.t - 0.5f / static_cast<float>(n), m.p);
+    const ui::Vec2 e = band_field_point(rect, m.t + 0.5f / static_cast<float>(n), m.p);
+    b.strokes.emplace_back(
+        ui::LineSegmentShape{a, e, ui::Stroke{7.0f, scale_color(c, 0.1f * m.v)}});
+    b.strokes.emplace_back(
+        ui::LineSegmentShape{a, e, ui::Stroke{2.0f, scale_color(c, 0.94f * m.v)}});
+    return;
+  }
+  if (b.ridge.size() < 2) return;
+  const float hw = (rect.max.x - rect.min.x) * 0.5f;
+  const float peak_x = ridge_point(m, rect, m.p).x;
+  const float hwp = std::max((1.0f - kNarrowing * m.t) * hw * w, 0.5f);
+  const float sv = std::sqrt(m.v);
+  // The ridge glows brightest at its crest and fades to nothing at its feet.
+  const auto coloured = [&](const std::vector<ui::Vec2>& line, float width, float strength) {
+    std::vector<ui::Color32> colours;
+    colours.reserve(line.size());
+    for (const ui::Vec2 pt : line) {
+      const float r = (pt.x - peak_x) / hwp;
+      const float q = std::clamp(1.0f - r * r, 0.0f, 1.0f);
+      colours.push_back(scale_color(mix(c, white, 0.26f * q), sv * q * strength));
+    }
+    const ui::Color32 first = colours.front();
+    b.strokes.push_back(stroke_path(line, width, first, std::move(colours)));
+  };
+  if (strong) {
+    coloured(b.ridge, 4.2f, 0.17f);
+    coloured(b.ridge, 1.23f, 0.94f);
+  } else {
+    coloured(b.ridge, 1.05f, 0.28f);
+  }
+  if (i % 4 == 0) coloured(b.floor_line, 1.08f, 0.36f);
+  for (float side : {-0.73f, 0.73f})
+    b.strokes.push_back(
+        disc(ridge_point(m, rect, m.p + side * w), 1.25f, scale_color(c, 0.61f * m.v)));
+}
+
+// The hovered band: its depth line, its ridge and its crest.
+void hover_overlay(BandPaint& b, ui::Rect rect, const BandMarker& m, ui::Color32 c) {
+  std::vector<ui::Vec2> depth;
+  depth.reserve(45);
+  for (int j = 0; j <= 44; ++j)
+    depth.push_back(band_field_point(rect, m.t, static_cast<float>(j) / 22.0f - 1.0f));
+  b.overlay.push_back(stroke_path(std::move(depth), 1.0f, scale_color(c, 0.79f)));
+  if (b.ridge.size() >= 2) b.overlay.push_back(stroke_path(b.ridge, 2.0f, c));
+  const ui::Vec2 crest = ridge_point(m, rect, m.p);
+  b.overlay.push_back(disc(crest, 7.0f, scale_color(c, 0.25f)));
+  b.overlay.push_back(disc(crest, 3.4f, c));
+}
+
+}  // namespace
+
 void BandField::paint(const ui::Painter& painter, std::span<const BandSample> bands,
                       std::optional<std::size_t> hovered) const {
   if (bands.empty() || !rect.is_finite() || empty(rect)) return;
   const ui::Painter p = painter.with_clip_rect(rect.expand(3.0f));
   const std::size_t segments = rect.width() > 240.0f ? 48 : 32;
   const std::size_t n = bands.size();
-  const float hw = (rect.max.x - rect.min.x) * 0.5f;
-  const ui::Color32 white = ui::Color32::white();
-
-  ui::Mesh glow, surface;
-  for (ui::Mesh* m : {&glow, &surface}) {
+  BandPaint b;
+  for (ui::Mesh* m : {&b.glow, &b.surface}) {
     m->vertices.reserve(n * (segments + 1));
     m->indices.reserve(n * segments * 6);
   }
-  std::vector<ui::Shape> strokes, overlay;
-  bool prev_drawn = false;
-  float prev_p = 0.0f, prev_w = 0.0f;
-  std::uint32_t prev_base = 0;
-  std::vector<ui::Vec2> ridge, floor_line;
   for (std::size_t i = n; i-- > 0;) {
     const std::optional<BandMarker> marker = band_marker(*this, bands[i], i, n);
     if (!marker || !(marker->v > 0.0f)) {
-      prev_drawn = false;
+      b.prev_drawn = false;
       continue;
     }
     const BandMarker& m = *marker;
     const float w = reach(m.s);
-    const bool linked = prev_drawn && std::fabs(prev_p - m.p) <= (prev_w + w) * 0.86f;
+    const bool linked = b.prev_drawn && std::fabs(b.prev_p - m.p) <= (b.prev_w + w) * 0.86f;
     const bool is_hovered = hovered && *hovered == i;
-    const ui::Color32 c = is_hovered ? mix(m.colour, white, 0.42f) : m.colour;
-    const auto base = static_cast<std::uint32_t>(surface.vertices.size());
-    ridge.clear();
-    floor_line.clear();
-    for (std::size_t k = 0; k <= segments; ++k) {
-      const float D = 2.0f * static_cast<float>(k) / static_cast<float>(segments) - 1.0f;
-      const float u = std::clamp(m.p + w * D, -1.0f, 1.0f);
-      const ui::Vec2 floor_pt = band_field_point(rect, m.t, u);
-      const ui::Vec2 ridge_pt = ridge_point(m, rect, u);
-      const ui::Vec2 wide_pt = band_field_point(rect, m.t, std::clamp(m.p + 1.34f * w * D, -1.0f, 1.0f));
-      const float G = std::clamp(1.0f - D * D, 0.0f, 1.0f);
-      const float G3 = G * G * G;
-      glow.vertices.push_back({wide_pt, {}, scale_color(c, m.v * G * G * 0.41f)});
-      surface.vertices.push_back(
-          {ridge_pt, {}, scale_color(mix(c, white, G3 * 0.26f * m.v), (0.5f * G + 0.46f * G3) * m.v)});
-      if (linked && k > 0) {
-        const auto kk = static_cast<std::uint32_t>(k);
-        for (ui::Mesh* mesh : {&glow, &surface})
-          for (std::uint32_t idx : {prev_base + kk - 1, prev_base + kk, base + kk - 1,
-                                    prev_base + kk, base + kk, base + kk - 1})
-            mesh->indices.push_back(idx);
-      }
-      append_spaced(ridge, ridge_pt);
-      append_spaced(floor_line, floor_pt);
-    }
-
-    if (m.s < 0.015f) {
-      const ui::Vec2 a = band_field_point(rect, m.t - 0.5f / static_cast<float>(n), m.p);
-      const ui::Vec2 b = band_field_point(rect, m.t + 0.5f / static_cast<float>(n), m.p);
-      strokes.emplace_back(ui::LineSegmentShape{a, b, ui::Stroke{7.0f, scale_color(c, 0.1f * m.v)}});
-      strokes.emplace_back(ui::LineSegmentShape{a, b, ui::Stroke{2.0f, scale_color(c, 0.94f * m.v)}});
-    } else if (ridge.size() >= 2) {
-      const float peak_x = ridge_point(m, rect, m.p).x;
-      const float hwp = std::max((1.0f - kNarrowing * m.t) * hw * w, 0.5f);
-      const float sv = std::sqrt(m.v);
-      // The ridge glows brightest at its crest and fades to nothing at its feet.
-      const auto coloured = [&](const std::vector<ui::Vec2>& line, float width, float strength) {
-        std::vector<ui::Color32> colours;
-        colours.reserve(line.size());
-        for (const ui::Vec2 pt : line) {
-          const float r = (pt.x - peak_x) / hwp;
-          const float q = std::clamp(1.0f - r * r, 0.0f, 1.0f);
-          colours.push_back(scale_color(mix(c, white, 0.26f * q), sv * q * strength));
-        }
-        const ui::Color32 first = colours.front();
-        strokes.push_back(stroke_path(line, width, first, std::move(colours)));
-      };
-      if (!linked || is_hovered || i % 3 == 0 || bands[i].flagged) {
-        coloured(ridge, 4.2f, 0.17f);
-        coloured(ridge, 1.23f, 0.94f);
-      } else {
-        coloured(ridge, 1.05f, 0.28f);
-      }
-      if (i % 4 == 0) coloured(floor_line, 1.08f, 0.36f);
-      for (float side : {-0.73f, 0.73f})
-        strokes.push_back(disc(ridge_point(m, rect, m.p + side * w), 1.25f, scale_color(c, 0.61f * m.v)));
-    }
-
-    if (is_hovered) {
-      std::vector<ui::Vec2> depth;
-      depth.reserve(45);
-      for (int j = 0; j <= 44; ++j)
-        depth.push_back(band_field_point(rect, m.t, static_cast<float>(j) / 22.0f - 1.0f));
-      overlay.push_back(stroke_path(std::move(depth), 1.0f, scale_color(c, 0.79f)));
-      if (ridge.size() >= 2) overlay.push_back(stroke_path(ridge, 2.0f, c));
-      const ui::Vec2 crest = ridge_point(m, rect, m.p);
-      overlay.push_back(disc(crest, 7.0f, scale_color(c, 0.25f)));
-      overlay.push_back(disc(crest, 3.4f, c));
-    }
-    prev_drawn = true;
-    prev_p = m.p;
-    prev_w = w;
-    prev_base = base;
+    const ui::Color32 c = is_hovered ? mix(m.colour, ui::Color32::white(), 0.42f) : m.colour;
+    const auto base = static_cast<std::uint32_t>(b.surface.vertices.size());
+    band_meshes(b, rect, m, w, c, linked, segments);
+    band_strokes(b, rect, m, w, c, !linked || is_hovered || i % 3 == 0 || bands[i].flagged, i, n);
+    if (is_hovered) hover_overlay(b, rect, m, c);
+    b.prev_drawn = true;
+    b.prev_p = m.p;
+    b.prev_w = w;
+    b.prev_base = base;
   }
-  add_mesh(p, std::move(glow));
-  add_mesh(p, std::move(surface));
-  for (auto& s : strokes) p.add(std::move(s));
-  for (auto& s : overlay) p.add(std::move(s));
+  add_mesh(p, std::move(b.glow));
+  add_mesh(p, std::move(b.surface));
+  for (auto& s : b.strokes) p.add(std::move(s));
+  for (auto& s : b.overlay) p.add(std::move(s));
 }
 
 std::optional<std::size_t> BandField::pick(float x, float y, std::span<const BandSample> bands) const {

@@ -1,29 +1,29 @@
 #include <cmath>
 #include <string>
 
+#include "base/invariant.h"
 #include "synth/comb_memory.h"
 #include "synth/numeric.h"
 #include "synth/program.h"
 #include "synth/shape_limits.h"
 
 namespace synth::comb_memory {
-namespace {
-
-[[noreturn]] void fail(const char* name) noexcept {
-  invariant_failure(std::string("prepared comb construction and bounded internal sample rate: ") +
-                    name);
-}
-
-}  // namespace
-
 CombLayout layout(float internal_rate, std::int32_t minimum_frequency_hz) {
   const double rate = static_cast<double>(internal_rate);
-  if (!(std::isfinite(rate) && rate >= 8000.0 && rate <= 1536000.0)) fail("InvalidSampleRate");
-  if (minimum_frequency_hz < 20 || minimum_frequency_hz > 1000) fail("InvalidMinimumFrequency");
+  if (!(std::isfinite(rate) && rate >= 8000.0 && rate <= 1536000.0))
+    base::fail_invariant(
+        "prepared comb construction and bounded internal sample rate: InvalidSampleRate");
+  if (minimum_frequency_hz < 20 || minimum_frequency_hz > 1000)
+    base::fail_invariant(
+        "prepared comb construction and bounded internal sample rate: InvalidMinimumFrequency");
   const double m = std::ceil(rate / static_cast<double>(minimum_frequency_hz));
-  if (m > 0x1p64) fail("HistoryCapacityOverflow");
+  if (m > 0x1p64)
+    base::fail_invariant(
+        "prepared comb construction and bounded internal sample rate: HistoryCapacityOverflow");
   const std::uint64_t samples = m >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(m);
-  if (samples >= 0x1FFFFFFFFFFFFFFCULL) fail("HistoryCapacityOverflow");
+  if (samples >= 0x1FFFFFFFFFFFFFFCULL)
+    base::fail_invariant(
+        "prepared comb construction and bounded internal sample rate: HistoryCapacityOverflow");
   CombLayout out;
   out.sample_rate = rate;
   out.minimum_frequency_hz = static_cast<std::int16_t>(minimum_frequency_hz);

@@ -4,17 +4,13 @@
 #include <optional>
 #include <string_view>
 
+#include "base/overloaded.h"
 #include "synth/numeric.h"
 
 namespace synth {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using base::Overloaded;
 
 // The stored target of a parameter (by key), rounded to binary32; none when the kind has
 // no such row.

@@ -196,6 +196,33 @@ TEST_F(Component, StateRoads) {
   EXPECT_EQ(set_state(stem, false, 8'388'609), kInvalidArgument);
 }
 
+// A score and the switches come back in a second instance from the saved bytes, as a
+// host's save and reopen gives them.
+TEST_F(Component, AScoreSurvivesSaveAndReopen) {
+  onset::DrumScore score;
+  score.title = "Backbeat";
+  score.tempoBpm = 96.0f;
+  score.events = {{"k", 0, 90, onset::DrumPiece::kick}, {"s", 625, 90, onset::DrumPiece::snare}};
+  locked().lock.with_lock([&] { locked().processor.apply(command::ReplaceScore{score}); });
+  ASSERT_EQ(controller_->setParamNormalized(3, 1.0), kResultOk);
+  auto* saved = new MemoryStream;
+  ASSERT_EQ(component_->getState(saved->stream()), kResultOk);
+
+  plugin_testing::ComponentInstance reopened(zephyne_component());
+  ASSERT_TRUE(reopened.ok());
+  auto* stream = new MemoryStream(saved->bytes);
+  ASSERT_EQ(reopened.component->setState(stream->stream()), kResultOk);
+  LockedProcessor& other = *PluginComponent::from_face<1>(reopened.component)->processor();
+  EngineSnapshot s;
+  ASSERT_TRUE(other.lock.with_lock([&] { s = other.processor.snapshot(); }));
+  score.normalize();
+  EXPECT_EQ(s.score, score);
+  EXPECT_EQ(s.status, "Restored Backbeat (2 hits)");
+  EXPECT_EQ(reopened.controller->getParamNormalized(3), 1.0);
+  stream->release();
+  saved->release();
+}
+
 TEST_F(Component, TheAudioRoadAllocatesNothing) {
   start();
   CaptureHostBlock host(512, 256, 2);

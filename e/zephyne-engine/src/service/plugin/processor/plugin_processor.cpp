@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/overloaded.h"
 #include "vst3/beat_time.h"
 #include "vst3/host_stem_import.h"
 #include "zephyne/domain/plugin_state.h"
@@ -11,13 +12,6 @@
 
 namespace zephyne {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // The host value as a switch or level: 0..1, a non-finite value as 0.
 float host_value(double value) noexcept {
@@ -284,7 +278,7 @@ EngineSnapshot PluginProcessor::snapshot() {
 void PluginProcessor::apply(EngineCommand command) {
   drain_results();
   std::visit(
-      Overloaded{
+      base::Overloaded{
           [&](command::SetInputMode& c) { set_parameter(0, c.midi ? 1.0 : 0.0); },
           [&](command::StartCapture&) {
             start_capture();

@@ -6,8 +6,8 @@
 // allocations. Only for test binaries that link the VST3 layer (vst3_core).
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -274,25 +274,30 @@ struct Block {
   ProcessData data{};
 };
 
-// A fixed list of input events; events added to it are only counted.
+// A fixed list of input events; events added to it are counted, and the first 512
+// are kept in `kept` (reserved here, so adding never allocates).
 class NoteList final : public ComObject<NoteList, 1> {
   friend ComObject;
 
  public:
   static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IEventList::iid, 0}};
-  explicit NoteList(std::vector<Event> events) : ComObject({&kTable}), events_(std::move(events)) {}
+  explicit NoteList(std::vector<Event> events) : ComObject({&kTable}), events_(std::move(events)) {
+    kept.reserve(512);
+  }
   int32 getEventCount() { return static_cast<int32>(events_.size()); }
   tresult getEvent(int32 index, Event* e) {
     if (index < 0 || index >= getEventCount() || e == nullptr) return kInvalidArgument;
     *e = events_[static_cast<std::size_t>(index)];
     return kResultOk;
   }
-  tresult addEvent(Event*) {
+  tresult addEvent(Event* e) {
     ++added;
+    if (e != nullptr && kept.size() < kept.capacity()) kept.push_back(*e);
     return kResultOk;
   }
   IEventList* list() { return face_as<IEventList, 0>(); }
   std::size_t added = 0;
+  std::vector<Event> kept;
   static constexpr IEventListVtbl kTable{unknown_slots<0>(), entry<0, &NoteList::getEventCount>,
                                          entry<0, &NoteList::getEvent>,
                                          entry<0, &NoteList::addEvent>};

@@ -1,0 +1,71 @@
+#pragma once
+// EditorBridge: the drum editor's only way to the engine and the host. It shares the
+// component's locked processor and handler slot, hands the editor its per-frame
+// snapshot and a change count, carries the editor's commands to the engine, and
+// turns the editor's parameter gestures into a queue of host edits. The edits reach
+// the host's IComponentHandler at once, or, while the editor runs on a thread of its
+// own inside a host program's frame surface, only when the view flushes them.
+//
+// Threads: every operation runs on the editor's thread (the host's ui thread, or the
+// editor thread in frame-surface mode); flush_edits calls the host and runs only on
+// the host's ui thread. Each engine call takes the engine lock on its own: no lock is
+// held across a frame, and none while the host is called.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "plugin/abi/plugin_component.h"
+#include "vst3/abi/handler_slot.h"
+#include "vst3/abi/host_edit_queue.h"
+
+namespace zephyne::plugin {
+
+// What the editor shows while the engine lock is poisoned.
+EngineSnapshot default_editor_snapshot();
+
+class EditorBridge {
+ public:
+  // Gestures kept until a flush; later ones are lost.
+  static constexpr std::size_t kEditCapacity = 2048;
+
+  EditorBridge(std::shared_ptr<LockedProcessor> processor,
+               std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot);
+  EditorBridge(const EditorBridge&) = delete;
+  EditorBridge& operator=(const EditorBridge&) = delete;
+
+  // The engine's change counter plus the number of attaches; takes no lock.
+  std::uint64_t change_count() const noexcept;
+  // The engine's snapshot under its lock; the default one when the lock is poisoned.
+  EngineSnapshot snapshot();
+  // Applied under the engine lock; dropped when the lock is poisoned.
+  void send(EngineCommand command);
+  std::string_view host_kind() const noexcept { return "VST3"; }
+
+  void begin_edit(std::uint16_t id);
+  void perform_edit(std::uint16_t id, double value);
+  void end_edit(std::uint16_t id);
+  // Delivers the queued gestures in order; without a handler the rest of the batch is
+  // dropped. [host ui thread]
+  void flush_edits();
+
+  // A view attached: `deferred` (frame surface: gestures wait for flushes) or to a
+  // host window (delivered at once). Raises the change count.
+  void attached(bool deferred) noexcept;
+  void detached() noexcept { deferred_.store(false, std::memory_order_release); }
+  bool deferred() const noexcept { return deferred_.load(std::memory_order_acquire); }
+  std::vector<vst3::abi::HostEdit> queued_edits() const { return queue_.queued(); }
+
+ private:
+  void push(vst3::abi::HostEdit edit);
+
+  std::shared_ptr<LockedProcessor> processor_;
+  std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot_;
+  std::atomic<std::uint64_t> attach_count_{0};
+  std::atomic<bool> deferred_{false};
+  vst3::abi::HostEditQueue queue_;
+};
+
+}  // namespace zephyne::plugin

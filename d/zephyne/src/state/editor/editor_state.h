@@ -1,0 +1,129 @@
+#pragma once
+// EditorState: what the drum editor keeps between frames, its per-frame cycle over
+// the engine snapshot, and the handling of the commands the views push. The score
+// and the engine's values always come from the frame's snapshot; the editor keeps
+// its own looks, the selection, the hit counter, the undo history and the open
+// dialog. It reaches the engine and the host only through the bridge. Language and
+// theme changes are answered as values for the window to apply to its ui context.
+//
+// [ui thread] (the editor's thread in frame-surface mode)
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/language.h"
+#include "plugin/abi/editor_bridge.h"
+#include "state/editor/editor_command.h"
+#include "state/editor/editor_settings.h"
+#include "zephyne/domain/edit.h"
+
+namespace zephyne::editor {
+
+// A save dialog as an export asks for it; the answer is the chosen path or none.
+struct SaveRequest {
+  std::string title;
+  std::string filter_name;
+  std::string extension;
+  std::string proposed_name;
+};
+using SaveDialog = std::function<std::optional<std::filesystem::path>(const SaveRequest&)>;
+
+enum class Dialog : std::uint8_t { None = 0, About = 1, TempoMeter = 3 };
+
+struct TempoDialogValues {
+  float tempo = 120.0f;
+  std::uint8_t numerator = 4;
+  std::uint8_t denominator = 4;
+};
+
+// The hints a host program leaves in the ui context ("orvath-host-language",
+// "orvath-host-dark"); absent when it left none.
+struct HostHints {
+  std::optional<std::int64_t> language;
+  std::optional<bool> dark;
+};
+
+// What the window applies to its ui context at the start of a frame.
+struct FrameSync {
+  std::optional<base::Language> language;
+  std::optional<std::uint32_t> theme_code;
+};
+
+// The kit's theme word: accent byte (orange 2, teal 1, blue 0, graphite 3) << 24 |
+// appearance << 16 | 1.
+std::uint32_t theme_code(Accent accent, Appearance appearance) noexcept;
+
+class EditorState {
+ public:
+  EditorState(plugin::EditorBridge& bridge, const EditorSettings& settings, SaveDialog save_dialog);
+
+  // Language and theme sync at the start of a frame.
+  FrameSync begin_frame(const HostHints& hints, base::Language context_language);
+  // Takes the frame's snapshot: raises the revision when the engine's change count
+  // moved and works out whether the window must keep animating.
+  const EngineSnapshot& take_snapshot();
+  // Handles the frame's pushed commands in order; answers a language or theme the
+  // window must apply.
+  FrameSync handle(std::span<EditorCommand> commands);
+  bool needs_repaint() const noexcept;
+  void on_close();
+
+  const EngineSnapshot& snapshot() const noexcept { return snapshot_; }
+  std::uint64_t revision() const noexcept { return revision_; }
+  bool animating() const noexcept { return animating_; }
+  const std::vector<std::string>& selection() const noexcept { return selection_; }
+  std::uint64_t hit_counter() const noexcept { return hit_counter_; }
+  Dialog dialog() const noexcept { return dialog_; }
+  const TempoDialogValues& tempo_dialog() const noexcept { return tempo_dialog_; }
+  bool follow_playhead() const noexcept { return follow_playhead_; }
+  bool grid_shown() const noexcept { return grid_shown_; }
+  base::Language language() const noexcept { return language_; }
+  Accent accent() const noexcept { return accent_; }
+  Appearance appearance() const noexcept { return appearance_; }
+  std::uint8_t paper() const noexcept { return paper_; }
+  std::uint32_t applied_theme() const noexcept { return applied_theme_; }
+  const std::optional<std::string>& export_error() const noexcept { return export_error_; }
+  bool can_undo() const noexcept { return history_.can_undo(); }
+
+ private:
+  void handle_one(EditorCommand& command, FrameSync& sync);
+  // Records the score as it was, sends the edited one and keeps it for the frame.
+  void commit(onset::DrumScore before, onset::DrumScore after);
+  void audition(onset::DrumPiece piece, onset::Articulation articulation, std::uint8_t velocity);
+  void capture_edit(double value);
+  void send_options(AnalysisOptions options);
+  void export_score(bool pdf);
+  std::uint32_t rebuild_theme();
+
+  plugin::EditorBridge& bridge_;
+  SaveDialog save_dialog_;
+  EngineSnapshot snapshot_;
+  Appearance appearance_;
+  Accent accent_;
+  std::uint8_t paper_;
+  base::Language language_;
+  bool language_saved_;  // the settings file gave the language
+  bool follow_playhead_ = true;
+  bool grid_shown_ = false;
+  std::uint32_t applied_theme_ = 0;
+  std::optional<std::int64_t> last_language_hint_;
+  std::optional<bool> last_dark_hint_;
+  bool language_initialised_ = false;
+  bool theme_initialised_ = false;
+  std::vector<std::string> selection_;
+  std::uint64_t hit_counter_ = 0;
+  ScoreHistory history_;
+  Dialog dialog_ = Dialog::None;
+  TempoDialogValues tempo_dialog_;
+  std::uint64_t revision_ = 0;
+  std::optional<std::uint64_t> last_change_count_;
+  bool animating_ = false;
+  std::optional<std::string> export_error_;
+};
+
+}  // namespace zephyne::editor

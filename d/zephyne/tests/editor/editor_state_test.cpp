@@ -1,0 +1,195 @@
+// The drum editor's state over a real processor through its bridge: score edits and
+// their history, the capture gesture, the dialogs, and the language and theme sync.
+
+#include "state/editor/editor_state.h"
+
+#include <gtest/gtest.h>
+
+#include "plugin/zephyne_component_case.h"
+#include "testing/plugin_fakes.h"
+#include "testing/temp_dir.h"
+
+namespace zephyne::editor {
+namespace {
+
+using onset::Articulation;
+using onset::DrumPiece;
+using vst3::abi::HostEdit;
+using Kind = HostEdit::Kind;
+
+class Editor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handler_ = new plugin_fakes::CountingHandler;
+    slot_->handler = vst3::abi::ComPtr<vst3::abi::IComponentHandler>::share(handler_->handler());
+    state_.take_snapshot();
+  }
+  void TearDown() override {
+    slot_->lock.with_lock_even_if_poisoned([&] { slot_->handler.reset(); });
+    handler_->release();
+  }
+  FrameSync run(std::vector<EditorCommand> commands) {
+    const FrameSync sync = state_.handle(commands);
+    state_.take_snapshot();
+    return sync;
+  }
+  std::optional<onset::DrumScore> score() { return bridge_.snapshot().score; }
+
+  std::shared_ptr<plugin::LockedProcessor> processor_ =
+      std::make_shared<plugin::LockedProcessor>(plugin::refusing_jobs());
+  std::shared_ptr<vst3::abi::ComponentHandlerSlot> slot_ =
+      std::make_shared<vst3::abi::ComponentHandlerSlot>();
+  plugin::EditorBridge bridge_{processor_, slot_};
+  std::vector<SaveRequest> dialogs_;
+  std::optional<std::filesystem::path> chosen_;
+  EditorState state_{bridge_, EditorSettings{}, [this](const SaveRequest& r) {
+                       dialogs_.push_back(r);
+                       return chosen_;
+                     }};
+  plugin_fakes::CountingHandler* handler_ = nullptr;
+};
+
+TEST_F(Editor, WritingOnAnEmptyEditorMakesTheEightBarGrooveAndCountsIds) {
+  run({cmd::WriteHit{500, DrumPiece::snare, Articulation::normal, 100}});
+  auto s = score();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->title, "Drum Groove");
+  EXPECT_EQ(s->tempoBpm, 120.0f);
+  EXPECT_EQ(s->timeSignature, onset::TimeSignature{});
+  EXPECT_EQ(s->durationMs, 16000u);
+  ASSERT_EQ(s->events.size(), 1u);
+  EXPECT_EQ(s->events[0].id, "plug-hit-0");
+  EXPECT_EQ(s->events[0].durationMs, 95u);
+  EXPECT_EQ(state_.selection(), std::vector<std::string>{"plug-hit-0"});
+  EXPECT_FALSE(state_.can_undo());  // there was no score to go back to
+
+  run({cmd::WriteHit{1000, DrumPiece::kick, Articulation::normal, 90}});
+  EXPECT_EQ(score()->events.size(), 2u);
+  EXPECT_EQ(state_.selection(), std::vector<std::string>{"plug-hit-1"});
+  run({cmd::Undo{}});
+  EXPECT_EQ(score()->events.size(), 1u);
+  run({cmd::Redo{}});
+  EXPECT_EQ(score()->events.size(), 2u);
+}
+
+TEST_F(Editor, EditsThatChangeNothingRecordAndSendNothing) {
+  run({cmd::WriteHit{0, DrumPiece::crash, Articulation::normal, 100}});
+  const std::uint64_t before = bridge_.change_count();
+  run({cmd::ShiftPieceRows{{"plug-hit-0"}, 1}, cmd::NudgeHits{{"plug-hit-0"}, -10},
+       cmd::DeleteHits{{"missing"}}, cmd::ClearMeasure{5}, cmd::CopyHits{}});
+  EXPECT_EQ(bridge_.change_count(), before);
+  EXPECT_FALSE(state_.can_undo());
+}
+
+TEST_F(Editor, DuplicatesGoOneBeatLaterWithTheTempoTakenAsAtLeast40) {
+  run({cmd::WriteHit{100, DrumPiece::kick, Articulation::normal, 100},
+       cmd::SetTempoMeter{30.0f, 4, 4}});
+  EXPECT_EQ(score()->tempoBpm, 40.0f);  // the tempo and meter command's own range
+  // A score at 30 BPM, as a host state can hold it.
+  onset::DrumScore slow = *score();
+  slow.tempoBpm = 30.0f;
+  bridge_.send(command::ReplaceScore{slow});
+  state_.take_snapshot();
+  run({cmd::DuplicateHits{{"plug-hit-0"}}});
+  const auto s = score();
+  ASSERT_EQ(s->events.size(), 2u);
+  EXPECT_EQ(s->events[1].timestampMs, 100u + 1500u);
+  EXPECT_EQ(s->events[1].id.rfind("plug-dup-1", 0), 0u);
+
+  run({cmd::SetTempoMeter{300.0f, 7, 8}});
+  EXPECT_EQ(score()->tempoBpm, 260.0f);
+  EXPECT_EQ(score()->timeSignature, (onset::TimeSignature{7, 8}));
+  run({cmd::OpenTempoDialog{}});
+  EXPECT_EQ(state_.dialog(), Dialog::TempoMeter);
+  EXPECT_EQ(state_.tempo_dialog().tempo, 260.0f);
+}
+
+TEST_F(Editor, CaptureSendsTheThreeHostNotificationsBeforeTheEngineCommand) {
+  run({cmd::StartCapture{}});
+  const std::vector<HostEdit> on{
+      {Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 1.0}, {Kind::End, 1, 0.0}};
+  EXPECT_EQ(handler_->edits, on);
+  EXPECT_TRUE(state_.snapshot().capturing);
+  EXPECT_TRUE(state_.animating());
+  handler_->edits.clear();
+  run({cmd::StopCapture{}});
+  ASSERT_EQ(handler_->edits.size(), 3u);
+  EXPECT_EQ(handler_->edits[1].value, 0.0);
+  EXPECT_FALSE(state_.snapshot().capturing);
+}
+
+TEST_F(Editor, OptionsCommandsClampIntoTheirRanges) {
+  run({cmd::SetSensitivity{0.01f}, cmd::SetQuantizeStrength{2.0f},
+       cmd::SetQuantizeGrid{QuantizeGrid::eighth_triplet}});
+  const AnalysisOptions o = bridge_.snapshot().options;
+  EXPECT_EQ(o.sensitivity, 0.1f);
+  EXPECT_EQ(o.quantizeStrength, 1.0f);
+  EXPECT_EQ(o.quantization, "1/8T");
+}
+
+TEST_F(Editor, ExportsProposeTheTitleWithDashesAndWriteTheChosenPath) {
+  run({cmd::ExportPdf{}});
+  EXPECT_TRUE(dialogs_.empty());  // no score yet
+  run({cmd::WriteHit{0, DrumPiece::kick, Articulation::normal, 100}});
+  testing_support::TempDir dir;
+  chosen_ = dir / "groove";
+  run({cmd::ExportPdf{}, cmd::ExportMidi{}});
+  ASSERT_EQ(dialogs_.size(), 2u);
+  EXPECT_EQ(dialogs_[0].title, "Export Vector Drum Sheet PDF");
+  EXPECT_EQ(dialogs_[0].proposed_name, "Drum-Groove.pdf");
+  EXPECT_EQ(dialogs_[1].filter_name, "MIDI File");
+  EXPECT_EQ(dialogs_[1].proposed_name, "Drum-Groove.mid");
+  EXPECT_TRUE(std::filesystem::exists(dir / "groove.pdf"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "groove.mid"));
+  EXPECT_FALSE(state_.export_error());
+}
+
+TEST_F(Editor, HostHintsOverrideTheLanguageAndTheAccentRebuildsTheThemeCode) {
+  EditorSettings german;
+  german.locale = base::Language::German;
+  german.from_file = true;
+  EditorState editor(bridge_, german, {});
+  FrameSync first = editor.begin_frame({}, base::Language::English);
+  EXPECT_EQ(first.language, base::Language::German);
+  EXPECT_EQ(first.theme_code, theme_code(Accent::Orange, Appearance::Dark));
+  EXPECT_EQ(editor.begin_frame({}, base::Language::German).theme_code, std::nullopt);
+
+  struct Case {
+    std::int64_t hint;
+    base::Language want;
+  };
+  for (const Case c :
+       {Case{1, base::Language::ChineseSimplified}, Case{2, base::Language::ChineseTraditional},
+        Case{5, base::Language::English}}) {
+    const FrameSync sync = editor.begin_frame({c.hint, std::nullopt}, base::Language::German);
+    EXPECT_EQ(sync.language, c.want) << c.hint;
+    EXPECT_EQ(editor.language(), c.want) << c.hint;
+  }
+  std::vector<EditorCommand> teal{cmd::SetAccent{1}};
+  EXPECT_EQ(editor.handle(teal).theme_code, (1u << 24) | (2u << 16) | 1u);
+  // A light host wins over the user's dark appearance.
+  EXPECT_EQ(editor.begin_frame({5, false}, base::Language::English).theme_code,
+            (1u << 24) | (1u << 16) | 1u);
+}
+
+TEST_F(Editor, TheRevisionFollowsTheEngineAndClosingStopsThePreview) {
+  const std::uint64_t revision = state_.revision();
+  state_.take_snapshot();
+  EXPECT_EQ(state_.revision(), revision);
+  EXPECT_FALSE(state_.needs_repaint());
+  bridge_.send(command::SetMidiOut{false});
+  EXPECT_TRUE(state_.needs_repaint());
+  state_.take_snapshot();
+  EXPECT_EQ(state_.revision(), revision + 1);
+  run({cmd::ToggleFollow{}, cmd::ToggleGrid{}, cmd::OpenAbout{}, cmd::SetPaper{1}});
+  EXPECT_FALSE(state_.follow_playhead());
+  EXPECT_TRUE(state_.grid_shown());
+  EXPECT_EQ(state_.dialog(), Dialog::About);
+  run({cmd::TogglePlay{}});
+  EXPECT_TRUE(state_.snapshot().preview_playing);
+  state_.on_close();
+  EXPECT_FALSE(bridge_.snapshot().preview_playing);
+}
+
+}  // namespace
+}  // namespace zephyne::editor

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../mix_frames.h"
+#include "mix_frames.h"
 #include "nattle/api/mix_assist.h"
 
 namespace nattle {

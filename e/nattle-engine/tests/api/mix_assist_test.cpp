@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "../mix_frames.h"
 #include "fx/mixbus/tone_stage.h"
+#include "mix_frames.h"
 
 namespace nattle {
 namespace {

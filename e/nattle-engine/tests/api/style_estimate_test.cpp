@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "../mix_frames.h"
 #include "base/splitmix64.h"
+#include "mix_frames.h"
 
 namespace nattle {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "../mix_frames.h"
+#include "mix_frames.h"
 
 namespace nattle {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "codec/export_writers.h"
 #include "fx/mixbus/mix_chain.h"
 #include "nattle/api/mix_assist.h"
 #include "nattle/model/program.h"
+#include "support/chain_render.h"
 #include "testing/commands.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
@@ -23,35 +23,8 @@ namespace {
 namespace mb = fx::mixbus;
 constexpr std::uint32_t kRate = 48000;
 
-struct Stereo {
-  std::vector<float> left, right;
-};
-
-// The input's length through the chain, after the latency's silence, metered.
-Stereo render(mb::MixChain& chain, const Stereo& in) {
-  Stereo out;
-  const std::size_t frames = in.left.size() + mb::kChainLatency;
-  for (std::size_t n = 0; n < frames; ++n) {
-    const bool inside = n < in.left.size();
-    const mb::StereoFrame f = chain.process(
-        {inside ? in.left[n] : 0.0f, inside ? in.right[n] : 0.0f}, n >= mb::kChainLatency);
-    if (n >= mb::kChainLatency) {
-      out.left.push_back(f.left);
-      out.right.push_back(f.right);
-    }
-  }
-  return out;
-}
-
-void write_24_bit_wav(const std::filesystem::path& path, const Stereo& s) {
-  const pcm::AudioBuffer buffer(pcm::ChannelLayout::stereo(),
-                                testing_support::interleave({s.left, s.right}), kRate);
-  auto sink = codec::FileSink::open(path);
-  ASSERT_TRUE(sink);
-  ASSERT_TRUE(codec::write_wav(*sink, buffer, codec::WavSampleFormat::Int24, codec::Dither{},
-                               pcm::CancelToken()));
-  ASSERT_TRUE(sink->close());
-}
+using mb::test::render;
+using mb::test::Stereo;
 
 double number_after(const std::string& text, const std::string& pattern) {
   std::smatch m;
@@ -109,7 +82,7 @@ TEST(MixAssistOutside, TailoredSoundsStayUnderTheCeilingAndDifferFromTheOwnVersi
   const auto own_file = dir / "own.wav";
   {
     auto chain = mb::MixChain::create(kRate, initial_program().heard_patch());
-    write_24_bit_wav(own_file, render(*chain, in));
+    mb::test::write_24_bit_wav(own_file, render(*chain, in), kRate);
   }
   const std::string own_stats = sox_stats(own_file);
   const double own_rms = number_after(own_stats, R"(RMS lev dB\s+(-?[0-9.]+))");
@@ -119,7 +92,7 @@ TEST(MixAssistOutside, TailoredSoundsStayUnderTheCeilingAndDifferFromTheOwnVersi
     const char* name = names[static_cast<int>(kind)];
     auto chain = mb::MixChain::create(kRate, tailor_sound(report, kind, 0.0f));
     const auto file = dir / (std::string(name) + ".wav");
-    write_24_bit_wav(file, render(*chain, in));
+    mb::test::write_24_bit_wav(file, render(*chain, in), kRate);
     // Ceiling -1 dB, with 0.1 dB for the outside meter's own interpolation.
     EXPECT_LE(ffmpeg_true_peak(file), -0.9) << name;
     const std::string stats = sox_stats(file);

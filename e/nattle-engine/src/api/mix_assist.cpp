@@ -4,17 +4,12 @@
 #include <cmath>
 
 #include "fx/mixbus/tone_stage.h"
+#include "service/clamped.h"
 
 namespace nattle {
 namespace {
 
 namespace mb = fx::mixbus;
-
-// Clamp with NaN written out: it becomes the lower bound.
-float clamped(float x, float lo, float hi) noexcept {
-  if (!(x >= lo)) return lo;
-  return x > hi ? hi : x;
-}
 
 // min and max that answer the other operand when one of them is NaN.
 float min_of(float a, float b) noexcept {

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "service/clamped.h"
+
 namespace nattle {
 namespace {
 
 #include "style_weights.inc"
-
-// Clamp with NaN written out: it becomes the lower bound.
-double clamped(double x, double lo, double hi) noexcept {
-  if (!(x >= lo)) return lo;
-  return x > hi ? hi : x;
-}
 
 // Standardisation of the 18 inputs: (value + offset) * scale. Groups 1..14, then the
 // low, middle, high and overall width ratios.
@@ -114,7 +110,7 @@ std::optional<TonalProfile> tonal_fingerprint(const BandProfile& bands) noexcept
   }
   out.ratios_db[3] = level_db((total_side + e) / (total_mid + e), 0.0);
   for (float& ratio : out.ratios_db) {
-    ratio = static_cast<float>(clamped(ratio, -48.0, 12.0));
+    ratio = clamped(ratio, -48.0f, 12.0f);
   }
   return out;
 }

@@ -8,6 +8,7 @@
 
 #include "fx/mixbus/tone_stage.h"
 #include "mix_frames.h"
+#include "testing/allocation_counter.h"
 
 namespace nattle {
 namespace {
@@ -196,6 +197,22 @@ TEST(MixAssistTailor, DynamicsFollowTheKind) {
        {std::pair{0.0f, 8.6f}, std::pair{20.0f, 6.0f}, std::pair{-24.0f, 18.0f}}) {
     EXPECT_NEAR(tailor_sound(report, MixAssistKind::Warm, input).param(mb::kDrive), drive, 1e-4f);
   }
+}
+
+TEST(MixAssistTailor, ReportEstimateAndTailoringAllocateNothing) {
+  const SpectrumAnalysis frame = test::frame_with_groups(test::kTypicalGroupsDb);
+  const StyleWeights& weights = hand_set_style_weights();
+  testing_support::AllocationCounter counter;
+  const MixReport report = build_mix_report(48000, frame, -14.0f, -1.0f, -5.0f, weights);
+  const std::optional<TonalProfile> fp = tonal_fingerprint(report.profile);
+  const std::optional<AssistModelOutput> estimate = estimate_style(*fp, weights);
+  float sum = 0.0f;
+  for (MixAssistKind kind : kKinds) sum += tailor_sound(report, kind, 1.0f).param(mb::kGain);
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_EQ(report.state, MixReportState::Suggested);
+  EXPECT_TRUE(estimate);
+  EXPECT_TRUE(std::isfinite(sum));
 }
 
 }  // namespace

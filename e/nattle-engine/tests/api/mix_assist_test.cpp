@@ -53,8 +53,9 @@ TEST(MixAssistTailor, KindsSetTheirColourAndAlwaysEndWithTheLimiter) {
   MixReport suggested = report_with(-10.0f, 12.0f);
   suggested.state = MixReportState::Suggested;
   suggested.style = {1.5f, -1.0f, 0.5f, -0.5f, 6.0f};
+  // An unusable report (no rate, no figures) still gives a clean patch.
   for (const MixReport& report :
-       {report_with(-23.0f, 4.0f), report_with(-8.0f, 20.0f), suggested}) {
+       {report_with(-23.0f, 4.0f), report_with(-8.0f, 20.0f), suggested, MixReport{}}) {
     for (float input : {-12.0f, 0.0f, 9.0f}) {
       const Patch warm = tailor_sound(report, MixAssistKind::Warm, input);
       EXPECT_EQ(warm.param(mb::kSaturationMix), 44.0f);

@@ -1,5 +1,5 @@
 #pragma once
-// The mix report: one measured piece of audio (a whole analysed track, or the active
+// The mix report: one measured stretch of audio (a whole analysed track, or the active
 // part of the live history) condensed into what the mix assistant's sounds work
 // from: mid/side band powers, loudness and peak figures and, when the style estimate
 // succeeds, a suggested tonal correction.

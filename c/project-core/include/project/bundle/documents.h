@@ -18,6 +18,7 @@
 
 #include "base/json.h"
 #include "base/uuid.h"
+#include "base/uuid_json.h"
 #include "project/bundle/bundle_json.h"
 
 namespace project::bundle {

@@ -10,7 +10,7 @@
 
 namespace dovrel {
 
-inline constexpr std::size_t kDovrelWordCount = 158;
+inline constexpr std::size_t kDovrelWordCount = 159;
 
 // The nine translated tables in Language order (zh-CN … ru), written by the build from
 // the plain-text sources in d/dovrel/texts by the kit's text table generator.

@@ -186,6 +186,7 @@ class PluginProcessor {
 
   EngineWorker& worker() noexcept { return *worker_; }
   const vst3::PreviewPlayer& player() const noexcept { return player_; }
+  vst3::PreviewPlayer& player() noexcept { return player_; }
   const PreviewSynth& synth() const noexcept { return synth_; }
 
  private:

@@ -54,15 +54,34 @@ void PreviewSynth::render(std::span<float> left, std::span<float> right, float l
   constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
   const float dt = 1.0f / static_cast<float>(sample_rate_);
   const float release = std::exp(-dt / 0.045f);
+  // The decays exp(-k t) and the partials' phasor advance by a constant factor
+  // per sample, so each voice evaluates its transcendental terms once per block
+  // and only tanh per sample.
+  const float fast_step = std::exp(-4.2f * dt);
+  const float slow_step = std::exp(-0.55f * dt);
+  const float second_step = std::exp(-2.6f * dt);
+  const float third_step = std::exp(-4.4f * dt);
   for (SynthVoice& v : voices_) {
     if (!v.active) continue;
+    const float advance = kTwoPi * v.frequency * dt;
+    const float rot_c = std::cos(advance);
+    const float rot_s = std::sin(advance);
     float phase = v.phase;
     float time = v.time;
+    float sin_p = std::sin(phase);
+    float cos_p = std::cos(phase);
+    float fast = std::exp(-4.2f * time);
+    float slow = std::exp(-0.55f * time);
+    float second = std::exp(-2.6f * time);
+    float third = std::exp(-4.4f * time);
     for (std::size_t j = 0; j < n; ++j) {
-      phase += kTwoPi * v.frequency * dt;
+      phase += advance;
       if (phase >= kTwoPi) phase -= kTwoPi;
+      const float next_s = sin_p * rot_c + cos_p * rot_s;
+      cos_p = cos_p * rot_c - sin_p * rot_s;
+      sin_p = next_s;
       const float attack = std::min(time / 0.0045f, 1.0f);
-      const float envelope = 0.28f * std::exp(-4.2f * time) + 0.72f * std::exp(-0.55f * time);
+      const float envelope = 0.28f * fast + 0.72f * slow;
       if (v.releasing) {
         v.amplitude *= release;
         if (v.amplitude < 0.0001f) {
@@ -72,14 +91,18 @@ void PreviewSynth::render(std::span<float> left, std::span<float> right, float l
       } else if (time > 4.0f) {
         v.releasing = true;
       }
-      const float wave = std::sin(phase) +
-                         (0.24f + 0.34f * std::exp(-2.6f * time)) * std::sin(2.0f * phase) +
-                         (0.10f + 0.16f * std::exp(-4.4f * time)) * std::sin(3.0f * phase);
+      const float sin2 = 2.0f * sin_p * cos_p;
+      const float sin3 = sin_p * (3.0f - 4.0f * sin_p * sin_p);
+      const float wave = sin_p + (0.24f + 0.34f * second) * sin2 + (0.10f + 0.16f * third) * sin3;
       v.smoothing += (wave * attack * envelope * v.amplitude - v.smoothing) * 0.34f;
       const float out = std::tanh(v.smoothing * 1.9f * v.level) * 0.55f * level;
       left[j] += out;
       right[j] += out;
       time += dt;
+      fast *= fast_step;
+      slow *= slow_step;
+      second *= second_step;
+      third *= third_step;
     }
     v.phase = phase;
     v.time = time;

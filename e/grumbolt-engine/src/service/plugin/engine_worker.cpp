@@ -44,50 +44,6 @@ BassJobSteps installed_job_steps() {
   return steps;
 }
 
-void ScoreHandOff::publish(SharedScore score) {
-  SharedScore old;
-  // A poisoned slot drops the score.
-  pending_mutex_.with_lock([&] {
-    old = std::move(pending_);
-    pending_ = std::move(score);
-  });
-}
-
-SharedScore ScoreHandOff::take() noexcept {
-  SharedScore out;
-  try {
-    pending_mutex_.try_with_lock([&]() noexcept { out = std::move(pending_); });
-  } catch (...) {
-  }
-  return out;
-}
-
-void ScoreHandOff::retire(SharedScore score) noexcept {
-  if (!score) return;
-  try {
-    retired_mutex_.try_with_lock([&]() noexcept {
-      for (SharedScore& slot : retired_) {
-        if (!slot) {
-          slot = std::move(score);
-          return;
-        }
-      }
-    });
-  } catch (...) {
-  }
-  score.reset();  // nowhere to keep it: released on this thread
-}
-
-void ScoreHandOff::release_retired() {
-  std::array<SharedScore, kRetiredSlots> out{};
-  retired_mutex_.with_lock_even_if_poisoned([&]() noexcept { std::swap(out, retired_); });
-}
-
-void ScoreHandOff::drop_pending() {
-  SharedScore old;
-  pending_mutex_.with_lock_even_if_poisoned([&]() noexcept { old = std::move(pending_); });
-}
-
 struct WorkerState {
   explicit WorkerState(WorkerCells c) : cells(std::move(c)), progress(*cells.changes) {}
 
@@ -121,7 +77,7 @@ struct WorkerState {
   vst3::AudioCapture audio;
   vst3::MidiCapture midi;
   vst3::JobProgress progress;
-  ScoreHandOff scores;
+  vst3::PreviewHandOff scores;
   base::Sender<JobOutcome> outcomes;
   BassJobSteps steps;
 
@@ -185,7 +141,7 @@ void WorkerState::run_jobs() {
       q = std::exchange(queued, std::nullopt);
     }
     if (!current(*q)) continue;
-    scores.release_retired();
+    scores.free_retired();
     run_one(std::move(*q));
   }
 }
@@ -269,7 +225,7 @@ void WorkerState::supervise() {
   vst3::CaptureTake audio_take;
   vst3::CapturedEventList midi_take;
   for (;;) {
-    scores.release_retired();
+    scores.free_retired();
     if (stop.load(std::memory_order_acquire)) return;
     const std::uint64_t arm = arm_counter.load(std::memory_order_acquire);
     const std::uint64_t discard = discarded_arm.load(std::memory_order_acquire);
@@ -406,7 +362,7 @@ void EngineWorker::discard_capture() {
 }
 
 void EngineWorker::drain_outcomes(std::vector<JobOutcome>& into) {
-  state_->scores.release_retired();
+  state_->scores.free_retired();
   while (auto outcome = outcomes_.try_recv()) into.push_back(std::move(*outcome));
 }
 
@@ -445,7 +401,7 @@ vst3::MidiCapture& EngineWorker::midi_capture() noexcept {
 vst3::JobProgressSnapshot EngineWorker::progress() const noexcept {
   return state_->progress.snapshot();
 }
-ScoreHandOff& EngineWorker::scores() noexcept {
+vst3::PreviewHandOff& EngineWorker::scores() noexcept {
   return state_->scores;
 }
 

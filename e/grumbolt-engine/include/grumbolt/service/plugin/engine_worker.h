@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "base/bounded_channel.h"
-#include "base/poison_mutex.h"
 #include "grumbolt/domain/note/editor_note.h"
 #include "grumbolt/domain/tuning/tuning.h"
 #include "grumbolt/service/plugin/preview_score.h"
@@ -35,6 +34,7 @@
 #include "vst3/audio_capture.h"
 #include "vst3/job_progress.h"
 #include "vst3/midi_capture.h"
+#include "vst3/preview_hand_off.h"
 
 namespace grumbolt {
 
@@ -89,30 +89,6 @@ struct BassJobSteps {
 };
 BassJobSteps installed_job_steps();
 
-// The new scores handed to the audio thread and the replaced ones handed back,
-// so that the audio thread frees nothing in the normal case.
-class ScoreHandOff {
- public:
-  static constexpr std::size_t kRetiredSlots = 16;
-  // Replaces (and releases, here) a score not yet taken. [worker]
-  void publish(SharedScore score);
-  // The pending score, or none when the slot is busy or empty. [audio thread]
-  SharedScore take() noexcept;
-  // Keeps a replaced score for the worker; releases it here only when the slots
-  // are busy, poisoned or full. [audio thread]
-  void retire(SharedScore score) noexcept;
-  // Releases every retired score. [worker, ui thread]
-  void release_retired();
-  // Drops the pending score. [ui thread]
-  void drop_pending();
-
- private:
-  base::PoisonMutex pending_mutex_;
-  SharedScore pending_;  // guarded by pending_mutex_
-  base::PoisonMutex retired_mutex_;
-  std::array<SharedScore, kRetiredSlots> retired_{};  // guarded by retired_mutex_
-};
-
 // The cells the worker reads beside its own state; owned by the processor.
 struct WorkerCells {
   std::shared_ptr<std::atomic<float>> tempo;          // editor tempo, BPM
@@ -153,7 +129,7 @@ class EngineWorker {
   vst3::AudioCapture& audio_capture() noexcept;  // producer side: [audio thread]
   vst3::MidiCapture& midi_capture() noexcept;    // producer side: [audio thread]
   vst3::JobProgressSnapshot progress() const noexcept;
-  ScoreHandOff& scores() noexcept;
+  vst3::PreviewHandOff& scores() noexcept;
 
  private:
   std::shared_ptr<WorkerState> state_;

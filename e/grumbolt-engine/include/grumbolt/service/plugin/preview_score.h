@@ -7,12 +7,13 @@
 #include <span>
 
 #include "grumbolt/domain/note/editor_note.h"
+#include "vst3/preview_hand_off.h"
 #include "vst3/preview_player.h"
 
 namespace grumbolt {
 
 using PreviewScore = vst3::PreviewSequence;
-using SharedScore = std::shared_ptr<const PreviewScore>;
+using SharedScore = vst3::SharedPreviewSequence;
 
 // Every note starts at its startMs and lasts at least 50 ms and 1/16 beat at
 // `tempo` (20..300, 120 when not finite); channel 0, pitch 0..127, velocity

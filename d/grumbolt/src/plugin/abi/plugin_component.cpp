@@ -12,7 +12,9 @@ PluginComponent::PluginComponent(std::optional<BassJobSteps> steps)
     : processor_(
           std::make_shared<LockedProcessor>(steps ? std::move(*steps) : installed_job_steps())) {}
 
-PluginComponent::~PluginComponent() { stop_and_release(); }
+PluginComponent::~PluginComponent() {
+  stop_and_release();
+}
 
 tresult PluginComponent::restore_payload(std::span<const std::uint8_t> payload) {
   return restore_under(processor_->lock,
@@ -56,7 +58,9 @@ bool PluginComponent::write_parameter(std::uint16_t id, float value) {
   return processor_->lock.with_lock([&] { processor_->processor.set_parameter(id, value); });
 }
 
-IPlugView* PluginComponent::createView(FIDString) noexcept { return nullptr; }
+IPlugView* PluginComponent::createView(FIDString) noexcept {
+  return nullptr;
+}
 
 uint32 PluginComponent::getProcessContextRequirements() noexcept {
   return kNeedProjectTimeMusic | kNeedTempo | kNeedTimeSignature | kNeedTransportState;

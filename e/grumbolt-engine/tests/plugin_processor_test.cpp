@@ -134,6 +134,23 @@ TEST(DecodeBassState, RepairsLevelsOriginAndTempo) {
   }
 }
 
+// A non-finite level is spelled null, which the reader refuses: the restore fails
+// with the reader's text and the processor keeps its level.
+TEST_F(ProcessorFixture, ANullSynthLevelIsRefusedAndChangesNothing) {
+  processor.apply_command(command::SetSynthLevel{0.4f});
+  PluginStateWire w;
+  w.synthLevel = 0.5f;
+  std::string json = write_plugin_state_json(w);
+  const std::string written = "\"synthLevel\":0.5";
+  ASSERT_NE(json.find(written), std::string::npos) << json;
+  json.replace(json.find(written), written.size(), "\"synthLevel\":null");
+  const auto blob = *vst3::frame_plugin_state(vst3::kBassTranscriptionStateMagic, 1, json);
+  const auto restored = processor.restore_state(blob);
+  ASSERT_FALSE(restored);
+  EXPECT_NE(restored.error().find("null"), std::string::npos) << restored.error();
+  EXPECT_EQ(processor.snapshot().synth_level, 0.4f);
+}
+
 TEST_F(ProcessorFixture, HostStemImportSubmitsAFullTrackWithItsTempoInRange) {
   struct Case {
     std::optional<float> tempo;

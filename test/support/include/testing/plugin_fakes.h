@@ -307,6 +307,55 @@ class NoteList final : public ComObject<NoteList, 1> {
   std::vector<Event> events_;
 };
 
+// A fixed list of input events; added output events are kept (room for 512
+// reserved, so a block adds them without allocating).
+class EventList final : public ComObject<EventList, 1> {
+  friend ComObject;
+
+ public:
+  static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IEventList::iid, 0}};
+  explicit EventList(std::vector<Event> events = {})
+      : ComObject({&kTable}), events_(std::move(events)) {
+    added.reserve(512);
+  }
+  int32 getEventCount() { return static_cast<int32>(events_.size()); }
+  tresult getEvent(int32 index, Event* e) {
+    if (index < 0 || index >= getEventCount() || e == nullptr) return kInvalidArgument;
+    *e = events_[static_cast<std::size_t>(index)];
+    return kResultOk;
+  }
+  tresult addEvent(Event* e) {
+    if (e == nullptr) return kInvalidArgument;
+    added.push_back(*e);
+    return kResultOk;
+  }
+  IEventList* list() { return face_as<IEventList, 0>(); }
+  std::vector<Event> added;
+  static constexpr IEventListVtbl kTable{unknown_slots<0>(), entry<0, &EventList::getEventCount>,
+                                         entry<0, &EventList::getEvent>,
+                                         entry<0, &EventList::addEvent>};
+
+ private:
+  ~EventList() = default;
+  std::vector<Event> events_;
+};
+
+inline Event note_on(std::int16_t pitch, float velocity, std::int32_t offset = 0) {
+  Event e{};
+  e.type = kNoteOnEvent;
+  e.sampleOffset = offset;
+  e.noteOn = {0, pitch, 0.0f, velocity, 0, -1};
+  return e;
+}
+
+inline Event note_off(std::int16_t pitch, std::int32_t offset = 0) {
+  Event e{};
+  e.type = kNoteOffEvent;
+  e.sampleOffset = offset;
+  e.noteOff = {0, pitch, 0.0f, -1, 0.0f};
+  return e;
+}
+
 // One host block of a capturing plug-in as a host plays it: `frames` of a stereo
 // sine pair, a queue for each of the six capture parameters (MIDI input, MIDI out and
 // the preview synth on), `notes` alternating note-ons and note-offs `spacing` frames

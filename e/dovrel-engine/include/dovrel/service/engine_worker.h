@@ -28,6 +28,7 @@
 #include "vst3/audio_capture.h"
 #include "vst3/job_progress.h"
 #include "vst3/midi_capture.h"
+#include "vst3/preview_hand_off.h"
 #include "vst3/preview_player.h"
 
 namespace dovrel {
@@ -75,32 +76,12 @@ struct WorkerConversions {
 };
 WorkerConversions installed_worker_conversions();
 
-using SharedPreview = std::shared_ptr<const vst3::PreviewSequence>;
-
-// The preview sequences passed from the worker to the audio thread, and the
-// replaced ones passed back so the audio thread releases nothing.
-class PreviewHandOff {
- public:
-  static constexpr std::size_t kRetireSlots = 16;
-  // [worker] Replaces (and releases) an older pending sequence.
-  void publish(SharedPreview sequence);
-  // [audio thread] The pending sequence, or none when the slot is busy or empty.
-  SharedPreview take() noexcept;
-  // [audio thread] Stores the replaced sequence for the worker to release; when the
-  // list is busy or full the reference is released here.
-  void retire(SharedPreview sequence) noexcept;
-  // [worker] Releases every retired sequence.
-  void free_retired();
-
- private:
-  std::mutex pending_mutex_;
-  SharedPreview pending_;
-  std::mutex retire_mutex_;
-  std::array<SharedPreview, kRetireSlots> retired_{};
-};
+using SharedPreview = vst3::SharedPreviewSequence;
+using PreviewHandOff = vst3::PreviewHandOff;
 
 struct WorkerShared {
-  explicit WorkerShared(std::atomic<std::uint64_t>& changes) : progress(changes), changes(&changes) {}
+  explicit WorkerShared(std::atomic<std::uint64_t>& changes)
+      : progress(changes), changes(&changes) {}
 
   vst3::AudioCapture audio_capture;
   vst3::MidiCapture midi_capture;
@@ -139,10 +120,9 @@ class EngineWorker {
     std::atomic<std::uint64_t>* preview_revision;
   };
 
-  static std::unique_ptr<EngineWorker> spawn(std::atomic<std::uint64_t>& changes, Shared shared,
-                                             WorkerConversions conversions =
-                                                 installed_worker_conversions(),
-                                             ThreadStarter start = {});
+  static std::unique_ptr<EngineWorker> spawn(
+      std::atomic<std::uint64_t>& changes, Shared shared,
+      WorkerConversions conversions = installed_worker_conversions(), ThreadStarter start = {});
   ~EngineWorker();
   EngineWorker(const EngineWorker&) = delete;
   EngineWorker& operator=(const EngineWorker&) = delete;

@@ -38,40 +38,6 @@ WorkerConversions installed_worker_conversions() {
   return c;
 }
 
-void PreviewHandOff::publish(SharedPreview sequence) {
-  SharedPreview older;
-  {
-    std::lock_guard lock(pending_mutex_);
-    older = std::exchange(pending_, std::move(sequence));
-  }
-}
-
-SharedPreview PreviewHandOff::take() noexcept {
-  std::unique_lock lock(pending_mutex_, std::try_to_lock);
-  if (!lock.owns_lock()) return nullptr;
-  return std::exchange(pending_, nullptr);
-}
-
-void PreviewHandOff::retire(SharedPreview sequence) noexcept {
-  if (!sequence) return;
-  std::unique_lock lock(retire_mutex_, std::try_to_lock);
-  if (!lock.owns_lock()) return;  // released here: the list is busy
-  for (SharedPreview& slot : retired_) {
-    if (!slot) {
-      slot = std::move(sequence);
-      return;
-    }
-  }
-}
-
-void PreviewHandOff::free_retired() {
-  std::array<SharedPreview, kRetireSlots> freed;
-  {
-    std::lock_guard lock(retire_mutex_);
-    freed.swap(retired_);
-  }
-}
-
 EngineWorker::EngineWorker(std::atomic<std::uint64_t>& changes, Shared shared,
                            WorkerConversions conversions)
     : state_(std::make_shared<WorkerShared>(changes)),

@@ -1,0 +1,107 @@
+// Saving and restoring the plug-in state, and the host stem import.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "grumbolt/domain/note/note_edits.h"
+#include "grumbolt/service/plugin/plugin_processor.h"
+#include "grumbolt/service/transcribe/job_steps.h"
+#include "vst3/host_stem_import.h"
+#include "vst3/state_blob.h"
+
+namespace grumbolt {
+
+namespace {
+
+constexpr std::uint16_t kStateVersion = 1;
+
+}  // namespace
+
+std::expected<PluginStateWire, std::string> decode_bass_state(std::span<const std::uint8_t> bytes) {
+  // The framing's checks (and its JSON syntax errors) come first; the payload
+  // is then read as the state document.
+  auto framed =
+      vst3::read_plugin_state_blob(vst3::kBassTranscriptionStateMagic, kStateVersion, bytes);
+  if (!framed) return std::unexpected(vst3::error_text(framed.error()));
+  const std::size_t length =
+      static_cast<std::size_t>(bytes[6]) | (static_cast<std::size_t>(bytes[7]) << 8) |
+      (static_cast<std::size_t>(bytes[8]) << 16) | (static_cast<std::size_t>(bytes[9]) << 24);
+  const std::string_view payload(
+      reinterpret_cast<const char*>(bytes.data()) + vst3::kPluginStateHeaderBytes, length);
+  auto state = read_plugin_state_json(payload);
+  if (!state) return std::unexpected(std::move(state.error()));
+  PluginStateWire& w = *state;
+  w.synthLevel = std::isfinite(w.synthLevel) ? std::clamp(w.synthLevel, 0.0f, 1.0f) : 0.78f;
+  if (!std::isfinite(w.originBeats) || w.originBeats < 0.0) w.originBeats = 0.0;
+  w.tempoBpm = session_tempo(w.tempoBpm);
+  sort_notes(w.notes);
+  return state;
+}
+
+std::vector<std::uint8_t> PluginProcessor::serialize_state() const {
+  PluginStateWire w;
+  w.inputMode = input_mode_;
+  w.midiOutEnabled = midi_out_;
+  w.synthEnabled = preview_synth_;
+  w.audioThruEnabled = audio_thru_;
+  w.synthLevel = synth_level_;
+  w.originBeats = origin_;
+  w.title = title_;
+  w.tuning = tuning_;
+  w.tempoBpm = tempo_;
+  w.quantizeGrid = grid_;
+  w.keySignature = key_;
+  w.chords = chords_;
+  w.notes = notes_;
+  try {
+    auto blob = vst3::frame_plugin_state(vst3::kBassTranscriptionStateMagic, kStateVersion,
+                                         write_plugin_state_json(w));
+    if (blob) return std::move(*blob);
+  } catch (...) {
+  }
+  return {};
+}
+
+std::expected<void, std::string> PluginProcessor::restore_state(
+    std::span<const std::uint8_t> bytes) {
+  auto stem = vst3::decode_host_stem_import(bytes);
+  if (!stem) return std::unexpected(vst3::error_text(stem.error()));
+  if (*stem) {
+    const vst3::HostStemImport& import = **stem;
+    std::optional<float> tempo;
+    if (import.tempo_bpm && std::isfinite(*import.tempo_bpm) && *import.tempo_bpm >= 20.0f &&
+        *import.tempo_bpm <= 320.0f) {
+      tempo = session_tempo(*import.tempo_bpm);
+      set_tempo_cells(*tempo);
+    }
+    submit_full_track(import.audio_path, tempo.value_or(tempo_));
+    return {};
+  }
+
+  auto decoded = decode_bass_state(bytes);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  PluginStateWire& w = *decoded;
+  discard_capture_and_busy();
+  input_mode_ = w.inputMode;
+  midi_out_ = w.midiOutEnabled;
+  preview_synth_ = w.synthEnabled;
+  audio_thru_ = w.audioThruEnabled;
+  synth_level_ = w.synthLevel;
+  origin_ = w.originBeats;
+  title_ = std::move(w.title);
+  set_tuning_cells(w.tuning);
+  set_tempo_cells(w.tempoBpm);
+  grid_ = w.quantizeGrid;
+  key_ = std::move(w.keySignature);
+  chords_ = std::move(w.chords);
+  notes_ = std::move(w.notes);
+  publish_preview();
+  error_.reset();
+  status_ = notes_.empty()
+                ? std::string(kReadyStatus)
+                : "Restored " + title_ + " (" + std::to_string(notes_.size()) + " notes)";
+  changed();
+  return {};
+}
+
+}  // namespace grumbolt

@@ -114,7 +114,9 @@ StereoFrame MixProcessor::process_frame(StereoFrame in) noexcept {
     } else {
       position_ = position_ - step_ < 0.5f * step_ ? 0.0f : position_ - step_;
     }
-    if (position_ > 0.0f) {
+    if (position_ == 1.0f) {
+      out = preview;  // the blend formula can miss the audition's frame by an ulp
+    } else if (position_ > 0.0f) {
       out.left = main.left + position_ * (preview.left - main.left);
       out.right = main.right + position_ * (preview.right - main.right);
     }

@@ -110,7 +110,8 @@ void Program::set_morph(float value) noexcept {
 
 float Program::normalized_value(unsigned param) const noexcept {
   if (param == id::kBlend) return param_info(id::kBlend).to_normalized(morph * 100.0f);
-  return heard_patch().normalized_param(param);
+  const float heard = Patch::blended_param(scenes[0].patch, scenes[1].patch, morph, param);
+  return param_info(param).to_normalized(heard);
 }
 
 void Program::set_plain_value(unsigned param, float plain) noexcept {

@@ -31,6 +31,8 @@
 //   parse_parameter_text(id, text) -> optional<double>  none: not a value
 //   read_parameter(id, float&)                        the current normalized value
 //   write_parameter(id, float) -> bool                false when its lock was broken
+// and optionally, when plain values are not normalized × plain_scale,
+//   plain_value(id, normalized) -> double, normalized_value(id, plain) -> double
 // and gets the eight parameter methods of IEditController; any other product declares
 // them itself (its own declarations hide the base's).
 //
@@ -264,12 +266,26 @@ class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
     });
   }
   // NaN reads as 0; every id (also an unknown one) is clamped to 0..1 first.
+  // A product with its own plain mapping provides plain_value(id, normalized) and
+  // normalized_value(id, plain) for its known ids.
   ParamValue normalizedParamToPlain(ParamID id, ParamValue value) noexcept {
     const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-    return known_parameter(id) ? v * C::kParameterRows[id].plain_scale : v;
+    if (!known_parameter(id)) return v;
+    if constexpr (requires { derived().plain_value(std::uint16_t{}, 0.0); }) {
+      return derived().plain_value(static_cast<std::uint16_t>(id), v);
+    } else {
+      return v * C::kParameterRows[id].plain_scale;
+    }
   }
   ParamValue plainParamToNormalized(ParamID id, ParamValue plain) noexcept {
-    const double v = known_parameter(id) ? plain / C::kParameterRows[id].plain_scale : plain;
+    double v = plain;
+    if (known_parameter(id)) {
+      if constexpr (requires { derived().normalized_value(std::uint16_t{}, 0.0); }) {
+        v = derived().normalized_value(static_cast<std::uint16_t>(id), plain);
+      } else {
+        v = plain / C::kParameterRows[id].plain_scale;
+      }
+    }
     return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
   }
   // 0 for an unknown id and when the product's lock was broken.

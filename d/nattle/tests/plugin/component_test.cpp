@@ -8,6 +8,7 @@
 #include "plugin/abi/plugin_component.h"
 #include "testing/allocation_counter.h"
 #include "testing/plugin_fakes.h"
+#include "vst3/abi/text.h"
 
 namespace nattle::plugin {
 namespace {
@@ -69,9 +70,21 @@ TEST(Component, HostFacingAnswers) {
   ASSERT_EQ(c->getParameterInfo(38, &info), kResultOk);
   EXPECT_EQ(info.flags, 0x10001);
   EXPECT_EQ(c->getParameterInfo(40, &info), kInvalidArgument);
+  // Defaults are a new instance's values (its limiter starts off, unlike the table's).
+  for (ParamID id = 0; id < 40; ++id) {
+    ASSERT_EQ(c->getParameterInfo(std::int32_t(id), &info), kResultOk);
+    EXPECT_EQ(info.defaultNormalizedValue, c->getParamNormalized(id)) << id;
+  }
   EXPECT_DOUBLE_EQ(c->plainParamToNormalized(fx::mixbus::kInput, 3.0), 0.5625);
   EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(fx::mixbus::kInput, 0.5625), 3.0);
   EXPECT_EQ(c->normalizedParamToPlain(fx::mixbus::kBypass, 0.7), 1.0);
+  SpeakerArrangement mono = kMono, stereo = kStereo;
+  EXPECT_EQ(c->setBusArrangements(&mono, 1, &stereo, 1), kResultOk);
+  BusInfo bus{};
+  ASSERT_EQ(c->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
+  EXPECT_EQ(bus.channelCount, 1);
+  EXPECT_EQ(string128_to_utf8(bus.name), "Mono");
+  EXPECT_EQ(c->setBusArrangements(&stereo, 1, &mono, 1), kResultFalse);
   char id[16];
   std::fill(std::begin(id), std::end(id), 'x');
   EXPECT_EQ(c->getControllerClassId(id), kResultFalse);
@@ -114,6 +127,20 @@ TEST(Component, ProcessRefusesBadBlocksAndABusyLockGivesFlaggedSilence) {
     EXPECT_EQ(counter.allocations(), 0u);
   }
   changes->release();
+  b.data.inputParameterChanges = nullptr;
+
+  // An inactive output bus: zeros and flags, and the parameters still land.
+  auto* bypass = new plugin_fakes::ParameterChanges;
+  bypass->add(fx::mixbus::kBypass, 1.0);
+  b.data.inputParameterChanges = bypass->changes();
+  ASSERT_EQ(c->activateBus(kAudio, kOutput, 0, 0), kResultOk);
+  std::fill(b.out_left.begin(), b.out_left.end(), 9.0f);
+  EXPECT_EQ(c->process(&b.data), kResultOk);
+  EXPECT_EQ(b.output.silenceFlags, 3u);
+  EXPECT_EQ(b.out_left[0], 0.0f);
+  EXPECT_EQ(c->getParamNormalized(fx::mixbus::kBypass), 1.0);
+  ASSERT_EQ(c->activateBus(kAudio, kOutput, 0, 1), kResultOk);
+  bypass->release();
   b.data.inputParameterChanges = nullptr;
 
   c->engine()->lock.with_lock([&] { EXPECT_EQ(c->process(&b.data), kResultFalse); });

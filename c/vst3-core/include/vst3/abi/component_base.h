@@ -71,7 +71,8 @@ inline constexpr std::int32_t kComponentMaxBlockFrames = 8192;
 struct ComponentBuses {
   const char* audio_in;
   const char* audio_out;
-  bool midi = false;  // a 16-channel event bus each way, "MIDI In" and "MIDI Out"
+  bool midi = false;                    // a 16-channel event bus each way, "MIDI In" and "MIDI Out"
+  const char* audio_in_mono = nullptr;  // the input's name while mono, when it differs
 };
 
 template <class C, ComponentFaceSet Faces = ComponentFaceSet::kStandard>
@@ -141,8 +142,11 @@ class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
     bus->mediaType = type;
     bus->direction = dir;
     if (type == kAudio) {
-      bus->channelCount = input && input_channels_ == 1 ? 1 : 2;
-      copy_to_string128(input ? C::kBuses.audio_in : C::kBuses.audio_out, bus->name);
+      const bool mono = input && input_channels_ == 1;
+      bus->channelCount = mono ? 1 : 2;
+      const char* name = input ? C::kBuses.audio_in : C::kBuses.audio_out;
+      if (mono && C::kBuses.audio_in_mono != nullptr) name = C::kBuses.audio_in_mono;
+      copy_to_string128(name, bus->name);
     } else {
       bus->channelCount = 16;
       copy_to_string128(input ? "MIDI In" : "MIDI Out", bus->name);
@@ -154,7 +158,7 @@ class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
   tresult getRoutingInfo(RoutingInfo*, RoutingInfo*) noexcept { return kNotImplemented; }
   tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) noexcept {
     if (index != 0 || !known_bus(type, dir)) return kInvalidArgument;
-    if (type == kAudio && dir == kInput) input_bus_active_ = state != 0;
+    if (type == kAudio) (dir == kInput ? input_bus_active_ : output_bus_active_) = state != 0;
     return kResultOk;
   }
   tresult setActive(TBool state) noexcept {
@@ -429,6 +433,7 @@ class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
   std::atomic<bool> active_{false};
   std::atomic<bool> processing_{false};
   std::atomic<bool> input_bus_active_{true};
+  std::atomic<bool> output_bus_active_{true};
   std::atomic<std::uint8_t> input_channels_{2};
 
  private:

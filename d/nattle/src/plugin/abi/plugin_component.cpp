@@ -23,6 +23,8 @@ LockedEngine::LockedEngine()
 std::span<const ParameterRow> parameter_rows() {
   static const std::array<ParameterRow, fx::mixbus::kParamCount> rows = [] {
     std::array<ParameterRow, fx::mixbus::kParamCount> out{};
+    // A host shows these until it reads the instance: the values a new instance starts with.
+    const Program start = initial_program();
     for (unsigned id = 0; id < out.size(); ++id) {
       const fx::mixbus::ParamInfo info = fx::mixbus::param_info(id);
       // The table's names and unit texts are literals, so their bytes end in a zero.
@@ -30,7 +32,7 @@ std::span<const ParameterRow> parameter_rows() {
                              info.name.data(),
                              unit_text(id).data(),
                              info.is_switch() ? 1 : 0,
-                             double(info.to_normalized(info.default_value)),
+                             double(start.normalized_value(id)),
                              id == fx::mixbus::kBypass ? kCanAutomate | kIsBypass : kCanAutomate};
     }
     return out;
@@ -60,11 +62,13 @@ tresult PluginComponent::process_block(ProcessData& data) {
     engine.prepare_block(data.processMode != kRealtime);
     AutomationLanes lanes =
         collect_automation_lanes(data.inputParameterChanges, engine.program(), frames);
-    if (buses) {
+    if (buses && output_bus_active_.load()) {
       result =
           process_audio_block(*buses, e.scratch_left, e.scratch_right, {frames, lanes, engine});
     } else {
+      // No frames, or no output to write: the values still land.
       lanes.apply_remaining(engine);
+      if (buses) clear_block_output(*buses);
     }
     engine.publish();
   });

@@ -47,7 +47,7 @@ class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
 
  public:
   static constexpr const vst3::abi::Uid& kClassId = vst3::kMixBusClassId;
-  static constexpr vst3::abi::ComponentBuses kBuses{"Input", "Output", false};
+  static constexpr vst3::abi::ComponentBuses kBuses{"Stereo", "Stereo", false, "Mono"};
   static constexpr std::size_t kMaxStateBytes = plugin::kMaxStateBytes;
   static constexpr bool kStemHandOverIsOwnState = false;
   static constexpr const char* kUnitName = "Nattle";

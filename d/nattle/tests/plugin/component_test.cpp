@@ -91,6 +91,58 @@ TEST(Component, HostFacingAnswers) {
   for (char b : id) EXPECT_EQ(b, 0);
 }
 
+TEST(Component, UnitsProgramListAndProgramData) {
+  Component c;
+  EXPECT_EQ(c->getUnitCount(), 7);
+  UnitInfo unit{};
+  ASSERT_EQ(c->getUnitInfo(2, &unit), kResultOk);
+  EXPECT_EQ(string128_to_utf8(unit.name), "Dynamic EQ");
+  EXPECT_EQ(unit.parentUnitId, 0);
+  EXPECT_EQ(c->getUnitInfo(7, &unit), kInvalidArgument);
+  EXPECT_EQ(c->getUnitInfo(-1, &unit), kInvalidArgument);
+  ParameterInfo info{};
+  ASSERT_EQ(c->getParameterInfo(fx::mixbus::kThreshold, &info), kResultOk);
+  EXPECT_EQ(info.unitId, 3) << "Dynamics";
+  ASSERT_EQ(c->getParameterInfo(fx::mixbus::kCeiling, &info), kResultOk);
+  EXPECT_EQ(info.unitId, 6) << "Limiter";
+  ASSERT_EQ(c->getParameterInfo(fx::mixbus::kBypass, &info), kResultOk);
+  EXPECT_EQ(info.unitId, 0);
+
+  TChar text[128];
+  ASSERT_EQ(c->getProgramName(0, 71, text), kResultOk);
+  EXPECT_EQ(string128_to_utf8(text), "Recover Hit");
+  EXPECT_EQ(c->getProgramName(0, 72, text), kInvalidArgument);
+  struct Case {
+    int32 program;
+    const char* attribute;
+    tresult result;
+    const char* value;
+  };
+  const Case cases[] = {
+      {0, "Category", kResultOk, "Pop"},
+      {71, "Category", kResultOk, "Repair"},
+      {0, "OrvathActivePreset", kResultOk, "-1"},
+      {5, "OrvathActivePreset", kResultFalse, ""},
+      {0, "Orvath", kResultFalse, ""},
+      {72, "Category", kInvalidArgument, ""},
+  };
+  for (const Case& k : cases) {
+    std::fill(std::begin(text), std::end(text), TChar{0});
+    EXPECT_EQ(c->getProgramInfo(0, k.program, k.attribute, text), k.result) << k.attribute;
+    EXPECT_EQ(string128_to_utf8(text), k.value) << k.attribute << " " << k.program;
+  }
+
+  // A factory sound's data, applied as a state, makes the program match it.
+  auto* stream = new MemoryStream;
+  ASSERT_EQ(c->getProgramData(0, 12, stream->stream()), kResultOk);
+  EXPECT_EQ(c->getProgramData(0, 72, stream->stream()), kInvalidArgument);
+  stream->pos = 0;
+  ASSERT_EQ(c->setState(stream->stream()), kResultOk);
+  ASSERT_EQ(c->getProgramInfo(0, 0, "OrvathActivePreset", text), kResultOk);
+  EXPECT_EQ(string128_to_utf8(text), "12");
+  stream->release();
+}
+
 struct Block {
   std::vector<float> in_left = std::vector<float>(512, 0.25f), in_right = in_left;
   std::vector<float> out_left = std::vector<float>(512, 9.0f), out_right = out_left;

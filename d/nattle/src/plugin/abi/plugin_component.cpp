@@ -1,6 +1,8 @@
 #include "plugin/abi/plugin_component.h"
 
 #include <array>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "fx/mixbus/param_table.h"
@@ -9,10 +11,41 @@
 #include "plugin/abi/audio.h"
 #include "plugin/abi/automation.h"
 #include "vst3/abi/block_road.h"
+#include "vst3/abi/state_stream.h"
+#include "vst3/abi/text.h"
 
 namespace nattle::plugin {
 
 using namespace vst3::abi;
+
+namespace {
+
+struct Unit {
+  const char* name;
+  UnitID parent;
+  ProgramListID list;
+};
+constexpr Unit kUnits[] = {{"Nattle", kNoParentUnitId, 0},      {"Tone", 0, kNoProgramListId},
+                           {"Dynamic EQ", 0, kNoProgramListId}, {"Dynamics", 0, kNoProgramListId},
+                           {"Colour", 0, kNoProgramListId},     {"Stereo", 0, kNoProgramListId},
+                           {"Limiter", 0, kNoProgramListId}};
+constexpr std::int32_t kUnitCount = std::int32_t(std::size(kUnits));
+
+// Six factory sounds per genre, in program order.
+constexpr const char* kGenres[] = {"Pop",   "Rock",  "Club", "Beats",      "Soul",  "Acoustic",
+                                   "Score", "Heavy", "Jazz", "Electronic", "Drums", "Repair"};
+static_assert(std::size(kGenres) * 6 == fx::mixbus::kFactoryCount);
+
+// Sections Tone..Limit are units 1..6; parameters of no section sit in the root.
+UnitID section_unit(fx::mixbus::MixSection section) {
+  return section == fx::mixbus::MixSection::Global ? 0 : UnitID(section) + 1;
+}
+
+bool known_program(ProgramListID list, int32 program) {
+  return list == 0 && program >= 0 && program < int32(fx::mixbus::kFactoryCount);
+}
+
+}  // namespace
 
 LockedEngine::LockedEngine()
     : channel(1 << 16, 256, 1024),
@@ -33,7 +66,9 @@ std::span<const ParameterRow> parameter_rows() {
                              unit_text(id).data(),
                              info.is_switch() ? 1 : 0,
                              double(start.normalized_value(id)),
-                             id == fx::mixbus::kBypass ? kCanAutomate | kIsBypass : kCanAutomate};
+                             id == fx::mixbus::kBypass ? kCanAutomate | kIsBypass : kCanAutomate,
+                             1.0,
+                             section_unit(info.section)};
     }
     return out;
   }();
@@ -134,6 +169,74 @@ bool PluginComponent::write_parameter(std::uint16_t id, float value) {
   const fx::mixbus::ParamInfo info = fx::mixbus::param_info(id);
   (void)engine_->shared.mailbox().set_plain_value(id, info.from_normalized(value));
   return true;
+}
+
+int32 PluginComponent::getUnitCount() noexcept {
+  return kUnitCount;
+}
+
+tresult PluginComponent::getUnitInfo(int32 index, UnitInfo* info) noexcept {
+  if (index < 0 || index >= kUnitCount || info == nullptr) return kInvalidArgument;
+  const Unit& unit = kUnits[index];
+  info->id = index;
+  info->parentUnitId = unit.parent;
+  copy_to_string128(unit.name, info->name);
+  info->programListId = unit.list;
+  return kResultOk;
+}
+
+tresult PluginComponent::selectUnit(UnitID id) noexcept {
+  if (id < 0 || id >= kUnitCount) return kInvalidArgument;
+  selected_unit_ = id;
+  return kResultOk;
+}
+
+tresult PluginComponent::getProgramListInfo(int32 index, ProgramListInfo* info) noexcept {
+  if (index != 0 || info == nullptr) return kInvalidArgument;
+  info->id = 0;
+  copy_to_string128("Nattle", info->name);
+  info->programCount = int32(fx::mixbus::kFactoryCount);
+  return kResultOk;
+}
+
+tresult PluginComponent::getProgramName(ProgramListID list, int32 program, TChar* name) noexcept {
+  if (!known_program(list, program) || name == nullptr) return kInvalidArgument;
+  copy_to_string128(fx::mixbus::factory_recipes()[std::size_t(program)].name, name);
+  return kResultOk;
+}
+
+tresult PluginComponent::getProgramInfo(ProgramListID list, int32 program, CString attribute,
+                                        TChar* value) noexcept {
+  if (list != 0 || attribute == nullptr || value == nullptr) return kInvalidArgument;
+  if (!known_program(list, program)) return kInvalidArgument;
+  const std::string_view id(attribute);
+  if (id == "Category") {
+    copy_to_string128(kGenres[program / 6], value);
+    return kResultOk;
+  }
+  if (id != "OrvathActivePreset" || program != 0) return kResultFalse;
+  return contain_failure(kResultFalse, [&] {
+    const auto match = engine_->shared.mailbox().read_blocking().program.matching_factory_preset();
+    copy_to_string128(match ? std::to_string(*match) : std::string("-1"), value);
+    return kResultOk;
+  });
+}
+
+tresult PluginComponent::programDataSupported(ProgramListID list) noexcept {
+  return list == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PluginComponent::getProgramData(ProgramListID list, int32 program,
+                                        IBStream* data) noexcept {
+  if (list != 0 || data == nullptr) return kInvalidArgument;
+  if (!known_program(list, program)) return kInvalidArgument;
+  return contain_failure(kResultFalse, [&] {
+    Program sound = initial_program();
+    sound.apply_to_selected(*Scene::from_factory(std::uint64_t(program)));
+    const std::string text = program_to_json(sound);
+    const std::vector<std::uint8_t> payload(text.begin(), text.end());
+    return write_state_payload(data, payload, kMaxStateBytes);
+  });
 }
 
 tresult create_component(const char* iid, void** obj) noexcept {

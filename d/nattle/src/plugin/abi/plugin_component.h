@@ -22,6 +22,7 @@
 #include "plugin/abi/text.h"
 #include "vst3/abi/component_base.h"
 #include "vst3/abi/factory.h"
+#include "vst3/abi/unit_info.h"
 
 namespace nattle::plugin {
 
@@ -41,7 +42,9 @@ struct LockedEngine {
 // The host's rows of the 40 parameters. [any thread]
 std::span<const vst3::abi::ParameterRow> parameter_rows();
 
-class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
+class PluginComponent final
+    : public vst3::abi::ComponentBase<PluginComponent,
+                                      vst3::abi::ComponentFaceSet::kWithProgramData> {
   friend ComObject;
   friend ComponentBase;
 
@@ -66,6 +69,30 @@ class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
   // No editor view yet.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString) noexcept { return nullptr; }
   vst3::abi::uint32 getProcessContextRequirements() noexcept { return 0; }
+
+  // ----- IUnitInfo: the root and one unit per section; the factory sounds as one
+  // program list -----
+  vst3::abi::int32 getUnitCount() noexcept;
+  vst3::abi::tresult getUnitInfo(vst3::abi::int32 index, vst3::abi::UnitInfo* info) noexcept;
+  vst3::abi::tresult selectUnit(vst3::abi::UnitID id) noexcept;
+  vst3::abi::int32 getProgramListCount() noexcept { return 1; }
+  vst3::abi::tresult getProgramListInfo(vst3::abi::int32 index,
+                                        vst3::abi::ProgramListInfo* info) noexcept;
+  vst3::abi::tresult getProgramName(vst3::abi::ProgramListID list, vst3::abi::int32 program,
+                                    vst3::abi::TChar* name) noexcept;
+  // "Category": the sound's genre; "OrvathActivePreset" (program 0 only): the
+  // factory sound the current program matches, or -1.
+  vst3::abi::tresult getProgramInfo(vst3::abi::ProgramListID list, vst3::abi::int32 program,
+                                    vst3::abi::CString attribute, vst3::abi::TChar* value) noexcept;
+
+  // ----- IProgramListData: a factory sound's state, as getState frames one -----
+  vst3::abi::tresult programDataSupported(vst3::abi::ProgramListID list) noexcept;
+  vst3::abi::tresult getProgramData(vst3::abi::ProgramListID list, vst3::abi::int32 program,
+                                    vst3::abi::IBStream* data) noexcept;
+  vst3::abi::tresult setProgramData(vst3::abi::ProgramListID, vst3::abi::int32,
+                                    vst3::abi::IBStream*) noexcept {
+    return vst3::abi::kNotImplemented;
+  }
 
   const std::shared_ptr<LockedEngine>& engine() const noexcept { return engine_; }
 

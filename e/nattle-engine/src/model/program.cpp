@@ -114,16 +114,17 @@ float Program::normalized_value(unsigned param) const noexcept {
   return param_info(param).to_normalized(heard);
 }
 
-void Program::set_plain_value(unsigned param, float plain) noexcept {
-  if (!std::isfinite(plain)) return;
+bool Program::set_plain_value(unsigned param, float plain) noexcept {
+  if (!std::isfinite(plain)) return false;
   const fx::mixbus::ParamInfo info = param_info(param);
   const float v = info.sanitize(plain);
-  if (std::fabs(normalized_value(param) - info.to_normalized(v)) < 2e-7f) return;
+  if (std::fabs(normalized_value(param) - info.to_normalized(v)) < 2e-7f) return false;
   if (param == id::kBlend) {
     set_morph(v * 0.01f);
   } else {
     set_param(param, v);
   }
+  return true;
 }
 
 bool Program::is_valid() const noexcept {

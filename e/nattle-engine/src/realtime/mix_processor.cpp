@@ -95,9 +95,7 @@ void MixProcessor::apply_pending_program() noexcept {
 }
 
 void MixProcessor::set_plain_value(unsigned id, float plain) noexcept {
-  const Program before = program_;
-  program_.set_plain_value(id, plain);
-  if (!(program_ == before)) apply_pending_ = publish_pending_ = true;
+  if (program_.set_plain_value(id, plain)) apply_pending_ = publish_pending_ = true;
 }
 
 StereoFrame MixProcessor::process_frame(StereoFrame in) noexcept {

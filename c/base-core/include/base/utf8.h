@@ -38,13 +38,8 @@ std::string utf8_lossy(std::string_view s);
 // The code points of `s`, or nothing when it is not valid UTF-8.
 std::optional<std::u32string> decode_utf8(std::string_view s);
 
-// Unicode's White_Space property (tab to carriage return, space, U+0085, U+00A0,
-// U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000). [any thread]
-constexpr bool is_white_space(char32_t c) noexcept {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
+// Unicode's White_Space property.
+bool is_white_space(char32_t c) noexcept;
 
 // The text without Unicode White_Space at either end; an ill-formed sequence
 // stops the trimming where it stands. [any thread]

@@ -57,9 +57,16 @@ TEST(Component, StateAndEchoedParametersKeepEveryValue) {
 
 TEST(Component, HostFacingAnswers) {
   Component c;
+  for (double rate : {8000.0, 384000.0}) {
+    ProcessSetup edge{kRealtime, kSample32, 64, rate};
+    EXPECT_EQ(c->setupProcessing(&edge), kResultOk) << rate;
+  }
   ProcessSetup setup{kRealtime, kSample32, 131072, 44100.0};
   EXPECT_EQ(c->setupProcessing(&setup), kResultOk);
   EXPECT_EQ(c->getTailSamples(), 22434u);
+  ASSERT_EQ(c->setActive(true), kResultOk);
+  EXPECT_NE(c->setupProcessing(&setup), kResultOk) << "refused while active";
+  ASSERT_EQ(c->setActive(false), kResultOk);
   EXPECT_EQ(c->getLatencySamples(), 384u);
   for (ProcessSetup bad : {ProcessSetup{kRealtime, kSample32, 131073, 48000.0},
                            ProcessSetup{kRealtime, kSample32, 0, 48000.0},

@@ -78,6 +78,10 @@ TEST(HostEditQueue, EachOverflowRuleKeepsWhatItPromises) {
        {3, Overflow::EvictOldest, true, 0},
        {begin(1), end(1), begin(2), end(2)},
        {begin(2), end(2)}},
+      {"the oldest entry goes, a begin too",
+       {3, Overflow::DropOldest, false, 0},
+       {begin(1), perform(1, 0.1), end(1), begin(2), perform(2, 0.4)},
+       {end(1), begin(2), perform(2, 0.4)}},
   };
   for (const Case& c : cases) {
     HostEditQueue queue(c.rules);

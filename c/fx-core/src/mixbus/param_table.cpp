@@ -1,5 +1,6 @@
 #include "fx/mixbus/param_table.h"
 
+#include <array>
 #include <cmath>
 
 #include "base/invariant.h"
@@ -15,7 +16,8 @@ constexpr ParamInfo row(std::string_view name, MixSection section, ParamUnit uni
 
 }  // namespace
 
-ParamInfo param_info(unsigned id) noexcept {
+// Every descriptor, in one place; read through the table below.
+static constexpr ParamInfo describe_param(unsigned id) noexcept {
   using S = MixSection;
   using U = ParamUnit;
   switch (id) {
@@ -100,8 +102,22 @@ ParamInfo param_info(unsigned id) noexcept {
     case 39:
       return row("A/B blend", S::Global, U::Percent, 0, 100, 0);
     default:
-      base::fail_invariant("mix-bus parameter id above 39");
+      return {};
   }
+}
+
+namespace {
+// The audio thread asks for descriptors per frame and per automated parameter.
+constexpr std::array<ParamInfo, kParamCount> kParamTable = [] {
+  std::array<ParamInfo, kParamCount> table{};
+  for (unsigned id = 0; id < kParamCount; ++id) table[id] = describe_param(id);
+  return table;
+}();
+}  // namespace
+
+ParamInfo param_info(unsigned id) noexcept {
+  if (id >= kParamCount) base::fail_invariant("mix-bus parameter id above 39");
+  return kParamTable[id];
 }
 
 float ParamInfo::sanitize(float value) const noexcept {

@@ -202,16 +202,25 @@ void Patch::copy_section(const Patch& src, MixSection section) noexcept {
     if (param_info(id).section == section) set_param(id, src.param(id));
 }
 
+float Patch::blended_param(const Patch& a, const Patch& b, float t, unsigned id) noexcept {
+  if (!std::isfinite(t) || t <= 0.0f) return a.param(id);
+  if (t >= 1.0f) return b.param(id);
+  if (a.param(id) == b.param(id)) return a.param(id);
+  const float na = a.normalized_param(id);
+  const float nb = b.normalized_param(id);
+  const float x = na + (nb - na) * t;
+  if (!std::isfinite(x)) return a.param(id);
+  // Stored as set_normalized stores it: sanitised, a switch as 0 or 1.
+  const float v = param_info(id).sanitize(param_info(id).from_normalized(x));
+  return id < kValueCount ? v : (v > 0.5f ? 1.0f : 0.0f);
+}
+
 Patch Patch::blend(const Patch& a, const Patch& b, float t) noexcept {
   if (!std::isfinite(t) || t <= 0.0f) return a;
   if (t >= 1.0f) return b;
   Patch out = a;
-  for (unsigned id = 0; id < kPatchParams; ++id) {
-    if (a.param(id) == b.param(id)) continue;
-    const float na = a.normalized_param(id);
-    const float nb = b.normalized_param(id);
-    out.set_normalized(id, na + (nb - na) * t);
-  }
+  for (unsigned id = 0; id < kPatchParams; ++id)
+    if (a.param(id) != b.param(id)) out.set_param(id, blended_param(a, b, t, id));
   return out;
 }
 

@@ -49,7 +49,11 @@ bool HostEditQueue::push(HostEdit edit) noexcept {
       }
       if (queue_.size() >= rules_.capacity) {
         if (rules_.overflow == HostEditRules::Overflow::DropNewest) return;
-        (void)evict_one(queue_);
+        if (rules_.overflow == HostEditRules::Overflow::DropOldest) {
+          queue_.pop_front();
+        } else {
+          (void)evict_one(queue_);
+        }
       }
       queue_.push_back(edit);
       kept = true;

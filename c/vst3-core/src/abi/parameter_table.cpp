@@ -11,7 +11,7 @@ void fill_parameter_info(const ParameterRow& row, ParamID id, ParameterInfo& inf
   copy_to_string128(row.units, info.units);
   info.stepCount = row.steps;
   info.defaultNormalizedValue = row.default_normalized;
-  info.unitId = kRootUnitId;
+  info.unitId = row.unit;
   info.flags = row.flags;
 }
 

@@ -110,19 +110,21 @@ void Program::set_morph(float value) noexcept {
 
 float Program::normalized_value(unsigned param) const noexcept {
   if (param == id::kBlend) return param_info(id::kBlend).to_normalized(morph * 100.0f);
-  return heard_patch().normalized_param(param);
+  const float heard = Patch::blended_param(scenes[0].patch, scenes[1].patch, morph, param);
+  return param_info(param).to_normalized(heard);
 }
 
-void Program::set_plain_value(unsigned param, float plain) noexcept {
-  if (!std::isfinite(plain)) return;
+bool Program::set_plain_value(unsigned param, float plain) noexcept {
+  if (!std::isfinite(plain)) return false;
   const fx::mixbus::ParamInfo info = param_info(param);
   const float v = info.sanitize(plain);
-  if (std::fabs(normalized_value(param) - info.to_normalized(v)) < 2e-7f) return;
+  if (std::fabs(normalized_value(param) - info.to_normalized(v)) < 2e-7f) return false;
   if (param == id::kBlend) {
     set_morph(v * 0.01f);
   } else {
     set_param(param, v);
   }
+  return true;
 }
 
 bool Program::is_valid() const noexcept {

@@ -95,9 +95,7 @@ void MixProcessor::apply_pending_program() noexcept {
 }
 
 void MixProcessor::set_plain_value(unsigned id, float plain) noexcept {
-  const Program before = program_;
-  program_.set_plain_value(id, plain);
-  if (!(program_ == before)) apply_pending_ = publish_pending_ = true;
+  if (program_.set_plain_value(id, plain)) apply_pending_ = publish_pending_ = true;
 }
 
 StereoFrame MixProcessor::process_frame(StereoFrame in) noexcept {
@@ -114,7 +112,9 @@ StereoFrame MixProcessor::process_frame(StereoFrame in) noexcept {
     } else {
       position_ = position_ - step_ < 0.5f * step_ ? 0.0f : position_ - step_;
     }
-    if (position_ > 0.0f) {
+    if (position_ == 1.0f) {
+      out = preview;  // the blend formula can miss the audition's frame by an ulp
+    } else if (position_ > 0.0f) {
       out.left = main.left + position_ * (preview.left - main.left);
       out.right = main.right + position_ * (preview.right - main.right);
     }

@@ -54,6 +54,8 @@ struct Patch {
   // The A/B morph: a for t <= 0 or non-finite t, b for t >= 1; otherwise each
   // differing parameter moves through its normalised value. [any thread]
   static Patch blend(const Patch& a, const Patch& b, float t) noexcept;
+  // One parameter of blend(a, b, t), without blending the rest. [any thread]
+  static float blended_param(const Patch& a, const Patch& b, float t, unsigned id) noexcept;
 
   // Float equality: a NaN value is never equal, 0 equals -0.
   friend bool operator==(const Patch&, const Patch&) = default;

@@ -31,6 +31,8 @@
 //   parse_parameter_text(id, text) -> optional<double>  none: not a value
 //   read_parameter(id, float&)                        the current normalized value
 //   write_parameter(id, float) -> bool                false when its lock was broken
+// and optionally, when plain values are not normalized × plain_scale,
+//   plain_value(id, normalized) -> double, normalized_value(id, plain) -> double
 // and gets the eight parameter methods of IEditController; any other product declares
 // them itself (its own declarations hide the base's).
 //
@@ -69,7 +71,8 @@ inline constexpr std::int32_t kComponentMaxBlockFrames = 8192;
 struct ComponentBuses {
   const char* audio_in;
   const char* audio_out;
-  bool midi = false;  // a 16-channel event bus each way, "MIDI In" and "MIDI Out"
+  bool midi = false;                    // a 16-channel event bus each way, "MIDI In" and "MIDI Out"
+  const char* audio_in_mono = nullptr;  // the input's name while mono, when it differs
 };
 
 template <class C, ComponentFaceSet Faces = ComponentFaceSet::kStandard>
@@ -139,8 +142,11 @@ class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
     bus->mediaType = type;
     bus->direction = dir;
     if (type == kAudio) {
-      bus->channelCount = input && input_channels_ == 1 ? 1 : 2;
-      copy_to_string128(input ? C::kBuses.audio_in : C::kBuses.audio_out, bus->name);
+      const bool mono = input && input_channels_ == 1;
+      bus->channelCount = mono ? 1 : 2;
+      const char* name = input ? C::kBuses.audio_in : C::kBuses.audio_out;
+      if (mono && C::kBuses.audio_in_mono != nullptr) name = C::kBuses.audio_in_mono;
+      copy_to_string128(name, bus->name);
     } else {
       bus->channelCount = 16;
       copy_to_string128(input ? "MIDI In" : "MIDI Out", bus->name);
@@ -152,7 +158,7 @@ class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
   tresult getRoutingInfo(RoutingInfo*, RoutingInfo*) noexcept { return kNotImplemented; }
   tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) noexcept {
     if (index != 0 || !known_bus(type, dir)) return kInvalidArgument;
-    if (type == kAudio && dir == kInput) input_bus_active_ = state != 0;
+    if (type == kAudio) (dir == kInput ? input_bus_active_ : output_bus_active_) = state != 0;
     return kResultOk;
   }
   tresult setActive(TBool state) noexcept {
@@ -264,12 +270,26 @@ class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
     });
   }
   // NaN reads as 0; every id (also an unknown one) is clamped to 0..1 first.
+  // A product with its own plain mapping provides plain_value(id, normalized) and
+  // normalized_value(id, plain) for its known ids.
   ParamValue normalizedParamToPlain(ParamID id, ParamValue value) noexcept {
     const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-    return known_parameter(id) ? v * C::kParameterRows[id].plain_scale : v;
+    if (!known_parameter(id)) return v;
+    if constexpr (requires { derived().plain_value(std::uint16_t{}, 0.0); }) {
+      return derived().plain_value(static_cast<std::uint16_t>(id), v);
+    } else {
+      return v * C::kParameterRows[id].plain_scale;
+    }
   }
   ParamValue plainParamToNormalized(ParamID id, ParamValue plain) noexcept {
-    const double v = known_parameter(id) ? plain / C::kParameterRows[id].plain_scale : plain;
+    double v = plain;
+    if (known_parameter(id)) {
+      if constexpr (requires { derived().normalized_value(std::uint16_t{}, 0.0); }) {
+        v = derived().normalized_value(static_cast<std::uint16_t>(id), plain);
+      } else {
+        v = plain / C::kParameterRows[id].plain_scale;
+      }
+    }
     return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
   }
   // 0 for an unknown id and when the product's lock was broken.
@@ -413,6 +433,7 @@ class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
   std::atomic<bool> active_{false};
   std::atomic<bool> processing_{false};
   std::atomic<bool> input_bus_active_{true};
+  std::atomic<bool> output_bus_active_{true};
   std::atomic<std::uint8_t> input_channels_{2};
 
  private:

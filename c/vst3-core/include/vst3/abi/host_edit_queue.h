@@ -32,6 +32,9 @@ struct HostEditRules {
     // perform goes, else the oldest gesture with nothing between its begin and end.
     // When neither exists the queue grows.
     EvictOldest,
+    // From `capacity` waiting edits on, each new edit pushes out the oldest one,
+    // whatever it is (a host tolerates an end without its begin).
+    DropOldest,
   };
   std::size_t capacity = 0;
   Overflow overflow = Overflow::DropNewest;

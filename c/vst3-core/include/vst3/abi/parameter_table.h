@@ -19,6 +19,7 @@ struct ParameterRow {
   int32 flags = kCanAutomate;
   // plain = normalized × plain_scale (100 for a percentage).
   double plain_scale = 1.0;
+  UnitID unit = 0;  // the unit (group) the host shows the parameter in; 0 is the root
 };
 
 // The row as the host reads it: id, texts as String128, steps, default, the root

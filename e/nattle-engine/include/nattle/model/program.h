@@ -67,8 +67,9 @@ struct Program {
   // The normalised value of id 0..39 as heard now (39: the morph).
   float normalized_value(unsigned id) const noexcept;
   // Sets id 0..39 from a plain value: non-finite is ignored, a value within 2e-7
-  // (normalised) of the heard one changes nothing. [audio thread] too.
-  void set_plain_value(unsigned id, float plain) noexcept;
+  // (normalised) of the heard one changes nothing. True when it stored the value.
+  // [audio thread] too.
+  bool set_plain_value(unsigned id, float plain) noexcept;
 
   // Both patches clean, presets absent or at most 71, morph within 0..1.
   bool is_valid() const noexcept;

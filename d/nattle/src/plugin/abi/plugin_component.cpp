@@ -1,0 +1,251 @@
+#include "plugin/abi/plugin_component.h"
+
+#include <array>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "fx/mixbus/param_table.h"
+#include "nattle/model/param_text.h"
+#include "nattle/model/program_json.h"
+#include "plugin/abi/audio.h"
+#include "plugin/abi/automation.h"
+#include "vst3/abi/block_road.h"
+#include "vst3/abi/state_stream.h"
+#include "vst3/abi/text.h"
+
+namespace nattle::plugin {
+
+using namespace vst3::abi;
+
+namespace {
+
+struct Unit {
+  const char* name;
+  UnitID parent;
+  ProgramListID list;
+};
+constexpr Unit kUnits[] = {{"Nattle", kNoParentUnitId, 0},      {"Tone", 0, kNoProgramListId},
+                           {"Dynamic EQ", 0, kNoProgramListId}, {"Dynamics", 0, kNoProgramListId},
+                           {"Colour", 0, kNoProgramListId},     {"Stereo", 0, kNoProgramListId},
+                           {"Limiter", 0, kNoProgramListId}};
+constexpr std::int32_t kUnitCount = std::int32_t(std::size(kUnits));
+
+// Six factory sounds per genre, in program order.
+constexpr const char* kGenres[] = {"Pop",   "Rock",  "Club", "Beats",      "Soul",  "Acoustic",
+                                   "Score", "Heavy", "Jazz", "Electronic", "Drums", "Repair"};
+static_assert(std::size(kGenres) * 6 == fx::mixbus::kFactoryCount);
+
+// Sections Tone..Limit are units 1..6; parameters of no section sit in the root.
+UnitID section_unit(fx::mixbus::MixSection section) {
+  return section == fx::mixbus::MixSection::Global ? 0 : UnitID(section) + 1;
+}
+
+bool known_program(ProgramListID list, int32 program) {
+  return list == 0 && program >= 0 && program < int32(fx::mixbus::kFactoryCount);
+}
+
+}  // namespace
+
+LockedEngine::LockedEngine()
+    : channel(1 << 16, 256, 1024),
+      processor(std::make_unique<MixProcessor>(shared, channel, double(kStartRate))),
+      scratch_left(kMaxBlockFrames, 0.0f),
+      scratch_right(kMaxBlockFrames, 0.0f) {}
+
+std::span<const ParameterRow> parameter_rows() {
+  static const std::array<ParameterRow, fx::mixbus::kParamCount> rows = [] {
+    std::array<ParameterRow, fx::mixbus::kParamCount> out{};
+    // A host shows these until it reads the instance: the values a new instance starts with.
+    const Program start = initial_program();
+    for (unsigned id = 0; id < out.size(); ++id) {
+      const fx::mixbus::ParamInfo info = fx::mixbus::param_info(id);
+      // The table's names and unit texts are literals, so their bytes end in a zero.
+      out[id] = ParameterRow{info.name.data(),
+                             info.name.data(),
+                             unit_text(id).data(),
+                             info.is_switch() ? 1 : 0,
+                             double(start.normalized_value(id)),
+                             id == fx::mixbus::kBypass ? kCanAutomate | kIsBypass : kCanAutomate,
+                             1.0,
+                             section_unit(info.section)};
+    }
+    return out;
+  }();
+  return rows;
+}
+
+PluginComponent::PluginComponent() : engine_(std::make_shared<LockedEngine>()) {}
+
+PluginComponent::~PluginComponent() {
+  stop_and_release();
+}
+
+tresult PluginComponent::process_block(ProcessData& data) {
+  if (!block_fits(data)) return kInvalidArgument;
+  const std::int32_t frames = data.numSamples;
+  std::optional<BlockBuses> buses;
+  if (frames > 0) {
+    const auto built = build_block_buses(data, input_bus_active_.load());
+    if (!built) return built.error();
+    buses = *built;
+  }
+  LockedEngine& e = *engine_;
+  tresult result = kResultOk;
+  const auto attempt = e.lock.try_with_lock([&] {
+    MixProcessor& engine = *e.processor;
+    engine.prepare_block(data.processMode != kRealtime);
+    AutomationLanes lanes =
+        collect_automation_lanes(data.inputParameterChanges, engine.program(), frames);
+    if (buses && output_bus_active_.load()) {
+      result =
+          process_audio_block(*buses, e.scratch_left, e.scratch_right, {frames, lanes, engine});
+    } else {
+      // No frames, or no output to write: the values still land.
+      lanes.apply_remaining(engine);
+      if (buses) clear_block_output(*buses);
+    }
+    engine.publish();
+  });
+  if (attempt != base::PoisonMutex::Attempt::Ran) {
+    if (buses) clear_block_output(*buses);
+    return kResultFalse;
+  }
+  return result;
+}
+
+bool PluginComponent::set_host_rate(std::uint32_t hz) {
+  rate_.store(hz, std::memory_order_relaxed);
+  auto rebuilt = std::make_unique<MixProcessor>(engine_->shared, engine_->channel, double(hz));
+  return engine_->lock.with_lock([&] { engine_->processor = std::move(rebuilt); });
+}
+
+void PluginComponent::processing_stopped() {
+  engine_->lock.with_lock([&] { engine_->processor->sync_program(); });
+}
+
+tresult PluginComponent::restore_payload(std::span<const std::uint8_t> payload) {
+  const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+  const auto program = program_from_json(text);
+  if (!program || !program->is_valid()) return kInvalidArgument;
+  if (!engine_->shared.mailbox().publish(*program)) return kInvalidArgument;
+  return restore_under(engine_->lock, [&] {
+    engine_->processor->sync_program();
+    return true;
+  });
+}
+
+tresult PluginComponent::save_payload(std::vector<std::uint8_t>& payload) {
+  const std::string text = program_to_json(engine_->shared.mailbox().read_blocking().program);
+  payload.assign(text.begin(), text.end());
+  return payload.empty() ? kInvalidArgument : kResultOk;
+}
+
+std::string PluginComponent::parameter_text(std::uint16_t id, double normalized) {
+  const fx::mixbus::ParamInfo info = fx::mixbus::param_info(id);
+  return format_value_text(id, info.from_normalized(narrow_to_float(normalized)));
+}
+
+std::optional<double> PluginComponent::parse_parameter_text(std::uint16_t id,
+                                                            const std::string& text) {
+  const auto plain = parse_value_text(id, text);
+  if (!plain) return std::nullopt;
+  return double(fx::mixbus::param_info(id).to_normalized(*plain));
+}
+
+double PluginComponent::plain_value(std::uint16_t id, double normalized) noexcept {
+  return fx::mixbus::param_info(id).from_normalized(narrow_to_float(normalized));
+}
+
+double PluginComponent::normalized_value(std::uint16_t id, double plain) noexcept {
+  return fx::mixbus::param_info(id).to_normalized(narrow_to_float(plain));
+}
+
+void PluginComponent::read_parameter(std::uint16_t id, float& value) {
+  value = engine_->shared.mailbox().read_blocking().program.normalized_value(id);
+}
+
+bool PluginComponent::write_parameter(std::uint16_t id, float value) {
+  const fx::mixbus::ParamInfo info = fx::mixbus::param_info(id);
+  (void)engine_->shared.mailbox().set_plain_value(id, info.from_normalized(value));
+  return true;
+}
+
+int32 PluginComponent::getUnitCount() noexcept {
+  return kUnitCount;
+}
+
+tresult PluginComponent::getUnitInfo(int32 index, UnitInfo* info) noexcept {
+  if (index < 0 || index >= kUnitCount || info == nullptr) return kInvalidArgument;
+  const Unit& unit = kUnits[index];
+  info->id = index;
+  info->parentUnitId = unit.parent;
+  copy_to_string128(unit.name, info->name);
+  info->programListId = unit.list;
+  return kResultOk;
+}
+
+tresult PluginComponent::selectUnit(UnitID id) noexcept {
+  if (id < 0 || id >= kUnitCount) return kInvalidArgument;
+  selected_unit_ = id;
+  return kResultOk;
+}
+
+tresult PluginComponent::getProgramListInfo(int32 index, ProgramListInfo* info) noexcept {
+  if (index != 0 || info == nullptr) return kInvalidArgument;
+  info->id = 0;
+  copy_to_string128("Nattle", info->name);
+  info->programCount = int32(fx::mixbus::kFactoryCount);
+  return kResultOk;
+}
+
+tresult PluginComponent::getProgramName(ProgramListID list, int32 program, TChar* name) noexcept {
+  if (!known_program(list, program) || name == nullptr) return kInvalidArgument;
+  copy_to_string128(fx::mixbus::factory_recipes()[std::size_t(program)].name, name);
+  return kResultOk;
+}
+
+tresult PluginComponent::getProgramInfo(ProgramListID list, int32 program, CString attribute,
+                                        TChar* value) noexcept {
+  if (list != 0 || attribute == nullptr || value == nullptr) return kInvalidArgument;
+  if (!known_program(list, program)) return kInvalidArgument;
+  const std::string_view id(attribute);
+  if (id == "Category") {
+    copy_to_string128(kGenres[program / 6], value);
+    return kResultOk;
+  }
+  if (id != "OrvathActivePreset" || program != 0) return kResultFalse;
+  return contain_failure(kResultFalse, [&] {
+    const auto match = engine_->shared.mailbox().read_blocking().program.matching_factory_preset();
+    copy_to_string128(match ? std::to_string(*match) : std::string("-1"), value);
+    return kResultOk;
+  });
+}
+
+tresult PluginComponent::programDataSupported(ProgramListID list) noexcept {
+  return list == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PluginComponent::getProgramData(ProgramListID list, int32 program,
+                                        IBStream* data) noexcept {
+  if (list != 0 || data == nullptr) return kInvalidArgument;
+  if (!known_program(list, program)) return kInvalidArgument;
+  return contain_failure(kResultFalse, [&] {
+    Program sound = initial_program();
+    sound.apply_to_selected(*Scene::from_factory(std::uint64_t(program)));
+    const std::string text = program_to_json(sound);
+    const std::vector<std::uint8_t> payload(text.begin(), text.end());
+    return write_state_payload(data, payload, kMaxStateBytes);
+  });
+}
+
+tresult create_component(const char* iid, void** obj) noexcept {
+  return PluginComponent::create(iid, obj);
+}
+
+IPluginFactory* create_plugin_factory() noexcept {
+  return create_single_class_factory(
+      kClassRecord, [](FIDString iid, void** obj) noexcept { return create_component(iid, obj); });
+}
+
+}  // namespace nattle::plugin

@@ -76,7 +76,6 @@ constexpr CatalogEntry kEnglish[] = {
     {"state.off", "Off"},
     // Captions.
     {"knob.punch", "Punch"},
-    {"gain.input", "IN dB"},
 };
 static_assert(std::size(kEnglish) == kNattleTextCount);
 

@@ -169,5 +169,43 @@ TEST(NattleHardware, ScrewFaceAndUnlitLedPixels) {
   EXPECT_TRUE(near(px.at(5, 5), Color32::black()));
 }
 
+// Every look side by side, written as a picture to look at: eleven switches on and off,
+// both fader styles, the bat toggle, lamps, LEDs, screws and the focus marks. Each
+// switch lights pixels inside its cell and none outside the frame's drawn rows.
+TEST(NattleHardware, ContactSheetOfTheLooks) {
+  StudioFrame f{{760.0f, 300.0f}};
+  f.step([&](ui::Ui& ui) {
+    const ui::Painter p = ui.painter();
+    for (std::uint8_t style = 0; style <= 10; ++style) {
+      ControlSkin skin = kSkin;
+      skin.style = style;
+      const float x = 10.0f + 68.0f * style;
+      paint_switch(p, {{x, 10.0f}, {x + 60.0f, 110.0f}}, skin, true, true, false);
+      paint_switch(p, {{x, 120.0f}, {x + 60.0f, 170.0f}}, skin, false, style % 2 == 0, false);
+    }
+    paint_fader(p, {{10.0f, 180.0f}, {70.0f, 295.0f}}, 90.0f, 0.7f, false, kSkin);
+    paint_fader(p, {{80.0f, 180.0f}, {140.0f, 295.0f}}, 90.0f, 0.3f, true, kSkin);
+    paint_bat_toggle(p, {170.0f, 230.0f}, true, false);
+    paint_bat_toggle(p, {210.0f, 230.0f}, false, true);
+    paint_lamp_window(p, {{240.0f, 225.0f}, {270.0f, 231.0f}}, kSkin.accent, true);
+    paint_lamp_window(p, {{240.0f, 245.0f}, {270.0f, 251.0f}}, kSkin.accent, false);
+    paint_led(p, {300.0f, 230.0f}, 5.0f, kSkin.accent, true);
+    paint_led(p, {330.0f, 230.0f}, 5.0f, kSkin.accent, false);
+    paint_screw(p, {360.0f, 230.0f}, 0.6f);
+    paint_lever(p, {{380.0f, 210.0f}, {401.0f, 245.0f}}, true, false);
+    paint_knob_scale(p, {{420.0f, 190.0f}, {500.0f, 270.0f}}, 40.0f, 0.7f, 6, kSkin, true);
+    paint_knob_scale(p, {{510.0f, 190.0f}, {590.0f, 270.0f}}, 40.0f, 0.3f, 1, kSkin, false);
+  });
+  const auto px = f.probe(Color32::from_rgb(60, 62, 66));
+  EXPECT_TRUE(ostrel::testing::write_frame_png(px, "nattle_hardware.png"));
+  for (std::uint8_t style = 0; style <= 10; ++style) {
+    int changed = 0;
+    for (std::uint32_t y = 10; y < 110; ++y)
+      for (std::uint32_t x = 10 + 68 * style; x < 70u + 68 * style; ++x)
+        changed += !near(px.at(x, y), Color32::from_rgb(60, 62, 66));
+    EXPECT_GT(changed, 100) << int(style);
+  }
+}
+
 }  // namespace
 }  // namespace nattle::views

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "nattle/components/copy.h"
+#include "nattle/views/hardware.h"
 #include "ostrel/i18n/window.h"
+#include "ostrel/primitives/text.h"
 #include "support/frame_pixels.h"
 #include "support/rendered_frames.h"
 #include "support/studio_frame.h"
@@ -233,42 +236,72 @@ TEST(NattleTransferCurve, WideCaptionHidesTheOutputTitle) {
   }
 }
 
-// What a user sees: the plot in German and in Simplified Chinese drawn with the kit's
-// fonts, rasterized on the CPU; the input title under the plot has lit glyph pixels
-// and differs between the languages.
-TEST(NattleTransferCurveFrame, CaptionsInGermanAndChinese) {
-  std::vector<std::vector<std::array<std::uint8_t, 4>>> titles;
+// What a user sees: the plot over a row of knobs with their captions, in German and in
+// Simplified Chinese, drawn with the kit's fonts and rasterized on the CPU. Every
+// caption lights its box, and no two different captions paint the same pixels (missing
+// glyphs would all draw as the same box).
+TEST(NattleTransferCurveFrame, PlotAndKnobRowInGermanAndChinese) {
+  const unsigned knobs[] = {6, 9, 13, 16, 23};
   for (const ostrel::Language language :
        {ostrel::Language::German, ostrel::Language::ChineseSimplified}) {
-    ostrel::testing::RenderedFrames r({360.0f, 140.0f}, 2.0f);
+    ostrel::testing::RenderedFrames r({420.0f, 220.0f}, 2.0f);
     ostrel::store_language(r.h().ctx(), language);
     float value = -30.0f;
     ui::Response response;
+    std::vector<std::pair<std::string, ui::Rect>> captions;
     const auto build = [&](ui::Ui& ui) {
       response = TransferCurve{.label = "Threshold", .curve = knee, .value = value}.show(ui);
+      captions.clear();
+      const ostrel::Catalog catalog = components::nattle_catalog(language);
+      const ControlSkin skin{ui::Color32::from_rgb(230, 225, 215),
+                             ui::Color32::from_rgb(255, 150, 40), ui::Color32::black(), 0};
+      for (std::size_t k = 0; k < std::size(knobs); ++k) {
+        const ui::Rect cell = ui::Rect::from_min_size({10.0f + 80.0f * k, 120.0f}, {80.0f, 90.0f});
+        paint_knob_scale(ui.painter(), cell.shrink(20.0f).translate({0.0f, -10.0f}), 36.0f, 0.4f, 0,
+                         skin, false);
+        const std::string text = components::knob_label(ui.ctx(), catalog, knobs[k], 80.0f, 0);
+        const ostrel::LaidOutText laid =
+            ostrel::layout_single_line(ui.ctx(), text, ui::FontId{12.0f, "proportional"});
+        const ui::Vec2 pos{cell.center().x - laid->size.x * 0.5f, cell.max.y - 18.0f};
+        ostrel::paint_laid_out_text(ui.painter(), pos, laid, ui::Color32::white());
+        captions.emplace_back(text, ui::Rect::from_min_size(pos, laid->size));
+      }
     };
     r.step(build);
     const ui::FrameOutput& out = r.step(build);
-    const auto px = r.render(out, {360.0f, 140.0f}, ui::Color32::black());
+    const auto px = r.render(out, {420.0f, 220.0f}, ui::Color32::black());
     const std::string name =
-        std::string("nattle_transfer_") + std::string(language.code()) + ".png";
+        std::string("nattle_controls_") + std::string(language.code()) + ".png";
     EXPECT_TRUE(ostrel::testing::write_frame_png(px, name));
-    // The title's band: centred under the plot, 3..15 px below it.
-    const TransferFrame frame = transfer_frame(response.rect, -60.0f, 0.0f);
-    std::vector<std::array<std::uint8_t, 4>> band;
-    int lit = 0;
-    for (int y = static_cast<int>(frame.plot.max.y + 3.0f) * 2;
-         y < static_cast<int>(frame.plot.max.y + 15.0f) * 2; ++y)
-      for (int x = static_cast<int>(frame.plot.center().x - 30.0f) * 2;
-           x < static_cast<int>(frame.plot.center().x + 30.0f) * 2; ++x) {
-        const auto p = px.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-        band.push_back(p);
-        lit += p[0] + p[1] + p[2] > 120;
-      }
-    EXPECT_GT(lit, 20) << language.code();
-    titles.push_back(std::move(band));
+
+    const auto tile = [&](ui::Rect box) {
+      std::vector<std::array<std::uint8_t, 4>> pixels;
+      int lit = 0;
+      for (int y = static_cast<int>(box.min.y * 2); y < static_cast<int>(box.max.y * 2); ++y)
+        for (int x = static_cast<int>(box.min.x * 2); x < static_cast<int>(box.min.x * 2) + 20;
+             ++x) {
+          const auto p = px.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+          pixels.push_back(p);
+          lit += p[0] + p[1] + p[2] > 240;
+        }
+      return std::pair{lit, pixels};
+    };
+    // The input title under the plot.
+    const TransferFrame frame = transfer_frame(response.rect, -48.0f, 0.0f);
+    const ui::Rect title{{frame.plot.center().x - 20.0f, frame.plot.max.y + 3.0f},
+                         {frame.plot.center().x + 20.0f, frame.plot.max.y + 15.0f}};
+    EXPECT_GT(tile(title).first, 10) << language.code();
+    const ostrel::Catalog english = components::nattle_catalog(ostrel::Language::English);
+    std::vector<std::vector<std::array<std::uint8_t, 4>>> tiles;
+    for (std::size_t k = 0; k < captions.size(); ++k) {
+      EXPECT_NE(captions[k].first, components::localized_param_name(english, knobs[k]))
+          << language.code() << " " << knobs[k];
+      const auto [lit, pixels] = tile(captions[k].second);
+      EXPECT_GT(lit, 10) << language.code() << " " << captions[k].first;
+      for (const auto& other : tiles) EXPECT_NE(pixels, other) << captions[k].first;
+      tiles.push_back(pixels);
+    }
   }
-  EXPECT_NE(titles[0], titles[1]);
 }
 
 }  // namespace

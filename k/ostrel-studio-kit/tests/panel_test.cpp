@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -310,6 +311,41 @@ TEST(AnalysisGeometry, LanesColumnsAndHits) {
                       {{{5, 5}, {5, 9}}, 5.0f, 6.0f, true, false},
                       {r, kNaN, 200.0f, true, false}};
   for (const Hit& h : hits) EXPECT_EQ(hit_inclusive(h.rect, h.x, h.y, h.enabled), h.hit) << h.x;
+}
+
+TEST(GradientRect, RoundedCornersKeepTheColourAlongTheGradient) {
+  StudioFrame f;
+  const Color32 red = Color32::from_rgb(255, 0, 0), blue = Color32::from_rgb(0, 0, 255);
+  const std::vector<GradientStop> stops = {{0.0f, red}, {1.0f, blue}};
+  const ui::Rect rect{{10.0f, 20.0f}, {50.0f, 120.0f}};
+  const auto mesh = [&](float radius) {
+    f.step([&](ui::Ui& ui) { paint_gradient_rect(ui.painter(), rect, false, stops, radius); });
+    const auto m = f.shape_meshes();
+    return m.size() == 1 ? *m[0] : ui::Mesh{};
+  };
+  // No radius (or a broken one): the square form.
+  for (const float r : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_EQ(mesh(r).vertices.size(), 4u) << r;
+  const ui::Mesh round = mesh(6.0f);
+  ASSERT_GT(round.vertices.size(), 4u);
+  for (std::size_t i = 0; i + 1 < round.vertices.size(); i += 2) {
+    const auto& a = round.vertices[i];
+    const auto& b = round.vertices[i + 1];
+    EXPECT_EQ(a.pos.y, b.pos.y);
+    EXPECT_EQ(a.color, b.color);
+    // Each row's colour is the square form's at that height, and rows stay inside the arc.
+    const float t = (a.pos.y - rect.min.y) / rect.height();
+    EXPECT_NEAR(a.color.r, 255.0f * (1.0f - t), 0.51f);
+    EXPECT_NEAR(a.color.b, 255.0f * t, 0.51f);
+    const float edge = std::min(a.pos.y - rect.min.y, rect.max.y - a.pos.y);
+    const float dy = std::max(6.0f - edge, 0.0f);
+    EXPECT_NEAR(a.pos.x, 10.0f + 6.0f - std::sqrt(36.0f - dy * dy), 1e-4f);
+    EXPECT_NEAR(b.pos.x, 50.0f - (a.pos.x - 10.0f), 1e-4f);
+  }
+  EXPECT_EQ(round.vertices.front().pos, (ui::Vec2{16.0f, 20.0f}));  // the corner's tip
+  EXPECT_EQ(round.vertices[2 * 8].pos.x, 10.0f);                    // the arc's end
+  // A radius beyond half the width is clamped to it.
+  EXPECT_EQ(mesh(500.0f).vertices.front().pos, (ui::Vec2{30.0f, 20.0f}));
 }
 
 }  // namespace

@@ -71,6 +71,56 @@ void mesh_strip_push(ui::Mesh& mesh, bool continues_strip, ui::Vec2 a, ui::Vec2 
   for (std::uint32_t i : {m - 2, m - 1, m, m, m - 1, m + 1}) mesh.indices.push_back(i);
 }
 
+void paint_gradient_rect(const ui::Painter& painter, ui::Rect rect, bool horizontal,
+                         std::span<const GradientStop> stops, float radius) {
+  const float r = std::min({radius, rect.width() * 0.5f, rect.height() * 0.5f});
+  if (!(r > 0.0f) || !std::isfinite(r))
+    return paint_gradient_rect(painter, rect, horizontal, stops);
+  if (stops.empty()) return;
+  // Along: the gradient's axis; across: the other one.
+  const float a0 = horizontal ? rect.min.x : rect.min.y;
+  const float a1 = horizontal ? rect.max.x : rect.max.y;
+  const float c0 = horizontal ? rect.min.y : rect.min.x;
+  const float c1 = horizontal ? rect.max.y : rect.max.x;
+  const auto colour_at = [&](float t) {
+    if (t <= stops.front().t) return stops.front().colour;
+    for (std::size_t k = 1; k < stops.size(); ++k)
+      if (t <= stops[k].t) {
+        const float span = stops[k].t - stops[k - 1].t;
+        const float f = span > 0.0f ? (t - stops[k - 1].t) / span : 1.0f;
+        const auto lerp = [f](std::uint8_t x, std::uint8_t y) {
+          return static_cast<std::uint8_t>(std::lround(x + (y - x) * f));
+        };
+        const ui::Color32 p = stops[k - 1].colour, q = stops[k].colour;
+        return ui::Color32{lerp(p.r, q.r), lerp(p.g, q.g), lerp(p.b, q.b), lerp(p.a, q.a)};
+      }
+    return stops.back().colour;
+  };
+  // Row positions: every stop, and eight steps through each end's corner arc.
+  std::vector<float> rows;
+  for (const GradientStop& s : stops) rows.push_back(std::clamp(s.t, 0.0f, 1.0f));
+  const float length = a1 - a0;
+  for (int i = 0; i <= 8; ++i) {
+    const float d = r * static_cast<float>(i) / 8.0f;
+    rows.push_back(d / length);
+    rows.push_back(1.0f - d / length);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  auto mesh = std::make_shared<ui::Mesh>();
+  for (const float t : rows) {
+    const float a = a0 + t * length;
+    const float from_end = std::min(a - a0, a1 - a);
+    const float dy = std::max(r - from_end, 0.0f);
+    const float inset = r - std::sqrt(std::max(r * r - dy * dy, 0.0f));
+    const ui::Color32 c = colour_at(t);
+    const ui::Vec2 p = horizontal ? ui::Vec2{a, c0 + inset} : ui::Vec2{c0 + inset, a};
+    const ui::Vec2 q = horizontal ? ui::Vec2{a, c1 - inset} : ui::Vec2{c1 - inset, a};
+    mesh_strip_push(*mesh, true, p, q, c, c);
+  }
+  painter.add(ui::MeshShape{std::move(mesh)});
+}
+
 void AnalysisPanel::paint_plate(const ui::Painter& painter, ui::Rect rect, ui::Color32 tint) {
   if (!rect.is_finite() || !(std::min(rect.width(), rect.height()) >= 6.0f)) return;
   const ui::Painter p = painter.with_clip_rect(rect);

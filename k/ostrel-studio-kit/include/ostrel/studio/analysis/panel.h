@@ -40,6 +40,12 @@ static_assert(sizeof(GradientStop) == 8);
 // nothing.
 void paint_gradient_rect(const ui::Painter& painter, ui::Rect rect, bool horizontal,
                          std::span<const GradientStop> stops);
+// The same gradient inside a rectangle with corners of `radius` (clamped to half the
+// shorter side; 0 or less, or not finite, paints the square form above). Rows across
+// the gradient run at every stop and through each corner arc, so the colour along the
+// gradient stays exactly that of the square form.
+void paint_gradient_rect(const ui::Painter& painter, ui::Rect rect, bool horizontal,
+                         std::span<const GradientStop> stops, float radius);
 
 // Appends the pair (a, b) at indices m and m + 1 (m = the vertex count before); unless
 // it starts a strip, also the triangles (m - 2, m - 1, m) and (m, m - 1, m + 1). A pair

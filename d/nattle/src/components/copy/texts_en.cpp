@@ -1,0 +1,100 @@
+// The plug-in's English texts in the catalog's fixed order (every translated table
+// repeats it), and the catalog built from them.
+
+#include "components/copy/translation_tables.h"
+#include "nattle/components/copy.h"
+
+namespace nattle::components {
+namespace {
+
+using ostrel::CatalogEntry;
+
+constexpr CatalogEntry kEnglish[] = {
+    // Parameter names by id (0..31 and Bypass; the enable switches use the section names).
+    {"param.amount", "Amount"},
+    {"param.input", "Input"},
+    {"param.low_cut", "Low cut"},
+    {"param.bass_frequency", "Bass frequency"},
+    {"param.bass", "Bass"},
+    {"param.body_frequency", "Body frequency"},
+    {"param.body", "Body"},
+    {"param.presence_frequency", "Presence frequency"},
+    {"param.presence", "Presence"},
+    {"param.air", "Air"},
+    {"param.bass_control", "Bass control"},
+    {"param.low_mid_control", "Low-mid control"},
+    {"param.harshness_control", "Harshness control"},
+    {"param.threshold", "Threshold"},
+    {"param.ratio", "Ratio"},
+    {"param.attack", "Attack"},
+    {"param.release", "Release"},
+    {"param.sidechain_low_cut", "Sidechain low cut"},
+    {"param.compression_mix", "Compression mix"},
+    {"param.transients", "Transients"},
+    {"param.drive", "Drive"},
+    {"param.asymmetry", "Asymmetry"},
+    {"param.saturation_mix", "Saturation mix"},
+    {"param.width", "Width"},
+    {"param.mono_bass", "Mono bass"},
+    {"param.balance", "Balance"},
+    {"param.side_air", "Side air"},
+    {"param.gain", "Gain"},
+    {"param.ceiling", "Ceiling"},
+    {"param.limiter_release", "Limiter release"},
+    {"param.hold", "Hold"},
+    {"param.stereo_link", "Stereo link"},
+    {"param.bypass", "Bypass"},
+    // Sections, by section 0..5.
+    {"section.tone", "Tone"},
+    {"section.contour", "Contour"},
+    {"section.dynamics", "Dynamics"},
+    {"section.colour", "Colour"},
+    {"section.image", "Image"},
+    {"section.limit", "Limit"},
+    // Genres, by genre 0..11.
+    {"genre.pop", "Pop"},
+    {"genre.rock", "Rock"},
+    {"genre.club", "Club"},
+    {"genre.beats", "Beats"},
+    {"genre.soul", "Soul"},
+    {"genre.acoustic", "Acoustic"},
+    {"genre.score", "Score"},
+    {"genre.heavy", "Heavy"},
+    {"genre.jazz", "Jazz"},
+    {"genre.electronic", "Electronic"},
+    {"genre.drums", "Drums"},
+    {"genre.repair", "Repair"},
+    // Programs.
+    {"program.original", "Original"},
+    {"program.custom", "Custom"},
+    // Units and states.
+    {"unit.db", "dB"},
+    {"unit.hz", "Hz"},
+    {"unit.khz", "kHz"},
+    {"unit.ms", "ms"},
+    {"state.on", "On"},
+    {"state.off", "Off"},
+    // Captions.
+    {"knob.punch", "Punch"},
+};
+static_assert(std::size(kEnglish) == kNattleTextCount);
+
+}  // namespace
+
+std::span<const CatalogEntry> nattle_texts_english() {
+  return kEnglish;
+}
+
+std::span<const ostrel::CatalogTranslation> nattle_text_translations() {
+  return nattle_translated_tables();
+}
+
+ostrel::Catalog nattle_catalog(Language language) {
+  return ostrel::Catalog{kEnglish, nattle_translated_tables(), language};
+}
+
+std::string_view nattle_text(Language language, std::string_view key) {
+  return nattle_catalog(language).text(key);
+}
+
+}  // namespace nattle::components

@@ -109,8 +109,8 @@ TEST(TrackAnalysis, ThreeMinutesAt48kHz) {
   EXPECT_EQ(a->segment_spectra.size(), 16u);
   EXPECT_EQ(a->field_points.size(), 2048u);
   // The first point is taken at the end of the first block; momentary needs four.
-  EXPECT_EQ(a->loudness_curve[1].momentary, -120.0f);
-  EXPECT_GT(a->loudness_curve[2].momentary, -120.0f);
+  EXPECT_EQ(a->loudness_curve[0].momentary, -120.0f);
+  EXPECT_GT(a->loudness_curve[1].momentary, -120.0f);  // the fourth block
   // A steady sine: right channel half the left, fully correlated.
   EXPECT_NEAR(a->correlation, 1.0f, 1e-6);
   EXPECT_NEAR(a->true_peak, 20 * std::log10(0.25), 0.05);

@@ -1,0 +1,21 @@
+#pragma once
+// Loudness readings of a WAV file by outside meters (ffmpeg's ebur128 filter and
+// bs1770gain), for tests that check our meters against them.
+
+#include <filesystem>
+
+namespace testing_support {
+
+struct OutsideLoudness {
+  double integrated;  // LUFS
+  double true_peak;   // dBTP
+};
+
+// ffmpeg -af ebur128=peak=true: the summary's I and true peak.
+OutsideLoudness ffmpeg_loudness(const std::filesystem::path& file);
+// bs1770gain --suppress-progress -it: integrated loudness and true peak.
+OutsideLoudness bs1770gain_loudness(const std::filesystem::path& file);
+// Whether bs1770gain is on the PATH.
+bool have_bs1770gain();
+
+}  // namespace testing_support

@@ -192,6 +192,41 @@ TEST(PassageReport, MeasuresTheProcessedPassage) {
   EXPECT_TRUE(render_passage_report(*source, bypass, {&generation, 5}).has_value());
 }
 
+TEST(PassageReport, WindowsEndAtTheirScheduledFrames) {
+  // A 3 s passage at 48 kHz (144,000 frames) is analysed after output frames
+  // 8191, 12287, ..., 143359 (hop 4096). A burst seen by no window leaves every
+  // range at the floor; a burst inside one is heard.
+  struct Case {
+    const char* name;
+    std::uint64_t from, to;  // frames of a 1 kHz burst
+    bool heard;
+  };
+  const Case cases[] = {
+      {"first frames", 0, 200, true},
+      {"just before the last window's end", 143100, 143360, true},
+      {"after the last window", 143400, 144000, false},
+  };
+  Patch bypass = Patch::default_patch();
+  bypass.set_param(mb::kBypass, 1.0f);
+  for (const auto& c : cases) {
+    std::vector<float> s(2 * 144000);
+    for (std::uint64_t i = c.from; i < c.to; ++i)
+      s[2 * i] = s[2 * i + 1] =
+          static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000.0 * i / kRate));
+    auto track = *TrackAudio::create(kRate, std::move(s));
+    Passage whole{0.0f, 1.0f, -20.0f};
+    auto source = passage_source_for(track, whole);
+    ASSERT_TRUE(source.has_value());
+    auto r = render_passage_report(*source, bypass, {});
+    ASSERT_TRUE(r.has_value()) << c.name;
+    if (c.heard) {
+      EXPECT_GT(r->range_levels[2], -100.0f) << c.name;
+    } else {
+      for (float level : r->range_levels) EXPECT_FLOAT_EQ(level, -120.0f) << c.name;
+    }
+  }
+}
+
 TEST(PassageReport, ToneAtEqualLoudness) {
   auto report = [](float loudness, std::array<float, 4> ranges) {
     PassageReport r;

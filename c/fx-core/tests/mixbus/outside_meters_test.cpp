@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/export_writers.h"
 #include "fx/mixbus/mix_chain.h"
+#include "support/chain_render.h"
 #include "testing/commands.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
@@ -19,9 +19,7 @@ namespace {
 
 constexpr std::uint32_t kRate = 48000;
 
-struct Stereo {
-  std::vector<float> left, right;
-};
+using test::Stereo;
 
 // 20 ms raised-cosine fades at both ends: an abrupt start of a high sine makes
 // every interpolator ring, each by its own amount, and the test is about the
@@ -40,33 +38,6 @@ std::vector<float> faded(std::vector<float> x) {
 std::vector<float> on_24_bit_grid(std::vector<float> x) {
   for (float& v : x) v = float(std::round(double(v) * 8388608.0) / 8388608.0);
   return x;
-}
-
-void write_24_bit_wav(const std::filesystem::path& path, const Stereo& s) {
-  const pcm::AudioBuffer buffer(pcm::ChannelLayout::stereo(),
-                                testing_support::interleave({s.left, s.right}), kRate);
-  auto sink = codec::FileSink::open(path);
-  ASSERT_TRUE(sink);
-  ASSERT_TRUE(codec::write_wav(*sink, buffer, codec::WavSampleFormat::Int24, codec::Dither{},
-                               pcm::CancelToken()));
-  ASSERT_TRUE(sink->close());
-}
-
-// A render as the offline renderer does it: no metering while the first 384
-// frames (silence) come out, then the input's length plus 384 frames of flush.
-Stereo render(MixChain& chain, const Stereo& in) {
-  Stereo out;
-  const std::size_t frames = in.left.size() + kChainLatency;
-  for (std::size_t n = 0; n < frames; ++n) {
-    const bool inside = n < in.left.size();
-    const StereoFrame f = chain.process({inside ? in.left[n] : 0.0f, inside ? in.right[n] : 0.0f},
-                                        n >= kChainLatency);
-    if (n >= kChainLatency) {
-      out.left.push_back(f.left);
-      out.right.push_back(f.right);
-    }
-  }
-  return out;
 }
 
 double number_after(const std::string& text, const std::string& pattern) {
@@ -126,11 +97,11 @@ TEST(MixChainOutsideMeters, LoudnessAndTruePeakAgreeWithFfmpegAndBs1770gain) {
     c.signal.left = on_24_bit_grid(faded(c.signal.left));
     c.signal.right = on_24_bit_grid(faded(c.signal.right));
     auto chain = MixChain::create(kRate, neutral_patch());
-    const Stereo out = render(*chain, c.signal);
+    const Stereo out = test::render(*chain, c.signal);
     ASSERT_EQ(out.left, c.signal.left) << "a neutral chain passes the file's samples";
     const MeterReading reading = chain->finish_meters();
     const auto file = dir / "t.wav";
-    write_24_bit_wav(file, c.signal);
+    test::write_24_bit_wav(file, c.signal, kRate);
 
     const Outside ffmpeg = ffmpeg_reading(file);
     EXPECT_NEAR(reading[kIntegrated], ffmpeg.integrated, 0.1 + 0.05)
@@ -155,9 +126,9 @@ TEST(MixChainOutsideMeters, LimitedLoudProgrammeStaysUnderTheCeilingInFfmpeg) {
             testing_support::pink_noise(6 * kRate, 22, 0.2)};
   const std::vector<float> kick = testing_support::sine(11900, kRate, 6 * kRate, 0.5);
   for (std::size_t n = 0; n < kick.size(); ++n) in.left[n] += kick[n];
-  const Stereo out = render(*chain, in);
+  const Stereo out = test::render(*chain, in);
   testing_support::TempDir dir;
-  write_24_bit_wav(dir / "loud.wav", out);
+  test::write_24_bit_wav(dir / "loud.wav", out, kRate);
   const Outside ffmpeg = ffmpeg_reading(dir / "loud.wav");
   EXPECT_LE(ffmpeg.true_peak, -1.0);
   EXPECT_GT(ffmpeg.integrated, -12.0) << "the programme is loud";

@@ -3,17 +3,12 @@
 #include <cmath>
 
 #include "fx/mixbus/param_table.h"
+#include "service/clamped.h"
 
 namespace nattle {
 namespace {
 
 namespace id = fx::mixbus;
-
-// Clamp with a NaN written out: it becomes the lower bound.
-float clamped(float x, float lo, float hi) noexcept {
-  if (!(x >= lo)) return lo;
-  return x > hi ? hi : x;
-}
 
 bool above_floor(float level) noexcept {
   return level > kSignalFloorDb;

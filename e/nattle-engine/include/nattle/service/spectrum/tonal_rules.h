@@ -12,9 +12,9 @@
 
 namespace nattle {
 
-// The tonal profile of a snapshot, as the profile service computes it: 16 relative
-// levels (dB, each profile band's share minus the mean of the 16), how many profile
-// bands carry signal, and four ratios (dB), the fourth the side-to-mid energy ratio.
+// The tonal profile of a snapshot, as `tonal_fingerprint` computes it: 16 relative
+// group levels (dB, each group's share minus the mean of groups 2..13), how many
+// groups carry signal, and four side-to-mid ratios (dB), the fourth over all bands.
 struct TonalProfile {
   std::array<float, 16> relative_db{};
   std::size_t active_bands = 0;

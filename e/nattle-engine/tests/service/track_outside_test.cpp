@@ -9,6 +9,7 @@
 #include <string>
 
 #include "nattle/service/tracks/track_open.h"
+#include "nattle/service/tracks/track_report.h"
 #include "testing/commands.h"
 #include "testing/loudness_tools.h"
 #include "testing/temp_dir.h"
@@ -113,6 +114,13 @@ TEST(TrackOpen, FilesAndTheDemo) {
   EXPECT_EQ(demo->track->frames(), 886'154u);
   EXPECT_TRUE(demo->analysis->loud_passage.has_value());
   EXPECT_EQ(cell.progress(), 1.0f);
+  // The demo's figures make a usable report; a rate outside 8000..384000 Hz does not.
+  const MixReport report = report_from_analysis(*demo->analysis, demo->track->rate());
+  EXPECT_NE(report.state, MixReportState::Unusable);
+  EXPECT_EQ(report.loudness, demo->analysis->integrated_loudness);
+  EXPECT_EQ(report.peak, demo->analysis->true_peak);
+  EXPECT_LE(report.typical_peak, report.peak);
+  EXPECT_EQ(report_from_analysis(*opened->analysis, 4000).state, MixReportState::Unusable);
   cell.set_cancel(true);
   auto cancelled = open_demo(cell, throttle);
   ASSERT_FALSE(cancelled.has_value());

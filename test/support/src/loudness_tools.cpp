@@ -10,15 +10,11 @@
 
 namespace testing_support {
 
-namespace {
-
 double number_after(const std::string& text, const std::string& pattern) {
   std::smatch m;
   EXPECT_TRUE(std::regex_search(text, m, std::regex(pattern))) << pattern << "\n" << text;
   return m.size() < 2 ? NAN : std::stod(m[1]);
 }
-
-}  // namespace
 
 OutsideLoudness ffmpeg_loudness(const std::filesystem::path& file) {
   const std::string out = checked_output("ffmpeg -nostats -hide_banner -i " + shell_quoted(file) +

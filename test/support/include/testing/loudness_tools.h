@@ -3,8 +3,13 @@
 // bs1770gain), for tests that check our meters against them.
 
 #include <filesystem>
+#include <string>
 
 namespace testing_support {
+
+// The number in the first group of `pattern` found in `text` (a failed
+// expectation and NaN when it is not there).
+double number_after(const std::string& text, const std::string& pattern);
 
 struct OutsideLoudness {
   double integrated;  // LUFS

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -301,6 +302,29 @@ TEST(MatchLoudness, ThePatchReturnedIsTheOneMeasured) {
     EXPECT_EQ(again->reading[mb::kIntegrated], m->reading[mb::kIntegrated]) << c.name;
     EXPECT_EQ(again->reading[mb::kTruePeak], m->reading[mb::kTruePeak]) << c.name;
   }
+}
+
+TEST(MatchLoudness, ASecondPassNoCloserKeepsTheFirst) {
+  // Clicks at 0.9 sit on the limiter's ceiling: more Gain makes them no louder,
+  // so the second pass lands no closer and the first pass's patch and curve stay.
+  auto track = make_track(click_train(4 * 48000, 0.9f));
+  ProgressCell cell;
+  ProgressThrottle throttle;
+  float furthest = 0.0f;
+  throttle.now = [&] {
+    if (cell.progress() < 1.0f) furthest = std::max(furthest, cell.progress());
+    return std::chrono::steady_clock::time_point{};
+  };
+  auto m = match_loudness(*track, Patch::default_patch(), -9.0f, cell, throttle);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_GE(furthest, 0.25f) << "no second pass ran";
+  EXPECT_EQ(m->patch.param(mb::kGain), 0.0f);
+  Patch first = Patch::default_patch();
+  first.set_param(mb::kLimiterEnabled, 1.0f);
+  auto again = render_track(*track, first, cell, throttle);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->reading[mb::kIntegrated], m->reading[mb::kIntegrated]);
+  ASSERT_EQ(m->curve.size(), 40u);
 }
 
 TEST(MatchLoudness, CancelInTheThirdPassGivesCancelled) {

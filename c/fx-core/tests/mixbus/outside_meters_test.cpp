@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "fx/mixbus/mix_chain.h"
 #include "support/chain_render.h"
 #include "testing/commands.h"
+#include "testing/loudness_tools.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
 
@@ -40,31 +40,9 @@ std::vector<float> on_24_bit_grid(std::vector<float> x) {
   return x;
 }
 
-double number_after(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  EXPECT_TRUE(std::regex_search(text, m, std::regex(pattern))) << pattern << "\n" << text;
-  return m.size() < 2 ? NAN : std::stod(m[1]);
-}
-
-struct Outside {
-  double integrated, true_peak;
-};
-
-Outside ffmpeg_reading(const std::filesystem::path& file) {
-  const std::string out = testing_support::checked_output("ffmpeg -nostats -hide_banner -i " +
-                                                          testing_support::shell_quoted(file) +
-                                                          " -af ebur128=peak=true -f null - 2>&1");
-  const std::string summary = out.substr(out.rfind("Summary:"));
-  return {number_after(summary, R"(I:\s+(-?[0-9.]+) LUFS)"),
-          number_after(summary, R"(True peak:\s+Peak:\s+(-?[0-9.]+) dBFS)")};
-}
-
-Outside bs1770gain_reading(const std::filesystem::path& file) {
-  const std::string out = testing_support::checked_output(
-      "bs1770gain --suppress-progress -it " + testing_support::shell_quoted(file) + " 2>&1");
-  return {number_after(out, R"(integrated \(momentary mean\):\s+(-?[0-9.]+) LUFS)"),
-          number_after(out, R"(true peak:\s+(-?[0-9.]+) TPFS)")};
-}
+using Outside = testing_support::OutsideLoudness;
+using testing_support::bs1770gain_loudness;
+using testing_support::ffmpeg_loudness;
 
 Patch neutral_patch() {
   Patch p = Patch::default_patch();
@@ -103,12 +81,12 @@ TEST(MixChainOutsideMeters, LoudnessAndTruePeakAgreeWithFfmpegAndBs1770gain) {
     const auto file = dir / "t.wav";
     test::write_24_bit_wav(file, c.signal, kRate);
 
-    const Outside ffmpeg = ffmpeg_reading(file);
+    const Outside ffmpeg = ffmpeg_loudness(file);
     EXPECT_NEAR(reading[kIntegrated], ffmpeg.integrated, 0.1 + 0.05)
         << c.name;  // ffmpeg prints 0.1 steps
     EXPECT_NEAR(reading[kTruePeak], ffmpeg.true_peak, 0.2 + 0.05) << c.name;
     if (have_bs1770gain) {
-      const Outside bs = bs1770gain_reading(file);
+      const Outside bs = bs1770gain_loudness(file);
       EXPECT_NEAR(reading[kIntegrated], bs.integrated, 0.1) << c.name;
       EXPECT_NEAR(reading[kTruePeak], bs.true_peak, 0.2) << c.name;
     }
@@ -129,7 +107,7 @@ TEST(MixChainOutsideMeters, LimitedLoudProgrammeStaysUnderTheCeilingInFfmpeg) {
   const Stereo out = test::render(*chain, in);
   testing_support::TempDir dir;
   test::write_24_bit_wav(dir / "loud.wav", out, kRate);
-  const Outside ffmpeg = ffmpeg_reading(dir / "loud.wav");
+  const Outside ffmpeg = ffmpeg_loudness(dir / "loud.wav");
   EXPECT_LE(ffmpeg.true_peak, -1.0);
   EXPECT_GT(ffmpeg.integrated, -12.0) << "the programme is loud";
   EXPECT_LE(chain->finish_meters()[kTruePeak], -1.0f);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "nattle/model/program.h"
 #include "support/chain_render.h"
 #include "testing/commands.h"
+#include "testing/loudness_tools.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
 
@@ -26,18 +26,10 @@ constexpr std::uint32_t kRate = 48000;
 using mb::test::render;
 using mb::test::Stereo;
 
-double number_after(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  EXPECT_TRUE(std::regex_search(text, m, std::regex(pattern))) << pattern << "\n" << text;
-  return m.size() < 2 ? NAN : std::stod(m[1]);
-}
+using testing_support::number_after;
 
 double ffmpeg_true_peak(const std::filesystem::path& file) {
-  const std::string out = testing_support::checked_output("ffmpeg -nostats -hide_banner -i " +
-                                                          testing_support::shell_quoted(file) +
-                                                          " -af ebur128=peak=true -f null - 2>&1");
-  return number_after(out.substr(out.rfind("Summary:")),
-                      R"(True peak:\s+Peak:\s+(-?[0-9.]+) dBFS)");
+  return testing_support::ffmpeg_loudness(file).true_peak;
 }
 
 std::string sox_stats(const std::filesystem::path& file) {

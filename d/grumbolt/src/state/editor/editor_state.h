@@ -1,0 +1,133 @@
+#pragma once
+// The bass editor's own state and the non-drawing half of its frame cycle: the
+// language and theme in effect (stored preferences, then the host's hints), the view
+// of the timeline (zoom, scroll, following the playhead, reset on a new session), the
+// per-frame snapshot of the engine through the editor's bridge and the status texts
+// made from it, and whether a new frame must be painted.
+//
+// [ui thread] An EditorState lives on the thread that runs the editor; only the
+// bridge is shared with the processor side.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/language.h"
+#include "ostrel/theme/theme.h"
+#include "state/editor/status_line.h"
+#include "views/shell/catalog.h"
+#include "views/shell/preferences.h"
+#include "vst3/job_progress.h"
+
+namespace grumbolt {
+
+// The part of the engine's state one frame shows, copied under the engine lock.
+struct EditorSnapshot {
+  std::string title = "Grumbolt Session";
+  std::string host_status = "VST3 Ready";
+  std::size_t note_count = 0;
+  std::optional<std::string> job_label;  // present while a job runs
+  std::optional<vst3::JobProgressSnapshot> progress;
+  std::optional<std::string> error;
+  double captured_seconds = 0.0;
+  std::uint64_t captured_midi_notes = 0;
+  std::uint64_t change_count = 0;  // the engine's counter when copied
+  std::uint64_t playhead_ms = 0;
+  std::uint64_t content_end_ms = 4000;
+  float tempo = 120.0f;
+  bool capture_active = false;
+  bool host_playing = false;
+  bool preview_playing = false;
+  bool has_linked_file = false;
+};
+
+// The editor's handle on the processor.
+class EditorBridge {
+ public:
+  virtual ~EditorBridge() = default;
+  // The engine's change counter plus the number of times the view was attached; read
+  // without the engine lock. [any thread]
+  virtual std::uint64_t change_counter() const = 0;
+  // A copy of the engine state taken under its lock; the default snapshot when the lock
+  // is poisoned. [ui thread]
+  virtual EditorSnapshot snapshot() = 0;
+  virtual std::string_view host_label() const { return "VST3"; }
+};
+
+inline constexpr float kMinZoom = 1.0f;
+inline constexpr float kMaxZoom = 48.0f;
+inline constexpr std::uint64_t kMinContentMs = 4000;
+
+// The timeline's visible span: max(content end, 4 s) divided by the zoom (clamped to
+// 1..48), rounded, then kept within 400 ms and the content.
+std::uint64_t visible_span_ms(std::uint64_t content_end_ms, float zoom) noexcept;
+// The left edge that keeps the playhead in view: unchanged while it lies within the
+// first seven eighths of the span, else a quarter of the span before the playhead.
+std::uint64_t follow_scroll_ms(std::uint64_t scroll_ms, std::uint64_t playhead_ms,
+                               std::uint64_t content_end_ms, float zoom) noexcept;
+// A host language byte in the kit's order as the editor's locale; nothing past 9.
+std::optional<Locale> host_language_locale(std::uint32_t host_language) noexcept;
+
+class EditorState {
+ public:
+  EditorState(std::shared_ptr<EditorBridge> bridge, const EditorPreferences& preferences);
+
+  // What a frame hands to the views.
+  struct Frame {
+    EditorSnapshot snapshot;
+    StatusTexts status;
+    ostrel::ThemeSettings theme;
+  };
+
+  // The language to apply this frame. The first call settles the starting language
+  // (the stored one, else the kit's); afterwards a host language replaces it only when
+  // it differs from the one the host gave last.
+  Locale apply_language(base::Language kit_language, std::optional<std::uint32_t> host_language);
+  // The theme to hand the kit, or nothing when it is unchanged. Host dark 0 forces
+  // Light, 1 Dark, anything else (2, absent) keeps the preference's mode.
+  std::optional<ostrel::ThemeSettings> apply_theme(std::optional<std::uint8_t> host_dark);
+
+  // Steps before drawing: language and theme, one snapshot, the session-change and
+  // follow rules, the status texts. `gesture_active`: a drag or tracked press of the
+  // timeline or the piano roll is in progress.
+  Frame begin_frame(base::Language kit_language, std::optional<std::uint32_t> host_language,
+                    std::optional<std::uint8_t> host_dark, bool gesture_active);
+
+  // Whether the engine changed since the last snapshot, or something is moving; true
+  // until the first frame.
+  bool needs_repaint() const;
+
+  void set_language(Locale language) { language_ = language; }
+  void set_theme_prefs(ostrel::ThemeSettings prefs);
+  void set_zoom(float zoom);
+  void set_scroll_ms(std::uint64_t scroll_ms) { scroll_ms_ = scroll_ms; }
+  void set_follow_playhead(bool on) { follow_playhead_ = on; }
+
+  Locale language() const { return language_; }
+  float zoom() const { return zoom_; }
+  std::uint64_t scroll_ms() const { return scroll_ms_; }
+  bool settings_loaded() const { return settings_loaded_; }
+  ostrel::ThemeSettings theme_prefs() const { return theme_prefs_; }
+
+ private:
+  std::shared_ptr<EditorBridge> bridge_;
+  ostrel::ThemeSettings theme_prefs_;
+  std::optional<ostrel::ThemeSettings> applied_theme_;
+  Locale language_;
+  bool settings_loaded_;
+  bool language_initialised_ = false;
+  std::uint32_t last_host_language_ = base::Language::kNoneByte;
+  std::uint8_t last_host_dark_ = 2;
+  std::string cached_title_;
+  bool had_notes_ = false;
+  float zoom_ = 1.0f;
+  std::uint64_t scroll_ms_ = 0;
+  bool follow_playhead_ = true;
+  bool busy_ = false;
+  // The bridge's counter read just before the last snapshot; none before the first.
+  std::optional<std::uint64_t> painted_counter_;
+};
+
+}  // namespace grumbolt

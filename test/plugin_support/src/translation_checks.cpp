@@ -101,11 +101,15 @@ std::set<std::string> unknown_words(const std::string& text, const std::string& 
 
 void expect_review_sheets_match(const std::filesystem::path& review_dir,
                                 std::span<const ostrel::CatalogEntry> english,
-                                std::span<const ostrel::CatalogTranslation> tables) {
+                                std::span<const ostrel::CatalogTranslation> tables,
+                                ReviewSheetRules rules) {
   std::size_t sheets = 0;
   for (const auto& table : tables) {
     const std::filesystem::path sheet = review_dir / (std::string(table.language.code()) + ".md");
-    if (!std::filesystem::exists(sheet)) continue;
+    if (!std::filesystem::exists(sheet)) {
+      EXPECT_FALSE(rules.every_language) << sheet << " is missing";
+      continue;
+    }
     ++sheets;
     std::ifstream in(sheet);
     std::string line;
@@ -119,6 +123,9 @@ void expect_review_sheets_match(const std::filesystem::path& review_dir,
       EXPECT_EQ(cells[0], "`" + std::string(table.entries[row].key) + "`") << sheet;
       EXPECT_EQ(cells[1], english[row].text) << sheet << " " << cells[0];
       EXPECT_EQ(cells[2], table.entries[row].text) << sheet << " " << cells[0];
+      if (rules.back_translations) {
+        EXPECT_FALSE(cells[3].empty()) << sheet << " " << cells[0];
+      }
       ++row;
     }
     EXPECT_EQ(row, table.entries.size()) << sheet;
@@ -132,7 +139,8 @@ void expect_review_sheets_match(const std::filesystem::path& review_dir,
 }
 
 void expect_spelling_listed(const std::filesystem::path& spelling_list,
-                            std::span<const ostrel::CatalogTranslation> tables) {
+                            std::span<const ostrel::CatalogTranslation> tables,
+                            std::size_t least_text_bytes) {
   const auto listed = listed_words(spelling_list);
   ASSERT_TRUE(listed.contains("all")) << spelling_list;
   const struct {
@@ -146,7 +154,7 @@ void expect_spelling_listed(const std::filesystem::path& spelling_list,
                    {ostrel::Language::Russian, "ru", "ru_RU"}};
   for (const auto& l : languages) {
     const std::string text = table_text(tables, l.language);
-    ASSERT_GT(text.size(), 1000u) << l.code;
+    ASSERT_GT(text.size(), least_text_bytes) << l.code;
     std::set<std::string> allowed = listed.at("all");
     if (listed.contains(l.code)) allowed.insert(listed.at(l.code).begin(), listed.at(l.code).end());
     for (const std::string& w : unknown_words(text, l.dictionary))

@@ -1,62 +1,21 @@
 // A review sheet is only worth reading while it shows the texts as they are built: every
 // sheet lists each key of its table once, in order, with the English and the translated
-// text exactly as the catalog holds them.
+// text exactly as the catalog holds them, and its back-translation.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
 
 #include "nattle/components/copy.h"
+#include "testing/plugin/translation_checks.h"
 
 namespace nattle::components {
 namespace {
 
-// "| `key` | English | text | back-translation | remark |" split at the bars.
-std::vector<std::string> cells_of(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    if (line[i] == '|') {
-      cells.push_back(cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : cell);
-      cell.clear();
-    } else {
-      cell += line[i];
-    }
-  }
-  return cells;
-}
-
 TEST(NattleReviewSheets, ShowTheTextsAsTheyAreBuilt) {
-  const std::filesystem::path dir = std::filesystem::path(NATTLE_TEXTS_DIR) / "review";
-  std::size_t sheets = 0;
-  for (const auto& table : nattle_text_translations()) {
-    const std::filesystem::path sheet = dir / (std::string(table.language.code()) + ".md");
-    ASSERT_TRUE(std::filesystem::exists(sheet)) << sheet;
-    ++sheets;
-    std::ifstream in(sheet);
-    std::string line;
-    std::size_t row = 0;
-    while (std::getline(in, line)) {
-      if (!line.starts_with("| `")) continue;
-      const std::vector<std::string> cells = cells_of(line);
-      ASSERT_GE(cells.size(), 4u) << sheet << ": " << line;
-      ASSERT_LT(row, table.entries.size()) << sheet;
-      EXPECT_EQ(cells[0], "`" + std::string(table.entries[row].key) + "`") << sheet;
-      EXPECT_EQ(cells[1], nattle_texts_english()[row].text) << sheet << " " << cells[0];
-      EXPECT_EQ(cells[2], table.entries[row].text) << sheet << " " << cells[0];
-      EXPECT_FALSE(cells[3].empty()) << sheet << " " << cells[0];
-      ++row;
-    }
-    EXPECT_EQ(row, table.entries.size()) << sheet;
-  }
-  std::size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    files += entry.path().extension() == ".md";
-  EXPECT_EQ(sheets, 9u);
-  EXPECT_EQ(files, 9u);
+  plugin_testing::expect_review_sheets_match(
+      std::filesystem::path(NATTLE_TEXTS_DIR) / "review", nattle_texts_english(),
+      nattle_text_translations(), {.every_language = true, .back_translations = true});
 }
 
 }  // namespace

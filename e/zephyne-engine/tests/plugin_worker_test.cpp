@@ -47,7 +47,7 @@ TEST(PluginWorker, AWaitingRequestIsReplacedAndOnlyTheNewestOutcomeIsSent) {
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(std::get<JobSuccess>(outcomes[0]).score.title, "third");
   // The third job's schedule waits for the audio thread.
-  const vst3::SharedSchedule schedule = rig.worker->schedules().take();
+  const vst3::SharedPreviewSequence schedule = rig.worker->schedules().take();
   ASSERT_TRUE(schedule);
   EXPECT_EQ(schedule->notes.size(), 1u);
 }

@@ -29,6 +29,8 @@ class PreviewHandOff {
   void free_retired();
   // Releases a pending sequence not yet taken. [worker, ui thread]
   void drop_pending();
+  // How many retired slots are in use. [any thread]
+  std::size_t retired_count();
 
  private:
   std::mutex pending_mutex_;

@@ -1,5 +1,6 @@
 #include "vst3/preview_hand_off.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vst3 {
@@ -38,6 +39,13 @@ void PreviewHandOff::drop_pending() {
   SharedPreviewSequence older;
   std::lock_guard lock(pending_mutex_);
   older = std::exchange(pending_, nullptr);
+}
+
+std::size_t PreviewHandOff::retired_count() {
+  std::lock_guard lock(retire_mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(retired_.begin(), retired_.end(),
+                    [](const SharedPreviewSequence& s) { return s != nullptr; }));
 }
 
 }  // namespace vst3

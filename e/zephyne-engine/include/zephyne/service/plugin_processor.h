@@ -161,7 +161,7 @@ class PluginProcessor {
   vst3::TransportSnapshot transport_;
   vst3::ActiveNotes held_notes_;
   vst3::PreviewPlayer player_;
-  vst3::SharedSchedule schedule_;  // what the player holds
+  vst3::SharedPreviewSequence schedule_;  // what the player holds
   PreviewSynth synth_;
   std::string status_{kReadyText};
   std::optional<std::string> busy_text_;

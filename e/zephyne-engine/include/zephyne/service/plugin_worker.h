@@ -23,7 +23,7 @@
 #include "vst3/audio_capture.h"
 #include "vst3/job_progress.h"
 #include "vst3/midi_capture.h"
-#include "vst3/schedule_hand_off.h"
+#include "vst3/preview_hand_off.h"
 #include "zephyne/domain/analysis_options.h"
 #include "zephyne/service/transcription_job.h"
 
@@ -78,7 +78,7 @@ class PluginWorker {
 
   vst3::AudioCapture& audio_capture() noexcept { return audio_capture_; }
   vst3::MidiCapture& midi_capture() noexcept { return midi_capture_; }
-  vst3::ScheduleHandOff& schedules() noexcept { return schedules_; }
+  vst3::PreviewHandOff& schedules() noexcept { return schedules_; }
   const vst3::JobProgress& progress() const noexcept { return progress_; }
   std::uint64_t generation() const noexcept { return generation_.load(std::memory_order_acquire); }
 
@@ -111,7 +111,7 @@ class PluginWorker {
   std::atomic<std::uint64_t> conversion_requests_{0};
   std::atomic<bool> busy_{false};
   std::atomic<bool> shutdown_{false};
-  vst3::ScheduleHandOff schedules_;
+  vst3::PreviewHandOff schedules_;
 
   base::Sender<JobOutcome> results_tx_;
   base::Receiver<JobOutcome> results_rx_;

@@ -41,7 +41,7 @@ void PluginProcessor::republish() {
   vst3::PreviewSequence sequence = score_ ? build_schedule_notes(*score_, number, origin_beats_)
                                           : vst3::PreviewSequence::build(number, 0.0, 120.0, {});
   // A schedule the worker published for an outcome installed here is older than this one.
-  worker_->schedules().discard_pending();
+  worker_->schedules().drop_pending();
   schedule_ = std::make_shared<const vst3::PreviewSequence>(std::move(sequence));
   player_.set_sequence(schedule_.get());
 }
@@ -155,9 +155,9 @@ std::size_t PluginProcessor::process(std::span<const float> in_left,
   if (n == 0) return 0;
   out_left = out_left.first(n);
   out_right = out_right.first(n);
-  vst3::ScheduleHandOff& schedules = worker_->schedules();
+  vst3::PreviewHandOff& schedules = worker_->schedules();
 
-  if (vst3::SharedSchedule newer = schedules.take()) {
+  if (vst3::SharedPreviewSequence newer = schedules.take()) {
     player_.set_sequence(newer.get());
     std::swap(schedule_, newer);
     schedules.retire(std::move(newer));

@@ -1,4 +1,4 @@
-#include "vst3/schedule_hand_off.h"
+#include "vst3/preview_hand_off.h"
 
 #include <gtest/gtest.h>
 
@@ -7,36 +7,36 @@
 namespace vst3 {
 namespace {
 
-SharedSchedule schedule(std::uint64_t number) {
+SharedPreviewSequence schedule(std::uint64_t number) {
   return std::make_shared<const PreviewSequence>(PreviewSequence::build(number, 0.0, 120.0, {}));
 }
 
-TEST(ScheduleHandOff, TheNewestPublishedScheduleIsTakenOnce) {
-  ScheduleHandOff hand_off;
+TEST(PreviewHandOff, TheNewestPublishedScheduleIsTakenOnce) {
+  PreviewHandOff hand_off;
   EXPECT_EQ(hand_off.take(), nullptr);
   hand_off.publish(schedule(1));
   hand_off.publish(schedule(2));
-  const SharedSchedule taken = hand_off.take();
+  const SharedPreviewSequence taken = hand_off.take();
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->revision, 2u);
   EXPECT_EQ(hand_off.take(), nullptr);
   hand_off.publish(schedule(3));
-  hand_off.discard_pending();
+  hand_off.drop_pending();
   EXPECT_EQ(hand_off.take(), nullptr);
 }
 
-TEST(ScheduleHandOff, RetiredSchedulesWaitForTheWorkerUntilTheListIsFull) {
-  ScheduleHandOff hand_off;
+TEST(PreviewHandOff, RetiredSchedulesWaitForTheWorkerUntilTheListIsFull) {
+  PreviewHandOff hand_off;
   std::weak_ptr<const PreviewSequence> parked;
-  for (std::uint64_t i = 0; i < ScheduleHandOff::kRetiredSlots; ++i) {
-    SharedSchedule s = schedule(i + 1);
+  for (std::uint64_t i = 0; i < PreviewHandOff::kRetireSlots; ++i) {
+    SharedPreviewSequence s = schedule(i + 1);
     if (i == 0) parked = s;
     hand_off.retire(std::move(s));
   }
-  EXPECT_EQ(hand_off.retired_count(), ScheduleHandOff::kRetiredSlots);
+  EXPECT_EQ(hand_off.retired_count(), PreviewHandOff::kRetireSlots);
   EXPECT_FALSE(parked.expired());
   // A seventeenth is released by the caller at once.
-  SharedSchedule extra = schedule(99);
+  SharedPreviewSequence extra = schedule(99);
   std::weak_ptr<const PreviewSequence> extra_seen = extra;
   hand_off.retire(std::move(extra));
   EXPECT_TRUE(extra_seen.expired());

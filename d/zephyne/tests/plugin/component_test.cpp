@@ -20,7 +20,7 @@ using namespace vst3::abi;
 using plugin_fakes::Block;
 using plugin_fakes::CaptureHostBlock;
 using plugin_fakes::MemoryStream;
-using plugin_fakes::NoteList;
+using plugin_fakes::EventList;
 using plugin_fakes::ParameterChanges;
 
 Event note_on(std::int16_t pitch, float velocity, std::int32_t offset = 0) {
@@ -123,13 +123,13 @@ TEST_F(Component, HostNotesAreReadAsNotesAndCappedAt256) {
   // Channels differ by position so no two of the first 256 are the same note.
   for (std::size_t i = 0; i < many.size(); ++i)
     many[i].noteOn.channel = static_cast<int16>(i / 128);
-  auto* in = new NoteList(std::move(many));
-  auto* out = new NoteList({});
+  auto* in = new EventList(std::move(many));
+  auto* out = new EventList;
   Block block(512);
   block.data.inputEvents = in->list();
   block.data.outputEvents = out->list();
   ASSERT_EQ(processor_->process(&block.data), kResultOk);
-  EXPECT_EQ(out->added, 256u);
+  EXPECT_EQ(out->total, 256u);
   in->release();
   out->release();
 
@@ -137,20 +137,20 @@ TEST_F(Component, HostNotesAreReadAsNotesAndCappedAt256) {
   // channel the block above left silent.
   std::vector<Event> pair = {note_on(60, 1.0f, 0), note_on(60, 0.001f, 10)};
   for (Event& e : pair) e.noteOn.channel = 5;
-  auto* quiet = new NoteList(std::move(pair));
-  auto* sent = new NoteList({});
+  auto* quiet = new EventList(std::move(pair));
+  auto* sent = new EventList;
   Block second(64);
   second.data.inputEvents = quiet->list();
   second.data.outputEvents = sent->list();
   ASSERT_EQ(processor_->process(&second.data), kResultOk);
-  ASSERT_EQ(sent->kept.size(), 2u);
-  EXPECT_EQ(sent->kept[0].type, kNoteOnEvent);
-  EXPECT_EQ(sent->kept[0].noteOn.velocity, 1.0f);
-  EXPECT_EQ(sent->kept[0].noteOn.noteId, -1);
-  EXPECT_EQ(sent->kept[0].flags, 1);
-  EXPECT_EQ(sent->kept[0].ppqPosition, 0.0);  // no musical position
-  EXPECT_EQ(sent->kept[1].type, kNoteOffEvent);
-  EXPECT_EQ(sent->kept[1].noteOff.pitch, 60);
+  ASSERT_EQ(sent->added.size(), 2u);
+  EXPECT_EQ(sent->added[0].type, kNoteOnEvent);
+  EXPECT_EQ(sent->added[0].noteOn.velocity, 1.0f);
+  EXPECT_EQ(sent->added[0].noteOn.noteId, -1);
+  EXPECT_EQ(sent->added[0].flags, 1);
+  EXPECT_EQ(sent->added[0].ppqPosition, 0.0);  // no musical position
+  EXPECT_EQ(sent->added[1].type, kNoteOffEvent);
+  EXPECT_EQ(sent->added[1].noteOff.pitch, 60);
   quiet->release();
   sent->release();
 }

@@ -274,41 +274,9 @@ struct Block {
   ProcessData data{};
 };
 
-// A fixed list of input events; events added to it are counted, and the first 512
-// are kept in `kept` (reserved here, so adding never allocates).
-class NoteList final : public ComObject<NoteList, 1> {
-  friend ComObject;
-
- public:
-  static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IEventList::iid, 0}};
-  explicit NoteList(std::vector<Event> events) : ComObject({&kTable}), events_(std::move(events)) {
-    kept.reserve(512);
-  }
-  int32 getEventCount() { return static_cast<int32>(events_.size()); }
-  tresult getEvent(int32 index, Event* e) {
-    if (index < 0 || index >= getEventCount() || e == nullptr) return kInvalidArgument;
-    *e = events_[static_cast<std::size_t>(index)];
-    return kResultOk;
-  }
-  tresult addEvent(Event* e) {
-    ++added;
-    if (e != nullptr && kept.size() < kept.capacity()) kept.push_back(*e);
-    return kResultOk;
-  }
-  IEventList* list() { return face_as<IEventList, 0>(); }
-  std::size_t added = 0;
-  std::vector<Event> kept;
-  static constexpr IEventListVtbl kTable{unknown_slots<0>(), entry<0, &NoteList::getEventCount>,
-                                         entry<0, &NoteList::getEvent>,
-                                         entry<0, &NoteList::addEvent>};
-
- private:
-  ~NoteList() = default;
-  std::vector<Event> events_;
-};
-
-// A fixed list of input events; added output events are kept (room for 512
-// reserved, so a block adds them without allocating).
+// A fixed list of input events; events added to it are counted in `total`, and the
+// first 512 are kept in `added` (reserved here, so a block adds them without
+// allocating).
 class EventList final : public ComObject<EventList, 1> {
   friend ComObject;
 
@@ -326,10 +294,12 @@ class EventList final : public ComObject<EventList, 1> {
   }
   tresult addEvent(Event* e) {
     if (e == nullptr) return kInvalidArgument;
-    added.push_back(*e);
+    ++total;
+    if (added.size() < added.capacity()) added.push_back(*e);
     return kResultOk;
   }
   IEventList* list() { return face_as<IEventList, 0>(); }
+  std::size_t total = 0;
   std::vector<Event> added;
   static constexpr IEventListVtbl kTable{unknown_slots<0>(), entry<0, &EventList::getEventCount>,
                                          entry<0, &EventList::getEvent>,
@@ -375,7 +345,7 @@ struct CaptureHostBlock {
         e.noteOff = {0, static_cast<int16>(48 + (i - 1) % 24), 0.0f, -1, 0.0f};
       }
     }
-    in = new NoteList(std::move(events));
+    in = new EventList(std::move(events));
     for (std::size_t i = 0; i < block.in_left.size(); ++i) {
       block.in_left[i] = 0.5f * std::sin(0.01f * static_cast<float>(i));
       block.in_right[i] = 0.5f * std::cos(0.01f * static_cast<float>(i));
@@ -398,8 +368,8 @@ struct CaptureHostBlock {
 
   Block block;
   ParameterChanges* changes = new ParameterChanges;
-  NoteList* in = nullptr;
-  NoteList* out = new NoteList({});
+  EventList* in = nullptr;
+  EventList* out = new EventList;
 };
 
 }  // namespace plugin_fakes

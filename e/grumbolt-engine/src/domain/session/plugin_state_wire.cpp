@@ -1,5 +1,7 @@
 #include "grumbolt/domain/session/plugin_state_wire.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -167,41 +169,6 @@ float finite_or(float v, float fallback) noexcept {
 
 }  // namespace
 
-// Unicode white space as UTF-8: the ASCII ones, U+0085, U+00A0, U+1680, U+2000..U+200A,
-// U+2028, U+2029, U+202F, U+205F and U+3000.
-static std::size_t space_length_at(std::string_view s, std::size_t i) noexcept {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const std::size_t left = s.size() - i;
-  if (base::trim_ascii_space(s.substr(i, 1)).empty()) return 1;
-  if (left >= 2 && b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if (left >= 3) {
-    const unsigned c = (b(0) << 16) | (b(1) << 8) | b(2);
-    if (c == 0xE19A80 || (c >= 0xE28080 && c <= 0xE2808A) || c == 0xE280A8 || c == 0xE280A9 ||
-        c == 0xE280AF || c == 0xE2819F || c == 0xE38080) {
-      return 3;
-    }
-  }
-  return 0;
-}
-
-std::string_view trim_unicode_space(std::string_view s) noexcept {
-  while (!s.empty()) {
-    const std::size_t n = space_length_at(s, 0);
-    if (n == 0) break;
-    s.remove_prefix(n);
-  }
-  // From the end: the longest space sequence that ends exactly there.
-  while (!s.empty()) {
-    std::size_t cut = 0;
-    for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n) {
-      if (space_length_at(s, s.size() - n) == n) cut = n;
-    }
-    if (cut == 0) break;
-    s.remove_suffix(cut);
-  }
-  return s;
-}
-
 std::string write_plugin_state_json(const PluginStateWire& state) {
   PluginStateWire w = state;
   w.synthLevel = finite_or(w.synthLevel, 0.78f);
@@ -234,7 +201,7 @@ std::uint64_t duration_ms(const EditorNote& note) noexcept {
 
 NoteTechnique parse_technique_text(std::optional<std::string_view> text) {
   if (!text) return NoteTechnique::Normal;
-  const std::string t = base::ascii_lower(trim_unicode_space(*text));
+  const std::string t = base::ascii_lower(base::trim_white_space(*text));
   if (t == "h" || t == "hammer" || t == "hammer-on") return NoteTechnique::HammerOn;
   if (t == "p" || t == "pull" || t == "pull-off") return NoteTechnique::PullOff;
   if (t == "/" || t == "slide") return NoteTechnique::Slide;

@@ -1,6 +1,7 @@
 #include "grumbolt/service/export/tab_pdf_export.h"
 
 #include "base/ascii.h"
+#include "base/utf8.h"
 #include "engrave/tab/bass/tab_render.h"
 #include "grumbolt/domain/note/note_time.h"
 #include "grumbolt/domain/session/plugin_state_wire.h"
@@ -32,7 +33,7 @@ tab::TabTechnique tab_technique(NoteTechnique technique) noexcept {
 }  // namespace
 
 tab::TabTuning tab_tuning_for_label(std::string_view label) {
-  const std::string t = base::ascii_lower(trim_unicode_space(label));
+  const std::string t = base::ascii_lower(base::trim_white_space(label));
   if (t == "standard-5" || t == "standard_5") return tab::TabTuning::standard5();
   if (t == "drop-d" || t == "drop_d" || t == "drop d") return tab::TabTuning::drop_d();
   return tab::TabTuning::standard4();
@@ -40,9 +41,9 @@ tab::TabTuning tab_tuning_for_label(std::string_view label) {
 
 std::optional<std::string> tab_key_text(const std::optional<KeySignature>& key) {
   if (!key) return std::nullopt;
-  const std::string_view tonic = trim_unicode_space(key->tonic);
+  const std::string_view tonic = base::trim_white_space(key->tonic);
   if (tonic.empty()) return std::nullopt;
-  const std::string mode = base::ascii_lower(trim_unicode_space(key->mode));
+  const std::string mode = base::ascii_lower(base::trim_white_space(key->mode));
   if (mode != "major" && mode != "minor") return std::nullopt;
   return std::string(tonic) + " " + mode;
 }
@@ -71,7 +72,7 @@ TabExport build_tab_export(const BassExportDocument& document, BassGrid grid) {
   request.credit = "Transcribed with Grumbolt";
   request.snap = true;
   request.grid_step = tab_grid_step(grid);
-  if (!trim_unicode_space(document.title).empty()) request.title = document.title;
+  if (!base::trim_white_space(document.title).empty()) request.title = document.title;
   for (const ChordRegion& region : document.chords)
     request.chords.push_back({std::string(region.text()), region.startMs});
 

@@ -57,9 +57,6 @@ std::string_view chord_quality_suffix(std::uint8_t quality) noexcept;
 // endMs - startMs, at least 1 (0 and inverted notes report 1).
 std::uint64_t duration_ms(const EditorNote& note) noexcept;
 
-// The text without leading and trailing Unicode white space.
-std::string_view trim_unicode_space(std::string_view s) noexcept;
-
 // A technique word read leniently (trimmed, any ASCII case): "h"/"hammer"/"hammer-on",
 // "p"/"pull"/"pull-off", "/"/"slide", "s"/"pop"/"slap", "dead"/"ghost"/"muted";
 // anything else, or no text, is normal.

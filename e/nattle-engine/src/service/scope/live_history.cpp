@@ -4,13 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "../clamped.h"
+#include "../peak_histogram.h"
 
 namespace nattle {
 
 namespace {
-
-constexpr std::size_t kPeakBins = 321;  // 0.5 dB steps from -120 dB
 
 double finite_or_zero(float x) noexcept {
   return std::isfinite(x) ? x : 0.0;
@@ -99,7 +97,7 @@ std::optional<MixReport> live_report(const LiveHistory& history) {
   std::array<double, kSpectrumBands * 3> band_sum{};
   double energy = 0.0, frames = 0.0, sum_ll = 0.0, sum_rr = 0.0, sum_lr = 0.0;
   float peak_max = 0.0f;
-  std::array<std::uint32_t, kPeakBins> histogram{};
+  PeakHistogram histogram{};
   std::size_t active = 0;
   for (const LiveBlock& b : history.blocks()) {
     if (!b.active()) continue;
@@ -116,8 +114,7 @@ std::optional<MixReport> live_report(const LiveHistory& history) {
     sum_lr += b.sum_lr;
     peak_max = std::max(peak_max, b.peak);
     const double level = 20.0 * std::log10(std::max(static_cast<double>(b.peak), 1e-6)) + 0.8;
-    if (std::isfinite(level))
-      ++histogram[static_cast<std::size_t>(clamped(std::round((level + 120.0) * 2.0), 0.0, 320.0))];
+    count_peak(histogram, level);
   }
 
   SpectrumAnalysis frame;
@@ -142,21 +139,7 @@ std::optional<MixReport> live_report(const LiveHistory& history) {
   const float peak =
       static_cast<float>(20.0 * std::log10(std::max(static_cast<double>(peak_max), 1e-6)) + 0.8);
 
-  float typical = peak;
-  const double floor_db = std::max(static_cast<double>(loudness) - 18.0, -70.0);
-  const auto g = static_cast<std::size_t>(std::min(320.0, std::ceil((floor_db + 120.0) * 2.0)));
-  std::uint64_t total = 0;
-  for (std::size_t j = g; j < kPeakBins; ++j) total += histogram[j];
-  if (std::isfinite(loudness) && total >= 20) {
-    std::uint64_t running = 0;
-    for (std::size_t j = kPeakBins; j-- > g;) {
-      running += histogram[j];
-      if (running > total / 20) {
-        typical = std::min(peak, static_cast<float>(j) * 0.5f - 120.0f);
-        break;
-      }
-    }
-  }
+  const float typical = typical_peak(histogram, loudness, peak);
   return build_mix_report(history.rate(), frame, loudness, peak, typical);
 }
 

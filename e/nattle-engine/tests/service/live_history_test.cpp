@@ -129,6 +129,15 @@ TEST(LiveHistory, CaptureOffStillReportsButGivesNoSource) {
   EXPECT_FALSE(live_capture_source(history));
 }
 
+TEST(LiveHistory, BlocksOfAnotherLengthThanATenthOfTheRateGiveNoSource) {
+  // Below 10 Hz a block still holds one frame, but a tenth of the rate is 0 frames.
+  LiveHistory history(5);
+  history.push(std::vector<ScopeFrame>(40, ScopeFrame{0.5f, 0.5f, 0, 0}), StereoBands{}, true);
+  ASSERT_GE(history.active_blocks(), 28u);
+  ASSERT_TRUE(live_report(history));
+  EXPECT_FALSE(live_capture_source(history));
+}
+
 TEST(LiveHistory, CaptureSpansInnerSilenceButNotLeadingOrTrailing) {
   LiveHistory history(8000);
   Feeder feeder{history};

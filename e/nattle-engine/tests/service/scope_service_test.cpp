@@ -182,6 +182,7 @@ TEST(ScopeService, ALargeBacklogFillsTheHistoryWithTheNewestAndTheRestGoesLive) 
   EXPECT_EQ(rig.scope.live_history().blocks().size(), 4u);
   EXPECT_EQ(rig.scope.live_history().current().frames, 800u);
   EXPECT_EQ(rig.scope.live_history().blocks()[0].peak, 4799.0f);
+  EXPECT_EQ(rig.scope.spectra().entries.size(), 1u);  // at most one per update
 }
 
 TEST(ScopeService, DroppedFramesRestartTheLiveHistoryAndKeepTheNewest) {

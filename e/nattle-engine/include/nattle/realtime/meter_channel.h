@@ -10,15 +10,10 @@
 #include <cstdint>
 
 #include "fx/mixbus/mix_chain.h"
+#include "nattle/model/scope_frame.h"
 #include "sync/spsc_ring.h"
 
 namespace nattle {
-
-// One frame for the scope: the dry input delayed like the output, and the output.
-struct ScopeFrame {
-  float input_left = 0.0f, input_right = 0.0f;
-  float output_left = 0.0f, output_right = 0.0f;
-};
 
 // 10 ms of levels.
 struct LevelRecord {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "../peak_histogram.h"
 #include "fx/loudness/loudness_meter.h"
 #include "fx/loudness/true_peak_meter.h"
 #include "nattle/service/tracks/passages.h"
@@ -12,7 +13,6 @@ namespace nattle {
 namespace {
 
 constexpr std::uint64_t kReportFrames = 8192;
-constexpr unsigned kHistogramBins = 321;  // 0.5 dB steps from -120 dB
 constexpr std::uint32_t kFieldSeed = 1911226959u;
 
 double power_of(float db) noexcept {
@@ -53,7 +53,7 @@ std::expected<std::unique_ptr<TrackAnalysis>, FailureKind> analyse_track(
 
   std::array<double, kOverviewBins> rms_sum{};
   std::array<std::uint64_t, kOverviewBins> bin_count{};
-  std::array<std::uint64_t, kHistogramBins> histogram{};
+  PeakHistogram histogram{};
   std::vector<float> momentary_series;
   momentary_series.reserve(blocks);
   out.loudness_curve.reserve(blocks / stride + 1);
@@ -94,10 +94,7 @@ std::expected<std::unique_ptr<TrackAnalysis>, FailureKind> analyse_track(
     if (meter.pending_frames() >= block) {
       meter.end_hop();
       const double peak_db = 20.0 * std::log10(std::max(static_cast<double>(block_peak), 1e-6));
-      if (std::isfinite(peak_db)) {
-        const double bin = std::round((peak_db + 120.0) * 2.0);
-        ++histogram[static_cast<std::size_t>(std::clamp(bin, 0.0, 320.0))];
-      }
+      count_peak(histogram, peak_db);
       const float m = std::max(meter.momentary(), -120.0f);
       const float s = std::max(meter.short_term(), -120.0f);
       if (blocks_closed % stride == 0) out.loudness_curve.push_back({m, s});
@@ -159,24 +156,7 @@ std::expected<std::unique_ptr<TrackAnalysis>, FailureKind> analyse_track(
   out.true_peak = true_peak;
 
   const float integrated = meter.integrated();
-  out.typical_peak = true_peak;
-  if (std::isfinite(integrated)) {
-    const double floor_db = std::max(static_cast<double>(integrated) - 18.0, -70.0);
-    const std::size_t g =
-        static_cast<std::size_t>(std::min(320.0, std::ceil((floor_db + 120.0) * 2.0)));
-    std::uint64_t total = 0;
-    for (std::size_t j = g; j < kHistogramBins; ++j) total += histogram[j];
-    if (total >= 20) {
-      std::uint64_t running = 0;
-      for (std::size_t j = kHistogramBins; j-- > g;) {
-        running += histogram[j];
-        if (running > total / 20) {
-          out.typical_peak = std::min(true_peak, static_cast<float>(j) * 0.5f - 120.0f);
-          break;
-        }
-      }
-    }
-  }
+  out.typical_peak = typical_peak(histogram, integrated, true_peak);
 
   const FoundPassages passages = find_passages(
       momentary_series, static_cast<float>(static_cast<double>(frames) / rate), integrated);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fft/prepared_fft.h"
+#include "nattle/model/scope_frame.h"
 
 namespace nattle {
 
@@ -41,14 +42,6 @@ struct SpectrumAnalysis {
 // The frequency of curve point i (Hz): 20 * 1000^(i / 240), 20 Hz to 20 kHz, shared by
 // every view that draws on the curve's scale. [any thread]
 double curve_frequency_hz(std::size_t i) noexcept;
-
-// One frame record of the analysis history: the chain's input pair and output pair.
-struct ScopeFrame {
-  float input_left = 0.0f;
-  float input_right = 0.0f;
-  float output_left = 0.0f;
-  float output_right = 0.0f;
-};
 
 // The periodic Hann window, the band edges, the prepared 8192-point complex transform
 // and two scratch arrays. Built once per analysis job; an analysis writes the scratch,

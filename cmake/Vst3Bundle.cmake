@@ -10,7 +10,9 @@
 # a debug link (a debugger finds it once copied next to the module). The kit's CJK face
 # goes into Contents/Resources/fonts and each RESOURCES entry "<path>=<source file>"
 # into Contents/Resources/<path> (copied when the source exists at build time), so the
-# module finds them from its own folder wherever the host loads it from.
+# module finds them from its own folder wherever the host loads it from. Every bundle
+# but the stem player's own is linked into d/tamblin/plugins, where the standalone
+# program looks for its master insert and companions.
 #
 # The shell library's test target, where there is one, is built after the module and
 # gets <PREFIX>_PLUGIN_BUNDLE and <PREFIX>_PLUGIN_MODULE (the bundle folder and the
@@ -68,6 +70,17 @@ function(suite_vst3_bundle target)
                              "$<TARGET_FILE:${target}>"
                      COMMENT "Splitting the debug information off ${ARG_OUTPUT_NAME}.so"
                      VERBATIM)
+
+  # The standalone program loads its master insert and its stems' companions from
+  # "plugins" beside it: a link there lets the program in the build tree find them.
+  if(NOT ARG_OUTPUT_NAME STREQUAL "tamblin_plugin")
+    set(_standalone_plugins "${CMAKE_BINARY_DIR}/d/tamblin/plugins")
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND "${CMAKE_COMMAND}" -E make_directory "${_standalone_plugins}"
+                       COMMAND "${CMAKE_COMMAND}" -E create_symlink "${_bundle}"
+                               "${_standalone_plugins}/${ARG_OUTPUT_NAME}.vst3"
+                       VERBATIM)
+  endif()
 
   if(TARGET ${ARG_SHELL}_tests)
     add_dependencies(${ARG_SHELL}_tests ${target})

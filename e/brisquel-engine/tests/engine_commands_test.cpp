@@ -132,7 +132,13 @@ TEST(ThreadedEditorSnapshot, AFinalisingCaptureShowsTheAudioJobLine) {
   MelodyEngine e(48000, parts_with(c));
   e.apply_command(command::StartCapture{});
   Block b(4800, 0.5f);
-  b.run(e);
+  b.transport.playing = true;  // a take holds only what the host played
+  // The worker arms the capture rings on its own thread: blocks before that are not
+  // part of the take, so play until one is (an empty take would end the job at once).
+  ASSERT_TRUE(wait_until([&] {
+    b.run(e);
+    return e.snapshot_full().captured_seconds > 0.0;
+  }));
   EXPECT_EQ(e.snapshot_full().input_peak, 0.5f);
   EXPECT_TRUE(e.snapshot_full().capture_armed);
   e.apply_command(command::StopCapture{});

@@ -1,13 +1,16 @@
 #include "plugin/abi/plugin_component.h"
 
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "fx/mixbus/param_table.h"
+#include "nattle/infra/legacy_state.h"
 #include "nattle/model/param_text.h"
 #include "nattle/model/program_json.h"
+#include "nattle/model/project_documents.h"
 #include "plugin/abi/audio.h"
 #include "plugin/abi/automation.h"
 #include "vst3/abi/block_road.h"
@@ -43,6 +46,27 @@ UnitID section_unit(fx::mixbus::MixSection section) {
 
 bool known_program(ProgramListID list, int32 program) {
   return list == 0 && program >= 0 && program < int32(fx::mixbus::kFactoryCount);
+}
+
+bool is_host_parameter(ParamID id) {
+  return id < fx::mixbus::kParamCount;
+}
+
+// The plug-in state document of a program, as getState and getProgramData write it.
+std::vector<std::uint8_t> state_document(const Program& program) {
+  const std::string text = encode_plugin_state(PluginState{std::string(kProductId), 1, program});
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// A saved state: the old eight-byte blob first, then the state document, then the bare
+// program text that earlier builds of this plug-in saved (hosts keep those in sessions).
+std::optional<Program> read_state(std::span<const std::uint8_t> payload) {
+  if (auto legacy = read_legacy_state(payload)) return legacy;
+  const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+  if (auto state = accept_plugin_state(text)) return *state;
+  auto bare = program_from_json(text);
+  if (bare && bare->is_valid()) return *bare;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -115,9 +139,11 @@ tresult PluginComponent::process_block(ProcessData& data) {
 }
 
 bool PluginComponent::set_host_rate(std::uint32_t hz) {
-  rate_.store(hz, std::memory_order_relaxed);
   auto rebuilt = std::make_unique<MixProcessor>(engine_->shared, engine_->channel, double(hz));
-  return engine_->lock.with_lock([&] { engine_->processor = std::move(rebuilt); });
+  // The rate moves only with the engine: a broken lock keeps both as they were.
+  if (!engine_->lock.with_lock([&] { engine_->processor = std::move(rebuilt); })) return false;
+  rate_.store(hz, std::memory_order_relaxed);
+  return true;
 }
 
 void PluginComponent::processing_stopped() {
@@ -125,9 +151,8 @@ void PluginComponent::processing_stopped() {
 }
 
 tresult PluginComponent::restore_payload(std::span<const std::uint8_t> payload) {
-  const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
-  const auto program = program_from_json(text);
-  if (!program || !program->is_valid()) return kInvalidArgument;
+  const auto program = read_state(payload);
+  if (!program) return kInvalidArgument;
   if (!engine_->shared.mailbox().publish(*program)) return kInvalidArgument;
   return restore_under(engine_->lock, [&] {
     engine_->processor->sync_program();
@@ -136,9 +161,8 @@ tresult PluginComponent::restore_payload(std::span<const std::uint8_t> payload) 
 }
 
 tresult PluginComponent::save_payload(std::vector<std::uint8_t>& payload) {
-  const std::string text = program_to_json(engine_->shared.mailbox().read_blocking().program);
-  payload.assign(text.begin(), text.end());
-  return payload.empty() ? kInvalidArgument : kResultOk;
+  payload = state_document(engine_->shared.mailbox().read_blocking().program);
+  return payload.empty() ? kResultFalse : kResultOk;
 }
 
 std::string PluginComponent::parameter_text(std::uint16_t id, double normalized) {
@@ -171,18 +195,58 @@ bool PluginComponent::write_parameter(std::uint16_t id, float value) {
   return true;
 }
 
+tresult PluginComponent::setBusArrangements(SpeakerArrangement* inputs, int32 num_ins,
+                                            SpeakerArrangement* outputs, int32 num_outs) noexcept {
+  if (inputs == nullptr || outputs == nullptr || num_ins != 1 || num_outs != 1) return kResultFalse;
+  if (outputs[0] != kStereo) return kResultFalse;
+  return ComponentBase::setBusArrangements(inputs, num_ins, outputs, num_outs);
+}
+
+tresult PluginComponent::getParamStringByValue(ParamID id, ParamValue value, TChar* text) noexcept {
+  if (!std::isfinite(value)) return kInvalidArgument;
+  return ComponentBase::getParamStringByValue(id, value, text);
+}
+
+tresult PluginComponent::getParamValueByString(ParamID id, TChar* text,
+                                               ParamValue* value) noexcept {
+  if (!is_host_parameter(id) || text == nullptr || value == nullptr) return kInvalidArgument;
+  return contain_failure(kResultFalse, [&] {
+    const auto decoded = string128_to_utf8_strict(text);
+    if (!decoded) return kResultFalse;
+    const auto parsed = parse_parameter_text(std::uint16_t(id), *decoded);
+    if (!parsed) return kResultFalse;
+    *value = *parsed;
+    return kResultOk;
+  });
+}
+
+tresult PluginComponent::setParamNormalized(ParamID id, ParamValue value) noexcept {
+  if (!std::isfinite(value)) return kInvalidArgument;
+  return ComponentBase::setParamNormalized(id, value);
+}
+
+ParamValue PluginComponent::normalizedParamToPlain(ParamID id, ParamValue value) noexcept {
+  return is_host_parameter(id) ? ComponentBase::normalizedParamToPlain(id, value) : 0.0;
+}
+
+ParamValue PluginComponent::plainParamToNormalized(ParamID id, ParamValue plain) noexcept {
+  return is_host_parameter(id) ? ComponentBase::plainParamToNormalized(id, plain) : 0.0;
+}
+
 int32 PluginComponent::getUnitCount() noexcept {
   return kUnitCount;
 }
 
 tresult PluginComponent::getUnitInfo(int32 index, UnitInfo* info) noexcept {
   if (index < 0 || index >= kUnitCount || info == nullptr) return kInvalidArgument;
-  const Unit& unit = kUnits[index];
-  info->id = index;
-  info->parentUnitId = unit.parent;
-  copy_to_string128(unit.name, info->name);
-  info->programListId = unit.list;
-  return kResultOk;
+  return contain_failure(kResultFalse, [&] {
+    const Unit& unit = kUnits[index];
+    info->id = index;
+    info->parentUnitId = unit.parent;
+    copy_to_string128(unit.name, info->name);
+    info->programListId = unit.list;
+    return kResultOk;
+  });
 }
 
 tresult PluginComponent::selectUnit(UnitID id) noexcept {
@@ -193,29 +257,34 @@ tresult PluginComponent::selectUnit(UnitID id) noexcept {
 
 tresult PluginComponent::getProgramListInfo(int32 index, ProgramListInfo* info) noexcept {
   if (index != 0 || info == nullptr) return kInvalidArgument;
-  info->id = 0;
-  copy_to_string128("Nattle", info->name);
-  info->programCount = int32(fx::mixbus::kFactoryCount);
-  return kResultOk;
+  return contain_failure(kResultFalse, [&] {
+    info->id = 0;
+    copy_to_string128("Nattle", info->name);
+    info->programCount = int32(fx::mixbus::kFactoryCount);
+    return kResultOk;
+  });
 }
 
 tresult PluginComponent::getProgramName(ProgramListID list, int32 program, TChar* name) noexcept {
   if (!known_program(list, program) || name == nullptr) return kInvalidArgument;
-  copy_to_string128(fx::mixbus::factory_recipes()[std::size_t(program)].name, name);
-  return kResultOk;
+  return contain_failure(kResultFalse, [&] {
+    copy_to_string128(fx::mixbus::factory_recipes()[std::size_t(program)].name, name);
+    return kResultOk;
+  });
 }
 
 tresult PluginComponent::getProgramInfo(ProgramListID list, int32 program, CString attribute,
                                         TChar* value) noexcept {
   if (list != 0 || attribute == nullptr || value == nullptr) return kInvalidArgument;
   if (!known_program(list, program)) return kInvalidArgument;
+  // By length and bytes: a longer id that begins with a known one is unknown.
   const std::string_view id(attribute);
-  if (id == "Category") {
-    copy_to_string128(kGenres[program / 6], value);
-    return kResultOk;
-  }
-  if (id != "OrvathActivePreset" || program != 0) return kResultFalse;
   return contain_failure(kResultFalse, [&] {
+    if (id == "Category") {
+      copy_to_string128(kGenres[program / 6], value);
+      return kResultOk;
+    }
+    if (id != "OrvathActivePreset" || program != 0) return kResultFalse;
     const auto match = engine_->shared.mailbox().read_blocking().program.matching_factory_preset();
     copy_to_string128(match ? std::to_string(*match) : std::string("-1"), value);
     return kResultOk;
@@ -233,8 +302,8 @@ tresult PluginComponent::getProgramData(ProgramListID list, int32 program,
   return contain_failure(kResultFalse, [&] {
     Program sound = initial_program();
     sound.apply_to_selected(*Scene::from_factory(std::uint64_t(program)));
-    const std::string text = program_to_json(sound);
-    const std::vector<std::uint8_t> payload(text.begin(), text.end());
+    const std::vector<std::uint8_t> payload = state_document(sound);
+    if (payload.empty()) return kResultFalse;
     return write_state_payload(data, payload, kMaxStateBytes);
   });
 }

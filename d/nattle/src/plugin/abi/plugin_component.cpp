@@ -7,10 +7,9 @@
 #include <string_view>
 
 #include "fx/mixbus/param_table.h"
-#include "nattle/infra/legacy_state.h"
+#include "nattle/infra/plugin_state.h"
 #include "nattle/model/param_text.h"
 #include "nattle/model/program_json.h"
-#include "nattle/model/project_documents.h"
 #include "plugin/abi/audio.h"
 #include "plugin/abi/automation.h"
 #include "vst3/abi/block_road.h"
@@ -52,18 +51,18 @@ bool is_host_parameter(ParamID id) {
   return id < fx::mixbus::kParamCount;
 }
 
-// The plug-in state document of a program, as getState and getProgramData write it.
+// The plug-in state document of a program; empty for a program that has none.
 std::vector<std::uint8_t> state_document(const Program& program) {
-  const std::string text = encode_plugin_state(PluginState{std::string(kProductId), 1, program});
-  return std::vector<std::uint8_t>(text.begin(), text.end());
+  const auto text = encode_state(program);
+  if (!text) return {};
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
-// A saved state: the old eight-byte blob first, then the state document, then the bare
-// program text that earlier builds of this plug-in saved (hosts keep those in sessions).
+// A saved state, or the bare program text that earlier builds of this plug-in saved
+// (hosts keep those in their sessions).
 std::optional<Program> read_state(std::span<const std::uint8_t> payload) {
-  if (auto legacy = read_legacy_state(payload)) return legacy;
+  if (auto state = decode_state(payload)) return *state;
   const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
-  if (auto state = accept_plugin_state(text)) return *state;
   auto bare = program_from_json(text);
   if (bare && bare->is_valid()) return *bare;
   return std::nullopt;

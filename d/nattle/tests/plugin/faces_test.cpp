@@ -354,6 +354,21 @@ TEST(Faces, StatesFromEveryBuildAreRead) {
   EXPECT_EQ(document->matching_factory_preset(), 9u);
 }
 
+// Stopping while the audio thread holds the engine returns at once; the engine takes
+// the program at the next activation.
+TEST(Faces, StoppingNeverWaitsForTheEngine) {
+  Component c;
+  ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+  ASSERT_EQ(c->setupProcessing(&setup), kResultOk);
+  ASSERT_EQ(c->setActive(true), kResultOk);
+  ASSERT_EQ(c->setProcessing(true), kResultOk);
+  ASSERT_TRUE(c->engine()->lock.with_lock([&] { EXPECT_EQ(c->setProcessing(false), kResultOk); }));
+  EXPECT_FALSE(c->processing());
+  EXPECT_EQ(c->setActive(true), kResultOk) << "already active";
+  EXPECT_EQ(c->setActive(false), kResultOk);
+  EXPECT_FALSE(c->active());
+}
+
 // A failure inside the engine lock poisons it, and the calls that need the lock
 // refuse from then on instead of working on a half-changed engine.
 TEST(Faces, ABrokenEngineLockIsReportedByEveryCallThatNeedsIt) {
@@ -363,6 +378,8 @@ TEST(Faces, ABrokenEngineLockIsReportedByEveryCallThatNeedsIt) {
   ProcessSetup setup{kRealtime, kSample32, 512, 44100.0};
   EXPECT_EQ(c->setupProcessing(&setup), kResultFalse);
   EXPECT_EQ(c->getTailSamples(), 24384u) << "the refused setup keeps the rate";
+  EXPECT_EQ(c->setActive(true), kResultFalse);
+  EXPECT_FALSE(c->active()) << "a refused activation leaves the component inactive";
   Stream data;
   ASSERT_EQ(c->getProgramData(0, 3, *data), kResultOk) << "the factory data needs no lock";
   data.s->pos = 0;

@@ -146,7 +146,16 @@ bool PluginComponent::set_host_rate(std::uint32_t hz) {
 }
 
 void PluginComponent::processing_stopped() {
-  engine_->lock.with_lock([&] { engine_->processor->sync_program(); });
+  // Never waits: while the lock is busy or broken the engine keeps what it has.
+  (void)engine_->lock.try_with_lock([&] { engine_->processor->sync_program(); });
+}
+
+tresult PluginComponent::setActive(TBool state) noexcept {
+  if (state == 0 || active_.load()) return ComponentBase::setActive(state);
+  return contain_failure(kResultFalse, [&] {
+    if (!engine_->lock.with_lock([&] { engine_->processor->sync_program(); })) return kResultFalse;
+    return ComponentBase::setActive(state);
+  });
 }
 
 tresult PluginComponent::restore_payload(std::span<const std::uint8_t> payload) {

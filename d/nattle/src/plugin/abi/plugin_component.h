@@ -70,6 +70,10 @@ class PluginComponent final
   vst3::abi::IPlugView* createView(vst3::abi::FIDString) noexcept { return nullptr; }
   vst3::abi::uint32 getProcessContextRequirements() noexcept { return 0; }
 
+  // Activation takes the current program into the engine under its lock (waiting for
+  // it); a broken lock answers kResultFalse and leaves the component inactive.
+  vst3::abi::tresult setActive(vst3::abi::TBool state) noexcept;
+
   // One input and one output, both given: the output stereo, the input mono or stereo.
   vst3::abi::tresult setBusArrangements(vst3::abi::SpeakerArrangement* inputs,
                                         vst3::abi::int32 num_ins,

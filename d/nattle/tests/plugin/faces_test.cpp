@@ -15,6 +15,7 @@
 #include "nattle/model/program_json.h"
 #include "nattle/model/project_documents.h"
 #include "plugin/abi/plugin_component.h"
+#include "testing/allocation_counter.h"
 #include "testing/plugin_fakes.h"
 #include "vst3/abi/edit_controller.h"
 #include "vst3/abi/text.h"
@@ -115,10 +116,12 @@ TEST(Faces, FactoryLookupRecordsAndCreation) {
   };
   for (const Creation& k : creations) {
     void* obj = reinterpret_cast<void*>(0x1);
-    EXPECT_EQ(first->createInstance(static_cast<const char*>(k.cid),
-                                    k.iid ? k.iid->data() : nullptr, &obj),
-              k.result)
-        << k.what;
+    testing_support::AllocationCounter heap;
+    const tresult result = first->createInstance(static_cast<const char*>(k.cid),
+                                                 k.iid ? k.iid->data() : nullptr, &obj);
+    heap.pause();
+    EXPECT_EQ(heap.allocations(), heap.frees()) << k.what << ": nothing is left behind";
+    EXPECT_EQ(result, k.result) << k.what;
     if (k.iid != nullptr) {
       EXPECT_EQ(obj, nullptr) << k.what;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "component_fixture.h"
 #include "nattle/model/program_json.h"
 #include "nattle/model/project_documents.h"
 #include "plugin/abi/plugin_component.h"
@@ -25,12 +26,6 @@ namespace {
 
 using namespace vst3::abi;
 using plugin_fakes::MemoryStream;
-
-struct Component {
-  PluginComponent* c = new PluginComponent;
-  ~Component() { c->release(); }
-  PluginComponent* operator->() const { return c; }
-};
 
 struct Stream {
   MemoryStream* s;

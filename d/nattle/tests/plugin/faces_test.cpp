@@ -96,6 +96,19 @@ TEST(Faces, FactoryLookupRecordsAndCreation) {
   ASSERT_EQ(first->getClassInfo(0, &info), kResultOk);
   EXPECT_EQ(0, std::memcmp(info.cid, vst3::kMixBusClassId.bytes, 16));
   EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
+  void* second_face = nullptr;
+  ASSERT_EQ(first->queryInterface(IPluginFactory2::iid.data(), &second_face), kResultOk);
+  auto* factory2 = static_cast<IPluginFactory2*>(second_face);
+  PClassInfo2 info2;
+  std::memset(&info2, 0x55, sizeof info2);
+  ASSERT_EQ(factory2->getClassInfo2(0, &info2), kResultOk);
+  EXPECT_EQ(info2.classFlags, 0u);
+  EXPECT_STREQ(info2.category, "Audio Module Class");
+  EXPECT_STREQ(info2.subCategories, "Fx|Mastering|Dynamics|Stereo");
+  EXPECT_STREQ(info2.vendor, "Orvath Software");
+  EXPECT_STREQ(info2.sdkVersion, "VST 3.8.1");
+  EXPECT_EQ(factory2->getClassInfo2(1, &info2), kInvalidArgument);
+  factory2->release();
 
   struct Creation {
     const char* what;

@@ -321,8 +321,11 @@ tresult create_component(const char* iid, void** obj) noexcept {
 }
 
 IPluginFactory* create_plugin_factory() noexcept {
-  return create_single_class_factory(
+  IPluginFactory* factory = create_single_class_factory(
       kClassRecord, [](FIDString iid, void** obj) noexcept { return create_component(iid, obj); });
+  // A host is never handed a null factory: without memory for one the process ends.
+  if (factory == nullptr) broken_invariant("out of memory for the plug-in factory");
+  return factory;
 }
 
 }  // namespace nattle::plugin

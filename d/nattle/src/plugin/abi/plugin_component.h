@@ -147,7 +147,7 @@ class PluginComponent final
 // createInstance's road for the class id. [ui thread]
 vst3::abi::tresult create_component(const char* iid, void** obj) noexcept;
 
-// A new factory with one reference, or null. [any thread]
+// A new factory with one reference, never null. [any thread]
 vst3::abi::IPluginFactory* create_plugin_factory() noexcept;
 
 }  // namespace nattle::plugin

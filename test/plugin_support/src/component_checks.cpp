@@ -108,12 +108,15 @@ tresult restore(ComponentInstance& in, const std::vector<std::uint8_t>& bytes, b
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ComponentFaces);
 
 TEST_P(ComponentFaces, EachInterfaceIdAnswersItsFaceOfTheOneObject) {
-  ComponentInstance in(GetParam());
+  const ComponentCase& p = GetParam();
+  ComponentInstance in(p);
   ASSERT_TRUE(in.ok());
   struct Case {
     Uid iid;
     int face;  // -1: not implemented
   };
+  const int program_data = p.program_data ? 5 : -1;
+  const int requirements = p.program_data ? 6 : 5;
   const Case cases[] = {
       {FUnknown::iid, 0},
       {IPluginBase::iid, 0},
@@ -121,7 +124,8 @@ TEST_P(ComponentFaces, EachInterfaceIdAnswersItsFaceOfTheOneObject) {
       {IAudioProcessor::iid, 2},
       {IEditController::iid, 3},
       {IUnitInfo::iid, 4},
-      {IProcessContextRequirements::iid, 5},
+      {IProgramListData::iid, program_data},
+      {IProcessContextRequirements::iid, requirements},
       {IConnectionPoint::iid, -1},
       {IEditController2::iid, -1},
       {IPluginFactory::iid, -1},
@@ -175,7 +179,11 @@ TEST_P(ComponentFaces, BusesFollowTheNegotiatedInput) {
   };
   const Case cases[] = {
       {{kMono}, {kStereo}, kResultOk, 1},
-      {{}, {kStereo}, kResultOk, 2},  // no input bus offered: stereo
+      // No input bus offered: stereo, unless the input is required.
+      {{},
+       {kStereo},
+       p.input_bus_required ? kResultFalse : kResultOk,
+       p.input_bus_required ? 1 : 2},
       {{kMono}, {kStereo}, kResultOk, 1},
       {{kStereo}, {kStereo, kStereo}, kResultFalse, 1},  // refused: nothing changes
       {{kStereo}, {kMono}, kResultFalse, 1},
@@ -192,7 +200,8 @@ TEST_P(ComponentFaces, BusesFollowTheNegotiatedInput) {
     BusInfo bus{};
     ASSERT_EQ(in.component->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
     EXPECT_EQ(bus.channelCount, c.input_channels);
-    EXPECT_EQ(string128_to_utf8_strict(bus.name), p.audio_in);
+    const bool mono_name = c.input_channels == 1 && !p.audio_in_mono.empty();
+    EXPECT_EQ(string128_to_utf8_strict(bus.name), mono_name ? p.audio_in_mono : p.audio_in);
     SpeakerArrangement arrangement = 0;
     ASSERT_EQ(in.processor->getBusArrangement(kInput, 0, &arrangement), kResultOk);
     EXPECT_EQ(arrangement, c.input_channels == 1 ? kMono : kStereo);
@@ -236,6 +245,8 @@ TEST_P(ComponentFaces, BusesFollowTheNegotiatedInput) {
 
 TEST_P(ComponentFaces, SetupProcessingChecksInOrderAndHandsOnTheRoundedRate) {
   const ComponentCase& p = GetParam();
+  const int32 top = p.max_block_frames;
+  const auto top_block = static_cast<std::uint64_t>(top);
   struct Case {
     bool active;
     int32 sample_size;
@@ -246,10 +257,10 @@ TEST_P(ComponentFaces, SetupProcessingChecksInOrderAndHandsOnTheRoundedRate) {
     std::uint32_t engine_rate;  // afterwards
   };
   const Case cases[] = {
-      {true, kSample32, 512, 48000, kInvalidArgument, 8192, 48000},
-      {false, kSample64, 512, 48000, kResultFalse, 8192, 48000},
-      {false, kSample32, 0, 48000, kInvalidArgument, 8192, 48000},
-      {false, kSample32, 8193, 48000, kInvalidArgument, 8192, 48000},
+      {true, kSample32, 512, 48000, kInvalidArgument, top_block, 48000},
+      {false, kSample64, 512, 48000, kResultFalse, top_block, 48000},
+      {false, kSample32, 0, 48000, kInvalidArgument, top_block, 48000},
+      {false, kSample32, top + 1, 48000, kInvalidArgument, top_block, 48000},
       // A refused rate still stores the block: it is stored before the rate is judged.
       {false, kSample32, 512, 4000, kInvalidArgument, 512, 48000},
       {false, kSample32, 512, 7999.5, kInvalidArgument, 512, 48000},
@@ -257,7 +268,7 @@ TEST_P(ComponentFaces, SetupProcessingChecksInOrderAndHandsOnTheRoundedRate) {
       {false, kSample32, 512, kNaN, kInvalidArgument, 512, 48000},
       {false, kSample32, 512, 500000, kInvalidArgument, 512, 48000},
       {false, kSample32, 1, 8000, kResultOk, 1, 8000},
-      {false, kSample32, 8192, 384000, kResultOk, 8192, 384000},
+      {false, kSample32, top, 384000, kResultOk, top_block, 384000},
       {false, kSample32, 1024, 44100, kResultOk, 1024, 44100},
       {false, kSample32, 256, 44100.5, kResultOk, 256, 44101},  // halves away from zero
   };
@@ -284,8 +295,8 @@ TEST_P(ComponentFaces, SetupProcessingChecksInOrderAndHandsOnTheRoundedRate) {
   EXPECT_EQ(in.processor->setupProcessing(nullptr), kInvalidArgument);
   EXPECT_EQ(in.processor->canProcessSampleSize(kSample32), kResultOk);
   EXPECT_EQ(in.processor->canProcessSampleSize(kSample64), kResultFalse);
-  EXPECT_EQ(in.processor->getLatencySamples(), 0u);
-  EXPECT_EQ(in.processor->getTailSamples(), 0u);
+  EXPECT_EQ(in.processor->getLatencySamples(), p.latency);
+  EXPECT_EQ(in.processor->getTailSamples(), p.tail_at_48k);
 }
 
 TEST_P(ComponentFaces, ActivationAndTerminateClearTheFlags) {
@@ -305,8 +316,10 @@ TEST_P(ComponentFaces, ActivationAndTerminateClearTheFlags) {
   EXPECT_EQ(in.component->initialize(nullptr), kResultOk);
   EXPECT_EQ(in.component->setIoMode(kOfflineProcessing), kResultOk);
 
-  char cid[16] = {};
-  ASSERT_EQ(in.component->getControllerClassId(cid), kResultOk);
+  char cid[16];
+  std::fill(std::begin(cid), std::end(cid), 'x');
+  ASSERT_EQ(in.component->getControllerClassId(cid),
+            p.names_controller_class ? kResultOk : kResultFalse);
   EXPECT_EQ(std::string(cid, 16), p.class_id);
   EXPECT_EQ(in.component->getControllerClassId(nullptr), kInvalidArgument);
   void* obj = nullptr;
@@ -328,7 +341,7 @@ TEST_P(ComponentFaces, UnitsAndTheirLookups) {
     EXPECT_EQ(info.id, i);
     EXPECT_EQ(info.parentUnitId, i == 0 ? -1 : 0);
     EXPECT_EQ(string128_to_utf8_strict(info.name), p.unit_names[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(info.programListId, -1);
+    EXPECT_EQ(info.programListId, i == 0 && p.program_data ? 0 : -1);
   }
   UnitInfo info{};
   for (int32 bad : {count, -1, std::numeric_limits<int32>::min()})
@@ -350,10 +363,35 @@ TEST_P(ComponentFaces, UnitsAndTheirLookups) {
 
   String128 text{};
   ProgramListInfo list{};
-  EXPECT_EQ(in.units->getProgramListCount(), 0);
-  EXPECT_EQ(in.units->getProgramListInfo(0, &list), kInvalidArgument);
-  EXPECT_EQ(in.units->getProgramName(0, 0, text), kInvalidArgument);
-  EXPECT_EQ(in.units->getProgramInfo(0, 0, "name", text), kInvalidArgument);
+  if (p.program_data) {
+    EXPECT_EQ(in.units->getProgramListCount(), 1);
+    ASSERT_EQ(in.units->getProgramListInfo(0, &list), kResultOk);
+    EXPECT_EQ(list.id, 0);
+    EXPECT_EQ(list.programCount, p.program_count);
+    EXPECT_EQ(in.units->getProgramListInfo(1, &list), kInvalidArgument);
+    EXPECT_EQ(in.units->getProgramName(0, p.program_count, text), kInvalidArgument);
+    EXPECT_EQ(in.units->getProgramName(1, 0, text), kInvalidArgument);
+    EXPECT_EQ(in.units->getProgramInfo(0, 0, "name", text), kResultFalse);
+    void* obj = nullptr;
+    ASSERT_EQ(in.units->queryInterface(IProgramListData::iid.data(), &obj), kResultOk);
+    auto* data = static_cast<IProgramListData*>(obj);
+    EXPECT_EQ(data->programDataSupported(0), kResultTrue);
+    EXPECT_EQ(data->programDataSupported(1), kResultFalse);
+    auto* program = new MemoryStream;
+    EXPECT_EQ(data->getProgramData(0, p.program_count, program->stream()), kInvalidArgument);
+    EXPECT_TRUE(program->bytes.empty());
+    ASSERT_EQ(data->getProgramData(0, p.program_count - 1, program->stream()), kResultOk);
+    // The program's data is a state the component takes.
+    program->pos = 0;
+    EXPECT_EQ(in.component->setState(program->stream()), kResultOk);
+    program->release();
+    data->release();
+  } else {
+    EXPECT_EQ(in.units->getProgramListCount(), 0);
+    EXPECT_EQ(in.units->getProgramListInfo(0, &list), kInvalidArgument);
+    EXPECT_EQ(in.units->getProgramName(0, 0, text), kInvalidArgument);
+    EXPECT_EQ(in.units->getProgramInfo(0, 0, "name", text), kInvalidArgument);
+  }
   EXPECT_EQ(in.units->hasProgramPitchNames(0, 0), kResultFalse);
   EXPECT_EQ(in.units->getProgramPitchName(0, 0, 60, text), kInvalidArgument);
   auto* stream = new MemoryStream;
@@ -504,7 +542,9 @@ TEST_P(ComponentFaces, APoisonedEngineAnswersItsFallbacks) {
   ASSERT_TRUE(in.ok());
   const std::vector<std::uint8_t> before = in.saved_state();
   p.poison_engine(in.component);
-  for (const auto& parameter : p.state_parameters) {
+  // Parameters and saves outside the engine's lock stay readable.
+  const bool locked = p.parameters_under_engine_lock;
+  for (const auto& parameter : locked ? p.state_parameters : decltype(p.state_parameters){}) {
     const ParamID id = parameter.first;
     SCOPED_TRACE(id);
     EXPECT_EQ(in.controller->getParamNormalized(id), 0.0);
@@ -512,12 +552,14 @@ TEST_P(ComponentFaces, APoisonedEngineAnswersItsFallbacks) {
   }
   EXPECT_EQ(in.setup(512, 48000.0), kResultFalse);
   for (const bool controller : {false, true}) {
-    auto* stream = new MemoryStream;
-    EXPECT_EQ(controller ? in.controller->getState(stream->stream())
-                         : in.component->getState(stream->stream()),
-              kResultFalse);
-    EXPECT_TRUE(stream->bytes.empty());
-    stream->release();
+    if (locked) {
+      auto* stream = new MemoryStream;
+      EXPECT_EQ(controller ? in.controller->getState(stream->stream())
+                           : in.component->getState(stream->stream()),
+                kResultFalse);
+      EXPECT_TRUE(stream->bytes.empty());
+      stream->release();
+    }
     EXPECT_EQ(restore(in, before, controller), kResultFalse);
   }
   EXPECT_EQ(in.processor->setProcessing(0), kResultOk);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "component_fixture.h"
 #include "plugin/abi/plugin_component.h"
 #include "testing/allocation_counter.h"
 #include "testing/plugin_fakes.h"
@@ -15,12 +16,6 @@ namespace {
 
 using namespace vst3::abi;
 using plugin_fakes::MemoryStream;
-
-struct Component {
-  PluginComponent* c = new PluginComponent;
-  ~Component() { c->release(); }
-  PluginComponent* operator->() const { return c; }
-};
 
 std::vector<double> parameters(PluginComponent* c) {
   std::vector<double> out;

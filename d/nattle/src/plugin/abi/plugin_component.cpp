@@ -1,11 +1,13 @@
 #include "plugin/abi/plugin_component.h"
 
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "fx/mixbus/param_table.h"
+#include "nattle/infra/plugin_state.h"
 #include "nattle/model/param_text.h"
 #include "nattle/model/program_json.h"
 #include "plugin/abi/audio.h"
@@ -43,6 +45,27 @@ UnitID section_unit(fx::mixbus::MixSection section) {
 
 bool known_program(ProgramListID list, int32 program) {
   return list == 0 && program >= 0 && program < int32(fx::mixbus::kFactoryCount);
+}
+
+bool is_host_parameter(ParamID id) {
+  return id < fx::mixbus::kParamCount;
+}
+
+// The plug-in state document of a program; empty for a program that has none.
+std::vector<std::uint8_t> state_document(const Program& program) {
+  const auto text = encode_state(program);
+  if (!text) return {};
+  return std::vector<std::uint8_t>(text->begin(), text->end());
+}
+
+// A saved state, or the bare program text that earlier builds of this plug-in saved
+// (hosts keep those in their sessions).
+std::optional<Program> read_state(std::span<const std::uint8_t> payload) {
+  if (auto state = decode_state(payload)) return *state;
+  const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+  auto bare = program_from_json(text);
+  if (bare && bare->is_valid()) return *bare;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -115,19 +138,29 @@ tresult PluginComponent::process_block(ProcessData& data) {
 }
 
 bool PluginComponent::set_host_rate(std::uint32_t hz) {
-  rate_.store(hz, std::memory_order_relaxed);
   auto rebuilt = std::make_unique<MixProcessor>(engine_->shared, engine_->channel, double(hz));
-  return engine_->lock.with_lock([&] { engine_->processor = std::move(rebuilt); });
+  // The rate moves only with the engine: a broken lock keeps both as they were.
+  if (!engine_->lock.with_lock([&] { engine_->processor = std::move(rebuilt); })) return false;
+  rate_.store(hz, std::memory_order_relaxed);
+  return true;
 }
 
 void PluginComponent::processing_stopped() {
-  engine_->lock.with_lock([&] { engine_->processor->sync_program(); });
+  // Never waits: while the lock is busy or broken the engine keeps what it has.
+  (void)engine_->lock.try_with_lock([&] { engine_->processor->sync_program(); });
+}
+
+tresult PluginComponent::setActive(TBool state) noexcept {
+  if (state == 0 || active_.load()) return ComponentBase::setActive(state);
+  return contain_failure(kResultFalse, [&] {
+    if (!engine_->lock.with_lock([&] { engine_->processor->sync_program(); })) return kResultFalse;
+    return ComponentBase::setActive(state);
+  });
 }
 
 tresult PluginComponent::restore_payload(std::span<const std::uint8_t> payload) {
-  const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
-  const auto program = program_from_json(text);
-  if (!program || !program->is_valid()) return kInvalidArgument;
+  const auto program = read_state(payload);
+  if (!program) return kInvalidArgument;
   if (!engine_->shared.mailbox().publish(*program)) return kInvalidArgument;
   return restore_under(engine_->lock, [&] {
     engine_->processor->sync_program();
@@ -136,9 +169,8 @@ tresult PluginComponent::restore_payload(std::span<const std::uint8_t> payload) 
 }
 
 tresult PluginComponent::save_payload(std::vector<std::uint8_t>& payload) {
-  const std::string text = program_to_json(engine_->shared.mailbox().read_blocking().program);
-  payload.assign(text.begin(), text.end());
-  return payload.empty() ? kInvalidArgument : kResultOk;
+  payload = state_document(engine_->shared.mailbox().read_blocking().program);
+  return payload.empty() ? kResultFalse : kResultOk;
 }
 
 std::string PluginComponent::parameter_text(std::uint16_t id, double normalized) {
@@ -171,18 +203,58 @@ bool PluginComponent::write_parameter(std::uint16_t id, float value) {
   return true;
 }
 
+tresult PluginComponent::setBusArrangements(SpeakerArrangement* inputs, int32 num_ins,
+                                            SpeakerArrangement* outputs, int32 num_outs) noexcept {
+  if (inputs == nullptr || outputs == nullptr || num_ins != 1 || num_outs != 1) return kResultFalse;
+  if (outputs[0] != kStereo) return kResultFalse;
+  return ComponentBase::setBusArrangements(inputs, num_ins, outputs, num_outs);
+}
+
+tresult PluginComponent::getParamStringByValue(ParamID id, ParamValue value, TChar* text) noexcept {
+  if (!std::isfinite(value)) return kInvalidArgument;
+  return ComponentBase::getParamStringByValue(id, value, text);
+}
+
+tresult PluginComponent::getParamValueByString(ParamID id, TChar* text,
+                                               ParamValue* value) noexcept {
+  if (!is_host_parameter(id) || text == nullptr || value == nullptr) return kInvalidArgument;
+  return contain_failure(kResultFalse, [&] {
+    const auto decoded = string128_to_utf8_strict(text);
+    if (!decoded) return kResultFalse;
+    const auto parsed = parse_parameter_text(std::uint16_t(id), *decoded);
+    if (!parsed) return kResultFalse;
+    *value = *parsed;
+    return kResultOk;
+  });
+}
+
+tresult PluginComponent::setParamNormalized(ParamID id, ParamValue value) noexcept {
+  if (!std::isfinite(value)) return kInvalidArgument;
+  return ComponentBase::setParamNormalized(id, value);
+}
+
+ParamValue PluginComponent::normalizedParamToPlain(ParamID id, ParamValue value) noexcept {
+  return is_host_parameter(id) ? ComponentBase::normalizedParamToPlain(id, value) : 0.0;
+}
+
+ParamValue PluginComponent::plainParamToNormalized(ParamID id, ParamValue plain) noexcept {
+  return is_host_parameter(id) ? ComponentBase::plainParamToNormalized(id, plain) : 0.0;
+}
+
 int32 PluginComponent::getUnitCount() noexcept {
   return kUnitCount;
 }
 
 tresult PluginComponent::getUnitInfo(int32 index, UnitInfo* info) noexcept {
   if (index < 0 || index >= kUnitCount || info == nullptr) return kInvalidArgument;
-  const Unit& unit = kUnits[index];
-  info->id = index;
-  info->parentUnitId = unit.parent;
-  copy_to_string128(unit.name, info->name);
-  info->programListId = unit.list;
-  return kResultOk;
+  return contain_failure(kResultFalse, [&] {
+    const Unit& unit = kUnits[index];
+    info->id = index;
+    info->parentUnitId = unit.parent;
+    copy_to_string128(unit.name, info->name);
+    info->programListId = unit.list;
+    return kResultOk;
+  });
 }
 
 tresult PluginComponent::selectUnit(UnitID id) noexcept {
@@ -193,29 +265,34 @@ tresult PluginComponent::selectUnit(UnitID id) noexcept {
 
 tresult PluginComponent::getProgramListInfo(int32 index, ProgramListInfo* info) noexcept {
   if (index != 0 || info == nullptr) return kInvalidArgument;
-  info->id = 0;
-  copy_to_string128("Nattle", info->name);
-  info->programCount = int32(fx::mixbus::kFactoryCount);
-  return kResultOk;
+  return contain_failure(kResultFalse, [&] {
+    info->id = 0;
+    copy_to_string128("Nattle", info->name);
+    info->programCount = int32(fx::mixbus::kFactoryCount);
+    return kResultOk;
+  });
 }
 
 tresult PluginComponent::getProgramName(ProgramListID list, int32 program, TChar* name) noexcept {
   if (!known_program(list, program) || name == nullptr) return kInvalidArgument;
-  copy_to_string128(fx::mixbus::factory_recipes()[std::size_t(program)].name, name);
-  return kResultOk;
+  return contain_failure(kResultFalse, [&] {
+    copy_to_string128(fx::mixbus::factory_recipes()[std::size_t(program)].name, name);
+    return kResultOk;
+  });
 }
 
 tresult PluginComponent::getProgramInfo(ProgramListID list, int32 program, CString attribute,
                                         TChar* value) noexcept {
   if (list != 0 || attribute == nullptr || value == nullptr) return kInvalidArgument;
   if (!known_program(list, program)) return kInvalidArgument;
+  // By length and bytes: a longer id that begins with a known one is unknown.
   const std::string_view id(attribute);
-  if (id == "Category") {
-    copy_to_string128(kGenres[program / 6], value);
-    return kResultOk;
-  }
-  if (id != "OrvathActivePreset" || program != 0) return kResultFalse;
   return contain_failure(kResultFalse, [&] {
+    if (id == "Category") {
+      copy_to_string128(kGenres[program / 6], value);
+      return kResultOk;
+    }
+    if (id != "OrvathActivePreset" || program != 0) return kResultFalse;
     const auto match = engine_->shared.mailbox().read_blocking().program.matching_factory_preset();
     copy_to_string128(match ? std::to_string(*match) : std::string("-1"), value);
     return kResultOk;
@@ -233,8 +310,8 @@ tresult PluginComponent::getProgramData(ProgramListID list, int32 program,
   return contain_failure(kResultFalse, [&] {
     Program sound = initial_program();
     sound.apply_to_selected(*Scene::from_factory(std::uint64_t(program)));
-    const std::string text = program_to_json(sound);
-    const std::vector<std::uint8_t> payload(text.begin(), text.end());
+    const std::vector<std::uint8_t> payload = state_document(sound);
+    if (payload.empty()) return kResultFalse;
     return write_state_payload(data, payload, kMaxStateBytes);
   });
 }
@@ -244,8 +321,11 @@ tresult create_component(const char* iid, void** obj) noexcept {
 }
 
 IPluginFactory* create_plugin_factory() noexcept {
-  return create_single_class_factory(
+  IPluginFactory* factory = create_single_class_factory(
       kClassRecord, [](FIDString iid, void** obj) noexcept { return create_component(iid, obj); });
+  // A host is never handed a null factory: without memory for one the process ends.
+  if (factory == nullptr) broken_invariant("out of memory for the plug-in factory");
+  return factory;
 }
 
 }  // namespace nattle::plugin

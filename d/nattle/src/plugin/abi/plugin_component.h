@@ -70,6 +70,32 @@ class PluginComponent final
   vst3::abi::IPlugView* createView(vst3::abi::FIDString) noexcept { return nullptr; }
   vst3::abi::uint32 getProcessContextRequirements() noexcept { return 0; }
 
+  // Activation takes the current program into the engine under its lock (waiting for
+  // it); a broken lock answers kResultFalse and leaves the component inactive.
+  vst3::abi::tresult setActive(vst3::abi::TBool state) noexcept;
+
+  // One input and one output, both given: the output stereo, the input mono or stereo.
+  vst3::abi::tresult setBusArrangements(vst3::abi::SpeakerArrangement* inputs,
+                                        vst3::abi::int32 num_ins,
+                                        vst3::abi::SpeakerArrangement* outputs,
+                                        vst3::abi::int32 num_outs) noexcept;
+
+  // ----- IEditController: the table's methods with the mix bus's argument rules -----
+  // A value that is not finite is not an argument.
+  vst3::abi::tresult getParamStringByValue(vst3::abi::ParamID id, vst3::abi::ParamValue value,
+                                           vst3::abi::TChar* text) noexcept;
+  // A text without its terminator in 128 units, or with an unpaired surrogate, is a
+  // text the parser refuses (kResultFalse), like any other text it cannot read.
+  vst3::abi::tresult getParamValueByString(vst3::abi::ParamID id, vst3::abi::TChar* text,
+                                           vst3::abi::ParamValue* value) noexcept;
+  vst3::abi::tresult setParamNormalized(vst3::abi::ParamID id,
+                                        vst3::abi::ParamValue value) noexcept;
+  // 0.0 for an id outside the table.
+  vst3::abi::ParamValue normalizedParamToPlain(vst3::abi::ParamID id,
+                                               vst3::abi::ParamValue value) noexcept;
+  vst3::abi::ParamValue plainParamToNormalized(vst3::abi::ParamID id,
+                                               vst3::abi::ParamValue plain) noexcept;
+
   // ----- IUnitInfo: the root and one unit per section; the factory sounds as one
   // program list -----
   vst3::abi::int32 getUnitCount() noexcept;
@@ -121,7 +147,7 @@ class PluginComponent final
 // createInstance's road for the class id. [ui thread]
 vst3::abi::tresult create_component(const char* iid, void** obj) noexcept;
 
-// A new factory with one reference, or null. [any thread]
+// A new factory with one reference, never null. [any thread]
 vst3::abi::IPluginFactory* create_plugin_factory() noexcept;
 
 }  // namespace nattle::plugin

@@ -48,6 +48,22 @@ struct ComponentCase {
   // a poisoned engine answers its fallbacks for them.
   std::vector<std::pair<vst3::abi::ParamID, vst3::abi::ParamValue>> state_parameters;
 
+  // Choices a shell may make differently; the defaults are the plain component's.
+  // A seventh face, IProgramListData, at 5 (the requirements then at 6), and one
+  // program list of `program_count` programs held by the root unit.
+  bool program_data = false;
+  vst3::abi::int32 program_count = 0;
+  std::string audio_in_mono;        // the input's name while mono (empty: audio_in)
+  bool input_bus_required = false;  // setBusArrangements without an input is refused
+  vst3::abi::int32 max_block_frames = 8192;
+  vst3::abi::uint32 latency = 0;      // getLatencySamples
+  vst3::abi::uint32 tail_at_48k = 0;  // getTailSamples at the start-up rate
+  // false: getControllerClassId answers kResultFalse over the 16 bytes of class_id.
+  bool names_controller_class = true;
+  // false: the parameters and the saved state live outside the engine's lock, so a
+  // poisoned engine leaves them readable.
+  bool parameters_under_engine_lock = true;
+
   // Probes of the object behind the faces; with_probes fills them.
   std::function<std::uint64_t(vst3::abi::IComponent*)> max_block;
   std::function<bool(vst3::abi::IComponent*)> active;

@@ -106,6 +106,50 @@ TEST_F(ViewFixture, SizesFollowTheScaleAndTheConstraint) {
   plugin_testing::expect_sizes_follow_the_scale(view, kSizes);
 }
 
+TEST_F(ViewFixture, HostSizesRoundToPointsAndStayWithinTheBounds) {
+  auto* scale = ostrel::PluginView::from_face<0>(view)->face_as<IPlugViewContentScaleSupport, 1>();
+  struct Case {
+    float scale;
+    ViewRect asked;
+    tresult answer;
+    int width, height;  // getSize afterwards
+  };
+  const Case cases[] = {
+      {2.0f, {0, 0, 1999, 1001}, kResultOk, 2000, 1002},         // 999.5 x 500.5 points
+      {1.0f, {0, 0, 8192, 2048}, kResultOk, 8192, 2048},         // 16,777,216 pixels
+      {1.0f, {0, 0, 8192, 2049}, kInvalidArgument, 8192, 2048},  // one row too many
+      {1.0f, {0, 0, 8193, 100}, kInvalidArgument, 8192, 2048},   // a side too long
+      {1.0f, {0, 0, 5000, 4000}, kInvalidArgument, 8192, 2048},  // too many pixels
+      {1.0f, {0, 0, 100, 8193}, kInvalidArgument, 8192, 2048},
+      {1.0f, {-5000, 0, 3192, 100}, kResultOk, 8192, 100},  // sides, not corners
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(scale->setContentScaleFactor(c.scale), kResultOk);
+    ViewRect asked = c.asked;
+    EXPECT_EQ(view->onSize(&asked), c.answer) << asked.right << " x " << asked.bottom;
+    EXPECT_EQ(plugin_testing::view_size(view), std::make_pair(c.width, c.height))
+        << c.asked.right << " x " << c.asked.bottom;
+  }
+  ASSERT_EQ(scale->setContentScaleFactor(1.0f), kResultOk);
+  ViewRect small{0, 0, 100, 100};
+  ASSERT_EQ(view->checkSizeConstraint(&small), kResultOk);
+  EXPECT_EQ(small.right, 900);
+  EXPECT_EQ(small.bottom, 600);
+}
+
+TEST_F(ViewFixture, AFrameTakenAwayLeavesNoTimer) {
+  auto* frame = new testing_support::FakeFrame(true);
+  ASSERT_EQ(view->setFrame(frame->frame()), kResultOk);
+  testing_support::FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  EXPECT_EQ(frame->timers.size(), 1u);
+  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+  EXPECT_TRUE(frame->timers.empty());
+  ASSERT_EQ(view->removed(), kResultOk);
+  frame->release();
+}
+
 TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
   plugin_testing::expect_platform_types_and_refused_attaches(
       view, kSizes, [&] { return bridge->frame_surface_mode(); });

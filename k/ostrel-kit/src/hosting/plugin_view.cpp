@@ -229,6 +229,10 @@ tresult PluginView::onSize(ViewRect* rect) noexcept {
   if (rect == nullptr) return kInvalidArgument;
   const std::uint32_t width = side(rect->left, rect->right);
   const std::uint32_t height = side(rect->top, rect->bottom);
+  if (sizes_.max_side != 0 && (width > sizes_.max_side || height > sizes_.max_side))
+    return kInvalidArgument;
+  if (sizes_.max_pixels != 0 && std::uint64_t{width} * height > sizes_.max_pixels)
+    return kInvalidArgument;
   return contain_failure(kResultFalse, [&] {
     const float scale = clamped_scale();
     (void)geometry_lock_.with_lock([&] {

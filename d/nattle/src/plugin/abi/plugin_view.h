@@ -1,9 +1,9 @@
 #pragma once
 // The mix-bus editor's view: the kit's plug-in view at 1080 x 680 points (at least
-// 900 x 600) over an editor bridge of its own, its editor made by the registered
-// editor constructor, its editor thread "nattle-editor-{n}". createView answers null
-// while no constructor is registered; the module registers one when a host first asks
-// for the factory.
+// 900 x 600; a host size of at most 8192 pixels a side and 16,777,216 in all) over an editor bridge
+// of its own, its editor made by the registered editor constructor, its editor thread
+// "nattle-editor-{n}". createView answers null while no constructor is registered; the module
+// registers one when a host first asks for the factory.
 //
 // [ui thread]
 
@@ -15,7 +15,7 @@
 
 namespace nattle::plugin {
 
-inline constexpr ostrel::PluginViewSizes kViewSizes{1080, 680, 900, 600};
+inline constexpr ostrel::PluginViewSizes kViewSizes{1080, 680, 900, 600, 8192, 8192u * 2048u};
 
 // Makes a new attachment's editor; null: the attach fails.
 using EditorMaker =

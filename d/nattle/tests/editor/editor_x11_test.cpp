@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/abi/editor_constructor.h"
 #include "plugin/abi/plugin_view.h"
+#include "shell/editor/frame_editor.h"
 #include "testing/plugin/editor_window.h"
 
 namespace nattle::plugin {
@@ -15,7 +15,7 @@ TEST(NattleEditorX11, TheChildShowsTheLastFrameAndRemovedTakesEverythingDown) {
   auto bridge = std::make_shared<EditorBridge>(std::make_shared<LockedEngine>(),
                                                std::make_shared<vst3::abi::ComponentHandlerSlot>());
   plugin_testing::expect_editor_in_x11_window({
-      .make_view = [&] { return create_plugin_view(bridge, &make_editor); },
+      .make_view = [&] { return create_plugin_view(bridge, &editor::make_runner_app); },
       .child_window = [](auto* v) { return ostrel::PluginView::from_face<0>(v)->child_window(); },
       .child_frame = [](auto* v) { return ostrel::PluginView::from_face<0>(v)->child_frame(); },
       .frame_surface_mode = [&] { return bridge->frame_surface_mode(); },

@@ -11,6 +11,7 @@
 #include "ostrel/hosting/frame_surface.h"
 #include "ostrel/state/host_bridge.h"
 #include "shell/editor/frame_editor.h"
+#include "testing/plug_view_fakes.h"
 #include "ui/context.h"
 
 namespace nattle::editor {
@@ -88,34 +89,8 @@ TEST(NattleSurfaceRecords, TranslateAsTheEditorReadsThem) {
   }
 }
 
-// A program that notes what the editor's host asks of it. [the loop's thread]
-struct NotingSurface {
-  std::vector<std::uint32_t> waits;
-  std::vector<std::uint32_t> cursors;
-  int presents = 0;
-  FrameSurfaceDescriptor descriptor() {
-    return {kFrameSurfaceVersion,
-            sizeof(FrameSurfaceDescriptor),
-            this,
-            &present,
-            &poll,
-            &wait,
-            &cursor};
-  }
-  static NotingSurface& of(void* c) { return *static_cast<NotingSurface*>(c); }
-  static void present(void* c, const std::uint8_t*, std::uint32_t, std::uint32_t) {
-    ++of(c).presents;
-  }
-  static std::uint32_t poll(void*, EditorInputEvent*, std::uint32_t) { return 0; }
-  static std::uint8_t wait(void* c, std::uint32_t ms) {
-    of(c).waits.push_back(ms);
-    return 0;
-  }
-  static void cursor(void* c, std::uint32_t code) { of(c).cursors.push_back(code); }
-};
-
 TEST(NattleSurfaceRecords, WaitsCursorsAndPresentsAsTheProgramTakesThem) {
-  NotingSurface surface;
+  testing_support::FakeSurface surface;
   auto host = ostrel::make_surface_host(surface.descriptor(), kSurfaceInputRules);
   using std::chrono::nanoseconds;
   for (const nanoseconds wait :
@@ -130,10 +105,10 @@ TEST(NattleSurfaceRecords, WaitsCursorsAndPresentsAsTheProgramTakesThem) {
 
   const std::vector<std::uint32_t> short_frame(99, 0xFF202020u);
   host->present(short_frame, 10, 10);
-  EXPECT_EQ(surface.presents, 0) << "99 pixels are no 10 x 10 frame";
+  EXPECT_EQ(surface.presents, 0u) << "99 pixels are no 10 x 10 frame";
   const std::vector<std::uint32_t> whole(100, 0xFF202020u);
   host->present(whole, 10, 10);
-  EXPECT_EQ(surface.presents, 1);
+  EXPECT_EQ(surface.presents, 1u);
 }
 
 }  // namespace

@@ -6,13 +6,13 @@ namespace nattle::plugin {
 
 EditorBridge::EditorBridge(std::shared_ptr<LockedEngine> engine,
                            std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot)
-    : engine_(std::move(engine)),
-      edits_(std::move(handler_slot),
-             {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropOldest, false,
-              kEditInitialRoom}) {}
+    : EditorEditRoad(
+          std::move(handler_slot),
+          {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropOldest, false, kEditInitialRoom}),
+      engine_(std::move(engine)) {}
 
 std::uint64_t EditorBridge::revision() const noexcept {
-  return engine_->shared.mailbox().version() + edits_.attach_count();
+  return engine_->shared.mailbox().version() + attach_count();
 }
 
 Program EditorBridge::program() const noexcept {

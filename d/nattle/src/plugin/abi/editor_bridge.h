@@ -19,7 +19,8 @@
 
 namespace nattle::plugin {
 
-class EditorBridge final {
+// The road's attach, detach and gesture calls are the bridge's own.
+class EditorBridge final : public vst3::abi::EditorEditRoad {
  public:
   static constexpr std::size_t kEditCapacity = 4096;
   static constexpr std::size_t kEditInitialRoom = 64;
@@ -32,23 +33,12 @@ class EditorBridge final {
   // The published program. [editor thread]
   Program program() const noexcept;
 
-  void begin_edit(std::uint32_t id) { edits_.begin_edit(id); }
-  void perform_edit(std::uint32_t id, float value) { edits_.perform_edit(id, value); }
-  void end_edit(std::uint32_t id) { edits_.end_edit(id); }
-
   // Every queued gesture in order; without a handler the rest is dropped. [ui thread]
-  void flush_edits() { edits_.flush(); }
-  // A view attached (the revision moves); on a frame surface gestures wait for flushes.
-  // [ui thread]
-  void attached(bool frame_surface) noexcept { edits_.attached(frame_surface); }
-  // After the view's final flush: gestures are delivered at once again. [ui thread]
-  void detached() noexcept { edits_.detached(); }
-  bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
-  std::vector<vst3::abi::HostEdit> queued_edits() const { return edits_.queued(); }
+  void flush_edits() { flush(); }
+  std::vector<vst3::abi::HostEdit> queued_edits() const { return queued(); }
 
  private:
   std::shared_ptr<LockedEngine> engine_;
-  vst3::abi::EditorEditRoad edits_;
 };
 
 }  // namespace nattle::plugin

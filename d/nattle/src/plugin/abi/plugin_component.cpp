@@ -10,8 +10,8 @@
 #include "nattle/model/program_json.h"
 #include "plugin/abi/audio.h"
 #include "plugin/abi/automation.h"
-#include "plugin/abi/editor_constructor.h"
 #include "plugin/abi/plugin_view.h"
+#include "shell/editor/frame_editor.h"
 #include "vst3/abi/block_road.h"
 #include "vst3/abi/state_stream.h"
 #include "vst3/abi/text.h"
@@ -254,7 +254,7 @@ tresult create_component(const char* iid, void** obj) noexcept {
 }
 
 IPluginFactory* create_plugin_factory() noexcept {
-  install_editor_constructor(&make_editor);
+  editor_constructor().install(&editor::make_runner_app);
   return create_single_class_factory(
       kClassRecord, [](FIDString iid, void** obj) noexcept { return create_component(iid, obj); });
 }

@@ -1,15 +1,19 @@
 #include "plugin/abi/plugin_view.h"
 
 #include "ostrel/hosting/bridge_view.h"
-#include "plugin/abi/editor_constructor.h"
 #include "shell/editor/frame_editor.h"
 
 namespace nattle::plugin {
 
+ostrel::EditorConstructorCell<EditorConstructor>& editor_constructor() noexcept {
+  static ostrel::EditorConstructorCell<EditorConstructor> cell;
+  return cell;
+}
+
 vst3::abi::IPlugView* create_plugin_view(
     std::shared_ptr<LockedEngine> engine,
     std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot) {
-  const EditorConstructor construct = editor_constructor();
+  const EditorConstructor construct = editor_constructor().get();
   if (construct == nullptr) return nullptr;
   return create_plugin_view(
       std::make_shared<EditorBridge>(std::move(engine), std::move(handler_slot)), construct);

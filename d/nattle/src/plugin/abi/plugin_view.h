@@ -10,12 +10,19 @@
 #include <functional>
 #include <memory>
 
+#include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/hosting/plugin_view.h"
 #include "plugin/abi/editor_bridge.h"
 
 namespace nattle::plugin {
 
 inline constexpr ostrel::PluginViewSizes kViewSizes{1080, 680, 900, 600, 8192, 8192u * 2048u};
+
+using EditorConstructor =
+    std::unique_ptr<ostrel::FrameSurfaceApp> (*)(std::shared_ptr<EditorBridge> bridge);
+// The process-wide editor constructor: filled when a host first asks for the factory,
+// never cleared. [any thread]
+ostrel::EditorConstructorCell<EditorConstructor>& editor_constructor() noexcept;
 
 // Makes a new attachment's editor; null: the attach fails.
 using EditorMaker =

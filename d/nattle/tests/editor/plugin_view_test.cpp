@@ -137,6 +137,26 @@ TEST_F(ViewFixture, HostSizesRoundToPointsAndStayWithinTheBounds) {
   EXPECT_EQ(small.bottom, 600);
 }
 
+TEST_F(ViewFixture, WithoutARunLoopGesturesWaitForAViewCall) {
+  plugin_fakes::CountingHandler* handler = install_handler();
+  make(true);
+  auto* first = new testing_support::FakeFrame(false);  // no IRunLoop: no timer
+  ASSERT_EQ(view->setFrame(first->frame()), kResultOk);
+  testing_support::FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  ASSERT_TRUE(plugin_testing::eventually([&] { return bridge->queued_edits().size() == 3; }));
+  EXPECT_TRUE(first->timers.empty());
+  EXPECT_TRUE(handler->edits.empty());
+  auto* second = new testing_support::FakeFrame(false);
+  ASSERT_EQ(view->setFrame(second->frame()), kResultOk);
+  EXPECT_EQ(handler->edits.size(), 3u) << "a new frame delivers what waited";
+  ASSERT_EQ(view->removed(), kResultOk);
+  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+  first->release();
+  second->release();
+}
+
 TEST_F(ViewFixture, AFrameTakenAwayLeavesNoTimer) {
   auto* frame = new testing_support::FakeFrame(true);
   ASSERT_EQ(view->setFrame(frame->frame()), kResultOk);

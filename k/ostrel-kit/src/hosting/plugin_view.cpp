@@ -265,6 +265,8 @@ tresult PluginView::setFrame(IPlugFrame* frame) noexcept {
       return kResultFalse;
     previous.reset();
     if (link_->frame_surface_mode()) start_run_loop_timer();
+    // A host that swaps frames may never tick the old timer again.
+    link_->flush_edits();
     return kResultOk;
   });
 }

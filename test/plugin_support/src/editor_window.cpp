@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -112,7 +113,12 @@ void expect_editor_in_x11_window(const X11EditorCase& c) {
   x11core::init_xlib_threads();
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
-  const ::Window parent = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1000, 700, 0, 0, 0);
+  // The parent holds the whole child: a child window is clipped to its parent, and
+  // XGetImage reads the clipped part as the parent's background.
+  const auto parent_width = static_cast<unsigned>(std::max(1000, c.width));
+  const auto parent_height = static_cast<unsigned>(std::max(700, c.height));
+  const ::Window parent =
+      XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, parent_width, parent_height, 0, 0, 0);
   XMapWindow(x, parent);
   XSync(x, False);
 

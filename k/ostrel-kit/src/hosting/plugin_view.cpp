@@ -229,6 +229,10 @@ tresult PluginView::onSize(ViewRect* rect) noexcept {
   if (rect == nullptr) return kInvalidArgument;
   const std::uint32_t width = side(rect->left, rect->right);
   const std::uint32_t height = side(rect->top, rect->bottom);
+  if (sizes_.max_side != 0 && (width > sizes_.max_side || height > sizes_.max_side))
+    return kInvalidArgument;
+  if (sizes_.max_pixels != 0 && std::uint64_t{width} * height > sizes_.max_pixels)
+    return kInvalidArgument;
   return contain_failure(kResultFalse, [&] {
     const float scale = clamped_scale();
     (void)geometry_lock_.with_lock([&] {
@@ -261,6 +265,8 @@ tresult PluginView::setFrame(IPlugFrame* frame) noexcept {
       return kResultFalse;
     previous.reset();
     if (link_->frame_surface_mode()) start_run_loop_timer();
+    // A host that swaps frames may never tick the old timer again.
+    link_->flush_edits();
     return kResultOk;
   });
 }

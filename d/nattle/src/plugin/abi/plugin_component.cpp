@@ -12,6 +12,8 @@
 #include "nattle/model/program_json.h"
 #include "plugin/abi/audio.h"
 #include "plugin/abi/automation.h"
+#include "plugin/abi/plugin_view.h"
+#include "shell/editor/frame_editor.h"
 #include "vst3/abi/block_road.h"
 #include "vst3/abi/state_stream.h"
 #include "vst3/abi/text.h"
@@ -316,11 +318,20 @@ tresult PluginComponent::getProgramData(ProgramListID list, int32 program,
   });
 }
 
+IPlugView* PluginComponent::createView(FIDString) noexcept {
+  try {
+    return create_plugin_view(engine_, handler_slot());
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 tresult create_component(const char* iid, void** obj) noexcept {
   return PluginComponent::create(iid, obj);
 }
 
 IPluginFactory* create_plugin_factory() noexcept {
+  editor_constructor().install(&editor::make_runner_app);
   IPluginFactory* factory = create_single_class_factory(
       kClassRecord, [](FIDString iid, void** obj) noexcept { return create_component(iid, obj); });
   // A host is never handed a null factory: without memory for one the process ends.

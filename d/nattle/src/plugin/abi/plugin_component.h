@@ -66,8 +66,9 @@ class PluginComponent final
   vst3::abi::uint32 getTailSamples() noexcept {
     return rate_.load(std::memory_order_relaxed) / 2 + fx::mixbus::kChainLatency;
   }
-  // No editor view yet.
-  vst3::abi::IPlugView* createView(vst3::abi::FIDString) noexcept { return nullptr; }
+  // A new editor view of its own, whatever the name; null while no editor constructor
+  // is registered or when the view cannot be made.
+  vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
   vst3::abi::uint32 getProcessContextRequirements() noexcept { return 0; }
 
   // Activation takes the current program into the engine under its lock (waiting for

@@ -28,12 +28,16 @@ namespace ostrel {
 inline constexpr std::uint64_t kEditTimerMs = 16;
 
 // Logical points: the size of a fresh view and the least a host may make it (times the
-// content scale in physical pixels).
+// content scale in physical pixels). A product may also bound the physical size onSize
+// takes: its longest side and its pixel count (0: no bound); a larger size is refused
+// and leaves the logical size.
 struct PluginViewSizes {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t min_width = 0;
   std::uint32_t min_height = 0;
+  std::uint32_t max_side = 0;
+  std::uint64_t max_pixels = 0;
 };
 
 // What the view asks of the product. [ui thread]

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/language.h"
+#include "grumbolt/service/plugin/plugin_processor.h"
 #include "ostrel/theme/theme.h"
 #include "state/editor/status_line.h"
 #include "views/shell/catalog.h"
@@ -43,6 +44,10 @@ struct EditorSnapshot {
   bool has_linked_file = false;
 };
 
+// The engine's snapshot as one frame shows it; a busy text is the running job's label,
+// the playback position and the timeline end become the playhead and the content end.
+EditorSnapshot build_editor_snapshot(const EngineSnapshot& engine);
+
 // The editor's handle on the processor.
 class EditorBridge {
  public:
@@ -54,6 +59,13 @@ class EditorBridge {
   // is poisoned. [ui thread]
   virtual EditorSnapshot snapshot() = 0;
   virtual std::string_view host_label() const { return "VST3"; }
+  // Hands one command to the engine under its lock; lost when the lock is poisoned.
+  // [ui thread]
+  virtual void post(EngineCommand command) { (void)command; }
+  // A host parameter gesture, queued for the host's handler. [ui thread]
+  virtual void begin_edit(std::uint16_t id) { (void)id; }
+  virtual void perform_edit(std::uint16_t id, float value) { (void)id, (void)value; }
+  virtual void end_edit(std::uint16_t id) { (void)id; }
 };
 
 inline constexpr float kMinZoom = 1.0f;

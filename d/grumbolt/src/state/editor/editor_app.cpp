@@ -1,0 +1,62 @@
+// The bass editor's frame cycle.
+
+#include "state/editor/editor_app.h"
+
+#include <utility>
+
+#include "ostrel/fonts/fonts.h"
+#include "ostrel/i18n/window.h"
+#include "ostrel/state/host_bridge.h"
+#include "ostrel/theme/theme.h"
+#include "state/editor/stub_root.h"
+
+namespace grumbolt {
+
+namespace {
+// The host parameter a capture gesture moves.
+constexpr std::uint16_t kCaptureParameter = static_cast<std::uint16_t>(BassParameter::Capture);
+}  // namespace
+
+EditorApp::EditorApp(std::shared_ptr<EditorBridge> bridge, const EditorPreferences& preferences)
+    : bridge_(bridge), state_(std::move(bridge), preferences) {}
+
+void EditorApp::begin_frame(ui::Context& ctx) {
+  if (!fonts_installed_) {
+    ostrel::register_fonts(ctx);
+    fonts_installed_ = true;
+  }
+  const std::uint32_t host_language = ostrel::host_language(ctx);
+  std::optional<std::uint32_t> language;
+  if (host_language != base::Language::kNoneByte) language = host_language;
+  // Gestures on the timeline come with its views; none can be in progress yet.
+  frame_ = state_.begin_frame(ostrel::active_language(ctx), language,
+                              ostrel::host_dark_reading(ctx), false);
+  ostrel::Theme::from_settings(ctx, frame_->theme).install(ctx, false);
+}
+
+void EditorApp::update(ui::Ui& ui) {
+  if (!frame_) begin_frame(ui.ctx());
+  show_stub_root(ui, *frame_);
+  // Commands run after the drawing, in the order the views pushed them.
+  std::vector<EditorCommand> pushed = std::exchange(pushed_, {});
+  for (const EditorCommand& command : pushed) apply_command(command);
+}
+
+void EditorApp::apply_command(const EditorCommand& command) {
+  std::visit(
+      [&](const StartCapture&) {
+        // The host records the capture switch as a parameter change before the engine arms.
+        bridge_->begin_edit(kCaptureParameter);
+        bridge_->perform_edit(kCaptureParameter, 1.0f);
+        bridge_->end_edit(kCaptureParameter);
+        bridge_->post(command::ArmCapture{});
+      },
+      command);
+}
+
+std::unique_ptr<EditorApp> create_editor_app(std::shared_ptr<EditorBridge> bridge) {
+  if (bridge == nullptr) return nullptr;
+  return std::make_unique<EditorApp>(std::move(bridge), editor_preferences(load_editor_settings()));
+}
+
+}  // namespace grumbolt

@@ -1,0 +1,54 @@
+#pragma once
+// The bass editor as a host runs it: one EditorState and the frame cycle around it.
+// Before each frame it reads the host's language and dark hints from the toolkit
+// context, takes the frame's snapshot and hands the theme to the kit; the frame draws
+// the root and then carries out the commands the root pushed, in push order.
+//
+// [ui thread] Everything runs on the thread that runs the editor.
+
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "state/editor/editor_state.h"
+#include "ui/context.h"
+#include "ui/ui.h"
+
+namespace grumbolt {
+
+// What the editor's views ask for; carried out after the frame's drawing.
+struct StartCapture {};
+using EditorCommand = std::variant<StartCapture>;
+
+class EditorApp {
+ public:
+  EditorApp(std::shared_ptr<EditorBridge> bridge, const EditorPreferences& preferences);
+
+  // Fonts on the first call, then the host's hints and this frame's snapshot.
+  void begin_frame(ui::Context& ctx);
+  // Draws the root and applies its commands in push order.
+  void update(ui::Ui& ui);
+  bool needs_repaint() const { return state_.needs_repaint(); }
+
+  // Queues a command for the end of the current frame (the views push them while
+  // drawing). [ui thread]
+  void push(EditorCommand command) { pushed_.push_back(std::move(command)); }
+  // Carries out one command: editor state, host gestures or an engine command.
+  void apply_command(const EditorCommand& command);
+
+  EditorState& state() noexcept { return state_; }
+  const std::optional<EditorState::Frame>& frame() const noexcept { return frame_; }
+
+ private:
+  std::shared_ptr<EditorBridge> bridge_;
+  EditorState state_;
+  std::optional<EditorState::Frame> frame_;
+  std::vector<EditorCommand> pushed_;
+  bool fonts_installed_ = false;
+};
+
+// The editor over `bridge`, seeded from the stored preferences (settings.json).
+std::unique_ptr<EditorApp> create_editor_app(std::shared_ptr<EditorBridge> bridge);
+
+}  // namespace grumbolt

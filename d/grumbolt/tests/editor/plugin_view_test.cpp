@@ -147,7 +147,7 @@ TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
   auto* handler = new plugin_fakes::CountingHandler;
   slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());
   view->release();
-  make({StartCapture{}});
+  make({edit::StartCapture{}});
   using Kind = HostEdit::Kind;
   plugin_testing::expect_gestures_wait_for_the_timer(
       view,

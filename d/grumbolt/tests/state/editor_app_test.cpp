@@ -12,30 +12,17 @@
 
 #include "plugin/abi/view_bridge.h"
 #include "plugin/grumbolt_component_case.h"
+#include "state/recording_bridge.h"
 
 namespace grumbolt {
 namespace {
 
-// Records, in one list, the host gestures and the engine commands it is handed.
-class RecordingBridge final : public EditorBridge {
- public:
-  std::vector<std::string> log;
-  std::uint64_t change_counter() const override { return 1; }
-  EditorSnapshot snapshot() override { return {}; }
-  void post(EngineCommand command) override {
-    log.push_back("command " + std::to_string(command.index()));
-  }
-  void begin_edit(std::uint16_t id) override { log.push_back("begin " + std::to_string(id)); }
-  void perform_edit(std::uint16_t id, float v) override {
-    log.push_back("perform " + std::to_string(id) + " " + std::to_string(v));
-  }
-  void end_edit(std::uint16_t id) override { log.push_back("end " + std::to_string(id)); }
-};
+using testing::RecordingBridge;
 
 TEST(EditorApp, StartCaptureMovesTheCaptureParameterThenArms) {
   auto bridge = std::make_shared<RecordingBridge>();
   EditorApp app(bridge, editor_preferences(std::nullopt));
-  app.apply_command(StartCapture{});
+  app.apply_command(edit::StartCapture{});
   const std::size_t arm = EngineCommand(command::ArmCapture{}).index();
   EXPECT_EQ(bridge->log, (std::vector<std::string>{"begin 1", "perform 1 1.000000", "end 1",
                                                    "command " + std::to_string(arm)}));

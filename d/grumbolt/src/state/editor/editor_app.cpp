@@ -12,11 +12,6 @@
 
 namespace grumbolt {
 
-namespace {
-// The host parameter a capture gesture moves.
-constexpr std::uint16_t kCaptureParameter = static_cast<std::uint16_t>(BassParameter::Capture);
-}  // namespace
-
 EditorApp::EditorApp(std::shared_ptr<EditorBridge> bridge, const EditorPreferences& preferences)
     : bridge_(bridge), state_(std::move(bridge), preferences) {}
 
@@ -43,15 +38,8 @@ void EditorApp::update(ui::Ui& ui) {
 }
 
 void EditorApp::apply_command(const EditorCommand& command) {
-  std::visit(
-      [&](const StartCapture&) {
-        // The host records the capture switch as a parameter change before the engine arms.
-        bridge_->begin_edit(kCaptureParameter);
-        bridge_->perform_edit(kCaptureParameter, 1.0f);
-        bridge_->end_edit(kCaptureParameter);
-        bridge_->post(command::ArmCapture{});
-      },
-      command);
+  const EditorSnapshot none;
+  grumbolt::apply_command(command, frame_ ? frame_->snapshot : none, session_, state_, *bridge_);
 }
 
 std::unique_ptr<EditorApp> create_editor_app(std::shared_ptr<EditorBridge> bridge) {

@@ -12,14 +12,11 @@
 #include <vector>
 
 #include "state/editor/editor_state.h"
+#include "state/editor/edits.h"
 #include "ui/context.h"
 #include "ui/ui.h"
 
 namespace grumbolt {
-
-// What the editor's views ask for; carried out after the frame's drawing.
-struct StartCapture {};
-using EditorCommand = std::variant<StartCapture>;
 
 class EditorApp {
  public:
@@ -34,8 +31,9 @@ class EditorApp {
   // Queues a command for the end of the current frame (the views push them while
   // drawing). [ui thread]
   void push(EditorCommand command) { pushed_.push_back(std::move(command)); }
-  // Carries out one command: editor state, host gestures or an engine command.
+  // Carries out one command against the last frame's snapshot.
   void apply_command(const EditorCommand& command);
+  const EditSession& session() const noexcept { return session_; }
 
   EditorState& state() noexcept { return state_; }
   const std::optional<EditorState::Frame>& frame() const noexcept { return frame_; }
@@ -44,6 +42,7 @@ class EditorApp {
   std::shared_ptr<EditorBridge> bridge_;
   EditorState state_;
   std::optional<EditorState::Frame> frame_;
+  EditSession session_;
   std::vector<EditorCommand> pushed_;
   bool fonts_installed_ = false;
 };

@@ -36,6 +36,9 @@ EditorSnapshot build_editor_snapshot(const EngineSnapshot& engine) {
   s.title = engine.title;
   s.host_status = engine.status;
   s.note_count = engine.notes.size();
+  s.notes = engine.notes;
+  s.tuning = engine.tuning;
+  s.grid = engine.grid;
   s.job_label = engine.busy;
   s.progress = engine.progress;
   s.error = engine.error;

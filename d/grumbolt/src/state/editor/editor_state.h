@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/language.h"
 #include "grumbolt/service/plugin/plugin_processor.h"
@@ -29,6 +30,9 @@ struct EditorSnapshot {
   std::string title = "Grumbolt Session";
   std::string host_status = "VST3 Ready";
   std::size_t note_count = 0;
+  std::vector<EditorNote> notes;  // in note order; note_count of them when mapped
+  Tuning tuning = Tuning::Standard4;
+  BassGrid grid = BassGrid::Sixteenth;
   std::optional<std::string> job_label;  // present while a job runs
   std::optional<vst3::JobProgressSnapshot> progress;
   std::optional<std::string> error;
@@ -119,6 +123,7 @@ class EditorState {
 
   Locale language() const { return language_; }
   float zoom() const { return zoom_; }
+  bool follow_playhead() const { return follow_playhead_; }
   std::uint64_t scroll_ms() const { return scroll_ms_; }
   bool settings_loaded() const { return settings_loaded_; }
   ostrel::ThemeSettings theme_prefs() const { return theme_prefs_; }

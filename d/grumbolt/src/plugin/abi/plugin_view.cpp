@@ -2,6 +2,7 @@
 
 #include "ostrel/hosting/bridge_view.h"
 #include "ostrel/hosting/editor_plumbing.h"
+#include "ostrel/hosting/zenity_dialog.h"
 #include "shell/editor/embedded.h"
 #include "state/editor/editor_app.h"
 
@@ -21,7 +22,7 @@ EditorConstructor editor_constructor() noexcept {
 }
 
 std::unique_ptr<EditorApp> make_editor(std::shared_ptr<ViewBridge> bridge) {
-  return create_editor_app(std::move(bridge));
+  return create_editor_app(std::move(bridge), std::make_shared<ostrel::ZenityFileDialog>());
 }
 
 vst3::abi::IPlugView* create_plugin_view(

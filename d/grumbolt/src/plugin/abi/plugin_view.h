@@ -28,7 +28,8 @@ using EditorMaker = std::function<std::unique_ptr<EditorApp>(std::shared_ptr<Vie
 void install_editor_constructor(EditorConstructor make) noexcept;
 // The stored constructor, or null while the cell is empty. [any thread]
 EditorConstructor editor_constructor() noexcept;
-// The plug-in's editor over `bridge`, seeded from the stored preferences. [ui thread]
+// The plug-in's editor over `bridge`, seeded from the stored preferences; its exports
+// ask through the kit's zenity dialog. [ui thread]
 std::unique_ptr<EditorApp> make_editor(std::shared_ptr<ViewBridge> bridge);
 
 // A view over a new bridge of the component's processor and handler slot, running the

@@ -12,8 +12,18 @@
 
 namespace grumbolt {
 
-EditorApp::EditorApp(std::shared_ptr<EditorBridge> bridge, const EditorPreferences& preferences)
-    : bridge_(bridge), state_(std::move(bridge), preferences) {}
+EditorApp::EditorApp(std::shared_ptr<EditorBridge> bridge, const EditorPreferences& preferences,
+                     std::shared_ptr<ostrel::FileDialog> dialog)
+    : bridge_(bridge), state_(std::move(bridge), preferences) {
+  if (dialog) {
+    exports_ = std::make_unique<EditorExports>(std::move(dialog));
+    session_.exports = exports_.get();
+  }
+}
+
+bool EditorApp::needs_repaint() const {
+  return state_.needs_repaint() || (exports_ && exports_->open());
+}
 
 void EditorApp::begin_frame(ui::Context& ctx) {
   if (!fonts_installed_) {
@@ -27,6 +37,11 @@ void EditorApp::begin_frame(ui::Context& ctx) {
   frame_ = state_.begin_frame(ostrel::active_language(ctx), language,
                               ostrel::host_dark_reading(ctx), false);
   ostrel::Theme::from_settings(ctx, frame_->theme).install(ctx, false);
+  if (exports_) {
+    if (auto failure = exports_->poll()) session_.export_error = std::move(failure);
+  }
+  // A failed export shows in the error banner before the engine's error, until dismissed.
+  if (session_.export_error) frame_->status.error = session_.export_error;
 }
 
 void EditorApp::update(ui::Ui& ui) {
@@ -42,9 +57,11 @@ void EditorApp::apply_command(const EditorCommand& command) {
   grumbolt::apply_command(command, frame_ ? frame_->snapshot : none, session_, state_, *bridge_);
 }
 
-std::unique_ptr<EditorApp> create_editor_app(std::shared_ptr<EditorBridge> bridge) {
+std::unique_ptr<EditorApp> create_editor_app(std::shared_ptr<EditorBridge> bridge,
+                                             std::shared_ptr<ostrel::FileDialog> dialog) {
   if (bridge == nullptr) return nullptr;
-  return std::make_unique<EditorApp>(std::move(bridge), editor_preferences(load_editor_settings()));
+  return std::make_unique<EditorApp>(std::move(bridge), editor_preferences(load_editor_settings()),
+                                     std::move(dialog));
 }
 
 }  // namespace grumbolt

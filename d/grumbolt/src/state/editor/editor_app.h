@@ -20,13 +20,16 @@ namespace grumbolt {
 
 class EditorApp {
  public:
-  EditorApp(std::shared_ptr<EditorBridge> bridge, const EditorPreferences& preferences);
+  // Exports ask through `dialog`; without one they do nothing.
+  EditorApp(std::shared_ptr<EditorBridge> bridge, const EditorPreferences& preferences,
+            std::shared_ptr<ostrel::FileDialog> dialog = nullptr);
 
   // Fonts on the first call, then the host's hints and this frame's snapshot.
   void begin_frame(ui::Context& ctx);
   // Draws the root and applies its commands in push order.
   void update(ui::Ui& ui);
-  bool needs_repaint() const { return state_.needs_repaint(); }
+  // The engine changed, something moves, or an export is still open.
+  bool needs_repaint() const;
 
   // Queues a command for the end of the current frame (the views push them while
   // drawing). [ui thread]
@@ -42,12 +45,15 @@ class EditorApp {
   std::shared_ptr<EditorBridge> bridge_;
   EditorState state_;
   std::optional<EditorState::Frame> frame_;
+  std::unique_ptr<EditorExports> exports_;
   EditSession session_;
   std::vector<EditorCommand> pushed_;
   bool fonts_installed_ = false;
 };
 
-// The editor over `bridge`, seeded from the stored preferences (settings.json).
-std::unique_ptr<EditorApp> create_editor_app(std::shared_ptr<EditorBridge> bridge);
+// The editor over `bridge`, seeded from the stored preferences (settings.json); its
+// exports ask through `dialog`.
+std::unique_ptr<EditorApp> create_editor_app(std::shared_ptr<EditorBridge> bridge,
+                                             std::shared_ptr<ostrel::FileDialog> dialog);
 
 }  // namespace grumbolt

@@ -37,6 +37,8 @@ EditorSnapshot build_editor_snapshot(const EngineSnapshot& engine) {
   s.host_status = engine.status;
   s.note_count = engine.notes.size();
   s.notes = engine.notes;
+  s.chords = engine.chords;
+  s.key = engine.key;
   s.tuning = engine.tuning;
   s.grid = engine.grid;
   s.job_label = engine.busy;

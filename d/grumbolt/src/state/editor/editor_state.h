@@ -31,6 +31,8 @@ struct EditorSnapshot {
   std::string host_status = "VST3 Ready";
   std::size_t note_count = 0;
   std::vector<EditorNote> notes;  // in note order; note_count of them when mapped
+  std::vector<ChordRegion> chords;
+  std::optional<KeySignature> key;
   Tuning tuning = Tuning::Standard4;
   BassGrid grid = BassGrid::Sixteenth;
   std::optional<std::string> job_label;  // present while a job runs

@@ -304,7 +304,19 @@ struct Applier {
   void operator()(const edit::RetranscribeTrack&) {
     if (snap.has_linked_file) bridge.post(command::RetryLastInput{});
   }
-  void operator()(const edit::DismissError&) { bridge.post(command::DismissError{}); }
+  void operator()(const edit::DismissError&) {
+    // A failed export is the editor's own error: dismissing it leaves the engine alone.
+    if (session.export_error) {
+      session.export_error.reset();
+      return;
+    }
+    bridge.post(command::DismissError{});
+  }
+  void operator()(const edit::Export& c) {
+    if (c.kind > static_cast<std::uint8_t>(ExportKind::TextReview) || session.exports == nullptr)
+      return;
+    (void)session.exports->start(snap, static_cast<ExportKind>(c.kind));
+  }
 };
 
 }  // namespace

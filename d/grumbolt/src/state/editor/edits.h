@@ -15,6 +15,7 @@
 #include "grumbolt/domain/history/edit_history.h"
 #include "grumbolt/domain/history/editor_selection.h"
 #include "state/editor/editor_state.h"
+#include "state/editor/exports.h"
 
 namespace grumbolt {
 
@@ -110,6 +111,9 @@ struct StartCapture {};
 struct StopCapture {};
 struct RetranscribeTrack {};
 struct DismissError {};
+struct Export {
+  std::uint8_t kind;  // ExportKind
+};
 }  // namespace edit
 
 using EditorCommand =
@@ -122,15 +126,18 @@ using EditorCommand =
                  edit::SetTechnique, edit::DeleteNotes, edit::DuplicateNotes, edit::Undo,
                  edit::Redo, edit::AuditionPitch, edit::SetZoom, edit::SetScroll, edit::FitTimeline,
                  edit::ToggleFollow, edit::SetLanguage, edit::StartCapture, edit::StopCapture,
-                 edit::RetranscribeTrack, edit::DismissError>;
+                 edit::RetranscribeTrack, edit::DismissError, edit::Export>;
 
 // What the commands change besides the engine: the undo history, the selection, the
-// note counter behind new ids and the snap switch.
+// note counter behind new ids, the snap switch, and the exports with the text of the
+// last failed one, shown until dismissed.
 struct EditSession {
   EditHistory history;
   EditorSelection selection;
   std::uint64_t next_note_number = 0;
   bool snap = true;
+  EditorExports* exports = nullptr;  // none: exports do nothing
+  std::optional<std::string> export_error;
 };
 
 // The host parameter a capture gesture moves.

@@ -1,5 +1,6 @@
 #include "ostrel/hosting/save_job.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <utility>
@@ -14,6 +15,14 @@ struct SaveJob::Outcome {
   bool done = false;                   // under mutex
   std::optional<std::string> failure;  // under mutex
 };
+
+std::string suggested_file_name(std::string_view title, std::string_view extension) {
+  std::string name(title);
+  std::replace(name.begin(), name.end(), ' ', '-');
+  name += '.';
+  name += extension;
+  return name;
+}
 
 SaveJob::SaveJob(std::shared_ptr<FileDialog> dialog) : dialog_(std::move(dialog)) {}
 

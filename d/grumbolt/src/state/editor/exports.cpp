@@ -1,6 +1,5 @@
 #include "state/editor/exports.h"
 
-#include <algorithm>
 #include <array>
 
 #include "grumbolt/service/export/bass_midi.h"
@@ -29,11 +28,7 @@ ExportDialogTexts export_dialog_texts(ExportKind kind) {
 }
 
 std::string export_file_name(std::string_view title, ExportKind kind) {
-  std::string name(title);
-  std::replace(name.begin(), name.end(), ' ', '-');
-  name += '.';
-  name += export_dialog_texts(kind).extensions.front();
-  return name;
+  return ostrel::suggested_file_name(title, export_dialog_texts(kind).extensions.front());
 }
 
 BassExportDocument export_document(const EditorSnapshot& snapshot) {

@@ -30,6 +30,10 @@ struct SaveRequest {
   std::string suggested_name;
 };
 
+// The name a save dialog proposes for an export of `title`: every space replaced by
+// "-", then "." and the extension.
+std::string suggested_file_name(std::string_view title, std::string_view extension);
+
 class SaveJob {
  public:
   explicit SaveJob(std::shared_ptr<FileDialog> dialog);

@@ -88,6 +88,47 @@ TEST_F(Edits, SelectedNoteEditsGiveTheRuledNote) {
   }
 }
 
+TEST_F(Edits, VelocitiesStayPlayable) {
+  struct Case {
+    EditorCommand command;
+    std::uint8_t velocity;
+  };
+  const Case cases[] = {{edit::SetVelocity{0}, 1},
+                        {edit::SetVelocity{200}, 127},
+                        {edit::SetVelocity{64}, 64},
+                        {edit::SetNoteVelocity{0, "note-1"}, 1},
+                        {edit::SetNoteVelocity{255, "note-1"}, 127}};
+  for (const Case& c : cases) {
+    session = {};
+    session.selection = {"note-1"};
+    apply(c.command);
+    last = bridge.last_notes();
+    EXPECT_EQ(sent("note-1").velocity, c.velocity);
+  }
+}
+
+TEST_F(Edits, ANewEditAfterAnUndoEmptiesRedo) {
+  session.selection = {"note-1"};
+  apply(edit::Transpose{2});
+  apply(edit::Undo{});
+  EXPECT_TRUE(session.history.can_redo());
+  apply(edit::Transpose{1});
+  EXPECT_FALSE(session.history.can_redo());
+  const std::size_t sent_before = bridge.commands.size();
+  apply(edit::Redo{});
+  EXPECT_EQ(bridge.commands.size(), sent_before);
+}
+
+TEST_F(Edits, CommandsWithoutARuleChangeNothing) {
+  session.selection = {"note-1"};
+  for (const EditorCommand& c : {EditorCommand{edit::CopyNotes{}}, EditorCommand{edit::CutNotes{}},
+                                 EditorCommand{edit::PasteNotes{}}})
+    apply(c);
+  EXPECT_TRUE(bridge.commands.empty());
+  EXPECT_EQ(session.selection, (EditorSelection{"note-1"}));
+  EXPECT_EQ(session.history.undo_depth(), 0u);
+}
+
 TEST_F(Edits, AFretOnAStringBeyondTheTuningLandsOnItsLastString) {
   snap.notes = {note("x", 0, 500, 4, 0)};
   session.selection = {"x"};

@@ -49,7 +49,16 @@ void EditorApp::update(ui::Ui& ui) {
   show_stub_root(ui, *frame_);
   // Commands run after the drawing, in the order the views pushed them.
   std::vector<EditorCommand> pushed = std::exchange(pushed_, {});
-  for (const EditorCommand& command : pushed) apply_command(command);
+  bool theme_chosen = false;
+  for (const EditorCommand& command : pushed) {
+    apply_command(command);
+    theme_chosen = theme_chosen || std::holds_alternative<edit::SetThemePrefs>(command);
+  }
+  // A theme the user picks applies at once, not with the next frame.
+  if (theme_chosen) {
+    if (const auto theme = state_.apply_theme(ostrel::host_dark_reading(ui.ctx())))
+      ostrel::Theme::from_settings(ui.ctx(), *theme).install(ui.ctx(), false);
+  }
 }
 
 void EditorApp::apply_command(const EditorCommand& command) {

@@ -312,6 +312,19 @@ struct Applier {
     }
     bridge.post(command::DismissError{});
   }
+  void operator()(const edit::SetChordDisplay& c) {
+    if (c.display <= 1) session.chord_display = c.display;
+  }
+  void operator()(const edit::SetThemePrefs& c) { state.set_theme_prefs(c.prefs); }
+  void operator()(const edit::ShowAbout& c) { session.about_open = c.open; }
+  void operator()(const edit::ShowExport& c) { session.export_open = c.open; }
+  void operator()(const edit::ShowShortcuts& c) { session.shortcuts_open = c.open; }
+  void operator()(const edit::TogglePianoRoll&) {
+    session.show_piano_roll = !session.show_piano_roll;
+  }
+  void operator()(const edit::CopyNotes&) {}
+  void operator()(const edit::CutNotes&) {}
+  void operator()(const edit::PasteNotes&) {}
   void operator()(const edit::Export& c) {
     if (c.kind > static_cast<std::uint8_t>(ExportKind::TextReview) || session.exports == nullptr)
       return;

@@ -114,6 +114,26 @@ struct DismissError {};
 struct Export {
   std::uint8_t kind;  // ExportKind
 };
+struct SetChordDisplay {
+  std::uint8_t display;  // 0 symbols, 1 degrees
+};
+struct SetThemePrefs {
+  ostrel::ThemeSettings prefs;
+};
+struct ShowAbout {
+  bool open;
+};
+struct ShowExport {
+  bool open;
+};
+struct ShowShortcuts {
+  bool open;
+};
+struct TogglePianoRoll {};
+// Pushed by the Edit menu; they change nothing yet.
+struct CopyNotes {};
+struct CutNotes {};
+struct PasteNotes {};
 }  // namespace edit
 
 using EditorCommand =
@@ -126,16 +146,23 @@ using EditorCommand =
                  edit::SetTechnique, edit::DeleteNotes, edit::DuplicateNotes, edit::Undo,
                  edit::Redo, edit::AuditionPitch, edit::SetZoom, edit::SetScroll, edit::FitTimeline,
                  edit::ToggleFollow, edit::SetLanguage, edit::StartCapture, edit::StopCapture,
-                 edit::RetranscribeTrack, edit::DismissError, edit::Export>;
+                 edit::RetranscribeTrack, edit::DismissError, edit::Export, edit::SetChordDisplay,
+                 edit::SetThemePrefs, edit::ShowAbout, edit::ShowExport, edit::ShowShortcuts,
+                 edit::TogglePianoRoll, edit::CopyNotes, edit::CutNotes, edit::PasteNotes>;
 
 // What the commands change besides the engine: the undo history, the selection, the
-// note counter behind new ids, the snap switch, and the exports with the text of the
-// last failed one, shown until dismissed.
+// note counter behind new ids, the view's switches and dialog flags, and the exports
+// with the text of the last failed one, shown until dismissed.
 struct EditSession {
   EditHistory history;
   EditorSelection selection;
   std::uint64_t next_note_number = 0;
   bool snap = true;
+  bool show_piano_roll = false;
+  std::uint8_t chord_display = 0;  // 0 symbols, 1 degrees
+  bool about_open = false;
+  bool export_open = false;
+  bool shortcuts_open = false;
   EditorExports* exports = nullptr;  // none: exports do nothing
   std::optional<std::string> export_error;
 };

@@ -143,6 +143,25 @@ TEST_F(ViewFixture, ThreadNamesCountTheEditors) {
   EXPECT_EQ(std::stoi(second.substr(16)), std::stoi(first.substr(16)) + 1);
 }
 
+TEST(GrumboltLinks, OnlyTheMakersSiteOpens) {
+  struct Case {
+    const char* link;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://orvathsoftware.com/grumbolt", true},
+      {"https://orvathsoftware.com", true},
+      {"https://orvathsoftware.com/support?from=grumbolt", true},
+      {"http://orvathsoftware.com/grumbolt", false},
+      {"https://orvathsoftware.com.example.net/", false},
+      {"https://orvathsoftware.community/", false},
+      {"https://example.com/https://orvathsoftware.com/", false},
+      {"mailto:help@orvathsoftware.com", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(editor::is_maker_link(c.link), c.opens) << c.link;
+}
+
 TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
   auto* handler = new plugin_fakes::CountingHandler;
   slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());

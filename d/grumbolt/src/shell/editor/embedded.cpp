@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "ostrel/hosting/editor_plumbing.h"
+#include "plugin/abi/class_info.h"
 
 namespace grumbolt::editor {
 namespace {
@@ -15,11 +16,24 @@ class RunnerApp final : public ostrel::EditorRunnerApp<EditorApp> {
   void sync_context(ui::Context& ctx) override { app().begin_frame(ctx); }
   bool needs_repaint() override { return app().needs_repaint(); }
   void on_exit() override {}
+  void open_link(std::string_view link) override {
+    if (is_maker_link(link)) EditorRunnerApp::open_link(link);
+  }
 };
 
 std::atomic<std::uint64_t> g_editors{0};
 
 }  // namespace
+
+bool is_maker_link(std::string_view link) noexcept {
+  // The site's origin, taken from the module's own website address.
+  const std::string_view website = plugin::kWebsite;
+  const std::string_view origin =
+      website.substr(0, website.find('/', std::string_view("https://").size()));
+  if (!link.starts_with(origin)) return false;
+  const std::string_view rest = link.substr(origin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
 
 std::string editor_thread_name(std::uint64_t) {
   return "grumbolt-editor-" + std::to_string(g_editors.fetch_add(1) + 1);

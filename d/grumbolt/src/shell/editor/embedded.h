@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ostrel/hosting/frame_surface.h"
 #include "ostrel/hosting/surface_descriptor.h"
@@ -21,13 +22,16 @@ inline constexpr ostrel::SurfaceInputRules kSurfaceInputRules{
     .command_bit_as_mac_cmd = false,
 };
 
+// Whether the editor may open `link`: https addresses on the maker's website only.
+bool is_maker_link(std::string_view link) noexcept;
+
 // "grumbolt-editor-{n}", n counting the editors this process started from 1 (the OS
 // keeps a deterministic 15-byte form of it). The revision is not part of the name.
 std::string editor_thread_name(std::uint64_t revision);
 
 // The runners' app over `app`: the kit's text engine and theme before the first frame,
 // begin_frame before each, update as the frame, needs_repaint once per pass; links open
-// outside the editor. Null for a null app.
+// outside the editor when is_maker_link allows them. Null for a null app.
 std::unique_ptr<ostrel::FrameSurfaceApp> make_runner_app(std::unique_ptr<EditorApp> app);
 
 }  // namespace grumbolt::editor

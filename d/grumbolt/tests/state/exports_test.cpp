@@ -121,7 +121,9 @@ TEST(EditorExports, AFailedExportStaysInTheBannerUntilDismissed) {
   }));
   app.begin_frame(h.ctx());
   ASSERT_TRUE(app.frame()->status.error.has_value());
-  EXPECT_FALSE(app.frame()->status.error->empty());
+  // The exporter's own text, naming what went wrong.
+  EXPECT_EQ(app.frame()->status.error->rfind("Export folder '", 0), 0u)
+      << *app.frame()->status.error;
   EXPECT_EQ(app.frame()->status.error, app.session().export_error);
   app.apply_command(edit::DismissError{});
   app.begin_frame(h.ctx());

@@ -1,13 +1,10 @@
 #include "state/score_export.h"
 
-#include <algorithm>
 #include <array>
-#include <mutex>
 
 #include "base/atomic_file.h"
 #include "dovrel/service/midi_file.h"
 #include "dovrel/service/score_export.h"
-#include "ostrel/hosting/picker_threads.h"
 
 namespace dovrel {
 namespace {
@@ -17,13 +14,6 @@ constexpr std::array<std::string_view, 1> kMusicXmlExtensions = {"musicxml"};
 constexpr std::array<std::string_view, 1> kPdfExtensions = {"pdf"};
 
 }  // namespace
-
-// Written by the picker thread, read by the editor; shared so that either may end first.
-struct ScoreExports::Outcome {
-  std::mutex mutex;
-  bool done = false;                   // under mutex
-  std::optional<std::string> failure;  // under mutex
-};
 
 ExportDialogTexts export_dialog_texts(ExportKind kind) {
   switch (kind) {
@@ -38,11 +28,7 @@ ExportDialogTexts export_dialog_texts(ExportKind kind) {
 }
 
 std::string export_file_name(std::string_view title, ExportKind kind) {
-  std::string name(title);
-  std::replace(name.begin(), name.end(), ' ', '-');
-  name += '.';
-  name += export_dialog_texts(kind).extensions.front();
-  return name;
+  return ostrel::suggested_file_name(title, export_dialog_texts(kind).extensions.front());
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> export_bytes(const Project& project,
@@ -60,56 +46,23 @@ std::expected<std::vector<std::uint8_t>, std::string> export_bytes(const Project
   return export_pdf(project, chords);
 }
 
-ScoreExports::ScoreExports(std::shared_ptr<ostrel::FileDialog> dialog)
-    : dialog_(std::move(dialog)) {}
-
-ScoreExports::~ScoreExports() {
-  if (open_ && dialog_) dialog_->cancel_pending();
-}
-
 bool ScoreExports::start(const Project& project, ExportKind kind, bool chords) {
-  if (project.notes.empty() || open_ || !dialog_) return false;
-  auto outcome = std::make_shared<Outcome>();
-  ostrel::FileDialog* shown = dialog_.get();
-  const bool started = ostrel::start_picker_thread(
-      "dovrel-vst3-export", dialog_, [shown, project, kind, chords, outcome] {
-        const ExportDialogTexts texts = export_dialog_texts(kind);
-        const std::array<ostrel::FileFilter, 1> filters = {
-            ostrel::FileFilter{texts.filter_name, texts.extensions}};
-        const auto path =
-            shown->save_file(texts.title, filters, export_file_name(project.title, kind));
-        std::optional<std::string> failure;
-        if (path) {
-          const auto bytes = export_bytes(project, kind, chords);
-          if (!bytes) {
-            failure = bytes.error();
-          } else if (const auto written = base::write_file_atomically(
-                         *path,
-                         std::span<const std::byte>(
-                             reinterpret_cast<const std::byte*>(bytes->data()), bytes->size()));
-                     !written) {
-            failure = written.error().message;
-          }
-        }
-        const std::lock_guard lock(outcome->mutex);
-        outcome->failure = std::move(failure);
-        outcome->done = true;
+  if (project.notes.empty() || job_.open()) return false;
+  const ExportDialogTexts texts = export_dialog_texts(kind);
+  ostrel::SaveRequest request{std::string(texts.title), std::string(texts.filter_name),
+                              texts.extensions, export_file_name(project.title, kind)};
+  return job_.start(
+      "dovrel-vst3-export", std::move(request),
+      [project, kind,
+       chords](const std::filesystem::path& path) -> std::expected<void, std::string> {
+        const auto bytes = export_bytes(project, kind, chords);
+        if (!bytes) return std::unexpected(bytes.error());
+        const auto written = base::write_file_atomically(
+            path, std::span<const std::byte>(reinterpret_cast<const std::byte*>(bytes->data()),
+                                             bytes->size()));
+        if (!written) return std::unexpected(written.error().message);
+        return {};
       });
-  if (!started) return false;
-  open_ = std::move(outcome);
-  return true;
-}
-
-std::optional<std::string> ScoreExports::poll() {
-  if (!open_) return std::nullopt;
-  std::optional<std::string> failure;
-  {
-    const std::lock_guard lock(open_->mutex);
-    if (!open_->done) return std::nullopt;
-    failure = std::move(open_->failure);
-  }
-  open_.reset();
-  return failure;
 }
 
 }  // namespace dovrel

@@ -21,6 +21,7 @@
 
 #include "dovrel/domain/project.h"
 #include "ostrel/hosting/file_dialog.h"
+#include "ostrel/hosting/save_job.h"
 
 namespace dovrel {
 
@@ -44,11 +45,7 @@ std::expected<std::vector<std::uint8_t>, std::string> export_bytes(const Project
 
 class ScoreExports {
  public:
-  explicit ScoreExports(std::shared_ptr<ostrel::FileDialog> dialog);
-  // A dialog still shown when the editor goes away is ended; its export is dropped.
-  ~ScoreExports();
-  ScoreExports(const ScoreExports&) = delete;
-  ScoreExports& operator=(const ScoreExports&) = delete;
+  explicit ScoreExports(std::shared_ptr<ostrel::FileDialog> dialog) : job_(std::move(dialog)) {}
 
   // Asks for a file and exports a copy of `project` there. Nothing happens (false)
   // for a project without notes, while an export is still open, or when no picker
@@ -56,14 +53,12 @@ class ScoreExports {
   bool start(const Project& project, ExportKind kind, bool chords);
   // Once the open export ended: the failure's text when its bytes could not be made
   // or written; nothing while it runs, after a cancel or a success.
-  std::optional<std::string> poll();
-  bool open() const noexcept { return open_ != nullptr; }
-
-  struct Outcome;
+  std::optional<std::string> poll() { return job_.poll(); }
+  bool open() const noexcept { return job_.open(); }
 
  private:
-  std::shared_ptr<ostrel::FileDialog> dialog_;
-  std::shared_ptr<Outcome> open_;
+  // A dialog still shown when the editor goes away is ended; its export is dropped.
+  ostrel::SaveJob job_;
 };
 
 }  // namespace dovrel

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "plugin/abi/plugin_view.h"
+
 namespace grumbolt::plugin {
 
 using namespace vst3::abi;
@@ -59,7 +61,11 @@ bool PluginComponent::write_parameter(std::uint16_t id, float value) {
 }
 
 IPlugView* PluginComponent::createView(FIDString) noexcept {
-  return nullptr;
+  try {
+    return create_plugin_view(processor_, handler_slot());
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 uint32 PluginComponent::getProcessContextRequirements() noexcept {
@@ -71,6 +77,7 @@ tresult create_component(const char* iid, void** obj, std::optional<BassJobSteps
 }
 
 vst3::abi::IPluginFactory* create_plugin_factory() noexcept {
+  install_editor_constructor(&make_editor);
   return create_single_class_factory(
       kClassRecord, [](FIDString iid, void** obj) noexcept { return create_component(iid, obj); });
 }

@@ -48,7 +48,8 @@ class PluginComponent final : public vst3::CaptureComponentBase<PluginComponent>
   // processor or its worker cannot be made. [ui thread]
   explicit PluginComponent(std::optional<BassJobSteps> steps = std::nullopt);
 
-  // No editor view yet: null for every name.
+  // The editor view (the kit's plug-in view over a bridge of its own), whatever the
+  // name; null while no editor constructor is registered or when it cannot be made.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
 
   vst3::abi::uint32 getProcessContextRequirements() noexcept;

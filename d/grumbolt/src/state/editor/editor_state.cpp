@@ -31,6 +31,32 @@ std::optional<Locale> host_language_locale(std::uint32_t host_language) noexcept
   return language_locale(*language);
 }
 
+EditorSnapshot build_editor_snapshot(const EngineSnapshot& engine) {
+  EditorSnapshot s;
+  s.title = engine.title;
+  s.host_status = engine.status;
+  s.note_count = engine.notes.size();
+  s.notes = engine.notes;
+  s.chords = engine.chords;
+  s.key = engine.key;
+  s.tuning = engine.tuning;
+  s.grid = engine.grid;
+  s.job_label = engine.busy;
+  s.progress = engine.progress;
+  s.error = engine.error;
+  s.captured_seconds = engine.captured_seconds;
+  s.captured_midi_notes = engine.captured_midi_notes;
+  s.change_count = engine.change_counter;
+  s.playhead_ms = engine.play_position_ms;
+  s.content_end_ms = engine.timeline_end_ms;
+  s.tempo = engine.tempo;
+  s.capture_active = engine.capture_armed;
+  s.host_playing = engine.host_playing;
+  s.preview_playing = engine.preview_playing;
+  s.has_linked_file = engine.retry_available;
+  return s;
+}
+
 EditorState::EditorState(std::shared_ptr<EditorBridge> bridge, const EditorPreferences& preferences)
     : bridge_(std::move(bridge)),
       theme_prefs_(preferences.theme_prefs),

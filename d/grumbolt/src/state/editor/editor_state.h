@@ -13,8 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/language.h"
+#include "grumbolt/service/plugin/plugin_processor.h"
 #include "ostrel/theme/theme.h"
 #include "state/editor/status_line.h"
 #include "views/shell/catalog.h"
@@ -28,6 +30,11 @@ struct EditorSnapshot {
   std::string title = "Grumbolt Session";
   std::string host_status = "VST3 Ready";
   std::size_t note_count = 0;
+  std::vector<EditorNote> notes;  // in note order; note_count of them when mapped
+  std::vector<ChordRegion> chords;
+  std::optional<KeySignature> key;
+  Tuning tuning = Tuning::Standard4;
+  BassGrid grid = BassGrid::Sixteenth;
   std::optional<std::string> job_label;  // present while a job runs
   std::optional<vst3::JobProgressSnapshot> progress;
   std::optional<std::string> error;
@@ -43,6 +50,10 @@ struct EditorSnapshot {
   bool has_linked_file = false;
 };
 
+// The engine's snapshot as one frame shows it; a busy text is the running job's label,
+// the playback position and the timeline end become the playhead and the content end.
+EditorSnapshot build_editor_snapshot(const EngineSnapshot& engine);
+
 // The editor's handle on the processor.
 class EditorBridge {
  public:
@@ -54,6 +65,13 @@ class EditorBridge {
   // is poisoned. [ui thread]
   virtual EditorSnapshot snapshot() = 0;
   virtual std::string_view host_label() const { return "VST3"; }
+  // Hands one command to the engine under its lock; lost when the lock is poisoned.
+  // [ui thread]
+  virtual void post(EngineCommand command) { (void)command; }
+  // A host parameter gesture, queued for the host's handler. [ui thread]
+  virtual void begin_edit(std::uint16_t id) { (void)id; }
+  virtual void perform_edit(std::uint16_t id, float value) { (void)id, (void)value; }
+  virtual void end_edit(std::uint16_t id) { (void)id; }
 };
 
 inline constexpr float kMinZoom = 1.0f;
@@ -107,6 +125,7 @@ class EditorState {
 
   Locale language() const { return language_; }
   float zoom() const { return zoom_; }
+  bool follow_playhead() const { return follow_playhead_; }
   std::uint64_t scroll_ms() const { return scroll_ms_; }
   bool settings_loaded() const { return settings_loaded_; }
   ostrel::ThemeSettings theme_prefs() const { return theme_prefs_; }

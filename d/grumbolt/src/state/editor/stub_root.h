@@ -1,6 +1,6 @@
 #pragma once
 // The editor root until the real views exist: the engine's host status and the frame's
-// status and tempo lines, one a row from the top.
+// status and tempo lines, the session's title and the error banner's text, one a row from the top.
 //
 // [ui thread]
 

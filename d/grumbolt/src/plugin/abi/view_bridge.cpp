@@ -1,0 +1,55 @@
+#include "plugin/abi/view_bridge.h"
+
+#include <utility>
+
+namespace grumbolt::plugin {
+
+namespace {
+
+std::shared_ptr<std::atomic<std::uint64_t>> engine_changes(LockedProcessor& locked) {
+  std::shared_ptr<std::atomic<std::uint64_t>> changes;
+  try {
+    (void)locked.lock.with_lock([&] { changes = locked.processor.change_counter(); });
+  } catch (...) {
+    changes.reset();
+  }
+  return changes;
+}
+
+}  // namespace
+
+ViewBridge::ViewBridge(std::shared_ptr<LockedProcessor> processor,
+                       std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot)
+    : processor_(std::move(processor)),
+      engine_changes_(engine_changes(*processor_)),
+      edits_(std::move(handler_slot),
+             {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false,
+              kEditInitialRoom}) {}
+
+std::uint64_t ViewBridge::change_counter() const {
+  const std::uint64_t engine =
+      engine_changes_ ? engine_changes_->load(std::memory_order_acquire) : 0;
+  return engine + edits_.attach_count();
+}
+
+EditorSnapshot ViewBridge::snapshot() {
+  EditorSnapshot snapshot;
+  try {
+    (void)processor_->lock.with_lock(
+        [&] { snapshot = build_editor_snapshot(processor_->processor.snapshot()); });
+  } catch (...) {
+    snapshot = EditorSnapshot{};  // the lock is poisoned now: the default snapshot
+  }
+  return snapshot;
+}
+
+void ViewBridge::post(EngineCommand command) {
+  try {
+    (void)processor_->lock.with_lock(
+        [&] { processor_->processor.apply_command(std::move(command)); });
+  } catch (...) {
+    // The lock is poisoned now: this command is lost, as every later one.
+  }
+}
+
+}  // namespace grumbolt::plugin

@@ -1,0 +1,32 @@
+// The bass editor's view in a host window on a virtual X server
+// (testing/plugin/editor_window.h): the editor's frame reaches the child window, and
+// removed takes the window, the timer and the descriptor handler down.
+
+#include <gtest/gtest.h>
+
+#include "plugin/abi/plugin_view.h"
+#include "plugin/grumbolt_component_case.h"
+#include "state/editor/editor_app.h"
+#include "testing/plugin/editor_window.h"
+
+namespace grumbolt::plugin {
+namespace {
+
+TEST(GrumboltEditorX11, TheChildShowsTheLastFrameAndRemovedTakesEverythingDown) {
+  auto bridge = std::make_shared<ViewBridge>(std::make_shared<LockedProcessor>(refusing_steps()),
+                                             std::make_shared<vst3::abi::ComponentHandlerSlot>());
+  plugin_testing::expect_editor_in_x11_window({
+      .make_view = [&] { return create_plugin_view(bridge, &make_editor); },
+      .child_window = [](auto* v) { return ostrel::PluginView::from_face<0>(v)->child_window(); },
+      .child_frame = [](auto* v) { return ostrel::PluginView::from_face<0>(v)->child_frame(); },
+      .frame_surface_mode = [&] { return bridge->frame_surface_mode(); },
+      .width = 860,
+      .height = 480,
+      .more_colours_than = 2,
+      .colours_note = "the background and the status texts",
+      .picture = "grumbolt_editor_x11.ppm",
+  });
+}
+
+}  // namespace
+}  // namespace grumbolt::plugin

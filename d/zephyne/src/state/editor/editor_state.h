@@ -89,6 +89,7 @@ class EditorState {
   std::uint32_t applied_theme() const noexcept { return applied_theme_; }
   const std::optional<std::string>& export_error() const noexcept { return export_error_; }
   bool can_undo() const noexcept { return history_.can_undo(); }
+  bool can_redo() const noexcept { return history_.can_redo(); }
 
  private:
   void handle_one(EditorCommand& command, FrameSync& sync);

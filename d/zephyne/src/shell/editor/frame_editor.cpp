@@ -1,0 +1,71 @@
+#include "shell/editor/frame_editor.h"
+
+#include <utility>
+#include <vector>
+
+#include "ostrel/fonts/fonts.h"
+#include "ostrel/hosting/editor_plumbing.h"
+#include "ostrel/i18n/window.h"
+#include "ostrel/state/host_bridge.h"
+#include "ostrel/theme/theme.h"
+#include "ui/context.h"
+#include "ui/ui.h"
+#include "views/shell/editor_root.h"
+
+namespace zephyne::editor {
+namespace {
+
+class RunnerApp final : public ostrel::EditorRunnerApp<EditorApp> {
+ public:
+  using EditorRunnerApp::EditorRunnerApp;
+  void prepare_context(ui::Context& ctx) override { ostrel::prepare_kit_context(ctx); }
+  void sync_context(ui::Context& ctx) override { app().begin_frame(ctx); }
+  bool needs_repaint() override { return app().needs_repaint(); }
+  void on_exit() override { app().on_close(); }
+};
+
+}  // namespace
+
+EditorApp::EditorApp(std::shared_ptr<plugin::EditorBridge> bridge, const EditorSettings& settings,
+                     SaveDialog save_dialog)
+    : drawer(&show_editor_root),
+      bridge_(std::move(bridge)),
+      state_(*bridge_, settings, std::move(save_dialog)) {}
+
+void EditorApp::begin_frame(ui::Context& ctx) {
+  if (!fonts_installed_) {
+    ostrel::register_fonts(ctx);
+    fonts_installed_ = true;
+  }
+  HostHints hints;
+  hints.dark = ostrel::host_dark(ctx);
+  const std::uint32_t language = ostrel::host_language(ctx);
+  if (language != base::Language::kNoneByte) hints.language = language;
+  apply(ctx, state_.begin_frame(hints, ostrel::active_language(ctx)));
+}
+
+void EditorApp::update(ui::Ui& ui) {
+  state_.take_snapshot();
+  std::vector<EditorCommand> commands;
+  if (drawer) drawer(ui, state_, bridge_->host_kind(), commands);
+  if (!commands.empty()) apply(ui.ctx(), state_.handle(commands));
+}
+
+void EditorApp::apply(ui::Context& ctx, const FrameSync& sync) {
+  if (sync.language) ostrel::store_language(ctx, *sync.language);
+  if (sync.theme_code) {
+    ostrel::Theme::from_settings(ctx, ostrel::ThemeSettings::from_bits(*sync.theme_code))
+        .install(ctx, false);
+  }
+}
+
+std::string editor_thread_name(std::uint64_t revision) {
+  return "zephyne-editor-" + std::to_string(revision);
+}
+
+std::unique_ptr<ostrel::FrameSurfaceApp> make_runner_app(std::unique_ptr<EditorApp> app) {
+  if (app == nullptr) return nullptr;
+  return std::make_unique<RunnerApp>(std::move(app));
+}
+
+}  // namespace zephyne::editor

@@ -33,6 +33,16 @@ float clamp_finite(float value, float lo, float hi) noexcept {
   return std::isfinite(value) ? std::clamp(value, lo, hi) : lo;
 }
 
+// Whether any hit of `score` has exactly `id`, or, with `as_prefix`, starts with
+// `id` followed by "-" (the ids a duplicate under that prefix makes).
+bool id_taken(const onset::DrumScore& score, const std::string& id, bool as_prefix) {
+  return std::any_of(score.events.begin(), score.events.end(), [&](const auto& e) {
+    return as_prefix ? e.id.size() > id.size() && e.id.compare(0, id.size(), id) == 0 &&
+                           e.id[id.size()] == '-'
+                     : e.id == id;
+  });
+}
+
 std::string proposed_name(const std::string& title, std::string_view extension) {
   std::string name = title;
   std::replace(name.begin(), name.end(), ' ', '-');
@@ -210,6 +220,9 @@ void EditorState::handle_one(EditorCommand& command, FrameSync& sync) {
             onset::DrumScore before =
                 had_score ? *current : onset::DrumScore::blank("Drum Groove", 120.0f, 8);
             onset::DrumScore after = before;
+            // The counter restarts with every editor: skip ids an earlier one left.
+            while (id_taken(after, "plug-hit-" + std::to_string(hit_counter_), false))
+              ++hit_counter_;
             std::string id = add_hit(after, "plug-hit-" + std::to_string(hit_counter_), c.ms,
                                      c.piece, c.articulation, c.velocity, kWrittenHitMs);
             ++hit_counter_;
@@ -270,6 +283,8 @@ void EditorState::handle_one(EditorCommand& command, FrameSync& sync) {
           [&](cmd::DuplicateHits& c) {
             const double tempo = current ? std::max(current->effective_tempo(), 40.0) : 120.0;
             const auto offset = static_cast<std::uint64_t>(std::llround(60000.0 / tempo));
+            while (current && id_taken(*current, "plug-dup-" + std::to_string(hit_counter_), true))
+              ++hit_counter_;
             const std::string prefix = "plug-dup-" + std::to_string(hit_counter_);
             if (edit_score([&](onset::DrumScore& s) {
                   return !duplicate_hits(s, c.ids, offset, prefix).empty();
@@ -325,7 +340,15 @@ void EditorState::handle_one(EditorCommand& command, FrameSync& sync) {
             tempo_dialog_ = {current->tempoBpm, current->timeSignature.numerator,
                              current->timeSignature.denominator};
           },
-          [&](cmd::DismissError&) { bridge_.send(command::DismissError{}); },
+          [&](cmd::DismissError&) {
+            // A failed export is the editor's own notice; the engine's error is the
+            // engine's.
+            if (export_error_) {
+              export_error_.reset();
+            } else {
+              bridge_.send(command::DismissError{});
+            }
+          },
           [&](cmd::StartCapture&) {
             capture_edit(1.0);
             bridge_.send(command::StartCapture{});

@@ -90,6 +90,9 @@ class EditorState {
   const std::optional<std::string>& export_error() const noexcept { return export_error_; }
   bool can_undo() const noexcept { return history_.can_undo(); }
   bool can_redo() const noexcept { return history_.can_redo(); }
+  // The score's zoom in per mille (1000 = 100 %); the menu's reset sets it back.
+  std::uint32_t zoom_per_mille() const noexcept { return zoom_per_mille_; }
+  void reset_zoom() noexcept { zoom_per_mille_ = 1000; }
 
  private:
   void handle_one(EditorCommand& command, FrameSync& sync);
@@ -125,6 +128,7 @@ class EditorState {
   std::optional<std::uint64_t> last_change_count_;
   bool animating_ = false;
   std::optional<std::string> export_error_;
+  std::uint32_t zoom_per_mille_ = 1000;
 };
 
 }  // namespace zephyne::editor

@@ -14,6 +14,7 @@
 #include "plugin/zephyne_component_case.h"
 #include "shell/editor/frame_editor.h"
 #include "testing/plug_view_fakes.h"
+#include "testing/plugin/pictures.h"
 #include "testing/plugin/view_checks.h"
 #include "testing/plugin_fakes.h"
 #include "ui/context.h"
@@ -23,6 +24,7 @@ namespace zephyne::plugin {
 namespace {
 
 using namespace vst3::abi;
+using testing_support::FakeSurface;
 
 // What the editor frames saw. [editor thread writes, test reads after waits]
 struct FrameLog {
@@ -122,6 +124,34 @@ TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
                        (std::vector<HostEdit>{
                            {Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 1.0}, {Kind::End, 1, 0.0}}));
            }});
+}
+
+// Rows [from, to) of a frame of `width` RGBA pixels differ between the two frames.
+bool rows_differ(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                 std::size_t width, std::size_t from, std::size_t to) {
+  for (std::size_t i = from * width * 4; i < to * width * 4 && i < a.size(); ++i)
+    if (a[i] != b[i]) return true;
+  return false;
+}
+
+TEST_F(ViewFixture, AHostLanguageOfSimplifiedChineseRedrawsTheBarsInChinese) {
+  FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  ASSERT_TRUE(plugin_testing::eventually(
+      [&] { return surface.read([](auto& s) { return s.presents > 0; }); }));
+  const auto english = surface.read([](auto& s) { return s.last_pixels; });
+  const std::size_t seen = surface.read([](auto& s) { return s.presents; });
+  surface.push({editor_input::kLanguage, 1, 0, 1, 0.0f, 0.0f});
+  ASSERT_TRUE(plugin_testing::eventually(
+      [&] { return surface.read([&](auto& s) { return s.presents > seen; }); }));
+  const auto chinese = surface.read([](auto& s) { return s.last_pixels; });
+  ASSERT_EQ(view->removed(), kResultOk);
+  ASSERT_EQ(english.size(), chinese.size());
+  plugin_testing::keep_rgba_picture("zephyne_editor_english.ppm", 860, 480, english);
+  plugin_testing::keep_rgba_picture("zephyne_editor_chinese.ppm", 860, 480, chinese);
+  EXPECT_TRUE(rows_differ(english, chinese, 860, 0, 36)) << "the menu titles";
+  EXPECT_TRUE(rows_differ(english, chinese, 860, 451, 480)) << "the status line";
 }
 
 TEST(ZephyneComponentView, CreateViewOpensTheKitsViewOnceTheFactoryRegisteredTheEditor) {

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "ostrel/hosting/bridge_view.h"
-#include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/hosting/zenity_dialog.h"
 #include "shell/editor/frame_editor.h"
 
@@ -46,14 +45,9 @@ vst3::abi::IPlugView* create_plugin_view(
 }
 
 vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<EditorBridge> bridge, EditorMaker make) {
-  return ostrel::create_bridge_view<EditorBridge>(
-      std::move(bridge),
-      [make = std::move(make)](
-          std::shared_ptr<EditorBridge> b) -> std::unique_ptr<ostrel::FrameSurfaceApp> {
-        if (!make) return nullptr;
-        return editor::make_runner_app(make(std::move(b)));
-      },
-      &editor::editor_thread_name, kViewSizes, editor::kSurfaceInputRules);
+  return ostrel::create_kit_app_view<EditorBridge, editor::EditorApp>(
+      std::move(bridge), std::move(make), &editor::editor_thread_name, kViewSizes,
+      editor::kSurfaceInputRules);
 }
 
 }  // namespace zephyne::plugin

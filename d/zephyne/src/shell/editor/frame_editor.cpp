@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ostrel/fonts/fonts.h"
-#include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/state/host_bridge.h"
 #include "ostrel/theme/theme.h"
@@ -13,18 +12,6 @@
 #include "views/shell/editor_root.h"
 
 namespace zephyne::editor {
-namespace {
-
-class RunnerApp final : public ostrel::EditorRunnerApp<EditorApp> {
- public:
-  using EditorRunnerApp::EditorRunnerApp;
-  void prepare_context(ui::Context& ctx) override { ostrel::prepare_kit_context(ctx); }
-  void sync_context(ui::Context& ctx) override { app().begin_frame(ctx); }
-  bool needs_repaint() override { return app().needs_repaint(); }
-  void on_exit() override { app().on_close(); }
-};
-
-}  // namespace
 
 EditorApp::EditorApp(std::shared_ptr<plugin::EditorBridge> bridge, const EditorSettings& settings,
                      SaveDialog save_dialog)
@@ -61,11 +48,6 @@ void EditorApp::apply(ui::Context& ctx, const FrameSync& sync) {
 
 std::string editor_thread_name(std::uint64_t revision) {
   return "zephyne-editor-" + std::to_string(revision);
-}
-
-std::unique_ptr<ostrel::FrameSurfaceApp> make_runner_app(std::unique_ptr<EditorApp> app) {
-  if (app == nullptr) return nullptr;
-  return std::make_unique<RunnerApp>(std::move(app));
 }
 
 }  // namespace zephyne::editor

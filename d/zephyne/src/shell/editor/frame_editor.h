@@ -3,7 +3,7 @@
 // host's ui thread, or on the editor thread "zephyne-editor-{count}" of a host program's
 // frame surface. EditorApp owns the bridge and the editor state, reads the host's hints
 // from the ui context, applies the language and theme the state answers, and draws
-// the editor root.
+// the editor root; the kit's runner app (KitRunnerApp) drives it as it stands.
 
 #include <cstdint>
 #include <functional>
@@ -56,8 +56,5 @@ class EditorApp {
 // "zephyne-editor-{revision}": the bridge's change count when the thread starts (the OS
 // keeps a deterministic 15-byte form of it).
 std::string editor_thread_name(std::uint64_t revision);
-
-// The runners' app over `app`; null for a null app.
-std::unique_ptr<ostrel::FrameSurfaceApp> make_runner_app(std::unique_ptr<EditorApp> app);
 
 }  // namespace zephyne::editor

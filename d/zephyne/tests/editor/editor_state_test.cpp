@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "plugin/zephyne_component_case.h"
@@ -146,6 +147,43 @@ TEST_F(Editor, ExportsProposeTheTitleWithDashesAndWriteTheChosenPath) {
   EXPECT_TRUE(std::filesystem::exists(dir / "groove.pdf"));
   EXPECT_TRUE(std::filesystem::exists(dir / "groove.mid"));
   EXPECT_FALSE(state_.export_error());
+}
+
+TEST_F(Editor, AnExportOnItsThreadIsTakenInAtTheNextSnapshotAndAFailureWaitsForDismiss) {
+  std::vector<std::function<void()>> jobs;
+  EditorState state{bridge_, EditorSettings{},
+                    [this](const SaveRequest& r) {
+                      dialogs_.push_back(r);
+                      return chosen_;
+                    },
+                    [&](std::function<void()> job) {
+                      jobs.push_back(std::move(job));
+                      return true;
+                    }};
+  state.take_snapshot();
+  std::vector<EditorCommand> write{cmd::WriteHit{0, DrumPiece::kick, Articulation::normal, 100}};
+  state.handle(write);
+  state.take_snapshot();
+  chosen_ = std::filesystem::path("/nonexistent-folder/groove");
+  std::vector<EditorCommand> exports{cmd::ExportPdf{}, cmd::ExportMidi{}};
+  state.handle(exports);
+  ASSERT_EQ(jobs.size(), 1u) << "a second export waits for the first";
+  EXPECT_TRUE(dialogs_.empty()) << "the dialog runs on the export's thread";
+  EXPECT_TRUE(state.export_running());
+  state.take_snapshot();
+  EXPECT_TRUE(state.animating()) << "frames keep coming while an export runs";
+  jobs[0]();
+  EXPECT_FALSE(state.export_error());  // not taken in before the next snapshot
+  state.take_snapshot();
+  EXPECT_FALSE(state.export_running());
+  ASSERT_TRUE(state.export_error());
+  EXPECT_FALSE(state.export_error()->empty());
+  // Dismiss clears the editor's own notice and leaves the engine alone.
+  const std::uint64_t before = bridge_.change_count();
+  std::vector<EditorCommand> dismiss{cmd::DismissError{}};
+  state.handle(dismiss);
+  EXPECT_FALSE(state.export_error());
+  EXPECT_EQ(bridge_.change_count(), before);
 }
 
 TEST_F(Editor, HostHintsOverrideTheLanguageAndTheAccentRebuildsTheThemeCode) {

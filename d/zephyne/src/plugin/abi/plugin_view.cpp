@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ostrel/hosting/bridge_view.h"
+#include "ostrel/hosting/picker_threads.h"
 #include "ostrel/hosting/zenity_dialog.h"
 #include "shell/editor/frame_editor.h"
 
@@ -30,9 +31,13 @@ void install_editor_constructor(EditorConstructor make) noexcept {
 
 std::unique_ptr<editor::EditorApp> make_editor(std::shared_ptr<EditorBridge> bridge) {
   if (bridge == nullptr) return nullptr;
-  return std::make_unique<editor::EditorApp>(
-      std::move(bridge), editor::load_editor_settings(),
-      save_through(std::make_shared<ostrel::ZenityFileDialog>()));
+  auto dialog = std::make_shared<ostrel::ZenityFileDialog>();
+  // The dialog and the write run on a picker thread; the host's ui thread never waits.
+  editor::ExportRunner runner = [dialog](std::function<void()> job) {
+    return ostrel::start_picker_thread("zephyne-vst3-export", dialog, std::move(job));
+  };
+  return std::make_unique<editor::EditorApp>(std::move(bridge), editor::load_editor_settings(),
+                                             save_through(dialog), std::move(runner));
 }
 
 vst3::abi::IPlugView* create_plugin_view(

@@ -14,10 +14,10 @@
 namespace zephyne::editor {
 
 EditorApp::EditorApp(std::shared_ptr<plugin::EditorBridge> bridge, const EditorSettings& settings,
-                     SaveDialog save_dialog)
+                     SaveDialog save_dialog, ExportRunner export_runner)
     : drawer(&show_editor_root),
       bridge_(std::move(bridge)),
-      state_(*bridge_, settings, std::move(save_dialog)) {}
+      state_(*bridge_, settings, std::move(save_dialog), std::move(export_runner)) {}
 
 void EditorApp::begin_frame(ui::Context& ctx) {
   if (!fonts_installed_) {

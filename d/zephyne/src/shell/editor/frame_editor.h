@@ -33,7 +33,7 @@ using RootDrawer =
 class EditorApp {
  public:
   EditorApp(std::shared_ptr<plugin::EditorBridge> bridge, const EditorSettings& settings,
-            SaveDialog save_dialog);
+            SaveDialog save_dialog, ExportRunner export_runner = {});
 
   // Fonts once, then the host's hints and the state's language and theme. [ui thread]
   void begin_frame(ui::Context& ctx);

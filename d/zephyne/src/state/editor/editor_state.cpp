@@ -57,9 +57,10 @@ std::uint32_t theme_code(Accent accent, Appearance appearance) noexcept {
 }
 
 EditorState::EditorState(plugin::EditorBridge& bridge, const EditorSettings& settings,
-                         SaveDialog save_dialog)
+                         SaveDialog save_dialog, ExportRunner export_runner)
     : bridge_(bridge),
       save_dialog_(std::move(save_dialog)),
+      export_runner_(std::move(export_runner)),
       snapshot_(plugin::default_editor_snapshot()),
       appearance_(settings.appearance),
       accent_(settings.accent),
@@ -111,8 +112,9 @@ const EngineSnapshot& EditorState::take_snapshot() {
     revision_ = revision_ == UINT64_MAX ? 1 : revision_ + 1;
     last_change_count_ = count;
   }
+  take_export_result();
   animating_ = snapshot_.busy_text.has_value() || snapshot_.capturing ||
-               snapshot_.preview_playing || snapshot_.host_following;
+               snapshot_.preview_playing || snapshot_.host_following || export_running_;
   return snapshot_;
 }
 
@@ -154,19 +156,46 @@ void EditorState::send_options(AnalysisOptions options) {
 }
 
 void EditorState::export_score(bool pdf) {
-  if (!snapshot_.score || !save_dialog_) return;
-  const onset::DrumScore& score = *snapshot_.score;
+  if (!snapshot_.score || !save_dialog_ || export_running_) return;
+  onset::DrumScore score = *snapshot_.score;
   const std::string extension = pdf ? "pdf" : "mid";
   SaveRequest request{pdf ? "Export Vector Drum Sheet PDF" : "Export General MIDI Drums",
                       pdf ? "PDF Document" : "MIDI File", extension,
                       proposed_name(score.title, extension)};
-  const std::optional<std::filesystem::path> path = save_dialog_(request);
-  if (!path) return;
-  const auto written = pdf ? export_pdf_file(score, *path) : export_midi_file(score, *path);
-  if (written) {
+  // The job owns copies of everything it reads: the editor may close while it runs.
+  auto job = [dialog = save_dialog_, slot = export_slot_, request = std::move(request),
+              score = std::move(score), pdf] {
+    std::optional<std::string> outcome;
+    if (const std::optional<std::filesystem::path> path = dialog(request)) {
+      const auto written = pdf ? export_pdf_file(score, *path) : export_midi_file(score, *path);
+      outcome = written ? std::string() : written.error();
+    }
+    std::lock_guard lock(slot->mutex);
+    slot->result = std::move(outcome);
+  };
+  export_running_ = true;
+  if (!export_runner_) {
+    job();
+    take_export_result();
+  } else if (!export_runner_(std::move(job))) {
+    export_running_ = false;  // no thread: nothing is asked
+  }
+}
+
+void EditorState::take_export_result() {
+  if (!export_running_) return;
+  std::optional<std::optional<std::string>> result;
+  {
+    std::lock_guard lock(export_slot_->mutex);
+    result = std::exchange(export_slot_->result, std::nullopt);
+  }
+  if (!result) return;
+  export_running_ = false;
+  if (!*result) return;  // cancelled: the last notice stands
+  if ((*result)->empty()) {
     export_error_.reset();
   } else {
-    export_error_ = written.error();
+    export_error_ = std::move(**result);
   }
 }
 

@@ -145,6 +145,7 @@ void show_editor_root(ui::Ui& ui, EditorState& state, std::string_view host_kind
           // The brand label opens the about dialog; the host owns the window, so the
           // row moves nothing.
           if (ui::button(bar, "Zephyne").clicked()) commands.push_back(cmd::OpenAbout{});
+          ui::label(bar, "· " + title_text(s, chinese));
           for (const Menu& menu : menus)
             ui::menu_button(bar, menu.title, [&](ui::Ui& popup) {
               show_entries(popup, menu.entries, state, commands);

@@ -1,11 +1,8 @@
-// The drum plug-in's VST3 module: its factory. Nothing outlives an instance, so the
-// module's exit has nothing to end.
+// The drum plug-in's VST3 module: its factory. At exit the editors' export pickers are
+// ended, so that no dialog returns into an unloaded module.
 
+#include "ostrel/hosting/picker_threads.h"
 #include "plugin/abi/plugin_component.h"
 #include "vst3/abi/module_exports.h"
 
-namespace {
-void nothing_to_end() noexcept {}
-}  // namespace
-
-VST3_MODULE_EXPORTS(zephyne::plugin::create_plugin_factory, nothing_to_end)
+VST3_MODULE_EXPORTS(zephyne::plugin::create_plugin_factory, ostrel::end_picker_threads)

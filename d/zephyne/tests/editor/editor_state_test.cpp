@@ -1,13 +1,18 @@
 // The drum editor's state over a real processor through its bridge: score edits and
-// their history, the capture gesture, the dialogs, and the language and theme sync.
+// their history, the capture gesture, the dialogs, the language and theme sync, and the
+// menus built from the state.
 
 #include "state/editor/editor_state.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "plugin/zephyne_component_case.h"
 #include "testing/plugin_fakes.h"
 #include "testing/temp_dir.h"
+#include "views/shell/editor_root.h"
 
 namespace zephyne::editor {
 namespace {
@@ -144,6 +149,43 @@ TEST_F(Editor, ExportsProposeTheTitleWithDashesAndWriteTheChosenPath) {
   EXPECT_FALSE(state_.export_error());
 }
 
+TEST_F(Editor, AnExportOnItsThreadIsTakenInAtTheNextSnapshotAndAFailureWaitsForDismiss) {
+  std::vector<std::function<void()>> jobs;
+  EditorState state{bridge_, EditorSettings{},
+                    [this](const SaveRequest& r) {
+                      dialogs_.push_back(r);
+                      return chosen_;
+                    },
+                    [&](std::function<void()> job) {
+                      jobs.push_back(std::move(job));
+                      return true;
+                    }};
+  state.take_snapshot();
+  std::vector<EditorCommand> write{cmd::WriteHit{0, DrumPiece::kick, Articulation::normal, 100}};
+  state.handle(write);
+  state.take_snapshot();
+  chosen_ = std::filesystem::path("/nonexistent-folder/groove");
+  std::vector<EditorCommand> exports{cmd::ExportPdf{}, cmd::ExportMidi{}};
+  state.handle(exports);
+  ASSERT_EQ(jobs.size(), 1u) << "a second export waits for the first";
+  EXPECT_TRUE(dialogs_.empty()) << "the dialog runs on the export's thread";
+  EXPECT_TRUE(state.export_running());
+  state.take_snapshot();
+  EXPECT_TRUE(state.animating()) << "frames keep coming while an export runs";
+  jobs[0]();
+  EXPECT_FALSE(state.export_error());  // not taken in before the next snapshot
+  state.take_snapshot();
+  EXPECT_FALSE(state.export_running());
+  ASSERT_TRUE(state.export_error());
+  EXPECT_FALSE(state.export_error()->empty());
+  // Dismiss clears the editor's own notice and leaves the engine alone.
+  const std::uint64_t before = bridge_.change_count();
+  std::vector<EditorCommand> dismiss{cmd::DismissError{}};
+  state.handle(dismiss);
+  EXPECT_FALSE(state.export_error());
+  EXPECT_EQ(bridge_.change_count(), before);
+}
+
 TEST_F(Editor, HostHintsOverrideTheLanguageAndTheAccentRebuildsTheThemeCode) {
   EditorSettings german;
   german.locale = base::Language::German;
@@ -189,6 +231,126 @@ TEST_F(Editor, TheRevisionFollowsTheEngineAndClosingStopsThePreview) {
   EXPECT_TRUE(state_.snapshot().preview_playing);
   state_.on_close();
   EXPECT_FALSE(bridge_.snapshot().preview_playing);
+}
+
+TEST_F(Editor, IdsAnEarlierEditorLeftAreSkipped) {
+  run({cmd::WriteHit{0, DrumPiece::kick, Articulation::normal, 100},
+       cmd::DuplicateHits{{"plug-hit-0"}}});
+  // A second editor over the same engine starts its counter again at 0.
+  EditorState again{bridge_, EditorSettings{}, {}};
+  again.take_snapshot();
+  std::vector<EditorCommand> write{cmd::WriteHit{250, DrumPiece::snare, Articulation::normal, 90}};
+  again.handle(write);
+  again.take_snapshot();
+  EXPECT_EQ(again.selection(), std::vector<std::string>{"plug-hit-1"});
+  std::vector<EditorCommand> dup{cmd::DuplicateHits{{"plug-hit-0"}}};
+  again.handle(dup);
+  const auto s = score();
+  ASSERT_TRUE(s);
+  std::set<std::string> ids;
+  for (const auto& e : s->events) EXPECT_TRUE(ids.insert(e.id).second) << e.id;
+  EXPECT_EQ(ids.size(), 4u);
+}
+
+TEST_F(Editor, DeleteReachesTheEngineAndUndoBringsTheHitsBack) {
+  run({cmd::WriteHit{0, DrumPiece::kick, Articulation::normal, 100},
+       cmd::WriteHit{500, DrumPiece::snare, Articulation::normal, 100}});
+  run({cmd::DeleteHits{{"plug-hit-0"}}});
+  ASSERT_EQ(score()->events.size(), 1u);
+  EXPECT_EQ(score()->events[0].id, "plug-hit-1");
+  EXPECT_EQ(state_.selection(), std::vector<std::string>{"plug-hit-1"});
+  // The engine's saved state no longer holds the deleted hit.
+  std::vector<std::uint8_t> saved;
+  processor_->lock.with_lock([&] { saved = processor_->processor.save_state(); });
+  const std::string bytes(saved.begin(), saved.end());
+  EXPECT_EQ(bytes.find("plug-hit-0"), std::string::npos);
+  EXPECT_NE(bytes.find("plug-hit-1"), std::string::npos);
+  run({cmd::Undo{}});
+  ASSERT_EQ(score()->events.size(), 2u);
+  EXPECT_EQ(score()->events[0].id, "plug-hit-0");
+}
+
+TEST_F(Editor, AnIdleEditorStopsAskingForFramesAfterTheFirst) {
+  state_.take_snapshot();
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_FALSE(state_.needs_repaint()) << frame;
+    state_.take_snapshot();
+  }
+  bridge_.attached(false);  // a new view: the count moves once, then rests again
+  EXPECT_TRUE(state_.needs_repaint());
+  state_.take_snapshot();
+  EXPECT_FALSE(state_.needs_repaint());
+}
+
+// Entry text -> enabled, for the entries a case names.
+using Enabled = std::vector<std::pair<std::string, bool>>;
+
+const MenuEntry* find_entry(const std::vector<Menu>& menus, std::string_view text) {
+  for (const Menu& m : menus)
+    for (const MenuEntry& e : m.entries)
+      if (e.text == text) return &e;
+  return nullptr;
+}
+
+TEST_F(Editor, MenusEnableTheirEntriesByTheScoreSelectionAndJob) {
+  std::vector<Menu> menus = editor_menus(state_);
+  ASSERT_EQ(menus.size(), 5u);
+  const std::vector<std::string> titles{"File", "Edit", "Playback", "View", "Help"};
+  for (std::size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(menus[i].title, titles[i]);
+  EXPECT_EQ(menus[2].entries.size(), 3u);
+  EXPECT_EQ(menus[4].entries.size(), 1u);
+
+  const Enabled without_score{{"Transcribe Full Track", false},  // no source yet
+                              {"Export Drum Sheet (PDF)...", false},
+                              {"Export General MIDI (Ch. 10)...", false},
+                              {"Select All Hits", false},
+                              {"Quantize Groove", false},
+                              {"Tempo & Time Signature...", false},
+                              {"Play / Pause", false},
+                              {"Stop", false},
+                              {"Jump to Start / Loop A", false},
+                              {"Paste at Playhead", false},
+                              {"About & Shortcuts...", true}};
+  for (const auto& [text, enabled] : without_score) {
+    const MenuEntry* e = find_entry(menus, text);
+    ASSERT_NE(e, nullptr) << text;
+    EXPECT_EQ(e->enabled, enabled) << text;
+  }
+
+  run({cmd::WriteHit{0, DrumPiece::kick, Articulation::normal, 100}});
+  menus = editor_menus(state_);
+  const Enabled with_score{{"Retranscribe Full Track", false},
+                           {"Export Drum Sheet (PDF)...", true},
+                           {"Select All Hits", true},
+                           {"Delete Selected Hits", true},
+                           {"Play / Pause", true},
+                           {"Paste at Playhead", false}};
+  for (const auto& [text, enabled] : with_score) {
+    const MenuEntry* e = find_entry(menus, text);
+    ASSERT_NE(e, nullptr) << text;
+    EXPECT_EQ(e->enabled, enabled) << text;
+  }
+}
+
+TEST_F(Editor, ResetZoomSetsTheZoomBackWithoutACommand) {
+  const MenuEntry* reset = find_entry(editor_menus(state_), "Reset Zoom (100%)");
+  ASSERT_NE(reset, nullptr);
+  std::vector<EditorCommand> commands;
+  choose_entry(*reset, state_, commands);
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(state_.zoom_per_mille(), 1000u);
+  // A disabled entry cannot be chosen.
+  const MenuEntry* paste = find_entry(editor_menus(state_), "Paste at Playhead");
+  choose_entry(*paste, state_, commands);
+  EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(Editor, AChineseHostShowsTheMenusInChinese) {
+  state_.begin_frame({.language = 1, .dark = std::nullopt}, base::Language::English);
+  const std::vector<Menu> menus = editor_menus(state_);
+  EXPECT_EQ(menus[0].title, "文件");
+  EXPECT_EQ(menus[0].entries[0].text, "转写全轨");
+  EXPECT_EQ(menus[4].title, "帮助");
 }
 
 }  // namespace

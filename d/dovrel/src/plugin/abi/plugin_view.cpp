@@ -17,14 +17,9 @@ vst3::abi::IPlugView* create_plugin_view(
 }
 
 vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<EditorBridge> bridge, EditorMaker make) {
-  return ostrel::create_bridge_view<EditorBridge>(
-      std::move(bridge),
-      [make = std::move(make)](
-          std::shared_ptr<EditorBridge> b) -> std::unique_ptr<ostrel::FrameSurfaceApp> {
-        if (!make) return nullptr;
-        return editor::make_runner_app(make(std::move(b)));
-      },
-      &editor::editor_thread_name, kViewSizes, editor::kSurfaceInputRules);
+  return ostrel::create_kit_app_view<EditorBridge, EditorState>(
+      std::move(bridge), std::move(make), &editor::editor_thread_name, kViewSizes,
+      editor::kSurfaceInputRules);
 }
 
 }  // namespace dovrel::plugin

@@ -19,11 +19,11 @@ EngineSnapshot default_editor_snapshot() {
 EditorBridge::EditorBridge(std::shared_ptr<LockedProcessor> processor,
                            std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot)
     : processor_(std::move(processor)),
-      handler_slot_(std::move(handler_slot)),
-      queue_({kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64}) {}
+      edits_(std::move(handler_slot),
+             {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64}) {}
 
 std::uint64_t EditorBridge::change_count() const noexcept {
-  return processor_->processor.change_counter() + attach_count_.load(std::memory_order_acquire);
+  return processor_->processor.change_counter() + edits_.attach_count();
 }
 
 EngineSnapshot EditorBridge::snapshot() {
@@ -43,32 +43,6 @@ void EditorBridge::send(EngineCommand command) {
   } catch (...) {
     // The lock is poisoned now: this command is lost, as every later one.
   }
-}
-
-void EditorBridge::begin_edit(std::uint16_t id) {
-  push({vst3::abi::HostEdit::Kind::Begin, id, 0.0});
-}
-
-void EditorBridge::perform_edit(std::uint16_t id, double value) {
-  push({vst3::abi::HostEdit::Kind::Perform, id, value});
-}
-
-void EditorBridge::end_edit(std::uint16_t id) {
-  push({vst3::abi::HostEdit::Kind::End, id, 0.0});
-}
-
-void EditorBridge::push(vst3::abi::HostEdit edit) {
-  (void)queue_.push(edit);
-  if (!deferred()) flush_edits();
-}
-
-void EditorBridge::flush_edits() {
-  queue_.flush([&] { return handler_slot_->current(); });
-}
-
-void EditorBridge::attached(bool deferred) noexcept {
-  attach_count_.fetch_add(1, std::memory_order_acq_rel);
-  deferred_.store(deferred, std::memory_order_release);
 }
 
 }  // namespace zephyne::plugin

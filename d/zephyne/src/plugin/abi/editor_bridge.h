@@ -11,15 +11,13 @@
 // the host's ui thread. Each engine call takes the engine lock on its own: no lock is
 // held across a frame, and none while the host is called.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "plugin/abi/plugin_component.h"
-#include "vst3/abi/handler_slot.h"
-#include "vst3/abi/host_edit_queue.h"
+#include "vst3/abi/editor_edit_road.h"
 
 namespace zephyne::plugin {
 
@@ -38,34 +36,34 @@ class EditorBridge {
 
   // The engine's change counter plus the number of attaches; takes no lock.
   std::uint64_t change_count() const noexcept;
+  // The same count, under the name the kit's view asks for.
+  std::uint64_t revision() const noexcept { return change_count(); }
   // The engine's snapshot under its lock; the default one when the lock is poisoned.
   EngineSnapshot snapshot();
   // Applied under the engine lock; dropped when the lock is poisoned.
   void send(EngineCommand command);
   std::string_view host_kind() const noexcept { return "VST3"; }
 
-  void begin_edit(std::uint16_t id);
-  void perform_edit(std::uint16_t id, double value);
-  void end_edit(std::uint16_t id);
+  void begin_edit(std::uint16_t id) { edits_.begin_edit(id); }
+  void perform_edit(std::uint16_t id, double value) {
+    edits_.perform_edit(id, static_cast<float>(value));
+  }
+  void end_edit(std::uint16_t id) { edits_.end_edit(id); }
   // Delivers the queued gestures in order; without a handler the rest of the batch is
   // dropped. [host ui thread]
-  void flush_edits();
+  void flush_edits() { edits_.flush(); }
 
   // A view attached: `deferred` (frame surface: gestures wait for flushes) or to a
   // host window (delivered at once). Raises the change count.
-  void attached(bool deferred) noexcept;
-  void detached() noexcept { deferred_.store(false, std::memory_order_release); }
-  bool deferred() const noexcept { return deferred_.load(std::memory_order_acquire); }
-  std::vector<vst3::abi::HostEdit> queued_edits() const { return queue_.queued(); }
+  void attached(bool deferred) noexcept { edits_.attached(deferred); }
+  void detached() noexcept { edits_.detached(); }
+  bool deferred() const noexcept { return edits_.frame_surface_mode(); }
+  bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
+  std::vector<vst3::abi::HostEdit> queued_edits() const { return edits_.queued(); }
 
  private:
-  void push(vst3::abi::HostEdit edit);
-
   std::shared_ptr<LockedProcessor> processor_;
-  std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot_;
-  std::atomic<std::uint64_t> attach_count_{0};
-  std::atomic<bool> deferred_{false};
-  vst3::abi::HostEditQueue queue_;
+  vst3::abi::EditorEditRoad edits_;
 };
 
 }  // namespace zephyne::plugin

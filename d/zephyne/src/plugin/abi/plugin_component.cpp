@@ -1,5 +1,7 @@
 #include "plugin/abi/plugin_component.h"
 
+#include "plugin/abi/plugin_view.h"
+
 namespace zephyne::plugin {
 
 using namespace vst3::abi;
@@ -56,7 +58,11 @@ bool PluginComponent::write_parameter(std::uint16_t id, float value) {
 }
 
 IPlugView* PluginComponent::createView(FIDString) noexcept {
-  return nullptr;
+  try {
+    return create_plugin_view(processor_, handler_slot());
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 uint32 PluginComponent::getProcessContextRequirements() noexcept {
@@ -68,6 +74,7 @@ tresult create_component(const char* iid, void** obj, JobRunner runner) noexcept
 }
 
 IPluginFactory* create_plugin_factory() noexcept {
+  install_editor_constructor(&make_editor);
   return create_single_class_factory(
       kClassRecord, [](FIDString iid, void** obj) noexcept { return create_component(iid, obj); });
 }

@@ -46,7 +46,8 @@ class PluginComponent final : public vst3::CaptureComponentBase<PluginComponent>
   // its worker cannot be made. [ui thread]
   explicit PluginComponent(JobRunner runner = {});
 
-  // No editor view yet: always null.
+  // The kit's editor view over a new bridge; null before the module registered its
+  // editor or on failure.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
 
   vst3::abi::uint32 getProcessContextRequirements() noexcept;

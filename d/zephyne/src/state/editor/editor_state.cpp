@@ -33,6 +33,16 @@ float clamp_finite(float value, float lo, float hi) noexcept {
   return std::isfinite(value) ? std::clamp(value, lo, hi) : lo;
 }
 
+// Whether any hit of `score` has exactly `id`, or, with `as_prefix`, starts with
+// `id` followed by "-" (the ids a duplicate under that prefix makes).
+bool id_taken(const onset::DrumScore& score, const std::string& id, bool as_prefix) {
+  return std::any_of(score.events.begin(), score.events.end(), [&](const auto& e) {
+    return as_prefix ? e.id.size() > id.size() && e.id.compare(0, id.size(), id) == 0 &&
+                           e.id[id.size()] == '-'
+                     : e.id == id;
+  });
+}
+
 std::string proposed_name(const std::string& title, std::string_view extension) {
   std::string name = title;
   std::replace(name.begin(), name.end(), ' ', '-');
@@ -47,9 +57,10 @@ std::uint32_t theme_code(Accent accent, Appearance appearance) noexcept {
 }
 
 EditorState::EditorState(plugin::EditorBridge& bridge, const EditorSettings& settings,
-                         SaveDialog save_dialog)
+                         SaveDialog save_dialog, ExportRunner export_runner)
     : bridge_(bridge),
       save_dialog_(std::move(save_dialog)),
+      export_runner_(std::move(export_runner)),
       snapshot_(plugin::default_editor_snapshot()),
       appearance_(settings.appearance),
       accent_(settings.accent),
@@ -101,8 +112,9 @@ const EngineSnapshot& EditorState::take_snapshot() {
     revision_ = revision_ == UINT64_MAX ? 1 : revision_ + 1;
     last_change_count_ = count;
   }
+  take_export_result();
   animating_ = snapshot_.busy_text.has_value() || snapshot_.capturing ||
-               snapshot_.preview_playing || snapshot_.host_following;
+               snapshot_.preview_playing || snapshot_.host_following || export_running_;
   return snapshot_;
 }
 
@@ -144,19 +156,46 @@ void EditorState::send_options(AnalysisOptions options) {
 }
 
 void EditorState::export_score(bool pdf) {
-  if (!snapshot_.score || !save_dialog_) return;
-  const onset::DrumScore& score = *snapshot_.score;
+  if (!snapshot_.score || !save_dialog_ || export_running_) return;
+  onset::DrumScore score = *snapshot_.score;
   const std::string extension = pdf ? "pdf" : "mid";
   SaveRequest request{pdf ? "Export Vector Drum Sheet PDF" : "Export General MIDI Drums",
                       pdf ? "PDF Document" : "MIDI File", extension,
                       proposed_name(score.title, extension)};
-  const std::optional<std::filesystem::path> path = save_dialog_(request);
-  if (!path) return;
-  const auto written = pdf ? export_pdf_file(score, *path) : export_midi_file(score, *path);
-  if (written) {
+  // The job owns copies of everything it reads: the editor may close while it runs.
+  auto job = [dialog = save_dialog_, slot = export_slot_, request = std::move(request),
+              score = std::move(score), pdf] {
+    std::optional<std::string> outcome;
+    if (const std::optional<std::filesystem::path> path = dialog(request)) {
+      const auto written = pdf ? export_pdf_file(score, *path) : export_midi_file(score, *path);
+      outcome = written ? std::string() : written.error();
+    }
+    std::lock_guard lock(slot->mutex);
+    slot->result = std::move(outcome);
+  };
+  export_running_ = true;
+  if (!export_runner_) {
+    job();
+    take_export_result();
+  } else if (!export_runner_(std::move(job))) {
+    export_running_ = false;  // no thread: nothing is asked
+  }
+}
+
+void EditorState::take_export_result() {
+  if (!export_running_) return;
+  std::optional<std::optional<std::string>> result;
+  {
+    std::lock_guard lock(export_slot_->mutex);
+    result = std::exchange(export_slot_->result, std::nullopt);
+  }
+  if (!result) return;
+  export_running_ = false;
+  if (!*result) return;  // cancelled: the last notice stands
+  if ((*result)->empty()) {
     export_error_.reset();
   } else {
-    export_error_ = written.error();
+    export_error_ = std::move(**result);
   }
 }
 
@@ -210,6 +249,9 @@ void EditorState::handle_one(EditorCommand& command, FrameSync& sync) {
             onset::DrumScore before =
                 had_score ? *current : onset::DrumScore::blank("Drum Groove", 120.0f, 8);
             onset::DrumScore after = before;
+            // The counter restarts with every editor: skip ids an earlier one left.
+            while (id_taken(after, "plug-hit-" + std::to_string(hit_counter_), false))
+              ++hit_counter_;
             std::string id = add_hit(after, "plug-hit-" + std::to_string(hit_counter_), c.ms,
                                      c.piece, c.articulation, c.velocity, kWrittenHitMs);
             ++hit_counter_;
@@ -270,6 +312,8 @@ void EditorState::handle_one(EditorCommand& command, FrameSync& sync) {
           [&](cmd::DuplicateHits& c) {
             const double tempo = current ? std::max(current->effective_tempo(), 40.0) : 120.0;
             const auto offset = static_cast<std::uint64_t>(std::llround(60000.0 / tempo));
+            while (current && id_taken(*current, "plug-dup-" + std::to_string(hit_counter_), true))
+              ++hit_counter_;
             const std::string prefix = "plug-dup-" + std::to_string(hit_counter_);
             if (edit_score([&](onset::DrumScore& s) {
                   return !duplicate_hits(s, c.ids, offset, prefix).empty();
@@ -325,7 +369,15 @@ void EditorState::handle_one(EditorCommand& command, FrameSync& sync) {
             tempo_dialog_ = {current->tempoBpm, current->timeSignature.numerator,
                              current->timeSignature.denominator};
           },
-          [&](cmd::DismissError&) { bridge_.send(command::DismissError{}); },
+          [&](cmd::DismissError&) {
+            // A failed export is the editor's own notice; the engine's error is the
+            // engine's.
+            if (export_error_) {
+              export_error_.reset();
+            } else {
+              bridge_.send(command::DismissError{});
+            }
+          },
           [&](cmd::StartCapture&) {
             capture_edit(1.0);
             bridge_.send(command::StartCapture{});

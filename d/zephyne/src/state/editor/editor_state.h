@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +34,10 @@ struct SaveRequest {
   std::string proposed_name;
 };
 using SaveDialog = std::function<std::optional<std::filesystem::path>(const SaveRequest&)>;
+// Runs an export (its dialog, then the file write) away from the editor's thread and
+// answers whether it started; without one the export runs at once on the editor's
+// thread. The result is taken in at the next snapshot.
+using ExportRunner = std::function<bool(std::function<void()> job)>;
 
 enum class Dialog : std::uint8_t { None = 0, About = 1, TempoMeter = 3 };
 
@@ -60,7 +66,8 @@ std::uint32_t theme_code(Accent accent, Appearance appearance) noexcept;
 
 class EditorState {
  public:
-  EditorState(plugin::EditorBridge& bridge, const EditorSettings& settings, SaveDialog save_dialog);
+  EditorState(plugin::EditorBridge& bridge, const EditorSettings& settings, SaveDialog save_dialog,
+              ExportRunner export_runner = {});
 
   // Language and theme sync at the start of a frame.
   FrameSync begin_frame(const HostHints& hints, base::Language context_language);
@@ -89,6 +96,12 @@ class EditorState {
   std::uint32_t applied_theme() const noexcept { return applied_theme_; }
   const std::optional<std::string>& export_error() const noexcept { return export_error_; }
   bool can_undo() const noexcept { return history_.can_undo(); }
+  // An export's dialog or write is still running on its thread.
+  bool export_running() const noexcept { return export_running_; }
+  bool can_redo() const noexcept { return history_.can_redo(); }
+  // The score's zoom in per mille (1000 = 100 %); the menu's reset sets it back.
+  std::uint32_t zoom_per_mille() const noexcept { return zoom_per_mille_; }
+  void reset_zoom() noexcept { zoom_per_mille_ = 1000; }
 
  private:
   void handle_one(EditorCommand& command, FrameSync& sync);
@@ -98,10 +111,21 @@ class EditorState {
   void capture_edit(double value);
   void send_options(AnalysisOptions options);
   void export_score(bool pdf);
+  // Takes in a finished export's result. [ui thread]
+  void take_export_result();
   std::uint32_t rebuild_theme();
 
   plugin::EditorBridge& bridge_;
   SaveDialog save_dialog_;
+  ExportRunner export_runner_;
+  // What an export's thread hands back: nothing while it runs, then none (cancelled)
+  // or the write's error text (empty when written).
+  struct ExportSlot {
+    std::mutex mutex;
+    std::optional<std::optional<std::string>> result;  // under mutex
+  };
+  std::shared_ptr<ExportSlot> export_slot_ = std::make_shared<ExportSlot>();
+  bool export_running_ = false;
   EngineSnapshot snapshot_;
   Appearance appearance_;
   Accent accent_;
@@ -124,6 +148,7 @@ class EditorState {
   std::optional<std::uint64_t> last_change_count_;
   bool animating_ = false;
   std::optional<std::string> export_error_;
+  std::uint32_t zoom_per_mille_ = 1000;
 };
 
 }  // namespace zephyne::editor

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/hosting/plugin_view.h"
 
 namespace ostrel {
@@ -51,6 +52,23 @@ vst3::abi::IPlugView* create_bridge_view(std::shared_ptr<Bridge> bridge,
   return create_plugin_view(
       std::make_shared<BridgeViewLink<Bridge>>(std::move(bridge), std::move(make), thread_name),
       sizes, rules);
+}
+
+// The same for an editor that the kit's runner app drives as it stands (KitRunnerApp):
+// each attachment runs one over what `make` answers (none: the attach fails).
+template <class Bridge, class App>
+vst3::abi::IPlugView* create_kit_app_view(
+    std::shared_ptr<Bridge> bridge,
+    std::function<std::unique_ptr<App>(std::shared_ptr<Bridge>)> make,
+    std::string (*thread_name)(std::uint64_t), PluginViewSizes sizes,
+    SurfaceInputRules rules = {}) {
+  return create_bridge_view<Bridge>(
+      std::move(bridge),
+      [make = std::move(make)](std::shared_ptr<Bridge> b) -> std::unique_ptr<FrameSurfaceApp> {
+        if (!make) return nullptr;
+        return make_kit_runner_app(make(std::move(b)));
+      },
+      thread_name, sizes, rules);
 }
 
 }  // namespace ostrel

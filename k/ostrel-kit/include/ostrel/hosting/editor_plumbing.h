@@ -59,4 +59,24 @@ class EditorRunnerApp : public FrameSurfaceApp {
   std::unique_ptr<App> app_;
 };
 
+// The runners' app over an editor whose own calls match the runners' steps one for one:
+// the kit's text engine and theme before the first frame, `begin_frame(ctx)` before
+// each, `needs_repaint()` once per pass and `on_close()` when the runner ends.
+template <class App>
+class KitRunnerApp final : public EditorRunnerApp<App> {
+ public:
+  using EditorRunnerApp<App>::EditorRunnerApp;
+  void prepare_context(ui::Context& ctx) override { prepare_kit_context(ctx); }
+  void sync_context(ui::Context& ctx) override { this->app().begin_frame(ctx); }
+  bool needs_repaint() override { return this->app().needs_repaint(); }
+  void on_exit() override { this->app().on_close(); }
+};
+
+// A KitRunnerApp over `app`; null for a null app.
+template <class App>
+std::unique_ptr<FrameSurfaceApp> make_kit_runner_app(std::unique_ptr<App> app) {
+  if (app == nullptr) return nullptr;
+  return std::make_unique<KitRunnerApp<App>>(std::move(app));
+}
+
 }  // namespace ostrel

@@ -1,0 +1,44 @@
+#pragma once
+// The drum editor's window contents: the top row (brand label and menu bar), the
+// status bar with the status and tempo lines, and the page. The menus are data first
+// (editor_menus), so what each entry does and when it is enabled can be read without
+// drawing.
+//
+// [ui thread]
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/editor/editor_state.h"
+#include "ui/ui.h"
+
+namespace zephyne::editor {
+
+struct MenuEntry {
+  std::string text;
+  bool enabled = false;
+  bool marked = false;                   // the selection mark
+  std::optional<EditorCommand> command;  // pushed when chosen
+  bool resets_zoom = false;              // chosen: the score zoom goes back to 100 %
+  std::vector<MenuEntry> submenu;        // a submenu row when not empty
+};
+
+struct Menu {
+  std::string title;
+  std::vector<MenuEntry> entries;
+};
+
+// File, Edit, Playback, View and Help for the editor's current snapshot and looks, in
+// the editor's language.
+std::vector<Menu> editor_menus(const EditorState& state);
+
+// What choosing `entry` does: its command is appended, a zoom reset is applied.
+void choose_entry(const MenuEntry& entry, EditorState& state, std::vector<EditorCommand>& commands);
+
+// Draws the frame; the commands of the entries and buttons used are appended.
+void show_editor_root(ui::Ui& ui, EditorState& state, std::string_view host_kind,
+                      std::vector<EditorCommand>& commands);
+
+}  // namespace zephyne::editor

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "gated_jobs.h"
 #include "testing/finish_within.h"
@@ -13,11 +15,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The worker's own threads ("zpy-…"): a sanitizer's helper thread, started whenever
+// it likes, must not count.
 std::size_t thread_count() {
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator("/proc/self/task")) {
-    ++n;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(entry.path() / "comm"), name);
+    n += name.starts_with("zpy-") ? 1 : 0;
   }
   return n;
 }

@@ -92,20 +92,23 @@ std::expected<std::filesystem::path, FailureKind> save_project(const std::filesy
   document.timeline = {record.position, record.repeat, document_passage(record.selection)};
   if (!document.is_valid()) return std::unexpected(FailureKind::Project);
 
-  // The writer reads each asset twice (hash, then store); reader i of n reports
-  // pass i of 2n, so the stretches are hash source, hash reference, store both.
+  // The writer reads each asset twice: it hashes them in declaration order, then
+  // stores them in entry-name order (reference before source). Reader i of n
+  // reports pass i of 2n, and with a reference the two store stretches are
+  // swapped, so the progress rises through 0.25, 0.5, 0.75 and 1.
   CancelWatch watch{cell, throttle};
   const std::uint64_t passes = record.reference ? 4 : 2;
   std::vector<bundle::AssetSource> assets;
   auto declare = [&](std::string_view entry, std::string_view original, const SharedTrack& track,
-                     std::uint64_t pass) {
-    assets.push_back(
-        {std::string(entry), std::string(original), std::string(kAudioMediaType),
-         std::make_unique<SampleReader>(TrackAudio::shared_samples(track),
-                                        watch.callback([](float f) { return f; }), pass, passes)});
+                     std::uint64_t pass, float store_shift) {
+    auto mapping = [store_shift](float f) { return f > 0.5f ? f + store_shift : f; };
+    assets.push_back({std::string(entry), std::string(original), std::string(kAudioMediaType),
+                      std::make_unique<SampleReader>(TrackAudio::shared_samples(track),
+                                                     watch.callback(mapping), pass, passes)});
   };
-  declare(kSourceEntry, "source.f32", record.source.track, 0);
-  if (record.reference) declare(kReferenceEntry, "reference.f32", record.reference->track, 1);
+  const bool two = record.reference.has_value();
+  declare(kSourceEntry, "source.f32", record.source.track, 0, two ? 0.25f : 0.0f);
+  if (two) declare(kReferenceEntry, "reference.f32", record.reference->track, 1, -0.25f);
 
   auto written = bundle::write_bundle(
       project_bundle_spec(), target, [&] { return encode_project_document(document); },

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/thread_name.h"
+#include "nattle/api/audition.h"
 
 namespace nattle {
 namespace {
@@ -157,6 +158,34 @@ TEST(Comparison, DroppingMidRenderEndsTheThreadAndPublishesNothing) {
   }
   EXPECT_FALSE(has_thread(name));
   EXPECT_EQ(published.load(), 0);
+}
+
+TEST(Comparison, ThePreviewAsksForItsCurrentCandidateAndKeepsAShortPassageOut) {
+  const ProgramEditor live(initial_program());
+  auto audition = Audition::for_factory_sound(live, 5).value();
+  const auto whole = sine_passage(4.0);
+  Passage first{0.0f, 0.5f, -20.0f};
+  auto source = passage_source_for(whole->slice->track, first).value();
+  auto handle = std::shared_ptr<ComparisonHandle>(
+      ComparisonHandle::spawn(std::make_shared<const PassageSource>(std::move(source)), first, {}));
+  audition.attach_comparison(handle, live);
+  EXPECT_EQ(handle->generation(), 1u);
+  const PatchPair pair{live.heard_patch(), audition.candidate(0).heard_patch()};
+  audition.refresh_comparison(live);
+  EXPECT_EQ(handle->generation(), 1u);  // the same pair only polls
+  ASSERT_EQ(wait_for(*handle, pair).status, ComparisonStatus::Ready);
+
+  // 0.3 s of a 4 s track is too short: the passage stays, the result stays.
+  audition.set_passage(Passage{0.5f, 0.575f, -20.0f}, live);
+  EXPECT_TRUE(same_passage_key(handle->passage_key(), first));
+  EXPECT_EQ(handle->status(pair).status, ComparisonStatus::Ready);
+
+  // A usable new passage is a new key: the pair is asked for again there.
+  audition.set_passage(Passage{0.5f, 1.0f, -20.0f}, live);
+  ASSERT_TRUE(handle->passage_key());
+  EXPECT_EQ(handle->passage_key()->start, 0.5f);
+  EXPECT_EQ(handle->generation(), 2u);
+  EXPECT_EQ(wait_for(*handle, pair).status, ComparisonStatus::Ready);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ class ComparisonHandle {
   // [ui thread]
   void switch_passage(std::shared_ptr<const PassageSource> passage, PassageKey key);
   const PassageKey& passage_key() const noexcept { return key_; }
+  const std::shared_ptr<const PassageSource>& passage() const noexcept { return passage_; }
 
   // Jobs posted so far (each takes a generation). [any thread]
   std::uint64_t generation() const noexcept;

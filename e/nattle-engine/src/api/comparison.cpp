@@ -1,11 +1,10 @@
 #include "nattle/api/comparison.h"
 
 #include <algorithm>
-#include <future>
 #include <system_error>
 #include <utility>
 
-#include "base/thread_name.h"
+#include "infra/files/named_thread.h"
 
 namespace nattle {
 
@@ -143,22 +142,17 @@ std::unique_ptr<ComparisonHandle> ComparisonHandle::spawn(
   handle->shared_ = std::make_shared<Shared>();
   auto [sender, receiver] = base::make_bounded_channel<std::monostate>(1);
   handle->wake_ = std::move(sender);
-  std::promise<void> named;
-  auto named_future = named.get_future();
   try {
-    handle->thread_ =
-        std::thread([wake = std::move(receiver), shared = handle->shared_,
-                     notifier = std::move(notifier), named = std::move(named)]() mutable {
-          // Longer than the system's 15 bytes: shortened to a distinct name.
-          base::set_current_thread_name("Nattle comparison");
-          named.set_value();
-          run_worker(std::move(wake), shared, notifier);
-          shared->worker_ended.store(true);
-        });
+    // Longer than the system's 15 bytes: shortened to a distinct name.
+    handle->thread_ = start_named_thread("Nattle comparison",
+                                         [wake = std::move(receiver), shared = handle->shared_,
+                                          notifier = std::move(notifier)]() mutable {
+                                           run_worker(std::move(wake), shared, notifier);
+                                           shared->worker_ended.store(true);
+                                         });
   } catch (const std::system_error&) {
     return nullptr;
   }
-  named_future.wait();
   return handle;
 }
 

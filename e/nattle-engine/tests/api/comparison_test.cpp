@@ -10,10 +10,13 @@
 #include <thread>
 
 #include "base/thread_name.h"
+#include "infra/worker_checks.h"
 #include "nattle/api/audition.h"
 
 namespace nattle {
 namespace {
+
+using worker_checks::has_thread;
 
 namespace fs = std::filesystem;
 namespace mb = fx::mixbus;
@@ -50,16 +53,6 @@ ComparisonView wait_for(ComparisonHandle& handle, const PatchPair& pair) {
     if (view.status != ComparisonStatus::Pending) return view;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-}
-
-bool has_thread(const std::string& name) {
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream in(task.path() / "comm");
-    std::string comm;
-    std::getline(in, comm);
-    if (comm == name) return true;
-  }
-  return false;
 }
 
 TEST(Comparison, TheSamePairTwicePostsOneJob) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "infra/worker_checks.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 using testing_support::checked_output;
 using testing_support::shell_quoted;
 using testing_support::TempDir;
+using worker_checks::Observed;
 
 SharedTrack sine_track(std::uint64_t frames, std::uint32_t rate, float amplitude = 0.5f) {
   std::vector<float> samples(2 * frames);
@@ -43,25 +45,6 @@ std::vector<std::string> listing(const fs::path& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// Every report notifies: the clock moves a second per reading. The notifier
-// records the progress it sees and may raise the cancel flag.
-struct Observed {
-  ProgressCell cell;
-  ProgressThrottle throttle;
-  std::vector<float> seen;
-  std::function<void(float)> on_report;
-
-  Observed() {
-    auto t = std::make_shared<std::chrono::steady_clock::time_point>();
-    throttle.now = [t] { return *t += std::chrono::seconds(1); };
-    throttle.last = throttle.now();
-    cell.set_notifier([this] {
-      seen.push_back(cell.progress());
-      if (on_report) on_report(cell.progress());
-    });
-  }
-};
 
 TEST(ExportFile, WritesEachFormatThatOutsideToolsRead) {
   struct Case {

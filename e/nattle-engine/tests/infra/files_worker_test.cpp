@@ -9,12 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "infra/worker_checks.h"
 #include "testing/commands.h"
 #include "testing/loudness_tools.h"
 #include "testing/temp_dir.h"
 
 namespace nattle {
 namespace {
+
+using worker_checks::has_thread;
 
 namespace fs = std::filesystem;
 using testing_support::checked_output;
@@ -29,23 +32,6 @@ SharedTrack stereo_sine(std::uint64_t frames, double amplitude) {
     samples[2 * i + 1] = x;
   }
   return TrackAudio::create(48000, std::move(samples)).value();
-}
-
-// The names of this process's threads.
-std::vector<std::string> thread_names() {
-  std::vector<std::string> names;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream in(task.path() / "comm");
-    std::string name;
-    std::getline(in, name);
-    names.push_back(name);
-  }
-  return names;
-}
-
-bool has_thread(const std::string& name) {
-  const auto names = thread_names();
-  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // Polls as the editor does each frame, until the job's result arrives.

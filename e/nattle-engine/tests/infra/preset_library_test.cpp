@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "base/lock_file.h"
+#include "infra/worker_checks.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 
 namespace nattle {
 namespace {
+
+using worker_checks::has_thread;
 
 namespace fs = std::filesystem;
 namespace mb = fx::mixbus;
@@ -222,16 +225,6 @@ TEST(PresetLibrary, ALockHeldByAnotherProcessMakesSaveBusy) {
   EXPECT_EQ(busy.error(), FailureKind::Busy);
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->entries.size(), 1u);
-}
-
-bool has_thread(const std::string& name) {
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream in(task.path() / "comm");
-    std::string comm;
-    std::getline(in, comm);
-    if (comm == name) return true;
-  }
-  return false;
 }
 
 TEST(PresetLibrary, WorkerAnswersOneRequestAtATime) {

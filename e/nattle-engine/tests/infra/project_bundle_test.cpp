@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "infra/worker_checks.h"
 #include "nattle/model/project_documents.h"
 #include "project/bundle/bundle_reader.h"
 #include "project/bundle/bundle_writer.h"
@@ -23,6 +24,7 @@ namespace bundle = project::bundle;
 using testing_support::checked_output;
 using testing_support::shell_quoted;
 using testing_support::TempDir;
+using worker_checks::Observed;
 
 SharedTrack tone(std::uint64_t frames, float amplitude) {
   std::vector<float> samples(2 * frames);
@@ -43,25 +45,6 @@ ProjectRecord record_of(SharedTrack source, SharedTrack reference = nullptr) {
   record.program = initial_program();
   return record;
 }
-
-// Every report notifies (the clock moves a second per reading), recording the
-// progress; the cancel flag is raised once the progress reaches `cancel_at`.
-struct Observed {
-  ProgressCell cell;
-  ProgressThrottle throttle;
-  std::vector<float> seen;
-  float cancel_at = 2.0f;
-
-  Observed() {
-    auto t = std::make_shared<std::chrono::steady_clock::time_point>();
-    throttle.now = [t] { return *t += std::chrono::seconds(1); };
-    throttle.last = throttle.now();
-    cell.set_notifier([this] {
-      seen.push_back(cell.progress());
-      if (cell.progress() >= cancel_at) cell.set_cancel(true);
-    });
-  }
-};
 
 bool saw(const std::vector<float>& seen, float value) {
   return std::find(seen.begin(), seen.end(), value) != seen.end();

@@ -1,10 +1,9 @@
 #include "nattle/infra/files_worker.h"
 
-#include <future>
 #include <system_error>
 #include <utility>
 
-#include "base/thread_name.h"
+#include "infra/files/named_thread.h"
 #include "nattle/service/tracks/track_analysis.h"
 
 namespace nattle {
@@ -87,16 +86,10 @@ std::expected<FilesWorker, FailureKind> FilesWorker::start(ProgressCell::Notifie
   worker.results_ = std::move(result_receiver);
   worker.cell_ = std::make_shared<ProgressCell>();
   worker.cell_->set_notifier(std::move(notifier));
-  // The thread names itself before start returns, so the name is there to see
-  // for as long as the handle lives.
-  std::promise<void> named;
-  auto named_future = named.get_future();
   try {
-    worker.thread_ =
-        std::thread([jobs = std::move(job_receiver), results = std::move(result_sender),
-                     cell = worker.cell_, named = std::move(named)]() mutable {
-          base::set_current_thread_name("Nattle files");
-          named.set_value();
+    worker.thread_ = start_named_thread(
+        "Nattle files", [jobs = std::move(job_receiver), results = std::move(result_sender),
+                         cell = worker.cell_]() mutable {
           while (auto message = jobs.recv()) {
             FilesResult result = run_files_job(std::move(message->job), message->heard, *cell);
             if (!results.send(std::move(result))) return;
@@ -106,7 +99,6 @@ std::expected<FilesWorker, FailureKind> FilesWorker::start(ProgressCell::Notifie
   } catch (const std::system_error&) {
     return std::unexpected(FailureKind::Busy);
   }
-  named_future.wait();
   return worker;
 }
 

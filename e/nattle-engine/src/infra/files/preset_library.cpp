@@ -5,14 +5,13 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <future>
 #include <system_error>
 #include <utility>
 
 #include "base/lock_file.h"
-#include "base/thread_name.h"
 #include "base/user_dirs.h"
 #include "base/utf8.h"
+#include "infra/files/named_thread.h"
 #include "nattle/model/project_documents.h"
 #include "project/bundle/preset_library.h"
 
@@ -204,15 +203,11 @@ std::expected<PresetLibrary, PresetFolderError> PresetLibrary::start(
   auto [reply_sender, reply_receiver] = base::make_bounded_channel<LibraryReply>(1);
   library.requests_ = std::move(request_sender);
   library.replies_ = std::move(reply_receiver);
-  std::promise<void> named;
-  auto named_future = named.get_future();
   try {
-    library.thread_ =
-        std::thread([folder = std::move(folder), notifier = std::move(notifier),
-                     requests = std::move(request_receiver), replies = std::move(reply_sender),
-                     named = std::move(named)]() mutable {
-          base::set_current_thread_name("Nattle presets");
-          named.set_value();
+    library.thread_ = start_named_thread(
+        "Nattle presets",
+        [folder = std::move(folder), notifier = std::move(notifier),
+         requests = std::move(request_receiver), replies = std::move(reply_sender)]() mutable {
           while (auto message = requests.recv()) {
             if (!replies.send(handle_library_request(folder, message->request, message->heard)))
               return;
@@ -222,7 +217,6 @@ std::expected<PresetLibrary, PresetFolderError> PresetLibrary::start(
   } catch (const std::system_error& e) {
     return std::unexpected(PresetFolderError{static_cast<std::errc>(e.code().value()), e.what()});
   }
-  named_future.wait();
   return library;
 }
 

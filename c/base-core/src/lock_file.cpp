@@ -10,8 +10,9 @@
 
 namespace base {
 
-std::expected<LockFile, std::string> LockFile::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+std::expected<LockFile, std::string> LockFile::open(const std::filesystem::path& path,
+                                                    unsigned mode) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
   return LockFile(fd);
 }

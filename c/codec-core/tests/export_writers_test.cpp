@@ -268,6 +268,26 @@ TEST(WavWrite, CancelledOrFailingWritesStopWithTheSizesOfWhatWasWritten) {
   EXPECT_EQ(u32_at(full.bytes, 4), 36u + 8192u);
 }
 
+TEST(WavWrite, ReportsFramesAtEveryPollAndMayStopThere) {
+  const AudioBuffer buffer = mono(std::vector<float>(10000, 0.25f));
+  std::vector<std::uint64_t> seen;
+  MemorySink sink;
+  ASSERT_TRUE(codec::write_wav(sink, buffer, WavSampleFormat::Int24, Dither::none(),
+                               pcm::CancelToken(),
+                               [&](std::uint64_t frames) { seen.push_back(frames); }));
+  EXPECT_EQ(seen, (std::vector<std::uint64_t>{0, 4096, 8192, 10000}));
+
+  // Cancelling from the observer stops before the chunk it was told about.
+  pcm::CancelToken token;
+  MemorySink stopped;
+  auto r = codec::write_wav(stopped, buffer, WavSampleFormat::Int16, Dither::none(), token,
+                            [&](std::uint64_t frames) {
+                              if (frames == 4096) token.cancel();
+                            });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(u32_at(stopped.bytes, 40), 8192u);  // exactly one chunk of 16-bit mono
+}
+
 TEST(DitherJson, ReadsAndWritesBothVariants) {
   namespace json = base::json;
   struct Case {

@@ -13,8 +13,10 @@ namespace base {
 
 class LockFile {
  public:
-  // The system's error text when the file cannot be opened or created.
-  static std::expected<LockFile, std::string> open(const std::filesystem::path& path);
+  // The system's error text when the file cannot be opened or created. `mode` is
+  // the permission of a file this call creates (less the umask).
+  static std::expected<LockFile, std::string> open(const std::filesystem::path& path,
+                                                   unsigned mode = 0644);
 
   LockFile(LockFile&& other) noexcept;
   LockFile& operator=(LockFile&& other) noexcept;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 
 #include "codec/audio_decode_error.h"
 #include "codec/dither.h"
@@ -27,13 +28,19 @@ enum class WavSampleFormat : std::uint8_t {
   Float32,  // IEEE float, unchanged (beyond ±1.0 too), 68-byte extensible header
 };
 
+// Told the frames written so far at every cancellation poll (0, 4096, 8192, ...)
+// and once more with the buffer's frame count after the last frame. It runs before
+// the poll, so an observer may cancel the token to stop the writer there.
+using WavProgress = std::function<void(std::uint64_t frames_written)>;
+
 // On success the sink holds the whole file, is flushed, and its position is just
 // after the data-size field. Invalid input: the buffer's validation text, "dither is
 // only defined for integer PCM", "PCM payload or rate exceeds RIFF limits". No pad
 // byte follows an odd-length data chunk. [worker]
 std::expected<void, AudioDecodeError> write_wav(SeekableSink& sink, const pcm::AudioBuffer& buffer,
                                                 WavSampleFormat format, const Dither& dither,
-                                                const pcm::CancelToken& cancel);
+                                                const pcm::CancelToken& cancel,
+                                                const WavProgress& progress = {});
 
 // Frames of 4096 samples, the encoder's default compression, STREAMINFO rewritten
 // at the end with the frame sizes and the MD5 of the PCM. On success the sink holds

@@ -53,7 +53,8 @@ std::expected<void, SinkError> patch_sizes(SeekableSink& sink, const wav::Header
 
 std::expected<void, AudioDecodeError> write_wav(SeekableSink& sink, const pcm::AudioBuffer& buffer,
                                                 WavSampleFormat format, const Dither& dither,
-                                                const pcm::CancelToken& cancel) {
+                                                const pcm::CancelToken& cancel,
+                                                const WavProgress& progress) {
   if (auto valid = exporting::check_buffer(buffer); !valid) return valid;
   if (format == WavSampleFormat::Float32 && dither.kind == Dither::Kind::Tpdf)
     return std::unexpected(
@@ -87,6 +88,7 @@ std::expected<void, AudioDecodeError> write_wav(SeekableSink& sink, const pcm::A
       static_cast<std::size_t>(kChunkFrames * channels * layout.bytes_per_sample));
   const std::uint64_t frames = buffer.frames();
   for (std::uint64_t first = 0; first < frames; first += kChunkFrames) {
+    if (progress) progress(first);
     if (cancel.is_cancelled()) return stop(exporting::interrupted());
     const std::uint64_t count = std::min(kChunkFrames, frames - first);
     std::uint8_t* out = bytes.data();
@@ -121,6 +123,7 @@ std::expected<void, AudioDecodeError> write_wav(SeekableSink& sink, const pcm::A
       return stop(exporting::sink_failed(r.error()));
     written += length;
   }
+  if (progress) progress(frames);
   if (cancel.is_cancelled()) return stop(exporting::interrupted());
   if (auto r = patch_sizes(sink, header, written); !r)
     return std::unexpected(exporting::sink_failed(r.error()));

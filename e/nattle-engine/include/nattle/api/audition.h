@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "nattle/service/report/mix_report.h"
 
 namespace nattle {
+
+class ComparisonHandle;
+struct Passage;
 
 class Audition {
  public:
@@ -64,6 +68,17 @@ class Audition {
   std::optional<std::uint8_t> selected() const noexcept { return selected_; }
   bool hearing_own() const noexcept { return hearing_own_; }
 
+  // The side-by-side comparison of the preview. `attach_comparison` fills the new
+  // handle's prefetch with the first three candidates' heard patches, replaces the
+  // previous handle and refreshes; `refresh_comparison` (every frame) asks for
+  // (live heard patch, current candidate's heard patch), passing the candidate's
+  // open gesture; `set_passage` moves a track-slice comparison to a usable new
+  // passage whose key differs, then refreshes. Without a handle they do nothing.
+  void attach_comparison(std::shared_ptr<ComparisonHandle> handle, const ProgramEditor& live);
+  void refresh_comparison(const ProgramEditor& live);
+  void set_passage(Passage passage, const ProgramEditor& live);
+  const ComparisonHandle* comparison() const noexcept { return comparison_.get(); }
+
  private:
   Audition(std::vector<ProgramEditor> candidates, std::optional<std::uint8_t> selected,
            std::uint64_t factory_index, const Patch& origin);
@@ -76,6 +91,7 @@ class Audition {
   std::uint64_t factory_index_ = 0;  // meaningful only without `selected_`
   Patch origin_;                     // the live heard patch when the preview began
   bool hearing_own_ = false;
+  std::shared_ptr<ComparisonHandle> comparison_;  // copies of a preview share it
 };
 
 }  // namespace nattle

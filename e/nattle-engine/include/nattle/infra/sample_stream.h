@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "nattle/api/engine_error.h"
+#include "nattle/service/tracks/track_audio.h"
 #include "project/bundle/asset_source.h"
 
 namespace nattle {
@@ -80,6 +81,9 @@ class SampleSink {
   std::expected<void, std::error_code> write(std::span<const std::byte> bytes);
   // Project when bytes are pending or samples missing; else the audio at `rate`.
   std::expected<StereoAudio, FailureKind> finish(std::uint32_t rate) &&;
+  // Project when incomplete as above; else the samples as a track at `rate`
+  // (TrackAudio::create's failures).
+  std::expected<SharedTrack, FailureKind> finish_track(std::uint32_t rate) &&;
 
   std::size_t collected() const noexcept { return samples_.size(); }
 

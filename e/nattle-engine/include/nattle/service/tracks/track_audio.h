@@ -46,6 +46,12 @@ class TrackAudio {
   std::uint32_t rate() const noexcept { return rate_; }
   float left(std::uint64_t frame) const noexcept { return samples_[2 * frame]; }
   float right(std::uint64_t frame) const noexcept { return samples_[2 * frame + 1]; }
+  // The samples as a shared vector that keeps `track` alive, for readers that
+  // stream shared samples without copying them. [any thread]
+  static std::shared_ptr<const std::vector<float>> shared_samples(
+      const std::shared_ptr<const TrackAudio>& track) noexcept {
+    return {track, &track->samples_};
+  }
 
  private:
   TrackAudio(std::uint32_t rate, std::vector<float> samples) noexcept

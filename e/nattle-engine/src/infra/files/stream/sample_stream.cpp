@@ -117,4 +117,11 @@ std::expected<StereoAudio, FailureKind> SampleSink::finish(std::uint32_t rate) &
   return build_stereo_audio(std::move(samples_), rate);
 }
 
+std::expected<SharedTrack, FailureKind> SampleSink::finish_track(std::uint32_t rate) && {
+  if (pending_count_ != 0 || samples_.size() != expected_) {
+    return std::unexpected(FailureKind::Project);
+  }
+  return TrackAudio::create(rate, std::move(samples_));
+}
+
 }  // namespace nattle

@@ -1,0 +1,142 @@
+#include "nattle/infra/files_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "infra/worker_checks.h"
+#include "testing/commands.h"
+#include "testing/loudness_tools.h"
+#include "testing/temp_dir.h"
+
+namespace nattle {
+namespace {
+
+using worker_checks::has_thread;
+
+namespace fs = std::filesystem;
+using testing_support::checked_output;
+using testing_support::shell_quoted;
+using testing_support::TempDir;
+
+SharedTrack stereo_sine(std::uint64_t frames, double amplitude) {
+  std::vector<float> samples(2 * frames);
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    const auto x = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 997.0 * i / 48000.0));
+    samples[2 * i] = x;
+    samples[2 * i + 1] = x;
+  }
+  return TrackAudio::create(48000, std::move(samples)).value();
+}
+
+// Polls as the editor does each frame, until the job's result arrives.
+FilesResult wait_for_result(FilesWorker& worker) {
+  for (;;) {
+    auto polled = worker.poll();
+    EXPECT_TRUE(polled.has_value());
+    if (!polled) return {};
+    if (*polled) return std::move(**polled);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+TEST(FilesWorker, RunsOneJobAtATimeAndRefusesAnotherWhileBusy) {
+  TempDir dir;
+  auto worker = FilesWorker::start({}).value();
+  const ProgramEditor editor(initial_program());
+  EXPECT_FALSE(worker.poll().value().has_value());  // idle: nothing
+  EXPECT_FALSE(worker.progress());
+
+  const auto source = stereo_sine(96000, 0.25);
+  const fs::path target = dir / "mix.wav";
+  ASSERT_TRUE(worker.send(files_jobs::Export{source, target, ExportFormat::Int24}, editor));
+  EXPECT_TRUE(worker.busy());
+  EXPECT_TRUE(worker.progress());
+  auto second =
+      worker.send(files_jobs::Export{source, dir / "other.wav", ExportFormat::Int16}, editor);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), FailureKind::Busy);
+
+  const FilesResult result = wait_for_result(worker);
+  EXPECT_EQ(result.job, FilesJob(files_jobs::Export{}).index());
+  ASSERT_TRUE(result.outcome) << static_cast<int>(result.outcome.error());
+  EXPECT_FALSE(worker.busy());
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(dir / "other.wav"));  // the refused job never ran
+  EXPECT_EQ(checked_output("soxi -s " + shell_quoted(target)), "96000\n");
+}
+
+TEST(FilesWorker, SavingAProjectOfAnotherProgramIsInvalidAndStartsNothing) {
+  TempDir dir;
+  auto worker = FilesWorker::start({}).value();
+  const ProgramEditor editor(initial_program());
+  ProjectRecord record;
+  record.source = {"song.wav", stereo_sine(1000, 0.25)};
+  record.program = initial_program();
+  record.program.morph = 0.5f;
+  auto r = worker.send(files_jobs::SaveProject{dir / "p", record}, editor);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), FailureKind::Invalid);
+  EXPECT_FALSE(worker.busy());
+
+  record.program = editor.program();
+  ASSERT_TRUE(worker.send(files_jobs::SaveProject{dir / "p", record}, editor));
+  const FilesResult saved = wait_for_result(worker);
+  ASSERT_TRUE(saved.outcome);
+  EXPECT_EQ(std::get<SavedProject>(*saved.outcome).path, dir / "p.ntlproject");
+
+  ASSERT_TRUE(worker.send(files_jobs::OpenProject{dir / "p.ntlproject"}, editor));
+  const FilesResult opened = wait_for_result(worker);
+  ASSERT_TRUE(opened.outcome);
+  const auto& project = std::get<OpenedProject>(*opened.outcome);
+  EXPECT_EQ(project.record.source.track->frames(), 1000u);
+  EXPECT_NE(project.source_analysis, nullptr);
+  EXPECT_EQ(project.reference_analysis, nullptr);
+}
+
+TEST(FilesWorker, ThreadIsNamedAndEndsWhenTheHandleIsDroppedMidJob) {
+  ASSERT_FALSE(has_thread("Nattle files"));
+  {
+    auto worker = FilesWorker::start({}).value();
+    EXPECT_TRUE(has_thread("Nattle files"));
+    // A long render that the drop must cut short.
+    const ProgramEditor editor(initial_program());
+    TempDir dir;
+    ASSERT_TRUE(worker.send(
+        files_jobs::Export{stereo_sine(48000 * 120, 0.25), dir / "long.wav", ExportFormat::Int16},
+        editor));
+  }
+  EXPECT_FALSE(has_thread("Nattle files"));
+}
+
+TEST(FilesWorker, LoudnessMatchedExportReadsTheTargetOutside) {
+  TempDir dir;
+  auto worker = FilesWorker::start({}).value();
+  const auto source = stereo_sine(48000 * 8, 0.1);  // near -20 LUFS
+  ProgramEditor editor(initial_program());
+  ASSERT_TRUE(worker.send(files_jobs::MatchLoudness{source, -14.0f}, editor));
+  const FilesResult matched = wait_for_result(worker);
+  ASSERT_TRUE(matched.outcome) << static_cast<int>(matched.outcome.error());
+  const auto& match = std::get<LoudnessMatch>(*matched.outcome);
+
+  Program program = initial_program();
+  program.scenes[0].patch = match.patch;
+  program.scenes[0].preset.reset();
+  const ProgramEditor matched_editor(program);
+  const fs::path target = dir / "matched.wav";
+  ASSERT_TRUE(worker.send(files_jobs::Export{source, target, ExportFormat::Int24}, matched_editor));
+  ASSERT_TRUE(wait_for_result(worker).outcome);
+
+  EXPECT_NEAR(testing_support::ffmpeg_loudness(target).integrated, -14.0, 0.2);
+  if (testing_support::have_bs1770gain()) {
+    EXPECT_NEAR(testing_support::bs1770gain_loudness(target).integrated, -14.0, 0.2);
+  }
+}
+
+}  // namespace
+}  // namespace nattle

@@ -89,6 +89,8 @@ TEST(PluginWorker, AStoppedCaptureWithNothingCollectedEndsBusyWithoutAJob) {
 TEST(PluginWorker, DroppingItWithAFullResultChannelReturnsAndEndsBothThreads) {
   const std::size_t before = thread_count();
   auto rig = std::make_unique<Rig>();
+  // Each thread names itself once it runs.
+  yield_until([&] { return thread_count() == before + 2; });
   EXPECT_EQ(thread_count(), before + 2);
   // Sixteen outcomes fill the channel; the seventeenth job then waits to send.
   for (std::size_t i = 0; i < kResultCapacity; ++i) {

@@ -326,8 +326,7 @@ void ModulationOverlay::apply_narrow(std::span<float> values, const PlannedModul
     return;
   }
   const auto expression = [&](std::uint64_t e) -> const ModulationExpression& {
-    if (e >= binding.expressions.size()) invariant_failure("modulation expression number");
-    return binding.expressions[e];
+    return expression_at(binding, e);
   };
   if (!binding.dense.empty()) {
     std::size_t at = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 
 namespace score {
@@ -79,8 +80,7 @@ std::uint32_t SpelledPitch::packed() const {
 int diatonic_index(const SpelledPitch& pitch) {
   const auto s = static_cast<std::size_t>(pitch.step);
   if (s >= 7) {
-    std::fputs("staff letters contain every step\n", stderr);
-    std::abort();
+    base::fail_invariant("staff letters contain every step");
   }
   return kLetterFromC[s] + 7 * pitch.octave;
 }

@@ -539,45 +539,28 @@ const std::vector<ClippedShape>& Context::last_shapes() const {
   return impl_->kept_shapes;
 }
 
-FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) {
-  ContextImpl& m = *impl_;
-  (void)m.repaint_signal->take();  // this frame answers what was asked before it
-  ++m.frame_nr;
-  m.begin_frame(input);
-  if (m.text_layouter) m.text_layouter->begin_frame(m.input.pixels_per_point);
-  FrameOutput out;
-  std::uint32_t passes = 0;
-  for (m.pass_index = 0;; ++m.pass_index) {
-    m.begin_pass();
-    {
-      const Rect screen = m.input.screen_rect;
-      Ui root(*this, LayerId::background(), Id::from("root"), screen, screen, UiKind::root);
-      if (build) build(root);
-    }
-    open_requested_context_menu(*this);
-    const bool discard = m.discard_requested;
-    m.end_pass();
-    ++passes;
-    if (!discard) break;
-    // A pass run again sees no events: what they caused happened in the discarded pass.
-    m.pass_has_input = false;
-    m.input.events.clear();
-    m.input.dropped_files.clear();
-    m.input.pointer.moved = false;
-    m.input.pointer.any_pressed = false;
-    m.input.pointer.any_released = false;
-    m.input.pointer.pressed_now = {};
-    m.input.pointer.released_now = {};
-    m.input.pointer.delta = {};
-    m.input.scroll_delta = {};
-    m.clear_pass_events();
-  }
-  out.passes = passes;
-  out.discard_reasons = std::move(m.discard_reasons);
-  m.discard_reasons.clear();
+namespace {
 
-  // Layers back to front: by order, then by stacking within the order.
-  std::vector<std::pair<LayerId, std::vector<ClippedShape>*>> layers;
+// A pass run again sees no events: what they caused happened in the discarded pass.
+void forget_pass_input(ContextImpl& m) {
+  m.pass_has_input = false;
+  m.input.events.clear();
+  m.input.dropped_files.clear();
+  m.input.pointer.moved = false;
+  m.input.pointer.any_pressed = false;
+  m.input.pointer.any_released = false;
+  m.input.pointer.pressed_now = {};
+  m.input.pointer.released_now = {};
+  m.input.pointer.delta = {};
+  m.input.scroll_delta = {};
+  m.clear_pass_events();
+}
+
+using LayerShapes = std::vector<std::pair<LayerId, std::vector<ClippedShape>*>>;
+
+// Layers back to front: by order, then by stacking within the order.
+LayerShapes layers_back_to_front(ContextImpl& m) {
+  LayerShapes layers;
   for (auto& [layer, list] : m.shapes) layers.push_back({layer, &list});
   auto rank = [&](const LayerId& l) {
     const auto it = std::find(m.layer_stack.begin(), m.layer_stack.end(), l);
@@ -587,12 +570,12 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   };
   std::sort(layers.begin(), layers.end(),
             [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
-  m.kept_shapes.clear();
-  if (m.options.keep_shapes)
-    for (auto& [layer, list] : layers)
-      m.kept_shapes.insert(m.kept_shapes.end(), list->begin(), list->end());
-  // Layers are tessellated in order; a transformed layer's vertices and clip rectangles
-  // are moved onto the screen afterwards.
+  return layers;
+}
+
+// Layers are tessellated in order; a transformed layer's vertices and clip rectangles
+// are moved onto the screen afterwards.
+void tessellate_layers(ContextImpl& m, const LayerShapes& layers, FrameOutput& out) {
   std::vector<ClippedShape> run_of_layers;
   auto flush = [&] {
     if (run_of_layers.empty()) return;
@@ -622,6 +605,59 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
     }
   }
   flush();
+}
+
+// The frame's accessibility tree, when it is on; the nodes are cleared either way.
+void hand_over_accessibility(ContextImpl& m, FrameOutput& out) {
+  if (m.accessibility_on) {
+    AccessTree tree;
+    tree.root = Id::from("root");
+    tree.focus = m.focused;
+    tree.nodes = std::move(m.access_nodes);
+    // A parent without a node of its own (a tooltip's area takes no input) is the root.
+    for (auto& n : tree.nodes)
+      if (!n.parent.is_null() && m.access_index.find(n.parent) == m.access_index.end())
+        n.parent = tree.root;
+    out.accessibility = std::move(tree);
+  }
+  m.access_nodes.clear();
+  m.access_index.clear();
+}
+
+}  // namespace
+
+FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) {
+  ContextImpl& m = *impl_;
+  (void)m.repaint_signal->take();  // this frame answers what was asked before it
+  ++m.frame_nr;
+  m.begin_frame(input);
+  if (m.text_layouter) m.text_layouter->begin_frame(m.input.pixels_per_point);
+  FrameOutput out;
+  std::uint32_t passes = 0;
+  for (m.pass_index = 0;; ++m.pass_index) {
+    m.begin_pass();
+    {
+      const Rect screen = m.input.screen_rect;
+      Ui root(*this, LayerId::background(), Id::from("root"), screen, screen, UiKind::root);
+      if (build) build(root);
+    }
+    open_requested_context_menu(*this);
+    const bool discard = m.discard_requested;
+    m.end_pass();
+    ++passes;
+    if (!discard) break;
+    forget_pass_input(m);
+  }
+  out.passes = passes;
+  out.discard_reasons = std::move(m.discard_reasons);
+  m.discard_reasons.clear();
+
+  const LayerShapes layers = layers_back_to_front(m);
+  m.kept_shapes.clear();
+  if (m.options.keep_shapes)
+    for (auto& [layer, list] : layers)
+      m.kept_shapes.insert(m.kept_shapes.end(), list->begin(), list->end());
+  tessellate_layers(m, layers, out);
   // Layers not drawn in the last pass leave the stacking; shown again, they come on top.
   std::erase_if(m.layer_stack, [&](const LayerId& l) {
     return m.shapes.find(l) == m.shapes.end() &&
@@ -636,19 +672,7 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   if (m.repaint_signal->take() || !m.deferred_events.empty()) m.platform.repaint_after = 0.0;
   out.platform = std::move(m.platform);
   m.platform = {};
-  if (m.accessibility_on) {
-    AccessTree tree;
-    tree.root = Id::from("root");
-    tree.focus = m.focused;
-    tree.nodes = std::move(m.access_nodes);
-    // A parent without a node of its own (a tooltip's area takes no input) is the root.
-    for (auto& n : tree.nodes)
-      if (!n.parent.is_null() && m.access_index.find(n.parent) == m.access_index.end())
-        n.parent = tree.root;
-    out.accessibility = std::move(tree);
-  }
-  m.access_nodes.clear();
-  m.access_index.clear();
+  hand_over_accessibility(m, out);
   m.first_frame = false;
   return out;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/invariant.h"
 #include "fft/aligned_buffer.h"
 #include "fft/fftw_planner_lock.h"
 #include "fft/real_forward_fft.h"
@@ -72,8 +73,7 @@ RealForwardFft::~RealForwardFft() {
 void RealForwardFft::execute(const AlignedBuffer<float>& input,
                              AlignedBuffer<std::complex<float>>& output) const {
   if (input.size() < size_ || output.size() < bins()) {
-    std::fputs("real FFT buffers are shorter than the planned length\n", stderr);
-    std::abort();
+    base::fail_invariant("real FFT buffers are shorter than the planned length");
   }
   // An out-of-place real-to-complex plan leaves its input untouched, so the const
   // cast only satisfies FFTW's signature.

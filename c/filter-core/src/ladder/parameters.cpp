@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "filter/ladder_filter.h"
 
 namespace filter {
@@ -22,8 +23,7 @@ T sanitized(T x, T fallback, T lo, T hi) noexcept {
 double top_cutoff(double fs) noexcept {
   const double top = 0.45 * fs;
   if (!(top >= 19.999999046325684)) {
-    std::fputs("ladder filter: rate too low for the cutoff range\n", stderr);
-    std::abort();
+    base::fail_invariant("ladder filter: rate too low for the cutoff range");
   }
   return top;
 }
@@ -142,8 +142,7 @@ T slope_response(const Outputs& outputs, LadderMode mode, T slope) noexcept {
   const T b = slope / T(6) - T(1);
   const auto i = static_cast<unsigned>(std::floor(b));
   if (i >= 4) {
-    std::fputs("ladder slope index out of range\n", stderr);
-    std::abort();
+    base::fail_invariant("ladder slope index out of range");
   }
   const std::size_t base = mode == LadderMode::Highpass ? 4 : 0;
   const T low = outputs[base + i];
@@ -155,7 +154,8 @@ T slope_response(const Outputs& outputs, LadderMode mode, T slope) noexcept {
 
 LadderOutputs LadderFilter::process(float x) noexcept {
   const double wide = static_cast<double>(x);
-  const LadderOutputsPrecise precise = outputs_of(ladder_step(*this, gained_input(wide, input_gain), false));
+  const LadderOutputsPrecise precise =
+      outputs_of(ladder_step(*this, gained_input(wide, input_gain), false));
   LadderOutputs out;
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(precise[i]);
   return out;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
+
 namespace filter {
 
 namespace {
@@ -14,8 +16,7 @@ constexpr float kPi = 3.1415927f;
 float top_cutoff(float fs) noexcept {
   const float top = 0.45f * fs;
   if (!(top >= 20.0f)) {
-    std::fputs("state-variable filter: rate too low for the cutoff range\n", stderr);
-    std::abort();
+    base::fail_invariant("state-variable filter: rate too low for the cutoff range");
   }
   return top;
 }

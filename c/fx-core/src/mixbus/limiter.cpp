@@ -8,6 +8,7 @@
 #include <numbers>
 #include <utility>
 
+#include "base/invariant.h"
 #include "stage_math.h"
 
 namespace fx::mixbus {
@@ -53,10 +54,8 @@ PredictorTables build_tables() {
     for (unsigned j = 0; j < kCentre; ++j) left += c[i][j];
     for (unsigned j = kCentre; j < kWindow; ++j) right += c[i][j];
     if (!(left >= 0.0 && right >= 0.0 && std::abs(left + right - 1.0) < 1e-6)) {
-      std::fputs(
-          "assertion failed: left >= 0. && right >= 0. && (left + right - 1.).abs() < 1e-6\n",
-          stderr);
-      std::abort();
+      base::fail_invariant(
+          "limiter predictor: each phase weighs both centre sides, not negatively, adding up to 1");
     }
     for (unsigned j = 0; j < kWindow; ++j) t.taps[j][i] = float(c[i][j]);
   }

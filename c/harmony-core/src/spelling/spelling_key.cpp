@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "harmony/note_name.h"
 #include "harmony/note_text.h"
 #include "harmony/scale_mask.h"
@@ -42,8 +43,7 @@ int letter_index(std::string_view name) {
   const std::size_t i = name.empty() ? std::string_view::npos : kLetters.find(name.front());
   if (i == std::string_view::npos) {
     // Keys are only made from the tables above, whose names all start with a letter.
-    std::fputs("spelling key name does not start with a note letter\n", stderr);
-    std::abort();
+    base::fail_invariant("spelling key name does not start with a note letter");
   }
   return static_cast<int>(i);
 }

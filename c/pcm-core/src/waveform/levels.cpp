@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "base/muldiv.h"
 #include "pcm/level_pyramid.h"
 
@@ -11,8 +12,7 @@ LevelAccumulator::LevelAccumulator(std::uint64_t total_frames, std::uint64_t req
                                    std::uint64_t channels)
     : channels_(channels), total_frames_(total_frames < 1 ? 1 : total_frames) {
   if (requested_bins < 1 || channels_ < 1) {
-    std::fputs("level accumulator needs at least one bin and one channel\n", stderr);
-    std::abort();
+    base::fail_invariant("level accumulator needs at least one bin and one channel");
   }
   const std::uint64_t bins = requested_bins < total_frames_ ? requested_bins : total_frames_;
   bins_.assign(bins, Bin{});
@@ -25,8 +25,7 @@ std::uint64_t LevelAccumulator::bin_end(std::uint64_t k) const noexcept {
 
 void LevelAccumulator::push_interleaved(std::span<const float> samples) {
   if (samples.size() % channels_ != 0) {
-    std::fputs("incomplete channel frame\n", stderr);
-    std::abort();
+    base::fail_invariant("incomplete channel frame");
   }
   std::uint64_t remaining = samples.size() / channels_;
   const float* p = samples.data();

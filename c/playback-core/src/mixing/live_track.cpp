@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
+
 namespace playback {
 
 LiveTrack::LiveTrack(std::shared_ptr<TrackMailbox> mailbox, std::uint64_t slot,
@@ -25,8 +27,7 @@ bool LiveTrack::poll(std::span<TrackSource> tracks, bool active) noexcept {
   auto fresh = consumer_.try_lease();
   if (!fresh) return false;
   if (slot_ >= tracks.size()) {
-    std::fputs("live track slot beyond the track count\n", stderr);
-    std::abort();
+    base::fail_invariant("live track slot beyond the track count");
   }
   std::swap(tracks[slot_], fresh->value());  // the lease now holds the old source
   paged_ = is_paged(tracks[slot_]);
@@ -42,8 +43,8 @@ const TrackSource* LiveTrack::old_source() const noexcept {
 
 StereoFrame LiveTrack::crossfade(StereoFrame fresh, StereoFrame old) noexcept {
   ++counter_;
-  const float t = static_cast<float>(static_cast<double>(counter_) /
-                                     static_cast<double>(crossfade_frames_));
+  const float t =
+      static_cast<float>(static_cast<double>(counter_) / static_cast<double>(crossfade_frames_));
   const StereoFrame mixed{fresh.left * t + old.left * (1.0f - t),
                           fresh.right * t + old.right * (1.0f - t)};
   if (counter_ >= crossfade_frames_) end_lease();

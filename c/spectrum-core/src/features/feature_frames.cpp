@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "fft/frame_slicing.h"
 #include "fft/mel_bands.h"
 #include "fft/radix2.h"
@@ -19,25 +20,32 @@ namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
 
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+float clamp01(float x) {
+  return std::clamp(x, 0.0f, 1.0f);
+}
 
 float bin_hz(std::size_t k, std::uint32_t rate, std::size_t size) {
   return static_cast<float>(k) * static_cast<float>(rate) / static_cast<float>(size);
 }
 
-float midi_of(float hz) { return 12.0f * std::log2(hz / 440.0f) + 69.0f; }
+float midi_of(float hz) {
+  return 12.0f * std::log2(hz / 440.0f) + 69.0f;
+}
 
 }  // namespace
 
-std::string error_text(const FeatureError& e) { return "analysis failed: " + e.text; }
-std::ostream& operator<<(std::ostream& os, const FeatureError& e) { return os << error_text(e); }
+std::string error_text(const FeatureError& e) {
+  return "analysis failed: " + e.text;
+}
+std::ostream& operator<<(std::ostream& os, const FeatureError& e) {
+  return os << error_text(e);
+}
 
 FeatureExtractor::FeatureExtractor(const FrameSpec& spec) : spec_(spec) {
   auto plan = fft::StftSpectrum::create(static_cast<std::size_t>(spec.frame_size));
   if (!plan) {
     if (plan.error().kind == fft::StftErrorKind::ZeroFrameSize) {
-      std::fputs("feature extraction requires a nonzero FFT frame size: ZeroFrameSize\n", stderr);
-      std::abort();
+      base::fail_invariant("feature extraction requires a nonzero FFT frame size: ZeroFrameSize");
     }
     // A planner refusal is reported by extract, like a failing transform.
     plan_error_ = fft::error_text(plan.error());
@@ -64,7 +72,8 @@ std::expected<std::vector<FeatureFrame>, FeatureError> FeatureExtractor::extract
     if (!mags) return std::unexpected(FeatureError{fft::error_text(mags.error())});
     std::optional<std::span<const float>> prev;
     if (!previous.empty()) prev = std::span<const float>(previous);
-    frames.push_back(frame_features(slice.time, slice.samples, *mags, prev, spec_.sample_rate, size));
+    frames.push_back(
+        frame_features(slice.time, slice.samples, *mags, prev, spec_.sample_rate, size));
     previous = std::move(*mags);
   }
   float largest = 0.0f;
@@ -172,8 +181,7 @@ std::optional<float> tuning_offset_cents(std::span<const float> magnitudes,
   return std::clamp(weighted / total, -50.0f, 50.0f);
 }
 
-std::vector<float> frame_magnitude_spectrum(std::span<const float> samples,
-                                            std::size_t requested) {
+std::vector<float> frame_magnitude_spectrum(std::span<const float> samples, std::size_t requested) {
   const std::size_t n = std::bit_ceil(std::max<std::size_t>(requested, 2));
   const std::size_t len = std::min(n, samples.size());
   std::vector<float> result(n / 2 + 1, 0.0f);
@@ -188,7 +196,8 @@ std::vector<float> frame_magnitude_spectrum(std::span<const float> samples,
     re[j] = (samples[j] - mean) * w;
   }
   fft::radix2_fft(re, im, false);
-  for (std::size_t k = 0; k < result.size(); ++k) result[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+  for (std::size_t k = 0; k < result.size(); ++k)
+    result[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
   return result;
 }
 

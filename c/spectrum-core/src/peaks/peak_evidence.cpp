@@ -69,21 +69,23 @@ int pitch_class_of_midi(float midi) {
   return ((note % 12) + 12) % 12;
 }
 
-}  // namespace
+// The spectrum's local maxima between 40 and 5500 Hz, each at its parabolic (log
+// magnitude) frequency: the strong magnitude and harmonic peaks, and the pitch candidates
+// weighted by tuning fit and sharpness. The first bass pitch class found is set in `bass`.
+struct FramePeaks {
+  std::vector<SpectralPeak> mag_peaks;
+  std::vector<SpectralPeak> harm_peaks;
+  std::vector<SpectralPeak> candidates;
+};
 
-PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const float> magnitudes,
-                           std::uint32_t sample_rate, std::size_t fft_size, float tuning_cents) {
-  PeakEvidence result;
+FramePeaks find_peaks(std::span<const float> harmonic, std::span<const float> magnitudes,
+                      float bin_hz, float max_mag, float max_harm, const Tuning& tuning,
+                      PitchProfile& bass) {
   const std::size_t n = magnitudes.size();
-  if (n < 3 || harmonic.size() != n || sample_rate == 0 || fft_size == 0) return result;
-
-  const float bin_hz = static_cast<float>(sample_rate) / static_cast<float>(fft_size);
-  float max_mag = 0.0f, max_harm = 0.0f;
-  for (float v : magnitudes) max_mag = std::fmax(max_mag, v);
-  for (float v : harmonic) max_harm = std::fmax(max_harm, v);
-  const Tuning tuning{tuning_cents / 100.0f, 440.0f * std::exp2(tuning_cents / 1200.0f)};
-
-  std::vector<SpectralPeak> mag_peaks, harm_peaks, candidates;
+  FramePeaks peaks;
+  std::vector<SpectralPeak>& mag_peaks = peaks.mag_peaks;
+  std::vector<SpectralPeak>& harm_peaks = peaks.harm_peaks;
+  std::vector<SpectralPeak>& candidates = peaks.candidates;
   bool bass_found = false;
   for (std::size_t k = 1; k + 1 < n; ++k) {
     const float mk = magnitudes[k];
@@ -107,13 +109,20 @@ PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const floa
       const auto pc =
           bass_pitch_class({magnitudes, harmonic, k, f, tuning.midi(f), bin_hz, max_mag});
       if (pc) {
-        result.bass[static_cast<std::size_t>(*pc)] = 1.0f;
+        bass[static_cast<std::size_t>(*pc)] = 1.0f;
         bass_found = true;
       }
     }
   }
 
-  // Harmonic support: both the second and the third overtone must be present.
+  return peaks;
+}
+
+// Harmonic support: both the second and the third overtone must be present.
+void weigh_by_support(std::vector<SpectralPeak>& candidates,
+                      const std::vector<SpectralPeak>& mag_peaks, std::span<const float> magnitudes,
+                      float bin_hz, const Tuning& tuning) {
+  const std::size_t n = magnitudes.size();
   for (SpectralPeak& cand : candidates) {
     const std::size_t j =
         std::min(base::saturating_round<std::size_t>(cand.frequency / bin_hz), n - 1);
@@ -124,20 +133,12 @@ PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const floa
     const float weight = (0.3f + 0.7f * support) * tuning.fit(cand.frequency) * cand.salience;
     cand.weight = cand.salience = std::fmax(weight, cand.weight);
   }
+}
 
-  float strongest = 0.0f;
-  for (const SpectralPeak& cand : candidates) strongest = std::fmax(strongest, cand.weight);
-  std::erase_if(candidates,
-                [&](const SpectralPeak& p) { return !(p.weight >= 0.025f * strongest); });
-
-  keep_strongest(candidates);
-  keep_strongest(mag_peaks);
-  keep_strongest(harm_peaks);
-
-  result.single_note = is_single_note(mag_peaks, max_mag) || is_single_note(harm_peaks, max_harm);
-
-  // Chroma, removing from every higher candidate the share explained as an
-  // overtone (2nd to 7th) of a contributing lower one.
+// Chroma, removing from every higher candidate the share explained as an
+// overtone (2nd to 7th) of a contributing lower one.
+void add_chroma(std::vector<SpectralPeak>& candidates, float strongest, const Tuning& tuning,
+                PeakEvidence& result) {
   // reach[g]: the largest salience of a contributing lower candidate of which g is
   // the 3rd, 5th, 6th or 7th harmonic (the ones that fall on another pitch class).
   std::vector<float> reach(candidates.size(), 0.0f);
@@ -169,6 +170,40 @@ PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const floa
       }
     }
   }
+}
+
+}  // namespace
+
+PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const float> magnitudes,
+                           std::uint32_t sample_rate, std::size_t fft_size, float tuning_cents) {
+  PeakEvidence result;
+  const std::size_t n = magnitudes.size();
+  if (n < 3 || harmonic.size() != n || sample_rate == 0 || fft_size == 0) return result;
+
+  const float bin_hz = static_cast<float>(sample_rate) / static_cast<float>(fft_size);
+  float max_mag = 0.0f, max_harm = 0.0f;
+  for (float v : magnitudes) max_mag = std::fmax(max_mag, v);
+  for (float v : harmonic) max_harm = std::fmax(max_harm, v);
+  const Tuning tuning{tuning_cents / 100.0f, 440.0f * std::exp2(tuning_cents / 1200.0f)};
+
+  FramePeaks peaks =
+      find_peaks(harmonic, magnitudes, bin_hz, max_mag, max_harm, tuning, result.bass);
+  std::vector<SpectralPeak>& mag_peaks = peaks.mag_peaks;
+  std::vector<SpectralPeak>& harm_peaks = peaks.harm_peaks;
+  std::vector<SpectralPeak>& candidates = peaks.candidates;
+  weigh_by_support(candidates, mag_peaks, magnitudes, bin_hz, tuning);
+
+  float strongest = 0.0f;
+  for (const SpectralPeak& cand : candidates) strongest = std::fmax(strongest, cand.weight);
+  std::erase_if(candidates,
+                [&](const SpectralPeak& p) { return !(p.weight >= 0.025f * strongest); });
+
+  keep_strongest(candidates);
+  keep_strongest(mag_peaks);
+  keep_strongest(harm_peaks);
+
+  result.single_note = is_single_note(mag_peaks, max_mag) || is_single_note(harm_peaks, max_harm);
+  add_chroma(candidates, strongest, tuning, result);
 
   float total = 0.0f;
   for (float v : result.chroma) total += v;

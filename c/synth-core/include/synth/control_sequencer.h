@@ -121,6 +121,13 @@ struct ControlSequencer {
   bool past_end(std::uint32_t i) const noexcept;
   void finish() noexcept;
   void enter_from(std::uint32_t candidate, bool reset_phase) noexcept;
+
+  // The steps of process_frame, in their order.
+  struct FrameEdges;
+  FrameEdges read_edges(const SequencerParams& params, const SequencerInputs& inputs) noexcept;
+  void follow_edges(const FrameEdges& edges, const SequencerInputs& inputs) noexcept;
+  void run_internal_clock(const SequencerInputs& inputs, const SequencerStep* step,
+                          SequencerOutputs& out) noexcept;
 };
 
 struct SwitchParams {

@@ -70,8 +70,7 @@ class ModulationOverlay {
   // `cpu_features` picks the dense kernel (tests pass a word to force one). [any thread]
   static std::optional<ModulationOverlay> create(const PlannedModulation& binding,
                                                  std::span<const ParameterSpec> catalog,
-                                                 float sample_rate,
-                                                 const OverlayStoragePlan& plan,
+                                                 float sample_rate, const OverlayStoragePlan& plan,
                                                  std::uint32_t cpu_features = base::cpu_features());
 
   // Whether `overlay` can serve `binding` unchanged (program replacement). [any thread]
@@ -113,6 +112,11 @@ class ModulationOverlay {
   template <typename Signal>
   void apply_narrow(std::span<float> values, const PlannedModulation& binding,
                     std::span<const Signal> signals, const char* cache_message);
+  // The two laws of apply_binary64.
+  void apply_native_binary64(std::span<double> values, const PlannedModulation& binding,
+                             std::span<const double> signals);
+  void apply_legacy_binary64(std::span<double> values, const PlannedModulation& binding,
+                             std::span<const double> signals);
 
   std::vector<float> bases_;
   std::vector<double> wide_bases_;

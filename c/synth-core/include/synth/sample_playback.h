@@ -60,6 +60,11 @@ class SamplePlayback {
   bool finished() const noexcept { return finished_; }
 
  private:
+  // The steps of `step`, in their order. [audio thread]
+  void follow_edges_and_region(const SamplePlaybackControls& controls, const SampleRegion& region,
+                               std::uint8_t mode, double r, bool gate, bool trigger) noexcept;
+  void advance(std::uint8_t mode, double r, double s, double e, double y) noexcept;
+
   std::shared_ptr<const PreparedLevels> levels_;
   std::uint64_t frames_ = 1;
   double sample_rate_ = 48000.0;

@@ -136,6 +136,17 @@ class PreviewPlayer {
               std::int64_t frame_count, EventSink& events) noexcept;
   void give_slot(const SequenceNote& note, std::int32_t offset, EventSink& events) noexcept;
   Slot* find_active(std::uint8_t channel, std::uint8_t pitch) noexcept;
+  // The block's beat windows: the first, the part after the loop point when the block
+  // wraps, and the sample the second starts at (the block length without one).
+  struct BlockWindows {
+    std::optional<Window> first;
+    std::optional<Window> second;
+    std::int64_t split = 0;
+  };
+  // Steps of process. [audio thread]
+  BlockWindows host_windows(const TransportSnapshot& t, std::uint32_t block_length) noexcept;
+  BlockWindows preview_windows(const TransportSnapshot& t, std::uint32_t block_length) noexcept;
+  void follow_stopped_cursor(const TransportSnapshot& t) noexcept;
 
   std::array<Slot, kSlots> slots_{};
   bool last_window_valid_ = false;

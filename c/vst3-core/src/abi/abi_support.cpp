@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/invariant.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/stream.h"
 #include "vst3/abi/types.h"
@@ -20,9 +21,7 @@ Uid uid_from_bytes(const void* raw) {
 }
 
 void broken_invariant(const char* what) noexcept {
-  std::fprintf(stderr, "fatal: %s\n", what);
-  std::fflush(stderr);
-  std::abort();
+  base::fail_invariant(what);
 }
 
 bool stream_write_all(IBStream* stream, const void* data, std::size_t size) {

@@ -280,6 +280,88 @@ void PreviewPlayer::render(double window_start, double window_end, std::int64_t 
   }
 }
 
+// While the host plays, the window follows its position (or the last window's end when
+// it gives none), seamless with the last window when it nearly meets it.
+PreviewPlayer::BlockWindows PreviewPlayer::host_windows(const TransportSnapshot& t,
+                                                        std::uint32_t block_length) noexcept {
+  const PreviewSequence& seq = *sequence_;
+  BlockWindows w;
+  w.split = block_length;
+  preview_active_ = false;
+  const double span = t.beats_per_sample() * double(block_length);
+  double start =
+      t.position_valid ? t.position - seq.origin : (last_window_valid_ ? last_window_end_ : 0.0);
+  if (was_playing_ && last_window_valid_ && std::fabs(start - last_window_end_) < 0.00001) {
+    start = last_window_end_;  // keep consecutive windows seamless
+  }
+  w.first = Window{start, start + span};
+  return w;
+}
+
+// While stopped, the preview runs on its own clock at the sequence's tempo over its
+// length rounded up to four beats, looping or ending there; a block that crosses the loop
+// point is split.
+PreviewPlayer::BlockWindows PreviewPlayer::preview_windows(const TransportSnapshot& t,
+                                                           std::uint32_t block_length) noexcept {
+  const PreviewSequence& seq = *sequence_;
+  const std::int64_t block = block_length;
+  BlockWindows w;
+  w.split = block;
+  const double loop_end = std::max(std::ceil(seq.length / 4.0), 1.0) * 4.0;
+  const double tempo = std::isfinite(seq.tempo) && seq.tempo >= 20.0 ? seq.tempo : t.tempo;
+  const double span = tempo / 60.0 / t.sample_rate * double(block_length);
+  double p = preview_clock_;
+  double end = 0.0;
+  bool split_case = false;
+  if (p >= loop_end) {
+    if (!loop_) {
+      preview_active_ = false;
+    } else if (loop_end > span) {
+      preview_clock_ = span;
+      w.first = Window{0.0, span};
+    } else {
+      p = 0.0;
+      end = span;
+      split_case = true;
+    }
+  } else {
+    end = p + span;
+    if (!loop_ || end < loop_end) {
+      preview_clock_ = end;
+      w.first = Window{p, end};
+    } else {
+      split_case = true;
+    }
+  }
+  if (!split_case) return w;
+  if (block > 1) {
+    const double r = clamp01((loop_end - p) / std::max(span, 1e-9));
+    w.split = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::round(r * double(block))), 1,
+                                       block - 1);
+    const double clock = std::max(end - loop_end, 1e-9);
+    preview_clock_ = clock;
+    w.first = Window{p, loop_end};
+    w.second = Window{0.0, clock};
+  } else {
+    preview_clock_ = 0.0;
+    w.first = Window{p, loop_end};
+  }
+  return w;
+}
+
+// While stopped the preview starts where the host cursor stands.
+void PreviewPlayer::follow_stopped_cursor(const TransportSnapshot& t) noexcept {
+  if (!t.position_valid) return;
+  const double rel = std::max(t.position - sequence_->origin, 0.0);
+  if (!synced_position_ || std::fabs(*synced_position_ - rel) > 0.0001) {
+    synced_position_ = rel;
+    if (!preview_active_) {
+      preview_clock_ = rel;
+      playhead_ = rel;
+    }
+  }
+}
+
 std::size_t PreviewPlayer::process(std::uint32_t block_length, const TransportSnapshot& transport,
                                    bool output_wanted, bool bypass,
                                    std::span<HostMidiEvent> events) noexcept {
@@ -301,77 +383,22 @@ std::size_t PreviewPlayer::process(std::uint32_t block_length, const TransportSn
 
   const PreviewSequence& seq = *sequence_;
   const std::int64_t block = block_length;
-  std::optional<Window> window;
-  std::optional<Window> second;  // the part after the loop point
-  std::int64_t split = block;
-
+  BlockWindows windows;
+  windows.split = block;
   if (t.playing) {
-    preview_active_ = false;
-    const double span = t.beats_per_sample() * double(block_length);
-    double start =
-        t.position_valid ? t.position - seq.origin : (last_window_valid_ ? last_window_end_ : 0.0);
-    if (was_playing_ && last_window_valid_ && std::fabs(start - last_window_end_) < 0.00001) {
-      start = last_window_end_;  // keep consecutive windows seamless
-    }
-    window = Window{start, start + span};
+    windows = host_windows(t, block_length);
   } else if (seq.length > 0.0 && preview_active_) {
-    const double loop_end = std::max(std::ceil(seq.length / 4.0), 1.0) * 4.0;
-    const double tempo = std::isfinite(seq.tempo) && seq.tempo >= 20.0 ? seq.tempo : t.tempo;
-    const double span = tempo / 60.0 / t.sample_rate * double(block_length);
-    double p = preview_clock_;
-    double end = 0.0;
-    bool split_case = false;
-    if (p >= loop_end) {
-      if (!loop_) {
-        preview_active_ = false;
-      } else if (loop_end > span) {
-        preview_clock_ = span;
-        window = Window{0.0, span};
-      } else {
-        p = 0.0;
-        end = span;
-        split_case = true;
-      }
-    } else {
-      end = p + span;
-      if (!loop_ || end < loop_end) {
-        preview_clock_ = end;
-        window = Window{p, end};
-      } else {
-        split_case = true;
-      }
-    }
-    if (split_case) {
-      if (block > 1) {
-        const double r = clamp01((loop_end - p) / std::max(span, 1e-9));
-        split = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::round(r * double(block))),
-                                         1, block - 1);
-        const double clock = std::max(end - loop_end, 1e-9);
-        preview_clock_ = clock;
-        window = Window{p, loop_end};
-        second = Window{0.0, clock};
-      } else {
-        preview_clock_ = 0.0;
-        window = Window{p, loop_end};
-      }
-    }
+    windows = preview_windows(t, block_length);
   }
+  const std::optional<Window>& window = windows.first;
+  const std::optional<Window>& second = windows.second;
+  const std::int64_t split = windows.split;
 
   if (!window) {
     if (was_playing_) end_all_slots(sink, 0);
     was_playing_ = false;
     last_window_valid_ = false;
-    if (t.position_valid) {
-      // While stopped the preview starts where the host cursor stands.
-      const double rel = std::max(t.position - seq.origin, 0.0);
-      if (!synced_position_ || std::fabs(*synced_position_ - rel) > 0.0001) {
-        synced_position_ = rel;
-        if (!preview_active_) {
-          preview_clock_ = rel;
-          playhead_ = rel;
-        }
-      }
-    }
+    follow_stopped_cursor(t);
   } else if (!second) {
     if (t.playing && t.position_valid) synced_position_ = std::max(t.position - seq.origin, 0.0);
     render(window->start, window->end, 0, block, sink);

@@ -31,6 +31,10 @@
 #include "vst3host/plugin_state.h"
 #include "vst3host/render.h"
 
+namespace vst3::abi {
+struct IPluginFactory;
+}  // namespace vst3::abi
+
 namespace vst3host {
 
 class ComponentHandler;
@@ -207,6 +211,10 @@ class HostedPlugin final : public OfflineProcessor {
   static std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> create_instance(
       std::shared_ptr<SharedModule> module, PluginDescriptor descriptor, std::string host_name,
       ProcessConfig config, Options options, std::optional<Vst3HostError>* refusal);
+  // Steps of create_instance: the edit controller (the component itself, or a separate
+  // object made by `factory` and connected), then the render's reserved storage.
+  void attach_edit_controller(vst3::abi::IPluginFactory* factory);
+  std::expected<void, Vst3HostError> reserve_render_storage();
   void release_plugin() noexcept;
   std::expected<void, Vst3HostError> prepare_stopped(double rate, std::uint32_t block);
   // The chunk renderer, the process call of one sub-block and the prepared-state check.

@@ -139,58 +139,10 @@ std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> HostedPlugin::create
   p.component_ = std::move(component);
   p.processor_ = std::move(*processor);
   p.handler_ = ComponentHandler::create();
-  IComponentHandler* handler = p.handler_.get();
 
-  // The edit controller: the component itself, or a separate object connected to it.
-  if (auto own = p.component_.query<IEditController>()) {
-    p.controller_ = std::move(*own);
-    p.controller_->setComponentHandler(handler);
-  } else {
-    char controller_cid[16] = {};
-    void* made = nullptr;
-    if (p.component_->getControllerClassId(controller_cid) == kResultOk &&
-        factory->createInstance(controller_cid, IEditController::iid.data(), &made) == kResultOk &&
-        made != nullptr) {
-      auto controller = ComPtr<IEditController>::adopt(static_cast<IEditController*>(made));
-      if (auto base = controller.query<IPluginBase>()) (*base)->initialize(context_of(p.host_app_));
-      p.controller_ = controller;
-      p.separate_ = true;
-      controller->setComponentHandler(handler);
-      auto component_point = p.component_.query<IConnectionPoint>();
-      auto controller_point = controller.query<IConnectionPoint>();
-      if (component_point && controller_point) {
-        (*component_point)->connect(controller_point->get());
-        (*controller_point)->connect(component_point->get());
-        p.connected_ = true;
-      }
-      // The controller starts from the component's current state.
-      if (auto written = HostByteStream::create()) {
-        if (p.component_->getState(written.get()) == kResultOk) {
-          if (auto copy = HostByteStream::create(HostByteStream::of(written.get()).contents()))
-            controller->setComponentState(copy.get());
-        }
-      }
-    }
-  }
-
-  // Everything a render fills, reserved once for the instance's life.
-  p.parameter_changes_ = HostParameterChanges::create(HostParameterChanges::kQueueCount);
-  auto events = HostEventList::create(kHostEventCapacity);
-  if (!events) return std::unexpected(std::move(events.error()));
-  p.event_list_ = std::move(*events);
-  auto dropped_parameters =
-      OutputParameterChanges::create(HostParameterChanges::kQueueCount,
-                                     HostParameterChanges::kQueueCount * HostParamQueue::kCapacity);
-  if (!dropped_parameters) return std::unexpected(std::move(dropped_parameters.error()));
-  p.dropped_parameters_ = std::move(*dropped_parameters);
-  auto dropped_events = OutputEventList::create(kHostEventCapacity, 0, 0);
-  if (!dropped_events) return std::unexpected(std::move(dropped_events.error()));
-  p.dropped_events_ = std::move(*dropped_events);
-  try {
-    p.pending_edits_ = std::make_unique<PendingEdits>();
-  } catch (const std::bad_alloc&) {
-    broken_invariant("reserve host parameter queues");
-  }
+  p.attach_edit_controller(factory);
+  if (auto reserved = p.reserve_render_storage(); !reserved)
+    return std::unexpected(std::move(reserved.error()));
 
   p.prepared_rate_ = config.sample_rate;
   p.prepared_block_ = clamp_block(config.max_block);
@@ -211,6 +163,64 @@ std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> HostedPlugin::create
   if (auto prepared = p.prepare(config.sample_rate, p.prepared_block_); !prepared)
     return std::unexpected(std::move(prepared.error()));
   return plugin;
+}
+
+// The edit controller: the component itself, or a separate object connected to it.
+// [ui thread]
+void HostedPlugin::attach_edit_controller(IPluginFactory* factory) {
+  IComponentHandler* handler = handler_.get();
+  if (auto own = component_.query<IEditController>()) {
+    controller_ = std::move(*own);
+    controller_->setComponentHandler(handler);
+  } else {
+    char controller_cid[16] = {};
+    void* made = nullptr;
+    if (component_->getControllerClassId(controller_cid) == kResultOk &&
+        factory->createInstance(controller_cid, IEditController::iid.data(), &made) == kResultOk &&
+        made != nullptr) {
+      auto controller = ComPtr<IEditController>::adopt(static_cast<IEditController*>(made));
+      if (auto base = controller.query<IPluginBase>()) (*base)->initialize(context_of(host_app_));
+      controller_ = controller;
+      separate_ = true;
+      controller->setComponentHandler(handler);
+      auto component_point = component_.query<IConnectionPoint>();
+      auto controller_point = controller.query<IConnectionPoint>();
+      if (component_point && controller_point) {
+        (*component_point)->connect(controller_point->get());
+        (*controller_point)->connect(component_point->get());
+        connected_ = true;
+      }
+      // The controller starts from the component's current state.
+      if (auto written = HostByteStream::create()) {
+        if (component_->getState(written.get()) == kResultOk) {
+          if (auto copy = HostByteStream::create(HostByteStream::of(written.get()).contents()))
+            controller->setComponentState(copy.get());
+        }
+      }
+    }
+  }
+}
+
+// Everything a render fills, reserved once for the instance's life. [ui thread]
+std::expected<void, Vst3HostError> HostedPlugin::reserve_render_storage() {
+  parameter_changes_ = HostParameterChanges::create(HostParameterChanges::kQueueCount);
+  auto events = HostEventList::create(kHostEventCapacity);
+  if (!events) return std::unexpected(std::move(events.error()));
+  event_list_ = std::move(*events);
+  auto dropped_parameters =
+      OutputParameterChanges::create(HostParameterChanges::kQueueCount,
+                                     HostParameterChanges::kQueueCount * HostParamQueue::kCapacity);
+  if (!dropped_parameters) return std::unexpected(std::move(dropped_parameters.error()));
+  dropped_parameters_ = std::move(*dropped_parameters);
+  auto dropped_events = OutputEventList::create(kHostEventCapacity, 0, 0);
+  if (!dropped_events) return std::unexpected(std::move(dropped_events.error()));
+  dropped_events_ = std::move(*dropped_events);
+  try {
+    pending_edits_ = std::make_unique<PendingEdits>();
+  } catch (const std::bad_alloc&) {
+    broken_invariant("reserve host parameter queues");
+  }
+  return {};
 }
 
 void HostedPlugin::release_plugin() noexcept {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/invariant.h"
 #include "pcm/level_pyramid.h"
 
 namespace dovrel {
@@ -16,7 +17,8 @@ namespace {
 std::array<bool, 4> audible(ListenPreset preset, bool separated) {
   switch (preset) {
     case ListenPreset::Recording:
-      return separated ? std::array{false, true, true, false} : std::array{true, false, false, false};
+      return separated ? std::array{false, true, true, false}
+                       : std::array{true, false, false, false};
     case ListenPreset::Stem:
       return {false, true, false, false};
     case ListenPreset::Backing:
@@ -34,8 +36,7 @@ std::array<bool, 4> audible(ListenPreset preset, bool separated) {
 Track Track::from_audio(pcm::AudioBuffer audio) {
   const std::uint64_t channels = audio.channels();
   if (channels == 0) {
-    std::fputs("audio has channels\n", stderr);
-    std::abort();
+    base::fail_invariant("audio has channels");
   }
   if (audio.planar && channels > 1) audio = pcm::AudioBuffer::into_interleaved(std::move(audio));
   const std::uint64_t frames = audio.samples.size() / channels;

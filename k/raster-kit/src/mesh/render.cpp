@@ -86,6 +86,31 @@ bool is_rect_pair(ui::Vec2 bmin, ui::Vec2 bmax, const std::array<PreparedVertex,
   return shared == 0b1001u || shared == 0b0110u;  // top left + bottom right, or the other diagonal
 }
 
+namespace {
+
+// The triangle's corners, bounds and plain colours into the job; false when it covers no
+// area (its bounds are empty).
+bool load_triangle(FillJob& job, const std::array<PreparedVertex, 3>& tri) {
+  const float min_x = std::min({tri[0].x, tri[1].x, tri[2].x});
+  const float max_x = std::max({tri[0].x, tri[1].x, tri[2].x});
+  const float min_y = std::min({tri[0].y, tri[1].y, tri[2].y});
+  const float max_y = std::max({tri[0].y, tri[1].y, tri[2].y});
+  if (!(max_x > min_x) || !(max_y > min_y)) return false;
+  for (int v = 0; v < 3; ++v) {
+    job.positions[v] = {tri[v].x, tri[v].y};
+    job.uvs[v] = {tri[v].u, tri[v].v};
+    job.colours[v] = colour_floats(tri[v].color);
+  }
+  job.bounds_min = {min_x, min_y};
+  job.bounds_max = {max_x, max_y};
+  job.texel = 0xFFFFFFFFu;
+  job.vertex_colour = 0xFFFFFFFFu;
+  job.solid_colour = 0xFFFFFFFFu;
+  return true;
+}
+
+}  // namespace
+
 void render_mesh(SubpixelPrecision precision, SimdLevel level, const TextureTable& textures,
                  const SurfaceBuffer& target, const ui::Rect& clip, const PreparedMesh& mesh,
                  float tx, float ty, bool specialise, bool pair_rects, MeshRenderTrace* trace) {
@@ -121,24 +146,10 @@ void render_mesh(SubpixelPrecision precision, SimdLevel level, const TextureTabl
       i += 3;
       continue;
     }
-    const float min_x = std::min({tri[0].x, tri[1].x, tri[2].x});
-    const float max_x = std::max({tri[0].x, tri[1].x, tri[2].x});
-    const float min_y = std::min({tri[0].y, tri[1].y, tri[2].y});
-    const float max_y = std::max({tri[0].y, tri[1].y, tri[2].y});
-    if (!(max_x > min_x) || !(max_y > min_y)) {
+    if (!load_triangle(job, tri)) {
       i += 3;
       continue;
     }
-    for (int v = 0; v < 3; ++v) {
-      job.positions[v] = {tri[v].x, tri[v].y};
-      job.uvs[v] = {tri[v].u, tri[v].v};
-      job.colours[v] = colour_floats(tri[v].color);
-    }
-    job.bounds_min = {min_x, min_y};
-    job.bounds_max = {max_x, max_y};
-    job.texel = 0xFFFFFFFFu;
-    job.vertex_colour = 0xFFFFFFFFu;
-    job.solid_colour = 0xFFFFFFFFu;
 
     const bool uniform_uv = tri[0].u == tri[1].u && tri[0].u == tri[2].u && tri[0].v == tri[1].v &&
                             tri[0].v == tri[2].v;

@@ -74,6 +74,78 @@ void collect_tiles(Layer& layer, std::uint64_t tiles_x, std::uint64_t tiles_y) {
   }
 }
 
+namespace {
+
+bool same_bits(float a, float b) noexcept {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// The layer's pixel rectangle: the mesh bounds within the clip (in pixels) and the surface.
+ui::Rect layer_rect(const FrameContext& context, const ui::Rect& pclip, const MeshBounds& bounds) {
+  return ui::Rect{{max3(0.0f, std::floor(pclip.min.x), bounds.min.x),
+                   max3(0.0f, std::floor(pclip.min.y), bounds.min.y)},
+                  {min3(context.surface_size.x, std::ceil(pclip.max.x), bounds.max.x),
+                   min3(context.surface_size.y, std::ceil(pclip.max.y), bounds.max.y)}};
+}
+
+// The previous frame's layer of this order is reused when the primitive prepares to
+// exactly its identity: the same mesh words, rectangle, order and texture generation.
+// The digest is a function of those fields, so it is the stored one; the cache lookup
+// would find this entry, as it is the only one of this order. True when `out` now says
+// reuse. [any thread]
+bool reuse_previous_layer(const FrameContext& context, std::uint64_t order,
+                          const ui::ClippedPrimitive& primitive, const ui::Mesh& mesh,
+                          const ui::Rect& pclip, bool has_prefix, PrimitiveOutcome& out) {
+  if (context.previous == nullptr || order >= context.previous->size()) return false;
+  const RasterLayerCache::Entry* entry = (*context.previous)[order];
+  if (entry == nullptr) return false;
+  const float ppp = context.pixels_per_point;
+  const LayerIdentity& id = entry->identity;
+  const auto found = context.textures->generations.find(mesh.texture_id);
+  const std::uint64_t generation = found == context.textures->generations.end() ? 0 : found->second;
+  // The same retained tessellation (its revision says so) at the same clip and scale
+  // prepares to the same leading vertices and triangles: only the rest is compared.
+  const Layer& last = entry->layer;
+  const bool known = has_prefix && last.revision == primitive.revision &&
+                     last.retained.vertices == primitive.retained_vertices &&
+                     last.retained.indices == primitive.retained_indices &&
+                     same_bits(last.revision_pixels_per_point, ppp) &&
+                     same_bits(last.revision_clip.min.x, primitive.clip_rect.min.x) &&
+                     same_bits(last.revision_clip.min.y, primitive.clip_rect.min.y) &&
+                     same_bits(last.revision_clip.max.x, primitive.clip_rect.max.x) &&
+                     same_bits(last.revision_clip.max.y, primitive.clip_rect.max.y);
+  MeshBounds bounds = empty_bounds();
+  if (!(id.order == order && id.generation == generation &&
+        (known ? prepares_to_after(mesh, ppp, context.bgra, id.mesh, last.retained, bounds)
+               : prepares_to(mesh, ppp, context.bgra, id.mesh, bounds))))
+    return false;
+  if (has_prefix)
+    out.retained.bounds =
+        known ? last.retained.bounds : prefix_bounds(id.mesh, primitive.retained_vertices);
+  const ui::Rect rect = layer_rect(context, pclip, bounds);
+  if (!(same_bits(rect.min.x, id.rect.min.x) && same_bits(rect.min.y, id.rect.min.y) &&
+        same_bits(rect.max.x, id.rect.max.x) && same_bits(rect.max.y, id.rect.max.y)))
+    return false;
+  out.kind = PrimitiveOutcome::Kind::reuse;
+  out.previous = entry;
+  out.order = order;
+  out.x0 = static_cast<std::uint64_t>(std::floor(rect.min.x));
+  out.y0 = static_cast<std::uint64_t>(std::floor(rect.min.y));
+  return true;
+}
+
+// Whether the layer or its mesh extent is too large for the fine-precision rasterizer.
+bool needs_wide_precision(std::uint64_t width, std::uint64_t height,
+                          const MeshBounds& bounds) noexcept {
+  const float extent_x = bounds.max.x - bounds.min.x;
+  const float extent_y = bounds.max.y - bounds.min.y;
+  const float limit = static_cast<float>(kFinePrecisionLimit);
+  return width > kFinePrecisionLimit || height > kFinePrecisionLimit || !std::isfinite(extent_x) ||
+         !std::isfinite(extent_y) || extent_x > limit || extent_y > limit;
+}
+
+}  // namespace
+
 PrimitiveOutcome prepare_primitive(const FrameContext& context, std::uint64_t order,
                                    const ui::ClippedPrimitive& primitive) {
   PrimitiveOutcome out;
@@ -84,72 +156,21 @@ PrimitiveOutcome prepare_primitive(const FrameContext& context, std::uint64_t or
   const ui::Rect pclip{primitive.clip_rect.min * ppp, primitive.clip_rect.max * ppp};
   if (!(pclip.min.x < pclip.max.x) || !(pclip.min.y < pclip.max.y)) return out;
 
-  const auto layer_rect = [&](const MeshBounds& bounds) {
-    return ui::Rect{{max3(0.0f, std::floor(pclip.min.x), bounds.min.x),
-                     max3(0.0f, std::floor(pclip.min.y), bounds.min.y)},
-                    {min3(context.surface_size.x, std::ceil(pclip.max.x), bounds.max.x),
-                     min3(context.surface_size.y, std::ceil(pclip.max.y), bounds.max.y)}};
-  };
-
-  // The previous frame's layer of this order is reused when the primitive prepares to
-  // exactly its identity: the same mesh words, rectangle, order and texture generation.
-  // The digest is a function of those fields, so it is the stored one; the cache lookup
-  // would find this entry, as it is the only one of this order.
-  const bool has_prefix = primitive.revision != 0 &&
-                          primitive.retained_vertices <= mesh->vertices.size() &&
-                          primitive.retained_indices <= mesh->indices.size() &&
-                          primitive.retained_indices % 3 == 0;
+  const bool has_prefix =
+      primitive.revision != 0 && primitive.retained_vertices <= mesh->vertices.size() &&
+      primitive.retained_indices <= mesh->indices.size() && primitive.retained_indices % 3 == 0;
   if (has_prefix) {
     out.revision = primitive.revision;
     out.retained.vertices = primitive.retained_vertices;
     out.retained.indices = primitive.retained_indices;
   }
-  const auto same = [](float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-  };
-  if (context.previous != nullptr && order < context.previous->size()) {
-    if (const RasterLayerCache::Entry* entry = (*context.previous)[order]) {
-      const LayerIdentity& id = entry->identity;
-      const auto found = context.textures->generations.find(mesh->texture_id);
-      const std::uint64_t generation =
-          found == context.textures->generations.end() ? 0 : found->second;
-      // The same retained tessellation (its revision says so) at the same clip and scale
-      // prepares to the same leading vertices and triangles: only the rest is compared.
-      const Layer& last = entry->layer;
-      const bool known = has_prefix && last.revision == primitive.revision &&
-                         last.retained.vertices == primitive.retained_vertices &&
-                         last.retained.indices == primitive.retained_indices &&
-                         same(last.revision_pixels_per_point, ppp) &&
-                         same(last.revision_clip.min.x, primitive.clip_rect.min.x) &&
-                         same(last.revision_clip.min.y, primitive.clip_rect.min.y) &&
-                         same(last.revision_clip.max.x, primitive.clip_rect.max.x) &&
-                         same(last.revision_clip.max.y, primitive.clip_rect.max.y);
-      MeshBounds bounds = empty_bounds();
-      if (id.order == order && id.generation == generation &&
-          (known ? prepares_to_after(*mesh, ppp, context.bgra, id.mesh, last.retained, bounds)
-                 : prepares_to(*mesh, ppp, context.bgra, id.mesh, bounds))) {
-        if (has_prefix)
-          out.retained.bounds = known ? last.retained.bounds
-                                      : prefix_bounds(id.mesh, primitive.retained_vertices);
-        const ui::Rect rect = layer_rect(bounds);
-        if (same(rect.min.x, id.rect.min.x) && same(rect.min.y, id.rect.min.y) &&
-            same(rect.max.x, id.rect.max.x) && same(rect.max.y, id.rect.max.y)) {
-          out.kind = PrimitiveOutcome::Kind::reuse;
-          out.previous = entry;
-          out.order = order;
-          out.x0 = static_cast<std::uint64_t>(std::floor(rect.min.x));
-          out.y0 = static_cast<std::uint64_t>(std::floor(rect.min.y));
-          return out;
-        }
-      }
-    }
-  }
+  if (reuse_previous_layer(context, order, primitive, *mesh, pclip, has_prefix, out)) return out;
 
   MeshBounds bounds = empty_bounds();
   PreparedMesh prepared = prepare_mesh(*mesh, ppp, context.bgra, bounds);
   if (has_prefix) out.retained.bounds = prefix_bounds(prepared, primitive.retained_vertices);
 
-  const ui::Rect rect = layer_rect(bounds);
+  const ui::Rect rect = layer_rect(context, pclip, bounds);
   const ui::Vec2 lo = rect.min, hi = rect.max;
   if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) ||
       !std::isfinite(hi.y) || !(lo.x < hi.x) || !(lo.y < hi.y)) {
@@ -175,13 +196,7 @@ PrimitiveOutcome prepare_primitive(const FrameContext& context, std::uint64_t or
   const auto y1 = static_cast<std::uint64_t>(std::ceil(hi.y));
   const std::uint64_t width = x1 - x0, height = y1 - y0;
   if (width == 0 || height == 0 || width > kMaxLayerSide || height > kMaxLayerSide) return out;
-
-  const float extent_x = bounds.max.x - bounds.min.x;
-  const float extent_y = bounds.max.y - bounds.min.y;
-  const float limit = static_cast<float>(kFinePrecisionLimit);
-  const bool wide = width > kFinePrecisionLimit || height > kFinePrecisionLimit ||
-                    !std::isfinite(extent_x) || !std::isfinite(extent_y) || extent_x > limit ||
-                    extent_y > limit;
+  const bool wide = needs_wide_precision(width, height, bounds);
 
   Layer layer = Layer::make(x0, y0, width, height, order);
   const SurfaceBuffer surface(layer.pixels, width, height);

@@ -16,22 +16,9 @@ std::uint64_t random_seed() {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
-}  // namespace
-
-Pipeline::Pipeline(bool bgra_in)
-    : textures(random_seed(), random_seed()),
-      layer_cache(random_seed()),
-      bgra(bgra_in),
-      simd_level(detect_simd_level()) {}
-
-void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
-                  std::span<const ui::ClippedPrimitive> primitives, const ui::TexturesDelta& delta,
-                  float pixels_per_point) {
-  if (width == 0) panic("assertion failed: width > 0");
-  if (height == 0) panic("assertion failed: height > 0");
-  if (!(pixels_per_point > 0.0f)) panic("assertion failed: pixels_per_point > 0.0");
-  const TileGrid grid = TileGrid::for_picture(width, height);
-
+// The frame's size: a new size clears the picture and the layer cache. Every cached
+// layer starts the frame unseen.
+void begin_frame(Pipeline& p, std::uint64_t width, std::uint64_t height, const TileGrid& grid) {
   p.fresh_layers = 0;
   p.composited_tiles = 0;
   if (width == p.width && height == p.height) {
@@ -49,22 +36,12 @@ void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
   p.surface_size = {static_cast<float>(width), static_cast<float>(height)};
   p.tiles_x = grid.tiles_x;
   p.tiles_y = grid.tiles_y;
+}
 
-  apply_texture_changes(p.textures, delta.set, p.bgra);
-
-  // After the pruning of the last frame the cache holds at most one entry per order.
-  p.previous.assign(primitives.size(), nullptr);
-  for (const auto& [digest, entry] : p.layer_cache) {
-    if (entry.identity.order < p.previous.size()) p.previous[entry.identity.order] = &entry;
-  }
-  const FrameContext context{p.tiles_x,      p.tiles_y,       p.surface_size, &p.textures,
-                             &p.layer_cache, p.simd_level,    p.bgra,         p.pair_rects,
-                             p.specialise,   pixels_per_point, &p.previous};
-  std::vector<PrimitiveOutcome> outcomes(primitives.size());
-  parallel_indices(primitives.size(), [&](std::size_t i) {
-    outcomes[i] = prepare_primitive(context, i, primitives[i]);
-  });
-
+// The prepared outcomes into the cache: reused layers are marked seen and unchanged, fresh
+// ones inserted.
+void keep_outcomes(Pipeline& p, std::vector<PrimitiveOutcome>& outcomes,
+                   std::span<const ui::ClippedPrimitive> primitives, float pixels_per_point) {
   // Each layer remembers the revision, retained prefix, clip and scale it was last matched
   // with, so that the next frame compares no more of the same retained primitive than
   // what follows the prefix.
@@ -94,8 +71,11 @@ void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
       p.layer_cache.insert(std::move(*outcome.identity), std::move(*outcome.layer));
     }
   }
-  outcomes.clear();
+}
 
+// Flags every tile a layer covers, and dirty where the layer is new, changed or gone; the
+// layers not seen this frame leave the cache. True when any tile is dirty.
+bool flag_tiles(Pipeline& p) {
   p.tile_flags.assign(p.tiles_x * p.tiles_y, 0);
   bool any_dirty = false;
   for (const auto& [digest, entry] : p.layer_cache) {
@@ -114,27 +94,71 @@ void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
     it = it->second.layer.seen ? std::next(it) : p.layer_cache.erase(it);
   }
 
-  if (p.resized || p.fresh_layers != 0 || any_dirty) {
-    std::vector<const Layer*> sorted;
-    sorted.reserve(p.layer_cache.size());
-    for (const auto& [digest, entry] : p.layer_cache) sorted.push_back(&entry.layer);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Layer* a, const Layer* b) { return a->order < b->order; });
+  return any_dirty;
+}
 
-    std::vector<std::uint64_t> per_band(p.tiles_y, 0);
-    parallel_indices(p.tiles_y, [&](std::uint64_t ty) {
-      const PixelSpan rows = grid.band_rect(ty);
-      const std::span<Pixel> band_pixels(p.image.data() + rows.y0 * width,
-                                         (rows.y1 - rows.y0) * width);
-      const SurfaceBuffer band(band_pixels, width, rows.y1 - rows.y0);
-      for (std::uint64_t tx = 0; tx < p.tiles_x; ++tx) {
-        if ((p.tile_flags[ty * p.tiles_x + tx] & kTileDirty) == 0) continue;
-        composite_tile(p.simd_level, sorted, band, tx, ty, height, rows.y0);
-        per_band[ty] += 1;
-      }
-    });
-    for (std::uint64_t n : per_band) p.composited_tiles += n;
+// The dirty tiles composited again from the cached layers in order, one band of tiles per
+// task.
+void composite_dirty_tiles(Pipeline& p, const TileGrid& grid, std::uint64_t width,
+                           std::uint64_t height) {
+  std::vector<const Layer*> sorted;
+  sorted.reserve(p.layer_cache.size());
+  for (const auto& [digest, entry] : p.layer_cache) sorted.push_back(&entry.layer);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Layer* a, const Layer* b) { return a->order < b->order; });
+
+  std::vector<std::uint64_t> per_band(p.tiles_y, 0);
+  parallel_indices(p.tiles_y, [&](std::uint64_t ty) {
+    const PixelSpan rows = grid.band_rect(ty);
+    const std::span<Pixel> band_pixels(p.image.data() + rows.y0 * width,
+                                       (rows.y1 - rows.y0) * width);
+    const SurfaceBuffer band(band_pixels, width, rows.y1 - rows.y0);
+    for (std::uint64_t tx = 0; tx < p.tiles_x; ++tx) {
+      if ((p.tile_flags[ty * p.tiles_x + tx] & kTileDirty) == 0) continue;
+      composite_tile(p.simd_level, sorted, band, tx, ty, height, rows.y0);
+      per_band[ty] += 1;
+    }
+  });
+  for (std::uint64_t n : per_band) p.composited_tiles += n;
+}
+
+}  // namespace
+
+Pipeline::Pipeline(bool bgra_in)
+    : textures(random_seed(), random_seed()),
+      layer_cache(random_seed()),
+      bgra(bgra_in),
+      simd_level(detect_simd_level()) {}
+
+void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
+                  std::span<const ui::ClippedPrimitive> primitives, const ui::TexturesDelta& delta,
+                  float pixels_per_point) {
+  if (width == 0) panic("assertion failed: width > 0");
+  if (height == 0) panic("assertion failed: height > 0");
+  if (!(pixels_per_point > 0.0f)) panic("assertion failed: pixels_per_point > 0.0");
+  const TileGrid grid = TileGrid::for_picture(width, height);
+
+  begin_frame(p, width, height, grid);
+  apply_texture_changes(p.textures, delta.set, p.bgra);
+
+  // After the pruning of the last frame the cache holds at most one entry per order.
+  p.previous.assign(primitives.size(), nullptr);
+  for (const auto& [digest, entry] : p.layer_cache) {
+    if (entry.identity.order < p.previous.size()) p.previous[entry.identity.order] = &entry;
   }
+  const FrameContext context{p.tiles_x,      p.tiles_y,        p.surface_size, &p.textures,
+                             &p.layer_cache, p.simd_level,     p.bgra,         p.pair_rects,
+                             p.specialise,   pixels_per_point, &p.previous};
+  std::vector<PrimitiveOutcome> outcomes(primitives.size());
+  parallel_indices(primitives.size(), [&](std::size_t i) {
+    outcomes[i] = prepare_primitive(context, i, primitives[i]);
+  });
+
+  keep_outcomes(p, outcomes, primitives, pixels_per_point);
+  outcomes.clear();
+
+  const bool any_dirty = flag_tiles(p);
+  if (p.resized || p.fresh_layers != 0 || any_dirty) composite_dirty_tiles(p, grid, width, height);
 
   free_textures(p.textures, delta.free);
   // The entries may be erased by the next frame before it rebuilds the table.

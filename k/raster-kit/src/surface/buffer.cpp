@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "raster/panic.h"
 #include "raster/surface_buffer.h"
 
 namespace raster {
 
 void panic(std::string_view message) {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-  std::fflush(stderr);
-  std::abort();
+  base::fail_invariant(message);
 }
 
 SurfaceBuffer::SurfaceBuffer(std::span<Pixel> pixels_in, std::uint64_t width_in,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 #include "synthesis/render/segment.h"
 
@@ -16,8 +17,7 @@ KernelBank::KernelBank() {
   for (double factor : kFactors) {
     auto kernel = resample::SincInterpolator::create(factor);
     if (!kernel) {
-      std::fputs("classic interpolation uses positive constants\n", stderr);
-      std::abort();
+      base::fail_invariant("classic interpolation uses positive constants");
     }
     kernels_.push_back(std::move(*kernel));
   }

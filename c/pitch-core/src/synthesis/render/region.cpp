@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/invariant.h"
 #include "pitch/synthesis/render_region.h"
 #include "synthesis/frame_reader.h"
 
@@ -61,8 +62,7 @@ std::expected<void, SynthesisError> RenderRegion::blend(std::uint64_t frame, dou
   const std::size_t channels = static_cast<std::size_t>(buffer_.channels());
   const std::uint64_t frames = buffer_.samples.size() / channels;
   if (frame < origin_ || frame - origin_ >= frames) {
-    std::fputs("resynthesis blended a frame outside its render region\n", stderr);
-    std::abort();
+    base::fail_invariant("resynthesis blended a frame outside its render region");
   }
   const std::size_t f = static_cast<std::size_t>(frame - origin_);
   const double values[2] = {first, second};

@@ -5,14 +5,13 @@
 // belong to the bank and sample kinds and are handed in.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "base/invariant.h"
 #include "dsp/memory/resources.h"
 #include "dsp/periodic/harmonic/certificate.h"
 #include "synth/wavetable/reconstruction.h"
@@ -85,10 +84,7 @@ std::vector<std::shared_ptr<const Prepared>> build_reserved(
       error = Error(dsp::ResourceError::of_layout(LayoutError::InvalidShape));
       return out;
     }
-    if (!(lease->size() == entry.planned)) {
-      std::fprintf(stderr, "assertion failed: %s\n", what);
-      std::abort();
-    }
+    if (!(lease->size() == entry.planned)) base::fail_invariant(what);
     auto built = build(*entry.definition, std::move(*lease));
     if (!built) {
       error = Error(std::move(built.error()));
@@ -140,8 +136,7 @@ std::vector<std::shared_ptr<const Prepared>> build_unreserved(
   std::vector<std::shared_ptr<const Prepared>> out;
   for (const WavetableBank& definition : definitions) {
     if (!WavetableFrames::validate(definition)) {
-      std::fprintf(stderr, "assertion failed: validated wavetable construction shape\n");
-      std::abort();
+      base::fail_invariant("validated wavetable construction shape");
     }
     out.push_back(build(definition));
   }

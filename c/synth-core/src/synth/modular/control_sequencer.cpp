@@ -133,58 +133,58 @@ void ControlSequencer::start_at_reset_step() noexcept {
   enter_from(std::min(reset_step_, active_count - 1), true);
 }
 
-SequencerOutputs ControlSequencer::process_frame(const SequencerParams& params,
-                                                 std::span<const SequencerStep> steps,
-                                                 const SequencerInputs& inputs) noexcept {
-  steps_ = steps;
-  reset_step_ = params.reset_step;
-  internal_rate = params.internal_rate;
-  loop = params.loop;
-  direction = params.direction;
+// The rising edges of the frame's trigger inputs, and the last selected step (within the
+// active ones) when any step select rose.
+struct ControlSequencer::FrameEdges {
+  bool clock_rose = false;
+  bool reset_rose = false;
+  bool start_rose = false;
+  bool stop_rose = false;
+  bool selected = false;
+  std::uint32_t selection = 0;
+};
+
+ControlSequencer::FrameEdges ControlSequencer::read_edges(const SequencerParams& params,
+                                                          const SequencerInputs& inputs) noexcept {
   const float t = sanitize_control(params.trigger_threshold, 0.5f, -16.0f, 16.0f);
   const float h = sanitize_control(params.hysteresis_width, 0.0f, 0.0f, 32.0f) * 0.5f;
-  const std::uint32_t active = std::clamp<std::uint32_t>(params.active_steps, 1, kSequencerSteps);
-  const std::uint32_t supplied = std::clamp<std::uint32_t>(
-      static_cast<std::uint32_t>(std::min<std::size_t>(steps.size(), 32)), 1, kSequencerSteps);
-  active_count = std::min(active, supplied);
-  if (index >= active_count) {
-    index %= active_count;
-    if (started) enter_from(index, true);
-  }
-
   const auto edge = [t, h](HysteresisEdge& e, const OptionalInput<float>& in) {
     return e.update(in.connected, in.value, t + h, t - h) == Edge::Rising;
   };
-  const bool clock_rose = edge(clock_edge, inputs.clock);
-  const bool reset_rose = edge(reset_edge, inputs.reset);
-  const bool start_rose = edge(start_edge, inputs.start);
-  const bool stop_rose = edge(stop_edge, inputs.stop);
-  bool selected = false;
-  std::uint32_t selection = 0;
+  FrameEdges edges;
+  edges.clock_rose = edge(clock_edge, inputs.clock);
+  edges.reset_rose = edge(reset_edge, inputs.reset);
+  edges.start_rose = edge(start_edge, inputs.start);
+  edges.stop_rose = edge(stop_edge, inputs.stop);
   for (std::uint32_t i = 0; i < kSequencerSteps; ++i) {
     if (edge(select_edges[i], inputs.step_select[i]) && i < active_count) {
-      selected = true;
-      selection = i;
+      edges.selected = true;
+      edges.selection = i;
     }
   }
-  const bool external = inputs.clock.connected;
-  const bool addressed = inputs.address.connected;
+  return edges;
+}
 
-  if (reset_rose) {
+// One response per frame, by precedence: reset, stop, step select, address, start, then
+// the clock (an external one, or the first frame of an internal one).
+void ControlSequencer::follow_edges(const FrameEdges& edges,
+                                    const SequencerInputs& inputs) noexcept {
+  const bool external = inputs.clock.connected;
+  if (edges.reset_rose) {
     start_at_reset_step();
-  } else if (stop_rose) {
+  } else if (edges.stop_rose) {
     gate_on = false;
     state = SequencerState::Stopped;
-  } else if (selected) {
-    enter_from(std::min(selection, active_count - 1), true);
-  } else if (addressed) {
+  } else if (edges.selected) {
+    enter_from(std::min(edges.selection, active_count - 1), true);
+  } else if (inputs.address.connected) {
     const std::uint32_t a = address_index(inputs.address.value, active_count);
     if (!(a == index && state == SequencerState::Running)) enter_from(a, true);
-    if (start_rose && halt != StepMode::Stop) {
+    if (edges.start_rose && halt != StepMode::Stop) {
       gate_on = true;
       state = SequencerState::Running;
     }
-  } else if (start_rose) {
+  } else if (edges.start_rose) {
     switch (state) {
       case SequencerState::Running:
       case SequencerState::Stopped:
@@ -201,11 +201,47 @@ SequencerOutputs ControlSequencer::process_frame(const SequencerParams& params,
     }
   } else if (inputs.enable && gate_on) {
     if (!started) {
-      if (!external || clock_rose) start_at_reset_step();
-    } else if (state == SequencerState::Running && external && clock_rose) {
+      if (!external || edges.clock_rose) start_at_reset_step();
+    } else if (state == SequencerState::Running && external && edges.clock_rose) {
       advance_step(true);
     }
   }
+}
+
+// The internal clock's gate and progress through the step, and its phase moved on by the
+// rate; a step ends at its length (and moves on unless the address input holds it).
+void ControlSequencer::run_internal_clock(const SequencerInputs& inputs, const SequencerStep* step,
+                                          SequencerOutputs& out) noexcept {
+  const float offset = std::isfinite(inputs.rate_offset) ? inputs.rate_offset : 0.0f;
+  float rate = internal_rate + offset;
+  rate = std::isfinite(rate) ? clamp_keep_nan(rate, 0.0f, 1000.0f) : 0.0f;
+  const float fraction = sanitize_control(step ? step->gate_fraction : 0.5f, 0.5f, 0.0f, 1.0f);
+  out.gate = rate > 0.0f && phase < static_cast<double>(fraction) * step_length;
+  out.progress = phase / step_length;
+  phase = compensated_add(phase, rate, phase_compensation);
+  if (phase >= step_length) {
+    phase -= step_length;
+    if (!inputs.address.connected) advance_step(false);
+  }
+}
+
+SequencerOutputs ControlSequencer::process_frame(const SequencerParams& params,
+                                                 std::span<const SequencerStep> steps,
+                                                 const SequencerInputs& inputs) noexcept {
+  steps_ = steps;
+  reset_step_ = params.reset_step;
+  internal_rate = params.internal_rate;
+  loop = params.loop;
+  direction = params.direction;
+  const std::uint32_t active = std::clamp<std::uint32_t>(params.active_steps, 1, kSequencerSteps);
+  const std::uint32_t supplied = std::clamp<std::uint32_t>(
+      static_cast<std::uint32_t>(std::min<std::size_t>(steps.size(), 32)), 1, kSequencerSteps);
+  active_count = std::min(active, supplied);
+  if (index >= active_count) {
+    index %= active_count;
+    if (started) enter_from(index, true);
+  }
+  follow_edges(read_edges(params, inputs), inputs);
 
   SequencerOutputs out;
   const SequencerStep* step = index < steps.size() ? &steps[index] : nullptr;
@@ -218,18 +254,9 @@ SequencerOutputs ControlSequencer::process_frame(const SequencerParams& params,
   out.ended = ended;
   entered = wrapped = ended = false;
 
+  const bool external = inputs.clock.connected;
   if (!external && inputs.enable && started && gate_on && state != SequencerState::Halted) {
-    const float offset = std::isfinite(inputs.rate_offset) ? inputs.rate_offset : 0.0f;
-    float rate = internal_rate + offset;
-    rate = std::isfinite(rate) ? clamp_keep_nan(rate, 0.0f, 1000.0f) : 0.0f;
-    const float fraction = sanitize_control(step ? step->gate_fraction : 0.5f, 0.5f, 0.0f, 1.0f);
-    out.gate = rate > 0.0f && phase < static_cast<double>(fraction) * step_length;
-    out.progress = phase / step_length;
-    phase = compensated_add(phase, rate, phase_compensation);
-    if (phase >= step_length) {
-      phase -= step_length;
-      if (!addressed) advance_step(false);
-    }
+    run_internal_clock(inputs, step, out);
   } else if (external) {
     out.gate = inputs.enable && gate_on && clock_edge.high;
   }

@@ -199,19 +199,13 @@ std::optional<std::string> analysis_degree(PitchClass root, ChordType chord_type
   return text;
 }
 
-std::expected<ChordAnalysis, SpectralAnalysisError> analyze_chords(
-    const TonalSpectralInput& input, const SpectralChordConfig& config,
-    std::span<const KeySegment> key_segments, std::span<const PosteriorFrame> posterior) {
-  if (input.sample_rate() < kMinAnalysisRate || input.sample_rate() > kMaxAnalysisRate) {
-    return std::unexpected(SpectralAnalysisError::unsupported_sample_rate(input.sample_rate()));
-  }
-  ChordAnalysis analysis;
-  if (!(input.duration() > 0.0f) || input.mono().empty()) return analysis;
-  auto frames_or = spectral_frames(input, config);
-  if (!frames_or) return std::unexpected(std::move(frames_or.error()));
-  const std::vector<FrameAnalysis>& frames = *frames_or;
-  if (frames.empty()) return analysis;
+namespace {
 
+// Every frame's scored candidates; a frame left of a held chord is scored with that
+// chord's pitch evidence.
+std::vector<std::vector<ChordCandidate>> frame_candidates(
+    const std::vector<FrameAnalysis>& frames, const SpectralChordConfig& config,
+    std::span<const KeySegment> key_segments) {
   std::vector<std::vector<ChordCandidate>> lists;
   lists.reserve(frames.size());
   const std::vector<std::size_t> held = held_chord_frames(frames, config.min_rms);
@@ -231,17 +225,16 @@ std::expected<ChordAnalysis, SpectralAnalysisError> analyze_chords(
     chord_frame.single_note = false;
     lists.push_back(score_frame_candidates(chord_frame, config, key_segments));
   }
-  apply_chord_type_prior(frames, lists);
-  if (!posterior.empty()) {
-    for (std::size_t i = 0; i < std::min(frames.size(), lists.size()); ++i) {
-      rescore_with_posterior(frames[i].time, frames[i].end_time, lists[i], posterior,
-                             frames[i].chroma);
-    }
-  }
-  const std::vector<std::size_t> path = decode_chord_sequence(lists);
+  return lists;
+}
 
-  const std::string label(posterior.empty() ? kSpectralChordLabel : kHybridChordLabel);
-  const float duration = input.duration();
+// One event per decoded frame, with its alternatives, bass and degree in its key.
+std::vector<ChordEvent> decoded_events(const std::vector<FrameAnalysis>& frames,
+                                       const std::vector<std::vector<ChordCandidate>>& lists,
+                                       const std::vector<std::size_t>& path,
+                                       const SpectralChordConfig& config,
+                                       std::span<const KeySegment> key_segments,
+                                       const std::string& label, float duration) {
   std::vector<ChordEvent> events;
   for (std::size_t i = 0; i < path.size() && i < frames.size(); ++i) {
     const auto& list = lists[i];
@@ -268,9 +261,12 @@ std::expected<ChordAnalysis, SpectralAnalysisError> analyze_chords(
     events.push_back(std::move(e));
   }
 
-  const float d = std::clamp(config.min_chord_seconds, 0.18f, 0.45f);
-  stabilize_bass(events, d);
+  return events;
+}
 
+// Neighbouring events of the same chord and bass, at most 0.15 s apart, become one, with
+// the higher confidence; every event is clamped into the input's duration.
+std::vector<ChordEvent> merge_repeats(std::vector<ChordEvent>& events, float duration) {
   std::vector<ChordEvent> merged;
   for (ChordEvent& e : events) {
     const float start = std::clamp(e.start, 0.0f, duration);
@@ -291,6 +287,13 @@ std::expected<ChordAnalysis, SpectralAnalysisError> analyze_chords(
     merged.push_back(std::move(e));
   }
 
+  return merged;
+}
+
+// A chord shorter than d (but the first) becomes no chord, and touching no-chord events
+// of the same root and bass join.
+void append_without_short_chords(std::vector<ChordEvent>& merged, float d,
+                                 ChordAnalysis& analysis) {
   for (ChordEvent& current : merged) {
     if (current.chord_type != ChordType::NoChord && current.end - current.start < d &&
         !analysis.events.empty()) {
@@ -306,7 +309,11 @@ std::expected<ChordAnalysis, SpectralAnalysisError> analyze_chords(
     }
     analysis.events.push_back(std::move(current));
   }
+}
 
+// The leading candidates of the first frames, up to the number of alternatives asked.
+void add_leading_candidates(const std::vector<std::vector<ChordCandidate>>& lists,
+                            const SpectralChordConfig& config, ChordAnalysis& analysis) {
   const std::size_t wanted =
       static_cast<std::size_t>(std::max<std::uint64_t>(config.max_alternatives, 1));
   for (const auto& list : lists) {
@@ -316,6 +323,44 @@ std::expected<ChordAnalysis, SpectralAnalysisError> analyze_chords(
       analysis.leading_candidates.push_back(list[k]);
     }
   }
+}
+
+}  // namespace
+
+std::expected<ChordAnalysis, SpectralAnalysisError> analyze_chords(
+    const TonalSpectralInput& input, const SpectralChordConfig& config,
+    std::span<const KeySegment> key_segments, std::span<const PosteriorFrame> posterior) {
+  if (input.sample_rate() < kMinAnalysisRate || input.sample_rate() > kMaxAnalysisRate) {
+    return std::unexpected(SpectralAnalysisError::unsupported_sample_rate(input.sample_rate()));
+  }
+  ChordAnalysis analysis;
+  if (!(input.duration() > 0.0f) || input.mono().empty()) return analysis;
+  auto frames_or = spectral_frames(input, config);
+  if (!frames_or) return std::unexpected(std::move(frames_or.error()));
+  const std::vector<FrameAnalysis>& frames = *frames_or;
+  if (frames.empty()) return analysis;
+
+  std::vector<std::vector<ChordCandidate>> lists = frame_candidates(frames, config, key_segments);
+  apply_chord_type_prior(frames, lists);
+  if (!posterior.empty()) {
+    for (std::size_t i = 0; i < std::min(frames.size(), lists.size()); ++i) {
+      rescore_with_posterior(frames[i].time, frames[i].end_time, lists[i], posterior,
+                             frames[i].chroma);
+    }
+  }
+  const std::vector<std::size_t> path = decode_chord_sequence(lists);
+
+  const std::string label(posterior.empty() ? kSpectralChordLabel : kHybridChordLabel);
+  const float duration = input.duration();
+  std::vector<ChordEvent> events =
+      decoded_events(frames, lists, path, config, key_segments, label, duration);
+
+  const float d = std::clamp(config.min_chord_seconds, 0.18f, 0.45f);
+  stabilize_bass(events, d);
+
+  std::vector<ChordEvent> merged = merge_repeats(events, duration);
+  append_without_short_chords(merged, d, analysis);
+  add_leading_candidates(lists, config, analysis);
   return analysis;
 }
 

@@ -178,6 +178,108 @@ double level_onset(std::span<const float> s, double r, double start_s, double wi
   return static_cast<double>(f * step) / r;
 }
 
+// A run of frames: the held note, or frames of another pitch while a note is
+// held (the change is taken only once they last kPitchHoldSeconds). The mean
+// of the frames' pitches names the note, so a vibrato swing does not.
+struct Run {
+  double start = 0.0, end = 0.0;
+  double midi_sum = 0.0;
+  int frames = 0;
+  std::uint8_t velocity = 0;
+  bool after_silence = true;  // began after no note, not at a change of pitch
+  double mean() const { return midi_sum / std::max(frames, 1); }
+  int pitch() const { return static_cast<int>(std::round(mean())); }
+  void add(double time, double hop_s, double midi, std::uint8_t v) {
+    end = time + hop_s;
+    midi_sum += midi;
+    ++frames;
+    velocity = std::max(velocity, v);
+  }
+};
+
+// One frame's pitch by normalised autocorrelation over the lags lo..hi (65 Hz up to
+// 1200 Hz); unvoiced when no lag correlates above 0.55.
+struct FramePitch {
+  bool voiced = false;
+  double midi = 0.0;
+  std::uint8_t velocity = 0;
+};
+
+FramePitch frame_pitch(std::span<const float> x, float level, std::size_t lo, std::size_t hi,
+                       double r, std::vector<double>& correlation) {
+  const std::size_t m = x.size();
+  FramePitch out;
+  double best = 0.0;
+  std::size_t best_lag = 0;
+  for (std::size_t lag = lo; lag <= hi; ++lag) {
+    // Normalised by both parts' energies: measured against the earlier part
+    // alone, a swelling tone correlates best at the longest lags and a soft
+    // attack reads as a note far below.
+    double num = 0.0, energy = 0.0, later = 0.0;
+    for (std::size_t k = 0; k + lag < m; ++k) {
+      num += static_cast<double>(x[k]) * x[k + lag];
+      energy += static_cast<double>(x[k]) * x[k];
+      later += static_cast<double>(x[k + lag]) * x[k + lag];
+    }
+    const double norm = std::sqrt(energy * later);
+    const double corr = energy <= 0.000001 || norm <= 0.0 ? 0.0 : num / norm;
+    correlation[lag] = corr;
+    if (corr > best) {
+      best = corr;
+      best_lag = lag;
+    }
+  }
+  // Every multiple of the period correlates almost as well as the period
+  // itself, and a rising note even better: take the first peak that comes
+  // close to the best one, so a note is not read octaves too low.
+  if (best_lag != 0) {
+    for (std::size_t lag = lo; lag < best_lag; ++lag) {
+      if (correlation[lag] >= best * kPeakShare) {
+        while (lag < best_lag && correlation[lag + 1] > correlation[lag]) ++lag;
+        best = correlation[lag];
+        best_lag = lag;
+        break;
+      }
+    }
+  }
+  if (best_lag != 0 && best > 0.55) {
+    out.voiced = true;
+    // A whole-sample lag is a third of a semitone coarse at 440 Hz, enough
+    // to flip a vibrato's swing into the next note: refine it on the parabola
+    // through the peak and its neighbours.
+    double lag = static_cast<double>(best_lag);
+    if (best_lag > lo && best_lag < hi) {
+      const double a = correlation[best_lag - 1], b = correlation[best_lag],
+                   c = correlation[best_lag + 1];
+      const double curve = a - 2.0 * b + c;
+      if (curve < -1e-9) lag += std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+    }
+    out.midi = std::clamp(12.0 * std::log2(r / lag / 440.0) + 69.0, 24.0, 108.0);
+    out.velocity = static_cast<std::uint8_t>(
+        std::clamp(std::round(static_cast<double>(level) * 240.0), 48.0, 122.0));
+  }
+  return out;
+}
+
+// The note a run held long enough names, numbered `id`.
+MidiNote note_of(const Run& run, std::size_t id, std::span<const float> s, double r,
+                 double window_time, double last_end) {
+  MidiNote n;
+  n.id = id;
+  n.startS = run.start;
+  n.endS = run.end;
+  n.midiPitch = static_cast<std::uint8_t>(run.pitch());
+  n.velocity = run.velocity;
+  if (run.after_silence) {
+    // The correlation needs a steady tone and so starts late on a soft
+    // attack (and up to half a window early on a hard one): the level rise
+    // places the onset instead.
+    const double onset = level_onset(s, r, n.startS, window_time, last_end);
+    if (onset < n.endS - kMinNoteSeconds) n.startS = onset;
+  }
+  return n;
+}
+
 }  // namespace
 
 std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
@@ -193,24 +295,6 @@ std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
 
   const double hop_time = static_cast<double>(hop) / r;
   const double window_time = static_cast<double>(m) / r;
-  // A run of frames: the held note, or frames of another pitch while a note is
-  // held (the change is taken only once they last kPitchHoldSeconds). The mean
-  // of the frames' pitches names the note, so a vibrato swing does not.
-  struct Run {
-    double start = 0.0, end = 0.0;
-    double midi_sum = 0.0;
-    int frames = 0;
-    std::uint8_t velocity = 0;
-    bool after_silence = true;  // began after no note, not at a change of pitch
-    double mean() const { return midi_sum / std::max(frames, 1); }
-    int pitch() const { return static_cast<int>(std::round(mean())); }
-    void add(double time, double hop_s, double midi, std::uint8_t v) {
-      end = time + hop_s;
-      midi_sum += midi;
-      ++frames;
-      velocity = std::max(velocity, v);
-    }
-  };
   std::optional<Run> running;
   std::optional<Run> pending;
   int bridged = 0;
@@ -218,21 +302,8 @@ std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
   std::vector<double> correlation(hi + 1, 0.0);
   auto emit = [&] {
     if (running && running->end - running->start >= kMinNoteSeconds) {
-      MidiNote n;
-      n.id = notes.size() + 1;
-      n.startS = running->start;
-      n.endS = running->end;
-      n.midiPitch = static_cast<std::uint8_t>(running->pitch());
-      n.velocity = running->velocity;
-      if (running->after_silence) {
-        // The correlation needs a steady tone and so starts late on a soft
-        // attack (and up to half a window early on a hard one): the level rise
-        // places the onset instead.
-        const double onset = level_onset(s, r, n.startS, window_time, last_end);
-        if (onset < n.endS - kMinNoteSeconds) n.startS = onset;
-      }
-      last_end = n.endS;
-      notes.push_back(std::move(n));
+      notes.push_back(note_of(*running, notes.size() + 1, s, r, window_time, last_end));
+      last_end = notes.back().endS;
     }
     running.reset();
     pending.reset();
@@ -243,60 +314,11 @@ std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
     if (f % 32 == 0 && cancel.is_cancelled()) return std::unexpected(cancelled());
     const std::span<const float> x = s.subspan(start, m);
     const float level = rms(x);
-    bool voiced = false;
-    double midi = 0.0;
-    std::uint8_t velocity = 0;
-    if (level >= 0.015f) {
-      double best = 0.0;
-      std::size_t best_lag = 0;
-      for (std::size_t lag = lo; lag <= hi; ++lag) {
-        // Normalised by both parts' energies: measured against the earlier part
-        // alone, a swelling tone correlates best at the longest lags and a soft
-        // attack reads as a note far below.
-        double num = 0.0, energy = 0.0, later = 0.0;
-        for (std::size_t k = 0; k + lag < m; ++k) {
-          num += static_cast<double>(x[k]) * x[k + lag];
-          energy += static_cast<double>(x[k]) * x[k];
-          later += static_cast<double>(x[k + lag]) * x[k + lag];
-        }
-        const double norm = std::sqrt(energy * later);
-        const double corr = energy <= 0.000001 || norm <= 0.0 ? 0.0 : num / norm;
-        correlation[lag] = corr;
-        if (corr > best) {
-          best = corr;
-          best_lag = lag;
-        }
-      }
-      // Every multiple of the period correlates almost as well as the period
-      // itself, and a rising note even better: take the first peak that comes
-      // close to the best one, so a note is not read octaves too low.
-      if (best_lag != 0) {
-        for (std::size_t lag = lo; lag < best_lag; ++lag) {
-          if (correlation[lag] >= best * kPeakShare) {
-            while (lag < best_lag && correlation[lag + 1] > correlation[lag]) ++lag;
-            best = correlation[lag];
-            best_lag = lag;
-            break;
-          }
-        }
-      }
-      if (best_lag != 0 && best > 0.55) {
-        voiced = true;
-        // A whole-sample lag is a third of a semitone coarse at 440 Hz, enough
-        // to flip a vibrato's swing into the next note: refine it on the parabola
-        // through the peak and its neighbours.
-        double lag = static_cast<double>(best_lag);
-        if (best_lag > lo && best_lag < hi) {
-          const double a = correlation[best_lag - 1], b = correlation[best_lag],
-                       c = correlation[best_lag + 1];
-          const double curve = a - 2.0 * b + c;
-          if (curve < -1e-9) lag += std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
-        }
-        midi = std::clamp(12.0 * std::log2(r / lag / 440.0) + 69.0, 24.0, 108.0);
-        velocity = static_cast<std::uint8_t>(
-            std::clamp(std::round(static_cast<double>(level) * 240.0), 48.0, 122.0));
-      }
-    }
+    const FramePitch p =
+        level >= 0.015f ? frame_pitch(x, level, lo, hi, r, correlation) : FramePitch{};
+    const bool voiced = p.voiced;
+    const double midi = p.midi;
+    const std::uint8_t velocity = p.velocity;
     const double time = static_cast<double>(start) / r;
     if (!voiced) {
       // Sound without a clear pitch for a frame or two does not end the note.

@@ -73,121 +73,136 @@ void MelodyEngine::take_messages() {
   if (!worker_->busy()) job_text_.reset();
 }
 
+// The last transcription or import again, as it was queued. [ui thread]
+void MelodyEngine::rerun_last_job() {
+  if (!last_job_) return;
+  const LastJob last = *last_job_;
+  if (last.is_midi_import) {
+    queue_midi_import(last.path);
+  } else if (last.has_tempo) {
+    queue_full_track(last.path, last.tempo);
+  } else {
+    queue_audio_file(last.path);
+  }
+}
+
+// The preview starts or stops while the host is stopped; while it plays, the preview only
+// stops. [ui thread]
+void MelodyEngine::toggle_preview() {
+  const bool playing = player_.status().host_playing;
+  if (!playing) {
+    player_.set_preview_active(!player_.preview_active());
+    if (!player_.preview_active()) {
+      player_.set_preview_clock(std::max(player_.preview_clock(), 0.0));
+      if (!synth_enabled_) reset_synth_when_unused();
+    }
+  } else {
+    player_.set_preview_active(false);
+    player_.set_preview_clock(std::max(player_.preview_clock(), 0.0));
+    if (!synth_enabled_) synth_.reset();
+  }
+  bump();
+}
+
+// [ui thread]
+void MelodyEngine::stop_preview() {
+  player_.set_preview_active(false);
+  player_.set_preview_clock(std::max(player_.preview_clock(), 0.0));
+  if (!synth_enabled_) synth_.reset();
+  bump();
+}
+
+// Seconds into beats at the score's tempo (the host's without a score). [ui thread]
+void MelodyEngine::seek_preview(const command::SeekPreview& c) {
+  const double tempo = score_ ? effective_tempo(*score_) : transport_.tempo;
+  const double beats = tempo / 60.0 * std::max(c.seconds, 0.0);
+  if (std::isfinite(beats)) {
+    player_.set_preview_clock(beats);
+    seek_position_ = beats;
+  }
+  bump();
+}
+
+// One note queued for audition unless the queue is full. [ui thread]
+void MelodyEngine::audition_note(const command::AuditionNote& c) {
+  vst3::AuditionState& a = player_.audition();
+  if (a.queued() >= kAuditionQueue) return;
+  vst3::AuditionRequest r;
+  r.pitch = std::min<std::uint8_t>(c.note, 127);
+  r.velocity = c.velocity == 0 ? 1 : std::min<std::uint8_t>(c.velocity, 127);
+  r.duration_ms = kAuditionMs;
+  (void)a.queue(r);
+}
+
 void MelodyEngine::apply_command(EngineCommand command) {
   take_messages();
-  std::visit(
-      Overloaded{
-          [&](command::SetInputMode& c) { set_input_mode(c.mode); },
-          [&](command::StartCapture&) {
-            notice_.reset();
-            worker_->start_capture(transport_.sample_rate, transport_.tempo,
-                                     transport_.numerator, transport_.denominator);
-          },
-          [&](command::StopCapture&) { worker_->stop_capture(); },
-          [&](command::CancelCapture&) {
-            worker_->cancel_capture();
-            job_text_.reset();
-          },
-          [&](command::CancelJob&) {
-            worker_->cancel_jobs();
-            job_text_.reset();
-            bump();
-          },
-          [&](command::RerunLastJob&) {
-            if (!last_job_) return;
-            const LastJob last = *last_job_;
-            if (last.is_midi_import) {
-              queue_midi_import(last.path);
-            } else if (last.has_tempo) {
-              queue_full_track(last.path, last.tempo);
-            } else {
-              queue_audio_file(last.path);
-            }
-          },
-          [&](command::TranscribeAudioFile& c) { queue_audio_file(c.path); },
-          [&](command::ImportMidiFile& c) { queue_midi_import(c.path); },
-          [&](command::SetMidiOut& c) {
-            midi_out_enabled_ = c.on;
-            bump();
-          },
-          [&](command::SetPreviewSynth& c) {
-            synth_enabled_ = c.on;
-            if (!c.on) reset_synth_when_unused();
-            bump();
-          },
-          [&](command::SetAudioThru& c) {
-            audio_thru_enabled_ = c.on;
-            bump();
-          },
-          [&](command::SetSynthLevel& c) {
-            synth_level_ = std::isfinite(c.level) ? std::clamp(c.level, 0.0f, 1.0f) : 0.0f;
-            bump();
-          },
-          [&](command::SelectPreset& c) {
-            synth_.select_preset(c.id);
-            bump();
-          },
-          [&](command::ResetOrigin&) {
-            origin_beats_ = 0.0;
-            publish_score();
-            bump();
-          },
-          [&](command::TogglePreview&) {
-            const bool playing = player_.status().host_playing;
-            if (!playing) {
-              player_.set_preview_active(!player_.preview_active());
-              if (!player_.preview_active()) {
-                player_.set_preview_clock(std::max(player_.preview_clock(), 0.0));
-                if (!synth_enabled_) reset_synth_when_unused();
-              }
-            } else {
-              player_.set_preview_active(false);
-              player_.set_preview_clock(std::max(player_.preview_clock(), 0.0));
-              if (!synth_enabled_) synth_.reset();
-            }
-            bump();
-          },
-          [&](command::StopPreview&) {
-            player_.set_preview_active(false);
-            player_.set_preview_clock(std::max(player_.preview_clock(), 0.0));
-            if (!synth_enabled_) synth_.reset();
-            bump();
-          },
-          [&](command::SeekPreview& c) {
-            const double tempo = score_ ? effective_tempo(*score_) : transport_.tempo;
-            const double beats = tempo / 60.0 * std::max(c.seconds, 0.0);
-            if (std::isfinite(beats)) {
-              player_.set_preview_clock(beats);
-              seek_position_ = beats;
-            }
-            bump();
-          },
-          [&](command::ReplaceScore& c) {
-            install_score(std::move(c.score));
-            publish_score();
-            bump();
-          },
-          [&](command::ClearScore&) {
-            install_score(std::nullopt);
-            origin_beats_ = 0.0;
-            publish_score();
-            bump();
-          },
-          [&](command::AuditionNote& c) {
-            vst3::AuditionState& a = player_.audition();
-            if (a.queued() >= kAuditionQueue) return;
-            vst3::AuditionRequest r;
-            r.pitch = std::min<std::uint8_t>(c.note, 127);
-            r.velocity = c.velocity == 0 ? 1 : std::min<std::uint8_t>(c.velocity, 127);
-            r.duration_ms = kAuditionMs;
-            (void)a.queue(r);
-          },
-          [&](command::ClearNotice&) {
-            notice_.reset();
-            bump();
-          },
-      },
-      command);
+  std::visit(Overloaded{
+                 [&](command::SetInputMode& c) { set_input_mode(c.mode); },
+                 [&](command::StartCapture&) {
+                   notice_.reset();
+                   worker_->start_capture(transport_.sample_rate, transport_.tempo,
+                                          transport_.numerator, transport_.denominator);
+                 },
+                 [&](command::StopCapture&) { worker_->stop_capture(); },
+                 [&](command::CancelCapture&) {
+                   worker_->cancel_capture();
+                   job_text_.reset();
+                 },
+                 [&](command::CancelJob&) {
+                   worker_->cancel_jobs();
+                   job_text_.reset();
+                   bump();
+                 },
+                 [&](command::RerunLastJob&) { rerun_last_job(); },
+                 [&](command::TranscribeAudioFile& c) { queue_audio_file(c.path); },
+                 [&](command::ImportMidiFile& c) { queue_midi_import(c.path); },
+                 [&](command::SetMidiOut& c) {
+                   midi_out_enabled_ = c.on;
+                   bump();
+                 },
+                 [&](command::SetPreviewSynth& c) {
+                   synth_enabled_ = c.on;
+                   if (!c.on) reset_synth_when_unused();
+                   bump();
+                 },
+                 [&](command::SetAudioThru& c) {
+                   audio_thru_enabled_ = c.on;
+                   bump();
+                 },
+                 [&](command::SetSynthLevel& c) {
+                   synth_level_ = std::isfinite(c.level) ? std::clamp(c.level, 0.0f, 1.0f) : 0.0f;
+                   bump();
+                 },
+                 [&](command::SelectPreset& c) {
+                   synth_.select_preset(c.id);
+                   bump();
+                 },
+                 [&](command::ResetOrigin&) {
+                   origin_beats_ = 0.0;
+                   publish_score();
+                   bump();
+                 },
+                 [&](command::TogglePreview&) { toggle_preview(); },
+                 [&](command::StopPreview&) { stop_preview(); },
+                 [&](command::SeekPreview& c) { seek_preview(c); },
+                 [&](command::ReplaceScore& c) {
+                   install_score(std::move(c.score));
+                   publish_score();
+                   bump();
+                 },
+                 [&](command::ClearScore&) {
+                   install_score(std::nullopt);
+                   origin_beats_ = 0.0;
+                   publish_score();
+                   bump();
+                 },
+                 [&](command::AuditionNote& c) { audition_note(c); },
+                 [&](command::ClearNotice&) {
+                   notice_.reset();
+                   bump();
+                 },
+             },
+             command);
 }
 
 }  // namespace brisquel

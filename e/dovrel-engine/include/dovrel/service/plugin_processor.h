@@ -38,26 +38,49 @@ struct RememberedSource {
 };
 
 namespace command {
-struct SetInputMode { InputMode mode; };
+struct SetInputMode {
+  InputMode mode;
+};
 struct StartCapture {};
 struct FinishCapture {};
 struct AbortCapture {};
 struct CancelJob {};
 struct Retranscribe {};
-struct OpenAudioFile { std::filesystem::path path; };
-struct OpenMidiFile { std::filesystem::path path; };
-struct SetMidiOut { bool on; };
-struct SetSynth { bool on; };
-struct SetAudioThru { bool on; };
-struct SetSynthLevel { float value; };
-struct SetSensitivity { float value; };
+struct OpenAudioFile {
+  std::filesystem::path path;
+};
+struct OpenMidiFile {
+  std::filesystem::path path;
+};
+struct SetMidiOut {
+  bool on;
+};
+struct SetSynth {
+  bool on;
+};
+struct SetAudioThru {
+  bool on;
+};
+struct SetSynthLevel {
+  float value;
+};
+struct SetSensitivity {
+  float value;
+};
 struct ResetOrigin {};
 struct TogglePlayback {};
 struct StopPlayback {};
-struct Seek { std::uint64_t ticks; };
-struct ReplaceProject { Project project; };
+struct Seek {
+  std::uint64_t ticks;
+};
+struct ReplaceProject {
+  Project project;
+};
 struct NewProject {};
-struct AuditionNote { std::uint8_t pitch; std::uint8_t velocity; };
+struct AuditionNote {
+  std::uint8_t pitch;
+  std::uint8_t velocity;
+};
 struct DismissNotice {};
 }  // namespace command
 
@@ -67,8 +90,8 @@ using ProcessorCommand =
                  command::OpenAudioFile, command::OpenMidiFile, command::SetMidiOut,
                  command::SetSynth, command::SetAudioThru, command::SetSynthLevel,
                  command::SetSensitivity, command::ResetOrigin, command::TogglePlayback,
-                 command::StopPlayback, command::Seek, command::ReplaceProject,
-                 command::NewProject, command::AuditionNote, command::DismissNotice>;
+                 command::StopPlayback, command::Seek, command::ReplaceProject, command::NewProject,
+                 command::AuditionNote, command::DismissNotice>;
 
 struct ProcessorStatus {
   Project project{std::string(kSessionTitle)};  // only when the generation differs
@@ -144,7 +167,17 @@ class PluginProcessor {
   void transcribe_audio_file(const std::filesystem::path& path);
   void import_midi_file(const std::filesystem::path& path);
   void import_stem(const std::filesystem::path& path, float tempo);
-  bool capturing() const noexcept { return worker_->shared().capturing.load(std::memory_order_acquire); }
+  // The commands with more than one step, as handle_command runs them.
+  void retranscribe();
+  void toggle_playback();
+  void stop_playback();
+  void seek(const command::Seek& c);
+  void replace_project(command::ReplaceProject& c);
+  void new_project();
+  void audition_note(const command::AuditionNote& c);
+  bool capturing() const noexcept {
+    return worker_->shared().capturing.load(std::memory_order_acquire);
+  }
 
   Project project_{std::string(kSessionTitle)};
   std::optional<RememberedSource> source_;
@@ -161,8 +194,8 @@ class PluginProcessor {
   std::atomic<std::uint64_t> changes_{1};
   std::atomic<std::uint64_t> preview_revision_{1};
   double origin_beats_ = 0.0;
-  std::optional<double> pending_seek_;         // beats from the score's start
-  std::optional<double> last_host_position_;   // beats, while the host gives one
+  std::optional<double> pending_seek_;        // beats from the score's start
+  std::optional<double> last_host_position_;  // beats, while the host gives one
   std::uint64_t generation_ = 1;
   std::uint32_t sample_rate_ = 48000;
   float synth_level_ = 0.78f;

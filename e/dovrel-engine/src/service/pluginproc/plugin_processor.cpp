@@ -16,7 +16,9 @@ float sanitized(double value) {
   return static_cast<float>(std::clamp(value, 0.0, 1.0));
 }
 
-std::uint32_t clamp_rate(std::uint32_t rate) { return std::clamp<std::uint32_t>(rate, 8000, 384000); }
+std::uint32_t clamp_rate(std::uint32_t rate) {
+  return std::clamp<std::uint32_t>(rate, 8000, 384000);
+}
 
 }  // namespace
 
@@ -25,8 +27,8 @@ PluginProcessor::PluginProcessor(std::uint32_t sample_rate, WorkerConversions co
   transport_.sample_rate = sample_rate_;
   voices_.sample_rate = static_cast<float>(sample_rate_);
   split_shared_.store(project_.split);
-  worker_ = EngineWorker::spawn(changes_, {&split_shared_, &sensitivity_shared_, &preview_revision_},
-                                std::move(conversions));
+  worker_ = EngineWorker::spawn(
+      changes_, {&split_shared_, &sensitivity_shared_, &preview_revision_}, std::move(conversions));
 }
 
 void PluginProcessor::advance_generation() noexcept {
@@ -83,24 +85,40 @@ void PluginProcessor::set_parameter(std::uint32_t id, double raw) {
       if (value >= 0.5f && !capturing()) start_capture();
       if (value < 0.5f && capturing()) finish_capture();
       return;
-    case 2: midi_out_ = value >= 0.5f; break;
-    case 3: set_synth(value >= 0.5f); break;
-    case 4: audio_thru_ = value >= 0.5f; break;
-    case 5: synth_level_ = value; break;
-    default: return;
+    case 2:
+      midi_out_ = value >= 0.5f;
+      break;
+    case 3:
+      set_synth(value >= 0.5f);
+      break;
+    case 4:
+      audio_thru_ = value >= 0.5f;
+      break;
+    case 5:
+      synth_level_ = value;
+      break;
+    default:
+      return;
   }
   changed();
 }
 
 double PluginProcessor::get_parameter(std::uint32_t id) const {
   switch (id) {
-    case 0: return input_mode_ == InputMode::Midi ? 1.0 : 0.0;
-    case 1: return capturing() ? 1.0 : 0.0;
-    case 2: return midi_out_ ? 1.0 : 0.0;
-    case 3: return synth_ ? 1.0 : 0.0;
-    case 4: return audio_thru_ ? 1.0 : 0.0;
-    case 5: return synth_level_;
-    default: return 0.0;
+    case 0:
+      return input_mode_ == InputMode::Midi ? 1.0 : 0.0;
+    case 1:
+      return capturing() ? 1.0 : 0.0;
+    case 2:
+      return midi_out_ ? 1.0 : 0.0;
+    case 3:
+      return synth_ ? 1.0 : 0.0;
+    case 4:
+      return audio_thru_ ? 1.0 : 0.0;
+    case 5:
+      return synth_level_;
+    default:
+      return 0.0;
   }
 }
 
@@ -229,7 +247,8 @@ std::vector<std::uint8_t> PluginProcessor::serialize_state() {
   wire.sensitivity = sensitivity_;
   wire.split = project_.split;
   wire.project = project_;
-  auto bytes = encode_plugin_state(vst3::kKeyboardTranscriptionStateMagic, kDovrelStateVersion, wire);
+  auto bytes =
+      encode_plugin_state(vst3::kKeyboardTranscriptionStateMagic, kDovrelStateVersion, wire);
   return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
 }
 
@@ -266,10 +285,9 @@ std::expected<void, std::string> PluginProcessor::restore_state(
   advance_generation();
   publish_preview();
   notice_.reset();
-  status_text_ = project_.notes.empty()
-                     ? std::string(kReadyText)
-                     : "Restored " + project_.title + " (" + std::to_string(project_.notes.size()) +
-                           " notes)";
+  status_text_ = project_.notes.empty() ? std::string(kReadyText)
+                                        : "Restored " + project_.title + " (" +
+                                              std::to_string(project_.notes.size()) + " notes)";
   changed();
   return {};
 }
@@ -373,108 +391,134 @@ void PluginProcessor::import_stem(const std::filesystem::path& path, float tempo
             {path, RememberedSource::Kind::HostStem, tempo});
 }
 
+// Runs the source it was last given again. [ui thread]
+void PluginProcessor::retranscribe() {
+  if (!source_) return;
+  const RememberedSource s = *source_;
+  switch (s.kind) {
+    case RememberedSource::Kind::MidiFile:
+      import_midi_file(s.path);
+      break;
+    case RememberedSource::Kind::HostStem:
+      import_stem(s.path, s.tempo);
+      break;
+    case RememberedSource::Kind::AudioFile:
+      transcribe_audio_file(s.path);
+      break;
+  }
+}
+
+// The preview starts or stops; it never starts while the host plays. [ui thread]
+void PluginProcessor::toggle_playback() {
+  const bool playing = player_.preview_active();
+  player_.set_preview_active(transport_.playing ? false : !playing);
+  if (player_.preview_active()) pending_seek_.reset();
+  player_.set_preview_clock(std::max(0.0, player_.preview_clock()));
+  if (!player_.preview_active() && !synth_ && !player_.has_content()) voices_.silence();
+  changed();
+}
+
+// [ui thread]
+void PluginProcessor::stop_playback() {
+  player_.set_preview_active(false);
+  player_.set_preview_clock(std::max(0.0, player_.preview_clock()));
+  if (!synth_) voices_.silence();
+  changed();
+}
+
+// Moves the preview clock to the command's tick, never before the start. [ui thread]
+void PluginProcessor::seek(const command::Seek& c) {
+  const double beats = static_cast<double>(c.ticks) / project_.clock.ppq();
+  if (std::isfinite(beats)) {
+    player_.set_preview_clock(std::max(beats, 0.0));
+    pending_seek_ = std::max(beats, 0.0);
+  }
+  changed();
+}
+
+// [ui thread]
+void PluginProcessor::replace_project(command::ReplaceProject& c) {
+  c.project.normalize();
+  split_shared_.store(c.project.split);
+  project_ = std::move(c.project);
+  advance_generation();
+  publish_preview();
+  changed();
+}
+
+// An empty session that keeps the keyboard split. [ui thread]
+void PluginProcessor::new_project() {
+  const std::uint8_t split = project_.split;
+  project_ = Project(std::string(kSessionTitle));
+  project_.split = split;
+  advance_generation();
+  origin_beats_ = 0.0;
+  publish_preview();
+  changed();
+}
+
+// Half a second of the note, its pitch and velocity kept in MIDI range. [ui thread]
+void PluginProcessor::audition_note(const command::AuditionNote& c) {
+  vst3::AuditionRequest request;
+  request.pitch = std::min<std::uint8_t>(c.pitch, 127);
+  request.velocity = std::clamp<std::uint8_t>(c.velocity, 1, 127);
+  request.duration_ms = 500;
+  player_.audition().queue(request);
+}
+
 void PluginProcessor::handle_command(ProcessorCommand cmd) {
   poll_worker();
-  std::visit(
-      Overloaded{
-          [&](command::SetInputMode& c) { set_input_mode(c.mode); },
-          [&](command::StartCapture&) { start_capture(); },
-          [&](command::FinishCapture&) { finish_capture(); },
-          [&](command::AbortCapture&) { abort_capture(); },
-          [&](command::CancelJob&) {
-            worker_->cancel();
-            busy_text_.reset();
-            changed();
-          },
-          [&](command::Retranscribe&) {
-            if (!source_) return;
-            const RememberedSource s = *source_;
-            switch (s.kind) {
-              case RememberedSource::Kind::MidiFile: import_midi_file(s.path); break;
-              case RememberedSource::Kind::HostStem: import_stem(s.path, s.tempo); break;
-              case RememberedSource::Kind::AudioFile: transcribe_audio_file(s.path); break;
-            }
-          },
-          [&](command::OpenAudioFile& c) { transcribe_audio_file(c.path); },
-          [&](command::OpenMidiFile& c) { import_midi_file(c.path); },
-          [&](command::SetMidiOut& c) {
-            midi_out_ = c.on;
-            changed();
-          },
-          [&](command::SetSynth& c) {
-            set_synth(c.on);
-            changed();
-          },
-          [&](command::SetAudioThru& c) {
-            audio_thru_ = c.on;
-            changed();
-          },
-          [&](command::SetSynthLevel& c) {
-            synth_level_ = std::isfinite(c.value) ? std::clamp(c.value, 0.0f, 1.0f) : 0.0f;
-            changed();
-          },
-          [&](command::SetSensitivity& c) {
-            sensitivity_ = std::isfinite(c.value) ? std::clamp(c.value, 0.1f, 0.95f) : 0.1f;
-            sensitivity_shared_.store(sensitivity_);
-            changed();
-          },
-          [&](command::ResetOrigin&) {
-            origin_beats_ = 0.0;
-            publish_preview();
-            changed();
-          },
-          [&](command::TogglePlayback&) {
-            const bool playing = player_.preview_active();
-            player_.set_preview_active(transport_.playing ? false : !playing);
-            if (player_.preview_active()) pending_seek_.reset();
-            player_.set_preview_clock(std::max(0.0, player_.preview_clock()));
-            if (!player_.preview_active() && !synth_ && !player_.has_content()) voices_.silence();
-            changed();
-          },
-          [&](command::StopPlayback&) {
-            player_.set_preview_active(false);
-            player_.set_preview_clock(std::max(0.0, player_.preview_clock()));
-            if (!synth_) voices_.silence();
-            changed();
-          },
-          [&](command::Seek& c) {
-            const double beats = static_cast<double>(c.ticks) / project_.clock.ppq();
-            if (std::isfinite(beats)) {
-              player_.set_preview_clock(std::max(beats, 0.0));
-              pending_seek_ = std::max(beats, 0.0);
-            }
-            changed();
-          },
-          [&](command::ReplaceProject& c) {
-            c.project.normalize();
-            split_shared_.store(c.project.split);
-            project_ = std::move(c.project);
-            advance_generation();
-            publish_preview();
-            changed();
-          },
-          [&](command::NewProject&) {
-            const std::uint8_t split = project_.split;
-            project_ = Project(std::string(kSessionTitle));
-            project_.split = split;
-            advance_generation();
-            origin_beats_ = 0.0;
-            publish_preview();
-            changed();
-          },
-          [&](command::AuditionNote& c) {
-            vst3::AuditionRequest request;
-            request.pitch = std::min<std::uint8_t>(c.pitch, 127);
-            request.velocity = std::clamp<std::uint8_t>(c.velocity, 1, 127);
-            request.duration_ms = 500;
-            player_.audition().queue(request);
-          },
-          [&](command::DismissNotice&) {
-            notice_.reset();
-            changed();
-          },
-      },
-      cmd);
+  std::visit(Overloaded{
+                 [&](command::SetInputMode& c) { set_input_mode(c.mode); },
+                 [&](command::StartCapture&) { start_capture(); },
+                 [&](command::FinishCapture&) { finish_capture(); },
+                 [&](command::AbortCapture&) { abort_capture(); },
+                 [&](command::CancelJob&) {
+                   worker_->cancel();
+                   busy_text_.reset();
+                   changed();
+                 },
+                 [&](command::Retranscribe&) { retranscribe(); },
+                 [&](command::OpenAudioFile& c) { transcribe_audio_file(c.path); },
+                 [&](command::OpenMidiFile& c) { import_midi_file(c.path); },
+                 [&](command::SetMidiOut& c) {
+                   midi_out_ = c.on;
+                   changed();
+                 },
+                 [&](command::SetSynth& c) {
+                   set_synth(c.on);
+                   changed();
+                 },
+                 [&](command::SetAudioThru& c) {
+                   audio_thru_ = c.on;
+                   changed();
+                 },
+                 [&](command::SetSynthLevel& c) {
+                   synth_level_ = std::isfinite(c.value) ? std::clamp(c.value, 0.0f, 1.0f) : 0.0f;
+                   changed();
+                 },
+                 [&](command::SetSensitivity& c) {
+                   sensitivity_ = std::isfinite(c.value) ? std::clamp(c.value, 0.1f, 0.95f) : 0.1f;
+                   sensitivity_shared_.store(sensitivity_);
+                   changed();
+                 },
+                 [&](command::ResetOrigin&) {
+                   origin_beats_ = 0.0;
+                   publish_preview();
+                   changed();
+                 },
+                 [&](command::TogglePlayback&) { toggle_playback(); },
+                 [&](command::StopPlayback&) { stop_playback(); },
+                 [&](command::Seek& c) { seek(c); },
+                 [&](command::ReplaceProject& c) { replace_project(c); },
+                 [&](command::NewProject&) { new_project(); },
+                 [&](command::AuditionNote& c) { audition_note(c); },
+                 [&](command::DismissNotice&) {
+                   notice_.reset();
+                   changed();
+                 },
+             },
+             cmd);
 }
 
 }  // namespace dovrel

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/invariant.h"
 #include "ludmark/api/pluginconvert/captured_vocal.h"
 #include "ludmark/api/pluginoutput/pitch_runtime.h"
 #include "ludmark/api/pluginoutput/render_steps.h"
@@ -33,11 +34,6 @@ float unit_value(float value) noexcept {
 
 bool tempo_in_range(double bpm) noexcept {
   return std::isfinite(bpm) && bpm >= 20.0 && bpm <= 320.0;
-}
-
-[[noreturn]] void broken(const char* what) noexcept {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
 }
 
 // The pipeline's import as the worker's outcome: the track it made, the notes
@@ -115,7 +111,7 @@ PluginProcessor::PluginProcessor(std::uint32_t sample_rate,
                                  std::optional<ProcessorServices> services) {
   const std::uint32_t rate = clamp_rate(sample_rate);
   auto runtime = RenderRuntime::create(config_);
-  if (!runtime) broken("default Ludmark backend config is valid");
+  if (!runtime) base::fail_invariant("default Ludmark backend config is valid");
   runtime_ = std::move(*runtime);
   services_ = services ? std::move(*services) : default_processor_services(runtime_);
 

@@ -90,13 +90,30 @@ class MixtureCompletionSteps {
 
   bool classify(const MixturePanel& panel) noexcept;
   PanelCompletion complete(const MixturePanel& panel, const Channels& weights,
-                           const std::array<double, 8>& tolerances, PhaseMixtureWork& work) noexcept;
+                           const std::array<double, 8>& tolerances,
+                           PhaseMixtureWork& work) noexcept;
   std::optional<Channels> hull(const MixturePanel& panel, const Channels& weights) noexcept;
 
   // The read geometry of the panel. [audio thread]
   PanelReadGeometry geometry(const MixturePanel& panel, const Channels& weights) noexcept;
 
  private:
+  // The steps of `complete`, in the order they run. [audio thread]
+  struct CompletionPass;
+  bool bound_remainder(const MixturePanel& panel, const Channels& weights,
+                       CompletionPass& pass) noexcept;
+  std::optional<PanelCompletion> preflight(const MixturePanel& panel, const Channels& weights,
+                                           const std::array<double, 8>& tolerances,
+                                           CompletionPass& pass, PhaseMixtureWork& work) noexcept;
+  std::optional<PanelCompletion> complete_by_reader(const std::array<double, 8>& tolerances,
+                                                    CompletionPass& pass,
+                                                    PhaseMixtureWork& work) noexcept;
+  bool refresh_anchors(CompletionPass& pass, PhaseMixtureWork& work) noexcept;
+  std::optional<PanelCompletion> complete_by_anchors(const std::array<double, 8>& tolerances,
+                                                     CompletionPass& pass,
+                                                     PhaseMixtureWork& work) noexcept;
+  PanelCompletion complete_by_taylor(CompletionPass& pass, PhaseMixtureWork& work) noexcept;
+
   const MixtureIntegrationRequest& request_;
   MixtureBlockCache& cache_;
   std::uint64_t interval_;

@@ -101,42 +101,19 @@ void build_binding(PlannedNode& node, const std::vector<PendingEntry>& pending, 
   node.modulation = std::move(binding);
 }
 
-}  // namespace
+using Status = std::expected<void, CompileError>;
 
-bool mapping_less(const MappingValue& a, const MappingValue& b) noexcept {
-  return order_key(a) < order_key(b);
-}
+// The evaluation dependencies: each node's count of zero-delay inputs and the nodes that
+// wait on it. A cable into a unit delay does not count: that breaks a feedback cycle.
+struct DependencyGraph {
+  std::vector<std::uint64_t> in_degree;
+  std::vector<std::vector<std::size_t>> successors;
+};
 
-bool same_mapping(const MappingValue& a, const MappingValue& b) noexcept {
-  return order_key(a) == order_key(b);
-}
-
-std::string debug_text(const Cable& cable) {
-  return "Cable { from: " + debug_text(cable.from) + ", to: " + debug_text(cable.to) +
-         ", scale: " + to_string(cable.scale) + ", offset: " + to_string(cable.offset) + " }";
-}
-
-bool latched_at_note_start(ParameterKeyCode key) noexcept {
-  switch (key) {
-    case ParameterKeyCode::Phase:
-    case ParameterKeyCode::SampleOffset:
-    case ParameterKeyCode::UnisonPhaseSpread:
-    case ParameterKeyCode::InitialValue:
-    case ParameterKeyCode::FollowerPhase:
-    case ParameterKeyCode::SyncClockPhase:
-    case ParameterKeyCode::UnisonPhase:
-      return true;
-    default:
-      return false;
-  }
-}
-
-Result bind_wiring_and_modulation(const ModularPatch& patch, std::vector<PlannedNode>& nodes) {
-  const std::size_t n = nodes.size();
-  std::vector<std::uint64_t> in_degree(n, 0);
-  std::vector<std::vector<std::size_t>> successors(n);
-
-  // Cables.
+// Cables: checked, in a total order of their ends and mappings, connected to their input
+// ports. [worker]
+Status wire_cables(const ModularPatch& patch, std::vector<PlannedNode>& nodes,
+                   DependencyGraph& graph) {
   std::vector<AcceptedCable> cables;
   cables.reserve(patch.cables.size());
   for (const Cable& cable : patch.cables) {
@@ -162,15 +139,21 @@ Result bind_wiring_and_modulation(const ModularPatch& patch, std::vector<Planned
     nodes[c.to].inputs[c.cable->to.port].connections.push_back(PlannedConnection{
         c.cable->scale, c.cable->offset, source.first_output + c.cable->from.port});
     if (nodes[c.to].kind.code != NodeKindCode::UnitDelay) {
-      ++in_degree[c.to];
-      successors[c.from].push_back(c.to);
+      ++graph.in_degree[c.to];
+      graph.successors[c.from].push_back(c.to);
     }
   }
   for (PlannedNode& node : nodes)
     node.clock_connected = node.kind.code == NodeKindCode::StepSequencer && !node.inputs.empty() &&
                            !node.inputs[0].connections.empty();
+  return {};
+}
 
-  // Parameter modulation routes.
+// Parameter modulation routes: checked, ordered like the cables and summed per target
+// parameter into each node's modulation binding. [worker]
+Status bind_modulation(const ModularPatch& patch, std::vector<PlannedNode>& nodes,
+                       DependencyGraph& graph) {
+  const std::size_t n = nodes.size();
   if (patch.modulation_routes.size() > kMaximumModulationRoutes)
     return fail("at most 2048 parameter modulation routes");
   std::vector<AcceptedRoute> routes;
@@ -207,8 +190,8 @@ Result bind_wiring_and_modulation(const ModularPatch& patch, std::vector<Planned
       entries.back().expression.terms.push_back(term);
     else
       entries.push_back(PendingEntry{r.slot, ModulationExpression{{term}}});
-    ++in_degree[r.target];
-    successors[r.source].push_back(r.target);
+    ++graph.in_degree[r.target];
+    graph.successors[r.source].push_back(r.target);
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (pending[i].empty()) {
@@ -218,22 +201,26 @@ Result bind_wiring_and_modulation(const ModularPatch& patch, std::vector<Planned
     }
     build_binding(nodes[i], pending[i], patch.binary64_mappings);
   }
+  return {};
+}
 
-  // The smallest topological order by node index.
+// The smallest topological order by node index, with the unit delays split off. [worker]
+Result order_nodes(const std::vector<PlannedNode>& nodes, DependencyGraph& graph) {
+  const std::size_t n = nodes.size();
   std::vector<bool> placed(n, false);
   std::vector<std::uint64_t> order;
   order.reserve(n);
   for (;;) {
     std::size_t next = n;
     for (std::size_t i = 0; i < n; ++i)
-      if (!placed[i] && in_degree[i] == 0) {
+      if (!placed[i] && graph.in_degree[i] == 0) {
         next = i;
         break;
       }
     if (next == n) break;
     placed[next] = true;
     order.push_back(next);
-    for (std::size_t s : successors[next]) --in_degree[s];
+    for (std::size_t s : graph.successors[next]) --graph.in_degree[s];
   }
   if (order.size() < n)
     return fail("zero-delay feedback; insert UnitDelay in every feedback cycle");
@@ -244,6 +231,46 @@ Result bind_wiring_and_modulation(const ModularPatch& patch, std::vector<Planned
   result.unit_delays = split_delay_nodes(order, kinds);
   result.order = std::move(order);
   return result;
+}
+
+}  // namespace
+
+bool mapping_less(const MappingValue& a, const MappingValue& b) noexcept {
+  return order_key(a) < order_key(b);
+}
+
+bool same_mapping(const MappingValue& a, const MappingValue& b) noexcept {
+  return order_key(a) == order_key(b);
+}
+
+std::string debug_text(const Cable& cable) {
+  return "Cable { from: " + debug_text(cable.from) + ", to: " + debug_text(cable.to) +
+         ", scale: " + to_string(cable.scale) + ", offset: " + to_string(cable.offset) + " }";
+}
+
+bool latched_at_note_start(ParameterKeyCode key) noexcept {
+  switch (key) {
+    case ParameterKeyCode::Phase:
+    case ParameterKeyCode::SampleOffset:
+    case ParameterKeyCode::UnisonPhaseSpread:
+    case ParameterKeyCode::InitialValue:
+    case ParameterKeyCode::FollowerPhase:
+    case ParameterKeyCode::SyncClockPhase:
+    case ParameterKeyCode::UnisonPhase:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Result bind_wiring_and_modulation(const ModularPatch& patch, std::vector<PlannedNode>& nodes) {
+  DependencyGraph graph{std::vector<std::uint64_t>(nodes.size(), 0),
+                        std::vector<std::vector<std::size_t>>(nodes.size())};
+  if (const Status wired = wire_cables(patch, nodes, graph); !wired)
+    return std::unexpected(wired.error());
+  if (const Status bound = bind_modulation(patch, nodes, graph); !bound)
+    return std::unexpected(bound.error());
+  return order_nodes(nodes, graph);
 }
 
 }  // namespace synth

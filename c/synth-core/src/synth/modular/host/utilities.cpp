@@ -38,120 +38,121 @@ DispatchResult ModularHost::dispatch_event(const HostEvent& event, std::uint32_t
   return {false, 0};
 }
 
-void ProgramTally::add_node(const NodeDescriptor& node) noexcept {
+namespace {
+
+// The evaluation work a node adds to the tally.
+std::uint64_t node_work(const NodeDescriptor& node) noexcept {
   const std::uint64_t n = node.count;
   switch (node.kind) {
     case NodeKindCode::Oscillator:
-      work += (node.features[0] ? 1 : 0) + (node.features[1] ? 1 : 0);
-      break;
+      return (node.features[0] ? 1 : 0) + (node.features[1] ? 1 : 0);
     case NodeKindCode::SyncOscillator:
-      work += node.mode == 1 ? 34 : 18;
-      break;
+      return node.mode == 1 ? 34 : 18;
     case NodeKindCode::MultiWaveOscillator:
-      work += node.mode == 1 ? 121 : 57;
-      break;
+      return node.mode == 1 ? 121 : 57;
     case NodeKindCode::Wavefolder:
-      work += 16;
-      break;
+      return 16;
     case NodeKindCode::CombResonator:
-      work += 32;
-      break;
+      return 32;
+    case NodeKindCode::FmOperator:
+      return node.law != PhaseSourceLaw::LegacyPoint ? 3878 : 0;
+    case NodeKindCode::Lfo:
+    case NodeKindCode::Envelope:
+      return node.features[0] ? 1 : 0;
+    case NodeKindCode::StateVariableFilter:
+      return 8;
+    case NodeKindCode::SampleHoldBank:
+      return 7 * n + 1;
+    case NodeKindCode::TriggerDelay:
+      return 5 * n + 32;
+    case NodeKindCode::MusicalClock:
+      return 8;
+    case NodeKindCode::SequentialSwitch:
+      return n;
+    case NodeKindCode::ControlSequencer:
+      return 4 * n + 32;
+    case NodeKindCode::UnitDelay:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The numbered counters a node adds to.
+void charge_counters(ProgramTally& tally, const NodeDescriptor& node) noexcept {
+  const std::uint64_t n = node.count;
+  switch (node.kind) {
     case NodeKindCode::Unison:
-      counter(14) += n;
+      tally.counter(14) += n;
       break;
     case NodeKindCode::FmOperator:
-      if (node.law != PhaseSourceLaw::LegacyPoint) {
-        counter(4) += 32;
-        work += 3878;
-      } else {
-        counter(4) += 1;
-      }
+      tally.counter(4) += node.law != PhaseSourceLaw::LegacyPoint ? 32 : 1;
       break;
     case NodeKindCode::Additive:
-      counter(9) += n;
-      counter(10) += n;
+      tally.counter(9) += n;
+      tally.counter(10) += n;
       break;
     case NodeKindCode::Wavetable:
       if (node.law == PhaseSourceLaw::Moment20) {
-        counter(6) += 1;
-        counter(7) += 16385;
-        counter(8) += 81921;
+        tally.counter(6) += 1;
+        tally.counter(7) += 16385;
+        tally.counter(8) += 81921;
       } else {
-        counter(5) += 1;
+        tally.counter(5) += 1;
       }
       break;
-    case NodeKindCode::Lfo:
-      work += node.features[0] ? 1 : 0;
-      break;
     case NodeKindCode::Envelope:
-      counter(10) += 1;
-      work += node.features[0] ? 1 : 0;
+    case NodeKindCode::ContourEnvelope:
+      tally.counter(10) += 1;
       break;
     case NodeKindCode::Filter:
-      counter(2) += 1;
-      break;
     case NodeKindCode::StateVariableFilter:
-      counter(2) += 1;
-      work += 8;
+      tally.counter(2) += 1;
       break;
     case NodeKindCode::LadderFilter:
-      counter(3) += 1;
+      tally.counter(3) += 1;
       break;
     case NodeKindCode::FilterBank:
-      counter(2) += 28;
+      tally.counter(2) += 28;
       break;
     case NodeKindCode::Noise:
-      counter(16) += 1;
+      tally.counter(16) += 1;
       break;
     case NodeKindCode::ColoredNoise:
-      counter(16) += n + 1;
+      tally.counter(16) += n + 1;
       break;
     case NodeKindCode::PhysicalNoise:
-      counter(16) += 2 * n + 1;
-      break;
-    case NodeKindCode::SampleHoldBank:
-      work += 7 * n + 1;
-      break;
-    case NodeKindCode::TriggerDelay:
-      work += 5 * n + 32;
+      tally.counter(16) += 2 * n + 1;
       break;
     case NodeKindCode::Slew:
-      counter(15) += 1;
-      break;
-    case NodeKindCode::MusicalClock:
-      work += 8;
-      break;
-    case NodeKindCode::SequentialSwitch:
-      work += n;
-      break;
-    case NodeKindCode::ControlSequencer:
-      work += 4 * n + 32;
-      break;
-    case NodeKindCode::UnitDelay:
-      work += 1;
-      break;
-    case NodeKindCode::ContourEnvelope:
-      counter(10) += 1;
+      tally.counter(15) += 1;
       break;
     case NodeKindCode::FunctionGenerator:
-      counter(10) += n;
+      tally.counter(10) += n;
       break;
     case NodeKindCode::SpectralMorph:
-      counter(9) += n;
-      counter(10) += n;
-      counter(11) += n;
+      tally.counter(9) += n;
+      tally.counter(10) += n;
+      tally.counter(11) += n;
       break;
     case NodeKindCode::SamplePlayer:
-      counter(12) += 2;
+      tally.counter(12) += 2;
       break;
     case NodeKindCode::Granular:
-      counter(12) += n;
-      counter(13) += n;
-      counter(10) += n;
+      tally.counter(12) += n;
+      tally.counter(13) += n;
+      tally.counter(10) += n;
       break;
     default:
-      break;  // Performance, Mixer, Vca, Math, SampleHold, StepSequencer, Constant, Output
+      break;  // the kinds that add only work, or nothing
   }
+}
+
+}  // namespace
+
+void ProgramTally::add_node(const NodeDescriptor& node) noexcept {
+  work += node_work(node);
+  charge_counters(*this, node);
 }
 
 std::vector<SpectralFrame> SpectralFrames::transform(std::span<const std::vector<float>> frames,

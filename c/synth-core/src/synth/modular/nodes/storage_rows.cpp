@@ -1,5 +1,6 @@
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #include "synth/event_node_adapters.h"
 #include "synth/grain_cloud.h"
@@ -20,7 +21,8 @@ std::unexpected<CompileError> overflow() {
 }
 
 // A reconstructed source's runtime and its return-path state.
-constexpr std::uint64_t kReconstructedRuntimeBytes = sizeof(SourceRuntime) + sizeof(PlainReturnState);
+constexpr std::uint64_t kReconstructedRuntimeBytes =
+    sizeof(SourceRuntime) + sizeof(PlainReturnState);
 // The moment source's block, its runtime's return-path state, bound target and alignment
 // history, and the scratch a frame renders into.
 constexpr std::uint64_t kMomentSourceBytes = sizeof(MomentPhaseSource) + sizeof(PlainReturnState) +
@@ -42,74 +44,146 @@ bool charge(dsp::StorageSize& total, std::uint64_t count, std::uint64_t size,
   return true;
 }
 
+// The kinds whose preparation is only their kind number; nullopt for the others.
+std::optional<std::uint8_t> plain_kind(const ExecutableNode& node) noexcept {
+  using K = NodeKindCode;
+  switch (node.kind.code) {
+    case K::SyncOscillator:
+      return 1;
+    case K::MultiWaveOscillator:
+      return 2;
+    case K::Wavefolder:
+      return 3;
+    case K::Lfo:
+      return 9;
+    case K::Envelope:
+      return 10;
+    case K::Filter:
+      return 11;
+    case K::StateVariableFilter:
+      return node.binary64_filter ? 15 : 12;
+    case K::LadderFilter:
+      return node.binary64_filter ? 14 : 13;
+    case K::FilterBank:
+      return 16;
+    case K::Noise:
+      return 17;
+    case K::Slew:
+      return 21;
+    case K::StepSequencer:
+      return 22;
+    case K::MusicalClock:
+      return 23;
+    case K::ContourEnvelope:
+      return 30;
+    case K::Performance:
+    case K::Mixer:
+    case K::Vca:
+    case K::Math:
+    case K::Constant:
+    case K::Output:
+      return 29;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A node that runs through the wide adapter when its signals are wide, else as `narrow`.
+void prepare_wide_adapter(NodePreparation& p, const NodeKind& kind, bool wide,
+                          std::uint8_t narrow) noexcept {
+  if (!wide) {
+    p.kind = narrow;
+    return;
+  }
+  p.kind = 28;
+  p.wide_kind = kind.code;
+  if (kind.code == NodeKindCode::SampleHoldBank) {
+    p.heap_blocks = 1;
+    p.heap_bytes = sizeof(SampleHoldBankAdapter);
+  }
+}
+
+// The comb's delay line in 8-byte samples, sized by its lowest tuning (20..1000 Hz) at the
+// internal rate. False when the tuning or the rate is out of range.
+bool prepare_comb(NodePreparation& p, const NodeKind& kind, float internal_rate) noexcept {
+  p.kind = 4;
+  const std::int32_t hz = static_cast<std::int16_t>(kind.extra);
+  const double rate = static_cast<double>(internal_rate);
+  if (hz < 20 || hz > 1000 || !(std::isfinite(rate) && rate >= 8000.0 && rate <= 1536000.0))
+    return false;
+  const double m = std::ceil(rate / hz);
+  if (!(m <= 0x1p64) || m > static_cast<double>((std::uint64_t{1} << 61) - 5)) return false;
+  p.comb_minimum_hz = static_cast<std::int16_t>(hz);
+  p.size = static_cast<std::uint64_t>(m) + 4;
+  p.heap_blocks = 1;
+  p.heap_bytes = 8 * p.size;
+  return true;
+}
+
+// The FM operator in either precision with its phase source law; false for a law the
+// precision does not take.
+bool prepare_fm_operator(NodePreparation& p, const ExecutableNode& node,
+                         std::uint8_t law) noexcept {
+  if (!node.binary64_fm) {
+    p.kind = 5;
+    if (law == 1) {
+      p.heap_blocks = 2;
+      p.heap_bytes = kReconstructedRuntimeBytes;
+    } else if (law != 0) {
+      return false;
+    }
+  } else {
+    p.kind = 6;
+    if (law == 2) return false;
+    // The source sits in place; the plain sine keeps its phase there too.
+    p.heap_blocks = law == 0 ? 0 : 2;
+    p.heap_bytes = law == 0 ? 0 : kReconstructedRuntimeBytes;
+  }
+  p.option = law;
+  return true;
+}
+
+// The grain cloud of `kind.size` grains over its bound asset.
+void prepare_granular(NodePreparation& p, const ExecutableNode& node) noexcept {
+  const NodeKind& kind = node.kind;
+  p.kind = 35;
+  p.index = node.asset_index;
+  p.second_count = kind.size;
+  p.grains = grain_layout(kind.size);
+  // The cloud's own lists: its grains, the window cache's entries and its memo slots.
+  dsp::StorageSize heap;
+  charge(heap, kind.size, sizeof(Grain));
+  charge(heap, p.grains.entries, sizeof(GrainWindowEntry));
+  charge(heap, p.grains.memo_slots, sizeof(GrainMemoSlot));
+  p.heap_blocks = heap.allocations;
+  p.heap_bytes = heap.bytes;
+}
+
 std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode& node,
                                                             float internal_rate, bool wide) {
   using K = NodeKindCode;
   const NodeKind& kind = node.kind;
   const std::uint8_t law = static_cast<std::uint8_t>(node.phase_source_law);
   NodePreparation p;
-  auto wide_adapter = [&](std::uint8_t narrow) {
-    if (!wide) {
-      p.kind = narrow;
-      return;
-    }
-    p.kind = 28;
-    p.wide_kind = kind.code;
-    if (kind.code == K::SampleHoldBank) {
-      p.heap_blocks = 1;
-      p.heap_bytes = sizeof(SampleHoldBankAdapter);
-    }
-  };
+  if (const auto plain = plain_kind(node)) {
+    p.kind = *plain;
+    return p;
+  }
   switch (kind.code) {
     case K::Oscillator:
       p.kind = 0;
       p.variant = kind.size;  // the waveform
       break;
-    case K::SyncOscillator:
-      p.kind = 1;
+    case K::CombResonator:
+      if (!prepare_comb(p, kind, internal_rate)) return invalid();
       break;
-    case K::MultiWaveOscillator:
-      p.kind = 2;
-      break;
-    case K::Wavefolder:
-      p.kind = 3;
-      break;
-    case K::CombResonator: {
-      p.kind = 4;
-      const std::int32_t hz = static_cast<std::int16_t>(kind.extra);
-      const double rate = static_cast<double>(internal_rate);
-      if (hz < 20 || hz > 1000 || !(std::isfinite(rate) && rate >= 8000.0 && rate <= 1536000.0))
-        return invalid();
-      const double m = std::ceil(rate / hz);
-      if (!(m <= 0x1p64) || m > static_cast<double>((std::uint64_t{1} << 61) - 5)) return invalid();
-      p.comb_minimum_hz = static_cast<std::int16_t>(hz);
-      p.size = static_cast<std::uint64_t>(m) + 4;
-      p.heap_blocks = 1;
-      p.heap_bytes = 8 * p.size;
-      break;
-    }
     case K::Unison:
       if (!in_range(kind.size, 1, 16)) return invalid();
       p.kind = 36;
       p.index = kind.size;
       break;
     case K::FmOperator:
-      if (!node.binary64_fm) {
-        p.kind = 5;
-        if (law == 1) {
-          p.heap_blocks = 2;
-          p.heap_bytes = kReconstructedRuntimeBytes;
-        } else if (law != 0) {
-          return invalid();
-        }
-      } else {
-        p.kind = 6;
-        if (law == 2) return invalid();
-        // The source sits in place; the plain sine keeps its phase there too.
-        p.heap_blocks = law == 0 ? 0 : 2;
-        p.heap_bytes = law == 0 ? 0 : kReconstructedRuntimeBytes;
-      }
-      p.option = law;
+      if (!prepare_fm_operator(p, node, law)) return invalid();
       break;
     case K::Additive:
       if (!in_range(kind.size, 1, 64)) return invalid();
@@ -126,27 +200,6 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       p.heap_blocks = law == 0 ? 0 : 5;
       p.heap_bytes = law == 0 ? 0 : kMomentSourceBytes;
       break;
-    case K::Lfo:
-      p.kind = 9;
-      break;
-    case K::Envelope:
-      p.kind = 10;
-      break;
-    case K::Filter:
-      p.kind = 11;
-      break;
-    case K::StateVariableFilter:
-      p.kind = node.binary64_filter ? 15 : 12;
-      break;
-    case K::LadderFilter:
-      p.kind = node.binary64_filter ? 14 : 13;
-      break;
-    case K::FilterBank:
-      p.kind = 16;
-      break;
-    case K::Noise:
-      p.kind = 17;
-      break;
     case K::ColoredNoise:
       p.kind = 18;
       p.variant = kind.size;
@@ -156,23 +209,14 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       p.variant = 1;
       break;
     case K::SampleHold:
-      wide_adapter(19);
+      prepare_wide_adapter(p, kind, wide, 19);
       break;
     case K::SampleHoldBank:
-      wide_adapter(20);
+      prepare_wide_adapter(p, kind, wide, 20);
       p.variant = kind.size;
       break;
-    case K::Slew:
-      p.kind = 21;
-      break;
-    case K::StepSequencer:
-      p.kind = 22;
-      break;
-    case K::MusicalClock:
-      p.kind = 23;
-      break;
     case K::SequentialSwitch:
-      wide_adapter(24);
+      prepare_wide_adapter(p, kind, wide, 24);
       break;
     case K::ControlSequencer:
       p.kind = 25;
@@ -183,19 +227,15 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       p.variant = kind.size;
       break;
     case K::UnitDelay:
-      wide_adapter(27);
+      prepare_wide_adapter(p, kind, wide, 27);
       break;
-    case K::ContourEnvelope:
-      p.kind = 30;
-      break;
-    case K::FunctionGenerator: {
+    case K::FunctionGenerator:
       if (!in_range(kind.size, 1, 64)) return invalid();
       p.kind = node.binary64_function ? 32 : 31;
       p.index = kind.size;
       // The segment table's size; the function engine keeps its segments in place.
       p.size = kind.size * (node.binary64_function ? 24u : 12u);
       break;
-    }
     case K::SpectralMorph:
       if (!in_range(kind.size, 1, 64) || !node.asset_bound) return invalid();
       p.kind = 33;
@@ -209,28 +249,11 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       p.kind = 34;
       p.index = node.asset_index;
       break;
-    case K::Granular: {
+    case K::Granular:
       if (!in_range(kind.size, 1, 64) || !node.asset_bound) return invalid();
-      p.kind = 35;
-      p.index = node.asset_index;
-      p.second_count = kind.size;
-      p.grains = grain_layout(kind.size);
-      // The cloud's own lists: its grains, the window cache's entries and its memo slots.
-      dsp::StorageSize heap;
-      charge(heap, kind.size, sizeof(Grain));
-      charge(heap, p.grains.entries, sizeof(GrainWindowEntry));
-      charge(heap, p.grains.memo_slots, sizeof(GrainMemoSlot));
-      p.heap_blocks = heap.allocations;
-      p.heap_bytes = heap.bytes;
+      prepare_granular(p, node);
       break;
-    }
-    case K::Performance:
-    case K::Mixer:
-    case K::Vca:
-    case K::Math:
-    case K::Constant:
-    case K::Output:
-      p.kind = 29;
+    default:
       break;
   }
   return p;

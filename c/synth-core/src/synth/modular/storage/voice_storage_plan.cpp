@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "synth/graph_return.h"
-#include "synth/voice_bank.h"
 #include "synth/numeric.h"
+#include "synth/voice_bank.h"
 
 namespace synth {
 namespace {
@@ -49,6 +49,117 @@ float as_f32(const ParameterValue& v) noexcept {
   return std::get<float>(v.value);
 }
 
+using Planned = std::expected<void, StorageError>;
+
+// Nodes first: each node's storage row into the plan and the voice. Returns the largest
+// per-node port count, which sizes the carrier's scratch. [worker]
+std::expected<std::uint64_t, StorageError> plan_node_rows(const std::vector<ExecutableNode>& nodes,
+                                                          bool wide_smoothing,
+                                                          VoiceStoragePlan& plan,
+                                                          StorageSize& voice) {
+  plan.rows.reserve(nodes.size());
+  add(plan.node_storage, list(nodes.size(), sizeof(NodeState)));
+  std::uint64_t largest_ports = 0;
+  for (const ExecutableNode& node : nodes) {
+    auto row = plan_node_storage(node, plan.render_rate, wide_smoothing);
+    if (!row) {
+      const auto* layout = std::get_if<CompileError::Layout>(&row.error().value);
+      return std::unexpected(layout ? layout->error : StorageError::InvalidShape);
+    }
+    add(plan.node_storage, row->total);
+    largest_ports = std::max(
+        {largest_ports, static_cast<std::uint64_t>(node.inputs.size()), node.output_count});
+    plan.rows.push_back(*row);
+  }
+  add(voice, plan.node_storage);
+  return largest_ports;
+}
+
+// The signal history: a binary64 graph's carrier (its outputs, delayed lines, scratch and
+// gate ring), else a binary32 voice's gate history ring; and a mono binary32 voice's
+// glide. [worker]
+Planned plan_signal_history(const Program& program, std::uint64_t largest_ports, bool polyphonic,
+                            VoiceStoragePlan& plan, StorageSize& voice) {
+  const bool wide_graph = program.document.binary64_signals;
+  const std::optional<TimingPlan>& timing = program.layout.timing;
+  const bool gate_history = timing && timing->required && !timing->note_gate_delays.empty();
+  const std::uint64_t gate_entries = gate_history ? timing->ring_size : 0;
+  // A binary32 voice keeps its delayed cable lines in the same ring as the gate.
+  const std::uint64_t history_lanes = timing && timing->required ? timing->ring_storage : 0;
+  if (wide_graph) {
+    CarrierLayout carrier;
+    carrier.wide_outputs = program.record.output_slots;
+    carrier.wide_history = timing ? timing->ring_storage : 0;
+    if (carrier.wide_outputs >= kLargestWideLanes || carrier.wide_history >= kLargestWideLanes)
+      return std::unexpected(StorageError::CapacityOverflow);
+    carrier.scratch = largest_ports;
+    carrier.wide_timing = gate_history;
+    add(voice, list(1, sizeof(WideCarrier)));  // with the voice's pitch and glide
+    add(voice, list(carrier.wide_outputs, 8));
+    add(voice, list(carrier.wide_history, 8));
+    add(voice, list(carrier.scratch, 4));
+    if (gate_history) add(voice, list(gate_entries, 8));
+    plan.carrier = carrier;
+  } else if (gate_history || history_lanes != 0) {
+    std::uint64_t entries = 0;
+    if (__builtin_add_overflow(history_lanes, gate_entries, &entries)) throw Overflow{};
+    plan.gate_history = GateHistoryLayout{entries, timing->ring_size, {}};
+    add(voice, list(entries, 4));
+  }
+  // A binary64 voice's glide lives in its carrier.
+  if (!polyphonic && !wide_graph) add(voice, list(1, sizeof(GlideRecord)));
+  return {};
+}
+
+// Every node's parameter table at its precision, and the list of tables. [worker]
+Planned plan_parameter_tables(const std::vector<ExecutableNode>& nodes, VoiceStoragePlan& plan) {
+  for (const ExecutableNode& node : nodes) {
+    const std::uint64_t rows = node.kind.parameter_specs().size();
+    if (rows != node.parameters.size()) return std::unexpected(StorageError::InvalidShape);
+    add(plan.parameter_tables, list(rows, node.binary64_parameters ? 8 : 4));
+  }
+  if (!nodes.empty()) add(plan.parameter_tables, list(nodes.size(), sizeof(std::vector<float>)));
+  return {};
+}
+
+// The graph's return path: a reconstructed source's latency line, else the default final
+// filter on each side. [worker]
+void plan_graph_return(const std::vector<ExecutableNode>& nodes,
+                       const std::optional<TimingPlan>& timing, VoiceStoragePlan& plan,
+                       StorageSize& voice) {
+  plan.reconstructed_return = std::any_of(nodes.begin(), nodes.end(), [](const ExecutableNode& n) {
+    return n.phase_source_law != PhaseSourceLaw::LegacyPoint;
+  });
+  if (plan.reconstructed_return) {
+    const std::uint64_t delay = timing ? timing->output_latency_samples : 0;
+    plan.return_layout = ReturnOutputLayout{true, delay, 0};
+    plan.graph_return = list(delay, 4);
+  } else {
+    const std::uint64_t taps = graph_return_default_length().first;
+    plan.return_layout = ReturnOutputLayout{false, 0, taps};
+    plan.graph_return = times(list(taps, 4), 2);  // one final filter per side
+  }
+  add(voice, StorageSize{sizeof(GraphReturn), 0});
+  add(voice, plan.graph_return);
+}
+
+// The whole: every voice, two parameter tables each, and a staged program's second copy
+// with its one further allocation. [worker]
+void plan_total(const std::vector<ExecutableNode>& nodes, const StorageSize& voice,
+                VoiceStoragePlan& plan) {
+  plan.per_voice = voice;
+  plan.total = times(voice, plan.voice_factor);
+  add(plan.total, times(plan.parameter_tables, 2));
+  plan.staged = std::any_of(nodes.begin(), nodes.end(), [](const ExecutableNode& n) {
+    return n.phase_source_law == PhaseSourceLaw::Moment20;
+  });
+  if (plan.staged) {
+    const StorageSize once = plan.total;
+    add(plan.total, once);
+    add(plan.total, StorageSize{0, 1});
+  }
+}
+
 }  // namespace
 
 std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
@@ -65,94 +176,24 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
   if (nodes.size() > kMaximumVoiceNodes) return std::unexpected(StorageError::InvalidShape);
   const float factor = static_cast<float>(oversampling_factor(program.document.render_quality));
   plan.render_rate = plan.sample_rate * factor;
-  const bool wide_graph = program.document.binary64_signals;
-  const bool wide_smoothing = program.document.binary64_parameters;
 
   try {
     StorageSize voice;
     plan.output_lanes = program.record.output_slots;
     plan.input_scratch = program.record.largest_input_count;
-    const std::optional<TimingPlan>& timing = program.layout.timing;
-    const bool gate_history = timing && timing->required && !timing->note_gate_delays.empty();
-    const std::uint64_t gate_entries = gate_history ? timing->ring_size : 0;
-    // A binary32 voice keeps its delayed cable lines in the same ring as the gate.
-    const std::uint64_t history_lanes = timing && timing->required ? timing->ring_storage : 0;
-
-    // Nodes first: the largest per-node port count sizes the carrier's scratch.
-    plan.rows.reserve(nodes.size());
-    add(plan.node_storage, list(nodes.size(), sizeof(NodeState)));
-    std::uint64_t largest_ports = 0;
-    for (const ExecutableNode& node : nodes) {
-      auto row = plan_node_storage(node, plan.render_rate, wide_smoothing);
-      if (!row) {
-        const auto* layout = std::get_if<CompileError::Layout>(&row.error().value);
-        return std::unexpected(layout ? layout->error : StorageError::InvalidShape);
-      }
-      add(plan.node_storage, row->total);
-      largest_ports = std::max(
-          {largest_ports, static_cast<std::uint64_t>(node.inputs.size()), node.output_count});
-      plan.rows.push_back(*row);
-    }
-    add(voice, plan.node_storage);
-
-    if (wide_graph) {
-      CarrierLayout carrier;
-      carrier.wide_outputs = program.record.output_slots;
-      carrier.wide_history = timing ? timing->ring_storage : 0;
-      if (carrier.wide_outputs >= kLargestWideLanes || carrier.wide_history >= kLargestWideLanes)
-        return std::unexpected(StorageError::CapacityOverflow);
-      carrier.scratch = largest_ports;
-      carrier.wide_timing = gate_history;
-      add(voice, list(1, sizeof(WideCarrier)));  // with the voice's pitch and glide
-      add(voice, list(carrier.wide_outputs, 8));
-      add(voice, list(carrier.wide_history, 8));
-      add(voice, list(carrier.scratch, 4));
-      if (gate_history) add(voice, list(gate_entries, 8));
-      plan.carrier = carrier;
-    } else if (gate_history || history_lanes != 0) {
-      std::uint64_t entries = 0;
-      if (__builtin_add_overflow(history_lanes, gate_entries, &entries)) throw Overflow{};
-      plan.gate_history = GateHistoryLayout{entries, timing->ring_size, {}};
-      add(voice, list(entries, 4));
-    }
-    // A binary64 voice's glide lives in its carrier.
-    if (!polyphonic && !wide_graph) add(voice, list(1, sizeof(GlideRecord)));
-
-    for (const ExecutableNode& node : nodes) {
-      const std::uint64_t rows = node.kind.parameter_specs().size();
-      if (rows != node.parameters.size()) return std::unexpected(StorageError::InvalidShape);
-      add(plan.parameter_tables, list(rows, node.binary64_parameters ? 8 : 4));
-    }
-    if (!nodes.empty()) add(plan.parameter_tables, list(nodes.size(), sizeof(std::vector<float>)));
-
+    const auto largest_ports =
+        plan_node_rows(nodes, program.document.binary64_parameters, plan, voice);
+    if (!largest_ports) return std::unexpected(largest_ports.error());
+    if (const Planned history =
+            plan_signal_history(program, *largest_ports, polyphonic, plan, voice);
+        !history)
+      return std::unexpected(history.error());
+    if (const Planned tables = plan_parameter_tables(nodes, plan); !tables)
+      return std::unexpected(tables.error());
     add(voice, list(plan.output_lanes, 4));
     add(voice, list(plan.input_scratch, 4));
-    plan.reconstructed_return = std::any_of(
-        nodes.begin(), nodes.end(),
-        [](const ExecutableNode& n) { return n.phase_source_law != PhaseSourceLaw::LegacyPoint; });
-    if (plan.reconstructed_return) {
-      const std::uint64_t delay = timing ? timing->output_latency_samples : 0;
-      plan.return_layout = ReturnOutputLayout{true, delay, 0};
-      plan.graph_return = list(delay, 4);
-    } else {
-      const std::uint64_t taps = graph_return_default_length().first;
-      plan.return_layout = ReturnOutputLayout{false, 0, taps};
-      plan.graph_return = times(list(taps, 4), 2);  // one final filter per side
-    }
-    add(voice, StorageSize{sizeof(GraphReturn), 0});
-    add(voice, plan.graph_return);
-    plan.per_voice = voice;
-
-    plan.total = times(voice, plan.voice_factor);
-    add(plan.total, times(plan.parameter_tables, 2));
-    plan.staged = std::any_of(nodes.begin(), nodes.end(), [](const ExecutableNode& n) {
-      return n.phase_source_law == PhaseSourceLaw::Moment20;
-    });
-    if (plan.staged) {
-      const StorageSize once = plan.total;
-      add(plan.total, once);
-      add(plan.total, StorageSize{0, 1});
-    }
+    plan_graph_return(nodes, program.layout.timing, plan, voice);
+    plan_total(nodes, voice, plan);
   } catch (const Overflow&) {
     return std::unexpected(StorageError::CapacityOverflow);
   }

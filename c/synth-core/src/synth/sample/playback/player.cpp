@@ -17,6 +17,39 @@ double positive_remainder(double x, double m) noexcept {
   return r;
 }
 
+// A loop's region [s, e) and its overlap y in frames.
+struct LoopEnds {
+  double s;
+  double e;
+  double y;
+};
+
+// Within the overlap before the loop's end (or after its start when playing backwards),
+// the frame is blended with its partner across the seam, by a raised cosine or a line as
+// the overlap shape gives (1 = cosine). [audio thread]
+void blend_loop_overlap(const PreparedLevels& levels, const SamplePlaybackControls& controls,
+                        const LoopEnds& ends, double cursor, double r, double offset,
+                        const StereoFrame& first, PlaybackStep& result) noexcept {
+  const auto [s, e, y] = ends;
+  double partner = 0.0;
+  double t = -1.0;
+  if (r >= 0.0 && cursor >= e - y) {
+    partner = s + (cursor - (e - y));
+    t = (cursor - (e - y)) / y;
+  } else if (r < 0.0 && cursor < s + y) {
+    partner = (e - y) + (cursor - s);
+    t = (s + y - cursor) / y;
+  }
+  if (t < 0.0) return;
+  const double c = std::isfinite(controls.overlap_shape)
+                       ? std::clamp(static_cast<double>(controls.overlap_shape), 0.0, 1.0)
+                       : 1.0;
+  const double w = c * (0.5 - 0.5 * std::cos(kPi * t)) + (1.0 - c) * t;
+  const StereoFrame second = levels.read(partner + offset, r);
+  result.left = static_cast<float>((1.0 - w) * first.left + w * second.left);
+  result.right = static_cast<float>((1.0 - w) * first.right + w * second.right);
+}
+
 }  // namespace
 
 SamplePlayback::SamplePlayback(std::shared_ptr<const PreparedLevels> levels, double engine_rate)
@@ -44,15 +77,14 @@ void SamplePlayback::reset() noexcept {
   previous_trigger_ = false;
 }
 
-PlaybackStep SamplePlayback::step(const SamplePlaybackControls& controls, double speed,
-                                  float displacement, bool gate, bool trigger) noexcept {
-  const SampleRegion region = SampleRegion::of(controls.region_start, controls.region_end, frames_);
-  const std::uint8_t mode = controls.mode > 2 ? 2 : controls.mode;
-  const double r =
-      std::isfinite(speed) ? std::clamp(speed, -1000000.0, 1000000.0) * speed_scale_ : 0.0;
+// A launch on a trigger or gate edge (a gate only restarts when the controls ask for it
+// or nothing started yet); otherwise a changed region or mode keeps the cursor inside the
+// new region, and a ping-pong on its way back keeps its direction. [audio thread]
+void SamplePlayback::follow_edges_and_region(const SamplePlaybackControls& controls,
+                                             const SampleRegion& region, std::uint8_t mode,
+                                             double r, bool gate, bool trigger) noexcept {
   const double s = static_cast<double>(region.s);
   const double e = static_cast<double>(region.e);
-
   const bool trigger_edge = trigger && !previous_trigger_;
   const bool gate_edge = (gate && !previous_gate_) || pending_start_;
   const bool launch = trigger_edge || (gate_edge && (controls.restart_on_note || !started_));
@@ -78,47 +110,12 @@ PlaybackStep SamplePlayback::step(const SamplePlaybackControls& controls, double
   s_ = region.s;
   e_ = region.e;
   mode_ = mode;
+}
 
-  PlaybackStep result;
-  result.cursor = cursor_;
-  result.finished = finished_;
-  if (!started_ || finished_) return result;
-
+// The cursor moved by r frames: a one-shot finishes outside the region, a loop wraps
+// into its part past the overlap y, a ping-pong folds its travel. [audio thread]
+void SamplePlayback::advance(std::uint8_t mode, double r, double s, double e, double y) noexcept {
   const double span = e - s - 1.0;
-  const double overlap_ms =
-      std::isfinite(controls.loop_overlap)
-          ? std::clamp(static_cast<double>(controls.loop_overlap), 0.0, 2000.0)
-          : 0.0;
-  const double y = std::min(0.5 * (e - s), sample_rate_ * overlap_ms / 1000.0);
-  const double d =
-      std::isfinite(displacement) ? std::clamp(static_cast<double>(displacement), -4.0, 4.0) : 0.0;
-  const PreparedLevels& levels = *levels_;
-  StereoFrame first = levels.read(cursor_ + d * span, r);
-  result.left = first.left;
-  result.right = first.right;
-
-  if (mode == 1 && y > 0.0) {
-    double partner = 0.0;
-    double t = -1.0;
-    if (r >= 0.0 && cursor_ >= e - y) {
-      partner = s + (cursor_ - (e - y));
-      t = (cursor_ - (e - y)) / y;
-    } else if (r < 0.0 && cursor_ < s + y) {
-      partner = (e - y) + (cursor_ - s);
-      t = (s + y - cursor_) / y;
-    }
-    if (t >= 0.0) {
-      const double c = std::isfinite(controls.overlap_shape)
-                           ? std::clamp(static_cast<double>(controls.overlap_shape), 0.0, 1.0)
-                           : 1.0;
-      const double w = c * (0.5 - 0.5 * std::cos(kPi * t)) + (1.0 - c) * t;
-      const StereoFrame second = levels.read(partner + d * span, r);
-      result.left = static_cast<float>((1.0 - w) * first.left + w * second.left);
-      result.right = static_cast<float>((1.0 - w) * first.right + w * second.right);
-    }
-  }
-
-  if (controls.frozen) return result;
   switch (mode) {
     case 0:
       cursor_ += r;
@@ -151,6 +148,42 @@ PlaybackStep SamplePlayback::step(const SamplePlaybackControls& controls, double
       }
       break;
   }
+}
+
+PlaybackStep SamplePlayback::step(const SamplePlaybackControls& controls, double speed,
+                                  float displacement, bool gate, bool trigger) noexcept {
+  const SampleRegion region = SampleRegion::of(controls.region_start, controls.region_end, frames_);
+  const std::uint8_t mode = controls.mode > 2 ? 2 : controls.mode;
+  const double r =
+      std::isfinite(speed) ? std::clamp(speed, -1000000.0, 1000000.0) * speed_scale_ : 0.0;
+  const double s = static_cast<double>(region.s);
+  const double e = static_cast<double>(region.e);
+  follow_edges_and_region(controls, region, mode, r, gate, trigger);
+
+  PlaybackStep result;
+  result.cursor = cursor_;
+  result.finished = finished_;
+  if (!started_ || finished_) return result;
+
+  const double span = e - s - 1.0;
+  const double overlap_ms =
+      std::isfinite(controls.loop_overlap)
+          ? std::clamp(static_cast<double>(controls.loop_overlap), 0.0, 2000.0)
+          : 0.0;
+  const double y = std::min(0.5 * (e - s), sample_rate_ * overlap_ms / 1000.0);
+  const double d =
+      std::isfinite(displacement) ? std::clamp(static_cast<double>(displacement), -4.0, 4.0) : 0.0;
+  const PreparedLevels& levels = *levels_;
+  const StereoFrame first = levels.read(cursor_ + d * span, r);
+  result.left = first.left;
+  result.right = first.right;
+  if (mode == 1 && y > 0.0) {
+    const LoopEnds ends{s, e, y};
+    blend_loop_overlap(levels, controls, ends, cursor_, r, d * span, first, result);
+  }
+
+  if (controls.frozen) return result;
+  advance(mode, r, s, e, y);
   return result;
 }
 

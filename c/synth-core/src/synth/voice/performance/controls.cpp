@@ -119,6 +119,137 @@ bool signal_value_ok(std::uint32_t index, double x) noexcept {
          f <= static_cast<float>(s.maximum);
 }
 
+// Whether signal `index` reads a value in force now: the mono controls only while
+// monophonic, a glide law's rates only under that law, the override frequency only
+// while it overrides.
+bool signal_in_force(const PerformanceControls& c, std::uint32_t index,
+                     const MonoControls& e) noexcept {
+  if (index >= 7 && index <= 11 && !c.monophonic()) return false;
+  if ((index == 12 || index == 13) && e.glide_law != 1) return false;
+  if ((index == 14 || index == 15) && e.glide_law != 2) return false;
+  if (index == 19 && !c.override_reference) return false;
+  return true;
+}
+
+// The binary32 field a signal writes as it is, or null for the signals with a rule.
+float* plain_signal_field(PerformanceControls& c, std::uint32_t index) noexcept {
+  switch (index) {
+    case 0:
+      return &c.attack;
+    case 1:
+      return &c.decay;
+    case 2:
+      return &c.sustain;
+    case 3:
+      return &c.release;
+    case 4:
+      return &c.voice_gain;
+    case 5:
+      return &c.velocity_amount;
+    case 16:
+      return &c.master_transpose;
+    case 17:
+      return &c.master_fine_tune;
+    default:
+      return nullptr;
+  }
+}
+
+// The mono controls in force: the active ones while monophonic, else the stored ones,
+// which then count as patch settings.
+void store_effective(PerformanceControls& copy, const MonoControls& m) noexcept {
+  if (copy.monophonic()) {
+    copy.active_mono = m;
+  } else {
+    copy.stored_mono = m;
+    copy.present |= PerformanceControls::kPatchSettings | PerformanceControls::kStoredMono;
+  }
+}
+
+// Note priority, legato, legato velocity or glide application (signals 7..10).
+void set_mono_switch(PerformanceControls& copy, const MonoControls& e, std::uint32_t index,
+                     double x) noexcept {
+  MonoControls m = e;
+  if (index == 7) m.note_priority = x == 0.0 ? 0 : x == 1.0 ? 1 : 2;
+  if (index == 8) m.legato = x != 0.0;
+  if (index == 9) m.legato_velocity = x != 0.0;
+  if (index == 10) m.glide_application = x != 0.0;
+  store_effective(copy, m);
+}
+
+// A new glide law: the old law's rates are remembered, the new law's come back.
+void set_glide_law(PerformanceControls& copy, const MonoControls& e, double x) noexcept {
+  using P = PerformanceControls;
+  const RatePair linear = copy.linear_rates_in_force();
+  const RatePair exponential = copy.exponential_rates_in_force();
+  if (e.glide_law == 1) {
+    copy.linear_rates = {e.rise, e.fall};
+    copy.present |= P::kPatchSettings | P::kLinearRates;
+  } else if (e.glide_law == 2) {
+    copy.exponential_rates = {e.rise, e.fall};
+    copy.present |= P::kPatchSettings | P::kExponentialRates;
+  }
+  MonoControls m = e;
+  m.glide_law = static_cast<std::uint32_t>(x);
+  if (m.glide_law == 1) {
+    m.rise = linear.rise;
+    m.fall = linear.fall;
+  } else if (m.glide_law == 2) {
+    m.rise = exponential.rise;
+    m.fall = exponential.fall;
+  }
+  store_effective(copy, m);
+}
+
+// A linear (12, 13) or exponential (14, 15) rise or fall rate: into the mono controls
+// under its own law, else into the remembered pair.
+void set_glide_rate(PerformanceControls& copy, const MonoControls& e, std::uint32_t index,
+                    float f) noexcept {
+  using P = PerformanceControls;
+  const bool linear = index <= 13;
+  const bool rise = index == 12 || index == 14;
+  if (e.glide_law == (linear ? 1u : 2u)) {
+    MonoControls m = e;
+    (rise ? m.rise : m.fall) = f;
+    store_effective(copy, m);
+    return;
+  }
+  RatePair pair = linear ? copy.linear_rates_in_force() : copy.exponential_rates_in_force();
+  (rise ? pair.rise : pair.fall) = f;
+  if (linear) {
+    copy.linear_rates = pair;
+    copy.present |= P::kPatchSettings | P::kLinearRates;
+  } else {
+    copy.exponential_rates = pair;
+    copy.present |= P::kPatchSettings | P::kExponentialRates;
+  }
+}
+
+// The reference override switch (18) or the reference frequency (19): an override keeps
+// the stored reference, and switching it off stores what it overrode.
+void set_reference(PerformanceControls& copy, std::uint32_t index, double x) noexcept {
+  using P = PerformanceControls;
+  if (index == 18) {
+    if (x != 0.0) {
+      copy.override_frequency = copy.signal(19);
+      copy.override_reference = true;
+    } else {
+      if (copy.override_reference) {
+        copy.stored_reference = copy.override_frequency;
+        copy.present |= P::kPatchSettings | P::kStoredReference;
+      }
+      copy.override_reference = false;
+    }
+    return;
+  }
+  if (copy.override_reference) {
+    copy.override_frequency = x;
+  } else {
+    copy.stored_reference = x;
+    copy.present |= P::kPatchSettings | P::kStoredReference;
+  }
+}
+
 }  // namespace
 
 bool linear_glide_rates_valid(float rise, float fall) noexcept {
@@ -152,7 +283,8 @@ bool GlobalControlMemory::is_valid() const noexcept {
   } else if (law != 0 && law != 3) {
     if (!exponential_glide_rates_valid(mono.rise, mono.fall)) return false;
   }
-  if (linear_rates && !linear_glide_rates_valid(linear_rates->rise, linear_rates->fall)) return false;
+  if (linear_rates && !linear_glide_rates_valid(linear_rates->rise, linear_rates->fall))
+    return false;
   if (exponential_rates &&
       !exponential_glide_rates_valid(exponential_rates->rise, exponential_rates->fall)) {
     return false;
@@ -375,131 +507,25 @@ bool PerformanceControls::set_signal(std::uint32_t index, double x) noexcept {
     return false;
   }
   const MonoControls e = effective_mono();
-  bool live = true;
-  if (index >= 7 && index <= 11 && !monophonic()) live = false;
-  if ((index == 12 || index == 13) && e.glide_law != 1) live = false;
-  if ((index == 14 || index == 15) && e.glide_law != 2) live = false;
-  if (index == 19 && !override_reference) live = false;
-  if (live && signal(index) == x) return validate();
+  if (signal_in_force(*this, index, e) && signal(index) == x) return validate();
+  // Monophony on or off goes through its own road, which validates what it keeps.
+  if (index == 6)
+    return apply_mono_controls(x == 0.0 ? MonoControls{3, 0.0f, 0.0f, 1, 0, 1, 0} : e);
 
   PerformanceControls copy = *this;
   const float f = static_cast<float>(x);
-  auto store_effective = [&copy](const MonoControls& m) {
-    if (copy.monophonic()) {
-      copy.active_mono = m;
-    } else {
-      copy.stored_mono = m;
-      copy.present |= kPatchSettings | kStoredMono;
-    }
-  };
-  switch (index) {
-    case 0:
-      copy.attack = f;
-      break;
-    case 1:
-      copy.decay = f;
-      break;
-    case 2:
-      copy.sustain = f;
-      break;
-    case 3:
-      copy.release = f;
-      break;
-    case 4:
-      copy.voice_gain = f;
-      break;
-    case 5:
-      copy.velocity_amount = f;
-      break;
-    case 6: {
-      const MonoControls next = x == 0.0 ? MonoControls{3, 0.0f, 0.0f, 1, 0, 1, 0} : e;
-      return apply_mono_controls(next);
-    }
-    case 7:
-    case 8:
-    case 9:
-    case 10: {
-      MonoControls m = e;
-      if (index == 7) m.note_priority = x == 0.0 ? 0 : x == 1.0 ? 1 : 2;
-      if (index == 8) m.legato = x != 0.0;
-      if (index == 9) m.legato_velocity = x != 0.0;
-      if (index == 10) m.glide_application = x != 0.0;
-      store_effective(m);
-      break;
-    }
-    case 11: {
-      const RatePair linear = linear_rates_in_force();
-      const RatePair exponential = exponential_rates_in_force();
-      if (e.glide_law == 1) {
-        copy.linear_rates = {e.rise, e.fall};
-        copy.present |= kPatchSettings | kLinearRates;
-      } else if (e.glide_law == 2) {
-        copy.exponential_rates = {e.rise, e.fall};
-        copy.present |= kPatchSettings | kExponentialRates;
-      }
-      MonoControls m = e;
-      m.glide_law = static_cast<std::uint32_t>(x);
-      if (m.glide_law == 1) {
-        m.rise = linear.rise;
-        m.fall = linear.fall;
-      } else if (m.glide_law == 2) {
-        m.rise = exponential.rise;
-        m.fall = exponential.fall;
-      }
-      store_effective(m);
-      break;
-    }
-    case 12:
-    case 13:
-    case 14:
-    case 15: {
-      const bool linear = index <= 13;
-      const bool rise = index == 12 || index == 14;
-      if (e.glide_law == (linear ? 1u : 2u)) {
-        MonoControls m = e;
-        (rise ? m.rise : m.fall) = f;
-        store_effective(m);
-      } else {
-        RatePair pair = linear ? linear_rates_in_force() : exponential_rates_in_force();
-        (rise ? pair.rise : pair.fall) = f;
-        if (linear) {
-          copy.linear_rates = pair;
-          copy.present |= kPatchSettings | kLinearRates;
-        } else {
-          copy.exponential_rates = pair;
-          copy.present |= kPatchSettings | kExponentialRates;
-        }
-      }
-      break;
-    }
-    case 16:
-      copy.master_transpose = f;
-      break;
-    case 17:
-      copy.master_fine_tune = f;
-      break;
-    case 18:
-      if (x != 0.0) {
-        copy.override_frequency = signal(19);
-        copy.override_reference = true;
-      } else {
-        if (override_reference) {
-          copy.stored_reference = override_frequency;
-          copy.present |= kPatchSettings | kStoredReference;
-        }
-        copy.override_reference = false;
-      }
-      break;
-    case 19:
-      if (override_reference) {
-        copy.override_frequency = x;
-      } else {
-        copy.stored_reference = x;
-        copy.present |= kPatchSettings | kStoredReference;
-      }
-      break;
-    default:
-      return false;
+  if (float* field = plain_signal_field(copy, index)) {
+    *field = f;
+  } else if (index >= 7 && index <= 10) {
+    set_mono_switch(copy, e, index, x);
+  } else if (index == 11) {
+    set_glide_law(copy, e, x);
+  } else if (index >= 12 && index <= 15) {
+    set_glide_rate(copy, e, index, f);
+  } else if (index == 18 || index == 19) {
+    set_reference(copy, index, x);
+  } else {
+    return false;
   }
   if (!copy.validate()) return false;
   *this = copy;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/invariant.h"
 #include "tonality/chord_sequence.h"
 
 namespace tonality {
@@ -110,8 +111,7 @@ std::vector<std::size_t> decode_chord_sequence(
       const std::size_t root = previous[l].root;
       const std::size_t address = root * kRecognizedChordTypes + type;
       if (type > kNoChord || root >= 12 || address >= exact.size()) {
-        std::fputs("chord decoder: candidate outside the chord vocabulary\n", stderr);
-        std::abort();
+        base::fail_invariant("chord decoder: candidate outside the chord vocabulary");
       }
       exact[address].add(score, l);
       roots[root].add(score, l, type);
@@ -130,8 +130,7 @@ std::vector<std::size_t> decode_chord_sequence(
       if (!q_none) {
         const std::size_t address = static_cast<std::size_t>(c.root) * kRecognizedChordTypes + q;
         if (q > kNoChord || c.root >= 12 || address >= exact.size()) {
-          std::fputs("chord decoder: candidate outside the chord vocabulary\n", stderr);
-          std::abort();
+          base::fail_invariant("chord decoder: candidate outside the chord vocabulary");
         }
         const Group& g = exact[address];
         if (!g.empty) p.offer(g.best + e + 0.65f, g.index);

@@ -36,26 +36,49 @@ inline constexpr std::string_view kDefaultTitle = "Melody Session";
 
 // The editor's commands; the order is the variant index the editor sends.
 namespace command {
-struct SetInputMode { InputMode mode; };
+struct SetInputMode {
+  InputMode mode;
+};
 struct StartCapture {};
 struct StopCapture {};
 struct CancelCapture {};
 struct CancelJob {};
 struct RerunLastJob {};
-struct TranscribeAudioFile { std::filesystem::path path; };
-struct ImportMidiFile { std::filesystem::path path; };
-struct SetMidiOut { bool on; };
-struct SetPreviewSynth { bool on; };
-struct SetAudioThru { bool on; };
-struct SetSynthLevel { float level; };
-struct SelectPreset { std::string id; };
+struct TranscribeAudioFile {
+  std::filesystem::path path;
+};
+struct ImportMidiFile {
+  std::filesystem::path path;
+};
+struct SetMidiOut {
+  bool on;
+};
+struct SetPreviewSynth {
+  bool on;
+};
+struct SetAudioThru {
+  bool on;
+};
+struct SetSynthLevel {
+  float level;
+};
+struct SelectPreset {
+  std::string id;
+};
 struct ResetOrigin {};
 struct TogglePreview {};
 struct StopPreview {};
-struct SeekPreview { double seconds; };
-struct ReplaceScore { SingleTrackScore score; };
+struct SeekPreview {
+  double seconds;
+};
+struct ReplaceScore {
+  SingleTrackScore score;
+};
 struct ClearScore {};
-struct AuditionNote { std::uint8_t note; std::uint8_t velocity; };
+struct AuditionNote {
+  std::uint8_t note;
+  std::uint8_t velocity;
+};
 struct ClearNotice {};
 }  // namespace command
 
@@ -223,6 +246,12 @@ class MelodyEngine {
   void set_input_mode(InputMode mode) noexcept;
   void reset_synth_when_unused() noexcept;
   void install_score(std::optional<SingleTrackScore> score);
+  // The commands with more than one step, as apply_command runs them.
+  void rerun_last_job();
+  void toggle_preview();
+  void stop_preview();
+  void seek_preview(const command::SeekPreview& c);
+  void audition_note(const command::AuditionNote& c);
   void queue_file_job(TranscriptionJob job, const LastJob& last, std::string_view text);
   void apply_result(ResultMessage& message);
   EditorSnapshot build_snapshot(bool with_score) const;
@@ -240,7 +269,7 @@ class MelodyEngine {
   std::string status_{kReadyStatus};
   std::optional<std::string_view> job_text_;  // always one of the fixed job texts
   std::optional<std::string> notice_;
-  bool notice_clear_pending_ = false;  // set on the audio thread, applied on intake
+  bool notice_clear_pending_ = false;    // set on the audio thread, applied on intake
   std::optional<double> seek_position_;  // beats, until the player renders again
   double origin_beats_ = 0.0;
   std::uint64_t score_revision_ = 1;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "synth/moment_law.h"
 
 namespace synth {
@@ -9,7 +10,8 @@ namespace synth {
 namespace {
 
 // The position of identity t among objects sorted by identity, or none.
-std::optional<std::size_t> find_sorted(std::span<const SharedWavetable> objects, WavetableBankId t) {
+std::optional<std::size_t> find_sorted(std::span<const SharedWavetable> objects,
+                                       WavetableBankId t) {
   const auto it =
       std::lower_bound(objects.begin(), objects.end(), t,
                        [](const SharedWavetable& w, WavetableBankId id) { return w->id < id; });
@@ -49,8 +51,7 @@ std::expected<std::vector<SharedMixture>, std::string> MomentLaw::bind_wavetable
     const auto compiled = std::find_if(program.wavetables.begin(), program.wavetables.end(),
                                        [&](const SharedWavetable& w) { return w && w->id == t; });
     if (compiled == program.wavetables.end()) {
-      std::fprintf(stderr, "assertion failed: compiled wavetable identity\n");
-      std::abort();
+      base::fail_invariant("compiled wavetable identity");
     }
     if (previous != nullptr) {
       const auto old_at = find_sorted(previous->objects, t);

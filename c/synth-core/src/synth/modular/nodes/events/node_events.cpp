@@ -85,124 +85,136 @@ void seed_launches(NodeRuntime& runtime, const ExecutableNode& node) noexcept {
   if (auto* g = std::get_if<GranularNode>(&runtime)) g->cloud.set_pending_start();
 }
 
-// The events both roads share; `always` is the reset.
+// The events both roads share, one handler per runtime kind; `always` is the reset, `on`
+// whether the node restarts at all (the reset or its retrigger control).
+struct Restarter {
+  NodeState& state;
+  const ExecutableNode& node;
+  bool always;
+  bool on;
+  std::span<const float> c;
+  float start_phase;
+
+  template <class Runtime>
+  void operator()(Runtime& runtime) noexcept {
+    restart_node(runtime);
+  }
+  // Kinds without note-start state.
+  template <class Runtime>
+  void restart_node(Runtime&) noexcept {}
+  void restart_node(OscillatorState& o) noexcept {
+    if (on) o.restart(static_cast<double>(start_phase));
+  }
+  void restart_node(SyncAdapter& a) noexcept {
+    forced_or(state, node, always, [&] { a.restart(state.controls); });
+  }
+  void restart_node(MultiWaveAdapter& a) noexcept {
+    forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
+  }
+  void restart_node(WavefolderNode& w) noexcept {
+    forced_or(state, node, always, [&] { w.restart_on_note(state.controls); });
+  }
+  void restart_node(CombNode& comb) noexcept {
+    if (on) comb.invalidate();
+  }
+  void restart_node(FmPhaseSource& p) noexcept {
+    if (on) p.restart(start_phase);
+  }
+  void restart_node(NativeFmNode& f) noexcept {
+    // The binary64 operator decides and restarts in binary64.
+    const std::optional<double> r = wide_target_of(state, node, ParameterKeyCode::Retrigger);
+    if (always || (r && *r >= 0.5)) {
+      f.restart(wide_target_of(state, node, ParameterKeyCode::Phase).value_or(0.0));
+    }
+  }
+  void restart_node(WavetablePhaseSource& p) noexcept {
+    if (on) p.restart(start_phase);
+  }
+  void restart_node(AdditiveAdapter& a) noexcept {
+    if (always) {
+      a.reset(c);
+    } else {
+      a.restart_on_note(c);
+    }
+  }
+  void restart_node(LfoNode& l) noexcept {
+    forced_or(state, node, always, [&] { l.restart_on_note(state.controls); });
+  }
+  void restart_node(ColoredNoiseAdapter& n) noexcept {
+    if (always) {
+      n.reset(c);
+    } else {
+      n.restart_on_note(c);
+    }
+  }
+  void restart_node(SampleHoldBankAdapter& b) noexcept {
+    if (always) {
+      b.reset();
+    } else {
+      b.restart_on_note(c);
+    }
+  }
+  void restart_node(StepSequencerAdapter& s) noexcept { s.restart_on_note(); }
+  void restart_node(SwitchAdapter& s) noexcept {
+    if (always) {
+      s.reset(state.controls);
+    } else {
+      s.restart_on_note(c);
+    }
+  }
+  void restart_node(ControlSequenceAdapter& s) noexcept {
+    forced_or(state, node, always, [&] { s.restart_on_note(state.controls); });
+  }
+  void restart_node(TriggerDelayAdapter& t) noexcept {
+    forced_or(state, node, always, [&] { t.restart_on_note(state.controls); });
+  }
+  void restart_node(SpectralAdapter& a) noexcept {
+    if (always) {
+      a.reset(c);
+    } else {
+      a.restart_on_note(c);
+    }
+  }
+  void restart_node(SlewLaw& slew) noexcept {
+    if (!on) return;
+    // The reset value from the node's lanes, binary64 ones when present.
+    const std::optional<std::size_t> index =
+        node.kind.parameter_spec(ParameterKey{ParameterKeyCode::InitialValue, 0});
+    double value = 0.0;
+    if (index && state.wide_controls && *index < state.wide_controls->size()) {
+      value = (*state.wide_controls)[*index];
+    } else if (index && *index < state.controls.size()) {
+      value = state.controls[*index];
+    }
+    if (!std::isfinite(value)) value = 0.0;
+    slew.configure(SlewControls{slew.rise_control, slew.fall_control, static_cast<float>(value)});
+    slew.value = value;
+    slew.compensation = 0.0;
+    slew.reset_latch = false;
+  }
+  void restart_node(UnisonAdapter& u) noexcept {
+    if (on) u.restart_phases(c);
+  }
+  void restart_node(WideValueNode& w) noexcept {
+    if (always) {
+      if (state.wide_controls) {
+        w.reset(*state.wide_controls);
+      } else {
+        w.reset_binary32_params(c);
+      }
+    } else if (state.wide_controls) {
+      w.note_start(*state.wide_controls);
+    } else {
+      w.note_start(c);
+    }
+  }
+};
+
 void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept {
   const bool on = always || retrigger_on(state, node);
-  const std::span<const float> c = state.controls;
   const float start_phase =
       wrap_start_phase(target_of(state, node, ParameterKeyCode::Phase).value_or(0.0f));
-  std::visit(Overloaded{
-                 [&](OscillatorState& o) {
-                   if (on) o.restart(static_cast<double>(start_phase));
-                 },
-                 [&](SyncAdapter& a) {
-                   forced_or(state, node, always, [&] { a.restart(state.controls); });
-                 },
-                 [&](MultiWaveAdapter& a) {
-                   forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
-                 },
-                 [&](WavefolderNode& w) {
-                   forced_or(state, node, always, [&] { w.restart_on_note(state.controls); });
-                 },
-                 [&](CombNode& comb) {
-                   if (on) comb.invalidate();
-                 },
-                 [&](FmPhaseSource& p) {
-                   if (on) p.restart(start_phase);
-                 },
-                 [&](NativeFmNode& f) {
-                   // The binary64 operator decides and restarts in binary64.
-                   const std::optional<double> r =
-                       wide_target_of(state, node, ParameterKeyCode::Retrigger);
-                   if (always || (r && *r >= 0.5)) {
-                     f.restart(wide_target_of(state, node, ParameterKeyCode::Phase).value_or(0.0));
-                   }
-                 },
-                 [&](WavetablePhaseSource& p) {
-                   if (on) p.restart(start_phase);
-                 },
-                 [&](AdditiveAdapter& a) {
-                   if (always) {
-                     a.reset(c);
-                   } else {
-                     a.restart_on_note(c);
-                   }
-                 },
-                 [&](LfoNode& l) {
-                   forced_or(state, node, always, [&] { l.restart_on_note(state.controls); });
-                 },
-                 [&](ColoredNoiseAdapter& n) {
-                   if (always) {
-                     n.reset(c);
-                   } else {
-                     n.restart_on_note(c);
-                   }
-                 },
-                 [&](SampleHoldBankAdapter& b) {
-                   if (always) {
-                     b.reset();
-                   } else {
-                     b.restart_on_note(c);
-                   }
-                 },
-                 [&](StepSequencerAdapter& s) { s.restart_on_note(); },
-                 [&](SwitchAdapter& s) {
-                   if (always) {
-                     s.reset(state.controls);
-                   } else {
-                     s.restart_on_note(c);
-                   }
-                 },
-                 [&](ControlSequenceAdapter& s) {
-                   forced_or(state, node, always, [&] { s.restart_on_note(state.controls); });
-                 },
-                 [&](TriggerDelayAdapter& t) {
-                   forced_or(state, node, always, [&] { t.restart_on_note(state.controls); });
-                 },
-                 [&](SpectralAdapter& a) {
-                   if (always) {
-                     a.reset(c);
-                   } else {
-                     a.restart_on_note(c);
-                   }
-                 },
-                 [&](SlewLaw& slew) {
-                   if (!on) return;
-                   // The reset value from the node's lanes, binary64 ones when present.
-                   const std::optional<std::size_t> index =
-                       node.kind.parameter_spec(ParameterKey{ParameterKeyCode::InitialValue, 0});
-                   double value = 0.0;
-                   if (index && state.wide_controls && *index < state.wide_controls->size()) {
-                     value = (*state.wide_controls)[*index];
-                   } else if (index && *index < state.controls.size()) {
-                     value = state.controls[*index];
-                   }
-                   if (!std::isfinite(value)) value = 0.0;
-                   slew.configure(SlewControls{slew.rise_control, slew.fall_control,
-                                               static_cast<float>(value)});
-                   slew.value = value;
-                   slew.compensation = 0.0;
-                   slew.reset_latch = false;
-                 },
-                 [&](UnisonAdapter& u) {
-                   if (on) u.restart_phases(c);
-                 },
-                 [&](WideValueNode& w) {
-                   if (always) {
-                     if (state.wide_controls) {
-                       w.reset(*state.wide_controls);
-                     } else {
-                       w.reset_binary32_params(c);
-                     }
-                   } else if (state.wide_controls) {
-                     w.note_start(*state.wide_controls);
-                   } else {
-                     w.note_start(c);
-                   }
-                 },
-                 [&](auto&) {},
-             },
-             state.runtime);
+  std::visit(Restarter{state, node, always, on, state.controls, start_phase}, state.runtime);
 }
 
 }  // namespace

@@ -87,6 +87,44 @@ std::uint32_t longest_run(const PlannedModulation& binding) noexcept {
   return static_cast<std::uint32_t>(std::min<std::size_t>(l, 0xffffffffu));
 }
 
+// Expression number e of the binding; one past its table is a broken invariant.
+const ModulationExpression& expression_at(const PlannedModulation& binding, std::uint64_t e) {
+  if (e >= binding.expressions.size()) invariant_failure("modulation expression number");
+  return binding.expressions[e];
+}
+
+// The base d offset by the double-double v, its rounding error carried into the result;
+// none when the offset is zero, which leaves the base as it is.
+std::optional<double> offset_base(double d, DoubleDoubleValue v) noexcept {
+  double hi = v.high, lo = v.low;
+  if (lo != 0.0) {
+    const TwoSum n = two_sum(hi, lo);
+    hi = n.sum;
+    lo = n.error;
+    if (hi == 0.0 && lo == 0.0) return std::nullopt;
+  } else if (hi == 0.0) {
+    return std::nullopt;
+  }
+  double x, c;
+  if (d == 0.0 && hi == 0.0) {
+    x = hi + d;
+    c = 0.0;
+  } else {
+    const TwoSum a = two_sum(d, hi);
+    const TwoSum b = two_sum(a.sum, a.error);
+    x = b.sum;
+    c = b.error;
+  }
+  if (lo != 0.0) {
+    const TwoSum t = two_sum(lo, x);
+    const TwoSum r = two_sum(c, t.error);
+    const TwoSum s = two_sum(t.sum, r.sum);
+    x = s.sum;
+    c = s.error + r.error;
+  }
+  return c == 0.0 ? x : x + c;
+}
+
 }  // namespace
 
 std::uint64_t modulation_target_count(const PlannedModulation& binding) noexcept {
@@ -288,8 +326,7 @@ void ModulationOverlay::apply_narrow(std::span<float> values, const PlannedModul
     return;
   }
   const auto expression = [&](std::uint64_t e) -> const ModulationExpression& {
-    if (e >= binding.expressions.size()) invariant_failure("modulation expression number");
-    return binding.expressions[e];
+    return expression_at(binding, e);
   };
   if (!binding.dense.empty()) {
     std::size_t at = 0;
@@ -349,74 +386,60 @@ void ModulationOverlay::restore(std::span<float> values, const PlannedModulation
 
 void ModulationOverlay::apply_binary64(std::span<double> values, const PlannedModulation& binding,
                                        std::span<const double> signals) {
-  const auto expression = [&](std::uint64_t e) -> const ModulationExpression& {
-    if (e >= binding.expressions.size()) invariant_failure("modulation expression number");
-    return binding.expressions[e];
-  };
   if (binding.binary64_mappings) {
-    if (law_ != OffsetLaw::Native) invariant_failure("compiled native mapping scratch");
-    if (has_cache_) {
-      const std::size_t n = std::min(binding.expressions.size(), native_cache_.size());
-      for (std::size_t k = 0; k < n; ++k)
-        native_cache_[k] = evaluate_native(binding.expressions[k], signals);
-    }
-    const std::size_t limit = std::min(bounds_.size(), wide_bases_.size());
-    std::size_t sparse_at = 0, run = 0, in_run = 0;
-    for (std::size_t j = 0; j < limit; ++j) {
-      std::uint64_t slot = 0, number = 0;
-      if (sparse_at < binding.sparse.size()) {
-        slot = binding.sparse[sparse_at].slot;
-        number = binding.sparse[sparse_at++].expression;
-      } else {
-        while (run < binding.dense.size() && in_run >= binding.dense[run].expressions.size()) {
-          ++run;
-          in_run = 0;
-        }
-        if (run >= binding.dense.size()) break;
-        slot = binding.dense[run].first_slot + in_run;
-        number = binding.dense[run].expressions[in_run++];
-      }
-      if (slot >= values.size()) invariant_failure("modulation parameter slot index out of range");
-      const double d = values[slot];
-      wide_bases_[j] = d;
-      DoubleDoubleValue v;
-      if (has_cache_) {
-        if (number >= native_cache_.size()) invariant_failure("modulation expression number");
-        v = native_cache_[number];
-      } else {
-        v = evaluate_native(expression(number), signals);
-      }
-      double hi = v.high, lo = v.low;
-      if (lo != 0.0) {
-        const TwoSum n = two_sum(hi, lo);
-        hi = n.sum;
-        lo = n.error;
-        if (hi == 0.0 && lo == 0.0) continue;
-      } else if (hi == 0.0) {
-        continue;
-      }
-      double x, c;
-      if (d == 0.0 && hi == 0.0) {
-        x = hi + d;
-        c = 0.0;
-      } else {
-        const TwoSum a = two_sum(d, hi);
-        const TwoSum b = two_sum(a.sum, a.error);
-        x = b.sum;
-        c = b.error;
-      }
-      if (lo != 0.0) {
-        const TwoSum t = two_sum(lo, x);
-        const TwoSum r = two_sum(c, t.error);
-        const TwoSum s = two_sum(t.sum, r.sum);
-        x = s.sum;
-        c = s.error + r.error;
-      }
-      values[slot] = clamped(c == 0.0 ? x : x + c, bounds_[j]);
-    }
-    applied_ = true;
-    return;
+    apply_native_binary64(values, binding, signals);
+  } else {
+    apply_legacy_binary64(values, binding, signals);
   }
+}
+
+// The native law: each target's offset a double-double, added to its base with the
+// rounding error carried. The sparse pairs come first, then the dense runs.
+void ModulationOverlay::apply_native_binary64(std::span<double> values,
+                                              const PlannedModulation& binding,
+                                              std::span<const double> signals) {
+  if (law_ != OffsetLaw::Native) invariant_failure("compiled native mapping scratch");
+  if (has_cache_) {
+    const std::size_t n = std::min(binding.expressions.size(), native_cache_.size());
+    for (std::size_t k = 0; k < n; ++k)
+      native_cache_[k] = evaluate_native(binding.expressions[k], signals);
+  }
+  const std::size_t limit = std::min(bounds_.size(), wide_bases_.size());
+  std::size_t sparse_at = 0, run = 0, in_run = 0;
+  for (std::size_t j = 0; j < limit; ++j) {
+    std::uint64_t slot = 0, number = 0;
+    if (sparse_at < binding.sparse.size()) {
+      slot = binding.sparse[sparse_at].slot;
+      number = binding.sparse[sparse_at++].expression;
+    } else {
+      while (run < binding.dense.size() && in_run >= binding.dense[run].expressions.size()) {
+        ++run;
+        in_run = 0;
+      }
+      if (run >= binding.dense.size()) break;
+      slot = binding.dense[run].first_slot + in_run;
+      number = binding.dense[run].expressions[in_run++];
+    }
+    if (slot >= values.size()) invariant_failure("modulation parameter slot index out of range");
+    const double d = values[slot];
+    wide_bases_[j] = d;
+    DoubleDoubleValue v;
+    if (has_cache_) {
+      if (number >= native_cache_.size()) invariant_failure("modulation expression number");
+      v = native_cache_[number];
+    } else {
+      v = evaluate_native(expression_at(binding, number), signals);
+    }
+    if (const std::optional<double> sum = offset_base(d, v))
+      values[slot] = clamped(*sum, bounds_[j]);
+  }
+  applied_ = true;
+}
+
+// The legacy law: each target's compensated offset added to its base.
+void ModulationOverlay::apply_legacy_binary64(std::span<double> values,
+                                              const PlannedModulation& binding,
+                                              std::span<const double> signals) {
   if (law_ != OffsetLaw::Legacy) invariant_failure("compiled legacy offset owner");
   if (has_cache_) {
     if (cache_.size() != binding.expressions.size()) invariant_failure("compiled expression table");
@@ -428,7 +451,7 @@ void ModulationOverlay::apply_binary64(std::span<double> values, const PlannedMo
       if (e >= cache_.size()) invariant_failure("modulation expression number");
       return cache_[e];
     }
-    return evaluate_compensated(expression(e), signals);
+    return evaluate_compensated(expression_at(binding, e), signals);
   };
   if (!binding.dense.empty()) {
     std::size_t at = 0;

@@ -60,9 +60,8 @@ const dsp::SharedBacking<SourcePlan>* reconstruction_tables(const NodeConstructi
 }
 
 const dsp::SharedBacking<PrefilterKernel>* prefilter_kernels(const NodeConstruction& c) noexcept {
-  return c.resources != nullptr && c.resources->prefilter_kernels
-             ? &*c.resources->prefilter_kernels
-             : nullptr;
+  return c.resources != nullptr && c.resources->prefilter_kernels ? &*c.resources->prefilter_kernels
+                                                                  : nullptr;
 }
 
 // The compiled moment bank of wavetable bank `index`: its mixture plan, or the code of a
@@ -72,18 +71,15 @@ std::optional<MomentBankLookup> moment_bank(const NodeConstruction& c, std::uint
   const PreparedMixture& entry = c.resources->mixtures[index];
   if (const auto* plan = std::get_if<dsp::SharedBacking<MixturePlanBlock>>(&entry))
     return MomentBankLookup(*plan);
-  if (const auto* none = std::get_if<NoReconstruction>(&entry))
-    return MomentBankLookup(none->code);
+  if (const auto* none = std::get_if<NoReconstruction>(&entry)) return MomentBankLookup(none->code);
   return std::nullopt;
 }
 
-}  // namespace
-
-NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& preparation,
-                             float n, std::span<const float> p, const ParameterValueList& raw,
-                             std::uint32_t seed, const NodeConstruction& construction) {
-  const Bindings bindings(node);
-  const float rate = oscillator_rate(n);
+// Oscillators, the comb, the FM operator, the additive and wavetable sources. [worker]
+NodeRuntime source_state(const ExecutableNode& node, const NodePreparation& preparation, float n,
+                         std::span<const float> p, const ParameterValueList& raw,
+                         const NodeConstruction& construction, const Bindings& bindings,
+                         float rate) {
   switch (preparation.kind) {
     case 0: {
       // The exact start phase at the top precision, else its binary32 value.
@@ -138,6 +134,15 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                          reconstruction_tables(construction), prefilter_kernels(construction),
                          lookup ? &*lookup : nullptr);
     }
+    default:
+      invariant_failure("node state construction: preparation kind outside its group");
+  }
+}
+
+// Modulators, filters and noise. [worker]
+NodeRuntime shaping_state(const ExecutableNode& node, const NodePreparation& preparation, float n,
+                          std::span<const float> p, std::uint32_t seed, float rate) {
+  switch (preparation.kind) {
     case 9:
       return NodeRuntime(
           std::in_place_index<9>, node.kind.size == 1 ? LfoShape::Triangle : LfoShape::Sine,
@@ -169,6 +174,16 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                              ? std::max<std::uint8_t>(node.kind.size, 1)
                              : std::uint8_t{0},
                          seed, p);
+    default:
+      invariant_failure("node state construction: preparation kind outside its group");
+  }
+}
+
+// Sample-and-hold, sequencing, clocks, delays, utilities and function generators. [worker]
+NodeRuntime control_state(const ExecutableNode& node, const NodePreparation& preparation, float n,
+                          std::span<const float> p, const ParameterValueList& raw,
+                          const Bindings& bindings) {
+  switch (preparation.kind) {
     case 19:
       return NodeRuntime(std::in_place_index<19>);
     case 20:
@@ -215,6 +230,17 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                          node.kind.extra == 1, std::span<const double>(widened.data(), p.size()),
                          bindings.span());
     }
+    default:
+      invariant_failure("node state construction: preparation kind outside its group");
+  }
+}
+
+// The nodes that play a prepared asset, and the unison voice. [worker]
+NodeRuntime asset_state(const ExecutableNode& node, const NodePreparation& preparation, float n,
+                        std::span<const float> p, std::uint32_t seed,
+                        const NodeConstruction& construction, const Bindings& bindings,
+                        float rate) {
+  switch (preparation.kind) {
     case 33: {
       const auto& bank = shared_at(program_of(construction).spectra, preparation.index);
       return NodeRuntime(
@@ -237,8 +263,24 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                          static_cast<Waveform>(node.kind.extra <= 3 ? node.kind.extra : 0),
                          static_cast<std::size_t>(preparation.index));
     default:
-      invariant_failure("node state construction: preparation kind above 36");
+      invariant_failure("node state construction: preparation kind outside its group");
   }
+}
+
+}  // namespace
+
+NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& preparation,
+                             float n, std::span<const float> p, const ParameterValueList& raw,
+                             std::uint32_t seed, const NodeConstruction& construction) {
+  const Bindings bindings(node);
+  const float rate = oscillator_rate(n);
+  if (preparation.kind > 36)
+    invariant_failure("node state construction: preparation kind above 36");
+  if (preparation.kind < 9)
+    return source_state(node, preparation, n, p, raw, construction, bindings, rate);
+  if (preparation.kind < 19) return shaping_state(node, preparation, n, p, seed, rate);
+  if (preparation.kind < 33) return control_state(node, preparation, n, p, raw, bindings);
+  return asset_state(node, preparation, n, p, seed, construction, bindings, rate);
 }
 
 }  // namespace synth

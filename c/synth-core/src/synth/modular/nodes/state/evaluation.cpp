@@ -58,26 +58,134 @@ bool native_wide_frame(std::size_t variant, bool wide_oscillator, bool wide_cont
   return variant == 21 || variant == 28 || variant == 29;
 }
 
+// The kinds that run natively in binary64 from binary64 lanes; false for the others,
+// which take the binary32 road. [audio thread]
+bool run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator, std::span<const double> in,
+                         std::span<const double> lanes, const PerformanceFrame<double>& performance,
+                         std::span<double> out) noexcept {
+  switch (runtime.index()) {
+    case 0:
+      if (!wide_oscillator) return false;
+      wide_oscillator_frame<double>(std::get<0>(runtime), in, lanes, out);
+      return true;
+    case 6:
+      need(!out.empty());
+      out[0] = std::get<6>(runtime).process_frame(in, lanes);
+      return true;
+    case 28:
+      std::get<28>(runtime).process_frame(in, lanes, out);
+      return true;
+    case 29:
+      std::get<29>(runtime).process_frame_binary64_params(in, lanes, performance.lanes, out);
+      return true;
+    case 14:
+      std::get<14>(runtime).process_frame(lanes, in, performance.lanes[1], out);
+      return true;
+    case 15:
+      std::get<15>(runtime).process_frame(lanes, in, performance.lanes[1], out);
+      return true;
+    case 21:
+      SlewNode::process_frame_binary64(std::get<21>(runtime), in, lanes, out);
+      return true;
+    case 32:
+      std::get<32>(runtime).process_frame(in, lanes, out);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The same from binary32 controls. [audio thread]
+bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
+                              std::span<const double> in, std::span<const float> c,
+                              const PerformanceFrame<double>& performance,
+                              std::span<double> out) noexcept {
+  switch (runtime.index()) {
+    case 0:
+      if (!wide_oscillator) return false;
+      wide_oscillator_frame<float>(std::get<0>(runtime), in, c, out);
+      return true;
+    case 21:
+      SlewNode::process_frame_wide(std::get<21>(runtime), in, c, out);
+      return true;
+    case 28:
+      std::get<28>(runtime).process_frame_binary32_params(in, c, out);
+      return true;
+    case 29:
+      std::get<29>(runtime).process_frame(in, c, performance.lanes, out);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The voice's binary32 scratch for the narrow road, and whether its frame is checked.
+struct NarrowScratch {
+  std::span<float> input;
+  std::span<float> output;
+  bool checked;
+  dsp::PhaseMixtureWorkTotals& tally;
+};
+
+// A binary64 frame through the binary32 one: the inputs and performance lanes narrowed
+// into the scratch, the outputs widened back. [audio thread]
+std::optional<RenderFaultCause> run_narrowed(NodeState& state, std::span<const double> in,
+                                             bool changed,
+                                             const PerformanceFrame<double>& performance,
+                                             bool clock_connected, float rate,
+                                             std::span<double> out,
+                                             const NarrowScratch& scratch) noexcept {
+  if (in.size() > scratch.input.size()) invariant_failure("compiled adapter input span");
+  if (out.size() > scratch.output.size()) invariant_failure("compiled adapter output span");
+  const std::span<float> narrow_in = scratch.input.first(in.size());
+  const std::span<float> narrow_out = scratch.output.first(out.size());
+  for (std::size_t i = 0; i < in.size(); ++i) narrow_in[i] = static_cast<float>(in[i]);
+  PerformanceFrame<float> narrow_performance{performance.transport, {}};
+  for (std::size_t i = 0; i < 8; ++i)
+    narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
+  if (scratch.checked) {
+    const std::optional<RenderFaultCause> fault = state.process_checked_frame(
+        narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out, scratch.tally);
+    if (fault) {
+      std::fill(out.begin(), out.end(), 0.0);
+      return fault;
+    }
+    // A checked source writes only its first output: widened and disciplined in one pass.
+    constexpr double kLimit = kOutputLimit;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const double v = static_cast<double>(narrow_out[i]);
+      out[i] = std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0;
+    }
+    return std::nullopt;
+  }
+  state.process_frame(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);
+  // The binary32 frame leaves every output disciplined (finite, within the limit), which
+  // widening keeps: the binary64 discipline would change nothing.
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<double>(narrow_out[i]);
+  return std::nullopt;
+}
+
 const MusicalClockTransport& transport_of(const MusicalClockTransport* t) noexcept {
   static const MusicalClockTransport stopped{};
   return t != nullptr ? *t : stopped;
 }
 
-}  // namespace
+// One binary32 frame's inputs as run_binary32 hands them to its kind groups.
+struct Binary32Frame {
+  std::span<const float> in;
+  std::span<const float> c;
+  std::span<float> out;
+  const PerformanceFrame<float>& performance;
+  float note;
+  float rate;
+  bool changed;
+  bool clock_connected;
+  bool overlaid;
+};
 
-void discipline_outputs(std::span<float> outputs) noexcept {
-  discipline(outputs);
-}
-void discipline_outputs(std::span<double> outputs) noexcept {
-  discipline(outputs);
-}
-
-void NodeState::run_binary32(std::span<const float> in, bool changed,
-                             const PerformanceFrame<float>& performance, bool clock_connected,
-                             float rate, std::span<float> out) noexcept {
-  std::fill(out.begin(), out.end(), 0.0f);
-  const std::span<const float> c = controls;
-  const float note = performance.lanes[1];
+// Oscillators, sources, envelopes, filters and noise. [audio thread]
+void run_sound_binary32(NodeRuntime& runtime, const Binary32Frame& frame) noexcept {
+  const auto& [in, c, out, performance, note, rate, changed, clock_connected, overlaid] = frame;
   switch (runtime.index()) {
     case 0:
       need(!out.empty());
@@ -116,7 +224,7 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
       break;
     case 10:
       need(!in.empty() && !out.empty());
-      out[0] = std::get<10>(runtime).process_frame(in[0], c, overlay != nullptr);
+      out[0] = std::get<10>(runtime).process_frame(in[0], c, overlaid);
       break;
     case 11:
       need(!out.empty());
@@ -145,6 +253,15 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
     case 18:
       std::get<18>(runtime).process_frame(in, c, out);
       break;
+    default:
+      invariant_failure("node frame: a runtime variant without a frame");
+  }
+}
+
+// Sample-and-hold, sequencing, clocks, utilities, functions and the asset players. [audio thread]
+void run_control_binary32(NodeRuntime& runtime, const Binary32Frame& frame) noexcept {
+  const auto& [in, c, out, performance, note, rate, changed, clock_connected, overlaid] = frame;
+  switch (runtime.index()) {
     case 19:
       need(in.size() >= 2);
       std::get<19>(runtime).process_frame(in, out);
@@ -212,6 +329,30 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
     default:
       invariant_failure("node frame: a runtime variant without a frame");
   }
+}
+
+}  // namespace
+
+void discipline_outputs(std::span<float> outputs) noexcept {
+  discipline(outputs);
+}
+void discipline_outputs(std::span<double> outputs) noexcept {
+  discipline(outputs);
+}
+
+void NodeState::run_binary32(std::span<const float> in, bool changed,
+                             const PerformanceFrame<float>& performance, bool clock_connected,
+                             float rate, std::span<float> out) noexcept {
+  std::fill(out.begin(), out.end(), 0.0f);
+  const std::span<const float> c = controls;
+  const float note = performance.lanes[1];
+  const Binary32Frame frame{
+      in, c, out, performance, note, rate, changed, clock_connected, overlay != nullptr};
+  if (runtime.index() < 19) {
+    run_sound_binary32(runtime, frame);
+  } else {
+    run_control_binary32(runtime, frame);
+  }
   discipline(out);
 }
 
@@ -244,108 +385,18 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
     bool clock_connected, float rate, std::span<double> out, std::span<float> input_scratch,
     std::span<float> output_scratch, bool checked, dsp::PhaseMixtureWorkTotals& tally) noexcept {
   const std::size_t variant = runtime.index();
-  bool native = false;
   const bool wide_oscillator = variant == 0 && std::get<0>(runtime).law >= 2;
   // A native frame may leave outputs unwritten, which then read 0; the binary32 road
   // below writes every output from its narrow copy, so only a fault leaves zeros there.
   if (native_wide_frame(variant, wide_oscillator, static_cast<bool>(wide_controls)))
     std::fill(out.begin(), out.end(), 0.0);
-  if (wide_controls) {
-    const std::span<const double> lanes = *wide_controls;
-    switch (variant) {
-      case 0:
-        if (wide_oscillator) {
-          wide_oscillator_frame<double>(std::get<0>(runtime), in, lanes, out);
-          native = true;
-        }
-        break;
-      case 6:
-        need(!out.empty());
-        out[0] = std::get<6>(runtime).process_frame(in, lanes);
-        native = true;
-        break;
-      case 28:
-        std::get<28>(runtime).process_frame(in, lanes, out);
-        native = true;
-        break;
-      case 29:
-        std::get<29>(runtime).process_frame_binary64_params(in, lanes, performance.lanes, out);
-        native = true;
-        break;
-      case 14:
-        std::get<14>(runtime).process_frame(lanes, in, performance.lanes[1], out);
-        native = true;
-        break;
-      case 15:
-        std::get<15>(runtime).process_frame(lanes, in, performance.lanes[1], out);
-        native = true;
-        break;
-      case 21:
-        SlewNode::process_frame_binary64(std::get<21>(runtime), in, lanes, out);
-        native = true;
-        break;
-      case 32:
-        std::get<32>(runtime).process_frame(in, lanes, out);
-        native = true;
-        break;
-      default:
-        break;
-    }
-  } else {
-    const std::span<const float> c = controls;
-    switch (variant) {
-      case 0:
-        if (wide_oscillator) {
-          wide_oscillator_frame<float>(std::get<0>(runtime), in, c, out);
-          native = true;
-        }
-        break;
-      case 21:
-        SlewNode::process_frame_wide(std::get<21>(runtime), in, c, out);
-        native = true;
-        break;
-      case 28:
-        std::get<28>(runtime).process_frame_binary32_params(in, c, out);
-        native = true;
-        break;
-      case 29:
-        std::get<29>(runtime).process_frame(in, c, performance.lanes, out);
-        native = true;
-        break;
-      default:
-        break;
-    }
-  }
-
+  const bool native =
+      wide_controls
+          ? run_with_wide_lanes(runtime, wide_oscillator, in, *wide_controls, performance, out)
+          : run_with_narrow_controls(runtime, wide_oscillator, in, controls, performance, out);
   if (!native) {
-    if (in.size() > input_scratch.size()) invariant_failure("compiled adapter input span");
-    if (out.size() > output_scratch.size()) invariant_failure("compiled adapter output span");
-    const std::span<float> narrow_in = input_scratch.first(in.size());
-    const std::span<float> narrow_out = output_scratch.first(out.size());
-    for (std::size_t i = 0; i < in.size(); ++i) narrow_in[i] = static_cast<float>(in[i]);
-    PerformanceFrame<float> narrow_performance{performance.transport, {}};
-    for (std::size_t i = 0; i < 8; ++i)
-      narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
-    if (checked) {
-      const std::optional<RenderFaultCause> fault = process_checked_frame(
-          narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out, tally);
-      if (fault) {
-        std::fill(out.begin(), out.end(), 0.0);
-        return fault;
-      }
-      // A checked source writes only its first output: widened and disciplined in one pass.
-      constexpr double kLimit = kOutputLimit;
-      for (std::size_t i = 0; i < out.size(); ++i) {
-        const double v = static_cast<double>(narrow_out[i]);
-        out[i] = std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0;
-      }
-      return std::nullopt;
-    }
-    run_binary32(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);
-    // run_binary32 leaves every output disciplined (finite, within the limit), which
-    // widening keeps: the binary64 discipline would change nothing.
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<double>(narrow_out[i]);
-    return std::nullopt;
+    const NarrowScratch scratch{input_scratch, output_scratch, checked, tally};
+    return run_narrowed(*this, in, changed, performance, clock_connected, rate, out, scratch);
   }
   discipline(out);
   return std::nullopt;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "synth/wavetable/rate_plan.h"
 
 namespace synth {
@@ -36,8 +37,7 @@ std::expected<MixtureRatePlan, MixturePreparationKind> MixtureRatePlan::bind(
     return std::unexpected(MixturePreparationKind::UnsupportedArithmetic);
   }
   if (lease && !(lease->size() == dsp::StorageSize{band_bytes, band_bytes != 0 ? 1u : 0u})) {
-    std::fprintf(stderr, "assertion failed: rate binding geometry lease mismatch\n");
-    std::abort();
+    base::fail_invariant("rate binding geometry lease mismatch");
   }
   const double limit = 0.45 * sample_rate;
   // The harmonic counts stay on the stack: the band table is the one allocation, the one
@@ -47,8 +47,7 @@ std::expected<MixtureRatePlan, MixturePreparationKind> MixtureRatePlan::bind(
   for (const auto& level : mixture->items().levels) {
     if (count == levels) break;
     if (count == storage.size()) {
-      std::fprintf(stderr, "assertion failed: a mixture of at most 16 levels\n");
-      std::abort();
+      base::fail_invariant("a mixture of at most 16 levels");
     }
     storage[count++] = level.harmonics;
   }

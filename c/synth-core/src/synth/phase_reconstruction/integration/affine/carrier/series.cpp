@@ -69,6 +69,106 @@ ComplexBox complex_enclosure_mul(const ComplexBox& a, const ComplexBox& b) noexc
           zero_add(zero_mul(a.re, b.im), zero_mul(a.im, b.re))};
 }
 
+namespace {
+
+// The per-interval phase step s (turns) and its angle theta = 2 pi s, with the moments'
+// tolerance per harmonic.
+struct SeriesSteps {
+  double tol_h = 0.0;
+  Enclosure s{0.0, 0.0};
+  Enclosure theta{0.0, 0.0};
+};
+
+// None when the scaled level, the tolerance or the angle is not usable.
+std::optional<SeriesSteps> series_steps(double scale_g, double accuracy,
+                                        const AffineCarrier& carrier) noexcept {
+  const double level = std::abs(carrier.level);
+  const double aj = zero_mul(Enclosure::point(level), Enclosure::point(scale_g)).upper;
+  if (!std::isfinite(aj)) return std::nullopt;
+  const double scaled_target = 0.0625 * accuracy;
+  const double denominator = std::max(aj, 1.0);
+  const double tol_h = Enclosure::div(Enclosure::round_outward(scaled_target, scaled_target),
+                                      Enclosure::point(denominator))
+                           .lower;
+  if (!(tol_h > 0.0) || !std::isfinite(tol_h)) return std::nullopt;
+  const std::optional<Enclosure> pi = dsp::pi_enclosure();
+  if (!pi) return std::nullopt;
+  const Enclosure two_pi{dsp::next_down(2.0 * pi->lower), dsp::next_up(2.0 * pi->upper)};
+  // An exactly zero slope keeps the step exactly zero, so a still phase integrates with
+  // the exact moments.
+  const Enclosure s = carrier.slope == 0.0
+                          ? Enclosure{0.0, 0.0}
+                          : Enclosure::div(Enclosure::point(carrier.slope), Enclosure::point(32.0));
+  const Enclosure theta = zero_mul(two_pi, s);
+  if (!finite(theta)) return std::nullopt;
+  return SeriesSteps{tol_h, s, theta};
+}
+
+// Harmonic h's coefficient summed over the weighted components; none when not finite.
+std::optional<ComplexBox> harmonic_coefficient(std::span<const CarrierComponent> components,
+                                               std::size_t h) noexcept {
+  ComplexBox C{{0.0, 0.0}, {0.0, 0.0}};
+  for (const CarrierComponent& c : components) {
+    if (c.harmonics.size() <= h || c.weight.is_exact_zero()) continue;
+    C.re = zero_add(C.re, Enclosure::sparse_scale(c.weight, c.harmonics[h].re));
+    C.im = zero_add(C.im, Enclosure::sparse_scale(c.weight, c.harmonics[h].im));
+  }
+  if (!finite(C.re) || !finite(C.im)) return std::nullopt;
+  return C;
+}
+
+// Adds the harmonic's share at the rotation `at` to an interval's channels; false when a
+// value is not finite.
+bool add_interval(const ComplexBox& C, const dsp::BernsteinMoments& moments, const Rotation& at,
+                  std::array<Enclosure, 8>& channels) noexcept {
+  const double r = at.radius;
+  if (!std::isfinite(r) || !(r >= 0.0)) return false;
+  const Enclosure unit{-1.0, 1.0};
+  const Enclosure spread{-r, r};
+  const Enclosure cos_n = Enclosure::clamp_to(Enclosure::add(Enclosure::point(at.c), spread), unit);
+  const Enclosure sin_n = Enclosure::clamp_to(Enclosure::add(Enclosure::point(at.s), spread), unit);
+  if (!finite(cos_n) || !finite(sin_n)) return false;
+  const ComplexBox z = complex_enclosure_mul(C, {cos_n, sin_n});
+  bool all_finite = true;
+  for (std::size_t j = 0; j < 8; ++j) {
+    const Enclosure real =
+        zero_sub(zero_mul(z.re, moments.moments[j].re), zero_mul(z.im, moments.moments[j].im));
+    Enclosure& channel = channels[j];
+    channel = zero_add(channel, zero_mul(Enclosure{2.0, 2.0}, real));
+    all_finite = all_finite && finite(channel);
+  }
+  return all_finite;
+}
+
+// Turns the rotation `at` by one interval's `step`, its radius grown by both radii, their
+// product and the rounding of the turn (at most 4); false when a value is not finite.
+bool advance(Rotation& at, const Rotation& step) noexcept {
+  const double sc = at.c;
+  const double ss = at.s;
+  const double r = at.radius;
+  const double wc = step.c;
+  const double ws = step.s;
+  const double rho = step.radius;
+  const ComplexBox P = complex_enclosure_mul({Enclosure::point(sc), Enclosure::point(ss)},
+                                             {Enclosure::point(wc), Enclosure::point(ws)});
+  if (!finite(P.re) || !finite(P.im)) return false;
+  const double c_next = wc * sc - ss * ws;
+  const double s_next = sc * ws + wc * ss;
+  if (!std::isfinite(c_next) || !std::isfinite(s_next)) return false;
+  at.c = std::min(1.0, std::max(-1.0, c_next));
+  at.s = std::min(1.0, std::max(-1.0, s_next));
+  const double e = dsp::next_up(radius_about(P.re, at.c) + radius_about(P.im, at.s));
+  const Enclosure grown =
+      Enclosure::add(Enclosure::add(Enclosure::add(Enclosure::point(r), Enclosure::point(rho)),
+                                    Enclosure::round_outward(r * rho, r * rho)),
+                     Enclosure::point(e));
+  if (!std::isfinite(grown.upper) || !(grown.upper >= 0.0)) return false;
+  at.radius = std::min(grown.upper, 4.0);
+  return true;
+}
+
+}  // namespace
+
 AffineSeriesOutcome AffineCarrier::harmonic_series(double scale_g, double accuracy,
                                                    const AffineCarrier& carrier,
                                                    std::span<const CarrierComponent> components,
@@ -77,48 +177,25 @@ AffineSeriesOutcome AffineCarrier::harmonic_series(double scale_g, double accura
   const std::optional<AffineChannels> declined;
   AffineChannels channels{};
   end = std::min<std::uint64_t>(end, 32);
-
-  const double level = std::abs(carrier.level);
-  const double aj = zero_mul(Enclosure::point(level), Enclosure::point(scale_g)).upper;
-  if (!std::isfinite(aj)) return declined;
-  const double scaled_target = 0.0625 * accuracy;
-  const double denominator = std::max(aj, 1.0);
-  const double tol_h = Enclosure::div(Enclosure::round_outward(scaled_target, scaled_target),
-                                      Enclosure::point(denominator))
-                           .lower;
-  if (!(tol_h > 0.0) || !std::isfinite(tol_h)) return declined;
-  const std::optional<Enclosure> pi = dsp::pi_enclosure();
-  if (!pi) return declined;
-  const Enclosure two_pi{dsp::next_down(2.0 * pi->lower), dsp::next_up(2.0 * pi->upper)};
-  // An exactly zero slope keeps the step exactly zero, so a still phase integrates with
-  // the exact moments.
-  const Enclosure s = carrier.slope == 0.0
-                          ? Enclosure{0.0, 0.0}
-                          : Enclosure::div(Enclosure::point(carrier.slope), Enclosure::point(32.0));
-  const Enclosure theta = zero_mul(two_pi, s);
-  if (!finite(theta)) return declined;
+  const std::optional<SeriesSteps> steps = series_steps(scale_g, accuracy, carrier);
+  if (!steps) return declined;
 
   std::size_t harmonic_count = 0;
   for (const CarrierComponent& c : components)
     harmonic_count = std::max(harmonic_count, c.harmonics.size());
 
   for (std::size_t h = 0; h < harmonic_count; ++h) {
-    ComplexBox C{{0.0, 0.0}, {0.0, 0.0}};
-    for (const CarrierComponent& c : components) {
-      if (c.harmonics.size() <= h || c.weight.is_exact_zero()) continue;
-      C.re = zero_add(C.re, Enclosure::sparse_scale(c.weight, c.harmonics[h].re));
-      C.im = zero_add(C.im, Enclosure::sparse_scale(c.weight, c.harmonics[h].im));
-    }
-    if (!finite(C.re) || !finite(C.im)) return declined;
-    if (C.re.is_exact_zero() && C.im.is_exact_zero()) continue;
+    const std::optional<ComplexBox> C = harmonic_coefficient(components, h);
+    if (!C) return declined;
+    if (C->re.is_exact_zero() && C->im.is_exact_zero()) continue;
     if (work.affine_harmonics == UINT32_MAX) return std::unexpected(budget_error(first, work));
     work.affine_harmonics += 1;
 
     const double k = static_cast<double>(h + 1);
-    const Enclosure kt = Enclosure::sparse_scale(theta, k);
+    const Enclosure kt = Enclosure::sparse_scale(steps->theta, k);
     const Enclosure kp = Enclosure::sparse_scale(carrier.phase, k);
-    const Enclosure ks = Enclosure::sparse_scale(s, k);
-    const dsp::BernsteinMoments moments = dsp::bernstein_fourier_moments(kt, tol_h);
+    const Enclosure ks = Enclosure::sparse_scale(steps->s, k);
+    const dsp::BernsteinMoments moments = dsp::bernstein_fourier_moments(kt, steps->tol_h);
     const std::uint64_t terms = std::uint64_t{work.affine_series_terms} + moments.terms;
     if (terms > UINT32_MAX) {
       work.affine_series_terms = UINT32_MAX;
@@ -132,51 +209,10 @@ AffineSeriesOutcome AffineCarrier::harmonic_series(double scale_g, double accura
     if (!start) return declined;
     const std::optional<Rotation> step = rotation_of(dsp::turn_sincos_interval(ks.lower, ks.upper));
     if (!step) return declined;
-    double sc = start->c;
-    double ss = start->s;
-    double r = start->radius;
-    const double wc = step->c;
-    const double ws = step->s;
-    const double rho = step->radius;
-
+    Rotation at = *start;
     for (std::uint64_t n = 0; n < end; ++n) {
-      if (n >= first) {
-        if (!std::isfinite(r) || !(r >= 0.0)) return declined;
-        const Enclosure unit{-1.0, 1.0};
-        const Enclosure spread{-r, r};
-        const Enclosure cos_n =
-            Enclosure::clamp_to(Enclosure::add(Enclosure::point(sc), spread), unit);
-        const Enclosure sin_n =
-            Enclosure::clamp_to(Enclosure::add(Enclosure::point(ss), spread), unit);
-        if (!finite(cos_n) || !finite(sin_n)) return declined;
-        const ComplexBox z = complex_enclosure_mul(C, {cos_n, sin_n});
-        bool all_finite = true;
-        for (std::size_t j = 0; j < 8; ++j) {
-          const Enclosure real = zero_sub(zero_mul(z.re, moments.moments[j].re),
-                                          zero_mul(z.im, moments.moments[j].im));
-          Enclosure& channel = channels[n][j];
-          channel = zero_add(channel, zero_mul(Enclosure{2.0, 2.0}, real));
-          all_finite = all_finite && finite(channel);
-        }
-        if (!all_finite) return declined;
-      }
-      if (n + 1 < end) {
-        const ComplexBox P = complex_enclosure_mul({Enclosure::point(sc), Enclosure::point(ss)},
-                                                   {Enclosure::point(wc), Enclosure::point(ws)});
-        if (!finite(P.re) || !finite(P.im)) return declined;
-        const double c_next = wc * sc - ss * ws;
-        const double s_next = sc * ws + wc * ss;
-        if (!std::isfinite(c_next) || !std::isfinite(s_next)) return declined;
-        sc = std::min(1.0, std::max(-1.0, c_next));
-        ss = std::min(1.0, std::max(-1.0, s_next));
-        const double e = dsp::next_up(radius_about(P.re, sc) + radius_about(P.im, ss));
-        const Enclosure grown = Enclosure::add(
-            Enclosure::add(Enclosure::add(Enclosure::point(r), Enclosure::point(rho)),
-                           Enclosure::round_outward(r * rho, r * rho)),
-            Enclosure::point(e));
-        if (!std::isfinite(grown.upper) || !(grown.upper >= 0.0)) return declined;
-        r = std::min(grown.upper, 4.0);
-      }
+      if (n >= first && !add_interval(*C, moments, at, channels[n])) return declined;
+      if (n + 1 < end && !advance(at, *step)) return declined;
     }
   }
   return channels;

@@ -79,8 +79,8 @@ dsp::TaylorFactor ControlCurve::over_panel(std::uint64_t interval, double a,
   const Enclosure i = Enclosure::point(static_cast<double>(interval));
   const Enclosure u0 = Enclosure::sub(
       Enclosure::div(Enclosure::add(i, Enclosure::point(a)), {32.0, 32.0}), {0.5, 0.5});
-  const Enclosure h = Enclosure::div(Enclosure::sub(Enclosure::point(b), Enclosure::point(a)),
-                                     {32.0, 32.0});
+  const Enclosure h =
+      Enclosure::div(Enclosure::sub(Enclosure::point(b), Enclosure::point(a)), {32.0, 32.0});
   const std::size_t top = top_coefficient(coefficients);
   if (!coefficients[top].is_exact_zero()) out[0] = coefficients[top];
   for (std::size_t n = top; n-- > 0;) {
@@ -120,10 +120,10 @@ bool MixtureCompletionSteps::classify(const MixturePanel& panel) noexcept {
       !c.curves[3].has_samples && c.curves[3].constant.lower == c.curves[3].constant.upper;
   const bool exact_frequency =
       !c.curves[2].has_samples && c.curves[2].constant.lower == c.curves[2].constant.upper;
-  classification_ = MixtureClassification::classify(
-      *request_.geometry, position.lower, position.upper, frequency,
-      widen(frequency, c.widening_radius), exact_position, position.lower, exact_frequency,
-      frequency.lower);
+  classification_ =
+      MixtureClassification::classify(*request_.geometry, position.lower, position.upper, frequency,
+                                      widen(frequency, c.widening_radius), exact_position,
+                                      position.lower, exact_frequency, frequency.lower);
   return classification_.classified();
 }
 
@@ -142,37 +142,54 @@ PanelReadGeometry MixtureCompletionSteps::geometry(const MixturePanel& panel,
   return g;
 }
 
-PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, const Channels& weights,
-                                                 const std::array<double, 8>& tolerances,
-                                                 PhaseMixtureWork& work) noexcept {
-  const MixtureChannelControls& c = request_.controls;
-  const MixtureRatePlan& plan = *request_.geometry;
-  // Remainder radii from the read's admission value and the amplitude over the panel.
-  const Admission admission = admission_bound(plan, classification_, c.phase_extent,
-                                              c.position_extent, c.widening_radius);
-  if (!admission.admitted) return PanelDeclined{};
-  const Enclosure e = c.curves[1].over(block_position(interval_, panel.begin, panel.end));
-  if (!finite(e)) return PanelDeclined{};
-  const RemainderBound k = candidate_remainder_bound({0.0, 0.0}, c.scale, e, request_.scale_value,
-                                                     admission.value, 0.0);
-  if (!k.ok) return PanelDeclined{};
+// What one panel's completion carries from step to step: the remainder radii, the audible
+// components with their weights and Taylor attempts, and the read geometry they share
+// (the attempts point into it, so the record stays where it was made).
+struct MixtureCompletionSteps::CompletionPass {
+  Enclosure amplitude{0.0, 0.0};
+  double remainder = 0.0;
   std::array<double, 8> radii{};
-  for (std::size_t j = 0; j < 8; ++j) {
-    radii[j] = Enclosure::magnitude(Enclosure::mul(weights[j], Enclosure::point(k.k)));
-  }
-  if (classification_.count > 4) dsp::invariant_failure("a mixture of more than four components");
-
-  // Preflight: zero components drop out; each other one is charged against the budget and
-  // given its Taylor attempt over the panel's view, whose radii must leave room within
-  // every tolerance.
   std::array<MixtureTerm, 4> audible{};
   std::array<const MixtureFrameItem*, 4> items{};
   std::array<ComponentWeight, 4> component_weights{};
   std::array<TaylorAttempt, 4> attempts{};
   std::uint32_t n = 0;
-  const auto& levels = plan.mixture()->items().levels;
   std::optional<PanelReadGeometry> g;
   PanelWeightSeries series;
+  std::optional<ReaderPolynomialView> full;
+  std::array<const dsp::HarmonicSeries*, 4> sources{};
+};
+
+// Remainder radii from the read's admission value and the amplitude over the panel; false
+// when the read is not admitted or a bound is not finite. [audio thread]
+bool MixtureCompletionSteps::bound_remainder(const MixturePanel& panel, const Channels& weights,
+                                             CompletionPass& pass) noexcept {
+  const MixtureChannelControls& c = request_.controls;
+  const Admission admission = admission_bound(*request_.geometry, classification_, c.phase_extent,
+                                              c.position_extent, c.widening_radius);
+  if (!admission.admitted) return false;
+  pass.amplitude = c.curves[1].over(block_position(interval_, panel.begin, panel.end));
+  if (!finite(pass.amplitude)) return false;
+  const RemainderBound k = candidate_remainder_bound({0.0, 0.0}, c.scale, pass.amplitude,
+                                                     request_.scale_value, admission.value, 0.0);
+  if (!k.ok) return false;
+  pass.remainder = k.k;
+  for (std::size_t j = 0; j < 8; ++j) {
+    pass.radii[j] = Enclosure::magnitude(Enclosure::mul(weights[j], Enclosure::point(k.k)));
+  }
+  if (classification_.count > 4) dsp::invariant_failure("a mixture of more than four components");
+  return true;
+}
+
+// Preflight: zero components drop out; each other one is charged against the budget and
+// given its Taylor attempt over the panel's view, whose radii must leave room within
+// every tolerance. A result when the panel ends here. [audio thread]
+std::optional<PanelCompletion> MixtureCompletionSteps::preflight(
+    const MixturePanel& panel, const Channels& weights, const std::array<double, 8>& tolerances,
+    CompletionPass& pass, PhaseMixtureWork& work) noexcept {
+  const MixtureChannelControls& c = request_.controls;
+  const auto& levels = request_.geometry->mixture()->items().levels;
+  std::uint32_t& n = pass.n;
   std::array<Enclosure, 8> radius_sums{};
   for (std::uint32_t i = 0; i < classification_.count; ++i) {
     const MixtureTerm& term = classification_.components[i];
@@ -192,19 +209,19 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
       return PhaseMixtureFailure::ComponentBudgetExceeded;
     }
     work.component_attempts += 1;
-    if (!g) {
+    if (!pass.g) {
       if (!panel_view_available(interval_, panel.begin, panel.end)) {
         saturating_add(work.taylor_preparation_failures, 1);
         saturating_add(work.taylor_preflight_refinements, n);
         return PanelDeclined{};
       }
-      g = geometry(panel, weights);
-      series.amplitude = c.curves[1].over_panel(interval_, panel.begin, panel.end);
-      series.frequency = c.curves[2].over_panel(interval_, panel.begin, panel.end);
-      series.position = c.curves[3].over_panel(interval_, panel.begin, panel.end);
+      pass.g = geometry(panel, weights);
+      pass.series.amplitude = c.curves[1].over_panel(interval_, panel.begin, panel.end);
+      pass.series.frequency = c.curves[2].over_panel(interval_, panel.begin, panel.end);
+      pass.series.position = c.curves[3].over_panel(interval_, panel.begin, panel.end);
     }
-    const ComponentWeight weight = component_weight(term, series);
-    const auto attempt = attempt_component_taylor(*g, item.series, weight);
+    const ComponentWeight weight = component_weight(term, pass.series);
+    const auto attempt = attempt_component_taylor(*pass.g, item.series, weight);
     if (!attempt) {
       saturating_add(work.taylor_preparation_failures, 1);
       saturating_add(work.taylor_preflight_refinements, n);
@@ -213,15 +230,15 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
     for (std::size_t j = 0; j < 8; ++j) {
       radius_sums[j] = Enclosure::add(radius_sums[j], Enclosure::point(attempt->radii[j]));
     }
-    audible[n] = term;
-    items[n] = &item;
-    component_weights[n] = weight;
-    attempts[n] = *attempt;
+    pass.audible[n] = term;
+    pass.items[n] = &item;
+    pass.component_weights[n] = weight;
+    pass.attempts[n] = *attempt;
     ++n;
   }
   if (n == 0) {
     Channels zero{};
-    if (!inflate_channels(zero, radii)) return PanelDeclined{};
+    if (!inflate_channels(zero, pass.radii)) return PanelDeclined{};
     return zero;
   }
   for (std::size_t j = 0; j < 8; ++j) {
@@ -230,10 +247,18 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
       return PanelDeclined{};
     }
   }
+  return std::nullopt;
+}
 
-  const PanelCompletion reader =
-      reader_polynomial_completion(plan, *g, std::span<const MixtureTerm>(audible.data(), n),
-                                   series, tolerances, k.k, e, work, &cache_.tail);
+// The reader's polynomial completion of the audible components; a result unless it
+// declined and the fallback may still be counted. [audio thread]
+std::optional<PanelCompletion> MixtureCompletionSteps::complete_by_reader(
+    const std::array<double, 8>& tolerances, CompletionPass& pass,
+    PhaseMixtureWork& work) noexcept {
+  const std::uint32_t n = pass.n;
+  const PanelCompletion reader = reader_polynomial_completion(
+      *request_.geometry, *pass.g, std::span<const MixtureTerm>(pass.audible.data(), n),
+      pass.series, tolerances, pass.remainder, pass.amplitude, work, &cache_.tail);
   if (std::holds_alternative<Channels>(reader)) {
     if (overflowing_add(work.taylor_completion_attempts, n))
       return PhaseMixtureFailure::WorkBudgetExceeded;
@@ -248,128 +273,142 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
     return PhaseMixtureFailure::WorkBudgetExceeded;
   }
   work.reader_polynomial_fallbacks += 1;
+  return std::nullopt;
+}
 
-  // The panel's full tables in the block cache's storage.
-  ReaderFullScratch& tables = cache_.full_tables;
-  const auto full = reader_polynomial_tables(*g, tables);
-  std::array<const dsp::HarmonicSeries*, 4> sources{};
-  for (std::uint32_t i = 0; i < n; ++i) sources[i] = &items[i]->series;
+// The components' Taylor terms at the block's anchor, prepared once per component set;
+// false when the work counter would overflow. [audio thread]
+bool MixtureCompletionSteps::refresh_anchors(CompletionPass& pass,
+                                             PhaseMixtureWork& work) noexcept {
+  const std::uint32_t n = pass.n;
+  bool anchored = true;
+  for (std::uint32_t i = 0; i < n && anchored; ++i) {
+    bool found = false;
+    for (std::uint32_t a = 0; a < cache_.anchored_count; ++a) {
+      found = found || cache_.anchored[a].item == pass.items[i];
+    }
+    anchored = found;
+  }
+  if (anchored) return true;
+  if (overflowing_add(work.derivative_anchor_builds, n)) {
+    saturating_add(work.taylor_preflight_refinements, n);
+    return false;
+  }
+  const std::array<dsp::TaylorSlot, 4> at_anchor =
+      prepare_taylor_components(std::span<const dsp::HarmonicSeries* const>(pass.sources.data(), n),
+                                n, cache_.anchor_range.lower, cache_.anchor_range.upper);
+  cache_.anchors.clear_keys();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    MixtureBlockCache::AnchoredComponent& slot = cache_.anchored[i];
+    slot.item = pass.items[i];
+    slot.bounds.b = pass.items[i]->series.derivative_bounds();
+    // A component whose terms could not be prepared stays out of the memo, and its
+    // shifts fail.
+    if (at_anchor[i].present == 1) {
+      cache_.anchors.store(&slot.bounds, cache_.anchor_range.lower, cache_.anchor_range.upper,
+                           at_anchor[i].terms);
+    }
+  }
+  cache_.anchored_count = n;
+  return true;
+}
 
-  // Derivative anchors: the components' Taylor terms at the block's anchor, prepared once
-  // per component set, shifted to the panel's start phase instead of prepared there.
-  if (cache_.valid && full) {
-    bool anchored = true;
-    for (std::uint32_t i = 0; i < n && anchored; ++i) {
-      bool found = false;
-      for (std::uint32_t a = 0; a < cache_.anchored_count; ++a) {
-        found = found || cache_.anchored[a].item == items[i];
-      }
-      anchored = found;
+// Derivative anchors: the memo's terms shifted to the panel's start phase instead of
+// prepared there. A result when the route completes or a counter overflows; otherwise
+// the plain completion follows. [audio thread]
+std::optional<PanelCompletion> MixtureCompletionSteps::complete_by_anchors(
+    const std::array<double, 8>& tolerances, CompletionPass& pass,
+    PhaseMixtureWork& work) noexcept {
+  const std::uint32_t n = pass.n;
+  if (!refresh_anchors(pass, work)) return PhaseMixtureFailure::WorkBudgetExceeded;
+  // Every component's shift is first bounded by its remainder alone: the widths of the
+  // components' channels add up, so a set whose remainders leave no room in a tolerance
+  // ends the route before any shift or completion is computed.
+  std::array<const MixtureBlockCache::AnchoredComponent*, 4> slots{};
+  std::array<double, 8> floors{};
+  const double x_lo = pass.g->phase[0].lower;
+  const double x_hi = pass.g->phase[0].upper;
+  bool completed = true;
+  for (std::uint32_t i = 0; i < n && completed; ++i) {
+    for (std::uint32_t a = 0; a < cache_.anchored_count; ++a) {
+      if (cache_.anchored[a].item == pass.items[i]) slots[i] = &cache_.anchored[a];
     }
-    if (!anchored) {
-      if (overflowing_add(work.derivative_anchor_builds, n)) {
-        saturating_add(work.taylor_preflight_refinements, n);
-        return PhaseMixtureFailure::WorkBudgetExceeded;
-      }
-      const std::array<dsp::TaylorSlot, 4> at_anchor =
-          prepare_taylor_components(std::span<const dsp::HarmonicSeries* const>(sources.data(), n),
-                                    n, cache_.anchor_range.lower, cache_.anchor_range.upper);
-      cache_.anchors.clear_keys();
-      for (std::uint32_t i = 0; i < n; ++i) {
-        MixtureBlockCache::AnchoredComponent& slot = cache_.anchored[i];
-        slot.item = items[i];
-        slot.bounds.b = items[i]->series.derivative_bounds();
-        // A component whose terms could not be prepared stays out of the memo, and its
-        // shifts fail.
-        if (at_anchor[i].present == 1) {
-          cache_.anchors.store(&slot.bounds, cache_.anchor_range.lower, cache_.anchor_range.upper,
-                               at_anchor[i].terms);
-        }
-      }
-      cache_.anchored_count = n;
+    if (slots[i] == nullptr) {
+      completed = false;
+      break;
     }
-    // Every component's shift is first bounded by its remainder alone: the widths of the
-    // components' channels add up, so a set whose remainders leave no room in a tolerance
-    // ends the route before any shift or completion is computed.
-    std::array<const MixtureBlockCache::AnchoredComponent*, 4> slots{};
-    std::array<double, 8> floors{};
-    const double x_lo = g->phase[0].lower;
-    const double x_hi = g->phase[0].upper;
-    bool completed = true;
-    for (std::uint32_t i = 0; i < n && completed; ++i) {
-      for (std::uint32_t a = 0; a < cache_.anchored_count; ++a) {
-        if (cache_.anchored[a].item == items[i]) slots[i] = &cache_.anchored[a];
-      }
-      if (slots[i] == nullptr) {
-        completed = false;
-        break;
-      }
-      if (overflowing_add(work.derivative_anchor_shifts, 1)) {
-        saturating_add(work.taylor_preflight_refinements, n);
-        return PhaseMixtureFailure::WorkBudgetExceeded;
-      }
-      const std::optional<double> remainder =
-          cache_.anchors.constant_remainder(&slots[i]->bounds, x_lo, x_hi);
-      if (!remainder) {
-        completed = false;
-        break;
-      }
-      const std::array<double, 8> floor =
-          taylor_radius_floor(*full, {-*remainder, *remainder}, component_weights[i]);
-      for (std::size_t j = 0; j < 8; ++j) {
-        floors[j] += floor[j];
-        completed = completed && floors[j] <= tolerances[j];
-      }
-    }
-    Channels sums{};
-    for (std::uint32_t i = 0; i < n && completed; ++i) {
-      const auto shifted = cache_.anchors.derivatives_at(&slots[i]->bounds, x_lo, x_hi);
-      if (!shifted) {
-        completed = false;
-        break;
-      }
-      if (overflowing_add(work.derivative_anchor_completion_attempts, 1)) {
-        saturating_add(work.taylor_preflight_refinements, n);
-        return PhaseMixtureFailure::WorkBudgetExceeded;
-      }
-      dsp::TaylorSlot near;
-      near.present = 1;
-      near.terms = *shifted;
-      const auto channels = taylor_component_channels(*g, *full, *sources[i], near,
-                                                      component_weights[i], &attempts[i]);
-      if (!channels) {
-        completed = false;
-        break;
-      }
-      for (std::size_t j = 0; j < 8; ++j) sums[j] = Enclosure::add(sums[j], (*channels)[j]);
-    }
-    if (completed && inflate_channels(sums, radii) && channels_within_tolerance(sums, tolerances)) {
-      if (overflowing_add(work.taylor_completion_attempts, n))
-        return PhaseMixtureFailure::WorkBudgetExceeded;
-      return sums;
-    }
-    if (overflowing_add(work.derivative_anchor_fallbacks, 1)) {
+    if (overflowing_add(work.derivative_anchor_shifts, 1)) {
       saturating_add(work.taylor_preflight_refinements, n);
       return PhaseMixtureFailure::WorkBudgetExceeded;
     }
+    const std::optional<double> remainder =
+        cache_.anchors.constant_remainder(&slots[i]->bounds, x_lo, x_hi);
+    if (!remainder) {
+      completed = false;
+      break;
+    }
+    const std::array<double, 8> floor =
+        taylor_radius_floor(*pass.full, {-*remainder, *remainder}, pass.component_weights[i]);
+    for (std::size_t j = 0; j < 8; ++j) {
+      floors[j] += floor[j];
+      completed = completed && floors[j] <= tolerances[j];
+    }
   }
+  Channels sums{};
+  for (std::uint32_t i = 0; i < n && completed; ++i) {
+    const auto shifted = cache_.anchors.derivatives_at(&slots[i]->bounds, x_lo, x_hi);
+    if (!shifted) {
+      completed = false;
+      break;
+    }
+    if (overflowing_add(work.derivative_anchor_completion_attempts, 1)) {
+      saturating_add(work.taylor_preflight_refinements, n);
+      return PhaseMixtureFailure::WorkBudgetExceeded;
+    }
+    dsp::TaylorSlot near;
+    near.present = 1;
+    near.terms = *shifted;
+    const auto channels = taylor_component_channels(*pass.g, *pass.full, *pass.sources[i], near,
+                                                    pass.component_weights[i], &pass.attempts[i]);
+    if (!channels) {
+      completed = false;
+      break;
+    }
+    for (std::size_t j = 0; j < 8; ++j) sums[j] = Enclosure::add(sums[j], (*channels)[j]);
+  }
+  if (completed && inflate_channels(sums, pass.radii) &&
+      channels_within_tolerance(sums, tolerances)) {
+    if (overflowing_add(work.taylor_completion_attempts, n))
+      return PhaseMixtureFailure::WorkBudgetExceeded;
+    return sums;
+  }
+  if (overflowing_add(work.derivative_anchor_fallbacks, 1)) {
+    saturating_add(work.taylor_preflight_refinements, n);
+    return PhaseMixtureFailure::WorkBudgetExceeded;
+  }
+  return std::nullopt;
+}
 
-  // Plain Taylor completion: the components' Taylor terms prepared together over the
-  // panel's start phase.
-  if (!full) {
+// Plain Taylor completion: the components' Taylor terms prepared together over the
+// panel's start phase. [audio thread]
+PanelCompletion MixtureCompletionSteps::complete_by_taylor(CompletionPass& pass,
+                                                           PhaseMixtureWork& work) noexcept {
+  const std::uint32_t n = pass.n;
+  if (!pass.full) {
     saturating_add(work.taylor_completion_attempts, 1);
     saturating_add(work.taylor_completion_failures, 1);
     saturating_add(work.taylor_preflight_refinements, n - 1);
     return PanelDeclined{};
   }
   const std::array<dsp::TaylorSlot, 4> prepared =
-      prepare_taylor_components(std::span<const dsp::HarmonicSeries* const>(sources.data(), n), n,
-                                g->phase[0].lower, g->phase[0].upper);
+      prepare_taylor_components(std::span<const dsp::HarmonicSeries* const>(pass.sources.data(), n),
+                                n, pass.g->phase[0].lower, pass.g->phase[0].upper);
   Channels sums{};
   for (std::uint32_t i = 0; i < n; ++i) {
     saturating_add(work.taylor_completion_attempts, 1);
-    const auto channels = taylor_component_channels(*g, *full, *sources[i], prepared[i],
-                                                    component_weights[i], &attempts[i]);
+    const auto channels =
+        taylor_component_channels(*pass.g, *pass.full, *pass.sources[i], prepared[i],
+                                  pass.component_weights[i], &pass.attempts[i]);
     if (!channels) {
       saturating_add(work.taylor_completion_failures, 1);
       saturating_add(work.taylor_preflight_refinements, n - (i + 1));
@@ -377,8 +416,24 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
     }
     for (std::size_t j = 0; j < 8; ++j) sums[j] = Enclosure::add(sums[j], (*channels)[j]);
   }
-  if (!inflate_channels(sums, radii)) return PanelDeclined{};
+  if (!inflate_channels(sums, pass.radii)) return PanelDeclined{};
   return sums;
+}
+
+PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, const Channels& weights,
+                                                 const std::array<double, 8>& tolerances,
+                                                 PhaseMixtureWork& work) noexcept {
+  CompletionPass pass;
+  if (!bound_remainder(panel, weights, pass)) return PanelDeclined{};
+  if (auto ended = preflight(panel, weights, tolerances, pass, work)) return *ended;
+  if (auto ended = complete_by_reader(tolerances, pass, work)) return *ended;
+  // The panel's full tables in the block cache's storage.
+  pass.full = reader_polynomial_tables(*pass.g, cache_.full_tables);
+  for (std::uint32_t i = 0; i < pass.n; ++i) pass.sources[i] = &pass.items[i]->series;
+  if (cache_.valid && pass.full) {
+    if (auto ended = complete_by_anchors(tolerances, pass, work)) return *ended;
+  }
+  return complete_by_taylor(pass, work);
 }
 
 std::optional<Channels> MixtureCompletionSteps::hull(const MixturePanel& panel,
@@ -412,9 +467,8 @@ std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> integrate_mix
 std::expected<MixtureBlockResult, PhaseMixtureIntegrationError> integrate_mixture_block(
     const MixtureIntegrationRequest& request, PhaseMixtureWork& work) noexcept {
   MixtureBlockCache cache(request.controls);
-  return integrate_mixture_block(work, [&](std::uint64_t i) {
-    return integrate_mixture_interval(request, cache, i, work);
-  });
+  return integrate_mixture_block(
+      work, [&](std::uint64_t i) { return integrate_mixture_interval(request, cache, i, work); });
 }
 
 }  // namespace synth

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "infra/worker_checks.h"
+#include "nattle/infra/plugin_state.h"
 #include "testing/commands.h"
 #include "testing/loudness_tools.h"
 #include "testing/temp_dir.h"
@@ -136,6 +138,101 @@ TEST(FilesWorker, LoudnessMatchedExportReadsTheTargetOutside) {
   if (testing_support::have_bs1770gain()) {
     EXPECT_NEAR(testing_support::bs1770gain_loudness(target).integrated, -14.0, 0.2);
   }
+}
+
+TEST(FilesWorker, SavedSoundFileLoadsBackAsTheHeardPatch) {
+  TempDir dir;
+  auto worker = FilesWorker::start({}).value();
+  ProgramEditor editor(initial_program());
+  ASSERT_TRUE(editor.apply(ProgramCommand::load_factory_sound(5)));
+  ASSERT_TRUE(editor.apply(ProgramCommand::set_parameter(0, 3.5f)));
+  const Patch heard = editor.heard_patch();
+  ASSERT_FALSE(heard == Patch::default_patch());
+
+  const fs::path target = dir / "sound.json";
+  ASSERT_TRUE(worker.send(files_jobs::SaveSoundFile{target}, editor));
+  const FilesResult saved = wait_for_result(worker);
+  EXPECT_EQ(saved.job, 6u);
+  ASSERT_TRUE(saved.outcome) << static_cast<int>(saved.outcome.error());
+  EXPECT_TRUE(std::holds_alternative<SavedSoundFile>(*saved.outcome));
+
+  // A fresh editor loads it, so the patch comes from the file, not the heard one.
+  const ProgramEditor other(initial_program());
+  ASSERT_FALSE(other.heard_patch() == heard);
+  ASSERT_TRUE(worker.send(files_jobs::LoadSoundFile{target}, other));
+  const FilesResult loaded = wait_for_result(worker);
+  EXPECT_EQ(loaded.job, 7u);
+  ASSERT_TRUE(loaded.outcome) << static_cast<int>(loaded.outcome.error());
+  EXPECT_TRUE(std::get<LoadedSoundFile>(*loaded.outcome).patch == heard);
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(FilesWorker, RefusedSoundFileJobsChangeNothing) {
+  TempDir dir;
+  const fs::path kept = dir / "kept.json";
+  ASSERT_TRUE(save_sound_file(kept, Patch::default_patch()));
+  const std::string before = file_text(kept);
+  std::ofstream(dir / "bad.json") << R"({"product":"Nattle","version":1,"data":{}})";
+  std::ofstream(dir / "big.json") << std::string(16385, ' ');
+
+  Patch unclean = Patch::default_patch();
+  unclean.values[0] = std::nanf("");
+  struct Case {
+    const char* name;
+    FilesJob job;
+    Patch heard;
+    FailureKind expected;
+  };
+  const Case cases[] = {
+      {"unclean patch over a file", files_jobs::SaveSoundFile{kept}, unclean, FailureKind::Preset},
+      {"missing folder", files_jobs::SaveSoundFile{dir / "none" / "s.json"}, Patch::default_patch(),
+       FailureKind::Write},
+      {"missing file", files_jobs::LoadSoundFile{dir / "absent.json"}, Patch::default_patch(),
+       FailureKind::Preset},
+      {"foreign product", files_jobs::LoadSoundFile{dir / "bad.json"}, Patch::default_patch(),
+       FailureKind::Preset},
+      {"over the size limit", files_jobs::LoadSoundFile{dir / "big.json"}, Patch::default_patch(),
+       FailureKind::Preset},
+      {"a folder", files_jobs::LoadSoundFile{dir.path()}, Patch::default_patch(),
+       FailureKind::Preset},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgressCell cell;
+    const FilesResult result = run_files_job(c.job, c.heard, cell);
+    EXPECT_EQ(result.job, c.job.index());
+    ASSERT_FALSE(result.outcome);
+    EXPECT_EQ(result.outcome.error(), c.expected);
+  }
+  EXPECT_EQ(file_text(kept), before);
+  EXPECT_FALSE(fs::exists(dir / "none"));
+  // Nothing but the fixtures: no temporary file left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+TEST(FilesWorker, SoundFileJobsAreBusyWhileAnotherJobRuns) {
+  TempDir dir;
+  auto worker = FilesWorker::start({}).value();
+  const ProgramEditor editor(initial_program());
+  ASSERT_TRUE(worker.send(
+      files_jobs::Export{stereo_sine(48000 * 120, 0.25), dir / "long.wav", ExportFormat::Int16},
+      editor));
+  for (const FilesJob& job : {FilesJob(files_jobs::SaveSoundFile{dir / "s.json"}),
+                              FilesJob(files_jobs::LoadSoundFile{dir / "s.json"})}) {
+    auto r = worker.send(job, editor);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), FailureKind::Busy);
+  }
+  worker.cancel();
+  const FilesResult result = wait_for_result(worker);
+  EXPECT_EQ(result.job, FilesJob(files_jobs::Export{}).index());
+  ASSERT_FALSE(result.outcome);
+  EXPECT_EQ(result.outcome.error(), FailureKind::Cancelled);
+  EXPECT_FALSE(fs::exists(dir / "s.json"));  // the refused save never ran
 }
 
 }  // namespace

@@ -45,16 +45,25 @@ struct Export {
   std::filesystem::path path;
   ExportFormat format = ExportFormat::Int24;
 };
+// Writes the heard patch sent with the job as a sound file.
+struct SaveSoundFile {
+  std::filesystem::path path;
+};
+struct LoadSoundFile {
+  std::filesystem::path path;
+};
 struct MatchLoudness {
   SharedTrack source;
   float target = -14.0f;  // LUFS
 };
 }  // namespace files_jobs
 
+// The order of the alternatives is the job kind's number (0..8), which a result
+// carries back.
 using FilesJob =
     std::variant<files_jobs::OpenDemo, files_jobs::OpenProject, files_jobs::SaveProject,
                  files_jobs::OpenAudio, files_jobs::OpenReference, files_jobs::Export,
-                 files_jobs::MatchLoudness>;
+                 files_jobs::SaveSoundFile, files_jobs::LoadSoundFile, files_jobs::MatchLoudness>;
 
 // A project opened, with the analysis of its source (and of its reference).
 struct OpenedProject {
@@ -66,9 +75,14 @@ struct SavedProject {
   std::filesystem::path path;  // the file written
 };
 struct Exported {};
+struct SavedSoundFile {};
+// The clean patch read from a sound file; the editor decides where it goes.
+struct LoadedSoundFile {
+  fx::mixbus::Patch patch;
+};
 
-using FilesOutcome =
-    std::variant<OpenedTrack, OpenedProject, SavedProject, Exported, LoudnessMatch>;
+using FilesOutcome = std::variant<OpenedTrack, OpenedProject, SavedProject, Exported,
+                                  SavedSoundFile, LoadedSoundFile, LoudnessMatch>;
 
 // The answer to one job: which job (the FilesJob index) and what came of it.
 struct FilesResult {

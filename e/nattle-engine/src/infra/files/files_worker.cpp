@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "infra/files/named_thread.h"
+#include "nattle/infra/plugin_state.h"
 #include "nattle/service/tracks/track_analysis.h"
 
 namespace nattle {
@@ -69,7 +70,16 @@ FilesResult run_files_job(FilesJob job, const fx::mixbus::Patch& heard, Progress
           auto written = write_export_file(*rendered->track, j.path, j.format, cell, throttle);
           if (!written) return std::unexpected(written.error());
           return Exported{};
+        } else if constexpr (std::is_same_v<J, files_jobs::SaveSoundFile>) {
+          auto saved = save_sound_file(j.path, heard);
+          if (!saved) return std::unexpected(saved.error());
+          return SavedSoundFile{};
+        } else if constexpr (std::is_same_v<J, files_jobs::LoadSoundFile>) {
+          auto loaded = load_sound_file(j.path);
+          if (!loaded) return std::unexpected(loaded.error());
+          return LoadedSoundFile{*loaded};
         } else {
+          static_assert(std::is_same_v<J, files_jobs::MatchLoudness>);
           if (!j.source) return std::unexpected(FailureKind::Invalid);
           return lift(match_loudness(*j.source, heard, j.target, cell, throttle));
         }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/read_file.h"
 #include "infra/worker_checks.h"
 #include "nattle/infra/plugin_state.h"
 #include "testing/commands.h"
@@ -166,16 +167,11 @@ TEST(FilesWorker, SavedSoundFileLoadsBackAsTheHeardPatch) {
   EXPECT_TRUE(std::get<LoadedSoundFile>(*loaded.outcome).patch == heard);
 }
 
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST(FilesWorker, RefusedSoundFileJobsChangeNothing) {
   TempDir dir;
   const fs::path kept = dir / "kept.json";
   ASSERT_TRUE(save_sound_file(kept, Patch::default_patch()));
-  const std::string before = file_text(kept);
+  const std::string before = base::read_regular_file(kept).value();
   std::ofstream(dir / "bad.json") << R"({"product":"Nattle","version":1,"data":{}})";
   std::ofstream(dir / "big.json") << std::string(16385, ' ');
 
@@ -208,7 +204,7 @@ TEST(FilesWorker, RefusedSoundFileJobsChangeNothing) {
     ASSERT_FALSE(result.outcome);
     EXPECT_EQ(result.outcome.error(), c.expected);
   }
-  EXPECT_EQ(file_text(kept), before);
+  EXPECT_EQ(base::read_regular_file(kept).value(), before);
   EXPECT_FALSE(fs::exists(dir / "none"));
   // Nothing but the fixtures: no temporary file left beside them.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);

@@ -422,7 +422,9 @@ TEST_P(ComponentFaces, TheHandlerSlotKeepsOneReferenceAndGivesItBack) {
     EXPECT_EQ(first->reference_count(), 1);
     slot.lock.with_lock([&] { EXPECT_FALSE(slot.handler); });
 
-    // A poisoned slot keeps what it holds and gives the new handler back.
+    // A poisoned slot keeps what it holds and gives the new handler back. A host
+    // initializes a terminated component before it hands it a handler again.
+    EXPECT_EQ(in.component->initialize(nullptr), kResultOk);
     in.controller->setComponentHandler(first->handler());
     try {
       slot.lock.with_lock([] { throw 1; });

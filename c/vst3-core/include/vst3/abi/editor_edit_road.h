@@ -43,6 +43,11 @@ class EditorEditRoad {
   // Every queued gesture in order (without a handler the rest of the batch is dropped),
   // then a waiting modified mark. [ui thread]
   void flush();
+  // Every queued gesture dropped unsent, as when the host terminated the component.
+  // [ui thread]
+  void discard() noexcept {
+    queue_.flush([] { return ComPtr<IComponentHandler>{}; });
+  }
 
   // A view attached: to a frame surface (gestures wait for flushes) or to a window.
   // [ui thread]

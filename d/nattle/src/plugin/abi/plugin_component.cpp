@@ -12,6 +12,7 @@
 #include "nattle/model/program_json.h"
 #include "plugin/abi/audio.h"
 #include "plugin/abi/automation.h"
+#include "plugin/abi/editor_bridge.h"
 #include "plugin/abi/plugin_view.h"
 #include "shell/editor/frame_editor.h"
 #include "vst3/abi/block_road.h"
@@ -100,7 +101,8 @@ std::span<const ParameterRow> parameter_rows() {
   return rows;
 }
 
-PluginComponent::PluginComponent() : engine_(std::make_shared<LockedEngine>()) {}
+PluginComponent::PluginComponent()
+    : engine_(std::make_shared<LockedEngine>()), host_(std::make_shared<HostBridges>()) {}
 
 PluginComponent::~PluginComponent() {
   stop_and_release();
@@ -318,9 +320,48 @@ tresult PluginComponent::getProgramData(ProgramListID list, int32 program,
   });
 }
 
+tresult PluginComponent::initialize(FUnknown* context) noexcept {
+  host_->set_terminated(false);
+  return ComponentBase::initialize(context);
+}
+
+tresult PluginComponent::terminate() noexcept {
+  // The flag first: a gesture arriving from here on is dropped, never queued.
+  host_->set_terminated(true);
+  const tresult result = ComponentBase::terminate();
+  (void)contain_failure(kResultOk, [&] {
+    host_->flush_edits();  // terminated: each bridge empties its queue unsent
+    return kResultOk;
+  });
+  return result;
+}
+
+tresult PluginComponent::setComponentHandler(IComponentHandler* handler) noexcept {
+  return ComponentBase::setComponentHandler(host_->terminated() ? nullptr : handler);
+}
+
+tresult PluginComponent::getState(IBStream* stream) noexcept {
+  (void)contain_failure(kResultOk, [&] {
+    host_->flush_edits();
+    return kResultOk;
+  });
+  return ComponentBase::getState(stream);
+}
+
+ParamValue PluginComponent::getParamNormalized(ParamID id) noexcept {
+  if (is_host_parameter(id)) {
+    (void)contain_failure(kResultOk, [&] {
+      host_->flush_edits();
+      return kResultOk;
+    });
+  }
+  return ComponentBase::getParamNormalized(id);
+}
+
 IPlugView* PluginComponent::createView(FIDString) noexcept {
+  if (host_->terminated()) return nullptr;
   try {
-    return create_plugin_view(engine_, handler_slot());
+    return create_plugin_view(engine_, handler_slot(), host_);
   } catch (...) {
     return nullptr;
   }

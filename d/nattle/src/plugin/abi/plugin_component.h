@@ -26,6 +26,8 @@
 
 namespace nattle::plugin {
 
+class HostBridges;
+
 inline constexpr std::int32_t kMaxBlockFrames = 131072;
 inline constexpr std::uint32_t kStartRate = 48000;
 
@@ -61,13 +63,23 @@ class PluginComponent final
   // Throws when the engine cannot be made. [ui thread]
   PluginComponent();
 
+  // ----- the host's session: terminate drops the handler and every queued gesture
+  // unsent, and until the next initialize no handler is kept and no view made -----
+  vst3::abi::tresult initialize(vst3::abi::FUnknown* context) noexcept;
+  vst3::abi::tresult terminate() noexcept;
+  vst3::abi::tresult setComponentHandler(vst3::abi::IComponentHandler* handler) noexcept;
+  // Both first hand the editors' queued gestures to the host, so that what the host
+  // saves or reads includes them (getParamNormalized only for a known id).
+  vst3::abi::tresult getState(vst3::abi::IBStream* stream) noexcept;
+  vst3::abi::ParamValue getParamNormalized(vst3::abi::ParamID id) noexcept;
+
   // The look-ahead of the chain, at every rate.
   vst3::abi::uint32 getLatencySamples() noexcept { return fx::mixbus::kChainLatency; }
   vst3::abi::uint32 getTailSamples() noexcept {
     return rate_.load(std::memory_order_relaxed) / 2 + fx::mixbus::kChainLatency;
   }
-  // A new editor view of its own, whatever the name; null while no editor constructor
-  // is registered or when the view cannot be made.
+  // A new editor view of its own, whatever the name; null while terminated, while no
+  // editor constructor is registered or when the view cannot be made.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
   vst3::abi::uint32 getProcessContextRequirements() noexcept { return 0; }
 
@@ -122,6 +134,7 @@ class PluginComponent final
   }
 
   const std::shared_ptr<LockedEngine>& engine() const noexcept { return engine_; }
+  const std::shared_ptr<HostBridges>& host_bridges() const noexcept { return host_; }
 
  private:
   ~PluginComponent();
@@ -142,6 +155,7 @@ class PluginComponent final
   bool write_parameter(std::uint16_t id, float value);
 
   std::shared_ptr<LockedEngine> engine_;
+  std::shared_ptr<HostBridges> host_;
   std::atomic<std::uint32_t> rate_{kStartRate};
 };
 

@@ -12,11 +12,13 @@ ostrel::EditorConstructorCell<EditorConstructor>& editor_constructor() noexcept 
 
 vst3::abi::IPlugView* create_plugin_view(
     std::shared_ptr<LockedEngine> engine,
-    std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot) {
+    std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot,
+    const std::shared_ptr<HostBridges>& host) {
   const EditorConstructor construct = editor_constructor().get();
   if (construct == nullptr) return nullptr;
-  return create_plugin_view(
-      std::make_shared<EditorBridge>(std::move(engine), std::move(handler_slot)), construct);
+  auto bridge = std::make_shared<EditorBridge>(std::move(engine), std::move(handler_slot), host);
+  host->add(bridge);
+  return create_plugin_view(std::move(bridge), construct);
 }
 
 vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<EditorBridge> bridge, EditorMaker make) {

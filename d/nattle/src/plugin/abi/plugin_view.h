@@ -28,11 +28,12 @@ ostrel::EditorConstructorCell<EditorConstructor>& editor_constructor() noexcept;
 using EditorMaker =
     std::function<std::unique_ptr<ostrel::FrameSurfaceApp>(std::shared_ptr<EditorBridge>)>;
 
-// A view over a new bridge of the component's engine and handler slot, running the
-// registered editor constructor; null while none is registered.
+// A view over a new bridge of the component's engine and handler slot, kept in `host`,
+// running the registered editor constructor; null while none is registered.
 vst3::abi::IPlugView* create_plugin_view(
     std::shared_ptr<LockedEngine> engine,
-    std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot);
+    std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot,
+    const std::shared_ptr<HostBridges>& host);
 // A view over `bridge` whose attachments run what `make` answers.
 vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<EditorBridge> bridge, EditorMaker make);
 

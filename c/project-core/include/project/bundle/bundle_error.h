@@ -1,5 +1,5 @@
 #pragma once
-// The one error of the bundle code: every refusal of a bundle spec, an entry,
+// The one error of the bundle code: every refusal of the bundle settings, an entry,
 // a manifest or a document header, and every I/O, ZIP and JSON failure on the way,
 // each with its fixed English text. [any thread]
 

@@ -1,11 +1,10 @@
 #pragma once
 // Opening a bundle, trusting nothing in the file: the ZIP central directory is
-// checked against the spec before anything is inflated, the two JSON entries are
-// read with hard bounds, the manifest is checked and reconciled with the archive
-// (every entry declared exactly once, nothing else present), the document's size
-// and digest verified, and an asset copied out only while it is hashed and
-// compared with its declaration. Nothing here writes to the file.
-// [worker: blocking I/O]
+// checked against the bundle settings (`BundleSpec`) before anything is inflated, the two JSON
+// entries are read with hard bounds, the manifest is checked and reconciled with the archive (every
+// entry declared exactly once, nothing else present), the document's size and digest verified, and
+// an asset copied out only while it is hashed and compared with its declaration. Nothing here
+// writes to the file. [worker: blocking I/O]
 
 #include <cstdint>
 #include <expected>
@@ -52,7 +51,7 @@ struct InventoryEntry {
 using EntryInventory = std::map<std::string, InventoryEntry, std::less<>>;
 
 std::expected<OpenBundle, BundleError> open_bundle(const std::filesystem::path& path);
-// The central directory against the spec's limits; nothing is inflated.
+// The central directory against the bundle settings' limits; nothing is inflated.
 std::expected<EntryInventory, BundleError> inspect_archive(OpenBundle& bundle,
                                                            const BundleSpec& spec);
 // One whole entry of at most `limit` bytes.

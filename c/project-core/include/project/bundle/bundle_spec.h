@@ -37,7 +37,7 @@ struct BundleSpec {
 std::expected<std::string, BundleError> bundle_extension(const BundleSpec& spec);
 
 // Where a bundle asked for at `path` is written: unchanged when its extension is
-// the spec's (ASCII case ignored), else with "." and the extension appended to the
+// the settings' (ASCII case ignored), else with "." and the extension appended to the
 // whole name (mix.wav -> mix.wav.ntlproject). Its folder must exist.
 std::expected<std::filesystem::path, BundleError> resolve_bundle_target(
     const BundleSpec& spec, const std::filesystem::path& path);

@@ -24,7 +24,7 @@ namespace project::bundle {
 // Gives the document's pretty JSON text.
 using DocumentEncoder = std::function<std::expected<std::string, base::json::JsonError>()>;
 
-// Writes the bundle; the path written (the target with the spec's extension).
+// Writes the bundle; the path written (the target with the settings' extension).
 std::expected<std::filesystem::path, BundleError> write_bundle(const BundleSpec& spec,
                                                                const std::filesystem::path& target,
                                                                const DocumentEncoder& document,

@@ -1,5 +1,5 @@
 #pragma once
-// The first look at a bundle's document: a JSON object naming the spec's product
+// The first look at a bundle's document: a JSON object naming the bundle settings' product
 // and a schema version it reads. Nothing else of the document is looked at; the
 // full record is decoded afterwards. [any thread]
 

@@ -596,6 +596,109 @@ std::string class_name(std::uint64_t counter) {
 
 }  // namespace
 
+namespace {
+
+constexpr long kChildEventMask = ExposureMask | StructureNotifyMask | KeyPressMask |
+                                 KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                                 PointerMotionMask | LeaveWindowMask | FocusChangeMask;
+
+// Every window gets a class identity of its own; the counter never wraps.
+std::expected<std::uint64_t, ChildWindowError> next_class_identity() {
+  std::uint64_t counter = g_class_counter.load();
+  do {
+    if (counter == std::numeric_limits<std::uint64_t>::max())
+      return std::unexpected(ChildWindowError::os_text(std::string(kClassIdentitiesExhausted)));
+  } while (!g_class_counter.compare_exchange_weak(counter, counter + 1));
+  return counter + 1;
+}
+
+// The arrow cursor, detectable auto-repeat, the clipboard atoms and the input
+// method, whose filter events join the window's own.
+void attach_input(ChildWindowShared& s) {
+  const auto arrow = ui::x11_cursor_font_shape(ui::CursorIcon::default_);
+  if (arrow) {
+    const Cursor c = XCreateFontCursor(s.display, *arrow);
+    s.cursors[*arrow] = c;
+    XDefineCursor(s.display, s.window, c);
+    s.cursor = ui::CursorIcon::default_;
+  }
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(s.display, True, &supported);
+  s.atoms = x11::ClipboardAtoms::intern(s.display);
+  s.im = XOpenIM(s.display, nullptr, nullptr, nullptr);
+  if (s.im)
+    s.ic = XCreateIC(s.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                     s.window, XNFocusWindow, s.window, nullptr);
+  if (s.ic) {
+    long im_events = 0;
+    XGetICValues(s.ic, XNFilterEvents, &im_events, nullptr);
+    XSelectInput(s.display, s.window, kChildEventMask | im_events);
+  }
+}
+
+// The window itself, under a trap that must end before a failure closes the connection.
+std::optional<ChildWindowError> make_window(ChildWindowShared& s, NativeParent parent,
+                                            std::uint32_t width, std::uint32_t height,
+                                            std::string& name) {
+  XErrorTrap trap(s.display);
+  XWindowAttributes parent_attributes{};
+  const Status ok =
+      XGetWindowAttributes(s.display, static_cast<::Window>(parent), &parent_attributes);
+  if (trap.sync() != 0 || ok == 0)
+    return ChildWindowError::of(ChildWindowError::Kind::InvalidParent);
+  const int screen = XScreenNumberOfScreen(parent_attributes.screen);
+  XVisualInfo visual{};
+  if (!XMatchVisualInfo(s.display, screen, 24, TrueColor, &visual))
+    return ChildWindowError::os_call("XMatchVisualInfo", 0);
+  s.visual = visual.visual;
+  s.depth = visual.depth;
+  s.colormap = XCreateColormap(s.display, static_cast<::Window>(parent), s.visual, AllocNone);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0;
+  attributes.border_pixel = 0;
+  attributes.colormap = s.colormap;
+  attributes.event_mask = kChildEventMask;
+  s.window = XCreateWindow(s.display, static_cast<::Window>(parent), 0, 0,
+                           std::max<std::uint32_t>(width, 1), std::max<std::uint32_t>(height, 1), 0,
+                           s.depth, InputOutput, s.visual,
+                           CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+  if (const int code = trap.sync(); code != 0 || !s.window) {
+    s.window = 0;
+    return ChildWindowError::os_call("XCreateWindow", code);
+  }
+  XClassHint hint{};
+  hint.res_name = name.data();
+  hint.res_class = name.data();
+  XSetClassHint(s.display, s.window, &hint);
+  XGCValues values{};
+  values.foreground = 0;
+  values.graphics_exposures = False;
+  s.gc = XCreateGC(s.display, s.window, GCForeground | GCGraphicsExposures, &values);
+  attach_input(s);
+  XMapWindow(s.display, s.window);
+  if (const int code = trap.sync(); code != 0) return ChildWindowError::os_call("XMapWindow", code);
+  return std::nullopt;
+}
+
+// With a host run loop, the connection and the wake descriptor are served by it.
+std::optional<ChildWindowError> join_run_loop(const std::shared_ptr<ChildWindowShared>& state,
+                                              std::shared_ptr<HostRunLoop> run_loop) {
+  ChildWindowShared& s = *state;
+  s.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (s.wake_fd < 0) return ChildWindowError::os_call("eventfd", errno);
+  s.run_loop = run_loop;
+  auto events = std::make_shared<WindowEvents>(state);
+  if (const auto rc = run_loop->register_event_handler(events, ConnectionNumber(s.display));
+      rc != 0)
+    return ChildWindowError::os_call("register_event_handler", rc);
+  s.events = events;
+  if (const auto rc = run_loop->register_event_handler(events, s.wake_fd); rc != 0)
+    return ChildWindowError::os_call("register_event_handler", rc);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<NativeChildWindow, ChildWindowError> NativeChildWindow::create(
     NativeParent parent, std::uint32_t width, std::uint32_t height,
     std::shared_ptr<HostRunLoop> run_loop) {
@@ -603,19 +706,14 @@ std::expected<NativeChildWindow, ChildWindowError> NativeChildWindow::create(
   if (!child_size_within_limits(width, height))
     return std::unexpected(ChildWindowError::of(Kind::InvalidSize));
   if (parent == 0) return std::unexpected(ChildWindowError::of(Kind::InvalidParent));
-
-  std::uint64_t counter = g_class_counter.load();
-  do {
-    if (counter == std::numeric_limits<std::uint64_t>::max())
-      return std::unexpected(ChildWindowError::os_text(std::string(kClassIdentitiesExhausted)));
-  } while (!g_class_counter.compare_exchange_weak(counter, counter + 1));
-  ++counter;
+  const auto identity = next_class_identity();
+  if (!identity) return std::unexpected(identity.error());
 
   auto window_class = std::make_shared<ChildWindowClass>();
   auto module = pin_module();
   if (!module) return std::unexpected(module.error());
   window_class->module = *module;
-  window_class->name = class_name(counter);
+  window_class->name = class_name(*identity);
 
   auto state = std::make_shared<ChildWindowShared>();
   ChildWindowShared& s = *state;
@@ -634,85 +732,11 @@ std::expected<NativeChildWindow, ChildWindowError> NativeChildWindow::create(
     return std::unexpected(ChildWindowError::os_call("XOpenDisplay", errno));
   }
   // From here on destroy_window releases whatever was made.
-  auto fail = [&](ChildWindowError error) -> std::expected<NativeChildWindow, ChildWindowError> {
+  std::optional<ChildWindowError> error = make_window(s, parent, width, height, window_class->name);
+  if (!error && run_loop) error = join_run_loop(state, std::move(run_loop));
+  if (error) {
     destroy_window(s);
-    return std::unexpected(std::move(error));
-  };
-
-  // The window itself, under a trap that must end before a failure closes the connection.
-  auto make_window = [&]() -> std::optional<ChildWindowError> {
-    XErrorTrap trap(s.display);
-    XWindowAttributes parent_attributes{};
-    const Status ok =
-        XGetWindowAttributes(s.display, static_cast<::Window>(parent), &parent_attributes);
-    if (trap.sync() != 0 || ok == 0) return ChildWindowError::of(Kind::InvalidParent);
-    const int screen = XScreenNumberOfScreen(parent_attributes.screen);
-    XVisualInfo visual{};
-    if (!XMatchVisualInfo(s.display, screen, 24, TrueColor, &visual))
-      return ChildWindowError::os_call("XMatchVisualInfo", 0);
-    s.visual = visual.visual;
-    s.depth = visual.depth;
-    s.colormap = XCreateColormap(s.display, static_cast<::Window>(parent), s.visual, AllocNone);
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = 0;
-    attributes.border_pixel = 0;
-    attributes.colormap = s.colormap;
-    attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
-                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            LeaveWindowMask | FocusChangeMask;
-    s.window = XCreateWindow(s.display, static_cast<::Window>(parent), 0, 0,
-                             std::max<std::uint32_t>(width, 1), std::max<std::uint32_t>(height, 1),
-                             0, s.depth, InputOutput, s.visual,
-                             CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-    if (const int code = trap.sync(); code != 0 || !s.window) {
-      s.window = 0;
-      return ChildWindowError::os_call("XCreateWindow", code);
-    }
-    XClassHint hint{};
-    hint.res_name = window_class->name.data();
-    hint.res_class = window_class->name.data();
-    XSetClassHint(s.display, s.window, &hint);
-    XGCValues values{};
-    values.foreground = 0;
-    values.graphics_exposures = False;
-    s.gc = XCreateGC(s.display, s.window, GCForeground | GCGraphicsExposures, &values);
-    const auto arrow = ui::x11_cursor_font_shape(ui::CursorIcon::default_);
-    if (arrow) {
-      const Cursor c = XCreateFontCursor(s.display, *arrow);
-      s.cursors[*arrow] = c;
-      XDefineCursor(s.display, s.window, c);
-      s.cursor = ui::CursorIcon::default_;
-    }
-    Bool supported = False;
-    XkbSetDetectableAutoRepeat(s.display, True, &supported);
-    s.atoms = x11::ClipboardAtoms::intern(s.display);
-    s.im = XOpenIM(s.display, nullptr, nullptr, nullptr);
-    if (s.im)
-      s.ic = XCreateIC(s.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                       s.window, XNFocusWindow, s.window, nullptr);
-    if (s.ic) {
-      long im_events = 0;
-      XGetICValues(s.ic, XNFilterEvents, &im_events, nullptr);
-      XSelectInput(s.display, s.window, attributes.event_mask | im_events);
-    }
-    XMapWindow(s.display, s.window);
-    if (const int code = trap.sync(); code != 0)
-      return ChildWindowError::os_call("XMapWindow", code);
-    return std::nullopt;
-  };
-  if (auto error = make_window()) return fail(std::move(*error));
-
-  if (run_loop) {
-    s.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (s.wake_fd < 0) return fail(ChildWindowError::os_call("eventfd", errno));
-    s.run_loop = run_loop;
-    auto events = std::make_shared<WindowEvents>(state);
-    if (const auto rc = run_loop->register_event_handler(events, ConnectionNumber(s.display));
-        rc != 0)
-      return fail(ChildWindowError::os_call("register_event_handler", rc));
-    s.events = events;
-    if (const auto rc = run_loop->register_event_handler(events, s.wake_fd); rc != 0)
-      return fail(ChildWindowError::os_call("register_event_handler", rc));
+    return std::unexpected(std::move(*error));
   }
   pump_events(s);
   return NativeChildWindow(std::move(state));

@@ -1,6 +1,7 @@
 #include "views/workspace/roll_pane.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ui/ui.h"
 
@@ -52,123 +53,123 @@ void selection_command(const ostrel::studio::NoteIdSet& selection, ActionList& c
   commands.push_back(std::move(c));
 }
 
+namespace {
+
+WorkspaceAction with_id(Tag tag, std::uint64_t id) {
+  WorkspaceAction c = command(tag);
+  c.id = id;
+  return c;
+}
+
+WorkspaceAction audition(std::uint8_t pitch, std::uint8_t velocity) {
+  WorkspaceAction c = command(Tag::AuditionNote);
+  c.pitch = pitch;
+  c.velocity = velocity;
+  return c;
+}
+
+// The events that become one command of their own.
+std::optional<WorkspaceAction> plain_command(const Clock& clock, const RollEvent& e) {
+  switch (e.kind) {
+    case Kind::Select:
+      return with_id(Tag::SelectNote, e.id);
+    case Kind::ToggleSelect:
+      return with_id(Tag::ToggleNoteSelection, e.id);
+    case Kind::DeleteNote:
+      return with_id(Tag::DeleteNote, e.id);
+    case Kind::ClearSelection:
+      return command(Tag::SelectNote);
+    case Kind::SelectMany: {
+      WorkspaceAction c = command(Tag::SetSelection);
+      c.ids = e.ids;
+      c.additive = e.additive;
+      return c;
+    }
+    case Kind::Seek: {
+      WorkspaceAction c = command(Tag::Seek);
+      c.seconds = e.time;
+      return c;
+    }
+    case Kind::AddNote: {
+      WorkspaceAction c = command(Tag::AddNote);
+      c.note.id = 0;
+      c.note.start = clock.tick_at_seconds(e.start);
+      c.note.end = clock.tick_at_seconds(e.end);
+      c.note.pitch = on_piano(e.pitch);
+      return c;
+    }
+    case Kind::AuditionPitch:
+      return audition(e.pitch, 90);
+    case Kind::AuditionNote:
+      return audition(e.pitch, e.velocity);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The events that edit every selected note; a velocity drag on a selected
+// note is one of them.
+std::optional<SelectionEdit> selection_edit(const ostrel::studio::NoteIdSet& selection,
+                                            const RollEvent& e) {
+  switch (e.kind) {
+    case Kind::MoveSelection:
+      return SelectionEdit{SelectionEdit::Kind::Move, e.pitch_delta, e.time_delta, 0};
+    case Kind::ResizeSelection:
+      return SelectionEdit{e.edge ? SelectionEdit::Kind::MoveEnds : SelectionEdit::Kind::MoveStarts,
+                           0, e.time_delta, 0};
+    case Kind::DeleteSelection:
+      return SelectionEdit{SelectionEdit::Kind::Delete, 0, 0, 0};
+    case Kind::ChangeVelocity:
+      if (selection.contains(e.id))
+        return SelectionEdit{SelectionEdit::Kind::Velocity, 0, 0, e.velocity_delta};
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The events that rewrite one stored note; none when the note is gone.
+std::optional<Note> edited_note(const Project& project, const RollEvent& e) {
+  switch (e.kind) {
+    case Kind::MoveNote:
+    case Kind::SetNoteStart:
+    case Kind::SetNoteEnd:
+    case Kind::ChangeVelocity:
+      break;
+    default:
+      return std::nullopt;
+  }
+  const Note* stored = project.note_by_id(e.id);
+  if (stored == nullptr) return std::nullopt;
+  const Clock& clock = project.clock;
+  Note n = *stored;
+  if (e.kind == Kind::MoveNote) {
+    n.start = clock.tick_at_seconds(e.start);
+    n.end = stored->end - stored->start + n.start;
+    n.pitch = on_piano(e.pitch);
+  } else if (e.kind == Kind::SetNoteStart) {
+    n.start = std::min(clock.tick_at_seconds(e.start), stored->end - 1);
+  } else if (e.kind == Kind::SetNoteEnd) {
+    n.end = std::max(clock.tick_at_seconds(e.end), stored->start + 1);
+  } else {
+    n.velocity = static_cast<std::uint8_t>(
+        std::clamp(static_cast<int>(stored->velocity) + e.velocity_delta, 1, 127));
+  }
+  return n;
+}
+
+}  // namespace
+
+// Copy, cut, split and merges are not workspace edits: they become nothing.
 void roll_event_commands(const Project& project, const ostrel::studio::NoteIdSet& selection,
                          std::span<const RollEvent> events, ActionList& commands) {
-  const Clock& clock = project.clock;
   for (const RollEvent& e : events) {
-    switch (e.kind) {
-      case Kind::Select: {
-        WorkspaceAction c = command(Tag::SelectNote);
-        c.id = e.id;
-        commands.push_back(c);
-        break;
-      }
-      case Kind::ToggleSelect: {
-        WorkspaceAction c = command(Tag::ToggleNoteSelection);
-        c.id = e.id;
-        commands.push_back(c);
-        break;
-      }
-      case Kind::SelectMany: {
-        WorkspaceAction c = command(Tag::SetSelection);
-        c.ids = e.ids;
-        c.additive = e.additive;
-        commands.push_back(std::move(c));
-        break;
-      }
-      case Kind::ClearSelection:
-        commands.push_back(command(Tag::SelectNote));
-        break;
-      case Kind::Seek: {
-        WorkspaceAction c = command(Tag::Seek);
-        c.seconds = e.time;
-        commands.push_back(c);
-        break;
-      }
-      case Kind::MoveNote: {
-        const Note* stored = project.note_by_id(e.id);
-        if (stored == nullptr) break;
-        Note n = *stored;
-        n.start = clock.tick_at_seconds(e.start);
-        n.end = stored->end - stored->start + n.start;
-        n.pitch = on_piano(e.pitch);
-        commands.push_back(update(n));
-        break;
-      }
-      case Kind::MoveSelection:
-        selection_command(selection, commands,
-                          {SelectionEdit::Kind::Move, e.pitch_delta, e.time_delta, 0});
-        break;
-      case Kind::ResizeSelection:
-        selection_command(selection, commands,
-                          {e.edge ? SelectionEdit::Kind::MoveEnds : SelectionEdit::Kind::MoveStarts,
-                           0, e.time_delta, 0});
-        break;
-      case Kind::SetNoteStart: {
-        const Note* stored = project.note_by_id(e.id);
-        if (stored == nullptr) break;
-        Note n = *stored;
-        n.start = std::min(clock.tick_at_seconds(e.start), stored->end - 1);
-        commands.push_back(update(n));
-        break;
-      }
-      case Kind::SetNoteEnd: {
-        const Note* stored = project.note_by_id(e.id);
-        if (stored == nullptr) break;
-        Note n = *stored;
-        n.end = std::max(clock.tick_at_seconds(e.end), stored->start + 1);
-        commands.push_back(update(n));
-        break;
-      }
-      case Kind::AddNote: {
-        WorkspaceAction c = command(Tag::AddNote);
-        c.note.id = 0;
-        c.note.start = clock.tick_at_seconds(e.start);
-        c.note.end = clock.tick_at_seconds(e.end);
-        c.note.pitch = on_piano(e.pitch);
-        commands.push_back(c);
-        break;
-      }
-      case Kind::DeleteNote: {
-        WorkspaceAction c = command(Tag::DeleteNote);
-        c.id = e.id;
-        commands.push_back(c);
-        break;
-      }
-      case Kind::DeleteSelection:
-        selection_command(selection, commands, {SelectionEdit::Kind::Delete, 0, 0, 0});
-        break;
-      case Kind::AuditionPitch: {
-        WorkspaceAction c = command(Tag::AuditionNote);
-        c.pitch = e.pitch;
-        c.velocity = 90;
-        commands.push_back(c);
-        break;
-      }
-      case Kind::AuditionNote: {
-        WorkspaceAction c = command(Tag::AuditionNote);
-        c.pitch = e.pitch;
-        c.velocity = e.velocity;
-        commands.push_back(c);
-        break;
-      }
-      case Kind::ChangeVelocity: {
-        if (selection.contains(e.id)) {
-          selection_command(selection, commands,
-                            {SelectionEdit::Kind::Velocity, 0, 0, e.velocity_delta});
-          break;
-        }
-        const Note* stored = project.note_by_id(e.id);
-        if (stored == nullptr) break;
-        Note n = *stored;
-        n.velocity = static_cast<std::uint8_t>(
-            std::clamp(static_cast<int>(stored->velocity) + e.velocity_delta, 1, 127));
-        commands.push_back(update(n));
-        break;
-      }
-      default:
-        break;  // copy, cut, split and merges are not workspace edits
-    }
+    if (std::optional<WorkspaceAction> c = plain_command(project.clock, e))
+      commands.push_back(std::move(*c));
+    else if (const std::optional<SelectionEdit> edit = selection_edit(selection, e))
+      selection_command(selection, commands, *edit);
+    else if (const std::optional<Note> n = edited_note(project, e))
+      commands.push_back(update(*n));
   }
 }
 

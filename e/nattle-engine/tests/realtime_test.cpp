@@ -206,6 +206,28 @@ TEST(MixProcessor, AutomationThatChangesNothingPublishesNothing) {
   EXPECT_EQ(rig.shared.mailbox().read()->program, rig.processor.program());
 }
 
+// Automation while the blend sits between A and B: the processor bakes the
+// blend it already gave the chain; the program must be the one a plain
+// program reaches through the same edits, frame after frame.
+TEST(MixProcessor, AutomationDuringABlendBakesTheHeardPatch) {
+  Rig rig;
+  Program expected = rig.processor.program();
+  rig.processor.prepare_block(false);
+  const struct {
+    unsigned id;
+    float plain;
+  } edits[] = {{fx::mixbus::kBlend, 40}, {fx::mixbus::kBass, 3},       {fx::mixbus::kBlend, 70},
+               {fx::mixbus::kRatio, 6},  {fx::mixbus::kWidth, 150},    {fx::mixbus::kBlend, 20},
+               {fx::mixbus::kInput, -2}, {fx::mixbus::kThreshold, -25}};
+  for (const auto& e : edits) {
+    rig.processor.set_plain_value(e.id, e.plain);
+    expected.set_plain_value(e.id, e.plain);
+    rig.processor.process_frame({0.1f, 0.1f});
+    ASSERT_EQ(rig.processor.program(), expected) << e.id;
+    ASSERT_EQ(rig.processor.main_chain().target_patch(), expected.heard_patch()) << e.id;
+  }
+}
+
 TEST(MixProcessor, TakesTheEditorsProgramAtTheNextBlock) {
   Rig rig;
   Program p = program_with_morph(0.5f);

@@ -11,7 +11,9 @@ namespace {
 
 constexpr ParamInfo row(std::string_view name, MixSection section, ParamUnit unit, float min,
                         float max, float default_value) {
-  return {name, min, max, default_value, section, unit};
+  ParamInfo info{name, min, max, default_value, section, unit};
+  if (info.is_logarithmic()) info.log_span = std::log(max / min);
+  return info;
 }
 
 }  // namespace
@@ -106,46 +108,12 @@ static constexpr ParamInfo describe_param(unsigned id) noexcept {
   }
 }
 
-namespace {
-// The audio thread asks for descriptors per frame and per automated parameter.
-constexpr std::array<ParamInfo, kParamCount> kParamTable = [] {
+namespace detail {
+constinit const std::array<ParamInfo, kParamCount> kParamRows = [] {
   std::array<ParamInfo, kParamCount> table{};
   for (unsigned id = 0; id < kParamCount; ++id) table[id] = describe_param(id);
   return table;
 }();
-}  // namespace
-
-ParamInfo param_info(unsigned id) noexcept {
-  if (id >= kParamCount) base::fail_invariant("mix-bus parameter id above 39");
-  return kParamTable[id];
-}
-
-float ParamInfo::sanitize(float value) const noexcept {
-  if (!std::isfinite(value)) return default_value;
-  if (is_switch()) return value >= 0.5f ? 1.0f : 0.0f;
-  if (value < min) return min;
-  if (value > max) return max;
-  return value;
-}
-
-float ParamInfo::to_normalized(float value) const noexcept {
-  const float v = sanitize(value);
-  if (is_switch()) return v;
-  if (is_logarithmic()) return std::log(v / min) / std::log(max / min);
-  return (v - min) / (max - min);
-}
-
-float ParamInfo::from_normalized(float x) const noexcept {
-  // Comparisons are false for NaN, which therefore passes through to the
-  // non-finite test below.
-  if (x < 0.0f) x = 0.0f;
-  if (x > 1.0f) x = 1.0f;
-  const float v = is_logarithmic() ? min * std::pow(max / min, x) : min + x * (max - min);
-  if (!std::isfinite(v)) return default_value;
-  if (is_switch()) return v >= 0.5f ? 1.0f : 0.0f;
-  if (v < min) return min;
-  if (v > max) return max;
-  return v;
-}
+}  // namespace detail
 
 }  // namespace fx::mixbus

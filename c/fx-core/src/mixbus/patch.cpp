@@ -153,12 +153,6 @@ Patch Patch::from_recipe(const FactoryRecipe& r) noexcept {
   return p;
 }
 
-float Patch::param(unsigned id) const noexcept {
-  check_id(id);
-  if (id < kValueCount) return values[id];
-  return switches[id - kValueCount] ? 1.0f : 0.0f;
-}
-
 void Patch::set_param(unsigned id, float value) noexcept {
   check_id(id);
   const float v = param_info(id).sanitize(value);
@@ -167,10 +161,6 @@ void Patch::set_param(unsigned id, float value) noexcept {
   } else {
     switches[id - kValueCount] = v > 0.5f;
   }
-}
-
-float Patch::normalized_param(unsigned id) const noexcept {
-  return param_info(id).to_normalized(param(id));
 }
 
 void Patch::set_normalized(unsigned id, float x) noexcept {
@@ -202,25 +192,43 @@ void Patch::copy_section(const Patch& src, MixSection section) noexcept {
     if (param_info(id).section == section) set_param(id, src.param(id));
 }
 
+namespace {
+
+// One differing parameter moved through its normalised value, stored as
+// set_normalized stores it: sanitised, a switch as 0 or 1.
+float blend_differing(const ParamInfo& info, bool is_value, float a, float b, float t) noexcept {
+  const float na = info.to_normalized(a);
+  const float nb = info.to_normalized(b);
+  const float x = na + (nb - na) * t;
+  if (!std::isfinite(x)) return a;
+  const float v = info.sanitize(info.from_normalized(x));
+  return is_value ? v : (v > 0.5f ? 1.0f : 0.0f);
+}
+
+}  // namespace
+
 float Patch::blended_param(const Patch& a, const Patch& b, float t, unsigned id) noexcept {
   if (!std::isfinite(t) || t <= 0.0f) return a.param(id);
   if (t >= 1.0f) return b.param(id);
-  if (a.param(id) == b.param(id)) return a.param(id);
-  const float na = a.normalized_param(id);
-  const float nb = b.normalized_param(id);
-  const float x = na + (nb - na) * t;
-  if (!std::isfinite(x)) return a.param(id);
-  // Stored as set_normalized stores it: sanitised, a switch as 0 or 1.
-  const float v = param_info(id).sanitize(param_info(id).from_normalized(x));
-  return id < kValueCount ? v : (v > 0.5f ? 1.0f : 0.0f);
+  const float pa = a.param(id), pb = b.param(id);
+  if (pa == pb) return pa;
+  return blend_differing(param_info(id), id < kValueCount, pa, pb, t);
 }
 
 Patch Patch::blend(const Patch& a, const Patch& b, float t) noexcept {
   if (!std::isfinite(t) || t <= 0.0f) return a;
   if (t >= 1.0f) return b;
   Patch out = a;
-  for (unsigned id = 0; id < kPatchParams; ++id)
-    if (a.param(id) != b.param(id)) out.set_param(id, blended_param(a, b, t, id));
+  for (unsigned id = 0; id < kPatchParams; ++id) {
+    const float pa = a.param(id), pb = b.param(id);
+    if (pa == pb) continue;
+    const ParamInfo info = param_info(id);
+    const float v = info.sanitize(blend_differing(info, id < kValueCount, pa, pb, t));
+    if (id < kValueCount)
+      out.values[id] = v;
+    else
+      out.switches[id - kValueCount] = v > 0.5f;
+  }
   return out;
 }
 

@@ -69,6 +69,23 @@ TEST(MixPatch, NormalisedMappingFollowsEachParametersLaw) {
   EXPECT_FLOAT_EQ(p.param(kRatio), std::sqrt(10.0f));
 }
 
+// The table keeps log(max / min) of each logarithmic parameter; the mapping
+// must give the very bits of taking that logarithm at run time, so stored
+// and automated values stay where they were.
+TEST(MixPatch, TheTablesLogSpanIsTheRunTimeLogarithm) {
+  for (unsigned id = 0; id < kParamCount; ++id) {
+    const ParamInfo info = param_info(id);
+    if (!info.is_logarithmic()) continue;
+    volatile float min = info.min, max = info.max;  // keeps the compiler from folding it
+    const float span = std::log(max / min);
+    EXPECT_EQ(info.log_span, span) << info.name;
+    for (int k = 0; k <= 64; ++k) {
+      volatile float v = info.min + (info.max - info.min) * static_cast<float>(k) / 64.0f;
+      EXPECT_EQ(info.to_normalized(v), std::log(v / min) / span) << info.name << " " << v;
+    }
+  }
+}
+
 TEST(MixPatch, BlendMovesDifferingValuesThroughTheirMapping) {
   Patch a = Patch::default_patch(), b = a;
   a.set_param(kAttack, 1);

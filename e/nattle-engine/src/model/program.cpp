@@ -55,21 +55,21 @@ std::optional<std::uint8_t> Program::matching_factory_preset() const noexcept {
   return std::nullopt;
 }
 
-void Program::bake_blend() noexcept {
+void Program::bake_blend(const Patch* heard) noexcept {
   if (!(morph > 0.0f && morph < 1.0f)) return;
   Scene& s = selected_scene();
-  s.patch = heard_patch();
+  s.patch = heard != nullptr ? *heard : heard_patch();
   s.preset.reset();
   morph = selected == Version::A ? 0.0f : 1.0f;
 }
 
-void Program::set_param(unsigned param, float value) noexcept {
+void Program::set_param(unsigned param, float value, const Patch* heard) noexcept {
   if (param == id::kInput || param == id::kBypass) {
     scenes[0].patch.set_param(param, value);
     scenes[1].patch.set_param(param, value);
     return;
   }
-  bake_blend();
+  bake_blend(heard);
   selected_scene().patch.set_param(param, value);
 }
 
@@ -114,7 +114,7 @@ float Program::normalized_value(unsigned param) const noexcept {
   return param_info(param).to_normalized(heard);
 }
 
-bool Program::set_plain_value(unsigned param, float plain) noexcept {
+bool Program::set_plain_value(unsigned param, float plain, const Patch* heard) noexcept {
   if (!std::isfinite(plain)) return false;
   const fx::mixbus::ParamInfo info = param_info(param);
   const float v = info.sanitize(plain);
@@ -122,7 +122,7 @@ bool Program::set_plain_value(unsigned param, float plain) noexcept {
   if (param == id::kBlend) {
     set_morph(v * 0.01f);
   } else {
-    set_param(param, v);
+    set_param(param, v, heard);
   }
   return true;
 }

@@ -20,7 +20,8 @@ MixProcessor::MixProcessor(SharedMixState& shared, MeterChannel& meters, double 
   const ProgramMailbox::Read r = shared_.mailbox().read_blocking();
   program_ = r.program;
   program_version_ = r.version;
-  main_ = MixChain::create(rate, program_.heard_patch());
+  heard_ = program_.heard_patch();
+  main_ = MixChain::create(rate, heard_);
   preview_chain_ = MixChain::create(rate, fx::mixbus::Patch::default_patch());
   channel_.set_sample_rate(main_->rate());
   step_ = 1.0f / (0.008f * float(main_->rate()));
@@ -90,12 +91,14 @@ void MixProcessor::prepare_block(bool offline) noexcept {
 
 void MixProcessor::apply_pending_program() noexcept {
   if (!apply_pending_) return;
-  main_->set_patch(program_.heard_patch());
+  heard_ = program_.heard_patch();
+  main_->set_patch(heard_);
   apply_pending_ = false;
 }
 
 void MixProcessor::set_plain_value(unsigned id, float plain) noexcept {
-  if (program_.set_plain_value(id, plain)) apply_pending_ = publish_pending_ = true;
+  if (program_.set_plain_value(id, plain, apply_pending_ ? nullptr : &heard_))
+    apply_pending_ = publish_pending_ = true;
 }
 
 StereoFrame MixProcessor::process_frame(StereoFrame in) noexcept {

@@ -4,8 +4,12 @@
 // program (a percentage of its morph). Everything that shows, automates, stores
 // or maps a parameter reads its range, default and mapping here.
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
+
+#include "base/invariant.h"
 
 namespace fx::mixbus {
 
@@ -71,26 +75,62 @@ struct ParamInfo {
   float default_value = 0.0f;  // also what a non-finite value becomes
   MixSection section = MixSection::Global;
   ParamUnit unit = ParamUnit::Percent;
+  // log(max / min) of a logarithmic parameter, taken once for the table; the
+  // mapping divides by it. 0 for the others.
+  float log_span = 0.0f;
 
-  bool is_switch() const noexcept { return unit == ParamUnit::Switch; }
+  constexpr bool is_switch() const noexcept { return unit == ParamUnit::Switch; }
   // Hz, ms and ratio parameters above 0 move geometrically; all others linearly.
-  bool is_logarithmic() const noexcept {
+  constexpr bool is_logarithmic() const noexcept {
     return (unit == ParamUnit::Hz || unit == ParamUnit::Ms || unit == ParamUnit::Ratio) &&
            min > 0.0f;
   }
 
   // Non-finite: the default; a switch: 1 at 0.5 and above, else 0; otherwise
   // clamped to [min, max]. [any thread]
-  float sanitize(float value) const noexcept;
+  float sanitize(float value) const noexcept {
+    if (!std::isfinite(value)) return default_value;
+    if (is_switch()) return value >= 0.5f ? 1.0f : 0.0f;
+    if (value < min) return min;
+    if (value > max) return max;
+    return value;
+  }
   // The sanitised value mapped to 0..1 (a switch gives 0 or 1). [any thread]
-  float to_normalized(float value) const noexcept;
+  float to_normalized(float value) const noexcept {
+    const float v = sanitize(value);
+    if (is_switch()) return v;
+    if (is_logarithmic()) return std::log(v / min) / log_span;
+    return (v - min) / (max - min);
+  }
   // 0..1 (clamped; NaN stays NaN) back to a plain value; a non-finite result
   // gives the default. [any thread]
-  float from_normalized(float x) const noexcept;
+  float from_normalized(float x) const noexcept {
+    // Comparisons are false for NaN, which therefore passes through to the
+    // non-finite test below.
+    if (x < 0.0f) x = 0.0f;
+    if (x > 1.0f) x = 1.0f;
+    const float v = is_logarithmic() ? min * std::pow(max / min, x) : min + x * (max - min);
+    if (!std::isfinite(v)) return default_value;
+    if (is_switch()) return v >= 0.5f ? 1.0f : 0.0f;
+    if (v < min) return min;
+    if (v > max) return max;
+    return v;
+  }
 };
+
+namespace detail {
+// The rows behind param_info, defined in one place. The audio thread asks for
+// them per frame and per automated parameter, so the lookup is inline; the
+// rows themselves stay out of sight of the callers' compilers, so a mapping
+// computes exactly as it does everywhere else.
+extern const std::array<ParamInfo, kParamCount> kParamRows;
+}  // namespace detail
 
 // The descriptor of id 0..39, built by a switch without allocation; a larger id
 // is a broken invariant. [any thread]
-ParamInfo param_info(unsigned id) noexcept;
+inline ParamInfo param_info(unsigned id) noexcept {
+  if (id >= kParamCount) base::fail_invariant("mix-bus parameter id above 39");
+  return detail::kParamRows[id];
+}
 
 }  // namespace fx::mixbus

@@ -37,11 +37,17 @@ struct Patch {
   static Patch from_recipe(const FactoryRecipe& recipe) noexcept;
 
   // The value of id 0..38; a switch reads 1.0 or 0.0. [any thread]
-  float param(unsigned id) const noexcept;
+  float param(unsigned id) const noexcept {
+    if (id >= kPatchParams) base::fail_invariant("patch parameter id above 38");
+    if (id < kValueCount) return values[id];
+    return switches[id - kValueCount] ? 1.0f : 0.0f;
+  }
   // Stores with sanitising (non-finite: default, clamped, switch on at 0.5). [any thread]
   void set_param(unsigned id, float value) noexcept;
   // The stored value sanitised and mapped to 0..1. [any thread]
-  float normalized_param(unsigned id) const noexcept;
+  float normalized_param(unsigned id) const noexcept {
+    return param_info(id).to_normalized(param(id));
+  }
   // A non-finite x changes nothing; otherwise maps x and stores it. [any thread]
   void set_normalized(unsigned id, float x) noexcept;
   ParamValues to_values() const noexcept;

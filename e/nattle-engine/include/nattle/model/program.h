@@ -49,7 +49,9 @@ struct Program {
 
   // Stores one parameter (0..38): Input and Bypass go to both scenes; any other
   // first bakes an in-between blend into the selected scene.
-  void set_param(unsigned id, float value) noexcept;
+  // `heard`, when given, is this program's heard_patch() as the caller already
+  // has it; it saves the bake computing the blend again.
+  void set_param(unsigned id, float value, const Patch* heard = nullptr) noexcept;
   // A user's edit of one parameter (0..38): nothing when the heard value already
   // equals the clamped target; otherwise stores it, switches its section on and
   // gives a silent compressor or saturator its audible mix. True when it changed
@@ -62,14 +64,14 @@ struct Program {
   void set_morph(float value) noexcept;
   // Only between the ends: the heard patch replaces the selected scene's (its
   // preset dropped) and the morph snaps to the selected end.
-  void bake_blend() noexcept;
+  void bake_blend(const Patch* heard = nullptr) noexcept;
 
   // The normalised value of id 0..39 as heard now (39: the morph).
   float normalized_value(unsigned id) const noexcept;
   // Sets id 0..39 from a plain value: non-finite is ignored, a value within 2e-7
   // (normalised) of the heard one changes nothing. True when it stored the value.
   // [audio thread] too.
-  bool set_plain_value(unsigned id, float plain) noexcept;
+  bool set_plain_value(unsigned id, float plain, const Patch* heard = nullptr) noexcept;
 
   // Both patches clean, presets absent or at most 71, morph within 0..1.
   bool is_valid() const noexcept;

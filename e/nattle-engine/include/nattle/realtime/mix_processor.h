@@ -60,6 +60,10 @@ class MixProcessor {
   MeterChannel& channel_;
   MeterPublisher meters_;
   Program program_;
+  // program_.heard_patch() as last given to the main chain; current while no
+  // apply is pending, so an automated edit can bake the blend without
+  // computing it again.
+  fx::mixbus::Patch heard_;
   std::uint64_t program_version_ = 0;
   std::unique_ptr<fx::mixbus::MixChain> main_;
   std::unique_ptr<fx::mixbus::MixChain> preview_chain_;

@@ -143,6 +143,21 @@ dsp::SincAddress address_read(const PreparedLevels& p, const LevelRead& l,
 
 constexpr std::size_t kMaxMany = 64;
 
+// The lanes 0 .. count - 1 reordered so that the reads with bandwidth fraction 0 come
+// first: a kernel batch of such reads skips the second bandwidth block, but one read
+// with a fraction in a batch makes all of its lanes take both blocks. Every lane is
+// read on its own, so the order changes no bits.
+void order_by_block(const std::array<dsp::SincAddress, kMaxMany>& addresses,
+                    const std::uint8_t* from, std::size_t count, std::uint8_t* lanes) noexcept {
+  std::size_t near = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (addresses[from[j]].read.bandwidth_fraction == 0.0) lanes[near++] = from[j];
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    if (addresses[from[j]].read.bandwidth_fraction != 0.0) lanes[near++] = from[j];
+  }
+}
+
 // The reads of `lanes` (indices into `requests`) into `out` at the same indices: batches
 // of eight, then one of four, then single reads. Every form gives a request the bits of
 // the single read with the same kernel set.
@@ -214,12 +229,15 @@ void PreparedLevels::read_many(std::span<const double> positions, std::span<cons
     next_addresses[k] =
         address_read(*this, locate(*this, choice[k].n + 1, positions[k], r[k]), next[k]);
   }
+  std::array<std::uint8_t, kMaxMany> order;
+  order_by_block(addresses, lanes.data(), count, order.data());
   std::array<dsp::SincSample, kMaxMany> first;
-  read_requests(*this, requests, addresses, lanes.data(), count, first);
+  read_requests(*this, requests, addresses, order.data(), count, first);
   for (std::size_t k = 0; k < count; ++k) out[k] = {first[k].left, first[k].right};
   if (blend_count == 0) return;
+  order_by_block(next_addresses, blended.data(), blend_count, order.data());
   std::array<dsp::SincSample, kMaxMany> second;
-  read_requests(*this, next, next_addresses, blended.data(), blend_count, second);
+  read_requests(*this, next, next_addresses, order.data(), blend_count, second);
   for (std::size_t j = 0; j < blend_count; ++j) {
     const std::size_t k = blended[j];
     out[k] = blend(first[k], second[k], choice[k].w);

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "synth/numeric.h"
 #include "synth/prepared_sample.h"
@@ -158,45 +158,60 @@ void order_by_block(const std::array<dsp::SincAddress, kMaxMany>& addresses,
   }
 }
 
+// The two windows of a located read: in place where its 64 samples lie inside the
+// channels, else gathered into `scratch` (128 samples), looped or clamped as the
+// single read does it.
+dsp::SincWindowPair window_of(const PreparedLevels& p, const dsp::SincReadRequest& q,
+                              std::int64_t start, float* scratch) noexcept {
+  const std::size_t length = q.left.size();
+  if (start >= 0 && length >= dsp::kSincTaps &&
+      static_cast<std::uint64_t>(start) <= length - dsp::kSincTaps && q.right.size() >= length) {
+    return {q.left.data() + start, q.right.data() + start};
+  }
+  return dsp::SincWindow::gather_wrapped(q.left, q.right, start, p.looped, scratch);
+}
+
+// One kernel batch of N lanes over the first `real` (1..N) of `lanes`; the lanes past
+// them repeat the last real one, so a short batch keeps its block-skipping and its
+// outputs past `real` are dropped.
+template <std::size_t N>
+void read_batch(const PreparedLevels& p, const std::array<dsp::SincReadRequest, kMaxMany>& requests,
+                const std::array<dsp::SincAddress, kMaxMany>& addresses, const std::uint8_t* lanes,
+                std::size_t real, std::array<dsp::SincSample, kMaxMany>& out) noexcept {
+  dsp::SincRowRef reads[N];
+  dsp::SincWindowPair windows[N];
+  float scratch[N][2 * dsp::kSincTaps];
+  for (std::size_t j = 0; j < N; ++j) {
+    const std::size_t k = lanes[j < real ? j : real - 1];
+    reads[j] = addresses[k].read;
+    windows[j] = window_of(p, requests[k], addresses[k].start, scratch[j]);
+  }
+  dsp::SincSample got[N];
+  ++p.lane_batches;
+  if constexpr (N == 8) {
+    p.kernel->read8(got, reads, windows);
+  } else {
+    p.kernel->read4(got, reads, windows);
+  }
+  for (std::size_t j = 0; j < real; ++j) out[lanes[j]] = got[j];
+}
+
 // The reads of `lanes` (indices into `requests`) into `out` at the same indices: batches
-// of eight, then one of four, then single reads. Every form gives a request the bits of
-// the single read with the same kernel set.
-void read_requests(const PreparedLevels& p, const std::array<dsp::SincReadRequest, kMaxMany>& requests,
+// of eight, then the rest in one batch of four (padded). A single read's sum is one
+// long dependency chain, so a padded batch of four takes no longer than one read and
+// less than two. Every form gives a request the bits of the single read with the same
+// kernel set.
+void read_requests(const PreparedLevels& p,
+                   const std::array<dsp::SincReadRequest, kMaxMany>& requests,
                    const std::array<dsp::SincAddress, kMaxMany>& addresses,
                    const std::uint8_t* lanes, std::size_t count,
                    std::array<dsp::SincSample, kMaxMany>& out) noexcept {
   std::size_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    std::array<dsp::SincReadRequest, 8> batch;
-    std::array<dsp::SincAddress, 8> at;
-    for (std::size_t j = 0; j < 8; ++j) {
-      batch[j] = requests[lanes[k + j]];
-      at[j] = addresses[lanes[k + j]];
-    }
-    std::array<dsp::SincSample, 8> got;
-    ++p.lane_batches;
-    dsp::SincWindow::read8_at(got.data(), *p.kernel,
-                              std::span<const dsp::SincReadRequest, 8>(batch), at.data(), p.looped);
-    for (std::size_t j = 0; j < 8; ++j) out[lanes[k + j]] = got[j];
-  }
-  if (k + 4 <= count) {
-    std::array<dsp::SincReadRequest, 4> batch;
-    std::array<dsp::SincAddress, 4> at;
-    for (std::size_t j = 0; j < 4; ++j) {
-      batch[j] = requests[lanes[k + j]];
-      at[j] = addresses[lanes[k + j]];
-    }
-    std::array<dsp::SincSample, 4> got;
-    ++p.lane_batches;
-    dsp::SincWindow::read4_at(got.data(), *p.kernel,
-                              std::span<const dsp::SincReadRequest, 4>(batch), at.data(), p.looped);
-    for (std::size_t j = 0; j < 4; ++j) out[lanes[k + j]] = got[j];
-    k += 4;
-  }
-  for (; k < count; ++k) {
-    const dsp::SincReadRequest& q = requests[lanes[k]];
-    out[lanes[k]] = dsp::SincWindow::address(*p.kernel, q.left, q.right, q.position, q.ratio,
-                                             p.looped);
+  for (; k + 8 <= count; k += 8) read_batch<8>(p, requests, addresses, lanes + k, 8, out);
+  while (k < count) {
+    const std::size_t real = std::min<std::size_t>(count - k, 4);
+    read_batch<4>(p, requests, addresses, lanes + k, real, out);
+    k += real;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -22,6 +23,9 @@ struct LevelChoice {
   double w = 0.0;
 };
 
+constexpr int kMantissaBits = 52;
+constexpr std::uint64_t kExponentBias = 1023;
+
 double usable_ratio(double ratio) noexcept {
   const double r = std::fabs(ratio);
   return std::isfinite(r) ? r : 0.0;
@@ -29,7 +33,9 @@ double usable_ratio(double ratio) noexcept {
 
 LevelChoice choose(const PreparedLevels& p, double r) noexcept {
   const std::size_t top = p.top_level();
-  const std::size_t k = r >= 1.0 ? static_cast<std::size_t>(std::ilogb(r)) : 0;
+  // For a finite r >= 1 (always normal) ilogb is the biased exponent less its bias.
+  const std::size_t k =
+      r >= 1.0 ? (std::bit_cast<std::uint64_t>(r) >> kMantissaBits) - kExponentBias : 0;
   LevelChoice c;
   c.n = std::min(k, top);
   if (k < top && r >= p.scale(c.n + 1)) ++c.n;
@@ -54,7 +60,8 @@ LevelRead locate(const PreparedLevels& p, std::size_t n, double position, double
   }
   const double scale = p.scale(n);
   const double length = static_cast<double>(l.left.size());
-  double x = std::isfinite(position) ? position / scale : 0.0;
+  // Level 0's scale is 1, and x / 1 is x: the division is left out there.
+  double x = std::isfinite(position) ? (n == 0 ? position : position / scale) : 0.0;
   if (p.looped) {
     if (!(x >= 0.0 && x < length)) {
       x = std::fmod(x, length);

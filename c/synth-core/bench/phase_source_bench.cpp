@@ -233,14 +233,16 @@ namespace {
 // error bound; the interval rows come from a fixed block, so the integrator's own cost
 // is not included.
 void BM_MomentSourceRenderSample(benchmark::State& state) {
-  const dsp::SharedBacking<SourcePlan> plan(std::nullopt, SourcePlan::assemble(base::cpu_features()));
+  const dsp::SharedBacking<SourcePlan> plan(std::nullopt,
+                                            SourcePlan::assemble(base::cpu_features()));
   const dsp::SharedBacking<PrefilterKernel> kernel(std::nullopt, PrefilterKernel::build());
   MomentSource source(48000.0f, 0.0, plan, kernel, true);
   auto scratch = std::make_unique<MomentSourceState>();
   IntervalRows rows{};
   for (std::size_t r = 0; r < 32; ++r) {
     std::array<double, 8> m{};
-    for (std::size_t i = 0; i < 8; ++i) m[i] = std::sin(0.01 * static_cast<double>(8 * r + i)) / 8.0;
+    for (std::size_t i = 0; i < 8; ++i)
+      m[i] = std::sin(0.01 * static_cast<double>(8 * r + i)) / 8.0;
     for (std::size_t i = 0; i < 8; ++i) rows[r].moments[i] = {m[i] - 1e-15, m[i] + 1e-15};
     rows[r].midpoints = *PrefilterMoments::make(m);
   }
@@ -305,6 +307,12 @@ void BM_MomentSourceMixtureSample(benchmark::State& state) {
   state.counters["rendered"] = ok ? 1 : 0;
   state.counters["candidate_panels"] = work.candidate_panels;
   state.counters["reader_affine_admitted"] = work.reader_affine_admitted_intervals;
+  // What a sample reads: cells one at a time, runs of cells through the moment tree (and
+  // the cells those runs cover), and the cell borders it locates.
+  state.counters["cell_pieces"] = work.reader_cell_pieces;
+  state.counters["moment_blocks"] = work.reader_moment_blocks;
+  state.counters["moment_block_cells"] = work.reader_moment_cells;
+  state.counters["cell_borders"] = work.reader_cell_boundaries;
   state.counters["largest_error_bound"] = error_bound;
 }
 BENCHMARK(BM_MomentSourceMixtureSample)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

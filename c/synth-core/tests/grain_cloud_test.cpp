@@ -383,11 +383,8 @@ TEST(GrainCloud, BatchedReadsGiveTheSingleReadSum) {
       ASSERT_EQ(step.left, static_cast<float>(left)) << active;
       ASSERT_EQ(step.right, static_cast<float>(right)) << active;
     }
-    if (active >= 4) {
-      EXPECT_GT(s.levels->lane_batches, batches);
-    } else {
-      EXPECT_EQ(s.levels->lane_batches, batches);
-    }
+    // Even three grains go through a (padded) kernel batch rather than single reads.
+    EXPECT_GE(s.levels->lane_batches, batches + 20) << active;
   }
 }
 

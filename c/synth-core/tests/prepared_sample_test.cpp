@@ -4,8 +4,8 @@
 
 #include <bit>
 #include <cmath>
-#include <vector>
 #include <numbers>
+#include <vector>
 
 namespace synth {
 namespace {
@@ -278,14 +278,17 @@ TEST(PreparedLevels, LaneReadsAgreeWithSingleReads) {
     EXPECT_TRUE(ulp_close(four[k].left, p.read(pos4[k], rat4[k]).left)) << k;
 }
 
-// Many-reads of every size a grain cloud uses: full batches of eight, one of four and
-// single reads for the rest, with a second pass only over the reads that blend two
+// Many-reads of every size a grain cloud uses: full batches of eight, then batches of
+// four (the last one padded), with a second pass only over the reads that blend two
 // levels. Each read keeps the bits of the single read, for looped and clamped sources
 // and both kernel sets, and only the blending reads cost a second pass.
 TEST(PreparedLevels, ManyReadsGiveTheSingleReadBits) {
-  const std::vector<double> mixed = {1.0, 1.5, 0.75, 3.0, 2.0, -1.25, 40.0, 1.0, 0.5, 6.5, 1.0};
+  // 1.3, 2.9 and 1.77 read with a bandwidth fraction (they take both blocks), the
+  // others with none, so batches of either kind form out of interleaved lanes.
+  const std::vector<double> mixed = {1.0,   1.5,  0.75, 1.3,  3.0, 2.0, 2.9,
+                                     -1.25, 40.0, 1.0,  1.77, 0.5, 6.5, 1.0};
   const std::vector<double> unblended = {1.0, 0.75, -0.5, 1.0, 0.0};
-  const auto batches = [](std::size_t n) { return n / 8 + (n % 8 >= 4 ? 1 : 0); };
+  const auto batches = [](std::size_t n) { return n / 8 + (n % 8 + 3) / 4; };
   for (bool looped : {false, true}) {
     for (bool balanced : {false, true}) {
       SampleAsset a = asset_of(sine(2 * 700, 0.013), 2, 1, looped);
@@ -296,7 +299,8 @@ TEST(PreparedLevels, ManyReadsGiveTheSingleReadBits) {
         for (std::size_t count : {0u, 1u, 3u, 4u, 7u, 8u, 13u, 37u, 64u}) {
           std::vector<double> pos(count), rat(count);
           for (std::size_t k = 0; k < count; ++k) {
-            pos[k] = k % 9 == 4 ? -3.0 : (k % 9 == 5 ? 699.6 : 11.3 * static_cast<double>(k) + 0.37);
+            pos[k] =
+                k % 9 == 4 ? -3.0 : (k % 9 == 5 ? 699.6 : 11.3 * static_cast<double>(k) + 0.37);
             rat[k] = (*ratios)[k % ratios->size()];
           }
           std::vector<StereoFrame> out(count);
@@ -305,13 +309,14 @@ TEST(PreparedLevels, ManyReadsGiveTheSingleReadBits) {
           if (ratios == &unblended) {
             EXPECT_EQ(p.lane_batches - before, batches(count)) << count;
           } else {
-            EXPECT_LE(p.lane_batches - before, 2 * batches(count)) << count;
+            // Each pass batches the one-block and two-block reads apart: one more batch.
+            EXPECT_LE(p.lane_batches - before, 2 * (batches(count) + 1)) << count;
           }
           for (std::size_t k = 0; k < count; ++k) {
             const StereoFrame s = p.read(pos[k], rat[k]);
             EXPECT_EQ(std::bit_cast<std::uint64_t>(out[k]), std::bit_cast<std::uint64_t>(s))
-                << "looped " << looped << " balanced " << balanced << " count " << count
-                << " read " << k;
+                << "looped " << looped << " balanced " << balanced << " count " << count << " read "
+                << k;
           }
         }
       }

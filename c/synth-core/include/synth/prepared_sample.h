@@ -127,10 +127,11 @@ struct PreparedLevels {
   std::array<StereoFrame, 4> read_lanes4(const std::array<double, 4>& positions,
                                          const std::array<double, 4>& ratios) const noexcept;
   // [audio thread] Up to 64 reads at once: out[k] as read(positions[k], ratios[k]). The
-  // first reads of all of them go through kernel batches of eight (then four, then
-  // single reads for the rest), and only the reads that blend towards the next level
-  // take second reads, batched the same way; every row they need is asked of the cache
-  // before the first batch.
+  // first reads of all of them go through kernel batches of eight (the rest in batches
+  // of four, the last one padded), the reads that need one bandwidth block batched
+  // apart from those that need two, and only the reads that blend towards the next
+  // level take second reads, batched the same way; every row they need is asked of the
+  // cache before the first batch.
   void read_many(std::span<const double> positions, std::span<const double> ratios,
                  std::span<StereoFrame> out) const noexcept;
   // How many kernel batches the lane reads issued since construction (for tests).

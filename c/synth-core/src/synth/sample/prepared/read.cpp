@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "synth/numeric.h"
 #include "synth/prepared_sample.h"
@@ -22,6 +23,9 @@ struct LevelChoice {
   double w = 0.0;
 };
 
+constexpr int kMantissaBits = 52;
+constexpr std::uint64_t kExponentBias = 1023;
+
 double usable_ratio(double ratio) noexcept {
   const double r = std::fabs(ratio);
   return std::isfinite(r) ? r : 0.0;
@@ -29,7 +33,9 @@ double usable_ratio(double ratio) noexcept {
 
 LevelChoice choose(const PreparedLevels& p, double r) noexcept {
   const std::size_t top = p.top_level();
-  const std::size_t k = r >= 1.0 ? static_cast<std::size_t>(std::ilogb(r)) : 0;
+  // For a finite r >= 1 (always normal) ilogb is the biased exponent less its bias.
+  const std::size_t k =
+      r >= 1.0 ? (std::bit_cast<std::uint64_t>(r) >> kMantissaBits) - kExponentBias : 0;
   LevelChoice c;
   c.n = std::min(k, top);
   if (k < top && r >= p.scale(c.n + 1)) ++c.n;
@@ -54,7 +60,8 @@ LevelRead locate(const PreparedLevels& p, std::size_t n, double position, double
   }
   const double scale = p.scale(n);
   const double length = static_cast<double>(l.left.size());
-  double x = std::isfinite(position) ? position / scale : 0.0;
+  // Level 0's scale is 1, and x / 1 is x: the division is left out there.
+  double x = std::isfinite(position) ? (n == 0 ? position : position / scale) : 0.0;
   if (p.looped) {
     if (!(x >= 0.0 && x < length)) {
       x = std::fmod(x, length);
@@ -143,45 +150,75 @@ dsp::SincAddress address_read(const PreparedLevels& p, const LevelRead& l,
 
 constexpr std::size_t kMaxMany = 64;
 
+// The lanes 0 .. count - 1 reordered so that the reads with bandwidth fraction 0 come
+// first: a kernel batch of such reads skips the second bandwidth block, but one read
+// with a fraction in a batch makes all of its lanes take both blocks. Every lane is
+// read on its own, so the order changes no bits.
+void order_by_block(const std::array<dsp::SincAddress, kMaxMany>& addresses,
+                    const std::uint8_t* from, std::size_t count, std::uint8_t* lanes) noexcept {
+  std::size_t near = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (addresses[from[j]].read.bandwidth_fraction == 0.0) lanes[near++] = from[j];
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    if (addresses[from[j]].read.bandwidth_fraction != 0.0) lanes[near++] = from[j];
+  }
+}
+
+// The two windows of a located read: in place where its 64 samples lie inside the
+// channels, else gathered into `scratch` (128 samples), looped or clamped as the
+// single read does it.
+dsp::SincWindowPair window_of(const PreparedLevels& p, const dsp::SincReadRequest& q,
+                              std::int64_t start, float* scratch) noexcept {
+  const std::size_t length = q.left.size();
+  if (start >= 0 && length >= dsp::kSincTaps &&
+      static_cast<std::uint64_t>(start) <= length - dsp::kSincTaps && q.right.size() >= length) {
+    return {q.left.data() + start, q.right.data() + start};
+  }
+  return dsp::SincWindow::gather_wrapped(q.left, q.right, start, p.looped, scratch);
+}
+
+// One kernel batch of N lanes over the first `real` (1..N) of `lanes`; the lanes past
+// them repeat the last real one, so a short batch keeps its block-skipping and its
+// outputs past `real` are dropped.
+template <std::size_t N>
+void read_batch(const PreparedLevels& p, const std::array<dsp::SincReadRequest, kMaxMany>& requests,
+                const std::array<dsp::SincAddress, kMaxMany>& addresses, const std::uint8_t* lanes,
+                std::size_t real, std::array<dsp::SincSample, kMaxMany>& out) noexcept {
+  dsp::SincRowRef reads[N];
+  dsp::SincWindowPair windows[N];
+  float scratch[N][2 * dsp::kSincTaps];
+  for (std::size_t j = 0; j < N; ++j) {
+    const std::size_t k = lanes[j < real ? j : real - 1];
+    reads[j] = addresses[k].read;
+    windows[j] = window_of(p, requests[k], addresses[k].start, scratch[j]);
+  }
+  dsp::SincSample got[N];
+  ++p.lane_batches;
+  if constexpr (N == 8) {
+    p.kernel->read8(got, reads, windows);
+  } else {
+    p.kernel->read4(got, reads, windows);
+  }
+  for (std::size_t j = 0; j < real; ++j) out[lanes[j]] = got[j];
+}
+
 // The reads of `lanes` (indices into `requests`) into `out` at the same indices: batches
-// of eight, then one of four, then single reads. Every form gives a request the bits of
-// the single read with the same kernel set.
-void read_requests(const PreparedLevels& p, const std::array<dsp::SincReadRequest, kMaxMany>& requests,
+// of eight, then the rest in one batch of four (padded). A single read's sum is one
+// long dependency chain, so a padded batch of four takes no longer than one read and
+// less than two. Every form gives a request the bits of the single read with the same
+// kernel set.
+void read_requests(const PreparedLevels& p,
+                   const std::array<dsp::SincReadRequest, kMaxMany>& requests,
                    const std::array<dsp::SincAddress, kMaxMany>& addresses,
                    const std::uint8_t* lanes, std::size_t count,
                    std::array<dsp::SincSample, kMaxMany>& out) noexcept {
   std::size_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    std::array<dsp::SincReadRequest, 8> batch;
-    std::array<dsp::SincAddress, 8> at;
-    for (std::size_t j = 0; j < 8; ++j) {
-      batch[j] = requests[lanes[k + j]];
-      at[j] = addresses[lanes[k + j]];
-    }
-    std::array<dsp::SincSample, 8> got;
-    ++p.lane_batches;
-    dsp::SincWindow::read8_at(got.data(), *p.kernel,
-                              std::span<const dsp::SincReadRequest, 8>(batch), at.data(), p.looped);
-    for (std::size_t j = 0; j < 8; ++j) out[lanes[k + j]] = got[j];
-  }
-  if (k + 4 <= count) {
-    std::array<dsp::SincReadRequest, 4> batch;
-    std::array<dsp::SincAddress, 4> at;
-    for (std::size_t j = 0; j < 4; ++j) {
-      batch[j] = requests[lanes[k + j]];
-      at[j] = addresses[lanes[k + j]];
-    }
-    std::array<dsp::SincSample, 4> got;
-    ++p.lane_batches;
-    dsp::SincWindow::read4_at(got.data(), *p.kernel,
-                              std::span<const dsp::SincReadRequest, 4>(batch), at.data(), p.looped);
-    for (std::size_t j = 0; j < 4; ++j) out[lanes[k + j]] = got[j];
-    k += 4;
-  }
-  for (; k < count; ++k) {
-    const dsp::SincReadRequest& q = requests[lanes[k]];
-    out[lanes[k]] = dsp::SincWindow::address(*p.kernel, q.left, q.right, q.position, q.ratio,
-                                             p.looped);
+  for (; k + 8 <= count; k += 8) read_batch<8>(p, requests, addresses, lanes + k, 8, out);
+  while (k < count) {
+    const std::size_t real = std::min<std::size_t>(count - k, 4);
+    read_batch<4>(p, requests, addresses, lanes + k, real, out);
+    k += real;
   }
 }
 
@@ -214,12 +251,15 @@ void PreparedLevels::read_many(std::span<const double> positions, std::span<cons
     next_addresses[k] =
         address_read(*this, locate(*this, choice[k].n + 1, positions[k], r[k]), next[k]);
   }
+  std::array<std::uint8_t, kMaxMany> order;
+  order_by_block(addresses, lanes.data(), count, order.data());
   std::array<dsp::SincSample, kMaxMany> first;
-  read_requests(*this, requests, addresses, lanes.data(), count, first);
+  read_requests(*this, requests, addresses, order.data(), count, first);
   for (std::size_t k = 0; k < count; ++k) out[k] = {first[k].left, first[k].right};
   if (blend_count == 0) return;
+  order_by_block(next_addresses, blended.data(), blend_count, order.data());
   std::array<dsp::SincSample, kMaxMany> second;
-  read_requests(*this, next, next_addresses, blended.data(), blend_count, second);
+  read_requests(*this, next, next_addresses, order.data(), blend_count, second);
   for (std::size_t j = 0; j < blend_count; ++j) {
     const std::size_t k = blended[j];
     out[k] = blend(first[k], second[k], choice[k].w);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 
+#include "ostrel/primitives/text.h"
 #include "plugin/zephyne_component_case.h"
 #include "testing/plugin_fakes.h"
 #include "testing/temp_dir.h"
@@ -330,6 +331,59 @@ TEST_F(Editor, MenusEnableTheirEntriesByTheScoreSelectionAndJob) {
     ASSERT_NE(e, nullptr) << text;
     EXPECT_EQ(e->enabled, enabled) << text;
   }
+}
+
+// Every row, submenus included, with its path of menu titles.
+void each_row(const std::vector<MenuEntry>& entries, const std::string& path,
+              const std::function<void(const MenuEntry&, const std::string&)>& visit) {
+  for (const MenuEntry& e : entries) {
+    visit(e, path + " > " + e.text);
+    each_row(e.submenu, path + " > " + e.text, visit);
+  }
+}
+
+TEST_F(Editor, MenuRowsCarryAnIconAndTheirShortcutHints) {
+  const std::vector<std::pair<std::string, std::string>> hints{
+      {"Export Drum Sheet (PDF)...", "Ctrl+E"},
+      {"Export General MIDI (Ch. 10)...", ""},
+      {"Undo", "Ctrl+Z"},
+      {"Redo", "Ctrl+Shift+Z"},
+      {"Copy Selected Hits", "Ctrl+C"},
+      {"Paste at Playhead", "Ctrl+V"},
+      {"Duplicate Selected Hits", "Ctrl+D"},
+      {"Delete Selected Hits", "Delete"},
+      {"Select All Hits", "Ctrl+A"},
+      {"Quantize Groove", "Q"},
+      {"Tempo & Time Signature...", ""},
+      {"Play / Pause", "Space"},
+      {"Stop", ""},
+      {"Jump to Start / Loop A", "Home"},
+      {"Follow Playhead", "F"},
+      {"Reset Zoom (100%)", ""},
+      {"About & Shortcuts...", ""}};
+  const std::vector<Menu> menus = editor_menus(state_);
+  for (const auto& [text, hint] : hints) {
+    const MenuEntry* e = find_entry(menus, text);
+    ASSERT_NE(e, nullptr) << text;
+    EXPECT_EQ(e->shortcut ? ostrel::format_shortcut_text(*e->shortcut) : "", hint) << text;
+  }
+  for (const Menu& m : menus)
+    each_row(m.entries, m.title, [](const MenuEntry& e, const std::string& path) {
+      EXPECT_NE(e.icon, ostrel::Icon::None) << path;
+      if (!e.submenu.empty()) {
+        EXPECT_FALSE(e.shortcut) << path;
+      }
+    });
+}
+
+TEST_F(Editor, PlayPauseShowsThePauseIconWhileThePreviewPlays) {
+  EXPECT_EQ(find_entry(editor_menus(state_), "Play / Pause")->icon, ostrel::Icon::Play);
+  run({cmd::WriteHit{0, DrumPiece::kick, Articulation::normal, 100}});
+  run({cmd::TogglePlay{}});
+  ASSERT_TRUE(state_.snapshot().preview_playing);
+  EXPECT_EQ(find_entry(editor_menus(state_), "Play / Pause")->icon, ostrel::Icon::Pause);
+  run({cmd::TogglePlay{}});
+  EXPECT_EQ(find_entry(editor_menus(state_), "Play / Pause")->icon, ostrel::Icon::Play);
 }
 
 TEST_F(Editor, ResetZoomSetsTheZoomBackWithoutACommand) {

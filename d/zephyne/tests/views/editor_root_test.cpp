@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "ostrel/components/menu_item.h"
 #include "ostrel/fonts/fonts.h"
+#include "ostrel/theme/theme.h"
 #include "plugin/zephyne_component_case.h"
+#include "support/frame_pixels.h"
 #include "ui/harness.h"
 #include "ui/text_engine.h"
 
@@ -26,7 +31,16 @@ class TopRow : public ::testing::Test {
   void frame() {
     commands_.clear();
     state_.take_snapshot();
-    h_.step([&](ui::Ui& ui) { show_editor_root(ui, state_, "VST3", commands_); });
+    const ui::FrameOutput& out =
+        h_.step([&](ui::Ui& ui) { show_editor_root(ui, state_, "VST3", commands_); });
+    textures_.insert(textures_.end(), out.textures.set.begin(), out.textures.set.end());
+  }
+  ostrel::testing::FramePixels pixels() {
+    ui::FrameOutput out = h_.output();
+    out.textures.set = textures_;
+    return ostrel::testing::render_frame_pixels(out, static_cast<std::uint32_t>(kScreen.x),
+                                                static_cast<std::uint32_t>(kScreen.y),
+                                                ostrel::Theme::for_ctx(h_.ctx()).background);
   }
   void click(std::string_view label) {
     const ui::AccessNode* n = h_.access_node_by_label(label);
@@ -58,7 +72,19 @@ class TopRow : public ::testing::Test {
   plugin::EditorBridge bridge_{processor_, std::make_shared<vst3::abi::ComponentHandlerSlot>()};
   EditorState state_{bridge_, EditorSettings{}, {}};
   std::vector<EditorCommand> commands_;
+  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
 };
+
+// Pixels of `rect` whose red channel is far from `colour`'s.
+std::size_t inked(const ostrel::testing::FramePixels& px, ui::Rect rect, ui::Color32 colour) {
+  std::size_t n = 0;
+  for (auto y = static_cast<std::uint32_t>(rect.min.y); y < static_cast<std::uint32_t>(rect.max.y);
+       ++y)
+    for (auto x = static_cast<std::uint32_t>(rect.min.x);
+         x < static_cast<std::uint32_t>(rect.max.x); ++x)
+      n += std::abs(int(px.at(x, y)[0]) - int(colour.r)) > 40;
+  return n;
+}
 
 TEST_F(TopRow, MenuPanelsAreAtLeastTheirMinimumWidthAndAsWideAsTheirWidestRow) {
   frame();
@@ -81,6 +107,23 @@ TEST_F(TopRow, MenuPanelsAreAtLeastTheirMinimumWidthAndAsWideAsTheirWidestRow) {
   const std::vector<float> again = row_widths("Undo", "Tempo & Time Signature...");
   ASSERT_EQ(again.size(), 9u);
   for (const float w : again) EXPECT_FLOAT_EQ(w, edit[0]);
+}
+
+// The Edit panel paints each row's icon at its left and the hint at its right: the
+// picture is kept to look at.
+TEST_F(TopRow, EditRowsPaintTheirIconAndTheirHint) {
+  frame();
+  click("Edit");
+  const ostrel::testing::FramePixels px = pixels();
+  EXPECT_TRUE(ostrel::testing::write_frame_png(px, "zephyne_edit_menu.png"));
+  const ui::Color32 fill = ostrel::Theme::for_ctx(h_.ctx()).raised;
+  for (const char* label : {"Undo", "Redo", "Copy Selected Hits", "Select All Hits"}) {
+    const ui::Rect row = h_.access_node_by_label(label)->bounds;
+    const ui::Rect icon{row.min, {row.min.x + ostrel::kMenuRowLabelX, row.max.y}};
+    const ui::Rect hint{{row.max.x - 60.0f, row.min.y}, row.max};
+    EXPECT_GT(inked(px, icon, fill), 4u) << label;
+    EXPECT_GT(inked(px, hint, fill), 4u) << label;
+  }
 }
 
 TEST_F(TopRow, TheTitleIsCutToTheRoomTheMenusLeaveAndDroppedWithoutIt) {

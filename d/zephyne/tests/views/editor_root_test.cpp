@@ -6,13 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "ostrel/components/menu_item.h"
 #include "ostrel/fonts/fonts.h"
 #include "ostrel/theme/theme.h"
 #include "plugin/zephyne_component_case.h"
 #include "support/frame_pixels.h"
+#include "support/title_bar_checks.h"
 #include "ui/harness.h"
 #include "ui/text_engine.h"
 
@@ -75,17 +74,6 @@ class TopRow : public ::testing::Test {
   std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
 };
 
-// Pixels of `rect` whose red channel is far from `colour`'s.
-std::size_t inked(const ostrel::testing::FramePixels& px, ui::Rect rect, ui::Color32 colour) {
-  std::size_t n = 0;
-  for (auto y = static_cast<std::uint32_t>(rect.min.y); y < static_cast<std::uint32_t>(rect.max.y);
-       ++y)
-    for (auto x = static_cast<std::uint32_t>(rect.min.x);
-         x < static_cast<std::uint32_t>(rect.max.x); ++x)
-      n += std::abs(int(px.at(x, y)[0]) - int(colour.r)) > 40;
-  return n;
-}
-
 TEST_F(TopRow, MenuPanelsAreAtLeastTheirMinimumWidthAndAsWideAsTheirWidestRow) {
   frame();
   click("Help");
@@ -109,20 +97,24 @@ TEST_F(TopRow, MenuPanelsAreAtLeastTheirMinimumWidthAndAsWideAsTheirWidestRow) {
   for (const float w : again) EXPECT_FLOAT_EQ(w, edit[0]);
 }
 
-// The Edit panel paints each row's icon at its left and the hint at its right: the
-// picture is kept to look at.
-TEST_F(TopRow, EditRowsPaintTheirIconAndTheirHint) {
+// The top row is the kit's title bar, and the Edit panel paints each row's icon at its
+// left and the hint at its right: the picture is kept to look at.
+TEST_F(TopRow, TheRowIsTheKitsTitleBarAndEditRowsPaintTheirIconAndHint) {
   frame();
   click("Edit");
   const ostrel::testing::FramePixels px = pixels();
   EXPECT_TRUE(ostrel::testing::write_frame_png(px, "zephyne_edit_menu.png"));
-  const ui::Color32 fill = ostrel::Theme::for_ctx(h_.ctx()).raised;
+  const ostrel::Theme theme = ostrel::Theme::for_ctx(h_.ctx());
+  const ui::Color32 fill = theme.raised;
+  // The row is the kit's title bar: its band right of the menus.
+  EXPECT_TRUE(
+      ostrel::testing::kit_title_bar_band(px, kScreen.x - 10.0f, theme.surface, theme.border));
   for (const char* label : {"Undo", "Redo", "Copy Selected Hits", "Select All Hits"}) {
     const ui::Rect row = h_.access_node_by_label(label)->bounds;
     const ui::Rect icon{row.min, {row.min.x + ostrel::kMenuRowLabelX, row.max.y}};
     const ui::Rect hint{{row.max.x - 60.0f, row.min.y}, row.max};
-    EXPECT_GT(inked(px, icon, fill), 4u) << label;
-    EXPECT_GT(inked(px, hint, fill), 4u) << label;
+    EXPECT_GT(ostrel::testing::inked_pixels(px, icon, fill), 4u) << label;
+    EXPECT_GT(ostrel::testing::inked_pixels(px, hint, fill), 4u) << label;
   }
 }
 

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
 
 #include "ostrel/primitives/text.h"
 #include "plugin/zephyne_component_case.h"
+#include "testing/plugin/view_checks.h"
 #include "testing/plugin_fakes.h"
 #include "testing/temp_dir.h"
 #include "views/shell/editor_root.h"
+#include "vst3/host_stem_import.h"
 
 namespace zephyne::editor {
 namespace {
@@ -384,6 +388,50 @@ TEST_F(Editor, PlayPauseShowsThePauseIconWhileThePreviewPlays) {
   EXPECT_EQ(find_entry(editor_menus(state_), "Play / Pause")->icon, ostrel::Icon::Pause);
   run({cmd::TogglePlay{}});
   EXPECT_EQ(find_entry(editor_menus(state_), "Play / Pause")->icon, ostrel::Icon::Play);
+}
+
+// A job road that holds every job until the test opens it, then fails it.
+struct HeldJobs {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;  // under mutex
+
+  JobRunner runner() {
+    return [this](const TranscriptionRequest&, const AnalysisOptions&, vst3::JobProgress&,
+                  std::uint64_t) {
+      std::unique_lock lock(mutex);
+      opened.wait(lock, [&] { return open; });
+      return std::optional<JobResult>(JobResult{JobFailure{"refused"}, {}});
+    };
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      open = true;
+    }
+    opened.notify_all();
+  }
+  ~HeldJobs() { release(); }
+};
+
+TEST(EditorMenus, TranscribeIsDisabledWhileAJobRuns) {
+  HeldJobs jobs;
+  auto processor = std::make_shared<plugin::LockedProcessor>(jobs.runner());
+  plugin::EditorBridge bridge(processor, std::make_shared<vst3::abi::ComponentHandlerSlot>());
+  EditorState state(bridge, EditorSettings{}, {});
+  const auto transcribe = [&] {
+    state.take_snapshot();
+    return *find_entry(editor_menus(state), "Transcribe Full Track");
+  };
+  EXPECT_FALSE(transcribe().enabled);  // nothing to transcribe yet
+
+  const auto stem = vst3::write_host_stem_import({"/nowhere/drums.wav", 120.0f, std::nullopt});
+  ASSERT_TRUE(stem);
+  processor->lock.with_lock([&] { ASSERT_TRUE(processor->processor.restore_state(*stem)); });
+  EXPECT_FALSE(transcribe().enabled) << "a job runs";
+  jobs.release();
+  ASSERT_TRUE(plugin_testing::eventually([&] { return transcribe().enabled; }));
+  EXPECT_TRUE(state.snapshot().has_source);
 }
 
 TEST_F(Editor, ResetZoomSetsTheZoomBackWithoutACommand) {

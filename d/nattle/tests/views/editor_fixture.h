@@ -73,7 +73,7 @@ class ScriptedFiles final : public FileJobPort {
 
 // An editor state over scripted dialogs and a scripted file worker.
 struct EditorFixture {
-  EditorFixture() : state(Program{}, dialogs) {
+  EditorFixture() : state(initial_program(), dialogs) {
     auto port = std::make_unique<ScriptedFiles>();
     files = port.get();
     state.file_worker = std::move(port);

@@ -80,7 +80,7 @@ void refresh_presets(EditorState& state) {
     report_preset_error(state, sent.error());
 }
 
-void open_preset_dialog(EditorState& state, const PresetDialog& dialog) {
+void open_preset_dialog(EditorState& state, PresetDialog dialog) {
   PresetState& presets = state.presets;
   if (dialog.kind == PresetDialogKind::None) return;
   if (dialog.kind == PresetDialogKind::SaveNew) presets.name_field.clear();
@@ -92,7 +92,8 @@ void open_preset_dialog(EditorState& state, const PresetDialog& dialog) {
   presets.dialog = dialog;
 }
 
-void confirm_preset_change(EditorState& state, const PresetDialog& dialog) {
+// By value: the caller may pass the state's own dialog, which is closed below.
+void confirm_preset_change(EditorState& state, PresetDialog dialog) {
   if (dialog.kind == PresetDialogKind::None) return;
   std::string name(base::trim_white_space(state.presets.name_field));
   if (auto sent = submit_preset_job(state, request_for(dialog, std::move(name))); !sent)

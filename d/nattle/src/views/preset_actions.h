@@ -19,8 +19,8 @@ inline constexpr std::string_view kPresetChanged = "This preset changed in anoth
 std::expected<void, EngineErrorKind> submit_preset_job(EditorState& state, LibraryRequest job);
 // Asks for a fresh listing unless a preset job runs or the preset dialog is open.
 void refresh_presets(EditorState& state);
-void open_preset_dialog(EditorState& state, const PresetDialog& dialog);
-void confirm_preset_change(EditorState& state, const PresetDialog& dialog);
+void open_preset_dialog(EditorState& state, PresetDialog dialog);
+void confirm_preset_change(EditorState& state, PresetDialog dialog);
 void apply_preset(EditorState& state, const PresetKey& identity);
 // Takes the worker's reply when one waits (once per frame).
 void take_preset_reply(EditorState& state);

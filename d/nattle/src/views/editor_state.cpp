@@ -26,4 +26,17 @@ std::unique_ptr<FileJobPort> files_worker_port(FilesWorker worker) {
   return std::make_unique<FilesWorkerPort>(std::move(worker));
 }
 
+EditorState& ensure_editor_state(EditorApp& app, const Program& program,
+                                 std::shared_ptr<DialogProvider> dialogs) {
+  if (app.state) return *app.state;
+  EditorState& state = app.state.emplace(program, std::move(dialogs));
+  std::shared_ptr<std::atomic<bool>> flag = app.repaint;
+  state.repaint->install([flag] { flag->store(true, std::memory_order_release); });
+  return state;
+}
+
+bool take_repaint_request(EditorApp& app) noexcept {
+  return app.repaint->exchange(false, std::memory_order_acq_rel);
+}
+
 }  // namespace nattle::views

@@ -3,6 +3,7 @@
 // status texts work on. This plug-in always works on the host's input: there is no
 // source of its own and no project path. [ui thread]
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -86,5 +87,25 @@ struct EditorState {
   std::uint32_t sample_rate = kInitialRate;
   UiFlags flags;
 };
+
+// One open editor. The host bridge and the host edit sink belong to the host
+// synchronisation beside it; this keeps what the frame cycle needs to find them.
+struct EditorApp {
+  static constexpr std::uint64_t kNoGeneration = ~std::uint64_t{0};
+
+  std::optional<EditorState> state;  // made by the first frame
+  Program last_synced = initial_program();
+  std::uint64_t seen_generation = kNoGeneration;
+  // Set from any thread by every request for a frame; the frame cycle reads and
+  // clears it (wants_repaint).
+  std::shared_ptr<std::atomic<bool>> repaint = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Makes the state on the first frame and points its repaint signal at the app's
+// flag, so that dialog wakers, workers and dispatch all reach wants_repaint.
+EditorState& ensure_editor_state(EditorApp& app, const Program& program,
+                                 std::shared_ptr<DialogProvider> dialogs);
+// True once after any request for a frame. [ui thread]
+bool take_repaint_request(EditorApp& app) noexcept;
 
 }  // namespace nattle::views

@@ -14,10 +14,6 @@ namespace {
 
 using picker::DialogPurpose;
 
-constexpr std::string_view kFinishFirst = "Finish the current task first";
-constexpr std::string_view kReady = "Ready";
-constexpr std::string_view kSaved = "Saved";
-constexpr std::string_view kFileError = "File error";
 constexpr std::string_view kPresetExtension = "nattle";
 
 // The status shown while a job of `job`'s kind runs.
@@ -27,22 +23,9 @@ std::string_view running_status(const FilesJob& job) {
   return "Analyzing";
 }
 
-std::filesystem::path job_path(const FilesJob& job) {
-  return std::visit(
-      [](const auto& payload) -> std::filesystem::path {
-        if constexpr (requires { payload.path; })
-          return payload.path;
-        else
-          return {};
-      },
-      job);
-}
-
 // A file name without an extension (no ".", or only a leading one) gets `ext`.
 std::filesystem::path with_default_extension(std::filesystem::path path, std::string_view ext) {
-  const std::string name = path.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) path += "." + std::string(ext);
+  if (!picker::file_extension(path)) path += "." + std::string(ext);
   return path;
 }
 
@@ -91,12 +74,21 @@ void handle_file_choice(EditorState& state, DialogPurpose purpose,
   }
 }
 
+std::filesystem::path job_path(const FilesJob& job) {
+  return std::visit(
+      [](const auto& payload) -> std::filesystem::path {
+        if constexpr (requires { payload.path; })
+          return payload.path;
+        else
+          return {};
+      },
+      job);
+}
+
 DialogPurpose purpose_for_drop(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  const std::size_t dot = name.rfind('.');
-  const bool preset = dot != std::string::npos && dot != 0 &&
-                      base::ascii_iequals(std::string_view(name).substr(dot + 1), kPresetExtension);
-  return preset ? DialogPurpose::LoadPreset : DialogPurpose::Reference;
+  const std::optional<std::string> ext = picker::file_extension(path);
+  return ext && base::ascii_iequals(*ext, kPresetExtension) ? DialogPurpose::LoadPreset
+                                                            : DialogPurpose::Reference;
 }
 
 void submit_file_job(EditorState& state, FilesJob job) {

@@ -20,6 +20,8 @@ void handle_file_choice(EditorState& state, picker::DialogPurpose purpose,
 // The purpose a dropped file is handled as: a preset file loads, anything else is
 // the reference.
 picker::DialogPurpose purpose_for_drop(const std::filesystem::path& path);
+// The file a job reads or writes; empty for the jobs without one.
+std::filesystem::path job_path(const FilesJob& job);
 void submit_file_job(EditorState& state, FilesJob job);
 // Takes every waiting reply, in order.
 void drain_file_replies(EditorState& state);

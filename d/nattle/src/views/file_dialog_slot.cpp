@@ -25,18 +25,22 @@ class ZenityProvider final : public DialogProvider {
     auto dialog = std::make_shared<ostrel::ZenityFileDialog>();
     // The body owns copies: the request may be gone before the user answers.
     auto body = [dialog, request, finish = std::move(finish)] {
-      const std::vector<std::string_view> extensions(request.filter.extensions.begin(),
-                                                     request.filter.extensions.end());
-      const ostrel::FileFilter filter{request.filter.label, extensions};
-      const std::string_view title = request.title ? *request.title : std::string_view{};
-      finish(outcome_of(dialog->ask(ostrel::zenity_arguments(title, {&filter, 1}, request.is_save(),
-                                                             request.default_name.value_or("")))));
+      finish(outcome_of(dialog->ask(zenity_arguments_for(request))));
     };
     return ostrel::start_picker_thread(kPickerThreadName, dialog, std::move(body));
   }
 };
 
 }  // namespace
+
+std::vector<std::string> zenity_arguments_for(const picker::FileDialogRequest& request) {
+  const std::vector<std::string_view> extensions(request.filter.extensions.begin(),
+                                                 request.filter.extensions.end());
+  const ostrel::FileFilter filter{request.filter.label, extensions};
+  const std::string_view title = request.title ? *request.title : std::string_view{};
+  return ostrel::zenity_arguments(title, {&filter, 1}, request.is_save(),
+                                  request.default_name.value_or(""));
+}
 
 void RepaintSignal::install(std::function<void()> callback) {
   std::unique_lock guard(lock_);

@@ -11,7 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/picker/file_picker.h"
 
@@ -48,6 +50,9 @@ class DialogProvider {
   virtual bool start(const picker::FileDialogRequest& request,
                      std::function<void(DialogOutcome)> finish) = 0;
 };
+
+// The zenity argument vector that shows `request`.
+std::vector<std::string> zenity_arguments_for(const picker::FileDialogRequest& request);
 
 // zenity on a picker thread of the kit (joined before the module unloads);
 // exit 1 is a cancel, no zenity or any other failure is Failed.

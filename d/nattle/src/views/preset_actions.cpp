@@ -9,8 +9,6 @@
 namespace nattle::views {
 namespace {
 
-constexpr std::string_view kSaved = "Saved";
-
 bool needs_listed_entry(PresetDialogKind kind) noexcept {
   return kind == PresetDialogKind::Rename || kind == PresetDialogKind::Replace ||
          kind == PresetDialogKind::Remove;

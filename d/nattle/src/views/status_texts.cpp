@@ -10,11 +10,8 @@
 namespace nattle::views {
 namespace {
 
-constexpr std::string_view kReady = "Ready";
-constexpr std::string_view kFileError = "File error";
 constexpr std::string_view kInvalidProject = "Invalid project";
 constexpr std::string_view kDeviceUnavailable = "Device unavailable";
-constexpr std::string_view kFinishFirst = "Finish the current task first";
 constexpr std::string_view kHostInput = "Host input";
 // Four spaces around the middle dot, as the status bar lays its parts out.
 constexpr std::string_view kGap = "    ";

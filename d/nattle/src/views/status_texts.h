@@ -3,12 +3,19 @@
 // Both texts are English catalog keys, translated only when drawn. [ui thread]
 
 #include <string>
+#include <string_view>
 
 #include "nattle/api/engine_error.h"
 #include "ostrel/i18n/catalog.h"
 #include "views/editor_state.h"
 
 namespace nattle::views {
+
+// The status and notice texts more than one road sets.
+inline constexpr std::string_view kReady = "Ready";
+inline constexpr std::string_view kSaved = "Saved";
+inline constexpr std::string_view kFileError = "File error";
+inline constexpr std::string_view kFinishFirst = "Finish the current task first";
 
 // Status and notice for a failed file job or a refused submission.
 void report_error(EditorState& state, EngineErrorKind kind);

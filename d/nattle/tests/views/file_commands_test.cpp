@@ -20,17 +20,6 @@ constexpr std::size_t kSaveJob = 6;
 constexpr std::size_t kLoadJob = 7;
 constexpr std::size_t kReferenceJob = 4;
 
-std::filesystem::path path_of(const FilesJob& job) {
-  return std::visit(
-      [](const auto& payload) -> std::filesystem::path {
-        if constexpr (requires { payload.path; })
-          return payload.path;
-        else
-          return {};
-      },
-      job);
-}
-
 TEST(FileCommands, AChoiceWhileAJobRunsIsRefusedAndTheJobGoesOn) {
   EditorFixture f;
   handle_file_choice(f.state, DialogPurpose::SavePreset, "/t/MyTone");
@@ -71,7 +60,7 @@ TEST(FileCommands, ChoicesBecomeTheirJobs) {
     }
     ASSERT_EQ(f.files->jobs.size(), 1u) << c.chosen;
     EXPECT_EQ(f.files->jobs[0].index(), *c.job) << c.chosen;
-    EXPECT_EQ(path_of(f.files->jobs[0]), std::filesystem::path(c.path));
+    EXPECT_EQ(job_path(f.files->jobs[0]), std::filesystem::path(c.path));
   }
 }
 

@@ -58,6 +58,19 @@ TEST(FileDialogSlot, AFinishedDialogAsksForAFrame) {
   EXPECT_EQ(f.repaints, after_start + 1) << "no input came, the answer must ask for a frame";
 }
 
+TEST(FileDialogSlot, TheWakerReachesTheEditorsRepaintFlag) {
+  auto dialogs = std::make_shared<testing::ScriptedDialogs>();
+  EditorApp app;
+  EditorState& state = ensure_editor_state(app, initial_program(), dialogs);
+  EXPECT_EQ(&ensure_editor_state(app, initial_program(), dialogs), &state) << "made once";
+  EXPECT_FALSE(take_repaint_request(app));
+  run_file_command(state, DialogPurpose::Reference, ostrel::Language::English);
+  EXPECT_TRUE(take_repaint_request(app));
+  EXPECT_FALSE(take_repaint_request(app));
+  dialogs->finish({Kind::Chosen, "/m/ref.wav"});
+  EXPECT_TRUE(take_repaint_request(app));
+}
+
 TEST(FileDialogSlot, ADialogLayerThatFailsIsAFileError) {
   struct ThrowingDialogs final : DialogProvider {
     bool start(const picker::FileDialogRequest&, std::function<void(DialogOutcome)>) override {
@@ -85,6 +98,18 @@ TEST(FileDialogSlot, ADialogLayerThatFailsIsAFileError) {
   take_dialog_result(f.state);
   EXPECT_FALSE(f.state.dialog.pending());
   EXPECT_EQ(f.state.notice, "File error");
+}
+
+TEST(FileDialogSlot, ZenityListsEachExtensionInBothCases) {
+  const auto load = picker::dialog_for_purpose(DialogPurpose::LoadPreset, "Load preset", {});
+  EXPECT_EQ(zenity_arguments_for(load),
+            (std::vector<std::string>{"--file-selection", "--title=Load preset",
+                                      "--file-filter=Load preset | *.nattle *.NATTLE"}));
+  const auto save = picker::dialog_for_purpose(DialogPurpose::SavePreset, "Save preset", {});
+  EXPECT_EQ(zenity_arguments_for(save),
+            (std::vector<std::string>{"--file-selection", "--title=Save preset", "--save",
+                                      "--confirm-overwrite", "--filename=Nattle.nattle",
+                                      "--file-filter=Save preset | *.nattle *.NATTLE"}));
 }
 
 }  // namespace

@@ -38,14 +38,6 @@ bool is_export(DialogPurpose purpose) noexcept {
          purpose == DialogPurpose::ExportFloat;
 }
 
-// The file name's extension: after its last ".", none for a leading-dot-only name.
-std::optional<std::string> name_extension(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
-}
-
 std::optional<std::string> text_stem(const std::optional<std::filesystem::path>& path) {
   if (!path) return std::nullopt;
   std::string stem = path->stem().string();
@@ -149,8 +141,15 @@ std::string save_project_stem(const PickerPaths& paths) {
   return text_stem(paths.source).value_or(std::string(kFallbackStem));
 }
 
+std::optional<std::string> file_extension(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
 bool is_project_path(const std::filesystem::path& path) {
-  const std::optional<std::string> ext = name_extension(path);
+  const std::optional<std::string> ext = file_extension(path);
   return ext && base::ascii_iequals(*ext, kProjectExtension);
 }
 

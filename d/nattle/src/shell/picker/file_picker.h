@@ -79,6 +79,10 @@ std::string export_stem(const std::optional<std::filesystem::path>& source);
 // Save project: the project's file stem, else the source's, else "Nattle".
 std::string save_project_stem(const PickerPaths& paths);
 
+// The file name's extension: the text after its last "."; none when it has no
+// ".", or only a leading one (".nattle" has none).
+std::optional<std::string> file_extension(const std::filesystem::path& path);
+
 // Whether the file name's extension is "ntlproject" in any ASCII case.
 bool is_project_path(const std::filesystem::path& path);
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string_view>
 
-#include "ui/input.h"
+#include "ui/shortcut.h"
 
 namespace ui {
 class Context;
@@ -44,10 +44,7 @@ enum class EditorCommand : std::uint8_t {
 
 // A key with exactly these modifiers; `command` is the platform's main shortcut
 // modifier (Ctrl here), ctrl and mac_cmd stay unset in the table.
-struct ShortcutChord {
-  ui::Modifiers modifiers;
-  ui::Key key = ui::Key::none;
-};
+using ShortcutChord = ui::KeyboardShortcut;
 
 struct ShortcutEntry {
   std::string_view label;  // English, the catalog key

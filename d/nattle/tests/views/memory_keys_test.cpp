@@ -91,5 +91,31 @@ TEST(NattleMemoryKeys, ResponseCurveRecomputedOnlyOnARateChange) {
   (void)at48;
 }
 
+TEST(NattleMemoryKeys, MeterHistoryAdvancesAndRestarts) {
+  ui::Harness h;
+  const ui::Id meters = ui::Id::from(keys::kMeters);
+  std::vector<float> steps;
+  const MeterHistoryAdvance advance = [&](std::span<float, kMeterHistoryValues> v, float step) {
+    steps.push_back(step);
+    v[0] += 1.0f;
+  };
+  const struct {
+    std::uint64_t counter;
+    std::uint32_t hop;
+    float first;                // history value 0 afterwards
+    std::optional<float> step;  // the advance made, if any
+  } cases[] = {{300, 100, 1.0f, 3.0f},
+               {300, 100, 1.0f, std::nullopt},
+               {350, 0, 2.0f, 50.0f},
+               {200, 100, 1.0f, 2.0f},  // dropped: restarted
+               {0, 100, 0.0f, std::nullopt}};
+  for (const auto& c : cases) {
+    steps.clear();
+    const MeterHistory got = meter_history_update(h.ctx(), meters, c.counter, c.hop, advance);
+    EXPECT_EQ(got[0], c.first) << c.counter;
+    EXPECT_EQ(steps.empty() ? std::nullopt : std::optional<float>(steps[0]), c.step) << c.counter;
+  }
+}
+
 }  // namespace
 }  // namespace nattle::views

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -75,5 +77,19 @@ bool apply_host_language(ui::Context& ctx);
 std::array<float, kResponsePoints> response_curve_cached(ui::Context& ctx, ui::Id row,
                                                          std::uint32_t sample_rate,
                                                          const fx::mixbus::Patch& patch);
+
+// The meters view's band history: 97 smoothed band levels of the first signal, their
+// 97 decaying peaks, 97 smoothed levels of the second signal.
+inline constexpr std::size_t kMeterBands = 97;
+inline constexpr std::size_t kMeterHistoryValues = 3 * kMeterBands;
+using MeterHistory = std::array<float, kMeterHistoryValues>;
+// Advances the history by `step` analysis hops from the analysis view's snapshots.
+using MeterHistoryAdvance = std::function<void(std::span<float, kMeterHistoryValues>, float step)>;
+
+// Once per frame for the meters view `id`: a counter of 0 or below the stored one
+// (the analysis restarted) clears the history; a new counter advances it by
+// (counter - stored) / max(hop, 1) steps. Answers a copy.
+MeterHistory meter_history_update(ui::Context& ctx, ui::Id id, std::uint64_t counter,
+                                  std::uint32_t hop, const MeterHistoryAdvance& advance);
 
 }  // namespace nattle::views

@@ -23,6 +23,12 @@ struct ResponseCurveEntry {
   std::array<float, kResponsePoints> values{};
 };
 
+// The history and the analysis counter it was last advanced to.
+struct MeterHistoryEntry {
+  std::uint64_t counter = 0;
+  MeterHistory values{};
+};
+
 }  // namespace
 
 std::vector<std::uint64_t> starred_factory_sounds(ui::Context& ctx) {
@@ -86,6 +92,19 @@ std::array<float, kResponsePoints> response_curve_cached(ui::Context& ctx, ui::I
   fx::mixbus::tone_response_db(patch, static_cast<float>(sample_rate), entry.values);
   for (float& v : entry.values) v *= kCurveScale;
   ostrel::state::write<ResponseCurveEntry>(ctx, key, entry);
+  return entry.values;
+}
+
+MeterHistory meter_history_update(ui::Context& ctx, ui::Id id, std::uint64_t counter,
+                                  std::uint32_t hop, const MeterHistoryAdvance& advance) {
+  MeterHistoryEntry& entry = ctx.memory().get_or_insert<MeterHistoryEntry>(id, {});
+  if (counter == 0 || counter < entry.counter) entry = MeterHistoryEntry{};
+  if (counter != entry.counter) {
+    const float step = static_cast<float>(counter - entry.counter) /
+                       static_cast<float>(std::max<std::uint32_t>(hop, 1));
+    if (advance) advance(entry.values, step);
+    entry.counter = counter;
+  }
   return entry.values;
 }
 

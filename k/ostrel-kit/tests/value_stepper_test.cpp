@@ -19,6 +19,7 @@ struct Stepper {
   KitHarness k{{400.0f, 100.0f}};
   float value;
   bool strict = false;
+  ValueFieldSize size = ValueFieldSize::Theme;
   float column = 300.0f;
   ui::Response last;
 
@@ -39,6 +40,7 @@ struct Stepper {
       s.decrease_tooltip = "down";
       s.increase_tooltip = "up";
       s.strict_buttons = strict;
+      s.size = size;
       last = s.show(col);
     });
   }
@@ -98,6 +100,23 @@ TEST(ValueStepper32, ButtonFieldNeverNarrowerThan84) {
     s.step();
     EXPECT_EQ(s.last.rect.width(), c.width) << c.column;
   }
+}
+
+TEST(ValueStepper32, RowHeightBySize) {
+  const struct {
+    ValueFieldSize size;
+    float height;
+  } cases[] = {{ValueFieldSize::Small, 24.0f},
+               {ValueFieldSize::Medium, 28.0f},
+               {ValueFieldSize::Large, 34.0f}};
+  for (const auto& c : cases) {
+    Stepper s(1.0f);
+    s.size = c.size;
+    s.step();
+    EXPECT_EQ(s.last.rect.height(), c.height);
+  }
+  EXPECT_EQ(value_field_metrics(ValueFieldSize::Theme, true).row_height, 28.0f);
+  EXPECT_EQ(value_field_metrics(ValueFieldSize::Theme, false).row_height, 24.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 //
 // [ui thread] show and stepper_buttons; the text helpers are pure.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,18 @@ class Ui;
 }
 
 namespace ostrel {
+
+// The stepper's row: following the theme's density, or a fixed small, medium or
+// large row.
+enum class ValueFieldSize : std::uint8_t { Theme = 0, Small = 1, Medium = 2, Large = 3 };
+
+// Row height and text size of a size, points; Theme gives the comfortable or compact
+// row with the 12-point text.
+struct ValueFieldMetrics {
+  float row_height = 24.0f;
+  float text_size = 12.0f;
+};
+ValueFieldMetrics value_field_metrics(ValueFieldSize size, bool comfortable);
 
 template <class T>
 struct BasicValueStepper {
@@ -37,6 +50,7 @@ struct BasicValueStepper {
   std::optional<std::string> hint;  // none: the kit's "value.edit_hint"
   // The buttons follow the range ends even while the number is typed into.
   bool strict_buttons = false;
+  ValueFieldSize size = ValueFieldSize::Theme;
 
   // `changed` when the value differs at the end of the frame from its start.
   ui::Response show(ui::Ui& ui) const;

@@ -93,6 +93,20 @@ double stepper_clamp(double value, double min, double max) {
   return std::clamp(value, min, max);
 }
 
+ValueFieldMetrics value_field_metrics(ValueFieldSize size, bool comfortable) {
+  switch (size) {
+    case ValueFieldSize::Small:
+      return {24.0f, 12.0f};
+    case ValueFieldSize::Medium:
+      return {28.0f, 13.0f};
+    case ValueFieldSize::Large:
+      return {34.0f, 13.5f};
+    case ValueFieldSize::Theme:
+      break;
+  }
+  return {comfortable ? 28.0f : 24.0f, 12.0f};
+}
+
 float stepper_width(float wanted, float available) {
   return std::max(std::min(std::max(wanted, 88.0f), available), 84.0f);
 }
@@ -243,7 +257,8 @@ void paint_stepper(ui::Ui& ui, const ostrel::Theme& theme, const BasicValueStepp
   glyph(right, ostrel::Icon::Plus, buttons.second.enabled && buttons.second.sense.click);
   if (!ctx.memory().contains<TypedText>(f.editor_id)) {
     const ostrel::LaidOutText text = ostrel::layout_single_line(
-        ctx, stepper_value_text(*s.value, s.decimals, s.unit, language), {12.0f, "proportional"});
+        ctx, stepper_value_text(*s.value, s.decimals, s.unit, language),
+        {value_field_metrics(s.size, theme.comfortable).text_size, "proportional"});
     ostrel::paint_laid_out_text(
         painter,
         {f.centre.center().x - text->size.x * 0.5f, f.centre.center().y - text->size.y * 0.5f},
@@ -262,7 +277,7 @@ ui::Response BasicValueStepper<T>::show(ui::Ui& ui) const {
   f.base_id = ui.make_id(id_source);
   f.editor_id = f.base_id.with("native-editor-id");
   f.start = *value;
-  const float height = theme.comfortable ? 28.0f : 24.0f;
+  const float height = value_field_metrics(size, theme.comfortable).row_height;
   const float w = stepper_width(width, ui.available_size().x);
   ui::Response row = ui.allocate_response({w, height}, ui::Sense::hover());
   const ui::Rect r = row.rect;

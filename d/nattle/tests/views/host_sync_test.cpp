@@ -31,7 +31,7 @@ struct Editor {
   HostSync sync{shared.mailbox(), nullptr, sink, initial_program()};
   Program program = initial_program();
 
-  Editor() { program = *sync.take_published(); }
+  Editor() { program = sync.take_published()->program; }
   std::vector<std::string> frame(bool pending = false) {
     sync.sync({program, pending});
     return sink.take();
@@ -88,10 +88,30 @@ TEST(NattleHostSync, LostRaceKeepsBothChanges) {
   const float user_stored = e.program.scenes[0].patch.param(user_id);
   e.frame();
   EXPECT_EQ(e.sync.last_generation(), HostSync::kNoGeneration);
-  const std::optional<Program> merged = e.sync.take_published();
+  const std::optional<HostSync::Published> merged = e.sync.take_published();
   ASSERT_TRUE(merged);
-  EXPECT_EQ(merged->scenes[0].patch.param(host_id), host_stored);
-  EXPECT_EQ(merged->scenes[0].patch.param(user_id), user_stored);
+  EXPECT_TRUE(merged->after_lost_race);
+  EXPECT_EQ(merged->program.scenes[0].patch.param(host_id), host_stored);
+  EXPECT_EQ(merged->program.scenes[0].patch.param(user_id), user_stored);
+  EXPECT_FALSE(e.sync.take_published());  // nothing new since
+}
+
+TEST(NattleHostSync, PublishesTheListeningWordAndTheAudition) {
+  SharedMixState shared;
+  std::optional<EditorLink> link = shared.attach_editor();
+  ASSERT_TRUE(link);
+  RecordingSink sink;
+  HostSync sync(shared.mailbox(), &*link, sink, initial_program());
+  SyncFrame frame{initial_program()};
+  frame.match_level = true;
+  frame.listen_mode = 2;
+  frame.audition = fx::mixbus::factory_patches()[4];
+  sync.sync(frame);
+  EXPECT_EQ(shared.monitor_word(), 1u | (2u << 1));
+  EXPECT_EQ(shared.read_preview().patch, frame.audition);
+  frame.audition.reset();
+  sync.sync(frame);
+  EXPECT_FALSE(shared.read_preview().patch);
 }
 
 TEST(NattleHostSync, MergeFallsBackToTheEditorsProgram) {

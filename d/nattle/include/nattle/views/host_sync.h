@@ -52,10 +52,17 @@ class HostSync {
   // `link` may be null (no listening word, no audition).
   HostSync(ProgramMailbox& mailbox, EditorLink* link, HostEditSink& sink, const Program& known);
 
+  // A program taken in from the cell.
+  struct Published {
+    Program program;
+    // The editor's last publication lost a race: the program is kept, its undo and
+    // redo history no longer applies.
+    bool after_lost_race = false;
+  };
   // Frame start: when the cell's generation differs from the last one seen, the
   // published program (the host's automation), which the editor adopts and the host
   // already knows; none otherwise (or while a writer is inside).
-  std::optional<Program> take_published();
+  std::optional<Published> take_published();
 
   // Frame end: publish, merge a lost race, report the changes to the host.
   void sync(const SyncFrame& frame);
@@ -77,6 +84,7 @@ class HostSync {
   Program last_;
   std::uint64_t generation_ = kNoGeneration;
   std::bitset<kHostParameterCount> open_;
+  bool lost_race_ = false;
 };
 
 // The program to publish after the audio side won the race: `published` (H) with the

@@ -1,5 +1,7 @@
 #include "nattle/views/host_sync.h"
 
+#include <utility>
+
 #include "nattle/realtime/shared_mix_state.h"
 
 namespace nattle::views {
@@ -30,13 +32,13 @@ HostSync::HostSync(ProgramMailbox& mailbox, EditorLink* link, HostEditSink& sink
                    const Program& known)
     : mailbox_(mailbox), link_(link), sink_(sink), last_(known) {}
 
-std::optional<Program> HostSync::take_published() {
+std::optional<HostSync::Published> HostSync::take_published() {
   if (mailbox_.version() == generation_) return std::nullopt;
   const std::optional<ProgramMailbox::Read> read = mailbox_.read();
   if (!read) return std::nullopt;
   generation_ = read->version;
   last_ = read->program;
-  return read->program;
+  return Published{read->program, std::exchange(lost_race_, false)};
 }
 
 void HostSync::publish(const Program& program) {
@@ -47,6 +49,7 @@ void HostSync::publish(const Program& program) {
   const ProgramMailbox::Read cell = mailbox_.read_blocking();
   mailbox_.try_publish(cell.version, merge_lost_race(last_, program, cell.program));
   generation_ = kNoGeneration;  // the next frame takes in whatever the cell holds
+  lost_race_ = true;
 }
 
 void HostSync::perform(std::uint32_t id, const Program& program) {

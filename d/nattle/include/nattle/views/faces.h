@@ -38,6 +38,15 @@ struct FaceCacheEntry {
   ParameterFace face;
 };
 
+// The frequency window of a band face (Low cut, Bass, Body, Presence, Air), Hz: at most
+// five times the band frequency and 0.48 of the rate, from a fifth of the band (at
+// least 20 Hz, at most half the top). [any thread]
+struct FaceWindow {
+  float lo = 0.0f;
+  float hi = 0.0f;
+};
+FaceWindow band_face_window(unsigned id, const fx::mixbus::Patch& patch, float rate) noexcept;
+
 // The face of `id` for `patch` at `rate` (Hz), built anew; none for parameters
 // without a picture (Amount, Input, the switches, ...). [any thread]
 ParameterFace build_parameter_face(unsigned id, const fx::mixbus::Patch& patch, float rate);

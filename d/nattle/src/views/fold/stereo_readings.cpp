@@ -19,15 +19,20 @@ float amplitude_db(float amplitude) {
 }  // namespace
 
 StereoBandReading stereo_band_reading(const StereoBandInput& band) noexcept {
-  const float l = std::sqrt(std::max(band.power_left, 0.0f));
-  const float r = std::sqrt(std::max(band.power_right, 0.0f));
-  const float sum = band.power_left + band.power_right;
+  // A power below 0 or NaN reads as silence, a NaN cross product as none.
+  auto power = [](float p) { return p > 0.0f ? p : 0.0f; };
+  const float left = power(band.power_left);
+  const float right = power(band.power_right);
+  const float cross = std::isnan(band.cross) ? 0.0f : band.cross;
+  const float l = std::sqrt(left);
+  const float r = std::sqrt(right);
+  const float sum = left + right;
   StereoBandReading out;
   const float balance = (r - l) / std::max(l + r, kBalanceGuard);
   out.balance = std::isnan(balance) ? 0.0f : std::clamp(balance, -1.0f, 1.0f);
-  out.level_db = amplitude_db(std::sqrt(std::max(sum, 0.0f) / 2.0f));
+  out.level_db = amplitude_db(std::sqrt(sum / 2.0f));
   if (sum >= kSilentPower) {
-    const float share = band.cross / sum;
+    const float share = cross / sum;
     out.side = std::sqrt(std::clamp(0.5f - share, 0.0f, 1.0f));
     out.mid_db = amplitude_db(std::sqrt(std::clamp(share + 0.5f, 0.0f, 1.0f)));
   }

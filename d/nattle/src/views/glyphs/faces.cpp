@@ -69,8 +69,7 @@ float band_frequency(unsigned id, const Patch& patch) {
 
 ParameterGlyph band_face(unsigned id, const Patch& patch, float rate) {
   const float e = band_frequency(id, patch);
-  const float hi = std::min(kNyquistShare * rate, kWindowAbove * e);
-  const float lo = std::min(0.5f * hi, std::max(e / kWindowBelow, kLowestHz));
+  const auto [lo, hi] = band_face_window(id, patch, rate);
   Curve frequencies{};
   for (std::size_t j = 0; j < kFacePoints; ++j)
     frequencies[j] = lo * std::pow(hi / lo, static_cast<float>(j) / kLastPoint);
@@ -206,6 +205,12 @@ ParameterGlyph stereo_face(GlyphKind kind) {
 }
 
 }  // namespace
+
+FaceWindow band_face_window(unsigned id, const Patch& patch, float rate) noexcept {
+  const float e = band_frequency(id, patch);
+  const float hi = std::min(kNyquistShare * rate, kWindowAbove * e);
+  return {std::min(0.5f * hi, std::max(e / kWindowBelow, kLowestHz)), hi};
+}
 
 fx::mixbus::ParamInfo param_entry(unsigned id) noexcept {
   return mb::param_info(id);

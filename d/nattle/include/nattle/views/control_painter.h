@@ -43,7 +43,7 @@ struct ControlDescriptor {
   ui::Color32 section_colour;
   ControlSkin skin;
   bool arc_on = false;
-  std::uint8_t style = kDialStyle;
+  std::uint8_t style = 0;
   fx::mixbus::MixSection section = fx::mixbus::MixSection::Global;
   bool enabled = true;
   ControlLevel level;

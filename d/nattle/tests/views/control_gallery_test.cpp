@@ -14,6 +14,7 @@
 #include "nattle/views/artwork.h"
 #include "nattle/views/control_painter.h"
 #include "support/frame_pixels.h"
+#include "recorded_glyph.h"
 #include "support/studio_frame.h"
 
 namespace nattle::views {
@@ -125,6 +126,20 @@ TEST(NattleArtwork, PicturesDecodeWholeAndCropByAspect) {
     EXPECT_NEAR(uv.min.y * 1254.0f, 14.84f, 1e-3f);
     EXPECT_NEAR(uv.max.y * 1254.0f, 1239.16f, 1e-2f);
   }
+  // An ink band is one textured quad over the rectangle, tinted white at the opacity.
+  const auto band = testing::record([&](const ui::Painter& p) {
+    draw_ink_band(p, {{10, 20}, {410, 70}}, 3, 0.5f);
+    draw_ink_band(p, {{10, 20}, {410, 70}}, kInkBandCount, 0.5f);  // no such band
+    draw_ink_band(p, {{900, 20}, {1000, 70}}, 0, 0.5f);             // outside the clip
+  });
+  ASSERT_EQ(band.meshes.size(), 1u);
+  const ui::Mesh& quad = *band.meshes[0].mesh;
+  ASSERT_EQ(quad.vertices.size(), 4u);
+  EXPECT_NE(quad.texture_id, ui::kDefaultTexture);
+  EXPECT_EQ(quad.vertices[0].color, ui::Color32::white().multiply(0.5f));
+  EXPECT_FLOAT_EQ(quad.vertices[0].uv.y, 3.0f / 8.0f);
+  EXPECT_FLOAT_EQ(quad.vertices[2].uv.y, 4.0f / 8.0f);
+
   ui::Context ctx;
   const ui::Rect clip{{0, 0}, {500, 500}};
   EXPECT_FALSE(orbit_image(ctx, clip, {{10, 10}, {10, 80}}).has_value());

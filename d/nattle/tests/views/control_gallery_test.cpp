@@ -13,8 +13,8 @@
 #include "nattle/model/param_text.h"
 #include "nattle/views/artwork.h"
 #include "nattle/views/control_painter.h"
-#include "support/frame_pixels.h"
 #include "recorded_glyph.h"
+#include "support/frame_pixels.h"
 #include "support/studio_frame.h"
 
 namespace nattle::views {
@@ -130,7 +130,7 @@ TEST(NattleArtwork, PicturesDecodeWholeAndCropByAspect) {
   const auto band = testing::record([&](const ui::Painter& p) {
     draw_ink_band(p, {{10, 20}, {410, 70}}, 3, 0.5f);
     draw_ink_band(p, {{10, 20}, {410, 70}}, kInkBandCount, 0.5f);  // no such band
-    draw_ink_band(p, {{900, 20}, {1000, 70}}, 0, 0.5f);             // outside the clip
+    draw_ink_band(p, {{900, 20}, {1000, 70}}, 0, 0.5f);            // outside the clip
   });
   ASSERT_EQ(band.meshes.size(), 1u);
   const ui::Mesh& quad = *band.meshes[0].mesh;

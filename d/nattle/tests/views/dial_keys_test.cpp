@@ -85,6 +85,30 @@ TEST(NattleDialKeys, DescriptionsOfDialsAndWidgets) {
   EXPECT_EQ(playback_position_label("Playback position", "", " x "), "Playback position   /  x ");
 }
 
+TEST(NattleDialKeys, RolesOfTheOtherWidgets) {
+  struct Case {
+    const char* what;
+    ui::WidgetInfo info;
+    ui::Role role;
+    bool enabled;
+    std::optional<bool> selected;
+  };
+  const Case cases[] = {
+      {"picture", picture_info("Stereo by frequency"), ui::Role::label, true, std::nullopt},
+      {"switch on", section_switch_info(true, "Tone", true), ui::Role::button, true, true},
+      {"switch off, editor disabled", section_switch_info(false, "Tone", false), ui::Role::button,
+       false, false},
+      {"active toggle", meter_toggle_info(true, "Peak"), ui::Role::button, true, std::nullopt},
+      {"idle toggle", meter_toggle_info(false, "Peak"), ui::Role::label, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.info.kind, c.role) << c.what;
+    EXPECT_EQ(c.info.enabled, c.enabled) << c.what;
+    EXPECT_EQ(c.info.selected, c.selected) << c.what;
+    EXPECT_FALSE(c.info.value.has_value()) << c.what;
+  }
+}
+
 TEST(NattleHostEdits, QueuedEditsArriveInOrderAtTheNextFlush) {
   using vst3::abi::HostEdit;
   auto slot = std::make_shared<vst3::abi::ComponentHandlerSlot>();

@@ -53,6 +53,15 @@ ui::WidgetInfo dial_info(std::string_view label, float value, const DialRange& r
 // Slider widgets whose enabled state follows the editor's (a Tone node, a colour
 // drag zone) or is always on (pass true).
 ui::WidgetInfo slider_info(bool enabled, std::string_view label, double value);
+// A picture (the stereo-by-frequency display, the meters' and the fold's pictures):
+// enabled and named by the caller's text (a label: the toolkit has no image role).
+ui::WidgetInfo picture_info(std::string_view label);
+// A section power switch: a button, selected while the section is on.
+ui::WidgetInfo section_switch_info(bool enabled, std::string_view label, bool on);
+// A meter toggle: a button while it can act, else a label.
+ui::WidgetInfo meter_toggle_info(bool active, std::string_view label);
+// A plain label (the playback position readout).
+ui::WidgetInfo label_info(std::string_view label);
 // The playback position readout: "Playback position", two spaces, elapsed, " / ",
 // total, the texts kept as given; `caption` is the localised "Playback position".
 std::string playback_position_label(std::string_view caption, std::string_view elapsed,

@@ -75,6 +75,32 @@ ui::WidgetInfo slider_info(bool enabled, std::string_view label, double value) {
   return info;
 }
 
+namespace {
+ui::WidgetInfo named(ui::Role role, std::string_view label) {
+  ui::WidgetInfo info;
+  info.kind = role;
+  info.label = std::string(label);
+  return info;
+}
+}  // namespace
+
+ui::WidgetInfo picture_info(std::string_view label) {
+  // The toolkit's tree has no image role: a picture is read out as its caption.
+  return named(ui::Role::label, label);
+}
+
+ui::WidgetInfo section_switch_info(bool enabled, std::string_view label, bool on) {
+  return ostrel::button_info_with_state(enabled, label, on);
+}
+
+ui::WidgetInfo meter_toggle_info(bool active, std::string_view label) {
+  return active ? ostrel::button_info(true, label, false) : label_info(label);
+}
+
+ui::WidgetInfo label_info(std::string_view label) {
+  return named(ui::Role::label, label);
+}
+
 std::string playback_position_label(std::string_view caption, std::string_view elapsed,
                                     std::string_view total) {
   std::string out(caption);

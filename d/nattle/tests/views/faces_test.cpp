@@ -144,6 +144,19 @@ TEST(NattleFaces, NoFaceDrawsNothing) {
   EXPECT_GT(drawn.total, 0u);
 }
 
+TEST(NattleFaces, BrokenPatchesAndRatesStillPaint) {
+  Patch broken = Patch::default_patch();
+  broken.values.fill(std::nanf(""));  // stored behind the setter's back
+  EditorPalette palette{};
+  for (float rate : {48000.0f, 0.0f, std::nanf("")})
+    for (unsigned id = 0; id < mb::kPatchParams; ++id) {
+      const ParameterFace face = build_parameter_face(id, broken, rate);
+      testing::record([&](const ui::Painter& p) {
+        paint_face_glyph(face, p, {{0, 0}, {100, 60}}, palette, ui::Color32::white(), true, 0.5f);
+      });
+    }
+}
+
 TEST(NattleFaces, ParamEntryIsTheEngineRow) {
   EXPECT_EQ(param_entry(mb::kAttack).min, 0.2f);
   EXPECT_EQ(param_entry(mb::kAttack).name, "Attack");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "recorded_glyph.h"
+#include "ui/harness.h"
 
 namespace nattle::views {
 namespace {
@@ -81,6 +82,52 @@ TEST(NattleControlPainter, SizesAndMarksByParameter) {
   EXPECT_EQ(control_section_colour(global), ui::Color32::from_rgb(0xFF, 0xED, 0xCF));
   global.section = mb::MixSection::Image;
   EXPECT_EQ(control_section_colour(global), kLevel);
+}
+
+// The value band of a fader: its rectangles in the fill colour at 12 %.
+std::vector<ui::Rect> fader_bands(unsigned param, bool highlighted, std::optional<float> from,
+                                  std::size_t* dots = nullptr) {
+  ControlDescriptor d;
+  d.style = kFaderStyle;
+  d.section = mb::MixSection::Limit;
+  d.level = {ui::Color32::from_rgb(100, 0, 200), 0.0f, param};
+  ControlState state;
+  state.box = {{50, 20}, {90, 138}};  // 118 high: a travel of 100 (92 for Gain)
+  state.value = 0.75f;
+  state.secondary = from;
+  state.highlighted = highlighted;
+  ui::Color32 fill = d.level.colour;
+  if (param != mb::kGain) fill = fill.lerp_to(ui::Color32::white(), 0.28f);
+  std::vector<ui::Rect> out;
+  ui::ContextOptions options;
+  options.keep_shapes = true;
+  ui::Harness h({200, 200}, options);
+  h.step([&](ui::Ui& ui) { paint_control(d, ui.painter(), state, kWellPalette, nullptr); });
+  for (const ui::ClippedShape& c : h.ctx().last_shapes()) {
+    if (const auto* r = std::get_if<ui::RectShape>(&c.shape); r && r->fill == fill.multiply(0.12f))
+      out.push_back(r->rect);
+    if (const auto* disc = std::get_if<ui::CircleShape>(&c.shape);
+        dots && disc && disc->fill == fill.multiply(0.23f) && disc->radius == 19.0f)
+      ++*dots;
+  }
+  return out;
+}
+
+TEST(NattleControlPainter, FaderBandsRunFromTheStartToTheValue) {
+  // Centre y 79: value v sits at 79 + (0.5 - v) x travel.
+  const auto plain = fader_bands(mb::kCeiling, false, std::nullopt);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0], (ui::Rect{{59.5f, 79.0f - 25.0f}, {76.5f, 79.0f + 50.0f}}));
+  const auto from_half = fader_bands(mb::kCeiling, false, 0.5f);
+  ASSERT_EQ(from_half.size(), 1u);
+  EXPECT_EQ(from_half[0].max.y, 79.0f);
+  // Gain shows its band and dot only while highlighted, over its shorter travel.
+  EXPECT_TRUE(fader_bands(mb::kGain, false, std::nullopt).empty());
+  std::size_t dots = 0;
+  const auto gain = fader_bands(mb::kGain, true, std::nullopt, &dots);
+  ASSERT_EQ(gain.size(), 1u);
+  EXPECT_EQ(gain[0].min.y, 79.0f - 23.0f);
+  EXPECT_EQ(dots, 1u);
 }
 
 TEST(NattleControlPainter, GlyphTilesNeedAFace) {

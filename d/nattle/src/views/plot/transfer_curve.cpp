@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nattle/components/copy.h"
+#include "nattle/views/dial_keys.h"
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/primitives/color.h"
@@ -102,14 +103,7 @@ ui::Response TransferCurve::show(ui::Ui& ui) {
     }
     if (response.hovered) ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
   }
-  response.widget_info([&] {
-    ui::WidgetInfo info;
-    info.kind = ui::Role::slider;
-    info.enabled = enabled;
-    info.label = std::string(label);
-    info.value = value;
-    return info;
-  });
+  response.widget_info([&] { return slider_info(enabled, label, value); });
 
   if (!valid || !ui.is_visible()) return response;
 

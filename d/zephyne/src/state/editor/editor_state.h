@@ -105,6 +105,25 @@ class EditorState {
 
  private:
   void handle_one(EditorCommand& command, FrameSync& sync);
+  // Runs `edit` on a copy of the score; a change is committed. False without a score
+  // or when the edit changed nothing.
+  template <class Edit>
+  bool edit_score(Edit&& edit);
+  // Sends the options as `change` leaves them.
+  template <class Change>
+  void change_options(Change&& change);
+  void quantize();
+  // Tempo clamped to 40..260 (not finite: 120) and the meter as given.
+  void set_tempo_meter(const cmd::SetTempoMeter& c);
+  void write_hit(const cmd::WriteHit& c);
+  void move_hits(const cmd::MoveHits& c);
+  void delete_hits(const cmd::DeleteHits& c);
+  void duplicate_hits(const cmd::DuplicateHits& c);
+  // Undo or redo; the restored score goes to the engine.
+  void step_history(bool back);
+  void select_all();
+  void open_tempo_dialog();
+  void dismiss_error();
   // Records the score as it was, sends the edited one and keeps it for the frame.
   void commit(onset::DrumScore before, onset::DrumScore after);
   void audition(onset::DrumPiece piece, onset::Articulation articulation, std::uint8_t velocity);

@@ -41,7 +41,11 @@ inline TimelineInput input_with(std::vector<EditorNote> notes) {
 
 struct CanvasRig {
   explicit CanvasRig(ui::Rect canvas = kCanvas, ui::ContextOptions options = {})
-      : harness(canvas.max, options), rect(canvas) {}
+      : harness(canvas.max, options), rect(canvas) {
+    // The toolkit places the pointer by the previous frame's widgets: the first input
+    // needs a frame before it.
+    frame();
+  }
 
   ui::Harness harness;
   ui::Rect rect;

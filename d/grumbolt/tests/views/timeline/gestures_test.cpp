@@ -1,0 +1,245 @@
+// The timeline's gestures as a user makes them, through scripted harness frames: the
+// commands each one pushes, in order. Drag steps are also driven directly where the
+// toolkit's drag threshold would turn a small movement into a click.
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "views/timeline/canvas_rig.h"
+#include "views/timeline/interact.h"
+#include "views/timeline/notes.h"
+
+namespace grumbolt {
+namespace {
+
+using testing::CanvasRig;
+using testing::input_with;
+using testing::kCanvas;
+using testing::note_at;
+
+// Empty session: 16000 ms over 800 points, 20 ms a point; strings from y 24 to 285.
+float x_of(std::uint64_t ms) {
+  return 54.0f + static_cast<float>(ms) / 20.0f;
+}
+constexpr float kTopRowY = 50.0f;
+constexpr float kBottomRowY = 252.0f;
+
+void double_click(CanvasRig& rig, ui::Vec2 at) {
+  rig.harness.click_at(at);
+  rig.frame();
+  rig.harness.click_at(at);
+}
+
+template <class T>
+const T& only(const std::vector<EditorCommand>& commands) {
+  EXPECT_EQ(commands.size(), 1u);
+  return std::get<T>(commands.at(0));
+}
+
+TEST(TimelineGestures, DoubleClickOnAnEmptyRowAddsANoteOnTheGrid) {
+  struct Case {
+    BassGrid grid;
+    bool snap;
+    float x;
+    std::uint64_t start, duration;
+  };
+  const Case cases[] = {
+      {BassGrid::Eighth, true, x_of(2520), 2500, 250},     // snapped, one step long
+      {BassGrid::Sixteenth, true, x_of(2520), 2500, 180},  // a step below 180 ms
+      {BassGrid::Eighth, false, x_of(2520), 2520, 250},
+  };
+  for (const Case& c : cases) {
+    CanvasRig rig;
+    rig.input.grid = c.grid;
+    rig.input.snap = c.snap;
+    double_click(rig, {c.x, kTopRowY});
+    const auto added = only<edit::AddNote>(rig.frame());
+    EXPECT_EQ(added.fret, 0);
+    EXPECT_EQ(added.string, 0u);
+    EXPECT_EQ(added.start_ms, c.start);
+    EXPECT_EQ(added.duration_ms, c.duration);
+  }
+}
+
+TEST(TimelineGestures, ClicksSeekSelectAndAuditionByPlace) {
+  CanvasRig rig;
+  rig.input = input_with({note_at("a", 1000, 2000, 0, 5)});
+  rig.selection = {"b"};
+  struct Case {
+    ui::Vec2 at;
+    ui::Modifiers mods;
+    std::vector<EditorCommand> expected;
+  };
+  const ui::Modifiers ctrl{false, true, false, false, true};
+  const Case cases[] = {
+      {{x_of(4000), 10.0f}, {}, {edit::Seek{4000}}},  // the bar lane
+      {{x_of(6000), kBottomRowY}, {}, {edit::ClearSelection{}, edit::Seek{6000}}},
+      {{x_of(1500), kTopRowY}, {}, {edit::SetSelection{{"a"}}, edit::AuditionPitch{90, 48}}},
+      {{x_of(1500), kTopRowY}, ctrl, {edit::SetSelection{{"a", "b"}}, edit::AuditionPitch{90, 48}}},
+      {{27.0f, kBottomRowY}, {}, {edit::AuditionPitch{108, 28}}},  // the low E badge
+  };
+  for (const Case& c : cases) {
+    rig.harness.set_modifiers(c.mods);
+    rig.harness.click_at(c.at);
+    const std::vector<EditorCommand> out = rig.frame();
+    ASSERT_EQ(out.size(), c.expected.size()) << c.at.x << "," << c.at.y;
+    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].index(), c.expected[i].index());
+    if (const auto* seek = std::get_if<edit::Seek>(&out.back())) {
+      EXPECT_EQ(seek->ms, std::get<edit::Seek>(c.expected.back()).ms);
+    }
+    if (const auto* sel = std::get_if<edit::SetSelection>(&out.front())) {
+      EXPECT_EQ(sel->ids, std::get<edit::SetSelection>(c.expected.front()).ids);
+    }
+    if (const auto* a = std::get_if<edit::AuditionPitch>(&out.back())) {
+      EXPECT_EQ(a->pitch, std::get<edit::AuditionPitch>(c.expected.back()).pitch);
+    }
+    rig.frame();  // lets the double-click time pass between cases
+    rig.harness.advance(1.0);
+  }
+}
+
+TEST(TimelineGestures, NavigationClickCentresTheThumbOnThePointer) {
+  CanvasRig rig;
+  rig.input.zoom = 4.0f;  // a thumb a quarter of the lane wide
+  const TimelineLayout l = rig.layout();
+  const float x = l.nav_inner().center().x + 200.0f;
+  rig.harness.click_at({x, l.nav_lane.center().y});
+  const auto scroll = only<edit::SetScroll>(rig.frame());
+  rig.input.scroll_ms = scroll.ms;
+  EXPECT_NEAR(rig.layout().nav_thumb_rect().center().x, x, 0.1f);
+}
+
+TEST(TimelineGestures, DraggingNotesStopsAtTheStartAndTheLastString) {
+  CanvasRig rig;
+  rig.input = input_with({note_at("a", 1000, 1500, 0), note_at("low", 3000, 3500, 3)});
+  rig.harness.move_to({x_of(1200), kTopRowY});
+  rig.frame();
+  rig.harness.press();
+  rig.frame();
+  for (float x = x_of(1200); x > 0.0f; x -= 30.0f) {
+    rig.harness.move_to({x, kTopRowY});
+    rig.frame();
+  }
+  rig.harness.release();
+  const auto moved = only<edit::MoveNotesByString>(rig.frame());
+  EXPECT_EQ(moved.delta_ms, -1000);
+  EXPECT_EQ(moved.strings, 0);
+
+  // Downwards from the lowest row the string offset stays 0.
+  rig.selection = {"low"};
+  const TimelineLayout l = rig.layout();
+  std::vector<EditorCommand> out;
+  const TimelineFrame f{rig.input, rig.selection, Locale::En, true};
+  const GestureContext g{l, f, rig.interaction, out, {}};
+  begin_timeline_drag(g, {x_of(3200), kBottomRowY});
+  ASSERT_TRUE(std::holds_alternative<timeline_drag::MoveNotes>(rig.interaction.drag));
+  update_timeline_drag(g, {x_of(3200), kBottomRowY + 60.0f}, 125.0);
+  EXPECT_EQ(std::get<timeline_drag::MoveNotes>(rig.interaction.drag).ds_strings, 0);
+  finish_timeline_drag(g);
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(rig.interaction.busy());
+}
+
+TEST(TimelineGestures, SmallMarqueeIsAClickAndAResizeThatEndsWhereItBeganPushesNothing) {
+  CanvasRig rig;
+  rig.input = input_with({note_at("a", 1000, 2000, 0)});
+  const TimelineLayout l = rig.layout();
+  const TimelineFrame f{rig.input, rig.selection, Locale::En, true};
+  std::vector<EditorCommand> out;
+  const GestureContext g{l, f, rig.interaction, out, {}};
+  begin_timeline_drag(g, {x_of(6000), kBottomRowY});
+  update_timeline_drag(g, {x_of(6000) + 3.0f, kBottomRowY + 3.0f}, 125.0);
+  finish_timeline_drag(g);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<edit::ClearSelection>(out[0]));
+  EXPECT_EQ(std::get<edit::Seek>(out[1]).ms, 6060u);
+
+  // A marquee over the note selects it.
+  out.clear();
+  begin_timeline_drag(g, {x_of(500), 30.0f});
+  update_timeline_drag(g, {x_of(1100), kTopRowY + 20.0f}, 125.0);
+  finish_timeline_drag(g);
+  EXPECT_EQ(only<edit::SetSelection>(out).ids, EditorSelection{"a"});
+
+  out.clear();
+  const ui::Vec2 handle{l.note_rect(f.input.notes[0]).max.x - 2.0f, kTopRowY};
+  begin_timeline_drag(g, handle);
+  ASSERT_TRUE(std::holds_alternative<timeline_drag::ResizeNote>(rig.interaction.drag));
+  update_timeline_drag(g, handle, 125.0);
+  finish_timeline_drag(g);
+  EXPECT_EQ(only<edit::SetSelection>(out).ids, EditorSelection{"a"});
+
+  // Never shorter than 25 ms.
+  out.clear();
+  begin_timeline_drag(g, handle);
+  update_timeline_drag(g, {0.0f, kTopRowY}, 125.0);
+  EXPECT_EQ(std::get<timeline_drag::ResizeNote>(rig.interaction.drag).new_end_ms, 1025u);
+}
+
+TEST(TimelineGestures, RightClickSelectsAnUnselectedNoteAloneAndOpensItsMenu) {
+  const ui::Id menu = ui::Id::from(kNoteContextMenuId);
+  struct Case {
+    EditorSelection selection;
+    bool selects;
+  };
+  const Case cases[] = {{{"b"}, true}, {{"a", "b"}, false}};
+  for (const Case& c : cases) {
+    CanvasRig rig;
+    rig.input = input_with({note_at("a", 1000, 2000, 0), note_at("b", 4000, 5000, 1)});
+    rig.selection = c.selection;
+    rig.harness.click_at({x_of(1500), kTopRowY}, ui::PointerButton::secondary);
+    const std::vector<EditorCommand> out = rig.frame();
+    if (c.selects) {
+      EXPECT_EQ(only<edit::SetSelection>(out).ids, EditorSelection{"a"});
+    } else {
+      EXPECT_TRUE(out.empty());
+    }
+    EXPECT_TRUE(rig.harness.ctx().is_popup_open(menu));
+    EXPECT_EQ(rig.interaction.menu_note, "a");
+  }
+}
+
+TEST(TimelineGestures, MenuClosesWhenItsNoteVanishes) {
+  CanvasRig rig;
+  rig.input = input_with({note_at("a", 1000, 2000, 0)});
+  rig.harness.click_at({x_of(1500), kTopRowY}, ui::PointerButton::secondary);
+  rig.frame();
+  rig.frame();
+  ASSERT_TRUE(rig.harness.ctx().is_popup_open(ui::Id::from(kNoteContextMenuId)));
+  rig.input.notes.clear();
+  rig.frame();
+  EXPECT_FALSE(rig.interaction.menu_note.has_value());
+  EXPECT_FALSE(rig.harness.ctx().is_popup_open(ui::Id::from(kNoteContextMenuId)));
+}
+
+TEST(TimelineGestures, NoteHitPrefersTheLaterNoteAndTheNearestWithinTwoPoints) {
+  const TimelineInput in =
+      input_with({note_at("under", 1000, 3000, 0), note_at("over", 1500, 2500, 0),
+                  note_at("next", 5000, 6000, 0)});
+  const TimelineLayout l = timeline_layout(kCanvas, in);
+  const ui::Rect next = l.note_rect(in.notes[2]);
+  struct Case {
+    ui::Vec2 at;
+    std::optional<std::string> id;
+    bool handle;
+  };
+  const Case cases[] = {
+      {{x_of(2000), kTopRowY}, "over", false},
+      {{x_of(1200), kTopRowY}, "under", false},
+      {{next.min.x - 1.5f, kTopRowY}, "next", false},
+      {{next.min.x - 3.0f, kTopRowY}, std::nullopt, false},
+      {{next.max.x - 3.0f, kTopRowY}, "next", true},
+      {{x_of(2000), 10.0f}, std::nullopt, false},  // the bar lane
+  };
+  for (const Case& c : cases) {
+    const auto hit = hit_test_note(l, c.at, in.notes);
+    ASSERT_EQ(hit.has_value(), c.id.has_value()) << c.at.x;
+    if (!hit) continue;
+    EXPECT_EQ(hit->note->id, *c.id);
+    EXPECT_EQ(hit->on_resize_handle, c.handle);
+  }
+}
+
+}  // namespace
+}  // namespace grumbolt

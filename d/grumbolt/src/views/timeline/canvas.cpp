@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/saturate.h"
+#include "grumbolt/domain/session/bass_session.h"
 #include "ostrel/theme/theme.h"
 #include "views/timeline/interact.h"
 #include "views/timeline/paint.h"
@@ -59,9 +61,16 @@ std::uint64_t sub_floor0(std::uint64_t a, std::uint64_t b) {
 
 TimelineInput timeline_input(const EditorSnapshot& snapshot, const EditSession& session,
                              const EditorState& state) {
+  // The axis is the session's own end for these notes, chords and tempo (at least
+  // eight bars), not the engine's shorter content end.
+  BassSession axis;
+  axis.notes = snapshot.notes;
+  axis.chords = snapshot.chords;
+  axis.tempo = snapshot.tempo;
   TimelineInput in;
-  in.notes = snapshot.notes;
-  in.chords = snapshot.chords;
+  in.content_end_ms = axis.timeline_end_ms();
+  in.notes = std::move(axis.notes);
+  in.chords = std::move(axis.chords);
   in.key = snapshot.key;
   in.tempo = snapshot.tempo;
   in.grid = snapshot.grid;
@@ -71,7 +80,6 @@ TimelineInput timeline_input(const EditorSnapshot& snapshot, const EditSession& 
   in.scroll_ms = state.scroll_ms();
   in.playhead_ms = snapshot.playhead_ms;
   in.chord_display = session.chord_display;
-  in.content_end_ms = snapshot.content_end_ms;
   return in;
 }
 

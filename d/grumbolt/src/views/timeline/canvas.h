@@ -39,7 +39,7 @@ struct TimelineInput {
   std::uint64_t scroll_ms = 0;
   std::uint64_t playhead_ms = 0;
   std::uint8_t chord_display = 0;    // 0 symbols, 1 degrees
-  std::uint64_t content_end_ms = 0;  // the session's timeline end
+  std::uint64_t content_end_ms = 0;  // the session's timeline end for these notes and chords
 };
 
 // The timeline's inputs from the frame's snapshot and the editor's view state.

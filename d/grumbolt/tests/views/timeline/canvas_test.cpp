@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <variant>
 
 #include "views/timeline/canvas_rig.h"
@@ -70,6 +71,26 @@ TEST(TimelineLayout, SpanAndStartStayWithinTheAxis) {
     EXPECT_EQ(l.view_start_ms, c.start);
   }
   EXPECT_EQ(input_with({}).content_end_ms, 16000u);
+}
+
+class StillBridge : public EditorBridge {
+ public:
+  std::uint64_t change_counter() const override { return 1; }
+  EditorSnapshot snapshot() override { return {}; }
+};
+
+TEST(TimelineLayout, EditorFrameGivesTheSessionsAxisNotTheEnginesShorterEnd) {
+  EditorState state{std::make_shared<StillBridge>(), editor_preferences(std::nullopt)};
+  state.set_zoom(2.0f);
+  EditSession session;
+  session.snap = false;
+  EditorSnapshot snapshot;  // the engine's content end of an empty session: 4000
+  TimelineInput in = timeline_input(snapshot, session, state);
+  EXPECT_EQ(in.content_end_ms, 16000u);
+  EXPECT_FALSE(in.snap);
+  EXPECT_EQ(in.zoom, 2.0f);
+  snapshot.notes.push_back(note_at("late", 20000, 21000, 0));
+  EXPECT_EQ(timeline_input(snapshot, session, state).content_end_ms, 21000u);
 }
 
 TEST(TimelineLayout, MapsXToTimeWithinTheView) {

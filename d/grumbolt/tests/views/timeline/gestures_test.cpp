@@ -141,6 +141,24 @@ TEST(TimelineGestures, DraggingNotesStopsAtTheStartAndTheLastString) {
   EXPECT_FALSE(rig.interaction.busy());
 }
 
+TEST(TimelineGestures, NoteFlickedBetweenTwoFramesStillMoves) {
+  CanvasRig rig;
+  rig.input = input_with({note_at("a", 1000, 1500, 0)});
+  rig.harness.move_to({x_of(1200), kTopRowY});
+  rig.frame();
+  // Only the button records arrive, both in one frame: the toolkit sees a click.
+  rig.harness.press();
+  rig.harness.push(
+      ui::Event::pointer_button({x_of(2210), kTopRowY}, ui::PointerButton::primary, false));
+  const std::vector<EditorCommand> out = rig.frame();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(std::get<edit::SetSelection>(out[0]).ids, EditorSelection{"a"});
+  const auto& moved = std::get<edit::MoveNotesByString>(out[1]);
+  EXPECT_EQ(moved.delta_ms, 1000);  // on the sixteenth grid
+  EXPECT_EQ(moved.strings, 0);
+  EXPECT_FALSE(rig.interaction.busy());
+}
+
 TEST(TimelineGestures, SmallMarqueeIsAClickAndAResizeThatEndsWhereItBeganPushesNothing) {
   CanvasRig rig;
   rig.input = input_with({note_at("a", 1000, 2000, 0)});

@@ -245,11 +245,11 @@ void paint_note(const ui::Painter& p, const TimelineLayout& l, const EditorNote&
   const Rect r = l.note_rect(n);
   if (k.playing || k.selected)
     p.rect_filled(r.expand(2.0f), radius(6.0f), ostrel::scale_color(k.base, 0.24f));
-  p.rect_filled(r, radius(5.0f), k.fill);
   const ui::Stroke outline =
       k.selected ? ui::Stroke{1.8f, pick(t.dark, Color32::white(), hex(0x0F172A))}
                  : ui::Stroke{1.0f, k.hovered ? t.text : ostrel::fade_linear(k.base, 0.6f)};
-  p.rect_stroke(r, radius(5.0f), outline);
+  // Fill and outline as one shape: half the tessellation of a dense bass line.
+  p.rect(r, radius(5.0f), k.fill, outline);
   const float box_w = std::min(r.width() - 4.0f, n.fret >= 10 ? 22.0f : 18.0f);
   const Rect box =
       Rect::from_min_size({r.min.x + 2.0f, r.min.y + 2.0f}, {box_w, r.height() - 4.0f});
@@ -420,7 +420,10 @@ void paint_timeline(const ui::Painter& painter, const TimelineLayout& l, const T
   paint_bar_grid(p, l, f.input, t);
   paint_wave_lane(p, l, f, t);
   paint_chord_lane(p, l, f.input, t);
-  paint_strings_and_notes(p, l, f, ia, t);
+  // The rows and note blocks change only on edits, hover, selection and scrolling: an
+  // unchanged painting reuses last frame's tessellation.
+  p.retained(ui::Id::from("gbt-timeline-notes"),
+             [&](const ui::Painter& rows) { paint_strings_and_notes(rows, l, f, ia, t); });
   paint_drag_overlay(p, l, f, ia, t);
   paint_playhead(p, l, f.input, t);
   paint_nav_lane(p, l, f, ia, t);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <variant>
 
+#include "ui/accessibility.h"
 #include "views/timeline/canvas_rig.h"
 #include "views/timeline/interact.h"
 #include "views/timeline/notes.h"
@@ -215,6 +217,42 @@ TEST(TimelineGestures, RightClickSelectsAnUnselectedNoteAloneAndOpensItsMenu) {
     }
     EXPECT_TRUE(rig.harness.ctx().is_popup_open(menu));
     EXPECT_EQ(rig.interaction.menu_note, "a");
+  }
+}
+
+TEST(TimelineGestures, MenuRowsPushTheirCommandAndClose) {
+  struct Case {
+    std::string label;
+    std::size_t variant;
+  };
+  const Case cases[] = {
+      {"Audition Note", EditorCommand{edit::AuditionPitch{}}.index()},
+      {"Switch Same-Pitch String", EditorCommand{edit::SwitchString{}}.index()},
+      {"Slap", EditorCommand{edit::SetTechnique{}}.index()},
+      {"Duplicate", EditorCommand{edit::DuplicateNotes{}}.index()},
+      {"Delete", EditorCommand{edit::DeleteNotes{}}.index()},
+  };
+  for (const Case& c : cases) {
+    CanvasRig rig;
+    rig.harness.ctx().enable_accessibility(true);
+    rig.input = input_with({note_at("a", 1000, 2000, 0)});
+    rig.selection = {"a"};
+    rig.harness.click_at({x_of(1500), kTopRowY}, ui::PointerButton::secondary);
+    rig.frame();
+    rig.frame();
+    rig.frame();
+    const ui::AccessNode* row = rig.harness.access_node_by_label(c.label);
+    ASSERT_NE(row, nullptr) << c.label;
+    rig.harness.click_at(row->bounds.center());
+    const std::vector<EditorCommand> out = rig.frame();
+    ASSERT_EQ(out.size(), 1u) << c.label;
+    EXPECT_EQ(out[0].index(), c.variant) << c.label;
+    if (const auto* technique = std::get_if<edit::SetTechnique>(&out[0])) {
+      EXPECT_EQ(technique->technique, 5);
+    }
+    EXPECT_FALSE(rig.interaction.menu_note.has_value());
+    rig.frame();
+    EXPECT_FALSE(rig.harness.ctx().is_popup_open(ui::Id::from(kNoteContextMenuId)));
   }
 }
 

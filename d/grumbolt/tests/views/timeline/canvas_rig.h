@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grumbolt/domain/session/bass_session.h"
+#include "state/note_fixture.h"
 #include "ui/harness.h"
 #include "views/timeline/canvas.h"
 #include "views/timeline/interact.h"
@@ -14,19 +15,6 @@ namespace grumbolt::testing {
 
 // 800 points of content right of the 54-point gutter.
 inline constexpr ui::Rect kCanvas{{0.0f, 0.0f}, {854.0f, 300.0f}};
-
-inline EditorNote note_at(std::string id, std::uint64_t start, std::uint64_t end,
-                          std::size_t string, std::uint8_t fret = 3) {
-  EditorNote n;
-  n.id = std::move(id);
-  n.startMs = start;
-  n.endMs = end;
-  n.string = string;
-  n.fret = fret;
-  n.pitch = Tuning(Tuning::Standard4).fret_pitch(string, fret);
-  n.velocity = 90;
-  return n;
-}
 
 // An input whose axis is the session's own end for these notes at 120 BPM.
 inline TimelineInput input_with(std::vector<EditorNote> notes) {

@@ -269,6 +269,75 @@ TEST(TimelineGestures, MenuClosesWhenItsNoteVanishes) {
   EXPECT_FALSE(rig.harness.ctx().is_popup_open(ui::Id::from(kNoteContextMenuId)));
 }
 
+TEST(TimelineGestures, HoverMarksTheNoteAndPicksTheCursorByPlace) {
+  CanvasRig rig;
+  rig.input = input_with({note_at("a", 1000, 2000, 0)});
+  const TimelineLayout l = rig.layout();
+  const ui::Rect note = l.note_rect(rig.input.notes[0]);
+  struct Case {
+    ui::Vec2 at;
+    ui::CursorIcon cursor;
+    bool on_note;
+  };
+  const Case cases[] = {
+      {{x_of(1200), kTopRowY}, ui::CursorIcon::grab, true},
+      {{note.max.x - 3.0f, kTopRowY}, ui::CursorIcon::resize_horizontal, true},
+      {{x_of(5000), l.nav_lane.center().y}, ui::CursorIcon::grab, false},
+      {{x_of(5000), 10.0f}, ui::CursorIcon::pointing_hand, false},
+      {{27.0f, kBottomRowY}, ui::CursorIcon::pointing_hand, false},  // a string badge
+      {{27.0f, 10.0f}, ui::CursorIcon::default_, false},             // the BAR label
+      {{x_of(5000), kBottomRowY}, ui::CursorIcon::default_, false},
+  };
+  for (const Case& c : cases) {
+    rig.harness.move_to(c.at);
+    rig.frame();
+    EXPECT_EQ(rig.harness.output().platform.cursor_icon, c.cursor) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(rig.interaction.hovered_note.has_value(), c.on_note);
+  }
+}
+
+TEST(TimelineGestures, DragStartsByPlaceAndButton) {
+  CanvasRig rig;
+  rig.input = input_with({note_at("a", 1000, 2000, 0)});
+  rig.input.zoom = 4.0f;  // a quarter-wide thumb at the start of the lane
+  const TimelineLayout l = rig.layout();
+  const ui::Rect thumb = l.nav_thumb_rect();
+  const TimelineFrame f{rig.input, rig.selection, Locale::En, true};
+  std::vector<EditorCommand> out;
+  const ui::Modifiers alt{true, false, false, false, false};
+  const auto begin = [&](ui::Vec2 p, ui::Modifiers m) {
+    out.clear();
+    begin_timeline_drag({l, f, rig.interaction, out, m}, p);
+    return rig.interaction.drag.index();
+  };
+  using namespace timeline_drag;
+  EXPECT_EQ(begin({thumb.min.x + 10.0f, thumb.center().y}, {}), TimelineDrag{NavThumb{}}.index());
+  EXPECT_FLOAT_EQ(std::get<NavThumb>(rig.interaction.drag).grab_offset_x, 10.0f);
+  EXPECT_TRUE(out.empty());
+  // Off the thumb the view jumps at once, the thumb centred on the press.
+  begin({thumb.max.x + 200.0f, thumb.center().y}, {});
+  EXPECT_FLOAT_EQ(std::get<NavThumb>(rig.interaction.drag).grab_offset_x, thumb.width() / 2.0f);
+  EXPECT_EQ(std::get<edit::SetScroll>(out.at(0)).ms,
+            l.nav_x_to_start(thumb.max.x + 200.0f - thumb.width() / 2.0f));
+  const float on_note = l.ms_to_x(1500.0);
+  EXPECT_EQ(begin({on_note, kTopRowY}, alt),
+            TimelineDrag{Pan{}}.index());                            // alt pans, even over notes
+  EXPECT_EQ(begin({20.0f, kTopRowY}, alt), TimelineDrag{}.index());  // but not in the gutter
+  EXPECT_EQ(begin({x_of(300), 10.0f}, {}), TimelineDrag{Scrub{}}.index());
+  EXPECT_EQ(std::get<edit::Seek>(out.at(0)).ms, rig.layout().x_to_ms(x_of(300)));
+
+  // A middle-button drag over a note pans.
+  rig.harness.move_to({on_note, kTopRowY});
+  rig.frame();
+  rig.harness.press(ui::PointerButton::middle);
+  rig.frame();
+  rig.harness.move_to({on_note - 40.0f, kTopRowY});
+  const std::vector<EditorCommand> panned = rig.frame();
+  ASSERT_FALSE(panned.empty());
+  EXPECT_TRUE(std::holds_alternative<Pan>(rig.interaction.drag));
+  EXPECT_EQ(std::get<edit::SetScroll>(panned.back()).ms, 200u);  // 40 points of 5 ms each
+}
+
 TEST(TimelineGestures, NoteHitPrefersTheLaterNoteAndTheNearestWithinTwoPoints) {
   const TimelineInput in =
       input_with({note_at("under", 1000, 3000, 0), note_at("over", 1500, 2500, 0),

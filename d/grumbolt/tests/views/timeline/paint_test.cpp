@@ -14,6 +14,7 @@
 #include "ostrel/fonts/fonts.h"
 #include "support/frame_pixels.h"
 #include "ui/text_engine.h"
+#include "views/shell/catalog.h"
 #include "views/timeline/canvas_rig.h"
 
 namespace grumbolt {
@@ -163,6 +164,17 @@ TEST(TimelinePaint, LaneLabelsFollowTheLanguage) {
     rig.input.chords.push_back(ChordRegion{});
     const std::vector<Text> all = texts(rig.paint());
     for (const std::string& label : c.labels) EXPECT_TRUE(has_text(all, label)) << label;
+  }
+}
+
+TEST(TimelinePaint, WaveLanePromptsOnlyWhileThereAreNoNotes) {
+  const std::string prompt(catalog_text(Locale::En, "timeline.empty_prompt"));
+  for (const bool with_note : {false, true}) {
+    PaintRig rig;
+    rig.rect = {{0, 0}, {854, 480}};
+    rig.harness.set_screen_size({854, 480});
+    if (with_note) rig.input = input_with({note_at("a", 1000, 2000, 0)});
+    EXPECT_EQ(has_text(texts(rig.paint()), prompt), !with_note);
   }
 }
 

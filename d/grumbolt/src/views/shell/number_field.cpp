@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ostrel/components/size_class.h"
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/primitives/color.h"
@@ -25,24 +26,6 @@ constexpr float kIconSide = 12.5f;
 constexpr float kFocusSeconds = 0.14f;
 constexpr float kDragSpeedPerStep = 0.2f;
 constexpr float kMaxDigitOffset = 2.0f;
-
-struct FieldMetrics {
-  float height;
-  float text_size;
-};
-
-FieldMetrics metrics(std::uint8_t size, bool comfortable) {
-  switch (size) {
-    case 1:
-      return {24.0f, 12.0f};
-    case 2:
-      return {28.0f, 13.0f};
-    case 3:
-      return {34.0f, 13.5f};
-    default:
-      return comfortable ? FieldMetrics{28.0f, 13.0f} : FieldMetrics{24.0f, 12.0f};
-  }
-}
 
 // Half the row height minus the middle of the digits' box, so that digits look centred.
 float digit_offset(ui::Ui& ui, float height, float text_size) {
@@ -131,7 +114,7 @@ float number_field_width(float wanted, float available) {
 ui::Response NumberField::show(ui::Ui& ui) const {
   ui::Context& ctx = ui.ctx();
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  const FieldMetrics m = metrics(size, theme.comfortable);
+  const ostrel::SizeClassMetrics m = ostrel::size_class_metrics(size, theme.comfortable);
   const ui::Rect rect =
       ui.allocate_space({number_field_width(width, ui.available_size().x), m.height});
   double& v = *value;

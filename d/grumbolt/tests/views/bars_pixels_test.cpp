@@ -20,6 +20,7 @@
 #include "ui/harness.h"
 #include "ui/text_engine.h"
 #include "views/deck/bar.h"
+#include "views/dock/inspector.h"
 
 namespace grumbolt {
 namespace {
@@ -46,13 +47,19 @@ struct BarsWindow {
     in.has_linked_file = true;
     in.selection_empty = false;
   }
+  // With a snapshot, the note inspector stands below the deck.
+  std::optional<EditorSnapshot> snapshot;
+  EditorSelection selection;
+
   void frame() {
     theme = ostrel::Theme::from_settings(h.ctx(), {});
     theme.install(h.ctx(), false);
     out = h.step([&](ui::Ui& ui) {
       title_bar_contents(ui.ctx(), in, {export_open, shortcuts_open, about_open}, commands);
-      ui::central_panel(ui.ctx(),
-                        [&](ui::Ui& area) { show_deck_bar(area, in, export_open, commands); });
+      ui::central_panel(ui.ctx(), [&](ui::Ui& area) {
+        show_deck_bar(area, in, export_open, commands);
+        if (snapshot) show_note_inspector(area, selection, *snapshot, in.language, commands);
+      });
     });
     // Textures (the font atlas) arrive with the frame that first needs them: keep them.
     textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
@@ -133,6 +140,31 @@ TEST(GrumboltBarsPixels, EveryOpenedMenuShowsItsRows) {
       w.frame();
       w.frame();
     }
+  }
+}
+
+TEST(GrumboltBarsPixels, InspectorShowsTheNotesFields) {
+  BarsWindow w(1420.0f, Locale::En);
+  EditorNote n;
+  n.id = "n";
+  n.pitch = 33;
+  n.string = 2;
+  n.fret = 5;
+  n.startMs = 0;
+  n.endMs = 480;
+  n.velocity = 96;
+  w.snapshot.emplace();
+  w.snapshot->notes = {n};
+  w.selection = {"n"};
+  w.frame();
+  w.frame();
+  const auto px = w.pixels();
+  EXPECT_TRUE(ostrel::testing::write_frame_png(px, "grumbolt-inspector-note.png"));
+  // The value areas show the fret, the length and the velocity.
+  for (const char* value : {"5", "480", "96"}) {
+    const ui::Rect r = w.bounds(value);
+    ASSERT_TRUE(r.is_positive()) << value;
+    EXPECT_GT(ink(px, r, w.theme.raised), 8u) << value;
   }
 }
 

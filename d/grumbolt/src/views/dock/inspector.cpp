@@ -238,6 +238,7 @@ void show_note_inspector(ui::Ui& ui, const EditorSelection& selection,
   strip.inner_margin = {10.0f, 10.0f, 4.0f, 4.0f};
   strip.show(ui, [&](ui::Ui& inner) {
     const float width = inner.available_size().x;
+    inner.set_min_width(width);  // the strip spans the whole area, whatever it holds
     inner.horizontal([&](ui::Ui& row) {
       row.set_min_height(kRowHeight);
       const Strip s{row, theme, language, commands};

@@ -14,6 +14,7 @@
 #include "ui/context.h"
 #include "ui/drag_value.h"
 #include "ui/painter.h"
+#include "ui/shapes.h"
 #include "ui/ui.h"
 
 namespace grumbolt {
@@ -27,13 +28,14 @@ constexpr float kFocusSeconds = 0.14f;
 constexpr float kDragSpeedPerStep = 0.2f;
 constexpr float kMaxDigitOffset = 2.0f;
 
-// Half the row height minus the middle of the digits' box, so that digits look centred.
-float digit_offset(ui::Ui& ui, float height, float text_size) {
+// Half the text row's height minus the middle of the digits' ink, so that digits look
+// centred in the row; 0 when the layouter reports no ink.
+float digit_offset(ui::Ui& ui, float text_size) {
   const ui::GalleyPtr digits = ui.ctx().layout_text("0123456789", {text_size, "proportional"},
                                                     ui::Color32::white(), INFINITY);
-  const float middle = digits->size.y * 0.5f;
-  return std::clamp(height * 0.5f - middle - (height - digits->size.y) * 0.5f, -kMaxDigitOffset,
-                    kMaxDigitOffset);
+  if (!digits->ink.is_positive()) return 0.0f;
+  const float ink_middle = (digits->ink.min.y + digits->ink.max.y) * 0.5f;
+  return std::clamp(digits->size.y * 0.5f - ink_middle, -kMaxDigitOffset, kMaxDigitOffset);
 }
 
 struct StepButton {
@@ -60,6 +62,17 @@ StepButton step_button(ui::Ui& ui, ui::Rect rect, ui::Id id, bool enabled, std::
   return b;
 }
 
+// What lies beneath the value's text (the focus ring, the field, the buttons' hover
+// fills) goes into slots reserved before the value area is drawn; the separators, the
+// border and the icons are painted over it afterwards.
+struct Beneath {
+  ui::Painter::Slot ring, field, dec_hover, inc_hover;
+};
+
+Beneath reserve_beneath(const ui::Painter& p) {
+  return {p.reserve_slot(), p.reserve_slot(), p.reserve_slot(), p.reserve_slot()};
+}
+
 struct Painted {
   ui::Rect rect;
   float focus;
@@ -69,8 +82,9 @@ struct Painted {
 };
 
 void paint_button(const ui::Painter& p, const ostrel::Theme& theme, const StepButton& b,
-                  ostrel::Icon icon, ui::CornerRadius corners) {
-  if (b.enabled && b.hot) p.rect_filled(b.rect.shrink(1.0f), corners, theme.hover);
+                  ui::Painter::Slot hover, ostrel::Icon icon, ui::CornerRadius corners) {
+  if (b.enabled && b.hot)
+    p.fill_slot(hover, ui::RectShape{b.rect.shrink(1.0f), corners, theme.hover, {}});
   const ui::Color32 colour = b.enabled ? theme.text : theme.text.multiply(0.35f);
   ostrel::paint_icon(
       icon, p,
@@ -79,21 +93,24 @@ void paint_button(const ui::Painter& p, const ostrel::Theme& theme, const StepBu
       colour);
 }
 
-void paint_field(ui::Ui& ui, const Painted& f) {
+void paint_field(ui::Ui& ui, const Beneath& slots, const Painted& f) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const ui::Painter p = ui.painter();
   const ui::Color32 field = f.enabled ? theme.raised : theme.surface;
   const ui::Color32 border = ostrel::mix_colors(field, theme.border, theme.dark ? 0.45f : 0.55f)
                                  .lerp_to(theme.accent, f.focus);
   const float radius = f.large ? 5.0f : 4.0f;
-  if (f.enabled && f.focus > 0.02f)
-    p.rect_stroke(
-        f.rect.expand(1.5f), ui::CornerRadius::same(radius + 2.0f),
-        {3.0f, ostrel::with_alpha(border, static_cast<std::uint8_t>(std::lround(f.focus * 38.0f)))},
-        ui::StrokeKind::middle);
-  p.rect_filled(f.rect, ui::CornerRadius::same(radius), field);
-  paint_button(p, theme, f.dec, ostrel::Icon::Minus, {radius, 0.0f, radius, 0.0f});
-  paint_button(p, theme, f.inc, ostrel::Icon::Plus, {0.0f, radius, 0.0f, radius});
+  if (f.enabled && f.focus > 0.02f) {
+    const auto alpha = static_cast<std::uint8_t>(std::lround(f.focus * 38.0f));
+    p.fill_slot(slots.ring, ui::RectShape{f.rect.expand(1.5f),
+                                          ui::CornerRadius::same(radius + 2.0f),
+                                          ui::Color32::transparent(),
+                                          {3.0f, ostrel::with_alpha(border, alpha)},
+                                          ui::StrokeKind::middle});
+  }
+  p.fill_slot(slots.field, ui::RectShape{f.rect, ui::CornerRadius::same(radius), field, {}});
+  paint_button(p, theme, f.dec, slots.dec_hover, ostrel::Icon::Minus, {radius, 0.0f, radius, 0.0f});
+  paint_button(p, theme, f.inc, slots.inc_hover, ostrel::Icon::Plus, {0.0f, radius, 0.0f, radius});
   const ui::Color32 separator = ostrel::mix_colors(field, border, 0.32f);
   for (const float x : {f.rect.min.x + kButtonWidth, f.rect.max.x - kButtonWidth})
     p.line_segment({x, f.rect.min.y + 5.0f}, {x, f.rect.max.y - 5.0f}, {1.0f, separator});
@@ -127,9 +144,10 @@ ui::Response NumberField::show(ui::Ui& ui) const {
   const bool enabled = valid && ui.is_enabled();
   const base::Language language = ostrel::active_language(ctx);
 
+  const Beneath slots = reserve_beneath(ui.painter());
   ui::Ui controls =
       ui.child_with_id(rect, ui::Layout::left_to_right(ui::Align::center), id.with("controls"));
-  const float o = digit_offset(ui, m.height, m.text_size);
+  const float o = digit_offset(ui, m.text_size);
   const StepButton dec = step_button(controls, {rect.min, {rect.min.x + kButtonWidth, rect.max.y}},
                                      controls.id().with("dec"), enabled && (v > min || typing),
                                      ostrel::kit_text(language, "value.decrease"));
@@ -175,7 +193,7 @@ ui::Response NumberField::show(ui::Ui& ui) const {
   r.changed = v != start;
   const bool any_focus = r.has_focus || dec.focused || inc.focused;
   const float focus = ctx.animate_value(id.with("focus"), any_focus ? 1.0f : 0.0f, kFocusSeconds);
-  if (ui.is_visible()) paint_field(ui, {rect, focus, enabled, size == 3, dec, inc});
+  if (ui.is_visible()) paint_field(ui, slots, {rect, focus, enabled, size == 3, dec, inc});
   return r;
 }
 

@@ -254,5 +254,16 @@ TEST(DeckBar, NarrowWidthsDropAndShrinkControls) {
   }
 }
 
+TEST(DeckBar, ChineseTakesTheLiteralPairAndTheChineseCatalog) {
+  DeckRun d;
+  d.in.language = Locale::ZhHans;
+  d.frame();
+  EXPECT_TRUE(d.node("采集"));
+  EXPECT_FALSE(d.node("Capture"));
+  const std::string snap(catalog_text(Locale::ZhHans, "deck.snap"));
+  EXPECT_NE(snap, "Snap");
+  EXPECT_TRUE(d.node(snap));
+}
+
 }  // namespace
 }  // namespace grumbolt

@@ -43,8 +43,8 @@ struct FieldRun {
     f.h.click_at(at);
     frame();
   }
-  // Clicks the value area, types `text` and ends with `key`.
-  void type(std::string_view text, ui::Key key) {
+  // Clicks the value area, types `text` and ends with `keys`, pressed in one frame.
+  void type(std::string_view text, std::initializer_list<ui::Key> keys) {
     frame();
     f.h.click_at({10.0f + 44.0f, 22.0f});
     frame();
@@ -52,7 +52,7 @@ struct FieldRun {
     f.h.key_press(ui::Key::a, ui::Modifiers::command_only());
     f.h.type_text(std::string(text));
     frame();
-    f.h.key_press(key);
+    for (const ui::Key key : keys) f.h.key_press(key);
     frame();
     frame();
   }
@@ -85,23 +85,25 @@ TEST(NumberField, AReversedRangeDisablesBothStepsAndWritesNothing) {
   r.frame();
   EXPECT_FALSE(r.node("Increase value"));
   EXPECT_FALSE(r.node("Decrease value"));
-  r.type("7", ui::Key::enter);
+  r.type("7", {ui::Key::enter});
   EXPECT_EQ(r.value, 5);
 }
 
 TEST(NumberField, TypedTextIsReadLikeTheUserMeansIt) {
   const struct {
     const char* text;
-    ui::Key key;
+    std::initializer_list<ui::Key> keys;
     double want;
-  } cases[] = {{"1 200,5", ui::Key::enter, 1200.5},
-               {"\u221212", ui::Key::enter, -12},
-               {"12ab", ui::Key::enter, 40},
-               {"99", ui::Key::escape, 40}};
+  } cases[] = {{"1 200,5", {ui::Key::enter}, 1200.5},
+               {"\u221212", {ui::Key::enter}, -12},
+               {"12ab", {ui::Key::enter}, 40},
+               {"99", {ui::Key::escape}, 40},
+               // Escape in the frame that took the typed value still restores it.
+               {"99", {ui::Key::enter, ui::Key::escape}, 40}};
   for (const auto& c : cases) {
     FieldRun r(40, -100, 5000, 1);
     r.field.decimals = 1;
-    r.type(c.text, c.key);
+    r.type(c.text, c.keys);
     EXPECT_EQ(r.value, c.want) << c.text;
   }
 }

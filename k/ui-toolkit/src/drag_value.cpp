@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "ui/context.h"
 #include "ui/text_edit.h"
 #include "ui/ui.h"
@@ -85,11 +86,19 @@ std::string DragValue::text_of(double value) const {
 }
 
 std::optional<double> parse_typed_number(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  std::string s(text);
-  std::replace(s.begin(), s.end(), ',', '.');
+  // Every Unicode white space goes (digit groups typed with a no-break or thin space
+  // read as one number), the minus sign counts as "-" and a comma as the point.
+  constexpr char32_t kMinusSign = 0x2212;
+  const std::optional<std::u32string> points = base::decode_utf8(text);
+  if (!points) return std::nullopt;
+  std::string s;
+  for (char32_t c : *points) {
+    if (base::is_white_space(c)) continue;
+    if (c == kMinusSign) c = '-';
+    if (c == ',') c = '.';
+    base::append_utf8(s, c);
+  }
+  if (s.empty()) return std::nullopt;
   const char* begin = s.data() + (s.front() == '+' ? 1 : 0);
   double value = 0;
   const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value);

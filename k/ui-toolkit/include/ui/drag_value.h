@@ -60,8 +60,9 @@ class DragValue {
   float min_width_ = 0;
 };
 
-// Typed text as a number: leading and trailing spaces allowed, a comma as the decimal
-// point; none for anything else.
+// Typed text as a number: white space anywhere is dropped (Unicode spaces too), the
+// minus sign U+2212 counts as "-", a comma as the decimal point; none for anything else
+// or a number that is not finite.
 std::optional<double> parse_typed_number(std::string_view text);
 
 }  // namespace ui

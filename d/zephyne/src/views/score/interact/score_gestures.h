@@ -13,6 +13,7 @@
 
 #include "state/editor/editor_command.h"
 #include "ui/ui.h"
+#include "views/score/interact/pen.h"
 #include "views/score/paint/score_paint.h"
 #include "zephyne/domain/layout.h"
 #include "zephyne/domain/session.h"
@@ -34,12 +35,6 @@ struct GesturePointer {
   ui::Vec2 press;  // where the press of a drag began
   // A press released beyond the click distance in one frame, with no drag reported.
   std::optional<ui::Vec2> quick_release;
-};
-
-struct Pen {
-  onset::DrumPiece piece = onset::DrumPiece::snare;
-  onset::Articulation articulation = onset::Articulation::normal;
-  std::uint8_t velocity = 100;
 };
 
 struct HoverState {

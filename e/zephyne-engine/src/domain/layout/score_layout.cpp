@@ -60,16 +60,7 @@ std::uint8_t head_kind(const DrumScoreEvent& hit) noexcept {
   if (hit.piece == DrumPiece::ride && hit.articulation == Articulation::bell) return kHeadDiamond;
   if (hit.articulation == Articulation::side_stick || hit.articulation == Articulation::choke)
     return kHeadCross;
-  switch (hit.piece) {
-    case DrumPiece::closed_hat:
-    case DrumPiece::open_hat:
-    case DrumPiece::pedal_hat:
-    case DrumPiece::ride:
-    case DrumPiece::crash:
-      return kHeadCross;
-    default:
-      return kHeadNormal;
-  }
+  return onset::is_cymbal(hit.piece) ? kHeadCross : kHeadNormal;
 }
 
 std::vector<NoteMark> marks_of(const DrumScoreEvent& hit) {

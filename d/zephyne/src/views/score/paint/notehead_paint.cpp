@@ -89,17 +89,7 @@ char32_t head_code(const LayoutNotehead& head) noexcept {
 }  // namespace
 
 char32_t preview_head_code(onset::DrumPiece piece) noexcept {
-  using onset::DrumPiece;
-  switch (piece) {
-    case DrumPiece::closed_hat:
-    case DrumPiece::open_hat:
-    case DrumPiece::pedal_hat:
-    case DrumPiece::ride:
-    case DrumPiece::crash:
-      return kCrossHead;
-    default:
-      return kBlackHead;
-  }
+  return onset::is_cymbal(piece) ? kCrossHead : kBlackHead;
 }
 
 bool is_selected(std::span<const std::string> selection, const std::string& id) {

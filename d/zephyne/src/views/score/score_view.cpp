@@ -5,6 +5,7 @@
 
 #include "ostrel/notation/staff/zoom.h"
 #include "ui/containers.h"
+#include "views/score/interact/score_context_menu.h"
 
 namespace zephyne::score {
 namespace {
@@ -62,8 +63,11 @@ void show_canvas(ui::Ui& inner, const DrumSession& session, ScoreViewState& stat
     return;
   }
   const GesturePointer pointer = read_canvas_pointer(inner, canvas, origin, state.press);
-  if (score_gestures(pointer, layout, session, state.edit, commands) != GestureOutcome::none)
-    inner.ctx().request_repaint();
+  const GestureOutcome outcome = score_gestures(pointer, layout, session, state.edit, commands);
+  if (outcome != GestureOutcome::none) inner.ctx().request_repaint();
+  // A hit written by a double click ends the frame's gestures, menu included.
+  if (outcome != GestureOutcome::hit_written)
+    score_context_menu(inner, session, state.edit, settings.language, commands);
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ struct MenuTarget {
   std::uint64_t measure = 0;
   std::uint64_t time_ms = 0;
   onset::DrumPiece piece = onset::DrumPiece::snare;
+  // The list shown in place of a submenu: 0 none, 1 articulations, 2 pieces.
+  std::uint8_t open_list = 0;
 };
 
 // What the canvas's gestures keep across frames, with the selection they edit.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "ostrel/i18n/catalog.h"
 #include "ui/harness.h"
 #include "ui/text_engine.h"
 #include "views/workspace/number_field.h"
@@ -97,6 +98,63 @@ TEST(NumberField, StepsStayInRange) {
                {40, 40, 260, 1, false, std::nullopt}, {300, 40, 260, 1, false, 260}};
   for (const auto& c : cases)
     EXPECT_EQ(step_number_field(c.value, c.lo, c.hi, c.step, c.up), c.want) << c.value;
+}
+
+}  // namespace
+}  // namespace zephyne::workspace
+
+namespace zephyne::workspace {
+namespace {
+
+struct Field {
+  ui::Harness h{{400, 100}};
+  float value = 259.5f;
+  ui::Response response;
+  Field() {
+    h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>(ui::FontDefinitions::builtin()));
+    h.ctx().enable_accessibility(true);
+  }
+  void frame() {
+    h.step([&](ui::Ui& ui) {
+      response = NumberField{.id = "bpm",
+                             .value = &value,
+                             .minimum = 40.0f,
+                             .maximum = 260.0f,
+                             .language = base::Language::German}
+                     .show(ui);
+    });
+  }
+  const ui::AccessNode& node(std::string_view label) {
+    const ui::AccessNode* n = h.access_node_by_label(label);
+    if (n == nullptr) throw std::out_of_range(std::string(label));
+    return *n;
+  }
+};
+
+TEST(NumberField, ButtonsStepWithinTheRangeAndTypingReadsLocalText) {
+  Field f;
+  f.frame();
+  const std::string up(ostrel::kit_text(base::Language::German, "value.increase"));
+  const std::string down(ostrel::kit_text(base::Language::German, "value.decrease"));
+  f.h.click_at(f.node(up).bounds.center());
+  f.frame();
+  EXPECT_FLOAT_EQ(f.value, 260.0f);
+  EXPECT_TRUE(f.response.changed);
+  f.frame();
+  EXPECT_FALSE(f.response.changed);
+  EXPECT_FALSE(f.node(up).enabled);
+  EXPECT_TRUE(f.node(down).enabled);
+  // The value between the buttons opens for typing on a click.
+  const ui::Vec2 centre = (f.node(up).bounds.center() + f.node(down).bounds.center()) * 0.5f;
+  f.h.click_at(centre);
+  f.frame();
+  f.frame();
+  f.h.key_press(ui::Key::a, ui::Modifiers::command_only());
+  f.h.type_text(" 118,5 ");
+  f.h.key_press(ui::Key::enter);
+  f.frame();
+  f.frame();
+  EXPECT_FLOAT_EQ(f.value, 118.5f);
 }
 
 }  // namespace

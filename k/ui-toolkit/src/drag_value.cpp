@@ -86,17 +86,18 @@ std::string DragValue::text_of(double value) const {
 }
 
 std::optional<double> parse_typed_number(std::string_view text) {
-  // Every Unicode white space goes (digit groups typed with a no-break or thin space
-  // read as one number), the minus sign counts as "-" and a comma as the point.
-  constexpr char32_t kMinusSign = 0x2212;
-  const std::optional<std::u32string> points = base::decode_utf8(text);
-  if (!points) return std::nullopt;
+  // Thousands are often typed with spaces and decimals with a comma, and a minus sign
+  // pasted from formatted text arrives as U+2212.
   std::string s;
-  for (char32_t c : *points) {
-    if (base::is_white_space(c)) continue;
-    if (c == kMinusSign) c = '-';
-    if (c == ',') c = '.';
-    base::append_utf8(s, c);
+  for (std::size_t i = 0; i < text.size();) {
+    const base::Utf8Step step = base::decode_utf8_step(text, i);
+    if (step.code_point == 0x2212)
+      s.push_back('-');
+    else if (step.code_point == U',')
+      s.push_back('.');
+    else if (!base::is_white_space(step.code_point))
+      s.append(text.substr(i, step.length));
+    i += step.length;
   }
   if (s.empty()) return std::nullopt;
   const char* begin = s.data() + (s.front() == '+' ? 1 : 0);
@@ -104,6 +105,12 @@ std::optional<double> parse_typed_number(std::string_view text) {
   const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value);
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+void DragValue::drop_edit(Context& ctx, Id id) {
+  const std::optional<DragValueState> state = ctx.memory().take<DragValueState>(id);
+  if (state && state->typing && ctx.has_focus(id.with("text")))
+    ctx.surrender_focus(id.with("text"));
 }
 
 Response DragValue::show(Ui& ui) const {

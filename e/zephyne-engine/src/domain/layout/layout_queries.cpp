@@ -29,9 +29,13 @@ LayoutMetrics LayoutMetrics::make(float width, float zoom, std::uint8_t grid) no
   m.page_width =
       std::isfinite(width) ? std::clamp(width, kMinPageWidth, kMaxPageWidth) : kMinPageWidth;
   m.zoom = std::isfinite(zoom) ? std::clamp(zoom, kMinZoom, kMaxZoom) : 1.0f;
-  m.line_spacing = std::clamp(9.6f * m.zoom, 7.5f, 18.0f);
-  m.system_height = std::clamp(138.0f * m.zoom, 112.0f, 240.0f);
-  m.staff_offset = std::clamp(48.0f * m.zoom, 38.0f, 88.0f);
+  // Sizes at zoom 1 and the ranges the zoomed sizes are kept in.
+  constexpr float kSpacing = 9.6f, kMinSpacing = 7.5f, kMaxSpacing = 18.0f;
+  constexpr float kSystem = 138.0f, kMinSystem = 112.0f, kMaxSystem = 240.0f;
+  constexpr float kOffset = 48.0f, kMinOffset = 38.0f, kMaxOffset = 88.0f;
+  m.line_spacing = std::clamp(kSpacing * m.zoom, kMinSpacing, kMaxSpacing);
+  m.system_height = std::clamp(kSystem * m.zoom, kMinSystem, kMaxSystem);
+  m.staff_offset = std::clamp(kOffset * m.zoom, kMinOffset, kMaxOffset);
   m.grid = grid;
   return m;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/overloaded.h"
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/domain/tuning/fingering.h"
 
@@ -349,18 +350,13 @@ struct ViewCommands : ApplyContext {
   }
 };
 
-template <class... Groups>
-struct Dispatch : Groups... {
-  using Groups::operator()...;
-};
-
 }  // namespace
 
 void apply_command(const EditorCommand& command, const EditorSnapshot& snapshot,
                    EditSession& session, EditorState& state, EditorBridge& bridge) {
   const ApplyContext c{snapshot, session, state, bridge};
   std::visit(
-      Dispatch<TransportCommands, NoteListCommands, SelectedNoteCommands, ViewCommands>{
+      base::Overloaded<TransportCommands, NoteListCommands, SelectedNoteCommands, ViewCommands>{
           {c}, {c}, {c}, {c}},
       command);
 }

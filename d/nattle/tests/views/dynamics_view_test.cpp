@@ -230,7 +230,7 @@ TEST(NattleDynamicsView, CeilingFollowsVerticalDragsAndResetsOnDoubleClick) {
     EXPECT_EQ(all.back().edit.kind, Kind::EndGesture);
     const float moved = d.patch.param(28) - start_value;
     EXPECT_NEAR(moved, (c.shift ? 0.1f : 1.0f) * c.dy * per_point, 1e-4f) << c.dy;
-    EXPECT_EQ(moved < 0.0f, c.dy > 0.0f);  // down lowers the ceiling
+    EXPECT_EQ(std::signbit(moved), c.dy > 0.0f);  // down lowers the ceiling
   }
   Display d;
   d.patch.set_param(28, -6.0f);

@@ -238,6 +238,26 @@ TEST(NattleImageView, LiveLanesBeginWithSilence) {
   EXPECT_EQ(live_fold_lanes(nullptr), std::vector<BandFrame>(250));
 }
 
+TEST(NattleImageView, HoveredLaneEntryReadsEveryLaneInDecibels) {
+  Display d;
+  d.listen = ListenMode::Mono;
+  LevelRecord r;
+  r.output_left_peak = 0.5f;
+  r.output_right_peak = 0.25f;
+  r.output_mid_peak = 0.0f;
+  for (int i = 0; i < 250; ++i) d.history.push(r);
+  const auto lanes_label = [&](const ui::FrameOutput& out) -> std::string {
+    for (const ui::AccessNode& n : out.accessibility->nodes)
+      if (n.label && n.label->starts_with("Mono fold-down")) return *n.label;
+    return "";
+  };
+  EXPECT_EQ(lanes_label(d.step(kArea)), "Mono fold-down");
+  d.f.h.move_to({200.0f, 200.0f});  // inside the lanes, left of the divider
+  d.step(kArea);
+  EXPECT_EQ(lanes_label(d.step(kArea)),
+            "Mono fold-down\nL    -6.0 dB\nR    -12.0 dB\nMono    \u2212\u221e dB");
+}
+
 TEST(NattleImageView, FoldDownNarrowAndShortLayouts) {
   struct Case {
     ui::Rect area;

@@ -60,10 +60,10 @@ class EditorBridge final : public vst3::abi::EditorEditRoad {
 
   // The program's version plus the attaches (wrapping). [any thread]
   std::uint64_t revision() const noexcept;
-  // The published program. [editor thread]
+  // The published program. [ui thread]
   Program program() const noexcept;
 
-  // The road's gestures, dropped while the component is terminated. [editor thread]
+  // The road's gestures, dropped while the component is terminated. [ui thread]
   void begin_edit(std::uint32_t id);
   void perform_edit(std::uint32_t id, float value);
   void end_edit(std::uint32_t id);

@@ -20,6 +20,14 @@ inline SpectrumAnalysis flat_spectrum(float db) {
   return a;
 }
 
+// Writes the set-value actions into the patch, as the editor frame's dispatcher does.
+inline void apply_edits(const std::vector<EditorAction>& actions, PlotModel& model) {
+  for (const EditorAction& a : actions)
+    if (a.kind == EditorActionKind::EditProgram &&
+        a.edit.kind == ProgramCommand::Kind::SetParameter)
+      model.patch.set_param(a.edit.id, a.edit.value);
+}
+
 struct PlotRig {
   explicit PlotRig(ui::Vec2 screen = {1080.0f, 680.0f}) : f(screen), area{{0, 0}, screen} {}
 
@@ -37,12 +45,8 @@ struct PlotRig {
       ui::Ui child = ui.child(area, ui::Layout::top_down(), "plot");
       draw_plot_view(child, model, flags, actions);
     });
-    for (const EditorAction& a : actions) {
-      all_actions.push_back(a);
-      if (apply && a.kind == EditorActionKind::EditProgram &&
-          a.edit.kind == ProgramCommand::Kind::SetParameter)
-        model.patch.set_param(a.edit.id, a.edit.value);
-    }
+    all_actions.insert(all_actions.end(), actions.begin(), actions.end());
+    if (apply) apply_edits(actions, model);
     return out;
   }
   PlotFrame frame() const { return plot_frame(area, flags.open_stage == 1); }

@@ -62,6 +62,15 @@ TEST(NattleContourDisplay, SectionNotRunningDrawsFlatGreyCurves) {
       for (const ui::Vec2 v : p.points) EXPECT_NEAR(v.y, fr.y_of(0.0f), 1e-3f);
     }
     EXPECT_GT(dashes, 10u);
+    // So does the glowing live curve, whatever the meters report.
+    std::size_t live_lines = 0;
+    for (const auto& p : rig.f.shapes_of<ui::PathShape>()) {
+      if (p.stroke.width != 1.9f) continue;
+      ++live_lines;
+      EXPECT_EQ(p.stroke.color, kGrey);
+      for (const ui::Vec2 v : p.points) EXPECT_NEAR(v.y, fr.y_of(0.0f), 1e-3f);
+    }
+    EXPECT_EQ(live_lines, 1u);
     // The idle labels read 0 dB, and no live dot is drawn.
     for (const std::string& t : chip_texts(rig))
       EXPECT_NE(t.find("0.0 dB"), std::string::npos) << t;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ostrel/studio/analysis/panel.h"
 #include "ostrel/theme/theme.h"
 #include "ui/context.h"
 #include "ui/frame_output.h"
@@ -35,16 +36,8 @@ void paint_strip(const ui::Painter& painter, std::span<const ui::Vec2> a,
   const std::size_t n = std::min(a.size(), b.size());
   if (n < 2 || a_colours.size() < n || b_colours.size() < n) return;
   auto mesh = std::make_shared<ui::Mesh>();
-  mesh->vertices.reserve(2 * n);
-  mesh->indices.reserve(6 * (n - 1));
-  for (std::size_t i = 0; i < n; ++i) {
-    mesh->vertices.push_back({a[i], {}, a_colours[i]});
-    mesh->vertices.push_back({b[i], {}, b_colours[i]});
-  }
-  for (std::uint32_t i = 0; i + 1 < n; ++i) {
-    const std::uint32_t v = 2 * i;
-    mesh->indices.insert(mesh->indices.end(), {v, v + 1, v + 2, v + 1, v + 3, v + 2});
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    ostrel::studio::mesh_strip_push(*mesh, i > 0, a[i], b[i], a_colours[i], b_colours[i]);
   painter.add(ui::MeshShape{std::move(mesh)});
 }
 

@@ -11,6 +11,7 @@
 
 #include "fx/mixbus/param_table.h"
 #include "plot_rig.h"
+#include "ui/accessibility.h"
 #include "ui/harness.h"
 
 namespace nattle::views {
@@ -246,13 +247,28 @@ TEST(NattlePlotOverlay, LegendEntriesByModeWidthAndSignal) {
   }
 }
 
-TEST(NattlePlotOverlay, ToneEntryAtHalfBlendIsHalfwayToViolet) {
-  PlotRig rig;
-  rig.model.blend = 0.5f;
-  rig.f.h.pointer_gone();
-  rig.step();
-  ASSERT_NE(find_text(rig, "Tone"), nullptr);
-  EXPECT_EQ(find_text(rig, "Tone")->colour, ui::Color32::from_rgb(0xDB, 0x82, 0xA2));
+TEST(NattlePlotOverlay, ToneEntryIsTheBlendFromOrangeToViolet) {
+  struct Case {
+    bool dark;
+    float blend;
+    ui::Color32 colour;
+  };
+  const Case cases[] = {
+      {true, 0.5f, ui::Color32::from_rgb(0xDB, 0x82, 0xA2)},  // halfway
+      {true, 0.0f, kOrange},
+      {true, 1.0f, kLavender},
+      {false, 0.0f, ui::Color32::from_rgb(0xBA, 0x3F, 0x18)},
+      {false, 1.0f, ui::Color32::from_rgb(0x67, 0x3F, 0xB7)},
+  };
+  for (const Case& c : cases) {
+    PlotRig rig;
+    rig.f.set_dark(c.dark);
+    rig.model.blend = c.blend;
+    rig.f.h.pointer_gone();
+    rig.step();
+    ASSERT_NE(find_text(rig, "Tone"), nullptr);
+    EXPECT_EQ(find_text(rig, "Tone")->colour, c.colour) << c.dark << " " << c.blend;
+  }
 }
 
 TEST(NattlePlotOverlay, DepthButtonOpensTheOverviewThenTogglesDepth) {
@@ -274,6 +290,77 @@ TEST(NattlePlotOverlay, DepthButtonOpensTheOverviewThenTogglesDepth) {
     EXPECT_EQ(rig.flags.depth_hidden, s.hidden);
   }
   EXPECT_TRUE(rig.all_actions.empty());
+}
+
+// Clicks the widget the accessibility tree names `label`, over two frames.
+void click_named(PlotRig& rig, std::string_view label) {
+  const ui::AccessNode* node = rig.f.h.access_node_by_label(label);
+  ASSERT_NE(node, nullptr) << label;
+  rig.f.h.click_at(node->bounds.center());
+  rig.step();
+  rig.step();
+}
+
+TEST(NattlePlotOverlay, ReferenceButtonsAppendTheirActions) {
+  const ReferenceAnalysis reference{flat_spectrum(-30.0f), "Reference mix.wav"};
+  struct Case {
+    bool with_reference;
+    std::string_view label;
+    EditorActionKind kind;
+    std::uint8_t mode_after;  // from the Contour mode
+  };
+  const Case cases[] = {
+      {true, "Close", EditorActionKind::ClearReference, 1},
+      {true, "Match tone", EditorActionKind::MatchReferenceTone, 0},
+      {false, "Open reference", EditorActionKind::OpenFileDialog, 1},
+  };
+  for (const Case& c : cases) {
+    PlotRig rig;
+    rig.f.h.ctx().enable_accessibility(true);
+    rig.flags.open_stage = 1;
+    if (c.with_reference) rig.model.reference = &reference;
+    rig.step();
+    click_named(rig, c.label);
+    ASSERT_EQ(rig.all_actions.size(), 1u) << c.label;
+    EXPECT_EQ(rig.all_actions[0].kind, c.kind) << c.label;
+    EXPECT_EQ(rig.flags.open_stage, c.mode_after) << c.label;
+    if (c.kind == EditorActionKind::OpenFileDialog) {
+      EXPECT_EQ(rig.all_actions[0].purpose, picker::DialogPurpose::Reference);
+    }
+  }
+  // With room, the reference's name is shown.
+  PlotRig rig;
+  rig.model.reference = &reference;
+  rig.step();
+  EXPECT_NE(find_text(rig, "Reference mix.wav"), nullptr);
+}
+
+TEST(NattlePlotOverlay, ReadoutReplacesTheLegendWhileANodeIsHovered) {
+  const SpectrumAnalysis live = flat_spectrum(-30.0f);
+  PlotRig rig;
+  rig.f.h.ctx().enable_accessibility(true);
+  rig.model.patch.set_param(mb::kBass, 6.0f);
+  rig.model.input = &live;
+  rig.model.output = &live;
+  rig.step();
+  // Each node tells the accessibility tree its gain as a slider.
+  const ui::AccessNode* bass = rig.f.h.access_node_by_label("Bass");
+  ASSERT_NE(bass, nullptr);
+  EXPECT_EQ(bass->role, ui::Role::slider);
+  EXPECT_EQ(bass->numeric_value, 6.0);
+  ASSERT_NE(rig.f.h.access_node_by_label("Air"), nullptr);
+
+  rig.f.h.move_to(bass->bounds.center());
+  rig.step();
+  rig.step();
+  EXPECT_TRUE(legend(rig).empty());
+  const float y = rig.area.min.y + 21.0f;
+  std::vector<std::string> line;
+  for (const auto& t : rig.f.texts())
+    if (std::abs(t.pos.y + t.size.y * 0.5f - y) < 0.5f) line.push_back(t.text);
+  const std::vector<std::string> expected = {"95 Hz", "Bass  +6.0 dB", "Processed  -30.0 dB"};
+  ASSERT_GE(line.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(line.begin(), line.begin() + 3), expected);
 }
 
 }  // namespace

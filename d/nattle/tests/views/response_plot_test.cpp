@@ -363,5 +363,54 @@ TEST(NattlePlotOverlay, ReadoutReplacesTheLegendWhileANodeIsHovered) {
   EXPECT_EQ(std::vector<std::string>(line.begin(), line.begin() + 3), expected);
 }
 
+TEST(NattlePlotView, SectionModesGoToTheirDisplays) {
+  struct Case {
+    std::uint8_t mode;
+    const char* display;  // none: the response plot
+  };
+  const Case cases[] = {{2, "dynamics"}, {5, "dynamics"}, {3, "colour"}, {4, "image"},
+                        {0, nullptr},    {1, nullptr},    {6, nullptr}};
+  for (const Case& c : cases) {
+    PlotRig rig;
+    rig.flags.open_stage = c.mode;
+    std::vector<std::string> calls;
+    auto record = [&calls](const char* name) {
+      return [&calls, name](ui::Ui& ui, const PlotModel&, std::vector<EditorAction>&) {
+        EXPECT_EQ(ui.max_rect(), (ui::Rect{{0, 0}, {1080, 680}}));
+        calls.emplace_back(name);
+      };
+    };
+    const SectionDisplays sections{record("dynamics"), record("colour"), record("image")};
+    rig.f.step([&](ui::Ui& ui) {
+      ui::Ui child = ui.child(rig.area, ui::Layout::top_down(), "plot");
+      draw_plot_view(child, rig.model, rig.flags, rig.actions, sections);
+    });
+    EXPECT_EQ(calls, c.display ? std::vector<std::string>{c.display} : std::vector<std::string>{})
+        << int(c.mode);
+    // The response plot's labels appear only when it is drawn.
+    EXPECT_EQ(find_text(rig, "1k") != nullptr, c.display == nullptr) << int(c.mode);
+  }
+}
+
+TEST(NattlePlotView, OfflineWaterfallNeedsTwoFileFrames) {
+  FileAnalysis file{flat_spectrum(-30.0f), {}};
+  struct Case {
+    std::size_t frames;
+    bool drawn;
+  };
+  std::size_t base = 0;
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{8, true}}) {
+    file.waterfall.assign(c.frames, SpectrumCurve{});
+    for (std::size_t i = 0; i < c.frames; ++i) file.waterfall[i].fill(-60.0f + 5.0f * i);
+    PlotRig rig;
+    rig.model.file = &file;
+    rig.model.host_input = false;
+    rig.f.h.pointer_gone();
+    rig.step();
+    if (c.frames == 0) base = rig.f.shapes().size();
+    EXPECT_EQ(rig.f.shapes().size() > base, c.drawn) << c.frames;
+  }
+}
+
 }  // namespace
 }  // namespace nattle::views

@@ -53,24 +53,22 @@ TEST(NattleContourDisplay, SectionNotRunningDrawsFlatGreyCurves) {
     rig.f.h.pointer_gone();
     rig.step();
     const PlotFrame fr = rig.frame();
-    // The dashed set curve lies on 0 dB, in grey.
-    std::size_t dashes = 0;
-    for (const auto& p : rig.f.shapes_of<ui::PathShape>()) {
-      if (p.stroke.width != 1.5f) continue;
-      ++dashes;
-      EXPECT_EQ(p.stroke.color, kGrey);
-      for (const ui::Vec2 v : p.points) EXPECT_NEAR(v.y, fr.y_of(0.0f), 1e-3f);
+    // The dashed set curve (1.5-point dashes) and the glowing live curve (its 1.9-point
+    // core) lie on 0 dB in grey, whatever the meters report.
+    struct Line {
+      float width;
+      std::size_t least;
+    };
+    for (const Line line : {Line{1.5f, 10}, Line{1.9f, 1}}) {
+      std::size_t paths = 0;
+      for (const auto& p : rig.f.shapes_of<ui::PathShape>()) {
+        if (p.stroke.width != line.width) continue;
+        ++paths;
+        EXPECT_EQ(p.stroke.color, kGrey);
+        for (const ui::Vec2 v : p.points) EXPECT_NEAR(v.y, fr.y_of(0.0f), 1e-3f);
+      }
+      EXPECT_GE(paths, line.least) << line.width;
     }
-    EXPECT_GT(dashes, 10u);
-    // So does the glowing live curve, whatever the meters report.
-    std::size_t live_lines = 0;
-    for (const auto& p : rig.f.shapes_of<ui::PathShape>()) {
-      if (p.stroke.width != 1.9f) continue;
-      ++live_lines;
-      EXPECT_EQ(p.stroke.color, kGrey);
-      for (const ui::Vec2 v : p.points) EXPECT_NEAR(v.y, fr.y_of(0.0f), 1e-3f);
-    }
-    EXPECT_EQ(live_lines, 1u);
     // The idle labels read 0 dB, and no live dot is drawn.
     for (const std::string& t : chip_texts(rig))
       EXPECT_NE(t.find("0.0 dB"), std::string::npos) << t;

@@ -64,6 +64,14 @@ struct PictureRig {
   PlotModel model;
   UiFlags flags;
 
+  // A stage open over a live spectrum, the pointer away from the plot.
+  void show(std::uint8_t stage, const SpectrumAnalysis& live) {
+    flags.open_stage = stage;
+    model.input = &live;
+    model.output = &live;
+    r.h().pointer_gone();
+  }
+
   ostrel::testing::FramePixels step() {
     std::vector<EditorAction> actions;
     ui::Context& ctx = r.h().ctx();
@@ -78,11 +86,8 @@ struct PictureRig {
 TEST(NattleResponsePlotFrame, ToneBoostAndNodesShowAndFollowADrag) {
   const SpectrumAnalysis noise = pink_noise();
   PictureRig rig;
-  rig.flags.open_stage = 0;
+  rig.show(0, noise);
   rig.model.patch.set_param(mb::kBass, 6.0f);
-  rig.model.input = &noise;
-  rig.model.output = &noise;
-  rig.r.h().pointer_gone();
   rig.step();
   const ostrel::testing::FramePixels before = rig.step();
   ostrel::testing::write_frame_png(before, "nattle_response_plot.png");
@@ -160,13 +165,10 @@ TEST(NattleResponsePlotFrame, ToneBoostAndNodesShowAndFollowADrag) {
 TEST(NattleResponsePlotFrame, ContourCutsShowBelowZeroInTheirColours) {
   const SpectrumAnalysis noise = pink_noise();
   PictureRig rig;
-  rig.flags.open_stage = 1;
+  rig.show(1, noise);
   rig.model.patch.set_param(mb::kBassControl, 70.0f);
   rig.model.patch.set_param(mb::kHarshnessControl, 40.0f);
   rig.model.meters.values[mb::kBassReduction] = 5.0f;
-  rig.model.input = &noise;
-  rig.model.output = &noise;
-  rig.r.h().pointer_gone();
   rig.step();
   const ostrel::testing::FramePixels px = rig.step();
   ostrel::testing::write_frame_png(px, "nattle_contour_display.png");

@@ -148,6 +148,28 @@ TEST(NattleCommandRow, NarrowTransportKeepsTheStripAndAddsCancelWhileBusy) {
   EXPECT_GE(cancel->bounds.min.x, 42.0f + 31.0f + 34.0f + 2 * 2.0f + kPositionStripLeast);
 }
 
+TEST(NattleCommandRow, PanelHoldsTheTransportOrTheLiveToolbar) {
+  CommandFrame file;
+  file.duration = 10.0f;
+  CommandFrame live = file;
+  live.live_input = true;
+  for (const CommandFrame& f : {file, live}) {
+    DrawnRow row(900.0f);
+    const auto build = [&](ui::Ui& ui) { transport_panel(ui, f, row.flags, row.actions); };
+    row.frames.step(build);
+    const ui::FrameOutput& out = row.frames.step(build);
+    const auto pixels =
+        row.frames.render(out, {900.0f, kTransportPanelHeight}, ui::Color32::black());
+    // The dark panel fill at its left margin.
+    const auto fill = pixels.at(4, 20);
+    EXPECT_EQ((std::array<int, 3>{fill[0], fill[1], fill[2]}), (std::array<int, 3>{18, 21, 32}));
+    const auto& h = row.frames.h();
+    EXPECT_EQ(h.access_node_by_label("Play") != nullptr, !f.live_input);
+    EXPECT_EQ(h.access_node_by_label("Presets") != nullptr, f.live_input);
+    EXPECT_NE(h.access_node_by_label("Stop"), nullptr);
+  }
+}
+
 // Lit pixels (brighter than the background) inside a rectangle of the frame.
 int lit_pixels(const ostrel::testing::FramePixels& pixels, ui::Rect rect) {
   int lit = 0;

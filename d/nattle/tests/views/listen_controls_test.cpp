@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "nattle/api/program_editor.h"
 #include "support/rendered_frames.h"
@@ -145,6 +148,31 @@ TEST(NattleListen, ChoosingARowKeepsTheMatchSwitch) {
   EXPECT_EQ(actions[0].kind, EditorActionKind::SetListening);
   EXPECT_TRUE(actions[0].flag);
   EXPECT_EQ(actions[0].listen_mode, ListenMode::Mono);
+}
+
+TEST(NattleListen, BadgeShowsTheReadoutOrNothing) {
+  ui::ContextOptions options;
+  options.keep_shapes = true;
+  ostrel::testing::RenderedFrames frames({600.0f, 60.0f}, 1.0f, options);
+  const auto texts = [&](const CommandFrame& f) {
+    ActionList actions;
+    frames.step([&](ui::Ui& ui) {
+      ui::Ui row = ui.child(ui::Rect::from_min_size({0, 0}, {600, 28}),
+                            ui::Layout::left_to_right(ui::Align::center));
+      draw_listen_bar(row, f, actions, {.badge = true});
+    });
+    std::vector<std::string> out;
+    for (const ui::ClippedShape& c : frames.h().ctx().last_shapes())
+      if (const auto* t = std::get_if<ui::TextShape>(&c.shape)) out.push_back(t->galley->text);
+    return out;
+  };
+  CommandFrame f;
+  f.match_level = true;
+  f.match_gain_db = 1.26f;
+  const auto shown = texts(f);
+  EXPECT_NE(std::ranges::find(shown, "+1.3 dB"), shown.end());
+  f.match_gain_db = std::nanf("");
+  for (const std::string& t : texts(f)) EXPECT_EQ(t.find("dB"), std::string::npos) << t;
 }
 
 }  // namespace

@@ -67,20 +67,13 @@ bool gate_closed(ui::Context& ctx, const CommandFrame& frame, const UiFlags& fla
          flags.about_open || flags.notices_open || flags.shortcuts_open || ctx.any_popup_open();
 }
 
-bool plain_key(const ui::Event& e, ui::Key key) {
-  return e.kind == ui::EventKind::key && e.pressed && e.key == key && !e.modifiers.alt &&
-         !e.modifiers.shift && !e.modifiers.ctrl && !e.modifiers.command_held();
-}
-
-// Escape ends a running Dod Ederez analysis or preview and nothing else happens.
+// Escape ends a running Dod Ederez analysis or preview and nothing else happens; a
+// focused text field keeps its Escape.
 bool take_escape(ui::Context& ctx, const CommandFrame& frame, const UiFlags& flags,
                  ActionList& actions) {
   if (!frame.preview_auditioned() && !flags.analysis_running) return false;
-  auto& events = ctx.input_mut().events;
-  const auto found = std::ranges::find_if(
-      events, [](const ui::Event& e) { return plain_key(e, ui::Key::escape); });
-  if (found == events.end()) return false;
-  events.erase(found);
+  if (ctx.text_input_focused()) return false;
+  if (!ctx.input_mut().consume_key(ui::Modifiers{}, ui::Key::escape)) return false;
   actions.push_back(EditorAction::of(EditorActionKind::LeaveMixAssist));
   return true;
 }

@@ -9,34 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace ostrel {
 namespace {
 
-// Sets an environment variable for the scope, restoring the old value after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
 
 TEST(PersistedMemory, FileFollowsTheConfigFolder) {
   const struct {
@@ -54,7 +33,9 @@ TEST(PersistedMemory, FileFollowsTheConfigFolder) {
     ScopedEnv home("HOME", c.home);
     const auto got = PersistedMemory::config_file("nattle", "editor-memory.json");
     EXPECT_EQ(got.has_value(), c.want.has_value()) << (c.xdg ? c.xdg : "-");
-    if (got && c.want) EXPECT_EQ(got->string(), *c.want);
+    if (got && c.want) {
+      EXPECT_EQ(got->string(), *c.want);
+    }
   }
 }
 

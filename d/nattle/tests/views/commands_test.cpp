@@ -275,5 +275,50 @@ TEST(NattleCommands, ShortcutsDialogListsOnlyWhatExists) {
   EXPECT_EQ(shortcut_group_entries(0, file_frame()).size(), 12u);
 }
 
+// Rows drawn top-down in a 240-point column; clicks land on the row's middle.
+struct MenuRows {
+  ui::Harness h;
+  ActionList actions;
+  UiFlags flags;
+  bool about = false, shortcuts = false;
+
+  void draw(const std::vector<C>& rows, const CommandFrame& frame, bool help = false) {
+    h.step([&](ui::Ui& ui) {
+      ui::Ui menu = ui.child(ui::Rect::from_min_size({0, 0}, {240, 400}), ui::Layout::top_down());
+      for (C command : rows) draw_command_row(command, menu, frame, flags, actions);
+      if (help) draw_help_menu_rows(menu, about, shortcuts, frame.language);
+    });
+  }
+  void click_row(int index) { h.click_at({60.0f, 28.0f * index + 14.0f}); }
+};
+
+TEST(NattleCommands, MenuRowsRunTheirCommandsWhenEnabled) {
+  MenuRows m;
+  CommandFrame host = file_frame();
+  host.host_input = true;
+  // In host-input mode Open audio has no row: Undo is the first row drawn.
+  const std::vector<C> rows{C::OpenAudio, C::Undo, C::Bypass};
+  m.draw(rows, host);
+  m.click_row(0);
+  m.draw(rows, host);
+  EXPECT_TRUE(m.actions.empty());  // Undo is greyed without history
+  m.click_row(1);
+  m.draw(rows, host);
+  ASSERT_EQ(kinds(m.actions), std::vector<K>{K::EditProgram});
+  EXPECT_EQ(m.actions[0].edit.id, kBypassParameter);
+}
+
+TEST(NattleCommands, HelpRowsSetTheirDialogFlags) {
+  MenuRows m;
+  m.draw({}, file_frame(), true);
+  m.click_row(1);
+  m.draw({}, file_frame(), true);
+  EXPECT_TRUE(m.about);
+  EXPECT_FALSE(m.shortcuts);
+  m.click_row(0);
+  m.draw({}, file_frame(), true);
+  EXPECT_TRUE(m.shortcuts);
+}
+
 }  // namespace
 }  // namespace nattle::views

@@ -14,6 +14,7 @@
 
 #include "nattle/api/program_editor.h"
 #include "support/rendered_frames.h"
+#include "ui/accessibility.h"
 #include "ui/ui.h"
 #include "views/commands/commands.h"
 
@@ -148,6 +149,33 @@ TEST(NattleListen, ChoosingARowKeepsTheMatchSwitch) {
   EXPECT_EQ(actions[0].kind, EditorActionKind::SetListening);
   EXPECT_TRUE(actions[0].flag);
   EXPECT_EQ(actions[0].listen_mode, ListenMode::Mono);
+}
+
+TEST(NattleListen, SelectorOpensTheListenRows) {
+  ostrel::testing::RenderedFrames frames({600.0f, 300.0f}, 1.0f);
+  frames.h().ctx().enable_accessibility(true);
+  CommandFrame f;
+  ActionList actions;
+  const auto build = [&](ui::Ui& ui) {
+    ui::Ui row = ui.child(ui::Rect::from_min_size({0, 0}, {600, 28}),
+                          ui::Layout::left_to_right(ui::Align::center));
+    draw_listen_bar(row, f, actions, {.full_selector = true});
+  };
+  const auto click = [&](std::string_view label) {
+    const ui::AccessNode* node = frames.h().access_node_by_label(label);
+    ASSERT_NE(node, nullptr) << label;
+    frames.h().click_at(node->bounds.center());
+    frames.step(build);
+    frames.step(build);
+  };
+  frames.step(build);
+  EXPECT_EQ(frames.h().access_node_by_label("Sides"), nullptr);
+  click("Stereo");
+  click("Sides");
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].kind, EditorActionKind::SetListening);
+  EXPECT_EQ(actions[0].listen_mode, ListenMode::Side);
+  EXPECT_FALSE(actions[0].flag);
 }
 
 TEST(NattleListen, BadgeShowsTheReadoutOrNothing) {

@@ -204,8 +204,7 @@ void transport_buttons(ui::Ui& ui, const CommandFrame& frame, ActionList& action
 
 // A stand-in for the position strip of the editor frame: the track and the playhead.
 void position_strip(ui::Ui& ui, const CommandFrame& frame, float width, bool full) {
-  const ui::Response strip =
-      ui.allocate_response({width, kCompactButtonWidth}, ui::Sense::click_only());
+  const ui::Response strip = ui.allocate_response({width, kCompactButtonWidth}, ui::Sense::hover());
   const ui::Painter painter = ui.painter();
   const float mid = strip.rect.center().y;
   const float track = full ? 6.0f : 4.0f;

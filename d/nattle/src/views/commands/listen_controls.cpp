@@ -79,7 +79,7 @@ void draw_selector(ui::Ui& ui, const CommandFrame& frame, ActionList& actions, b
   const ui::Response response = full ? listen_selector_button(ui, frame).show(ui)
                                      : compact(ui, entry.icon, text(frame, entry.label),
                                                accents(frame.dark).selector, selected);
-  if (response.clicked()) ui.ctx().open_popup(response.id.with("popup"));
+  if (response.clicked()) ui.ctx().toggle_popup(response.id.with("popup"));
   ui::menu_popup(ui, response, [&](ui::Ui& menu) { draw_listen_menu_rows(menu, frame, actions); });
 }
 

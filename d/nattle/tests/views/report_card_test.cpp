@@ -114,7 +114,10 @@ struct Card {
 
 TEST(NattleReportCard, NarrowAndWideLayouts) {
   Card narrow({590, 400});
-  narrow.draw(shown_report());
+  const ui::FrameOutput& out = narrow.draw(shown_report());
+  ostrel::testing::write_frame_png(
+      narrow.frames.render(out, narrow.size, ui::Color32::from_rgb(10, 12, 18)),
+      "nattle_report_card_narrow.png");
   EXPECT_TRUE(narrow.shows("5.3 s"));
   EXPECT_TRUE(narrow.shows("Tuned to this track"));
   EXPECT_FALSE(narrow.shows("Tone at equal loudness"));

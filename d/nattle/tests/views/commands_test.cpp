@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "key_chords.h"
 #include "ostrel/components/button.h"
 #include "ui/harness.h"
 #include "ui/ui.h"
@@ -19,12 +20,8 @@ using ui::Key;
 using K = EditorActionKind;
 using C = EditorCommand;
 
-const ui::Modifiers kCtrl = ui::Modifiers::command_only();
-ui::Modifiers with(ui::Modifiers m, bool shift, bool alt) {
-  m.shift = shift;
-  m.alt = alt;
-  return m;
-}
+using testing::kCtrl;
+using testing::with;
 
 CommandFrame file_frame() {
   CommandFrame f;

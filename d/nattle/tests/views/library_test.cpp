@@ -17,6 +17,7 @@
 #include "support/frame_pixels.h"
 #include "support/studio_frame.h"
 #include "ui/accessibility.h"
+#include "ui/unicode.h"
 #include "views/library/library_parts.h"
 
 namespace nattle::views::library {
@@ -112,7 +113,7 @@ TEST(NattleLibraryHeader, SearchClosesByItsRules) {
       {"button clears a query", "rock", false, Case::SearchButton, false, ""},
       {"focus loss closes an empty search", "", true, Case::ClickAway, false, ""},
       {"focus loss keeps a query", "rock", true, Case::ClickAway, true, "rock"},
-      {"the field's clear keeps it open", "rock", false, Case::FieldClear, true, ""},
+      {"the field's clear keeps it open", "rock", true, Case::FieldClear, true, ""},
   };
   for (const Case& c : cases) {
     Page p;
@@ -133,6 +134,44 @@ TEST(NattleLibraryHeader, SearchClosesByItsRules) {
     }
     EXPECT_EQ(p.state.search_open, c.open_after) << c.name;
     EXPECT_EQ(p.state.query, c.query_after) << c.name;
+  }
+}
+
+TEST(NattleLibraryHeader, TitleShrinksToTwelvePointsThenIsCutWithATooltip) {
+  struct Case {
+    float width;
+    std::string title;
+    float size;
+    bool cut;
+  };
+  const std::string long_title = "Presets of the whole studio library";
+  const Case cases[] = {{360.0f, "Presets", 14.0f, false},
+                        {180.0f, "Presets", 13.0f, false},
+                        {200.0f, long_title, 12.0f, true}};
+  for (const Case& c : cases) {
+    StudioFrame f({c.width, 200.0f});
+    LibraryState state;
+    const HeaderInputs in{{c.title, "Search", "Clear search", "Favorites", "Save preset"},
+                          {},
+                          std::nullopt,
+                          ui::Color32::white()};
+    const auto build = [&](ui::Ui& ui) { library_header(ui, "sounds", in, state); };
+    f.step(build);
+    const auto texts = f.texts();
+    const auto title = std::ranges::find_if(
+        texts, [&](const auto& t) { return t.text.starts_with(c.title.substr(0, 7)); });
+    ASSERT_NE(title, texts.end()) << c.title;
+    EXPECT_EQ(title->text.ends_with("…"), c.cut) << c.title;
+    const std::size_t chars = ui::grapheme_boundaries(title->text).size() - 1;
+    EXPECT_NEAR(title->size.x / static_cast<float>(chars),
+                ostrel::studio::testing::mono_advance(c.size), 0.01f)
+        << c.title;
+    f.h.move_to(title->pos + ui::Vec2{2.0f, 2.0f});
+    f.step(build);
+    f.h.advance(2.0);
+    f.step(build);
+    // Whole once: as the title itself, or as the tooltip of a cut one.
+    EXPECT_EQ(std::ranges::count(f.strings(), c.title), 1) << c.title;
   }
 }
 
@@ -157,6 +196,11 @@ TEST(NattleLibraryRows, FactoryStarClickedTwiceRestoresTheList) {
       ostrel::state::read<std::vector<std::uint8_t>>(p.f.h.ctx(), ui::Id::from(kFactoryStarsKey)),
       std::vector<std::uint8_t>{5});
   EXPECT_TRUE(p.actions.empty());  // a star changes no sound
+  LibraryState reopened;
+  ostrel::state::write(p.f.h.ctx(), ui::Id::from(kFactoryStarsKey),
+                       std::vector<std::uint8_t>{9, 200, 3});
+  load_favourites(p.f.h.ctx(), reopened);
+  EXPECT_EQ(reopened.favorite_factory, (std::vector<std::uint8_t>{9, 3}));
 }
 
 TEST(NattleLibraryRows, FactoryRowColoursByStyleAndOrigin) {

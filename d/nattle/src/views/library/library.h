@@ -21,8 +21,9 @@
 #include "views/editor_records.h"
 
 namespace ui {
+class Context;
 class Ui;
-}
+}  // namespace ui
 
 namespace nattle::views::library {
 
@@ -87,5 +88,9 @@ std::string user_preset_key(const base::Uuid& id);
 // The persistent UI memory ids the favourite lists are stored under.
 inline constexpr std::string_view kFactoryStarsKey = "bus.stars";
 inline constexpr std::string_view kUserStarsKey = "bus.voicestars";
+
+// The favourite lists as last stored (factory sounds above 71 dropped); lists never
+// stored are left as they are.
+void load_favourites(ui::Context& ctx, LibraryState& state);
 
 }  // namespace nattle::views::library

@@ -79,6 +79,16 @@ LibraryPalette library_palette(bool dark) {
   return dark ? kDark : kLight;
 }
 
+void load_favourites(ui::Context& ctx, LibraryState& state) {
+  if (auto stars =
+          ostrel::state::read<std::vector<std::uint8_t>>(ctx, stars_id(kFactoryStarsKey))) {
+    std::erase_if(*stars, [](std::uint8_t i) { return i >= fx::mixbus::kFactoryCount; });
+    state.favorite_factory = std::move(*stars);
+  }
+  if (auto stars = ostrel::state::read<std::vector<std::string>>(ctx, stars_id(kUserStarsKey)))
+    state.favorite_user = std::move(*stars);
+}
+
 std::string user_preset_key(const base::Uuid& id) {
   const unsigned __int128 key = (static_cast<unsigned __int128>(id.high) << 64) | id.low;
   return base::u128_to_string(key);

@@ -455,6 +455,18 @@ TEST(NattleLibraryActions, ChoosingMyPresetsRefreshesTheListing) {
   EXPECT_EQ(p.actions[0].kind, EditorActionKind::RefreshPresets);
 }
 
+TEST(NattleLibraryFrame, GermanPageReadsItsTextsFromTheCatalog) {
+  Page p;
+  const SpectrumAnalysis track = loud_analysis();
+  p.view.track_analysis = &track;
+  p.view.language = ostrel::Language::German;
+  p.frame();
+  EXPECT_NE(p.node("Vorschläge", ui::Role::label), nullptr);
+  EXPECT_NE(p.node("Alle Sounds", ui::Role::combo_box), nullptr);
+  EXPECT_NE(p.node("Preset speichern", ui::Role::button), nullptr);
+  EXPECT_EQ(section_tone(components::nattle_catalog(ostrel::Language::German), "Vorschläge"), 0u);
+}
+
 TEST(NattleLibraryFrame, RasterizedPageShowsHeaderSectionsAndRows) {
   Page p({360.0f, 1200.0f});
   const SpectrumAnalysis track = quiet_analysis();

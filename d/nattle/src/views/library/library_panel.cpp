@@ -8,6 +8,7 @@
 #include "fx/mixbus/patch.h"
 #include "nattle/components/copy.h"
 #include "nattle/service/spectrum/tonal_rules.h"
+#include "ostrel/i18n/catalog.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/state/kit_memory.h"
 #include "ostrel/theme/theme.h"
@@ -37,11 +38,6 @@ constexpr std::array<ostrel::Icon, kGenreCount> kGenreIcons = {
     ostrel::Icon::Headphones, ostrel::Icon::Cpu, ostrel::Icon::Activity,  ostrel::Icon::Wand,
 };
 
-namespace empty_text {
-constexpr std::string_view kFirstUse = "Your saved sounds appear here";
-constexpr std::string_view kNoMatch = "No presets match";
-}  // namespace empty_text
-
 // The live suggestions and the input time they were computed at.
 struct SuggestionCache {
   std::array<unsigned, kSuggestionCount> indices{};
@@ -69,9 +65,10 @@ std::vector<ostrel::SelectOption> tab_options(const ostrel::Catalog& catalog) {
   return tabs;
 }
 
-HeaderTexts header_texts(const ostrel::Catalog& catalog) {
+HeaderTexts header_texts(const ostrel::Catalog& catalog, ostrel::Language language) {
   const auto t = [&](std::string_view key) { return std::string(catalog.text(key)); };
-  return {t(text::kPresets), t(text::kSearch), t(text::kClearSearch), t(text::kFavorites),
+  return {t(text::kPresets), t(text::kSearch),
+          std::string(ostrel::kit_catalog(language).text(text::kClearSearch)), t(text::kFavorites),
           t(text::kSavePreset)};
 }
 
@@ -219,17 +216,16 @@ bool user_preset_matches(std::string_view query, bool favorites_only,
 
 void library_empty_state(ui::Ui& ui, ostrel::Language language, bool first_use) {
   const ostrel::Catalog catalog = components::nattle_catalog(language);
-  const std::string_view message = first_use ? empty_text::kFirstUse : empty_text::kNoMatch;
+  const std::string_view message = catalog.text(first_use ? text::kFirstUse : text::kNoMatch);
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   ui.add_space(kEmptyStateGap);
   const ui::Response label =
-      ostrel::text_block(ui, catalog.text(message), ui::FontId{kEmptyTextSize}, theme.text_muted,
+      ostrel::text_block(ui, message, ui::FontId{kEmptyTextSize}, theme.text_muted,
                          std::max(0.0f, ui.available_size().x - kEmptyWrapInset));
   label.widget_info([&] {
     ui::WidgetInfo info;
     info.kind = ui::Role::label;
     info.label = std::string(message);
-    info.hint_text = first_use ? "first use" : "no match";
     return info;
   });
 }
@@ -240,7 +236,8 @@ std::vector<EditorAction> show_library(ui::Ui& ui, const LibraryView& view, Libr
   const ostrel::Catalog catalog = components::nattle_catalog(view.language);
   const LibraryPalette palette = library_palette(ostrel::Theme::for_ui(ui).dark);
   const std::vector<ostrel::SelectOption> tabs = tab_options(catalog);
-  const HeaderInputs in{header_texts(catalog), tabs, palette.teal, ostrel::Theme::for_ui(ui).text};
+  const HeaderInputs in{header_texts(catalog, view.language), tabs, palette.teal,
+                        ostrel::Theme::for_ui(ui).text};
   const HeaderResult header = library_header(ui, "sounds", in, state);
   if (header.save && header.save->clicked())
     actions.push_back(EditorAction::open_preset_dialog({PresetDialogKind::SaveNew, {}}));

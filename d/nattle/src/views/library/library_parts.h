@@ -116,20 +116,22 @@ std::array<float, kResponsePoints> preset_response_thumbnail(ui::Ui& ui, std::ui
 void library_empty_state(ui::Ui& ui, ostrel::Language language, bool first_use);
 
 // ---- catalog ----
-// The page's catalog keys (English texts, shown as they are until translated).
+// The page's keys in the plug-in catalog; the clear button uses the kit's "search.clear".
 namespace text {
-inline constexpr std::string_view kPresets = "Presets";
-inline constexpr std::string_view kSearch = "Search";
-inline constexpr std::string_view kClearSearch = "Clear search";
-inline constexpr std::string_view kFavorites = "Favorites";
-inline constexpr std::string_view kSavePreset = "Save preset";
-inline constexpr std::string_view kAllSounds = "All sounds";
-inline constexpr std::string_view kMyPresets = "My presets";
-inline constexpr std::string_view kSuggested = "Suggested";
-inline constexpr std::string_view kPresetOptions = "Preset options";
-inline constexpr std::string_view kRename = "Rename";
-inline constexpr std::string_view kOverwrite = "Overwrite";
-inline constexpr std::string_view kDelete = "Delete";
+inline constexpr std::string_view kPresets = "library.presets";
+inline constexpr std::string_view kSearch = "library.search";
+inline constexpr std::string_view kFavorites = "library.favorites";
+inline constexpr std::string_view kSavePreset = "library.save_preset";
+inline constexpr std::string_view kAllSounds = "library.all_sounds";
+inline constexpr std::string_view kMyPresets = "library.my_presets";
+inline constexpr std::string_view kSuggested = "library.suggested";
+inline constexpr std::string_view kPresetOptions = "library.preset_options";
+inline constexpr std::string_view kRename = "library.rename";
+inline constexpr std::string_view kOverwrite = "library.overwrite";
+inline constexpr std::string_view kDelete = "library.delete";
+inline constexpr std::string_view kFirstUse = "library.first_use";
+inline constexpr std::string_view kNoMatch = "library.no_match";
+inline constexpr std::string_view kClearSearch = "search.clear";
 }  // namespace text
 
 }  // namespace nattle::views::library

@@ -76,6 +76,20 @@ constexpr CatalogEntry kEnglish[] = {
     {"state.off", "Off"},
     // Captions.
     {"knob.punch", "Punch"},
+    // The preset library page.
+    {"library.presets", "Presets"},
+    {"library.search", "Search"},
+    {"library.favorites", "Favorites"},
+    {"library.save_preset", "Save preset"},
+    {"library.all_sounds", "All sounds"},
+    {"library.my_presets", "My presets"},
+    {"library.suggested", "Suggested"},
+    {"library.preset_options", "Preset options"},
+    {"library.rename", "Rename"},
+    {"library.overwrite", "Overwrite"},
+    {"library.delete", "Delete"},
+    {"library.first_use", "Your saved sounds appear here"},
+    {"library.no_match", "No presets match"},
 };
 static_assert(std::size(kEnglish) == kNattleTextCount);
 

@@ -15,6 +15,7 @@
 #include "state/editor/edits.h"
 #include "ui/context.h"
 #include "ui/ui.h"
+#include "views/dock/pianoroll.h"
 #include "views/timeline/interact.h"
 
 namespace grumbolt {
@@ -42,6 +43,7 @@ class EditorApp {
   EditorState& state() noexcept { return state_; }
   const std::optional<EditorState::Frame>& frame() const noexcept { return frame_; }
   const TimelineInteraction& timeline() const noexcept { return timeline_; }
+  const RollGesture& roll() const noexcept { return roll_; }
 
  private:
   std::shared_ptr<EditorBridge> bridge_;
@@ -51,6 +53,7 @@ class EditorApp {
   EditSession session_;
   std::vector<EditorCommand> pushed_;
   TimelineInteraction timeline_;
+  RollGesture roll_;
   bool fonts_installed_ = false;
 };
 

@@ -317,11 +317,11 @@ void finish_gesture(const PointerContext& c) {
 void run_gesture(const PointerContext& c, const ui::Response& response,
                  std::optional<ui::Vec2> pos) {
   RollGesture& g = c.g;
-  const ui::Vec2 at = clamp_into(pos.value_or(g.current), c.l.grid);
-  if (g.drag == RollGesture::Drag::Move) {
-    c.ctx.set_cursor_icon(ui::CursorIcon::grabbing);
-    update_move(c, at);
-  } else {
+  if (g.drag == RollGesture::Drag::Move) c.ctx.set_cursor_icon(ui::CursorIcon::grabbing);
+  // Without a pointer position the gesture keeps where it got to.
+  if (pos) {
+    const ui::Vec2 at = clamp_into(*pos, c.l.grid);
+    if (g.drag == RollGesture::Drag::Move) update_move(c, at);
     g.current = at;
   }
   if (response.drag_stopped) {

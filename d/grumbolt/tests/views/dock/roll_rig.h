@@ -39,6 +39,7 @@ struct RollRig {
   RollGesture gesture;
   bool playing = false;
   bool dialog_open = false;
+  Locale locale = Locale::En;
 
   RollLayout layout() const { return RollLayout::compute(kDock, input); }
 
@@ -46,7 +47,7 @@ struct RollRig {
     std::vector<EditorCommand> commands;
     harness.step([&](ui::Ui& ui) {
       ui::Ui dock = ui.child(kDock, ui::Layout::top_down(), "roll");
-      const RollFrame f{input, selection, Locale::En, playing, dialog_open};
+      const RollFrame f{input, selection, locale, playing, dialog_open};
       show_piano_roll_dock(dock, f, gesture, commands);
     });
     return commands;

@@ -122,6 +122,11 @@ void show_workbench(ui::Ui& ui, const WorkbenchFrame& f, std::vector<EditorComma
   show_deck_bar(ui, f.bars, f.session.export_open, commands);
   if (f.frame.status.stage_label) show_progress(ui, f, commands);
   if (f.frame.status.error) show_error(ui, *f.frame.status.error, commands);
+  show_main_area(ui, f, commands, theme);
+}
+
+void show_main_area(ui::Ui& ui, const WorkbenchFrame& f, std::vector<EditorCommand>& commands,
+                    const ostrel::Theme& theme) {
   const float h = ui.available_size().y;
   if (f.session.show_piano_roll && h >= kMinSplitHeight)
     show_split(ui, f, commands, theme, h);

@@ -53,6 +53,11 @@ struct WorkbenchFrame {
 std::vector<EditorCommand> show_editor_frame(ui::Ui& root, const WorkbenchFrame& f);
 void show_workbench(ui::Ui& ui, const WorkbenchFrame& f, std::vector<EditorCommand>& commands,
                     const ostrel::Theme& theme);
+// The area below the deck, progress and error lines: the timeline area above the piano
+// roll when the roll is on and the height left is at least 250 points, else the
+// timeline area alone.
+void show_main_area(ui::Ui& ui, const WorkbenchFrame& f, std::vector<EditorCommand>& commands,
+                    const ostrel::Theme& theme);
 // The note inspector strip, a divider line and the timeline canvas.
 void show_timeline_area(ui::Ui& ui, const WorkbenchFrame& f, std::vector<EditorCommand>& commands,
                         const ostrel::Theme& theme);

@@ -267,9 +267,14 @@ void paint_piano_roll(const ui::Painter& painter, const RollLayout& l, const Rol
   p.rect_filled(l.rect, radius(0.0f), pick(t.dark, hex(0x0D1017), hex(0xF1F5FA)));
   const Color32 lane = pick(t.dark, hex(0x10141D), hex(0xE9EFF7));
   for (const Rect& r : {l.ruler, l.velocity, l.keyboard}) p.rect_filled(r, radius(0.0f), lane);
-  paint_keys_and_rows(p, l, Highlight{active_roll_pitch(f), g.hovered_key}, t);
+  // Rows, keys and notes change only with edits, hover, selection, playback and
+  // scrolling: an unchanged painting reuses the last frame's tessellation.
+  p.retained(ui::Id::from("gbt-roll-rows"), [&](const ui::Painter& rows) {
+    paint_keys_and_rows(rows, l, Highlight{active_roll_pitch(f), g.hovered_key}, t);
+  });
   paint_bar_grid(p, l, f, t);
-  paint_notes(p, l, f, t);
+  p.retained(ui::Id::from("gbt-roll-notes"),
+             [&](const ui::Painter& notes) { paint_notes(notes, l, f, t); });
   paint_drag_preview(p, l, f, g, t);
   paint_playhead(p, l, f, t);
   paint_separators_and_labels(p, l, f, t);

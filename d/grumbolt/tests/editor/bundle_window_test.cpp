@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "testing/commands.h"
 #include "testing/plug_view_fakes.h"
 #include "testing/plugin/pictures.h"
 #include "testing/plugin/suite_host.h"
@@ -45,15 +45,6 @@ struct WindowPixels {
     return n;
   }
 };
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, pipe.get()) != nullptr) out += buf;
-  return out;
-}
 
 ::Window only_child(Display* x, ::Window parent) {
   ::Window root = 0, up = 0, found = 0;
@@ -113,8 +104,8 @@ void check_window(Display* x, ::Window parent, IPlugView* view, testing_support:
   }
   testing_support::TempDir dir;
   const std::string shot = (dir.path() / "screen.png").string();
-  ASSERT_EQ(std::system(("import -window root " + shot + " 2>/dev/null").c_str()), 0);
-  EXPECT_GT(std::atoi(output_of("identify -format %k " + shot).c_str()), 2);
+  ASSERT_EQ(testing_support::run_shell("import -window root " + shot + " 2>/dev/null").status, 0);
+  EXPECT_GT(std::atoi(testing_support::checked_output("identify -format %k " + shot).c_str()), 2);
   EXPECT_EQ(view->removed(), kResultOk);
 }
 

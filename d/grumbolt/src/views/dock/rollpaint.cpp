@@ -12,6 +12,7 @@
 #include "ostrel/primitives/color.h"
 #include "ostrel/studio/colour.h"
 #include "views/shell/catalog.h"
+#include "views/shell/painting.h"
 #include "views/timeline/paint.h"
 
 namespace grumbolt {
@@ -21,42 +22,14 @@ using ui::Color32;
 using ui::Rect;
 using ui::Vec2;
 
-constexpr Color32 hex(std::uint32_t rgb) {
-  return Color32::from_rgb(static_cast<std::uint8_t>(rgb >> 16),
-                           static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
-}
-constexpr Color32 white(std::uint8_t a) {
-  return {a, a, a, a};
-}
-constexpr Color32 black(std::uint8_t a) {
-  return {0, 0, 0, a};
-}
-Color32 pick(bool dark, Color32 d, Color32 l) {
-  return dark ? d : l;
-}
+using namespace painting;
+
 // "The colour at p %": all four bytes scaled.
 Color32 at(Color32 c, float percent) {
   return ostrel::scale_color(c, percent / 100.0f);
 }
-ui::FontId mono(float size) {
-  return {size, "monospace"};
-}
-ui::CornerRadius radius(float r) {
-  return ui::CornerRadius::same(r);
-}
-void vline(const ui::Painter& p, float x, float y0, float y1, ui::Stroke s) {
-  p.line_segment({x, y0}, {x, y1}, s);
-}
-void hline(const ui::Painter& p, float y, float x0, float x1, ui::Stroke s) {
-  p.line_segment({x0, y}, {x1, y}, s);
-}
-bool within(float x, const Rect& r, float slack) {
-  return x >= r.min.x - slack && x <= r.max.x + slack;
-}
 
-constexpr ui::Align2 kLeft{ui::Align::min, ui::Align::center};
 constexpr ui::Align2 kRight{ui::Align::max, ui::Align::center};
-constexpr ui::Align2 kCentre = ui::Align2::center_center();
 
 constexpr float kDefaultTempo = 120.0f;
 constexpr float kMinTempo = 20.0f;
@@ -77,10 +50,6 @@ bool black_key(std::int32_t pitch) {
 }
 int pitch_class(std::int32_t pitch) {
   return ((pitch % 12) + 12) % 12;
-}
-
-float luminance(Color32 c) {
-  return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
 }
 
 struct Highlight {

@@ -10,11 +10,10 @@
 #include <memory>
 #include <variant>
 
-#include "ostrel/fonts/fonts.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/studio/colour.h"
-#include "ui/text_engine.h"
 #include "views/dock/roll_rig.h"
+#include "views/paint_context.h"
 #include "views/timeline/paint.h"
 
 namespace grumbolt {
@@ -32,18 +31,7 @@ EditorNote pitched(std::string id, std::uint64_t start, std::uint64_t end, std::
 
 // The dock in the dark appearance with the kit's fonts, keeping the painted shapes.
 struct PaintRig : RollRig {
-  PaintRig() : RollRig(keep()) {
-    harness.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
-    ostrel::register_fonts(harness.ctx());
-    ostrel::ThemeSettings dark;
-    dark.mode = ostrel::ThemeMode::Dark;
-    ostrel::Theme::from_settings(harness.ctx(), dark).install(harness.ctx(), false);
-  }
-  static ui::ContextOptions keep() {
-    ui::ContextOptions o;
-    o.keep_shapes = true;
-    return o;
-  }
+  PaintRig() : RollRig(testing::keeping_shapes()) { testing::install_dark_kit(harness.ctx()); }
   const std::vector<ui::ClippedShape>& paint() {
     frame();
     return harness.ctx().last_shapes();

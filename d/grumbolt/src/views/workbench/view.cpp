@@ -34,8 +34,9 @@ constexpr float kAreaMinHeight = 150.0f;
 constexpr float kCanvasMinHeight = 108.0f;
 
 float clamp_split(float split) {
-  // A share that is not a number reads as the least one.
-  return split >= kMaxRollSplit ? kMaxRollSplit : split >= kMinRollSplit ? split : kMinRollSplit;
+  // A share that is not a number falls back to the starting one.
+  if (std::isnan(split)) return kStartShare;
+  return std::clamp(split, kMinRollSplit, kMaxRollSplit);
 }
 
 DialogFlags dialog_flags(EditSession& s) {

@@ -28,7 +28,7 @@ TEST(RollSplitLayout, HeightsForTheAvailableHeightAndStoredShare) {
       {600.0f, 0.72f, {592.0f, 120.0f, 110.0f, 482.0f, 426.24f}},
       {600.0f, 0.9f, {592.0f, 120.0f, 110.0f, 482.0f, 426.24f}},  // kept to 0.72
       {600.0f, 0.35f, {592.0f, 120.0f, 110.0f, 482.0f, 207.2f}},
-      {600.0f, kNaN, {592.0f, 120.0f, 110.0f, 482.0f, 207.2f}},
+      {600.0f, kNaN, {592.0f, 120.0f, 110.0f, 482.0f, 331.52f}},  // the starting share
       {250.0f, 0.56f, {242.0f, 108.9f, 108.9f, 133.1f, 133.1f}},  // at most hi
       {250.0f, 0.35f, {242.0f, 108.9f, 108.9f, 133.1f, 108.9f}},  // at least lo
       {120.0f, 0.56f, {242.0f, 108.9f, 108.9f, 133.1f, 133.1f}},  // never below 250

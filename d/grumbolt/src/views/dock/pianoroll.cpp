@@ -313,6 +313,18 @@ void finish_gesture(const PointerContext& c) {
   g.moving_ids.clear();
 }
 
+// A press and a release in the note grid that reached one frame together, as a whole
+// gesture; false when the press was elsewhere.
+bool quick_gesture(const PointerContext& c, ui::Vec2 press, ui::Vec2 release) {
+  if (!c.l.grid.contains(press)) return false;
+  begin_gesture(c, press);
+  const ui::Vec2 at = clamp_into(release, c.l.grid);
+  if (c.g.drag == RollGesture::Drag::Move) update_move(c, at);
+  c.g.current = at;
+  finish_gesture(c);
+  return true;
+}
+
 // The gesture of a frame while a drag is in progress.
 void run_gesture(const PointerContext& c, const ui::Response& response,
                  std::optional<ui::Vec2> pos) {
@@ -392,6 +404,10 @@ void handle_roll_pointer(ui::Ui& ui, const RollLayout& l, const ui::Response& re
     if (const auto origin = ctx.input().pointer.press_origin) return to_layer.invert(*origin);
     return pos;
   };
+  // The toolkit reports such a flick as a click; in the grid it is the drag it was.
+  if (const auto quick = ostrel::detect_quick_drag(ctx, response, g.quick_drag)) {
+    if (quick_gesture(c, to_layer.invert(quick->press), to_layer.invert(quick->release))) return;
+  }
   if (response.drag_started_by(ui::PointerButton::primary)) {
     if (const auto p = press_point(); p && l.grid.contains(*p)) begin_gesture(c, *p);
   }

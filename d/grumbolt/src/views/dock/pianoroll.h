@@ -15,6 +15,7 @@
 #include "base/language.h"
 #include "grumbolt/domain/history/editor_selection.h"
 #include "grumbolt/domain/note/editor_note.h"
+#include "ostrel/input/quick_drag.h"
 #include "state/editor/edits.h"
 #include "ui/response.h"
 #include "ui/ui.h"
@@ -78,9 +79,13 @@ struct RollGesture {
   EditorSelection moving_ids;
   std::int64_t delta_ms = 0;
   std::int32_t delta_pitch = 0;
+  ostrel::QuickDragTracker quick_drag;  // a press whose drag may arrive all in one frame
 
-  // A drag or a velocity edit holds the view still (it does not follow the playhead).
-  bool busy() const { return drag != Drag::None || velocity_target.has_value(); }
+  // A drag, a tracked press or a velocity edit holds the view still (it does not follow
+  // the playhead).
+  bool busy() const {
+    return drag != Drag::None || velocity_target.has_value() || quick_drag.pressed;
+  }
 };
 
 // Everything a frame hands the dock besides its gesture and the commands.

@@ -266,6 +266,20 @@ TEST(RollGestures, GrabbingAnUnselectedNoteSelectsItAlone) {
             (Texts{"SetSelection a", "MoveNotesByPitch 1 0"}));
 }
 
+TEST(RollGestures, NoteFlickedBetweenTwoFramesStillMoves) {
+  RollRig rig;
+  rig.input = input_with({pitched("a", 1000, 2000, 40)});
+  const RollLayout l = rig.layout();
+  rig.harness.move_to({roll_x(1500), row_y(l, 40)});
+  rig.frame();
+  // Only the button records arrive, both in one frame: the toolkit sees a click.
+  rig.harness.press();
+  rig.harness.push(
+      ui::Event::pointer_button({roll_x(2510), row_y(l, 41)}, ui::PointerButton::primary, false));
+  EXPECT_EQ(texts(rig.frame()), (Texts{"SetSelection a", "MoveNotesByPitch 1 1000"}));
+  EXPECT_FALSE(rig.gesture.busy());
+}
+
 TEST(RollGestures, ReleasingWithoutADragEndDropsTheGesture) {
   RollRig rig;
   rig.input = input_with({pitched("a", 1000, 2000, 40)});

@@ -48,6 +48,14 @@ struct RootRig {
       if (n.label && *n.label == label) return &n;
     return nullptr;
   }
+  // The lowest node labelled `label`.
+  const ui::AccessNode* lowest(std::string_view label) const {
+    const ui::AccessNode* found = nullptr;
+    for (const ui::AccessNode& n : out.accessibility->nodes)
+      if (n.label && *n.label == label && (!found || n.bounds.min.y > found->bounds.min.y))
+        found = &n;
+    return found;
+  }
   ostrel::testing::FramePixels pixels() {
     ui::FrameOutput shown = out;
     shown.textures.set = textures;
@@ -102,6 +110,36 @@ TEST(EditorRoot, RasterizedFrameShowsTheBarsTimelineAndPianoRoll) {
   EXPECT_GT(bright(px, {{8.0f, roll_top + 2.0f}, {62.0f, roll_top + 16.0f}}), 10u) << "PITCH";
   EXPECT_GT(bright(px, {{8.0f, roll_top + 20.0f}, {62.0f, kWindow.y - 100.0f}}), 30u) << "keys";
   EXPECT_TRUE(rig.bridge->log.empty());
+}
+
+TEST(EditorRoot, DialogsLieOverTheWorkbench) {
+  const struct {
+    EditorCommand open;
+    const char* picture;
+    const char* control;  // the dialog's lowest control of that name, inked
+  } cases[] = {
+      {edit::ShowExport{true}, "grumbolt-workbench-export.png", "Export"},
+      {edit::ShowAbout{true}, "grumbolt-workbench-about.png", "Website"},
+  };
+  for (const auto& c : cases) {
+    RootRig rig;
+    rig.frame();
+    rig.frame();
+    const ui::Rect capture = rig.node("Capture")->bounds;
+    const std::size_t before = bright(rig.pixels(), capture);
+    rig.app.apply_command(c.open);
+    for (int i = 0; i < 20; ++i) {
+      rig.h.advance(0.05);
+      rig.frame();
+    }
+    const ostrel::testing::FramePixels px = rig.pixels();
+    EXPECT_TRUE(ostrel::testing::write_frame_png(px, c.picture));
+    const ui::AccessNode* shown = rig.lowest(c.control);
+    ASSERT_TRUE(shown) << c.control;
+    EXPECT_GT(shown->bounds.min.y, 300.0f) << "in the dialog, below the deck";
+    EXPECT_GT(bright(px, shown->bounds), 20u) << c.control;
+    EXPECT_LT(bright(px, capture), before) << "the scrim dims the deck";
+  }
 }
 
 }  // namespace

@@ -51,9 +51,9 @@ void EditorApp::update(ui::Ui& ui) {
   const TimelineInput timeline_in = timeline_input(frame_->snapshot, session_, state_);
   const BarInputs bars = bar_inputs(frame_->snapshot, session_, state_);
   const WorkbenchFrame views{*frame_, timeline_in, bars, session_, state_, timeline_, roll_};
-  std::vector<EditorCommand> pushed = show_editor_frame(ui, views);
-  // Commands queued from outside the views run after them, in the order given.
-  for (EditorCommand& command : std::exchange(pushed_, {})) pushed.push_back(std::move(command));
+  // Commands queued before the frame run first, then the views' in push order.
+  std::vector<EditorCommand> pushed = std::exchange(pushed_, {});
+  for (EditorCommand& command : show_editor_frame(ui, views)) pushed.push_back(std::move(command));
   bool theme_chosen = false;
   for (const EditorCommand& command : pushed) {
     apply_command(command);

@@ -33,8 +33,8 @@ class EditorApp {
   // The engine changed, something moves, or an export is still open.
   bool needs_repaint() const;
 
-  // Queues a command for the end of the current frame (the views push them while
-  // drawing). [ui thread]
+  // Queues a command for the end of the next frame, before the commands its views push.
+  // [ui thread]
   void push(EditorCommand command) { pushed_.push_back(std::move(command)); }
   // Carries out one command against the last frame's snapshot.
   void apply_command(const EditorCommand& command);

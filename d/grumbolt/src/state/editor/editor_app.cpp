@@ -33,9 +33,9 @@ void EditorApp::begin_frame(ui::Context& ctx) {
   const std::uint32_t host_language = ostrel::host_language(ctx);
   std::optional<std::uint32_t> language;
   if (host_language != base::Language::kNoneByte) language = host_language;
-  // Gestures on the timeline come with its views; none can be in progress yet.
+  // A drag on the timeline holds the view still: it does not follow the playhead.
   frame_ = state_.begin_frame(ostrel::active_language(ctx), language,
-                              ostrel::host_dark_reading(ctx), false);
+                              ostrel::host_dark_reading(ctx), timeline_.busy());
   ostrel::Theme::from_settings(ctx, frame_->theme).install(ctx, false);
   if (exports_) {
     if (auto failure = exports_->poll()) session_.export_error = std::move(failure);
@@ -47,6 +47,10 @@ void EditorApp::begin_frame(ui::Context& ctx) {
 void EditorApp::update(ui::Ui& ui) {
   if (!frame_) begin_frame(ui.ctx());
   show_stub_root(ui, *frame_);
+  // The timeline takes the room below the status rows.
+  const TimelineInput timeline_in = timeline_input(frame_->snapshot, session_, state_);
+  const TimelineFrame timeline_frame{timeline_in, session_.selection, state_.language(), true};
+  timeline_canvas(ui, timeline_frame, timeline_, pushed_, ui.available_size().y);
   // Commands run after the drawing, in the order the views pushed them.
   std::vector<EditorCommand> pushed = std::exchange(pushed_, {});
   bool theme_chosen = false;

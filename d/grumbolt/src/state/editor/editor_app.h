@@ -15,6 +15,7 @@
 #include "state/editor/edits.h"
 #include "ui/context.h"
 #include "ui/ui.h"
+#include "views/timeline/interact.h"
 
 namespace grumbolt {
 
@@ -40,6 +41,7 @@ class EditorApp {
 
   EditorState& state() noexcept { return state_; }
   const std::optional<EditorState::Frame>& frame() const noexcept { return frame_; }
+  const TimelineInteraction& timeline() const noexcept { return timeline_; }
 
  private:
   std::shared_ptr<EditorBridge> bridge_;
@@ -48,6 +50,7 @@ class EditorApp {
   std::unique_ptr<EditorExports> exports_;
   EditSession session_;
   std::vector<EditorCommand> pushed_;
+  TimelineInteraction timeline_;
   bool fonts_installed_ = false;
 };
 

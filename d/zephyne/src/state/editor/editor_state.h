@@ -112,6 +112,9 @@ class EditorState {
   // The score's zoom in per mille (1000 = 100 %); the menu's reset sets it back.
   std::uint32_t zoom_per_mille() const noexcept { return zoom_per_mille_; }
   void reset_zoom() noexcept { zoom_per_mille_ = 1000; }
+  // The score canvas's gestures edit the selection and the zoom directly.
+  void set_selection(std::vector<std::string> ids) { selection_ = std::move(ids); }
+  void set_zoom_per_mille(std::uint32_t zoom) noexcept { zoom_per_mille_ = zoom; }
 
  private:
   void handle_one(EditorCommand& command, FrameSync& sync);

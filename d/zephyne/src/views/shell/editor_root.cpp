@@ -20,6 +20,7 @@
 #include "ui/menu.h"
 #include "ui/widgets.h"
 #include "views/shell/catalog.h"
+#include "views/workspace/score_page.h"
 
 namespace zephyne::editor {
 namespace {
@@ -336,6 +337,8 @@ void show_editor_root(ui::Ui& ui, EditorState& state, std::string_view host_kind
           if (ui::button(area, zephyne_text(state.language(), "common.dismiss")).clicked())
             commands.push_back(cmd::DismissError{});
         }
+        // The score region: hit bar and score canvas.
+        workspace::show_score_region(area, state, commands);
       },
       page);
 }

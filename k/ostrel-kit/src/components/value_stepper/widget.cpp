@@ -1,5 +1,3 @@
-#include "views/value_stepper.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include "base/utf8.h"
 #include "ostrel/animation/transition.h"
 #include "ostrel/components/text_field.h"
+#include "ostrel/components/value_stepper.h"
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/primitives/icon.h"
@@ -21,15 +20,15 @@
 #include "ui/painter.h"
 #include "ui/ui.h"
 
-namespace brisquel::views {
+namespace ostrel {
 namespace {
 
 constexpr float kButtonWidth = 24.0f;
 
 bool is_white_space(char32_t c) {
   return (c >= 9 && c <= 13) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // What the value area keeps while it is typed into.
@@ -80,38 +79,53 @@ std::optional<double> parse_typed_value(std::string_view text) {
   const char* first = s.data();
   if (*first == '+') ++first;
   const auto r = std::from_chars(first, s.data() + s.size(), v);
-  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !std::isfinite(v))
-    return std::nullopt;
+  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
 double stepper_clamp(double value, double min, double max) {
   if (!(min <= max)) {
     static char message[160];
-    std::snprintf(message, sizeof message,
-                  "min > max, or either was NaN. min = %g, max = %g", min, max);
+    std::snprintf(message, sizeof message, "min > max, or either was NaN. min = %g, max = %g", min,
+                  max);
     base::fail_invariant(message);
   }
   return std::clamp(value, min, max);
+}
+
+ValueFieldMetrics value_field_metrics(ValueFieldSize size, bool comfortable) {
+  switch (size) {
+    case ValueFieldSize::Small:
+      return {24.0f, 12.0f};
+    case ValueFieldSize::Medium:
+      return {28.0f, 13.0f};
+    case ValueFieldSize::Large:
+      return {34.0f, 13.5f};
+    case ValueFieldSize::Theme:
+      break;
+  }
+  return {comfortable ? 28.0f : 24.0f, 12.0f};
 }
 
 float stepper_width(float wanted, float available) {
   return std::max(std::min(std::max(wanted, 88.0f), available), 84.0f);
 }
 
-std::pair<ui::Response, ui::Response> stepper_buttons(ui::Ui& ui, const ValueStepper& config,
-                                                      ui::Rect left, ui::Rect right,
-                                                      bool enabled) {
+template <class T>
+std::pair<ui::Response, ui::Response> stepper_buttons(ui::Ui& ui,
+                                                      const BasicValueStepper<T>& config,
+                                                      ui::Rect left, ui::Rect right, bool enabled) {
   const ui::Id base_id = ui.make_id(config.id_source);
   const double value = *config.value;
-  const bool typing = ui.ctx().memory().contains<TypedText>(base_id.with("native-editor-id"));
+  const bool typing = !config.strict_buttons &&
+                      ui.ctx().memory().contains<TypedText>(base_id.with("native-editor-id"));
   const bool dec_on = enabled && (value > config.min || typing);
   const bool inc_on = enabled && (value < config.max || typing);
   const base::Language language = ostrel::active_language(ui.ctx());
-  const std::string dec_tip = config.decrease_tooltip.value_or(
-      std::string(ostrel::kit_text(language, "value.decrease")));
-  const std::string inc_tip = config.increase_tooltip.value_or(
-      std::string(ostrel::kit_text(language, "value.increase")));
+  const std::string dec_tip =
+      config.decrease_tooltip.value_or(std::string(ostrel::kit_text(language, "value.decrease")));
+  const std::string inc_tip =
+      config.increase_tooltip.value_or(std::string(ostrel::kit_text(language, "value.increase")));
   auto button = [&](ui::Rect rect, bool on, std::string_view salt, const std::string& tip) {
     ui::Response r = on ? ui.interact(rect, base_id.with(salt), ui::Sense::click_only())
                         : ui.interact(rect, base_id.with(salt), ui::Sense::hover());
@@ -145,15 +159,17 @@ struct StepperFrame {
 };
 
 // Typed text into the stepper's value.
-void commit_typed(ui::Memory& memory, const ValueStepper& s, ui::Id editor_id) {
+template <class T>
+void commit_typed(ui::Memory& memory, const BasicValueStepper<T>& s, ui::Id editor_id) {
   if (auto typed = memory.take<TypedText>(editor_id)) {
-    if (auto parsed = parse_typed_value(typed->text)) *s.value = *parsed;
+    if (auto parsed = parse_typed_value(typed->text)) *s.value = static_cast<T>(*parsed);
   }
 }
 
 // The value area while typing: a text field that takes the focus once; Escape
 // restores the value, Enter or leaving commits. True while it has the focus.
-bool show_typed_editor(ui::Ui& ui, const ValueStepper& s, const StepperFrame& f) {
+template <class T>
+bool show_typed_editor(ui::Ui& ui, const BasicValueStepper<T>& s, const StepperFrame& f) {
   ui::Context& ctx = ui.ctx();
   ui::Memory& memory = ctx.memory();
   TypedText& typed = memory.get_or_insert<TypedText>(f.editor_id, {});
@@ -172,7 +188,7 @@ bool show_typed_editor(ui::Ui& ui, const ValueStepper& s, const StepperFrame& f)
   const bool focused = edit.response.has_focus;
   if (focused && ctx.input().key_pressed(ui::Key::escape)) {
     memory.remove<TypedText>(f.editor_id);
-    *s.value = f.start;
+    *s.value = static_cast<T>(f.start);
   } else if (edit.enter_pressed || edit.response.lost_focus) {
     commit_typed(memory, s, f.editor_id);
   }
@@ -182,7 +198,8 @@ bool show_typed_editor(ui::Ui& ui, const ValueStepper& s, const StepperFrame& f)
 
 // The value area otherwise: a sideways drag scrubs the value, a click starts typing.
 // True while it has the focus or is dragged.
-bool show_value_area(ui::Ui& ui, const ValueStepper& s, const StepperFrame& f,
+template <class T>
+bool show_value_area(ui::Ui& ui, const BasicValueStepper<T>& s, const StepperFrame& f,
                      const std::string& shown, base::Language language) {
   ui::Response area = ui.interact(f.centre, f.centre_id,
                                   f.enabled ? ui::Sense::click_and_drag() : ui::Sense::hover());
@@ -197,7 +214,7 @@ bool show_value_area(ui::Ui& ui, const ValueStepper& s, const StepperFrame& f,
   if (area.dragged && area.drag_delta.x != 0.0f) {
     const double next = stepper_clamp(
         *s.value + 0.2 * s.step * static_cast<double>(area.drag_delta.x), s.min, s.max);
-    if (std::isfinite(next)) *s.value = next;
+    if (std::isfinite(next)) *s.value = static_cast<T>(next);
   } else if (area.clicked_primary) {
     ui.ctx().memory().write<TypedText>(f.editor_id, {number_text(*s.value), false});
   }
@@ -208,7 +225,8 @@ bool show_value_area(ui::Ui& ui, const ValueStepper& s, const StepperFrame& f,
 
 // The frame (glowing while focused), the dividers, the buttons' glyphs and, unless
 // typing, the value.
-void paint_stepper(ui::Ui& ui, const ostrel::Theme& theme, const ValueStepper& s,
+template <class T>
+void paint_stepper(ui::Ui& ui, const ostrel::Theme& theme, const BasicValueStepper<T>& s,
                    const StepperFrame& f, ui::Rect r, ui::Rect left, ui::Rect right,
                    const StepperButtons& buttons, bool focused, base::Language language) {
   ui::Context& ctx = ui.ctx();
@@ -239,7 +257,8 @@ void paint_stepper(ui::Ui& ui, const ostrel::Theme& theme, const ValueStepper& s
   glyph(right, ostrel::Icon::Plus, buttons.second.enabled && buttons.second.sense.click);
   if (!ctx.memory().contains<TypedText>(f.editor_id)) {
     const ostrel::LaidOutText text = ostrel::layout_single_line(
-        ctx, stepper_value_text(*s.value, s.decimals, s.unit, language), {12.0f, "proportional"});
+        ctx, stepper_value_text(*s.value, s.decimals, s.unit, language),
+        {value_field_metrics(s.size, theme.comfortable).text_size, "proportional"});
     ostrel::paint_laid_out_text(
         painter,
         {f.centre.center().x - text->size.x * 0.5f, f.centre.center().y - text->size.y * 0.5f},
@@ -249,7 +268,8 @@ void paint_stepper(ui::Ui& ui, const ostrel::Theme& theme, const ValueStepper& s
 
 }  // namespace
 
-ui::Response ValueStepper::show(ui::Ui& ui) const {
+template <class T>
+ui::Response BasicValueStepper<T>::show(ui::Ui& ui) const {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   ui::Context& ctx = ui.ctx();
   const base::Language language = ostrel::active_language(ctx);
@@ -257,7 +277,7 @@ ui::Response ValueStepper::show(ui::Ui& ui) const {
   f.base_id = ui.make_id(id_source);
   f.editor_id = f.base_id.with("native-editor-id");
   f.start = *value;
-  const float height = theme.comfortable ? 28.0f : 24.0f;
+  const float height = value_field_metrics(size, theme.comfortable).row_height;
   const float w = stepper_width(width, ui.available_size().x);
   ui::Response row = ui.allocate_response({w, height}, ui::Sense::hover());
   const ui::Rect r = row.rect;
@@ -271,7 +291,7 @@ ui::Response ValueStepper::show(ui::Ui& ui) const {
   if (was_typing && (buttons.first.clicked_primary || buttons.second.clicked_primary))
     commit_typed(memory, *this, f.editor_id);
   auto apply_step = [&](double delta) {
-    const double next = stepper_clamp(*value + delta, min, max);
+    const T next = static_cast<T>(stepper_clamp(*value + delta, min, max));
     if (std::isfinite(next) && next != *value) *value = next;
   };
   if (buttons.first.clicked_primary) apply_step(-step);
@@ -289,4 +309,13 @@ ui::Response ValueStepper::show(ui::Ui& ui) const {
   return row;
 }
 
-}  // namespace brisquel::views
+template struct BasicValueStepper<float>;
+template struct BasicValueStepper<double>;
+template std::pair<ui::Response, ui::Response> stepper_buttons(ui::Ui&,
+                                                               const BasicValueStepper<float>&,
+                                                               ui::Rect, ui::Rect, bool);
+template std::pair<ui::Response, ui::Response> stepper_buttons(ui::Ui&,
+                                                               const BasicValueStepper<double>&,
+                                                               ui::Rect, ui::Rect, bool);
+
+}  // namespace ostrel

@@ -12,9 +12,9 @@
 #include "ostrel/primitives/text.h"
 #include "ostrel/theme/theme.h"
 #include "plugin/abi/class_info.h"
-#include "ui/drag_value.h"
 #include "ui/widgets.h"
 #include "views/shell/catalog.h"
+#include "views/workspace/number_field.h"
 
 namespace zephyne::editor {
 namespace {
@@ -191,32 +191,29 @@ cmd::SetTempoMeter tempo_apply_command(const TempoDialogValues& values) noexcept
   return {bpm, values.numerator, values.denominator};
 }
 
-bool bpm_field_row(ui::Ui& ui, float& bpm) {
+bool bpm_field_row(ui::Ui& ui, float& bpm, base::Language language) {
   bool changed = false;
   ui.horizontal([&](ui::Ui& row) {
-    double value = std::isfinite(bpm) ? bpm : 120.0;
-    // The steps stay inside the range; a typed number is kept as typed.
-    if (ostrel::Button::secondary("\u2212").size(ostrel::ButtonSize::Small).show(row).clicked())
-      value = std::clamp(value - 1.0, double{kTempoMin}, double{kTempoMax});
-    const ui::Response field = ui::DragValue(row.make_id("zephyne-bpm-field"), value)
-                                   .max_decimals(2)
-                                   .min_width(kBpmFieldWidth)
-                                   .show(row);
-    (void)field;
-    if (ostrel::Button::secondary("+").size(ostrel::ButtonSize::Small).show(row).clicked())
-      value = std::clamp(value + 1.0, double{kTempoMin}, double{kTempoMax});
+    // The field's buttons stay inside the range; a typed number is kept as typed.
+    workspace::NumberField field;
+    field.id = "zephyne-bpm-field";
+    field.width = kBpmFieldWidth;
+    field.value = &bpm;
+    field.minimum = kTempoMin;
+    field.maximum = kTempoMax;
+    field.step = 1.0;
+    field.language = language;
+    changed = field.show(row).changed;
     ui::label(row, "BPM");
     for (const float quick : kQuickTempos)
       if (ostrel::Button::ghost(fmt::format("{:.0f}", quick))
               .size(ostrel::ButtonSize::Small)
               .show(row)
-              .clicked())
-        value = quick;
-    const auto next = static_cast<float>(value);
-    if (std::isfinite(next) && next != bpm) {
-      bpm = next;
-      changed = true;
-    }
+              .clicked() &&
+          bpm != quick) {
+        bpm = quick;
+        changed = true;
+      }
   });
   return changed;
 }
@@ -248,7 +245,7 @@ void tempo_dialog_body(ui::Ui& ui, TempoDialogValues& values, base::Language lan
   ui.style_mut().spacing.item_spacing.y = kDialogSpacing;
   ostrel::text_block(ui, zephyne_text(language, "tempo.bpm"), {kDialogLabelPoints, "proportional"},
                      theme.text, INFINITY);
-  bpm_field_row(ui, values.tempo);
+  bpm_field_row(ui, values.tempo, language);
   ostrel::text_block(ui, zephyne_text(language, "tempo.meter"),
                      {kDialogLabelPoints, "proportional"}, theme.text, INFINITY);
   meter_buttons(ui, values.numerator, values.denominator);

@@ -52,7 +52,7 @@ enum class TempoDialogChoice : std::uint8_t { none, apply, cancel };
 void tempo_dialog_body(ui::Ui& ui, TempoDialogValues& values, base::Language language);
 // The number field (40..260, step 1, 120 wide), "BPM" and the quick buttons; true when
 // the BPM changed.
-bool bpm_field_row(ui::Ui& ui, float& bpm);
+bool bpm_field_row(ui::Ui& ui, float& bpm, base::Language language);
 // The six meters; true when one was chosen.
 bool meter_buttons(ui::Ui& ui, std::uint8_t& numerator, std::uint8_t& denominator);
 TempoDialogChoice tempo_dialog_footer(ui::Ui& ui, base::Language language);

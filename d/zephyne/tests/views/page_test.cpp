@@ -99,6 +99,29 @@ TEST_F(Page, TheGridSharesThePageOnlyWhenShown) {
   frame(drawer());
   EXPECT_NE(node("Mid Tom"), nullptr);
   EXPECT_FLOAT_EQ(state_.page_layout().score_fraction, 0.56f);
+
+  // The handle lies just above the grid's lane header; dragged to either end of the
+  // page, the kept share stays inside 0.35..0.75.
+  const float handle_y = node("Crash")->bounds.min.y - 20.0f - 4.0f;
+  struct Case {
+    float to;
+    float kept;
+  };
+  for (const Case c : {Case{0.0f, 0.35f}, Case{500.0f, 0.75f}}) {
+    const float from = c.to == 0.0f ? handle_y : node("Crash")->bounds.min.y - 24.0f;
+    h_.move_to({500.0f, from});
+    frame(drawer());
+    h_.press();
+    frame(drawer());
+    for (int i = 1; i <= 4; ++i) {
+      h_.move_to({500.0f, from + (c.to - from) * static_cast<float>(i) / 4.0f});
+      frame(drawer());
+    }
+    h_.release();
+    frame(drawer());
+    frame(drawer());
+    EXPECT_FLOAT_EQ(state_.page_layout().score_fraction, c.kept) << c.to;
+  }
 }
 
 TEST_F(Page, AFailedExportShowsTheCalloutWhoseDismissPushesItsCommand) {

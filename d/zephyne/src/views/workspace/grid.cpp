@@ -140,6 +140,23 @@ void paint_playhead(const ui::Painter& p, const GridPaint& f, float left, float 
   p.polygon({{x - 5.5f, top + 2.0f}, {x + 5.5f, top + 2.0f}, {x, top + 10.5f}}, a, ui::Stroke{});
 }
 
+// A grabbing hand while panning or moving hits; over the ruler a sideways arrow (it
+// seeks), over a hit an open hand.
+void grid_cursor(ui::Ui& ui, const ui::Response& canvas, const GridPointer& pointer,
+                 const onset::DrumScore& score, const GridGeometry& g, const GridViewState& state) {
+  ui::Context& ctx = ui.ctx();
+  if (pointer.panning || (state.drag && state.drag->moved)) {
+    ctx.set_cursor_icon(ui::CursorIcon::grabbing);
+    return;
+  }
+  if (!canvas.hovered || !pointer.gesture.point) return;
+  const ui::Vec2 p = *pointer.gesture.point;
+  if (p.y < g.lanes_top())
+    ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
+  else if (grid_hit_at(score, g, p))
+    ctx.set_cursor_icon(ui::CursorIcon::grab);
+}
+
 }  // namespace
 
 std::size_t lane_of(DrumPiece piece) noexcept {
@@ -352,6 +369,7 @@ void groove_grid_view(ui::Ui& ui, const GridFrame& frame, GridViewState& state,
                                             ui::Sense::click_and_drag());
     const GridPointer pointer = read_grid_pointer(content, r, canvas.min, state.press);
     pan = groove_grid_input(pointer, score, g, g.usable_height, state, frame.edit, out);
+    grid_cursor(content, r, pointer, score, g, state);
     const GridPaint paint{canvas,
                           content.clip_rect().intersect(canvas),
                           &g,

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "view_fixture.h"
 #include "views/workspace/gridinput.h"
 
 namespace zephyne::workspace {
@@ -219,6 +220,58 @@ TEST_F(GridInput, TheHitUnderThePointerIsAcceptedWithin12Points) {
   EXPECT_EQ(grid_hit_at(score_, g_, {snare.x + 11.0f, snare.y})->id, "sd");
   EXPECT_FALSE(grid_hit_at(score_, g_, {snare.x + 13.0f, snare.y}));
   EXPECT_FALSE(grid_hit_at(score_, g_, {snare.x, snare.y + 12.5f}));
+}
+
+}  // namespace
+}  // namespace zephyne::workspace
+
+namespace zephyne::workspace {
+namespace {
+
+// The whole view in frames: a grid of sixteen bars scrolls; a middle-button drag and
+// the wheel both move it, and a click on a lane name makes that lane the pen piece.
+class GridView : public testing::ViewFrames {
+ protected:
+  GridView() : ViewFrames({700.0f, 400.0f}) {
+    session_.score = onset::DrumScore::blank("Groove", 120.0f, 16);
+  }
+  std::function<void(ui::Ui&)> drawer() {
+    return [this](ui::Ui& ui) {
+      groove_grid_view(ui, {&session_, base::Language::English, true, {&selection_, &pen_}}, state_,
+                       commands_);
+    };
+  }
+  DrumSession session_;
+  GridViewState state_;
+  std::vector<std::string> selection_;
+  score::Pen pen_;
+};
+
+TEST_F(GridView, MiddleDragsAndTheWheelScrollAndALaneNameSetsThePen) {
+  frame(drawer());
+  h_.move_to({500.0f, 200.0f});
+  frame(drawer());
+  h_.press(ui::PointerButton::middle);
+  frame(drawer());
+  for (float x : {450.0f, 400.0f, 350.0f}) {
+    h_.move_to({x, 200.0f});
+    frame(drawer());
+  }
+  h_.release(ui::PointerButton::middle);
+  frame(drawer());
+  frame(drawer());
+  EXPECT_GT(state_.scroll, 100.0f);
+  const float panned = state_.scroll;
+  h_.wheel({-3.0f, 0.0f});  // a sideways wheel over the view
+  frame(drawer());
+  frame(drawer());
+  EXPECT_NE(state_.scroll, panned);
+  EXPECT_TRUE(commands_.empty() || !std::holds_alternative<editor::cmd::WriteHit>(commands_[0]));
+
+  click("Mid Tom", drawer());
+  EXPECT_EQ(pen_.piece, onset::DrumPiece::mid_tom);
+  ASSERT_EQ(commands_.size(), 1u);
+  EXPECT_EQ(std::get<editor::cmd::SetPen>(commands_[0]).piece, onset::DrumPiece::mid_tom);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/text.h"
@@ -348,7 +349,10 @@ void groove_grid_view(ui::Ui& ui, const GridFrame& frame, GridViewState& state,
     set_offset = follow_scroll(g, state, s.playhead, s.playing);
   state.last_playhead = s.playhead;
   if (!s.playing) state.user_scrolled = false;
-  if (set_offset) state.scroll = *set_offset;
+  if (set_offset) {
+    state.scroll = *set_offset;
+    state.pending_scroll = *set_offset;
+  }
 
   const float bar_height = g.scrolls ? bar.bar_width + bar.bar_inner_margin : 0.0f;
   const ui::Rect header_rect{area.min,
@@ -361,7 +365,10 @@ void groove_grid_view(ui::Ui& ui, const GridFrame& frame, GridViewState& state,
   ui::Ui view = ui.child(view_rect, ui::Layout::top_down(), "zephyne-grid-view");
   view.set_clip_rect(view_rect.intersect(ui.clip_rect()));
   ui::ScrollArea scroll = ui::ScrollArea::horizontal().id_salt("zephyne-grid-scroll");
-  if (g.scrolls) scroll.scroll_offset({state.scroll, 0.0f});
+  // Only an offset the view chose itself is handed over: the wheel and the bar move the
+  // area in every other frame.
+  if (state.pending_scroll)
+    scroll.scroll_offset({*std::exchange(state.pending_scroll, std::nullopt), 0.0f});
   float pan = 0.0f;
   const ui::ScrollAreaOutput shown = scroll.show(view, [&](ui::Ui& content) {
     const ui::Rect canvas = content.allocate_space({g.content_width, g.usable_height});
@@ -384,6 +391,7 @@ void groove_grid_view(ui::Ui& ui, const GridFrame& frame, GridViewState& state,
   if (std::abs(pan) > kPanSlack && g.scrolls) {
     state.scroll =
         std::clamp(state.scroll - pan, 0.0f, std::max(g.content_width - g.view_width, 0.0f));
+    state.pending_scroll = state.scroll;
     if (s.playing) state.user_scrolled = true;
     ui.ctx().request_repaint();
     return;

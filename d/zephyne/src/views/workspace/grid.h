@@ -80,6 +80,7 @@ float velocity_stem_length(std::uint8_t velocity, float velocity_height) noexcep
 struct GridViewState {
   float zoom = 1.0f;  // 0.5..2.5
   float scroll = 0.0f;
+  std::optional<float> pending_scroll;  // an offset the view set, shown in the next frame
   bool user_scrolled = false;
   std::optional<std::uint64_t> last_playhead;
   bool scrubbing = false;

@@ -19,6 +19,19 @@ void fill_width(ui::Ui& ui) {
 
 }  // namespace
 
+std::optional<ExportFormat> export_format(picker::DialogPurpose purpose) noexcept {
+  switch (purpose) {
+    case picker::DialogPurpose::ExportInt16:
+      return ExportFormat::Int16;
+    case picker::DialogPurpose::ExportInt24:
+      return ExportFormat::Int24;
+    case picker::DialogPurpose::ExportFloat:
+      return ExportFormat::Float32;
+    default:
+      return std::nullopt;
+  }
+}
+
 void bit_depth_row(ui::Ui& ui, ostrel::Language language, std::vector<EditorAction>& actions,
                    bool& export_open) {
   const ostrel::Catalog catalog = components::nattle_catalog(language);

@@ -8,9 +8,11 @@
 // [ui thread]
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "nattle/infra/export_file.h"
 #include "ostrel/i18n/catalog.h"
 #include "shell/picker/file_picker.h"
 #include "views/editor_records.h"
@@ -31,6 +33,10 @@ inline constexpr std::array<BitDepthChoice, 3> kBitDepths{{
     {"24-bit", picker::DialogPurpose::ExportInt24},
     {"32-bit float", picker::DialogPurpose::ExportFloat},
 }};
+
+// The file an export dialog's purpose asks the engine to write; none for the purposes
+// that are not exports.
+std::optional<ExportFormat> export_format(picker::DialogPurpose purpose) noexcept;
 
 // The three bit-depth buttons in one row; a click appends its OpenFileDialog and
 // clears `export_open`.

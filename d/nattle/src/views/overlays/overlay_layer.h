@@ -28,7 +28,7 @@ namespace nattle::views {
 // What the layer reads of the frame besides the UiFlags.
 struct OverlayModel {
   ostrel::Language language = ostrel::Language::English;
-  std::string_view title;  // the editor title, "  •" appended while changes are unsaved
+  std::string title;  // the editor title, "  •" appended while changes are unsaved
   std::optional<std::string_view> job_title;  // a load job that replaces loaded audio
   bool job_running = false;
   std::optional<float> job_fraction;  // 0..1 when the running job reports one
@@ -38,6 +38,11 @@ struct OverlayModel {
   std::span<const std::string> recent_projects;  // newest first
   ostrel::MarkSpec logo = ostrel::Icon::Waveform;
 };
+
+struct EditorState;
+// The layer's inputs as the editor state holds them. The Dod Ederez preview and the
+// recent projects are kept beside it, so the caller fills those two in.
+OverlayModel overlay_model(const EditorState& state, ostrel::Language language);
 
 // Which surface the layer showed this frame (Sheets: Settings, Export or both).
 enum class OverlaySurface : std::uint8_t {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "views/editor_fixture.h"
 #include "views/overlays/keep_version.h"
 #include "views/overlays/overlay_scene.h"
 
@@ -293,6 +294,31 @@ TEST(SaveChoice, SheetAnswersOnceAndCloseKeepsEditing) {
     s.click(c.button);
     EXPECT_EQ(s.kinds(), c.kinds) << c.button;
   }
+}
+
+TEST(OverlayModel, ReadsTheEditorState) {
+  testing::EditorFixture f;
+  OverlayModel model = overlay_model(f.state, ostrel::Language::German);
+  EXPECT_EQ(model.language, ostrel::Language::German);
+  EXPECT_EQ(model.title, "Host input");
+  EXPECT_FALSE(model.job_title);
+  EXPECT_FALSE(model.job_running);
+  EXPECT_FALSE(model.job_fraction);
+  EXPECT_FALSE(model.preset_dialog_open);
+
+  f.state.busy_title = "Open project";
+  f.state.presets.dialog.kind = PresetDialogKind::Rename;
+  f.files->fraction = 0.25f;
+  ASSERT_TRUE(f.files->send(files_jobs::OpenDemo{}, f.state.program_state));
+  model = overlay_model(f.state, ostrel::Language::English);
+  EXPECT_EQ(model.job_title, std::optional<std::string_view>("Open project"));
+  EXPECT_TRUE(model.job_running);
+  EXPECT_EQ(model.job_fraction, std::optional(0.25f));
+  EXPECT_TRUE(model.preset_dialog_open);
+
+  f.state.host_input = false;
+  f.state.source_name = "take.wav";
+  EXPECT_EQ(overlay_model(f.state, ostrel::Language::English).title, "take.wav");
 }
 
 }  // namespace

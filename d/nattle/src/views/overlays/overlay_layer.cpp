@@ -8,6 +8,7 @@
 #include "ostrel/dialogs/progress.h"
 #include "ostrel/dialogs/sheet.h"
 #include "ostrel/dialogs/unsaved_changes.h"
+#include "plugin/abi/class_info.h"
 #include "ui/ui.h"
 #include "views/overlays/export_dialog.h"
 #include "views/overlays/keep_version.h"
@@ -16,8 +17,8 @@
 namespace nattle::views {
 namespace {
 
-constexpr std::string_view kProduct = "Nattle";
-constexpr std::string_view kVersion = "0.1.2";
+constexpr std::string_view kProduct = plugin::kClassRecord.class_name;
+constexpr std::string_view kVersion = plugin::kClassRecord.version;
 constexpr std::string_view kUnsavedMark = "  \u2022";
 constexpr float kFailureWidth = 520.0f;
 constexpr float kLoadingWidth = 480.0f;

@@ -8,6 +8,7 @@
 #include "ostrel/components/select.h"
 #include "ostrel/components/settings_row.h"
 #include "ostrel/primitives/icon.h"
+#include "plugin/abi/class_info.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -15,8 +16,6 @@ namespace nattle::views {
 namespace {
 
 constexpr float kSelectWidth = 248.0f;
-// Untranslated: the product and its version as the about box writes them.
-constexpr std::string_view kProductLine = "Nattle  0.1.2";
 
 }  // namespace
 
@@ -51,7 +50,8 @@ void settings_body(ui::Ui& ui, ostrel::Language language, UiFlags& flags,
         EditorAction::edit_program(ProgramCommand::of(ProgramCommand::Kind::ResetSound)));
     flags.settings_open = false;
   }
-  ui::label(ui, kProductLine);
+  // Untranslated: the product and its version.
+  ui::label(ui, std::string(plugin::kClassRecord.class_name) + "  " + plugin::kClassRecord.version);
 }
 
 }  // namespace nattle::views

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "ostrel/hosting/picker_threads.h"
 #include "testing/commands.h"
 #include "testing/fake_zenity.h"
+#include "testing/signals.h"
 #include "testing/temp_dir.h"
 #include "views/file_dialog_slot.h"
 #include "views/overlays/export_dialog.h"
@@ -28,11 +28,8 @@ constexpr std::uint32_t kRate = 48000;
 constexpr std::uint64_t kFrames = 4800;
 
 SharedTrack stereo_sine() {
-  std::vector<float> samples(2 * kFrames);
-  for (std::uint64_t i = 0; i < kFrames; ++i)
-    samples[2 * i] = samples[2 * i + 1] =
-        0.25f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * i / kRate));
-  return TrackAudio::create(kRate, std::move(samples)).value();
+  const std::vector<float> tone = testing_support::sine(440.0, kRate, kFrames, 0.25);
+  return TrackAudio::create(kRate, testing_support::interleave({tone, tone})).value();
 }
 
 DialogPurpose clicked_purpose(std::string_view button) {

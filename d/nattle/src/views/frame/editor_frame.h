@@ -26,8 +26,10 @@ inline constexpr float kDetailBarHeight = 38.0f;
 // Below this width the meters pane is left out.
 inline constexpr float kMetersMinWidth = 640.0f;
 
-// The whole frame into the context's screen.
-std::vector<EditorAction> show_editor_frame(ui::Context& ctx, const ViewTable& views,
+// The whole frame into the pass's root ui; the actions go onto the frame's list.
+void show_editor_frame(ui::Ui& root, ViewFrame& frame);
+// The same with a list of its own, returned in push order.
+std::vector<EditorAction> show_editor_frame(ui::Ui& root, const ViewTable& views,
                                             const ViewModel& model, EditorState& state);
 // The meters split ("ntl.meters") over the detail split, in the ui's area.
 void show_meter_and_detail_panes(ui::Ui& ui, ViewFrame& frame);

@@ -15,6 +15,7 @@
 #include "nattle/service/tracks/passages.h"
 #include "ostrel/i18n/catalog.h"
 #include "views/editor_records.h"
+#include "views/frame/comparison_port.h"
 #include "views/status_texts.h"
 
 namespace nattle::views {
@@ -26,15 +27,6 @@ enum class DetailMode : std::uint8_t {
   Scenes = 0,    // A/B scene mode: the scene bar with the blend slider
   Compare = 1,   // a Dod Ederez comparison runs: the version compare bar
   Progress = 2,  // the Dod Ederez panel is open: the assist progress card
-};
-
-// The running comparison as the views see it.
-struct ComparisonModel {
-  EditKind selected = EditKind::Balanced;
-  bool own_version = true;  // "My version" is the one heard
-  bool busy = false;        // the comparison is still rendering the pair
-  bool show_changes = true;
-  std::uint8_t display = 0;  // the display selector; 6 the spectrum
 };
 
 // A snapshot of the editor state for one frame's views.
@@ -60,9 +52,9 @@ struct ViewModel {
   ostrel::Language language = ostrel::Language::English;
   DetailMode detail = DetailMode::Scenes;
   bool assist_open = false;
-  float assist_progress = 0.0f;  // 0..1 of the input captured for Dod Ederez
-  std::optional<ComparisonModel> comparison;
-  const LibraryListing* presets = nullptr;  // never null while views run
+  float assist_progress = 0.0f;               // 0..1 of the input captured for Dod Ederez
+  std::optional<ComparisonModel> comparison;  // none while no comparison runs
+  const LibraryListing* presets = nullptr;    // never null while views run
   std::optional<base::Uuid> current_preset;
   const ReferenceTrack* reference = nullptr;  // null without a reference
 };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "nattle/views/shortcuts.h"
 #include "views/editor_records.h"
 #include "views/frame/view_model.h"
 
@@ -67,6 +68,10 @@ struct ViewTable {
   // The notices dialog, then the keyboard shortcuts dialog.
   ViewEntry notices;
   ViewEntry shortcuts;
+  // The command layer behind the keyboard shortcuts: whether a row's command may run
+  // now (empty: always) and running it. Empty run_command: the keys do nothing.
+  std::function<bool(const ShortcutEntry&, const ViewFrame&)> command_enabled;
+  std::function<void(EditorCommand, ViewFrame&)> run_command;
 };
 
 // The table of the views that exist; the others are empty.

@@ -36,6 +36,7 @@ std::unique_ptr<EditorFrameApp> EditorFrameApp::open(EditorHost host) {
 void EditorFrameApp::build_state() {
   EditorState& state = ensure_editor_state(app_, initial_program(), host_.dialogs);
   state.host_input = true;
+  state.presets.folder = host_.preset_folder;
   if (host_.start_file_worker) {
     std::shared_ptr<RepaintSignal> repaint = state.repaint;
     auto worker = FilesWorker::start([repaint] { repaint->request(); });

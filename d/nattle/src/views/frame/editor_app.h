@@ -7,6 +7,7 @@
 // [ui thread]
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +31,8 @@ struct EditorHost {
   std::shared_ptr<DialogProvider> dialogs;
   ViewTable views;
   bool start_file_worker = true;  // tests run without "Nattle files"
+  // Where the preset worker keeps the library; none is the user's preset folder.
+  std::optional<std::filesystem::path> preset_folder;
 };
 
 class EditorFrameApp {

@@ -15,6 +15,8 @@
 #include "editor_fixture.h"
 #include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/i18n/catalog.h"
+#include "support/frame_pixels.h"
+#include "support/studio_frame.h"
 #include "ui/harness.h"
 #include "views/frame/detail_bar.h"
 #include "views/frame/editor_app.h"
@@ -374,6 +376,72 @@ TEST(EditorDispatch, SameActionComparesThePayloadOfItsVariant) {
   EXPECT_FALSE(same_action(nan_seek, nan_seek));
   EXPECT_FALSE(same_action(EditorAction::edit_program(ProgramCommand::set_parameter(1, 2.0f)),
                            EditorAction::edit_program(ProgramCommand::set_parameter(2, 2.0f))));
+}
+
+}  // namespace
+}  // namespace nattle::views
+
+namespace nattle::views {
+namespace {
+
+// A comparison that only reports what the bar draws.
+class StandInComparison final : public ComparisonPort {
+ public:
+  EditorView view() const override { return {}; }
+  ComparisonModel model() const override { return {}; }
+  void preview(std::uint8_t) override {}
+  void listen_own(std::uint8_t) override {}
+  std::expected<void, EngineError> edit(const ProgramCommand&) override { return {}; }
+  void set_passage(const std::optional<Passage>&) override {}
+  void advance() override {}
+  Program chosen() const override { return initial_program(); }
+};
+
+// Where the panes' handles lie at 1080 points: the meters pane takes 184, the
+// controls 0.3 of the 888 left, at most 228.
+constexpr float kMetersHandle = 184.0f + 4.0f;
+constexpr float kControlsHandle = 184.0f + 8.0f + 228.0f + 4.0f;
+
+TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
+  ostrel::studio::testing::StudioFrame f{{1080.0f, 680.0f}};
+  testing::EditorFixture state;
+  ViewTable views;
+  // The Dod Ederez card stands where the side surface will put it.
+  views.controls = [](ui::Ui& ui, ViewFrame& frame) { show_mix_assist_card(ui, frame); };
+
+  state.state.comparison = std::make_unique<StandInComparison>();
+  ViewModel model = build_view_model(state.state, ostrel::Language::English);
+  f.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, state.state); });
+  std::vector<std::string> strings = f.strings();
+  for (const char* text : {"My version", "Balanced", "Warm", "Punchy", "Apply", "Dod Ederez"})
+    EXPECT_NE(std::find(strings.begin(), strings.end(), text), strings.end()) << text;
+  ostrel::testing::write_frame_png(f.probe(), "nattle_editor_frame_compare.png");
+
+  // Panel open in host input with nothing captured yet (a fresh frame: the probe
+  // renders one frame's output with the textures it brought).
+  state.state.comparison.reset();
+  state.state.assist_open = true;
+  model = build_view_model(state.state, ostrel::Language::English);
+  ostrel::studio::testing::StudioFrame g{{1080.0f, 680.0f}};
+  g.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, state.state); });
+  strings = g.strings();
+  for (const char* text : {"Play audio", "Start playback in your host", "Host input"})
+    EXPECT_NE(std::find(strings.begin(), strings.end(), text), strings.end()) << text;
+  const ostrel::testing::FramePixels px = g.probe();
+  ostrel::testing::write_frame_png(px, "nattle_editor_frame.png");
+
+  // The handles stand out from the central fill down the pane's middle.
+  const auto differs_from_fill = [&](float x) {
+    std::size_t differing = 0;
+    for (std::uint32_t y = 300; y < 500; ++y) {
+      const auto p = px.at(static_cast<std::uint32_t>(x), y);
+      if (std::abs(p[0] - 0x09) + std::abs(p[1] - 0x0B) + std::abs(p[2] - 0x12) > 12) ++differing;
+    }
+    return differing;
+  };
+  EXPECT_GT(differs_from_fill(kMetersHandle), 100u);
+  EXPECT_GT(differs_from_fill(kControlsHandle), 100u);
+  EXPECT_EQ(differs_from_fill(kMetersHandle - 40.0f), 0u);  // inside the empty meters pane
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "ostrel/components/icon_button.h"
 #include "ostrel/primitives/icon.h"
 #include "ostrel/primitives/text.h"
+#include "ostrel/studio/analysis/action_card.h"
 #include "ostrel/theme/theme.h"
+#include "ui/area.h"
 #include "ui/context.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
@@ -239,6 +241,33 @@ void show_assist_progress(ui::Ui& ui, ui::Rect bar, ViewFrame& frame) {
     painter.rect_filled({{bar.min.x, y - 2.0f}, {bar.min.x + length, y}}, ui::CornerRadius{},
                         accent);
   }
+}
+
+float assist_card_height(float width) noexcept {
+  constexpr float kShare = 0.38f, kLow = 67.0f, kHigh = 110.0f;
+  const float height = kShare * width;
+  return std::isfinite(height) ? std::clamp(height, kLow, kHigh) : kLow;
+}
+
+void show_mix_assist_card(ui::Ui& ui, ViewFrame& frame) {
+  constexpr float kLabelSize = 23.0f;
+  const ViewModel& model = frame.model;
+  const ostrel::Catalog words = components::nattle_catalog(model.language);
+  const bool host_or_live = model.host_input || model.live_input;
+  const float progress = model.assist_progress;
+  const std::string_view label = assist_card_label(model.assist_open, host_or_live, progress);
+  std::string_view tooltip = "Cancel";
+  if (!model.assist_open)
+    tooltip = model.detail == DetailMode::Scenes
+                  ? "Analyze the input and compare three editable mixes"
+                  : "Dod Ederez";
+  const ui::Response card =
+      ostrel::studio::ActionCard(std::string(words.text(label)))
+          .progress(model.assist_open, progress)
+          .selected(model.detail != DetailMode::Scenes)
+          .show(ui, ui::FontId{kLabelSize, "barlow"}, assist_card_height(ui.available_size().x));
+  ui::show_tooltip_text(card, words.text(tooltip));
+  if (card.clicked()) frame.push(EditorAction::of(EditorActionKind::ToggleMixAssist));
 }
 
 }  // namespace nattle::views

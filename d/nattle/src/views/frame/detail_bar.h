@@ -38,4 +38,10 @@ std::string_view assist_card_label(bool panel_open, bool host_or_live, float pro
 
 void show_assist_progress(ui::Ui& ui, ui::Rect bar, ViewFrame& frame);
 
+// The card's height for the available width: 0.38 of it within 67..110 points.
+float assist_card_height(float width) noexcept;
+// The Dod Ederez card of the side surface: starts, follows and cancels the analysis
+// (pushes ToggleMixAssist on a click).
+void show_mix_assist_card(ui::Ui& ui, ViewFrame& frame);
+
 }  // namespace nattle::views

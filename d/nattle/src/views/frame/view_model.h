@@ -46,8 +46,12 @@ struct ViewModel {
   bool repeat = false;
   float position = 0.0f;  // fraction 0..1 of the source
   std::optional<Passage> loop;
-  double duration = 0.0;          // seconds; 0 without a source
-  std::vector<Passage> passages;  // the source's quiet and loud passages, if found
+  double duration = 0.0;  // seconds; 0 without a source
+  // The source's analysis, as the transport lane reads it; none with host input.
+  std::optional<Passage> quiet_passage;
+  std::optional<Passage> loud_passage;
+  std::vector<float> lane_curve;      // 768 points over the whole source, or empty
+  std::vector<float> lane_curve_rms;  // 768 points, or empty
   std::uint32_t sample_rate = 48000;
   ostrel::Language language = ostrel::Language::English;
   DetailMode detail = DetailMode::Scenes;

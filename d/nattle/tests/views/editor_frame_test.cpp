@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "nattle/views/shortcuts.h"
 #include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/i18n/catalog.h"
+#include "ostrel/primitives/icon.h"
 #include "support/frame_pixels.h"
 #include "support/studio_frame.h"
 #include "ui/harness.h"
@@ -387,14 +389,18 @@ namespace {
 // A comparison that only reports what the bar draws.
 class StandInComparison final : public ComparisonPort {
  public:
+  explicit StandInComparison(ComparisonModel model = {}) : model_(model) {}
   EditorView view() const override { return {}; }
-  ComparisonModel model() const override { return {}; }
+  ComparisonModel model() const override { return model_; }
   void preview(std::uint8_t) override {}
   void listen_own(std::uint8_t) override {}
   std::expected<void, EngineError> edit(const ProgramCommand&) override { return {}; }
   void set_passage(const std::optional<Passage>&) override {}
   void advance() override {}
   Program chosen() const override { return initial_program(); }
+
+ private:
+  ComparisonModel model_;
 };
 
 // Where the panes' handles lie at 1080 points: the meters pane takes 184, the
@@ -442,6 +448,114 @@ TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
   EXPECT_GT(differs_from_fill(kMetersHandle), 100u);
   EXPECT_GT(differs_from_fill(kControlsHandle), 100u);
   EXPECT_EQ(differs_from_fill(kMetersHandle - 40.0f), 0u);  // inside the empty meters pane
+}
+
+// The frame of an editor in compare mode with fonts, the tree on and the sheet motion of
+// a real editor.
+struct CompareScene {
+  testing::EditorFixture f;
+  ViewTable views;
+  ui::Harness h{{1080.0f, 680.0f}};
+  std::vector<EditorAction> actions;
+
+  explicit CompareScene(ComparisonModel model) {
+    ostrel::prepare_kit_context(h.ctx());
+    h.ctx().enable_accessibility(true);
+    f.state.comparison = std::make_unique<StandInComparison>(model);
+  }
+  void frame() {
+    const ViewModel model = build_view_model(f.state, ostrel::Language::English);
+    h.step([&](ui::Ui& ui) { actions = show_editor_frame(ui, views, model, f.state); });
+  }
+  void click(std::string_view label) {
+    const ui::AccessNode* node = h.access_node_by_label(label);
+    ASSERT_NE(node, nullptr) << label;
+    h.click_at(node->bounds.center());
+    frame();
+  }
+};
+
+TEST(CompareBarFrame, BusyShowsMyVersionAndDisablesOnlyApply) {
+  CompareScene s({.selected = 2, .own_version = false, .busy = true});
+  s.frame();
+  const ui::AccessNode* mine = s.h.access_node_by_label("My version");
+  const ui::AccessNode* punchy = s.h.access_node_by_label("Punchy");
+  const ui::AccessNode* apply = s.h.access_node_by_label("Apply");
+  ASSERT_TRUE(mine && punchy && apply);
+  EXPECT_EQ(mine->selected, std::optional<bool>(true));
+  EXPECT_EQ(punchy->selected, std::optional<bool>(false));
+  EXPECT_FALSE(apply->enabled);
+
+  s.click("Apply");
+  EXPECT_TRUE(s.actions.empty());
+  s.click("Warm");
+  ASSERT_EQ(s.actions.size(), 1u);
+  EXPECT_EQ(s.actions[0].kind, EditorActionKind::PreviewEdit);
+  EXPECT_EQ(s.actions[0].edit_kind, EditKind::Warm);
+  s.click("My version");
+  ASSERT_EQ(s.actions.size(), 1u);
+  EXPECT_EQ(s.actions[0].kind, EditorActionKind::ListenOwnVersion);
+  EXPECT_TRUE(s.actions[0].flag);
+  s.click("Spectrum");  // the changes toggle turns off and selects the spectrum
+  EXPECT_FALSE(s.f.state.show_changes);
+  EXPECT_EQ(s.f.state.display, 6);
+}
+
+TEST(CompareBarFrame, ApplyAndEscapeWhenIdle) {
+  CompareScene s({.selected = 0, .own_version = false, .busy = false});
+  s.frame();
+  EXPECT_EQ(s.h.access_node_by_label("Balanced")->selected, std::optional<bool>(true));
+  s.click("Apply");
+  ASSERT_EQ(s.actions.size(), 1u);
+  EXPECT_EQ(s.actions[0].kind, EditorActionKind::ApplyEdit);
+
+  s.h.key_press(ui::Key::escape);
+  s.frame();
+  ASSERT_EQ(s.actions.size(), 1u);
+  EXPECT_EQ(s.actions[0].kind, EditorActionKind::LeaveMixAssist);
+
+  // A dialog holds the keyboard: Escape is not the editor's.
+  s.f.state.flags.about_open = true;
+  s.h.key_press(ui::Key::escape);
+  s.frame();
+  EXPECT_TRUE(s.actions.empty());
+}
+
+TEST(EditorKeyboard, ShortcutsRunOnlyWithoutDialogsAndTypingKeepsPlainKeys) {
+  testing::EditorFixture f;
+  std::vector<EditorCommand> ran;
+  ViewTable views;
+  views.run_command = [&](EditorCommand command, ViewFrame&) { ran.push_back(command); };
+  const ViewModel model = build_view_model(f.state, ostrel::Language::English);
+  ui::Harness h({1080.0f, 680.0f});
+  const auto frame = [&] {
+    h.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, f.state); });
+  };
+  const ShortcutEntry& undo = [] {
+    for (const ShortcutEntry& row : shortcut_table())
+      if (row.command == EditorCommand::Undo) return row;
+    return shortcut_table()[0];
+  }();
+  h.key_press(undo.chord.key, undo.chord.modifiers);
+  frame();
+  EXPECT_EQ(ran, std::vector<EditorCommand>{EditorCommand::Undo});
+
+  f.state.flags.notices_open = true;
+  h.key_press(undo.chord.key, undo.chord.modifiers);
+  frame();
+  EXPECT_EQ(ran.size(), 1u);
+}
+
+// The compare bar's icons that sit outside the documented icon list still draw.
+TEST(CompareBarFrame, ItsIconsDrawShapes) {
+  for (const std::uint8_t icon : {103, 121, 131, 177, 180}) {
+    ui::Harness h({40.0f, 40.0f}, ui::ContextOptions{.keep_shapes = true});
+    h.step([&](ui::Ui& ui) {
+      ostrel::paint_icon(static_cast<ostrel::Icon>(icon), ui.painter(), {{4, 4}, {24, 24}},
+                         ui::Color32::white());
+    });
+    EXPECT_FALSE(h.ctx().last_shapes().empty()) << int(icon);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ui/painter.h"
 #include "ui/ui.h"
 #include "views/editor_state.h"
+#include "views/frame/descriptions.h"
 
 namespace nattle::views {
 namespace {
@@ -105,6 +106,7 @@ bool show_segment(ui::Ui& ui, ui::Rect rect, const Segment& segment, bool select
   const ui::Painter painter = ui.painter();
   const ui::Response response = ui.interact(
       rect, ui::Id::from("compare.segment").with_index(segment.kind), ui::Sense::click_only());
+  describe_option(response, words.text(segment.text), selected);
   if (response.hovered || response.has_focus)
     painter.rect_filled(shrink_xy(rect, 3.0f, 6.0f), ui::CornerRadius::same(4.0f), look.hover);
   if (selected) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fx/mixbus/mix_chain.h"
 #include "nattle/api/program_editor.h"
@@ -93,6 +94,9 @@ struct EditorState {
   bool show_changes = true;  // the compare bar's changes toggle
   std::uint8_t display = 0;  // the display selector; 6 the spectrum
   bool meters_hidden = false;
+  // The starred factory sounds as the toolkit memory held them when the state was made
+  // (ascending, no duplicates).
+  std::vector<std::uint64_t> starred_sounds;
 };
 
 // One open editor. The host bridge and the host edit sink belong to the host

@@ -33,10 +33,11 @@ std::unique_ptr<EditorFrameApp> EditorFrameApp::open(EditorHost host) {
   return std::unique_ptr<EditorFrameApp>(new EditorFrameApp(std::move(host), std::move(*link)));
 }
 
-void EditorFrameApp::build_state() {
+void EditorFrameApp::build_state(ui::Context& ctx) {
   EditorState& state = ensure_editor_state(app_, initial_program(), host_.dialogs);
   state.host_input = true;
   state.presets.folder = host_.preset_folder;
+  state.starred_sounds = starred_factory_sounds(ctx);
   if (host_.start_file_worker) {
     std::shared_ptr<RepaintSignal> repaint = state.repaint;
     auto worker = FilesWorker::start([repaint] { repaint->request(); });
@@ -73,7 +74,7 @@ void EditorFrameApp::take_dropped_files(ui::Context& ctx) {
 }
 
 void EditorFrameApp::update(ui::Context& ctx) {
-  if (!app_.state) build_state();
+  if (!app_.state) build_state(ctx);
   EditorState& state = *app_.state;
   apply_host_language(ctx);
   take_host_changes();

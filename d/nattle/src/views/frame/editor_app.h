@@ -61,7 +61,7 @@ class EditorFrameApp {
 
  private:
   EditorFrameApp(EditorHost host, EditorLink link);
-  void build_state();
+  void build_state(ui::Context& ctx);
   void take_host_changes();
   void take_dropped_files(ui::Context& ctx);
   void hold_and_dispatch(ui::Context& ctx, std::vector<EditorAction> actions);

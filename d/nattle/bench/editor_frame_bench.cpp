@@ -35,9 +35,11 @@ void run_editor_frames(benchmark::State& bench, bool fresh_raster) {
   const std::filesystem::path folder = folder_template;
   {
     auto shared = std::make_shared<nattle::SharedMixState>();
-    nattle::views::EditorHost host{shared,  std::make_shared<IgnoredEdits>(),
-                                   nullptr, nattle::views::editor_view_table(),
-                                   false,   folder};
+    nattle::views::EditorHost host{.shared = shared,
+                                   .sink = std::make_shared<IgnoredEdits>(),
+                                   .views = nattle::views::editor_view_table(),
+                                   .start_file_worker = false,
+                                   .preset_folder = folder};
     std::unique_ptr<nattle::views::EditorFrameApp> app =
         nattle::views::EditorFrameApp::open(std::move(host));
     ui::Harness harness({kWidth, kHeight});

@@ -86,7 +86,12 @@ class EditorAppTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::unique_ptr<EditorFrameApp> open(ViewTable views = {}) {
-    return EditorFrameApp::open({shared_, sink_, dialogs_, std::move(views), false, folder_});
+    return EditorFrameApp::open({.shared = shared_,
+                                 .sink = sink_,
+                                 .dialogs = dialogs_,
+                                 .views = std::move(views),
+                                 .start_file_worker = false,
+                                 .preset_folder = folder_});
   }
   void frame(EditorFrameApp& app) {
     harness_.step([&](ui::Ui& ui) { app.frame(ui); });
@@ -400,7 +405,8 @@ class StandInComparison final : public ComparisonPort {
   std::expected<void, EngineError> edit(const ProgramCommand&) override { return {}; }
   void set_passage(const std::optional<Passage>&) override {}
   void advance() override {}
-  Program chosen() const override { return initial_program(); }
+  std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
+  std::expected<void, EngineError> keep(ProgramEditor&) override { return {}; }
 
  private:
   ComparisonModel model_;
@@ -576,10 +582,12 @@ class RecordingComparison final : public ComparisonPort {
   }
   void set_passage(const std::optional<Passage>&) override { log_.push_back("passage"); }
   void advance() override {}
-  Program chosen() const override {
-    Program program = initial_program();
-    program.morph = 0.75f;
-    return program;
+  std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
+  std::expected<void, EngineError> keep(ProgramEditor& program) override {
+    Program kept = program.program();
+    kept.morph = 0.75f;
+    if (auto view = program.replace_program(kept); !view) return std::unexpected(view.error());
+    return {};
   }
 
  private:
@@ -733,6 +741,51 @@ TEST_F(EditorAppTest, WantsARepaintForNoStateRequestsAndHostChanges) {
   frame(*app);
   EXPECT_EQ(app->state()->program_state.program().morph, 0.5f);
   EXPECT_FALSE(app->wants_repaint());
+}
+
+// Dod Ederez over the engine: the host's input arrives through the meter channel, the
+// panel waits for it, then the tailored mixes are compared and one is kept.
+TEST_F(EditorAppTest, DodEderezRunsOnTheHostInput) {
+  constexpr std::uint32_t kRate = 8000;
+  constexpr std::size_t kBlockFrames = kRate / 10;
+  auto meters = std::make_shared<MeterChannel>(1 << 16, 256, 1024);
+  meters->set_sample_rate(kRate);
+  auto app = EditorFrameApp::open({.shared = shared_,
+                                   .sink = sink_,
+                                   .meters = meters,
+                                   .dialogs = dialogs_,
+                                   .start_file_worker = false,
+                                   .preset_folder = folder_});
+  frame(*app);
+  EditorState& state = *app->state();
+  ASSERT_NE(state.assist, nullptr);
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
+  frame(*app);
+  ViewModel model = build_view_model(state, ostrel::Language::English);
+  EXPECT_EQ(model.detail, DetailMode::Progress);
+  EXPECT_EQ(assist_card_label(model.assist_open, model.host_input, model.assist_progress),
+            "Play audio");
+
+  // Three seconds of a quiet 1 kHz tone through the plug-in.
+  std::vector<ScopeFrame> tone(30 * kBlockFrames);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    const auto x = 0.03f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / kRate));
+    tone[i] = {x, x, x, x};
+  }
+  ASSERT_EQ(meters->samples().push_slice(tone), tone.size());
+  EXPECT_TRUE(app->wants_repaint());
+  frame(*app);
+  EXPECT_EQ(state.sample_rate, kRate);
+  EXPECT_FALSE(state.assist_open);
+  ASSERT_NE(state.comparison, nullptr);
+  model = build_view_model(state, ostrel::Language::English);
+  EXPECT_EQ(model.detail, DetailMode::Compare);
+
+  const Program before = state.program_state.program();
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ApplyEdit));
+  EXPECT_EQ(state.comparison, nullptr);
+  EXPECT_NE(state.program_state.program(), before);  // Balanced is kept
+  EXPECT_TRUE(state.program_state.view().can_undo);
 }
 
 }  // namespace

@@ -37,8 +37,11 @@ class ComparisonPort {
   virtual void set_passage(const std::optional<Passage>& passage) = 0;
   // Once per frame: takes the worker's renders.
   virtual void advance() = 0;
-  // The mix finish_comparison keeps: the heard edit, or the own version.
-  virtual Program chosen() const = 0;
+  // What the audio side plays instead of the program: none while the own version is
+  // heard.
+  virtual std::optional<fx::mixbus::Patch> audible() const = 0;
+  // Keeps the heard edit in `program` as one undo step.
+  virtual std::expected<void, EngineError> keep(ProgramEditor& program) = 0;
 };
 
 class AssistJob {

@@ -144,9 +144,9 @@ bool same_action(const EditorAction& a, const EditorAction& b) {
 
 bool finish_comparison(EditorState& state) {
   if (!state.comparison) return true;
-  const Program chosen = state.comparison->chosen();
+  const std::expected<void, EngineError> kept = state.comparison->keep(state.program_state);
   end_comparison(state);
-  if (!state.program_state.replace_program(chosen)) {
+  if (!kept) {
     state.status = kFileError;
     return false;
   }

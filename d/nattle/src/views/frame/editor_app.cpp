@@ -9,6 +9,7 @@
 #include "ui/ui.h"
 #include "views/file_commands.h"
 #include "views/frame/editor_frame.h"
+#include "views/frame/live_assist.h"
 #include "views/preset_actions.h"
 
 namespace nattle::views {
@@ -38,6 +39,11 @@ void EditorFrameApp::build_state(ui::Context& ctx) {
   state.host_input = true;
   state.presets.folder = host_.preset_folder;
   state.starred_sounds = starred_factory_sounds(ctx);
+  if (host_.meters) {
+    analysis_ = std::make_unique<ScopeService>();
+    std::shared_ptr<RepaintSignal> wake = state.repaint;
+    state.assist = std::make_unique<LiveAssist>(*analysis_, [wake] { wake->request(); });
+  }
   if (host_.start_file_worker) {
     std::shared_ptr<RepaintSignal> repaint = state.repaint;
     auto worker = FilesWorker::start([repaint] { repaint->request(); });
@@ -82,6 +88,12 @@ void EditorFrameApp::update(ui::Context& ctx) {
   take_dialog_result(state);
   take_dropped_files(ctx);
   drain_file_replies(state);
+  if (analysis_) {
+    // The capture runs while the Dod Ederez panel waits for it.
+    analysis_->set_capture(state.assist_open);
+    analysis_->update(*host_.meters);
+    state.sample_rate = analysis_->sample_rate();
+  }
   assist_upkeep(state);
   if (state.comparison) state.comparison->advance();
 }
@@ -112,8 +124,7 @@ void EditorFrameApp::ui(ui::Ui& root) {
   frame.gesture_pending = state.program_state.gesture_open();
   frame.match_level = state.match_level;
   frame.listen_mode = static_cast<unsigned>(state.listen_mode);
-  if (state.comparison && !state.comparison->model().own_version)
-    frame.audition = state.comparison->view().heard;
+  if (state.comparison) frame.audition = state.comparison->audible();
   sync_->sync(frame);
   app_.last_synced = sync_->last_synced();
   app_.seen_generation = sync_->last_generation();

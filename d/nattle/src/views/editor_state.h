@@ -18,6 +18,8 @@
 #include "nattle/infra/files_worker.h"
 #include "nattle/infra/preset_library.h"
 #include "nattle/model/program.h"
+#include "nattle/realtime/meter_channel.h"
+#include "nattle/service/scope/scope_service.h"
 #include "views/editor_records.h"
 #include "views/file_dialog_slot.h"
 #include "views/frame/comparison_port.h"
@@ -88,6 +90,10 @@ struct EditorState {
   bool export_panel = false;
   std::uint32_t sample_rate = kInitialRate;
   UiFlags flags;
+  // The live analysis of the host's input, fed from the audio side's meter data (both
+  // none when the editor has no meter channel). The assist job reads the analysis.
+  std::shared_ptr<MeterChannel> meters;
+  std::unique_ptr<ScopeService> analysis;
   // Dod Ederez: the capture job and, once it has analysed the input, the comparison.
   std::unique_ptr<AssistJob> assist;
   std::unique_ptr<ComparisonPort> comparison;

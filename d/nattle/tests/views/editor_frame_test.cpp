@@ -786,6 +786,10 @@ TEST_F(EditorAppTest, DodEderezRunsOnTheHostInput) {
   EXPECT_EQ(state.comparison, nullptr);
   EXPECT_NE(state.program_state.program(), before);  // Balanced is kept
   EXPECT_TRUE(state.program_state.view().can_undo);
+
+  EXPECT_EQ(build_view_model(state, ostrel::Language::English).analysis, state.analysis.get());
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ResetMeters));
+  EXPECT_TRUE(meters->take_meter_reset());
 }
 
 }  // namespace

@@ -269,6 +269,7 @@ ViewModel build_view_model(const EditorState& state, ostrel::Language language) 
   model.presets = &state.presets.listing;
   model.current_preset = state.presets.current_preset;
   model.reference = state.reference ? &*state.reference : nullptr;
+  model.analysis = state.analysis.get();
   return model;
 }
 

@@ -40,9 +40,10 @@ void EditorFrameApp::build_state(ui::Context& ctx) {
   state.presets.folder = host_.preset_folder;
   state.starred_sounds = starred_factory_sounds(ctx);
   if (host_.meters) {
-    analysis_ = std::make_unique<ScopeService>();
+    state.meters = host_.meters;
+    state.analysis = std::make_unique<ScopeService>();
     std::shared_ptr<RepaintSignal> wake = state.repaint;
-    state.assist = std::make_unique<LiveAssist>(*analysis_, [wake] { wake->request(); });
+    state.assist = std::make_unique<LiveAssist>(*state.analysis, [wake] { wake->request(); });
   }
   if (host_.start_file_worker) {
     std::shared_ptr<RepaintSignal> repaint = state.repaint;
@@ -88,11 +89,11 @@ void EditorFrameApp::update(ui::Context& ctx) {
   take_dialog_result(state);
   take_dropped_files(ctx);
   drain_file_replies(state);
-  if (analysis_) {
+  if (state.analysis) {
     // The capture runs while the Dod Ederez panel waits for it.
-    analysis_->set_capture(state.assist_open);
-    analysis_->update(*host_.meters);
-    state.sample_rate = analysis_->sample_rate();
+    state.analysis->set_capture(state.assist_open);
+    state.analysis->update(*state.meters);
+    state.sample_rate = state.analysis->sample_rate();
   }
   assist_upkeep(state);
   if (state.comparison) state.comparison->advance();

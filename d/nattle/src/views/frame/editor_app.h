@@ -71,7 +71,6 @@ class EditorFrameApp {
   void hold_and_dispatch(ui::Context& ctx, std::vector<EditorAction> actions);
 
   EditorHost host_;
-  std::unique_ptr<ScopeService> analysis_;  // fed from host_.meters
   std::optional<EditorLink> link_;
   EditorApp app_;
   std::unique_ptr<HostSync> sync_;

@@ -223,6 +223,9 @@ void dispatch_action(EditorState& state, ui::Context& ctx, const EditorAction& a
     case Kind::ClearReference:
       state.reference.reset();
       break;
+    case Kind::ResetMeters:
+      if (state.meters) state.meters->request_meter_reset();
+      break;
     case Kind::ListenOwnVersion:
       if (state.comparison) state.comparison->listen_own(action.flag ? 1 : 0);
       break;

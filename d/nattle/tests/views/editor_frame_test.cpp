@@ -403,6 +403,7 @@ class StandInComparison final : public ComparisonPort {
   void preview(std::uint8_t) override {}
   void listen_own(std::uint8_t) override {}
   std::expected<void, EngineError> edit(const ProgramCommand&) override { return {}; }
+  std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch&) override { return {}; }
   void set_passage(const std::optional<Passage>&) override {}
   void advance() override {}
   std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
@@ -580,6 +581,10 @@ class RecordingComparison final : public ComparisonPort {
     log_.push_back("edit " + std::to_string(static_cast<int>(command.kind)));
     return {};
   }
+  std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch&) override {
+    log_.push_back("patch");
+    return {};
+  }
   void set_passage(const std::optional<Passage>&) override { log_.push_back("passage"); }
   void advance() override {}
   std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
@@ -743,8 +748,9 @@ TEST_F(EditorAppTest, WantsARepaintForNoStateRequestsAndHostChanges) {
   EXPECT_FALSE(app->wants_repaint());
 }
 
-// Dod Ederez over the engine: the host's input arrives through the meter channel, the
-// panel waits for it, then the tailored mixes are compared and one is kept.
+// The host's input arrives through the meter channel: a reference's tone is matched on
+// it; for Dod Ederez the panel waits for it, then the tailored mixes are compared and
+// one is kept.
 TEST_F(EditorAppTest, DodEderezRunsOnTheHostInput) {
   constexpr std::uint32_t kRate = 8000;
   constexpr std::size_t kBlockFrames = kRate / 10;
@@ -759,12 +765,6 @@ TEST_F(EditorAppTest, DodEderezRunsOnTheHostInput) {
   frame(*app);
   EditorState& state = *app->state();
   ASSERT_NE(state.assist, nullptr);
-  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
-  frame(*app);
-  ViewModel model = build_view_model(state, ostrel::Language::English);
-  EXPECT_EQ(model.detail, DetailMode::Progress);
-  EXPECT_EQ(assist_card_label(model.assist_open, model.host_input, model.assist_progress),
-            "Play audio");
 
   // Three seconds of a quiet 1 kHz tone through the plug-in.
   std::vector<ScopeFrame> tone(30 * kBlockFrames);
@@ -772,6 +772,26 @@ TEST_F(EditorAppTest, DodEderezRunsOnTheHostInput) {
     const auto x = 0.03f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / kRate));
     tone[i] = {x, x, x, x};
   }
+
+  // Matching a reference with an even balance moves the Tone gains of the heard patch.
+  ASSERT_EQ(meters->samples().push_slice(tone), tone.size());
+  frame(*app);
+  auto reference = std::make_shared<TrackAnalysis>();
+  reference->range_levels = {-30.0f, -30.0f, -30.0f, -30.0f};
+  state.reference = ReferenceTrack{nullptr, reference, "even.wav"};
+  const Program unmatched = state.program_state.program();
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::MatchReferenceTone));
+  EXPECT_NE(state.program_state.program(), unmatched);
+  EXPECT_TRUE(state.program_state.view().can_undo);
+
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
+  frame(*app);
+  ViewModel model = build_view_model(state, ostrel::Language::English);
+  EXPECT_EQ(model.detail, DetailMode::Progress);
+  EXPECT_EQ(assist_card_label(model.assist_open, model.host_input, model.assist_progress),
+            "Play audio");
+
+  // The capture starts afresh with the panel.
   ASSERT_EQ(meters->samples().push_slice(tone), tone.size());
   EXPECT_TRUE(app->wants_repaint());
   frame(*app);

@@ -34,6 +34,8 @@ class ComparisonPort {
   virtual void listen_own(std::uint8_t flag) = 0;
   // An edit of the version heard; the program state is not touched.
   virtual std::expected<void, EngineError> edit(const ProgramCommand& command) = 0;
+  // A whole patch into the version heard, as one of its undo steps.
+  virtual std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch& patch) = 0;
   virtual void set_passage(const std::optional<Passage>& passage) = 0;
   // Once per frame: takes the worker's renders.
   virtual void advance() = 0;

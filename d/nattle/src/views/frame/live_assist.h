@@ -25,6 +25,9 @@ class AuditionComparison final : public ComparisonPort {
   std::expected<void, EngineError> edit(const ProgramCommand& command) override {
     return audition_.apply_command(command);
   }
+  std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch& patch) override {
+    return audition_.apply_patch(patch);
+  }
   void set_passage(const std::optional<Passage>& passage) override;
   void advance() override { audition_.refresh_comparison(live_); }
   std::optional<fx::mixbus::Patch> audible() const override { return audition_.audible_patch(); }

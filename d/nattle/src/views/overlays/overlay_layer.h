@@ -8,6 +8,7 @@
 // [ui thread]
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include "ostrel/components/mark_tile.h"
 #include "ostrel/dialogs/startup.h"
 #include "ostrel/i18n/catalog.h"
+#include "ostrel/state/persisted_memory.h"
 #include "views/editor_records.h"
 
 namespace ui {
@@ -29,7 +31,8 @@ namespace nattle::views {
 struct OverlayModel {
   ostrel::Language language = ostrel::Language::English;
   std::string title;  // the editor title, "  •" appended while changes are unsaved
-  std::optional<std::string_view> job_title;  // a load job that replaces loaded audio
+  std::optional<std::string_view>
+      job_title;  // a load job that replaces loaded audio, shown as given
   bool job_running = false;
   std::optional<float> job_fraction;  // 0..1 when the running job reports one
   double duration = 0.0;              // seconds of loaded audio; 0 without
@@ -69,18 +72,10 @@ bool take_welcome_decision(const ostrel::StartupDecision& decision,
                            std::span<const std::string> recent_projects,
                            std::vector<EditorAction>& actions);
 
-// The key under which the editor remembers that the welcome popup was seen.
-inline constexpr std::string_view kWelcomeSeenKey = "nat.welcome";
-
 // At the end of a frame that began with the welcome popup open and ends with it closed,
-// stores true under "nat.welcome" in the persisted store and writes the store; answers
-// the write's result (success when nothing was to be recorded). `Store` offers
-// set_flag(key, bool) and save().
-template <class Store>
-auto record_welcome_seen(Store& store, bool began_open, bool open_now) {
-  if (!began_open || open_now) return decltype(store.save()){};
-  store.set_flag(kWelcomeSeenKey, true);
-  return store.save();
-}
+// stores true under "nat.welcome" in the editor's persisted store and writes the store;
+// answers the write's result (success when nothing was to be recorded). [blocking I/O]
+std::expected<void, base::AtomicWriteError> record_welcome_seen(ostrel::PersistedMemory& memory,
+                                                                bool began_open, bool open_now);
 
 }  // namespace nattle::views

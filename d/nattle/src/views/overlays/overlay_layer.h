@@ -4,6 +4,8 @@
 // loading, welcome, the Settings and Export sheets, the save choice). It changes
 // nothing but the closing of its own dialogs in the UiFlags; every choice becomes an
 // EditorAction that the frame carries out after the views.
+// The failure text and the load job's title are shown as given: whoever sets them
+// writes them in the frame's language.
 //
 // [ui thread]
 
@@ -31,8 +33,7 @@ namespace nattle::views {
 struct OverlayModel {
   ostrel::Language language = ostrel::Language::English;
   std::string title;  // the editor title, "  •" appended while changes are unsaved
-  std::optional<std::string_view>
-      job_title;  // a load job that replaces loaded audio, shown as given
+  std::optional<std::string_view> job_title;  // a load job that replaces loaded audio
   bool job_running = false;
   std::optional<float> job_fraction;  // 0..1 when the running job reports one
   double duration = 0.0;              // seconds of loaded audio; 0 without

@@ -90,6 +90,26 @@ constexpr CatalogEntry kEnglish[] = {
     {"library.delete", "Delete"},
     {"library.first_use", "Your saved sounds appear here"},
     {"library.no_match", "No presets match"},
+    // The overlays: the Settings, Export and save-choice sheets, the welcome and loading
+    // dialogs.
+    {"settings_sheet.reset_mix", "Reset mix"},
+    {"export_sheet.title", "Export"},
+    {"export_sheet.monitoring_note", "Monitoring is excluded from the WAV."},
+    {"export_sheet.int16", "16-bit"},
+    {"export_sheet.int24", "24-bit"},
+    {"export_sheet.float32", "32-bit float"},
+    {"export_sheet.previewing", "You\u2019re previewing a mix."},
+    {"export_sheet.export_mine", "Export my version"},
+    {"preview_choice.keep_sound", "Keep this sound"},
+    {"save_choice.title", "Save project"},
+    {"save_choice.question", "Which mix should the project keep?"},
+    {"save_choice.save_mine", "Save my version"},
+    {"welcome.prompt", "Start a mix"},
+    {"welcome.open_audio", "Open audio"},
+    {"welcome.open_project", "Open project"},
+    {"welcome.try_demo", "Try the demo"},
+    {"welcome.drop_hint", "Drop a stereo mix here"},
+    {"loading.checking_audio", "Checking audio"},
 };
 static_assert(std::size(kEnglish) == kNattleTextCount);
 

@@ -51,7 +51,7 @@ void bit_depth_row(ui::Ui& ui, ostrel::Language language, std::vector<EditorActi
 void export_sheet_body(ui::Ui& ui, ostrel::Language language, std::vector<EditorAction>& actions,
                        bool& export_open) {
   fill_width(ui);
-  ui::label(ui, components::nattle_catalog(language).text("Monitoring is excluded from the WAV."));
+  ui::label(ui, components::nattle_catalog(language).text("export_sheet.monitoring_note"));
   bit_depth_row(ui, language, actions, export_open);
 }
 
@@ -59,14 +59,14 @@ void export_choice_body(ui::Ui& ui, ostrel::Language language, std::vector<Edito
                         bool& /*export_open: the choice leads on to the bit depths*/) {
   const ostrel::Catalog catalog = components::nattle_catalog(language);
   fill_width(ui);
-  ui::label(ui, catalog.text("You\u2019re previewing a mix."));
+  ui::label(ui, catalog.text("export_sheet.previewing"));
   ui.add_space(kChoiceGap);
-  if (ostrel::Button::primary(std::string(catalog.text("Keep this sound")))
+  if (ostrel::Button::primary(std::string(catalog.text("preview_choice.keep_sound")))
           .size(ostrel::ButtonSize::Medium)
           .show(ui)
           .clicked())
     actions.push_back(EditorAction::of(EditorActionKind::ApplyEdit));
-  if (ostrel::Button::ghost(std::string(catalog.text("Export my version")))
+  if (ostrel::Button::ghost(std::string(catalog.text("export_sheet.export_mine")))
           .size(ostrel::ButtonSize::Medium)
           .show(ui)
           .clicked())

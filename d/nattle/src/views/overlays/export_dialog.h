@@ -29,9 +29,9 @@ struct BitDepthChoice {
 };
 // In display order.
 inline constexpr std::array<BitDepthChoice, 3> kBitDepths{{
-    {"16-bit", picker::DialogPurpose::ExportInt16},
-    {"24-bit", picker::DialogPurpose::ExportInt24},
-    {"32-bit float", picker::DialogPurpose::ExportFloat},
+    {"export_sheet.int16", picker::DialogPurpose::ExportInt16},
+    {"export_sheet.int24", picker::DialogPurpose::ExportInt24},
+    {"export_sheet.float32", picker::DialogPurpose::ExportFloat},
 }};
 
 // The file an export dialog's purpose asks the engine to write; none for the purposes

@@ -27,16 +27,16 @@ void keep_version_body(ui::Ui& ui, ostrel::Language language, SaveChoice waiting
                        std::vector<EditorAction>& actions) {
   const ostrel::Catalog catalog = components::nattle_catalog(language);
   ui.set_min_width(ui.available_size().x);
-  ui::label(ui, catalog.text("Which mix should the project keep?"));
+  ui::label(ui, catalog.text("save_choice.question"));
   ui.add_space(kAnswerGap);
   std::optional<bool> keep;
-  if (ostrel::Button::primary(std::string(catalog.text("Keep this sound")))
+  if (ostrel::Button::primary(std::string(catalog.text("preview_choice.keep_sound")))
           .size(ostrel::ButtonSize::Medium)
           .leading_icon(ostrel::Icon::Check)
           .show(ui)
           .clicked())
     keep = true;
-  if (ostrel::Button::ghost(std::string(catalog.text("Save my version")))
+  if (ostrel::Button::ghost(std::string(catalog.text("save_choice.save_mine")))
           .size(ostrel::ButtonSize::Medium)
           .show(ui)
           .clicked() &&

@@ -9,6 +9,7 @@
 #include "ostrel/dialogs/sheet.h"
 #include "ostrel/dialogs/unsaved_changes.h"
 #include "plugin/abi/class_info.h"
+#include "state/project/project_state.h"
 #include "ui/ui.h"
 #include "views/overlays/export_dialog.h"
 #include "views/overlays/keep_version.h"
@@ -29,20 +30,21 @@ constexpr float kSaveChoiceWidth = 454.0f;
 
 using Kind = EditorActionKind;
 
-ostrel::SheetSpec titled_sheet(std::string_view id, const ostrel::Catalog& catalog,
+// A sheet with a header of `title` and the kit's "Close".
+ostrel::SheetSpec titled_sheet(std::string_view id, ostrel::Language language,
                                std::string_view title, float width) {
   ostrel::SheetSpec spec(ui::Id::from(id));
   ostrel::DialogHeader header;
-  header.title = std::string(catalog.text(title));
-  header.close_label = std::string(catalog.text("Close"));
+  header.title = std::string(title);
+  header.close_label = std::string(ostrel::dialog_texts(language).close);
   spec.close_label = header.close_label;
   spec.header = std::move(header);
   return spec.with_width(width);
 }
 
-void show_failure(ui::Context& ctx, const ostrel::Catalog& catalog, UiFlags& flags) {
+void show_failure(ui::Context& ctx, UiFlags& flags) {
   ostrel::ErrorDialog dialog{.id = ui::Id::from("nat.failure"),
-                             .summary = catalog.text(*flags.failure),
+                             .summary = *flags.failure,
                              .product = kProduct,
                              .version = kVersion,
                              .width = kFailureWidth};
@@ -79,8 +81,8 @@ void show_loading(ui::Context& ctx, const OverlayModel& model, const ostrel::Cat
   ostrel::ProgressDialog dialog;
   dialog.progress = model.job_fraction;
   dialog.id = ui::Id::from("nat.restore");
-  dialog.title = catalog.text(*model.job_title);
-  dialog.status = catalog.text("Checking audio");
+  dialog.title = *model.job_title;
+  dialog.status = catalog.text("loading.checking_audio");
   dialog.width = kLoadingWidth;
   dialog.cancellable = true;
   if (dialog.show(ctx)) actions.push_back(EditorAction::of(Kind::CancelFileJob));
@@ -91,23 +93,25 @@ void show_welcome(ui::Context& ctx, const OverlayModel& model, const ostrel::Cat
   // The keys stay untranslated: they come back as the decision's text.
   const std::array<ostrel::StartupAction, 2> starts{{
       {.id = "audio",
-       .title = catalog.text("Open audio"),
+       .title = catalog.text("welcome.open_audio"),
        .icon = ostrel::Icon::FileAudio,
        .primary = true},
-      {.id = "project", .title = catalog.text("Open project"), .icon = ostrel::Icon::FolderOpen},
+      {.id = "project",
+       .title = catalog.text("welcome.open_project"),
+       .icon = ostrel::Icon::FolderOpen},
   }};
   ostrel::StartupDialog dialog;
   dialog.id = ui::Id::from("nat.welcome.popup");
   dialog.product = kProduct;
-  dialog.prompt = catalog.text("Start a mix");
+  dialog.prompt = catalog.text("welcome.prompt");
   dialog.actions = starts;
   dialog.recent = model.recent_projects;
   dialog.mark = model.logo;
-  dialog.secondary_label = catalog.text("Try the demo");
+  dialog.secondary_label = catalog.text("welcome.try_demo");
   dialog.width = kWelcomeWidth;
   dialog.recent_clearable = true;
-  dialog.with_hint(catalog.text("Drop a stereo mix here"))
-      .with_primary_label(catalog.text("Close"));
+  dialog.with_hint(catalog.text("welcome.drop_hint"))
+      .with_primary_label(ostrel::dialog_texts(model.language).close);
   if (take_welcome_decision(dialog.show(ctx), model.recent_projects, actions))
     flags.welcome_open = false;
 }
@@ -116,7 +120,9 @@ void show_sheets(ui::Context& ctx, const OverlayModel& model, const ostrel::Cata
                  UiFlags& flags, std::vector<EditorAction>& actions) {
   if (flags.settings_open) {
     const ostrel::SheetOutcome outcome = ostrel::show_sheet(
-        ctx, titled_sheet("nat.preferences", catalog, "Settings", kSettingsWidth),
+        ctx,
+        titled_sheet("nat.preferences", model.language,
+                     ostrel::kit_text(model.language, "settings.title"), kSettingsWidth),
         [&](ui::Ui& body, const ostrel::DialogMotion&) {
           settings_body(body, model.language, flags, actions);
         });
@@ -124,25 +130,28 @@ void show_sheets(ui::Context& ctx, const OverlayModel& model, const ostrel::Cata
   }
   if (!flags.export_open) return;
   const bool preview = model.preview_running;
-  const ostrel::SheetOutcome outcome = ostrel::show_sheet(
-      ctx,
-      titled_sheet(preview ? "nat.export.choice" : "nat.export", catalog, "Export", kExportWidth),
-      [&](ui::Ui& body, const ostrel::DialogMotion&) {
-        if (preview)
-          export_choice_body(body, model.language, actions, flags.export_open);
-        else
-          export_sheet_body(body, model.language, actions, flags.export_open);
-      });
+  const ostrel::SheetOutcome outcome =
+      ostrel::show_sheet(ctx,
+                         titled_sheet(preview ? "nat.export.choice" : "nat.export", model.language,
+                                      catalog.text("export_sheet.title"), kExportWidth),
+                         [&](ui::Ui& body, const ostrel::DialogMotion&) {
+                           if (preview)
+                             export_choice_body(body, model.language, actions, flags.export_open);
+                           else
+                             export_sheet_body(body, model.language, actions, flags.export_open);
+                         });
   if (outcome.closing()) flags.export_open = false;
 }
 
 void show_save_choice(ui::Context& ctx, const OverlayModel& model, const ostrel::Catalog& catalog,
                       const UiFlags& flags, std::vector<EditorAction>& actions) {
-  const ostrel::SheetOutcome outcome = ostrel::show_sheet(
-      ctx, titled_sheet("nat.save.choice", catalog, "Save project", kSaveChoiceWidth),
-      [&](ui::Ui& body, const ostrel::DialogMotion&) {
-        keep_version_body(body, model.language, flags.save_choice, actions);
-      });
+  const ostrel::SheetOutcome outcome =
+      ostrel::show_sheet(ctx,
+                         titled_sheet("nat.save.choice", model.language,
+                                      catalog.text("save_choice.title"), kSaveChoiceWidth),
+                         [&](ui::Ui& body, const ostrel::DialogMotion&) {
+                           keep_version_body(body, model.language, flags.save_choice, actions);
+                         });
   if (outcome.closing()) actions.push_back(EditorAction::of(Kind::CancelPrompt));
 }
 
@@ -189,12 +198,19 @@ bool take_welcome_decision(const ostrel::StartupDecision& decision,
   return false;
 }
 
+std::expected<void, base::AtomicWriteError> record_welcome_seen(ostrel::PersistedMemory& memory,
+                                                                bool began_open, bool open_now) {
+  if (!began_open || open_now) return {};
+  memory.set_flag(project::kWelcomeKey, true);
+  return memory.save();
+}
+
 OverlaySurface draw_overlay_layer(ui::Ui& ui, const OverlayModel& model, UiFlags& flags,
                                   std::vector<EditorAction>& actions) {
   ui::Context& ctx = ui.ctx();
   const ostrel::Catalog catalog = components::nattle_catalog(model.language);
   if (flags.failure) {
-    show_failure(ctx, catalog, flags);
+    show_failure(ctx, flags);
     return OverlaySurface::Failure;
   }
   if (prompt_pending(flags)) {

@@ -4,10 +4,13 @@
 // loading, welcome, the Settings and Export sheets, the save choice). It changes
 // nothing but the closing of its own dialogs in the UiFlags; every choice becomes an
 // EditorAction that the frame carries out after the views.
+// The failure text and the load job's title are shown as given: whoever sets them
+// writes them in the frame's language.
 //
 // [ui thread]
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +20,7 @@
 #include "ostrel/components/mark_tile.h"
 #include "ostrel/dialogs/startup.h"
 #include "ostrel/i18n/catalog.h"
+#include "ostrel/state/persisted_memory.h"
 #include "views/editor_records.h"
 
 namespace ui {
@@ -69,18 +73,10 @@ bool take_welcome_decision(const ostrel::StartupDecision& decision,
                            std::span<const std::string> recent_projects,
                            std::vector<EditorAction>& actions);
 
-// The key under which the editor remembers that the welcome popup was seen.
-inline constexpr std::string_view kWelcomeSeenKey = "nat.welcome";
-
 // At the end of a frame that began with the welcome popup open and ends with it closed,
-// stores true under "nat.welcome" in the persisted store and writes the store; answers
-// the write's result (success when nothing was to be recorded). `Store` offers
-// set_flag(key, bool) and save().
-template <class Store>
-auto record_welcome_seen(Store& store, bool began_open, bool open_now) {
-  if (!began_open || open_now) return decltype(store.save()){};
-  store.set_flag(kWelcomeSeenKey, true);
-  return store.save();
-}
+// stores true under "nat.welcome" in the editor's persisted store and writes the store;
+// answers the write's result (success when nothing was to be recorded). [blocking I/O]
+std::expected<void, base::AtomicWriteError> record_welcome_seen(ostrel::PersistedMemory& memory,
+                                                                bool began_open, bool open_now);
 
 }  // namespace nattle::views

@@ -39,13 +39,16 @@ void language_select(ui::Ui& ui, ostrel::Language current, std::vector<EditorAct
 void settings_body(ui::Ui& ui, ostrel::Language language, UiFlags& flags,
                    std::vector<EditorAction>& actions) {
   const ostrel::Catalog catalog = components::nattle_catalog(language);
-  ostrel::settings_row(ui, {ostrel::Icon::Globe, catalog.text("Language"), std::nullopt},
-                       [&](ui::Ui& cell, bool& ran) {
-                         language_select(cell, language, actions);
-                         ran = true;
-                       });
+  ostrel::settings_row(
+      ui, {ostrel::Icon::Globe, ostrel::kit_text(language, "language.label"), std::nullopt},
+      [&](ui::Ui& cell, bool& ran) {
+        language_select(cell, language, actions);
+        ran = true;
+      });
   ui::separator(ui);
-  if (ostrel::Button::secondary(std::string(catalog.text("Reset mix"))).show(ui).clicked()) {
+  if (ostrel::Button::secondary(std::string(catalog.text("settings_sheet.reset_mix")))
+          .show(ui)
+          .clicked()) {
     actions.push_back(
         EditorAction::edit_program(ProgramCommand::of(ProgramCommand::Kind::ResetSound)));
     flags.settings_open = false;

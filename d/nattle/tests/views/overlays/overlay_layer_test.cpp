@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <expected>
-#include <map>
+#include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "ostrel/i18n/window.h"
+#include "testing/temp_dir.h"
+#include "ui/harness.h"
 #include "views/editor_fixture.h"
 #include "views/overlays/keep_version.h"
 #include "views/overlays/overlay_scene.h"
+#include "views/preferences/settings_sheet.h"
 
 namespace nattle::views {
 namespace {
@@ -107,6 +111,65 @@ TEST(OverlayLayer, SettingsIsDrawnBeforeExport) {
   EXPECT_LT(settings, exports);
 }
 
+// Each surface in the language of the frame: its own texts come from the plug-in
+// catalog, its kit words from the kit, and no language shows a catalog key instead.
+struct SurfaceTexts {
+  std::string_view name;
+  void (*set)(UiFlags&, OverlayModel&);
+  std::vector<std::string_view> german;
+};
+
+const SurfaceTexts kSurfaceTexts[] = {
+    {"settings",
+     [](UiFlags& f, OverlayModel&) { f.settings_open = true; },
+     {"Einstellungen", "Sprache", "Mix zur\u00fccksetzen", "Schlie\u00dfen"}},
+    {"export",
+     [](UiFlags& f, OverlayModel&) { f.export_open = true; },
+     {"Exportieren", "16 Bit", "24 Bit", "32 Bit Gleitkomma"}},
+    {"export during a preview",
+     [](UiFlags& f, OverlayModel& m) {
+       f.export_open = true;
+       m.preview_running = true;
+     },
+     {"Diesen Sound behalten", "Meine Version exportieren"}},
+    {"save choice",
+     [](UiFlags& f, OverlayModel&) { f.save_choice = SaveChoice::Save; },
+     {"Projekt speichern", "Diesen Sound behalten", "Meine Version speichern"}},
+    {"welcome",
+     [](UiFlags& f, OverlayModel&) { f.welcome_open = true; },
+     {"Einen Mix beginnen", "Audio \u00f6ffnen", "Projekt \u00f6ffnen", "Demo ausprobieren",
+      "Stereomix hierher ziehen"}},
+    {"loading",
+     [](UiFlags&, OverlayModel& m) { m.job_title = "Song.wav"; },
+     {"Song.wav", "Audio wird gepr\u00fcft"}},
+};
+
+// A lookup that found no text shows its key: lower-case words joined by dots.
+bool looks_like_key(std::string_view text) {
+  static const std::regex key("[a-z0-9_]+(\\.[a-z0-9_]+)+");
+  return std::regex_match(text.begin(), text.end(), key);
+}
+
+TEST(OverlayTexts, EverySurfaceSpeaksTheFrameLanguage) {
+  for (const SurfaceTexts& c : kSurfaceTexts) {
+    for (std::size_t row = 0; row < kLanguageOrder.size(); ++row) {
+      const ostrel::Language language = kLanguageOrder[row];
+      OverlayScene s;
+      ostrel::store_language(s.f.h.ctx(), language);
+      s.f.set_language(language);
+      s.model.language = language;
+      c.set(s.flags, s.model);
+      s.settle();
+      for (const std::string& text : s.f.strings())
+        EXPECT_FALSE(looks_like_key(text)) << c.name << " in " << language.code() << ": " << text;
+      if (language != ostrel::Language::German) continue;
+      // Painted, or the accessible name of an icon button (the sheets' close).
+      for (std::string_view text : c.german)
+        EXPECT_TRUE(s.painted(text) || s.node(text) != nullptr) << c.name << ": " << text;
+    }
+  }
+}
+
 TEST(WelcomeDecision, EachResultGivesItsActionAndClosesOrNot) {
   using Decision = ostrel::StartupDecision::Kind;
   const std::vector<std::string> recent{"/p/a.ntlproject", "/p/b.ntlproject"};
@@ -159,17 +222,6 @@ TEST(WelcomePopup, ClearingKeepsItOpenAndTheDemoClosesIt) {
   EXPECT_FALSE(s.flags.welcome_open);
 }
 
-// The persisted store as record_welcome_seen uses it, kept in memory.
-struct FlagStore {
-  std::map<std::string, bool, std::less<>> flags;
-  int saves = 0;
-  void set_flag(std::string_view key, bool value) { flags[std::string(key)] = value; }
-  std::expected<void, int> save() {
-    ++saves;
-    return {};
-  }
-};
-
 TEST(WelcomePopup, OnlyAFrameThatClosesItRecordsItWasSeen) {
   struct Case {
     bool began_open, open_now, recorded;
@@ -177,14 +229,32 @@ TEST(WelcomePopup, OnlyAFrameThatClosesItRecordsItWasSeen) {
   const Case cases[] = {
       {true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
   for (const Case& c : cases) {
-    FlagStore store;
-    EXPECT_TRUE(record_welcome_seen(store, c.began_open, c.open_now).has_value());
-    EXPECT_EQ(store.saves, c.recorded ? 1 : 0);
-    EXPECT_EQ(store.flags.contains("nat.welcome"), c.recorded);
-    if (c.recorded) {
-      EXPECT_TRUE(store.flags["nat.welcome"]);
-    }
+    testing_support::TempDir dir;
+    const auto file = dir.path() / "nattle" / "editor-memory.json";
+    auto memory = ostrel::PersistedMemory::load(file);
+    EXPECT_TRUE(record_welcome_seen(memory, c.began_open, c.open_now).has_value());
+    // Nothing to record writes nothing.
+    EXPECT_EQ(std::filesystem::exists(file), c.recorded);
+    EXPECT_EQ(ostrel::PersistedMemory::load(file).flag("nat.welcome"),
+              c.recorded ? std::optional<bool>(true) : std::nullopt);
   }
+}
+
+TEST(WelcomePopup, ClosingFrameIsRememberedByANewContext) {
+  testing_support::TempDir dir;
+  const auto file = dir.path() / "nattle" / "editor-memory.json";
+  {
+    OverlayScene s;
+    s.flags.welcome_open = true;
+    s.settle();
+    const bool began_open = s.flags.welcome_open;
+    s.click("Try the demo");
+    ASSERT_FALSE(s.flags.welcome_open);
+    auto& memory = ostrel::persisted_memory(s.f.h.ctx(), file);
+    ASSERT_TRUE(record_welcome_seen(memory, began_open, s.flags.welcome_open));
+  }
+  ui::Harness next;
+  EXPECT_EQ(ostrel::persisted_memory(next.ctx(), file).flag("nat.welcome"), true);
 }
 
 TEST(UnsavedQuestion, TitleLosesEveryTrailingMark) {

@@ -138,7 +138,10 @@ void EditorFrameApp::frame(ui::Ui& root) {
 
 bool EditorFrameApp::wants_repaint() {
   const bool requested = take_repaint_request(app_);
-  return requested || !app_.state || host_.shared->mailbox().version() != sync_->last_generation();
+  // New audio for the meters and the live analysis is a reason to draw.
+  const bool audio = host_.meters && host_.meters->has_pending();
+  return requested || audio || !app_.state ||
+         host_.shared->mailbox().version() != sync_->last_generation();
 }
 
 void EditorFrameApp::release_gestures() {

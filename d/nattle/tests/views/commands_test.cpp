@@ -236,6 +236,17 @@ TEST(NattleCommands, RowsShowTheirVariants) {
   EXPECT_NE(find_command(C::OpenReference, true), nullptr);
 }
 
+TEST(NattleCommands, EveryCommandIsNamedAsItsTableRow) {
+  // The catalog keys are listed by command index apart from the table: a key moved to
+  // another command would name it wrongly in menus and the shortcuts dialog.
+  for (const ShortcutEntry& entry : shortcut_table())
+    EXPECT_EQ(command_text(entry.command, ostrel::Language::English), entry.label);
+  CommandFrame german = file_frame();
+  german.language = ostrel::Language::German;
+  EXPECT_EQ(command_label(C::CompareB, german, {}), "Vergleich B");
+  EXPECT_EQ(command_label(C::Undo, german, {}), "R\u00FCckg\u00E4ngig");
+}
+
 TEST(NattleCommands, PassageCommandsNeedTheirPassage) {
   CommandFrame frame = file_frame();
   ActionList actions;

@@ -75,7 +75,7 @@ TEST(NattleListen, TogglesKeepTheOtherHalfOfTheMonitor) {
   EXPECT_EQ(match.listen_mode, ListenMode::Side);
   // An unknown mode is sent as Stereo and shown as Stereo.
   EXPECT_EQ(set_monitor_action(true, 9).listen_mode, ListenMode::Normal);
-  EXPECT_EQ(listen_mode_entry(9).label, "Stereo");
+  EXPECT_EQ(listen_mode_entry(9).label, "listen.stereo");
   EXPECT_EQ(listen_mode_entry(9).icon, ostrel::Icon{121});
   // Bypass flips parameter 38 each way.
   for (bool on : {false, true}) {

@@ -9,6 +9,7 @@
 #include "nattle/views/view_helpers.h"
 #include "ostrel/components/button.h"
 #include "ostrel/components/icon_button.h"
+#include "ostrel/i18n/catalog.h"
 #include "ui/painter.h"
 #include "ui/style.h"
 #include "ui/ui.h"
@@ -35,33 +36,39 @@ enum ToolbarItem : std::size_t { kMatch, kBypass, kSelector, kReference, kMatchT
 // Transport label order: the strip first, then the listen bar's four.
 enum TransportItem : std::size_t { kStrip, kTMatch, kTBypass, kTSelector, kTBadge };
 
+constexpr std::string_view kReferenceKey = "reference.track";
+constexpr std::string_view kMatchToneKey = "reference.match_tone";
+
 std::string text(const CommandFrame& frame, std::string_view key) {
   return std::string(components::nattle_catalog(frame.language).text(key));
 }
 
-ostrel::Button plain_label_button(const CommandFrame& frame, std::string_view key, Icon icon,
-                                  bool selected) {
-  return ostrel::Button::ghost(text(frame, key))
+// Undo, Redo, Cancel and the transport words are the kit's.
+std::string kit_word(const CommandFrame& frame, std::string_view key) {
+  return std::string(ostrel::kit_text(frame.language, key));
+}
+
+ostrel::Button plain_label_button(std::string label, Icon icon, bool selected) {
+  return ostrel::Button::ghost(std::move(label))
       .leading_icon(icon)
       .with_font(ui::FontId{kLabelPoints, "proportional"})
       .selected(selected);
 }
 
-ui::Response collapsible(ui::Ui& ui, const CommandFrame& frame, std::string_view key, Icon icon,
-                         bool selected, bool full) {
-  if (full) return plain_label_button(frame, key, icon, selected).show(ui);
-  return ostrel::IconButton(icon, text(frame, key))
+ui::Response collapsible(ui::Ui& ui, std::string label, Icon icon, bool selected, bool full) {
+  if (full) return plain_label_button(std::move(label), icon, selected).show(ui);
+  return ostrel::IconButton(icon, std::move(label))
       .size(ostrel::IconButtonSize::Medium)
       .selected(selected)
       .show(ui);
 }
 
-void command_icon_button(ui::Ui& ui, EditorCommand command, Icon icon, std::string_view key,
+void command_icon_button(ui::Ui& ui, EditorCommand command, Icon icon, std::string label,
                          const CommandFrame& frame, UiFlags& flags, ActionList& actions) {
   const ShortcutEntry* entry = find_command(command, frame.host_input);
   const bool enabled = entry && command_enabled(*entry, frame);
   ui.add_enabled_ui(enabled, [&](ui::Ui& inner) {
-    if (ostrel::IconButton(icon, text(frame, key))
+    if (ostrel::IconButton(icon, label)
             .size(ostrel::IconButtonSize::Medium)
             .show(inner)
             .clicked()) {
@@ -94,10 +101,11 @@ std::vector<bool> toolbar_fit(const ui::Ui& ui, const CommandFrame& frame, float
   items[kBypass] = listen[1];
   items[kSelector] = listen[2];
   items[kReference] = {kCompactButtonWidth,
-                       plain_label_button(frame, "Reference", Icon{57}, false).width(ui)};
+                       plain_label_button(text(frame, kReferenceKey), Icon{57}, false).width(ui)};
   if (frame.reference_loaded) {
-    items[kMatchTone] = {kCompactButtonWidth,
-                         plain_label_button(frame, "Match tone", Icon{103}, false).width(ui)};
+    items[kMatchTone] = {
+        kCompactButtonWidth,
+        plain_label_button(text(frame, kMatchToneKey), Icon{103}, false).width(ui)};
   }
   items[kBadge] = {0.0f, s + kLevelBadgeWidth};
   return fit_collapsible_labels(row_width - k * s - kRowSlack, items);
@@ -105,26 +113,29 @@ std::vector<bool> toolbar_fit(const ui::Ui& ui, const CommandFrame& frame, float
 
 void toolbar_file_buttons(ui::Ui& ui, const CommandFrame& frame, UiFlags& flags,
                           ActionList& actions) {
-  if (ostrel::IconButton(Icon{31}, text(frame, "Presets"))
+  if (ostrel::IconButton(Icon{31}, text(frame, "library.presets"))
           .size(ostrel::IconButtonSize::Medium)
           .selected(!flags.library_hidden)
           .show(ui)
           .clicked()) {
     flags.library_hidden = !flags.library_hidden;
   }
-  command_icon_button(ui, EditorCommand::Undo, Icon{77}, "Undo", frame, flags, actions);
-  command_icon_button(ui, EditorCommand::Redo, Icon{78}, "Redo", frame, flags, actions);
+  command_icon_button(ui, EditorCommand::Undo, Icon{77}, kit_word(frame, "action.undo"), frame,
+                      flags, actions);
+  command_icon_button(ui, EditorCommand::Redo, Icon{78}, kit_word(frame, "action.redo"), frame,
+                      flags, actions);
   // The visible library offers its own save control.
   if (flags.library_hidden) {
-    command_icon_button(ui, EditorCommand::SavePreset, Icon{65}, "Save preset", frame, flags,
-                        actions);
+    command_icon_button(ui, EditorCommand::SavePreset, Icon{65}, text(frame, "library.save_preset"),
+                        frame, flags, actions);
   }
 }
 
 void reference_buttons(ui::Ui& ui, const CommandFrame& frame, UiFlags& flags, ActionList& actions,
                        const std::vector<bool>& fit) {
   ui.add_enabled_ui(frame.busy == 0, [&](ui::Ui& inner) {
-    if (collapsible(inner, frame, "Reference", Icon{57}, frame.reference_loaded, fit[kReference])
+    if (collapsible(inner, text(frame, kReferenceKey), Icon{57}, frame.reference_loaded,
+                    fit[kReference])
             .clicked()) {
       run_command(EditorCommand::OpenReference, frame, flags, actions);
     }
@@ -133,22 +144,23 @@ void reference_buttons(ui::Ui& ui, const CommandFrame& frame, UiFlags& flags, Ac
   // Matching the tone is only meaningful while the user's own mix is heard.
   const bool enabled = !frame.preview_auditioned() || !frame.preview_side;
   ui.add_enabled_ui(enabled, [&](ui::Ui& inner) {
-    if (collapsible(inner, frame, "Match tone", Icon{103}, false, fit[kMatchTone]).clicked()) {
+    if (collapsible(inner, text(frame, kMatchToneKey), Icon{103}, false, fit[kMatchTone])
+            .clicked()) {
       actions.push_back(EditorAction::of(EditorActionKind::MatchReferenceTone));
     }
   });
 }
 
 struct TransportButton {
-  std::string_view label;
+  std::string label;  // as shown
   Icon icon;
   float min_width;
   bool selected;
   Color32 fill, foreground, accent;
 };
 
-bool show_transport_button(ui::Ui& ui, const CommandFrame& frame, const TransportButton& b) {
-  return ostrel::IconButton(b.icon, text(frame, b.label))
+bool show_transport_button(ui::Ui& ui, const TransportButton& b) {
+  return ostrel::IconButton(b.icon, b.label)
       .tint(b.accent)
       .fill_override(b.fill)
       .icon_color(b.foreground)
@@ -163,7 +175,7 @@ void transport_buttons(ui::Ui& ui, const CommandFrame& frame, ActionList& action
   const bool dark = frame.dark;
   const bool held = frame.passage.has_value();
   const TransportButton play{
-      frame.playing ? "Pause" : "Play",
+      kit_word(frame, frame.playing ? "transport.pause" : "transport.play"),
       Icon{static_cast<std::uint8_t>(frame.playing ? 105 : 104)},
       42.0f,
       frame.playing,
@@ -171,7 +183,7 @@ void transport_buttons(ui::Ui& ui, const CommandFrame& frame, ActionList& action
       ink,
       dark ? Color32::from_rgb(57, 240, 214) : Color32::from_rgb(0, 119, 107)};
   const TransportButton stop{
-      "Stop",
+      kit_word(frame, "transport.stop"),
       Icon{106},
       31.0f,
       false,
@@ -180,7 +192,7 @@ void transport_buttons(ui::Ui& ui, const CommandFrame& frame, ActionList& action
       dark ? Color32::from_rgb(178, 179, 193) : Color32::from_rgb(74, 75, 86)};
   const bool looped = frame.loop_playback || held;
   const TransportButton loop{
-      held ? "Leave the loop and keep playing" : "Loop",
+      text(frame, held ? "playback.leave_loop" : "playback.loop"),
       Icon{112},
       34.0f,
       looped,
@@ -189,13 +201,13 @@ void transport_buttons(ui::Ui& ui, const CommandFrame& frame, ActionList& action
       dark ? Color32::from_rgb(75, 173, 255) : Color32::from_rgb(23, 114, 182)};
   const float spacing = ui.item_spacing().x;
   ui.style_mut().spacing.item_spacing.x = kButtonSpacing;
-  if (show_transport_button(ui, frame, play)) {
+  if (show_transport_button(ui, play)) {
     actions.push_back(EditorAction::of(EditorActionKind::PlayPause));
   }
-  if (show_transport_button(ui, frame, stop)) {
+  if (show_transport_button(ui, stop)) {
     actions.push_back(EditorAction::of(EditorActionKind::Stop));
   }
-  if (show_transport_button(ui, frame, loop)) {
+  if (show_transport_button(ui, loop)) {
     actions.push_back(held ? EditorAction{.kind = EditorActionKind::LoopPassage}
                            : EditorAction::of(EditorActionKind::ToggleRepeat));
   }
@@ -246,7 +258,8 @@ void toolbar_separator(ui::Ui& ui, bool dark) {
 void draw_toolbar(ui::Ui& ui, const CommandFrame& frame, UiFlags& flags, ActionList& actions) {
   ui.style_mut().spacing.item_spacing.x = kRowSpacing;
   if (frame.host_input) toolbar_separator(ui, frame.dark);
-  if (frame.live_input && plain_label_button(frame, "Stop", Icon{106}, false).show(ui).clicked()) {
+  if (frame.live_input &&
+      plain_label_button(kit_word(frame, "transport.stop"), Icon{106}, false).show(ui).clicked()) {
     actions.push_back(EditorAction::of(EditorActionKind::Stop));
   }
   toolbar_file_buttons(ui, frame, flags, actions);
@@ -274,7 +287,7 @@ void draw_transport_bar(ui::Ui& ui, const CommandFrame& frame, UiFlags& /*flags*
   }
   transport_buttons(ui, frame, actions);
   position_strip(ui, frame, std::max(remaining - listen_taken, kPositionStripLeast), fit[kStrip]);
-  if (frame.busy != 0 && ostrel::IconButton(Icon{76}, text(frame, "Cancel"))
+  if (frame.busy != 0 && ostrel::IconButton(Icon{76}, kit_word(frame, "action.cancel"))
                              .size(ostrel::IconButtonSize::Medium)
                              .show(ui)
                              .clicked()) {

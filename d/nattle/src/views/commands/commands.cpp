@@ -1,6 +1,7 @@
 #include "views/commands/commands.h"
 
 #include <algorithm>
+#include <array>
 
 #include "nattle/components/copy.h"
 #include "ostrel/components/menu_item.h"
@@ -20,6 +21,29 @@ using picker::DialogPurpose;
 constexpr ostrel::Icon kPauseIcon{105};
 constexpr ostrel::Icon kShortcutsIcon{205};
 constexpr ostrel::Icon kAboutIcon{132};
+
+struct LabelKey {
+  std::string_view key;
+  bool kit = false;  // a kit word, else the plug-in catalog's
+};
+// By command index.
+constexpr std::array<LabelKey, kShortcutCount> kLabelKeys{{
+    {"command.open_audio"},     {"command.open_project"},
+    {"command.save_project"},   {"command.save_project_as"},
+    {"reference.open"},         {"command.export"},
+    {"command.load_preset"},    {"library.save_preset"},
+    {"settings.title", true},   {"action.undo", true},
+    {"command.dod_ederez"},     {"action.redo", true},
+    {"command.play_pause"},     {"command.compare_a"},
+    {"command.compare_b"},      {"param.bypass"},
+    {"listen.match_level"},     {"command.softer_passage"},
+    {"command.louder_passage"}, {"command.full_song"},
+}};
+
+std::string label_text(LabelKey label, ostrel::Language language) {
+  return std::string(label.kit ? ostrel::kit_text(language, label.key)
+                               : components::nattle_text(language, label.key));
+}
 
 EditorAction passage_action(const std::optional<Passage>& passage) {
   return {.kind = EditorActionKind::LoopPassage, .passage = passage};
@@ -174,14 +198,17 @@ bool command_checked(EditorCommand command, const CommandFrame& frame) {
   }
 }
 
-std::string_view command_label(EditorCommand command, const CommandFrame& frame,
-                               const UiFlags& flags) {
+std::string command_text(EditorCommand command, ostrel::Language language) {
+  const auto index = static_cast<std::size_t>(command);
+  return index < kLabelKeys.size() ? label_text(kLabelKeys[index], language) : std::string();
+}
+
+std::string command_label(EditorCommand command, const CommandFrame& frame, const UiFlags& flags) {
   if (command == C::MixAssist) {
-    if (flags.analysis_running) return "Cancel";
-    if (frame.preview_auditioned()) return "End preview";
+    if (flags.analysis_running) return label_text({"action.cancel", true}, frame.language);
+    if (frame.preview_auditioned()) return label_text({"command.end_preview"}, frame.language);
   }
-  const ShortcutEntry* entry = find_command(command, false);
-  return entry ? entry->label : std::string_view{};
+  return command_text(command, frame.language);
 }
 
 ostrel::Icon command_icon(EditorCommand command, const CommandFrame& frame) {
@@ -201,9 +228,7 @@ void draw_command_row(EditorCommand command, ui::Ui& ui, const CommandFrame& fra
                       ActionList& actions) {
   const ShortcutEntry* entry = find_command(command, frame.host_input);
   if (!entry) return;
-  const ostrel::Catalog catalog = components::nattle_catalog(frame.language);
-  ostrel::MenuItem row =
-      ostrel::menu_item_label(catalog.text(command_label(command, frame, flags)));
+  ostrel::MenuItem row = ostrel::menu_item_label(command_label(command, frame, flags));
   row.icon = command_icon(command, frame);
   row.shortcut = entry->chord;
   row.checked = command_checked(command, frame);
@@ -231,7 +256,7 @@ void handle_shortcuts(ui::Context& ctx, const CommandFrame& frame, UiFlags& flag
 void draw_help_menu_rows(ui::Ui& ui, bool& about_open, bool& shortcuts_open,
                          ostrel::Language language) {
   ostrel::MenuItem shortcuts =
-      ostrel::menu_item_label(components::nattle_catalog(language).text("Keyboard shortcuts"));
+      ostrel::menu_item_label(components::nattle_text(language, "command.shortcuts"));
   shortcuts.icon = kShortcutsIcon;
   if (shortcuts.show(ui).clicked()) {
     ui::close_menu(ui.ctx());
@@ -248,12 +273,12 @@ void draw_help_menu_rows(ui::Ui& ui, bool& about_open, bool& shortcuts_open,
 
 std::vector<std::pair<std::string, std::string>> shortcut_group_entries(std::uint8_t group,
                                                                         const CommandFrame& frame) {
-  const ostrel::Catalog catalog = components::nattle_catalog(frame.language);
   std::vector<std::pair<std::string, std::string>> out;
   for (const ShortcutEntry& entry : shortcut_table()) {
     if (entry.group != group) continue;
     if (frame.host_input && blocked_in_host_input(entry.command)) continue;
-    out.emplace_back(shortcut_text(entry, frame.language), std::string(catalog.text(entry.label)));
+    out.emplace_back(shortcut_text(entry, frame.language),
+                     command_text(entry.command, frame.language));
   }
   return out;
 }

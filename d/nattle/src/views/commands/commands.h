@@ -26,9 +26,10 @@ void run_command(EditorCommand command, const CommandFrame& frame, UiFlags& flag
                  ActionList& actions);
 bool command_enabled(const ShortcutEntry& entry, const CommandFrame& frame);
 bool command_checked(EditorCommand command, const CommandFrame& frame);
-// The label key and icon as the row shows them this frame (Dod Ederez and Play vary).
-std::string_view command_label(EditorCommand command, const CommandFrame& frame,
-                               const UiFlags& flags);
+// A command's own label in `language` (Settings, Undo and Redo are kit words).
+std::string command_text(EditorCommand command, ostrel::Language language);
+// The label and icon as the row shows them this frame (Dod Ederez and Play vary).
+std::string command_label(EditorCommand command, const CommandFrame& frame, const UiFlags& flags);
 ostrel::Icon command_icon(EditorCommand command, const CommandFrame& frame);
 
 // The shortcut as menus and the shortcuts dialog write it.

@@ -20,10 +20,10 @@ namespace {
 using ostrel::Icon;
 
 constexpr std::array<ListenModeEntry, kListenModeCount> kModes{{
-    {"Stereo", Icon{121}},
-    {"Mono", Icon{122}},
-    {"Sides", Icon{101}},
-    {"Delta", Icon{102}},
+    {"listen.stereo", Icon{121}},
+    {"listen.mono", Icon{122}},
+    {"listen.sides", Icon{101}},
+    {"listen.delta", Icon{102}},
 }};
 constexpr std::uint8_t kDeltaMode = 3;
 constexpr Icon kBypassIcon{211};
@@ -33,8 +33,8 @@ constexpr float kBadgePoints = 11.0f;
 constexpr float kBadgePlateInset = 2.0f;
 // Readings within this many dB of 0 show as 0.0, without a sign.
 constexpr float kReadoutDeadBand = 0.05f;
-constexpr std::string_view kMatchTooltip =
-    "Match playback volume when comparing. Export level stays the same.";
+constexpr std::string_view kBypassKey = "param.bypass";
+constexpr std::string_view kMatchLevelKey = "listen.match_level";
 
 struct Accents {
   ui::Color32 selector, bypass, match;
@@ -85,10 +85,10 @@ void draw_selector(ui::Ui& ui, const CommandFrame& frame, ActionList& actions, b
 
 void draw_bypass(ui::Ui& ui, const CommandFrame& frame, ActionList& actions, bool full) {
   const ui::Response response = full ? bypass_button(frame).show(ui)
-                                     : compact(ui, kBypassIcon, text(frame, "Bypass"),
+                                     : compact(ui, kBypassIcon, text(frame, kBypassKey),
                                                accents(frame.dark).bypass, frame.bypass);
   ui::show_tooltip_text(response,
-                        text(frame, frame.bypass ? "Resume processing" : "Hear the original"));
+                        text(frame, frame.bypass ? "listen.resume" : "listen.hear_original"));
   if (response.clicked()) actions.push_back(bypass_action(frame));
 }
 
@@ -111,9 +111,9 @@ void draw_badge(ui::Ui& ui, const std::string& readout, const std::string& toolt
 void draw_match(ui::Ui& ui, const CommandFrame& frame, ActionList& actions, ListenBarFlags flags) {
   const ui::Response response = flags.full_match
                                     ? match_level_button(frame).show(ui)
-                                    : compact(ui, kMatchIcon, text(frame, "Match level"),
+                                    : compact(ui, kMatchIcon, text(frame, kMatchLevelKey),
                                               accents(frame.dark).match, frame.match_level);
-  const std::string tooltip = text(frame, kMatchTooltip);
+  const std::string tooltip = text(frame, "listen.match_level_hint");
   const bool readout = level_readout_applies(frame);
   const std::string reading =
       readout ? level_readout_text(frame.language, frame.match_gain_db) : std::string();
@@ -186,11 +186,11 @@ ostrel::Button listen_selector_button(const ui::Ui& ui, const CommandFrame& fram
 }
 
 ostrel::Button bypass_button(const CommandFrame& frame) {
-  return labelled(text(frame, "Bypass"), kBypassIcon, accents(frame.dark).bypass, frame.bypass);
+  return labelled(text(frame, kBypassKey), kBypassIcon, accents(frame.dark).bypass, frame.bypass);
 }
 
 ostrel::Button match_level_button(const CommandFrame& frame) {
-  return labelled(text(frame, "Match level"), kMatchIcon, accents(frame.dark).match,
+  return labelled(text(frame, kMatchLevelKey), kMatchIcon, accents(frame.dark).match,
                   frame.match_level);
 }
 

@@ -18,7 +18,7 @@ class Ui;
 namespace nattle::views {
 
 struct ListenModeEntry {
-  std::string_view label;  // English, the catalog key
+  std::string_view label;  // the catalog key
   ostrel::Icon icon = ostrel::Icon::None;
 };
 inline constexpr std::uint8_t kListenModeCount = 4;

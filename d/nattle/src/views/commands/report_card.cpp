@@ -40,7 +40,8 @@ constexpr ui::Align2 kLeftCenter{ui::Align::min, ui::Align::center};
 constexpr ui::Align2 kLeftBottom{ui::Align::min, ui::Align::max};
 constexpr ui::Align2 kLeftTop{ui::Align::min, ui::Align::min};
 constexpr ui::Align2 kCenterTop{ui::Align::center, ui::Align::min};
-constexpr std::string_view kBandNames[] = {"Bass", "Low mids", "Upper mids", "Treble"};
+constexpr std::string_view kBandKeys[] = {"param.bass", "report.low_mids", "report.upper_mids",
+                                          "report.treble"};
 
 struct Palette {
   Color32 primary, secondary, tertiary, card;
@@ -103,21 +104,22 @@ bool excerpt_held(const ReportFrame& r) {
 std::string heading(const ReportFrame& r) {
   const bool input =
       (r.excerpt == ExcerptState::Unavailable && live_source(r)) || r.excerpt == ExcerptState::None;
-  return text(r, input ? "Tuned to this input" : "Tuned to this track");
+  return text(r, input ? "report.tuned_input" : "report.tuned_track");
 }
 
 std::string status_text(const ReportFrame& r) {
-  return text(r, r.tone_applied || r.character != 0 ? "Switch between versions. Fine-tune below."
-                                                    : "Using level and dynamics only");
+  return text(r, r.tone_applied || r.character != 0 ? "report.status_tone" : "report.status_level");
 }
 
 std::string excerpt_label(const ReportFrame& r, bool narrow) {
   const auto lang = r.frame.language;
   if (narrow || live_source(r) || r.excerpt != ExcerptState::Ready) {
-    return components::format_number_localized(lang, r.excerpt_seconds, 1) + " s";
+    return components::format_number_localized(lang, r.excerpt_seconds, 1) + " " +
+           text(r, "unit.s");
   }
-  return text(r, "Excerpt") + "  " + excerpt_clock(lang, r.excerpt_range.start * r.frame.duration) +
-         " \u2013 " + excerpt_clock(lang, r.excerpt_range.end * r.frame.duration);
+  return text(r, "report.excerpt") + "  " +
+         excerpt_clock(lang, r.excerpt_range.start * r.frame.duration) + " \u2013 " +
+         excerpt_clock(lang, r.excerpt_range.end * r.frame.duration);
 }
 
 void draw_excerpt_row(ui::Ui& ui, const ReportFrame& r, const CardLayout& l, ActionList& actions) {
@@ -128,7 +130,9 @@ void draw_excerpt_row(ui::Ui& ui, const ReportFrame& r, const CardLayout& l, Act
                     palette(r.frame.dark).tertiary);
   if (live_source(r) || r.excerpt != ExcerptState::Ready) return;
   const bool pause = r.frame.playing && excerpt_held(r);
-  const std::string name = text(r, pause ? "Pause" : "Play excerpt");
+  const std::string name = pause
+                               ? std::string(ostrel::kit_text(r.frame.language, "transport.pause"))
+                               : text(r, "report.play_excerpt");
   const Icon icon{static_cast<std::uint8_t>(pause ? 105 : 104)};
   const ostrel::Button button = ostrel::Button::ghost(name).leading_icon(icon);
   const bool labelled = button.width(ui) < kExcerptButtonShare * l.card.width();
@@ -148,7 +152,7 @@ void draw_verdict(ui::Ui& ui, const ReportFrame& r, const CardLayout& l, ActionL
   const Palette p = palette(r.frame.dark);
   if (r.frame.bypass && !r.frame.preview_side) {
     ui::Ui slot = ui.child(l.header, ui::Layout::left_to_right(ui::Align::center), "resume");
-    if (ostrel::Button::ghost(text(r, "Resume processing"))
+    if (ostrel::Button::ghost(text(r, "listen.resume"))
             .leading_icon(Icon{211})
             .show(slot)
             .clicked()) {
@@ -177,9 +181,9 @@ void draw_verdict(ui::Ui& ui, const ReportFrame& r, const CardLayout& l, ActionL
 std::string card_title(const ReportFrame& r, std::size_t index) {
   if (index == 0) {
     const bool blend = r.preview_blend > 0.0f && r.preview_blend < 1.0f;
-    return blend ? text(r, "Blend") : r.preview_sound;
+    return blend ? text(r, "report.blend") : r.preview_sound;
   }
-  const std::string_view names[] = {"Balanced", "Warm", "Punchy"};
+  const std::string_view names[] = {"report.balanced", "report.warm", "report.punchy"};
   return text(r, names[std::min<std::uint8_t>(r.character, 2)]);
 }
 
@@ -211,9 +215,9 @@ void draw_version_card(ui::Ui& ui, const ReportFrame& r, Rect rect, std::size_t 
   painter.text({x, y}, kLeftCenter, title, font(12.0f), accent);
   const auto lang = r.frame.language;
   ui::show_tooltip_text(
-      response, title + "\n" + text(r, "Integrated") + "    " +
+      response, title + "\n" + text(r, "report.integrated") + "    " +
                     components::format_db_value(lang, figures.meters[fx::mixbus::kIntegrated]) +
-                    " LUFS\n" + text(r, "True peak") + "    " +
+                    " LUFS\n" + text(r, "report.true_peak") + "    " +
                     components::format_db_value(lang, figures.meters[fx::mixbus::kTruePeak]) +
                     " dBTP");
   if (!response.clicked()) return;
@@ -259,8 +263,8 @@ void draw_tone_chart(ui::Ui& ui, const ReportFrame& r, const CardLayout& l) {
   const ui::Painter painter = ui.painter();
   Rect area = l.reserve;
   if (!l.narrow) {
-    painter.text({area.min.x, area.min.y}, kLeftTop, text(r, "Tone at equal loudness"), font(12.0f),
-                 p.primary);
+    painter.text({area.min.x, area.min.y}, kLeftTop, text(r, "report.tone_equal_loudness"),
+                 font(12.0f), p.primary);
     area.min.y += 18.0f;
   }
   const auto deltas = tone_at_equal_loudness(r.comparison->mine, r.comparison->candidate);
@@ -269,7 +273,7 @@ void draw_tone_chart(ui::Ui& ui, const ReportFrame& r, const CardLayout& l) {
   std::array<ToneColumn, 4> columns;
   bool one_line = true;
   for (std::size_t i = 0; i < 4; ++i) {
-    columns[i] = {text(r, kBandNames[i]), tone_delta_text(r.frame.language, deltas[i]), deltas[i]};
+    columns[i] = {text(r, kBandKeys[i]), tone_delta_text(r.frame.language, deltas[i]), deltas[i]};
     one_line = one_line && ostrel::text_width(ui.ctx(), columns[i].label + "   -10.0 dB",
                                               label_font) <= column - 6.0f;
   }
@@ -296,7 +300,7 @@ void draw_tone_chart(ui::Ui& ui, const ReportFrame& r, const CardLayout& l) {
     }
     const ui::Response hover =
         ui.interact(cell, ui.id().with("assist.report").with("tone.stats", i), ui::Sense::hover());
-    ui::show_tooltip_text(hover, text(r, "Tone at equal loudness") + "\n" + columns[i].label +
+    ui::show_tooltip_text(hover, text(r, "report.tone_equal_loudness") + "\n" + columns[i].label +
                                      "  " + columns[i].value);
   }
 }
@@ -355,12 +359,11 @@ bool draw_report(ui::Ui& ui, const ReportFrame& report, const UiFlags& flags, Ac
   draw_verdict(ui, report, l, actions);
   const bool dark = report.frame.dark;
   if (report.excerpt == ExcerptState::Unavailable) {
-    report_placeholder(ui, l.strip, text(report, "Comparison unavailable"), dark);
+    report_placeholder(ui, l.strip, text(report, "report.unavailable"), dark);
   } else if (!report.comparison) {
-    report_placeholder(ui, l.strip,
-                       text(report, report.comparison_failed ? "Comparison unavailable"
-                                                             : "Measuring both versions"),
-                       dark);
+    report_placeholder(
+        ui, l.strip,
+        text(report, report.comparison_failed ? "report.unavailable" : "report.measuring"), dark);
   } else {
     if (l.strip.height() > kLeastStripHeight) draw_versions(ui, report, l.strip, actions);
     if (l.reserve.min.y > l.header.max.y) draw_tone_chart(ui, report, l);

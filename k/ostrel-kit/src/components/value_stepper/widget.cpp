@@ -16,6 +16,7 @@
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
 #include "ui/context.h"
+#include "ui/drag_value.h"
 #include "ui/memory.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
@@ -24,12 +25,6 @@ namespace ostrel {
 namespace {
 
 constexpr float kButtonWidth = 24.0f;
-
-bool is_white_space(char32_t c) {
-  return (c >= 9 && c <= 13) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 // What the value area keeps while it is typed into.
 struct TypedText {
@@ -59,7 +54,7 @@ std::string normalize_typed_number(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const base::Utf8Step step = base::decode_utf8_step(text, i);
     const char32_t c = step.code_point;
-    if (!is_white_space(c)) {
+    if (!base::is_white_space(c)) {
       if (c == 0x2212)
         out.push_back('-');
       else if (c == U',')
@@ -73,14 +68,7 @@ std::string normalize_typed_number(std::string_view text) {
 }
 
 std::optional<double> parse_typed_value(std::string_view text) {
-  const std::string s = normalize_typed_number(text);
-  if (s.empty()) return std::nullopt;
-  double v = 0.0;
-  const char* first = s.data();
-  if (*first == '+') ++first;
-  const auto r = std::from_chars(first, s.data() + s.size(), v);
-  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
+  return ui::parse_typed_number(text);
 }
 
 double stepper_clamp(double value, double min, double max) {

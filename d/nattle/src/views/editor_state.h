@@ -19,6 +19,7 @@
 #include "nattle/model/program.h"
 #include "views/editor_records.h"
 #include "views/file_dialog_slot.h"
+#include "views/frame/comparison_port.h"
 
 namespace nattle::views {
 
@@ -86,6 +87,12 @@ struct EditorState {
   bool export_panel = false;
   std::uint32_t sample_rate = kInitialRate;
   UiFlags flags;
+  // Dod Ederez: the capture job and, once it has analysed the input, the comparison.
+  std::unique_ptr<AssistJob> assist;
+  std::unique_ptr<ComparisonPort> comparison;
+  bool show_changes = true;  // the compare bar's changes toggle
+  std::uint8_t display = 0;  // the display selector; 6 the spectrum
+  bool meters_hidden = false;
 };
 
 // One open editor. The host bridge and the host edit sink belong to the host

@@ -62,6 +62,11 @@ class EditorBridge final : public vst3::abi::EditorEditRoad {
   std::uint64_t revision() const noexcept;
   // The published program. [ui thread]
   Program program() const noexcept;
+  // The instance's shared program cell, listening word and editor slot, kept alive
+  // with the engine. [any thread]
+  std::shared_ptr<SharedMixState> shared_state() const noexcept {
+    return {engine_, &engine_->shared};
+  }
 
   // The road's gestures, dropped while the component is terminated. [ui thread]
   void begin_edit(std::uint32_t id);

@@ -16,34 +16,34 @@ namespace {
 constexpr float kRowHeight = 30.0f;
 constexpr int kRows = 100;
 
-// Each wheel turn is checked in the frame that takes it: a forced top shows 0 even
-// while the wheel turns, a free area shows the turn.
-TEST(FilteredListScroll, AChangedKeyScrollsToTheTopAndAStoredOneLeavesTheWheel) {
+TEST(FilteredListScroll, OnlyAChangedKeyAsksForTheTop) {
   ui::Harness h{{300.0f, 200.0f}};
   const ui::Id list = ui::Id::from("test.list");
-  ListKey key{.text = "warm"};
-  const auto wheel_frame = [&](bool turn = true) {
-    float offset = 0.0f;
-    if (turn) h.wheel({0.0f, -20.0f});
-    h.step([&](ui::Ui& ui) {
-      ui::Ui box = ui.child({{0.0f, 0.0f}, {300.0f, 200.0f}}, ui::Layout::top_down(), "box");
-      offset = filtered_list_scroll(box, list, key, [](ui::Ui& rows) {
-        for (int i = 0; i < kRows; ++i) rows.allocate_space({100.0f, kRowHeight});
-      });
-    });
-    return offset;
+  struct Step {
+    ListKey key;
+    bool top;
   };
-  wheel_frame(false);  // the area measures its rows
-  wheel_frame(false);
-  h.move_to({100.0f, 100.0f});
-  wheel_frame(false);
-  EXPECT_GT(wheel_frame(), 0.0f);  // the key as stored: the wheel scrolls
-  key.text = "bright";
-  EXPECT_EQ(wheel_frame(), 0.0f);  // a changed key: the top
-  key.value = 7;
-  EXPECT_EQ(wheel_frame(), 0.0f);  // every part of the key counts
-  key.kind = 1;
-  EXPECT_EQ(wheel_frame(), 0.0f);
+  const Step steps[] = {
+      {{0, 0, "warm"}, false},    // the first frame: nothing stored, left alone
+      {{0, 0, "warm"}, false},    // the same key
+      {{0, 0, "bright"}, true},   // a new filter text: the top, once
+      {{0, 0, "bright"}, false},  // then the user's again
+      {{7, 0, "bright"}, true},   // every part of the key counts
+      {{7, 1, "bright"}, true},
+  };
+  for (const Step& s : steps)
+    EXPECT_EQ(list_key_changed(h.ctx(), list, s.key), s.top) << s.key.text << s.key.value;
+  // Another list keeps its own hash.
+  EXPECT_FALSE(list_key_changed(h.ctx(), ui::Id::from("other.list"), {0, 0, "warm"}));
+
+  // The area itself: a changed key shows the top.
+  float offset = -1.0f;
+  h.step([&](ui::Ui& ui) {
+    offset = filtered_list_scroll(ui, list, {9, 9, "new"}, [](ui::Ui& rows) {
+      for (int i = 0; i < kRows; ++i) rows.allocate_space({100.0f, kRowHeight});
+    });
+  });
+  EXPECT_EQ(offset, 0.0f);
 }
 
 TEST(NumberFieldText, FocusShowsThePlainNumberWithTheLanguagesSeparator) {

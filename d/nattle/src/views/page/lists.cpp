@@ -26,9 +26,13 @@ std::uint64_t list_key_hash(const ListKey& key) noexcept {
   return base::fnv1a64(key.text, hash);
 }
 
+bool list_key_changed(ui::Context& ctx, ui::Id list, const ListKey& key) {
+  return memory_hash_changed(ctx, list.with(keys::kFilter), list_key_hash(key));
+}
+
 float filtered_list_scroll(ui::Ui& ui, ui::Id list, const ListKey& key,
                            const std::function<void(ui::Ui&)>& rows) {
-  const bool changed = memory_hash_changed(ui.ctx(), list.with(keys::kFilter), list_key_hash(key));
+  const bool changed = list_key_changed(ui.ctx(), list, key);
   ui::ScrollArea area = ui::ScrollArea::vertical();
   area.id_salt(std::to_string(list.value())).auto_shrink(false);
   if (changed) area.scroll_offset({0.0f, 0.0f});

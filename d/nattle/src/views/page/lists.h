@@ -16,8 +16,9 @@
 #include "ui/id.h"
 
 namespace ui {
+class Context;
 class Ui;
-}
+}  // namespace ui
 
 namespace nattle::views {
 
@@ -28,6 +29,10 @@ struct ListKey {
   std::string text;
 };
 std::uint64_t list_key_hash(const ListKey& key) noexcept;  // [any thread]
+
+// Once per frame for `list`: true when `key` hashes differently from the hash stored
+// under list / "filter" (none stored: false); the new hash is stored.
+bool list_key_changed(ui::Context& ctx, ui::Id list, const ListKey& key);
 
 // The rows in a vertical scroll area under `list`; a key whose hash differs from the
 // one stored under list / "filter" scrolls to the top in this frame (a first frame,

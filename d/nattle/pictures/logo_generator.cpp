@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <span>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "png_encode.h"
 
 namespace {
@@ -85,14 +86,5 @@ int main(int argc, char** argv) {
   const auto bytes =
       ostrel::pictures::encode_png(ostrel::pictures::rgba_png(kSide, kSide, logo_pixels()));
   if (!bytes) return 1;
-  // Written beside the target and renamed, so a build never sees half a file.
-  const std::filesystem::path temp = path.string() + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes->data()),
-              static_cast<std::streamsize>(bytes->size()));
-    if (!out) return 1;
-  }
-  std::filesystem::rename(temp, path, error);
-  return error ? 1 : 0;
+  return base::write_file_atomically(path, std::span<const std::byte>(*bytes)) ? 0 : 1;
 }

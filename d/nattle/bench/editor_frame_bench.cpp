@@ -23,7 +23,9 @@ class IgnoredEdits final : public nattle::views::HostEditSink {
   void restart() override {}
 };
 
-void BM_IdleEditorFrame1080x680(benchmark::State& bench) {
+// `fresh_raster`: every frame composites the whole picture again (no layer cache), the
+// cost of the first frame after a resize.
+void run_editor_frames(benchmark::State& bench, bool fresh_raster) {
   constexpr float kWidth = 1080.0f, kHeight = 680.0f;
   char folder_template[] = "/tmp/nattle-bench-XXXXXX";
   if (mkdtemp(folder_template) == nullptr) {
@@ -33,28 +35,39 @@ void BM_IdleEditorFrame1080x680(benchmark::State& bench) {
   const std::filesystem::path folder = folder_template;
   {
     auto shared = std::make_shared<nattle::SharedMixState>();
-    nattle::views::EditorHost host{shared,  std::make_shared<IgnoredEdits>(),
-                                   nullptr, nattle::views::editor_view_table(),
-                                   false,   folder};
+    nattle::views::EditorHost host{.shared = shared,
+                                   .sink = std::make_shared<IgnoredEdits>(),
+                                   .views = nattle::views::editor_view_table(),
+                                   .start_file_worker = false,
+                                   .preset_folder = folder};
     std::unique_ptr<nattle::views::EditorFrameApp> app =
         nattle::views::EditorFrameApp::open(std::move(host));
     ui::Harness harness({kWidth, kHeight});
     ostrel::prepare_kit_context(harness.ctx());
-    raster::Pipeline pipeline(false);
+    auto pipeline = std::make_unique<raster::Pipeline>(false);
     const auto frame = [&] {
+      if (fresh_raster) pipeline = std::make_unique<raster::Pipeline>(false);
       const ui::FrameOutput& output = harness.step([&](ui::Ui& ui) { app->frame(ui); });
-      raster::run_pipeline(pipeline, static_cast<std::uint64_t>(kWidth),
+      raster::run_pipeline(*pipeline, static_cast<std::uint64_t>(kWidth),
                            static_cast<std::uint64_t>(kHeight), output.primitives, output.textures,
                            1.0f);
     };
     frame();  // the first frame builds the state and uploads the font atlas
     for (auto _ : bench) {
       frame();
-      benchmark::DoNotOptimize(pipeline.image.data());
+      benchmark::DoNotOptimize(pipeline->image.data());
     }
   }
   std::filesystem::remove_all(folder);
 }
+void BM_IdleEditorFrame1080x680(benchmark::State& bench) {
+  run_editor_frames(bench, false);
+}
 BENCHMARK(BM_IdleEditorFrame1080x680)->Unit(benchmark::kMillisecond);
+
+void BM_EditorFrameFullRaster1080x680(benchmark::State& bench) {
+  run_editor_frames(bench, true);
+}
+BENCHMARK(BM_EditorFrameFullRaster1080x680)->Unit(benchmark::kMillisecond);
 
 }  // namespace

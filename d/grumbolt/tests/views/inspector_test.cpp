@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "bar_fixture.h"
+#include "views/timeline/paint.h"
 
 namespace grumbolt {
 namespace {
@@ -222,6 +223,18 @@ TEST(Inspector, SummaryGrowsWithTheStrip) {
     EXPECT_EQ(r.shows("ff"), c.legend) << c.width;
     EXPECT_EQ(r.f.strings().size(), 1u + (c.legend ? 2u : 0u) + (c.hint ? 1u : 0u)) << c.width;
   }
+}
+
+TEST(Inspector, LegendDotsTakeTheNoteColours) {
+  InspectorRun r(500);
+  r.snapshot.notes = {note("a", 40, 2, 5)};
+  r.frame();
+  std::vector<ui::Color32> fills;
+  for (const ui::CircleShape& c : r.f.shapes_of<ui::CircleShape>()) fills.push_back(c.fill);
+  const bool dark = r.f.theme().dark;
+  EXPECT_EQ(fills,
+            (std::vector<ui::Color32>{note_color(36, false, dark), note_color(66, false, dark),
+                                      note_color(96, false, dark), note_color(124, false, dark)}));
 }
 
 }  // namespace

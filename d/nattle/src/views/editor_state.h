@@ -11,12 +11,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fx/mixbus/mix_chain.h"
 #include "nattle/api/program_editor.h"
 #include "nattle/infra/files_worker.h"
 #include "nattle/infra/preset_library.h"
 #include "nattle/model/program.h"
+#include "nattle/realtime/meter_channel.h"
+#include "nattle/service/scope/scope_service.h"
 #include "views/editor_records.h"
 #include "views/file_dialog_slot.h"
 #include "views/frame/comparison_port.h"
@@ -87,12 +90,19 @@ struct EditorState {
   bool export_panel = false;
   std::uint32_t sample_rate = kInitialRate;
   UiFlags flags;
+  // The live analysis of the host's input, fed from the audio side's meter data (both
+  // none when the editor has no meter channel). The assist job reads the analysis.
+  std::shared_ptr<MeterChannel> meters;
+  std::unique_ptr<ScopeService> analysis;
   // Dod Ederez: the capture job and, once it has analysed the input, the comparison.
   std::unique_ptr<AssistJob> assist;
   std::unique_ptr<ComparisonPort> comparison;
   bool show_changes = true;  // the compare bar's changes toggle
   std::uint8_t display = 0;  // the display selector; 6 the spectrum
   bool meters_hidden = false;
+  // The starred factory sounds as the toolkit memory held them when the state was made
+  // (ascending, no duplicates).
+  std::vector<std::uint64_t> starred_sounds;
 };
 
 // One open editor. The host bridge and the host edit sink belong to the host

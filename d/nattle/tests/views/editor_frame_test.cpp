@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -20,6 +22,7 @@
 #include "support/frame_pixels.h"
 #include "support/studio_frame.h"
 #include "ui/harness.h"
+#include "views/file_commands.h"
 #include "views/frame/detail_bar.h"
 #include "views/frame/editor_app.h"
 #include "views/frame/preset_dialogs.h"
@@ -83,7 +86,12 @@ class EditorAppTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::unique_ptr<EditorFrameApp> open(ViewTable views = {}) {
-    return EditorFrameApp::open({shared_, sink_, dialogs_, std::move(views), false, folder_});
+    return EditorFrameApp::open({.shared = shared_,
+                                 .sink = sink_,
+                                 .dialogs = dialogs_,
+                                 .views = std::move(views),
+                                 .start_file_worker = false,
+                                 .preset_folder = folder_});
   }
   void frame(EditorFrameApp& app) {
     harness_.step([&](ui::Ui& ui) { app.frame(ui); });
@@ -395,9 +403,11 @@ class StandInComparison final : public ComparisonPort {
   void preview(std::uint8_t) override {}
   void listen_own(std::uint8_t) override {}
   std::expected<void, EngineError> edit(const ProgramCommand&) override { return {}; }
+  std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch&) override { return {}; }
   void set_passage(const std::optional<Passage>&) override {}
   void advance() override {}
-  Program chosen() const override { return initial_program(); }
+  std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
+  std::expected<void, EngineError> keep(ProgramEditor&) override { return {}; }
 
  private:
   ComparisonModel model_;
@@ -556,6 +566,250 @@ TEST(CompareBarFrame, ItsIconsDrawShapes) {
     });
     EXPECT_FALSE(h.ctx().last_shapes().empty()) << int(icon);
   }
+}
+
+// A comparison that records what the dispatch asks of it.
+class RecordingComparison final : public ComparisonPort {
+ public:
+  explicit RecordingComparison(std::vector<std::string>& log, bool own = false)
+      : log_(log), own_(own) {}
+  EditorView view() const override { return {}; }
+  ComparisonModel model() const override { return {.own_version = own_}; }
+  void preview(std::uint8_t edit) override { log_.push_back("preview " + std::to_string(edit)); }
+  void listen_own(std::uint8_t flag) override { log_.push_back("own " + std::to_string(flag)); }
+  std::expected<void, EngineError> edit(const ProgramCommand& command) override {
+    log_.push_back("edit " + std::to_string(static_cast<int>(command.kind)));
+    return {};
+  }
+  std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch&) override {
+    log_.push_back("patch");
+    return {};
+  }
+  void set_passage(const std::optional<Passage>&) override { log_.push_back("passage"); }
+  void advance() override {}
+  std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
+  std::expected<void, EngineError> keep(ProgramEditor& program) override {
+    Program kept = program.program();
+    kept.morph = 0.75f;
+    if (auto view = program.replace_program(kept); !view) return std::unexpected(view.error());
+    return {};
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  bool own_;
+};
+
+class ScriptedAssist final : public AssistJob {
+ public:
+  ScriptedAssist(float progress, bool signal, std::vector<std::string>& log)
+      : progress_(progress), signal_(signal), log_(log) {}
+  float progress() const override { return progress_; }
+  std::unique_ptr<ComparisonPort> analyse(const ProgramEditor&) override {
+    if (!signal_) return nullptr;
+    return std::make_unique<RecordingComparison>(log_, true);
+  }
+
+ private:
+  float progress_;
+  bool signal_;
+  std::vector<std::string>& log_;
+};
+
+TEST(EditorDispatch, EditsWhileAComparisonRuns) {
+  using Command = ProgramCommand::Kind;
+  struct Case {
+    const char* what;
+    ProgramCommand edit;
+    bool own_version;
+    std::vector<std::string> log;
+    bool comparison_after;
+  };
+  const Case cases[] = {
+      {"a parameter goes to the comparison",
+       ProgramCommand::set_parameter(0, 50.0f),
+       false,
+       {"edit 1"},
+       true},
+      {"bypass on an edit returns to my version first",
+       ProgramCommand::set_parameter(fx::mixbus::kBypass, 1.0f),
+       false,
+       {"own 1", "edit 1"},
+       true},
+      {"bypass on my version",
+       ProgramCommand::set_parameter(fx::mixbus::kBypass, 1.0f),
+       true,
+       {"edit 1"},
+       true},
+      {"a factory sound ends it", ProgramCommand::load_factory_sound(3), false, {}, false},
+      {"a scene choice ends it", ProgramCommand::compare(Version::B), false, {}, false},
+      {"a reset ends it", ProgramCommand::of(Command::ResetSound), false, {}, false},
+  };
+  for (const Case& c : cases) {
+    testing::EditorFixture f;
+    ui::Harness h;
+    std::vector<std::string> log;
+    // A program every one of the edits changes.
+    ASSERT_TRUE(f.state.program_state.apply(ProgramCommand::set_parameter(0, 42.0f)));
+    f.state.comparison = std::make_unique<RecordingComparison>(log, c.own_version);
+    f.state.assist_open = true;
+    const Program before = f.state.program_state.program();
+    dispatch_action(f.state, h.ctx(), EditorAction::edit_program(c.edit));
+    EXPECT_EQ(log, c.log) << c.what;
+    EXPECT_EQ(f.state.comparison != nullptr, c.comparison_after) << c.what;
+    EXPECT_FALSE(f.state.assist_open) << c.what;
+    // Only edits without a comparison reach the program.
+    EXPECT_EQ(f.state.program_state.program() == before, c.comparison_after) << c.what;
+  }
+}
+
+TEST(EditorDispatch, ApplyKeepsTheChosenMixAndTheAssistStartsTheComparison) {
+  testing::EditorFixture f;
+  ui::Harness h;
+  std::vector<std::string> log;
+  f.state.comparison = std::make_unique<RecordingComparison>(log);
+  dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::ApplyEdit));
+  EXPECT_EQ(f.state.comparison, nullptr);
+  EXPECT_EQ(f.state.program_state.program().morph, 0.75f);
+  EXPECT_TRUE(f.state.program_state.view().can_undo);
+
+  // The panel opens and waits for the capture; a complete one starts the comparison.
+  f.state.assist = std::make_unique<ScriptedAssist>(0.5f, true, log);
+  dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
+  EXPECT_TRUE(f.state.assist_open);
+  EXPECT_EQ(f.state.comparison, nullptr);
+  f.state.assist = std::make_unique<ScriptedAssist>(1.0f, true, log);
+  assist_upkeep(f.state);
+  EXPECT_FALSE(f.state.assist_open);
+  EXPECT_NE(f.state.comparison, nullptr);
+  EXPECT_EQ(build_view_model(f.state, ostrel::Language::English).detail, DetailMode::Compare);
+  // Toggling again leaves it.
+  dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
+  EXPECT_EQ(f.state.comparison, nullptr);
+
+  f.state.assist = std::make_unique<ScriptedAssist>(1.0f, false, log);
+  dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
+  EXPECT_FALSE(f.state.assist_open);
+  EXPECT_EQ(f.state.comparison, nullptr);
+  EXPECT_EQ(f.state.notice, std::optional<std::string_view>("No signal to analyze"));
+}
+
+TEST_F(EditorAppTest, DroppedFilesWaitForNoDialog) {
+  struct Case {
+    std::vector<std::string> dropped;
+    bool dialog_open;
+    std::size_t jobs;
+    std::size_t kind;  // the FilesJob variant of the job sent
+  };
+  const Case cases[] = {
+      {{"", "/m/MyMix.NATTLE"}, false, 1, 7},  // the first with a path: load the preset
+      {{"/m/song.wav"}, false, 1, 4},          // a reference
+      {{"/m/song.wav"}, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto app = open();
+    frame(*app);
+    auto port = std::make_unique<testing::ScriptedFiles>();
+    testing::ScriptedFiles* files = port.get();
+    app->state()->file_worker = std::move(port);
+    if (c.dialog_open)
+      run_file_command(*app->state(), picker::DialogPurpose::Reference, ostrel::Language::English);
+    harness_.drop_files(c.dropped);
+    frame(*app);
+    ASSERT_EQ(files->jobs.size(), c.jobs) << c.dropped.back();
+    if (c.jobs) {
+      EXPECT_EQ(files->jobs[0].index(), c.kind) << c.dropped.back();
+    }
+  }
+}
+
+TEST_F(EditorAppTest, WantsARepaintForNoStateRequestsAndHostChanges) {
+  auto app = open();
+  EXPECT_TRUE(app->wants_repaint());  // no state yet
+  frame(*app);
+  // The first frame asks the preset worker for the listing, whose reply asks for a
+  // frame of its own; take it first.
+  for (int i = 0; i < 400 && app->state()->presets.worker->pending(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frame(*app);
+  }
+  ASSERT_FALSE(app->state()->presets.worker->pending());
+  (void)app->wants_repaint();
+  EXPECT_FALSE(app->wants_repaint());
+  app->state()->repaint->request();
+  EXPECT_TRUE(app->wants_repaint());
+  EXPECT_FALSE(app->wants_repaint());  // taken
+  Program host = initial_program();
+  host.morph = 0.5f;
+  ASSERT_TRUE(shared_->mailbox().publish(host));
+  EXPECT_TRUE(app->wants_repaint());
+  frame(*app);
+  EXPECT_EQ(app->state()->program_state.program().morph, 0.5f);
+  EXPECT_FALSE(app->wants_repaint());
+}
+
+// The host's input arrives through the meter channel: a reference's tone is matched on
+// it; for Dod Ederez the panel waits for it, then the tailored mixes are compared and
+// one is kept.
+TEST_F(EditorAppTest, DodEderezRunsOnTheHostInput) {
+  constexpr std::uint32_t kRate = 8000;
+  constexpr std::size_t kBlockFrames = kRate / 10;
+  auto meters = std::make_shared<MeterChannel>(1 << 16, 256, 1024);
+  meters->set_sample_rate(kRate);
+  auto app = EditorFrameApp::open({.shared = shared_,
+                                   .sink = sink_,
+                                   .meters = meters,
+                                   .dialogs = dialogs_,
+                                   .start_file_worker = false,
+                                   .preset_folder = folder_});
+  frame(*app);
+  EditorState& state = *app->state();
+  ASSERT_NE(state.assist, nullptr);
+
+  // Three seconds of a quiet 1 kHz tone through the plug-in.
+  std::vector<ScopeFrame> tone(30 * kBlockFrames);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    const auto x = 0.03f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / kRate));
+    tone[i] = {x, x, x, x};
+  }
+
+  // Matching a reference with an even balance moves the Tone gains of the heard patch.
+  ASSERT_EQ(meters->samples().push_slice(tone), tone.size());
+  frame(*app);
+  auto reference = std::make_shared<TrackAnalysis>();
+  reference->range_levels = {-30.0f, -30.0f, -30.0f, -30.0f};
+  state.reference = ReferenceTrack{nullptr, reference, "even.wav"};
+  const Program unmatched = state.program_state.program();
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::MatchReferenceTone));
+  EXPECT_NE(state.program_state.program(), unmatched);
+  EXPECT_TRUE(state.program_state.view().can_undo);
+
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
+  frame(*app);
+  ViewModel model = build_view_model(state, ostrel::Language::English);
+  EXPECT_EQ(model.detail, DetailMode::Progress);
+  EXPECT_EQ(assist_card_label(model.assist_open, model.host_input, model.assist_progress),
+            "Play audio");
+
+  // The capture starts afresh with the panel.
+  ASSERT_EQ(meters->samples().push_slice(tone), tone.size());
+  EXPECT_TRUE(app->wants_repaint());
+  frame(*app);
+  EXPECT_EQ(state.sample_rate, kRate);
+  EXPECT_FALSE(state.assist_open);
+  ASSERT_NE(state.comparison, nullptr);
+  model = build_view_model(state, ostrel::Language::English);
+  EXPECT_EQ(model.detail, DetailMode::Compare);
+
+  const Program before = state.program_state.program();
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ApplyEdit));
+  EXPECT_EQ(state.comparison, nullptr);
+  EXPECT_NE(state.program_state.program(), before);  // Balanced is kept
+  EXPECT_TRUE(state.program_state.view().can_undo);
+
+  EXPECT_EQ(build_view_model(state, ostrel::Language::English).analysis, state.analysis.get());
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ResetMeters));
+  EXPECT_TRUE(meters->take_meter_reset());
 }
 
 }  // namespace

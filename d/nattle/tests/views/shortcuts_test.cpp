@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "key_chords.h"
 #include "ui/harness.h"
 
 namespace nattle::views {
@@ -15,12 +16,8 @@ namespace {
 using ui::Key;
 using C = EditorCommand;
 
-const ui::Modifiers kCtrl = ui::Modifiers::command_only();
-ui::Modifiers with(ui::Modifiers m, bool shift, bool alt) {
-  m.shift = shift;
-  m.alt = alt;
-  return m;
-}
+using testing::kCtrl;
+using testing::with;
 
 struct Press {
   Key key;

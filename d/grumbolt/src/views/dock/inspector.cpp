@@ -18,6 +18,7 @@
 #include "ui/ui.h"
 #include "ui/widgets.h"
 #include "views/shell/number_field.h"
+#include "views/timeline/paint.h"
 
 namespace grumbolt {
 namespace {
@@ -38,11 +39,9 @@ constexpr ostrel::Icon icon(std::uint8_t id) {
   return static_cast<ostrel::Icon>(id);
 }
 
-// The note's dot colour: the accent, fainter for soft and ghost notes. It stands in for
-// the piano roll's note colour until that painter exists.
+// The note's dot colour: the one the timeline and the piano roll give it.
 ui::Color32 note_colour(const ostrel::Theme& theme, std::uint8_t velocity, bool ghost) {
-  const float strength = 0.35f + 0.65f * static_cast<float>(std::min<int>(velocity, 127)) / 127.0f;
-  return theme.accent.multiply(ghost ? strength * 0.5f : strength);
+  return note_color(velocity, ghost, theme.dark);
 }
 
 struct Strip {

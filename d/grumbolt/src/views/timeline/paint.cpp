@@ -12,6 +12,7 @@
 #include "ostrel/primitives/color.h"
 #include "ostrel/studio/colour.h"
 #include "views/shell/catalog.h"
+#include "views/shell/painting.h"
 
 namespace grumbolt {
 namespace {
@@ -21,31 +22,7 @@ using ui::Color32;
 using ui::Rect;
 using ui::Vec2;
 
-constexpr Color32 hex(std::uint32_t rgb) {
-  return Color32::from_rgb(static_cast<std::uint8_t>(rgb >> 16),
-                           static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
-}
-constexpr Color32 grey(std::uint8_t v) {
-  return {v, v, v, v};
-}
-constexpr Color32 shade(std::uint8_t a) {
-  return {0, 0, 0, a};
-}
-Color32 pick(bool dark, Color32 d, Color32 l) {
-  return dark ? d : l;
-}
-
-ui::FontId mono(float size) {
-  return {size, "monospace"};
-}
-ui::FontId prop(float size) {
-  return {size, "proportional"};
-}
-ui::CornerRadius radius(float r) {
-  return ui::CornerRadius::same(r);
-}
-constexpr ui::Align2 kLeft{ui::Align::min, ui::Align::center};
-constexpr ui::Align2 kCentre = ui::Align2::center_center();
+using namespace painting;
 
 constexpr float kBeatsPerBar = 4.0f;
 constexpr float kMinBeatPixels = 48.0f;  // per bar: beat lines and bar times from here
@@ -54,20 +31,6 @@ constexpr float kGhostRowHalf = 11.0f;
 constexpr float kLabelWidthPerByte = 0.62f;  // estimated text width per byte and point
 constexpr std::uint8_t kGripAlpha = 166;
 constexpr float kBrightFill = 142.0f;
-
-float luminance(Color32 c) {
-  return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-}
-
-void vline(const ui::Painter& p, float x, float y0, float y1, ui::Stroke s) {
-  p.line_segment({x, y0}, {x, y1}, s);
-}
-void hline(const ui::Painter& p, float y, float x0, float x1, ui::Stroke s) {
-  p.line_segment({x0, y}, {x1, y}, s);
-}
-bool within(float x, const Rect& r, float slack) {
-  return x >= r.min.x - slack && x <= r.max.x + slack;
-}
 
 void paint_labels(const ui::Painter& p, const TimelineLayout& l, Locale locale, Color32 muted) {
   const float cx = l.gutter.center().x;
@@ -134,7 +97,7 @@ void paint_bar_grid(const ui::Painter& clip, const TimelineLayout& l, const Time
     const double bar_start = static_cast<double>(j) * g.bar_ms;
     const float x = at(bar_start);
     if (within(x, l.content, 2.0f)) {
-      vline(p, x, top, bottom, {1.0f, pick(t.dark, grey(26), shade(28))});
+      vline(p, x, top, bottom, {1.0f, pick(t.dark, white(26), black(28))});
       p.text({x + 4.0f, mid}, kLeft, fmt::format("{}", j + 1), mono(10.0f), t.text);
       if (beats && l.content.max.x > x + 58.0f)
         p.text({x + 22.0f, mid}, kLeft,
@@ -145,14 +108,14 @@ void paint_bar_grid(const ui::Painter& clip, const TimelineLayout& l, const Time
       for (int k = 1; k < 4; ++k) {
         const float bx = at((kBeatsPerBar * static_cast<double>(j) + k) * g.beat_ms);
         if (within(bx, l.content, 0.0f))
-          vline(p, bx, bar_bottom - 6.0f, bottom, {0.85f, pick(t.dark, grey(13), shade(15))});
+          vline(p, bx, bar_bottom - 6.0f, bottom, {0.85f, pick(t.dark, white(13), black(15))});
       }
     for (int i = 1; i < g.subdivisions; ++i) {
       if (i % (g.subdivisions / 4) == 0) continue;
       const float sx = at(bar_start + i * g.bar_ms / g.subdivisions);
       if (!within(sx, l.content, 0.0f)) continue;
-      vline(p, sx, bar_bottom - 3.5f, bar_bottom, {0.8f, pick(t.dark, grey(22), shade(22))});
-      vline(p, sx, l.strings.min.y, bottom, {0.65f, pick(t.dark, grey(6), shade(8))});
+      vline(p, sx, bar_bottom - 3.5f, bar_bottom, {0.8f, pick(t.dark, white(22), black(22))});
+      vline(p, sx, l.strings.min.y, bottom, {0.65f, pick(t.dark, white(6), black(8))});
     }
   }
 }
@@ -290,7 +253,7 @@ void paint_nav_lane(const ui::Painter& p, const TimelineLayout& l, const Timelin
   if (thumb.width() >= 28.0f)
     for (const float dx : {-3.0f, 0.0f, 3.0f})
       vline(p, thumb.center().x + dx, thumb.min.y + 2.5f, thumb.max.y - 2.5f,
-            {1.0f, pick(t.dark, grey(120), t.accent_text)});
+            {1.0f, pick(t.dark, white(120), t.accent_text)});
   const double shown =
       std::min(1.0, static_cast<double>(f.input.playhead_ms) /
                         static_cast<double>(std::max<std::uint64_t>(l.total_ms, 1)));
@@ -344,7 +307,7 @@ void paint_strings_and_notes(const ui::Painter& clip, const TimelineLayout& l,
     if (i % 2 == 1)
       p.rect_filled({{l.strings.min.x, l.strings.min.y + h * i},
                      {l.strings.max.x, l.strings.min.y + h * (i + 1)}},
-                    radius(0.0f), pick(t.dark, grey(4), shade(6)));
+                    radius(0.0f), pick(t.dark, white(4), black(6)));
     // Lower strings are drawn thicker, as on the instrument.
     hline(p, l.row_center(i), l.strings.min.x, l.strings.max.x,
           {1.0f + 0.42f * static_cast<float>(i), pick(t.dark, hex(0x4C566C), hex(0xA0ACBE))});

@@ -14,6 +14,7 @@
 #include "ostrel/fonts/fonts.h"
 #include "support/frame_pixels.h"
 #include "ui/text_engine.h"
+#include "views/paint_context.h"
 #include "views/shell/catalog.h"
 #include "views/timeline/canvas_rig.h"
 
@@ -31,17 +32,8 @@ constexpr ui::Color32 rgb(std::uint32_t v) {
 
 // A canvas in the dark appearance with the kit's fonts, keeping the painted shapes.
 struct PaintRig : CanvasRig {
-  PaintRig() : CanvasRig(testing::kCanvas, keep()) {
-    harness.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
-    ostrel::register_fonts(harness.ctx());
-    ostrel::ThemeSettings dark;
-    dark.mode = ostrel::ThemeMode::Dark;
-    ostrel::Theme::from_settings(harness.ctx(), dark).install(harness.ctx(), false);
-  }
-  static ui::ContextOptions keep() {
-    ui::ContextOptions o;
-    o.keep_shapes = true;
-    return o;
+  PaintRig() : CanvasRig(testing::kCanvas, testing::keeping_shapes()) {
+    testing::install_dark_kit(harness.ctx());
   }
   const std::vector<ui::ClippedShape>& paint() {
     frame();

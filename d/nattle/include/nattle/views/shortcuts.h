@@ -70,6 +70,8 @@ struct ShortcutCommands {
 struct ShortcutGate {
   bool host_input = false;          // the editor processes the host's audio
   bool text_input_focused = false;  // rows without the command modifier type instead
+  // Space went down on a focused button: it presses that button, not Play or pause.
+  bool space_presses_button = false;
 };
 
 // Once per frame: each row in table order takes every matching press (auto-repeats

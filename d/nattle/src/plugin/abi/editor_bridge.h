@@ -67,6 +67,10 @@ class EditorBridge final : public vst3::abi::EditorEditRoad {
   std::shared_ptr<SharedMixState> shared_state() const noexcept {
     return {engine_, &engine_->shared};
   }
+  // The audio side's meter data, read by the one open editor. [ui thread]
+  std::shared_ptr<MeterChannel> meter_channel() const noexcept {
+    return {engine_, &engine_->channel};
+  }
 
   // The road's gestures, dropped while the component is terminated. [ui thread]
   void begin_edit(std::uint32_t id);

@@ -58,6 +58,7 @@ std::unique_ptr<ostrel::FrameSurfaceApp> make_runner_app(
   if (bridge == nullptr) return nullptr;
   views::EditorHost host;
   host.shared = bridge->shared_state();
+  host.meters = bridge->meter_channel();
   host.sink = std::make_shared<BridgeEditSink>(bridge);
   host.dialogs = views::zenity_dialog_provider();
   host.views = views::editor_view_table();

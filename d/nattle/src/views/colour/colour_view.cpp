@@ -52,7 +52,7 @@ bool same_patch(const fx::mixbus::Patch& a, const fx::mixbus::Patch& b) {
 
 std::string db_text(ostrel::Language language, float level_db) {
   return components::format_db_value(language, level_db) + " " +
-         std::string(display_text(language, "dB"));
+         std::string(display_text(language, "unit.db"));
 }
 
 struct Panels {
@@ -78,10 +78,10 @@ void left_texts(ui::Context& ctx, const ui::Painter& painter, const ColourViewMo
                 const Panels& p, const SaturationCurve& first, const ColourSet& c) {
   const ostrel::Catalog catalog = components::nattle_catalog(m.language);
   const std::string title =
-      std::string(display_text(m.language, "Test tone")) + "    " +
+      std::string(display_text(m.language, "colour.test_tone")) + "    " +
       components::format_param_value(catalog, kBassFrequency, first.fundamental_hz) + "    " +
       components::format_number_localized(m.language, first.level_db, 1) + " " +
-      std::string(display_text(m.language, "dB"));
+      std::string(display_text(m.language, "unit.db"));
   const ui::Rect& l = p.left;
   paint_text_in_band(ctx, painter, {{l.min.x, l.min.y - kStrip}, {l.max.x, l.min.y - 2.0f}},
                      TextAnchor::Centre, title, {p.narrow ? 10.5f : 12.0f, false}, c.label);
@@ -98,7 +98,7 @@ void right_texts(ui::Context& ctx, const ui::Painter& painter, const ColourViewM
   const ostrel::Catalog catalog = components::nattle_catalog(m.language);
   const ui::Rect& r = p.right;
   const float mid = r.center().x;
-  std::string header(display_text(m.language, "Harmonics"));
+  std::string header(display_text(m.language, "colour.harmonics"));
   if (hovered)
     header = components::format_param_value(
                  catalog, kBassFrequency, first.fundamental_hz * static_cast<float>(*hovered + 1)) +
@@ -192,11 +192,9 @@ void colour_view(ui::Ui& ui, const ColourViewModel& m, ui::Rect rect,
                                            hovered.has_value(), hovered.value_or(0));
   const SaturationCurve& first = traces->front();
   left_texts(ctx, painter, m, *p, first, c);
-  hover_tooltip(left, display_text(m.language,
-                                   "The test tone follows the level before saturation. You "
-                                   "won\u2019t hear it."));
+  hover_tooltip(left, display_text(m.language, "colour.test_tone_hint"));
   right_texts(ctx, painter, m, *p, first, hovered, c);
-  hover_tooltip(right, display_text(m.language, "Drag vertically to blend in saturation"));
+  hover_tooltip(right, display_text(m.language, "colour.drag_hint"));
 }
 
 }  // namespace nattle::views

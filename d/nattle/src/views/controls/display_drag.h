@@ -29,7 +29,7 @@ struct DisplayColours {
 };
 DisplayColours display_colours(bool dark) noexcept;
 
-// A text of the plug-in in `language`; the English text is its own key.
+// A text of the plug-in catalog in `language`, by its key.
 std::string_view display_text(ostrel::Language language, std::string_view english);
 
 // Where a text's anchor point lies across it; vertically the point is its middle.

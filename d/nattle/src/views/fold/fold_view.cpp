@@ -54,16 +54,15 @@ void listen_choice(ui::Ui& ui, ui::Rect area, float divider, const ImageViewMode
   ui::Ui child = ui.child(rect, ui::Layout{}, "nat.field.listen.area");
   if (bypass) child.disable();
   const std::array<ostrel::Segment, 2> segments = {
-      ostrel::Segment{std::string(display_text(m.language, "Stereo")), ostrel::Icon::Headphones},
-      ostrel::Segment{std::string(display_text(m.language, "Mono")), ostrel::Icon::Speaker}};
+      ostrel::Segment{std::string(display_text(m.language, "listen.stereo")),
+                      ostrel::Icon::Headphones},
+      ostrel::Segment{std::string(display_text(m.language, "listen.mono")), ostrel::Icon::Speaker}};
   std::size_t selected = listen_selection(m.listen, bypass);
   const ui::Response r = ostrel::SegmentedControl("nat.field.listen")
                              .width(w)
                              .size(ostrel::SegmentedSize::Medium)
                              .show(child, selected, segments);
-  hover_tooltip(
-      r,
-      display_text(m.language, bypass ? "Bypass" : "Monitor only. The exported mix stays stereo."));
+  hover_tooltip(r, display_text(m.language, bypass ? "param.bypass" : "field.monitor_hint"));
   if (r.changed && !bypass && selected < segments.size()) {
     EditorAction a = EditorAction::of(EditorActionKind::SetListening);
     a.flag = m.match_level;
@@ -91,11 +90,11 @@ void phase_scope(FieldFrame& f, ui::Rect area, float divider, std::vector<Editor
   const std::vector<StereoFrame> points = scope_points(f);
   if (side > 0.0f) {
     paint_display_text(f.ctx, f.painter, {c.x - kLabelReach * side, c.y - kLabelReach * side},
-                       TextAnchor::Centre, display_text(f.model.language, "L"), {12.0f, false},
-                       k.grey);
+                       TextAnchor::Centre, display_text(f.model.language, "field.left"),
+                       {12.0f, false}, k.grey);
     paint_display_text(f.ctx, f.painter, {c.x + kLabelReach * side, c.y - kLabelReach * side},
-                       TextAnchor::Centre, display_text(f.model.language, "R"), {12.0f, false},
-                       k.grey);
+                       TextAnchor::Centre, display_text(f.model.language, "field.right"),
+                       {12.0f, false}, k.grey);
     ostrel::studio::StereoAngleState offline_state;
     ostrel::studio::StereoAngleState* state = &offline_state;
     std::optional<ostrel::studio::StereoAngleState> live;
@@ -127,11 +126,11 @@ void phase_scope(FieldFrame& f, ui::Rect area, float divider, std::vector<Editor
       kWidthDefault, actions);
   if (r.hovered) {
     f.ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
-    hover_tooltip(r, display_text(f.model.language, "Drag to change stereo width"));
+    hover_tooltip(r, display_text(f.model.language, "field.drag_hint"));
   }
   paint_display_text(f.ctx, f.painter, {0.5f * (area.min.x + divider), area.max.y - 18.0f},
                      TextAnchor::Centre,
-                     std::string(display_text(f.model.language, "Width")) + "   " +
+                     std::string(display_text(f.model.language, "param.width")) + "   " +
                          components::format_param_value(catalog, kWidth, width),
                      {13.0f, false}, k.teal);
 }
@@ -139,9 +138,9 @@ void phase_scope(FieldFrame& f, ui::Rect area, float divider, std::vector<Editor
 std::string frequency_label(ostrel::Language lang, int hz) {
   if (hz >= 1000)
     return components::format_number_localized(lang, static_cast<float>(hz / 1000), 0) + " " +
-           std::string(display_text(lang, "kHz"));
+           std::string(display_text(lang, "unit.khz"));
   return components::format_number_localized(lang, static_cast<float>(hz), 0) + " " +
-         std::string(display_text(lang, "Hz"));
+         std::string(display_text(lang, "unit.hz"));
 }
 
 void stereo_map(FieldFrame& f, ui::Rect area, float divider) {
@@ -165,7 +164,7 @@ void stereo_map(FieldFrame& f, ui::Rect area, float divider) {
   field.paint(f.painter, samples, band);
   const ostrel::Language lang = f.model.language;
   const std::string readout = band ? field_band_readout(lang, *band, readings[*band])
-                                   : std::string(display_text(lang, "Stereo field"));
+                                   : std::string(display_text(lang, "field.title"));
   r.widget_info([&] { return picture_info(readout); });
   if (band) hover_tooltip(r, readout);
   constexpr std::array<int, 4> kLabelled = {20, 200, 2000, 20000};
@@ -175,14 +174,14 @@ void stereo_map(FieldFrame& f, ui::Rect area, float divider) {
                        frequency_label(lang, kLabelled[i]), kAxisFont, k.dim);
   }
   const float y = area.max.y - 16.0f;
-  paint_display_text(f.ctx, f.painter, {m.min.x, y}, TextAnchor::Centre, display_text(lang, "L"),
-                     {11.0f, false}, k.grey);
-  paint_display_text(f.ctx, f.painter, {m.max.x, y}, TextAnchor::Centre, display_text(lang, "R"),
-                     {11.0f, false}, k.grey);
+  paint_display_text(f.ctx, f.painter, {m.min.x, y}, TextAnchor::Centre,
+                     display_text(lang, "field.left"), {11.0f, false}, k.grey);
+  paint_display_text(f.ctx, f.painter, {m.max.x, y}, TextAnchor::Centre,
+                     display_text(lang, "field.right"), {11.0f, false}, k.grey);
   const float half = 0.5f * (m.width() - 24.0f);
-  paint_text_in_band(f.ctx, f.painter,
-                     {{m.center().x - half, y - 12.5f}, {m.center().x + half, y + 12.5f}},
-                     TextAnchor::Centre, display_text(lang, "Center"), {11.0f, false}, k.grey);
+  paint_text_in_band(
+      f.ctx, f.painter, {{m.center().x - half, y - 12.5f}, {m.center().x + half, y + 12.5f}},
+      TextAnchor::Centre, display_text(lang, "field.center"), {11.0f, false}, k.grey);
 }
 
 }  // namespace
@@ -217,8 +216,8 @@ void draw_fold_view(ui::Ui& ui, ui::Rect area, const ImageViewModel& model,
   }
   FieldFrame f{ui, ui.ctx(), painter, model, colours, image_offline(model)};
   const ostrel::Language lang = model.language;
-  std::string title(display_text(lang, "Stereo field"));
-  if (f.offline) title += "   \u00B7   " + std::string(display_text(lang, "Original"));
+  std::string title(display_text(lang, "field.title"));
+  if (f.offline) title += "   \u00B7   " + std::string(display_text(lang, "program.original"));
   paint_text_in_band(f.ctx, painter,
                      {{area.min.x, area.min.y + 10.0f}, {divider, area.min.y + 34.0f}},
                      TextAnchor::Centre, title, {13.0f, false}, colours.strong);

@@ -39,7 +39,7 @@ float finite_or_zero(float v) {
 
 std::string with_db(ostrel::Language language, float level_db) {
   return components::format_db_value(language, level_db) + " " +
-         std::string(display_text(language, "dB"));
+         std::string(display_text(language, "unit.db"));
 }
 
 float band_frequency(std::size_t band) {
@@ -72,11 +72,12 @@ void lanes_part(FoldFrame& f, ui::Rect area, float divider, std::span<const Band
   const DisplayColours& c = f.colours;
   ostrel::studio::BandLanes::paint({{c.blue, c.lavender, c.teal}, c.grid}, f.painter, lanes_rect,
                                    lanes, selected.has_value(), selected.value_or(0));
-  const std::array<std::string_view, 3> labels = {display_text(lang, "L"), display_text(lang, "R"),
-                                                  display_text(lang, f.narrow ? "M" : "Mono")};
+  const std::array<std::string_view, 3> labels = {
+      display_text(lang, "field.left"), display_text(lang, "field.right"),
+      display_text(lang, f.narrow ? "fold.mono_short" : "listen.mono")};
   const std::array<ui::Color32, 3> colours = {c.blue, c.lavender, c.teal};
   constexpr std::array<float, 3> kLaneCentres = {0.155f, 0.48f, 0.845f};
-  std::string readout(display_text(lang, "Mono fold-down"));
+  std::string readout(display_text(lang, "fold.title"));
   for (std::size_t j = 0; j < 3; ++j) {
     const float y = lanes_rect.min.y + kLaneCentres[j] * lanes_rect.height();
     paint_text_in_band(f.ctx, f.painter,
@@ -103,7 +104,7 @@ void spectrum_part(FoldFrame& f, ui::Rect area, float divider, const MonoFold& f
     f.painter.line_segment({x, legend_y}, {x + 11.0f, legend_y}, ui::Stroke{2.0f, colour});
     const float right = j == 0 ? s.min.x + 0.42f * s.width() : x1 - 3.0f;
     paint_text_in_band(f.ctx, f.painter, {{x + 15.0f, legend_y - 10.0f}, {right, legend_y + 10.0f}},
-                       TextAnchor::Left, display_text(lang, j == 0 ? "Mono" : "Lost in mono"),
+                       TextAnchor::Left, display_text(lang, j == 0 ? "listen.mono" : "fold.lost"),
                        {11.0f, false}, c.grey);
   }
   const ui::Response r = f.ui.interact(s, f.ui.id().with("nat.fold.spectrum"), ui::Sense::hover());
@@ -117,8 +118,8 @@ void spectrum_part(FoldFrame& f, ui::Rect area, float divider, const MonoFold& f
   const std::array<std::string_view, 4> numbers = {"20", "200", "2", "20"};
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const float x = s.min.x + static_cast<float>(i) / 3.0f * s.width();
-    const std::string label =
-        std::string(numbers[i]) + " " + std::string(display_text(lang, i < 2 ? "Hz" : "kHz"));
+    const std::string label = std::string(numbers[i]) + " " +
+                              std::string(display_text(lang, i < 2 ? "unit.hz" : "unit.khz"));
     paint_display_text(f.ctx, f.painter, {x, s.max.y + 15.0f}, TextAnchor::Centre, label, kAxisFont,
                        c.dim);
   }
@@ -153,7 +154,7 @@ MonoFold mono_fold_analysis(const StereoBands& bands) noexcept {
 LossText loss_text(ostrel::Language language, const MonoFold& fold) {
   if (!fold.valid) return {"\u2014", false};
   if (fold.loss_db < kCancelledDb)
-    return {std::string(display_text(language, "Cancelled out")), true};
+    return {std::string(display_text(language, "fold.cancelled")), true};
   const float shown = fold.loss_db > -0.05f ? 0.0f : fold.loss_db;
   return {with_db(language, shown), fold.loss_db < kWarnDb};
 }
@@ -174,13 +175,14 @@ std::string fold_band_readout(ostrel::Language language, std::size_t band, Level
   if (levels.upper < kBandSilentDb)
     loss = "\u2014";
   else if (levels.compared < kBandSilentDb)
-    loss = std::string(display_text(language, "Cancelled out"));
+    loss = std::string(display_text(language, "fold.cancelled"));
   else
     loss = with_db(language, levels.compared - levels.upper);
   return components::format_param_value(catalog, kBassFrequency, band_frequency(band)) + "    " +
-         loss + "\n" + std::string(display_text(language, "Stereo")) + "   " +
-         with_db(language, levels.upper) + "\n" + std::string(display_text(language, "Mono")) +
-         "   " + with_db(language, levels.compared);
+         loss + "\n" + std::string(display_text(language, "listen.stereo")) + "   " +
+         with_db(language, levels.upper) + "\n" +
+         std::string(display_text(language, "listen.mono")) + "   " +
+         with_db(language, levels.compared);
 }
 
 std::string field_band_readout(ostrel::Language language, std::size_t band,
@@ -189,10 +191,10 @@ std::string field_band_readout(ostrel::Language language, std::size_t band,
   const float side = std::round(100.0f * reading.side * reading.side);
   return components::format_param_value(catalog, kBassFrequency, band_frequency(band)) + "   " +
          with_db(language, reading.level_db) + "\n" +
-         std::string(display_text(language, "Side energy")) + "    " +
+         std::string(display_text(language, "fold.side_energy")) + "    " +
          ostrel::format_percent(language,
                                 static_cast<std::uint32_t>(std::clamp(side, 0.0f, 100.0f))) +
-         "\n" + std::string(display_text(language, "Mono change")) + "    " +
+         "\n" + std::string(display_text(language, "fold.mono_change")) + "    " +
          with_db(language, reading.mid_db);
 }
 
@@ -207,7 +209,7 @@ void draw_mono_fold(ui::Ui& ui, ui::Rect area, float divider, const ImageViewMod
   const ostrel::Language lang = model.language;
   paint_text_in_band(
       f.ctx, f.painter, {{area.min.x + 8.0f, area.min.y}, {divider - 8.0f, area.min.y + 43.0f}},
-      TextAnchor::Centre, display_text(lang, offline ? "Original" : "Mono fold-down"),
+      TextAnchor::Centre, display_text(lang, offline ? "program.original" : "fold.title"),
       {13.0f, false}, f.colours.strong);
   const std::vector<BandFrame> lanes = offline ? model.file->lanes : live_fold_lanes(model.history);
   lanes_part(f, area, divider, lanes);

@@ -34,11 +34,16 @@ class ComparisonPort {
   virtual void listen_own(std::uint8_t flag) = 0;
   // An edit of the version heard; the program state is not touched.
   virtual std::expected<void, EngineError> edit(const ProgramCommand& command) = 0;
+  // A whole patch into the version heard, as one of its undo steps.
+  virtual std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch& patch) = 0;
   virtual void set_passage(const std::optional<Passage>& passage) = 0;
   // Once per frame: takes the worker's renders.
   virtual void advance() = 0;
-  // The mix finish_comparison keeps: the heard edit, or the own version.
-  virtual Program chosen() const = 0;
+  // What the audio side plays instead of the program: none while the own version is
+  // heard.
+  virtual std::optional<fx::mixbus::Patch> audible() const = 0;
+  // Keeps the heard edit in `program` as one undo step.
+  virtual std::expected<void, EngineError> keep(ProgramEditor& program) = 0;
 };
 
 class AssistJob {

@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "fx/mixbus/param_table.h"
+#include "nattle/service/spectrum/tonal_rules.h"
+#include "nattle/service/tracks/track_analysis.h"
 #include "nattle/views/memory_keys.h"
 #include "ostrel/i18n/window.h"
 #include "ui/context.h"
@@ -79,11 +81,30 @@ void stop(EditorState& state) {
 void toggle_mix_assist(EditorState& state) {
   if (!state.comparison && !state.assist_open) {
     state.assist_open = true;
+    // The capture starts now: what played before the panel opened is not analysed.
+    if (state.analysis) state.analysis->set_capture(true);
     assist_upkeep(state);
     return;
   }
   close_assist(state);
   end_comparison(state);
+}
+
+// The reference's tonal balance on the heard patch: into the comparison's version when
+// one runs, else into the selected scene.
+void match_reference_tone(EditorState& state) {
+  if (!state.reference || !state.reference->analysis || !state.analysis) return;
+  const TrackAnalysis& track = *state.reference->analysis;
+  const SpectrumAnalysis reference{track.bands, track.range_levels, track.spectrum,
+                                   track.correlation};
+  const fx::mixbus::Patch heard =
+      state.comparison ? state.comparison->view().heard : state.program_state.heard_patch();
+  const std::optional<fx::mixbus::Patch> matched =
+      tone_match(state.analysis->input_spectrum(), reference, heard);
+  if (!matched) return;
+  const bool applied = state.comparison ? state.comparison->apply_patch(*matched).has_value()
+                                        : state.program_state.apply_patch(*matched).has_value();
+  if (!applied) state.status = kFileError;
 }
 
 // The actions that need a loaded source or a project: with host input they end
@@ -144,9 +165,9 @@ bool same_action(const EditorAction& a, const EditorAction& b) {
 
 bool finish_comparison(EditorState& state) {
   if (!state.comparison) return true;
-  const Program chosen = state.comparison->chosen();
+  const std::expected<void, EngineError> kept = state.comparison->keep(state.program_state);
   end_comparison(state);
-  if (!state.program_state.replace_program(chosen)) {
+  if (!kept) {
     state.status = kFileError;
     return false;
   }
@@ -223,6 +244,12 @@ void dispatch_action(EditorState& state, ui::Context& ctx, const EditorAction& a
     case Kind::ClearReference:
       state.reference.reset();
       break;
+    case Kind::MatchReferenceTone:
+      match_reference_tone(state);
+      break;
+    case Kind::ResetMeters:
+      if (state.meters) state.meters->request_meter_reset();
+      break;
     case Kind::ListenOwnVersion:
       if (state.comparison) state.comparison->listen_own(action.flag ? 1 : 0);
       break;
@@ -269,6 +296,7 @@ ViewModel build_view_model(const EditorState& state, ostrel::Language language) 
   model.presets = &state.presets.listing;
   model.current_preset = state.presets.current_preset;
   model.reference = state.reference ? &*state.reference : nullptr;
+  model.analysis = state.analysis.get();
   return model;
 }
 

@@ -9,6 +9,7 @@
 #include "ui/ui.h"
 #include "views/file_commands.h"
 #include "views/frame/editor_frame.h"
+#include "views/frame/live_assist.h"
 #include "views/preset_actions.h"
 
 namespace nattle::views {
@@ -33,10 +34,17 @@ std::unique_ptr<EditorFrameApp> EditorFrameApp::open(EditorHost host) {
   return std::unique_ptr<EditorFrameApp>(new EditorFrameApp(std::move(host), std::move(*link)));
 }
 
-void EditorFrameApp::build_state() {
+void EditorFrameApp::build_state(ui::Context& ctx) {
   EditorState& state = ensure_editor_state(app_, initial_program(), host_.dialogs);
   state.host_input = true;
   state.presets.folder = host_.preset_folder;
+  state.starred_sounds = starred_factory_sounds(ctx);
+  if (host_.meters) {
+    state.meters = host_.meters;
+    state.analysis = std::make_unique<ScopeService>();
+    std::shared_ptr<RepaintSignal> wake = state.repaint;
+    state.assist = std::make_unique<LiveAssist>(*state.analysis, [wake] { wake->request(); });
+  }
   if (host_.start_file_worker) {
     std::shared_ptr<RepaintSignal> repaint = state.repaint;
     auto worker = FilesWorker::start([repaint] { repaint->request(); });
@@ -73,7 +81,7 @@ void EditorFrameApp::take_dropped_files(ui::Context& ctx) {
 }
 
 void EditorFrameApp::update(ui::Context& ctx) {
-  if (!app_.state) build_state();
+  if (!app_.state) build_state(ctx);
   EditorState& state = *app_.state;
   apply_host_language(ctx);
   take_host_changes();
@@ -81,6 +89,12 @@ void EditorFrameApp::update(ui::Context& ctx) {
   take_dialog_result(state);
   take_dropped_files(ctx);
   drain_file_replies(state);
+  if (state.analysis) {
+    // The capture runs while the Dod Ederez panel waits for it.
+    state.analysis->set_capture(state.assist_open);
+    state.analysis->update(*state.meters);
+    state.sample_rate = state.analysis->sample_rate();
+  }
   assist_upkeep(state);
   if (state.comparison) state.comparison->advance();
 }
@@ -111,8 +125,7 @@ void EditorFrameApp::ui(ui::Ui& root) {
   frame.gesture_pending = state.program_state.gesture_open();
   frame.match_level = state.match_level;
   frame.listen_mode = static_cast<unsigned>(state.listen_mode);
-  if (state.comparison && !state.comparison->model().own_version)
-    frame.audition = state.comparison->view().heard;
+  if (state.comparison) frame.audition = state.comparison->audible();
   sync_->sync(frame);
   app_.last_synced = sync_->last_synced();
   app_.seen_generation = sync_->last_generation();
@@ -125,7 +138,10 @@ void EditorFrameApp::frame(ui::Ui& root) {
 
 bool EditorFrameApp::wants_repaint() {
   const bool requested = take_repaint_request(app_);
-  return requested || !app_.state || host_.shared->mailbox().version() != sync_->last_generation();
+  // New audio for the meters and the live analysis is a reason to draw.
+  const bool audio = host_.meters && host_.meters->has_pending();
+  return requested || audio || !app_.state ||
+         host_.shared->mailbox().version() != sync_->last_generation();
 }
 
 void EditorFrameApp::release_gestures() {

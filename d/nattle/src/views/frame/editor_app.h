@@ -12,7 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "nattle/realtime/meter_channel.h"
 #include "nattle/realtime/shared_mix_state.h"
+#include "nattle/service/scope/scope_service.h"
 #include "nattle/views/host_sync.h"
 #include "views/editor_state.h"
 #include "views/frame/view_table.h"
@@ -28,6 +30,8 @@ namespace nattle::views {
 struct EditorHost {
   std::shared_ptr<SharedMixState> shared;  // the program cell, listening, the editor slot
   std::shared_ptr<HostEditSink> sink;      // begin, perform and end edits to the host
+  // The audio side's meter data; none: no analysis and no Dod Ederez.
+  std::shared_ptr<MeterChannel> meters;
   std::shared_ptr<DialogProvider> dialogs;
   ViewTable views;
   bool start_file_worker = true;  // tests run without "Nattle files"
@@ -61,7 +65,7 @@ class EditorFrameApp {
 
  private:
   EditorFrameApp(EditorHost host, EditorLink link);
-  void build_state();
+  void build_state(ui::Context& ctx);
   void take_host_changes();
   void take_dropped_files(ui::Context& ctx);
   void hold_and_dispatch(ui::Context& ctx, std::vector<EditorAction> actions);

@@ -18,6 +18,10 @@
 #include "views/frame/comparison_port.h"
 #include "views/status_texts.h"
 
+namespace nattle {
+class ScopeService;
+}
+
 namespace nattle::views {
 
 struct ReferenceTrack;
@@ -61,6 +65,9 @@ struct ViewModel {
   const LibraryListing* presets = nullptr;    // never null while views run
   std::optional<base::Uuid> current_preset;
   const ReferenceTrack* reference = nullptr;  // null without a reference
+  // The live analysis of the host's input (levels, spectra, scope history); null
+  // without one.
+  const ScopeService* analysis = nullptr;
 };
 
 }  // namespace nattle::views

@@ -86,6 +86,7 @@ void dispatch_shortcuts(ui::Context& ctx, const ShortcutGate& gate,
     if (gate.host_input && blocked_in_host_input(entry.command)) continue;
     // Typing "Bass" into a search field must not switch the comparison.
     if (gate.text_input_focused && !entry.chord.modifiers.command) continue;
+    if (gate.space_presses_button && entry.command == C::PlayPause) continue;
     if (!consume_row(input, entry.chord)) continue;
     if (commands.enabled && !commands.enabled(entry)) continue;
     if (commands.run) commands.run(entry.command);

@@ -90,16 +90,16 @@ float threshold_column(Frame& f, ui::Rect inner, float gr, std::vector<EditorAct
 
 void header_and_legend(Frame& f, ui::Rect inner, float g, float gr) {
   const ostrel::Language lang = f.model.language;
-  const std::string header = std::string(display_text(lang, "Gain reduction")) + "    " +
+  const std::string header = std::string(display_text(lang, "plot.gain_reduction")) + "    " +
                              gain_reduction_text(lang, gr) + " " +
-                             std::string(display_text(lang, "dB"));
+                             std::string(display_text(lang, "unit.db"));
   const float y = inner.min.y + 10.0f;
   paint_display_text(f.ctx, f.painter, {g, y}, TextAnchor::Left, header, {13.0f, false}, f.accent);
   if (!(inner.max.x - g > kLegendRoom)) return;
   float x = inner.max.x;
   const std::array<std::pair<std::string_view, ui::Color32>, 2> entries = {
-      std::pair{std::string_view("Processed"), f.colours.blue},
-      std::pair{std::string_view("Original"), f.colours.grey}};
+      std::pair{std::string_view("plot.processed"), f.colours.blue},
+      std::pair{std::string_view("program.original"), f.colours.grey}};
   for (const auto& [text, swatch] : entries) {
     const float w = paint_display_text(f.ctx, f.painter, {x, y}, TextAnchor::Right,
                                        display_text(lang, text), {11.5f, false}, f.colours.grey);
@@ -120,7 +120,7 @@ void grid(Frame& f, const DynamicsAxes& axes, std::size_t columns) {
                            ui::Stroke{1.0f, f.colours.grid.multiply(0.54f)});
     if (p == 0) continue;
     const std::string label =
-        "\u2212" + std::to_string(p) + " " + std::string(display_text(lang, "s"));
+        "\u2212" + std::to_string(p) + " " + std::string(display_text(lang, "unit.s"));
     paint_display_text(f.ctx, f.painter, {x, plot.max.y + 13.0f}, TextAnchor::Centre, label,
                        kAxisFont, f.colours.dim);
   }
@@ -196,7 +196,7 @@ void ceiling_handle(Frame& f, const DynamicsAxes& axes, ui::Id area_id,
                      {11.5f, false}, colour);
   if (r.hovered) {
     f.ctx.set_cursor_icon(ui::CursorIcon::resize_vertical);
-    hover_tooltip(r, display_text(f.model.language, "Drag to move the ceiling"));
+    hover_tooltip(r, display_text(f.model.language, "dynamics.drag_hint"));
   }
 }
 

@@ -46,17 +46,17 @@ std::vector<Entry> legend_entries(const PlotModel& model, float width, bool outp
   const bool reference = model.reference != nullptr;
   std::vector<Entry> out;
   if (!(contour && reference && width < kWideContour)) {
-    out.push_back({"Original", output_signal ? kGreyText.pick(dark) : kTeal.pick(dark)});
-    if (output_signal) out.push_back({"Processed", kTeal.pick(dark)});
+    out.push_back({"program.original", output_signal ? kGreyText.pick(dark) : kTeal.pick(dark)});
+    if (output_signal) out.push_back({"plot.processed", kTeal.pick(dark)});
   }
   if (contour) {
-    out.push_back({"Range", kLavender.pick(dark), true});
-    out.push_back({"Gain reduction", kAmber.pick(dark)});
+    out.push_back({"plot.range", kLavender.pick(dark), true});
+    out.push_back({"plot.gain_reduction", kAmber.pick(dark)});
   } else {
-    out.push_back({"Tone", kOrange.pick(dark).lerp_to(kLavender.pick(dark), model.blend)});
+    out.push_back({"section.tone", kOrange.pick(dark).lerp_to(kLavender.pick(dark), model.blend)});
   }
   if (reference)
-    out.push_back({"Reference", contour ? kOrange.pick(dark) : kLavender.pick(dark), true});
+    out.push_back({"reference.track", contour ? kOrange.pick(dark) : kLavender.pick(dark), true});
   return out;
 }
 
@@ -86,11 +86,12 @@ float draw_legend(ui::Ui& ui, const std::vector<Entry>& entries, const ostrel::C
 void reference_buttons(ui::Ui& row, const PlotModel& model, const ostrel::Catalog& catalog,
                        UiFlags& flags, std::vector<EditorAction>& actions, bool dark) {
   const ui::Color32 violet = kLavender.pick(dark);
-  if (ostrel::IconButton(ostrel::Icon::Close, std::string(catalog.text("Close")))
+  if (ostrel::IconButton(ostrel::Icon::Close,
+                         std::string(ostrel::kit_text(catalog.language, "window.close")))
           .show(row)
           .clicked())
     actions.push_back(EditorAction::of(EditorActionKind::ClearReference));
-  const std::string match(catalog.text("Match tone"));
+  const std::string match(catalog.text("reference.match_tone"));
   const ostrel::Button full =
       ostrel::Button::primary(match).leading_icon(ostrel::Icon::Levels).tint(violet);
   const bool matched = full.width(row) <= row.available_size().x
@@ -120,7 +121,7 @@ void reference_buttons(ui::Ui& row, const PlotModel& model, const ostrel::Catalo
 void depth_buttons(ui::Ui& row, const ostrel::Catalog& catalog, UiFlags& flags,
                    std::vector<EditorAction>& actions) {
   const bool overview = flags.open_stage == UiFlags::kOverview;
-  if (ostrel::IconButton(ostrel::Icon::Layers, std::string(catalog.text("Depth")))
+  if (ostrel::IconButton(ostrel::Icon::Layers, std::string(catalog.text("plot.depth")))
           .selected(overview && !flags.depth_hidden)
           .show(row)
           .clicked()) {
@@ -131,7 +132,7 @@ void depth_buttons(ui::Ui& row, const ostrel::Catalog& catalog, UiFlags& flags,
       flags.depth_hidden = false;
     }
   }
-  if (ostrel::IconButton(ostrel::Icon::FileAudio, std::string(catalog.text("Open reference")))
+  if (ostrel::IconButton(ostrel::Icon::FileAudio, std::string(catalog.text("reference.open")))
           .show(row)
           .clicked())
     actions.push_back(EditorAction::open_file_dialog(picker::DialogPurpose::Reference));

@@ -283,7 +283,8 @@ float draw_tone_readout(ui::Ui& ui, const ToneReadout& readout, const PlotModel&
   const float value = node ? model.patch.param(readout.gain_param) : readout.response_db;
   draw(subject + "  " + components::format_param_value(catalog, mb::kBass, value), readout.colour);
   if (readout.spectrum_flag == ToneReadout::kDot) {
-    const std::string_view word = choose_spectrum(model).processed ? "Processed" : "Original";
+    const std::string_view word =
+        choose_spectrum(model).processed ? "plot.processed" : "program.original";
     draw(std::string(catalog.text(word)) + "  " +
              components::format_db_value(model.language, readout.spectrum_level) + " " +
              std::string(catalog.text("unit.db")),

@@ -39,7 +39,13 @@ using SaveDialog = std::function<std::optional<std::filesystem::path>(const Save
 // thread. The result is taken in at the next snapshot.
 using ExportRunner = std::function<bool(std::function<void()> job)>;
 
-enum class Dialog : std::uint8_t { None = 0, About = 1, TempoMeter = 3 };
+// The one dialog open over the page, by its modal kind.
+enum class Dialog : std::uint8_t { About = 1, Shortcuts = 2, TempoMeter = 3, None = 5 };
+
+// The page's layout memory, kept for as long as the editor state and saved nowhere.
+struct PageLayout {
+  float score_fraction = 0.56f;  // the score pane's share of the score/grid split
+};
 
 struct TempoDialogValues {
   float tempo = 120.0f;
@@ -87,6 +93,10 @@ class EditorState {
   std::uint64_t hit_counter() const noexcept { return hit_counter_; }
   Dialog dialog() const noexcept { return dialog_; }
   const TempoDialogValues& tempo_dialog() const noexcept { return tempo_dialog_; }
+  // The dialogs change their own values and close or replace themselves.
+  TempoDialogValues& tempo_dialog() noexcept { return tempo_dialog_; }
+  void set_dialog(Dialog dialog) noexcept { dialog_ = dialog; }
+  PageLayout& page_layout() noexcept { return page_layout_; }
   bool follow_playhead() const noexcept { return follow_playhead_; }
   bool grid_shown() const noexcept { return grid_shown_; }
   base::Language language() const noexcept { return language_; }
@@ -166,6 +176,7 @@ class EditorState {
   ScoreHistory history_;
   Dialog dialog_ = Dialog::None;
   TempoDialogValues tempo_dialog_;
+  PageLayout page_layout_;
   std::uint64_t revision_ = 0;
   std::optional<std::uint64_t> last_change_count_;
   bool animating_ = false;

@@ -20,7 +20,8 @@
 #include "ui/menu.h"
 #include "ui/widgets.h"
 #include "views/shell/catalog.h"
-#include "views/workspace/score_page.h"
+#include "views/shell/modals.h"
+#include "views/workspace/page.h"
 
 namespace zephyne::editor {
 namespace {
@@ -322,25 +323,10 @@ void show_editor_root(ui::Ui& ui, EditorState& state, std::string_view host_kind
 
   ui::Frame page;
   page.fill = theme.background;
-  page.inner_margin = ui::Margin::same(12.0f);
+  page.inner_margin = ui::Margin{8.0f, 8.0f, 6.0f, 6.0f};
   ui::central_panel(
-      ctx,
-      [&](ui::Ui& area) {
-        ui::label(area, title_text(s, chinese));
-        if (!state.selection().empty())
-          ui::label(area, selected_hits_text(state.language(), state.selection().size()));
-        // A failed export stays in view until it is dismissed; so does the engine's error.
-        const std::optional<std::string> error =
-            state.export_error() ? state.export_error() : error_line(s, chinese);
-        if (error) {
-          ui::label(area, *error);
-          if (ui::button(area, zephyne_text(state.language(), "common.dismiss")).clicked())
-            commands.push_back(cmd::DismissError{});
-        }
-        // The score region: hit bar and score canvas.
-        workspace::show_score_region(area, state, commands);
-      },
-      page);
+      ctx, [&](ui::Ui& area) { workspace::workspace_page(area, state, commands); }, page);
+  modal_host(ui, state, commands);
 }
 
 }  // namespace zephyne::editor

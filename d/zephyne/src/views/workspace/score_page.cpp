@@ -1,7 +1,15 @@
 #include "views/workspace/score_page.h"
 
+#include <algorithm>
+
+#include "ostrel/components/button.h"
+#include "ostrel/notation/staff/zoom.h"
+#include "ui/containers.h"
+#include "ui/context.h"
 #include "views/score/score_view.h"
+#include "views/shell/catalog.h"
 #include "views/workspace/hit_bar.h"
+#include "views/workspace/page.h"
 
 namespace zephyne::workspace {
 namespace {
@@ -12,14 +20,65 @@ constexpr ui::Color32 kIvoryInk = ui::Color32::from_rgb(0x22, 0x1F, 0x1A);
 constexpr ui::Color32 kIvoryMuted = ui::Color32::from_rgb(0x6B, 0x64, 0x58);
 constexpr float kStaffInk = 0.7f;  // staff and barlines against the ink
 constexpr float kBeatLineInk = 0.12f;
-constexpr float kPlayingTint = 0.12f;  // the playing measure's wash of accent
-constexpr std::int64_t kNudgeMs = 10;
+constexpr float kPlayingTint = 0.12f;     // the playing measure's wash of accent
+constexpr float kHitBarTintDark = 0.12f;  // the hit bar's frame: the accent at this opacity
+constexpr float kHitBarTintLight = 0.08f;
+constexpr float kToolsSpacing = 6.0f;
 
-struct ScoreRegionState {
-  score::ScoreViewState view;
-};
+// The hit bar in its tinted frame.
+void hit_bar_row(ui::Ui& ui, const HitBarInput& in) {
+  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+  ui::Frame frame;
+  frame.inner_margin = ui::Margin{10.0f, 10.0f, 5.0f, 5.0f};
+  frame.fill = theme.accent.multiply(theme.dark ? kHitBarTintDark : kHitBarTintLight);
+  frame.show(ui, [&](ui::Ui& inner) {
+    inner.set_min_width(inner.available_size().x);
+    hit_bar(inner, in);
+  });
+}
+
+// The zoom percentage (a click returns to 100 %) and the ivory paper switch.
+void tools_row(ui::Ui& ui, editor::EditorState& state,
+               std::vector<editor::EditorCommand>& commands) {
+  ui::Frame frame;
+  frame.inner_margin = ui::Margin{12.0f, 12.0f, 5.0f, 5.0f};
+  frame.show(ui, [&](ui::Ui& inner) {
+    inner.set_min_width(inner.available_size().x);
+    inner.horizontal([&](ui::Ui& row) {
+      row.style_mut().spacing.item_spacing.x = kToolsSpacing;
+      auto zoom = ostrel::notation::clamp_zoom(
+          static_cast<std::uint16_t>(std::min<std::uint32_t>(state.zoom_per_mille(), UINT16_MAX)));
+      ostrel::notation::zoom_button(row, zoom, zephyne_text(state.language(), "menu.reset_zoom"));
+      state.set_zoom_per_mille(zoom);
+      const bool ivory = state.paper() == kIvoryPaper;
+      if (ostrel::Button::secondary(std::string(zephyne_text(state.language(), "paper.ivory")))
+              .leading_icon(ostrel::Icon::FileText)
+              .selected(ivory)
+              .size(ostrel::ButtonSize::Small)
+              .show(row)
+              .clicked())
+        commands.push_back(
+            editor::cmd::SetPaper{static_cast<std::uint8_t>(ivory ? 0 : kIvoryPaper)});
+    });
+  });
+}
 
 }  // namespace
+
+ScoreRegionState& score_region_state(ui::Context& ctx) {
+  return ctx.memory().get_or_insert(ui::Id::from("zephyne-score-region"), ScoreRegionState{});
+}
+
+DrumSession session_of(const editor::EditorState& state) {
+  const EngineSnapshot& snap = state.snapshot();
+  DrumSession session;
+  session.options = snap.options;
+  session.score = snap.score;
+  session.playhead = snap.playhead_ms;
+  session.playing = snap.preview_playing;
+  session.revision = state.revision();
+  return session;
+}
 
 score::ScorePalette score_palette(const ostrel::Theme& theme, std::uint8_t paper) {
   const bool ivory = paper == kIvoryPaper;
@@ -37,23 +96,29 @@ score::ScorePalette score_palette(const ostrel::Theme& theme, std::uint8_t paper
   return c;
 }
 
-void show_score_region(ui::Ui& ui, editor::EditorState& state,
+void show_score_region(ui::Ui& ui, editor::EditorState& state, const DrumSession& session,
                        std::vector<editor::EditorCommand>& commands) {
-  ScoreRegionState& region =
-      ui.ctx().memory().get_or_insert(ui.make_id("zephyne-score-region"), ScoreRegionState{});
+  ScoreRegionState& region = score_region_state(ui.ctx());
   const EngineSnapshot& snap = state.snapshot();
-  DrumSession session;
-  session.options = snap.options;
-  session.score = snap.score;
-  session.playhead = snap.playhead_ms;
-  session.playing = snap.preview_playing;
-  session.revision = state.revision();
   score::ScoreViewState& view = region.view;
   view.edit.selection = state.selection();
-  view.zoom = static_cast<std::uint16_t>(state.zoom_per_mille());
   std::vector<std::string> selection = state.selection();
-  hit_bar(ui, {&session, state.language(), &selection, &view.edit.pen, kNudgeMs, &commands});
-  if (selection.empty() && !state.selection().empty()) view.edit.selection.clear();
+  const float tempo = session.score ? session.score->tempoBpm : 120.0f;
+  const HitBarInput bar{&session,
+                        state.language(),
+                        &selection,
+                        &view.edit.pen,
+                        nudge_step_ms(tempo, snap.options.quantize_grid()),
+                        &commands};
+  if (session.score && !selected_hits(session, selection).empty()) {
+    hit_bar_row(ui, bar);
+    if (selection.empty()) view.edit.selection.clear();  // the bar was closed
+  } else {
+    tools_row(ui, state, commands);
+  }
+  const ui::Rect divider = ui.allocate_space({ui.available_size().x, 1.0f});
+  ui.painter().rect_filled(divider, {}, ostrel::Theme::for_ui(ui).border);
+  view.zoom = static_cast<std::uint16_t>(state.zoom_per_mille());
   const score::ScoreViewSettings settings{snap.options.quantize_grid(), state.follow_playhead(),
                                           state.language(),
                                           score_palette(ostrel::Theme::for_ui(ui), state.paper())};

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -231,23 +232,30 @@ TEST(PagePicture, HostInputPageWithTheAboutAndShortcutsDialogsAt1080By680) {
     const ostrel::testing::FramePixels px =
         ostrel::testing::render_frame_pixels(last, 1080, 680, f.theme().background);
     ostrel::testing::write_frame_png(px, file);
-    return std::pair{f.strings(), px};
+    // Texts painted inside the 44-point title bar.
+    std::vector<std::string> title_row;
+    for (const auto& text : f.texts())
+      if (text.pos.y + text.size.y <= ostrel::kTitleBarHeight) title_row.push_back(text.text);
+    return std::tuple{f.strings(), px, title_row};
   };
-  auto [plain, plain_px] = picture("nattle_page_host_input.png");
-  for (const char* text : {"Nattle", "Presets", "Edit", "Listen", "View", "Help", "Undo"})
-    EXPECT_TRUE(contains(plain, text)) << text;
+  auto [plain, plain_px, title_row] = picture("nattle_page_host_input.png");
+  // The menus with "Presets" first and the toolbar in the title row.
+  for (const char* text :
+       {"Nattle", "Presets", "Edit", "Listen", "View", "Help", "Reference", "Bypass"})
+    EXPECT_TRUE(contains(title_row, text)) << text;
+  EXPECT_FALSE(contains(title_row, "File"));
   // The title bar's fill across the top.
   const auto top = plain_px.at(600, 40);
   EXPECT_NEAR(top[0], 0x0B, 3);
   EXPECT_NEAR(top[2], 0x14, 3);
 
   state.state.flags.about_open = true;
-  auto [about, about_px] = picture("nattle_page_about.png");
+  auto [about, about_px, about_row] = picture("nattle_page_about.png");
   for (const char* text : {"Nattle", "v0.1.2", "Plug-in", "Output", "48.0 kHz", "Notices"})
     EXPECT_TRUE(contains(about, text)) << text;
 
   state.state.flags.shortcuts_open = true;  // over the about panel
-  auto [keys, keys_px] = picture("nattle_page_shortcuts.png");
+  auto [keys, keys_px, keys_row] = picture("nattle_page_shortcuts.png");
   for (const char* text : {"Listen", "Bypass", "Match level", "Compare A", "Compare B", "Ctrl"})
     EXPECT_TRUE(contains(keys, text)) << text;
   EXPECT_FALSE(contains(keys, "Play or pause"));

@@ -17,6 +17,7 @@
 #include "views/library/library.h"
 #include "views/overlays/overlay_layer.h"
 #include "views/page/info_dialogs.h"
+#include "views/plot/response_plot.h"
 
 namespace nattle::views {
 namespace {
@@ -38,6 +39,23 @@ ViewEntry library_entry() {
     view.live_input = model.live_input;
     for (EditorAction& action : library::show_library(ui, view, *state)) frame.push(action);
   };
+}
+
+// The response plot over this frame's program; no analysis reaches it yet and its
+// section displays are left empty.
+void plot(ui::Ui& ui, ViewFrame& frame, bool enabled) {
+  const ViewModel& m = frame.model;
+  PlotModel model;
+  model.patch = m.view.heard;
+  model.version_a = m.view.program.scenes[0].patch;
+  model.version_b = m.view.program.scenes[1].patch;
+  model.blend = m.view.program.morph;
+  model.sample_rate = static_cast<float>(m.sample_rate);
+  model.language = m.language;
+  model.host_input = m.host_input;
+  model.live_input = m.live_input;
+  model.enabled = enabled;
+  draw_plot_view(ui, model, frame.state.flags, frame.actions);
 }
 
 void overlays(ui::Ui& ui, ViewFrame& frame) {
@@ -128,6 +146,7 @@ void add_page_views(ViewTable& table, PageHooks hooks) {
   table.body = [](ui::Ui& ui, ViewFrame& frame) { draw_body(ui, frame); };
   if (!table.library) table.library = library_entry();
   if (!table.dialogs) table.dialogs = overlays;
+  if (!table.plot) table.plot = plot;
   // One entry shows whichever of the three information dialogs comes first, so the
   // frame's own shortcuts entry stays empty.
   table.notices = [](ui::Ui& ui, ViewFrame& frame) {

@@ -10,7 +10,7 @@
 
 namespace nattle::views {
 
-// Fills `table`'s menu_bar, body, library, dialogs and notices entries and its command
+// Fills `table`'s menu_bar, body, library, plot, dialogs and notices entries and its command
 // layer, keeping every other entry.
 void add_page_views(ViewTable& table);
 // The same with the title row's hooks given (tests put plain ones in).

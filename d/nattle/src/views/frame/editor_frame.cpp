@@ -30,26 +30,29 @@ constexpr float kMetersWide = 184.0f;
 constexpr float kMetersNarrow = 162.0f;
 constexpr float kMetersMin = 152.0f;
 constexpr float kMetersNeighbourMin = 490.0f;
-// The detail split: the controls take 0.3 of the width within these bounds.
+// The detail split: the controls take the bottom 0.3 of the height within these bounds.
 constexpr float kControlsShare = 0.3f;
 constexpr float kControlsLow = 158.0f;
 constexpr float kControlsHigh = 228.0f;
 constexpr float kControlsMin = 146.0f;
 constexpr float kControlsNeighbourMin = 270.0f;
+// Where the sized pane sits (the kit's side bytes).
+constexpr std::uint8_t kRight = 1;
+constexpr std::uint8_t kBottom = 3;
 // The kit's split handle.
 constexpr float kHandle = 8.0f;
 
 constexpr float kNoStoredSize = std::numeric_limits<float>::quiet_NaN();
 
 ostrel::SplitPane meters_pane(float width) {
-  return ostrel::SplitPane(ui::Id::from(keys::kMeters), 0)
+  return ostrel::SplitPane(ui::Id::from(keys::kMeters), kRight)
       .default_size(width >= kMetersWideFrom ? kMetersWide : kMetersNarrow)
       .pane_min_sizes(kMetersMin, kMetersNeighbourMin);
 }
 
-ostrel::SplitPane detail_pane(float width) {
-  return ostrel::SplitPane(ui::Id::from(keys::kDetail), 0)
-      .default_size(std::clamp(kControlsShare * width, kControlsLow, kControlsHigh))
+ostrel::SplitPane detail_pane(float height) {
+  return ostrel::SplitPane(ui::Id::from(keys::kDetail), kBottom)
+      .default_size(std::clamp(kControlsShare * height, kControlsLow, kControlsHigh))
       .pane_min_sizes(kControlsMin, kControlsNeighbourMin);
 }
 
@@ -135,7 +138,8 @@ void show_detail_panes(ui::Ui& ui, ViewFrame& frame) {
     const bool enabled = !(frame.model.detail != DetailMode::Scenes && frame.model.busy);
     views.plot(rest, frame, enabled);
   };
-  show_stored_split(ui, detail_pane(area.width()), area, controls, detail);
+  // The kit runs the top pane first: the detail bar and the plot above the controls.
+  show_stored_split(ui, detail_pane(area.height()), area, detail, controls);
 }
 
 void show_meter_and_detail_panes(ui::Ui& ui, ViewFrame& frame) {
@@ -144,10 +148,11 @@ void show_meter_and_detail_panes(ui::Ui& ui, ViewFrame& frame) {
     show_detail_panes(ui, frame);
     return;
   }
+  // The kit runs the left pane first: the detail panes, then the meters at the right.
   show_stored_split(
       ui, meters_pane(area.width()), area,
-      [&](ui::Ui& pane, ui::Rect) { run_entry(frame.views.meters, pane, frame); },
-      [&](ui::Ui& pane, ui::Rect) { show_detail_panes(pane, frame); });
+      [&](ui::Ui& pane, ui::Rect) { show_detail_panes(pane, frame); },
+      [&](ui::Ui& pane, ui::Rect) { run_entry(frame.views.meters, pane, frame); });
 }
 
 void show_panes_in_rect(ui::Ui& ui, ui::Rect rect, ViewFrame& frame) {

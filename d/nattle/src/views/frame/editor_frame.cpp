@@ -56,24 +56,6 @@ ostrel::SplitPane detail_pane(float height) {
       .pane_min_sizes(kControlsMin, kControlsNeighbourMin);
 }
 
-// A split whose size lives in the toolkit memory under split / "size" once the user
-// has moved it; until then the default, clamped into the area, is not stored.
-void show_stored_split(ui::Ui& ui, const ostrel::SplitPane& pane, ui::Rect rect,
-                       const std::function<void(ui::Ui&, ui::Rect)>& first,
-                       const std::function<void(ui::Ui&, ui::Rect)>& second) {
-  ui::Context& ctx = ui.ctx();
-  const float stored =
-      ostrel::state::read_or<float>(ctx, pane.id().with(keys::kSize), kNoStoredSize);
-  const float length = std::max(pane.horizontal() ? rect.width() : rect.height(), 0.0f);
-  const auto [low, high] =
-      pane.divider_position(std::max(length - std::min(kHandle, length), 0.0f));
-  const float expected =
-      std::clamp(std::isfinite(stored) ? stored : pane.default_size(), low, std::max(low, high));
-  float size = stored;
-  ostrel::show_split_pane(ui, pane, rect, size, first, second);
-  if (size != expected) memory_store_size(ctx, pane.id(), size, pane.default_size(), true);
-}
-
 void run_entry(const ViewEntry& entry, ui::Ui& ui, ViewFrame& frame) {
   if (entry) entry(ui, frame);
 }
@@ -108,6 +90,22 @@ void run_keyboard(ui::Context& ctx, ViewFrame& frame) {
 }
 
 }  // namespace
+
+void show_stored_split(ui::Ui& ui, const ostrel::SplitPane& pane, ui::Rect rect,
+                       const std::function<void(ui::Ui&, ui::Rect)>& first,
+                       const std::function<void(ui::Ui&, ui::Rect)>& second) {
+  ui::Context& ctx = ui.ctx();
+  const float stored =
+      ostrel::state::read_or<float>(ctx, pane.id().with(keys::kSize), kNoStoredSize);
+  const float length = std::max(pane.horizontal() ? rect.width() : rect.height(), 0.0f);
+  const auto [low, high] =
+      pane.divider_position(std::max(length - std::min(kHandle, length), 0.0f));
+  const float expected =
+      std::clamp(std::isfinite(stored) ? stored : pane.default_size(), low, std::max(low, high));
+  float size = stored;
+  ostrel::show_split_pane(ui, pane, rect, size, first, second);
+  if (size != expected) memory_store_size(ctx, pane.id(), size, pane.default_size(), true);
+}
 
 float initial_meters_width(float width, bool meters_hidden) {
   if (meters_hidden || !(width >= kMetersMinWidth)) return 0.0f;

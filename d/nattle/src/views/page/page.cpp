@@ -42,8 +42,6 @@ constexpr std::string_view kProduct = "Nattle";
 constexpr float kEmptyGap = 5.0f;
 constexpr ostrel::Icon kSavePresetIcon = static_cast<ostrel::Icon>(52);
 constexpr ostrel::Icon kClearSearchIcon = static_cast<ostrel::Icon>(1);
-constexpr float kSplitHandle = 8.0f;  // the kit's split handle
-constexpr float kNoStoredSize = std::numeric_limits<float>::quiet_NaN();
 
 ui::FontId heading_font(const ui::Ui& ui) {
   if (ui.ctx().has_font_family("barlow")) return {kBarlowSize, "barlow"};
@@ -177,25 +175,13 @@ void draw_body(ui::Ui& ui, ViewFrame& frame) {
     return;
   }
   const ostrel::SplitPane pane = library_pane(area.width());
-  ui::Context& ctx = ui.ctx();
-  const float stored =
-      ostrel::state::read_or<float>(ctx, pane.id().with(keys::kSize), kNoStoredSize);
-  // The kit clamps the size into the body; only a size that differs from that is the
-  // user's, and one moved back onto the default is forgotten, so that the default
-  // follows the body's width again.
-  const auto [low, high] =
-      pane.divider_position(std::max(area.width() - std::min(kSplitHandle, area.width()), 0.0f));
-  const float expected =
-      std::clamp(std::isfinite(stored) ? stored : pane.default_size(), low, std::max(low, high));
-  float size = stored;
   const auto library = [&](ui::Ui& sized, ui::Rect) {
     if (frame.views.library) frame.views.library(sized, frame);
   };
   const auto main_view = [&](ui::Ui& other, ui::Rect) {
     show_meter_and_detail_panes(other, frame);
   };
-  ostrel::show_split_pane(ui, pane, area, size, library, main_view);
-  if (size != expected) memory_store_size(ctx, pane.id(), size, pane.default_size(), true);
+  show_stored_split(ui, pane, area, library, main_view);
 }
 
 void library_rows(ui::Ui& ui, std::span<const LibraryRow> rows, std::size_t first, std::size_t last,

@@ -1,5 +1,5 @@
-// The recent-projects list: order, limit, the bundle test on stored entries, labels
-// and the submenu's rows.
+// The recent-projects list: the bundle test on stored entries, labels and the
+// submenu's rows.
 
 #include "views/page/recent_projects.h"
 
@@ -8,44 +8,29 @@
 #include <string>
 
 #include "ostrel/hosting/editor_plumbing.h"
+#include "ostrel/state/persisted_memory.h"
+#include "state/project/project_state.h"
+#include "testing/temp_dir.h"
 #include "ui/harness.h"
 
 namespace nattle::views {
 namespace {
 
-TEST(RecentProjects, OpeningMovesToTheFrontAndTheNinthDropsTheOldest) {
-  RecentProjects list;
-  for (int i = 0; i < 8; ++i)
-    EXPECT_TRUE(remember_project(list, "/mixes/m" + std::to_string(i) + ".ntlproject"));
-  EXPECT_TRUE(remember_project(list, std::filesystem::path("/mixes/m3.ntlproject")));
-  ASSERT_EQ(list.size(), 8u);
-  EXPECT_EQ(list.front(), "/mixes/m3.ntlproject");
-  EXPECT_EQ(std::count(list.begin(), list.end(), "/mixes/m3.ntlproject"), 1);
-
-  EXPECT_TRUE(remember_project(list, std::filesystem::path("/mixes/new.ntlproject")));
-  ASSERT_EQ(list.size(), 8u);
-  EXPECT_EQ(list.front(), "/mixes/new.ntlproject");
-  EXPECT_EQ(std::find(list.begin(), list.end(), "/mixes/m0.ntlproject"), list.end());
-
-  // Not UTF-8: nothing changes; none: the list empties.
-  const RecentProjects before = list;
-  EXPECT_FALSE(remember_project(list, std::filesystem::path("/mixes/\xFF.ntlproject")));
-  EXPECT_EQ(list, before);
-  EXPECT_TRUE(remember_project(list, std::nullopt));
-  EXPECT_TRUE(list.empty());
-}
-
+// The stored list as the editor reads it back: an audio file, an empty entry and
+// non-bundles never take a bundle's place, and the extension test ignores case.
 TEST(RecentProjects, StoredListKeepsOnlyBundlesInOrderCutToEight) {
-  EXPECT_EQ(load_recent_projects(R"(["/a/take.wav", "", "/a/MIX.NTLPROJECT"])"),
-            (RecentProjects{"/a/MIX.NTLPROJECT"}));
-  EXPECT_TRUE(load_recent_projects(std::nullopt).empty());
-  EXPECT_TRUE(load_recent_projects("not json").empty());
-  EXPECT_TRUE(load_recent_projects(R"({"a": 1})").empty());
+  testing_support::TempDir dir;
+  auto memory = ostrel::PersistedMemory::load(dir.path() / "memory.json");
+  memory.set_text_list(project::kRecentProjectsKey,
+                       {"/a/take.wav", "", "/a/MIX.NTLPROJECT", "/a/.ntlproject"});
+  EXPECT_EQ(project::recall_recent_projects(memory).paths,
+            (std::vector<std::string>{"/a/MIX.NTLPROJECT"}));
 
-  RecentProjects ten;
-  for (int i = 0; i < 10; ++i) ten.push_back("/p/" + std::to_string(i) + ".ntlproject");
-  const RecentProjects loaded = load_recent_projects(recent_projects_text(ten));
-  EXPECT_EQ(loaded, RecentProjects(ten.begin(), ten.begin() + 8));
+  std::vector<std::string> stored{"/a/take.wav", "/a/notes.txt"};
+  for (int i = 0; i < 9; ++i) stored.push_back("/p/" + std::to_string(i) + ".ntlproject");
+  memory.set_text_list(project::kRecentProjectsKey, stored);
+  EXPECT_EQ(project::recall_recent_projects(memory).paths,
+            std::vector<std::string>(stored.begin() + 2, stored.begin() + 10));
 }
 
 TEST(RecentProjects, LabelsAreStemsCutAfterThirtySevenCharacters) {
@@ -80,7 +65,7 @@ TEST(RecentProjects, SubmenuRowsOpenByIndexAndClearTheList) {
   ui::Harness h{{400.0f, 300.0f}};
   ostrel::prepare_kit_context(h.ctx());
   h.ctx().enable_accessibility(true);
-  const RecentProjects list{"/m/one.ntlproject", "/m/two.ntlproject"};
+  const std::vector<std::string> list{"/m/one.ntlproject", "/m/two.ntlproject"};
   std::vector<EditorAction> actions;
   const auto frame = [&] {
     h.step([&](ui::Ui& ui) {

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "editor_fixture.h"
+#include "ostrel/hosting/editor_plumbing.h"
+#include "ui/harness.h"
+#include "views/frame/editor_app.h"
+#include "views/frame/view_model.h"
 #include "views/page/menu_bar.h"
 
 namespace nattle::views {
@@ -133,6 +138,44 @@ TEST(MenuRows, SpecificRowsAppendTheirActions) {
   EXPECT_EQ(find(listen, "Sides")->action.listen_mode, fx::mixbus::ListenMode::Side);
   EXPECT_EQ(find(view_menu_rows(sides), "Reset meters")->action.kind,
             EditorActionKind::ResetMeters);
+}
+
+}  // namespace
+}  // namespace nattle::views
+
+namespace nattle::views {
+namespace {
+
+// The View menu drawn in the bar: "Presets" twice brings the library pane back to its
+// first state without an action; the popup closes after each row.
+TEST(MenuBar, ViewPresetsTwiceRestoresThePaneWithoutAnAction) {
+  testing::EditorFixture f;
+  ui::Harness h{{900.0f, 500.0f}};
+  ostrel::prepare_kit_context(h.ctx());
+  h.ctx().enable_accessibility(true);
+  ViewModel model = build_view_model(f.state, ostrel::Language::English);
+  model.host_input = false;  // the first title is "File", so "Presets" is the View row
+  ViewTable views;
+  std::vector<EditorAction> actions;
+  ViewFrame frame{model, f.state, actions, views};
+  const MenuHooks hooks = plain_menu_hooks();
+  const auto step = [&] {
+    for (int i = 0; i < 3; ++i) h.step([&](ui::Ui& ui) { draw_menu_bar(ui, frame, hooks); });
+  };
+  const auto click = [&](std::string_view label) {
+    const ui::AccessNode* node = h.access_node_by_label(label);
+    ASSERT_NE(node, nullptr) << label;
+    h.click_at(node->bounds.center());
+    step();
+  };
+  step();
+  const bool first = f.state.flags.library_hidden;
+  for (int round = 0; round < 2; ++round) {
+    click("View");
+    click("Presets");
+    EXPECT_EQ(f.state.flags.library_hidden, round == 0 ? !first : first);
+  }
+  EXPECT_TRUE(actions.empty());
 }
 
 }  // namespace

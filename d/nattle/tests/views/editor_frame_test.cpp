@@ -150,8 +150,10 @@ TEST(EditorPanes, HostInputFrameCallsTheViewsInOrderAndCollectsTheirActions) {
   ui::Harness h({1080.0f, 680.0f});
   std::vector<EditorAction> actions;
   h.step([&](ui::Ui& ui) { actions = show_editor_frame(ui, views, model, f.state); });
-  const std::vector<std::string> order{"menu_bar", "meters",  "controls", "scene_bar", "report",
-                                       "plot",     "dialogs", "notices",  "shortcuts"};
+  // The panes run left to right and top to bottom: the detail bar and plot above the
+  // controls, then the meters at the right.
+  const std::vector<std::string> order{"menu_bar", "scene_bar", "report",  "plot",     "controls",
+                                       "meters",   "dialogs",   "notices", "shortcuts"};
   EXPECT_EQ(recorder.calls, order);  // no transport panel with host input
 
   // Confirming the preset prompt comes after the panes' action, in the same frame.
@@ -413,10 +415,8 @@ class StandInComparison final : public ComparisonPort {
   ComparisonModel model_;
 };
 
-// Where the panes' handles lie at 1080 points: the meters pane takes 184, the
-// controls 0.3 of the 888 left, at most 228.
-constexpr float kMetersHandle = 184.0f + 4.0f;
-constexpr float kControlsHandle = 184.0f + 8.0f + 228.0f + 4.0f;
+// Where the meters handle lies at 1080 points: the meters pane takes the right 184.
+constexpr float kMetersHandle = 1080.0f - 184.0f - 4.0f;
 
 TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
   ostrel::studio::testing::StudioFrame f{{1080.0f, 680.0f}};
@@ -456,8 +456,22 @@ TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
     return differing;
   };
   EXPECT_GT(differs_from_fill(kMetersHandle), 100u);
-  EXPECT_GT(differs_from_fill(kControlsHandle), 100u);
-  EXPECT_EQ(differs_from_fill(kMetersHandle - 40.0f), 0u);  // inside the empty meters pane
+  EXPECT_EQ(differs_from_fill(kMetersHandle + 40.0f), 0u);  // inside the empty meters pane
+  // The controls are the bottom strip: 0.3 of the central height within 158..228, its
+  // handle a line across the detail panes 8 points above it.
+  const float central_bottom = 680.0f - kStatusBarHeight;
+  const auto row_differs = [&](float y) {
+    std::size_t differing = 0;
+    for (std::uint32_t x = 100; x < 700; ++x) {
+      const auto p = px.at(x, static_cast<std::uint32_t>(y));
+      if (std::abs(p[0] - 0x09) + std::abs(p[1] - 0x0B) + std::abs(p[2] - 0x12) > 12) ++differing;
+    }
+    return differing;
+  };
+  bool handle_found = false;
+  for (float y = central_bottom - 228.0f - 8.0f; y <= central_bottom - 158.0f; y += 1.0f)
+    handle_found = handle_found || row_differs(y) > 500u;
+  EXPECT_TRUE(handle_found);
 }
 
 // The frame of an editor in compare mode with fonts, the tree on and the sheet motion of

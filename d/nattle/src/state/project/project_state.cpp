@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "shell/picker/file_picker.h"
 
 namespace nattle::project {
 namespace {
@@ -28,7 +29,11 @@ std::optional<std::filesystem::path> editor_memory_file() {
 RecentProjects recall_recent_projects(const ostrel::PersistedMemory& memory) {
   RecentProjects recent;
   recent.paths = memory.text_list(kRecentProjectsKey);
-  std::erase_if(recent.paths, [](const std::string& p) { return !base::is_valid_utf8(p); });
+  // Only project bundles belong in the list: a stored audio file or an empty entry is
+  // dropped before the list is cut, so it never takes a bundle's place.
+  std::erase_if(recent.paths, [](const std::string& p) {
+    return p.empty() || !base::is_valid_utf8(p) || !picker::is_project_path(p);
+  });
   if (recent.paths.size() > kRecentProjectLimit) recent.paths.resize(kRecentProjectLimit);
   return recent;
 }

@@ -33,7 +33,8 @@ struct RecentProjects {
   std::optional<std::filesystem::path> current;
 };
 
-// The list as the store holds it, cut to eight.
+// The list as the store holds it, its project bundles only (extension "ntlproject"
+// in any case), cut to eight.
 RecentProjects recall_recent_projects(const ostrel::PersistedMemory& memory);
 // None empties the list (the current path stays); a UTF-8 path moves to the front
 // once, any path becomes the current one. The list is then saved.

@@ -30,45 +30,30 @@ constexpr float kMetersWide = 184.0f;
 constexpr float kMetersNarrow = 162.0f;
 constexpr float kMetersMin = 152.0f;
 constexpr float kMetersNeighbourMin = 490.0f;
-// The detail split: the controls take 0.3 of the width within these bounds.
+// The detail split: the controls take the bottom 0.3 of the height within these bounds.
 constexpr float kControlsShare = 0.3f;
 constexpr float kControlsLow = 158.0f;
 constexpr float kControlsHigh = 228.0f;
 constexpr float kControlsMin = 146.0f;
 constexpr float kControlsNeighbourMin = 270.0f;
+// Where the sized pane sits (the kit's side bytes).
+constexpr std::uint8_t kRight = 1;
+constexpr std::uint8_t kBottom = 3;
 // The kit's split handle.
 constexpr float kHandle = 8.0f;
 
 constexpr float kNoStoredSize = std::numeric_limits<float>::quiet_NaN();
 
 ostrel::SplitPane meters_pane(float width) {
-  return ostrel::SplitPane(ui::Id::from(keys::kMeters), 0)
+  return ostrel::SplitPane(ui::Id::from(keys::kMeters), kRight)
       .default_size(width >= kMetersWideFrom ? kMetersWide : kMetersNarrow)
       .pane_min_sizes(kMetersMin, kMetersNeighbourMin);
 }
 
-ostrel::SplitPane detail_pane(float width) {
-  return ostrel::SplitPane(ui::Id::from(keys::kDetail), 0)
-      .default_size(std::clamp(kControlsShare * width, kControlsLow, kControlsHigh))
+ostrel::SplitPane detail_pane(float height) {
+  return ostrel::SplitPane(ui::Id::from(keys::kDetail), kBottom)
+      .default_size(std::clamp(kControlsShare * height, kControlsLow, kControlsHigh))
       .pane_min_sizes(kControlsMin, kControlsNeighbourMin);
-}
-
-// A split whose size lives in the toolkit memory under split / "size" once the user
-// has moved it; until then the default, clamped into the area, is not stored.
-void show_stored_split(ui::Ui& ui, const ostrel::SplitPane& pane, ui::Rect rect,
-                       const std::function<void(ui::Ui&, ui::Rect)>& first,
-                       const std::function<void(ui::Ui&, ui::Rect)>& second) {
-  ui::Context& ctx = ui.ctx();
-  const float stored =
-      ostrel::state::read_or<float>(ctx, pane.id().with(keys::kSize), kNoStoredSize);
-  const float length = std::max(pane.horizontal() ? rect.width() : rect.height(), 0.0f);
-  const auto [low, high] =
-      pane.divider_position(std::max(length - std::min(kHandle, length), 0.0f));
-  const float expected =
-      std::clamp(std::isfinite(stored) ? stored : pane.default_size(), low, std::max(low, high));
-  float size = stored;
-  ostrel::show_split_pane(ui, pane, rect, size, first, second);
-  if (size != expected) memory_store_size(ctx, pane.id(), size, pane.default_size(), true);
 }
 
 void run_entry(const ViewEntry& entry, ui::Ui& ui, ViewFrame& frame) {
@@ -106,6 +91,22 @@ void run_keyboard(ui::Context& ctx, ViewFrame& frame) {
 
 }  // namespace
 
+void show_stored_split(ui::Ui& ui, const ostrel::SplitPane& pane, ui::Rect rect,
+                       const std::function<void(ui::Ui&, ui::Rect)>& first,
+                       const std::function<void(ui::Ui&, ui::Rect)>& second) {
+  ui::Context& ctx = ui.ctx();
+  const float stored =
+      ostrel::state::read_or<float>(ctx, pane.id().with(keys::kSize), kNoStoredSize);
+  const float length = std::max(pane.horizontal() ? rect.width() : rect.height(), 0.0f);
+  const auto [low, high] =
+      pane.divider_position(std::max(length - std::min(kHandle, length), 0.0f));
+  const float expected =
+      std::clamp(std::isfinite(stored) ? stored : pane.default_size(), low, std::max(low, high));
+  float size = stored;
+  ostrel::show_split_pane(ui, pane, rect, size, first, second);
+  if (size != expected) memory_store_size(ctx, pane.id(), size, pane.default_size(), true);
+}
+
 float initial_meters_width(float width, bool meters_hidden) {
   if (meters_hidden || !(width >= kMetersMinWidth)) return 0.0f;
   const ostrel::SplitPane pane = meters_pane(width);
@@ -135,7 +136,8 @@ void show_detail_panes(ui::Ui& ui, ViewFrame& frame) {
     const bool enabled = !(frame.model.detail != DetailMode::Scenes && frame.model.busy);
     views.plot(rest, frame, enabled);
   };
-  show_stored_split(ui, detail_pane(area.width()), area, controls, detail);
+  // The kit runs the top pane first: the detail bar and the plot above the controls.
+  show_stored_split(ui, detail_pane(area.height()), area, detail, controls);
 }
 
 void show_meter_and_detail_panes(ui::Ui& ui, ViewFrame& frame) {
@@ -144,10 +146,11 @@ void show_meter_and_detail_panes(ui::Ui& ui, ViewFrame& frame) {
     show_detail_panes(ui, frame);
     return;
   }
+  // The kit runs the left pane first: the detail panes, then the meters at the right.
   show_stored_split(
       ui, meters_pane(area.width()), area,
-      [&](ui::Ui& pane, ui::Rect) { run_entry(frame.views.meters, pane, frame); },
-      [&](ui::Ui& pane, ui::Rect) { show_detail_panes(pane, frame); });
+      [&](ui::Ui& pane, ui::Rect) { show_detail_panes(pane, frame); },
+      [&](ui::Ui& pane, ui::Rect) { run_entry(frame.views.meters, pane, frame); });
 }
 
 void show_panes_in_rect(ui::Ui& ui, ui::Rect rect, ViewFrame& frame) {

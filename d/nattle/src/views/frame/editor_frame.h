@@ -6,6 +6,7 @@
 //
 // [ui thread]
 
+#include <functional>
 #include <vector>
 
 #include "ui/geometry.h"
@@ -16,6 +17,10 @@ namespace ui {
 class Context;
 class Ui;
 }  // namespace ui
+
+namespace ostrel {
+class SplitPane;
+}
 
 namespace nattle::views {
 
@@ -38,6 +43,13 @@ void show_meter_and_detail_panes(ui::Ui& ui, ViewFrame& frame);
 void show_panes_in_rect(ui::Ui& ui, ui::Rect rect, ViewFrame& frame);
 // The detail split ("ntl.detail"): controls, then the detail bar and the report or plot.
 void show_detail_panes(ui::Ui& ui, ViewFrame& frame);
+
+// A split whose size lives in the toolkit memory under split / "size" once the user
+// has moved it; until then the default, clamped into the area, is not stored, and a
+// size moved back onto the default is forgotten.
+void show_stored_split(ui::Ui& ui, const ostrel::SplitPane& pane, ui::Rect rect,
+                       const std::function<void(ui::Ui&, ui::Rect)>& first,
+                       const std::function<void(ui::Ui&, ui::Rect)>& second);
 
 // The meters pane's width when none was dragged; 0 when there is none.
 float initial_meters_width(float width, bool meters_hidden);

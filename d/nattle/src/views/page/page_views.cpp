@@ -1,0 +1,168 @@
+#include "views/page/page_views.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "nattle/components/copy.h"
+#include "ostrel/components/button.h"
+#include "ostrel/shell/title_bar.h"
+#include "ostrel/theme/theme.h"
+#include "ui/ui.h"
+#include "views/commands/command_row.h"
+#include "views/commands/commands.h"
+#include "views/editor_state.h"
+#include "views/frame/view_model.h"
+#include "views/library/library.h"
+#include "views/overlays/overlay_layer.h"
+#include "views/page/info_dialogs.h"
+#include "views/plot/response_plot.h"
+
+namespace nattle::views {
+namespace {
+
+// The library page over the preset list of this frame; its own state lives as long
+// as the table, that is as long as the editor.
+ViewEntry library_entry() {
+  auto state = std::make_shared<library::LibraryState>();
+  return [state](ui::Ui& ui, ViewFrame& frame) {
+    const ViewModel& model = frame.model;
+    library::LibraryView view;
+    view.language = model.language;
+    view.sample_rate = model.sample_rate;
+    view.factory_origin = model.view.program.selected_scene().preset;
+    view.marked_factory = model.factory_match;
+    view.current_user = model.current_preset;
+    if (model.presets != nullptr) view.presets = model.presets->entries;
+    view.preset_lock = model.preset_job;
+    view.live_input = model.live_input;
+    for (EditorAction& action : library::show_library(ui, view, *state)) frame.push(action);
+  };
+}
+
+// The response plot over this frame's program; no analysis reaches it yet and its
+// section displays are left empty.
+void plot(ui::Ui& ui, ViewFrame& frame, bool enabled) {
+  const ViewModel& m = frame.model;
+  PlotModel model;
+  model.patch = m.view.heard;
+  model.version_a = m.view.program.scenes[0].patch;
+  model.version_b = m.view.program.scenes[1].patch;
+  model.blend = m.view.program.morph;
+  model.sample_rate = static_cast<float>(m.sample_rate);
+  model.language = m.language;
+  model.host_input = m.host_input;
+  model.live_input = m.live_input;
+  model.enabled = enabled;
+  draw_plot_view(ui, model, frame.state.flags, frame.actions);
+}
+
+void overlays(ui::Ui& ui, ViewFrame& frame) {
+  OverlayModel model = overlay_model(frame.state, frame.model.language);
+  model.preview_running = frame.model.comparison.has_value();
+  model.recent_projects = frame.state.flags.recent_projects;
+  draw_overlay_layer(ui, model, frame.state.flags, frame.actions);
+}
+
+}  // namespace
+
+CommandFrame command_frame_of(const ViewFrame& frame) {
+  const ViewModel& m = frame.model;
+  const bool preview = m.comparison.has_value();
+  CommandFrame out;
+  out.host_input = m.host_input;
+  out.live_input = m.live_input;
+  out.duration = static_cast<float>(m.duration);
+  out.busy = m.busy ? 1u : 0u;
+  out.preset_pending = m.preset_job;
+  out.preset_dialog_open = frame.state.presets.dialog.kind != PresetDialogKind::None;
+  out.load_job_titled = m.busy_title.has_value();
+  out.can_undo = m.view.can_undo;
+  out.can_redo = m.view.can_redo;
+  out.preview_state = preview ? kPreviewShown : kNoPreview;
+  out.preview_side = preview && !m.comparison->own_version;
+  out.bypass = m.view.heard.switches[fx::mixbus::kBypass - fx::mixbus::kValueCount];
+  out.blend = m.view.program.morph;
+  out.listen_mode = static_cast<std::uint8_t>(m.listen_mode);
+  out.match_level = m.match_level;
+  out.language = m.language;
+  out.loop_playback = m.repeat;
+  out.position = m.position;
+  out.passage = m.loop;
+  out.soft_passage = m.quiet_passage;
+  out.loud_passage = m.loud_passage;
+  out.reference_loaded = m.reference != nullptr;
+  return out;
+}
+
+PageHooks command_page_hooks() {
+  PageHooks hooks;
+  hooks.menus.command_row = [](EditorCommand command, ui::Ui& ui, ViewFrame& frame) {
+    CommandFrame cf = command_frame_of(frame);
+    cf.dark = ostrel::Theme::for_ui(ui).dark;
+    draw_command_row(command, ui, cf, frame.state.flags, frame.actions);
+  };
+  hooks.menus.help_rows = [](ui::Ui& ui, ViewFrame& frame) {
+    UiFlags& flags = frame.state.flags;
+    draw_help_menu_rows(ui, flags.about_open, flags.shortcuts_open, frame.model.language);
+  };
+  hooks.toolbar = [](ui::Ui& ui, ViewFrame& frame) {
+    CommandFrame cf = command_frame_of(frame);
+    cf.dark = ostrel::Theme::for_ui(ui).dark;
+    draw_toolbar(ui, cf, frame.state.flags, frame.actions);
+  };
+  return hooks;
+}
+
+void plain_toolbar(ui::Ui& ui, ViewFrame& frame) {
+  constexpr std::array<EditorCommand, 4> kCommands{
+      EditorCommand::Undo, EditorCommand::Redo, EditorCommand::MatchLevel, EditorCommand::Bypass};
+  for (const EditorCommand command : kCommands)
+    for (const ShortcutEntry& entry : shortcut_table()) {
+      if (entry.command != command) continue;
+      const std::string label(components::nattle_text(frame.model.language, entry.label));
+      if (ostrel::Button::ghost(label).show(ui).clicked() && frame.views.run_command)
+        frame.views.run_command(command, frame);
+      break;
+    }
+}
+
+void add_page_views(ViewTable& table) {
+  add_page_views(table, command_page_hooks());
+}
+
+void add_page_views(ViewTable& table, PageHooks hooks) {
+  if (!hooks.menus.command_row) hooks.menus = plain_menu_hooks();
+  if (!hooks.toolbar) hooks.toolbar = plain_toolbar;
+  // The frame calls this inside a top panel of its own; the title bar is a top panel
+  // too, placed first, so the frame's panel is made as tall for the two to end
+  // together and the body to start below the title bar.
+  table.menu_bar = [hooks](ui::Ui& ui, ViewFrame& frame) {
+    const float top = ui.max_rect().min.y;
+    window_title_bar(ui.ctx(), frame, TitleBarMode{}, hooks);
+    ui.allocate_space({0.0f, std::max(ostrel::kTitleBarHeight - 2.0f * top, 0.0f)});
+  };
+  table.body = [](ui::Ui& ui, ViewFrame& frame) { draw_body(ui, frame); };
+  if (!table.library) table.library = library_entry();
+  if (!table.dialogs) table.dialogs = overlays;
+  if (!table.plot) table.plot = plot;
+  // One entry shows whichever of the three information dialogs comes first, so the
+  // frame's own shortcuts entry stays empty.
+  table.notices = [](ui::Ui& ui, ViewFrame& frame) {
+    info_dialogs(ui, frame, [](std::uint8_t group, const ViewFrame& at) {
+      return shortcut_group_entries(group, command_frame_of(at));
+    });
+  };
+  table.shortcuts = {};
+  if (!table.run_command) {
+    table.command_enabled = [](const ShortcutEntry& entry, const ViewFrame& frame) {
+      return command_enabled(entry, command_frame_of(frame));
+    };
+    table.run_command = [](EditorCommand command, ViewFrame& frame) {
+      run_command(command, command_frame_of(frame), frame.state.flags, frame.actions);
+    };
+  }
+}
+
+}  // namespace nattle::views

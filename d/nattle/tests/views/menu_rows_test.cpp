@@ -1,0 +1,182 @@
+// The menus' rows: which exist in host-input and file modes, their enabled and
+// checked states, what each specific row does, and the View toggles drawn in a
+// popup.
+
+#include "views/page/menu_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "ostrel/hosting/editor_plumbing.h"
+#include "ui/harness.h"
+#include "views/frame/editor_app.h"
+#include "views/frame/view_model.h"
+#include "views/page/menu_bar.h"
+
+namespace nattle::views {
+namespace {
+
+using C = EditorCommand;
+
+bool has_command(const std::vector<MenuRow>& rows, EditorCommand c) {
+  return std::ranges::any_of(
+      rows, [&](const MenuRow& r) { return r.kind == MenuRowKind::Command && r.command == c; });
+}
+const MenuRow* find(const std::vector<MenuRow>& rows, std::string_view label) {
+  const auto it = std::ranges::find(rows, label, &MenuRow::label);
+  return it == rows.end() ? nullptr : &*it;
+}
+
+MenuFacts file_mode() {
+  MenuFacts facts;
+  facts.host_input = false;
+  facts.recent = 1;
+  return facts;
+}
+
+TEST(MenuRows, HostInputLeavesOutFileAndTransportRows) {
+  const MenuFacts host;  // host input, one recent entry does not matter there
+  MenuFacts host_with_recent = host;
+  host_with_recent.recent = 3;
+  EXPECT_EQ(menu_title_keys(true).front(), "Presets");
+  EXPECT_EQ(menu_title_keys(false).front(), "menu.file");
+
+  const std::vector<MenuRow> presets = file_menu_rows(host_with_recent);
+  for (C c : {C::OpenProject, C::OpenAudio, C::SaveProject, C::SaveProjectAs, C::Export})
+    EXPECT_FALSE(has_command(presets, c)) << static_cast<int>(c);
+  for (std::string_view label : {"Recent projects", "Try the demo"})
+    EXPECT_EQ(find(presets, label), nullptr) << label;
+  for (C c : {C::OpenReference, C::LoadPreset, C::SavePreset, C::Settings})
+    EXPECT_TRUE(has_command(presets, c)) << static_cast<int>(c);
+
+  const std::vector<MenuRow> listen = listen_menu_rows(host);
+  ASSERT_FALSE(listen.empty());
+  EXPECT_EQ(listen.front().kind, MenuRowKind::Command);
+  EXPECT_EQ(listen.front().command, C::MatchLevel);
+
+  const std::vector<MenuRow> file = file_menu_rows(file_mode());
+  for (C c : {C::OpenProject, C::OpenAudio, C::SaveProject, C::SaveProjectAs, C::Export})
+    EXPECT_TRUE(has_command(file, c)) << static_cast<int>(c);
+  ASSERT_NE(find(file, "Recent projects"), nullptr);
+  MenuFacts no_recent = file_mode();
+  no_recent.recent = 0;
+  EXPECT_EQ(find(file_menu_rows(no_recent), "Recent projects"), nullptr);
+
+  MenuFacts live = file_mode();
+  live.live_input = true;
+  const std::vector<MenuRow> live_listen = listen_menu_rows(live);
+  EXPECT_TRUE(has_command(live_listen, C::PlayPause));
+  EXPECT_NE(find(live_listen, "Stop"), nullptr);
+  EXPECT_FALSE(has_command(live_listen, C::SofterPassage));
+  EXPECT_TRUE(has_command(listen_menu_rows(file_mode()), C::FullSong));
+}
+
+TEST(MenuRows, EditRowsFollowBlendPreviewAndReference) {
+  struct Case {
+    float blend;
+    bool preview, own_version, reference;
+    bool copy, keep, match_tone;
+  };
+  const Case cases[] = {
+      {0.0f, false, true, false, true, false, false},
+      {1.0f, false, true, true, true, false, true},
+      {0.5f, false, true, true, false, true, true},
+      {0.0f, true, true, true, false, false, true},    // own mix heard in a preview
+      {0.5f, true, false, true, false, false, false},  // the suggestion heard
+  };
+  for (const Case& c : cases) {
+    MenuFacts facts;
+    facts.blend = c.blend;
+    facts.preview = c.preview;
+    facts.own_version = c.own_version;
+    facts.reference = c.reference;
+    const std::vector<MenuRow> rows = edit_menu_rows(facts);
+    const MenuRow* copy = find(rows, "Copy to other slot");
+    const MenuRow* keep = find(rows, "Keep blend");
+    const MenuRow* tone = find(rows, "Match tone");
+    ASSERT_TRUE(copy && keep && tone);
+    EXPECT_EQ(copy->enabled, c.copy) << c.blend << c.preview;
+    EXPECT_EQ(keep->enabled, c.keep) << c.blend << c.preview;
+    EXPECT_EQ(tone->enabled, c.match_tone) << c.blend << c.preview << c.own_version;
+    EXPECT_EQ(copy->action.edit.kind, ProgramCommand::Kind::CopyToOtherSlot);
+    EXPECT_EQ(keep->action.edit.kind, ProgramCommand::Kind::KeepBlend);
+    EXPECT_EQ(tone->action.kind, EditorActionKind::MatchReferenceTone);
+  }
+  MenuFacts facts;
+  EXPECT_EQ(find(edit_menu_rows(facts), "Adjust level"), nullptr);
+  facts.adjust_level = true;
+  EXPECT_NE(find(edit_menu_rows(facts), "Adjust level"), nullptr);
+}
+
+TEST(MenuRows, SpecificRowsAppendTheirActions) {
+  MenuFacts facts = file_mode();
+  facts.reference = true;
+  const std::vector<MenuRow> file = file_menu_rows(facts);
+  ASSERT_NE(find(file, "Remove reference"), nullptr);
+  EXPECT_EQ(find(file, "Remove reference")->action.kind, EditorActionKind::ClearReference);
+  EXPECT_EQ(find(file, "Try the demo")->action.kind, EditorActionKind::OpenDemo);
+  const MenuRow* preset_file = find(file, "Save preset file\u2026");
+  ASSERT_NE(preset_file, nullptr);
+  EXPECT_EQ(preset_file->action.kind, EditorActionKind::OpenFileDialog);
+  EXPECT_EQ(preset_file->action.purpose, picker::DialogPurpose::SavePreset);
+  EXPECT_TRUE(preset_file->enabled);
+  facts.busy = true;
+  EXPECT_FALSE(find(file_menu_rows(facts), "Save preset file\u2026")->enabled);
+  facts.reference = false;
+  EXPECT_EQ(find(file_menu_rows(facts), "Remove reference"), nullptr);
+
+  EXPECT_EQ(find(listen_menu_rows(file_mode()), "Stop")->action.kind, EditorActionKind::Stop);
+  MenuFacts sides;
+  sides.listen_mode = fx::mixbus::ListenMode::Side;
+  const std::vector<MenuRow> listen = listen_menu_rows(sides);
+  EXPECT_TRUE(find(listen, "Sides")->checked);
+  EXPECT_FALSE(find(listen, "Stereo")->checked);
+  EXPECT_EQ(find(listen, "Sides")->action.listen_mode, fx::mixbus::ListenMode::Side);
+  EXPECT_EQ(find(view_menu_rows(sides), "Reset meters")->action.kind,
+            EditorActionKind::ResetMeters);
+}
+
+}  // namespace
+}  // namespace nattle::views
+
+namespace nattle::views {
+namespace {
+
+// The View menu drawn in the bar: "Presets" twice brings the library pane back to its
+// first state without an action; the popup closes after each row.
+TEST(MenuBar, ViewPresetsTwiceRestoresThePaneWithoutAnAction) {
+  testing::EditorFixture f;
+  ui::Harness h{{900.0f, 500.0f}};
+  ostrel::prepare_kit_context(h.ctx());
+  h.ctx().enable_accessibility(true);
+  ViewModel model = build_view_model(f.state, ostrel::Language::English);
+  model.host_input = false;  // the first title is "File", so "Presets" is the View row
+  ViewTable views;
+  std::vector<EditorAction> actions;
+  ViewFrame frame{model, f.state, actions, views};
+  const MenuHooks hooks = plain_menu_hooks();
+  const auto step = [&] {
+    for (int i = 0; i < 3; ++i) h.step([&](ui::Ui& ui) { draw_menu_bar(ui, frame, hooks); });
+  };
+  const auto click = [&](std::string_view label) {
+    const ui::AccessNode* node = h.access_node_by_label(label);
+    ASSERT_NE(node, nullptr) << label;
+    h.click_at(node->bounds.center());
+    step();
+  };
+  step();
+  const bool first = f.state.flags.library_hidden;
+  for (int round = 0; round < 2; ++round) {
+    click("View");
+    click("Presets");
+    EXPECT_EQ(f.state.flags.library_hidden, round == 0 ? !first : first);
+  }
+  EXPECT_TRUE(actions.empty());
+}
+
+}  // namespace
+}  // namespace nattle::views

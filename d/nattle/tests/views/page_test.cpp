@@ -1,0 +1,266 @@
+// The page around the main view: the heading chip's layout, the body's library split
+// (shown from 800 points, its default at 1060, a divider dragged back onto the
+// default forgotten), the title bar's highlight, the library list's hooks, and the
+// whole editor at 1080 x 680 in host-input mode with its dialogs, read back as pixels.
+
+#include "views/page/page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "nattle/views/memory_keys.h"
+#include "ostrel/hosting/editor_plumbing.h"
+#include "ostrel/shell/title_bar.h"
+#include "ostrel/state/kit_memory.h"
+#include "support/frame_pixels.h"
+#include "support/studio_frame.h"
+#include "ui/harness.h"
+#include "ui/painter.h"
+#include "views/frame/editor_app.h"
+#include "views/frame/editor_frame.h"
+#include "views/page/page_views.h"
+
+namespace nattle::views {
+namespace {
+
+bool contains(const std::vector<std::string>& strings, std::string_view text) {
+  return std::find(strings.begin(), strings.end(), text) != strings.end();
+}
+
+TEST(HeadingLayout, ChipTitleAndShrinkFollowTheFreeWidth) {
+  struct Case {
+    float available, heading;
+    bool title;
+    HeadingLayout expected;
+  };
+  const Case cases[] = {
+      {600.0f, 60.0f, true, {104.0f, 60.0f, 220.0f}},
+      {200.0f, 60.0f, true, {104.0f, 60.0f, 82.0f}},
+      {150.0f, 60.0f, true, {104.0f, 60.0f, 0.0f}},  // 32 points left: no title
+      {600.0f, 60.0f, false, {104.0f, 60.0f, 0.0f}},
+      {100.0f, 60.0f, false, {96.0f, 52.0f, 0.0f}},  // the text is cut to the room
+      {96.0f, 60.0f, false, {92.0f, 48.0f, 0.0f}},   // room 48: the text fits at 48
+      {95.0f, 60.0f, false, {32.0f, 0.0f, 0.0f}},    // room 47 is short of 48: no text
+      {20.0f, 60.0f, false, {20.0f, 0.0f, 0.0f}},    // the shrunk chip, never above A
+  };
+  for (const Case& c : cases) {
+    const HeadingLayout got = heading_layout(c.available, c.heading, c.title);
+    EXPECT_EQ(got.chip, c.expected.chip) << c.available;
+    EXPECT_EQ(got.text, c.expected.text) << c.available;
+    EXPECT_EQ(got.title, c.expected.title) << c.available;
+  }
+}
+
+// A body with a recording library pane; the main view is the frame's panes.
+struct BodyScene {
+  testing::EditorFixture f;
+  ViewTable views;
+  ui::Harness h{{1200.0f, 600.0f}};
+  ui::Rect library_rect;
+  bool library_drawn = false;
+
+  BodyScene() {
+    ostrel::prepare_kit_context(h.ctx());
+    views.library = [this](ui::Ui& ui, ViewFrame&) {
+      library_drawn = true;
+      library_rect = ui.max_rect();
+    };
+  }
+  void frame(float width) {
+    library_drawn = false;
+    const ViewModel model = build_view_model(f.state, ostrel::Language::English);
+    std::vector<EditorAction> actions;
+    ViewFrame frame{model, f.state, actions, views};
+    h.step([&](ui::Ui& ui) {
+      ui::Ui body = ui.child({{0.0f, 0.0f}, {width, 600.0f}}, ui::Layout::top_down(), "body");
+      draw_body(body, frame);
+    });
+  }
+  std::optional<float> stored() {
+    return ostrel::state::read<float>(h.ctx(), ui::Id::from(keys::kLibrary).with(keys::kSize));
+  }
+};
+
+TEST(PageBody, LibraryShownFromEightHundredWithItsDefaultChangingAt1060) {
+  BodyScene s;
+  struct Case {
+    float width;
+    bool shown;
+    float library;
+  };
+  // At 800 the two minimum widths do not both fit: the kit shares the room out.
+  for (const Case& c : {Case{799.0f, false, 0.0f}, Case{800.0f, true, 0.0f},
+                        Case{1059.0f, true, 190.0f}, Case{1060.0f, true, 218.0f}}) {
+    s.frame(c.width);
+    s.frame(c.width);
+    EXPECT_EQ(s.library_drawn, c.shown) << c.width;
+    if (c.library > 0.0f) {
+      EXPECT_EQ(s.library_rect.width(), c.library) << c.width;
+    }
+  }
+  s.f.state.flags.library_hidden = true;
+  s.frame(1100.0f);
+  EXPECT_FALSE(s.library_drawn);
+  EXPECT_FALSE(s.stored());
+}
+
+TEST(PageBody, ADividerDraggedBackOntoTheDefaultIsForgotten) {
+  BodyScene s;
+  s.frame(1100.0f);
+  s.frame(1100.0f);
+  const float handle = s.library_rect.max.x + 4.0f;
+  s.h.move_to({handle, 300.0f});
+  s.frame(1100.0f);
+  s.h.press();
+  s.frame(1100.0f);
+  s.h.move_to({handle + 30.0f, 300.0f});
+  s.frame(1100.0f);
+  ASSERT_TRUE(s.stored());
+  EXPECT_EQ(*s.stored(), 248.0f);
+  s.h.move_to({handle, 300.0f});
+  s.frame(1100.0f);
+  s.h.release();
+  s.frame(1100.0f);
+  EXPECT_FALSE(s.stored());  // back on 218: forgotten
+  s.frame(1000.0f);
+  s.frame(1000.0f);
+  EXPECT_EQ(s.library_rect.width(), 190.0f);  // so a narrow body takes its own default
+}
+
+TEST(PageTitleBar, HighlightAlphaFollowsTheFillsRed) {
+  // The kit's frame of the title bar with the two fills: 61 on a light one, 8 on ours.
+  struct Case {
+    ui::Color32 fill;
+    std::uint8_t alpha;
+  };
+  for (const Case& c : {Case{ui::Color32::from_rgb(200, 40, 40), 61}, Case{kTitleBarFill, 8}}) {
+    ui::Harness h{{400.0f, 200.0f}};
+    ostrel::prepare_kit_context(h.ctx());
+    h.step([&](ui::Ui& ui) {
+      ostrel::title_bar_frame(ui.ctx(), c.fill, ui::Color32::black(), nullptr);
+    });
+    // The line's vertices carry its colour: white at that alpha, premultiplied.
+    bool found = false;
+    for (const ui::Mesh* mesh : h.meshes())
+      for (const ui::Vertex& v : mesh->vertices)
+        found = found || (v.color.a == c.alpha && v.color.r == c.alpha && v.color.g == c.alpha);
+    EXPECT_TRUE(found) << int(c.fill.r);
+  }
+}
+
+TEST(LibraryList, RowsGoToTheirViewsAndOnlyTheVisibleOnesAreDrawn) {
+  std::vector<LibraryRow> rows(1000);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    rows[i] = {static_cast<std::uint8_t>(i % 3), "", "", i};
+  std::vector<std::string> calls;
+  const LibraryRowViews views{
+      .header = [&](ui::Ui&,
+                    const LibraryRow& r) { calls.push_back("h" + std::to_string(r.index)); },
+      .preset = [&](ui::Ui&, std::size_t i) { calls.push_back("p" + std::to_string(i)); },
+      .other = [&](ui::Ui&,
+                   const LibraryRow& r) { calls.push_back("o" + std::to_string(r.index)); }};
+  ui::Harness h{{300.0f, 200.0f}};
+  h.step([&](ui::Ui& ui) { library_rows(ui, rows, 3, 6, views); });
+  EXPECT_EQ(calls, (std::vector<std::string>{"h3", "p4", "o5"}));
+  EXPECT_DEATH(h.step([&](ui::Ui& ui) { library_rows(ui, rows, 999, 1001, views); }), "");
+
+  calls.clear();
+  std::pair<std::size_t, std::size_t> range;
+  h.step([&](ui::Ui& ui) {
+    ui::Ui box = ui.child({{0.0f, 0.0f}, {300.0f, 90.0f}}, ui::Layout::top_down(), "box");
+    box.set_clip_rect({{0.0f, 0.0f}, {300.0f, 90.0f}});
+    range = library_scroll_rows(box, rows, views);
+  });
+  EXPECT_EQ(range, (std::pair<std::size_t, std::size_t>{0, 4}));  // 90 points: rows 0..3
+  EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST(LibraryList, EmptyBlockOffersSaveOrClearsTheSearch) {
+  testing::EditorFixture f;
+  ui::Harness h{{400.0f, 300.0f}};
+  ostrel::prepare_kit_context(h.ctx());
+  h.ctx().enable_accessibility(true);
+  const ViewModel model = build_view_model(f.state, ostrel::Language::English);
+  std::vector<EditorAction> actions;
+  ViewTable views;
+  ViewFrame frame{model, f.state, actions, views};
+  bool own = true;
+  const auto step = [&] { h.step([&](ui::Ui& ui) { library_empty_state(ui, frame, own); }); };
+  step();
+  h.click_at(h.access_node_by_label("Save preset")->bounds.center());
+  step();
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].kind, EditorActionKind::OpenPresetDialog);
+  EXPECT_EQ(actions[0].preset.kind, PresetDialogKind::SaveNew);
+
+  own = false;
+  f.state.flags.library_query = "warm";
+  f.state.flags.library_scope = 2;
+  f.state.flags.library_filters = 5;
+  step();
+  ASSERT_NE(h.access_node_by_label("Clear search"), nullptr);
+  h.click_at(h.access_node_by_label("Clear search")->bounds.center());
+  step();
+  EXPECT_TRUE(f.state.flags.library_query.empty());
+  EXPECT_EQ(f.state.flags.library_scope, 0u);
+  EXPECT_EQ(f.state.flags.library_filters, 0u);
+  EXPECT_EQ(actions.size(), 1u);
+}
+
+TEST(PagePicture, HostInputPageWithTheAboutAndShortcutsDialogsAt1080By680) {
+  testing::EditorFixture state;
+  const ViewTable views = editor_view_table();
+  // Enough frames for the dialogs' opening motion; every texture sent is kept, so
+  // that the last frame renders with the glyphs of the first.
+  constexpr int kFrames = 40;
+  const auto picture = [&](const char* file) {
+    ostrel::studio::testing::StudioFrame f{{1080.0f, 680.0f}};
+    std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;
+    const ViewModel model = build_view_model(state.state, ostrel::Language::English);
+    for (int i = 0; i < kFrames; ++i) {
+      const ui::FrameOutput& out =
+          f.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, state.state); });
+      textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
+    }
+    ui::FrameOutput last = f.h.output();
+    last.textures.set = textures;
+    const ostrel::testing::FramePixels px =
+        ostrel::testing::render_frame_pixels(last, 1080, 680, f.theme().background);
+    ostrel::testing::write_frame_png(px, file);
+    // Texts painted inside the 44-point title bar.
+    std::vector<std::string> title_row;
+    for (const auto& text : f.texts())
+      if (text.pos.y + text.size.y <= ostrel::kTitleBarHeight) title_row.push_back(text.text);
+    return std::tuple{f.strings(), px, title_row};
+  };
+  auto [plain, plain_px, title_row] = picture("nattle_page_host_input.png");
+  // The menus with "Presets" first and the toolbar in the title row.
+  for (const char* text :
+       {"Nattle", "Presets", "Edit", "Listen", "View", "Help", "Reference", "Bypass"})
+    EXPECT_TRUE(contains(title_row, text)) << text;
+  EXPECT_FALSE(contains(title_row, "File"));
+  // The title bar's fill across the top.
+  const auto top = plain_px.at(600, 40);
+  EXPECT_NEAR(top[0], 0x0B, 3);
+  EXPECT_NEAR(top[2], 0x14, 3);
+
+  state.state.flags.about_open = true;
+  auto [about, about_px, about_row] = picture("nattle_page_about.png");
+  for (const char* text : {"Nattle", "v0.1.2", "Plug-in", "Output", "48.0 kHz", "Notices"})
+    EXPECT_TRUE(contains(about, text)) << text;
+
+  state.state.flags.shortcuts_open = true;  // over the about panel
+  auto [keys, keys_px, keys_row] = picture("nattle_page_shortcuts.png");
+  for (const char* text : {"Listen", "Bypass", "Match level", "Compare A", "Compare B", "Ctrl"})
+    EXPECT_TRUE(contains(keys, text)) << text;
+  EXPECT_FALSE(contains(keys, "Play or pause"));
+  EXPECT_FALSE(contains(keys, "48.0 kHz"));  // only one dialog a frame
+}
+
+}  // namespace
+}  // namespace nattle::views

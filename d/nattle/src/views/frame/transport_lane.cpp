@@ -50,6 +50,7 @@ constexpr float kSegmentInset = 6.0f;
 constexpr float kMaxCell = 6.6f;
 constexpr float kDigitCells = 1.38f;
 constexpr float kSignCells = 0.63f;
+constexpr float kGlyphCells = 0.9f;
 constexpr float kColonCells = 0.48f;
 constexpr float kDotShare = 0.11f;
 constexpr float kCommaLean = 0.15f;
@@ -83,19 +84,20 @@ std::vector<FoundPassage> found_passages(const std::optional<Passage>& quiet,
   return found;
 }
 
-// The digits and signs of a segment readout, centred on `centre`; a digit's segments
-// span one cell across and two cells down, so a cell is the glyph's half height.
+// The digits and signs of a segment readout, centred on `centre`; a digit's glyph is a
+// little narrower than its cell so that neighbours keep a gap.
 void paint_segment_text(const ui::Painter& painter, ui::Vec2 centre, float cell,
                         std::string_view text, ui::Color32 colour) {
   const float dot = kDotShare * cell;
+  const float half_height = kGlyphCells * cell;
   float x = centre.x - cell * plugin::readout_text_weight(text, 0.0f) / 2.0f;
   for (const char c : text) {
     const bool digit = c >= '0' && c <= '9';
     const float advance = (digit ? kDigitCells : kSignCells) * cell;
     const float mid = x + advance / 2.0f;
-    const float base = centre.y + cell;  // the bottom segment's centre line
+    const float base = centre.y + half_height;  // the bottom segment's centre line
     if (digit) {
-      ostrel::studio::paint_segment_glyph(painter, mid, centre.y, cell,
+      ostrel::studio::paint_segment_glyph(painter, mid, centre.y, half_height,
                                           static_cast<std::uint32_t>(c), colour);
     } else if (c == ':') {
       painter.circle({mid, centre.y - kColonCells * cell}, dot, colour, ui::Stroke{});

@@ -645,6 +645,7 @@ TEST(AssistCard, ColumnsFollowTheAssistJobsSpectrum) {
       show_mix_assist_card(ui, frame);
     });
     const ostrel::testing::FramePixels px = f.probe();
+    if (level_db == 0.0f) ostrel::testing::write_frame_png(px, "nattle_assist_card_loud.png");
     std::size_t teal = 0;
     for (const auto& p : px.pixels)
       if (std::abs(p[0] - 0x30) + std::abs(p[1] - 0xF2) + std::abs(p[2] - 0xD9) < 60) ++teal;

@@ -20,9 +20,11 @@
 #include "nattle/model/program.h"
 #include "nattle/realtime/meter_channel.h"
 #include "nattle/service/scope/scope_service.h"
+#include "state/project/project_state.h"
 #include "views/editor_records.h"
 #include "views/file_dialog_slot.h"
 #include "views/frame/comparison_port.h"
+#include "views/library/library.h"
 
 namespace nattle::views {
 
@@ -103,6 +105,12 @@ struct EditorState {
   // The starred factory sounds as the toolkit memory held them when the state was made
   // (ascending, no duplicates).
   std::vector<std::uint64_t> starred_sounds;
+  // The recent projects as the editor's persisted store held them when the state was
+  // made; clearing the list writes the store.
+  project::RecentProjects recent_projects;
+  // The preset library's own state; its starred factory sounds and user presets are
+  // read from the toolkit memory when the state is made.
+  library::LibraryState library;
 };
 
 // One open editor. The host bridge and the host edit sink belong to the host

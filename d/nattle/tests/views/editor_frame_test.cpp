@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +21,12 @@
 #include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/primitives/icon.h"
+#include "ostrel/state/kit_memory.h"
+#include "ostrel/state/persisted_memory.h"
+#include "state/project/project_state.h"
 #include "support/frame_pixels.h"
 #include "support/studio_frame.h"
+#include "testing/scoped_env.h"
 #include "ui/harness.h"
 #include "views/file_commands.h"
 #include "views/frame/detail_bar.h"
@@ -619,6 +625,7 @@ class ScriptedAssist final : public AssistJob {
   ScriptedAssist(float progress, bool signal, std::vector<std::string>& log)
       : progress_(progress), signal_(signal), log_(log) {}
   float progress() const override { return progress_; }
+  std::span<const float> spectrum() const override { return curve; }
   std::unique_ptr<ComparisonPort> analyse(const ProgramEditor&) override {
     if (!signal_) return nullptr;
     return std::make_unique<RecordingComparison>(log_, true);
@@ -628,7 +635,87 @@ class ScriptedAssist final : public AssistJob {
   float progress_;
   bool signal_;
   std::vector<std::string>& log_;
+
+ public:
+  std::vector<float> curve;
 };
+
+// The card's level columns (teal, #30F2D9) follow the assist job's spectrum: a silent
+// input leaves 2-point dots, a loud one full columns.
+TEST(AssistCard, ColumnsFollowTheAssistJobsSpectrum) {
+  const auto teal_pixels = [](float level_db) {
+    ostrel::studio::testing::StudioFrame f{{300.0f, 120.0f}};
+    testing::EditorFixture state;
+    std::vector<std::string> log;
+    auto job = std::make_unique<ScriptedAssist>(0.0f, false, log);
+    job->curve.assign(241, level_db);
+    state.state.assist = std::move(job);
+    const ViewModel model = build_view_model(state.state, ostrel::Language::English);
+    EXPECT_EQ(model.assist_spectrum.size(), 241u);
+    std::vector<EditorAction> actions;
+    ViewTable views;
+    f.step([&](ui::Ui& ui) {
+      ViewFrame frame{model, state.state, actions, views};
+      show_mix_assist_card(ui, frame);
+    });
+    const ostrel::testing::FramePixels px = f.probe();
+    if (level_db == 0.0f) ostrel::testing::write_frame_png(px, "nattle_assist_card_loud.png");
+    std::size_t teal = 0;
+    for (const auto& p : px.pixels)
+      if (std::abs(p[0] - 0x30) + std::abs(p[1] - 0xF2) + std::abs(p[2] - 0xD9) < 60) ++teal;
+    return teal;
+  };
+  const std::size_t silent = teal_pixels(-120.0f);
+  const std::size_t loud = teal_pixels(0.0f);
+  EXPECT_GT(silent, 0u);
+  EXPECT_GT(loud, 4 * silent);
+}
+
+// The editor's persisted store and toolkit memory as the first frame finds them.
+TEST_F(EditorAppTest, FirstFrameReadsRecentProjectsAndFavourites) {
+  const testing_support::ScopedEnv config("XDG_CONFIG_HOME", folder_.c_str());
+  const std::filesystem::path file = *project::editor_memory_file();
+  ostrel::PersistedMemory stored = ostrel::PersistedMemory::load(file);
+  stored.set_text_list(project::kRecentProjectsKey, {"/songs/b.ntlproject", "/songs/a.ntlproject"});
+  ASSERT_TRUE(stored.save());
+  ostrel::state::write(harness_.ctx(), ui::Id::from(library::kFactoryStarsKey),
+                       std::vector<std::uint8_t>{20, 5});
+  ostrel::state::write(harness_.ctx(), ui::Id::from(library::kUserStarsKey),
+                       std::vector<std::string>{"7"});
+
+  auto app = open();
+  frame(*app);
+  EditorState& state = *app->state();
+  const std::vector<std::string> recent{"/songs/b.ntlproject", "/songs/a.ntlproject"};
+  EXPECT_EQ(state.recent_projects.paths, recent);
+  const ViewModel model = build_view_model(state, ostrel::Language::English);
+  EXPECT_TRUE(std::ranges::equal(model.recent_projects, recent));
+  EXPECT_EQ(state.library.favorite_factory, (std::vector<std::uint8_t>{20, 5}));
+  EXPECT_EQ(state.library.favorite_user, std::vector<std::string>{"7"});
+
+  // Opening one is refused with the host's input; clearing empties the stored list.
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::OpenRecentProject));
+  EXPECT_EQ(state.recent_projects.paths, recent);
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ClearRecentProjects));
+  EXPECT_TRUE(state.recent_projects.paths.empty());
+  EXPECT_TRUE(ostrel::PersistedMemory::load(file).text_list(project::kRecentProjectsKey).empty());
+  EXPECT_EQ(state.status, "Host input");
+}
+
+TEST_F(EditorAppTest, AStoreThatCannotBeWrittenSaysFileError) {
+  // The configuration folder is a file, so the store's folder cannot be made.
+  const std::filesystem::path blocked = folder_ / "blocked";
+  std::ofstream(blocked) << "x";
+  const testing_support::ScopedEnv config("XDG_CONFIG_HOME", blocked.c_str());
+  auto app = open();
+  frame(*app);
+  EditorState& state = *app->state();
+  EXPECT_TRUE(state.recent_projects.paths.empty());
+  state.recent_projects.paths = {"/songs/a.ntlproject"};
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ClearRecentProjects));
+  EXPECT_TRUE(state.recent_projects.paths.empty());
+  EXPECT_EQ(state.status, "File error");
+}
 
 TEST(EditorDispatch, EditsWhileAComparisonRuns) {
   using Command = ProgramCommand::Kind;
@@ -790,6 +877,14 @@ TEST_F(EditorAppTest, DodEderezRunsOnTheHostInput) {
   // Matching a reference with an even balance moves the Tone gains of the heard patch.
   ASSERT_EQ(meters->samples().push_slice(tone), tone.size());
   frame(*app);
+  // The card's spectrum is the live input's, with its peak at the tone: curve point
+  // 240 log1000(1000 / 20), about 136.
+  const std::span<const float> heard =
+      build_view_model(state, ostrel::Language::English).assist_spectrum;
+  ASSERT_EQ(heard.size(), 241u);
+  const auto peak = std::ranges::max_element(heard) - heard.begin();
+  EXPECT_NEAR(static_cast<double>(peak), 136.0, 3.0);
+  EXPECT_GT(heard[static_cast<std::size_t>(peak)], -60.0f);
   auto reference = std::make_shared<TrackAnalysis>();
   reference->range_levels = {-30.0f, -30.0f, -30.0f, -30.0f};
   state.reference = ReferenceTrack{nullptr, reference, "even.wav"};

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "editor_fixture.h"
 #include "ostrel/hosting/editor_plumbing.h"
+#include "support/frame_pixels.h"
+#include "support/studio_frame.h"
 #include "ui/harness.h"
 #include "views/frame/editor_app.h"
 
@@ -58,6 +63,98 @@ TEST(TransportLane, OnlyTheExactLoopSelectsAPassage) {
   EXPECT_FALSE(passage_selected(std::nullopt, loud));
   EXPECT_FALSE(passage_selected(Passage{0.3f, std::nextafter(0.6f, 1.0f), -8.0f}, loud));
   EXPECT_FALSE(passage_selected(Passage{0.3f, 0.6f, -8.01f}, loud));
+}
+
+TEST(TransportLane, SegmentReadoutTextsAndCells) {
+  struct Case {
+    std::string text;
+    bool segments;
+  };
+  const Case cases[] = {
+      {"00:03.2", true},
+      {"00:03,2", true},
+      {"12:34.0", true},
+      {"", false},
+      {"1:2a", false},
+      {"\xE2\x88\x92"
+       "0:01.0",
+       false},  // U+2212 first
+  };
+  for (const Case& c : cases) EXPECT_EQ(segment_clock_text(c.text), c.segments) << c.text;
+
+  // Five digits and two signs weigh 8.16: a 79-point box would give 8.9, held to 6.6.
+  EXPECT_FLOAT_EQ(segment_cell_width("00:03.2", 79.0f), 6.6f);
+  EXPECT_FLOAT_EQ(segment_cell_width("00:03.2", 30.0f), 24.0f / (5 * 1.38f + 2 * 0.63f));
+  EXPECT_FLOAT_EQ(segment_cell_width("0000000000:00.0", 79.0f), 73.0f / (13 * 1.38f + 2 * 0.63f));
+  EXPECT_FLOAT_EQ(segment_cell_width(":", 9.0f), 3.0f);  // a weight under 1 counts as 1
+}
+
+// Rasterizes the lane of a ten-second source at `position` (no passages) and answers
+// the lit pixels of the readout's digits, whether the plate reaches past the lane's
+// end, and the texts painted as text.
+struct ReadoutPicture {
+  std::size_t lit = 0;
+  bool plate_past_lane = false;
+  bool background_beyond = false;
+  std::vector<std::string> texts;
+};
+
+constexpr int kLitSum = 250;
+
+ReadoutPicture readout_picture(float position, ostrel::Language language) {
+  ostrel::studio::testing::StudioFrame f{{600.0f, 80.0f}};
+  testing::EditorFixture state;
+  ViewModel model = build_view_model(state.state, language);
+  model.host_input = false;
+  model.duration = 10.0;
+  model.position = position;
+  std::vector<EditorAction> actions;
+  ViewTable views;
+  f.step([&](ui::Ui& ui) {
+    ViewFrame vf{model, state.state, actions, views};
+    show_transport_lane(ui, vf, 300.0f, false);
+  });
+  ReadoutPicture picture;
+  picture.texts = f.strings();
+  const auto lane = f.h.ctx().read_response(ui::Id::from("ntl.transport.axis"));
+  if (!lane) return picture;
+  const ostrel::testing::FramePixels px = f.probe(ui::Color32::black());
+  ostrel::testing::write_frame_png(px, "nattle_transport_readout.png");
+  // Lit segments are bright on the dark plate; unlit ones and the plate stay dark. The
+  // elapsed time lies in the readout's upper half, left of the lane.
+  const auto lower = static_cast<std::uint32_t>(lane->rect.center().y);
+  for (std::uint32_t y = 0; y < lower; ++y)
+    for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(lane->rect.min.x); ++x) {
+      const auto p = px.at(x, y);
+      if (p[0] + p[1] + p[2] > kLitSum) ++picture.lit;
+    }
+  const auto y = static_cast<std::uint32_t>(lane->rect.center().y);
+  const auto painted = [&](float x) {
+    const auto p = px.at(static_cast<std::uint32_t>(x), y);
+    return p[0] + p[1] + p[2] > 0;
+  };
+  picture.plate_past_lane = painted(lane->rect.max.x + 2.0f);
+  picture.background_beyond = !painted(lane->rect.max.x + 30.0f);
+  return picture;
+}
+
+TEST(TransportLane, ElapsedTimeInSegmentDigitsOnThePlate) {
+  const ReadoutPicture zeros = readout_picture(0.0f, ostrel::Language::English);
+  const ReadoutPicture eights = readout_picture(0.88f, ostrel::Language::English);
+  // The elapsed time is not text; the total is.
+  for (const ReadoutPicture* p : {&zeros, &eights}) {
+    EXPECT_EQ(std::ranges::count(p->texts, "00:00.0"), 0);
+    EXPECT_EQ(std::ranges::count(p->texts, "00:08.8"), 0);
+    EXPECT_EQ(std::ranges::count(p->texts, "00:10.0"), 1);
+    EXPECT_TRUE(p->plate_past_lane);
+    EXPECT_TRUE(p->background_beyond);
+  }
+  // An 8 lights every segment a 0 does and the middle one besides.
+  EXPECT_GT(zeros.lit, 50u);
+  EXPECT_GT(eights.lit, zeros.lit);
+  const ReadoutPicture german = readout_picture(0.327f, ostrel::Language::German);
+  EXPECT_EQ(std::ranges::count(german.texts, "00:03,2"), 0);
+  EXPECT_GT(german.lit, 50u);
 }
 
 // A view model with a ten-second source, as outside host input.

@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "nattle/api/engine_error.h"
 #include "nattle/api/program_editor.h"
@@ -51,6 +52,9 @@ class AssistJob {
   virtual ~AssistJob() = default;
   // Captured blocks above the level threshold over the blocks needed, 0..1.
   virtual float progress() const = 0;
+  // The input's spectrum as the job hears it now: dB at the spectrum curve's points
+  // (20 Hz to 20 kHz); empty when the job has none.
+  virtual std::span<const float> spectrum() const { return {}; }
   // The comparison over the captured input, starting from the program heard; null
   // when the capture gives no signal to analyse.
   virtual std::unique_ptr<ComparisonPort> analyse(const ProgramEditor& program) = 0;

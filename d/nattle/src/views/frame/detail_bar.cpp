@@ -266,6 +266,7 @@ void show_mix_assist_card(ui::Ui& ui, ViewFrame& frame) {
   const ui::Response card =
       ostrel::studio::ActionCard(std::string(words.text(label)))
           .progress(model.assist_open, progress)
+          .levels(model.assist_spectrum)
           .selected(model.detail != DetailMode::Scenes)
           .show(ui, ui::FontId{kLabelSize, "barlow"}, assist_card_height(ui.available_size().x));
   ui::show_tooltip_text(card, words.text(tooltip));

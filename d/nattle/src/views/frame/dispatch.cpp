@@ -109,7 +109,20 @@ void match_reference_tone(EditorState& state) {
 
 // The actions that need a loaded source or a project: with host input they end
 // without effect.
-void dispatch_project_action(EditorState& state, const EditorAction& action) {
+// Empties the recent-projects list and writes the persisted store; a store that
+// cannot be written leaves the list empty for this run and says "File error".
+void clear_recent_projects(EditorState& state, ui::Context& ctx) {
+  const std::optional<std::filesystem::path> file = project::editor_memory_file();
+  if (!file) {
+    state.recent_projects.paths.clear();
+    return;
+  }
+  if (!project::remember_project(state.recent_projects, ostrel::persisted_memory(ctx, *file),
+                                 std::nullopt))
+    state.status = kFileError;
+}
+
+void dispatch_project_action(EditorState& state, ui::Context& ctx, const EditorAction& action) {
   switch (action.kind) {
     case Kind::MeasureLevel:
       finish_comparison(state);
@@ -122,7 +135,10 @@ void dispatch_project_action(EditorState& state, const EditorAction& action) {
       state.flags.unsaved_prompt = UnsavedPrompt::None;
       state.flags.save_choice = SaveChoice::None;
       break;
-    default:  // OpenDemo, RequestClose, ContinueSave, OpenRecentProject, ClearRecentProjects
+    case Kind::ClearRecentProjects:
+      clear_recent_projects(state, ctx);
+      break;
+    default:  // OpenDemo, RequestClose, ContinueSave, OpenRecentProject
       break;
   }
 }
@@ -261,7 +277,7 @@ void dispatch_action(EditorState& state, ui::Context& ctx, const EditorAction& a
       finish_comparison(state);
       break;
     default:
-      dispatch_project_action(state, action);
+      dispatch_project_action(state, ctx, action);
       break;
   }
 }
@@ -288,7 +304,10 @@ ViewModel build_view_model(const EditorState& state, ostrel::Language language) 
   model.sample_rate = state.sample_rate;
   model.language = language;
   model.assist_open = state.assist_open;
-  model.assist_progress = state.assist ? state.assist->progress() : 0.0f;
+  if (state.assist) {
+    model.assist_progress = state.assist->progress();
+    model.assist_spectrum = state.assist->spectrum();
+  }
   if (state.comparison) model.comparison = state.comparison->model();
   model.detail = state.assist_open  ? DetailMode::Progress
                  : state.comparison ? DetailMode::Compare
@@ -297,6 +316,7 @@ ViewModel build_view_model(const EditorState& state, ostrel::Language language) 
   model.current_preset = state.presets.current_preset;
   model.reference = state.reference ? &*state.reference : nullptr;
   model.analysis = state.analysis.get();
+  model.recent_projects = state.recent_projects.paths;
   return model;
 }
 

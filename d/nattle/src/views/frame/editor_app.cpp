@@ -39,6 +39,9 @@ void EditorFrameApp::build_state(ui::Context& ctx) {
   state.host_input = true;
   state.presets.folder = host_.preset_folder;
   state.starred_sounds = starred_factory_sounds(ctx);
+  library::load_favourites(ctx, state.library);
+  if (const std::optional<std::filesystem::path> memory = project::editor_memory_file())
+    state.recent_projects = project::recall_recent_projects(ostrel::persisted_memory(ctx, *memory));
   if (host_.meters) {
     state.meters = host_.meters;
     state.analysis = std::make_unique<ScopeService>();

@@ -45,6 +45,7 @@ class LiveAssist final : public AssistJob {
   LiveAssist(const ScopeService& scope, ProgressCell::Notifier notifier)
       : scope_(scope), notifier_(std::move(notifier)) {}
   float progress() const override { return analysis_activity_fraction(scope_); }
+  std::span<const float> spectrum() const override { return scope_.input_spectrum().curve; }
   std::unique_ptr<ComparisonPort> analyse(const ProgramEditor& program) override;
 
  private:

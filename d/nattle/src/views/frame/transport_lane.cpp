@@ -11,9 +11,12 @@
 #include "ostrel/components/button.h"
 #include "ostrel/components/icon_button.h"
 #include "ostrel/primitives/icon.h"
+#include "ostrel/studio/analysis/panel.h"
 #include "ostrel/studio/analysis/seek_keys.h"
+#include "ostrel/studio/colour.h"
 #include "ostrel/studio/waveform_preview/lane.h"
 #include "ostrel/theme/theme.h"
+#include "plugin/abi/text.h"
 #include "ui/area.h"
 #include "ui/context.h"
 #include "ui/painter.h"
@@ -32,6 +35,26 @@ constexpr float kCompactButton = 30.0f;
 constexpr float kButtonTextSize = 12.0f;
 constexpr float kMillisecondsPerSecond = 1000.0f;
 constexpr std::string_view kIndent = "    ";
+// The readout's plate: 2 points above the box, 36 high, reaching 9 points past the lane.
+constexpr float kPlateRise = 2.0f;
+constexpr float kPlateHeight = 36.0f;
+constexpr float kPlateTail = 9.0f;
+constexpr ui::Color32 kReadoutAccent = ui::Color32::from_rgb(0x89, 0xDB, 0xDC);
+// The elapsed time sits above the box's centre, the total below it, dimmer.
+constexpr float kElapsedRise = 5.8f;
+constexpr float kTotalDrop = 9.5f;
+constexpr float kTotalDim = 0.3f;
+// Segment cells: the room the box leaves, the largest cell, a digit's and a sign's
+// advance (the readout weights), and the signs' shapes in cells.
+constexpr float kSegmentInset = 6.0f;
+constexpr float kMaxCell = 6.6f;
+constexpr float kDigitCells = 1.38f;
+constexpr float kSignCells = 0.63f;
+constexpr float kGlyphCells = 0.9f;
+constexpr float kColonCells = 0.48f;
+constexpr float kDotShare = 0.11f;
+constexpr float kCommaLean = 0.15f;
+constexpr float kCommaDrop = 0.35f;
 
 struct PassageKind {
   std::string_view label;
@@ -61,17 +84,57 @@ std::vector<FoundPassage> found_passages(const std::optional<Passage>& quiet,
   return found;
 }
 
-void show_readout(ui::Ui& ui, const ViewModel& model) {
+// The digits and signs of a segment readout, centred on `centre`; a digit's glyph is a
+// little narrower than its cell so that neighbours keep a gap.
+void paint_segment_text(const ui::Painter& painter, ui::Vec2 centre, float cell,
+                        std::string_view text, ui::Color32 colour) {
+  const float dot = kDotShare * cell;
+  const float half_height = kGlyphCells * cell;
+  float x = centre.x - cell * plugin::readout_text_weight(text, 0.0f) / 2.0f;
+  for (const char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    const float advance = (digit ? kDigitCells : kSignCells) * cell;
+    const float mid = x + advance / 2.0f;
+    const float base = centre.y + half_height;  // the bottom segment's centre line
+    if (digit) {
+      ostrel::studio::paint_segment_glyph(painter, mid, centre.y, half_height,
+                                          static_cast<std::uint32_t>(c), colour);
+    } else if (c == ':') {
+      painter.circle({mid, centre.y - kColonCells * cell}, dot, colour, ui::Stroke{});
+      painter.circle({mid, centre.y + kColonCells * cell}, dot, colour, ui::Stroke{});
+    } else if (c == '.') {
+      painter.circle({mid, base}, dot, colour, ui::Stroke{});
+    } else if (c == ',') {
+      painter.line_segment({mid, base - dot}, {mid - kCommaLean * cell, base + kCommaDrop * cell},
+                           ui::Stroke{2.0f * dot, colour});
+    }
+    x += advance;
+  }
+}
+
+// The time readout, and behind it and the lane the one plate they share.
+void show_readout(ui::Ui& ui, const ViewModel& model, float lane_width) {
   const ui::Response box =
       ui.allocate_response({kReadoutWidth, kReadoutHeight}, ui::Sense::hover());
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const ui::Painter painter = ui.painter();
+  const ui::Rect plate{{box.rect.min.x, box.rect.min.y - kPlateRise},
+                       {box.rect.min.x + kReadoutWidth + lane_width + kPlateTail,
+                        box.rect.min.y - kPlateRise + kPlateHeight}};
+  ostrel::studio::AnalysisPanel::paint_plate(painter, plate, kReadoutAccent);
   const ui::Vec2 c = box.rect.center();
+  const ui::Vec2 elapsed_at{c.x, c.y - kElapsedRise};
   const double elapsed = static_cast<double>(model.position) * model.duration;
-  painter.text({c.x, c.y - 5.8f}, ui::Align2::center_center(),
-               format_clock(elapsed, model.language), ui::FontId{13.0f}, theme.text);
-  painter.text({c.x, c.y + 9.5f}, ui::Align2::center_center(),
-               format_clock(model.duration, model.language), ui::FontId{10.0f}, theme.text_muted);
+  const std::string elapsed_text = format_clock(elapsed, model.language);
+  if (segment_clock_text(elapsed_text))
+    paint_segment_text(painter, elapsed_at, segment_cell_width(elapsed_text, kReadoutWidth),
+                       elapsed_text, kReadoutAccent);
+  else
+    painter.text(elapsed_at, ui::Align2::center_center(), elapsed_text, ui::FontId{13.0f},
+                 theme.text);
+  painter.text({c.x, c.y + kTotalDrop}, ui::Align2::center_center(),
+               format_clock(model.duration, model.language), ui::FontId{10.0f},
+               ostrel::studio::mix(kReadoutAccent, ui::Color32::black(), kTotalDim));
 }
 
 // The lane and its key seeking; a seek pushes one SeekTo.
@@ -159,6 +222,17 @@ std::string format_clock(double seconds, ostrel::Language language) {
                      tenths % 10);
 }
 
+bool segment_clock_text(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) {
+    return (c >= '0' && c <= '9') || c == ':' || c == ',' || c == '.';
+  });
+}
+
+float segment_cell_width(std::string_view text, float box_width) {
+  const float weight = std::max(plugin::readout_text_weight(text, 0.0f), 1.0f);
+  return std::min((box_width - kSegmentInset) / weight, kMaxCell);
+}
+
 std::string loudness_text(float lufs, ostrel::Language language) {
   return components::format_number_localized(language, lufs, 1) + " LUFS";
 }
@@ -199,7 +273,7 @@ void show_transport_lane(ui::Ui& ui, ViewFrame& frame, float lane_width, bool co
   const std::vector<FoundPassage> found =
       found_passages(frame.model.quiet_passage, frame.model.loud_passage);
   ui.horizontal([&](ui::Ui& row) {
-    show_readout(row, frame.model);
+    show_readout(row, frame.model, lane_width);
     show_lane(row, frame, lane_width, found);
     row.add_space(kButtonsGap);
     for (const FoundPassage& p : found) show_passage_button(row, frame, p, compact);

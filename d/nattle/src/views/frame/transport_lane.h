@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "nattle/service/tracks/passages.h"
 #include "ostrel/i18n/catalog.h"
@@ -19,6 +20,12 @@ namespace nattle::views {
 // "mm:ss.t": minutes (at least two digits), seconds, tenths (cut, not rounded), with
 // the language's decimal separator; a negative or non-finite time reads 0.
 std::string format_clock(double seconds, ostrel::Language language);
+// Whether the readout draws the text in segment digits: only digits, ':', ',' and '.',
+// and at least one character.
+bool segment_clock_text(std::string_view text);
+// The segment cell of `text` in a box this wide: (width - 6) / its readout weight (at
+// least 1), at most 6.6 points.
+float segment_cell_width(std::string_view text, float box_width);
 // One decimal and " LUFS"; a value that rounds to zero has no minus sign.
 std::string loudness_text(float lufs, ostrel::Language language);
 // The loop is this passage exactly (start, end and loudness).

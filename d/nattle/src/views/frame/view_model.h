@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,12 @@ struct ViewModel {
   // The live analysis of the host's input (levels, spectra, scope history); null
   // without one.
   const ScopeService* analysis = nullptr;
+  // The spectrum the Dod Ederez card draws: the assist job's, borrowed from the editor
+  // state for this frame; empty without a job. With the host's audio as the input there
+  // is no source whose analysis could stand in for it.
+  std::span<const float> assist_spectrum;
+  // The recent projects, newest first, borrowed from the editor state for this frame.
+  std::span<const std::string> recent_projects;
 };
 
 }  // namespace nattle::views

@@ -135,8 +135,6 @@ struct UiFlags {
   std::string library_query;
   std::uint32_t library_scope = 0;
   std::uint32_t library_filters = 0;
-  // Project bundles last opened or saved, newest first (views/page/recent_projects.h).
-  std::vector<std::string> recent_projects;
 };
 
 }  // namespace nattle::views

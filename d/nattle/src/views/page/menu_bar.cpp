@@ -48,7 +48,7 @@ ostrel::MenuContents menu_contents(const std::function<void(ui::Ui&)>& rows) {
 void draw_submenu(ui::Ui& ui, const MenuRow& row, ViewFrame& frame, const MenuHooks& hooks) {
   ostrel::menu_button(ui, text_of(frame, row.label), menu_contents([&](ui::Ui& rows) {
                         if (row.submenu == Submenu::RecentProjects)
-                          draw_recent_projects_menu(rows, frame.state.flags.recent_projects,
+                          draw_recent_projects_menu(rows, frame.state.recent_projects.paths,
                                                     frame.actions, frame.model.language);
                         else if (hooks.level_targets)
                           hooks.level_targets(rows, frame);

@@ -88,7 +88,7 @@ MenuFacts menu_facts(const ViewModel& model, const EditorState& state) {
       .adjust_level = !model.host_input && !model.live_input && passages && !model.busy &&
                       !preview && !heard.switches[fx::mixbus::kBypass - fx::mixbus::kValueCount] &&
                       heard.normalized_param(fx::mixbus::kAmount) >= kAdjustLevelLeastAmount,
-      .recent = state.flags.recent_projects.size(),
+      .recent = state.recent_projects.paths.size(),
       .library_hidden = state.flags.library_hidden,
       .loudness_hidden = state.flags.loudness_hidden,
       .listen_mode = model.listen_mode,

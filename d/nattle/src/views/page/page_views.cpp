@@ -61,7 +61,7 @@ void plot(ui::Ui& ui, ViewFrame& frame, bool enabled) {
 void overlays(ui::Ui& ui, ViewFrame& frame) {
   OverlayModel model = overlay_model(frame.state, frame.model.language);
   model.preview_running = frame.model.comparison.has_value();
-  model.recent_projects = frame.state.flags.recent_projects;
+  model.recent_projects = frame.state.recent_projects.paths;
   draw_overlay_layer(ui, model, frame.state.flags, frame.actions);
 }
 

@@ -1,0 +1,147 @@
+// The parameter knob's drags and double-click reset, the value fields' drag speeds and
+// the edits a response becomes, on headless frames.
+
+#include "views/controls/dials.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fx/mixbus/param_table.h"
+#include "support/studio_frame.h"
+
+namespace nattle::views {
+namespace {
+
+using ostrel::studio::testing::StudioFrame;
+
+struct Knob {
+  StudioFrame f{{300.0f, 300.0f}};
+  float value = 0.5f;
+  KnobConfig config;
+  ui::Response response;
+  EditorActions actions;
+
+  explicit Knob(unsigned param) {
+    const auto info = fx::mixbus::param_info(param);
+    config.param = param;
+    config.value = &value;
+    config.reset = info.to_normalized(info.default_value);
+    config.title = std::string(info.name);
+    config.accent = ui::Color32::white();
+  }
+  void step() {
+    f.step([&](ui::Ui& ui) {
+      response = show_knob(ui, config);
+      actions.clear();
+      edit_actions_from_response(response, actions, config.param,
+                                 fx::mixbus::param_info(config.param).from_normalized(value));
+    });
+  }
+  ui::Vec2 centre() const { return response.rect.center(); }
+  // A drag from the centre by `dy` points in steps of 5.
+  std::vector<EditorAction> drag(float dy, ui::Modifiers modifiers = {}) {
+    std::vector<EditorAction> all;
+    const ui::Vec2 start = centre();
+    f.h.set_modifiers(modifiers);
+    f.h.move_to(start);
+    f.h.press();
+    step();
+    all.insert(all.end(), actions.begin(), actions.end());
+    const int steps = static_cast<int>(std::abs(dy) / 5.0f);
+    for (int i = 1; i <= steps; ++i) {
+      f.h.move_to({start.x, start.y + std::copysign(5.0f, dy) * static_cast<float>(i)});
+      step();
+      all.insert(all.end(), actions.begin(), actions.end());
+    }
+    f.h.release();
+    step();
+    all.insert(all.end(), actions.begin(), actions.end());
+    f.h.set_modifiers({});
+    return all;
+  }
+};
+
+TEST(NattleKnob, DoubleClickResetsToTheDefault) {
+  struct Case {
+    unsigned param;
+    float plain;
+  };
+  for (const Case c : {Case{13, -18.0f}, Case{23, 100.0f}}) {
+    Knob k(c.param);
+    k.value = 0.1f;
+    k.step();
+    k.f.h.click_at(k.centre());
+    k.step();
+    k.f.h.click_at(k.centre());
+    k.step();
+    EXPECT_NEAR(fx::mixbus::param_info(c.param).from_normalized(k.value), c.plain, 1e-4f);
+    ASSERT_EQ(k.actions.size(), 1u);  // a change without a drag: only the value
+    EXPECT_EQ(k.actions[0].edit.kind, ProgramCommand::Kind::SetParameter);
+    EXPECT_EQ(k.actions[0].edit.id, c.param);
+  }
+}
+
+TEST(NattleKnob, DragsCoverTheRangeIn150Points) {
+  Knob k(13);
+  k.value = 0.2f;
+  k.step();
+  const auto edits = k.drag(-75.0f);
+  EXPECT_NEAR(k.value, 0.7f, 1e-4f);
+  ASSERT_GE(edits.size(), 3u);
+  EXPECT_EQ(edits.front().edit.kind, ProgramCommand::Kind::BeginGesture);
+  EXPECT_EQ(edits.back().edit.kind, ProgramCommand::Kind::EndGesture);
+  for (std::size_t i = 1; i + 1 < edits.size(); ++i)
+    EXPECT_EQ(edits[i].edit.kind, ProgramCommand::Kind::SetParameter);
+
+  k.value = 0.2f;
+  k.step();
+  k.drag(-75.0f, ui::Modifiers::shift_only());
+  EXPECT_NEAR(k.value, 0.25f, 1e-4f);
+
+  k.value = 0.9f;
+  k.step();
+  k.drag(-75.0f);
+  EXPECT_EQ(k.value, 1.0f);  // clamped
+}
+
+TEST(NattleKnob, AnInvalidRangeOnlyHovers) {
+  Knob k(13);
+  k.config.min = 1.0f;
+  k.config.max = 0.0f;
+  k.step();
+  k.drag(-75.0f);
+  EXPECT_EQ(k.value, 0.5f);
+  k.config.min = 0.0f;
+  k.config.max = std::numeric_limits<float>::quiet_NaN();
+  k.f.h.click_at(k.centre());
+  k.step();
+  k.f.h.click_at(k.centre());
+  k.step();
+  EXPECT_EQ(k.value, 0.5f);
+  EXPECT_TRUE(k.actions.empty());
+}
+
+TEST(NattleValueField, DragSpeedPerPoint) {
+  struct Case {
+    unsigned param;
+    float value, speed;
+  };
+  const Case cases[] = {
+      {16, 20.0f, 0.5f},                       // Release, below 24 ms
+      {16, 180.0f, 2.5f},                      // Release
+      {15, 24.0f, 2.5f},                       // Attack at 24 ms
+      {3, 95.0f, 2.28f},                       // Bass frequency
+      {3, 60.0f, 2.0f},   {13, -18.0f, 0.2f},  // Threshold (dB)
+      {14, 4.0f, 0.2f},                        // Ratio
+      {23, 100.0f, 2.5f},                      // Width (percent)
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(value_drag_speed(c.param, c.value), c.speed, 1e-5f)
+        << fx::mixbus::param_info(c.param).name << " at " << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace nattle::views

@@ -50,10 +50,11 @@ void paint_knob(ui::Ui& ui, const KnobConfig& c, const ui::Response& r, float la
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const float span = c.max - c.min;
   const float norm = span > 0.0f ? (*c.value - c.min) / span : 0.5f;
-  ostrel::studio::paint_studio_knob(
-      ui.painter(), r.rect, theme, c.title, theme.text, label, c.diameter,
-      std::isfinite(norm) ? norm : 0.5f, c.origin.value_or(0.5f), c.origin.has_value(), c.accent,
-      c.overlay, r.hovered, r.dragged, r.has_focus, c.value_text, r.rect.width(), false, nullptr);
+  ostrel::studio::paint_studio_knob(ui.painter(), r.rect, theme, c.title, theme.text, label,
+                                    c.diameter, std::isfinite(norm) ? norm : 0.5f,
+                                    c.origin.value_or(0.5f), c.origin.has_value(), c.accent,
+                                    c.overlay, r.hovered, r.dragged, r.has_focus, c.value_text,
+                                    c.text_width.value_or(r.rect.width()), false, nullptr);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ struct KnobConfig {
   std::string value_text;
   std::string title;
   bool large_label = false;
+  std::optional<float> text_width;   // what the title and value text fit into; none: the knob's
   std::optional<float> width;        // with an overlay
   ostrel::studio::KnobFace overlay;  // paints the control over the dial
   ValueBox box = ValueBox::None;
@@ -74,5 +75,41 @@ float value_drag_speed(unsigned param, float value);
 // that order; a change without a drag is only the new value.
 void edit_actions_from_response(const ui::Response& response, EditorActions& actions,
                                 unsigned param, float plain_value);
+
+// One cell of the stage layout: the parameter, its rectangle and control style (16 a
+// glyph tile, 18 a fader, 19 a level-ring dial, else a dial).
+struct DialCell {
+  unsigned param = 0;
+  ui::Rect rect;
+  std::uint8_t style = 0;
+};
+inline constexpr std::uint8_t kGlyphTile = 16;
+inline constexpr std::uint8_t kFader = 18;
+inline constexpr std::uint8_t kLevelRing = 19;
+
+// The vertical shares of a cell: title, control diameter and value area, and the top
+// of the block they form, centred in the cell. [any thread]
+struct DialCellLayout {
+  float title = 0.0f;
+  float diameter = 0.0f;
+  float values = 0.0f;
+  float top = 0.0f;
+};
+DialCellLayout dial_cell_layout(ui::Rect cell, std::uint8_t group, unsigned param);
+
+// The frequency parameter shown under a Tone gain (Bass, Body, Presence), if any.
+// [any thread]
+std::optional<unsigned> paired_frequency(unsigned param);
+
+// The level colour a cell's control paints with. [any thread]
+ui::Color32 cell_level_colour(std::uint8_t group, unsigned param, const StagePalette& current);
+
+// Where the knob's arc starts: the normalized 0 of a range across 0, the middle for
+// Width, else none. [any thread]
+std::optional<float> arc_origin(unsigned param);
+
+// One cell: title, control and value field(s); appends the cell's edits.
+void show_dial_cell(ui::Ui& ui, const FrameModel& model, EditorActions& actions,
+                    const DialCell& cell, std::uint8_t group, bool section_enabled);
 
 }  // namespace nattle::views

@@ -1,0 +1,124 @@
+// The dial cell: its layout, colours and the knob with its value fields.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "dials.h"
+#include "fx/mixbus/param_table.h"
+#include "nattle/components/copy.h"
+#include "ostrel/studio/analysis/panel.h"
+#include "ostrel/theme/theme.h"
+#include "ui/area.h"
+#include "ui/context.h"
+#include "ui/ui.h"
+
+namespace nattle::views {
+namespace {
+
+using ostrel::studio::rgb_hex;
+
+constexpr std::uint8_t kToneGroup = 0;
+constexpr float kShortTitle = 15.0f, kTallTitle = 28.0f;
+constexpr float kOneField = 24.0f, kTwoFields = 48.0f;
+constexpr float kMinDiameter = 30.0f, kMaxDiameter = 94.0f, kFallbackDiameter = 46.0f;
+constexpr float kKnobBottomRoom = 6.0f;
+constexpr float kDisabledOpacity = 0.45f;
+constexpr unsigned kWidth = 23;
+
+}  // namespace
+
+DialCellLayout dial_cell_layout(ui::Rect cell, std::uint8_t group, unsigned param) {
+  const float h = cell.height(), w = cell.width();
+  DialCellLayout l;
+  if (group == kToneGroup) {
+    l.title = h >= 149.0f ? kTallTitle : kShortTitle;
+    l.values = param == 1 || param == 2 ? kOneField : kTwoFields;
+  } else {
+    l.title = w >= 118.0f && h < 130.0f ? kShortTitle : kTallTitle;
+    l.values = kOneField;
+  }
+  const float gap = h > 126.0f ? 11.0f : 6.0f;
+  const float d = h - l.title - l.values - gap - 6.0f;
+  l.diameter = std::isfinite(d) ? std::clamp(d, kMinDiameter, kMaxDiameter) : kFallbackDiameter;
+  const float block = l.title + l.diameter + kKnobBottomRoom + l.values;
+  l.top = cell.min.y + (h - block) * 0.5f;
+  return l;
+}
+
+std::optional<unsigned> paired_frequency(unsigned param) {
+  switch (param) {
+    case 4:
+      return 3u;
+    case 6:
+      return 5u;
+    case 8:
+      return 7u;
+    default:
+      return std::nullopt;
+  }
+}
+
+ui::Color32 cell_level_colour(std::uint8_t group, unsigned param, const StagePalette& current) {
+  switch (group) {
+    case 0:
+      return parameter_accent(stage_palette(true), param);
+    case 1:
+      return parameter_accent(current, param);
+    case 2:
+      return param == 14 ? rgb_hex(0xF8C588) : param == 15 ? current[8] : current[9];
+    case 3:
+      return rgb_hex(0xFFBC46);
+    case 4: {
+      const SectionStyle& image = section_style(RowSection::Image);
+      return param == 25 ? image.accent : image.highlight;
+    }
+    case 5:
+      return section_style(RowSection::Limit).highlight;
+    default:
+      return rgb_hex(0xFFB953);
+  }
+}
+
+std::optional<float> arc_origin(unsigned param) {
+  if (param == kWidth) return 0.5f;
+  const fx::mixbus::ParamInfo info = fx::mixbus::param_info(param);
+  if (info.min < 0.0f && info.max > 0.0f) return info.to_normalized(0.0f);
+  return std::nullopt;
+}
+
+void show_dial_cell(ui::Ui& ui, const FrameModel& model, EditorActions& actions,
+                    const DialCell& cell, std::uint8_t group, bool section_enabled) {
+  (void)section_enabled;
+  const fx::mixbus::ParamInfo info = fx::mixbus::param_info(cell.param);
+  const DialCellLayout lay = dial_cell_layout(cell.rect, group, cell.param);
+  const bool deaf = model.preview_state != kNoPreview && model.preview_side;
+  ui::Ui c =
+      ui.child(cell.rect, ui::Layout::top_down(ui::Align::center), std::to_string(cell.param));
+  if (deaf) {
+    c.disable();
+    c.set_opacity(kDisabledOpacity);
+  }
+  c.add_space(lay.top - cell.rect.min.y);
+  const ostrel::Catalog catalog = components::nattle_catalog(model.language);
+  const StagePalette current = stage_palette(ostrel::Theme::for_ui(c).dark);
+  float norm = model.patch.normalized_param(cell.param);
+  KnobConfig k;
+  k.param = cell.param;
+  k.value = &norm;
+  if (std::isfinite(info.default_value)) k.reset = info.to_normalized(info.default_value);
+  k.origin = arc_origin(cell.param);
+  k.diameter = lay.diameter;
+  k.accent = cell.style == kGlyphTile ? cell_level_colour(group, cell.param, current)
+                                      : section_accent(current, info.section);
+  k.value_text = components::format_param_value(catalog, cell.param, info.from_normalized(norm));
+  k.title = components::knob_label(c.ctx(), catalog, cell.param, cell.rect.width(), cell.style);
+  k.large_label = lay.title == kTallTitle;
+  k.text_width = cell.rect.width();
+  const ui::Response r = show_knob(c, k);
+  const std::string_view full = components::localized_param_name(catalog, cell.param);
+  if (k.title != full) ui::show_tooltip_text(r, full);
+  if (!deaf) edit_actions_from_response(r, actions, cell.param, info.from_normalized(norm));
+}
+
+}  // namespace nattle::views

@@ -145,3 +145,103 @@ TEST(NattleValueField, DragSpeedPerPoint) {
 
 }  // namespace
 }  // namespace nattle::views
+
+namespace nattle::views {
+namespace {
+
+struct Cell {
+  ostrel::studio::testing::StudioFrame f{{300.0f, 300.0f}};
+  FrameModel model;
+  EditorActions actions;
+  DialCell cell{13, {{50, 50}, {170, 250}}, 3};
+
+  void step() {
+    f.step([&](ui::Ui& ui) { show_dial_cell(ui, model, actions, cell, 2, true); });
+  }
+  ui::Vec2 knob() const {
+    return f.h.widget(ui::Id::from(kDialMemoryId).with_index(cell.param))->rect.center();
+  }
+};
+
+TEST(NattleDialCell, EditsThePlainValueOutsideAPreview) {
+  Cell c;
+  c.model.patch.set_param(13, -30.0f);
+  c.step();
+  c.f.h.click_at(c.knob());
+  c.step();
+  c.f.h.click_at(c.knob());
+  c.step();
+  ASSERT_FALSE(c.actions.empty());
+  EXPECT_EQ(c.actions.back().edit.kind, ProgramCommand::Kind::SetParameter);
+  EXPECT_EQ(c.actions.back().edit.id, 13u);
+  EXPECT_NEAR(c.actions.back().edit.value, -18.0f, 1e-4f);
+
+  // Threshold at -24 dB; 30 points up move it by a fifth of its 48 dB range.
+  c.model.patch.set_param(13, -24.0f);
+  c.actions.clear();
+  c.step();
+  const ui::Vec2 at = c.knob();
+  c.f.h.move_to(at);
+  c.f.h.press();
+  c.step();
+  c.f.h.move_to({at.x, at.y - 30.0f});
+  c.step();
+  c.f.h.release();
+  c.step();
+  ASSERT_EQ(c.actions.size(), 3u);
+  EXPECT_EQ(c.actions[0].edit.kind, ProgramCommand::Kind::BeginGesture);
+  EXPECT_NEAR(c.actions[1].edit.value, -14.4f, 1e-3f);
+  EXPECT_EQ(c.actions[2].edit.kind, ProgramCommand::Kind::EndGesture);
+}
+
+TEST(NattleDialCell, APreviewOfTheSuggestionIsDeaf) {
+  Cell c;
+  c.model.preview_state = 1;
+  c.model.preview_side = true;
+  c.step();
+  const ui::Vec2 at = c.knob();
+  c.f.h.move_to(at);
+  c.f.h.press();
+  c.step();
+  c.f.h.move_to({at.x, at.y - 30.0f});
+  c.step();
+  c.f.h.release();
+  c.step();
+  EXPECT_TRUE(c.actions.empty());
+  // The user's own version in a preview still edits.
+  c.model.preview_side = false;
+  c.step();
+  c.f.h.move_to(at);
+  c.f.h.press();
+  c.step();
+  c.f.h.move_to({at.x, at.y - 30.0f});
+  c.step();
+  EXPECT_FALSE(c.actions.empty());
+}
+
+TEST(NattleDialCell, DiameterRule) {
+  struct Case {
+    ui::Vec2 size;
+    std::uint8_t group;
+    unsigned param;
+    float title, values, diameter;
+  };
+  const Case cases[] = {
+      {{120, 200}, 0, 4, 28.0f, 48.0f, 94.0f},   // tall Tone cell, two fields, capped
+      {{120, 140}, 0, 1, 15.0f, 24.0f, 84.0f},   // Input: one field
+      {{120, 120}, 2, 13, 15.0f, 24.0f, 69.0f},  // wide and short: small title
+      {{100, 90}, 2, 13, 28.0f, 24.0f, 30.0f},   // floor
+  };
+  for (const Case& c : cases) {
+    const DialCellLayout l =
+        dial_cell_layout(ui::Rect::from_min_size({0, 0}, c.size), c.group, c.param);
+    EXPECT_EQ(l.title, c.title) << c.size.x << "x" << c.size.y;
+    EXPECT_EQ(l.values, c.values) << c.size.x << "x" << c.size.y;
+    EXPECT_EQ(l.diameter, c.diameter) << c.size.x << "x" << c.size.y;
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(dial_cell_layout({{0, 0}, {100, nan}}, 2, 13).diameter, 46.0f);
+}
+
+}  // namespace
+}  // namespace nattle::views

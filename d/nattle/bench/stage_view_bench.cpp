@@ -7,6 +7,7 @@
 
 #include "ostrel/studio/analysis/display_fonts.h"
 #include "ui/harness.h"
+#include "views/controls/stage_view.h"
 #include "views/meters/meters.h"
 
 namespace {
@@ -66,5 +67,25 @@ void BM_MetersPanelFrame(benchmark::State& state) {
   count_primitives(state, primitives);
 }
 BENCHMARK(BM_MetersPanelFrame)->Unit(benchmark::kMicrosecond);
+
+// The stage view in the editor's lower left pane, one stage per argument (6 Overview).
+void BM_StageViewFrame(benchmark::State& state) {
+  ui::Harness harness(kEditor);
+  ostrel::studio::register_display_fonts(harness.ctx());
+  const FrameModel model = busy_model();
+  UiFlags flags;
+  flags.open_stage = static_cast<std::uint8_t>(state.range(0));
+  const ui::Rect pane{{0.0f, 300.0f}, {kEditor.x - 260.0f, kEditor.y}};
+  std::size_t primitives = 0;
+  for (auto _ : state) {
+    const ui::FrameOutput& out = harness.step([&](ui::Ui& ui) {
+      ui::Ui stage = ui.child(pane, ui::Layout::top_down());
+      benchmark::DoNotOptimize(show_stage_view(stage, model, flags));
+    });
+    primitives = out.primitives.size();
+  }
+  count_primitives(state, primitives);
+}
+BENCHMARK(BM_StageViewFrame)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

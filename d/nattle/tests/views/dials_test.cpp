@@ -161,6 +161,18 @@ struct Cell {
   ui::Vec2 knob() const {
     return f.h.widget(ui::Id::from(kDialMemoryId).with_index(cell.param))->rect.center();
   }
+  // Presses on the knob and moves `up` points upward; releases when asked.
+  void drag_up(float up, bool release) {
+    const ui::Vec2 at = knob();
+    f.h.move_to(at);
+    f.h.press();
+    step();
+    f.h.move_to({at.x, at.y - up});
+    step();
+    if (!release) return;
+    f.h.release();
+    step();
+  }
 };
 
 TEST(NattleDialCell, EditsThePlainValueOutsideAPreview) {
@@ -180,14 +192,7 @@ TEST(NattleDialCell, EditsThePlainValueOutsideAPreview) {
   c.model.patch.set_param(13, -24.0f);
   c.actions.clear();
   c.step();
-  const ui::Vec2 at = c.knob();
-  c.f.h.move_to(at);
-  c.f.h.press();
-  c.step();
-  c.f.h.move_to({at.x, at.y - 30.0f});
-  c.step();
-  c.f.h.release();
-  c.step();
+  c.drag_up(30.0f, true);
   ASSERT_EQ(c.actions.size(), 3u);
   EXPECT_EQ(c.actions[0].edit.kind, ProgramCommand::Kind::BeginGesture);
   EXPECT_NEAR(c.actions[1].edit.value, -14.4f, 1e-3f);
@@ -199,23 +204,12 @@ TEST(NattleDialCell, APreviewOfTheSuggestionIsDeaf) {
   c.model.preview_state = 1;
   c.model.preview_side = true;
   c.step();
-  const ui::Vec2 at = c.knob();
-  c.f.h.move_to(at);
-  c.f.h.press();
-  c.step();
-  c.f.h.move_to({at.x, at.y - 30.0f});
-  c.step();
-  c.f.h.release();
-  c.step();
+  c.drag_up(30.0f, true);
   EXPECT_TRUE(c.actions.empty());
   // The user's own version in a preview still edits.
   c.model.preview_side = false;
   c.step();
-  c.f.h.move_to(at);
-  c.f.h.press();
-  c.step();
-  c.f.h.move_to({at.x, at.y - 30.0f});
-  c.step();
+  c.drag_up(30.0f, false);
   EXPECT_FALSE(c.actions.empty());
 }
 

@@ -45,20 +45,10 @@ struct MeterGroup {
   std::array<unsigned, 2> peak_slot;
 };
 
-ui::GalleyPtr galley(ui::Ui& ui, std::string_view s, float size, std::string_view family,
-                     ui::Color32 colour) {
-  return ui.ctx().layout_text(s, ui::FontId{size, std::string(family)}, colour,
-                              std::numeric_limits<float>::infinity());
-}
-
 void centred_text(ui::Ui& ui, ui::Vec2 centre, std::string_view s, float size, ui::Color32 colour,
                   std::string_view family = "proportional") {
-  const ui::GalleyPtr g = galley(ui, s, size, family, colour);
+  const ui::GalleyPtr g = meter_galley(ui, s, size, family, colour);
   ui.painter().galley({centre.x - g->size.x * 0.5f, centre.y - g->size.y * 0.5f}, g);
-}
-
-std::string text(const FrameModel& model, std::string_view key) {
-  return std::string(components::nattle_text(model.language, key));
 }
 
 void paint_scale_marks(ui::Ui& ui, ui::Rect bars, float centre) {
@@ -86,7 +76,7 @@ void show_meter_bar(ui::Ui& ui, ui::Rect bar, const MeterGroup& group, unsigned 
   centred_text(ui, {bar.center().x, bar.max.y + 9.0f}, letter, 10.0f, kInkDark);
   const ui::Response r = ui.interact(bar, ui.make_id("meter").with(group.title).with_index(channel),
                                      ui::Sense::hover());
-  const std::string hover = text(model, group.title) + "  " + std::string(letter) + "   " +
+  const std::string hover = meter_text(model, group.title) + "  " + std::string(letter) + "   " +
                             components::format_db_value(model.language, level) + " dB";
   r.widget_info(
       [&] { return ui::WidgetInfo{.kind = ui::Role::progress_indicator, .label = hover}; });
@@ -94,6 +84,16 @@ void show_meter_bar(ui::Ui& ui, ui::Rect bar, const MeterGroup& group, unsigned 
 }
 
 }  // namespace
+
+ui::GalleyPtr meter_galley(ui::Ui& ui, std::string_view s, float size, std::string_view family,
+                           ui::Color32 colour) {
+  return ui.ctx().layout_text(s, ui::FontId{size, std::string(family)}, colour,
+                              std::numeric_limits<float>::infinity());
+}
+
+std::string meter_text(const FrameModel& model, std::string_view key) {
+  return std::string(components::nattle_text(model.language, key));
+}
 
 void show_level_meters(ui::Ui& ui, ui::Rect plate, const FrameModel& model) {
   const ui::Rect bars{{plate.min.x, plate.min.y + kBarsTop},
@@ -115,7 +115,7 @@ void show_level_meters(ui::Ui& ui, ui::Rect plate, const FrameModel& model) {
         ui::Rect::from_min_size({cx - 28.0f, plate.min.y + kTitleTop}, {56.0f, kTitleHeight});
     ui.painter().rect(title, ui::CornerRadius::same(2.0f), rgb_hex(0xF3DDA8),
                       {0.8f, rgb_hex(0x9C733A)});
-    centred_text(ui, title.center(), text(model, group.title), 11.5f, kInkDark);
+    centred_text(ui, title.center(), meter_text(model, group.title), 11.5f, kInkDark);
     for (unsigned ch = 0; ch < 2; ++ch) {
       const float x0 = ch == 0 ? cx - kBarGap * 0.5f - kBarWidth : cx + kBarGap * 0.5f;
       const ui::Rect bar{{x0, bars.min.y}, {x0 + kBarWidth, bars.max.y}};
@@ -155,8 +155,9 @@ void paint_correlation_scale(const ui::Painter& painter, ui::Rect scale, const S
 std::string stereo_hover(const FrameModel& model, const StereoSource& s, std::string_view value,
                          const UiFlags& flags) {
   const std::string_view hint = flags.open_stage == kImageStage ? "Spectrum" : "Show stereo field";
-  return text(model, s.original ? "Original" : "Output") + "   \u00B7   " +
-         text(model, "Correlation") + "   " + std::string(value) + "\n" + text(model, hint);
+  return meter_text(model, s.original ? "Original" : "Output") + "   \u00B7   " +
+         meter_text(model, "Correlation") + "   " + std::string(value) + "\n" +
+         meter_text(model, hint);
 }
 
 }  // namespace
@@ -186,15 +187,15 @@ void show_stereo_block(ui::Ui& ui, ui::Rect block, const FrameModel& model, UiFl
   const ui::Color32 value_colour = s.correlation < 0.0f ? P[7] : P[8];
   paint_correlation_scale(painter, scale, s, value_colour);
   const float size = block.width() < 110.0f ? 12.0f : 13.0f;
-  const ui::GalleyPtr label = galley(ui, text(model, "Correlation"), size, "barlow",
-                                     r.hovered || r.has_focus ? P[8] : rgb_hex(0x95BCB3));
+  const ui::GalleyPtr label = meter_galley(ui, meter_text(model, "Correlation"), size, "barlow",
+                                           r.hovered || r.has_focus ? P[8] : rgb_hex(0x95BCB3));
   painter.galley({text_row.min.x, text_row.center().y - label->size.y * 0.5f}, label);
   const std::string value =
       s.signal && std::isfinite(s.correlation)
           ? components::format_number_localized(model.language, s.correlation, 2)
           : "\u2014";
   const ui::GalleyPtr value_g =
-      galley(ui, value, 13.0f, "proportional", s.signal ? value_colour : P[6]);
+      meter_galley(ui, value, 13.0f, "proportional", s.signal ? value_colour : P[6]);
   painter.galley({text_row.max.x - value_g->size.x, text_row.center().y - value_g->size.y * 0.5f},
                  value_g);
 

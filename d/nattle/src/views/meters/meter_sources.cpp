@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "meter_blocks.h"
 #include "meters.h"
 #include "nattle/components/copy.h"
 #include "ostrel/studio/analysis/panel.h"
@@ -34,10 +35,6 @@ constexpr std::array<ui::Color32, kMeterPaletteSlots> kMeterPalette = {
 // engine's meters are quiet.
 bool analysis_stands_in(const FrameModel& model) {
   return model.analysis && !model.host_input && !model.live_input && !model.meters.has_signal;
-}
-
-std::string text(const FrameModel& model, std::string_view key) {
-  return std::string(components::nattle_text(model.language, key));
 }
 
 }  // namespace
@@ -105,9 +102,9 @@ std::string trace_hover_text(const FrameModel& model, const LoudnessSource& sour
   const LoudnessEntry shown = on_point
                                   ? source.trace[point]
                                   : LoudnessEntry{model.meters.momentary, model.meters.short_term};
-  std::string out = text(model, "Momentary") + "    " + format_db_value(lang, shown.momentary) +
-                    " LUFS\n" + text(model, "Short term") + "    " +
-                    format_db_value(lang, shown.short_term) + " LUFS";
+  std::string out =
+      meter_text(model, "Momentary") + "    " + format_db_value(lang, shown.momentary) + " LUFS\n" +
+      meter_text(model, "Short term") + "    " + format_db_value(lang, shown.short_term) + " LUFS";
   if (on_point) {
     const float index = static_cast<float>(point);
     const bool stored = model.analysis && source.kind != LoudnessSourceKind::Integrated;
@@ -117,7 +114,7 @@ std::string trace_hover_text(const FrameModel& model, const LoudnessSource& sour
             : -(static_cast<float>(source.trace.size() - 1) - index) * kLiveSecondsPerPoint;
     out += "\n" + components::format_number_localized(lang, seconds, 2) + " s";
   }
-  if (adjust_level_available(model)) out += "\n" + text(model, "Adjust level");
+  if (adjust_level_available(model)) out += "\n" + meter_text(model, "Adjust level");
   return out;
 }
 

@@ -73,23 +73,13 @@ ui::Color32 brightness(ui::Color32 c, float f) {
   return ostrel::shade_color(c, true, 1.0f - f);
 }
 
-std::string text(const FrameModel& model, std::string_view key) {
-  return std::string(components::nattle_text(model.language, key));
-}
-
-ui::GalleyPtr galley(ui::Ui& ui, std::string_view s, float size, std::string_view family,
-                     ui::Color32 colour) {
-  return ui.ctx().layout_text(s, ui::FontId{size, std::string(family)}, colour,
-                              std::numeric_limits<float>::infinity());
-}
-
 void pointing_hand(ui::Ui& ui, const ui::Response& r) {
   if (r.hovered) ui.ctx().set_cursor_icon(ui::CursorIcon::pointing_hand);
 }
 
 void paint_header(ui::Ui& ui, const MetersLayout& l, std::string_view title) {
   const ui::Painter painter = ui.painter();
-  const ui::GalleyPtr g = galley(ui, title, 17.0f, "barlow", kTitleColour);
+  const ui::GalleyPtr g = meter_galley(ui, title, 17.0f, "barlow", kTitleColour);
   const ui::Vec2 c = l.header.center();
   const ui::Vec2 pos{c.x - g->size.x * 0.5f, c.y - g->size.y * 0.5f};
   painter.galley(pos, g);
@@ -137,9 +127,9 @@ void show_loudness_row(ui::Ui& ui, const MetersLayout& l, const FrameModel& mode
       ui, l.loudness_row, meter_value_text(model.language, source.integrated), "LUFS", colour);
   paint_loudness_scale(ui.painter(), scale, source.integrated, valid, colour);
 
-  std::string hover = text(model, loudness_source_title(source.kind)) + "    " +
+  std::string hover = meter_text(model, loudness_source_title(source.kind)) + "    " +
                       components::format_db_value(model.language, source.integrated) + " LUFS";
-  if (adjustable) hover += "\n" + text(model, "Adjust level");
+  if (adjustable) hover += "\n" + meter_text(model, "Adjust level");
   row.widget_info([&] {
     return ui::WidgetInfo{.kind = adjustable ? ui::Role::button : ui::Role::label, .label = hover};
   });
@@ -175,7 +165,7 @@ void show_peak_row(ui::Ui& ui, const MetersLayout& l, const FrameModel& model,
   const ui::Rect scale =
       readout_row(ui, l.peak_row, value, "dBTP", true_peak_colour(source.true_peak));
   paint_peak_segments(ui.painter(), scale, source.true_peak);
-  const std::string hover = text(model, "True peak") + "    " + value + " dBTP";
+  const std::string hover = meter_text(model, "True peak") + "    " + value + " dBTP";
   row.widget_info(
       [&] { return ui::WidgetInfo{.kind = ui::Role::progress_indicator, .label = hover}; });
   ui::show_tooltip_text(row, hover);
@@ -196,7 +186,7 @@ bool show_reset_button(ui::Ui& ui, const FrameModel& model, ui::Rect trace) {
                      ui::Rect::from_min_size({c.x - 6.5f, c.y - 6.5f + drop}, {13.0f, 13.0f}),
                      button.hovered ? P[8] : P[5]);
   pointing_hand(ui, button);
-  ui::show_tooltip_text(button, text(model, "Reset meters"));
+  ui::show_tooltip_text(button, meter_text(model, "Reset meters"));
   return button.clicked();
 }
 
@@ -250,14 +240,14 @@ void paint_faceplate(const ui::Painter& painter, ui::Rect plate) {
 ui::Rect readout_row(ui::Ui& ui, ui::Rect row, std::string_view value, std::string_view unit,
                      ui::Color32 value_colour) {
   const ui::Painter painter = ui.painter();
-  const ui::GalleyPtr unit_g = galley(ui, unit, 11.0f, "proportional", P[6]);
+  const ui::GalleyPtr unit_g = meter_galley(ui, unit, 11.0f, "proportional", P[6]);
   const float cy = row.center().y;
   const float unit_x = row.max.x - unit_g->size.x;
   painter.galley({unit_x, cy - unit_g->size.y * 0.5f}, unit_g);
-  const ui::GalleyPtr value_g = galley(ui, value, 11.5f, "proportional", value_colour);
+  const ui::GalleyPtr value_g = meter_galley(ui, value, 11.5f, "proportional", value_colour);
   const float value_right = unit_x - 6.0f;
   painter.galley({value_right - value_g->size.x, cy - value_g->size.y * 0.5f}, value_g);
-  const float reserved = galley(ui, "-00.0", 11.5f, "proportional", value_colour)->size.x;
+  const float reserved = meter_galley(ui, "-00.0", 11.5f, "proportional", value_colour)->size.x;
   const float right = std::max(value_right - reserved - 9.0f, row.min.x + 12.0f);
   return {row.min, {right, row.max.y}};
 }
@@ -284,7 +274,7 @@ EditorActions show_meters(ui::Ui& ui, const FrameModel& model, UiFlags& flags) {
   const ui::Rect glass{{ui.max_rect().min.x, l.header.min.y},
                        {ui.max_rect().max.x, l.peak_row.max.y + 6.0f}};
   AnalysisPanel::paint_glass(ostrel::studio::glass_style(rgb_hex(0x0C1218), 0), painter, glass);
-  paint_header(ui, l, text(model, loudness_source_title(source.kind)));
+  paint_header(ui, l, meter_text(model, loudness_source_title(source.kind)));
   const ui::Rect readouts = l.trace.union_with(l.peak_row);
   AnalysisPanel::paint_plate(painter,
                              {{readouts.min.x - 6.0f, readouts.min.y - 3.0f},

@@ -128,9 +128,10 @@ void paint_limit(const PlateParts& parts) {
                       {r.max.x - kWellSideRoom * 0.5f, r.center().y + well_h * 0.5f}};
   const std::string name(components::localized_section_name(
       components::nattle_catalog(parts.model.language), static_cast<unsigned>(RowSection::Limit)));
-  ostrel::studio::paint_nameplate(parts.ui, {std::string(parts.style.title_font), parts.style.ink},
-                                  {r.min, {r.max.x, well.min.y}}, name,
-                                  r.width() < kCompactLimitBelow);
+  // The cap sits on the accent fill, so it takes the plate colour.
+  ostrel::studio::paint_nameplate(
+      parts.ui, {std::string(parts.style.title_font), parts.style.plate},
+      {r.min, {r.max.x, well.min.y}}, name, r.width() < kCompactLimitBelow);
   ostrel::studio::AnalysisPanel::paint_well(painter, well, rgb_hex(0x131812));
   const float reduction = parts.model.meters.limiter_reduction;
   const float size = std::clamp(well.width() / 5.8f, 9.0f, 20.0f);

@@ -25,6 +25,15 @@ TEST(Fnv1a, GivesThePublishedHashesAndContinuesAcrossPieces) {
   const Case cases[] = {{"", 0x811c9dc5u}, {"a", 0xe40c292cu}, {"foobar", 0xbf9cf968u}};
   for (const Case& c : cases) EXPECT_EQ(fnv1a32(c.text), c.hash) << c.text;
   EXPECT_EQ(fnv1a32("bar", fnv1a32("foo")), fnv1a32("foobar"));
+
+  struct Wide {
+    const char* text;
+    std::uint64_t hash;
+  };
+  const Wide wide[] = {
+      {"", 0xcbf29ce484222325ull}, {"a", 0xaf63dc4c8601ec8cull}, {"foobar", 0x85944171f73967e8ull}};
+  for (const Wide& c : wide) EXPECT_EQ(fnv1a64(c.text), c.hash) << c.text;
+  EXPECT_EQ(fnv1a64("bar", fnv1a64("foo")), fnv1a64("foobar"));
 }
 
 TEST(CpuFeatures, AgreeWithTheCompilersDetectionAndAreCached) {

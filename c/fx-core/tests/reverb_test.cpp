@@ -71,7 +71,8 @@ TEST(ReverbLayout, StorageThatCannotBeAddressedIsACapacityOverflow) {
 TEST(ReverbLayoutDeathTest, TheConstructorsStopNamesTheVariant) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(fx::stop_on_layout_failure(HistoryLayoutError::CapacityOverflow),
-               "^reverb histories must have addressable storage layouts: CapacityOverflow\n$");
+               "^broken invariant: reverb histories must have addressable storage layouts: "
+               "CapacityOverflow\n$");
 }
 
 // With mix 1 a unit impulse on both inputs reaches the left output after the

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/fnv1a.h"
 #include "base/utf8.h"
 #include "cff_reorder.h"
 #include "score_pdf/text_font_source.h"
@@ -104,11 +105,8 @@ std::string postscript_name(FT_Face face) {
 }
 
 std::string subset_tag(std::string_view name, const std::map<char32_t, PdfGlyph>& glyphs) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  const auto mix = [&](std::uint8_t b) {
-    hash ^= b;
-    hash *= 0x100000001b3ull;
-  };
+  std::uint64_t hash = base::kFnv1a64OffsetBasis;
+  const auto mix = [&](std::uint8_t b) { hash = base::fnv1a64_byte(hash, b); };
   for (char c : name) mix(static_cast<std::uint8_t>(c));
   for (const auto& [c, g] : glyphs) {
     for (int s = 24; s >= 0; s -= 8) mix(static_cast<std::uint8_t>(c >> s));

@@ -55,11 +55,11 @@ TEST(PickerSaveDialog, ZenityIsAskedWithTheExportsArgumentsAndCancelPostsNothing
   const Case cases[] = {
       {EditorCommand{command::ExportAudio{}}, 1,
        "--file-selection\n--title=Export Vocal Audio\n--save\n--confirm-overwrite\n"
-       "--filename=Lead-take-3.wav\n--file-filter=WAV Audio | *.wav\n",
+       "--filename=Lead-take-3.wav\n--file-filter=WAV Audio | *.wav *.WAV\n",
        std::nullopt, ""},
       {EditorCommand{command::ExportMidi{}}, 0,
        "--file-selection\n--title=Export MIDI\n--save\n--confirm-overwrite\n"
-       "--filename=Lead-take-3.mid\n--file-filter=Standard MIDI | *.mid\n",
+       "--filename=Lead-take-3.mid\n--file-filter=Standard MIDI | *.mid *.MID\n",
        RequestCode::ExportMidi, chosen + ".mid"},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 
 #include "base/program_path.h"
 #include "onnx/runtime_locator.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace dovrel {
@@ -17,28 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
 
 void touch(const fs::path& path, const std::string& content = "placeholder") {
   fs::create_directories(path.parent_path());

@@ -801,6 +801,12 @@ void Context::set_system_theme(SystemTheme theme) {
 std::optional<Id> Context::focused() const {
   return impl_->focused;
 }
+void Context::mark_text_input(Id id) {
+  impl_->text_input = id;
+}
+bool Context::text_input_focused() const {
+  return impl_->focused.has_value() && impl_->focused == impl_->text_input;
+}
 bool Context::has_focus(Id id) const {
   return impl_->focused == id;
 }

@@ -92,6 +92,7 @@ struct ContextImpl {
   std::optional<Id> focused;
   std::optional<Id> focus_request;
   std::optional<Id> focused_at_prev_pass_end;
+  std::optional<Id> text_input;  // the last focused text input that marked itself
   EventFilter focus_filter;
   Id focus_filter_id;  // the widget the filter belongs to
   bool directional_move_cancelled = false;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "ui/context.h"
 #include "ui/text_edit.h"
 #include "ui/ui.h"
@@ -85,16 +86,31 @@ std::string DragValue::text_of(double value) const {
 }
 
 std::optional<double> parse_typed_number(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  std::string s(text);
-  std::replace(s.begin(), s.end(), ',', '.');
+  // Thousands are often typed with spaces and decimals with a comma, and a minus sign
+  // pasted from formatted text arrives as U+2212.
+  std::string s;
+  for (std::size_t i = 0; i < text.size();) {
+    const base::Utf8Step step = base::decode_utf8_step(text, i);
+    if (step.code_point == 0x2212)
+      s.push_back('-');
+    else if (step.code_point == U',')
+      s.push_back('.');
+    else if (!base::is_white_space(step.code_point))
+      s.append(text.substr(i, step.length));
+    i += step.length;
+  }
+  if (s.empty()) return std::nullopt;
   const char* begin = s.data() + (s.front() == '+' ? 1 : 0);
   double value = 0;
   const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value);
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+void DragValue::drop_edit(Context& ctx, Id id) {
+  const std::optional<DragValueState> state = ctx.memory().take<DragValueState>(id);
+  if (state && state->typing && ctx.has_focus(id.with("text")))
+    ctx.surrender_focus(id.with("text"));
 }
 
 Response DragValue::show(Ui& ui) const {

@@ -1,20 +1,20 @@
 #include "ui/id.h"
 
+#include "base/fnv1a.h"
 #include "base/splitmix64.h"
 
 namespace ui {
 namespace {
 
-constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+constexpr std::uint64_t kFnvOffset = base::kFnv1a64OffsetBasis;
 
 std::uint64_t fnv(std::uint64_t h, std::string_view text) {
-  for (unsigned char c : text) h = (h ^ c) * kFnvPrime;
-  return h;
+  return base::fnv1a64(text, h);
 }
 
+// The word's eight bytes, lowest first.
 std::uint64_t fnv_word(std::uint64_t h, std::uint64_t w) {
-  for (int i = 0; i < 8; ++i) h = (h ^ ((w >> (8 * i)) & 0xff)) * kFnvPrime;
+  for (int i = 0; i < 8; ++i) h = base::fnv1a64_byte(h, static_cast<std::uint8_t>(w >> (8 * i)));
   return h;
 }
 

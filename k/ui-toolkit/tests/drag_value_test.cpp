@@ -33,8 +33,11 @@ TEST(DragValue, RoundsClampsAndShowsItsText) {
   const struct {
     const char* text;
     std::optional<double> value;
-  } typed[] = {{"12", 12},         {" 0,5 ", 0.5},          {"+3.25", 3.25},     {"-2", -2},
-               {"", std::nullopt}, {"1e999", std::nullopt}, {"4x", std::nullopt}};
+  } typed[] = {
+      {"12", 12},           {" 0,5 ", 0.5},           {"+3.25", 3.25},      {"-2", -2},
+      {"", std::nullopt},   {"1e999", std::nullopt},  {"4x", std::nullopt}, {"1 200,5", 1200.5},
+      {"\u2212 7", -7},     {"\t1\u00A02\u3000", 12}, {" ", std::nullopt},  {"1,2,3", std::nullopt},
+      {"--1", std::nullopt}};
   for (const auto& t : typed) EXPECT_EQ(parse_typed_number(t.text), t.value) << t.text;
 }
 

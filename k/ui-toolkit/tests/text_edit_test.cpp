@@ -6,6 +6,7 @@
 
 #include "ui/harness.h"
 #include "ui/text_engine.h"
+#include "ui/widgets.h"
 
 namespace ui {
 namespace {
@@ -287,6 +288,31 @@ TEST(TextEditField, LongTextScrollsToKeepTheCursorInView) {
   ASSERT_TRUE(out.platform.ime_rect.has_value());
   EXPECT_LE(out.platform.ime_rect->min.x, field.rect.max.x);
   EXPECT_GE(out.platform.ime_rect->min.x, field.rect.min.x);
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST(TextEditFocus, ContextTellsWhenATextInputHasTheFocus) {
+  Harness h;
+  std::string text = "Bass";
+  Rect field;
+  Rect other;
+  const auto frame = [&](Ui& ui) {
+    field = text_edit_singleline(ui, text).rect;
+    other = button(ui, "Play").rect;
+  };
+  h.step(frame);
+  EXPECT_FALSE(h.ctx().text_input_focused());
+  h.click_at(field.center());
+  h.run_frames(2, frame);
+  EXPECT_TRUE(h.ctx().text_input_focused());
+  h.click_at(other.center());
+  h.run_frames(2, frame);
+  EXPECT_FALSE(h.ctx().text_input_focused());
 }
 
 }  // namespace

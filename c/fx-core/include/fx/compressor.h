@@ -73,7 +73,8 @@ struct Compressor {
   float gain_for(float left, float right) noexcept;
 
   // As create, with a window of max(round(0.1 x rate), 1) squares for the mono
-  // path; fails only when the window cannot be allocated. [not audio thread]
+  // path; fails only when the window cannot be allocated; it allocates, so never on
+  // the audio path. [any thread]
   static std::expected<Compressor, CompressorError> with_rms_window(
       float sample_rate, CompressorSettings& settings) noexcept;
   // One sample leveled by max(0.7 |x|, RMS of the window); the knee is the

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 #include "cabinet/models.h"
 #include "fx/biquad.h"
@@ -137,10 +138,11 @@ std::vector<float> CabinetResponse::mean_impulse() const {
   for (std::size_t k = 0; k < responses.size(); ++k) {
     const auto& response = responses[k];
     if (response.size() > length) {
-      std::fprintf(stderr,
-                   "cabinet response %zu holds %zu samples, the first %zu: out-of-range index\n", k,
-                   response.size(), length);
-      std::abort();
+      char what[128];
+      std::snprintf(what, sizeof what,
+                    "cabinet response %zu holds %zu samples, the first %zu: out-of-range index", k,
+                    response.size(), length);
+      base::fail_invariant(what);
     }
     for (std::size_t i = 0; i < response.size(); ++i) mean[i] += response[i];
   }

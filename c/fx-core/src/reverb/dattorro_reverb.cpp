@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 #include "fx/setting_rules.h"
 #include "reverb/layout_failure.h"
@@ -68,9 +69,10 @@ std::string_view error_text(HistoryLayoutError e) noexcept {
 
 void stop_on_layout_failure(HistoryLayoutError e) noexcept {
   const std::string_view name = error_text(e);
-  std::fprintf(stderr, "reverb histories must have addressable storage layouts: %.*s\n",
-               static_cast<int>(name.size()), name.data());
-  std::abort();
+  char what[160];
+  std::snprintf(what, sizeof what, "reverb histories must have addressable storage layouts: %.*s",
+                static_cast<int>(name.size()), name.data());
+  base::fail_invariant(what);
 }
 
 std::expected<void, HistoryLayoutError> ReverbLayout::check() const noexcept {

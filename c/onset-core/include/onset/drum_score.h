@@ -60,6 +60,9 @@ const DrumPieceInfo& piece_info(DrumPiece piece) noexcept;
 // on the snare (37) and the bell of the ride (53).
 std::uint8_t gm_note(DrumPiece piece, Articulation articulation) noexcept;
 
+// Hi-hats, ride and crash: written with a cross notehead.
+bool is_cymbal(DrumPiece piece) noexcept;
+
 // The pieces from the top of the staff down.
 inline constexpr std::array<DrumPiece, kDrumPieceCount> kStaffOrder{
     DrumPiece::crash,    DrumPiece::open_hat, DrumPiece::closed_hat, DrumPiece::ride,

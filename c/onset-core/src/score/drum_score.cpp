@@ -34,6 +34,19 @@ const DrumPieceInfo& piece_info(DrumPiece piece) noexcept {
   return kPieces[static_cast<std::size_t>(piece)];
 }
 
+bool is_cymbal(DrumPiece piece) noexcept {
+  switch (piece) {
+    case DrumPiece::closed_hat:
+    case DrumPiece::open_hat:
+    case DrumPiece::pedal_hat:
+    case DrumPiece::ride:
+    case DrumPiece::crash:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::uint8_t gm_note(DrumPiece piece, Articulation articulation) noexcept {
   if (piece == DrumPiece::snare &&
       (articulation == Articulation::rimshot || articulation == Articulation::side_stick))

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 #include "resample/sinc_resampler.h"  // internal
 
@@ -13,7 +14,7 @@ namespace resample {
 StereoFrame stereo_frame(const pcm::AudioBuffer& source, std::uint64_t frame) noexcept {
   const std::uint64_t frames = source.frames();
   // Callers only ask for frames that exist; anything else is a broken invariant.
-  if (frame >= frames) std::abort();
+  if (frame >= frames) base::fail_invariant("prepared source read past its last frame");
   const float* s = source.samples.data();
   const std::uint64_t n = source.channels();
   if (n == 1) return {s[frame], s[frame]};

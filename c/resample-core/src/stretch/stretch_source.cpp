@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
+
 namespace resample {
 
 StretchResult<StretchSourceView> StretchSourceView::create(const pcm::AudioBuffer& buffer,
@@ -31,10 +33,11 @@ StretchResult<StretchSourceView> StretchSourceView::with_offset(const pcm::Audio
 
 StereoFrame StretchSourceView::frame(std::uint64_t p) const noexcept {
   if (p < offset_ || p - offset_ >= frames_) {
-    std::fprintf(stderr, "stretch source read at frame %llu outside [%llu, %llu)\n",
-                 static_cast<unsigned long long>(p), static_cast<unsigned long long>(offset_),
-                 static_cast<unsigned long long>(offset_ + frames_));
-    std::abort();
+    char what[128];
+    std::snprintf(what, sizeof what, "stretch source read at frame %llu outside [%llu, %llu)",
+                  static_cast<unsigned long long>(p), static_cast<unsigned long long>(offset_),
+                  static_cast<unsigned long long>(offset_ + frames_));
+    base::fail_invariant(what);
   }
   const std::uint64_t i = (p - offset_) * stride_;
   if (right_offset_ == 0) return {data_[i], 0.0f};

@@ -1,60 +1,17 @@
 #pragma once
-// The editor's one-line numeric control: a decrease button, the value (dragged sideways,
-// or typed into after a click) and an increase button. The caller owns the value and
-// passes a fixed valid range every frame; the control keeps only its typed text and
-// focus animation in the GUI memory.
-//
-// [ui thread] show and stepper_buttons; the text helpers are pure.
+// The editor's one-line numeric control is the kit's stepper over an f64.
 
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-
-#include "base/language.h"
-#include "ui/geometry.h"
-#include "ui/response.h"
-
-namespace ui {
-class Ui;
-}
+#include "ostrel/components/value_stepper.h"
 
 namespace brisquel::views {
 
-struct ValueStepper {
-  std::string id_source;
-  double* value = nullptr;
-  double min = 0.0;
-  double max = 1.0;
-  double step = 1.0;
-  float width = 120.0f;
-  std::optional<std::string> decrease_tooltip;  // none: the kit's "value.decrease"
-  std::optional<std::string> increase_tooltip;  // none: the kit's "value.increase"
-  std::string unit;                             // appended as given (" BPM")
-  std::size_t decimals = 0;
-  std::optional<std::string> hint;  // none: the kit's "value.edit_hint"
-
-  // `changed` when the value differs at the end of the frame from its start.
-  ui::Response show(ui::Ui& ui) const;
-};
-
-// The decrease and increase buttons in the two rects; a disabled one only paints.
-std::pair<ui::Response, ui::Response> stepper_buttons(ui::Ui& ui, const ValueStepper& config,
-                                                      ui::Rect left, ui::Rect right,
-                                                      bool enabled);
-
-// The shortest decimal text that reads back as the same number, integers without a point.
-std::string number_text(double value);
-// The value field's text: `decimals` digits, the language's decimal separator, the unit.
-std::string stepper_value_text(double value, std::size_t decimals, std::string_view unit,
-                               base::Language language);
-// Typed text made readable: white space dropped, U+2212 as "-", "," as ".".
-std::string normalize_typed_number(std::string_view text);
-// The normalised text as a finite number, else none.
-std::optional<double> parse_typed_value(std::string_view text);
-// clamp(value, min, max); min > max or a NaN bound stops the program.
-double stepper_clamp(double value, double min, double max);
-// The wanted width raised to 88, limited to the available width, raised to 84.
-float stepper_width(float wanted, float available);
+using ValueStepper = ostrel::ValueStepper64;
+using ostrel::normalize_typed_number;
+using ostrel::number_text;
+using ostrel::parse_typed_value;
+using ostrel::stepper_buttons;
+using ostrel::stepper_clamp;
+using ostrel::stepper_value_text;
+using ostrel::stepper_width;
 
 }  // namespace brisquel::views

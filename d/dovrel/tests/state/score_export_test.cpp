@@ -85,9 +85,11 @@ TEST(ScoreExport, ProposesTheTitleWithDashesAndAsksWithTheKindsTexts) {
     const char* title;
     const char* filter;
   } cases[] = {
-      {ExportKind::Midi, "My-Song.mid", "Export Keyboard MIDI", "MIDI File | *.mid *.midi"},
-      {ExportKind::MusicXml, "My-Song.musicxml", "Export MusicXML", "MusicXML | *.musicxml"},
-      {ExportKind::Pdf, "My-Song.pdf", "Export Keyboard Score PDF", "PDF | *.pdf"},
+      {ExportKind::Midi, "My-Song.mid", "Export Keyboard MIDI",
+       "MIDI File | *.mid *.MID *.midi *.MIDI"},
+      {ExportKind::MusicXml, "My-Song.musicxml", "Export MusicXML",
+       "MusicXML | *.musicxml *.MUSICXML"},
+      {ExportKind::Pdf, "My-Song.pdf", "Export Keyboard Score PDF", "PDF | *.pdf *.PDF"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(export_file_name("My Song", c.kind), c.name);

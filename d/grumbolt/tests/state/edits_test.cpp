@@ -9,25 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "state/note_fixture.h"
 #include "state/recording_bridge.h"
 
 namespace grumbolt {
 namespace {
 
+using testing::note_at;
 using testing::RecordingBridge;
-
-EditorNote note(std::string id, std::uint64_t start, std::uint64_t end, std::size_t string,
-                std::uint8_t fret) {
-  EditorNote n;
-  n.id = std::move(id);
-  n.startMs = start;
-  n.endMs = end;
-  n.string = string;
-  n.fret = fret;
-  n.pitch = Tuning(Tuning::Standard4).fret_pitch(string, fret);
-  n.velocity = 90;
-  return n;
-}
 
 struct Edits : ::testing::Test {
   RecordingBridge bridge;
@@ -37,7 +26,7 @@ struct Edits : ::testing::Test {
   EditorSnapshot snap;
 
   void SetUp() override {
-    snap.notes = {note("note-1", 0, 1000, 3, 5), note("b", 2000, 2500, 1, 2)};
+    snap.notes = {note_at("note-1", 0, 1000, 3, 5), note_at("b", 2000, 2500, 1, 2)};
     snap.note_count = snap.notes.size();
     snap.content_end_ms = 4000;
   }
@@ -130,7 +119,7 @@ TEST_F(Edits, CommandsWithoutARuleChangeNothing) {
 }
 
 TEST_F(Edits, AFretOnAStringBeyondTheTuningLandsOnItsLastString) {
-  snap.notes = {note("x", 0, 500, 4, 0)};
+  snap.notes = {note_at("x", 0, 500, 4, 0)};
   session.selection = {"x"};
   apply(edit::SetFret{30});
   last = bridge.last_notes();
@@ -158,7 +147,7 @@ TEST_F(Edits, TheHistoryKeeps128StepsAndUndoRestoresInOrder) {
 
 TEST_F(Edits, DuplicatesMoveOneBeatAndTakeIdsTheSessionDoesNotHold) {
   snap.tempo = 30.0f;  // slower than 40 BPM counts as 40: 1500 ms
-  snap.notes.push_back(note("note-2", 3000, 3100, 0, 0));
+  snap.notes.push_back(note_at("note-2", 3000, 3100, 0, 0));
   session.selection = {"note-1"};
   apply(edit::DuplicateNotes{});
   last = bridge.last_notes();

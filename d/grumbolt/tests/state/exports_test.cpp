@@ -67,9 +67,12 @@ TEST(EditorExports, EachKindProposesTheTitleWithItsFilter) {
     const char* filter;
   };
   const Case cases[] = {
-      {ExportKind::Midi, "My-Bass-Line.mid", "Export MIDI Bass Track", "MIDI File | *.mid *.midi"},
-      {ExportKind::TabPdf, "My-Bass-Line.pdf", "Export Bass Tablature PDF", "PDF Document | *.pdf"},
-      {ExportKind::TextReview, "My-Bass-Line.txt", "Export Plain Text Review", "Text File | *.txt"},
+      {ExportKind::Midi, "My-Bass-Line.mid", "Export MIDI Bass Track",
+       "MIDI File | *.mid *.MID *.midi *.MIDI"},
+      {ExportKind::TabPdf, "My-Bass-Line.pdf", "Export Bass Tablature PDF",
+       "PDF Document | *.pdf *.PDF"},
+      {ExportKind::TextReview, "My-Bass-Line.txt", "Export Plain Text Review",
+       "Text File | *.txt *.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

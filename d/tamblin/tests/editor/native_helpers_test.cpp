@@ -71,9 +71,10 @@ TEST(ZenityDialog, PassesTitleAndFiltersAsArgumentsAndReadsTheChoice) {
   EXPECT_EQ(zenity.arguments(),
             (std::vector<std::string>{
                 "--file-selection", "--title=-Open; rm -rf ~",
-                "--file-filter=MP3 · WAV · FLAC · Tamblin | *.mp3 *.wav *.flac *.wendra *.json",
-                "--file-filter=MP3 · WAV · FLAC | *.mp3 *.wav *.flac",
-                "--file-filter=Tamblin | *.wendra *.json"}));
+                "--file-filter=MP3 · WAV · FLAC · Tamblin | *.mp3 *.MP3 *.wav *.WAV *.flac *.FLAC "
+                "*.wendra *.WENDRA *.json *.JSON",
+                "--file-filter=MP3 · WAV · FLAC | *.mp3 *.MP3 *.wav *.WAV *.flac *.FLAC",
+                "--file-filter=Tamblin | *.wendra *.WENDRA *.json *.JSON"}));
 }
 
 TEST(ZenityDialog, SavesWithTheSuggestedNameAndTakesExitOneAsCancelled) {
@@ -84,7 +85,8 @@ TEST(ZenityDialog, SavesWithTheSuggestedNameAndTakesExitOneAsCancelled) {
     EXPECT_EQ(zenity.arguments(),
               (std::vector<std::string>{"--file-selection", "--title=Save", "--save",
                                         "--confirm-overwrite", "--filename=tamblin.wendra",
-                                        "--file-filter=Tamblin | *.wendra *.json"}));
+                                        "--file-filter=Tamblin | *.wendra *.WENDRA *.json "
+                                        "*.JSON"}));
   }
   FakeProgram cancelled("zenity", "", 1);
   ZenityFileDialog dialog;
@@ -140,7 +142,8 @@ TEST(ZenityDialog, TheExportProposesItsNameAsOneArgumentWithOneFilter) {
   EXPECT_EQ(zenity.arguments(),
             (std::vector<std::string>{"--file-selection", "--title=Export Backing Track",
                                       "--save", "--confirm-overwrite",
-                                      "--filename=Song - Tamblin.mp3", "--file-filter=MP3 | *.mp3"}));
+                                      "--filename=Song - Tamblin.mp3",
+                                      "--file-filter=MP3 | *.mp3 *.MP3"}));
 }
 
 // An editor whose frame asks for the given links.

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
 
+#include "ostrel/primitives/text.h"
 #include "plugin/zephyne_component_case.h"
+#include "testing/plugin/view_checks.h"
 #include "testing/plugin_fakes.h"
 #include "testing/temp_dir.h"
 #include "views/shell/editor_root.h"
+#include "vst3/host_stem_import.h"
 
 namespace zephyne::editor {
 namespace {
@@ -330,6 +335,103 @@ TEST_F(Editor, MenusEnableTheirEntriesByTheScoreSelectionAndJob) {
     ASSERT_NE(e, nullptr) << text;
     EXPECT_EQ(e->enabled, enabled) << text;
   }
+}
+
+// Every row, submenus included, with its path of menu titles.
+void each_row(const std::vector<MenuEntry>& entries, const std::string& path,
+              const std::function<void(const MenuEntry&, const std::string&)>& visit) {
+  for (const MenuEntry& e : entries) {
+    visit(e, path + " > " + e.text);
+    each_row(e.submenu, path + " > " + e.text, visit);
+  }
+}
+
+TEST_F(Editor, MenuRowsCarryAnIconAndTheirShortcutHints) {
+  const std::vector<std::pair<std::string, std::string>> hints{
+      {"Export Drum Sheet (PDF)...", "Ctrl+E"},
+      {"Export General MIDI (Ch. 10)...", ""},
+      {"Undo", "Ctrl+Z"},
+      {"Redo", "Ctrl+Shift+Z"},
+      {"Copy Selected Hits", "Ctrl+C"},
+      {"Paste at Playhead", "Ctrl+V"},
+      {"Duplicate Selected Hits", "Ctrl+D"},
+      {"Delete Selected Hits", "Delete"},
+      {"Select All Hits", "Ctrl+A"},
+      {"Quantize Groove", "Q"},
+      {"Tempo & Time Signature...", ""},
+      {"Play / Pause", "Space"},
+      {"Stop", ""},
+      {"Jump to Start / Loop A", "Home"},
+      {"Follow Playhead", "F"},
+      {"Reset Zoom (100%)", ""},
+      {"About & Shortcuts...", ""}};
+  const std::vector<Menu> menus = editor_menus(state_);
+  for (const auto& [text, hint] : hints) {
+    const MenuEntry* e = find_entry(menus, text);
+    ASSERT_NE(e, nullptr) << text;
+    EXPECT_EQ(e->shortcut ? ostrel::format_shortcut_text(*e->shortcut) : "", hint) << text;
+  }
+  for (const Menu& m : menus)
+    each_row(m.entries, m.title, [](const MenuEntry& e, const std::string& path) {
+      EXPECT_NE(e.icon, ostrel::Icon::None) << path;
+      if (!e.submenu.empty()) {
+        EXPECT_FALSE(e.shortcut) << path;
+      }
+    });
+}
+
+TEST_F(Editor, PlayPauseShowsThePauseIconWhileThePreviewPlays) {
+  EXPECT_EQ(find_entry(editor_menus(state_), "Play / Pause")->icon, ostrel::Icon::Play);
+  run({cmd::WriteHit{0, DrumPiece::kick, Articulation::normal, 100}});
+  run({cmd::TogglePlay{}});
+  ASSERT_TRUE(state_.snapshot().preview_playing);
+  EXPECT_EQ(find_entry(editor_menus(state_), "Play / Pause")->icon, ostrel::Icon::Pause);
+  run({cmd::TogglePlay{}});
+  EXPECT_EQ(find_entry(editor_menus(state_), "Play / Pause")->icon, ostrel::Icon::Play);
+}
+
+// A job road that holds every job until the test opens it, then fails it.
+struct HeldJobs {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;  // under mutex
+
+  JobRunner runner() {
+    return [this](const TranscriptionRequest&, const AnalysisOptions&, vst3::JobProgress&,
+                  std::uint64_t) {
+      std::unique_lock lock(mutex);
+      opened.wait(lock, [&] { return open; });
+      return std::optional<JobResult>(JobResult{JobFailure{"refused"}, {}});
+    };
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      open = true;
+    }
+    opened.notify_all();
+  }
+  ~HeldJobs() { release(); }
+};
+
+TEST(EditorMenus, TranscribeIsDisabledWhileAJobRuns) {
+  HeldJobs jobs;
+  auto processor = std::make_shared<plugin::LockedProcessor>(jobs.runner());
+  plugin::EditorBridge bridge(processor, std::make_shared<vst3::abi::ComponentHandlerSlot>());
+  EditorState state(bridge, EditorSettings{}, {});
+  const auto transcribe = [&] {
+    state.take_snapshot();
+    return *find_entry(editor_menus(state), "Transcribe Full Track");
+  };
+  EXPECT_FALSE(transcribe().enabled);  // nothing to transcribe yet
+
+  const auto stem = vst3::write_host_stem_import({"/nowhere/drums.wav", 120.0f, std::nullopt});
+  ASSERT_TRUE(stem);
+  processor->lock.with_lock([&] { ASSERT_TRUE(processor->processor.restore_state(*stem)); });
+  EXPECT_FALSE(transcribe().enabled) << "a job runs";
+  jobs.release();
+  ASSERT_TRUE(plugin_testing::eventually([&] { return transcribe().enabled; }));
+  EXPECT_TRUE(state.snapshot().has_source);
 }
 
 TEST_F(Editor, ResetZoomSetsTheZoomBackWithoutACommand) {

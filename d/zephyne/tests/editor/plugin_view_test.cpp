@@ -143,8 +143,13 @@ TEST_F(ViewFixture, AHostLanguageOfSimplifiedChineseRedrawsTheBarsInChinese) {
   const auto english = surface.read([](auto& s) { return s.last_pixels; });
   const std::size_t seen = surface.read([](auto& s) { return s.presents; });
   surface.push({editor_input::kLanguage, 1, 0, 1, 0.0f, 0.0f});
-  ASSERT_TRUE(plugin_testing::eventually(
-      [&] { return surface.read([&](auto& s) { return s.presents > seen; }); }));
+  // A frame the page asks for itself (a scroll area fits itself to its contents on its
+  // first frame) may come before the language is taken in: wait for a changed menu row.
+  ASSERT_TRUE(plugin_testing::eventually([&] {
+    return surface.read([&](auto& s) {
+      return s.presents > seen && rows_differ(english, s.last_pixels, 860, 0, 36);
+    });
+  }));
   const auto chinese = surface.read([](auto& s) { return s.last_pixels; });
   ASSERT_EQ(view->removed(), kResultOk);
   ASSERT_EQ(english.size(), chinese.size());

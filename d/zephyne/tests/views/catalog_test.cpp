@@ -1,6 +1,7 @@
 // The drum editor's catalog: one key order in every table with no empty text, the
 // lookup rule, the counted selection texts, and the translations through the spelling
-// checker (every word it does not know is listed in texts/spelling.txt as meant).
+// checker (every word it does not know is listed in texts/spelling.txt as meant), and
+// the review sheets beside the translations.
 
 #include "views/shell/catalog.h"
 
@@ -77,6 +78,15 @@ TEST(ZephyneCatalog, SelectionTextsCountByTheirOwnKeys) {
 TEST(ZephyneCatalog, EveryUnknownWordIsListedAsMeant) {
   plugin_testing::expect_spelling_listed(std::filesystem::path(ZEPHYNE_TEXTS_DIR) / "spelling.txt",
                                          zephyne_translated_tables());
+}
+
+// A review sheet is only worth reading while it shows the texts as they are built: one
+// sheet per language, each key once and in order, the English and the translated text
+// exactly as the catalog holds them, and every back-translation written.
+TEST(ZephyneCatalog, ReviewSheetsShowTheTextsAsTheyAreBuilt) {
+  plugin_testing::expect_review_sheets_match(std::filesystem::path(ZEPHYNE_TEXTS_DIR) / "review",
+                                             zephyne_words_english(), zephyne_translated_tables(),
+                                             {.every_language = true, .back_translations = true});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "domain/stable_sort.h"
 
 namespace brisquel {
@@ -407,7 +408,7 @@ BendRepairStats normalize_bends(std::vector<MidiNote>& notes, float range_semito
   for (MidiNote& n : notes) {
     std::vector<PitchPoint>& p = n.bend;
     if (p.empty()) continue;
-    if (n.endS < n.startS) std::abort();  // the score's own order is broken
+    if (n.endS < n.startS) base::fail_invariant("a score note ends before it starts");
     const std::size_t before = p.size();
     for (PitchPoint& q : p) q.timeS = std::clamp(q.timeS, n.startS, n.endS);
     std::erase_if(p, [](const PitchPoint& q) {

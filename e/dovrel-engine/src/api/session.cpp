@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/invariant.h"
 #include "base/overloaded.h"
 #include "dovrel/domain/harmony.h"
 #include "harmony/chord_symbol.h"
@@ -100,7 +101,7 @@ void edit_selection(Project& p, const edit::EditSelection& e) {
       }
       return;
   }
-  std::abort();  // no other operation is ever produced
+  base::fail_invariant("an unknown note operation");
 }
 
 bool step_note(Project& p, const edit::StepNote& e) {
@@ -133,10 +134,18 @@ void quantize(Project& p) {
   const std::uint64_t ppq = p.clock.ppq();
   std::uint64_t d = 4;
   switch (p.grid) {
-    case Grid::Eighth: d = 2; break;
-    case Grid::Sixteenth: d = 4; break;
-    case Grid::ThirtySecond: d = 8; break;
-    case Grid::Triplet: d = 6; break;
+    case Grid::Eighth:
+      d = 2;
+      break;
+    case Grid::Sixteenth:
+      d = 4;
+      break;
+    case Grid::ThirtySecond:
+      d = 8;
+      break;
+    case Grid::Triplet:
+      d = 6;
+      break;
   }
   const std::uint64_t w = std::max<std::uint64_t>(1, (ppq + d / 2) / d);
   const std::vector<MeasureSpan> bars = p.measures();
@@ -172,9 +181,8 @@ std::expected<void, std::string> set_chord_at(Project& p, const edit::SetChordAt
       return std::unexpected(harmony::error_text(parsed.error()));
     }
   }
-  auto holding = std::find_if(p.chords.begin(), p.chords.end(), [&](const Chord& c) {
-    return c.start <= e.tick && e.tick < c.end;
-  });
+  auto holding = std::find_if(p.chords.begin(), p.chords.end(),
+                              [&](const Chord& c) { return c.start <= e.tick && e.tick < c.end; });
   if (holding != p.chords.end()) {
     if (label.empty()) {
       p.chords.erase(holding);
@@ -332,8 +340,7 @@ std::expected<EditOutcome, std::string> Session::apply(const SessionEdit& edit) 
   return outcome;
 }
 
-bool Session::swap_from(std::deque<EditHistory::Entry>& from,
-                        std::deque<EditHistory::Entry>& to) {
+bool Session::swap_from(std::deque<EditHistory::Entry>& from, std::deque<EditHistory::Entry>& to) {
   const std::uint64_t cost = snapshot_cost(*project_);
   if (!history_.usable(cost)) {
     history_.clear();
@@ -347,8 +354,12 @@ bool Session::swap_from(std::deque<EditHistory::Entry>& from,
   return true;
 }
 
-bool Session::undo() { return swap_from(history_.undo(), history_.redo()); }
-bool Session::redo() { return swap_from(history_.redo(), history_.undo()); }
+bool Session::undo() {
+  return swap_from(history_.undo(), history_.redo());
+}
+bool Session::redo() {
+  return swap_from(history_.redo(), history_.undo());
+}
 
 void Session::install(ProjectSnapshot snapshot) {
   score_ = build_score(*snapshot);

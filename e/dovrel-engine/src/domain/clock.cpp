@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 
 namespace dovrel {
@@ -35,7 +36,7 @@ Clock Clock::with_tempo(float bpm, std::uint8_t beats, std::uint8_t unit) {
   const Meter meters[] = {{0, beats, unit}};
   if (auto clock = create(kProjectPpq, tempos, meters)) return std::move(*clock);
   auto fallback = create(kProjectPpq, {}, {});
-  if (!fallback) std::abort();  // valid default clock
+  if (!fallback) base::fail_invariant("the default clock is not valid");
   return std::move(*fallback);
 }
 

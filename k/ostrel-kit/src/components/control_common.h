@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ostrel/animation/transition.h"
+#include "ostrel/components/size_class.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/icon.h"
 #include "ostrel/state/keys.h"
@@ -30,25 +31,8 @@ inline bool visible_in(const ui::Ui& ui, ui::Rect rect) {
          ui.clip_rect().intersects(rect);
 }
 
-// Height and text size of the size byte shared by toggles, text and search fields and
-// the select: 0 Standard (24 and 12; 28 and 13 under a comfortable theme), 1 Small (24
-// and 12), 2 Medium (28 and 13), 3 Large (34 and 13.5); any other byte reads as Standard.
-struct SizeClassMetrics {
-  float height;
-  float text_size;
-};
-inline SizeClassMetrics size_class_metrics(std::uint8_t size, bool comfortable) {
-  switch (size) {
-    case 1:
-      return {24.0f, 12.0f};
-    case 2:
-      return {28.0f, 13.0f};
-    case 3:
-      return {34.0f, 13.5f};
-    default:
-      return comfortable ? SizeClassMetrics{28.0f, 13.0f} : SizeClassMetrics{24.0f, 12.0f};
-  }
-}
+using ostrel::size_class_metrics;
+using ostrel::SizeClassMetrics;
 
 // A rectangle of `size` centred on `centre` (icon squares, round buttons).
 inline ui::Rect rect_around(ui::Vec2 centre, ui::Vec2 size) {

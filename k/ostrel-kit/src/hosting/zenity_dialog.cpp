@@ -21,6 +21,13 @@ namespace {
 // Bytes of a path zenity may print before the answer is taken as broken.
 constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
 
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> zenity_arguments(std::string_view title,
@@ -35,7 +42,13 @@ std::vector<std::string> zenity_arguments(std::string_view title,
   }
   for (const FileFilter& filter : filters) {
     std::string text = "--file-filter=" + std::string(filter.name) + " |";
-    for (const std::string_view ext : filter.extensions) text += " *." + std::string(ext);
+    // Globs are case-sensitive here, so each extension is listed in both cases
+    // (a Windows dialog would show "SONG.WAV" under "*.wav").
+    for (const std::string_view ext : filter.extensions) {
+      text += " *." + std::string(ext);
+      const std::string upper = ascii_upper(ext);
+      if (upper != ext) text += " *." + upper;
+    }
     args.push_back(std::move(text));
   }
   return args;

@@ -123,6 +123,11 @@ class Context {
   void surrender_focus(Id id);
   void clear_focus();  // no widget has keyboard focus from now on
   void set_focus_lock_filter(Id id, EventFilter filter);
+  // A text input that has the focus says so each pass it is shown, so that keyboard
+  // shortcuts without a modifier can leave their keys to the typing.
+  void mark_text_input(Id id);
+  // True while the focused widget is a text input (marked in this pass or the last).
+  bool text_input_focused() const;
   // Drops this pass's pending arrow-key focus move (a widget handled the arrow itself).
   void cancel_directional_focus_move();
   // Asks the innermost scroll area being shown to bring this rectangle (screen points)

@@ -24,6 +24,7 @@
 
 namespace ui {
 
+class Context;
 class Ui;
 
 class DragValue {
@@ -44,6 +45,10 @@ class DragValue {
 
   Response show(Ui& ui) const;
 
+  // Ends typing in the field `id` without taking the typed text (the caller restores or
+  // steps the value itself); nothing when it is not being typed into.
+  static void drop_edit(Context& ctx, Id id);
+
   // The number as the field shows it: rounded, trailing zeros dropped, then the suffix.
   std::string text_of(double value) const;
   // The value held inside the range and rounded to the decimals.
@@ -60,8 +65,9 @@ class DragValue {
   float min_width_ = 0;
 };
 
-// Typed text as a number: leading and trailing spaces allowed, a comma as the decimal
-// point; none for anything else.
+// Typed text as a number: every Unicode white-space character dropped (wherever it
+// stands), the minus sign U+2212 read as "-" and a comma as the decimal point; none
+// when the rest is not one finite decimal number.
 std::optional<double> parse_typed_number(std::string_view text);
 
 }  // namespace ui

@@ -509,6 +509,7 @@ TextEditOutput text_edit(Ui& ui, std::string& text, const TextEditOptions& o) {
   if (edit.text() != one_line(text)) edit.set_text(text);
   if (r.clicked() || r.drag_started) ctx.request_focus(r.id);
   const bool focused = ctx.has_focus(r.id);
+  if (focused) ctx.mark_text_input(r.id);
   if (focused) apply_field_events(ctx, r, edit, text, o);
 
   const ShownText shown(edit.display_text(), o.password);

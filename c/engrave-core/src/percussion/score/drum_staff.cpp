@@ -48,16 +48,7 @@ bool cross_head(const onset::DrumScoreEvent& e) noexcept {
     default:
       break;
   }
-  switch (e.piece) {
-    case DrumPiece::closed_hat:
-    case DrumPiece::open_hat:
-    case DrumPiece::pedal_hat:
-    case DrumPiece::ride:
-    case DrumPiece::crash:
-      return true;
-    default:
-      return false;
-  }
+  return onset::is_cymbal(e.piece);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 #include "base/splitmix64.h"
 #include "pitch/correction/trajectory.h"
@@ -57,7 +58,7 @@ std::vector<FrameSpan> guide_spans_of(const std::vector<VoiceTarget>& targets) {
   std::vector<FrameSpan> spans;
   for (const VoiceTarget& target : targets) {
     if (!spans.empty() && target.start == spans.back().second) {
-      if (target.end < spans.back().first) std::abort();  // targets are ordered and non-empty
+      if (target.end < spans.back().first) base::fail_invariant("voice targets out of order");
       spans.back().second = target.end;
     } else {
       spans.emplace_back(target.start, target.end);

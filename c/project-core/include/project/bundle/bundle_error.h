@@ -10,7 +10,7 @@
 #include <system_error>
 #include <variant>
 
-#include "base/json.h"
+#include "base/json_error.h"
 
 namespace project::bundle {
 

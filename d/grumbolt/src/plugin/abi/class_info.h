@@ -16,8 +16,9 @@ inline constexpr vst3::abi::Uid kClassId =
 // The maker's site: the factory's url, and the editor's about row and link
 // allow-list read the same constant.
 inline constexpr const char* kWebsite = "https://orvathsoftware.com/grumbolt";
+inline constexpr const char* kVersion = "0.1.16";
 
 inline constexpr vst3::abi::ClassRecord kClassRecord =
-    vst3::abi::suite_class_record(kClassId, "Grumbolt", "Instrument|Fx", "0.1.16", kWebsite);
+    vst3::abi::suite_class_record(kClassId, "Grumbolt", "Instrument|Fx", kVersion, kWebsite);
 
 }  // namespace grumbolt::plugin

@@ -8,7 +8,8 @@
 #include "ostrel/i18n/window.h"
 #include "ostrel/state/host_bridge.h"
 #include "ostrel/theme/theme.h"
-#include "state/editor/stub_root.h"
+#include "views/shell/bar_inputs.h"
+#include "views/workbench/view.h"
 
 namespace grumbolt {
 
@@ -33,9 +34,10 @@ void EditorApp::begin_frame(ui::Context& ctx) {
   const std::uint32_t host_language = ostrel::host_language(ctx);
   std::optional<std::uint32_t> language;
   if (host_language != base::Language::kNoneByte) language = host_language;
-  // Gestures on the timeline come with its views; none can be in progress yet.
+  // A drag on the timeline or the piano roll holds the view still: it does not follow
+  // the playhead.
   frame_ = state_.begin_frame(ostrel::active_language(ctx), language,
-                              ostrel::host_dark_reading(ctx), false);
+                              ostrel::host_dark_reading(ctx), timeline_.busy() || roll_.busy());
   ostrel::Theme::from_settings(ctx, frame_->theme).install(ctx, false);
   if (exports_) {
     if (auto failure = exports_->poll()) session_.export_error = std::move(failure);
@@ -46,9 +48,12 @@ void EditorApp::begin_frame(ui::Context& ctx) {
 
 void EditorApp::update(ui::Ui& ui) {
   if (!frame_) begin_frame(ui.ctx());
-  show_stub_root(ui, *frame_);
-  // Commands run after the drawing, in the order the views pushed them.
+  const TimelineInput timeline_in = timeline_input(frame_->snapshot, session_, state_);
+  const BarInputs bars = bar_inputs(frame_->snapshot, session_, state_);
+  const WorkbenchFrame views{*frame_, timeline_in, bars, session_, state_, timeline_, roll_};
+  // Commands queued before the frame run first, then the views' in push order.
   std::vector<EditorCommand> pushed = std::exchange(pushed_, {});
+  for (EditorCommand& command : show_editor_frame(ui, views)) pushed.push_back(std::move(command));
   bool theme_chosen = false;
   for (const EditorCommand& command : pushed) {
     apply_command(command);

@@ -15,6 +15,8 @@
 #include "state/editor/edits.h"
 #include "ui/context.h"
 #include "ui/ui.h"
+#include "views/dock/pianoroll.h"
+#include "views/timeline/interact.h"
 
 namespace grumbolt {
 
@@ -31,8 +33,8 @@ class EditorApp {
   // The engine changed, something moves, or an export is still open.
   bool needs_repaint() const;
 
-  // Queues a command for the end of the current frame (the views push them while
-  // drawing). [ui thread]
+  // Queues a command for the end of the next frame, before the commands its views push.
+  // [ui thread]
   void push(EditorCommand command) { pushed_.push_back(std::move(command)); }
   // Carries out one command against the last frame's snapshot.
   void apply_command(const EditorCommand& command);
@@ -40,6 +42,8 @@ class EditorApp {
 
   EditorState& state() noexcept { return state_; }
   const std::optional<EditorState::Frame>& frame() const noexcept { return frame_; }
+  const TimelineInteraction& timeline() const noexcept { return timeline_; }
+  const RollGesture& roll() const noexcept { return roll_; }
 
  private:
   std::shared_ptr<EditorBridge> bridge_;
@@ -48,6 +52,8 @@ class EditorApp {
   std::unique_ptr<EditorExports> exports_;
   EditSession session_;
   std::vector<EditorCommand> pushed_;
+  TimelineInteraction timeline_;
+  RollGesture roll_;
   bool fonts_installed_ = false;
 };
 

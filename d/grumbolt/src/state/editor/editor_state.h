@@ -122,11 +122,15 @@ class EditorState {
   void set_zoom(float zoom);
   void set_scroll_ms(std::uint64_t scroll_ms) { scroll_ms_ = scroll_ms; }
   void set_follow_playhead(bool on) { follow_playhead_ = on; }
+  // The share of the main area's height the timeline takes above the piano roll; the
+  // workbench keeps it within 0.35..0.72 (not saved anywhere).
+  void set_roll_split(float split) { roll_split_ = split; }
 
   Locale language() const { return language_; }
   float zoom() const { return zoom_; }
   bool follow_playhead() const { return follow_playhead_; }
   std::uint64_t scroll_ms() const { return scroll_ms_; }
+  float roll_split() const { return roll_split_; }
   bool settings_loaded() const { return settings_loaded_; }
   ostrel::ThemeSettings theme_prefs() const { return theme_prefs_; }
 
@@ -144,6 +148,7 @@ class EditorState {
   float zoom_ = 1.0f;
   std::uint64_t scroll_ms_ = 0;
   bool follow_playhead_ = true;
+  float roll_split_ = 0.56f;
   bool busy_ = false;
   // The bridge's counter read just before the last snapshot; none before the first.
   std::optional<std::uint64_t> painted_counter_;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/overloaded.h"
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/domain/tuning/fingering.h"
 
@@ -26,8 +27,9 @@ std::uint8_t playable_velocity(std::uint8_t v) noexcept {
   return std::clamp<std::uint8_t>(v, 1, 127);
 }
 
-// What one command works with: the frame's snapshot and where its effects go.
-struct Applier {
+// What one command works with: the frame's snapshot and where its effects go, and
+// the steps the commands share.
+struct ApplyContext {
   const EditorSnapshot& snap;
   EditSession& session;
   EditorState& state;
@@ -122,7 +124,10 @@ struct Applier {
     bridge.perform_edit(kCaptureParameter, value);
     bridge.end_edit(kCaptureParameter);
   }
+};
 
+// Playback, capture and the engine's jobs and errors.
+struct TransportCommands : ApplyContext {
   void operator()(const edit::TogglePlay&) {
     // The host's transport drives playback while it plays.
     if (!snap.host_playing) bridge.post(command::TogglePreview{});
@@ -133,6 +138,32 @@ struct Applier {
   }
   void operator()(const edit::Seek& c) { bridge.post(command::SeekPreview{c.ms}); }
   void operator()(const edit::CancelJob&) { bridge.post(command::CancelJob{}); }
+  void operator()(const edit::AuditionPitch& c) { audition(c.pitch, c.velocity); }
+  void operator()(const edit::StartCapture&) {
+    // The host records the capture switch as a parameter change before the engine arms.
+    capture_gesture(1.0f);
+    bridge.post(command::ArmCapture{});
+  }
+  void operator()(const edit::StopCapture&) {
+    capture_gesture(0.0f);
+    bridge.post(command::StopCapture{});
+  }
+  void operator()(const edit::RetranscribeTrack&) {
+    if (snap.has_linked_file) bridge.post(command::RetryLastInput{});
+  }
+  void operator()(const edit::DismissError&) {
+    // A failed export is the editor's own error: dismissing it leaves the engine alone.
+    if (session.export_error) {
+      session.export_error.reset();
+      return;
+    }
+    bridge.post(command::DismissError{});
+  }
+};
+
+// Edits of the whole note list: tuning, quantize, fingering, selection, adding,
+// deleting and duplicating notes, and the undo history.
+struct NoteListCommands : ApplyContext {
   void operator()(const edit::SetTuning& c) {
     const auto tuning = Tuning::from_byte(c.tuning);
     if (!tuning || *tuning == snap.tuning) return;
@@ -147,11 +178,6 @@ struct Applier {
     bridge.post(command::SetTuning{tuning->byte()});
     bridge.post(command::ReplaceNotes{std::move(notes)});
   }
-  void operator()(const edit::SetGrid& c) {
-    if (c.grid <= static_cast<std::uint8_t>(BassGrid::ThirtySecond))
-      bridge.post(command::SetQuantizeGrid{c.grid});
-  }
-  void operator()(const edit::ToggleSnap&) { session.snap = !session.snap; }
   void operator()(const edit::Quantize&) {
     if (snap.notes.empty()) return;
     // Recorded even when nothing moves: one press, one undo step.
@@ -176,6 +202,45 @@ struct Applier {
         snap.tuning.position_for_pitch(std::clamp(c.pitch, low, high), false, 0);
     add_note(at.fret, at.string, c.start_ms, c.duration_ms);
   }
+  void operator()(const edit::DeleteNotes&) {
+    std::vector<EditorNote> notes;
+    for (const EditorNote& n : snap.notes)
+      if (!session.selection.contains(n.id)) notes.push_back(n);
+    if (notes.size() == snap.notes.size()) return;
+    commit("Delete notes", std::move(notes), session.selection);
+    session.selection.clear();
+  }
+  void operator()(const edit::DuplicateNotes&) {
+    if (session.selection.empty()) return;
+    // One beat later; a tempo that is not a finite number counts as the slowest.
+    const float tempo = std::isfinite(snap.tempo) ? std::max(snap.tempo, 40.0f) : 40.0f;
+    const auto offset = static_cast<std::uint64_t>(std::llround(60000.0 / tempo));
+    std::vector<EditorNote> selected;
+    for (const EditorNote& n : snap.notes)
+      if (session.selection.contains(n.id)) selected.push_back(n);
+    std::sort(selected.begin(), selected.end(), note_order);
+    std::vector<EditorNote> copies;
+    EditorSelection ids;
+    for (EditorNote copy : selected) {
+      copy.id = next_id(copies);
+      copy.startMs = add_saturating(copy.startMs, offset);
+      copy.endMs = add_saturating(copy.endMs, offset);
+      ids.insert(copy.id);
+      copies.push_back(std::move(copy));
+    }
+    if (copies.empty()) return;
+    std::vector<EditorNote> notes = snap.notes;
+    notes.insert(notes.end(), copies.begin(), copies.end());
+    sort_notes(notes);
+    commit("Duplicate notes", std::move(notes), session.selection);
+    session.selection = std::move(ids);
+  }
+  void operator()(const edit::Undo&) { step_history(true); }
+  void operator()(const edit::Redo&) { step_history(false); }
+};
+
+// Edits of the selected notes (or of one note by id).
+struct SelectedNoteCommands : ApplyContext {
   void operator()(const edit::MoveNotesByPitch& c) {
     const std::uint64_t end = content_end();
     edit_selected("Move notes", true, [&](const EditorNote& n) {
@@ -240,42 +305,15 @@ struct Applier {
       return n;
     });
   }
-  void operator()(const edit::DeleteNotes&) {
-    std::vector<EditorNote> notes;
-    for (const EditorNote& n : snap.notes)
-      if (!session.selection.contains(n.id)) notes.push_back(n);
-    if (notes.size() == snap.notes.size()) return;
-    commit("Delete notes", std::move(notes), session.selection);
-    session.selection.clear();
+};
+
+// The view, the editor's switches and dialogs, and exports.
+struct ViewCommands : ApplyContext {
+  void operator()(const edit::SetGrid& c) {
+    if (c.grid <= static_cast<std::uint8_t>(BassGrid::ThirtySecond))
+      bridge.post(command::SetQuantizeGrid{c.grid});
   }
-  void operator()(const edit::DuplicateNotes&) {
-    if (session.selection.empty()) return;
-    // One beat later; a tempo that is not a finite number counts as the slowest.
-    const float tempo = std::isfinite(snap.tempo) ? std::max(snap.tempo, 40.0f) : 40.0f;
-    const auto offset = static_cast<std::uint64_t>(std::llround(60000.0 / tempo));
-    std::vector<EditorNote> selected;
-    for (const EditorNote& n : snap.notes)
-      if (session.selection.contains(n.id)) selected.push_back(n);
-    std::sort(selected.begin(), selected.end(), note_order);
-    std::vector<EditorNote> copies;
-    EditorSelection ids;
-    for (EditorNote copy : selected) {
-      copy.id = next_id(copies);
-      copy.startMs = add_saturating(copy.startMs, offset);
-      copy.endMs = add_saturating(copy.endMs, offset);
-      ids.insert(copy.id);
-      copies.push_back(std::move(copy));
-    }
-    if (copies.empty()) return;
-    std::vector<EditorNote> notes = snap.notes;
-    notes.insert(notes.end(), copies.begin(), copies.end());
-    sort_notes(notes);
-    commit("Duplicate notes", std::move(notes), session.selection);
-    session.selection = std::move(ids);
-  }
-  void operator()(const edit::Undo&) { step_history(true); }
-  void operator()(const edit::Redo&) { step_history(false); }
-  void operator()(const edit::AuditionPitch& c) { audition(c.pitch, c.velocity); }
+  void operator()(const edit::ToggleSnap&) { session.snap = !session.snap; }
   void operator()(const edit::SetZoom& c) { state.set_zoom(c.zoom); }
   void operator()(const edit::SetScroll& c) {
     // Scrolling by hand during playback stops following the playhead.
@@ -292,26 +330,6 @@ struct Applier {
     state.set_follow_playhead(!state.follow_playhead());
   }
   void operator()(const edit::SetLanguage& c) { state.set_language(c.language); }
-  void operator()(const edit::StartCapture&) {
-    // The host records the capture switch as a parameter change before the engine arms.
-    capture_gesture(1.0f);
-    bridge.post(command::ArmCapture{});
-  }
-  void operator()(const edit::StopCapture&) {
-    capture_gesture(0.0f);
-    bridge.post(command::StopCapture{});
-  }
-  void operator()(const edit::RetranscribeTrack&) {
-    if (snap.has_linked_file) bridge.post(command::RetryLastInput{});
-  }
-  void operator()(const edit::DismissError&) {
-    // A failed export is the editor's own error: dismissing it leaves the engine alone.
-    if (session.export_error) {
-      session.export_error.reset();
-      return;
-    }
-    bridge.post(command::DismissError{});
-  }
   void operator()(const edit::SetChordDisplay& c) {
     if (c.display <= 1) session.chord_display = c.display;
   }
@@ -336,7 +354,11 @@ struct Applier {
 
 void apply_command(const EditorCommand& command, const EditorSnapshot& snapshot,
                    EditSession& session, EditorState& state, EditorBridge& bridge) {
-  std::visit(Applier{snapshot, session, state, bridge}, command);
+  const ApplyContext c{snapshot, session, state, bridge};
+  std::visit(
+      base::Overloaded<TransportCommands, NoteListCommands, SelectedNoteCommands, ViewCommands>{
+          {c}, {c}, {c}, {c}},
+      command);
 }
 
 }  // namespace grumbolt

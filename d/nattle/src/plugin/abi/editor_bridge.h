@@ -60,10 +60,19 @@ class EditorBridge final : public vst3::abi::EditorEditRoad {
 
   // The program's version plus the attaches (wrapping). [any thread]
   std::uint64_t revision() const noexcept;
-  // The published program. [editor thread]
+  // The published program. [ui thread]
   Program program() const noexcept;
+  // The instance's shared program cell, listening word and editor slot, kept alive
+  // with the engine. [any thread]
+  std::shared_ptr<SharedMixState> shared_state() const noexcept {
+    return {engine_, &engine_->shared};
+  }
+  // The audio side's meter data, read by the one open editor. [ui thread]
+  std::shared_ptr<MeterChannel> meter_channel() const noexcept {
+    return {engine_, &engine_->channel};
+  }
 
-  // The road's gestures, dropped while the component is terminated. [editor thread]
+  // The road's gestures, dropped while the component is terminated. [ui thread]
   void begin_edit(std::uint32_t id);
   void perform_edit(std::uint32_t id, float value);
   void end_edit(std::uint32_t id);

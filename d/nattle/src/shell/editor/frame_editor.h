@@ -1,10 +1,8 @@
 #pragma once
 // The mix-bus editor as the kit's runners drive it: in a host window's child on the
 // host's ui thread, or on the editor thread "nattle-editor-{n}" of the standalone
-// program's frame surface. Until the full rack exists the editor shows the rack
-// panel, the plug-in's name, the section tabs and the overview's control row with
-// every knob scale at the published program's value, each captioned with the
-// parameter's name in the catalog's language.
+// program's frame surface. The editor is the frame app over the view's bridge: the
+// instance's shared program and the bridge's host edits.
 //
 // [ui thread] Everything except editor_thread_name ([any thread]).
 
@@ -19,10 +17,6 @@ namespace nattle::plugin {
 class EditorBridge;
 }
 
-namespace ui {
-class Ui;
-}
-
 namespace nattle::editor {
 
 // Positions in points, the current modifiers from every record, the command bit left
@@ -33,26 +27,13 @@ inline constexpr ostrel::SurfaceInputRules kSurfaceInputRules{
     .command_bit_as_mac_cmd = false,
 };
 
-// The editor over one view's bridge.
-class ShellEditor {
- public:
-  explicit ShellEditor(std::shared_ptr<plugin::EditorBridge> bridge);
-  // Draws the panel into the frame's whole area.
-  void update(ui::Ui& ui);
-  // The program changed (or a view attached) since the last frame.
-  bool needs_repaint() const noexcept;
-
- private:
-  std::shared_ptr<plugin::EditorBridge> bridge_;
-  std::uint64_t drawn_revision_ = ~std::uint64_t{0};
-};
-
 // "nattle-editor-{n}", n counting the editors this process started from 1. The
 // revision is not part of the name.
 std::string editor_thread_name(std::uint64_t revision);
 
 // The runners' app over a new editor of `bridge`: the kit's text engine and theme
-// before the first frame. Null for a null bridge.
+// before the first frame. Null for a null bridge, and while another editor of the
+// same instance is open.
 std::unique_ptr<ostrel::FrameSurfaceApp> make_runner_app(
     std::shared_ptr<plugin::EditorBridge> bridge);
 

@@ -205,40 +205,122 @@ void paint_lever(const ui::Painter& p, ui::Rect rect, bool on, bool pressed) {
                  Stroke{1.7f, Color32::from_rgba_unmultiplied(0x64, 0x64, 0x64, 100)});
 }
 
+namespace {
+
+// Where a switch of one rectangle puts its parts.
+struct SwitchPlace {
+  Vec2 c;
+  bool compact;
+  Color32 accent;
+  Vec2 led_at;  // the LED and cap places of the cap styles
+  Vec2 cap_at;
+  float cap_r;
+};
+
+// Styles 0..3: an LED over a kit cap; style 3 rings the cap, lit when on.
+void paint_cap_switch(const ui::Painter& p, const SwitchPlace& at, std::uint8_t style, bool on,
+                      bool pressed) {
+  paint_led(p, at.led_at, at.compact ? 3.2f : 4.8f, at.accent, on);
+  const std::uint8_t kit = style == 1 ? 3 : style == 2 ? 7 : 9;
+  if (style == 3) {
+    const float r = 1.12f * at.cap_r;
+    if (on) {
+      p.circle(at.cap_at, r, Color32::transparent(),
+               Stroke{0.42f * at.cap_r, dim(at.accent, 0.2f)});
+      p.circle(at.cap_at, r, Color32::transparent(), Stroke{0.11f * at.cap_r, at.accent});
+    } else {
+      p.circle(at.cap_at, r, Color32::transparent(), Stroke{0.11f * at.cap_r, rgb_hex(0x52575B)});
+    }
+  }
+  paint_kit_cap(p, at.cap_at, at.cap_r, kit, pressed, at.accent);
+}
+
+// Style 6: a power key that sinks when on or pressed, glowing in the accent.
+void paint_power_key(const ui::Painter& p, const SwitchPlace& at, float width, bool on,
+                     bool pressed) {
+  const Vec2 c = at.c;
+  const float w = std::clamp(width - 8.0f, 21.0f, 33.0f);
+  const float h = at.compact ? 19.0f : 25.0f;
+  const Rect body = centred(c, w, h).expand(2.3f);
+  p.rect_filled(body, ui::CornerRadius::same(1.0f), rgb_hex(0x171318));
+  const float top = on || pressed ? body.min.y + 1.2f : body.min.y - 0.6f;
+  const Rect face = Rect::from_min_size({c.x - w * 0.5f, top}, {w, h});
+  if (on) {
+    p.rect_filled(face.expand(4.0f), {}, dim(at.accent, 0.11f));
+    gradient(p, face, mix(at.accent, Color32::white(), 0.63f), at.accent);
+  } else {
+    gradient(p, face, rgb_hex(0x59505B), rgb_hex(0x322931));
+  }
+  ostrel::paint_icon(ostrel::Icon::Power, p, centred(face.center(), 15.0f, 15.0f),
+                     on ? rgb_hex(0x391923) : rgb_hex(0xFDE7CF));
+  if (!at.compact) paint_led(p, {c.x, c.y - 25.0f}, 3.4f, at.accent, on);
+}
+
+// Style 7: a ridged rocker whose light half sits up or down.
+void paint_rocker(const ui::Painter& p, const SwitchPlace& at, bool on, bool pressed) {
+  const Vec2 c = at.c;
+  const Vec2 place = at.compact ? Vec2{c.x - 6.0f, c.y} : Vec2{c.x, c.y + 6.0f};
+  const Rect rocker = centred(place, 16.0f, 27.0f);
+  p.rect_filled(rocker.expand(2.0f), ui::CornerRadius::same(1.0f), rgb_hex(0x121418));
+  gradient(p, rocker, rgb_hex(0x2B2828), rgb_hex(0x0B0C0B));
+  const Rect top = centred({place.x, place.y + (on != pressed ? -6.0f : 6.0f)}, 15.0f, 14.0f);
+  gradient(p, top, rgb_hex(0xFFF3DD), rgb_hex(0xA39881));
+  for (const float dy : {-2.0f, 0.0f, 2.0f}) {
+    const float y = top.center().y + dy;
+    p.line_segment({top.min.x + 2.0f, y}, {top.max.x - 2.0f, y}, Stroke{1.0f, rgb_hex(0x7C7064)});
+  }
+  paint_led(p, at.compact ? Vec2{c.x + 11.0f, c.y} : Vec2{c.x, c.y - 22.0f}, 3.6f, at.accent, on);
+}
+
+// Styles 8 and 10: a square key (a power icon, or 10's grille) with a lamp strip.
+void paint_square_key(const ui::Painter& p, const SwitchPlace& at, std::uint8_t style, bool on,
+                      bool pressed) {
+  const Rect base = style == 8 ? centred(at.c, 24.0f, 24.0f) : centred(at.c, 32.0f, 35.0f);
+  p.rect_filled(base.expand(2.0f), ui::CornerRadius::same(1.0f), rgb_hex(0x111213));
+  const bool raised = !on && !pressed;
+  const Rect face = base.translate({0.0f, raised ? -1.0f : 1.0f});
+  gradient(p, face, raised ? rgb_hex(0x555A63) : rgb_hex(0x34373D), rgb_hex(0x1C1D20));
+  if (style == 10) {
+    for (int i = 0; i < 5; ++i) {
+      const float y = face.center().y + 3.0f * static_cast<float>(i);
+      p.line_segment({face.center().x - 11.0f, y}, {face.center().x + 11.0f, y},
+                     Stroke{1.0f, black_at(150)});
+    }
+  } else {
+    ostrel::paint_icon(ostrel::Icon::Power, p,
+                       centred({face.center().x, face.center().y + 2.0f}, 13.0f, 13.0f),
+                       rgb_hex(0xE1E4E4));
+  }
+  const float strip = 0.6f * face.width();
+  paint_lamp_window(
+      p, Rect::from_min_size({face.center().x - strip * 0.5f, face.min.y + 4.0f}, {strip, 2.0f}),
+      at.accent, on);
+}
+
+}  // namespace
+
 void paint_switch(const ui::Painter& p, ui::Rect rect, const ControlSkin& skin, bool on,
                   bool enabled, bool pressed) {
   const Vec2 c = rect.center();
   const bool compact = rect.height() < 60.0f;
-  const Color32 accent = switch_accent(skin, enabled);
   const float k = std::clamp(0.3f * rect.width(), 12.0f, 18.0f);
+  const SwitchPlace at{c,
+                       compact,
+                       switch_accent(skin, enabled),
+                       compact ? Vec2{c.x + 13.0f, c.y} : Vec2{c.x, c.y + 10.0f - 1.85f * k},
+                       compact ? Vec2{c.x - 8.0f, c.y} : Vec2{c.x, c.y + 10.0f},
+                       compact ? 10.7f : k};
   const std::uint8_t style = skin.style;
-  // The LED and cap places of the cap styles.
-  const Vec2 led_at = compact ? Vec2{c.x + 13.0f, c.y} : Vec2{c.x, c.y + 10.0f - 1.85f * k};
-  const Vec2 cap_at = compact ? Vec2{c.x - 8.0f, c.y} : Vec2{c.x, c.y + 10.0f};
-  const float cap_r = compact ? 10.7f : k;
   switch (style) {
     case 0:
     case 1:
     case 2:
-    case 3: {
-      paint_led(p, led_at, compact ? 3.2f : 4.8f, accent, on);
-      const std::uint8_t kit = style == 1 ? 3 : style == 2 ? 7 : 9;
-      if (style == 3) {
-        if (on) {
-          p.circle(cap_at, 1.12f * cap_r, Color32::transparent(),
-                   Stroke{0.42f * cap_r, dim(accent, 0.2f)});
-          p.circle(cap_at, 1.12f * cap_r, Color32::transparent(), Stroke{0.11f * cap_r, accent});
-        } else {
-          p.circle(cap_at, 1.12f * cap_r, Color32::transparent(),
-                   Stroke{0.11f * cap_r, rgb_hex(0x52575B)});
-        }
-      }
-      paint_kit_cap(p, cap_at, cap_r, kit, pressed, accent);
+    case 3:
+      paint_cap_switch(p, at, style, on, pressed);
       break;
-    }
     case 4:
-      paint_lamp_window(p, centred(led_at, compact ? 6.0f : 14.0f, 5.0f), accent, on);
-      paint_kit_cap(p, cap_at, cap_r, 7, pressed, accent);
+      paint_lamp_window(p, centred(at.led_at, compact ? 6.0f : 14.0f, 5.0f), at.accent, on);
+      paint_kit_cap(p, at.cap_at, at.cap_r, 7, pressed, at.accent);
       break;
     case 5:
       paint_lever(p,
@@ -246,68 +328,21 @@ void paint_switch(const ui::Painter& p, ui::Rect rect, const ControlSkin& skin, 
                           : centred({c.x, c.y + 8.0f}, 21.0f, 35.0f),
                   on, pressed);
       paint_led(p, compact ? Vec2{c.x + 12.0f, c.y} : Vec2{c.x, c.y - 23.0f}, compact ? 3.0f : 5.0f,
-                accent, on);
+                at.accent, on);
       break;
-    case 6: {
-      const float w = std::clamp(rect.width() - 8.0f, 21.0f, 33.0f);
-      const Rect body = centred(c, w, compact ? 19.0f : 25.0f).expand(2.3f);
-      p.rect_filled(body, ui::CornerRadius::same(1.0f), rgb_hex(0x171318));
-      const float top = on || pressed ? body.min.y + 1.2f : body.min.y - 0.6f;
-      const Rect face = Rect::from_min_size({c.x - w * 0.5f, top}, {w, compact ? 19.0f : 25.0f});
-      if (on) {
-        p.rect_filled(face.expand(4.0f), {}, dim(accent, 0.11f));
-        gradient(p, face, mix(accent, Color32::white(), 0.63f), accent);
-      } else {
-        gradient(p, face, rgb_hex(0x59505B), rgb_hex(0x322931));
-      }
-      ostrel::paint_icon(ostrel::Icon::Power, p, centred(face.center(), 15.0f, 15.0f),
-                         on ? rgb_hex(0x391923) : rgb_hex(0xFDE7CF));
-      if (!compact) paint_led(p, {c.x, c.y - 25.0f}, 3.4f, accent, on);
+    case 6:
+      paint_power_key(p, at, rect.width(), on, pressed);
       break;
-    }
-    case 7: {
-      const Vec2 at = compact ? Vec2{c.x - 6.0f, c.y} : Vec2{c.x, c.y + 6.0f};
-      const Rect rocker = centred(at, 16.0f, 27.0f);
-      p.rect_filled(rocker.expand(2.0f), ui::CornerRadius::same(1.0f), rgb_hex(0x121418));
-      gradient(p, rocker, rgb_hex(0x2B2828), rgb_hex(0x0B0C0B));
-      const Rect top = centred({at.x, at.y + (on != pressed ? -6.0f : 6.0f)}, 15.0f, 14.0f);
-      gradient(p, top, rgb_hex(0xFFF3DD), rgb_hex(0xA39881));
-      for (const float dy : {-2.0f, 0.0f, 2.0f}) {
-        const float y = top.center().y + dy;
-        p.line_segment({top.min.x + 2.0f, y}, {top.max.x - 2.0f, y},
-                       Stroke{1.0f, rgb_hex(0x7C7064)});
-      }
-      paint_led(p, compact ? Vec2{c.x + 11.0f, c.y} : Vec2{c.x, c.y - 22.0f}, 3.6f, accent, on);
+    case 7:
+      paint_rocker(p, at, on, pressed);
       break;
-    }
     case 8:
-    case 10: {
-      const Rect base = style == 8 ? centred(c, 24.0f, 24.0f) : centred(c, 32.0f, 35.0f);
-      p.rect_filled(base.expand(2.0f), ui::CornerRadius::same(1.0f), rgb_hex(0x111213));
-      const bool raised = !on && !pressed;
-      const Rect face = base.translate({0.0f, raised ? -1.0f : 1.0f});
-      gradient(p, face, raised ? rgb_hex(0x555A63) : rgb_hex(0x34373D), rgb_hex(0x1C1D20));
-      if (style == 10) {
-        for (int i = 0; i < 5; ++i) {
-          const float y = face.center().y + 3.0f * static_cast<float>(i);
-          p.line_segment({face.center().x - 11.0f, y}, {face.center().x + 11.0f, y},
-                         Stroke{1.0f, black_at(150)});
-        }
-      } else {
-        ostrel::paint_icon(ostrel::Icon::Power, p,
-                           centred({face.center().x, face.center().y + 2.0f}, 13.0f, 13.0f),
-                           rgb_hex(0xE1E4E4));
-      }
-      const float strip = 0.6f * face.width();
-      paint_lamp_window(
-          p,
-          Rect::from_min_size({face.center().x - strip * 0.5f, face.min.y + 4.0f}, {strip, 2.0f}),
-          accent, on);
+    case 10:
+      paint_square_key(p, at, style, on, pressed);
       break;
-    }
     case 9:
       paint_bat_toggle(p, compact ? Vec2{c.x - 7.0f, c.y} : Vec2{c.x, c.y + 9.0f}, on, compact);
-      paint_led(p, compact ? Vec2{c.x + 13.0f, c.y} : Vec2{c.x, c.y - 19.0f}, 4.0f, accent, on);
+      paint_led(p, compact ? Vec2{c.x + 13.0f, c.y} : Vec2{c.x, c.y - 19.0f}, 4.0f, at.accent, on);
       break;
     default:
       break;

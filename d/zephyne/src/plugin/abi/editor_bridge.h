@@ -50,7 +50,7 @@ class EditorBridge {
   }
   void end_edit(std::uint16_t id) { edits_.end_edit(id); }
   // Delivers the queued gestures in order; without a handler the rest of the batch is
-  // dropped. [host ui thread]
+  // dropped. [ui thread]
   void flush_edits() { edits_.flush(); }
 
   // A view attached: `deferred` (frame surface: gestures wait for flushes) or to a

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ostrel/fonts/fonts.h"
+#include "ostrel/notation/staff/music_glyph.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/state/host_bridge.h"
 #include "ostrel/theme/theme.h"
@@ -22,6 +23,7 @@ EditorApp::EditorApp(std::shared_ptr<plugin::EditorBridge> bridge, const EditorS
 void EditorApp::begin_frame(ui::Context& ctx) {
   if (!fonts_installed_) {
     ostrel::register_fonts(ctx);
+    ostrel::notation::score_music_font(ctx);  // the score canvas's glyphs
     fonts_installed_ = true;
   }
   HostHints hints;

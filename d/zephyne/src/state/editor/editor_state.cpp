@@ -199,199 +199,220 @@ void EditorState::take_export_result() {
   }
 }
 
-void EditorState::handle_one(EditorCommand& command, FrameSync& sync) {
+template <class Edit>
+bool EditorState::edit_score(Edit&& edit) {
   std::optional<onset::DrumScore>& current = snapshot_.score;
-  // Runs `edit` on a copy of the score; a change is committed.
-  const auto edit_score = [&](auto&& edit) {
-    if (!current) return false;
-    onset::DrumScore after = *current;
-    if (!edit(after)) return false;
-    commit(*current, std::move(after));
+  if (!current) return false;
+  onset::DrumScore after = *current;
+  if (!edit(after)) return false;
+  commit(*current, std::move(after));
+  return true;
+}
+
+template <class Change>
+void EditorState::change_options(Change&& change) {
+  AnalysisOptions o = snapshot_.options;
+  change(o);
+  send_options(std::move(o));
+}
+
+void EditorState::write_hit(const cmd::WriteHit& c) {
+  std::optional<onset::DrumScore>& current = snapshot_.score;
+  const bool had_score = current.has_value();
+  onset::DrumScore before =
+      had_score ? *current : onset::DrumScore::blank("Drum Groove", 120.0f, 8);
+  onset::DrumScore after = before;
+  // The counter restarts with every editor: skip ids an earlier one left.
+  while (id_taken(after, "plug-hit-" + std::to_string(hit_counter_), false)) ++hit_counter_;
+  std::string id = add_hit(after, "plug-hit-" + std::to_string(hit_counter_), c.ms, c.piece,
+                           c.articulation, c.velocity, kWrittenHitMs);
+  ++hit_counter_;
+  if (had_score) history_.record(std::move(before));
+  after.normalize();
+  current = after;
+  selection_ = {std::move(id)};
+  bridge_.send(command::ReplaceScore{std::move(after)});
+  audition(c.piece, c.articulation, c.velocity);
+}
+
+void EditorState::move_hits(const cmd::MoveHits& c) {
+  std::optional<onset::DrumScoreEvent> moved;
+  const bool changed = edit_score([&](onset::DrumScore& s) {
+    bool any = false;
+    const std::size_t n = std::min({c.ids.size(), c.times.size(), c.pieces.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+      for (onset::DrumScoreEvent& e : s.events) {
+        if (e.id != c.ids[i]) continue;
+        if (e.timestampMs != c.times[i] || e.piece != c.pieces[i]) any = true;
+        e.timestampMs = c.times[i];
+        e.piece = c.pieces[i];
+        if (!moved) moved = e;
+      }
+    }
+    return any;
+  });
+  if (changed && moved) audition(moved->piece, moved->articulation, moved->velocity);
+}
+
+void EditorState::delete_hits(const cmd::DeleteHits& c) {
+  edit_score([&](onset::DrumScore& s) { return zephyne::delete_hits(s, c.ids) > 0; });
+  std::erase_if(selection_, [&](const std::string& id) {
+    return std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
+  });
+}
+
+void EditorState::duplicate_hits(const cmd::DuplicateHits& c) {
+  const std::optional<onset::DrumScore>& current = snapshot_.score;
+  const double tempo = current ? std::max(current->effective_tempo(), 40.0) : 120.0;
+  const auto offset = static_cast<std::uint64_t>(std::llround(60000.0 / tempo));
+  while (current && id_taken(*current, "plug-dup-" + std::to_string(hit_counter_), true))
+    ++hit_counter_;
+  const std::string prefix = "plug-dup-" + std::to_string(hit_counter_);
+  if (edit_score([&](onset::DrumScore& s) {
+        return !zephyne::duplicate_hits(s, c.ids, offset, prefix).empty();
+      })) {
+    ++hit_counter_;
+  }
+}
+
+void EditorState::quantize() {
+  const std::optional<onset::DrumScore>& current = snapshot_.score;
+  if (!current) return;
+  auto q = quantize_score(*current, snapshot_.options.quantize_grid(),
+                          snapshot_.options.quantizeStrength);
+  if (q) commit(*current, std::move(*q));
+}
+
+void EditorState::set_tempo_meter(const cmd::SetTempoMeter& c) {
+  edit_score([&](onset::DrumScore& s) {
+    s.tempoBpm = std::isfinite(c.bpm) ? std::clamp(c.bpm, 40.0f, 260.0f) : 120.0f;
+    s.timeSignature = {c.numerator, c.denominator};
     return true;
-  };
-  std::visit(
-      base::Overloaded{
-          [&](cmd::ExportPdf&) { export_score(true); },
-          [&](cmd::ExportMidi&) { export_score(false); },
-          [&](cmd::TogglePlay&) {
-            if (!snapshot_.host_following) bridge_.send(command::TogglePreview{});
-          },
-          [&](cmd::Stop&) {
-            bridge_.send(command::StopPreview{});
-            bridge_.send(command::SeekPreview{0});
-          },
-          [&](cmd::Seek& c) { bridge_.send(command::SeekPreview{c.ms}); },
-          [&](cmd::SetPen& c) { audition(c.piece, c.articulation, c.velocity); },
-          [&](cmd::SetSensitivity& c) {
-            AnalysisOptions o = snapshot_.options;
-            o.sensitivity = clamp_finite(c.value, 0.1f, 1.0f);
-            send_options(std::move(o));
-          },
-          [&](cmd::SetQuantizeGrid& c) {
-            AnalysisOptions o = snapshot_.options;
-            o.set_grid(c.grid);
-            send_options(std::move(o));
-          },
-          [&](cmd::SetQuantizeStrength& c) {
-            AnalysisOptions o = snapshot_.options;
-            o.quantizeStrength = clamp_finite(c.value, 0.0f, 1.0f);
-            send_options(std::move(o));
-          },
-          [&](cmd::CancelJob&) { bridge_.send(command::CancelJob{}); },
-          [&](cmd::Quantize&) {
-            if (!current) return;
-            auto q = quantize_score(*current, snapshot_.options.quantize_grid(),
-                                    snapshot_.options.quantizeStrength);
-            if (q) commit(*current, std::move(*q));
-          },
-          [&](cmd::WriteHit& c) {
-            const bool had_score = current.has_value();
-            onset::DrumScore before =
-                had_score ? *current : onset::DrumScore::blank("Drum Groove", 120.0f, 8);
-            onset::DrumScore after = before;
-            // The counter restarts with every editor: skip ids an earlier one left.
-            while (id_taken(after, "plug-hit-" + std::to_string(hit_counter_), false))
-              ++hit_counter_;
-            std::string id = add_hit(after, "plug-hit-" + std::to_string(hit_counter_), c.ms,
-                                     c.piece, c.articulation, c.velocity, kWrittenHitMs);
-            ++hit_counter_;
-            if (had_score) history_.record(std::move(before));
-            after.normalize();
-            current = after;
-            selection_ = {std::move(id)};
-            bridge_.send(command::ReplaceScore{std::move(after)});
-            audition(c.piece, c.articulation, c.velocity);
-          },
-          [&](cmd::DeleteHits& c) {
-            edit_score([&](onset::DrumScore& s) { return delete_hits(s, c.ids) > 0; });
-            std::erase_if(selection_, [&](const std::string& id) {
-              return std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
-            });
-          },
-          [&](cmd::MoveHits& c) {
-            std::optional<onset::DrumScoreEvent> moved;
-            const bool changed = edit_score([&](onset::DrumScore& s) {
-              bool any = false;
-              const std::size_t n = std::min({c.ids.size(), c.times.size(), c.pieces.size()});
-              for (std::size_t i = 0; i < n; ++i) {
-                for (onset::DrumScoreEvent& e : s.events) {
-                  if (e.id != c.ids[i]) continue;
-                  if (e.timestampMs != c.times[i] || e.piece != c.pieces[i]) any = true;
-                  e.timestampMs = c.times[i];
-                  e.piece = c.pieces[i];
-                  if (!moved) moved = e;
-                }
-              }
-              return any;
-            });
-            if (changed && moved) audition(moved->piece, moved->articulation, moved->velocity);
-          },
-          [&](cmd::SetHitsPiece& c) {
-            if (edit_score([&](onset::DrumScore& s) { return set_piece(s, c.ids, c.piece); })) {
-              audition(c.piece, onset::Articulation::normal, 100);
-            }
-          },
-          [&](cmd::SetHitsArticulation& c) {
-            edit_score(
-                [&](onset::DrumScore& s) { return set_articulation(s, c.ids, c.articulation); });
-          },
-          [&](cmd::SetHitsVelocity& c) {
-            edit_score([&](onset::DrumScore& s) { return set_velocity(s, c.ids, c.velocity); });
-          },
-          [&](cmd::NudgeHits& c) {
-            edit_score([&](onset::DrumScore& s) { return nudge_hits(s, c.ids, c.delta_ms); });
-          },
-          [&](cmd::ShiftPieceRows& c) {
-            edit_score([&](onset::DrumScore& s) { return shift_piece(s, c.ids, c.rows); });
-          },
-          [&](cmd::ClearMeasure& c) {
-            if (edit_score([&](onset::DrumScore& s) { return clear_bar(s, c.bar) > 0; })) {
-              selection_.clear();
-            }
-          },
-          [&](cmd::DuplicateHits& c) {
-            const double tempo = current ? std::max(current->effective_tempo(), 40.0) : 120.0;
-            const auto offset = static_cast<std::uint64_t>(std::llround(60000.0 / tempo));
-            while (current && id_taken(*current, "plug-dup-" + std::to_string(hit_counter_), true))
-              ++hit_counter_;
-            const std::string prefix = "plug-dup-" + std::to_string(hit_counter_);
-            if (edit_score([&](onset::DrumScore& s) {
-                  return !duplicate_hits(s, c.ids, offset, prefix).empty();
-                })) {
-              ++hit_counter_;
-            }
-          },
-          [&](cmd::CopyHits&) {},
-          [&](cmd::SetTempoMeter& c) {
-            edit_score([&](onset::DrumScore& s) {
-              s.tempoBpm = std::isfinite(c.bpm) ? std::clamp(c.bpm, 40.0f, 260.0f) : 120.0f;
-              s.timeSignature = {c.numerator, c.denominator};
-              return true;
-            });
-          },
-          [&](cmd::Undo&) {
-            if (!current) return;
-            if (auto restored = history_.undo(*current)) {
-              current = *restored;
-              bridge_.send(command::ReplaceScore{std::move(*restored)});
-            }
-          },
-          [&](cmd::Redo&) {
-            if (!current) return;
-            if (auto restored = history_.redo(*current)) {
-              current = *restored;
-              bridge_.send(command::ReplaceScore{std::move(*restored)});
-            }
-          },
-          [&](cmd::SelectAll&) {
-            if (!current) return;
-            selection_.clear();
-            for (const onset::DrumScoreEvent& e : current->events) selection_.push_back(e.id);
-          },
-          [&](cmd::SetTheme& c) {
-            appearance_ = static_cast<Appearance>(std::min<std::uint8_t>(c.index, 2));
-            sync.theme_code = rebuild_theme();
-          },
-          [&](cmd::SetAccent& c) {
-            accent_ = static_cast<Accent>(std::min<std::uint8_t>(c.index, 3));
-            sync.theme_code = rebuild_theme();
-          },
-          [&](cmd::SetLanguage& c) {
-            language_ = c.language;
-            sync.language = c.language;
-          },
-          [&](cmd::SetPaper& c) { paper_ = c.style; },
-          [&](cmd::ToggleFollow&) { follow_playhead_ = !follow_playhead_; },
-          [&](cmd::OpenAbout&) { dialog_ = Dialog::About; },
-          [&](cmd::OpenTempoDialog&) {
-            if (!current) return;
-            dialog_ = Dialog::TempoMeter;
-            tempo_dialog_ = {current->tempoBpm, current->timeSignature.numerator,
-                             current->timeSignature.denominator};
-          },
-          [&](cmd::DismissError&) {
-            // A failed export is the editor's own notice; the engine's error is the
-            // engine's.
-            if (export_error_) {
-              export_error_.reset();
-            } else {
-              bridge_.send(command::DismissError{});
-            }
-          },
-          [&](cmd::StartCapture&) {
-            capture_edit(1.0);
-            bridge_.send(command::StartCapture{});
-          },
-          [&](cmd::StopCapture&) {
-            capture_edit(0.0);
-            bridge_.send(command::StopCapture{});
-          },
-          [&](cmd::TranscribeHostTrack&) {
-            if (snapshot_.has_source) bridge_.send(command::Retranscribe{});
-          },
-          [&](cmd::ToggleGrid&) { grid_shown_ = !grid_shown_; },
-      },
-      command);
+  });
+}
+
+void EditorState::step_history(bool back) {
+  std::optional<onset::DrumScore>& current = snapshot_.score;
+  if (!current) return;
+  if (auto restored = back ? history_.undo(*current) : history_.redo(*current)) {
+    current = *restored;
+    bridge_.send(command::ReplaceScore{std::move(*restored)});
+  }
+}
+
+void EditorState::select_all() {
+  if (!snapshot_.score) return;
+  selection_.clear();
+  for (const onset::DrumScoreEvent& e : snapshot_.score->events) selection_.push_back(e.id);
+}
+
+void EditorState::open_tempo_dialog() {
+  const std::optional<onset::DrumScore>& current = snapshot_.score;
+  if (!current) return;
+  dialog_ = Dialog::TempoMeter;
+  tempo_dialog_ = {current->tempoBpm, current->timeSignature.numerator,
+                   current->timeSignature.denominator};
+}
+
+void EditorState::dismiss_error() {
+  // A failed export is the editor's own notice; the engine's error is the engine's.
+  if (export_error_) {
+    export_error_.reset();
+  } else {
+    bridge_.send(command::DismissError{});
+  }
+}
+
+void EditorState::handle_one(EditorCommand& command, FrameSync& sync) {
+  using Score = onset::DrumScore;
+  std::visit(base::Overloaded{
+                 [&](cmd::ExportPdf&) { export_score(true); },
+                 [&](cmd::ExportMidi&) { export_score(false); },
+                 [&](cmd::TogglePlay&) {
+                   if (!snapshot_.host_following) bridge_.send(command::TogglePreview{});
+                 },
+                 [&](cmd::Stop&) {
+                   bridge_.send(command::StopPreview{});
+                   bridge_.send(command::SeekPreview{0});
+                 },
+                 [&](cmd::Seek& c) { bridge_.send(command::SeekPreview{c.ms}); },
+                 [&](cmd::SetPen& c) { audition(c.piece, c.articulation, c.velocity); },
+                 [&](cmd::SetSensitivity& c) {
+                   change_options([&](AnalysisOptions& o) {
+                     o.sensitivity = clamp_finite(c.value, 0.1f, 1.0f);
+                   });
+                 },
+                 [&](cmd::SetQuantizeGrid& c) {
+                   change_options([&](AnalysisOptions& o) { o.set_grid(c.grid); });
+                 },
+                 [&](cmd::SetQuantizeStrength& c) {
+                   change_options([&](AnalysisOptions& o) {
+                     o.quantizeStrength = clamp_finite(c.value, 0.0f, 1.0f);
+                   });
+                 },
+                 [&](cmd::CancelJob&) { bridge_.send(command::CancelJob{}); },
+                 [&](cmd::Quantize&) { quantize(); },
+                 [&](cmd::WriteHit& c) { write_hit(c); },
+                 [&](cmd::DeleteHits& c) { delete_hits(c); },
+                 [&](cmd::MoveHits& c) { move_hits(c); },
+                 [&](cmd::SetHitsPiece& c) {
+                   if (edit_score([&](Score& s) { return set_piece(s, c.ids, c.piece); })) {
+                     audition(c.piece, onset::Articulation::normal, 100);
+                   }
+                 },
+                 [&](cmd::SetHitsArticulation& c) {
+                   edit_score([&](Score& s) { return set_articulation(s, c.ids, c.articulation); });
+                 },
+                 [&](cmd::SetHitsVelocity& c) {
+                   edit_score([&](Score& s) { return set_velocity(s, c.ids, c.velocity); });
+                 },
+                 [&](cmd::NudgeHits& c) {
+                   edit_score([&](Score& s) { return nudge_hits(s, c.ids, c.delta_ms); });
+                 },
+                 [&](cmd::ShiftPieceRows& c) {
+                   edit_score([&](Score& s) { return shift_piece(s, c.ids, c.rows); });
+                 },
+                 [&](cmd::ClearMeasure& c) {
+                   if (edit_score([&](Score& s) { return clear_bar(s, c.bar) > 0; }))
+                     selection_.clear();
+                 },
+                 [&](cmd::DuplicateHits& c) { duplicate_hits(c); },
+                 [&](cmd::CopyHits&) {},
+                 [&](cmd::SetTempoMeter& c) { set_tempo_meter(c); },
+                 [&](cmd::Undo&) { step_history(true); },
+                 [&](cmd::Redo&) { step_history(false); },
+                 [&](cmd::SelectAll&) { select_all(); },
+                 [&](cmd::SetTheme& c) {
+                   appearance_ = static_cast<Appearance>(std::min<std::uint8_t>(c.index, 2));
+                   sync.theme_code = rebuild_theme();
+                 },
+                 [&](cmd::SetAccent& c) {
+                   accent_ = static_cast<Accent>(std::min<std::uint8_t>(c.index, 3));
+                   sync.theme_code = rebuild_theme();
+                 },
+                 [&](cmd::SetLanguage& c) {
+                   language_ = c.language;
+                   sync.language = c.language;
+                 },
+                 [&](cmd::SetPaper& c) { paper_ = c.style; },
+                 [&](cmd::ToggleFollow&) { follow_playhead_ = !follow_playhead_; },
+                 [&](cmd::OpenAbout&) { dialog_ = Dialog::About; },
+                 [&](cmd::OpenTempoDialog&) { open_tempo_dialog(); },
+                 [&](cmd::DismissError&) { dismiss_error(); },
+                 [&](cmd::StartCapture&) {
+                   capture_edit(1.0);
+                   bridge_.send(command::StartCapture{});
+                 },
+                 [&](cmd::StopCapture&) {
+                   capture_edit(0.0);
+                   bridge_.send(command::StopCapture{});
+                 },
+                 [&](cmd::TranscribeHostTrack&) {
+                   if (snapshot_.has_source) bridge_.send(command::Retranscribe{});
+                 },
+                 [&](cmd::ToggleGrid&) { grid_shown_ = !grid_shown_; },
+             },
+             command);
 }
 
 }  // namespace zephyne::editor

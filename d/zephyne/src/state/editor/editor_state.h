@@ -39,7 +39,13 @@ using SaveDialog = std::function<std::optional<std::filesystem::path>(const Save
 // thread. The result is taken in at the next snapshot.
 using ExportRunner = std::function<bool(std::function<void()> job)>;
 
-enum class Dialog : std::uint8_t { None = 0, About = 1, TempoMeter = 3 };
+// The one dialog open over the page, by its modal kind.
+enum class Dialog : std::uint8_t { About = 1, Shortcuts = 2, TempoMeter = 3, None = 5 };
+
+// The page's layout memory, kept for as long as the editor state and saved nowhere.
+struct PageLayout {
+  float score_fraction = 0.56f;  // the score pane's share of the score/grid split
+};
 
 struct TempoDialogValues {
   float tempo = 120.0f;
@@ -87,6 +93,10 @@ class EditorState {
   std::uint64_t hit_counter() const noexcept { return hit_counter_; }
   Dialog dialog() const noexcept { return dialog_; }
   const TempoDialogValues& tempo_dialog() const noexcept { return tempo_dialog_; }
+  // The dialogs change their own values and close or replace themselves.
+  TempoDialogValues& tempo_dialog() noexcept { return tempo_dialog_; }
+  void set_dialog(Dialog dialog) noexcept { dialog_ = dialog; }
+  PageLayout& page_layout() noexcept { return page_layout_; }
   bool follow_playhead() const noexcept { return follow_playhead_; }
   bool grid_shown() const noexcept { return grid_shown_; }
   base::Language language() const noexcept { return language_; }
@@ -102,9 +112,31 @@ class EditorState {
   // The score's zoom in per mille (1000 = 100 %); the menu's reset sets it back.
   std::uint32_t zoom_per_mille() const noexcept { return zoom_per_mille_; }
   void reset_zoom() noexcept { zoom_per_mille_ = 1000; }
+  // The score canvas's gestures edit the selection and the zoom directly.
+  void set_selection(std::vector<std::string> ids) { selection_ = std::move(ids); }
+  void set_zoom_per_mille(std::uint32_t zoom) noexcept { zoom_per_mille_ = zoom; }
 
  private:
   void handle_one(EditorCommand& command, FrameSync& sync);
+  // Runs `edit` on a copy of the score; a change is committed. False without a score
+  // or when the edit changed nothing.
+  template <class Edit>
+  bool edit_score(Edit&& edit);
+  // Sends the options as `change` leaves them.
+  template <class Change>
+  void change_options(Change&& change);
+  void quantize();
+  // Tempo clamped to 40..260 (not finite: 120) and the meter as given.
+  void set_tempo_meter(const cmd::SetTempoMeter& c);
+  void write_hit(const cmd::WriteHit& c);
+  void move_hits(const cmd::MoveHits& c);
+  void delete_hits(const cmd::DeleteHits& c);
+  void duplicate_hits(const cmd::DuplicateHits& c);
+  // Undo or redo; the restored score goes to the engine.
+  void step_history(bool back);
+  void select_all();
+  void open_tempo_dialog();
+  void dismiss_error();
   // Records the score as it was, sends the edited one and keeps it for the frame.
   void commit(onset::DrumScore before, onset::DrumScore after);
   void audition(onset::DrumPiece piece, onset::Articulation articulation, std::uint8_t velocity);
@@ -144,6 +176,7 @@ class EditorState {
   ScoreHistory history_;
   Dialog dialog_ = Dialog::None;
   TempoDialogValues tempo_dialog_;
+  PageLayout page_layout_;
   std::uint64_t revision_ = 0;
   std::optional<std::uint64_t> last_change_count_;
   bool animating_ = false;

@@ -11,15 +11,25 @@
 #include <string_view>
 #include <vector>
 
+#include "ostrel/primitives/icon.h"
 #include "state/editor/editor_state.h"
+#include "ui/shortcut.h"
 #include "ui/ui.h"
 
 namespace zephyne::editor {
 
+// Points: a menu panel is never narrower, and widens to its widest row.
+inline constexpr float kMenuMinWidth = 232.0f;
+// Points of row the title needs after the product name before it is shown at all.
+inline constexpr float kBrandTitleMinRoom = 40.0f;
+
 struct MenuEntry {
   std::string text;
   bool enabled = false;
-  bool marked = false;                   // the selection mark
+  bool marked = false;  // the selection mark
+  ostrel::Icon icon = ostrel::Icon::None;
+  // Shown at the row's right; nothing binds it: the menus react to the pointer only.
+  std::optional<ui::KeyboardShortcut> shortcut;
   std::optional<EditorCommand> command;  // pushed when chosen
   bool resets_zoom = false;              // chosen: the score zoom goes back to 100 %
   std::vector<MenuEntry> submenu;        // a submenu row when not empty
@@ -36,6 +46,10 @@ std::vector<Menu> editor_menus(const EditorState& state);
 
 // What choosing `entry` does: its command is appended, a zoom reset is applied.
 void choose_entry(const MenuEntry& entry, EditorState& state, std::vector<EditorCommand>& commands);
+
+// What follows the product name in the brand label: "· " and the title, with " •"
+// when the title is flagged.
+std::string brand_title_text(std::string_view title, bool flagged);
 
 // Draws the frame; the commands of the entries and buttons used are appended.
 void show_editor_root(ui::Ui& ui, EditorState& state, std::string_view host_kind,

@@ -20,11 +20,6 @@ double parameter_input(double v) noexcept {
   return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
 }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
 }  // namespace
 
 PluginProcessor::PluginProcessor(std::uint32_t sample_rate, BassJobSteps steps)
@@ -145,133 +140,153 @@ void PluginProcessor::submit_full_track(std::filesystem::path path, std::optiona
   changed();
 }
 
+struct PluginProcessor::CommandHandlers {
+  PluginProcessor& p;
+
+  // Input: the mode, capture, jobs and the files they read.
+  bool operator()(command::SetInputMode& c) {
+    const auto mode = c.mode == 1 ? BassInputMode::Midi : BassInputMode::Audio;
+    if (mode == p.input_mode_) return false;
+    p.discard_capture_and_busy();
+    p.input_mode_ = mode;
+    return true;
+  }
+  bool operator()(command::ArmCapture&) {
+    p.arm_capture();
+    return false;
+  }
+  bool operator()(command::StopCapture&) {
+    p.worker_->stop_capture();
+    return false;
+  }
+  bool operator()(command::DiscardCapture&) {
+    p.discard_capture_and_busy();
+    return false;
+  }
+  bool operator()(command::CancelJob&) {
+    p.worker_->cancel_job();
+    p.busy_.reset();
+    return true;
+  }
+  bool operator()(command::RetryLastInput&) {
+    if (!p.last_input_) return false;
+    const LastInput last = *p.last_input_;
+    if (last.midi) {
+      p.submit_midi_file(last.path);
+    } else if (last.full_track) {
+      p.submit_full_track(last.path, last.tempo);
+    } else {
+      p.submit_audio_file(last.path);
+    }
+    return false;
+  }
+  bool operator()(command::TranscribeAudioFile& c) {
+    p.submit_audio_file(std::move(c.path));
+    return false;
+  }
+  bool operator()(command::ImportMidiFile& c) {
+    p.submit_midi_file(std::move(c.path));
+    return false;
+  }
+
+  // Output: MIDI, the preview synthesizer, audio through, and auditions.
+  bool operator()(command::SetMidiOut& c) {
+    p.midi_out_ = c.on;
+    return true;
+  }
+  bool operator()(command::SetPreviewSynth& c) {
+    p.preview_synth_ = c.on;
+    if (!c.on) p.silence_unless_previewing();
+    return true;
+  }
+  bool operator()(command::SetAudioThru& c) {
+    p.audio_thru_ = c.on;
+    return true;
+  }
+  bool operator()(command::SetSynthLevel& c) {
+    p.synth_level_ = std::isfinite(c.level) ? std::clamp(c.level, 0.0f, 1.0f) : 0.0f;
+    return true;
+  }
+  bool operator()(command::AuditionNote& c) {
+    vst3::AuditionRequest request;
+    request.duration_ms = 450;
+    request.pitch = std::min<std::uint8_t>(c.pitch, 127);
+    request.velocity = static_cast<std::uint8_t>(std::clamp<int>(c.velocity, 1, 127));
+    p.player_.audition().queue(request);
+    return false;
+  }
+
+  // Preview: its origin, play and stop, and seeking; host playback wins.
+  bool operator()(command::ResetOrigin&) {
+    p.origin_ = 0.0;
+    p.publish_preview();
+    return true;
+  }
+  bool operator()(command::TogglePreview&) {
+    vst3::PreviewPlayer& player = p.player_;
+    player.set_preview_active(p.last_transport_.playing ? false : !player.preview_active());
+    if (!player.preview_active()) {
+      player.set_preview_clock(std::max(player.preview_clock(), 0.0));
+      if (!p.preview_synth_) p.silence_unless_previewing();
+    }
+    return true;
+  }
+  bool operator()(command::StopPreview&) {
+    p.player_.set_preview_active(false);
+    p.player_.set_preview_clock(std::max(p.player_.preview_clock(), 0.0));
+    if (!p.preview_synth_) {
+      p.synth_.silence();
+      p.voices_used_ = false;
+    }
+    return true;
+  }
+  bool operator()(command::SeekPreview& c) {
+    const double beats = vst3::ms_to_beats(static_cast<double>(c.ms), p.tempo_).beats;
+    if (std::isfinite(beats)) p.player_.set_preview_clock(std::max(beats, 0.0));
+    return true;
+  }
+
+  // The score: tuning, grid, tempo, its notes, and the error shown over it.
+  bool operator()(command::SetTuning& c) {
+    p.set_tuning_cells(Tuning::from_byte(c.tuning).value_or(Tuning::Standard4));
+    if (!p.notes_.empty()) {
+      p.notes_ = refinger_notes(p.notes_, p.tuning_);
+      p.publish_preview();
+    }
+    return true;
+  }
+  bool operator()(command::SetQuantizeGrid& c) {
+    p.grid_ = c.grid <= 3 ? static_cast<BassGrid>(c.grid) : BassGrid::Sixteenth;
+    return true;
+  }
+  bool operator()(command::SetTempo& c) {
+    if (!std::isfinite(c.bpm)) return false;
+    p.set_tempo_cells(c.bpm);
+    p.publish_preview();
+    return true;
+  }
+  bool operator()(command::ReplaceNotes& c) {
+    sort_notes(c.notes);
+    p.notes_ = std::move(c.notes);
+    p.publish_preview();
+    return true;
+  }
+  bool operator()(command::ClearNotes&) {
+    p.notes_.clear();
+    p.chords_.clear();
+    p.origin_ = 0.0;
+    p.publish_preview();
+    return true;
+  }
+  bool operator()(command::DismissError&) {
+    p.error_.reset();
+    return true;
+  }
+};
+
 void PluginProcessor::apply_command(EngineCommand cmd) {
   apply_outcomes();
-  bool counts = true;
-  std::visit(Overloaded{
-                 [&](command::SetInputMode& c) {
-                   const auto mode = c.mode == 1 ? BassInputMode::Midi : BassInputMode::Audio;
-                   if (mode == input_mode_) {
-                     counts = false;
-                     return;
-                   }
-                   discard_capture_and_busy();
-                   input_mode_ = mode;
-                 },
-                 [&](command::ArmCapture&) {
-                   counts = false;
-                   arm_capture();
-                 },
-                 [&](command::StopCapture&) {
-                   counts = false;
-                   worker_->stop_capture();
-                 },
-                 [&](command::DiscardCapture&) {
-                   counts = false;
-                   discard_capture_and_busy();
-                 },
-                 [&](command::CancelJob&) {
-                   worker_->cancel_job();
-                   busy_.reset();
-                 },
-                 [&](command::RetryLastInput&) {
-                   counts = false;
-                   if (!last_input_) return;
-                   const LastInput last = *last_input_;
-                   if (last.midi) {
-                     submit_midi_file(last.path);
-                   } else if (last.full_track) {
-                     submit_full_track(last.path, last.tempo);
-                   } else {
-                     submit_audio_file(last.path);
-                   }
-                 },
-                 [&](command::TranscribeAudioFile& c) {
-                   counts = false;
-                   submit_audio_file(std::move(c.path));
-                 },
-                 [&](command::ImportMidiFile& c) {
-                   counts = false;
-                   submit_midi_file(std::move(c.path));
-                 },
-                 [&](command::SetMidiOut& c) { midi_out_ = c.on; },
-                 [&](command::SetPreviewSynth& c) {
-                   preview_synth_ = c.on;
-                   if (!c.on) silence_unless_previewing();
-                 },
-                 [&](command::SetAudioThru& c) { audio_thru_ = c.on; },
-                 [&](command::SetSynthLevel& c) {
-                   synth_level_ = std::isfinite(c.level) ? std::clamp(c.level, 0.0f, 1.0f) : 0.0f;
-                 },
-                 [&](command::ResetOrigin&) {
-                   origin_ = 0.0;
-                   publish_preview();
-                 },
-                 [&](command::TogglePreview&) {
-                   if (last_transport_.playing) {
-                     player_.set_preview_active(false);
-                   } else {
-                     player_.set_preview_active(!player_.preview_active());
-                   }
-                   if (!player_.preview_active()) {
-                     player_.set_preview_clock(std::max(player_.preview_clock(), 0.0));
-                     if (!preview_synth_) silence_unless_previewing();
-                   }
-                 },
-                 [&](command::StopPreview&) {
-                   player_.set_preview_active(false);
-                   player_.set_preview_clock(std::max(player_.preview_clock(), 0.0));
-                   if (!preview_synth_) {
-                     synth_.silence();
-                     voices_used_ = false;
-                   }
-                 },
-                 [&](command::SeekPreview& c) {
-                   const double beats = vst3::ms_to_beats(static_cast<double>(c.ms), tempo_).beats;
-                   if (std::isfinite(beats)) player_.set_preview_clock(std::max(beats, 0.0));
-                 },
-                 [&](command::SetTuning& c) {
-                   set_tuning_cells(Tuning::from_byte(c.tuning).value_or(Tuning::Standard4));
-                   if (!notes_.empty()) {
-                     notes_ = refinger_notes(notes_, tuning_);
-                     publish_preview();
-                   }
-                 },
-                 [&](command::SetQuantizeGrid& c) {
-                   grid_ = c.grid <= 3 ? static_cast<BassGrid>(c.grid) : BassGrid::Sixteenth;
-                 },
-                 [&](command::SetTempo& c) {
-                   if (!std::isfinite(c.bpm)) {
-                     counts = false;
-                     return;
-                   }
-                   set_tempo_cells(c.bpm);
-                   publish_preview();
-                 },
-                 [&](command::ReplaceNotes& c) {
-                   sort_notes(c.notes);
-                   notes_ = std::move(c.notes);
-                   publish_preview();
-                 },
-                 [&](command::ClearNotes&) {
-                   notes_.clear();
-                   chords_.clear();
-                   origin_ = 0.0;
-                   publish_preview();
-                 },
-                 [&](command::AuditionNote& c) {
-                   counts = false;
-                   vst3::AuditionRequest request;
-                   request.duration_ms = 450;
-                   request.pitch = std::min<std::uint8_t>(c.pitch, 127);
-                   request.velocity =
-                       static_cast<std::uint8_t>(std::clamp<int>(c.velocity, 1, 127));
-                   player_.audition().queue(request);
-                 },
-                 [&](command::DismissError&) { error_.reset(); },
-             },
-             cmd);
-  if (counts) changed();
+  if (std::visit(CommandHandlers{*this}, cmd)) changed();
 }
 
 float PluginProcessor::parameter_value(std::uint32_t id) const noexcept {

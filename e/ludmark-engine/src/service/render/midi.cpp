@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/invariant.h"
 #include "harmony/midi_pitch.h"
 #include "ludmark/infra/project/clip_rules.h"
 #include "ludmark/service/render/contour.h"
@@ -56,7 +57,8 @@ std::string_view debug_name(midi::SmfExportError::Kind kind) {
 }
 
 // (f x to + from / 2) / from in 128 bits; nothing past 64 bits.
-std::optional<std::uint64_t> rescale_rounded(std::uint64_t f, std::uint32_t from, std::uint32_t to) {
+std::optional<std::uint64_t> rescale_rounded(std::uint64_t f, std::uint32_t from,
+                                             std::uint32_t to) {
   if (from == 0) return std::nullopt;
   const u128 r = (static_cast<u128>(f) * to + from / 2) / from;
   if (r > kU64Max) return std::nullopt;
@@ -72,7 +74,9 @@ std::optional<std::uint64_t> placed(u128 clip_start, std::uint64_t frame, std::u
   return static_cast<std::uint64_t>(sum);
 }
 
-bool track_audible(const Track& track, bool any_solo) { return !track.mute && (!any_solo || track.solo); }
+bool track_audible(const Track& track, bool any_solo) {
+  return !track.mute && (!any_solo || track.solo);
+}
 
 bool voice_requested(const pitch::VoiceSpec& voice, const RenderRequest& request, bool any_solo) {
   if (request.voice != 0) return voice.id == request.voice;
@@ -80,7 +84,8 @@ bool voice_requested(const pitch::VoiceSpec& voice, const RenderRequest& request
 }
 
 const AnalysisResult* analysis_of(std::span<const AnalysisResult> analyses, const AssetId& asset) {
-  const auto it = std::ranges::find_if(analyses, [&](const AnalysisResult& a) { return a.asset == asset; });
+  const auto it =
+      std::ranges::find_if(analyses, [&](const AnalysisResult& a) { return a.asset == asset; });
   return it == analyses.end() ? nullptr : &*it;
 }
 
@@ -90,7 +95,8 @@ std::expected<MidiFile, EngineError> MidiFile::create(std::uint16_t ticks_per_qu
                                                       std::uint32_t tempo_micros) {
   const midi::Tempo tempo{0, tempo_micros};
   auto map = midi::TempoMap::create(ticks_per_quarter, std::span(&tempo, 1), {});
-  if (!map) return read_failure(debug_name(map.error()), std::string(midi::error_text(map.error())));
+  if (!map)
+    return read_failure(debug_name(map.error()), std::string(midi::error_text(map.error())));
   return MidiFile(std::move(*map), tempo_micros);
 }
 
@@ -98,7 +104,8 @@ void MidiFile::add_track(std::string name, std::vector<MidiNoteEvent> events) {
   tracks_.push_back({std::move(name), std::move(events)});
 }
 
-std::expected<std::vector<std::uint8_t>, EngineError> MidiFile::write(std::uint64_t end_tick) const {
+std::expected<std::vector<std::uint8_t>, EngineError> MidiFile::write(
+    std::uint64_t end_tick) const {
   std::vector<midi::ExportTrack> tracks;
   tracks.reserve(tracks_.size());
   for (const Track& t : tracks_) {
@@ -114,8 +121,8 @@ std::expected<std::vector<std::uint8_t>, EngineError> MidiFile::write(std::uint6
   const midi::ExportTempos tempos{{midi::Tempo{0, tempo_micros_}}, std::nullopt};
   auto bytes = midi::encode_smf(header, tracks, tempos, {});
   if (!bytes) {
-    return std::unexpected(EngineError::midi_write(
-        ForeignError{std::string(debug_name(bytes.error().kind)), midi::error_text(bytes.error())}));
+    return std::unexpected(EngineError::midi_write(ForeignError{
+        std::string(debug_name(bytes.error().kind)), midi::error_text(bytes.error())}));
   }
   return std::move(*bytes);
 }
@@ -130,7 +137,8 @@ std::expected<std::uint64_t, EngineError> frames_to_ticks(const midi::TempoMap& 
   };
   const auto a = tick_of(from);
   const auto b = tick_of(to);
-  if (!a || !b || *b < *a) return read_failure("Position", "position is outside the supported range");
+  if (!a || !b || *b < *a)
+    return read_failure("Position", "position is outside the supported range");
   return *b - *a;
 }
 
@@ -138,7 +146,8 @@ std::expected<std::uint8_t, EngineError> midi_note_of(double a4, double hz) {
   auto midi = harmony::hz_to_midi(a4, hz);
   if (!midi) return std::unexpected(EngineError(std::move(midi.error())));
   const double rounded = std::round(*midi);
-  if (!(rounded >= 0.0 && rounded <= 127.0)) return invalid("note frequency is outside MIDI 0..=127");
+  if (!(rounded >= 0.0 && rounded <= 127.0))
+    return invalid("note frequency is outside MIDI 0..=127");
   return static_cast<std::uint8_t>(rounded);
 }
 
@@ -158,9 +167,11 @@ std::expected<void, EngineError> append_midi_notes(const MidiNotePlacement& plac
     const std::uint64_t start = std::max(*s, window_start);
     const std::uint64_t end = std::min(*e, window_end);
     if (start >= end) continue;
-    auto start_tick = frames_to_ticks(*placement.tempo_map, window_start, start, placement.project_rate);
+    auto start_tick =
+        frames_to_ticks(*placement.tempo_map, window_start, start, placement.project_rate);
     if (!start_tick) return std::unexpected(std::move(start_tick.error()));
-    auto end_tick = frames_to_ticks(*placement.tempo_map, window_start, end, placement.project_rate);
+    auto end_tick =
+        frames_to_ticks(*placement.tempo_map, window_start, end, placement.project_rate);
     if (!end_tick) return std::unexpected(std::move(end_tick.error()));
     if (!events.empty() && events.back().end_tick == *start_tick && events.back().note == *note) {
       events.back().end_tick = *end_tick;
@@ -171,13 +182,10 @@ std::expected<void, EngineError> append_midi_notes(const MidiNotePlacement& plac
   return {};
 }
 
-std::expected<LeadCorrection, EngineError> lead_correction(const Project& project,
-                                                           const Track& track, const Clip& clip,
-                                                           const AnalysisResult& analysis,
-                                                           const pitch::NoteSequence& notes,
-                                                           const RenderRequest& request,
-                                                           const pcm::CancelToken& cancel,
-                                                           bool through_map) {
+std::expected<LeadCorrection, EngineError> lead_correction(
+    const Project& project, const Track& track, const Clip& clip, const AnalysisResult& analysis,
+    const pitch::NoteSequence& notes, const RenderRequest& request, const pcm::CancelToken& cancel,
+    bool through_map) {
   LeadCorrection out;
   if (!request.corrected || request.voice != 0) return out;
   auto context = project.resolve_clip(track.id, clip.id);
@@ -206,22 +214,18 @@ std::expected<LeadCorrection, EngineError> lead_correction(const Project& projec
   return out;
 }
 
-std::expected<void, EngineError> append_clip_midi(MidiFile& file,
-                                                  const MidiNotePlacement& placement,
-                                                  const Project& project, const Clip& clip,
-                                                  const Track& track, const AnalysisResult& analysis,
-                                                  const ClipPlacement& clip_placement,
-                                                  const RenderRequest& request,
-                                                  const pcm::CancelToken& cancel) {
-  const pitch::NoteSequence& notes =
-      request.corrected && clip.notes ? *clip.notes : analysis.notes;
+std::expected<void, EngineError> append_clip_midi(
+    MidiFile& file, const MidiNotePlacement& placement, const Project& project, const Clip& clip,
+    const Track& track, const AnalysisResult& analysis, const ClipPlacement& clip_placement,
+    const RenderRequest& request, const pcm::CancelToken& cancel) {
+  const pitch::NoteSequence& notes = request.corrected && clip.notes ? *clip.notes : analysis.notes;
   auto correction = lead_correction(project, track, clip, analysis, notes, request, cancel, true);
   if (!correction) return std::unexpected(std::move(correction.error()));
   std::vector<MidiNoteEvent> lead;
   for (const pitch::Note& note : notes.notes) {
     std::uint64_t from = note.range.start;
     auto segment = [&](std::uint64_t to) -> std::expected<void, EngineError> {
-      if (from >= to) std::abort();  // ordered note boundaries
+      if (from >= to) base::fail_invariant("note boundaries out of order");
       const std::uint64_t middle = from + (to - from) / 2;
       // A stretch the corrected contour leaves without pitch sounds no note.
       if (correction->contour && !contour_has_pitch_at(*correction->contour, middle)) return {};
@@ -237,8 +241,9 @@ std::expected<void, EngineError> append_clip_midi(MidiFile& file,
   file.add_track(track.name + " \u00b7 " + clip.name, std::move(lead));
 
   if (!request.corrected || request.lead_only || clip.voices.empty()) return {};
-  const bool any_solo =
-      std::ranges::any_of(clip.voices, [](const pitch::VoiceSpec& v) { return !v.settings.mix.mute && v.settings.mix.solo; });
+  const bool any_solo = std::ranges::any_of(clip.voices, [](const pitch::VoiceSpec& v) {
+    return !v.settings.mix.mute && v.settings.mix.solo;
+  });
   std::optional<pitch::SourcePitchCurve> curve;
   for (const pitch::VoiceSpec& voice : clip.voices) {
     if (!voice_requested(voice, request, any_solo)) continue;
@@ -247,20 +252,24 @@ std::expected<void, EngineError> append_clip_midi(MidiFile& file,
       if (!made) return std::unexpected(EngineError(std::move(made.error())));
       curve = std::move(*made);
     }
-    auto plan = pitch::plan_harmony_voices(voice, notes, *curve, project.tuning.concert_pitch_hz, cancel);
+    auto plan =
+        pitch::plan_harmony_voices(voice, notes, *curve, project.tuning.concert_pitch_hz, cancel);
     if (!plan) return std::unexpected(EngineError(std::move(plan.error())));
     ClipPlacement shifted = clip_placement;
     shifted.start = voice_placement(clip_placement.start, voice.settings.offset_frames,
                                     clip_placement.rate, placement.project_rate);
     std::vector<MidiNoteEvent> events;
     for (const pitch::VoiceTarget& target : plan->targets) {
-      for (const resample::FrameSpan& span : plan->time_map.mapped_spans(target.start, target.end)) {
-        auto done = append_midi_notes(placement, events, shifted, span.start, span.end, target.pitch.hz());
+      for (const resample::FrameSpan& span :
+           plan->time_map.mapped_spans(target.start, target.end)) {
+        auto done =
+            append_midi_notes(placement, events, shifted, span.start, span.end, target.pitch.hz());
         if (!done) return done;
       }
     }
-    file.add_track(track.name + " \u00b7 " + clip.name + " \u00b7 Harmony " + std::to_string(voice.id),
-                   std::move(events));
+    file.add_track(
+        track.name + " \u00b7 " + clip.name + " \u00b7 Harmony " + std::to_string(voice.id),
+        std::move(events));
   }
   return {};
 }
@@ -284,12 +293,14 @@ std::expected<std::vector<std::uint8_t>, EngineError> export_project_midi(
       }
     }
     const bool voice_ok =
-        named != nullptr && (request.voice == 0 || std::ranges::any_of(named->voices, [&](const pitch::VoiceSpec& v) {
-                               return v.id == request.voice;
-                             }));
+        named != nullptr &&
+        (request.voice == 0 || std::ranges::any_of(named->voices, [&](const pitch::VoiceSpec& v) {
+           return v.id == request.voice;
+         }));
     if (!voice_ok) return invalid("unknown track, clip or voice for project MIDI");
   }
-  if (request.track && tracks.empty()) return invalid("unknown track, clip or voice for project MIDI");
+  if (request.track && tracks.empty())
+    return invalid("unknown track, clip or voice for project MIDI");
   const bool any_solo = std::ranges::any_of(tracks, [](const Track* t) { return t->solo; });
 
   const std::uint32_t rate = project.render.sample_rate;
@@ -311,18 +322,20 @@ std::expected<std::vector<std::uint8_t>, EngineError> export_project_midi(
       if (!extent) return std::unexpected(EngineError(std::move(extent.error())));
       largest_end = std::max(largest_end, extent->end);
       const bool wanted = request.voice != 0 || track_audible(*track, any_solo);
-      const bool overlaps =
-          !request.range || (extent->start < request.range->second && request.range->first < extent->end);
+      const bool overlaps = !request.range || (extent->start < request.range->second &&
+                                               request.range->first < extent->end);
       if (!wanted || !overlaps) continue;
       const AnalysisResult* analysis = analysis_of(analyses, clip.asset);
-      if (analysis == nullptr) return invalid("analyze selected project clips before exporting MIDI");
+      if (analysis == nullptr)
+        return invalid("analyze selected project clips before exporting MIDI");
       const ClipPlacement clip_placement{clip.position, &clip.time_map, asset->sample_rate};
-      auto done = append_clip_midi(*file, placement, project, clip, *track, *analysis, clip_placement,
-                                   request, cancel);
+      auto done = append_clip_midi(*file, placement, project, clip, *track, *analysis,
+                                   clip_placement, request, cancel);
       if (!done) return std::unexpected(std::move(done.error()));
     }
   }
-  const auto [from, to] = request.range.value_or(std::pair<std::uint64_t, std::uint64_t>{0, largest_end});
+  const auto [from, to] =
+      request.range.value_or(std::pair<std::uint64_t, std::uint64_t>{0, largest_end});
   auto length = frames_to_ticks(file->tempo_map(), from, to, rate);
   if (!length) return std::unexpected(std::move(length.error()));
   if (file->track_count() == 0) file->add_track(project.name, {});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "harmony/midi_pitch.h"
 #include "ludmark/infra/project/clip_rules.h"
 
@@ -15,7 +16,8 @@ std::unexpected<EngineError> invalid(const char* text) {
 }
 
 bool has_voice(const Clip& clip, std::uint64_t voice) {
-  return std::ranges::any_of(clip.voices, [voice](const pitch::VoiceSpec& v) { return v.id == voice; });
+  return std::ranges::any_of(clip.voices,
+                             [voice](const pitch::VoiceSpec& v) { return v.id == voice; });
 }
 
 const Clip* find_clip_anywhere(const Project& project, const ClipId& id) {
@@ -34,7 +36,8 @@ std::expected<ProjectRenderPlan, EngineError> plan_harmony_render(const Project&
   ProjectRenderPlan plan;
   if (request.voice != 0) {
     const Clip* clip = request.clip ? find_clip_anywhere(project, *request.clip) : nullptr;
-    if (!request.corrected || request.lead_only || clip == nullptr || !has_voice(*clip, request.voice)) {
+    if (!request.corrected || request.lead_only || clip == nullptr ||
+        !has_voice(*clip, request.voice)) {
       return invalid("select a corrected clip and an existing harmony voice");
     }
     plan.harmony_extents = true;
@@ -76,7 +79,8 @@ std::expected<ProjectRenderPlan, EngineError> plan_harmony_render(const Project&
     return invalid("selected clip does not belong to the selected track");
   }
 
-  plan.output_range = request.range.value_or(std::pair<std::uint64_t, std::uint64_t>{0, plan.largest_extent_end});
+  plan.output_range =
+      request.range.value_or(std::pair<std::uint64_t, std::uint64_t>{0, plan.largest_extent_end});
   if (plan.output_range.first == plan.output_range.second) {
     return invalid("project render needs a nonempty output range");
   }
@@ -137,9 +141,11 @@ std::optional<VoiceNoteSpan> harmony_voice_note_span(double a4, const VoiceSpanM
 std::optional<NoteFormantSpan> note_formant_lookup(const fx::FormantSettings& global,
                                                    std::span<const NoteFormant> entries,
                                                    const pitch::Note& note) {
-  const auto entry = std::ranges::find_if(entries, [&](const NoteFormant& f) { return f.note == note.id; });
+  const auto entry =
+      std::ranges::find_if(entries, [&](const NoteFormant& f) { return f.note == note.id; });
   if (entry == entries.end()) return std::nullopt;
-  const float shift = std::clamp(global.shift_semitones + entry->settings.shift_semitones, -12.0f, 12.0f);
+  const float shift =
+      std::clamp(global.shift_semitones + entry->settings.shift_semitones, -12.0f, 12.0f);
   return NoteFormantSpan{note.range.start, note.range.end, shift, entry->settings.preserve,
                          entry->settings.pitch_envelope_shift_semitones};
 }
@@ -148,7 +154,9 @@ bool correction_settings_differ(const pitch::CorrectionEdits& a, const pitch::Co
   return !(a.global == b.global) || !(a.track == b.track) || !(a.notes == b.notes);
 }
 
-bool patch_is_set(const pitch::ParameterPatch& patch) { return !(patch == pitch::ParameterPatch{}); }
+bool patch_is_set(const pitch::ParameterPatch& patch) {
+  return !(patch == pitch::ParameterPatch{});
+}
 
 unsigned __int128 voice_placement(unsigned __int128 clip_start, std::int64_t offset_frames,
                                   std::uint32_t asset_rate, std::uint32_t project_rate) {
@@ -180,7 +188,8 @@ std::vector<VoiceOverlap> selection_voice_overlaps(
     const unsigned __int128 from = std::max(at + selection.first, lower);
     const unsigned __int128 to = std::min(at + selection.second, upper);
     if (from >= to) continue;
-    if (from < at || to - at > ~std::uint64_t{0}) std::abort();  // overlap within voice extent
+    if (from < at || to - at > ~std::uint64_t{0})
+      base::fail_invariant("a selection overlap outside its voice");
     overlaps.push_back(
         {static_cast<std::uint64_t>(from - at), static_cast<std::uint64_t>(to - at), from, v.id});
   }
@@ -192,7 +201,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> check_ordered_windows(
   std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
   out.reserve(windows.size());
   for (const auto& w : windows) {
-    if (w.second < w.first) std::abort();  // ordered clip window
+    if (w.second < w.first) base::fail_invariant("a clip window ends before it starts");
     out.push_back(w);
   }
   return out;

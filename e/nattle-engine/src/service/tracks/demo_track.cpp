@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+#include "base/invariant.h"
+
 namespace nattle {
 
 namespace {
@@ -243,7 +245,7 @@ SharedTrack demo_track() {
     drums(synth, bar);
   }
   auto track = TrackAudio::create(kDemoRate, synth.finish());
-  if (!track) std::abort();  // synthesized stereo clip is finite
+  if (!track) base::fail_invariant("the synthesized demo clip is not a valid track");
   return *track;
 }
 

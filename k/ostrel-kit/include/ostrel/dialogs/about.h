@@ -7,6 +7,7 @@
 // [ui thread]
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,14 @@ class AboutDialog {
     return *this;
   }
 
+  // Drawn in the dialog's body after the hint: a product's own section (a legend, a
+  // table) that a text cannot carry; empty: none.
+  AboutDialog& extra_body(std::function<void(ui::Ui&)> draw) {
+    extra_body_ = std::move(draw);
+    return *this;
+  }
+  const std::function<void(ui::Ui&)>& extra_body() const { return extra_body_; }
+
   ui::Id id() const { return id_; }
   const std::string& slug() const { return slug_; }
   const std::string& name() const { return name_; }
@@ -91,6 +100,7 @@ class AboutDialog {
   std::optional<std::string> badge_;
   std::optional<std::string> hint_;
   MarkPainter header_painter_;
+  std::function<void(ui::Ui&)> extra_body_;
   float width_ = 424.0f;
 };
 

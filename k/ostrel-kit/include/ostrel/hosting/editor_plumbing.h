@@ -38,7 +38,7 @@ class EditorConstructorCell {
 };
 
 // What a runner's fresh context needs before the first frame: the toolkit's text engine
-// (when it has none) and the kit's default theme. [the thread that owns ctx]
+// (when it has none) and the kit's default theme, on the thread that owns ctx. [ui thread]
 void prepare_kit_context(ui::Context& ctx);
 
 // The runners' app over a product's editor `App`: it owns the editor, draws a frame

@@ -19,7 +19,7 @@
 namespace ostrel {
 
 // Writes the export to the chosen path; the error's text is shown to the user.
-// [picker thread]
+// [worker] (the picker thread, after the user chose the path)
 using SaveWriter = std::function<std::expected<void, std::string>(const std::filesystem::path&)>;
 
 // What the dialog shows. The filter's extensions must outlive the job (constants).

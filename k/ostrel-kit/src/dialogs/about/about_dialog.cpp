@@ -249,6 +249,7 @@ std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDia
         if (dialog.hint())
           text_block(body, *dialog.hint(), ui::FontId{11.5f, "proportional"}, theme.text_muted,
                      body.available_size().x);
+        if (dialog.extra_body()) dialog.extra_body()(body);
       },
       [&](ui::Ui& footer) { outcome = about_footer(footer, dialog, links, actions); });
   if (outcome != 0) return outcome;

@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
+
 namespace ostrel::notation {
 
 const engrave::PlacedNote& linked_note(const engrave::NotationPlacement& placement,
                                        std::uint64_t index) {
   if (index >= placement.notes.size()) {
-    std::fprintf(stderr, "staff layout: a tie or slur names note %llu of %zu\n",
-                 static_cast<unsigned long long>(index), placement.notes.size());
-    std::abort();
+    char what[96];
+    std::snprintf(what, sizeof what, "staff layout: a tie or slur names note %llu of %zu",
+                  static_cast<unsigned long long>(index), placement.notes.size());
+    base::fail_invariant(what);
   }
   return placement.notes[index];
 }

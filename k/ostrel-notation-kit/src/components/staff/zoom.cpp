@@ -10,7 +10,9 @@
 
 namespace ostrel::notation {
 
-std::uint16_t clamp_zoom(std::uint16_t zoom) { return std::clamp(zoom, kZoomMin, kZoomMax); }
+std::uint16_t clamp_zoom(std::uint16_t zoom) {
+  return std::clamp(zoom, kZoomMin, kZoomMax);
+}
 
 std::optional<std::uint16_t> zoom_step(std::uint16_t zoom, bool zoom_in) {
   if (zoom_in) {
@@ -31,7 +33,9 @@ std::string zoom_percent_text(Language language, std::uint16_t zoom) {
   return format_percent(language, percent);
 }
 
-float zoom_factor(std::uint16_t zoom) { return static_cast<float>(clamp_zoom(zoom)) / 1000.0f; }
+float zoom_factor(std::uint16_t zoom) {
+  return static_cast<float>(clamp_zoom(zoom)) / 1000.0f;
+}
 
 ui::Response zoom_buttons(ui::Ui& ui, std::uint16_t& zoom, bool zoom_in) {
   const std::optional<std::uint16_t> step = zoom_step(zoom, zoom_in);
@@ -44,15 +48,22 @@ ui::Response zoom_buttons(ui::Ui& ui, std::uint16_t& zoom, bool zoom_in) {
   return response;
 }
 
-void zoom_controls(ui::Ui& ui, std::uint16_t& zoom, std::string_view reset_hover) {
+ui::Response zoom_button(ui::Ui& ui, std::uint16_t& zoom, std::string_view reset_hover) {
   const std::uint16_t before = zoom;
-  const bool rtl = ui.layout().main == ui::Direction::right_to_left;
-  zoom_buttons(ui, zoom, rtl);
   const Language language = active_language(ui.ctx());
   const ui::Response reset =
       Button::ghost(zoom_percent_text(language, zoom)).min_width(48).show(ui);
   if (!reset_hover.empty()) ui::show_tooltip_text(reset, reset_hover);
   if (reset.clicked()) zoom = kZoomDefault;
+  if (zoom != before) ui.ctx().request_repaint();
+  return reset;
+}
+
+void zoom_controls(ui::Ui& ui, std::uint16_t& zoom, std::string_view reset_hover) {
+  const std::uint16_t before = zoom;
+  const bool rtl = ui.layout().main == ui::Direction::right_to_left;
+  zoom_buttons(ui, zoom, rtl);
+  zoom_button(ui, zoom, reset_hover);
   zoom_buttons(ui, zoom, !rtl);
   if (zoom != before) ui.ctx().request_repaint();
 }
@@ -79,7 +90,10 @@ std::size_t system_of_span(const std::vector<engrave::StaffSystem>& systems, std
   };
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (below(mid)) lo = mid + 1; else hi = mid;
+    if (below(mid))
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   while (lo < systems.size() && systems[lo].measures.empty()) ++lo;
   return lo;
@@ -102,8 +116,8 @@ const engrave::SystemMeasure* measure_of_span(const engrave::StaffSystem& system
 }
 
 // Where a screen point lies in a layout drawn at `origin`; none without measures.
-std::optional<ZoomAnchor> locate(const std::vector<engrave::StaffSystem>& systems,
-                                 ui::Vec2 origin, ui::Vec2 anchor) {
+std::optional<ZoomAnchor> locate(const std::vector<engrave::StaffSystem>& systems, ui::Vec2 origin,
+                                 ui::Vec2 anchor) {
   if (systems.empty()) return std::nullopt;
   const ui::Vec2 p{anchor.x - origin.x, anchor.y - origin.y};
   auto sys = std::partition_point(systems.begin(), systems.end(),

@@ -19,7 +19,7 @@ namespace grumbolt {
 // [any thread]
 std::vector<std::uint8_t> bass_midi_bytes(const BassExportDocument& document, float tempo_bpm);
 
-// Builds the bytes and publishes them; the error is publish_export's. [ui thread or worker]
+// Builds the bytes and publishes them; the error is publish_export's. [any thread]
 std::expected<void, std::string> export_bass_midi(const BassExportDocument& document,
                                                   const std::filesystem::path& destination,
                                                   float tempo_bpm);

@@ -15,7 +15,7 @@ namespace grumbolt {
 // [any thread]
 std::string text_tab(const BassExportDocument& document);
 
-// Builds text_tab and publishes it; the error is publish_export's. [ui thread or worker]
+// Builds text_tab and publishes it; the error is publish_export's. [any thread]
 std::expected<void, std::string> export_text_tab(const BassExportDocument& document,
                                                  const std::filesystem::path& destination);
 

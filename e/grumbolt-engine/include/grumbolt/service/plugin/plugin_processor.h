@@ -197,6 +197,10 @@ class PluginProcessor {
     float tempo = 120.0f;
   };
 
+  // One handler per command kind; each answers whether the command changed
+  // what the editor shows.
+  struct CommandHandlers;
+
   void apply_outcomes();
   void changed() noexcept;
   void discard_capture_and_busy();

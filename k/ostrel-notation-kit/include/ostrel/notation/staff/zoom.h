@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engrave/staff/placement_model.h"
@@ -31,6 +31,9 @@ float zoom_factor(std::uint16_t zoom);
 
 // One step button; disabled without a further step. Returns its response.
 ui::Response zoom_buttons(ui::Ui& ui, std::uint16_t& zoom, bool zoom_in);
+// The percentage button, 48 points wide: a click returns to 100 %, and a change asks for
+// a repaint. `reset_hover` is its tooltip (empty: none).
+ui::Response zoom_button(ui::Ui& ui, std::uint16_t& zoom, std::string_view reset_hover = {});
 // Out, percentage, in (in first in a right-to-left row); asks for a repaint when the
 // zoom changed. `reset_hover` is the percentage button's tooltip (empty: none).
 void zoom_controls(ui::Ui& ui, std::uint16_t& zoom, std::string_view reset_hover = {});

@@ -1,0 +1,263 @@
+#include "views/shell/menus.h"
+
+#include <algorithm>
+
+#include "ostrel/components/list_rows.h"
+#include "ostrel/components/menu_item.h"
+#include "ostrel/menu/behavior_bar.h"
+#include "ostrel/menu/behavior_keyboard.h"
+#include "ostrel/menu/behavior_menu.h"
+#include "ostrel/menu/menu_style.h"
+#include "ostrel/primitives/text.h"
+#include "ostrel/theme/theme.h"
+#include "ui/menu.h"
+#include "ui/ui.h"
+
+namespace grumbolt {
+namespace {
+
+constexpr float kMenuBarHeight = 26.0f;
+constexpr float kMenuWidth = 232.0f;
+
+constexpr ostrel::Icon icon(std::uint8_t id) {
+  return static_cast<ostrel::Icon>(id);
+}
+constexpr ui::KeyboardShortcut command_key(ui::Key key) {
+  return {ui::Modifiers::command_only(), key};
+}
+constexpr ui::KeyboardShortcut command_shift_key(ui::Key key) {
+  ui::Modifiers m = ui::Modifiers::command_only();
+  m.shift = true;
+  return {m, key};
+}
+constexpr ui::KeyboardShortcut plain_key(ui::Key key) {
+  return {ui::Modifiers::none(), key};
+}
+
+std::string text(const BarInputs& in, std::string_view key) {
+  return std::string(catalog_text(in.language, key));
+}
+
+MenuRow row(std::string label, std::uint8_t icon_id, bool enabled, EditorCommand command,
+            std::optional<ui::KeyboardShortcut> shortcut = std::nullopt) {
+  MenuRow r;
+  r.text = std::move(label);
+  r.icon = icon(icon_id);
+  r.enabled = enabled;
+  r.command = std::move(command);
+  r.shortcut = shortcut;
+  return r;
+}
+
+MenuRow tick_row(std::string label, std::uint8_t icon_id, bool ticked, EditorCommand command) {
+  MenuRow r = row(std::move(label), icon_id, true, std::move(command));
+  r.ticked = ticked;
+  return r;
+}
+
+MenuRow separator() {
+  MenuRow r;
+  r.separator = true;
+  return r;
+}
+
+MenuRow submenu(std::string label, std::vector<MenuRow> rows) {
+  MenuRow r;
+  r.text = std::move(label);
+  r.submenu = std::move(rows);
+  return r;
+}
+
+MenuRow theme_row(const BarInputs& in, std::string_view key, std::uint8_t icon_id,
+                  ostrel::ThemeMode mode) {
+  ostrel::ThemeSettings prefs = in.theme_prefs;
+  prefs.mode = mode;
+  return tick_row(text(in, key), icon_id, in.theme_prefs.mode == mode, edit::SetThemePrefs{prefs});
+}
+
+MenuRow accent_row(const BarInputs& in, std::string_view key, ostrel::Accent accent) {
+  ostrel::ThemeSettings prefs = in.theme_prefs;
+  prefs.accent = accent;
+  return tick_row(text(in, key), 99, in.theme_prefs.accent == accent, edit::SetThemePrefs{prefs});
+}
+
+void show_rows(ui::Ui& rows, const std::vector<MenuRow>& list, DialogFlags flags,
+               std::vector<EditorCommand>& commands);
+
+void show_menu(ui::Ui& ui, std::string_view title, const std::vector<MenuRow>& list,
+               DialogFlags flags, std::vector<EditorCommand>& commands) {
+  ostrel::menu_button(
+      ui, title, [&](ui::Ui& menu, const ostrel::Theme& theme, const ostrel::MenuContext& context) {
+        ostrel::menu_style_apply(menu.style_mut(), theme);
+        menu.set_min_width(std::max(ostrel::menu_min_width(menu.ctx(), context.menu), kMenuWidth));
+        ostrel::menu_body(menu, context,
+                          [&](ui::Ui& rows) { show_rows(rows, list, flags, commands); });
+      });
+}
+
+void show_rows(ui::Ui& rows, const std::vector<MenuRow>& list, DialogFlags flags,
+               std::vector<EditorCommand>& commands) {
+  for (const MenuRow& r : list) {
+    if (r.separator) {
+      ostrel::menu_separator(rows);
+    } else if (!r.submenu.empty()) {
+      show_menu(rows, r.text, r.submenu, flags, commands);
+    } else {
+      ostrel::MenuItem item = ostrel::menu_item_label(r.text);
+      item.shortcut = r.shortcut;
+      item.enabled = r.enabled;
+      item.checked = r.ticked;
+      item.icon = r.icon;
+      if (item.show(rows).clicked() && r.enabled) {
+        ui::close_menu(rows.ctx());
+        choose_menu_row(r, flags, commands);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<MenuRow> file_menu(const BarInputs& in) {
+  const std::string_view transcribe =
+      in.has_content ? pick_en_or_zh(in.language, "Retranscribe Full Track", "重新转写全轨")
+                     : pick_en_or_zh(in.language, "Transcribe Full Track", "转写全轨");
+  MenuRow export_row = row(text(in, "menu.export"), 64, in.has_content, edit::ShowExport{true},
+                           command_key(ui::Key::e));
+  export_row.dialog = MenuDialog::Export;
+  return {row(std::string(transcribe), 217, in.has_linked_file && !in.job_running,
+              edit::RetranscribeTrack{}),
+          separator(), export_row};
+}
+
+std::vector<MenuRow> edit_menu(const BarInputs& in) {
+  const bool selected = !in.selection_empty;
+  const bool notes = in.note_count > 0;
+  return {
+      row(text(in, "menu.undo"), 77, in.can_undo, edit::Undo{}, command_key(ui::Key::z)),
+      row(text(in, "menu.redo"), 78, in.can_redo, edit::Redo{}, command_shift_key(ui::Key::z)),
+      separator(),
+      row(text(in, "menu.cut"), 83, selected, edit::CutNotes{}, command_key(ui::Key::x)),
+      row(text(in, "menu.copy"), 79, selected, edit::CopyNotes{}, command_key(ui::Key::c)),
+      // The frame inputs carry no clipboard content.
+      row(text(in, "menu.paste"), 68, false, edit::PasteNotes{}, command_key(ui::Key::v)),
+      row(text(in, "menu.duplicate"), 43, selected, edit::DuplicateNotes{},
+          command_key(ui::Key::d)),
+      row(text(in, "menu.delete"), 81, selected, edit::DeleteNotes{}, plain_key(ui::Key::delete_)),
+      separator(),
+      row(text(in, "menu.select_all"), 131, notes, edit::SelectAll{}, command_key(ui::Key::a)),
+      row(text(in, "menu.same_pitch"), 93, selected, edit::SwitchString{0}),
+      row(text(in, "menu.quantize"), 94, notes, edit::Quantize{}, plain_key(ui::Key::q)),
+      row(text(in, "menu.optimize_fingering"), 217, notes, edit::OptimizeFingering{}),
+  };
+}
+
+std::vector<MenuRow> playback_menu(const BarInputs& in) {
+  return {row(text(in, "menu.play_pause"), in.playing ? 105 : 104, in.has_content,
+              edit::TogglePlay{}, plain_key(ui::Key::space)),
+          row(text(in, "menu.stop"), 106, in.has_content, edit::Stop{}),
+          row(text(in, "menu.jump_start"), 108, in.has_content, edit::Seek{0},
+              plain_key(ui::Key::home))};
+}
+
+std::vector<MenuRow> analysis_menu(const BarInputs& in) {
+  static constexpr std::string_view kTunings[] = {"E A D G", "D A D G", "B E A D G"};
+  std::vector<MenuRow> tunings;
+  for (std::uint8_t t = 0; t < 3; ++t)
+    tunings.push_back(tick_row(std::string(kTunings[t]), 115, in.tuning == t, edit::SetTuning{t}));
+  return {row(std::string(pick_en_or_zh(in.language, "Retranscribe Full Track", "重新转写全轨")),
+              217, in.has_linked_file && !in.job_running, edit::RetranscribeTrack{}),
+          submenu(text(in, "menu.tuning_sub"), std::move(tunings))};
+}
+
+std::vector<MenuRow> view_menu(const BarInputs& in) {
+  using ostrel::Accent;
+  using ostrel::ThemeMode;
+  std::vector<MenuRow> languages;
+  for (std::uint8_t i = 0; i < kLocaleCount; ++i) {
+    const Locale locale = static_cast<Locale>(i);
+    languages.push_back(tick_row(std::string(locale_display_name(locale)), 196,
+                                 in.language == locale, edit::SetLanguage{locale}));
+  }
+  MenuRow fit =
+      row(text(in, "menu.fit_timeline"), 45, true, edit::FitTimeline{}, plain_key(ui::Key::f));
+  return {
+      submenu(text(in, "menu.theme_sub"), {theme_row(in, "theme.system", 202, ThemeMode::System),
+                                           theme_row(in, "theme.dark", 201, ThemeMode::Dark),
+                                           theme_row(in, "theme.light", 200, ThemeMode::Light)}),
+      submenu(text(in, "menu.accent_sub"), {accent_row(in, "accent.teal", Accent::Teal),
+                                            accent_row(in, "accent.blue", Accent::Blue),
+                                            accent_row(in, "accent.amber", Accent::Amber),
+                                            accent_row(in, "accent.graphite", Accent::Graphite)}),
+      submenu(text(in, "menu.chord_sub"),
+              {tick_row(text(in, "chord.symbols"), 115, in.chord_display == 0,
+                        edit::SetChordDisplay{0}),
+               tick_row(text(in, "chord.degrees"), 216, in.chord_display == 1,
+                        edit::SetChordDisplay{1})}),
+      submenu(text(in, "menu.language_sub"), std::move(languages)),
+      separator(),
+      tick_row(text(in, "menu.follow_playhead"), 46, in.follow, edit::ToggleFollow{}),
+      fit,
+  };
+}
+
+std::vector<MenuRow> help_menu(const BarInputs& in) {
+  MenuRow shortcuts = row(text(in, "menu.shortcuts"), 205, true, edit::ShowShortcuts{true});
+  shortcuts.dialog = MenuDialog::Shortcuts;
+  MenuRow about = row(text(in, "menu.about"), 132, true, edit::ShowAbout{true});
+  about.dialog = MenuDialog::About;
+  return {shortcuts, separator(), about};
+}
+
+std::array<std::string, kMenuCount> menu_titles(Locale language) {
+  std::array<std::string, kMenuCount> titles;
+  static constexpr std::string_view kKeys[kMenuCount] = {
+      "menu.file", "menu.edit", "menu.playback", "menu.analysis", "menu.view", "menu.help"};
+  for (std::size_t i = 0; i < kMenuCount; ++i)
+    titles[i] = std::string(catalog_text(language, kKeys[i]));
+  return titles;
+}
+
+void choose_menu_row(const MenuRow& row, DialogFlags flags, std::vector<EditorCommand>& commands) {
+  if (!row.enabled || row.separator || !row.submenu.empty()) return;
+  switch (row.dialog) {
+    case MenuDialog::Export:
+      flags.export_open = true;
+      break;
+    case MenuDialog::Shortcuts:
+      flags.shortcuts_open = true;
+      break;
+    case MenuDialog::About:
+      flags.about_open = true;
+      break;
+    case MenuDialog::None:
+      break;
+  }
+  if (row.command) commands.push_back(*row.command);
+}
+
+float menu_titles_width(ui::Ui& ui, Locale language) {
+  ui::Style style = ui.style();
+  ostrel::menu_bar_style_apply(style, ostrel::Theme::for_ui(ui));
+  const ui::FontId font{style.default_font_size, "proportional"};
+  float width = style.spacing.item_spacing.x * static_cast<float>(kMenuCount - 1);
+  for (const std::string& t : menu_titles(language))
+    width += ostrel::text_width(ui.ctx(), t, font) + 2.0f * style.spacing.button_padding.x;
+  return width;
+}
+
+void show_menu_bar(ui::Ui& ui, const BarInputs& in, DialogFlags flags,
+                   std::vector<EditorCommand>& commands) {
+  const std::array<std::string, kMenuCount> titles = menu_titles(in.language);
+  const std::vector<MenuRow> menus[kMenuCount] = {file_menu(in),     edit_menu(in),
+                                                  playback_menu(in), analysis_menu(in),
+                                                  view_menu(in),     help_menu(in)};
+  const ui::Rect at{ui.cursor(), {ui.max_rect().max.x, ui.cursor().y + kMenuBarHeight}};
+  ui::Ui region = ui.child(at, ui::Layout::left_to_right(ui::Align::center), "gbt-menus");
+  ostrel::menu_bar_setup(region, [&](ui::Ui& bar) {
+    for (std::size_t m = 0; m < kMenuCount; ++m)
+      show_menu(bar, titles[m], menus[m], flags, commands);
+  });
+}
+
+}  // namespace grumbolt

@@ -1,0 +1,68 @@
+#pragma once
+// The bass editor's six menus (File, Edit, Playback, Analysis, View, Help) as rows
+// rebuilt every frame from the bars' inputs, then drawn through the kit's menu bar.
+// Choosing a row closes its popup and pushes its command; the dialog rows also set the
+// dialog's flag. Shortcuts are only shown in the rows: nothing binds them.
+//
+// [ui thread] show_menu_bar and choose_menu_row; the row builders are pure.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ostrel/primitives/icon.h"
+#include "state/editor/edits.h"
+#include "ui/shortcut.h"
+#include "views/shell/bar_inputs.h"
+
+namespace ui {
+class Ui;
+}
+
+namespace grumbolt {
+
+// Which dialog flag a row sets besides its command.
+enum class MenuDialog : std::uint8_t { None, Export, Shortcuts, About };
+
+struct MenuRow {
+  bool separator = false;
+  std::string text;
+  std::optional<ui::KeyboardShortcut> shortcut;
+  ostrel::Icon icon = ostrel::Icon::None;
+  bool enabled = true;
+  bool ticked = false;
+  std::optional<EditorCommand> command;
+  MenuDialog dialog = MenuDialog::None;
+  std::vector<MenuRow> submenu;  // not empty: the row opens these rows and has no command
+};
+
+std::vector<MenuRow> file_menu(const BarInputs& in);
+std::vector<MenuRow> edit_menu(const BarInputs& in);
+std::vector<MenuRow> playback_menu(const BarInputs& in);
+std::vector<MenuRow> analysis_menu(const BarInputs& in);
+std::vector<MenuRow> view_menu(const BarInputs& in);
+std::vector<MenuRow> help_menu(const BarInputs& in);
+
+inline constexpr std::size_t kMenuCount = 6;
+// The menu titles in bar order.
+std::array<std::string, kMenuCount> menu_titles(Locale language);
+
+// The editor's dialog flags the menus set directly.
+struct DialogFlags {
+  bool& export_open;
+  bool& shortcuts_open;
+  bool& about_open;
+};
+
+// What choosing an enabled row does: its dialog flag set, its command pushed.
+void choose_menu_row(const MenuRow& row, DialogFlags flags, std::vector<EditorCommand>& commands);
+
+// The six titles' width in the kit's menu-bar text style, as the bar lays them out.
+float menu_titles_width(ui::Ui& ui, Locale language);
+
+// The menu bar at the ui's cursor.
+void show_menu_bar(ui::Ui& ui, const BarInputs& in, DialogFlags flags,
+                   std::vector<EditorCommand>& commands);
+
+}  // namespace grumbolt

@@ -1,0 +1,146 @@
+// The whole editor frame as a host runs it, with the kit's real fonts: what the root
+// draws (title, deck, timeline and piano roll), read back as pixels, and a click on the
+// deck's play button reaching the engine.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <variant>
+
+#include "ostrel/hosting/editor_plumbing.h"
+#include "state/editor/editor_app.h"
+#include "state/note_fixture.h"
+#include "state/recording_bridge.h"
+#include "support/frame_pixels.h"
+#include "ui/accessibility.h"
+#include "ui/harness.h"
+
+namespace grumbolt {
+namespace {
+
+using testing::note_at;
+using testing::RecordingBridge;
+
+constexpr ui::Vec2 kWindow{1100.0f, 700.0f};
+
+struct RootRig {
+  std::shared_ptr<RecordingBridge> bridge = std::make_shared<RecordingBridge>();
+  EditorApp app{bridge, editor_preferences(std::nullopt)};
+  ui::Harness h{kWindow};
+  // Textures (the font atlas) arrive with the frame that first needs them: keep them all.
+  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;
+  ui::FrameOutput out;
+
+  RootRig() {
+    ostrel::prepare_kit_context(h.ctx());
+    h.ctx().enable_accessibility(true);
+    bridge->engine.notes = {note_at("a", 500, 1500, 3, 0), note_at("b", 2000, 2600, 2, 5),
+                            note_at("c", 3000, 3400, 1, 7)};
+    bridge->engine.note_count = bridge->engine.notes.size();
+  }
+  void frame() {
+    app.begin_frame(h.ctx());
+    out = h.step([&](ui::Ui& ui) { app.update(ui); });
+    textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
+  }
+  const ui::AccessNode* node(std::string_view label) const {
+    for (const ui::AccessNode& n : out.accessibility->nodes)
+      if (n.label && *n.label == label) return &n;
+    return nullptr;
+  }
+  // The lowest node labelled `label`.
+  const ui::AccessNode* lowest(std::string_view label) const {
+    const ui::AccessNode* found = nullptr;
+    for (const ui::AccessNode& n : out.accessibility->nodes)
+      if (n.label && *n.label == label && (!found || n.bounds.min.y > found->bounds.min.y))
+        found = &n;
+    return found;
+  }
+  ostrel::testing::FramePixels pixels() {
+    ui::FrameOutput shown = out;
+    shown.textures.set = textures;
+    return ostrel::testing::render_frame_pixels(shown, static_cast<std::uint32_t>(kWindow.x),
+                                                static_cast<std::uint32_t>(kWindow.y),
+                                                std::nullopt);
+  }
+};
+
+// Pixels in the rectangle brighter than anything the dark panels there are filled with.
+std::size_t bright(const ostrel::testing::FramePixels& f, ui::Rect r) {
+  std::size_t n = 0;
+  for (auto y = static_cast<std::uint32_t>(r.min.y); y < static_cast<std::uint32_t>(r.max.y); ++y)
+    for (auto x = static_cast<std::uint32_t>(r.min.x); x < static_cast<std::uint32_t>(r.max.x); ++x)
+      n += f.at(x, y)[0] > 110 || f.at(x, y)[1] > 110;
+  return n;
+}
+
+TEST(EditorRoot, PlayButtonReachesTheEngine) {
+  RootRig rig;
+  rig.frame();
+  rig.frame();
+  const ui::AccessNode* play = rig.node("Play / Pause");
+  ASSERT_TRUE(play);
+  rig.h.click_at(play->bounds.center());
+  rig.frame();
+  const std::size_t toggle = EngineCommand(command::TogglePreview{}).index();
+  EXPECT_EQ(rig.bridge->log, std::vector<std::string>{"command " + std::to_string(toggle)});
+}
+
+TEST(EditorRoot, RasterizedFrameShowsTheBarsTimelineAndPianoRoll) {
+  RootRig rig;
+  rig.app.apply_command(edit::TogglePianoRoll{});
+  for (int i = 0; i < 3; ++i) rig.frame();
+  const ostrel::testing::FramePixels px = rig.pixels();
+  EXPECT_TRUE(ostrel::testing::write_frame_png(px, "grumbolt-workbench-roll.png"));
+  // Each of these is drawn where the accessibility tree or the layout puts it.
+  for (const char* label : {"Play / Pause", "Capture", "File", "Help"}) {
+    const ui::AccessNode* n = rig.node(label);
+    ASSERT_TRUE(n) << label;
+  }
+  const ui::AccessNode* capture = rig.node("Capture");
+  EXPECT_GT(bright(px, capture->bounds), 20u) << "the deck's Capture label";
+  // The product name beside the mark, top left.
+  EXPECT_GT(bright(px, {{30.0f, 4.0f}, {110.0f, 26.0f}}), 40u) << "Grumbolt";
+  // The split handle sits at 56 % of the shared height below the timeline's top.
+  const auto handle = rig.h.widget(ui::Id::from("gbt-plug-timeline-roll").with("resize"));
+  ASSERT_TRUE(handle);
+  const float roll_top = handle->rect.max.y;
+  // The piano roll's keys with their labels and its "PITCH" lane label in the keyboard
+  // column; the empty grid to their right has no such ink.
+  EXPECT_GT(bright(px, {{8.0f, roll_top + 2.0f}, {62.0f, roll_top + 16.0f}}), 10u) << "PITCH";
+  EXPECT_GT(bright(px, {{8.0f, roll_top + 20.0f}, {62.0f, kWindow.y - 100.0f}}), 30u) << "keys";
+  EXPECT_TRUE(rig.bridge->log.empty());
+}
+
+TEST(EditorRoot, DialogsLieOverTheWorkbench) {
+  const struct {
+    EditorCommand open;
+    const char* picture;
+    const char* control;  // the dialog's lowest control of that name, inked
+  } cases[] = {
+      {edit::ShowExport{true}, "grumbolt-workbench-export.png", "Export"},
+      {edit::ShowAbout{true}, "grumbolt-workbench-about.png", "Website"},
+  };
+  for (const auto& c : cases) {
+    RootRig rig;
+    rig.frame();
+    rig.frame();
+    const ui::Rect capture = rig.node("Capture")->bounds;
+    const std::size_t before = bright(rig.pixels(), capture);
+    rig.app.apply_command(c.open);
+    for (int i = 0; i < 20; ++i) {
+      rig.h.advance(0.05);
+      rig.frame();
+    }
+    const ostrel::testing::FramePixels px = rig.pixels();
+    EXPECT_TRUE(ostrel::testing::write_frame_png(px, c.picture));
+    const ui::AccessNode* shown = rig.lowest(c.control);
+    ASSERT_TRUE(shown) << c.control;
+    EXPECT_GT(shown->bounds.min.y, 300.0f) << "in the dialog, below the deck";
+    EXPECT_GT(bright(px, shown->bounds), 20u) << c.control;
+    EXPECT_LT(bright(px, capture), before) << "the scrim dims the deck";
+  }
+}
+
+}  // namespace
+}  // namespace grumbolt

@@ -1,0 +1,200 @@
+#include "views/frame/editor_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "nattle/views/memory_keys.h"
+#include "nattle/views/shortcuts.h"
+#include "ostrel/components/split_pane.h"
+#include "ostrel/components/status_bar.h"
+#include "ostrel/shell/window_controls.h"
+#include "ostrel/state/kit_memory.h"
+#include "ostrel/theme/theme.h"
+#include "ui/containers.h"
+#include "ui/context.h"
+#include "ui/ui.h"
+#include "views/editor_state.h"
+#include "views/frame/detail_bar.h"
+#include "views/frame/preset_dialogs.h"
+
+namespace nattle::views {
+namespace {
+
+constexpr ui::Color32 kCentralDark = ui::Color32::from_rgb(0x09, 0x0B, 0x12);
+constexpr ui::Color32 kCentralLight = ui::Color32::from_rgb(0xFA, 0xF9, 0xF7);
+
+// The meters split: wide windows give the meters more room.
+constexpr float kMetersWideFrom = 800.0f;
+constexpr float kMetersWide = 184.0f;
+constexpr float kMetersNarrow = 162.0f;
+constexpr float kMetersMin = 152.0f;
+constexpr float kMetersNeighbourMin = 490.0f;
+// The detail split: the controls take 0.3 of the width within these bounds.
+constexpr float kControlsShare = 0.3f;
+constexpr float kControlsLow = 158.0f;
+constexpr float kControlsHigh = 228.0f;
+constexpr float kControlsMin = 146.0f;
+constexpr float kControlsNeighbourMin = 270.0f;
+// The kit's split handle.
+constexpr float kHandle = 8.0f;
+
+constexpr float kNoStoredSize = std::numeric_limits<float>::quiet_NaN();
+
+ostrel::SplitPane meters_pane(float width) {
+  return ostrel::SplitPane(ui::Id::from(keys::kMeters), 0)
+      .default_size(width >= kMetersWideFrom ? kMetersWide : kMetersNarrow)
+      .pane_min_sizes(kMetersMin, kMetersNeighbourMin);
+}
+
+ostrel::SplitPane detail_pane(float width) {
+  return ostrel::SplitPane(ui::Id::from(keys::kDetail), 0)
+      .default_size(std::clamp(kControlsShare * width, kControlsLow, kControlsHigh))
+      .pane_min_sizes(kControlsMin, kControlsNeighbourMin);
+}
+
+// A split whose size lives in the toolkit memory under split / "size" once the user
+// has moved it; until then the default, clamped into the area, is not stored.
+void show_stored_split(ui::Ui& ui, const ostrel::SplitPane& pane, ui::Rect rect,
+                       const std::function<void(ui::Ui&, ui::Rect)>& first,
+                       const std::function<void(ui::Ui&, ui::Rect)>& second) {
+  ui::Context& ctx = ui.ctx();
+  const float stored =
+      ostrel::state::read_or<float>(ctx, pane.id().with(keys::kSize), kNoStoredSize);
+  const float length = std::max(pane.horizontal() ? rect.width() : rect.height(), 0.0f);
+  const auto [low, high] =
+      pane.divider_position(std::max(length - std::min(kHandle, length), 0.0f));
+  const float expected =
+      std::clamp(std::isfinite(stored) ? stored : pane.default_size(), low, std::max(low, high));
+  float size = stored;
+  ostrel::show_split_pane(ui, pane, rect, size, first, second);
+  if (size != expected) memory_store_size(ctx, pane.id(), size, pane.default_size(), true);
+}
+
+void run_entry(const ViewEntry& entry, ui::Ui& ui, ViewFrame& frame) {
+  if (entry) entry(ui, frame);
+}
+
+bool any_dialog_open(const EditorState& state) {
+  const UiFlags& f = state.flags;
+  return f.settings_open || f.export_open || f.about_open || f.shortcuts_open || f.notices_open ||
+         f.failure.has_value() || f.welcome_open || f.unsaved_prompt != UnsavedPrompt::None ||
+         state.presets.dialog.kind != PresetDialogKind::None;
+}
+
+// Escape leaves Dod Ederez while its panel is open or a comparison runs; otherwise the
+// shortcuts. While a text field holds the keyboard, Escape and the rows without the
+// command modifier stay with the field.
+void run_keyboard(ui::Context& ctx, ViewFrame& frame) {
+  if (any_dialog_open(frame.state)) return;
+  const bool typing = ctx.text_input_focused();
+  if (frame.model.assist_open || frame.model.detail != DetailMode::Scenes) {
+    if (!typing && ctx.input_mut().consume_key(ui::Modifiers{}, ui::Key::escape))
+      frame.push(EditorAction::of(EditorActionKind::LeaveMixAssist));
+    return;
+  }
+  const ViewTable& views = frame.views;
+  if (!views.run_command || !key_pressed_this_frame(ctx)) return;
+  ShortcutCommands commands{
+      .enabled =
+          [&](const ShortcutEntry& row) {
+            return !views.command_enabled || views.command_enabled(row, frame);
+          },
+      .run = [&](EditorCommand command) { views.run_command(command, frame); }};
+  dispatch_shortcuts(ctx, {frame.model.host_input, typing}, commands);
+}
+
+}  // namespace
+
+float initial_meters_width(float width, bool meters_hidden) {
+  if (meters_hidden || !(width >= kMetersMinWidth)) return 0.0f;
+  const ostrel::SplitPane pane = meters_pane(width);
+  const auto [low, high] = pane.divider_position(std::max(width - kHandle, 0.0f));
+  return std::clamp(pane.default_size(), low, std::max(low, high));
+}
+
+void show_detail_panes(ui::Ui& ui, ViewFrame& frame) {
+  const ui::Rect area = ui.max_rect();
+  const ViewTable& views = frame.views;
+  const auto controls = [&](ui::Ui& pane, ui::Rect) { run_entry(views.controls, pane, frame); };
+  const auto detail = [&](ui::Ui& pane, ui::Rect rect) {
+    const ui::Rect bar{rect.min, {rect.max.x, std::min(rect.min.y + kDetailBarHeight, rect.max.y)}};
+    {
+      ui::Ui bar_ui = pane.child(bar, ui::Layout::left_to_right(ui::Align::center), "detail-bar");
+      if (frame.model.assist_open)
+        show_assist_progress(bar_ui, bar, frame);
+      else if (frame.model.comparison)
+        show_compare_bar(bar_ui, bar, frame);
+      else
+        run_entry(views.scene_bar, bar_ui, frame);
+    }
+    const ui::Rect below{{rect.min.x, bar.max.y}, rect.max};
+    ui::Ui rest = pane.child(below, ui::Layout::top_down(), "detail-body");
+    const bool took_area = views.report && views.report(rest, frame);
+    if (took_area || !views.plot) return;
+    const bool enabled = !(frame.model.detail != DetailMode::Scenes && frame.model.busy);
+    views.plot(rest, frame, enabled);
+  };
+  show_stored_split(ui, detail_pane(area.width()), area, controls, detail);
+}
+
+void show_meter_and_detail_panes(ui::Ui& ui, ViewFrame& frame) {
+  const ui::Rect area = ui.max_rect();
+  if (frame.state.meters_hidden || !(area.width() >= kMetersMinWidth)) {
+    show_detail_panes(ui, frame);
+    return;
+  }
+  show_stored_split(
+      ui, meters_pane(area.width()), area,
+      [&](ui::Ui& pane, ui::Rect) { run_entry(frame.views.meters, pane, frame); },
+      [&](ui::Ui& pane, ui::Rect) { show_detail_panes(pane, frame); });
+}
+
+void show_panes_in_rect(ui::Ui& ui, ui::Rect rect, ViewFrame& frame) {
+  ui::Ui child = ui.child(rect, ui::Layout::top_down(), "ntl.panes");
+  child.set_clip_rect(rect.intersect(ui.clip_rect()));
+  show_meter_and_detail_panes(child, frame);
+}
+
+void show_editor_frame(ui::Ui& root, ViewFrame& frame) {
+  ui::Context& ctx = root.ctx();
+  const ViewTable& views = frame.views;
+  const ViewModel& model = frame.model;
+  if (!model.host_input) ostrel::borderless_window_edges(ctx, false);
+  ui::Panel(ui::PanelSide::top, ui::Id::from("ntl.menubar")).show(ctx, [&](ui::Ui& bar) {
+    run_entry(views.menu_bar, bar, frame);
+  });
+  if (!model.host_input)
+    ui::Panel(ui::PanelSide::top, ui::Id::from(keys::kTransport))
+        .exact_size(kTransportHeight)
+        .show(ctx, [&](ui::Ui& bar) { run_entry(views.transport_panel, bar, frame); });
+  ostrel::StatusBar(ui::Id::from("nattle-statusbar").value(), model.bar.status)
+      .right_text(model.bar.rate)
+      .show(root);
+  ui::Frame central;
+  central.fill = ostrel::Theme::for_ctx(ctx).dark ? kCentralDark : kCentralLight;
+  ui::central_panel(
+      ctx,
+      [&](ui::Ui& area) {
+        if (views.body)
+          views.body(area, frame);
+        else
+          show_meter_and_detail_panes(area, frame);
+      },
+      central);
+  run_entry(views.dialogs, root, frame);
+  if (frame.state.presets.dialog.kind != PresetDialogKind::None) show_preset_dialog(root, frame);
+  run_entry(views.notices, root, frame);
+  run_entry(views.shortcuts, root, frame);
+  run_keyboard(ctx, frame);
+}
+
+std::vector<EditorAction> show_editor_frame(ui::Ui& root, const ViewTable& views,
+                                            const ViewModel& model, EditorState& state) {
+  std::vector<EditorAction> actions;
+  ViewFrame frame{model, state, actions, views};
+  show_editor_frame(root, frame);
+  return actions;
+}
+
+}  // namespace nattle::views

@@ -1,0 +1,89 @@
+#pragma once
+// Stand-ins for the editor's dialog layer and file worker, scripted by the tests.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "views/editor_state.h"
+
+namespace nattle::views::testing {
+
+// A dialog layer whose dialogs the test finishes by hand.
+class ScriptedDialogs final : public DialogProvider {
+ public:
+  bool start(const picker::FileDialogRequest& request,
+             std::function<void(DialogOutcome)> finish) override {
+    if (refuse) return false;
+    requests.push_back(request);
+    open.push_back(std::move(finish));
+    return true;
+  }
+  // Answers the oldest open dialog, as its thread would.
+  void finish(DialogOutcome outcome) {
+    auto done = std::move(open.front());
+    open.pop_front();
+    done(std::move(outcome));
+  }
+
+  bool refuse = false;
+  std::vector<picker::FileDialogRequest> requests;
+  std::deque<std::function<void(DialogOutcome)>> open;
+};
+
+// A file worker that keeps the jobs it is sent and hands out the replies queued by
+// the test; busy from an accepted job to its reply, like the engine's.
+class ScriptedFiles final : public FileJobPort {
+ public:
+  using Poll = std::expected<std::optional<FilesResult>, FailureKind>;
+
+  std::expected<void, FailureKind> send(FilesJob job, const ProgramEditor&) override {
+    if (busy_ || refuse) return std::unexpected(FailureKind::Busy);
+    jobs.push_back(std::move(job));
+    busy_ = true;
+    return {};
+  }
+  Poll poll() override {
+    if (replies.empty()) return std::nullopt;
+    Poll reply = std::move(replies.front());
+    replies.pop_front();
+    busy_ = false;
+    return reply;
+  }
+  void cancel() noexcept override { cancelled = true; }
+  std::optional<float> progress() const noexcept override {
+    return busy_ ? std::optional(fraction) : std::nullopt;
+  }
+  bool busy() const noexcept override { return busy_; }
+
+  void reply(std::size_t job, std::expected<FilesOutcome, FailureKind> outcome) {
+    replies.push_back(FilesResult{job, std::move(outcome)});
+  }
+
+  bool refuse = false;
+  bool cancelled = false;
+  float fraction = 0.0f;
+  std::vector<FilesJob> jobs;
+  std::deque<Poll> replies;
+
+ private:
+  bool busy_ = false;
+};
+
+// An editor state over scripted dialogs and a scripted file worker.
+struct EditorFixture {
+  EditorFixture() : state(initial_program(), dialogs) {
+    auto port = std::make_unique<ScriptedFiles>();
+    files = port.get();
+    state.file_worker = std::move(port);
+    state.repaint->install([this] { ++repaints; });
+  }
+
+  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+  EditorState state;
+  ScriptedFiles* files = nullptr;
+  int repaints = 0;
+};
+
+}  // namespace nattle::views::testing

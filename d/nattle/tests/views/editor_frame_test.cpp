@@ -1,0 +1,816 @@
+// The editor frame: the pane widths, the order in which the frame calls its views and
+// collects their actions, the frame cycle (one editor per instance, actions held across
+// discarded passes, host changes), the action dispatch and the detail bar's rules.
+
+#include "views/frame/editor_frame.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "nattle/views/shortcuts.h"
+#include "ostrel/hosting/editor_plumbing.h"
+#include "ostrel/i18n/catalog.h"
+#include "ostrel/primitives/icon.h"
+#include "support/frame_pixels.h"
+#include "support/studio_frame.h"
+#include "ui/harness.h"
+#include "views/file_commands.h"
+#include "views/frame/detail_bar.h"
+#include "views/frame/editor_app.h"
+#include "views/frame/preset_dialogs.h"
+
+namespace nattle::views {
+namespace {
+
+class RecordingSink final : public HostEditSink {
+ public:
+  void begin_edit(std::uint32_t) override {}
+  void perform_edit(std::uint32_t id, float) override { performed.push_back(id); }
+  void end_edit(std::uint32_t) override {}
+  void restart() override {}
+  std::vector<std::uint32_t> performed;
+};
+
+// Stand-in views that record which ran, where, and push what the test asks of them.
+struct Recorder {
+  std::vector<std::string> calls;
+  ui::Rect meters_rect;
+  std::vector<EditorAction> meters_push;
+
+  ViewEntry entry(std::string name) {
+    return [this, name](ui::Ui& ui, ViewFrame&) {
+      calls.push_back(name);
+      if (name == "meters") meters_rect = ui.max_rect();
+    };
+  }
+  ViewTable table() {
+    ViewTable views;
+    views.menu_bar = entry("menu_bar");
+    views.transport_panel = entry("transport");
+    views.controls = entry("controls");
+    views.scene_bar = entry("scene_bar");
+    views.dialogs = entry("dialogs");
+    views.notices = entry("notices");
+    views.shortcuts = entry("shortcuts");
+    views.meters = [this](ui::Ui& ui, ViewFrame& frame) {
+      calls.push_back("meters");
+      meters_rect = ui.max_rect();
+      for (const EditorAction& action : meters_push) frame.push(action);
+    };
+    views.report = [this](ui::Ui&, ViewFrame&) {
+      calls.push_back("report");
+      return false;
+    };
+    views.plot = [this](ui::Ui&, ViewFrame&, bool) { calls.push_back("plot"); };
+    return views;
+  }
+};
+
+// An editor over a shared program cell of its own, a recording sink, scripted dialogs
+// and a preset folder of its own; no file worker.
+class EditorAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder_template[] = "/tmp/nattle-frame-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    folder_ = folder_template;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::unique_ptr<EditorFrameApp> open(ViewTable views = {}) {
+    return EditorFrameApp::open({.shared = shared_,
+                                 .sink = sink_,
+                                 .dialogs = dialogs_,
+                                 .views = std::move(views),
+                                 .start_file_worker = false,
+                                 .preset_folder = folder_});
+  }
+  void frame(EditorFrameApp& app) {
+    harness_.step([&](ui::Ui& ui) { app.frame(ui); });
+  }
+
+  std::shared_ptr<SharedMixState> shared_ = std::make_shared<SharedMixState>();
+  std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+  std::shared_ptr<testing::ScriptedDialogs> dialogs_ = std::make_shared<testing::ScriptedDialogs>();
+  std::filesystem::path folder_;
+  ui::Harness harness_{{1080.0f, 680.0f}};
+};
+
+TEST(EditorPanes, MetersWidthWithoutAStoredSize) {
+  struct Case {
+    float width;
+    float meters;
+  };
+  const Case cases[] = {
+      {639.0f, 0.0f},
+      {640.0f, (640.0f - 8.0f) * 152.0f / 642.0f},
+      {649.0f, (649.0f - 8.0f) * 152.0f / 642.0f},
+      {650.0f, 650.0f - 498.0f},
+      {659.0f, 659.0f - 498.0f},
+      {660.0f, 162.0f},
+      {799.0f, 162.0f},
+      {800.0f, 184.0f},
+      {1080.0f, 184.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(initial_meters_width(c.width, false), c.meters, 1e-3f) << c.width;
+    // The frame gives the meters view exactly that pane.
+    testing::EditorFixture f;
+    Recorder recorder;
+    const ViewTable views = recorder.table();
+    const ViewModel model = build_view_model(f.state, ostrel::Language::English);
+    ui::Harness h({c.width, 400.0f});
+    h.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, f.state); });
+    const bool drawn =
+        std::find(recorder.calls.begin(), recorder.calls.end(), "meters") != recorder.calls.end();
+    EXPECT_EQ(drawn, c.meters > 0.0f) << c.width;
+    if (drawn) {
+      EXPECT_NEAR(recorder.meters_rect.width(), c.meters, 1e-3f) << c.width;
+    }
+  }
+  EXPECT_EQ(initial_meters_width(1080.0f, true), 0.0f);
+}
+
+TEST(EditorPanes, HostInputFrameCallsTheViewsInOrderAndCollectsTheirActions) {
+  testing::EditorFixture f;
+  Recorder recorder;
+  recorder.meters_push = {EditorAction::of(EditorActionKind::ToggleRepeat)};
+  f.state.presets.dialog = {PresetDialogKind::SaveNew, {}};
+  f.state.presets.name_field = "Fresh glue";
+  const ViewTable views = recorder.table();
+  const ViewModel model = build_view_model(f.state, ostrel::Language::English);
+  ui::Harness h({1080.0f, 680.0f});
+  std::vector<EditorAction> actions;
+  h.step([&](ui::Ui& ui) { actions = show_editor_frame(ui, views, model, f.state); });
+  const std::vector<std::string> order{"menu_bar", "meters",  "controls", "scene_bar", "report",
+                                       "plot",     "dialogs", "notices",  "shortcuts"};
+  EXPECT_EQ(recorder.calls, order);  // no transport panel with host input
+
+  // Confirming the preset prompt comes after the panes' action, in the same frame.
+  h.key_press(ui::Key::enter);
+  h.step([&](ui::Ui& ui) { actions = show_editor_frame(ui, views, model, f.state); });
+  ASSERT_EQ(actions.size(), 2u);
+  EXPECT_EQ(actions[0].kind, EditorActionKind::ToggleRepeat);
+  EXPECT_EQ(actions[1].kind, EditorActionKind::ConfirmPresetChange);
+  EXPECT_EQ(actions[1].preset.kind, PresetDialogKind::SaveNew);
+}
+
+TEST(EditorPanes, CancellingThePromptClosesItAndEmptiesTheField) {
+  testing::EditorFixture f;
+  f.state.presets.dialog = {PresetDialogKind::Rename, {}};
+  f.state.presets.name_field = "Warm glue";
+  const ViewTable views;
+  const ViewModel model = build_view_model(f.state, ostrel::Language::English);
+  ui::Harness h({1080.0f, 680.0f});
+  ostrel::prepare_kit_context(h.ctx());
+  std::vector<EditorAction> actions;
+  // Escape counts once the sheet has settled after its opening motion.
+  for (int i = 0; i < 60; ++i)
+    h.step([&](ui::Ui& ui) { actions = show_editor_frame(ui, views, model, f.state); });
+  h.key_press(ui::Key::escape);
+  // The sheet closes with its animation; the decision comes when it has gone.
+  for (int i = 0; i < 60 && f.state.presets.dialog.kind != PresetDialogKind::None; ++i) {
+    h.step([&](ui::Ui& ui) { actions = show_editor_frame(ui, views, model, f.state); });
+    EXPECT_TRUE(actions.empty());
+  }
+  EXPECT_EQ(f.state.presets.dialog.kind, PresetDialogKind::None);
+  EXPECT_TRUE(f.state.presets.name_field.empty());
+}
+
+TEST(PresetNames, ErrorLineWhileTyping) {
+  LibraryListing listing;
+  LibraryEntry glue;
+  glue.name = "Warm Glue";
+  glue.id.high = 1;
+  listing.entries.push_back(glue);
+  const PresetKey own = glue.key();
+  const std::string fifty_six(56, 'a');
+  struct Case {
+    std::string name;
+    PresetDialogKind kind;
+    std::optional<std::string_view> error;
+  };
+  const Case cases[] = {
+      {"warm glue", PresetDialogKind::SaveNew, "Name already in use"},
+      {"  WARM GLUE ", PresetDialogKind::SaveNew, "Name already in use"},
+      {"warm glue", PresetDialogKind::Rename, std::nullopt},  // its own name
+      {fifty_six, PresetDialogKind::SaveNew, std::nullopt},
+      {" " + fifty_six + " ", PresetDialogKind::SaveNew, std::nullopt},
+      {fifty_six + "a", PresetDialogKind::SaveNew, "Choose a different name"},
+      {"warm\tglue", PresetDialogKind::SaveNew, "Choose a different name"},
+      {"warm\nglue", PresetDialogKind::SaveNew, "Choose a different name"},
+      {"   ", PresetDialogKind::SaveNew, std::nullopt},  // the kit's own words
+      {"", PresetDialogKind::SaveNew, std::nullopt},
+      {"Cold glue", PresetDialogKind::SaveNew, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(preset_name_error(listing, c.name, c.kind, own), c.error) << c.name;
+}
+
+TEST(CompareBar, LayoutRules) {
+  EXPECT_EQ(compare_bar_spacing(599.0f), 4.0f);
+  EXPECT_EQ(compare_bar_spacing(600.0f), 7.0f);
+  struct Case {
+    float segment, text13, size;
+  };
+  const Case sizes[] = {
+      {200.0f, 60.0f, 13.0f}, {70.0f, 60.0f, 13.0f},  {65.0f, 60.0f, 13.0f * 55.0f / 60.0f},
+      {60.0f, 60.0f, 11.0f},  {65.0f, 200.0f, 11.0f}, {65.0f, 0.0f, 13.0f},
+      {NAN, 60.0f, 11.0f}};
+  for (const Case& c : sizes)
+    EXPECT_FLOAT_EQ(segment_text_size(c.segment, c.text13), c.size) << c.segment << " " << c.text13;
+  EXPECT_EQ(shown_segment(true, 1), 3);
+  EXPECT_EQ(shown_segment(false, 1), 1);
+
+  bool on = false;
+  std::uint8_t display = 2;
+  flip_show_changes(on, display);  // on: the display stays
+  EXPECT_TRUE(on);
+  EXPECT_EQ(display, 2);
+  flip_show_changes(on, display);
+  EXPECT_FALSE(on);
+  EXPECT_EQ(display, 6);
+}
+
+TEST(AssistProgress, MessageAndPercentage) {
+  using base::Language;
+  struct Case {
+    Language::Value language;
+    bool host, live;
+    float progress;
+    std::string text;
+  };
+  const Case cases[] = {
+      {Language::English, true, false, 0.0f, "Start playback in your host"},
+      {Language::English, false, true, 0.0f, "Play some music into the input"},
+      {Language::English, false, false, 0.0f, "Analyzing"},
+      {Language::English, true, false, 0.999f, "Analyzing    99%"},
+      {Language::English, true, false, 1.0f, "Analyzing    100%"},
+      {Language::English, true, false, 1.0f / 28.0f, "Analyzing    3%"},
+      {Language::German, true, false, 0.42f, "    42\u00A0%"},
+      {Language::Portuguese, true, false, 0.42f, "    42%"},
+  };
+  for (const Case& c : cases) {
+    const ostrel::Catalog catalog = ostrel::kit_catalog(c.language);
+    const std::string text = assist_progress_text(catalog, c.host, c.live, c.progress);
+    if (c.language == Language::English)
+      EXPECT_EQ(text, c.text);
+    else
+      EXPECT_TRUE(text.ends_with(c.text)) << text;
+  }
+  EXPECT_EQ(assist_card_label(true, true, 0.0f), "Play audio");
+  EXPECT_EQ(assist_card_label(true, true, 0.1f), "Analyzing");
+  EXPECT_EQ(assist_card_label(true, false, 0.0f), "Analyzing");
+  EXPECT_EQ(assist_card_label(false, true, 0.5f), "Dod Ederez");
+}
+
+TEST_F(EditorAppTest, OneEditorPerInstanceAndListeningBackToNormalAfterIt) {
+  auto first = open();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(open(), nullptr);
+  frame(*first);
+  EditorAction listen = EditorAction::of(EditorActionKind::SetListening);
+  listen.flag = true;
+  listen.listen_mode = fx::mixbus::ListenMode::Side;
+  dispatch_action(*first->state(), harness_.ctx(), listen);
+  frame(*first);
+  EXPECT_NE(shared_->monitor_word(), 0u);
+  first.reset();
+  EXPECT_EQ(shared_->monitor_word(), 0u);
+  EXPECT_NE(open(), nullptr);
+}
+
+TEST_F(EditorAppTest, AnActionOfADiscardedPassAndItsRepeatIsDispatchedOnce) {
+  struct Case {
+    bool discard_first_pass;
+    int copies;
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 2}}) {
+    ViewTable views;
+    views.meters = [&](ui::Ui& ui, ViewFrame& frame) {
+      for (int i = 0; i < c.copies; ++i)
+        frame.push(EditorAction::of(EditorActionKind::ToggleRepeat));
+      if (c.discard_first_pass && ui.ctx().current_pass_index() == 0)
+        ui.ctx().request_discard("test");
+    };
+    auto app = open(views);
+    ASSERT_NE(app, nullptr);
+    frame(*app);
+    EXPECT_TRUE(app->state()->repeat) << c.discard_first_pass;
+  }
+}
+
+TEST_F(EditorAppTest, HostAutomationWaitsForTheGestureAndClearsTheHistory) {
+  auto app = open();
+  frame(*app);
+  EditorState& state = *app->state();
+  ASSERT_TRUE(state.program_state.apply(ProgramCommand::set_parameter(0, 40.0f)));
+  frame(*app);
+  ASSERT_TRUE(state.program_state.view().can_undo);
+
+  Program host = shared_->mailbox().read_blocking().program;
+  host.scenes[0].patch.values[0] = 75.0f;
+  ASSERT_TRUE(state.program_state.apply(ProgramCommand::of(ProgramCommand::Kind::BeginGesture)));
+  ASSERT_TRUE(shared_->mailbox().publish(host));
+  frame(*app);
+  EXPECT_NE(state.program_state.program(), host);  // the drag goes on
+
+  ASSERT_TRUE(state.program_state.apply(ProgramCommand::of(ProgramCommand::Kind::EndGesture)));
+  frame(*app);
+  EXPECT_EQ(state.program_state.program(), host);
+  EXPECT_FALSE(state.program_state.view().can_undo);
+  EXPECT_FALSE(state.program_state.view().can_redo);
+}
+
+TEST(EditorDispatch, TransportAndEditRules) {
+  testing::EditorFixture f;
+  ui::Harness h;
+  const auto seek = [](float to) {
+    EditorAction a = EditorAction::of(EditorActionKind::SeekTo);
+    a.value = to;
+    return a;
+  };
+  dispatch_action(f.state, h.ctx(), seek(1.5f));
+  EXPECT_EQ(f.state.position, 1.0f);
+  dispatch_action(f.state, h.ctx(), seek(-0.5f));
+  EXPECT_EQ(f.state.position, 0.0f);
+
+  EditorAction loop = EditorAction::of(EditorActionKind::LoopPassage);
+  loop.passage = Passage{0.2f, 0.4f, -14.0f};
+  dispatch_action(f.state, h.ctx(), loop);
+  EXPECT_EQ(f.state.position, 0.2f);
+  dispatch_action(f.state, h.ctx(), seek(0.3f));  // inside: kept
+  EXPECT_TRUE(f.state.loop.has_value());
+  dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::Stop));
+  EXPECT_EQ(f.state.position, 0.2f);
+  EXPECT_EQ(f.state.status, "Ready");
+  dispatch_action(f.state, h.ctx(), seek(0.5f));  // outside: removed
+  EXPECT_FALSE(f.state.loop.has_value());
+  EXPECT_EQ(f.state.position, 0.5f);
+
+  const Program before = f.state.program_state.program();
+  dispatch_action(f.state, h.ctx(),
+                  EditorAction::edit_program(ProgramCommand::load_factory_sound(72)));
+  EXPECT_EQ(f.state.program_state.program(), before);
+  dispatch_action(f.state, h.ctx(), EditorAction::edit_program(ProgramCommand::set_morph(NAN)));
+  EXPECT_EQ(f.state.program_state.program(), before);
+  EXPECT_EQ(f.state.status, "File error");
+  dispatch_action(f.state, h.ctx(),
+                  EditorAction::edit_program(ProgramCommand::load_factory_sound(71)));
+  EXPECT_EQ(f.state.program_state.program().scenes[0].preset, std::optional<std::uint8_t>(71));
+}
+
+TEST(EditorDispatch, SameActionComparesThePayloadOfItsVariant) {
+  const EditorAction seek = [] {
+    EditorAction a = EditorAction::of(EditorActionKind::SeekTo);
+    a.value = 0.5f;
+    return a;
+  }();
+  EditorAction other_seek = seek;
+  other_seek.value = 0.25f;
+  EditorAction unused_field = seek;
+  unused_field.flag = true;  // not part of a seek
+  EditorAction nan_seek = seek;
+  nan_seek.value = NAN;
+  EXPECT_TRUE(same_action(seek, seek));
+  EXPECT_FALSE(same_action(seek, other_seek));
+  EXPECT_TRUE(same_action(seek, unused_field));
+  EXPECT_FALSE(same_action(nan_seek, nan_seek));
+  EXPECT_FALSE(same_action(EditorAction::edit_program(ProgramCommand::set_parameter(1, 2.0f)),
+                           EditorAction::edit_program(ProgramCommand::set_parameter(2, 2.0f))));
+}
+
+}  // namespace
+}  // namespace nattle::views
+
+namespace nattle::views {
+namespace {
+
+// A comparison that only reports what the bar draws.
+class StandInComparison final : public ComparisonPort {
+ public:
+  explicit StandInComparison(ComparisonModel model = {}) : model_(model) {}
+  EditorView view() const override { return {}; }
+  ComparisonModel model() const override { return model_; }
+  void preview(std::uint8_t) override {}
+  void listen_own(std::uint8_t) override {}
+  std::expected<void, EngineError> edit(const ProgramCommand&) override { return {}; }
+  std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch&) override { return {}; }
+  void set_passage(const std::optional<Passage>&) override {}
+  void advance() override {}
+  std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
+  std::expected<void, EngineError> keep(ProgramEditor&) override { return {}; }
+
+ private:
+  ComparisonModel model_;
+};
+
+// Where the panes' handles lie at 1080 points: the meters pane takes 184, the
+// controls 0.3 of the 888 left, at most 228.
+constexpr float kMetersHandle = 184.0f + 4.0f;
+constexpr float kControlsHandle = 184.0f + 8.0f + 228.0f + 4.0f;
+
+TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
+  ostrel::studio::testing::StudioFrame f{{1080.0f, 680.0f}};
+  testing::EditorFixture state;
+  ViewTable views;
+  // The Dod Ederez card stands where the side surface will put it.
+  views.controls = [](ui::Ui& ui, ViewFrame& frame) { show_mix_assist_card(ui, frame); };
+
+  state.state.comparison = std::make_unique<StandInComparison>();
+  ViewModel model = build_view_model(state.state, ostrel::Language::English);
+  f.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, state.state); });
+  std::vector<std::string> strings = f.strings();
+  for (const char* text : {"My version", "Balanced", "Warm", "Punchy", "Apply", "Dod Ederez"})
+    EXPECT_NE(std::find(strings.begin(), strings.end(), text), strings.end()) << text;
+  ostrel::testing::write_frame_png(f.probe(), "nattle_editor_frame_compare.png");
+
+  // Panel open in host input with nothing captured yet (a fresh frame: the probe
+  // renders one frame's output with the textures it brought).
+  state.state.comparison.reset();
+  state.state.assist_open = true;
+  model = build_view_model(state.state, ostrel::Language::English);
+  ostrel::studio::testing::StudioFrame g{{1080.0f, 680.0f}};
+  g.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, state.state); });
+  strings = g.strings();
+  for (const char* text : {"Play audio", "Start playback in your host", "Host input"})
+    EXPECT_NE(std::find(strings.begin(), strings.end(), text), strings.end()) << text;
+  const ostrel::testing::FramePixels px = g.probe();
+  ostrel::testing::write_frame_png(px, "nattle_editor_frame.png");
+
+  // The handles stand out from the central fill down the pane's middle.
+  const auto differs_from_fill = [&](float x) {
+    std::size_t differing = 0;
+    for (std::uint32_t y = 300; y < 500; ++y) {
+      const auto p = px.at(static_cast<std::uint32_t>(x), y);
+      if (std::abs(p[0] - 0x09) + std::abs(p[1] - 0x0B) + std::abs(p[2] - 0x12) > 12) ++differing;
+    }
+    return differing;
+  };
+  EXPECT_GT(differs_from_fill(kMetersHandle), 100u);
+  EXPECT_GT(differs_from_fill(kControlsHandle), 100u);
+  EXPECT_EQ(differs_from_fill(kMetersHandle - 40.0f), 0u);  // inside the empty meters pane
+}
+
+// The frame of an editor in compare mode with fonts, the tree on and the sheet motion of
+// a real editor.
+struct CompareScene {
+  testing::EditorFixture f;
+  ViewTable views;
+  ui::Harness h{{1080.0f, 680.0f}};
+  std::vector<EditorAction> actions;
+
+  explicit CompareScene(ComparisonModel model) {
+    ostrel::prepare_kit_context(h.ctx());
+    h.ctx().enable_accessibility(true);
+    f.state.comparison = std::make_unique<StandInComparison>(model);
+  }
+  void frame() {
+    const ViewModel model = build_view_model(f.state, ostrel::Language::English);
+    h.step([&](ui::Ui& ui) { actions = show_editor_frame(ui, views, model, f.state); });
+  }
+  void click(std::string_view label) {
+    const ui::AccessNode* node = h.access_node_by_label(label);
+    ASSERT_NE(node, nullptr) << label;
+    h.click_at(node->bounds.center());
+    frame();
+  }
+};
+
+TEST(CompareBarFrame, BusyShowsMyVersionAndDisablesOnlyApply) {
+  CompareScene s({.selected = 2, .own_version = false, .busy = true});
+  s.frame();
+  const ui::AccessNode* mine = s.h.access_node_by_label("My version");
+  const ui::AccessNode* punchy = s.h.access_node_by_label("Punchy");
+  const ui::AccessNode* apply = s.h.access_node_by_label("Apply");
+  ASSERT_TRUE(mine && punchy && apply);
+  EXPECT_EQ(mine->selected, std::optional<bool>(true));
+  EXPECT_EQ(punchy->selected, std::optional<bool>(false));
+  EXPECT_FALSE(apply->enabled);
+
+  s.click("Apply");
+  EXPECT_TRUE(s.actions.empty());
+  s.click("Warm");
+  ASSERT_EQ(s.actions.size(), 1u);
+  EXPECT_EQ(s.actions[0].kind, EditorActionKind::PreviewEdit);
+  EXPECT_EQ(s.actions[0].edit_kind, EditKind::Warm);
+  s.click("My version");
+  ASSERT_EQ(s.actions.size(), 1u);
+  EXPECT_EQ(s.actions[0].kind, EditorActionKind::ListenOwnVersion);
+  EXPECT_TRUE(s.actions[0].flag);
+  s.click("Spectrum");  // the changes toggle turns off and selects the spectrum
+  EXPECT_FALSE(s.f.state.show_changes);
+  EXPECT_EQ(s.f.state.display, 6);
+}
+
+TEST(CompareBarFrame, ApplyAndEscapeWhenIdle) {
+  CompareScene s({.selected = 0, .own_version = false, .busy = false});
+  s.frame();
+  EXPECT_EQ(s.h.access_node_by_label("Balanced")->selected, std::optional<bool>(true));
+  s.click("Apply");
+  ASSERT_EQ(s.actions.size(), 1u);
+  EXPECT_EQ(s.actions[0].kind, EditorActionKind::ApplyEdit);
+
+  s.h.key_press(ui::Key::escape);
+  s.frame();
+  ASSERT_EQ(s.actions.size(), 1u);
+  EXPECT_EQ(s.actions[0].kind, EditorActionKind::LeaveMixAssist);
+
+  // A dialog holds the keyboard: Escape is not the editor's.
+  s.f.state.flags.about_open = true;
+  s.h.key_press(ui::Key::escape);
+  s.frame();
+  EXPECT_TRUE(s.actions.empty());
+}
+
+TEST(EditorKeyboard, ShortcutsRunOnlyWithoutDialogsAndTypingKeepsPlainKeys) {
+  testing::EditorFixture f;
+  std::vector<EditorCommand> ran;
+  ViewTable views;
+  views.run_command = [&](EditorCommand command, ViewFrame&) { ran.push_back(command); };
+  const ViewModel model = build_view_model(f.state, ostrel::Language::English);
+  ui::Harness h({1080.0f, 680.0f});
+  const auto frame = [&] {
+    h.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, f.state); });
+  };
+  const ShortcutEntry& undo = [] {
+    for (const ShortcutEntry& row : shortcut_table())
+      if (row.command == EditorCommand::Undo) return row;
+    return shortcut_table()[0];
+  }();
+  h.key_press(undo.chord.key, undo.chord.modifiers);
+  frame();
+  EXPECT_EQ(ran, std::vector<EditorCommand>{EditorCommand::Undo});
+
+  f.state.flags.notices_open = true;
+  h.key_press(undo.chord.key, undo.chord.modifiers);
+  frame();
+  EXPECT_EQ(ran.size(), 1u);
+}
+
+// The compare bar's icons that sit outside the documented icon list still draw.
+TEST(CompareBarFrame, ItsIconsDrawShapes) {
+  for (const std::uint8_t icon : {103, 121, 131, 177, 180}) {
+    ui::Harness h({40.0f, 40.0f}, ui::ContextOptions{.keep_shapes = true});
+    h.step([&](ui::Ui& ui) {
+      ostrel::paint_icon(static_cast<ostrel::Icon>(icon), ui.painter(), {{4, 4}, {24, 24}},
+                         ui::Color32::white());
+    });
+    EXPECT_FALSE(h.ctx().last_shapes().empty()) << int(icon);
+  }
+}
+
+// A comparison that records what the dispatch asks of it.
+class RecordingComparison final : public ComparisonPort {
+ public:
+  explicit RecordingComparison(std::vector<std::string>& log, bool own = false)
+      : log_(log), own_(own) {}
+  EditorView view() const override { return {}; }
+  ComparisonModel model() const override { return {.own_version = own_}; }
+  void preview(std::uint8_t edit) override { log_.push_back("preview " + std::to_string(edit)); }
+  void listen_own(std::uint8_t flag) override { log_.push_back("own " + std::to_string(flag)); }
+  std::expected<void, EngineError> edit(const ProgramCommand& command) override {
+    log_.push_back("edit " + std::to_string(static_cast<int>(command.kind)));
+    return {};
+  }
+  std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch&) override {
+    log_.push_back("patch");
+    return {};
+  }
+  void set_passage(const std::optional<Passage>&) override { log_.push_back("passage"); }
+  void advance() override {}
+  std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
+  std::expected<void, EngineError> keep(ProgramEditor& program) override {
+    Program kept = program.program();
+    kept.morph = 0.75f;
+    if (auto view = program.replace_program(kept); !view) return std::unexpected(view.error());
+    return {};
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  bool own_;
+};
+
+class ScriptedAssist final : public AssistJob {
+ public:
+  ScriptedAssist(float progress, bool signal, std::vector<std::string>& log)
+      : progress_(progress), signal_(signal), log_(log) {}
+  float progress() const override { return progress_; }
+  std::unique_ptr<ComparisonPort> analyse(const ProgramEditor&) override {
+    if (!signal_) return nullptr;
+    return std::make_unique<RecordingComparison>(log_, true);
+  }
+
+ private:
+  float progress_;
+  bool signal_;
+  std::vector<std::string>& log_;
+};
+
+TEST(EditorDispatch, EditsWhileAComparisonRuns) {
+  using Command = ProgramCommand::Kind;
+  struct Case {
+    const char* what;
+    ProgramCommand edit;
+    bool own_version;
+    std::vector<std::string> log;
+    bool comparison_after;
+  };
+  const Case cases[] = {
+      {"a parameter goes to the comparison",
+       ProgramCommand::set_parameter(0, 50.0f),
+       false,
+       {"edit 1"},
+       true},
+      {"bypass on an edit returns to my version first",
+       ProgramCommand::set_parameter(fx::mixbus::kBypass, 1.0f),
+       false,
+       {"own 1", "edit 1"},
+       true},
+      {"bypass on my version",
+       ProgramCommand::set_parameter(fx::mixbus::kBypass, 1.0f),
+       true,
+       {"edit 1"},
+       true},
+      {"a factory sound ends it", ProgramCommand::load_factory_sound(3), false, {}, false},
+      {"a scene choice ends it", ProgramCommand::compare(Version::B), false, {}, false},
+      {"a reset ends it", ProgramCommand::of(Command::ResetSound), false, {}, false},
+  };
+  for (const Case& c : cases) {
+    testing::EditorFixture f;
+    ui::Harness h;
+    std::vector<std::string> log;
+    // A program every one of the edits changes.
+    ASSERT_TRUE(f.state.program_state.apply(ProgramCommand::set_parameter(0, 42.0f)));
+    f.state.comparison = std::make_unique<RecordingComparison>(log, c.own_version);
+    f.state.assist_open = true;
+    const Program before = f.state.program_state.program();
+    dispatch_action(f.state, h.ctx(), EditorAction::edit_program(c.edit));
+    EXPECT_EQ(log, c.log) << c.what;
+    EXPECT_EQ(f.state.comparison != nullptr, c.comparison_after) << c.what;
+    EXPECT_FALSE(f.state.assist_open) << c.what;
+    // Only edits without a comparison reach the program.
+    EXPECT_EQ(f.state.program_state.program() == before, c.comparison_after) << c.what;
+  }
+}
+
+TEST(EditorDispatch, ApplyKeepsTheChosenMixAndTheAssistStartsTheComparison) {
+  testing::EditorFixture f;
+  ui::Harness h;
+  std::vector<std::string> log;
+  f.state.comparison = std::make_unique<RecordingComparison>(log);
+  dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::ApplyEdit));
+  EXPECT_EQ(f.state.comparison, nullptr);
+  EXPECT_EQ(f.state.program_state.program().morph, 0.75f);
+  EXPECT_TRUE(f.state.program_state.view().can_undo);
+
+  // The panel opens and waits for the capture; a complete one starts the comparison.
+  f.state.assist = std::make_unique<ScriptedAssist>(0.5f, true, log);
+  dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
+  EXPECT_TRUE(f.state.assist_open);
+  EXPECT_EQ(f.state.comparison, nullptr);
+  f.state.assist = std::make_unique<ScriptedAssist>(1.0f, true, log);
+  assist_upkeep(f.state);
+  EXPECT_FALSE(f.state.assist_open);
+  EXPECT_NE(f.state.comparison, nullptr);
+  EXPECT_EQ(build_view_model(f.state, ostrel::Language::English).detail, DetailMode::Compare);
+  // Toggling again leaves it.
+  dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
+  EXPECT_EQ(f.state.comparison, nullptr);
+
+  f.state.assist = std::make_unique<ScriptedAssist>(1.0f, false, log);
+  dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
+  EXPECT_FALSE(f.state.assist_open);
+  EXPECT_EQ(f.state.comparison, nullptr);
+  EXPECT_EQ(f.state.notice, std::optional<std::string_view>("No signal to analyze"));
+}
+
+TEST_F(EditorAppTest, DroppedFilesWaitForNoDialog) {
+  struct Case {
+    std::vector<std::string> dropped;
+    bool dialog_open;
+    std::size_t jobs;
+    std::size_t kind;  // the FilesJob variant of the job sent
+  };
+  const Case cases[] = {
+      {{"", "/m/MyMix.NATTLE"}, false, 1, 7},  // the first with a path: load the preset
+      {{"/m/song.wav"}, false, 1, 4},          // a reference
+      {{"/m/song.wav"}, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto app = open();
+    frame(*app);
+    auto port = std::make_unique<testing::ScriptedFiles>();
+    testing::ScriptedFiles* files = port.get();
+    app->state()->file_worker = std::move(port);
+    if (c.dialog_open)
+      run_file_command(*app->state(), picker::DialogPurpose::Reference, ostrel::Language::English);
+    harness_.drop_files(c.dropped);
+    frame(*app);
+    ASSERT_EQ(files->jobs.size(), c.jobs) << c.dropped.back();
+    if (c.jobs) {
+      EXPECT_EQ(files->jobs[0].index(), c.kind) << c.dropped.back();
+    }
+  }
+}
+
+TEST_F(EditorAppTest, WantsARepaintForNoStateRequestsAndHostChanges) {
+  auto app = open();
+  EXPECT_TRUE(app->wants_repaint());  // no state yet
+  frame(*app);
+  // The first frame asks the preset worker for the listing, whose reply asks for a
+  // frame of its own; take it first.
+  for (int i = 0; i < 400 && app->state()->presets.worker->pending(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frame(*app);
+  }
+  ASSERT_FALSE(app->state()->presets.worker->pending());
+  (void)app->wants_repaint();
+  EXPECT_FALSE(app->wants_repaint());
+  app->state()->repaint->request();
+  EXPECT_TRUE(app->wants_repaint());
+  EXPECT_FALSE(app->wants_repaint());  // taken
+  Program host = initial_program();
+  host.morph = 0.5f;
+  ASSERT_TRUE(shared_->mailbox().publish(host));
+  EXPECT_TRUE(app->wants_repaint());
+  frame(*app);
+  EXPECT_EQ(app->state()->program_state.program().morph, 0.5f);
+  EXPECT_FALSE(app->wants_repaint());
+}
+
+// The host's input arrives through the meter channel: a reference's tone is matched on
+// it; for Dod Ederez the panel waits for it, then the tailored mixes are compared and
+// one is kept.
+TEST_F(EditorAppTest, DodEderezRunsOnTheHostInput) {
+  constexpr std::uint32_t kRate = 8000;
+  constexpr std::size_t kBlockFrames = kRate / 10;
+  auto meters = std::make_shared<MeterChannel>(1 << 16, 256, 1024);
+  meters->set_sample_rate(kRate);
+  auto app = EditorFrameApp::open({.shared = shared_,
+                                   .sink = sink_,
+                                   .meters = meters,
+                                   .dialogs = dialogs_,
+                                   .start_file_worker = false,
+                                   .preset_folder = folder_});
+  frame(*app);
+  EditorState& state = *app->state();
+  ASSERT_NE(state.assist, nullptr);
+
+  // Three seconds of a quiet 1 kHz tone through the plug-in.
+  std::vector<ScopeFrame> tone(30 * kBlockFrames);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    const auto x = 0.03f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / kRate));
+    tone[i] = {x, x, x, x};
+  }
+
+  // Matching a reference with an even balance moves the Tone gains of the heard patch.
+  ASSERT_EQ(meters->samples().push_slice(tone), tone.size());
+  frame(*app);
+  auto reference = std::make_shared<TrackAnalysis>();
+  reference->range_levels = {-30.0f, -30.0f, -30.0f, -30.0f};
+  state.reference = ReferenceTrack{nullptr, reference, "even.wav"};
+  const Program unmatched = state.program_state.program();
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::MatchReferenceTone));
+  EXPECT_NE(state.program_state.program(), unmatched);
+  EXPECT_TRUE(state.program_state.view().can_undo);
+
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
+  frame(*app);
+  ViewModel model = build_view_model(state, ostrel::Language::English);
+  EXPECT_EQ(model.detail, DetailMode::Progress);
+  EXPECT_EQ(assist_card_label(model.assist_open, model.host_input, model.assist_progress),
+            "Play audio");
+
+  // The capture starts afresh with the panel.
+  ASSERT_EQ(meters->samples().push_slice(tone), tone.size());
+  EXPECT_TRUE(app->wants_repaint());
+  frame(*app);
+  EXPECT_EQ(state.sample_rate, kRate);
+  EXPECT_FALSE(state.assist_open);
+  ASSERT_NE(state.comparison, nullptr);
+  model = build_view_model(state, ostrel::Language::English);
+  EXPECT_EQ(model.detail, DetailMode::Compare);
+
+  const Program before = state.program_state.program();
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ApplyEdit));
+  EXPECT_EQ(state.comparison, nullptr);
+  EXPECT_NE(state.program_state.program(), before);  // Balanced is kept
+  EXPECT_TRUE(state.program_state.view().can_undo);
+
+  EXPECT_EQ(build_view_model(state, ostrel::Language::English).analysis, state.analysis.get());
+  dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ResetMeters));
+  EXPECT_TRUE(meters->take_meter_reset());
+}
+
+}  // namespace
+}  // namespace nattle::views

@@ -225,6 +225,8 @@ TEST(NattleDialCell, DiameterRule) {
       {{120, 140}, 0, 1, 15.0f, 24.0f, 84.0f},   // Input: one field
       {{120, 120}, 2, 13, 15.0f, 24.0f, 69.0f},  // wide and short: small title
       {{100, 90}, 2, 13, 28.0f, 24.0f, 30.0f},   // floor
+      {{60, 200}, 2, 13, 28.0f, 24.0f, 52.0f},   // no wider than the cell allows
+      {{20, 200}, 2, 13, 28.0f, 24.0f, 30.0f},
   };
   for (const Case& c : cases) {
     const DialCellLayout l =
@@ -235,6 +237,85 @@ TEST(NattleDialCell, DiameterRule) {
   }
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(dial_cell_layout({{0, 0}, {100, nan}}, 2, 13).diameter, 46.0f);
+}
+
+}  // namespace
+}  // namespace nattle::views
+
+namespace nattle::views {
+namespace {
+
+TEST(NattleKnob, KeysStepTheNormalizedValue) {
+  Knob k(16);  // Release: logarithmic, the steps are equal in the normalized value
+  k.value = 0.5f;
+  k.step();
+  k.f.h.click_at(k.centre());  // focus
+  k.step();
+  struct Case {
+    ui::Key key;
+    ui::Modifiers modifiers;
+    float before, after;
+  };
+  const Case cases[] = {
+      {ui::Key::home, {}, 0.5f, 0.0f},
+      {ui::Key::end, {}, 0.5f, 1.0f},
+      {ui::Key::arrow_up, {}, 0.5f, 0.51f},
+      {ui::Key::arrow_left, ui::Modifiers::shift_only(), 0.5f, 0.498f},
+      {ui::Key::page_down, {}, 0.5f, 0.45f},
+      {ui::Key::arrow_up, ui::Modifiers::command_only(), 0.5f, 0.5f},  // Ctrl+Up: nothing
+  };
+  for (const Case& c : cases) {
+    k.value = c.before;
+    k.f.h.key_press(c.key, c.modifiers);
+    k.step();
+    EXPECT_NEAR(k.value, c.after, 1e-5f) << static_cast<int>(c.key);
+  }
+}
+
+TEST(NattleValueField, DragsAtTheParametersSpeed) {
+  // Release below and above 24 ms, Bass frequency on and above its 2 Hz floor: each
+  // point moves the value by the speed at the value reached.
+  struct Case {
+    unsigned param;
+    float value;
+  };
+  for (const Case c : {Case{16, 20.0f}, Case{16, 180.0f}, Case{3, 95.0f}, Case{3, 60.0f}}) {
+    StudioFrame f{{300.0f, 100.0f}};
+    FrameModel model;
+    model.patch.set_param(c.param, c.value);
+    EditorActions all;
+    ui::Rect rect;
+    // One frame, with its edits applied as the editor's dispatch would.
+    const auto step = [&] {
+      EditorActions actions;
+      f.step([&](ui::Ui& ui) {
+        const auto before = ui.cursor();
+        show_value_field(ui, model, actions, c.param, false);
+        rect = {before, before + ui::Vec2{ui.min_rect().width(), 24.0f}};
+      });
+      for (const EditorAction& a : actions)
+        if (a.edit.kind == ProgramCommand::Kind::SetParameter)
+          model.patch.set_param(a.edit.id, a.edit.value);
+      all.insert(all.end(), actions.begin(), actions.end());
+    };
+    step();
+    const ui::Vec2 at = rect.center();
+    f.h.move_to(at);
+    f.h.press();
+    step();
+    f.h.move_to({at.x + 6.0f, at.y});  // past the drag threshold
+    step();
+    const float started = model.patch.param(c.param);
+    f.h.move_to({at.x + 7.0f, at.y});
+    step();
+    EXPECT_NEAR(model.patch.param(c.param) - started, value_drag_speed(c.param, started), 1e-3f)
+        << c.param << " at " << c.value;
+    f.h.release();
+    step();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all.front().edit.kind, ProgramCommand::Kind::BeginGesture);
+    EXPECT_EQ(all.back().edit.kind, ProgramCommand::Kind::EndGesture);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "dials.h"
 #include "fx/mixbus/param_table.h"
 #include "nattle/components/copy.h"
+#include "nattle/views/dial_keys.h"
 #include "ostrel/studio/analysis/panel.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
@@ -23,6 +24,7 @@ constexpr float kShortTitle = 15.0f, kTallTitle = 28.0f;
 constexpr float kOneField = 24.0f, kTwoFields = 48.0f;
 constexpr float kMinDiameter = 30.0f, kMaxDiameter = 94.0f, kFallbackDiameter = 46.0f;
 constexpr float kKnobBottomRoom = 6.0f;
+constexpr float kKnobSideRoom = 8.0f;  // the knob is its diameter plus this wide
 constexpr float kDisabledOpacity = 0.45f;
 constexpr unsigned kWidth = 23;
 
@@ -41,6 +43,8 @@ DialCellLayout dial_cell_layout(ui::Rect cell, std::uint8_t group, unsigned para
   const float gap = h > 126.0f ? 11.0f : 6.0f;
   const float d = h - l.title - l.values - gap - 6.0f;
   l.diameter = std::isfinite(d) ? std::clamp(d, kMinDiameter, kMaxDiameter) : kFallbackDiameter;
+  // A dial never outgrows its cell's width (narrow panes would overlap neighbours).
+  if (w - kKnobSideRoom < l.diameter) l.diameter = std::max(w - kKnobSideRoom, kMinDiameter);
   const float block = l.title + l.diameter + kKnobBottomRoom + l.values;
   l.top = cell.min.y + (h - block) * 0.5f;
   return l;
@@ -116,9 +120,18 @@ void show_dial_cell(ui::Ui& ui, const FrameModel& model, EditorActions& actions,
   k.large_label = lay.title == kTallTitle;
   k.text_width = cell.rect.width();
   const ui::Response r = show_knob(c, k);
+  describe_dial(r, k.title, info.from_normalized(norm), info);
   const std::string_view full = components::localized_param_name(catalog, cell.param);
   if (k.title != full) ui::show_tooltip_text(r, full);
-  if (!deaf) edit_actions_from_response(r, actions, cell.param, info.from_normalized(norm));
+  EditorActions edits;
+  edit_actions_from_response(r, edits, cell.param, info.from_normalized(norm));
+  show_value_field(c, model, edits, cell.param, false);
+  if (group == kToneGroup) {
+    if (const auto frequency = paired_frequency(cell.param)) {
+      show_value_field(c, model, edits, *frequency, true);
+    }
+  }
+  if (!deaf) actions.insert(actions.end(), edits.begin(), edits.end());
 }
 
 }  // namespace nattle::views

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "fx/mixbus/param_table.h"
+#include "nattle/views/dial_keys.h"
+#include "ostrel/components/value_stepper.h"
 #include "ostrel/theme/theme.h"
 #include "ui/context.h"
 #include "ui/painter.h"
@@ -20,6 +22,32 @@ constexpr float kDbDragSpeed = 0.2f;
 constexpr float kHzDragShare = 0.024f, kHzDragFloor = 2.0f;
 constexpr float kShortMs = 24.0f, kShortMsSpeed = 0.5f;
 constexpr float kDefaultDragSpeed = 2.5f;
+constexpr float kFieldMaxWidth = 106.0f, kFieldMinWidth = 44.0f, kFieldRoom = 4.0f;
+// The kit's number field drags by a fifth of its step per point.
+constexpr float kStepperDragShare = 0.2f;
+
+// The field's digits and unit text by unit.
+struct FieldText {
+  std::size_t decimals;
+  const char* unit;
+};
+FieldText field_text(const fx::mixbus::ParamInfo& info) {
+  switch (info.unit) {
+    case ParamUnit::Db:
+      return {1, " dB"};
+    case ParamUnit::Hz:
+      return {0, " Hz"};
+    case ParamUnit::Ms:
+      return {1, " ms"};
+    case ParamUnit::Ratio:
+      return {1, ":1"};
+    case ParamUnit::Percent:
+      return {0, "%"};
+    case ParamUnit::Switch:
+      break;
+  }
+  return {0, ""};
+}
 
 bool valid_range(const KnobConfig& c) {
   return std::isfinite(c.min) && std::isfinite(c.max) && c.min <= c.max;
@@ -72,7 +100,12 @@ ui::Response show_knob(ui::Ui& ui, const KnobConfig& c) {
   ui::Response r = ui.interact(rect, ui::Id::from(kDialMemoryId).with_index(c.param),
                                valid ? ui::Sense::click_and_drag() : ui::Sense::hover());
   if (valid) {
-    const std::optional<float> next = pointer_value(ui, c, r);
+    std::optional<float> next = pointer_value(ui, c, r);
+    // Keys step the knob's own (normalized, linear) range.
+    const DialRange range{.min = c.min, .max = c.max};
+    const DialStep keys =
+        dial_keyboard_steps(ui.ctx(), r.id, range, next.has_value(), next.value_or(*c.value));
+    if (keys.changed) next = keys.value;
     if (next && std::isfinite(*next) && *next != *c.value) {
       *c.value = *next;
       r.mark_changed();
@@ -97,6 +130,40 @@ float value_drag_speed(unsigned param, float value) {
       break;
   }
   return kDefaultDragSpeed;
+}
+
+void show_value_field(ui::Ui& ui, const FrameModel& model, EditorActions& actions, unsigned param,
+                      bool alternate) {
+  const fx::mixbus::ParamInfo info = fx::mixbus::param_info(param);
+  float value = model.patch.param(param);
+  const FieldText text = field_text(info);
+  ostrel::ValueStepper32 field;
+  field.id_source = "value" + std::to_string(param);
+  field.value = &value;
+  field.min = info.min;
+  field.max = info.max;
+  field.step = value_drag_speed(param, value) / kStepperDragShare;
+  field.width =
+      std::max(std::min(ui.available_size().x - kFieldRoom, kFieldMaxWidth), kFieldMinWidth);
+  field.decimals = text.decimals;
+  field.unit = text.unit;
+  field.size = alternate ? ostrel::ValueFieldSize::Small : ostrel::ValueFieldSize::Theme;
+  const ui::Response r = field.show(ui);
+  // The kit's field reports only changes; a change while the press that began on the
+  // field is held opens a gesture, the release closes it.
+  struct FieldGesture {
+    bool active = false;
+  };
+  const ui::PointerState& pointer = ui.ctx().input().pointer;
+  const bool held = pointer.is_down(ui::PointerButton::primary) && pointer.press_origin &&
+                    r.rect.contains(*pointer.press_origin);
+  FieldGesture& gesture =
+      ui.ctx().memory().get_or_insert(ui.make_id("value").with_index(param), FieldGesture{});
+  ui::Response edits = r;
+  edits.drag_started = held && r.changed && !gesture.active;
+  edits.drag_stopped = gesture.active && !held;
+  gesture.active = (gesture.active || edits.drag_started) && held;
+  edit_actions_from_response(edits, actions, param, value);
 }
 
 void edit_actions_from_response(const ui::Response& response, EditorActions& actions,

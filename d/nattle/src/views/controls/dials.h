@@ -71,6 +71,12 @@ ui::Response show_knob(ui::Ui& ui, const KnobConfig& config);
 // `value`. [any thread]
 float value_drag_speed(unsigned param, float value);
 
+// The number field of parameter 0..38 under a control (id ("value", param)): its plain
+// value dragged at its drag speed within its range; appends the field's edits. The
+// alternate style is the smaller field of a paired frequency.
+void show_value_field(ui::Ui& ui, const FrameModel& model, EditorActions& actions, unsigned param,
+                      bool alternate);
+
 // The edits of one control's response: gesture begin, the new value, gesture end, in
 // that order; a change without a drag is only the new value.
 void edit_actions_from_response(const ui::Response& response, EditorActions& actions,

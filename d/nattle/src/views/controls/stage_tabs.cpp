@@ -9,6 +9,7 @@
 #include "nattle/components/copy.h"
 #include "nattle/views/hardware.h"
 #include "nattle/views/palette.h"
+#include "nattle/views/trails.h"
 #include "ostrel/components/icon_button.h"
 #include "ostrel/studio/analysis/panel.h"
 #include "ostrel/studio/colour.h"
@@ -198,6 +199,7 @@ ui::Rect show_stage_tabs(ui::Ui& ui, const FrameModel& model, UiFlags& flags,
     const bool on = section_on(model, stage);
     const float light = ui.ctx().animate_value(
         r.id.with("light"), selected || r.hovered || r.has_focus ? 1.0f : 0.0f, kLightSeconds);
+    draw_tab_glow(painter, rect, tab_accent(palette, stage), light);
     paint_tab(ui, palette,
               {rect, labels[i], tab_accent(palette, stage), selected, on, compacted, r.pressed,
                light, font_size, on ? kTabs[i].icon : kOffIcon});

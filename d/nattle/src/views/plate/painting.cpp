@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "nattle/views/artwork.h"
 #include "nattle/views/palette.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/studio/analysis/panel.h"
@@ -30,6 +31,7 @@ constexpr float kArtworkWidth = 50.0f;
 constexpr float kNarrowArtworkWidth = 33.0f;
 constexpr float kNarrowRowBelow = 211.0f;
 constexpr float kRowTint = 0.13f;
+constexpr float kInkOpacity = 0.9f;
 constexpr float kTitleGap = 8.0f;
 constexpr float kTitleEndInset = 39.0f;
 constexpr float kSecondaryInset = 14.0f;
@@ -79,6 +81,7 @@ ui::Response library_preset_row(ui::Ui& ui, std::string_view title, std::string_
   painter.rect_filled(r, {}, ostrel::studio::mix(rgb_hex(0x191B22), accent, kRowTint));
   const float art_width = r.width() < kNarrowRowBelow ? kNarrowArtworkWidth : kArtworkWidth;
   const ui::Rect art{r.min, {r.min.x + art_width, r.max.y}};
+  draw_ink_band(painter, art, colour_index % kInkBandCount, kInkOpacity);
   paint_row_badge(painter, art.center(), accent);
 
   const StagePalette palette = stage_palette(ostrel::Theme::for_ui(ui).dark);

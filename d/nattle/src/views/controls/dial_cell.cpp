@@ -8,6 +8,8 @@
 #include "fx/mixbus/param_table.h"
 #include "nattle/components/copy.h"
 #include "nattle/views/dial_keys.h"
+#include "nattle/views/faces.h"
+#include "nattle/views/view_helpers.h"
 #include "ostrel/studio/analysis/panel.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
@@ -27,6 +29,43 @@ constexpr float kKnobBottomRoom = 6.0f;
 constexpr float kKnobSideRoom = 8.0f;  // the knob is its diameter plus this wide
 constexpr float kDisabledOpacity = 0.45f;
 constexpr unsigned kWidth = 23;
+constexpr float kMinOverlayWidth = 28.0f;
+constexpr float kFaceMin = 22.0f, kFaceMax = 130.0f, kFaceShare = 1.46f, kFaceSideRoom = 18.0f;
+// A Contour band's reduction (dB) that fills a level ring.
+constexpr float kRingFull = 15.0f;
+
+// The control painter over the studio knob's face: the cell's descriptor, the stage
+// palette and, for a glyph tile, the parameter's face.
+ostrel::studio::KnobFace control_overlay(ui::Ui& ui, const FrameModel& model, const DialCell& cell,
+                                         std::uint8_t group, bool enabled,
+                                         const StagePalette& palette, std::string title) {
+  const fx::mixbus::ParamInfo info = fx::mixbus::param_info(cell.param);
+  const ui::Color32 level = cell_level_colour(group, cell.param, palette);
+  ControlDescriptor d;
+  d.text = std::move(title);
+  d.section_colour = section_accent(palette, info.section);
+  d.skin = {palette[5], level, palette[4], cell.style};
+  d.arc_on = true;
+  d.style = cell.style;
+  d.section = info.section;
+  d.enabled = enabled;
+  d.level = {level, 0.0f, cell.param};
+  if (cell.style == kLevelRing && cell.param >= 10 && cell.param <= 12) {
+    d.level.value = std::clamp(model.meters.contour_activity[cell.param - 10], 0.0f, kRingFull);
+  }
+  const ParameterFace face =
+      cell.style == kGlyphTile
+          ? parameter_face(ui.ctx(), cell.param, model.patch, static_cast<float>(model.sample_rate))
+          : nullptr;
+  const DialPaint paint = dial_paint_closure(std::move(d), palette.slots, face);
+  return [paint](const ui::Painter& painter, const ostrel::studio::KnobFaceState& s) {
+    ControlState state;
+    state.box = s.face_rect;
+    state.value = s.value;
+    state.highlighted = s.highlighted;
+    paint(painter, state);
+  };
+}
 
 }  // namespace
 
@@ -93,7 +132,6 @@ std::optional<float> arc_origin(unsigned param) {
 
 void show_dial_cell(ui::Ui& ui, const FrameModel& model, EditorActions& actions,
                     const DialCell& cell, std::uint8_t group, bool section_enabled) {
-  (void)section_enabled;
   const fx::mixbus::ParamInfo info = fx::mixbus::param_info(cell.param);
   const DialCellLayout lay = dial_cell_layout(cell.rect, group, cell.param);
   const bool deaf = model.preview_state != kNoPreview && model.preview_side;
@@ -119,6 +157,17 @@ void show_dial_cell(ui::Ui& ui, const FrameModel& model, EditorActions& actions,
   k.title = components::knob_label(c.ctx(), catalog, cell.param, cell.rect.width(), cell.style);
   k.large_label = lay.title == kTallTitle;
   k.text_width = cell.rect.width();
+  // A global dial is the studio knob itself; every other control is painted over it.
+  const bool studio_dial = info.section == fx::mixbus::MixSection::Global &&
+                           cell.style != kGlyphTile && cell.style != kFader &&
+                           cell.style != kLevelRing;
+  if (cell.rect.width() >= kMinOverlayWidth && !studio_dial) {
+    k.overlay = control_overlay(c, model, cell, group, section_enabled, current, k.title);
+    if (cell.style == kGlyphTile) {
+      k.width = std::clamp(std::min(cell.rect.width() - kFaceSideRoom, kFaceShare * lay.diameter),
+                           kFaceMin, kFaceMax);
+    }
+  }
   const ui::Response r = show_knob(c, k);
   describe_dial(r, k.title, info.from_normalized(norm), info);
   const std::string_view full = components::localized_param_name(catalog, cell.param);

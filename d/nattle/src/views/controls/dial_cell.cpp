@@ -137,6 +137,8 @@ void show_dial_cell(ui::Ui& ui, const FrameModel& model, EditorActions& actions,
   const bool deaf = model.preview_state != kNoPreview && model.preview_side;
   ui::Ui c =
       ui.child(cell.rect, ui::Layout::top_down(ui::Align::center), std::to_string(cell.param));
+  // Nothing of a cell (the kit field has a minimum width) reaches into its neighbours.
+  c.set_clip_rect(cell.rect.intersect(ui.clip_rect()));
   if (deaf) {
     c.disable();
     c.set_opacity(kDisabledOpacity);

@@ -320,3 +320,31 @@ TEST(NattleValueField, DragsAtTheParametersSpeed) {
 
 }  // namespace
 }  // namespace nattle::views
+
+namespace nattle::views {
+namespace {
+
+TEST(NattleKnob, AFocusedKnobConsumesItsKeys) {
+  Knob k(13);
+  k.step();
+  k.f.h.click_at(k.centre());
+  k.step();
+  bool seen_after = true;
+  k.f.h.key_press(ui::Key::end);
+  k.f.step([&](ui::Ui& ui) {
+    show_knob(ui, k.config);
+    seen_after = ui.ctx().input().key_pressed(ui::Key::end);
+  });
+  EXPECT_EQ(k.value, 1.0f);
+  EXPECT_FALSE(seen_after);
+  // Ctrl+End is not the knob's: it stays for others.
+  k.f.h.key_press(ui::Key::end, ui::Modifiers::command_only());
+  k.f.step([&](ui::Ui& ui) {
+    show_knob(ui, k.config);
+    seen_after = ui.ctx().input().key_pressed(ui::Key::end);
+  });
+  EXPECT_TRUE(seen_after);
+}
+
+}  // namespace
+}  // namespace nattle::views

@@ -105,7 +105,14 @@ ui::Response show_knob(ui::Ui& ui, const KnobConfig& c) {
     const DialRange range{.min = c.min, .max = c.max};
     const DialStep keys =
         dial_keyboard_steps(ui.ctx(), r.id, range, next.has_value(), next.value_or(*c.value));
-    if (keys.changed) next = keys.value;
+    if (keys.changed && r.has_focus) {
+      next = keys.value;
+      // The focused knob took the key: no other widget of this pass acts on it.
+      for (const ui::Key key :
+           {ui::Key::arrow_up, ui::Key::arrow_down, ui::Key::arrow_left, ui::Key::arrow_right,
+            ui::Key::page_up, ui::Key::page_down, ui::Key::home, ui::Key::end})
+        ui.ctx().input_mut().consume_key_presses(key);
+    }
     if (next && std::isfinite(*next) && *next != *c.value) {
       *c.value = *next;
       r.mark_changed();

@@ -11,6 +11,7 @@
 #include "nattle/views/palette.h"
 #include "nattle/views/trails.h"
 #include "ostrel/components/icon_button.h"
+#include "ostrel/i18n/catalog.h"
 #include "ostrel/studio/analysis/panel.h"
 #include "ostrel/studio/colour.h"
 #include "ui/area.h"
@@ -258,7 +259,7 @@ void show_section_header(ui::Ui& ui, const FrameModel& model, EditorActions& act
     const ui::Rect reset = ui::Rect::from_min_size(
         {c.x - kResetSide * 0.5f, c.y + kResetDrop - kResetSide * 0.5f}, {kResetSide, kResetSide});
     ui::Ui slot = header.child(reset, ui::Layout::top_down());
-    const std::string reset_text(components::nattle_text(model.language, "Reset"));
+    const std::string reset_text(ostrel::kit_text(model.language, "action.reset"));
     if (ostrel::IconButton(ostrel::Icon::Refresh, reset_text).show(slot).clicked()) {
       actions.push_back(EditorAction::edit_program(
           ProgramCommand::reset_section(static_cast<std::uint8_t>(section))));

@@ -103,7 +103,7 @@ void show_level_meters(ui::Ui& ui, ui::Rect plate, const FrameModel& model) {
   paint_scale_marks(ui, bars, centre);
   const MeterFrame& m = model.meters;
   const MeterGroup groups[] = {
-      {"Input", -1.0f, rgb_hex(0xCE702C), rgb_hex(0xFFC56D), {0, 1}},
+      {"param.input", -1.0f, rgb_hex(0xCE702C), rgb_hex(0xFFC56D), {0, 1}},
       {"Output", 1.0f, rgb_hex(0x1593D0), rgb_hex(0x39F0D6), {2, 3}},
   };
   const std::array<std::array<float, 2>, 2> levels = {
@@ -155,7 +155,7 @@ void paint_correlation_scale(const ui::Painter& painter, ui::Rect scale, const S
 std::string stereo_hover(const FrameModel& model, const StereoSource& s, std::string_view value,
                          const UiFlags& flags) {
   const std::string_view hint = flags.open_stage == kImageStage ? "Spectrum" : "Show stereo field";
-  return meter_text(model, s.original ? "Original" : "Output") + "   \u00B7   " +
+  return meter_text(model, s.original ? "program.original" : "Output") + "   \u00B7   " +
          meter_text(model, "Correlation") + "   " + std::string(value) + "\n" +
          meter_text(model, hint);
 }

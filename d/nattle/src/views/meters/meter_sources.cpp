@@ -69,11 +69,11 @@ std::string_view loudness_source_title(LoudnessSourceKind kind) {
     case LoudnessSourceKind::Measured:
       return "Measured";
     case LoudnessSourceKind::Original:
-      return "Original";
+      return "program.original";
     case LoudnessSourceKind::Integrated:
       break;
   }
-  return "Integrated";
+  return "report.integrated";
 }
 
 bool adjust_level_available(const FrameModel& model) {

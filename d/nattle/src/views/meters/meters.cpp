@@ -165,7 +165,7 @@ void show_peak_row(ui::Ui& ui, const MetersLayout& l, const FrameModel& model,
   const ui::Rect scale =
       readout_row(ui, l.peak_row, value, "dBTP", true_peak_colour(source.true_peak));
   paint_peak_segments(ui.painter(), scale, source.true_peak);
-  const std::string hover = meter_text(model, "True peak") + "    " + value + " dBTP";
+  const std::string hover = meter_text(model, "report.true_peak") + "    " + value + " dBTP";
   row.widget_info(
       [&] { return ui::WidgetInfo{.kind = ui::Role::progress_indicator, .label = hover}; });
   ui::show_tooltip_text(row, hover);

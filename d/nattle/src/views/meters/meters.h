@@ -50,8 +50,8 @@ struct LoudnessSource {
   std::vector<LoudnessEntry> trace;
 };
 LoudnessSource loudness_source(const FrameModel& model);
-// The header title of a source in the English catalog ("Measured", "Original",
-// "Integrated"), also its catalog key.
+// The catalog key of a source's header title ("Measured", "Original", "Integrated" in
+// English).
 std::string_view loudness_source_title(LoudnessSourceKind kind);
 // Exactly 600 points: the newest history entries at the end, empty slots at -120.
 std::vector<LoudnessEntry> live_trace(std::span<const LoudnessEntry> history);

@@ -142,7 +142,7 @@ void paint_limit(const PlateParts& parts) {
                      {well.max.x - kBarInset, well.max.y - kBarInset}};
   paint_limiter_bar(painter, bar, reduction, parts.style);
   painter.text({r.center().x, well.max.y + 4.0f}, {ui::Align::center, ui::Align::min},
-               std::string(components::nattle_text(parts.model.language, "Gain reduction")),
+               std::string(components::nattle_text(parts.model.language, "plot.gain_reduction")),
                ui::FontId{11.0f, "proportional"}, rgb_hex(0x161C1E));
 }
 

@@ -52,7 +52,7 @@ bool section_on(const FrameModel& model, RowSection stage) {
 }
 
 std::string tab_label(const ostrel::Catalog& catalog, RowSection stage) {
-  if (stage == RowSection::Overview) return std::string(catalog.text("Overview"));
+  if (stage == RowSection::Overview) return std::string(catalog.text("stage.overview"));
   return std::string(components::localized_section_name(catalog, static_cast<unsigned>(stage)));
 }
 

@@ -104,7 +104,7 @@ void show_level_meters(ui::Ui& ui, ui::Rect plate, const FrameModel& model) {
   const MeterFrame& m = model.meters;
   const MeterGroup groups[] = {
       {"param.input", -1.0f, rgb_hex(0xCE702C), rgb_hex(0xFFC56D), {0, 1}},
-      {"Output", 1.0f, rgb_hex(0x1593D0), rgb_hex(0x39F0D6), {2, 3}},
+      {"meters.output", 1.0f, rgb_hex(0x1593D0), rgb_hex(0x39F0D6), {2, 3}},
   };
   const std::array<std::array<float, 2>, 2> levels = {
       std::array<float, 2>{m.input_left, m.input_right}, {m.output_left, m.output_right}};
@@ -154,9 +154,10 @@ void paint_correlation_scale(const ui::Painter& painter, ui::Rect scale, const S
 
 std::string stereo_hover(const FrameModel& model, const StereoSource& s, std::string_view value,
                          const UiFlags& flags) {
-  const std::string_view hint = flags.open_stage == kImageStage ? "Spectrum" : "Show stereo field";
-  return meter_text(model, s.original ? "program.original" : "Output") + "   \u00B7   " +
-         meter_text(model, "Correlation") + "   " + std::string(value) + "\n" +
+  const std::string_view hint =
+      flags.open_stage == kImageStage ? "meters.spectrum" : "meters.show_stereo_field";
+  return meter_text(model, s.original ? "program.original" : "meters.output") + "   \u00B7   " +
+         meter_text(model, "meters.correlation") + "   " + std::string(value) + "\n" +
          meter_text(model, hint);
 }
 
@@ -187,8 +188,9 @@ void show_stereo_block(ui::Ui& ui, ui::Rect block, const FrameModel& model, UiFl
   const ui::Color32 value_colour = s.correlation < 0.0f ? P[7] : P[8];
   paint_correlation_scale(painter, scale, s, value_colour);
   const float size = block.width() < 110.0f ? 12.0f : 13.0f;
-  const ui::GalleyPtr label = meter_galley(ui, meter_text(model, "Correlation"), size, "barlow",
-                                           r.hovered || r.has_focus ? P[8] : rgb_hex(0x95BCB3));
+  const ui::GalleyPtr label =
+      meter_galley(ui, meter_text(model, "meters.correlation"), size, "barlow",
+                   r.hovered || r.has_focus ? P[8] : rgb_hex(0x95BCB3));
   painter.galley({text_row.min.x, text_row.center().y - label->size.y * 0.5f}, label);
   const std::string value =
       s.signal && std::isfinite(s.correlation)

@@ -67,7 +67,7 @@ LoudnessSource loudness_source(const FrameModel& model) {
 std::string_view loudness_source_title(LoudnessSourceKind kind) {
   switch (kind) {
     case LoudnessSourceKind::Measured:
-      return "Measured";
+      return "meters.measured";
     case LoudnessSourceKind::Original:
       return "program.original";
     case LoudnessSourceKind::Integrated:
@@ -102,9 +102,10 @@ std::string trace_hover_text(const FrameModel& model, const LoudnessSource& sour
   const LoudnessEntry shown = on_point
                                   ? source.trace[point]
                                   : LoudnessEntry{model.meters.momentary, model.meters.short_term};
-  std::string out =
-      meter_text(model, "Momentary") + "    " + format_db_value(lang, shown.momentary) + " LUFS\n" +
-      meter_text(model, "Short term") + "    " + format_db_value(lang, shown.short_term) + " LUFS";
+  std::string out = meter_text(model, "meters.momentary") + "    " +
+                    format_db_value(lang, shown.momentary) + " LUFS\n" +
+                    meter_text(model, "meters.short_term") + "    " +
+                    format_db_value(lang, shown.short_term) + " LUFS";
   if (on_point) {
     const float index = static_cast<float>(point);
     const bool stored = model.analysis && source.kind != LoudnessSourceKind::Integrated;
@@ -114,7 +115,7 @@ std::string trace_hover_text(const FrameModel& model, const LoudnessSource& sour
             : -(static_cast<float>(source.trace.size() - 1) - index) * kLiveSecondsPerPoint;
     out += "\n" + components::format_number_localized(lang, seconds, 2) + " s";
   }
-  if (adjust_level_available(model)) out += "\n" + meter_text(model, "Adjust level");
+  if (adjust_level_available(model)) out += "\n" + meter_text(model, "meters.adjust_level");
   return out;
 }
 

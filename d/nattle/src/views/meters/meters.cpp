@@ -129,7 +129,7 @@ void show_loudness_row(ui::Ui& ui, const MetersLayout& l, const FrameModel& mode
 
   std::string hover = meter_text(model, loudness_source_title(source.kind)) + "    " +
                       components::format_db_value(model.language, source.integrated) + " LUFS";
-  if (adjustable) hover += "\n" + meter_text(model, "Adjust level");
+  if (adjustable) hover += "\n" + meter_text(model, "meters.adjust_level");
   row.widget_info([&] {
     return ui::WidgetInfo{.kind = adjustable ? ui::Role::button : ui::Role::label, .label = hover};
   });
@@ -186,7 +186,7 @@ bool show_reset_button(ui::Ui& ui, const FrameModel& model, ui::Rect trace) {
                      ui::Rect::from_min_size({c.x - 6.5f, c.y - 6.5f + drop}, {13.0f, 13.0f}),
                      button.hovered ? P[8] : P[5]);
   pointing_hand(ui, button);
-  ui::show_tooltip_text(button, meter_text(model, "Reset meters"));
+  ui::show_tooltip_text(button, meter_text(model, "meters.reset"));
   return button.clicked();
 }
 

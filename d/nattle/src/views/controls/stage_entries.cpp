@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "nattle/service/scope/scope_service.h"
+#include "ostrel/studio/analysis/display_fonts.h"
+#include "ui/ui.h"
 #include "views/controls/stage_view.h"
 #include "views/editor_state.h"
 #include "views/meters/meters.h"
@@ -66,11 +68,14 @@ FrameModel frame_model_of(const ViewModel& model) {
 }
 
 void show_meters_entry(ui::Ui& ui, ViewFrame& frame) {
+  // The titles are set in the display typefaces; an unchanged context is left alone.
+  ostrel::studio::register_display_fonts(ui.ctx());
   for (EditorAction& a : show_meters(ui, frame_model_of(frame.model), frame.state.flags))
     frame.push(std::move(a));
 }
 
 void show_stage_entry(ui::Ui& ui, ViewFrame& frame) {
+  ostrel::studio::register_display_fonts(ui.ctx());
   for (EditorAction& a : show_stage_view(ui, frame_model_of(frame.model), frame.state.flags))
     frame.push(std::move(a));
 }

@@ -181,6 +181,16 @@ constexpr CatalogEntry kEnglish[] = {
     {"plot.range", "Range"},
     {"plot.depth", "Depth"},
     {"dynamics.drag_hint", "Drag to move the ceiling"},
+    {"meters.measured", "Measured"},
+    {"meters.adjust_level", "Adjust level"},
+    {"meters.reset", "Reset meters"},
+    {"meters.momentary", "Momentary"},
+    {"meters.short_term", "Short term"},
+    {"meters.correlation", "Correlation"},
+    {"meters.show_stereo_field", "Show stereo field"},
+    {"meters.spectrum", "Spectrum"},
+    {"meters.output", "Output"},
+    {"stage.overview", "Overview"},
 };
 static_assert(std::size(kEnglish) == kNattleTextCount);
 

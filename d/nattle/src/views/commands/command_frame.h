@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "nattle/service/tracks/passages.h"
+#include "nattle/views/frame_model.h"
 #include "ostrel/i18n/catalog.h"
 #include "views/editor_records.h"
 
 namespace nattle::views {
 
-// The preview state byte: 1 while a Dod Ederez preview is shown, 2 without one.
+// The preview state byte: 1 while a Dod Ederez preview is shown, kNoPreview (2)
+// without one.
 inline constexpr std::uint8_t kPreviewShown = 1;
-inline constexpr std::uint8_t kNoPreview = 2;
 // The mix parameter that switches processing off.
 inline constexpr std::uint32_t kBypassParameter = 38;
 

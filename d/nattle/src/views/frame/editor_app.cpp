@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "nattle/views/memory_keys.h"
+#include "nattle/views/palette.h"
+#include "ostrel/theme/theme.h"
 #include "ostrel/i18n/window.h"
 #include "ui/context.h"
 #include "ui/ui.h"
@@ -118,6 +120,9 @@ void EditorFrameApp::hold_and_dispatch(ui::Context& ctx, std::vector<EditorActio
 
 void EditorFrameApp::ui(ui::Ui& root) {
   ui::Context& ctx = root.ctx();
+  // The editor is dark whatever the host's appearance: the stage faces and plates are
+  // drawn for it. Installing an unchanged theme returns at once.
+  build_theme_palette(ctx, true).install(ctx, false);
   if (!app_.state) update(ctx);
   EditorState& state = *app_.state;
   const ViewModel model = build_view_model(state, ostrel::active_language(ctx));

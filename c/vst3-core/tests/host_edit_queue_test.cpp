@@ -24,7 +24,9 @@ class RecordingHandler final : public ComObject<RecordingHandler, 1> {
   tresult beginEdit(ParamID id) { return note({Kind::Begin, id, 0.0}); }
   tresult performEdit(ParamID id, ParamValue v) { return note({Kind::Perform, id, v}); }
   tresult endEdit(ParamID id) { return note({Kind::End, id, 0.0}); }
-  tresult restartComponent(int32) { return kResultOk; }
+  tresult restartComponent(int32 flags) {
+    return note({Kind::Restart, static_cast<std::uint32_t>(flags), 0.0});
+  }
   ComPtr<IComponentHandler> shared() {
     return ComPtr<IComponentHandler>::share(face_as<IComponentHandler, 0>());
   }
@@ -51,6 +53,9 @@ constexpr HostEdit perform(std::uint32_t id, double v) {
 }
 constexpr HostEdit end(std::uint32_t id) {
   return {Kind::End, id, 0.0};
+}
+constexpr HostEdit restart(int32 flags) {
+  return {Kind::Restart, static_cast<std::uint32_t>(flags), 0.0};
 }
 
 TEST(HostEditQueue, EachOverflowRuleKeepsWhatItPromises) {
@@ -82,6 +87,14 @@ TEST(HostEditQueue, EachOverflowRuleKeepsWhatItPromises) {
        {3, Overflow::DropOldest, false, 0},
        {begin(1), perform(1, 0.1), end(1), begin(2), perform(2, 0.4)},
        {end(1), begin(2), perform(2, 0.4)}},
+      {"a restart keeps its place and its flags, and is never given up for room",
+       {3, Overflow::EvictOldest, true, 0},
+       {begin(1), perform(1, 0.1), end(1), restart(kParamValuesChanged), perform(2, 0.2)},
+       {restart(kParamValuesChanged), perform(2, 0.2)}},
+      {"performs around a restart do not merge",
+       {8, Overflow::EvictOldest, true, 0},
+       {perform(1, 0.1), restart(kParamValuesChanged), perform(1, 0.2)},
+       {perform(1, 0.1), restart(kParamValuesChanged), perform(1, 0.2)}},
   };
   for (const Case& c : cases) {
     HostEditQueue queue(c.rules);

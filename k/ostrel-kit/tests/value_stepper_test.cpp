@@ -1,9 +1,14 @@
 // The kit's stepper over an f32: its buttons at the range ends, while typing with and
-// without strict buttons, an overshooting step, Escape and the width floor.
+// without strict buttons, an overshooting step, Escape and the width floor; the
+// labelled form without buttons.
 
 #include "ostrel/components/value_stepper.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
 
 #include "support/kit_harness.h"
 #include "ui/accessibility.h"
@@ -21,6 +26,8 @@ struct Stepper {
   bool strict = false;
   ValueFieldSize size = ValueFieldSize::Theme;
   float column = 300.0f;
+  float width = 60.0f;
+  std::optional<std::string> label;
   ui::Response last;
 
   explicit Stepper(float start) : value(start) {
@@ -36,7 +43,9 @@ struct Stepper {
       s.min = 0.0;
       s.max = 10.0;
       s.step = 3.0;
-      s.width = 60.0f;
+      s.width = width;
+      s.label = label;
+      s.value_text = "value text";
       s.decrease_tooltip = "down";
       s.increase_tooltip = "up";
       s.strict_buttons = strict;
@@ -106,17 +115,72 @@ TEST(ValueStepper32, RowHeightBySize) {
   const struct {
     ValueFieldSize size;
     float height;
-  } cases[] = {{ValueFieldSize::Small, 24.0f},
-               {ValueFieldSize::Medium, 28.0f},
-               {ValueFieldSize::Large, 34.0f}};
+    float corner_radius;
+  } cases[] = {{ValueFieldSize::Small, 24.0f, 4.0f},
+               {ValueFieldSize::Medium, 28.0f, 4.0f},
+               {ValueFieldSize::Large, 34.0f, 5.0f}};
   for (const auto& c : cases) {
     Stepper s(1.0f);
     s.size = c.size;
     s.step();
     EXPECT_EQ(s.last.rect.height(), c.height);
+    EXPECT_EQ(value_field_metrics(c.size, false).corner_radius, c.corner_radius);
   }
   EXPECT_EQ(value_field_metrics(ValueFieldSize::Theme, true).row_height, 28.0f);
   EXPECT_EQ(value_field_metrics(ValueFieldSize::Theme, false).row_height, 24.0f);
+}
+
+TEST(ValueStepper32, LabelledFieldIsOneSliderWithoutButtons) {
+  Stepper s(4.0f);
+  s.label = "Gain";
+  s.step();
+  const ui::AccessNode* node = s.k.h.access_node_by_label("Gain");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->role, ui::Role::slider);
+  EXPECT_EQ(node->value, "value text");
+  EXPECT_EQ(node->numeric_value, 4.0);
+  EXPECT_EQ(s.k.h.access_node_by_label("up"), nullptr);
+  EXPECT_EQ(s.k.h.access_node_by_label("down"), nullptr);
+}
+
+TEST(ValueStepper32, LabelledFieldMayBeNarrowerThan84) {
+  const struct {
+    float column, wanted, width;
+  } cases[] = {
+      {300.0f, 60.0f, 60.0f}, {40.0f, 60.0f, 40.0f}, {300.0f, NAN, 300.0f}, {300.0f, 0.0f, 1.0f}};
+  for (const auto& c : cases) {
+    Stepper s(1.0f);
+    s.label = "Gain";
+    s.column = c.column;
+    s.width = c.wanted;
+    s.step();
+    EXPECT_EQ(s.last.rect.width(), c.width) << c.column << " " << c.wanted;
+  }
+}
+
+// The whole labelled box hands a click to the typed editor; Enter takes the number and
+// Escape puts back the value of the frame it was pressed in.
+TEST(ValueStepper32, LabelledFieldTypesAndCancels) {
+  Stepper s(4.0f);
+  s.label = "Gain";
+  s.step();
+  s.click({s.last.rect.min.x + 3.0f, s.last.rect.center().y});  // where a button would be
+  s.step();
+  s.k.h.key_press(ui::Key::backspace);  // the field starts with the value, "4"
+  s.k.h.type_text("7");
+  s.k.h.key_press(ui::Key::enter);
+  s.step();
+  EXPECT_EQ(s.value, 7.0f);
+  EXPECT_TRUE(s.last.changed);
+  s.click(s.last.rect.center());
+  s.step();
+  s.k.h.type_text("2");
+  s.step();
+  s.k.h.key_press(ui::Key::escape);
+  s.step();
+  s.step();
+  EXPECT_EQ(s.value, 7.0f);
+  EXPECT_EQ(s.k.texts_shown("7"), 1u);
 }
 
 }  // namespace

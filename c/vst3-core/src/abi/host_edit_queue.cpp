@@ -85,6 +85,9 @@ void HostEditQueue::deliver(IComponentHandler& handler, const HostEdit& edit) no
     case HostEdit::Kind::End:
       (void)handler.endEdit(edit.parameter);
       break;
+    case HostEdit::Kind::Restart:
+      (void)handler.restartComponent(static_cast<int32>(edit.parameter));
+      break;
   }
 }
 

@@ -235,6 +235,29 @@ TEST_F(ViewFixture, AFullQueueKeepsTheNewestEditsInOrder) {
   bridge->detached();
 }
 
+// A sound loaded into the scene not heard changes many values at once: the host hears
+// one restart, in its place among the gestures, and nothing once it terminated us.
+TEST_F(ViewFixture, ARestartReachesTheHandlerInOrderWithItsFlags) {
+  plugin_fakes::CountingHandler* handler = install_handler();
+  using Kind = HostEdit::Kind;
+  const std::uint32_t flags = kParamValuesChanged;
+  bridge->attached(true);
+  bridge->begin_edit(39);
+  bridge->restart_component(kParamValuesChanged);
+  bridge->end_edit(39);
+  EXPECT_TRUE(handler->edits.empty()) << "frame-surface edits wait for the flush";
+  bridge->flush_edits();
+  EXPECT_EQ(handler->edits,
+            (std::vector<HostEdit>{
+                {Kind::Begin, 39, 0.0}, {Kind::Restart, flags, 0.0}, {Kind::End, 39, 0.0}}));
+  bridge->detached();
+  auto host = std::make_shared<HostBridges>();
+  EditorBridge own(std::make_shared<LockedEngine>(), slot, host);
+  host->set_terminated(true);
+  own.restart_component(kParamValuesChanged);
+  EXPECT_EQ(handler->edits.size(), 3u) << "a terminated component sends no restart";
+}
+
 TEST_F(ViewFixture, TheRevisionMovesWithTheProgramAndEveryAttach) {
   auto engine = std::make_shared<LockedEngine>();
   EditorBridge own(engine, slot);

@@ -150,8 +150,8 @@ class ParameterChanges final : public ComObject<ParameterChanges, 1> {
   std::vector<ValueQueue*> queues_;
 };
 
-// A host component handler that counts its references and records the edits it is
-// told of, in order. A host may do
+// A host component handler that counts its references and records the edits and
+// restarts it is told of, in order. A host may do
 // anything inside release, even call the plug-in again: `watched` is a lock that
 // must not be held by the releasing thread then.
 class CountingHandler final : public ComObject<CountingHandler, 1> {
@@ -163,7 +163,9 @@ class CountingHandler final : public ComObject<CountingHandler, 1> {
   tresult beginEdit(ParamID id) { return note({HostEdit::Kind::Begin, id, 0.0}); }
   tresult performEdit(ParamID id, ParamValue v) { return note({HostEdit::Kind::Perform, id, v}); }
   tresult endEdit(ParamID id) { return note({HostEdit::Kind::End, id, 0.0}); }
-  tresult restartComponent(int32) { return kResultOk; }
+  tresult restartComponent(int32 flags) {
+    return note({HostEdit::Kind::Restart, static_cast<std::uint32_t>(flags), 0.0});
+  }
   IComponentHandler* handler() { return face_as<IComponentHandler, 0>(); }
 
   base::PoisonMutex* watched = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // EditorEditRoad: what every product's editor bridge shares on the host side. The
-// editor's parameter gestures wait in a HostEditQueue and reach the host's
+// editor's parameter gestures and restart requests wait in a HostEditQueue and reach the host's
 // IComponentHandler in order; a change of the saved state waits as a HostDirtyMark.
 // In window mode (editor on the host's ui thread) both are delivered at once; while an
 // editor draws into a host program's frame surface (its own thread) they wait for the
@@ -35,6 +35,11 @@ class EditorEditRoad {
     push({HostEdit::Kind::Perform, id, static_cast<double>(value)});
   }
   void end_edit(std::uint32_t id) { push({HostEdit::Kind::End, id, 0.0}); }
+  // The host's restartComponent with these flags, in order with the gestures around
+  // it. [ui thread]
+  void restart_component(int32 flags) {
+    push({HostEdit::Kind::Restart, static_cast<std::uint32_t>(flags), 0.0});
+  }
 
   // The saved state changed: the host hears it at once, or at the next flush while
   // flushing waits for the view. [ui thread]

@@ -1,6 +1,7 @@
 #pragma once
-// HostEditQueue: the parameter gestures an editor makes (begin, perform, end), kept in
-// order until they are delivered to the host's IComponentHandler. An editor pushes
+// HostEditQueue: the parameter gestures an editor makes (begin, perform, end) and its
+// restart requests, kept in order until they are delivered to the host's
+// IComponentHandler. An editor pushes
 // from its own thread; delivery happens on the host's ui thread, with no lock of the
 // queue held while the host is called. Each product says how many edits it keeps and
 // what one more does to a full queue.
@@ -17,10 +18,12 @@
 namespace vst3::abi {
 
 struct HostEdit {
-  enum class Kind : std::uint32_t { Begin = 0, Perform = 1, End = 2 };
+  // Restart asks the host to reread what `parameter` holds as restartComponent flags
+  // (kParamValuesChanged and the others), for changes no single perform describes.
+  enum class Kind : std::uint32_t { Begin = 0, Perform = 1, End = 2, Restart = 3 };
   Kind kind = Kind::Begin;
-  std::uint32_t parameter = 0;
-  double value = 0.0;  // Perform only
+  std::uint32_t parameter = 0;  // the parameter id; the restart flags for Restart
+  double value = 0.0;           // Perform only
   friend bool operator==(const HostEdit&, const HostEdit&) = default;
 };
 

@@ -27,11 +27,8 @@ fx::mixbus::ParamInfo param_entry(unsigned id) noexcept;
 // An immutable face, shared by every draw until the Patch or the rate changes.
 using ParameterFace = std::shared_ptr<const ParameterGlyph>;
 
-// The temporary-memory key of the face cache; one entry per parameter under
-// (key, parameter id). The same entry the editor's other views read.
-inline constexpr const char* kFaceCacheKey = "ntl.parameter.face";
-
-// What the cache keeps per parameter: the Patch and rate a face was built for.
+// What the cache keeps per parameter, under (keys::kParameterFace, "parameter", id): the
+// Patch and rate a face was built for.
 struct FaceCacheEntry {
   fx::mixbus::Patch patch;
   float rate = 0.0f;

@@ -49,6 +49,10 @@ void EditorBridge::end_edit(std::uint32_t id) {
   if (!host_->terminated()) EditorEditRoad::end_edit(id);
 }
 
+void EditorBridge::restart_component(vst3::abi::int32 flags) {
+  if (!host_->terminated()) EditorEditRoad::restart_component(flags);
+}
+
 void EditorBridge::saved_state_changed() noexcept {
   if (!host_->terminated()) EditorEditRoad::saved_state_changed();
 }

@@ -76,6 +76,7 @@ class EditorBridge final : public vst3::abi::EditorEditRoad {
   void begin_edit(std::uint32_t id);
   void perform_edit(std::uint32_t id, float value);
   void end_edit(std::uint32_t id);
+  void restart_component(vst3::abi::int32 flags);
   void saved_state_changed() noexcept;
 
   // Every queued gesture in order; without a handler, or while the component is

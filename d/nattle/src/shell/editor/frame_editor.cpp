@@ -24,8 +24,7 @@ class BridgeEditSink final : public views::HostEditSink {
     bridge_->perform_edit(id, normalized);
   }
   void end_edit(std::uint32_t id) override { bridge_->end_edit(id); }
-  // The road has no restart message yet; the host rereads values on its next query.
-  void restart() override {}
+  void restart() override { bridge_->restart_component(vst3::abi::kParamValuesChanged); }
 
  private:
   std::shared_ptr<plugin::EditorBridge> bridge_;

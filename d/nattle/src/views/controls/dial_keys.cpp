@@ -125,6 +125,9 @@ void send_host_edit(vst3::abi::EditorEditRoad& road, const vst3::abi::HostEdit& 
     case Kind::End:
       road.end_edit(edit.parameter);
       break;
+    case Kind::Restart:
+      road.restart_component(static_cast<vst3::abi::int32>(edit.parameter));
+      break;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "fx/mixbus/colour_stage.h"
 #include "fx/mixbus/stereo_stages.h"
 #include "fx/mixbus/tone_stage.h"
+#include "nattle/views/memory_keys.h"
 #include "ui/context.h"
 #include "ui/memory.h"
 
@@ -253,7 +254,7 @@ ParameterFace build_parameter_face(unsigned id, const Patch& patch, float rate) 
 }
 
 ParameterFace parameter_face(ui::Context& ctx, unsigned id, const Patch& patch, float rate) {
-  const ui::Id key = ui::Id::from(kFaceCacheKey).with("parameter", id);
+  const ui::Id key = ui::Id::from(keys::kParameterFace).with("parameter", id);
   ui::Memory& memory = ctx.memory();
   if (auto entry = memory.read<FaceCacheEntry>(key);
       entry && entry->patch == patch && entry->rate == rate)

@@ -1,6 +1,8 @@
 #pragma once
 // The kit's one-line numeric control: a decrease button, the value (dragged sideways,
-// or typed into after a click) and an increase button, over an f32 or an f64. The
+// or typed into after a click) and an increase button, over an f32 or an f64. Given a
+// label it is the labelled form instead: no buttons, the whole box is the value, an
+// accent line under it while hovered or in use, reported as a slider. The
 // caller owns the value and passes a fixed valid range every frame; the control keeps
 // only its typed text and focus animation in the GUI memory (under the id source /
 // "native-editor-id", "center", "dec", "inc" and "focus").
@@ -27,11 +29,12 @@ namespace ostrel {
 // large row.
 enum class ValueFieldSize : std::uint8_t { Theme = 0, Small = 1, Medium = 2, Large = 3 };
 
-// Row height and text size of a size, points; Theme gives the comfortable or compact
-// row with the 12-point text.
+// Row height, text size and box corner radius of a size, points; Theme gives the
+// comfortable or compact row with the 12-point text.
 struct ValueFieldMetrics {
   float row_height = 24.0f;
   float text_size = 12.0f;
+  float corner_radius = 4.0f;
 };
 ValueFieldMetrics value_field_metrics(ValueFieldSize size, bool comfortable);
 
@@ -51,6 +54,10 @@ struct BasicValueStepper {
   // The buttons follow the range ends even while the number is typed into.
   bool strict_buttons = false;
   ValueFieldSize size = ValueFieldSize::Theme;
+  // Present: the labelled form, reported as a slider under this label.
+  std::optional<std::string> label;
+  std::string value_text;                  // the labelled form's accessible value
+  std::optional<ui::Color32> text_colour;  // the labelled form's value; none: the theme's
 
   // `changed` when the value differs at the end of the frame from its start.
   ui::Response show(ui::Ui& ui) const;
@@ -78,5 +85,8 @@ std::optional<double> parse_typed_value(std::string_view text);
 double stepper_clamp(double value, double min, double max);
 // The wanted width raised to 88, limited to the available width, raised to 84.
 float stepper_width(float wanted, float available);
+// The labelled form's width: the wanted width (all of it when NaN) limited to the
+// available width, at least 1.
+float labelled_value_width(float wanted, float available);
 
 }  // namespace ostrel

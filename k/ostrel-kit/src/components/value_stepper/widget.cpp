@@ -25,6 +25,9 @@ namespace ostrel {
 namespace {
 
 constexpr float kButtonWidth = 24.0f;
+constexpr float kIconSide = 12.5f;
+// A disabled button's glyph keeps this much of the text colour (all four channels).
+constexpr float kDisabledIconShade = 0.35f;
 
 // What the value area keeps while it is typed into.
 struct TypedText {
@@ -84,19 +87,23 @@ double stepper_clamp(double value, double min, double max) {
 ValueFieldMetrics value_field_metrics(ValueFieldSize size, bool comfortable) {
   switch (size) {
     case ValueFieldSize::Small:
-      return {24.0f, 12.0f};
+      return {24.0f, 12.0f, 4.0f};
     case ValueFieldSize::Medium:
-      return {28.0f, 13.0f};
+      return {28.0f, 13.0f, 4.0f};
     case ValueFieldSize::Large:
-      return {34.0f, 13.5f};
+      return {34.0f, 13.5f, 5.0f};
     case ValueFieldSize::Theme:
       break;
   }
-  return {comfortable ? 28.0f : 24.0f, 12.0f};
+  return {comfortable ? 28.0f : 24.0f, 12.0f, 4.0f};
 }
 
 float stepper_width(float wanted, float available) {
   return std::max(std::min(std::max(wanted, 88.0f), available), 84.0f);
+}
+
+float labelled_value_width(float wanted, float available) {
+  return std::max(std::isnan(wanted) ? available : std::min(wanted, available), 1.0f);
 }
 
 template <class T>
@@ -146,6 +153,17 @@ struct StepperFrame {
   bool enabled = true;
 };
 
+template <class T>
+StepperFrame begin_frame(ui::Ui& ui, const BasicValueStepper<T>& s) {
+  StepperFrame f;
+  f.base_id = ui.make_id(s.id_source);
+  f.editor_id = f.base_id.with("native-editor-id");
+  f.centre_id = f.base_id.with("center");
+  f.start = *s.value;
+  f.enabled = ui.is_enabled();
+  return f;
+}
+
 // Typed text into the stepper's value.
 template <class T>
 void commit_typed(ui::Memory& memory, const BasicValueStepper<T>& s, ui::Id editor_id) {
@@ -185,17 +203,17 @@ bool show_typed_editor(ui::Ui& ui, const BasicValueStepper<T>& s, const StepperF
 }
 
 // The value area otherwise: a sideways drag scrubs the value, a click starts typing.
-// True while it has the focus or is dragged.
 template <class T>
-bool show_value_area(ui::Ui& ui, const BasicValueStepper<T>& s, const StepperFrame& f,
-                     const std::string& shown, base::Language language) {
+ui::Response show_value_area(ui::Ui& ui, const BasicValueStepper<T>& s, const StepperFrame& f,
+                             const std::string& shown, base::Language language) {
   ui::Response area = ui.interact(f.centre, f.centre_id,
                                   f.enabled ? ui::Sense::click_and_drag() : ui::Sense::hover());
   area.widget_info([&] {
     ui::WidgetInfo info;
     info.kind = ui::Role::slider;
     info.value = *s.value;
-    info.label = shown;
+    info.label = s.label.value_or(shown);
+    if (s.label) info.current_text_value = s.value_text;
     info.enabled = f.enabled;
     return info;
   });
@@ -208,17 +226,33 @@ bool show_value_area(ui::Ui& ui, const BasicValueStepper<T>& s, const StepperFra
   }
   ui::show_tooltip_text(
       area, s.hint ? std::string_view(*s.hint) : ostrel::kit_text(language, "value.edit_hint"));
-  return area.has_focus || area.dragged;
+  return area;
 }
 
-// The frame (glowing while focused), the dividers, the buttons' glyphs and, unless
-// typing, the value.
+// The value centred in the value area, unless it is being typed into.
+template <class T>
+void paint_value_text(ui::Ui& ui, const ostrel::Theme& theme, const BasicValueStepper<T>& s,
+                      const StepperFrame& f, base::Language language, ui::Color32 colour) {
+  ui::Context& ctx = ui.ctx();
+  if (ctx.memory().contains<TypedText>(f.editor_id)) return;
+  const ostrel::LaidOutText text = ostrel::layout_single_line(
+      ctx, stepper_value_text(*s.value, s.decimals, s.unit, language),
+      {value_field_metrics(s.size, theme.comfortable).text_size, "proportional"});
+  ostrel::paint_laid_out_text(
+      ui.painter(),
+      {f.centre.center().x - text->size.x * 0.5f, f.centre.center().y - text->size.y * 0.5f}, text,
+      colour);
+}
+
+// The box (glowing while focused), the hovered buttons' fills, the dividers, the
+// outline, the buttons' glyphs and, unless typing, the value.
 template <class T>
 void paint_stepper(ui::Ui& ui, const ostrel::Theme& theme, const BasicValueStepper<T>& s,
                    const StepperFrame& f, ui::Rect r, ui::Rect left, ui::Rect right,
                    const StepperButtons& buttons, bool focused, base::Language language) {
   ui::Context& ctx = ui.ctx();
   const ui::Painter painter = ui.painter();
+  const float radius = value_field_metrics(s.size, theme.comfortable).corner_radius;
   const float focus = ostrel::animate_bool_themed(theme, ctx, f.base_id.with("focus"), focused,
                                                   0.14f, ostrel::Easing::Linear);
   const ui::Color32 frame = theme.surface.lerp_to(theme.border, 0.34f)
@@ -228,30 +262,61 @@ void paint_stepper(ui::Ui& ui, const ostrel::Theme& theme, const BasicValueStepp
     const ui::Color32 glow = ui::Color32::from_rgba_unmultiplied(
         frame.r, frame.g, frame.b,
         static_cast<std::uint8_t>(std::min(std::round(focus * 38.0f), 255.0f)));
-    painter.rect_stroke(r.expand(1.5f), ui::CornerRadius::same(6.0f), {3.0f, glow},
+    painter.rect_stroke(r.expand(1.5f), ui::CornerRadius::same(radius + 2.0f), {3.0f, glow},
                         ui::StrokeKind::outside);
   }
-  painter.rect(r, ui::CornerRadius::same(5.0f), theme.raised, {1.5f, frame});
+  painter.rect_filled(r, ui::CornerRadius::same(radius), theme.raised);
+  auto live = [](const ui::Response& b) { return b.enabled && b.sense.click; };
+  // Only the box's outer corners are rounded: left ones for decrease, right ones for increase.
+  auto highlight = [&](ui::Rect rect, const ui::Response& b, ui::CornerRadius outer) {
+    if (live(b) && (b.hovered || b.has_focus))
+      painter.rect_filled(rect.shrink(1.0f), outer, theme.hover);
+  };
+  highlight(left, buttons.first, {radius, 0.0f, radius, 0.0f});
+  highlight(right, buttons.second, {0.0f, radius, 0.0f, radius});
   const ui::Color32 divider = theme.raised.lerp_to(frame, 0.32f);
   painter.line_segment({left.max.x, r.min.y + 5.0f}, {left.max.x, r.max.y - 5.0f}, {1.0f, divider});
   painter.line_segment({right.min.x, r.min.y + 5.0f}, {right.min.x, r.max.y - 5.0f},
                        {1.0f, divider});
+  painter.rect_stroke(r, ui::CornerRadius::same(radius), {focused ? 1.5f : 1.0f, frame});
   auto glyph = [&](ui::Rect rect, ostrel::Icon icon, bool on) {
-    const ui::Rect square =
-        ui::Rect::from_min_size(rect.center() - ui::Vec2{7.0f, 7.0f}, {14.0f, 14.0f});
-    ostrel::paint_icon(icon, painter, square, on ? theme.text : theme.text.multiply(0.4f));
+    const ui::Vec2 half{kIconSide * 0.5f, kIconSide * 0.5f};
+    const ui::Rect square = ui::Rect::from_min_size(rect.center() - half, {kIconSide, kIconSide});
+    ostrel::paint_icon(icon, painter, square,
+                       on ? theme.text : theme.text.multiply(kDisabledIconShade));
   };
-  glyph(left, ostrel::Icon::Minus, buttons.first.enabled && buttons.first.sense.click);
-  glyph(right, ostrel::Icon::Plus, buttons.second.enabled && buttons.second.sense.click);
-  if (!ctx.memory().contains<TypedText>(f.editor_id)) {
-    const ostrel::LaidOutText text = ostrel::layout_single_line(
-        ctx, stepper_value_text(*s.value, s.decimals, s.unit, language),
-        {value_field_metrics(s.size, theme.comfortable).text_size, "proportional"});
-    ostrel::paint_laid_out_text(
-        painter,
-        {f.centre.center().x - text->size.x * 0.5f, f.centre.center().y - text->size.y * 0.5f},
-        text, f.enabled ? theme.text : theme.text_muted);
+  glyph(left, ostrel::Icon::Minus, live(buttons.first));
+  glyph(right, ostrel::Icon::Plus, live(buttons.second));
+  paint_value_text(ui, theme, s, f, language, f.enabled ? theme.text : theme.text_muted);
+}
+
+// The labelled form: the value alone across the box, an accent line one point above
+// its bottom edge while hovered, focused or dragged.
+template <class T>
+ui::Response show_labelled(ui::Ui& ui, const BasicValueStepper<T>& s, const ostrel::Theme& theme,
+                           base::Language language) {
+  StepperFrame f = begin_frame(ui, s);
+  const float height = value_field_metrics(s.size, theme.comfortable).row_height;
+  ui::Response row = ui.allocate_response(
+      {labelled_value_width(s.width, ui.available_size().x), height}, ui::Sense::hover());
+  f.centre = row.rect;
+  bool active = false;
+  if (ui.ctx().memory().contains<TypedText>(f.editor_id)) {
+    active = show_typed_editor(ui, s, f);
+  } else {
+    const ui::Response area = show_value_area(
+        ui, s, f, stepper_value_text(*s.value, s.decimals, s.unit, language), language);
+    active = area.hovered || area.has_focus || area.dragged;
   }
+  if (ui.is_visible()) {
+    const ui::Color32 colour = f.enabled ? s.text_colour.value_or(theme.text) : theme.text_muted;
+    paint_value_text(ui, theme, s, f, language, colour);
+    const float y = row.rect.max.y - 1.0f;
+    if (active)
+      ui.painter().line_segment({row.rect.min.x, y}, {row.rect.max.x, y}, {1.0f, theme.accent});
+  }
+  row.changed = *s.value != f.start;
+  return row;
 }
 
 }  // namespace
@@ -261,17 +326,14 @@ ui::Response BasicValueStepper<T>::show(ui::Ui& ui) const {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   ui::Context& ctx = ui.ctx();
   const base::Language language = ostrel::active_language(ctx);
-  StepperFrame f;
-  f.base_id = ui.make_id(id_source);
-  f.editor_id = f.base_id.with("native-editor-id");
-  f.start = *value;
+  if (label) return show_labelled(ui, *this, theme, language);
+  StepperFrame f = begin_frame(ui, *this);
   const float height = value_field_metrics(size, theme.comfortable).row_height;
   const float w = stepper_width(width, ui.available_size().x);
   ui::Response row = ui.allocate_response({w, height}, ui::Sense::hover());
   const ui::Rect r = row.rect;
   const ui::Rect left{r.min, {r.min.x + kButtonWidth, r.max.y}};
   const ui::Rect right{{r.max.x - kButtonWidth, r.min.y}, r.max};
-  f.enabled = ui.is_enabled();
   const StepperButtons buttons = stepper_buttons(ui, *this, left, right, f.enabled);
 
   ui::Memory& memory = ctx.memory();
@@ -286,11 +348,14 @@ ui::Response BasicValueStepper<T>::show(ui::Ui& ui) const {
   if (buttons.second.clicked_primary) apply_step(step);
 
   f.centre = {{left.max.x + 1.0f, r.min.y + 2.0f}, {right.min.x - 1.0f, r.max.y - 2.0f}};
-  f.centre_id = f.base_id.with("center");
   const std::string shown = stepper_value_text(*value, decimals, unit, language);
-  const bool focused = memory.contains<TypedText>(f.editor_id)
-                           ? show_typed_editor(ui, *this, f)
-                           : show_value_area(ui, *this, f, shown, language);
+  bool focused = false;
+  if (memory.contains<TypedText>(f.editor_id)) {
+    focused = show_typed_editor(ui, *this, f);
+  } else {
+    const ui::Response area = show_value_area(ui, *this, f, shown, language);
+    focused = area.has_focus || area.dragged;
+  }
   if (ui.is_visible())
     paint_stepper(ui, theme, *this, f, r, left, right, buttons, focused, language);
   row.changed = *value != f.start;

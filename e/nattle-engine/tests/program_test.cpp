@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "testing/allocation_counter.h"
 
@@ -187,6 +190,60 @@ TEST(MixProgram, MorphAndValidity) {
   Program nan = initial_program();
   nan.morph = std::numeric_limits<float>::quiet_NaN();
   for (const Program& bad : {far, preset, unclean, nan}) EXPECT_FALSE(bad.is_valid());
+}
+
+// Everything a patch or program stores, as bits: -0 and NaN payloads count.
+std::vector<std::uint32_t> patch_bits(const Patch& p) {
+  std::vector<std::uint32_t> out;
+  for (float v : p.values) out.push_back(std::bit_cast<std::uint32_t>(v));
+  for (bool on : p.switches) out.push_back(on ? 1u : 0u);
+  return out;
+}
+
+std::vector<std::uint32_t> program_bits(const Program& p) {
+  std::vector<std::uint32_t> out{std::bit_cast<std::uint32_t>(p.morph),
+                                 static_cast<std::uint32_t>(p.selected)};
+  for (const Scene& s : p.scenes) {
+    const std::vector<std::uint32_t> patch = patch_bits(s.patch);
+    out.insert(out.end(), patch.begin(), patch.end());
+    out.push_back(s.preset ? *s.preset : 0xFFFFu);
+  }
+  return out;
+}
+
+// Host automation as the audio thread sees it: ramps while the blend moves,
+// edits of Input and Bypass (both scenes), values within the no-change margin,
+// non-finite points, a switch of side by the blend's ends. The memoised edits
+// must store exactly what the plain ones store, step by step.
+TEST(MixProgram, MemoisedPlainValuesStoreThePlainEditsBits) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    unsigned id;
+    float plain;
+  } edits[] = {{id::kBlend, 40},        {id::kBass, 3},
+               {id::kRatio, 6},         {id::kBlend, 70},
+               {id::kRatio, 6.5f},      {id::kAttack, 0.2f},
+               {id::kInput, -2},        {id::kBypass, 1},
+               {id::kRatio, 6.5f},      {id::kThreshold, kNaN},
+               {id::kBlend, 100},       {id::kPresence, -0.0f},
+               {id::kBlend, 35},        {id::kBodyFrequency, 700},
+               {id::kBlend, 0},         {id::kRelease, 1e9f},
+               {id::kStereoEnabled, 0}, {id::kBlend, 60},
+               {id::kWidth, 150},       {id::kBlend, 61},
+               {id::kMonoBass, 120}};
+  Program plain = halfway();
+  Program memoised = plain;
+  SceneMemos memos;
+  for (const auto& e : edits) {
+    SCOPED_TRACE(testing::Message() << id::param_info(e.id).name << " = " << e.plain);
+    const Patch heard = memoised.heard_patch();
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(memoised.normalized_value(e.id, memos)),
+              std::bit_cast<std::uint32_t>(plain.normalized_value(e.id)));
+    EXPECT_EQ(memoised.set_plain_value(e.id, e.plain, &heard, memos),
+              plain.set_plain_value(e.id, e.plain));
+    ASSERT_EQ(program_bits(memoised), program_bits(plain));
+    EXPECT_EQ(patch_bits(memoised.heard_patch(memos)), patch_bits(plain.heard_patch()));
+  }
 }
 
 // The host's automation reaches these on the audio thread.

@@ -194,42 +194,87 @@ void Patch::copy_section(const Patch& src, MixSection section) noexcept {
 
 namespace {
 
-// One differing parameter moved through its normalised value, stored as
-// set_normalized stores it: sanitised, a switch as 0 or 1.
-float blend_differing(const ParamInfo& info, bool is_value, float a, float b, float t) noexcept {
-  const float na = info.to_normalized(a);
-  const float nb = info.to_normalized(b);
+// One differing parameter moved through its normalised value (na, nb: those of
+// a and b), stored as set_normalized stores it: sanitised, a switch as 0 or 1.
+float blend_differing(const ParamInfo& info, bool is_value, float a, float na, float nb,
+                      float t) noexcept {
   const float x = na + (nb - na) * t;
   if (!std::isfinite(x)) return a;
   const float v = info.sanitize(info.from_normalized(x));
   return is_value ? v : (v > 0.5f ? 1.0f : 0.0f);
 }
 
-}  // namespace
+// Where a blend's value of one parameter comes from.
+enum class Source { A, B, Between };
 
-float Patch::blended_param(const Patch& a, const Patch& b, float t, unsigned id) noexcept {
-  if (!std::isfinite(t) || t <= 0.0f) return a.param(id);
-  if (t >= 1.0f) return b.param(id);
-  const float pa = a.param(id), pb = b.param(id);
-  if (pa == pb) return pa;
-  return blend_differing(param_info(id), id < kValueCount, pa, pb, t);
+Source blend_source(float t) noexcept {
+  if (!std::isfinite(t) || t <= 0.0f) return Source::A;
+  if (t >= 1.0f) return Source::B;
+  return Source::Between;
 }
 
-Patch Patch::blend(const Patch& a, const Patch& b, float t) noexcept {
-  if (!std::isfinite(t) || t <= 0.0f) return a;
-  if (t >= 1.0f) return b;
+// The blend with each side's values mapped by its own `map(info, id, value)`.
+template <class MapA, class MapB>
+Patch blend_mapped(const Patch& a, const Patch& b, float t, MapA&& map_a, MapB&& map_b) noexcept {
+  const Source source = blend_source(t);
+  if (source != Source::Between) return source == Source::A ? a : b;
   Patch out = a;
   for (unsigned id = 0; id < kPatchParams; ++id) {
     const float pa = a.param(id), pb = b.param(id);
     if (pa == pb) continue;
     const ParamInfo info = param_info(id);
-    const float v = info.sanitize(blend_differing(info, id < kValueCount, pa, pb, t));
+    const float v = info.sanitize(
+        blend_differing(info, id < kValueCount, pa, map_a(info, id, pa), map_b(info, id, pb), t));
     if (id < kValueCount)
       out.values[id] = v;
     else
       out.switches[id - kValueCount] = v > 0.5f;
   }
   return out;
+}
+
+float plain_mapping(const ParamInfo& info, unsigned, float value) noexcept {
+  return info.to_normalized(value);
+}
+
+}  // namespace
+
+float Patch::blended_param(const Patch& a, const Patch& b, float t, unsigned id) noexcept {
+  const Source source = blend_source(t);
+  if (source != Source::Between) return source == Source::A ? a.param(id) : b.param(id);
+  const float pa = a.param(id), pb = b.param(id);
+  if (pa == pb) return pa;
+  const ParamInfo info = param_info(id);
+  return blend_differing(info, id < kValueCount, pa, info.to_normalized(pa), info.to_normalized(pb),
+                         t);
+}
+
+float Patch::blended_normalized(const Patch& a, const Patch& b, float t, unsigned id,
+                                NormalizedMemo& memo_a, NormalizedMemo& memo_b) noexcept {
+  const Source source = blend_source(t);
+  if (source == Source::B) return memo_b.to_normalized(id, b.param(id));
+  const float pa = a.param(id);
+  if (source == Source::A) return memo_a.to_normalized(id, pa);
+  const float pb = b.param(id);
+  if (pa == pb) return memo_a.to_normalized(id, pa);
+  const ParamInfo info = param_info(id);
+  const float heard = blend_differing(info, id < kValueCount, pa, memo_a.to_normalized(id, pa),
+                                      memo_b.to_normalized(id, pb), t);
+  return info.to_normalized(heard);
+}
+
+Patch Patch::blend(const Patch& a, const Patch& b, float t) noexcept {
+  return blend_mapped(a, b, t, plain_mapping, plain_mapping);
+}
+
+Patch Patch::blend(const Patch& a, const Patch& b, float t, NormalizedMemo& memo_a,
+                   NormalizedMemo& memo_b) noexcept {
+  auto through = [](NormalizedMemo& memo) {
+    return [&memo](const ParamInfo&, unsigned id, float value) {
+      return memo.to_normalized(id, value);
+    };
+  };
+  return blend_mapped(a, b, t, through(memo_a), through(memo_b));
 }
 
 std::span<const FactoryRecipe, kFactoryCount> factory_recipes() noexcept {

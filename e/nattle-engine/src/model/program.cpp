@@ -48,6 +48,10 @@ Patch Program::heard_patch() const noexcept {
   return Patch::blend(scenes[0].patch, scenes[1].patch, morph);
 }
 
+Patch Program::heard_patch(SceneMemos& memos) const noexcept {
+  return Patch::blend(scenes[0].patch, scenes[1].patch, morph, memos[0], memos[1]);
+}
+
 std::optional<std::uint8_t> Program::matching_factory_preset() const noexcept {
   const Patch heard = heard_patch();
   for (unsigned index = 0; index < kFactoryCount; ++index)
@@ -114,11 +118,30 @@ float Program::normalized_value(unsigned param) const noexcept {
   return param_info(param).to_normalized(heard);
 }
 
+float Program::normalized_value(unsigned param, SceneMemos& memos) const noexcept {
+  if (param == id::kBlend) return param_info(id::kBlend).to_normalized(morph * 100.0f);
+  return Patch::blended_normalized(scenes[0].patch, scenes[1].patch, morph, param, memos[0],
+                                   memos[1]);
+}
+
 bool Program::set_plain_value(unsigned param, float plain, const Patch* heard) noexcept {
   if (!std::isfinite(plain)) return false;
   const fx::mixbus::ParamInfo info = param_info(param);
   const float v = info.sanitize(plain);
-  if (std::fabs(normalized_value(param) - info.to_normalized(v)) < 2e-7f) return false;
+  return store_if_moved(param, v, normalized_value(param), info.to_normalized(v), heard);
+}
+
+bool Program::set_plain_value(unsigned param, float plain, const Patch* heard,
+                              SceneMemos& memos) noexcept {
+  if (!std::isfinite(plain)) return false;
+  const float v = param_info(param).sanitize(plain);
+  const float target = memos[static_cast<unsigned>(selected)].to_normalized(param, v);
+  return store_if_moved(param, v, normalized_value(param, memos), target, heard);
+}
+
+bool Program::store_if_moved(unsigned param, float v, float now, float target,
+                             const Patch* heard) noexcept {
+  if (std::fabs(now - target) < 2e-7f) return false;
   if (param == id::kBlend) {
     set_morph(v * 0.01f);
   } else {

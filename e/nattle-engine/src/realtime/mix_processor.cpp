@@ -91,13 +91,13 @@ void MixProcessor::prepare_block(bool offline) noexcept {
 
 void MixProcessor::apply_pending_program() noexcept {
   if (!apply_pending_) return;
-  heard_ = program_.heard_patch();
+  heard_ = program_.heard_patch(memos_);
   main_->set_patch(heard_);
   apply_pending_ = false;
 }
 
 void MixProcessor::set_plain_value(unsigned id, float plain) noexcept {
-  if (program_.set_plain_value(id, plain, apply_pending_ ? nullptr : &heard_))
+  if (program_.set_plain_value(id, plain, apply_pending_ ? nullptr : &heard_, memos_))
     apply_pending_ = publish_pending_ = true;
 }
 

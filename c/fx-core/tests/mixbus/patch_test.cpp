@@ -72,10 +72,10 @@ TEST(MixPatch, NormalisedMappingFollowsEachParametersLaw) {
   EXPECT_FLOAT_EQ(p.param(kRatio), std::sqrt(10.0f));
 }
 
-// The table keeps log(max / min) of each logarithmic parameter; the mapping
-// must give the very bits of taking that logarithm at run time, so stored
+// The table keeps log(max / min) and max / min of each logarithmic parameter;
+// the mappings must give the very bits of taking them at run time, so stored
 // and automated values stay where they were.
-TEST(MixPatch, TheTablesLogSpanIsTheRunTimeLogarithm) {
+TEST(MixPatch, TheTablesLogarithmicRangeIsTheRunTimeOne) {
   for (unsigned id = 0; id < kParamCount; ++id) {
     const ParamInfo info = param_info(id);
     if (!info.is_logarithmic()) continue;
@@ -85,6 +85,10 @@ TEST(MixPatch, TheTablesLogSpanIsTheRunTimeLogarithm) {
     for (int k = 0; k <= 64; ++k) {
       volatile float v = info.min + (info.max - info.min) * static_cast<float>(k) / 64.0f;
       EXPECT_EQ(info.to_normalized(v), std::log(v / min) / span) << info.name << " " << v;
+      volatile float x = static_cast<float>(k) / 64.0f;
+      EXPECT_EQ(info.from_normalized(x),
+                std::clamp(min * std::pow(max / min, x), float(min), float(max)))
+          << info.name << " at " << x;
     }
   }
 }

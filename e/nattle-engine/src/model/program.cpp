@@ -135,8 +135,11 @@ bool Program::set_plain_value(unsigned param, float plain, const Patch* heard,
                               SceneMemos& memos) noexcept {
   if (!std::isfinite(plain)) return false;
   const float v = param_info(param).sanitize(plain);
+  // The heard value first: the selected scene's memo then keeps the new value,
+  // which the next blend meets.
+  const float now = normalized_value(param, memos);
   const float target = memos[static_cast<unsigned>(selected)].to_normalized(param, v);
-  return store_if_moved(param, v, normalized_value(param, memos), target, heard);
+  return store_if_moved(param, v, now, target, heard);
 }
 
 bool Program::store_if_moved(unsigned param, float v, float now, float target,

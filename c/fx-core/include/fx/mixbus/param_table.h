@@ -78,6 +78,9 @@ struct ParamInfo {
   // log(max / min) of a logarithmic parameter, taken once for the table; the
   // mapping divides by it. 0 for the others.
   float log_span = 0.0f;
+  // max / min of a logarithmic parameter, the base its mapping raises; 0 for the
+  // others. Division rounds the same at build and run time.
+  float ratio = 0.0f;
 
   constexpr bool is_switch() const noexcept { return unit == ParamUnit::Switch; }
   // Hz, ms and ratio parameters above 0 move geometrically; all others linearly.
@@ -109,7 +112,7 @@ struct ParamInfo {
     // non-finite test below.
     if (x < 0.0f) x = 0.0f;
     if (x > 1.0f) x = 1.0f;
-    const float v = is_logarithmic() ? min * std::pow(max / min, x) : min + x * (max - min);
+    const float v = is_logarithmic() ? min * std::pow(ratio, x) : min + x * (max - min);
     if (!std::isfinite(v)) return default_value;
     if (is_switch()) return v >= 0.5f ? 1.0f : 0.0f;
     if (v < min) return min;

@@ -249,20 +249,6 @@ float Patch::blended_param(const Patch& a, const Patch& b, float t, unsigned id)
                          t);
 }
 
-float Patch::blended_normalized(const Patch& a, const Patch& b, float t, unsigned id,
-                                NormalizedMemo& memo_a, NormalizedMemo& memo_b) noexcept {
-  const Source source = blend_source(t);
-  if (source == Source::B) return memo_b.to_normalized(id, b.param(id));
-  const float pa = a.param(id);
-  if (source == Source::A) return memo_a.to_normalized(id, pa);
-  const float pb = b.param(id);
-  if (pa == pb) return memo_a.to_normalized(id, pa);
-  const ParamInfo info = param_info(id);
-  const float heard = blend_differing(info, id < kValueCount, pa, memo_a.to_normalized(id, pa),
-                                      memo_b.to_normalized(id, pb), t);
-  return info.to_normalized(heard);
-}
-
 Patch Patch::blend(const Patch& a, const Patch& b, float t) noexcept {
   return blend_mapped(a, b, t, plain_mapping, plain_mapping);
 }

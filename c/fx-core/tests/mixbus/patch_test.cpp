@@ -93,6 +93,28 @@ TEST(MixPatch, TheTablesLogarithmicRangeIsTheRunTimeOne) {
   }
 }
 
+// Whenever the quick test says two values map far apart, their computed
+// normalised values must differ by far more than any margin the callers
+// compare with (2e-7); pairs straddle the test's border.
+TEST(MixPatch, NormalizedApartOnlyForFarApartMappings) {
+  constexpr float kRelative[] = {0.0f, 1e-7f, 1e-6f, 9e-6f, 1e-5f, 1.1e-5f, 3e-5f, 1e-3f};
+  for (unsigned id = 0; id < kParamCount; ++id) {
+    const ParamInfo info = param_info(id);
+    for (int k = 0; k <= 32; ++k) {
+      const float a = info.from_normalized(static_cast<float>(k) / 32.0f);
+      const float span = info.is_logarithmic() ? info.log_span * a : info.max - info.min;
+      for (float r : kRelative) {
+        for (float b : {a + r * span, a - r * span, std::nextafter(a, info.max)}) {
+          const float bs = info.sanitize(b);
+          if (!info.normalized_apart(a, bs)) continue;
+          EXPECT_GT(std::fabs(info.to_normalized(a) - info.to_normalized(bs)), 5e-6f)
+              << info.name << " " << a << " " << bs;
+        }
+      }
+    }
+  }
+}
+
 TEST(MixPatch, BlendMovesDifferingValuesThroughTheirMapping) {
   Patch a = Patch::default_patch(), b = a;
   a.set_param(kAttack, 1);
@@ -176,14 +198,6 @@ TEST(MixPatch, MemoisedBlendGivesThePlainBlendsBits) {
       SCOPED_TRACE(pair.name + " at " + std::to_string(t));
       EXPECT_EQ(patch_bits(Patch::blend(pair.a, pair.b, t, memo_a, memo_b)),
                 patch_bits(Patch::blend(pair.a, pair.b, t)));
-      for (unsigned id = 0; id < kPatchParams; ++id) {
-        const float want =
-            param_info(id).to_normalized(Patch::blended_param(pair.a, pair.b, t, id));
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(
-                      Patch::blended_normalized(pair.a, pair.b, t, id, memo_a, memo_b)),
-                  std::bit_cast<std::uint32_t>(want))
-            << param_info(id).name;
-      }
     }
   }
 }

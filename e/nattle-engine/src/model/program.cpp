@@ -118,33 +118,18 @@ float Program::normalized_value(unsigned param) const noexcept {
   return param_info(param).to_normalized(heard);
 }
 
-float Program::normalized_value(unsigned param, SceneMemos& memos) const noexcept {
-  if (param == id::kBlend) return param_info(id::kBlend).to_normalized(morph * 100.0f);
-  return Patch::blended_normalized(scenes[0].patch, scenes[1].patch, morph, param, memos[0],
-                                   memos[1]);
-}
-
 bool Program::set_plain_value(unsigned param, float plain, const Patch* heard) noexcept {
   if (!std::isfinite(plain)) return false;
   const fx::mixbus::ParamInfo info = param_info(param);
   const float v = info.sanitize(plain);
-  return store_if_moved(param, v, normalized_value(param), info.to_normalized(v), heard);
-}
-
-bool Program::set_plain_value(unsigned param, float plain, const Patch* heard,
-                              SceneMemos& memos) noexcept {
-  if (!std::isfinite(plain)) return false;
-  const float v = param_info(param).sanitize(plain);
-  // The heard value first: the selected scene's memo then keeps the new value,
-  // which the next blend meets.
-  const float now = normalized_value(param, memos);
-  const float target = memos[static_cast<unsigned>(selected)].to_normalized(param, v);
-  return store_if_moved(param, v, now, target, heard);
-}
-
-bool Program::store_if_moved(unsigned param, float v, float now, float target,
-                             const Patch* heard) noexcept {
-  if (std::fabs(now - target) < 2e-7f) return false;
+  // The heard plain value, whose mapping is normalized_value(param). Values far
+  // apart are told without a logarithm: automation ramps move every frame.
+  const float now = param == id::kBlend
+                        ? morph * 100.0f
+                        : Patch::blended_param(scenes[0].patch, scenes[1].patch, morph, param);
+  if (!info.normalized_apart(info.sanitize(now), v) &&
+      std::fabs(info.to_normalized(now) - info.to_normalized(v)) < 2e-7f)
+    return false;
   if (param == id::kBlend) {
     set_morph(v * 0.01f);
   } else {

@@ -97,7 +97,7 @@ void MixProcessor::apply_pending_program() noexcept {
 }
 
 void MixProcessor::set_plain_value(unsigned id, float plain) noexcept {
-  if (program_.set_plain_value(id, plain, apply_pending_ ? nullptr : &heard_, memos_))
+  if (program_.set_plain_value(id, plain, apply_pending_ ? nullptr : &heard_))
     apply_pending_ = publish_pending_ = true;
 }
 

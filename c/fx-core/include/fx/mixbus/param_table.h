@@ -105,6 +105,16 @@ struct ParamInfo {
     if (is_logarithmic()) return std::log(v / min) / log_span;
     return (v - min) / (max - min);
   }
+  // True only when the normalised values of the sanitised `a` and `b` lie at
+  // least kSureApart apart, which no rounding of the mapping (a few parts in
+  // 1e7) can bring closer than 1e-6; false tells nothing. It needs no
+  // logarithm: log(a / b) is at least |a - b| / max(a, b). [any thread]
+  bool normalized_apart(float a, float b) const noexcept {
+    constexpr float kSureApart = 1e-5f;
+    const float d = std::fabs(a - b);
+    if (is_logarithmic()) return d > kSureApart * log_span * (a > b ? a : b);
+    return d > kSureApart * (max - min);
+  }
   // 0..1 (clamped; NaN stays NaN) back to a plain value; a non-finite result
   // gives the default. [any thread]
   float from_normalized(float x) const noexcept {

@@ -89,14 +89,10 @@ struct Patch {
   static Patch blend(const Patch& a, const Patch& b, float t) noexcept;
   // One parameter of blend(a, b, t), without blending the rest. [any thread]
   static float blended_param(const Patch& a, const Patch& b, float t, unsigned id) noexcept;
-  // The same two, mapping a's values through `memo_a` and b's through `memo_b`:
-  // the very results, computed once per changed value. [memos' owner thread]
+  // The same blend, mapping a's values through `memo_a` and b's through
+  // `memo_b`: the very result, each changed value mapped once. [memos' owner thread]
   static Patch blend(const Patch& a, const Patch& b, float t, NormalizedMemo& memo_a,
                      NormalizedMemo& memo_b) noexcept;
-  // to_normalized of blended_param(a, b, t, id), the ends and equal values
-  // through the memos. [memos' owner thread]
-  static float blended_normalized(const Patch& a, const Patch& b, float t, unsigned id,
-                                  NormalizedMemo& memo_a, NormalizedMemo& memo_b) noexcept;
 
   // Float equality: a NaN value is never equal, 0 equals -0.
   friend bool operator==(const Patch&, const Patch&) = default;

@@ -74,25 +74,15 @@ struct Program {
 
   // The normalised value of id 0..39 as heard now (39: the morph).
   float normalized_value(unsigned id) const noexcept;
-  // The same value, the scenes' values mapped through their memos. [memos' owner thread]
-  float normalized_value(unsigned id, SceneMemos& memos) const noexcept;
   // Sets id 0..39 from a plain value: non-finite is ignored, a value within 2e-7
   // (normalised) of the heard one changes nothing. True when it stored the value.
   // [audio thread] too.
   bool set_plain_value(unsigned id, float plain, const Patch* heard = nullptr) noexcept;
-  // The same edit, the values it compares mapped through the memos; the new
-  // value through the selected scene's, where it is stored. [memos' owner thread]
-  bool set_plain_value(unsigned id, float plain, const Patch* heard, SceneMemos& memos) noexcept;
 
   // Both patches clean, presets absent or at most 71, morph within 0..1.
   bool is_valid() const noexcept;
 
   friend bool operator==(const Program&, const Program&) = default;
-
- private:
-  // Stores the sanitised `v` unless its normalised `target` lies within 2e-7 of
-  // the heard `now`.
-  bool store_if_moved(unsigned id, float v, float now, float target, const Patch* heard) noexcept;
 };
 
 // What every new plug-in instance starts from: A the default scene, B factory

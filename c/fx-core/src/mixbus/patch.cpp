@@ -175,10 +175,11 @@ ParamValues Patch::to_values() const noexcept {
 }
 
 bool Patch::is_clean() const noexcept {
-  for (unsigned id = 0; id < kPatchParams; ++id) {
-    const float v = param(id);
+  // A switch reads 0 or 1, which sanitising keeps: only values can be unclean.
+  for (unsigned id = 0; id < kValueCount; ++id) {
+    const float v = values[id];
     // A NaN compares unequal to whatever sanitising makes of it.
-    if (!(param_info(id).sanitize(v) == v)) return false;
+    if (!(detail::kParamRows[id].sanitize(v) == v)) return false;
   }
   return true;
 }
@@ -219,16 +220,22 @@ Patch blend_mapped(const Patch& a, const Patch& b, float t, MapA&& map_a, MapB&&
   const Source source = blend_source(t);
   if (source != Source::Between) return source == Source::A ? a : b;
   Patch out = a;
-  for (unsigned id = 0; id < kPatchParams; ++id) {
-    const float pa = a.param(id), pb = b.param(id);
+  // Values and switches apart, read straight from the rows: this runs once
+  // per frame while automation moves the blend.
+  for (unsigned id = 0; id < kValueCount; ++id) {
+    const float pa = a.values[id], pb = b.values[id];
     if (pa == pb) continue;
-    const ParamInfo info = param_info(id);
-    const float v = info.sanitize(
-        blend_differing(info, id < kValueCount, pa, map_a(info, id, pa), map_b(info, id, pb), t));
-    if (id < kValueCount)
-      out.values[id] = v;
-    else
-      out.switches[id - kValueCount] = v > 0.5f;
+    const ParamInfo& info = detail::kParamRows[id];
+    out.values[id] =
+        info.sanitize(blend_differing(info, true, pa, map_a(info, id, pa), map_b(info, id, pb), t));
+  }
+  for (unsigned k = 0; k < kSwitchCount; ++k) {
+    if (a.switches[k] == b.switches[k]) continue;
+    const unsigned id = kValueCount + k;
+    const float pa = a.switches[k] ? 1.0f : 0.0f, pb = b.switches[k] ? 1.0f : 0.0f;
+    const ParamInfo& info = detail::kParamRows[id];
+    out.switches[k] = info.sanitize(blend_differing(info, false, pa, map_a(info, id, pa),
+                                                    map_b(info, id, pb), t)) > 0.5f;
   }
   return out;
 }

@@ -32,15 +32,6 @@ struct Lanes {
 
 #include "mixbus/peak/kernel_body.h"
 
-void variation_terms(const float* bound, const float* variation, float* terms) noexcept {
-  variation_terms_body<Lanes>(bound, variation, terms);
-}
-
-void boundary_shares(const Taps* taps, const WindowView& window, unsigned f,
-                     BoundaryShares& out) noexcept {
-  boundary_shares_body<Lanes>(taps, window, f, out);
-}
-
 }  // namespace
 
 Kernels baseline_kernels() noexcept {

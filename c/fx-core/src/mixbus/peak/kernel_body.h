@@ -3,27 +3,25 @@
 // lane, with `load`, `store`, `+=`, `*` by a lane set and `*` by a float. No
 // header is included here, so the file's own flags decide every instruction.
 
-template <class L>
-void variation_terms_body(const float* bound, const float* variation, float* terms) noexcept {
-  L partial{};
+void variation_terms(const float* bound, const float* variation, float* terms) noexcept {
+  Lanes partial{};
   for (unsigned j = 0; j + 1 < kWindow; j += kPhases)
-    partial += L::load(bound + j) * L::load(variation + j + 1);
+    partial += Lanes::load(bound + j) * Lanes::load(variation + j + 1);
   partial.store(terms);
 }
 
-template <class L>
-void boundary_shares_body(const Taps* taps, const WindowView& w, unsigned f,
-                          BoundaryShares& out) noexcept {
-  L pl{}, cl{}, nl{}, pr{}, cr{}, nr{};
+void boundary_shares(const Taps* taps, const WindowView& w, unsigned f,
+                     BoundaryShares& out) noexcept {
+  Lanes pl{}, cl{}, nl{}, pr{}, cr{}, nr{};
   for (unsigned j = 0; j < f; ++j) {
-    const L c = L::load(taps[j]);
+    const Lanes c = Lanes::load(taps[j]);
     pl += c * (w.left[j] - w.late_left[j]);
     cl += c * w.late_left[j];
     pr += c * (w.right[j] - w.late_right[j]);
     cr += c * w.late_right[j];
   }
   for (unsigned j = f; j < kWindow; ++j) {
-    const L c = L::load(taps[j]);
+    const Lanes c = Lanes::load(taps[j]);
     cl += c * (w.left[j] - w.late_left[j]);
     nl += c * w.late_left[j];
     cr += c * (w.right[j] - w.late_right[j]);

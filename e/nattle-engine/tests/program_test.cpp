@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "testing/allocation_counter.h"
 
@@ -187,6 +190,110 @@ TEST(MixProgram, MorphAndValidity) {
   Program nan = initial_program();
   nan.morph = std::numeric_limits<float>::quiet_NaN();
   for (const Program& bad : {far, preset, unclean, nan}) EXPECT_FALSE(bad.is_valid());
+}
+
+// Everything a patch or program stores, as bits: -0 and NaN payloads count.
+std::vector<std::uint32_t> patch_bits(const Patch& p) {
+  std::vector<std::uint32_t> out;
+  for (float v : p.values) out.push_back(std::bit_cast<std::uint32_t>(v));
+  for (bool on : p.switches) out.push_back(on ? 1u : 0u);
+  return out;
+}
+
+std::vector<std::uint32_t> program_bits(const Program& p) {
+  std::vector<std::uint32_t> out{std::bit_cast<std::uint32_t>(p.morph),
+                                 static_cast<std::uint32_t>(p.selected)};
+  for (const Scene& s : p.scenes) {
+    const std::vector<std::uint32_t> patch = patch_bits(s.patch);
+    out.insert(out.end(), patch.begin(), patch.end());
+    out.push_back(s.preset ? *s.preset : 0xFFFFu);
+  }
+  return out;
+}
+
+// The edit as the plain rule states it: the full comparison of normalised values.
+bool reference_set_plain_value(Program& p, unsigned param, float plain) {
+  if (!std::isfinite(plain)) return false;
+  const fx::mixbus::ParamInfo info = id::param_info(param);
+  const float v = info.sanitize(plain);
+  if (std::fabs(p.normalized_value(param) - info.to_normalized(v)) < 2e-7f) return false;
+  if (param == id::kBlend)
+    p.set_morph(v * 0.01f);
+  else
+    p.set_param(param, v);
+  return true;
+}
+
+struct PlainEdit {
+  unsigned id;
+  float plain;
+};
+
+// Host automation as the audio thread sees it: ramps while the blend moves,
+// edits of Input and Bypass (both scenes), values within the no-change margin,
+// non-finite points, a switch of side by the blend's ends.
+std::vector<PlainEdit> automation_edits() {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  return {{id::kBlend, 40},        {id::kBass, 3},
+          {id::kRatio, 6},         {id::kBlend, 70},
+          {id::kRatio, 6.5f},      {id::kAttack, 0.2f},
+          {id::kInput, -2},        {id::kBypass, 1},
+          {id::kRatio, 6.5f},      {id::kThreshold, kNaN},
+          {id::kBlend, 100},       {id::kPresence, -0.0f},
+          {id::kBlend, 35},        {id::kBodyFrequency, 700},
+          {id::kBlend, 0},         {id::kRelease, 1e9f},
+          {id::kStereoEnabled, 0}, {id::kBlend, 60},
+          {id::kWidth, 150},       {id::kBlend, 61},
+          {id::kMonoBass, 120}};
+}
+
+// Every parameter moved from points across its range by normalised steps on
+// both sides of the no-change margin (2e-7) and of the distance the edit tells
+// without a logarithm (1e-5), plus the plain neighbours of each point.
+std::vector<PlainEdit> margin_edits() {
+  constexpr float kSteps[] = {0.0f,  1e-7f, 1.9e-7f, 2.1e-7f, 1e-6f,
+                              9e-6f, 1e-5f, 1.1e-5f, 2e-5f,   1e-3f};
+  constexpr float kPoints[] = {0.0f, 0.001f, 0.3f, 0.77f, 0.999f, 1.0f};
+  std::vector<PlainEdit> out;
+  for (unsigned param = 0; param < id::kParamCount; ++param) {
+    const fx::mixbus::ParamInfo info = id::param_info(param);
+    for (float x : kPoints) {
+      const float at = info.from_normalized(x);
+      out.push_back({param, at});
+      for (float step : kSteps) {
+        out.push_back({param, info.from_normalized(x + step)});
+        out.push_back({param, at});
+        out.push_back({param, info.from_normalized(x - step)});
+        out.push_back({param, at});
+      }
+      for (float relative : {1e-6f, 1e-5f, 2e-5f}) {
+        const float span = info.is_logarithmic() ? info.log_span * at : info.max - info.min;
+        out.push_back({param, at + relative * span});
+        out.push_back({param, at});
+        out.push_back({param, std::nextafter(at, info.max)});
+      }
+    }
+  }
+  return out;
+}
+
+// The edit must decide and store exactly as the full comparison does, step by
+// step, and the audio thread's memoised blend must hear what the plain blend
+// hears.
+TEST(MixProgram, PlainValueEditsMatchTheFullComparisonBitForBit) {
+  for (const auto& sequence : {automation_edits(), margin_edits()}) {
+    Program program = halfway();
+    Program reference = program;
+    SceneMemos memos;
+    for (const PlainEdit& e : sequence) {
+      SCOPED_TRACE(testing::Message() << id::param_info(e.id).name << " = " << e.plain);
+      const Patch heard = program.heard_patch();
+      ASSERT_EQ(program.set_plain_value(e.id, e.plain, &heard),
+                reference_set_plain_value(reference, e.id, e.plain));
+      ASSERT_EQ(program_bits(program), program_bits(reference));
+      ASSERT_EQ(patch_bits(program.heard_patch(memos)), patch_bits(reference.heard_patch()));
+    }
+  }
 }
 
 // The host's automation reaches these on the audio thread.

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <numbers>
 #include <utility>
 
 #include "base/invariant.h"
+#include "mixbus/peak/kernels.h"
 #include "stage_math.h"
 
 namespace fx::mixbus {
@@ -17,11 +17,12 @@ namespace {
 constexpr unsigned kWindow = TruePeakPredictor::kWindow;
 constexpr unsigned kPhases = TruePeakPredictor::kPhases;
 constexpr unsigned kCentre = kWindow / 2;  // tap 64
+static_assert(kWindow == peak::kWindow && kPhases == peak::kPhases);
 
 // The predictor's tables. Taps are the outer index so that the eight phases of
 // one tap sit side by side and accumulate as independent lanes.
 struct PredictorTables {
-  std::array<std::array<float, kPhases>, kWindow> taps{};
+  alignas(32) peak::Taps taps[kWindow]{};
   // Bound on how far a change between window frames j and j + 1 can move an
   // interpolated point: the largest partial tap sum on that side of the centre.
   std::array<float, kWindow - 1> variation_bound{};
@@ -82,32 +83,6 @@ PredictorTables build_tables() {
 const PredictorTables& tables() noexcept {
   static const PredictorTables t = build_tables();
   return t;
-}
-
-// Four floats worked lane by lane (one SSE register on baseline x86-64): each
-// lane's arithmetic is the scalar arithmetic, in the same order.
-using Quad = float __attribute__((vector_size(4 * sizeof(float))));
-
-// The eight phases as two quads.
-struct Lanes {
-  Quad low{}, high{};
-  float operator[](unsigned i) const { return i < 4 ? low[i] : high[i - 4]; }
-  Lanes& operator+=(const Lanes& o) {
-    low += o.low;
-    high += o.high;
-    return *this;
-  }
-  friend Lanes operator*(const Lanes& a, float x) { return {a.low * x, a.high * x}; }
-  friend Lanes operator*(const Lanes& a, const Lanes& b) {
-    return {a.low * b.low, a.high * b.high};
-  }
-};
-
-Lanes load(const float* p) {
-  Lanes v;
-  std::memcpy(&v.low, p, sizeof v.low);
-  std::memcpy(&v.high, p + 4, sizeof v.high);
-  return v;
 }
 
 float sanitized(float v, float lo, float hi, float fallback) {
@@ -183,39 +158,32 @@ PeakPrediction TruePeakPredictor::push(const GainedFrame& frame, unsigned frames
   }
   // Eight interleaved partial sums: the bound carries a margin far above the
   // rounding that their order changes.
-  Lanes partial{};
-  for (unsigned j = 0; j + 1 < kWindow; j += kPhases)
-    partial += load(&t.variation_bound[j]) * load(&variation_[w + j + 1]);
+  const peak::Kernels& kernels = peak::chosen_kernels();
+  float terms[kPhases];
+  kernels.variation_terms(t.variation_bound.data(), &variation_[w], terms);
   float bound = 1.00025f * centre;
-  for (unsigned i = 0; i < kPhases; ++i) bound += partial[i];
+  for (unsigned i = 0; i < kPhases; ++i) bound += terms[i];
   if (threshold > bound) return {};
 
   // Per phase (one lane each), the share of each boundary: previous (P),
   // current (C), next (N).
-  Lanes pl{}, cl{}, nl{}, pr{}, cr{}, nr{};
-  for (unsigned j = 0; j < f; ++j) {
-    const Lanes c = load(t.taps[j].data());
-    pl += c * (left_[w + j] - late_left_[w + j]);
-    cl += c * late_left_[w + j];
-    pr += c * (right_[w + j] - late_right_[w + j]);
-    cr += c * late_right_[w + j];
-  }
-  for (unsigned j = f; j < kWindow; ++j) {
-    const Lanes c = load(t.taps[j].data());
-    cl += c * (left_[w + j] - late_left_[w + j]);
-    nl += c * late_left_[w + j];
-    cr += c * (right_[w + j] - late_right_[w + j]);
-    nr += c * late_right_[w + j];
-  }
+  const peak::WindowView window{&left_[w], &late_left_[w], &right_[w], &late_right_[w],
+                                &variation_[w]};
+  peak::BoundaryShares s;
+  kernels.boundary_shares(t.taps, window, f, s);
   PeakPrediction out;
   for (unsigned i = 0; i < kPhases; ++i) {
     out.peak_left =
-        detail::louder(out.peak_left, std::abs(pl[i]) + std::abs(cl[i]) + std::abs(nl[i]));
-    out.peak_right =
-        detail::louder(out.peak_right, std::abs(pr[i]) + std::abs(cr[i]) + std::abs(nr[i]));
-    out.affects_previous = out.affects_previous || pl[i] != 0.0f || pr[i] != 0.0f;
-    out.affects_current = out.affects_current || cl[i] != 0.0f || cr[i] != 0.0f;
-    out.affects_next = out.affects_next || nl[i] != 0.0f || nr[i] != 0.0f;
+        detail::louder(out.peak_left, std::abs(s.previous_left[i]) + std::abs(s.current_left[i]) +
+                                          std::abs(s.next_left[i]));
+    out.peak_right = detail::louder(
+        out.peak_right,
+        std::abs(s.previous_right[i]) + std::abs(s.current_right[i]) + std::abs(s.next_right[i]));
+    out.affects_previous =
+        out.affects_previous || s.previous_left[i] != 0.0f || s.previous_right[i] != 0.0f;
+    out.affects_current =
+        out.affects_current || s.current_left[i] != 0.0f || s.current_right[i] != 0.0f;
+    out.affects_next = out.affects_next || s.next_left[i] != 0.0f || s.next_right[i] != 0.0f;
   }
   return out;
 }
@@ -230,6 +198,7 @@ Limiter::Limiter(float rate, const LimiterSettings& settings) noexcept
       makeup_target_(makeup_),
       threshold_(db_to_gain(settings_.ceiling_db) * 0.98078525f) {
   (void)tables();  // built here, never on the audio thread
+  (void)peak::chosen_kernels();
 }
 
 void Limiter::set(const LimiterSettings& settings) noexcept {

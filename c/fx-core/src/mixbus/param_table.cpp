@@ -12,7 +12,10 @@ namespace {
 constexpr ParamInfo row(std::string_view name, MixSection section, ParamUnit unit, float min,
                         float max, float default_value) {
   ParamInfo info{name, min, max, default_value, section, unit};
-  if (info.is_logarithmic()) info.log_span = std::log(max / min);
+  if (info.is_logarithmic()) {
+    info.log_span = std::log(max / min);
+    info.ratio = max / min;
+  }
   return info;
 }
 

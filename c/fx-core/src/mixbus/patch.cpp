@@ -175,10 +175,11 @@ ParamValues Patch::to_values() const noexcept {
 }
 
 bool Patch::is_clean() const noexcept {
-  for (unsigned id = 0; id < kPatchParams; ++id) {
-    const float v = param(id);
+  // A switch reads 0 or 1, which sanitising keeps: only values can be unclean.
+  for (unsigned id = 0; id < kValueCount; ++id) {
+    const float v = values[id];
     // A NaN compares unequal to whatever sanitising makes of it.
-    if (!(param_info(id).sanitize(v) == v)) return false;
+    if (!(detail::kParamRows[id].sanitize(v) == v)) return false;
   }
   return true;
 }
@@ -194,42 +195,79 @@ void Patch::copy_section(const Patch& src, MixSection section) noexcept {
 
 namespace {
 
-// One differing parameter moved through its normalised value, stored as
-// set_normalized stores it: sanitised, a switch as 0 or 1.
-float blend_differing(const ParamInfo& info, bool is_value, float a, float b, float t) noexcept {
-  const float na = info.to_normalized(a);
-  const float nb = info.to_normalized(b);
+// One differing parameter moved through its normalised value (na, nb: those of
+// a and b), stored as set_normalized stores it: sanitised, a switch as 0 or 1.
+float blend_differing(const ParamInfo& info, bool is_value, float a, float na, float nb,
+                      float t) noexcept {
   const float x = na + (nb - na) * t;
   if (!std::isfinite(x)) return a;
   const float v = info.sanitize(info.from_normalized(x));
   return is_value ? v : (v > 0.5f ? 1.0f : 0.0f);
 }
 
+// Where a blend's value of one parameter comes from.
+enum class Source { A, B, Between };
+
+Source blend_source(float t) noexcept {
+  if (!std::isfinite(t) || t <= 0.0f) return Source::A;
+  if (t >= 1.0f) return Source::B;
+  return Source::Between;
+}
+
+// The blend with each side's values mapped by its own `map(info, id, value)`.
+template <class MapA, class MapB>
+Patch blend_mapped(const Patch& a, const Patch& b, float t, MapA&& map_a, MapB&& map_b) noexcept {
+  const Source source = blend_source(t);
+  if (source != Source::Between) return source == Source::A ? a : b;
+  Patch out = a;
+  // Values and switches apart, read straight from the rows: this runs once
+  // per frame while automation moves the blend.
+  for (unsigned id = 0; id < kValueCount; ++id) {
+    const float pa = a.values[id], pb = b.values[id];
+    if (pa == pb) continue;
+    const ParamInfo& info = detail::kParamRows[id];
+    out.values[id] =
+        info.sanitize(blend_differing(info, true, pa, map_a(info, id, pa), map_b(info, id, pb), t));
+  }
+  for (unsigned k = 0; k < kSwitchCount; ++k) {
+    if (a.switches[k] == b.switches[k]) continue;
+    const unsigned id = kValueCount + k;
+    const float pa = a.switches[k] ? 1.0f : 0.0f, pb = b.switches[k] ? 1.0f : 0.0f;
+    const ParamInfo& info = detail::kParamRows[id];
+    out.switches[k] = info.sanitize(blend_differing(info, false, pa, map_a(info, id, pa),
+                                                    map_b(info, id, pb), t)) > 0.5f;
+  }
+  return out;
+}
+
+float plain_mapping(const ParamInfo& info, unsigned, float value) noexcept {
+  return info.to_normalized(value);
+}
+
 }  // namespace
 
 float Patch::blended_param(const Patch& a, const Patch& b, float t, unsigned id) noexcept {
-  if (!std::isfinite(t) || t <= 0.0f) return a.param(id);
-  if (t >= 1.0f) return b.param(id);
+  const Source source = blend_source(t);
+  if (source != Source::Between) return source == Source::A ? a.param(id) : b.param(id);
   const float pa = a.param(id), pb = b.param(id);
   if (pa == pb) return pa;
-  return blend_differing(param_info(id), id < kValueCount, pa, pb, t);
+  const ParamInfo info = param_info(id);
+  return blend_differing(info, id < kValueCount, pa, info.to_normalized(pa), info.to_normalized(pb),
+                         t);
 }
 
 Patch Patch::blend(const Patch& a, const Patch& b, float t) noexcept {
-  if (!std::isfinite(t) || t <= 0.0f) return a;
-  if (t >= 1.0f) return b;
-  Patch out = a;
-  for (unsigned id = 0; id < kPatchParams; ++id) {
-    const float pa = a.param(id), pb = b.param(id);
-    if (pa == pb) continue;
-    const ParamInfo info = param_info(id);
-    const float v = info.sanitize(blend_differing(info, id < kValueCount, pa, pb, t));
-    if (id < kValueCount)
-      out.values[id] = v;
-    else
-      out.switches[id - kValueCount] = v > 0.5f;
-  }
-  return out;
+  return blend_mapped(a, b, t, plain_mapping, plain_mapping);
+}
+
+Patch Patch::blend(const Patch& a, const Patch& b, float t, NormalizedMemo& memo_a,
+                   NormalizedMemo& memo_b) noexcept {
+  auto through = [](NormalizedMemo& memo) {
+    return [&memo](const ParamInfo&, unsigned id, float value) {
+      return memo.to_normalized(id, value);
+    };
+  };
+  return blend_mapped(a, b, t, through(memo_a), through(memo_b));
 }
 
 std::span<const FactoryRecipe, kFactoryCount> factory_recipes() noexcept {

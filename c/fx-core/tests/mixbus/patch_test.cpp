@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace fx::mixbus {
@@ -69,10 +72,10 @@ TEST(MixPatch, NormalisedMappingFollowsEachParametersLaw) {
   EXPECT_FLOAT_EQ(p.param(kRatio), std::sqrt(10.0f));
 }
 
-// The table keeps log(max / min) of each logarithmic parameter; the mapping
-// must give the very bits of taking that logarithm at run time, so stored
+// The table keeps log(max / min) and max / min of each logarithmic parameter;
+// the mappings must give the very bits of taking them at run time, so stored
 // and automated values stay where they were.
-TEST(MixPatch, TheTablesLogSpanIsTheRunTimeLogarithm) {
+TEST(MixPatch, TheTablesLogarithmicRangeIsTheRunTimeOne) {
   for (unsigned id = 0; id < kParamCount; ++id) {
     const ParamInfo info = param_info(id);
     if (!info.is_logarithmic()) continue;
@@ -82,6 +85,32 @@ TEST(MixPatch, TheTablesLogSpanIsTheRunTimeLogarithm) {
     for (int k = 0; k <= 64; ++k) {
       volatile float v = info.min + (info.max - info.min) * static_cast<float>(k) / 64.0f;
       EXPECT_EQ(info.to_normalized(v), std::log(v / min) / span) << info.name << " " << v;
+      volatile float x = static_cast<float>(k) / 64.0f;
+      EXPECT_EQ(info.from_normalized(x),
+                std::clamp(min * std::pow(max / min, x), float(min), float(max)))
+          << info.name << " at " << x;
+    }
+  }
+}
+
+// Whenever the quick test says two values map far apart, their computed
+// normalised values must differ by far more than any margin the callers
+// compare with (2e-7); pairs straddle the test's border.
+TEST(MixPatch, NormalizedApartOnlyForFarApartMappings) {
+  constexpr float kRelative[] = {0.0f, 1e-7f, 1e-6f, 9e-6f, 1e-5f, 1.1e-5f, 3e-5f, 1e-3f};
+  for (unsigned id = 0; id < kParamCount; ++id) {
+    const ParamInfo info = param_info(id);
+    for (int k = 0; k <= 32; ++k) {
+      const float a = info.from_normalized(static_cast<float>(k) / 32.0f);
+      const float span = info.is_logarithmic() ? info.log_span * a : info.max - info.min;
+      for (float r : kRelative) {
+        for (float b : {a + r * span, a - r * span, std::nextafter(a, info.max)}) {
+          const float bs = info.sanitize(b);
+          if (!info.normalized_apart(a, bs)) continue;
+          EXPECT_GT(std::fabs(info.to_normalized(a) - info.to_normalized(bs)), 5e-6f)
+              << info.name << " " << a << " " << bs;
+        }
+      }
     }
   }
 }
@@ -119,6 +148,73 @@ TEST(MixPatch, BlendMovesDifferingValuesThroughTheirMapping) {
     sb.set_param(kBypass, c.b_on);
     EXPECT_EQ(Patch::blend(sa, sb, c.t).param(kBypass), c.on ? 1.0f : 0.0f)
         << c.a_on << "->" << c.b_on << " at " << c.t;
+  }
+}
+
+// The patch's stored bits, so that -0, 0 and NaN payloads count as different.
+std::vector<std::uint32_t> patch_bits(const Patch& p) {
+  std::vector<std::uint32_t> out;
+  for (float v : p.values) out.push_back(std::bit_cast<std::uint32_t>(v));
+  for (bool s : p.switches) out.push_back(s ? 1u : 0u);
+  return out;
+}
+
+// Pairs a memoised blend meets: scenes nobody edits, one scene edited between
+// calls, the ends, and values that need sanitising (NaN, infinity, -0, out of
+// range), each stored raw as a loaded state could hold them.
+struct BlendPair {
+  std::string name;
+  Patch a, b;
+};
+
+std::vector<BlendPair> blend_pairs() {
+  const auto& factory = factory_patches();
+  Patch raw = factory[3];
+  raw.values[kAttack] = kNaN;
+  raw.values[kRatio] = kInf;
+  raw.values[kBassFrequency] = -0.0f;
+  raw.values[kWidth] = 900.0f;
+  Patch zeroes = Patch::default_patch();
+  zeroes.values[kLowCut] = -0.0f;
+  zeroes.values[kBalance] = -0.0f;
+  Patch edited = factory[20];
+  edited.set_param(kRelease, 333.0f);
+  return {{"default and factory", Patch::default_patch(), factory[20]},
+          {"factory and factory", factory[7], factory[41]},
+          {"the same again", factory[7], factory[41]},
+          {"one side edited", factory[7], edited},
+          {"raw values", raw, factory[0]},
+          {"raw values reversed", factory[0], raw},
+          {"zero and minus zero", Patch::default_patch(), zeroes},
+          {"equal patches", factory[5], factory[5]}};
+}
+
+constexpr float kBlendPositions[] = {0.0f, 0.25f, 0.5f, 0.7f, 1.0f, -1.0f, 2.0f, kNaN, 1e-30f};
+
+TEST(MixPatch, MemoisedBlendGivesThePlainBlendsBits) {
+  NormalizedMemo memo_a, memo_b;  // kept across every case, as the audio thread keeps them
+  for (const BlendPair& pair : blend_pairs()) {
+    for (float t : kBlendPositions) {
+      SCOPED_TRACE(pair.name + " at " + std::to_string(t));
+      EXPECT_EQ(patch_bits(Patch::blend(pair.a, pair.b, t, memo_a, memo_b)),
+                patch_bits(Patch::blend(pair.a, pair.b, t)));
+    }
+  }
+}
+
+// A value is remembered by its bits: values that compare equal (0 and -0) or
+// never do (NaN) and a value met again after another must all map as the table
+// maps them.
+TEST(MixPatch, NormalizedMemoAnswersAsTheTable) {
+  const float sequence[] = {0.0f, -0.0f, 0.0f,   3.5f, 3.5f,  kNaN,   -kNaN,
+                            kInf, -kInf, 1e-40f, 3.5f, 40.0f, 250.0f, 40.0f};
+  NormalizedMemo memo;
+  for (unsigned id = 0; id < kParamCount; ++id) {
+    for (float v : sequence) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(memo.to_normalized(id, v)),
+                std::bit_cast<std::uint32_t>(param_info(id).to_normalized(v)))
+          << param_info(id).name << " " << v;
+    }
   }
 }
 
@@ -226,6 +322,8 @@ TEST(MixFactory, ExpansionClampsOutOfRangeRecipes) {
 TEST(MixParamTableDeathTest, IdsOutsideTheTableAreBrokenInvariants) {
   EXPECT_DEATH(param_info(40), "broken invariant");
   EXPECT_DEATH(Patch::default_patch().param(39), "broken invariant");
+  NormalizedMemo memo;
+  EXPECT_DEATH(memo.to_normalized(40, 0.0f), "broken invariant");
 }
 
 }  // namespace

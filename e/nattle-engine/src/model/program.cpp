@@ -48,6 +48,10 @@ Patch Program::heard_patch() const noexcept {
   return Patch::blend(scenes[0].patch, scenes[1].patch, morph);
 }
 
+Patch Program::heard_patch(SceneMemos& memos) const noexcept {
+  return Patch::blend(scenes[0].patch, scenes[1].patch, morph, memos[0], memos[1]);
+}
+
 std::optional<std::uint8_t> Program::matching_factory_preset() const noexcept {
   const Patch heard = heard_patch();
   for (unsigned index = 0; index < kFactoryCount; ++index)
@@ -118,7 +122,14 @@ bool Program::set_plain_value(unsigned param, float plain, const Patch* heard) n
   if (!std::isfinite(plain)) return false;
   const fx::mixbus::ParamInfo info = param_info(param);
   const float v = info.sanitize(plain);
-  if (std::fabs(normalized_value(param) - info.to_normalized(v)) < 2e-7f) return false;
+  // The heard plain value, whose mapping is normalized_value(param). Values far
+  // apart are told without a logarithm: automation ramps move every frame.
+  const float now = param == id::kBlend
+                        ? morph * 100.0f
+                        : Patch::blended_param(scenes[0].patch, scenes[1].patch, morph, param);
+  if (!info.normalized_apart(info.sanitize(now), v) &&
+      std::fabs(info.to_normalized(now) - info.to_normalized(v)) < 2e-7f)
+    return false;
   if (param == id::kBlend) {
     set_morph(v * 0.01f);
   } else {

@@ -91,7 +91,7 @@ void MixProcessor::prepare_block(bool offline) noexcept {
 
 void MixProcessor::apply_pending_program() noexcept {
   if (!apply_pending_) return;
-  heard_ = program_.heard_patch();
+  heard_ = program_.heard_patch(memos_);
   main_->set_patch(heard_);
   apply_pending_ = false;
 }

@@ -78,6 +78,9 @@ struct ParamInfo {
   // log(max / min) of a logarithmic parameter, taken once for the table; the
   // mapping divides by it. 0 for the others.
   float log_span = 0.0f;
+  // max / min of a logarithmic parameter, the base its mapping raises; 0 for the
+  // others. Division rounds the same at build and run time.
+  float ratio = 0.0f;
 
   constexpr bool is_switch() const noexcept { return unit == ParamUnit::Switch; }
   // Hz, ms and ratio parameters above 0 move geometrically; all others linearly.
@@ -102,6 +105,16 @@ struct ParamInfo {
     if (is_logarithmic()) return std::log(v / min) / log_span;
     return (v - min) / (max - min);
   }
+  // True only when the normalised values of the sanitised `a` and `b` lie at
+  // least kSureApart apart, which no rounding of the mapping (a few parts in
+  // 1e7) can bring closer than 1e-6; false tells nothing. It needs no
+  // logarithm: log(a / b) is at least |a - b| / max(a, b). [any thread]
+  bool normalized_apart(float a, float b) const noexcept {
+    constexpr float kSureApart = 1e-5f;
+    const float d = std::fabs(a - b);
+    if (is_logarithmic()) return d > kSureApart * log_span * (a > b ? a : b);
+    return d > kSureApart * (max - min);
+  }
   // 0..1 (clamped; NaN stays NaN) back to a plain value; a non-finite result
   // gives the default. [any thread]
   float from_normalized(float x) const noexcept {
@@ -109,7 +122,7 @@ struct ParamInfo {
     // non-finite test below.
     if (x < 0.0f) x = 0.0f;
     if (x > 1.0f) x = 1.0f;
-    const float v = is_logarithmic() ? min * std::pow(max / min, x) : min + x * (max - min);
+    const float v = is_logarithmic() ? min * std::pow(ratio, x) : min + x * (max - min);
     if (!std::isfinite(v)) return default_value;
     if (is_switch()) return v >= 0.5f ? 1.0f : 0.0f;
     if (v < min) return min;

@@ -5,6 +5,7 @@
 // and the 72 factory recipes.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -27,6 +28,32 @@ struct FactoryRecipe {
 };
 
 inline constexpr unsigned kFactoryCount = 72;
+
+// The normalised value of each parameter's latest value, kept with that value's
+// bits: mapping the same value again (a scene nobody edits, blended frame after
+// frame) costs a compare. The answers are ParamInfo::to_normalized's to the bit.
+// One owner thread at a time.
+class NormalizedMemo {
+ public:
+  NormalizedMemo() noexcept {
+    for (unsigned id = 0; id < kParamCount; ++id)
+      normalized_[id] = param_info(id).to_normalized(0.0f);
+  }
+  // param_info(id).to_normalized(value) for id 0..39. [owner thread]
+  float to_normalized(unsigned id, float value) noexcept {
+    if (id >= kParamCount) base::fail_invariant("mix-bus parameter id above 39");
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    if (bits != bits_[id]) {
+      normalized_[id] = param_info(id).to_normalized(value);
+      bits_[id] = bits;
+    }
+    return normalized_[id];
+  }
+
+ private:
+  std::array<std::uint32_t, kParamCount> bits_{};  // all 0.0f: normalized_ holds their mapping
+  std::array<float, kParamCount> normalized_{};
+};
 
 struct Patch {
   std::array<float, kValueCount> values{};
@@ -62,6 +89,10 @@ struct Patch {
   static Patch blend(const Patch& a, const Patch& b, float t) noexcept;
   // One parameter of blend(a, b, t), without blending the rest. [any thread]
   static float blended_param(const Patch& a, const Patch& b, float t, unsigned id) noexcept;
+  // The same blend, mapping a's values through `memo_a` and b's through
+  // `memo_b`: the very result, each changed value mapped once. [memos' owner thread]
+  static Patch blend(const Patch& a, const Patch& b, float t, NormalizedMemo& memo_a,
+                     NormalizedMemo& memo_b) noexcept;
 
   // Float equality: a NaN value is never equal, 0 equals -0.
   friend bool operator==(const Patch&, const Patch&) = default;

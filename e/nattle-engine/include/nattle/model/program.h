@@ -34,6 +34,10 @@ struct Scene {
   friend bool operator==(const Scene&, const Scene&) = default;
 };
 
+// Scene A's and scene B's normalised-value memo, for a caller that maps the
+// same two scenes again and again (the audio thread, frame after frame).
+using SceneMemos = std::array<fx::mixbus::NormalizedMemo, 2>;
+
 struct Program {
   float morph = 0.0f;  // 0 = A only, 1 = B only
   std::array<Scene, 2> scenes;
@@ -44,6 +48,8 @@ struct Program {
 
   // A and B blended at the morph: what the listener hears.
   Patch heard_patch() const noexcept;
+  // The same patch, each scene's values mapped through its memo. [memos' owner thread]
+  Patch heard_patch(SceneMemos& memos) const noexcept;
   // The lowest factory sound equal to the heard patch (Bypass not compared).
   std::optional<std::uint8_t> matching_factory_preset() const noexcept;
 

@@ -64,6 +64,9 @@ class MixProcessor {
   // apply is pending, so an automated edit can bake the blend without
   // computing it again.
   fx::mixbus::Patch heard_;
+  // The scenes' normalised values: the scene automation does not touch is
+  // mapped once, not once per frame.
+  SceneMemos memos_;
   std::uint64_t program_version_ = 0;
   std::unique_ptr<fx::mixbus::MixChain> main_;
   std::unique_ptr<fx::mixbus::MixChain> preview_chain_;

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "english_words.h"
 #include "ostrel/hosting/editor_plumbing.h"
+#include "ostrel/primitives/text.h"
 #include "ui/harness.h"
 #include "views/frame/editor_app.h"
 #include "views/frame/view_model.h"
+#include "views/page/info_dialogs.h"
 #include "views/page/menu_bar.h"
 
 namespace nattle::views {
@@ -42,13 +45,13 @@ TEST(MenuRows, HostInputLeavesOutFileAndTransportRows) {
   const MenuFacts host;  // host input, one recent entry does not matter there
   MenuFacts host_with_recent = host;
   host_with_recent.recent = 3;
-  EXPECT_EQ(menu_title_keys(true).front(), "Presets");
+  EXPECT_EQ(menu_title_keys(true).front(), "library.presets");
   EXPECT_EQ(menu_title_keys(false).front(), "menu.file");
 
   const std::vector<MenuRow> presets = file_menu_rows(host_with_recent);
   for (C c : {C::OpenProject, C::OpenAudio, C::SaveProject, C::SaveProjectAs, C::Export})
     EXPECT_FALSE(has_command(presets, c)) << static_cast<int>(c);
-  for (std::string_view label : {"Recent projects", "Try the demo"})
+  for (std::string_view label : {"menus.recent_projects", "welcome.try_demo"})
     EXPECT_EQ(find(presets, label), nullptr) << label;
   for (C c : {C::OpenReference, C::LoadPreset, C::SavePreset, C::Settings})
     EXPECT_TRUE(has_command(presets, c)) << static_cast<int>(c);
@@ -61,16 +64,16 @@ TEST(MenuRows, HostInputLeavesOutFileAndTransportRows) {
   const std::vector<MenuRow> file = file_menu_rows(file_mode());
   for (C c : {C::OpenProject, C::OpenAudio, C::SaveProject, C::SaveProjectAs, C::Export})
     EXPECT_TRUE(has_command(file, c)) << static_cast<int>(c);
-  ASSERT_NE(find(file, "Recent projects"), nullptr);
+  ASSERT_NE(find(file, "menus.recent_projects"), nullptr);
   MenuFacts no_recent = file_mode();
   no_recent.recent = 0;
-  EXPECT_EQ(find(file_menu_rows(no_recent), "Recent projects"), nullptr);
+  EXPECT_EQ(find(file_menu_rows(no_recent), "menus.recent_projects"), nullptr);
 
   MenuFacts live = file_mode();
   live.live_input = true;
   const std::vector<MenuRow> live_listen = listen_menu_rows(live);
   EXPECT_TRUE(has_command(live_listen, C::PlayPause));
-  EXPECT_NE(find(live_listen, "Stop"), nullptr);
+  EXPECT_NE(find(live_listen, "transport.stop"), nullptr);
   EXPECT_FALSE(has_command(live_listen, C::SofterPassage));
   EXPECT_TRUE(has_command(listen_menu_rows(file_mode()), C::FullSong));
 }
@@ -95,9 +98,9 @@ TEST(MenuRows, EditRowsFollowBlendPreviewAndReference) {
     facts.own_version = c.own_version;
     facts.reference = c.reference;
     const std::vector<MenuRow> rows = edit_menu_rows(facts);
-    const MenuRow* copy = find(rows, "Copy to other slot");
-    const MenuRow* keep = find(rows, "Keep blend");
-    const MenuRow* tone = find(rows, "Match tone");
+    const MenuRow* copy = find(rows, "menus.copy_to_other_slot");
+    const MenuRow* keep = find(rows, "menus.keep_blend");
+    const MenuRow* tone = find(rows, "reference.match_tone");
     ASSERT_TRUE(copy && keep && tone);
     EXPECT_EQ(copy->enabled, c.copy) << c.blend << c.preview;
     EXPECT_EQ(keep->enabled, c.keep) << c.blend << c.preview;
@@ -107,36 +110,37 @@ TEST(MenuRows, EditRowsFollowBlendPreviewAndReference) {
     EXPECT_EQ(tone->action.kind, EditorActionKind::MatchReferenceTone);
   }
   MenuFacts facts;
-  EXPECT_EQ(find(edit_menu_rows(facts), "Adjust level"), nullptr);
+  EXPECT_EQ(find(edit_menu_rows(facts), "meters.adjust_level"), nullptr);
   facts.adjust_level = true;
-  EXPECT_NE(find(edit_menu_rows(facts), "Adjust level"), nullptr);
+  EXPECT_NE(find(edit_menu_rows(facts), "meters.adjust_level"), nullptr);
 }
 
 TEST(MenuRows, SpecificRowsAppendTheirActions) {
   MenuFacts facts = file_mode();
   facts.reference = true;
   const std::vector<MenuRow> file = file_menu_rows(facts);
-  ASSERT_NE(find(file, "Remove reference"), nullptr);
-  EXPECT_EQ(find(file, "Remove reference")->action.kind, EditorActionKind::ClearReference);
-  EXPECT_EQ(find(file, "Try the demo")->action.kind, EditorActionKind::OpenDemo);
-  const MenuRow* preset_file = find(file, "Save preset file\u2026");
+  ASSERT_NE(find(file, "menus.remove_reference"), nullptr);
+  EXPECT_EQ(find(file, "menus.remove_reference")->action.kind, EditorActionKind::ClearReference);
+  EXPECT_EQ(find(file, "welcome.try_demo")->action.kind, EditorActionKind::OpenDemo);
+  const MenuRow* preset_file = find(file, "menus.save_preset_file");
   ASSERT_NE(preset_file, nullptr);
   EXPECT_EQ(preset_file->action.kind, EditorActionKind::OpenFileDialog);
   EXPECT_EQ(preset_file->action.purpose, picker::DialogPurpose::SavePreset);
   EXPECT_TRUE(preset_file->enabled);
   facts.busy = true;
-  EXPECT_FALSE(find(file_menu_rows(facts), "Save preset file\u2026")->enabled);
+  EXPECT_FALSE(find(file_menu_rows(facts), "menus.save_preset_file")->enabled);
   facts.reference = false;
-  EXPECT_EQ(find(file_menu_rows(facts), "Remove reference"), nullptr);
+  EXPECT_EQ(find(file_menu_rows(facts), "menus.remove_reference"), nullptr);
 
-  EXPECT_EQ(find(listen_menu_rows(file_mode()), "Stop")->action.kind, EditorActionKind::Stop);
+  EXPECT_EQ(find(listen_menu_rows(file_mode()), "transport.stop")->action.kind,
+            EditorActionKind::Stop);
   MenuFacts sides;
   sides.listen_mode = fx::mixbus::ListenMode::Side;
   const std::vector<MenuRow> listen = listen_menu_rows(sides);
-  EXPECT_TRUE(find(listen, "Sides")->checked);
-  EXPECT_FALSE(find(listen, "Stereo")->checked);
-  EXPECT_EQ(find(listen, "Sides")->action.listen_mode, fx::mixbus::ListenMode::Side);
-  EXPECT_EQ(find(view_menu_rows(sides), "Reset meters")->action.kind,
+  EXPECT_TRUE(find(listen, "listen.sides")->checked);
+  EXPECT_FALSE(find(listen, "listen.stereo")->checked);
+  EXPECT_EQ(find(listen, "listen.sides")->action.listen_mode, fx::mixbus::ListenMode::Side);
+  EXPECT_EQ(find(view_menu_rows(sides), "meters.reset")->action.kind,
             EditorActionKind::ResetMeters);
 }
 
@@ -176,6 +180,59 @@ TEST(MenuBar, ViewPresetsTwiceRestoresThePaneWithoutAnAction) {
     EXPECT_EQ(f.state.flags.library_hidden, round == 0 ? !first : first);
   }
   EXPECT_TRUE(actions.empty());
+}
+
+// A German page: each menu opened in turn, then the about panel. A painted English text
+// that German writes otherwise means a row or title looked its word up by its English.
+TEST(MenuBar, GermanMenusAndAboutPanelShowNoEnglishWordThatGermanTranslates) {
+  testing::EditorFixture f;
+  f.state.recent_projects.paths = {"/songs/Mix.ntlproject"};
+  ui::ContextOptions options;
+  options.keep_shapes = true;
+  ui::Harness h{{1080.0f, 680.0f}, options};
+  ostrel::prepare_kit_context(h.ctx());
+  h.ctx().enable_accessibility(true);
+  ViewModel model = build_view_model(f.state, ostrel::Language::German);
+  model.host_input = false;
+  ViewTable views;
+  std::vector<EditorAction> actions;
+  ViewFrame frame{model, f.state, actions, views};
+  const MenuHooks hooks = plain_menu_hooks();
+  std::vector<std::string> painted;
+  const auto step = [&] {
+    for (int i = 0; i < 3; ++i)
+      h.step([&](ui::Ui& ui) {
+        draw_menu_bar(ui, frame, hooks);
+        info_dialogs(ui, frame, plain_shortcut_group_entries);
+      });
+    for (const ui::ClippedShape& c : h.ctx().last_shapes())
+      if (const auto* t = std::get_if<ui::TextShape>(&c.shape)) painted.push_back(t->galley->text);
+  };
+  step();
+  for (const std::string_view key : menu_title_keys(false)) {
+    const ui::AccessNode* title = h.access_node_by_label(page_text(ostrel::Language::German, key));
+    ASSERT_NE(title, nullptr) << key;
+    h.click_at(title->bounds.center());
+    step();
+    h.key_press(ui::Key::escape);
+    step();
+  }
+  f.state.flags.about_open = true;
+  for (int i = 0; i < 10; ++i) step();
+  for (const std::string_view german : {"Ansicht", "Letzte Projekte", "Lautheit", "Summenbus"})
+    EXPECT_NE(std::ranges::find(painted, german), painted.end()) << german;
+  // The kit's menu row writes its key hint ("Space", "Ctrl+O") in English whatever the
+  // language; that is the kit's to change, not a word of these views.
+  std::vector<std::string> hints;
+  for (const ShortcutEntry& entry : shortcut_table())
+    hints.push_back(ostrel::format_shortcut_text(entry.chord));
+  const std::vector<std::string_view> english = testing::english_with_german_texts();
+  for (const std::string& text : painted) {
+    if (std::ranges::find(hints, text) != hints.end()) continue;
+    for (const std::string& piece : testing::text_pieces(text))
+      EXPECT_TRUE(std::ranges::find(english, piece) == english.end())
+          << "English \"" << piece << "\" in \"" << text << "\"";
+  }
 }
 
 }  // namespace

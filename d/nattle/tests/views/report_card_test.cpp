@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "english_words.h"
 #include "fx/mixbus/mix_chain.h"
 #include "nattle/components/copy.h"
 #include "ostrel/i18n/catalog.h"
@@ -141,44 +142,15 @@ TEST(NattleReportCard, NarrowAndWideLayouts) {
   EXPECT_TRUE(wide.texts().empty());
 }
 
-// The pieces of a painted text: its lines, and within a line the parts between runs of
-// two or more spaces (the card joins a label and its value that way).
-std::vector<std::string> text_pieces(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\n' && text.compare(end, 2, "  ") != 0) ++end;
-    if (end > start) out.push_back(text.substr(start, end - start));
-    start = end;
-    while (start < text.size() && (text[start] == '\n' || text[start] == ' ')) ++start;
-  }
-  return out;
-}
-
-// English texts of the plug-in's and the kit's catalogs that German writes otherwise: one
-// of them on a German card means a view looked a word up by its English text.
-std::vector<std::string_view> english_with_german_texts() {
-  std::vector<std::string_view> out;
-  const auto collect = [&](std::span<const ostrel::CatalogEntry> english,
-                           const ostrel::Catalog& german) {
-    for (const ostrel::CatalogEntry& e : english)
-      if (german.text(e.key) != e.text) out.push_back(e.text);
-  };
-  collect(components::nattle_texts_english(), components::nattle_catalog(ostrel::Language::German));
-  collect(ostrel::kit_words_english(), ostrel::kit_catalog(ostrel::Language::German));
-  return out;
-}
-
 TEST(NattleReportCard, GermanCardShowsNoEnglishWordThatGermanTranslates) {
   Card card({900, 420});
   ReportFrame r = shown_report();
   r.frame.language = ostrel::Language::German;
   card.draw(r);
   EXPECT_TRUE(card.shows("Klang bei gleicher Lautheit"));
-  const std::vector<std::string_view> english = english_with_german_texts();
+  const std::vector<std::string_view> english = testing::english_with_german_texts();
   for (const std::string& text : card.texts())
-    for (const std::string& piece : text_pieces(text))
+    for (const std::string& piece : testing::text_pieces(text))
       EXPECT_TRUE(std::ranges::find(english, piece) == english.end())
           << "English \"" << piece << "\" in \"" << text << "\"";
 }

@@ -47,7 +47,7 @@ enum class EditorCommand : std::uint8_t {
 using ShortcutChord = ui::KeyboardShortcut;
 
 struct ShortcutEntry {
-  std::string_view label;  // English, the catalog key
+  std::string_view label;  // the English name (the command layer holds the catalog keys)
   std::uint8_t icon = 0;   // the kit's icon id
   EditorCommand command = EditorCommand::OpenAudio;
   ShortcutChord chord;

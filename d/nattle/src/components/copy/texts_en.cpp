@@ -191,6 +191,22 @@ constexpr CatalogEntry kEnglish[] = {
     {"meters.spectrum", "Spectrum"},
     {"meters.output", "Output"},
     {"stage.overview", "Overview"},
+    {"menus.recent_projects", "Recent projects"},
+    {"menus.remove_reference", "Remove reference"},
+    {"menus.save_preset_file", "Save preset file\u2026"},
+    {"menus.copy_to_other_slot", "Copy to other slot"},
+    {"menus.keep_blend", "Keep blend"},
+    {"menus.reset_sound", "Reset sound"},
+    {"menus.view", "View"},
+    {"menus.loudness", "Loudness"},
+    {"menus.clear_list", "Clear list"},
+    {"library.no_results", "No results"},
+    {"about_dialog.mix_bus", "Mix bus"},
+    {"about_dialog.plugin", "Plug-in"},
+    {"about_dialog.standalone", "Standalone"},
+    {"about_dialog.description",
+     "Switch between two sounds or blend them. Check the loud and quiet parts at the same "
+     "perceived level."},
 };
 static_assert(std::size(kEnglish) == kNattleTextCount);
 

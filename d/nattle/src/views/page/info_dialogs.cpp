@@ -9,6 +9,7 @@
 #include "ostrel/dialogs/about.h"
 #include "ostrel/dialogs/notices.h"
 #include "ostrel/dialogs/shortcuts.h"
+#include "ostrel/i18n/catalog.h"
 #include "ostrel/primitives/atlas.h"
 #include "ostrel/primitives/icon.h"
 #include "ostrel/primitives/text.h"
@@ -16,8 +17,10 @@
 #include "ui/painter.h"
 #include "ui/shapes.h"
 #include "ui/ui.h"
+#include "views/commands/commands.h"
 #include "views/editor_state.h"
 #include "views/frame/view_model.h"
+#include "views/page/menu_rows.h"
 
 std::span<const std::byte> nattle_logo_png() noexcept;
 std::span<const std::byte> nattle_notices_txt() noexcept;
@@ -37,10 +40,6 @@ constexpr std::uint8_t kClosed = 1;
 constexpr std::uint8_t kNoticesChosen = 2;
 constexpr std::uint8_t kShortcutsChosen = 3;
 
-std::string text_of(ostrel::Language language, std::string_view key) {
-  return std::string(components::nattle_text(language, key));
-}
-
 // Each bytes span gets its own decoder, so a test's broken logo never stands in
 // for the product's.
 const ostrel::IconAtlas& logo_atlas(std::span<const std::byte> png) {
@@ -57,8 +56,8 @@ void show_shortcuts(ui::Context& ctx, ViewFrame& frame, const ShortcutGroupEntri
   const ostrel::Language language = frame.model.language;
   const auto listen = entries(kListenGroup, frame);
   const auto edit = entries(kEditGroup, frame);
-  const std::string listen_title = text_of(language, "Listen");
-  const std::string edit_title(ostrel::kit_text(language, "menu.edit"));
+  const std::string listen_title = page_text(language, "transport.listen");
+  const std::string edit_title = page_text(language, "menu.edit");
   const auto rows_of = [](const std::vector<std::pair<std::string, std::string>>& list) {
     std::vector<ostrel::ShortcutRow> rows;
     for (const auto& [keys, label] : list) rows.push_back({keys, label});
@@ -73,20 +72,23 @@ void show_shortcuts(ui::Context& ctx, ViewFrame& frame, const ShortcutGroupEntri
 
 void show_about(ui::Context& ctx, ViewFrame& frame) {
   const ostrel::Language language = frame.model.language;
-  ostrel::AboutDialog dialog("nattle", "Nattle", "0.1.2", text_of(language, "Mix bus"));
-  dialog.badge(text_of(language, frame.model.host_input ? "Plug-in" : "Standalone"))
-      .body(text_of(language,
-                    "Switch between two sounds or blend them. Check the loud and quiet parts at "
-                    "the same perceived level."))
-      .info_row(text_of(language, "Output"), output_rate_text(language, frame.model.sample_rate))
+  ostrel::AboutDialog dialog("nattle", "Nattle", "0.1.2",
+                             page_text(language, "about_dialog.mix_bus"));
+  dialog
+      .badge(page_text(language,
+                       frame.model.host_input ? "about_dialog.plugin" : "about_dialog.standalone"))
+      .body(page_text(language, "about_dialog.description"))
+      .info_row(page_text(language, "meters.output"),
+                output_rate_text(language, frame.model.sample_rate))
       .header_painter(
           [](const ui::Painter& painter, ui::Rect rect) { paint_product_logo(painter, rect); });
   ostrel::AboutActions actions;
-  actions.primary = text_of(language, "Notices");
-  actions.secondary = text_of(language, "Keyboard shortcuts");
+  actions.primary = std::string(ostrel::dialog_texts(language).notices);
+  actions.secondary = page_text(language, "command.shortcuts");
   UiFlags& flags = frame.state.flags;
   switch (ostrel::show_about_dialog(ctx, ui::Id::from("nat.about"), dialog,
-                                    text_of(language, "Close"), ostrel::AboutLinks{}, actions)) {
+                                    page_text(language, "window.close"), ostrel::AboutLinks{},
+                                    actions)) {
     case kClosed:
       flags.about_open = false;
       break;
@@ -119,7 +121,7 @@ std::vector<std::pair<std::string, std::string>> plain_shortcut_group_entries(
     if (entry.group != group) continue;
     if (frame.model.host_input && blocked_in_host_input(entry.command)) continue;
     out.emplace_back(ostrel::format_shortcut_text(entry.chord),
-                     text_of(frame.model.language, entry.label));
+                     command_text(entry.command, frame.model.language));
   }
   return out;
 }
@@ -128,7 +130,7 @@ std::string output_rate_text(ostrel::Language language, std::uint32_t sample_rat
   return fmt::format("{} {}",
                      components::format_number_localized(
                          language, static_cast<float>(sample_rate) / kHertzPerKilohertz, 1),
-                     components::nattle_text(language, "kHz"));
+                     components::nattle_text(language, "unit.khz"));
 }
 
 void info_dialogs(ui::Ui& ui, ViewFrame& frame, const ShortcutGroupEntries& entries) {

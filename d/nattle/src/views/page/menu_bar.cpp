@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "nattle/components/copy.h"
 #include "ostrel/components/list_rows.h"
 #include "ostrel/components/menu_item.h"
 #include "ostrel/i18n/catalog_format.h"
@@ -14,6 +13,7 @@
 #include "ostrel/theme/theme.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
+#include "views/commands/commands.h"
 #include "views/editor_state.h"
 #include "views/frame/view_model.h"
 #include "views/page/recent_projects.h"
@@ -25,9 +25,7 @@ constexpr ostrel::Icon kShortcutsIcon = static_cast<ostrel::Icon>(118);
 constexpr ostrel::Icon kAboutIcon = static_cast<ostrel::Icon>(102);
 
 std::string text_of(const ViewFrame& frame, std::string_view key) {
-  if (key.starts_with("menu.") || key.starts_with("about."))
-    return std::string(ostrel::kit_text(frame.model.language, key));
-  return std::string(components::nattle_text(frame.model.language, key));
+  return page_text(frame.model.language, key);
 }
 
 bool activated(ui::Ui& ui, const ostrel::MenuItem& item) {
@@ -86,7 +84,7 @@ void draw_row(ui::Ui& ui, const MenuRow& row, ViewFrame& frame, const MenuHooks&
 void plain_command_row(EditorCommand command, ui::Ui& ui, ViewFrame& frame) {
   for (const ShortcutEntry& entry : shortcut_table()) {
     if (entry.command != command) continue;
-    ostrel::MenuItem item = ostrel::menu_item_label(text_of(frame, entry.label));
+    ostrel::MenuItem item = ostrel::menu_item_label(command_text(command, frame.model.language));
     item.icon = static_cast<ostrel::Icon>(entry.icon);
     item.shortcut = entry.chord;
     item.checked = (command == EditorCommand::MatchLevel && frame.model.match_level) ||
@@ -99,7 +97,7 @@ void plain_command_row(EditorCommand command, ui::Ui& ui, ViewFrame& frame) {
 
 void plain_help_rows(ui::Ui& ui, ViewFrame& frame) {
   UiFlags& flags = frame.state.flags;
-  ostrel::MenuItem keys = ostrel::menu_item_label(text_of(frame, "Keyboard shortcuts"));
+  ostrel::MenuItem keys = ostrel::menu_item_label(text_of(frame, "command.shortcuts"));
   keys.icon = kShortcutsIcon;
   if (activated(ui, keys)) flags.shortcuts_open = true;
   ostrel::MenuItem about = ostrel::menu_item_label(ostrel::format_template(

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "fx/mixbus/param_table.h"
+#include "nattle/components/copy.h"
+#include "ostrel/i18n/catalog.h"
 #include "views/editor_state.h"
 #include "views/frame/view_model.h"
 
@@ -67,6 +69,10 @@ class Rows {
   std::vector<MenuRow> rows_;
 };
 
+// Key areas that are the kit's words.
+constexpr std::array<std::string_view, 5> kKitAreas{"menu.", "about.", "transport.", "search.",
+                                                    "window."};
+
 EditorAction of(EditorActionKind kind) {
   return EditorAction::of(kind);
 }
@@ -100,16 +106,17 @@ std::vector<MenuRow> file_menu_rows(const MenuFacts& facts) {
   Rows rows(facts);
   rows.command(C::OpenProject);
   if (!facts.host_input && facts.recent > 0)
-    rows.submenu("Recent projects", Submenu::RecentProjects);
+    rows.submenu("menus.recent_projects", Submenu::RecentProjects);
   rows.command(C::OpenAudio).command(C::OpenReference);
   if (facts.reference)
-    rows.action("Remove reference", kRemoveReferenceIcon, of(EditorActionKind::ClearReference));
+    rows.action("menus.remove_reference", kRemoveReferenceIcon,
+                of(EditorActionKind::ClearReference));
   if (!facts.host_input) {
-    rows.action("Try the demo", kDemoIcon, of(EditorActionKind::OpenDemo)).separator();
+    rows.action("welcome.try_demo", kDemoIcon, of(EditorActionKind::OpenDemo)).separator();
     rows.command(C::SaveProject).command(C::SaveProjectAs).command(C::Export);
   }
   rows.separator().command(C::LoadPreset).command(C::SavePreset);
-  rows.action("Save preset file\u2026", kPresetFileIcon,
+  rows.action("menus.save_preset_file", kPresetFileIcon,
               EditorAction::open_file_dialog(picker::DialogPurpose::SavePreset), !facts.busy);
   rows.separator().command(C::Settings);
   return rows.take();
@@ -120,14 +127,16 @@ std::vector<MenuRow> edit_menu_rows(const MenuFacts& facts) {
   using K = ProgramCommand::Kind;
   Rows rows(facts);
   rows.command(C::Undo).command(C::Redo).command(C::MixAssist);
-  if (facts.adjust_level) rows.submenu("Adjust level", Submenu::AdjustLevel);
+  if (facts.adjust_level) rows.submenu("meters.adjust_level", Submenu::AdjustLevel);
   rows.separator().command(C::CompareA).command(C::CompareB);
   const bool between = facts.blend > 0.0f && facts.blend < 1.0f;
-  rows.program("Copy to other slot", kCopyIcon, K::CopyToOtherSlot, !facts.preview && !between);
-  rows.program("Keep blend", kKeepBlendIcon, K::KeepBlend, !facts.preview && between);
-  rows.separator().action("Match tone", kMatchToneIcon, of(EditorActionKind::MatchReferenceTone),
+  rows.program("menus.copy_to_other_slot", kCopyIcon, K::CopyToOtherSlot,
+               !facts.preview && !between);
+  rows.program("menus.keep_blend", kKeepBlendIcon, K::KeepBlend, !facts.preview && between);
+  rows.separator().action("reference.match_tone", kMatchToneIcon,
+                          of(EditorActionKind::MatchReferenceTone),
                           facts.reference && facts.own_version);
-  rows.program("Reset sound", kResetIcon, K::ResetSound, true);
+  rows.program("menus.reset_sound", kResetIcon, K::ResetSound, true);
   return rows.take();
 }
 
@@ -136,7 +145,7 @@ std::vector<MenuRow> listen_menu_rows(const MenuFacts& facts) {
   using Mode = fx::mixbus::ListenMode;
   Rows rows(facts);
   if (!facts.host_input) {
-    rows.command(C::PlayPause).action("Stop", kStopIcon, of(EditorActionKind::Stop));
+    rows.command(C::PlayPause).action("transport.stop", kStopIcon, of(EditorActionKind::Stop));
     if (!facts.live_input)
       rows.command(C::SofterPassage).command(C::LouderPassage).command(C::FullSong);
     rows.separator();
@@ -146,10 +155,10 @@ std::vector<MenuRow> listen_menu_rows(const MenuFacts& facts) {
     std::string_view label;
     Mode mode;
   };
-  constexpr std::array<ModeRow, 4> kModes{{{"Stereo", Mode::Normal},
-                                           {"Mono", Mode::Mono},
-                                           {"Sides", Mode::Side},
-                                           {"Delta", Mode::Difference}}};
+  constexpr std::array<ModeRow, 4> kModes{{{"listen.stereo", Mode::Normal},
+                                           {"listen.mono", Mode::Mono},
+                                           {"listen.sides", Mode::Side},
+                                           {"listen.delta", Mode::Difference}}};
   for (const ModeRow& m : kModes) {
     EditorAction listen = of(EditorActionKind::SetListening);
     listen.listen_mode = m.mode;
@@ -161,14 +170,21 @@ std::vector<MenuRow> listen_menu_rows(const MenuFacts& facts) {
 
 std::vector<MenuRow> view_menu_rows(const MenuFacts& facts) {
   Rows rows(facts);
-  rows.toggle(MenuRowKind::ToggleLibrary, "Presets", kPresetsIcon, !facts.library_hidden);
-  rows.toggle(MenuRowKind::ToggleLoudness, "Loudness", kLoudnessIcon, !facts.loudness_hidden);
-  rows.action("Reset meters", kResetIcon, of(EditorActionKind::ResetMeters));
+  rows.toggle(MenuRowKind::ToggleLibrary, "library.presets", kPresetsIcon, !facts.library_hidden);
+  rows.toggle(MenuRowKind::ToggleLoudness, "menus.loudness", kLoudnessIcon, !facts.loudness_hidden);
+  rows.action("meters.reset", kResetIcon, of(EditorActionKind::ResetMeters));
   return rows.take();
 }
 
 std::vector<std::string_view> menu_title_keys(bool host_input) {
-  return {host_input ? "Presets" : "menu.file", "menu.edit", "Listen", "View", "menu.help"};
+  return {host_input ? "library.presets" : "menu.file", "menu.edit", "transport.listen",
+          "menus.view", "menu.help"};
+}
+
+std::string page_text(base::Language language, std::string_view key) {
+  for (const std::string_view area : kKitAreas)
+    if (key.starts_with(area)) return std::string(ostrel::kit_text(language, key));
+  return std::string(components::nattle_text(language, key));
 }
 
 }  // namespace nattle::views

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/language.h"
 #include "fx/mixbus/mix_chain.h"
 #include "nattle/views/shortcuts.h"
 #include "views/editor_records.h"
@@ -51,7 +53,7 @@ enum class Submenu : std::uint8_t { RecentProjects, AdjustLevel };
 struct MenuRow {
   MenuRowKind kind = MenuRowKind::Separator;
   EditorCommand command = EditorCommand::OpenAudio;  // Command
-  std::string_view label;                            // English, the catalog key
+  std::string_view label;                            // the catalog key (page_text)
   std::uint8_t icon = kNoIcon;
   bool enabled = true;
   bool checked = false;
@@ -66,9 +68,12 @@ std::vector<MenuRow> edit_menu_rows(const MenuFacts& facts);
 std::vector<MenuRow> listen_menu_rows(const MenuFacts& facts);
 std::vector<MenuRow> view_menu_rows(const MenuFacts& facts);
 
-// The five titles left to right: "Presets" in host-input mode, else the kit's
-// "menu.file"; then "menu.edit", "Listen", "View", "menu.help" (catalog keys; the
-// dotted ones are the kit's words).
+// The five titles' keys left to right: Presets in host-input mode, else File; then
+// Edit, Listen, View and Help.
 std::vector<std::string_view> menu_title_keys(bool host_input);
+
+// The text of a page key in `language`: the kit's areas (menu titles, about, transport,
+// search, window) from the kit's word catalog, every other key from the plug-in's.
+std::string page_text(base::Language language, std::string_view key);
 
 }  // namespace nattle::views

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "base/invariant.h"
-#include "nattle/components/copy.h"
 #include "nattle/views/memory_keys.h"
 #include "ostrel/components/icon_button.h"
 #include "ostrel/components/split_pane.h"
@@ -21,6 +20,7 @@
 #include "views/editor_state.h"
 #include "views/frame/editor_frame.h"
 #include "views/frame/view_model.h"
+#include "views/page/menu_rows.h"
 
 namespace nattle::views {
 namespace {
@@ -82,11 +82,8 @@ float menus_width(ui::Ui& ui, const ViewFrame& frame) {
   float width = 0.0f;
   const auto titles = menu_title_keys(frame.model.host_input);
   for (const std::string_view key : titles) {
-    const std::string_view text = key.starts_with("menu.")
-                                      ? ostrel::kit_text(frame.model.language, key)
-                                      : components::nattle_text(frame.model.language, key);
-    width += ostrel::text_width(ui.ctx(), text, font) + 2.0f * style.spacing.button_padding.x +
-             style.spacing.item_spacing.x;
+    width += ostrel::text_width(ui.ctx(), page_text(frame.model.language, key), font) +
+             2.0f * style.spacing.button_padding.x + style.spacing.item_spacing.x;
   }
   return width;
 }
@@ -224,20 +221,18 @@ std::pair<std::size_t, std::size_t> library_scroll_rows(ui::Ui& ui,
 
 void library_empty_state(ui::Ui& ui, ViewFrame& frame, bool own_empty) {
   const ostrel::Language language = frame.model.language;
-  const auto text = [&](std::string_view key) {
-    return std::string(components::nattle_text(language, key));
-  };
+  const auto text = [&](std::string_view key) { return page_text(language, key); };
   UiFlags& flags = frame.state.flags;
   if (own_empty) {
-    if (ostrel::IconButton(kSavePresetIcon, text("Save preset")).show(ui).clicked())
+    if (ostrel::IconButton(kSavePresetIcon, text("library.save_preset")).show(ui).clicked())
       frame.push(EditorAction::open_preset_dialog({PresetDialogKind::SaveNew, {}}));
-  } else if (ostrel::IconButton(kClearSearchIcon, text("Clear search")).show(ui).clicked()) {
+  } else if (ostrel::IconButton(kClearSearchIcon, text("search.clear")).show(ui).clicked()) {
     flags.library_query.clear();
     flags.library_scope = 0;
     flags.library_filters = 0;
   }
   ui.add_space(kEmptyGap);
-  ostrel::text_block(ui, text(own_empty ? "Save preset" : "No results"),
+  ostrel::text_block(ui, text(own_empty ? "library.save_preset" : "library.no_results"),
                      {kTitleSize, "proportional"}, ostrel::Theme::for_ui(ui).text_muted,
                      ui.available_size().x);
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "nattle/components/copy.h"
 #include "ostrel/components/button.h"
 #include "ostrel/shell/title_bar.h"
 #include "ostrel/theme/theme.h"
@@ -119,13 +118,9 @@ void plain_toolbar(ui::Ui& ui, ViewFrame& frame) {
   constexpr std::array<EditorCommand, 4> kCommands{
       EditorCommand::Undo, EditorCommand::Redo, EditorCommand::MatchLevel, EditorCommand::Bypass};
   for (const EditorCommand command : kCommands)
-    for (const ShortcutEntry& entry : shortcut_table()) {
-      if (entry.command != command) continue;
-      const std::string label(components::nattle_text(frame.model.language, entry.label));
-      if (ostrel::Button::ghost(label).show(ui).clicked() && frame.views.run_command)
-        frame.views.run_command(command, frame);
-      break;
-    }
+    if (ostrel::Button::ghost(command_text(command, frame.model.language)).show(ui).clicked() &&
+        frame.views.run_command)
+      frame.views.run_command(command, frame);
 }
 
 void add_page_views(ViewTable& table) {

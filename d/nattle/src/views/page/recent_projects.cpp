@@ -4,12 +4,12 @@
 #include <string>
 
 #include "base/utf8.h"
-#include "nattle/components/copy.h"
 #include "ostrel/components/list_rows.h"
 #include "ostrel/components/menu_item.h"
 #include "ui/area.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
+#include "views/page/menu_rows.h"
 
 namespace nattle::views {
 namespace {
@@ -54,7 +54,7 @@ void draw_recent_projects_menu(ui::Ui& ui, const std::vector<std::string>& list,
     });
   }
   ostrel::menu_separator(ui);
-  ostrel::MenuItem clear = ostrel::menu_item_label(components::nattle_text(language, "Clear list"));
+  ostrel::MenuItem clear = ostrel::menu_item_label(page_text(language, "menus.clear_list"));
   clear.icon = kClearIcon;
   if (activated(ui, clear))
     actions.push_back(EditorAction::of(EditorActionKind::ClearRecentProjects));

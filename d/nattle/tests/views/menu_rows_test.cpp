@@ -19,6 +19,7 @@
 #include "views/frame/view_model.h"
 #include "views/page/info_dialogs.h"
 #include "views/page/menu_bar.h"
+#include "views/page/page_views.h"
 
 namespace nattle::views {
 namespace {
@@ -180,6 +181,41 @@ TEST(MenuBar, ViewPresetsTwiceRestoresThePaneWithoutAnAction) {
     EXPECT_EQ(f.state.flags.library_hidden, round == 0 ? !first : first);
   }
   EXPECT_TRUE(actions.empty());
+}
+
+// Edit → Adjust level with the command layer's hooks: the meters' four loudness
+// targets, and the one chosen leaves as the level adjustment to it.
+TEST(MenuBar, AdjustLevelOffersTheLoudnessTargetsAndAppendsTheChosenOne) {
+  testing::EditorFixture f;
+  ui::Harness h{{1080.0f, 680.0f}};
+  ostrel::prepare_kit_context(h.ctx());
+  h.ctx().enable_accessibility(true);
+  ViewModel model = build_view_model(f.state, ostrel::Language::English);
+  model.host_input = false;
+  model.loud_passage = Passage{0.2f, 0.4f, -12.0f};  // an analysed song with passages
+  ViewTable views;
+  std::vector<EditorAction> actions;
+  ViewFrame frame{model, f.state, actions, views};
+  const MenuHooks hooks = command_page_hooks().menus;
+  const auto step = [&] {
+    for (int i = 0; i < 3; ++i) h.step([&](ui::Ui& ui) { draw_menu_bar(ui, frame, hooks); });
+  };
+  const auto click = [&](std::string_view label) {
+    const ui::AccessNode* node = h.access_node_by_label(label);
+    ASSERT_NE(node, nullptr) << label;
+    h.click_at(node->bounds.center());
+    step();
+  };
+  step();
+  click("Edit");
+  click("Adjust level");
+  for (const char* target : {"-18 LUFS", "-14 LUFS", "-12 LUFS", "-9 LUFS"})
+    EXPECT_NE(h.access_node_by_label(target), nullptr) << target;
+  click("-14 LUFS");
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].kind, EditorActionKind::MeasureLevel);
+  EXPECT_EQ(actions[0].value, -14.0f);
+  EXPECT_EQ(h.access_node_by_label("-18 LUFS"), nullptr);  // the menu closed
 }
 
 // A German page: each menu opened in turn, then the about panel. A painted English text

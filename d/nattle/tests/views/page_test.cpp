@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "editor_fixture.h"
+#include "live_sine.h"
 #include "nattle/views/memory_keys.h"
 #include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/shell/title_bar.h"
@@ -27,6 +30,9 @@
 
 namespace nattle::views {
 namespace {
+
+// Inked pixels a drawn text has at the least.
+constexpr int kLeastInk = 6;
 
 bool contains(const std::vector<std::string>& strings, std::string_view text) {
   return std::find(strings.begin(), strings.end(), text) != strings.end();
@@ -212,31 +218,45 @@ TEST(LibraryList, EmptyBlockOffersSaveOrClearsTheSearch) {
   EXPECT_EQ(actions.size(), 1u);
 }
 
-TEST(PagePicture, HostInputPageWithTheAboutAndShortcutsDialogsAt1080By680) {
-  testing::EditorFixture state;
-  const ViewTable views = editor_view_table();
+// The whole editor through the real view table at 1080 x 680, rendered on the CPU and
+// written to `file`: the strings, the pixels and the texts painted.
+struct PagePicture {
+  std::vector<std::string> strings;
+  ostrel::testing::FramePixels pixels;
+  std::vector<ostrel::studio::testing::PaintedText> texts;
+};
+
+PagePicture page_picture(EditorState& state, const ViewTable& views, const std::string& file) {
   // Enough frames for the dialogs' opening motion; every texture sent is kept, so
   // that the last frame renders with the glyphs of the first.
   constexpr int kFrames = 40;
+  ostrel::studio::testing::StudioFrame f{{1080.0f, 680.0f}};
+  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;
+  const ViewModel model = build_view_model(state, ostrel::Language::English);
+  for (int i = 0; i < kFrames; ++i) {
+    const ui::FrameOutput& out =
+        f.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, state); });
+    textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
+  }
+  ui::FrameOutput last = f.h.output();
+  last.textures.set = textures;
+  PagePicture picture{f.strings(),
+                      ostrel::testing::render_frame_pixels(last, 1080, 680, f.theme().background),
+                      f.texts()};
+  ostrel::testing::write_frame_png(picture.pixels, file);
+  return picture;
+}
+
+TEST(PagePicture, HostInputPageWithTheAboutAndShortcutsDialogsAt1080By680) {
+  testing::EditorFixture state;
+  const ViewTable views = editor_view_table();
   const auto picture = [&](const char* file) {
-    ostrel::studio::testing::StudioFrame f{{1080.0f, 680.0f}};
-    std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;
-    const ViewModel model = build_view_model(state.state, ostrel::Language::English);
-    for (int i = 0; i < kFrames; ++i) {
-      const ui::FrameOutput& out =
-          f.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, state.state); });
-      textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
-    }
-    ui::FrameOutput last = f.h.output();
-    last.textures.set = textures;
-    const ostrel::testing::FramePixels px =
-        ostrel::testing::render_frame_pixels(last, 1080, 680, f.theme().background);
-    ostrel::testing::write_frame_png(px, file);
+    PagePicture p = page_picture(state.state, views, file);
     // Texts painted inside the 44-point title bar.
     std::vector<std::string> title_row;
-    for (const auto& text : f.texts())
+    for (const auto& text : p.texts)
       if (text.pos.y + text.size.y <= ostrel::kTitleBarHeight) title_row.push_back(text.text);
-    return std::tuple{f.strings(), px, title_row};
+    return std::tuple{p.strings, p.pixels, title_row};
   };
   auto [plain, plain_px, title_row] = picture("nattle_page_host_input.png");
   // The menus with "Presets" first and the toolbar in the title row.
@@ -260,6 +280,69 @@ TEST(PagePicture, HostInputPageWithTheAboutAndShortcutsDialogsAt1080By680) {
     EXPECT_TRUE(contains(keys, text)) << text;
   EXPECT_FALSE(contains(keys, "Play or pause"));
   EXPECT_FALSE(contains(keys, "48.0 kHz"));  // only one dialog a frame
+}
+
+// Pixels of a painted text's box that stand apart from the box's top-left pixel.
+int lit_pixels(const ostrel::testing::FramePixels& px,
+               const ostrel::studio::testing::PaintedText& text) {
+  constexpr int kApart = 90;  // summed channel difference of an inked pixel
+  const auto x0 = static_cast<std::uint32_t>(std::max(text.pos.x, 0.0f));
+  const auto y0 = static_cast<std::uint32_t>(std::max(text.pos.y, 0.0f));
+  if (x0 >= px.width || y0 >= px.height) return 0;
+  const auto bg = px.at(x0, y0);
+  int lit = 0;
+  for (auto y = y0; y < text.pos.y + text.size.y && y < px.height; ++y)
+    for (auto x = x0; x < text.pos.x + text.size.x && x < px.width; ++x) {
+      const auto p = px.at(x, y);
+      lit += std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > kApart;
+    }
+  return lit;
+}
+
+// Each section tab puts its own display where the plot was, over the live analysis of
+// the editor; the others show none of it.
+TEST(PagePicture, SectionTabsShowTheirDisplaysInThePlotArea) {
+  struct Case {
+    std::uint8_t stage;
+    const char* file;
+    std::vector<std::string_view> shown;   // text prefixes, each lit
+    std::vector<std::string_view> absent;  // text prefixes
+  };
+  const std::vector<std::string_view> displays = {"Gain reduction", "Ceiling", "Stereo field",
+                                                  "Harmonics"};
+  const Case cases[] = {
+      {2,
+       "nattle_page_dynamics.png",
+       {"Gain reduction    \u2212", "\u22123 s"},
+       {"Ceiling", "Stereo field", "Harmonics"}},
+      {5, "nattle_page_limit.png", {"Gain reduction", "Ceiling"}, {"Stereo field", "Harmonics"}},
+      {4,
+       "nattle_page_image.png",
+       {"Stereo field", "Width   100"},
+       {"Gain reduction", "Harmonics"}},
+      {3,
+       "nattle_page_colour.png",
+       {"Test tone    750 Hz", "Harmonics"},
+       {"Gain reduction", "Stereo field"}},
+      {UiFlags::kOverview, "nattle_page_overview.png", {}, displays},
+  };
+  testing::EditorFixture state;
+  state.state.analysis = std::make_unique<ScopeService>();
+  testing::feed_live_sine(*state.state.analysis);
+  const ViewTable views = editor_view_table();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.stage));
+    state.state.flags.open_stage = c.stage;
+    const PagePicture p = page_picture(state.state, views, c.file);
+    for (const std::string_view prefix : c.shown) {
+      int best = 0;
+      for (const auto& text : p.texts)
+        if (text.text.starts_with(prefix)) best = std::max(best, lit_pixels(p.pixels, text));
+      EXPECT_GE(best, kLeastInk) << prefix;
+    }
+    for (const std::string_view prefix : c.absent)
+      for (const std::string& text : p.strings) EXPECT_FALSE(text.starts_with(prefix)) << text;
+  }
 }
 
 }  // namespace

@@ -6,14 +6,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "nattle/realtime/mix_processor.h"
-#include "nattle/realtime/shared_mix_state.h"
+#include "live_sine.h"
 #include "support/frame_pixels.h"
 #include "support/studio_frame.h"
 #include "views/colour/colour_view.h"
@@ -28,34 +25,13 @@ using fx::mixbus::ListenMode;
 using fx::mixbus::Patch;
 using ostrel::studio::testing::StudioFrame;
 
-constexpr double kRate = 48000.0;
-// A compressor well under the sine's level, fully mixed in, and some saturation.
-constexpr std::array<std::pair<unsigned, float>, 4> kSettings = {
-    std::pair{13u, -36.0f}, std::pair{14u, 4.0f}, std::pair{18u, 100.0f}, std::pair{22u, 60.0f}};
+constexpr double kRate = testing::kLiveSineRate;
+constexpr auto& kSettings = testing::kLiveSineSettings;
 
-// Two seconds of a 440 Hz sine, the right channel quieter and a little late, drained
-// into the service after every block as the editor would.
+// The sine's analysis, as the editor holds it.
 struct LiveSine {
-  SharedMixState shared;
-  MeterChannel channel{16384, 64, 256};
-  MixProcessor processor{shared, channel, kRate};
   ScopeService scope;
-
-  LiveSine() {
-    auto link = shared.attach_editor();
-    std::uint64_t n = 0;
-    for (int block = 0; block < 375; ++block) {
-      processor.prepare_block(false);
-      for (const auto& [id, value] : kSettings) processor.set_plain_value(id, value);
-      for (int i = 0; i < 256; ++i, ++n) {
-        const double t = 2.0 * std::numbers::pi * 440.0 * static_cast<double>(n) / kRate;
-        processor.process_frame(
-            {0.5f * static_cast<float>(std::sin(t)), 0.3f * static_cast<float>(std::sin(t - 0.6))});
-      }
-      processor.publish();
-      scope.update(channel);
-    }
-  }
+  LiveSine() { testing::feed_live_sine(scope); }
 };
 
 constexpr ui::Rect kArea{{0, 0}, {900, 360}};

@@ -5,17 +5,24 @@
 #include <memory>
 #include <string>
 
+#include "nattle/service/scope/scope_service.h"
 #include "ostrel/components/button.h"
 #include "ostrel/shell/title_bar.h"
+#include "ostrel/studio/analysis/display_fonts.h"
 #include "ostrel/theme/theme.h"
 #include "ui/ui.h"
+#include "views/colour/colour_view.h"
 #include "views/commands/command_row.h"
 #include "views/commands/commands.h"
+#include "views/controls/stage_entries.h"
 #include "views/editor_state.h"
+#include "views/fold/fold_view.h"
 #include "views/frame/view_model.h"
 #include "views/library/library.h"
+#include "views/meters/meters.h"
 #include "views/overlays/overlay_layer.h"
 #include "views/page/info_dialogs.h"
+#include "views/plot/dynamics_view.h"
 #include "views/plot/response_plot.h"
 
 namespace nattle::views {
@@ -40,8 +47,71 @@ ViewEntry library_entry() {
   };
 }
 
-// The response plot over this frame's program; no analysis reaches it yet and its
-// section displays are left empty.
+// The open stage of the Limit section: its dynamics display shows the limiter.
+constexpr std::uint8_t kLimitStage = 5;
+
+// The Dynamics and Limit display over the live level history and meters; without a
+// live analysis it shows an empty history.
+void dynamics_display(ui::Ui& ui, const ViewFrame& frame, std::vector<EditorAction>& actions) {
+  const ViewModel& m = frame.model;
+  DynamicsViewModel model{.patch = m.view.heard, .language = m.language};
+  if (m.analysis) {
+    model.history = &m.analysis->levels();
+    model.meters = m.analysis->latest_snapshot();
+  }
+  model.mode = frame.state.flags.open_stage == kLimitStage ? DynamicsMode::Limiter
+                                                           : DynamicsMode::Compressor;
+  dynamics_view(ui, ui.max_rect(), model, actions);
+}
+
+// The Image display over the live output bands, fold lanes and scope points.
+void image_display(ui::Ui& ui, const ViewFrame& frame, std::vector<EditorAction>& actions) {
+  const ViewModel& m = frame.model;
+  ImageViewModel model{.patch = m.view.heard,
+                       .language = m.language,
+                       .match_level = m.match_level,
+                       .listen = m.listen_mode,
+                       .host_input = m.host_input,
+                       .live_input = m.live_input};
+  if (m.analysis) {
+    model.has_signal = meters_have_signal(*m.analysis);
+    model.output_bands = &m.analysis->output_spectrum().bands;
+    model.history = &m.analysis->levels();
+    model.scope_ring = m.analysis->output_trace();
+  }
+  draw_fold_view(ui, ui.max_rect(), model, actions);
+}
+
+// The Colour display: the saturation traces follow the live stage levels, analysed
+// anew whenever the history takes records.
+void colour_display(ui::Ui& ui, const ViewFrame& frame, std::vector<EditorAction>& actions) {
+  const ViewModel& m = frame.model;
+  ColourViewModel model{
+      .patch = m.view.heard, .language = m.language, .sample_rate = m.sample_rate};
+  if (m.analysis) {
+    model.level_counter = m.analysis->frame_position();
+    model.analyse = engine_saturation_analysis(m.analysis->levels());
+  }
+  colour_view(ui, model, ui.max_rect(), actions);
+}
+
+// The section displays over this frame, which outlives the plot call they serve.
+SectionDisplays section_displays(const ViewFrame& frame) {
+  const auto over =
+      [&frame](void (*display)(ui::Ui&, const ViewFrame&, std::vector<EditorAction>&)) {
+        return [&frame, display](ui::Ui& ui, const PlotModel&, std::vector<EditorAction>& actions) {
+          // The displays set their titles in the display typefaces.
+          ostrel::studio::register_display_fonts(ui.ctx());
+          display(ui, frame, actions);
+        };
+      };
+  return {.dynamics = over(dynamics_display),
+          .colour = over(colour_display),
+          .image = over(image_display)};
+}
+
+// The response plot over this frame's program, or the open section's display; no
+// spectrum analysis reaches the response plot yet.
 void plot(ui::Ui& ui, ViewFrame& frame, bool enabled) {
   const ViewModel& m = frame.model;
   PlotModel model;
@@ -54,7 +124,7 @@ void plot(ui::Ui& ui, ViewFrame& frame, bool enabled) {
   model.host_input = m.host_input;
   model.live_input = m.live_input;
   model.enabled = enabled;
-  draw_plot_view(ui, model, frame.state.flags, frame.actions);
+  draw_plot_view(ui, model, frame.state.flags, frame.actions, section_displays(frame));
 }
 
 void overlays(ui::Ui& ui, ViewFrame& frame) {
@@ -105,6 +175,9 @@ PageHooks command_page_hooks() {
   hooks.menus.help_rows = [](ui::Ui& ui, ViewFrame& frame) {
     UiFlags& flags = frame.state.flags;
     draw_help_menu_rows(ui, flags.about_open, flags.shortcuts_open, frame.model.language);
+  };
+  hooks.menus.level_targets = [](ui::Ui& ui, ViewFrame& frame) {
+    loudness_target_menu(ui, frame_model_of(frame.model), frame.actions);
   };
   hooks.toolbar = [](ui::Ui& ui, ViewFrame& frame) {
     CommandFrame cf = command_frame_of(frame);

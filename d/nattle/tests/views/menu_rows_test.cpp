@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -151,71 +152,66 @@ TEST(MenuRows, SpecificRowsAppendTheirActions) {
 namespace nattle::views {
 namespace {
 
-// The View menu drawn in the bar: "Presets" twice brings the library pane back to its
-// first state without an action; the popup closes after each row.
-TEST(MenuBar, ViewPresetsTwiceRestoresThePaneWithoutAnAction) {
+// The menu bar alone over a fixture editor outside host input ("File" is the first
+// title), clicked through its accessibility labels.
+struct MenuBarClicks {
+  explicit MenuBarClicks(ui::Vec2 screen, MenuHooks menu_hooks)
+      : h(screen), hooks(std::move(menu_hooks)) {
+    ostrel::prepare_kit_context(h.ctx());
+    h.ctx().enable_accessibility(true);
+    model.host_input = false;
+  }
+  void step() {
+    for (int i = 0; i < 3; ++i) h.step([&](ui::Ui& ui) { draw_menu_bar(ui, frame, hooks); });
+  }
+  void click(std::string_view label) {
+    const ui::AccessNode* node = h.access_node_by_label(label);
+    if (node == nullptr) {
+      ADD_FAILURE() << "no " << label;
+      return;
+    }
+    h.click_at(node->bounds.center());
+    step();
+  }
+
   testing::EditorFixture f;
-  ui::Harness h{{900.0f, 500.0f}};
-  ostrel::prepare_kit_context(h.ctx());
-  h.ctx().enable_accessibility(true);
+  ui::Harness h;
   ViewModel model = build_view_model(f.state, ostrel::Language::English);
-  model.host_input = false;  // the first title is "File", so "Presets" is the View row
   ViewTable views;
   std::vector<EditorAction> actions;
   ViewFrame frame{model, f.state, actions, views};
-  const MenuHooks hooks = plain_menu_hooks();
-  const auto step = [&] {
-    for (int i = 0; i < 3; ++i) h.step([&](ui::Ui& ui) { draw_menu_bar(ui, frame, hooks); });
-  };
-  const auto click = [&](std::string_view label) {
-    const ui::AccessNode* node = h.access_node_by_label(label);
-    ASSERT_NE(node, nullptr) << label;
-    h.click_at(node->bounds.center());
-    step();
-  };
-  step();
-  const bool first = f.state.flags.library_hidden;
+  MenuHooks hooks;
+};
+
+// The View menu drawn in the bar: "Presets" twice brings the library pane back to its
+// first state without an action; the popup closes after each row.
+TEST(MenuBar, ViewPresetsTwiceRestoresThePaneWithoutAnAction) {
+  MenuBarClicks bar({900.0f, 500.0f}, plain_menu_hooks());
+  bar.step();
+  const bool first = bar.f.state.flags.library_hidden;
   for (int round = 0; round < 2; ++round) {
-    click("View");
-    click("Presets");
-    EXPECT_EQ(f.state.flags.library_hidden, round == 0 ? !first : first);
+    bar.click("View");
+    bar.click("Presets");  // the View row, "File" being the first title
+    EXPECT_EQ(bar.f.state.flags.library_hidden, round == 0 ? !first : first);
   }
-  EXPECT_TRUE(actions.empty());
+  EXPECT_TRUE(bar.actions.empty());
 }
 
 // Edit → Adjust level with the command layer's hooks: the meters' four loudness
 // targets, and the one chosen leaves as the level adjustment to it.
 TEST(MenuBar, AdjustLevelOffersTheLoudnessTargetsAndAppendsTheChosenOne) {
-  testing::EditorFixture f;
-  ui::Harness h{{1080.0f, 680.0f}};
-  ostrel::prepare_kit_context(h.ctx());
-  h.ctx().enable_accessibility(true);
-  ViewModel model = build_view_model(f.state, ostrel::Language::English);
-  model.host_input = false;
-  model.loud_passage = Passage{0.2f, 0.4f, -12.0f};  // an analysed song with passages
-  ViewTable views;
-  std::vector<EditorAction> actions;
-  ViewFrame frame{model, f.state, actions, views};
-  const MenuHooks hooks = command_page_hooks().menus;
-  const auto step = [&] {
-    for (int i = 0; i < 3; ++i) h.step([&](ui::Ui& ui) { draw_menu_bar(ui, frame, hooks); });
-  };
-  const auto click = [&](std::string_view label) {
-    const ui::AccessNode* node = h.access_node_by_label(label);
-    ASSERT_NE(node, nullptr) << label;
-    h.click_at(node->bounds.center());
-    step();
-  };
-  step();
-  click("Edit");
-  click("Adjust level");
+  MenuBarClicks bar({1080.0f, 680.0f}, command_page_hooks().menus);
+  bar.model.loud_passage = Passage{0.2f, 0.4f, -12.0f};  // an analysed song with passages
+  bar.step();
+  bar.click("Edit");
+  bar.click("Adjust level");
   for (const char* target : {"-18 LUFS", "-14 LUFS", "-12 LUFS", "-9 LUFS"})
-    EXPECT_NE(h.access_node_by_label(target), nullptr) << target;
-  click("-14 LUFS");
-  ASSERT_EQ(actions.size(), 1u);
-  EXPECT_EQ(actions[0].kind, EditorActionKind::MeasureLevel);
-  EXPECT_EQ(actions[0].value, -14.0f);
-  EXPECT_EQ(h.access_node_by_label("-18 LUFS"), nullptr);  // the menu closed
+    EXPECT_NE(bar.h.access_node_by_label(target), nullptr) << target;
+  bar.click("-14 LUFS");
+  ASSERT_EQ(bar.actions.size(), 1u);
+  EXPECT_EQ(bar.actions[0].kind, EditorActionKind::MeasureLevel);
+  EXPECT_EQ(bar.actions[0].value, -14.0f);
+  EXPECT_EQ(bar.h.access_node_by_label("-18 LUFS"), nullptr);  // the menu closed
 }
 
 // A German page: each menu opened in turn, then the about panel. A painted English text

@@ -324,7 +324,8 @@ TEST(PagePicture, SectionTabsShowTheirDisplaysInThePlotArea) {
        "nattle_page_colour.png",
        {"Test tone    750 Hz", "Harmonics"},
        {"Gain reduction", "Stereo field"}},
-      {UiFlags::kOverview, "nattle_page_overview.png", {}, displays},
+      // The live output spectrum lies under the response: its legend entry shows.
+      {UiFlags::kOverview, "nattle_page_overview.png", {"Processed"}, displays},
   };
   testing::EditorFixture state;
   state.state.analysis = std::make_unique<ScopeService>();

@@ -124,6 +124,13 @@ void plot(ui::Ui& ui, ViewFrame& frame, bool enabled) {
   model.host_input = m.host_input;
   model.live_input = m.live_input;
   model.enabled = enabled;
+  if (m.analysis) {
+    // The live spectra under the response, and the meters' snapshot for the Contour cuts.
+    model.meters = m.analysis->latest_snapshot();
+    model.meters_have_signal = meters_have_signal(*m.analysis);
+    model.input = &m.analysis->input_spectrum();
+    model.output = &m.analysis->output_spectrum();
+  }
   draw_plot_view(ui, model, frame.state.flags, frame.actions, section_displays(frame));
 }
 

@@ -317,14 +317,20 @@ TEST_F(ProcessorFixture, UnchangedInputModeLeavesTheCounter) {
 }
 
 TEST_F(ProcessorFixture, RetryResubmitsTheLastInputOfItsKind) {
-  processor.submit_full_track("/tmp/track.wav", 87.0f);
+  // A held track keeps each run busy until it is cancelled, so the busy text is
+  // read while the retried job certainly runs.
+  processor.submit_full_track("/tmp/hold-track.wav", 87.0f);
+  ASSERT_TRUE(eventually([&] { return fake.held_running == 1; }));
+  processor.apply_command(command::CancelJob{});
   settle();
   processor.apply_command(command::SetTempo{140.0f});
   processor.apply_command(command::RetryLastInput{});
   EXPECT_EQ(processor.snapshot().busy, std::optional<std::string>("Transcribing full bass track…"));
-  settle();
+  ASSERT_TRUE(eventually([&] { return fake.held_running == 2; }));
   EXPECT_EQ(fake.file_calls, 2);
   EXPECT_EQ(fake.last_tempo.load(), 87.0);
+  processor.apply_command(command::CancelJob{});
+  settle();
 
   processor.apply_command(command::ImportMidiFile{"/tmp/line.mid"});
   settle();

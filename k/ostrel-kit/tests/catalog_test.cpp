@@ -43,7 +43,7 @@ TEST(Catalog, LooksUpTheLanguageThenEnglishThenTheKey) {
 
 TEST(KitWords, HoldTheFixedKeysWithTheirEnglishTexts) {
   const auto english = kit_words_english();
-  ASSERT_EQ(english.size(), 122u);
+  ASSERT_EQ(english.size(), 125u);
   EXPECT_EQ(english.front().key, "window.close");
   EXPECT_EQ(english.back().key, "roll.strip");
   std::set<std::string_view> keys;

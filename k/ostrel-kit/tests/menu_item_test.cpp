@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ostrel/components/list_rows.h"
+#include "ostrel/i18n/window.h"
 #include "ostrel/primitives/color.h"
 #include "support/kit_harness.h"
 #include "support/menu_model.h"
@@ -94,6 +96,34 @@ TEST(MenuItem, AsksForItsLabelAndHintPlus64AndAtLeast200) {
     // A wider region: the row takes it all.
     r.show(item_with(c.label, c.shortcut), 320.0f);
     EXPECT_EQ(r.response.rect.width(), 320.0f) << c.label;
+  }
+}
+
+TEST(MenuItem, HintIsWrittenInTheActiveLanguage) {
+  const ui::KeyboardShortcut open{ui::Modifiers::command_only(), ui::Key::o};
+  const ui::KeyboardShortcut play{ui::Modifiers::shift_only(), ui::Key::space};
+  struct Case {
+    Language language;
+    std::string_view open, play;
+  };
+  const Case cases[] = {
+      {Language::English, "Ctrl+O", "Shift+Space"},
+      {Language::German, "Strg+O", "Umschalt+Leertaste"},
+      {Language::French, "Ctrl+O", "Maj+Espace"},
+      {Language::Spanish, "Ctrl+O", "Mayús+Espacio"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [shortcut, hint] : {std::pair{open, c.open}, std::pair{play, c.play}}) {
+      OneRow r;
+      store_language(r.kh.h.ctx(), c.language);
+      r.show(item_with("Open", shortcut));
+      std::vector<std::string> texts;
+      for (const ui::ClippedShape& shape : r.kh.shapes())
+        if (const auto* t = std::get_if<ui::TextShape>(&shape.shape))
+          texts.push_back(t->galley->text);
+      EXPECT_NE(std::find(texts.begin(), texts.end(), hint), texts.end())
+          << c.language.code() << ": " << hint;
+    }
   }
 }
 

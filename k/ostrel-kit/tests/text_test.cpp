@@ -160,5 +160,33 @@ TEST(SingleLineText, ShortcutHintsWriteArrowsAsArrows) {
   for (const Case& c : cases) EXPECT_EQ(format_shortcut_text(c.shortcut), c.text) << c.text;
 }
 
+TEST(SingleLineText, ShortcutHintsUseTheLanguagesKeyWords) {
+  using ui::Key;
+  const ui::Modifiers all{true, true, true, false, true};  // Ctrl, Alt and Shift held
+  const ui::Modifiers ctrl = ui::Modifiers::command_only();
+  struct Case {
+    Language language;
+    ui::KeyboardShortcut shortcut;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      // English reads as the toolkit writes it, "Escape" included.
+      {Language::English, {all, Key::s}, "Ctrl+Alt+Shift+S"},
+      {Language::English, {{}, Key::escape}, "Escape"},
+      {Language::English, {ctrl, Key::enter}, "Ctrl+Enter"},
+      {Language::German, {all, Key::s}, "Strg+Alt+Umschalt+S"},
+      {Language::German, {ctrl, Key::enter}, "Strg+Eingabe"},
+      {Language::German, {ctrl, Key::arrow_down}, "Strg+↓"},
+      {Language::German, {ctrl, Key::minus}, "Strg+-"},
+      {Language::French, {{}, Key::escape}, "Échap"},
+      {Language::French, {ui::Modifiers::shift_only(), Key::f5}, "Maj+F5"},
+      {Language::Spanish, {ctrl, Key::enter}, "Ctrl+Intro"},
+      {Language::Russian, {{}, Key::space}, "Пробел"},
+      {Language::Japanese, {all, Key::z}, "Ctrl+Alt+Shift+Z"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(format_shortcut_text(c.shortcut, c.language), c.text) << c.language.code();
+}
+
 }  // namespace
 }  // namespace ostrel

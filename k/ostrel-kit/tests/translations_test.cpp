@@ -27,20 +27,75 @@
 namespace ostrel {
 namespace {
 
-constexpr std::string_view kDialogFieldNames[kDialogTextFields] = {
-    "close", "cancel", "confirm", "save", "discard", "copy", "copied", "retry", "clear", "search",
-    "no_matching_results", "open_folder", "reveal_logs", "dont_ask_again", "about_title",
-    "version", "build", "platform", "official_release", "copy_info", "notices", "shortcuts",
-    "website", "privacy_policy", "copyright", "unsaved_before_closing", "unsaved_before_opening",
-    "unsaved_before_new", "unsaved_before_switching", "unsaved_edits_lost", "unsaved_workspace",
-    "save_and_close", "save_and_continue", "save_as", "discard_changes", "keep_editing",
-    "saving_changes", "unsaved", "recent", "clear_recent", "try_sample", "start_blank",
-    "show_on_launch", "drop_hint", "shortcuts_title", "shortcuts_subtitle", "shortcuts_filter",
-    "shortcuts_no_match", "elapsed", "cancelling", "working", "notices_title", "notices_subtitle",
-    "notices_filter", "copy_notices", "name_required", "name_too_long", "delete_permanently",
-    "delete_item", "replace_existing", "replace", "reset_to_defaults", "reset",
-    "clear_current_content", "clear_content", "type_to_confirm", "error_title",
-    "technical_details", "copy_diagnostics"};
+constexpr std::string_view kDialogFieldNames[kDialogTextFields] = {"close",
+                                                                   "cancel",
+                                                                   "confirm",
+                                                                   "save",
+                                                                   "discard",
+                                                                   "copy",
+                                                                   "copied",
+                                                                   "retry",
+                                                                   "clear",
+                                                                   "search",
+                                                                   "no_matching_results",
+                                                                   "open_folder",
+                                                                   "reveal_logs",
+                                                                   "dont_ask_again",
+                                                                   "about_title",
+                                                                   "version",
+                                                                   "build",
+                                                                   "platform",
+                                                                   "official_release",
+                                                                   "copy_info",
+                                                                   "notices",
+                                                                   "shortcuts",
+                                                                   "website",
+                                                                   "privacy_policy",
+                                                                   "copyright",
+                                                                   "unsaved_before_closing",
+                                                                   "unsaved_before_opening",
+                                                                   "unsaved_before_new",
+                                                                   "unsaved_before_switching",
+                                                                   "unsaved_edits_lost",
+                                                                   "unsaved_workspace",
+                                                                   "save_and_close",
+                                                                   "save_and_continue",
+                                                                   "save_as",
+                                                                   "discard_changes",
+                                                                   "keep_editing",
+                                                                   "saving_changes",
+                                                                   "unsaved",
+                                                                   "recent",
+                                                                   "clear_recent",
+                                                                   "try_sample",
+                                                                   "start_blank",
+                                                                   "show_on_launch",
+                                                                   "drop_hint",
+                                                                   "shortcuts_title",
+                                                                   "shortcuts_subtitle",
+                                                                   "shortcuts_filter",
+                                                                   "shortcuts_no_match",
+                                                                   "elapsed",
+                                                                   "cancelling",
+                                                                   "working",
+                                                                   "notices_title",
+                                                                   "notices_subtitle",
+                                                                   "notices_filter",
+                                                                   "copy_notices",
+                                                                   "name_required",
+                                                                   "name_too_long",
+                                                                   "delete_permanently",
+                                                                   "delete_item",
+                                                                   "replace_existing",
+                                                                   "replace",
+                                                                   "reset_to_defaults",
+                                                                   "reset",
+                                                                   "clear_current_content",
+                                                                   "clear_content",
+                                                                   "type_to_confirm",
+                                                                   "error_title",
+                                                                   "technical_details",
+                                                                   "copy_diagnostics"};
 
 std::span<const std::string_view> dialog_fields(const DialogTexts& t) {
   return {reinterpret_cast<const std::string_view*>(&t), kDialogTextFields};
@@ -58,7 +113,8 @@ std::vector<Pair> all_pairs() {
   const auto english = kit_words_english();
   for (const CatalogTranslation& t : kit_word_translations())
     for (std::size_t i = 0; i < t.entries.size() && i < english.size(); ++i)
-      pairs.push_back({t.language, std::string(english[i].key), english[i].text, t.entries[i].text});
+      pairs.push_back(
+          {t.language, std::string(english[i].key), english[i].text, t.entries[i].text});
   const auto en = dialog_fields(dialog_texts(Language::English));
   for (std::uint8_t b = 1; b < Language::kCount; ++b) {
     const Language language = *Language::from_byte(b);
@@ -134,11 +190,13 @@ std::vector<std::string_view> digit_runs(std::string_view text) {
   return runs;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 TEST(Translations, TemplatesEllipsesLiteralsAndEndsFollowEnglish) {
   const std::vector<Pair> pairs = all_pairs();
-  ASSERT_EQ(pairs.size(), 9u * (122u + kDialogTextFields));
+  ASSERT_EQ(pairs.size(), 9u * (125u + kDialogTextFields));
   for (const Pair& p : pairs) {
     if (p.text.empty()) continue;  // reported by the structure test
     EXPECT_EQ(shape_of(p.text), shape_of(p.english)) << where(p);
@@ -161,10 +219,10 @@ TEST(Translations, QuotedNamesUseTheLanguagesQuotationMarks) {
     std::string_view code, open, close;
   };
   const Marks marks[] = {
-      {"zh-CN", "“", "”"},  {"zh-Hant", "「", "」"},
-      {"ja", "「", "」"},    {"ko", "‘", "’"},
-      {"de", "„", "“"},     {"fr", "«\u00A0", "\u00A0»"},  // no-break spaces inside
-      {"es", "«", "»"},     {"pt", "“", "”"},
+      {"zh-CN", "“", "”"}, {"zh-Hant", "「", "」"},
+      {"ja", "「", "」"},  {"ko", "‘", "’"},
+      {"de", "„", "“"},    {"fr", "«\u00A0", "\u00A0»"},  // no-break spaces inside
+      {"es", "«", "»"},    {"pt", "“", "”"},
       {"ru", "«", "»"}};
   std::size_t quoted = 0;
   for (const Pair& p : all_pairs()) {
@@ -190,8 +248,9 @@ TEST(Translations, QuotedNamesUseTheLanguagesQuotationMarks) {
 }
 
 TEST(Translations, ATextEqualsEnglishOnlyWhereANameOrKeyLabelIsMeant) {
-  // Everywhere: the key cap and the maker's name.
-  const std::set<std::string> everywhere = {"keyboard.escape", "dialog.copyright"};
+  // Everywhere: the key caps most keyboards print in English and the maker's name.
+  const std::set<std::string> everywhere = {"keyboard.escape", "keyboard.ctrl", "keyboard.shift",
+                                            "keyboard.alt", "dialog.copyright"};
   // Words a language shares with English.
   const std::set<std::pair<std::string_view, std::string>> shared = {
       {"de", "appearance.system"}, {"de", "transport.pause"}, {"de", "about.version"},
@@ -385,7 +444,7 @@ TEST(Translations, EveryReviewSheetShowsTheTextsAsTheyAreBuilt) {
       EXPECT_FALSE(cells[3].empty()) << code << " " << key << ": no back-translation";
       ++rows;
     }
-    EXPECT_EQ(rows, 122u + kDialogTextFields) << code;
+    EXPECT_EQ(rows, 125u + kDialogTextFields) << code;
   }
 }
 
@@ -433,16 +492,16 @@ TEST_F(TextTables, WritesEntriesAndFieldsWithEscapesDecoded) {
 
 TEST_F(TextTables, RefusesMalformedSources) {
   const char* const bad[] = {
-      "window.close Zu\n",                              // before any section
-      "[words]\nwindow.close\n",                        // a key without a text
-      "[words]\nwindow.close A\nwindow.close B\n",      // the same key twice
-      "[words]\nwindow.close A\\n\n",                   // an unknown escape
-      "[words]\nwindow.close A\\u00G1\n",               // not hexadecimal
-      "[words]\nwindow.close A\\u00\n",                 // cut short
-      "[words]\nwindow.close A\\uD800\n",               // a surrogate
-      "[words]\nwindow.close A\\u0009\n",               // a control character
-      "[words]\nwindow.close A\tB\n",                   // a tab inside the text
-      "[dialog]\nclose-x B\n",                         // a key with a bad character
+      "window.close Zu\n",                          // before any section
+      "[words]\nwindow.close\n",                    // a key without a text
+      "[words]\nwindow.close A\nwindow.close B\n",  // the same key twice
+      "[words]\nwindow.close A\\n\n",               // an unknown escape
+      "[words]\nwindow.close A\\u00G1\n",           // not hexadecimal
+      "[words]\nwindow.close A\\u00\n",             // cut short
+      "[words]\nwindow.close A\\uD800\n",           // a surrogate
+      "[words]\nwindow.close A\\u0009\n",           // a control character
+      "[words]\nwindow.close A\tB\n",               // a tab inside the text
+      "[dialog]\nclose-x B\n",                      // a key with a bad character
   };
   for (const char* source : bad) {
     write_sources(source);

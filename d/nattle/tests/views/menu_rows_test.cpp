@@ -14,6 +14,7 @@
 #include "editor_fixture.h"
 #include "english_words.h"
 #include "ostrel/hosting/editor_plumbing.h"
+#include "ostrel/i18n/window.h"
 #include "ostrel/primitives/text.h"
 #include "ui/harness.h"
 #include "views/frame/editor_app.h"
@@ -224,6 +225,8 @@ TEST(MenuBar, GermanMenusAndAboutPanelShowNoEnglishWordThatGermanTranslates) {
   ui::Harness h{{1080.0f, 680.0f}, options};
   ostrel::prepare_kit_context(h.ctx());
   h.ctx().enable_accessibility(true);
+  // The kit's widgets read the language from the context, as the editor stores it.
+  ostrel::store_language(h.ctx(), ostrel::Language::German);
   ViewModel model = build_view_model(f.state, ostrel::Language::German);
   model.host_input = false;
   ViewTable views;
@@ -253,11 +256,12 @@ TEST(MenuBar, GermanMenusAndAboutPanelShowNoEnglishWordThatGermanTranslates) {
   for (int i = 0; i < 10; ++i) step();
   for (const std::string_view german : {"Ansicht", "Letzte Projekte", "Lautheit", "Summenbus"})
     EXPECT_NE(std::ranges::find(painted, german), painted.end()) << german;
-  // The kit's menu row writes its key hint ("Space", "Ctrl+O") in English whatever the
-  // language; that is the kit's to change, not a word of these views.
+  // Key hints are the kit's words in the language ("Leertaste", "Strg+O"); key names such
+  // as "F5" are the same in every language, so the hints are not searched for English.
   std::vector<std::string> hints;
   for (const ShortcutEntry& entry : shortcut_table())
-    hints.push_back(ostrel::format_shortcut_text(entry.chord));
+    hints.push_back(ostrel::format_shortcut_text(entry.chord, ostrel::Language::German));
+  EXPECT_NE(std::ranges::find(painted, "Leertaste"), painted.end());
   const std::vector<std::string_view> english = testing::english_with_german_texts();
   for (const std::string& text : painted) {
     if (std::ranges::find(hints, text) != hints.end()) continue;

@@ -62,6 +62,9 @@ constexpr CatalogEntry kEnglish[] = {
     {"zoom.out", "Zoom out"},
     {"keyboard.space", "Space"},
     {"keyboard.enter", "Enter"},
+    {"keyboard.ctrl", "Ctrl"},
+    {"keyboard.shift", "Shift"},
+    {"keyboard.alt", "Alt"},
     {"table.row", "Row {number}"},
     {"sparkline.label", "Trend"},
     {"sparkline.summary", "Latest: {latest}  (min {min} · max {max})"},
@@ -133,7 +136,7 @@ constexpr CatalogEntry kEnglish[] = {
     {"roll.etrip", "1/8 triplet"},
     {"roll.strip", "1/16 triplet"},
 };
-static_assert(std::size(kEnglish) == 122);
+static_assert(std::size(kEnglish) == 125);
 
 }  // namespace
 

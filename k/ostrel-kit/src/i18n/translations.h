@@ -8,7 +8,7 @@ namespace ostrel::i18n {
 
 inline constexpr std::size_t kTranslatedLanguages = Language::kCount - 1;
 
-// Each the 122 kit word keys in the English order.
+// Each the 125 kit word keys in the English order.
 extern const CatalogTranslation kKitWordTranslations[kTranslatedLanguages];
 // Indexed by the language value minus one.
 extern const DialogTexts kTranslatedDialogTexts[kTranslatedLanguages];

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "ostrel/i18n/catalog.h"
 #include "ui/area.h"
 #include "ui/fonts.h"
 #include "ui/ui.h"
@@ -15,6 +16,32 @@ constexpr float kNoWrap = std::numeric_limits<float>::infinity();
 // proportional family, buttons at the style's default size.
 ui::FontId button_font(const ui::Ui& ui) {
   return ui::FontId{ui.style().default_font_size, std::string(ui::kProportionalFamily)};
+}
+
+// The key part of a hint: arrows as arrows, the keys with a written name in the kit's
+// words (Space, Enter, Esc) in that word, every other key as the toolkit writes it.
+// English keeps the toolkit's "Escape", which hints have always shown.
+std::string_view shortcut_key_text(ui::Key key, Language language) {
+  switch (key) {
+    case ui::Key::arrow_down:
+      return "↓";
+    case ui::Key::arrow_left:
+      return "←";
+    case ui::Key::arrow_right:
+      return "→";
+    case ui::Key::arrow_up:
+      return "↑";
+    case ui::Key::space:
+      return kit_text(language, "keyboard.space");
+    case ui::Key::enter:
+      return kit_text(language, "keyboard.enter");
+    case ui::Key::escape:
+      if (language != Language::English) return kit_text(language, "keyboard.escape");
+      break;
+    default:
+      break;
+  }
+  return ui::key_symbol_or_name(key);
 }
 
 }  // namespace
@@ -41,35 +68,18 @@ ElidedLine layout_elided(ui::Context& ctx, std::string_view text, const ui::Font
   return {std::move(e.galley), e.elided};
 }
 
-std::string format_shortcut_text(const ui::KeyboardShortcut& shortcut) {
-  std::string_view symbol;
-  switch (shortcut.key) {
-    case ui::Key::arrow_down:
-      symbol = "↓";
-      break;
-    case ui::Key::arrow_left:
-      symbol = "←";
-      break;
-    case ui::Key::arrow_right:
-      symbol = "→";
-      break;
-    case ui::Key::arrow_up:
-      symbol = "↑";
-      break;
-    default:
-      symbol = ui::key_symbol_or_name(shortcut.key);
-      break;
-  }
-  std::string text = ui::format_shortcut(shortcut);
-  const std::string_view name = ui::key_name(shortcut.key);
-  if (symbol == name) return text;
-  for (std::string_view tail : {name, ui::key_symbol_or_name(shortcut.key)}) {
-    if (!tail.empty() && std::string_view(text).ends_with(tail)) {
-      text.resize(text.size() - tail.size());
-      text += symbol;
-      return text;
-    }
-  }
+std::string format_shortcut_text(const ui::KeyboardShortcut& shortcut, Language language) {
+  std::string text;
+  const ui::Modifiers& m = shortcut.modifiers;
+  // Ctrl, Alt, Shift in the toolkit's order; the command modifier is Ctrl here.
+  const auto add_modifier = [&](std::string_view key) {
+    text += kit_text(language, key);
+    text += '+';
+  };
+  if (m.ctrl || m.command) add_modifier("keyboard.ctrl");
+  if (m.alt) add_modifier("keyboard.alt");
+  if (m.shift) add_modifier("keyboard.shift");
+  text += shortcut_key_text(shortcut.key, language);
   return text;
 }
 

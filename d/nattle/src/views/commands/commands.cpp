@@ -218,10 +218,7 @@ ostrel::Icon command_icon(EditorCommand command, const CommandFrame& frame) {
 }
 
 std::string shortcut_text(const ShortcutEntry& entry, ostrel::Language language) {
-  if (entry.chord.key == ui::Key::space) {
-    return std::string(ostrel::kit_text(language, "keyboard.space"));
-  }
-  return ostrel::format_shortcut_text(entry.chord);
+  return ostrel::format_shortcut_text(entry.chord, language);
 }
 
 void draw_command_row(EditorCommand command, ui::Ui& ui, const CommandFrame& frame, UiFlags& flags,

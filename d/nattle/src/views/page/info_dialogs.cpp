@@ -120,7 +120,7 @@ std::vector<std::pair<std::string, std::string>> plain_shortcut_group_entries(
   for (const ShortcutEntry& entry : shortcut_table()) {
     if (entry.group != group) continue;
     if (frame.model.host_input && blocked_in_host_input(entry.command)) continue;
-    out.emplace_back(ostrel::format_shortcut_text(entry.chord),
+    out.emplace_back(ostrel::format_shortcut_text(entry.chord, frame.model.language),
                      command_text(entry.command, frame.model.language));
   }
   return out;

@@ -50,7 +50,7 @@ struct Catalog {
 
 // ---- the kit's own words ----
 
-// The kit word catalog: the English table of 122 keys in their fixed order, and the
+// The kit word catalog: the English table of 125 keys in their fixed order, and the
 // translated tables (each the same keys in the same order). A language without a
 // table reads English.
 std::span<const CatalogEntry> kit_words_english();

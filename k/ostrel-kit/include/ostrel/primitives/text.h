@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/language.h"
 #include "ui/context.h"
 #include "ui/painter.h"
 #include "ui/response.h"
@@ -19,6 +20,8 @@
 #include "ui/ui.h"
 
 namespace ostrel {
+
+using base::Language;
 
 using LaidOutText = ui::GalleyPtr;
 
@@ -43,9 +46,14 @@ struct ElidedLine {
 ElidedLine layout_elided(ui::Context& ctx, std::string_view text, const ui::FontId& font,
                          float max_width);
 
-// The hint buttons and menu rows show for a shortcut: the toolkit's form, with the
-// arrow keys written as arrows ("Ctrl+↓").
-std::string format_shortcut_text(const ui::KeyboardShortcut& shortcut);
+// The hint buttons and menu rows show for a shortcut, in `language`: the modifiers in
+// the toolkit's order (Ctrl, Alt, Shift) and the key joined by "+", the modifier names
+// and the Space, Enter and Esc keys in the kit's words of the language ("Strg+O",
+// "Leertaste"), the arrow keys written as arrows ("Ctrl+↓"), other keys as the toolkit
+// writes them ("F5", "Ctrl+-"). English reads as the toolkit's form ("Ctrl+Shift+S",
+// "Escape"). The widgets pass active_language(ctx).
+std::string format_shortcut_text(const ui::KeyboardShortcut& shortcut,
+                                 Language language = Language::English);
 
 // The width of a row of text pieces in the style's button font, as a segmented row
 // lays them out: the pieces' widths, 7 points of padding on each side of each, 1 point

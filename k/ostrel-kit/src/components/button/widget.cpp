@@ -6,6 +6,7 @@
 #include "ostrel/accessibility/descriptions.h"
 #include "ostrel/components/button.h"
 #include "ostrel/fonts/fonts.h"
+#include "ostrel/i18n/window.h"
 #include "ostrel/primitives/face.h"
 #include "ostrel/primitives/text.h"
 #include "ui/area.h"
@@ -163,7 +164,7 @@ Layout layout_button(const Button& b, const ui::Ui& ui, const Theme& theme) {
   }
   if (b.shortcut()) {
     l.hint_text =
-        layout_single_line(ui.ctx(), format_shortcut_text(*b.shortcut()),
+        layout_single_line(ui.ctx(), format_shortcut_text(*b.shortcut(), active_language(ui.ctx())),
                            ui::FontId{kHintFontSize, std::string(ui::kProportionalFamily)});
     l.hint = (l.hint_text ? l.hint_text->size.x : 0.0f) + 12.0f;
   }

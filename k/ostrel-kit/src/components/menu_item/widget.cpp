@@ -5,6 +5,7 @@
 #include "components/control_common.h"
 #include "ostrel/accessibility/descriptions.h"
 #include "ostrel/components/menu_item.h"
+#include "ostrel/i18n/window.h"
 #include "ostrel/menu/behavior_state.h"
 #include "ostrel/primitives/text.h"
 #include "ui/fonts.h"
@@ -38,7 +39,8 @@ ui::Response MenuItem::show(ui::Ui& ui) const {
   ui::Context& ctx = ui.ctx();
   const LaidOutText label_text = layout_single_line(ctx, label, font(kMenuRowLabelSize));
   const LaidOutText hint_text =
-      shortcut ? layout_single_line(ctx, format_shortcut_text(*shortcut), font(kHintFontSize))
+      shortcut ? layout_single_line(ctx, format_shortcut_text(*shortcut, active_language(ctx)),
+                                    font(kHintFontSize))
                : LaidOutText{};
   const float label_width = label_text ? label_text->size.x : 0.0f;
   const float hint_width = hint_text ? hint_text->size.x : 0.0f;

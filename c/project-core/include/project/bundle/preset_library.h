@@ -55,7 +55,7 @@ struct LibraryListing {
   std::vector<std::string> failures;            // "<path>: <message>", one per unreadable entry
 };
 
-// Reads every candidate as a bundle of the library's spec and decodes its
+// Reads every candidate as a bundle of the library's bundle settings and decodes its
 // document with `decode` (a function of the verified bytes giving
 // std::expected<Document, base::json::JsonError>).
 template <class Document, class Decode>

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "nattle/components/copy.h"
+#include "nattle/views/memory_keys.h"
 #include "nattle/views/shortcuts.h"
 #include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/i18n/catalog.h"
@@ -219,8 +221,14 @@ TEST(PresetNames, ErrorLineWhileTyping) {
       {"", PresetDialogKind::SaveNew, std::nullopt},
       {"Cold glue", PresetDialogKind::SaveNew, std::nullopt},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(preset_name_error(listing, c.name, c.kind, own), c.error) << c.name;
+  // The error line is a catalog key; its English text is what the user reads.
+  const ostrel::Catalog english = components::nattle_catalog(base::Language::English);
+  const auto english_error = [&](const Case& c) -> std::optional<std::string_view> {
+    const std::optional<std::string_view> key = preset_name_error(listing, c.name, c.kind, own);
+    if (!key) return std::nullopt;
+    return english.text(*key);
+  };
+  for (const Case& c : cases) EXPECT_EQ(english_error(c), c.error) << c.name;
 }
 
 TEST(CompareBar, LayoutRules) {
@@ -267,17 +275,18 @@ TEST(AssistProgress, MessageAndPercentage) {
       {Language::Portuguese, true, false, 0.42f, "    42%"},
   };
   for (const Case& c : cases) {
-    const ostrel::Catalog catalog = ostrel::kit_catalog(c.language);
+    const ostrel::Catalog catalog = components::nattle_catalog(c.language);
     const std::string text = assist_progress_text(catalog, c.host, c.live, c.progress);
     if (c.language == Language::English)
       EXPECT_EQ(text, c.text);
     else
       EXPECT_TRUE(text.ends_with(c.text)) << text;
   }
-  EXPECT_EQ(assist_card_label(true, true, 0.0f), "Play audio");
-  EXPECT_EQ(assist_card_label(true, true, 0.1f), "Analyzing");
-  EXPECT_EQ(assist_card_label(true, false, 0.0f), "Analyzing");
-  EXPECT_EQ(assist_card_label(false, true, 0.5f), "Dod Ederez");
+  const ostrel::Catalog english = components::nattle_catalog(Language::English);
+  EXPECT_EQ(assist_card_label(english, true, true, 0.0f), "Play audio");
+  EXPECT_EQ(assist_card_label(english, true, true, 0.1f), "Analyzing");
+  EXPECT_EQ(assist_card_label(english, true, false, 0.0f), "Analyzing");
+  EXPECT_EQ(assist_card_label(english, false, true, 0.5f), "Dod Ederez");
 }
 
 TEST_F(EditorAppTest, OneEditorPerInstanceAndListeningBackToNormalAfterIt) {
@@ -678,9 +687,9 @@ TEST_F(EditorAppTest, FirstFrameReadsRecentProjectsAndFavourites) {
   ostrel::PersistedMemory stored = ostrel::PersistedMemory::load(file);
   stored.set_text_list(project::kRecentProjectsKey, {"/songs/b.ntlproject", "/songs/a.ntlproject"});
   ASSERT_TRUE(stored.save());
-  ostrel::state::write(harness_.ctx(), ui::Id::from(library::kFactoryStarsKey),
-                       std::vector<std::uint8_t>{20, 5});
-  ostrel::state::write(harness_.ctx(), ui::Id::from(library::kUserStarsKey),
+  ostrel::state::write(harness_.ctx(), ui::Id::from(keys::kStars),
+                       std::vector<std::uint64_t>{20, 5});
+  ostrel::state::write(harness_.ctx(), ui::Id::from(keys::kVoiceStars),
                        std::vector<std::string>{"7"});
 
   auto app = open();
@@ -691,6 +700,7 @@ TEST_F(EditorAppTest, FirstFrameReadsRecentProjectsAndFavourites) {
   const ViewModel model = build_view_model(state, ostrel::Language::English);
   EXPECT_TRUE(std::ranges::equal(model.recent_projects, recent));
   EXPECT_EQ(state.library.favorite_factory, (std::vector<std::uint8_t>{20, 5}));
+  EXPECT_EQ(state.starred_sounds, (std::vector<std::uint64_t>{5, 20}));
   EXPECT_EQ(state.library.favorite_user, std::vector<std::string>{"7"});
 
   // Opening one is refused with the host's input; clearing empties the stored list.
@@ -897,7 +907,8 @@ TEST_F(EditorAppTest, DodEderezRunsOnTheHostInput) {
   frame(*app);
   ViewModel model = build_view_model(state, ostrel::Language::English);
   EXPECT_EQ(model.detail, DetailMode::Progress);
-  EXPECT_EQ(assist_card_label(model.assist_open, model.host_input, model.assist_progress),
+  EXPECT_EQ(assist_card_label(components::nattle_catalog(model.language), model.assist_open,
+                              model.host_input, model.assist_progress),
             "Play audio");
 
   // The capture starts afresh with the panel.

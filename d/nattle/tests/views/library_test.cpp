@@ -193,14 +193,30 @@ TEST(NattleLibraryRows, FactoryStarClickedTwiceRestoresTheList) {
   p.click_row_action("808 Pocket");
   EXPECT_EQ(p.state.favorite_factory, std::vector<std::uint8_t>{5});
   EXPECT_EQ(
-      ostrel::state::read<std::vector<std::uint8_t>>(p.f.h.ctx(), ui::Id::from(kFactoryStarsKey)),
-      std::vector<std::uint8_t>{5});
+      ostrel::state::read<std::vector<std::uint64_t>>(p.f.h.ctx(), ui::Id::from(keys::kStars)),
+      std::vector<std::uint64_t>{5});
   EXPECT_TRUE(p.actions.empty());  // a star changes no sound
   LibraryState reopened;
-  ostrel::state::write(p.f.h.ctx(), ui::Id::from(kFactoryStarsKey),
-                       std::vector<std::uint8_t>{9, 200, 3});
+  ostrel::state::write(p.f.h.ctx(), ui::Id::from(keys::kStars),
+                       std::vector<std::uint64_t>{9, 200, 3});
   load_favourites(p.f.h.ctx(), reopened);
   EXPECT_EQ(reopened.favorite_factory, (std::vector<std::uint8_t>{9, 3}));
+}
+
+// The library's stars are the list the editor state reads when it is made: ascending
+// there, in starring order for the library itself.
+TEST(NattleLibraryRows, StarsAreTheListTheEditorStateReads) {
+  Page p;
+  p.state.tab = kFirstGenreTab + kBeatsGenre;
+  p.state.favorite_factory = {30};
+  p.frame();
+  p.click_row_action("808 Pocket");
+  EXPECT_EQ(starred_factory_sounds(p.f.h.ctx()), (std::vector<std::uint64_t>{k808Pocket, 30}));
+  LibraryState rebuilt;
+  load_favourites(p.f.h.ctx(), rebuilt);
+  EXPECT_EQ(rebuilt.favorite_factory, (std::vector<std::uint8_t>{30, k808Pocket}));
+  p.click_row_action("808 Pocket");
+  EXPECT_EQ(starred_factory_sounds(p.f.h.ctx()), std::vector<std::uint64_t>{30});
 }
 
 TEST(NattleLibraryRows, FactoryRowColoursByStyleAndOrigin) {
@@ -285,8 +301,9 @@ TEST(NattleLibraryRows, OptionsMenuUnderThePresetLock) {
   p.click(at, ui::PointerButton::secondary);  // the click closed the menu
   p.click("Favorites", ui::Role::menu_item);
   EXPECT_EQ(p.state.favorite_user, std::vector<std::string>{user_preset_key(p.store[0].id)});
-  EXPECT_EQ(ostrel::state::read<std::vector<std::string>>(p.f.h.ctx(), ui::Id::from(kUserStarsKey)),
-            p.state.favorite_user);
+  EXPECT_EQ(
+      ostrel::state::read<std::vector<std::string>>(p.f.h.ctx(), ui::Id::from(keys::kVoiceStars)),
+      p.state.favorite_user);
 }
 
 // The names of the factory rows of a list model.

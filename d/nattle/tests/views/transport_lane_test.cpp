@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "editor_fixture.h"
+#include "nattle/components/copy.h"
 #include "ostrel/hosting/editor_plumbing.h"
 #include "support/frame_pixels.h"
 #include "support/studio_frame.h"
@@ -38,7 +39,7 @@ TEST(TransportLane, ClockAndLoudnessTexts) {
 }
 
 TEST(TransportLane, HoverNamesThePassagesThatHoldThePoint) {
-  const ostrel::Catalog catalog = ostrel::kit_catalog(Language::English);
+  const ostrel::Catalog catalog = components::nattle_catalog(Language::English);
   const Passage quiet{0.2f, 0.4f, -20.0f};
   const Passage loud{0.3f, 0.6f, -8.0f};
   struct Case {

@@ -52,6 +52,12 @@ inline constexpr std::size_t kResponsePoints = 23;
 
 // The favourite factory sounds as stored: below 72, ascending, each once.
 std::vector<std::uint64_t> starred_factory_sounds(ui::Context& ctx);
+// The library's starred factory sounds, stored whole in starring order under "ntl.stars"
+// each time one is starred or unstarred.
+void store_starred_factory_sounds(ui::Context& ctx, std::span<const std::uint8_t> sounds);
+// The starred factory sounds in the order stored, those of 72 and above dropped; none
+// when nothing was ever stored.
+std::optional<std::vector<std::uint8_t>> starred_factory_sounds_in_order(ui::Context& ctx);
 
 // True only when a different hash was stored under `id` before; stores any new hash.
 bool memory_hash_changed(ui::Context& ctx, ui::Id id, std::uint64_t hash);

@@ -207,6 +207,24 @@ constexpr CatalogEntry kEnglish[] = {
     {"about_dialog.description",
      "Switch between two sounds or blend them. Check the loud and quiet parts at the same "
      "perceived level."},
+    {"compare.my_version", "My version"},
+    {"compare.leave", "Leave"},
+    {"compare.show_changes", "Show changes"},
+    {"assist.card_hint", "Analyze the input and compare three editable mixes"},
+    {"assist.analyzing", "Analyzing"},
+    {"assist.play_audio", "Play audio"},
+    {"assist.start_host_playback", "Start playback in your host"},
+    {"assist.play_into_input", "Play some music into the input"},
+    {"lane.quiet", "Quiet"},
+    {"lane.loud", "Loud"},
+    {"lane.seek", "Seek"},
+    {"preset_dialog.name", "Preset name"},
+    {"preset_dialog.name_in_use", "Name already in use"},
+    {"preset_dialog.choose_other_name", "Choose a different name"},
+    {"preset_dialog.replace_question", "Replace this preset with the current sound?"},
+    {"preset_dialog.remove_question", "Remove this preset from your library?"},
+    {"access.playback_position", "Playback position"},
+    {"access.stereo_by_frequency", "Stereo by frequency"},
 };
 static_assert(std::size(kEnglish) == kNattleTextCount);
 

@@ -34,7 +34,7 @@ bool describe_width_slider(const ui::Response& response, const ostrel::Catalog& 
 bool describe_ceiling_handle(const ui::Response& response, const ostrel::Catalog& catalog,
                              double value) {
   return ostrel::describe(response,
-                          [&] { return slider_info(true, catalog.text("Ceiling"), value); });
+                          [&] { return slider_info(true, catalog.text("param.ceiling"), value); });
 }
 
 bool describe_patch_control(const ui::Response& response, std::string_view label,
@@ -60,13 +60,14 @@ bool describe_progress(const ui::Response& response, std::string_view label) {
 bool describe_playback_position(const ui::Response& response, const ostrel::Catalog& catalog,
                                 std::string_view elapsed, std::string_view total) {
   return ostrel::describe(response, [&] {
-    return label_info(playback_position_label(catalog.text("Playback position"), elapsed, total));
+    return label_info(
+        playback_position_label(catalog.text("access.playback_position"), elapsed, total));
   });
 }
 
 bool describe_stereo_by_frequency(const ui::Response& response, const ostrel::Catalog& catalog) {
   return ostrel::describe(response,
-                          [&] { return picture_info(catalog.text("Stereo by frequency")); });
+                          [&] { return picture_info(catalog.text("access.stereo_by_frequency")); });
 }
 
 }  // namespace nattle::views

@@ -43,8 +43,8 @@ constexpr ui::Rect shrink_xy(ui::Rect r, float dx, float dy) {
 }
 
 struct Segment {
-  std::uint8_t kind;  // EditKind 0..2, 3 My version
-  std::string_view text;
+  std::uint8_t kind;     // EditKind 0..2, 3 My version
+  std::string_view key;  // the catalog key of its text
   Icon icon;
   ui::Color32 dark;
   ui::Color32 light;
@@ -52,13 +52,13 @@ struct Segment {
 
 const std::array<Segment, 4>& segments() {
   static const std::array<Segment, 4> table{{
-      {kOwnVersion, "My version", Icon::Headphones, ui::Color32::from_rgb(0xB2, 0xB3, 0xC1),
+      {kOwnVersion, "compare.my_version", Icon::Headphones, ui::Color32::from_rgb(0xB2, 0xB3, 0xC1),
        ui::Color32::from_rgb(0x4A, 0x4B, 0x56)},
-      {0, "Balanced", Icon::SlidersVertical, ui::Color32::from_rgb(0x39, 0xF0, 0xD6),
+      {0, "report.balanced", Icon::SlidersVertical, ui::Color32::from_rgb(0x39, 0xF0, 0xD6),
        ui::Color32::from_rgb(0x00, 0x77, 0x6B)},
-      {1, "Warm", Icon::BarChart, ui::Color32::from_rgb(0xFF, 0x74, 0x45),
+      {1, "report.warm", Icon::BarChart, ui::Color32::from_rgb(0xFF, 0x74, 0x45),
        ui::Color32::from_rgb(0xBA, 0x3F, 0x18)},
-      {2, "Punchy", Icon::Activity, ui::Color32::from_rgb(0xB7, 0x8F, 0xFF),
+      {2, "report.punchy", Icon::Activity, ui::Color32::from_rgb(0xB7, 0x8F, 0xFF),
        ui::Color32::from_rgb(0x67, 0x3F, 0xB7)},
   }};
   return table;
@@ -78,11 +78,11 @@ SegmentLook segment_look(bool dark) {
 float show_bar_buttons(ui::Ui& ui, ui::Rect inner, ViewFrame& frame, const ostrel::Catalog& words) {
   ui::Ui row = ui.child(inner, ui::Layout::right_to_left(ui::Align::center), "compare.buttons");
   row.style_mut().spacing.item_spacing.x = compare_bar_spacing(inner.width() + 2 * kBarMargin);
-  if (ostrel::IconButton(Icon::Close, std::string(words.text("Leave"))).show(row).clicked())
+  if (ostrel::IconButton(Icon::Close, std::string(words.text("compare.leave"))).show(row).clicked())
     frame.push(EditorAction::of(EditorActionKind::LeaveMixAssist));
   const bool busy = frame.model.comparison && frame.model.comparison->busy;
   row.add_enabled_ui(!busy, [&](ui::Ui& scope) {
-    if (ostrel::Button::primary(std::string(words.text("Apply")))
+    if (ostrel::Button::primary(std::string(ostrel::kit_text(words.language, "action.apply")))
             .leading_icon(Icon::Check)
             .show(scope)
             .clicked())
@@ -92,7 +92,7 @@ float show_bar_buttons(ui::Ui& ui, ui::Rect inner, ViewFrame& frame, const ostre
   const bool on = state.show_changes;
   const ui::Response toggle =
       ostrel::IconButton(on ? Icon::Levels : Icon::Activity,
-                         std::string(words.text(on ? "Spectrum" : "Show changes")))
+                         std::string(words.text(on ? "meters.spectrum" : "compare.show_changes")))
           .show(row);
   if (toggle.clicked()) flip_show_changes(state.show_changes, state.display);
   return toggle.rect.min.x;
@@ -106,7 +106,7 @@ bool show_segment(ui::Ui& ui, ui::Rect rect, const Segment& segment, bool select
   const ui::Painter painter = ui.painter();
   const ui::Response response = ui.interact(
       rect, ui::Id::from("compare.segment").with_index(segment.kind), ui::Sense::click_only());
-  describe_option(response, words.text(segment.text), selected);
+  describe_option(response, words.text(segment.key), selected);
   if (response.hovered || response.has_focus)
     painter.rect_filled(shrink_xy(rect, 3.0f, 6.0f), ui::CornerRadius::same(4.0f), look.hover);
   if (selected) {
@@ -123,7 +123,7 @@ bool show_segment(ui::Ui& ui, ui::Rect rect, const Segment& segment, bool select
     text_rect.min.x += 22.0f;
   }
   const float size = segment_text_size(rect.width(), text_width_13);
-  painter.text(text_rect.center(), ui::Align2::center_center(), words.text(segment.text),
+  painter.text(text_rect.center(), ui::Align2::center_center(), words.text(segment.key),
                ui::FontId{size}, selected ? colour : look.text);
   return response.clicked();
 }
@@ -162,7 +162,7 @@ void show_compare_bar(ui::Ui& ui, ui::Rect bar, ViewFrame& frame) {
   std::array<float, 4> width{};
   float preferred = 0.0f;
   for (std::size_t i = 0; i < segments().size(); ++i) {
-    text13[i] = ostrel::text_width(ctx, words.text(segments()[i].text), ui::FontId{kTextSize});
+    text13[i] = ostrel::text_width(ctx, words.text(segments()[i].key), ui::FontId{kTextSize});
     preferred += text13[i] + kIconRoom;
   }
   // Each segment its share of the room by its preferred width, none below the least.
@@ -193,11 +193,11 @@ void show_compare_bar(ui::Ui& ui, ui::Rect bar, ViewFrame& frame) {
 std::string assist_progress_text(const ostrel::Catalog& catalog, bool host_input, bool live_input,
                                  float progress) {
   const bool arrived = progress > 0.0f;
-  std::string_view message = "Analyzing";
+  std::string_view message = "assist.analyzing";
   if (!arrived && host_input)
-    message = "Start playback in your host";
+    message = "assist.start_host_playback";
   else if (!arrived && live_input)
-    message = "Play some music into the input";
+    message = "assist.play_into_input";
   std::string text(catalog.text(message));
   if (!arrived) return text;
   const float whole = std::floor(std::min(progress, 1.0f) * 100.0f);
@@ -205,9 +205,11 @@ std::string assist_progress_text(const ostrel::Catalog& catalog, bool host_input
          ostrel::format_percent(catalog.language, static_cast<std::uint32_t>(whole));
 }
 
-std::string_view assist_card_label(bool panel_open, bool host_or_live, float progress) {
-  if (!panel_open) return "Dod Ederez";
-  return host_or_live && !(progress > 0.0f) ? "Play audio" : "Analyzing";
+std::string_view assist_card_label(const ostrel::Catalog& catalog, bool panel_open,
+                                   bool host_or_live, float progress) {
+  if (!panel_open) return catalog.text("command.dod_ederez");
+  return catalog.text(host_or_live && !(progress > 0.0f) ? "assist.play_audio"
+                                                         : "assist.analyzing");
 }
 
 void show_assist_progress(ui::Ui& ui, ui::Rect bar, ViewFrame& frame) {
@@ -220,9 +222,10 @@ void show_assist_progress(ui::Ui& ui, ui::Rect bar, ViewFrame& frame) {
                                      : ui::Color32::from_rgb(0x1B, 0x1C, 0x22);
   const ui::Rect inner = shrink_xy(bar, kBarMargin, 0.0f);
   ui::Ui row = ui.child(inner, ui::Layout::right_to_left(ui::Align::center), "assist.row");
-  const ui::Response cancel = ostrel::Button::secondary(std::string(words.text("Cancel")))
-                                  .leading_icon(Icon::Close)
-                                  .show(row);
+  const ui::Response cancel =
+      ostrel::Button::secondary(std::string(ostrel::kit_text(model.language, "action.cancel")))
+          .leading_icon(Icon::Close)
+          .show(row);
   if (cancel.clicked()) frame.push(EditorAction::of(EditorActionKind::LeaveMixAssist));
 
   const float p = model.assist_progress;
@@ -257,19 +260,19 @@ void show_mix_assist_card(ui::Ui& ui, ViewFrame& frame) {
   const ostrel::Catalog words = components::nattle_catalog(model.language);
   const bool host_or_live = model.host_input || model.live_input;
   const float progress = model.assist_progress;
-  const std::string_view label = assist_card_label(model.assist_open, host_or_live, progress);
-  std::string_view tooltip = "Cancel";
+  const std::string_view label =
+      assist_card_label(words, model.assist_open, host_or_live, progress);
+  std::string_view tooltip = ostrel::kit_text(model.language, "action.cancel");
   if (!model.assist_open)
-    tooltip = model.detail == DetailMode::Scenes
-                  ? "Analyze the input and compare three editable mixes"
-                  : "Dod Ederez";
+    tooltip =
+        words.text(model.detail == DetailMode::Scenes ? "assist.card_hint" : "command.dod_ederez");
   const ui::Response card =
-      ostrel::studio::ActionCard(std::string(words.text(label)))
+      ostrel::studio::ActionCard(std::string(label))
           .progress(model.assist_open, progress)
           .levels(model.assist_spectrum)
           .selected(model.detail != DetailMode::Scenes)
           .show(ui, ui::FontId{kLabelSize, "barlow"}, assist_card_height(ui.available_size().x));
-  ui::show_tooltip_text(card, words.text(tooltip));
+  ui::show_tooltip_text(card, tooltip);
   if (card.clicked()) frame.push(EditorAction::of(EditorActionKind::ToggleMixAssist));
 }
 

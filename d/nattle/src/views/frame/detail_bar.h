@@ -33,8 +33,9 @@ void show_compare_bar(ui::Ui& ui, ui::Rect bar, ViewFrame& frame);
 // per cent in the language's percent format once audio arrives.
 std::string assist_progress_text(const ostrel::Catalog& catalog, bool host_input, bool live_input,
                                  float progress);
-// The card's label key (English) for the panel state and progress.
-std::string_view assist_card_label(bool panel_open, bool host_or_live, float progress);
+// The card's label in the catalog's language for the panel state and progress.
+std::string_view assist_card_label(const ostrel::Catalog& catalog, bool panel_open,
+                                   bool host_or_live, float progress);
 
 void show_assist_progress(ui::Ui& ui, ui::Rect bar, ViewFrame& frame);
 

@@ -15,27 +15,32 @@ namespace {
 constexpr std::size_t kNameLimit = 56;
 constexpr float kPromptWidth = 464.0f;
 
+// The prompt's title and confirm button, as shown in the catalog's language.
 struct PromptLook {
   std::string_view title;
   std::string_view confirm;
   ostrel::Icon icon;
 };
 
-PromptLook prompt_look(PresetDialogKind kind) {
-  if (kind == PresetDialogKind::Rename) return {"Rename", "Rename", ostrel::Icon::Pencil};
-  return {"Save preset", "Save", ostrel::Icon::Save};
+PromptLook prompt_look(PresetDialogKind kind, const ostrel::Catalog& words) {
+  if (kind == PresetDialogKind::Rename) {
+    const std::string_view rename = words.text("library.rename");
+    return {rename, rename, ostrel::Icon::Pencil};
+  }
+  return {words.text("library.save_preset"), ostrel::kit_text(words.language, "action.save"),
+          ostrel::Icon::Save};
 }
 
 ostrel::ConfirmDecision show_name_prompt(ui::Context& ctx, const ostrel::Catalog& words,
                                          PresetState& presets,
                                          const std::optional<std::string_view>& error) {
-  const PromptLook look = prompt_look(presets.dialog.kind);
+  const PromptLook look = prompt_look(presets.dialog.kind, words);
   ostrel::PromptDialog prompt;
   prompt.max_chars = kNameLimit;
   prompt.id = ui::Id::from("ntl.preset.name");
-  prompt.title = words.text(look.title);
-  prompt.field_label = words.text("Preset name");
-  prompt.confirm_label = words.text(look.confirm);
+  prompt.title = look.title;
+  prompt.field_label = words.text("preset_dialog.name");
+  prompt.confirm_label = look.confirm;
   if (error) prompt.error = words.text(*error);
   prompt.width = kPromptWidth;
   prompt.icon = look.icon;
@@ -46,8 +51,8 @@ ostrel::ConfirmDecision show_change_confirmation(ui::Context& ctx, const ostrel:
                                                  const PresetState& presets) {
   const bool replace = presets.dialog.kind == PresetDialogKind::Replace;
   ostrel::ConfirmDialog confirm;
-  confirm.message = words.text(replace ? "Replace this preset with the current sound?"
-                                       : "Remove this preset from your library?");
+  confirm.message =
+      words.text(replace ? "preset_dialog.replace_question" : "preset_dialog.remove_question");
   confirm.id = ui::Id::from("ntl.preset.change");
   confirm.kind = replace ? ostrel::ConfirmKind::Replace : ostrel::ConfirmKind::Delete;
   confirm.detail = presets.name_field;
@@ -75,9 +80,9 @@ std::optional<std::string_view> preset_name_error(const LibraryListing& listing,
   if (base::trim_white_space(name).empty()) return std::nullopt;
   switch (check_preset_name(listing, name, kind, identity)) {
     case PresetNameCheck::Duplicate:
-      return "Name already in use";
+      return "preset_dialog.name_in_use";
     case PresetNameCheck::Invalid:
-      return "Choose a different name";
+      return "preset_dialog.choose_other_name";
     case PresetNameCheck::Valid:
       break;
   }

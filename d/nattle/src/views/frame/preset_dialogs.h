@@ -24,8 +24,8 @@ enum class PresetNameCheck : std::uint8_t { Valid = 0, Duplicate = 1, Invalid = 
 // the preset itself).
 PresetNameCheck check_preset_name(const LibraryListing& listing, std::string_view name,
                                   PresetDialogKind kind, const PresetKey& identity);
-// The error line under the prompt's field: none for a valid name or a field empty
-// after trimming (the kit has its own words for that).
+// The catalog key of the error line under the prompt's field: none for a valid name or
+// a field empty after trimming (the kit has its own words for that).
 std::optional<std::string_view> preset_name_error(const LibraryListing& listing,
                                                   std::string_view name, PresetDialogKind kind,
                                                   const PresetKey& identity);

@@ -57,17 +57,17 @@ constexpr float kCommaLean = 0.15f;
 constexpr float kCommaDrop = 0.35f;
 
 struct PassageKind {
-  std::string_view label;
+  std::string_view label;  // catalog keys
   std::string_view tooltip;
   Icon icon;
   ui::Color32 dark;
   ui::Color32 light;
 };
 
-constexpr PassageKind kQuiet{"Quiet", "Play a softer passage", Icon::VolumeLow,
+constexpr PassageKind kQuiet{"lane.quiet", "command.softer_passage", Icon::VolumeLow,
                              ui::Color32::from_rgb(0xB7, 0x8F, 0xFF),
                              ui::Color32::from_rgb(0x67, 0x3F, 0xB7)};
-constexpr PassageKind kLoud{"Loud", "Play a louder passage", Icon::VolumeHigh,
+constexpr PassageKind kLoud{"lane.loud", "command.louder_passage", Icon::VolumeHigh,
                             ui::Color32::from_rgb(0xFF, 0x74, 0x45),
                             ui::Color32::from_rgb(0xBA, 0x3F, 0x18)};
 
@@ -151,7 +151,7 @@ void show_lane(ui::Ui& ui, ViewFrame& frame, float width, const std::vector<Foun
   ostrel::studio::LaneOutcome lane =
       ostrel::studio::WaveformLane(ui::Id::from("ntl.transport.axis"), model.lane_curve)
           .rms(model.lane_curve_rms)
-          .label(std::string(words.text("Seek")))
+          .label(std::string(words.text("lane.seek")))
           .regions(regions)
           .playhead(playhead)
           .interactive(enabled)
@@ -198,7 +198,7 @@ void show_passage_button(ui::Ui& ui, ViewFrame& frame, const FoundPassage& p, bo
                 .selected(selected)
                 .show(ui);
   const std::string tooltip =
-      selected ? std::string(words.text("Leave the loop and keep playing"))
+      selected ? std::string(words.text("playback.leave_loop"))
                : fmt::format("{}\n{} – {}{}{}", words.text(p.kind->tooltip),
                              format_clock(p.passage.start * model.duration, model.language),
                              format_clock(p.passage.end * model.duration, model.language), kIndent,

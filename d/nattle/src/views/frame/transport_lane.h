@@ -31,7 +31,8 @@ std::string loudness_text(float lufs, ostrel::Language language);
 // The loop is this passage exactly (start, end and loudness).
 bool passage_selected(const std::optional<Passage>& loop, const Passage& passage);
 // The lane's tooltip at a fraction: the time there, then each passage that holds it
-// (start <= fraction < end), quiet first, with its label and loudness.
+// (start <= fraction < end), quiet first, with its label and loudness; `catalog` is
+// the plug-in's.
 std::string lane_hover_text(const ostrel::Catalog& catalog, float fraction, double duration,
                             const std::optional<Passage>& quiet,
                             const std::optional<Passage>& loud);

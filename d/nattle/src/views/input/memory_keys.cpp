@@ -39,6 +39,21 @@ std::vector<std::uint64_t> starred_factory_sounds(ui::Context& ctx) {
   return stars;
 }
 
+void store_starred_factory_sounds(ui::Context& ctx, std::span<const std::uint8_t> sounds) {
+  ostrel::state::write(ctx, ui::Id::from(keys::kStars),
+                       std::vector<std::uint64_t>(sounds.begin(), sounds.end()));
+}
+
+std::optional<std::vector<std::uint8_t>> starred_factory_sounds_in_order(ui::Context& ctx) {
+  const auto stars =
+      ostrel::state::read<std::vector<std::uint64_t>>(ctx, ui::Id::from(keys::kStars));
+  if (!stars) return std::nullopt;
+  std::vector<std::uint8_t> sounds;
+  for (const std::uint64_t v : *stars)
+    if (v < fx::mixbus::kFactoryCount) sounds.push_back(static_cast<std::uint8_t>(v));
+  return sounds;
+}
+
 bool memory_hash_changed(ui::Context& ctx, ui::Id id, std::uint64_t hash) {
   const std::optional<std::uint64_t> stored = ostrel::state::read<std::uint64_t>(ctx, id);
   if (stored == hash) return false;

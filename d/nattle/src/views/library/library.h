@@ -85,12 +85,9 @@ bool user_preset_matches(std::string_view query, bool favorites_only,
 // big-endian unsigned 128-bit number in decimal.
 std::string user_preset_key(const base::Uuid& id);
 
-// The persistent UI memory ids the favourite lists are stored under.
-inline constexpr std::string_view kFactoryStarsKey = "bus.stars";
-inline constexpr std::string_view kUserStarsKey = "bus.voicestars";
-
-// The favourite lists as last stored (factory sounds above 71 dropped); lists never
-// stored are left as they are.
+// The favourite lists as last stored in the toolkit memory ("ntl.stars" and
+// "ntl.voicestars", the lists the editor state reads), factory sounds above 71 dropped;
+// lists never stored are left as they are.
 void load_favourites(ui::Context& ctx, LibraryState& state);
 
 }  // namespace nattle::views::library

@@ -7,6 +7,7 @@
 #include "base/u128.h"
 #include "fx/mixbus/patch.h"
 #include "nattle/components/copy.h"
+#include "nattle/views/memory_keys.h"
 #include "ostrel/components/menu_item.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/state/kit_memory.h"
@@ -69,10 +70,6 @@ void toggle_favourite(std::vector<T>& list, const T& value) {
     list.push_back(value);
 }
 
-ui::Id stars_id(std::string_view key) {
-  return ui::Id::from(key);
-}
-
 }  // namespace
 
 LibraryPalette library_palette(bool dark) {
@@ -80,12 +77,9 @@ LibraryPalette library_palette(bool dark) {
 }
 
 void load_favourites(ui::Context& ctx, LibraryState& state) {
+  if (auto stars = starred_factory_sounds_in_order(ctx)) state.favorite_factory = std::move(*stars);
   if (auto stars =
-          ostrel::state::read<std::vector<std::uint8_t>>(ctx, stars_id(kFactoryStarsKey))) {
-    std::erase_if(*stars, [](std::uint8_t i) { return i >= fx::mixbus::kFactoryCount; });
-    state.favorite_factory = std::move(*stars);
-  }
-  if (auto stars = ostrel::state::read<std::vector<std::string>>(ctx, stars_id(kUserStarsKey)))
+          ostrel::state::read<std::vector<std::string>>(ctx, ui::Id::from(keys::kVoiceStars)))
     state.favorite_user = std::move(*stars);
 }
 
@@ -137,7 +131,7 @@ void factory_preset_row(ui::Ui& ui, const RowContext& rc, std::uint8_t index, Ro
     rc.actions.push_back(EditorAction::edit_program(ProgramCommand::load_factory_sound(index)));
   if (row.action && row.action->clicked()) {
     toggle_favourite(rc.state.favorite_factory, index);
-    ostrel::state::write(ui.ctx(), stars_id(kFactoryStarsKey), rc.state.favorite_factory);
+    store_starred_factory_sounds(ui.ctx(), rc.state.favorite_factory);
   }
 }
 
@@ -148,7 +142,7 @@ void preset_options_menu(ui::Ui& ui, const RowContext& rc, const LibraryEntry& p
   star.checked = std::ranges::find(rc.state.favorite_user, key) != rc.state.favorite_user.end();
   if (star.show(ui).clicked()) {
     toggle_favourite(rc.state.favorite_user, key);
-    ostrel::state::write(ui.ctx(), stars_id(kUserStarsKey), rc.state.favorite_user);
+    ostrel::state::write(ui.ctx(), ui::Id::from(keys::kVoiceStars), rc.state.favorite_user);
     ui.ctx().close_popup();
   }
   struct Command {

@@ -1,22 +1,27 @@
 // The editor frame: the pane widths, the order in which the frame calls its views and
 // collects their actions, the frame cycle (one editor per instance, actions held across
-// discarded passes, host changes), the action dispatch and the detail bar's rules.
+// discarded passes, host changes), the action dispatch, the detail bar's rules and the
+// frame's words in German.
 
 #include "views/frame/editor_frame.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "editor_fixture.h"
+#include "english_words.h"
 #include "nattle/components/copy.h"
 #include "nattle/views/memory_keys.h"
 #include "nattle/views/shortcuts.h"
@@ -31,9 +36,11 @@
 #include "testing/scoped_env.h"
 #include "ui/harness.h"
 #include "views/file_commands.h"
+#include "views/frame/descriptions.h"
 #include "views/frame/detail_bar.h"
 #include "views/frame/editor_app.h"
 #include "views/frame/preset_dialogs.h"
+#include "views/frame/transport_lane.h"
 
 namespace nattle::views {
 namespace {
@@ -487,6 +494,166 @@ TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
   for (float y = central_bottom - 228.0f - 8.0f; y <= central_bottom - 158.0f; y += 1.0f)
     handle_found = handle_found || row_differs(y) > 500u;
   EXPECT_TRUE(handle_found);
+}
+
+// A German frame in every face a user meets it: the compare bar, the Dod Ederez card
+// and its progress, the transport lane and its tooltips, the four preset dialogs and
+// the accessible names. A painted text, tooltip or name equal to an English text that
+// German writes otherwise means a word was looked up by its English.
+class GermanFrameWords : public ::testing::Test {
+ protected:
+  static constexpr ostrel::Language kGerman = ostrel::Language::German;
+  static constexpr ui::Vec2 kScreen{1080.0f, 680.0f};
+  // Frames for a tooltip to show (its delay is half a second) or a sheet to settle.
+  static constexpr int kSettleFrames = 45;
+
+  // `frames` frames of `scene`; keeps what the last one painted and named.
+  void show(std::function<void(ui::Ui&)> scene, int frames) {
+    scene_ = std::move(scene);
+    for (int i = 0; i < frames; ++i) {
+      const ui::FrameOutput& out = f_.step(scene_);
+      textures_.insert(textures_.end(), out.textures.set.begin(), out.textures.set.end());
+    }
+    for (std::string& text : f_.strings()) seen_.push_back(std::move(text));
+    if (const auto& tree = f_.h.output().accessibility)
+      for (const ui::AccessNode& node : tree->nodes)
+        for (const auto* text : {&node.label, &node.value, &node.description, &node.hint})
+          if (*text) seen_.push_back(**text);
+  }
+  // The whole editor frame over the fixture's state.
+  void show_frame(int frames) {
+    const ViewModel model = build_view_model(fixture_.state, kGerman);
+    show([this, model](ui::Ui& ui) { show_editor_frame(ui, views_, model, fixture_.state); },
+         frames);
+  }
+  // The pointer rests on the node named `label` until its tooltip shows.
+  void hover(std::string_view label) {
+    const ui::AccessNode* node = f_.h.access_node_by_label(label);
+    ASSERT_NE(node, nullptr) << label;
+    f_.h.move_to(node->bounds.center());
+    show(scene_, kSettleFrames);
+    f_.h.pointer_gone();
+  }
+  // The last frame as a picture, with every texture the frames so far brought.
+  void picture(const char* file) {
+    ui::FrameOutput out = f_.h.output();
+    out.textures.set = textures_;
+    ostrel::testing::write_frame_png(
+        ostrel::testing::render_frame_pixels(out, static_cast<std::uint32_t>(kScreen.x),
+                                             static_cast<std::uint32_t>(kScreen.y),
+                                             f_.theme().background),
+        file);
+  }
+  bool seen(std::string_view text) const {
+    return std::ranges::any_of(seen_, [&](const std::string& s) { return s.contains(text); });
+  }
+
+  ostrel::studio::testing::StudioFrame f_{kScreen, true, kGerman};
+  testing::EditorFixture fixture_;
+  ViewTable views_;
+  std::vector<EditorAction> actions_;
+  std::function<void(ui::Ui&)> scene_;
+  std::vector<std::string> seen_;
+  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
+};
+
+TEST_F(GermanFrameWords, CompareBarCardLaneAndDialogsShowNoEnglishWordThatGermanTranslates) {
+  views_.controls = [](ui::Ui& ui, ViewFrame& frame) { show_mix_assist_card(ui, frame); };
+  fixture_.state.comparison = std::make_unique<StandInComparison>();
+  show_frame(3);
+  hover("Verlassen");
+  hover("Spektrum");
+  picture("nattle_editor_frame_german_compare.png");
+  fixture_.state.show_changes = false;
+  show_frame(2);
+  fixture_.state.comparison.reset();
+  show_frame(3);
+  hover("Dod Ederez");  // outside compare mode the card says what it does
+  fixture_.state.assist_open = true;
+  show_frame(3);
+  hover("Abbrechen");
+  picture("nattle_editor_frame_german_progress.png");
+  fixture_.state.assist_open = false;
+
+  ViewModel lane = build_view_model(fixture_.state, kGerman);
+  lane.host_input = false;
+  lane.duration = 10.0;
+  lane.quiet_passage = Passage{0.2f, 0.4f, -20.0f};
+  lane.loud_passage = Passage{0.5f, 0.7f, -8.0f};
+  const auto show_lane = [&](const ViewModel& model, bool compact) {
+    show(
+        [this, model, compact](ui::Ui& ui) {
+          ViewFrame frame{model, fixture_.state, actions_, views_};
+          show_transport_lane(ui, frame, 400.0f, compact);
+        },
+        2);
+  };
+  show_lane(lane, false);
+  hover("Leise");
+  hover("Position");  // the lane's middle lies in the loud passage
+  picture("nattle_transport_lane_german.png");
+  lane.loop = lane.quiet_passage;
+  show_lane(lane, false);
+  hover("Leise");
+  show_lane(lane, true);
+
+  LibraryEntry glue;
+  glue.name = "Warm Glue";
+  glue.id.high = 1;
+  fixture_.state.presets.listing.entries = {glue};
+  for (const PresetDialogKind kind : {PresetDialogKind::SaveNew, PresetDialogKind::Rename,
+                                      PresetDialogKind::Replace, PresetDialogKind::Remove}) {
+    fixture_.state.presets.dialog = {kind, {}};
+    fixture_.state.presets.name_field = "warm glue";  // taken: the error line shows
+    show_frame(kSettleFrames);
+    picture(fmt::format("nattle_preset_dialog_german_{}.png", static_cast<int>(kind)).c_str());
+  }
+  fixture_.state.presets.dialog = {};
+
+  show(
+      [](ui::Ui& ui) {
+        const ostrel::Catalog german = components::nattle_catalog(kGerman);
+        const auto control = [&](float y) {
+          return ui.interact({{10.0f, y}, {60.0f, y + 20.0f}},
+                             ui::Id::from("control").with_index(static_cast<std::uint64_t>(y)),
+                             ui::Sense::hover());
+        };
+        describe_ceiling_handle(control(10.0f), german, -1.0);
+        describe_playback_position(control(40.0f), german, "00:03,2", "00:10,0");
+        describe_stereo_by_frequency(control(70.0f), german);
+      },
+      1);
+
+  for (const std::string_view german :
+       {"Meine Version",
+        "Ausgewogen",
+        "Wuchtig",
+        "Übernehmen",
+        "Spektrum",
+        "Änderungen zeigen",
+        "Eingang analysieren und drei bearbeitbare Mixe vergleichen",
+        "Audio wiedergeben",
+        "Wiedergabe im Host starten",
+        "Leise",
+        "Laut",
+        "Leisere Passage wiedergeben",
+        "Schleife verlassen und weiter wiedergeben",
+        "Preset speichern",
+        "Preset-Name",
+        "Speichern",
+        "Umbenennen",
+        "Name wird bereits verwendet",
+        "Dieses Preset durch den aktuellen Klang ersetzen?",
+        "Dieses Preset aus Ihrer Bibliothek entfernen?",
+        "Obergrenze",
+        "Wiedergabeposition  00:03,2 / 00:10,0",
+        "Stereo nach Frequenz"})
+    EXPECT_TRUE(seen(german)) << german;
+  const std::vector<std::string_view> english = testing::english_with_german_texts();
+  for (const std::string& text : seen_)
+    for (const std::string& piece : testing::text_pieces(text))
+      EXPECT_TRUE(std::ranges::find(english, piece) == english.end())
+          << "English \"" << piece << "\" in \"" << text << "\"";
 }
 
 // The frame of an editor in compare mode with fonts, the tree on and the sheet motion of

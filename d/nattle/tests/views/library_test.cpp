@@ -183,6 +183,8 @@ TEST(NattleLibraryHeader, StoredTabBeyondTheListShowsTheFirst) {
   EXPECT_NE(p.node("Rock", ui::Role::label), nullptr);  // every genre is listed again
 }
 
+// A star goes into the one stored list, which the editor state reads ascending when it
+// is made and the library reads back in starring order.
 TEST(NattleLibraryRows, FactoryStarClickedTwiceRestoresTheList) {
   Page p;
   p.state.tab = kFirstGenreTab + kBeatsGenre;
@@ -190,8 +192,10 @@ TEST(NattleLibraryRows, FactoryStarClickedTwiceRestoresTheList) {
   p.frame();
   p.click_row_action("808 Pocket");
   EXPECT_EQ(p.state.favorite_factory, (std::vector<std::uint8_t>{5, k808Pocket}));
+  EXPECT_EQ(starred_factory_sounds(p.f.h.ctx()), (std::vector<std::uint64_t>{5, k808Pocket}));
   p.click_row_action("808 Pocket");
   EXPECT_EQ(p.state.favorite_factory, std::vector<std::uint8_t>{5});
+  EXPECT_EQ(starred_factory_sounds(p.f.h.ctx()), std::vector<std::uint64_t>{5});
   EXPECT_EQ(
       ostrel::state::read<std::vector<std::uint64_t>>(p.f.h.ctx(), ui::Id::from(keys::kStars)),
       std::vector<std::uint64_t>{5});
@@ -201,22 +205,7 @@ TEST(NattleLibraryRows, FactoryStarClickedTwiceRestoresTheList) {
                        std::vector<std::uint64_t>{9, 200, 3});
   load_favourites(p.f.h.ctx(), reopened);
   EXPECT_EQ(reopened.favorite_factory, (std::vector<std::uint8_t>{9, 3}));
-}
-
-// The library's stars are the list the editor state reads when it is made: ascending
-// there, in starring order for the library itself.
-TEST(NattleLibraryRows, StarsAreTheListTheEditorStateReads) {
-  Page p;
-  p.state.tab = kFirstGenreTab + kBeatsGenre;
-  p.state.favorite_factory = {30};
-  p.frame();
-  p.click_row_action("808 Pocket");
-  EXPECT_EQ(starred_factory_sounds(p.f.h.ctx()), (std::vector<std::uint64_t>{k808Pocket, 30}));
-  LibraryState rebuilt;
-  load_favourites(p.f.h.ctx(), rebuilt);
-  EXPECT_EQ(rebuilt.favorite_factory, (std::vector<std::uint8_t>{30, k808Pocket}));
-  p.click_row_action("808 Pocket");
-  EXPECT_EQ(starred_factory_sounds(p.f.h.ctx()), std::vector<std::uint64_t>{30});
+  EXPECT_EQ(starred_factory_sounds(p.f.h.ctx()), (std::vector<std::uint64_t>{3, 9}));
 }
 
 TEST(NattleLibraryRows, FactoryRowColoursByStyleAndOrigin) {

@@ -506,6 +506,32 @@ class GermanFrameWords : public ::testing::Test {
   static constexpr ui::Vec2 kScreen{1080.0f, 680.0f};
   // Frames for a tooltip to show (its delay is half a second) or a sheet to settle.
   static constexpr int kSettleFrames = 45;
+  // Texts each face must show in German.
+  static constexpr std::string_view kGermanTexts[] = {
+      "Meine Version",
+      "Ausgewogen",
+      "Wuchtig",
+      "Übernehmen",
+      "Spektrum",
+      "Änderungen zeigen",
+      "Eingang analysieren und drei bearbeitbare Mixe vergleichen",
+      "Audio wiedergeben",
+      "Abbrechen",
+      "Wiedergabe im Host starten",
+      "Leise",
+      "Laut",
+      "Leisere Passage wiedergeben",
+      "Schleife verlassen und weiter wiedergeben",
+      "Preset speichern",
+      "Preset-Name",
+      "Speichern",
+      "Umbenennen",
+      "Name wird bereits verwendet",
+      "Dieses Preset durch den aktuellen Klang ersetzen?",
+      "Dieses Preset aus Ihrer Bibliothek entfernen?",
+      "Obergrenze",
+      "Wiedergabeposition  00:03,2 / 00:10,0",
+      "Stereo nach Frequenz"};
 
   // `frames` frames of `scene`; keeps what the last one painted and named.
   void show(std::function<void(ui::Ui&)> scene, int frames) {
@@ -544,6 +570,62 @@ class GermanFrameWords : public ::testing::Test {
                                              f_.theme().background),
         file);
   }
+  // The lane of a ten-second source with both passages: its buttons and tooltips, the
+  // selected passage's tooltip and the compact buttons.
+  void show_lane_faces() {
+    ViewModel lane = build_view_model(fixture_.state, kGerman);
+    lane.host_input = false;
+    lane.duration = 10.0;
+    lane.quiet_passage = Passage{0.2f, 0.4f, -20.0f};
+    lane.loud_passage = Passage{0.5f, 0.7f, -8.0f};
+    const auto show_lane = [&](const ViewModel& model, bool compact) {
+      show(
+          [this, model, compact](ui::Ui& ui) {
+            ViewFrame frame{model, fixture_.state, actions_, views_};
+            show_transport_lane(ui, frame, 400.0f, compact);
+          },
+          2);
+    };
+    show_lane(lane, false);
+    hover("Leise");
+    hover("Position");  // the lane's middle lies in the loud passage
+    picture("nattle_transport_lane_german.png");
+    lane.loop = lane.quiet_passage;
+    show_lane(lane, false);
+    hover("Leise");
+    show_lane(lane, true);
+  }
+  // The four preset dialogs, each settled, over a name the library already holds.
+  void show_preset_dialogs() {
+    LibraryEntry glue;
+    glue.name = "Warm Glue";
+    glue.id.high = 1;
+    fixture_.state.presets.listing.entries = {glue};
+    for (const PresetDialogKind kind : {PresetDialogKind::SaveNew, PresetDialogKind::Rename,
+                                        PresetDialogKind::Replace, PresetDialogKind::Remove}) {
+      fixture_.state.presets.dialog = {kind, {}};
+      fixture_.state.presets.name_field = "warm glue";  // taken: the error line shows
+      show_frame(kSettleFrames);
+      picture(fmt::format("nattle_preset_dialog_german_{}.png", static_cast<int>(kind)).c_str());
+    }
+    fixture_.state.presets.dialog = {};
+  }
+  // The accessible names of the frame's own controls.
+  void show_descriptions() {
+    show(
+        [](ui::Ui& ui) {
+          const ostrel::Catalog german = components::nattle_catalog(kGerman);
+          const auto control = [&](float y) {
+            return ui.interact({{10.0f, y}, {60.0f, y + 20.0f}},
+                               ui::Id::from("control").with_index(static_cast<std::uint64_t>(y)),
+                               ui::Sense::hover());
+          };
+          describe_ceiling_handle(control(10.0f), german, -1.0);
+          describe_playback_position(control(40.0f), german, "00:03,2", "00:10,0");
+          describe_stereo_by_frequency(control(70.0f), german);
+        },
+        1);
+  }
   bool seen(std::string_view text) const {
     return std::ranges::any_of(seen_, [&](const std::string& s) { return s.contains(text); });
   }
@@ -571,84 +653,14 @@ TEST_F(GermanFrameWords, CompareBarCardLaneAndDialogsShowNoEnglishWordThatGerman
   hover("Dod Ederez");  // outside compare mode the card says what it does
   fixture_.state.assist_open = true;
   show_frame(3);
-  hover("Abbrechen");
   picture("nattle_editor_frame_german_progress.png");
   fixture_.state.assist_open = false;
 
-  ViewModel lane = build_view_model(fixture_.state, kGerman);
-  lane.host_input = false;
-  lane.duration = 10.0;
-  lane.quiet_passage = Passage{0.2f, 0.4f, -20.0f};
-  lane.loud_passage = Passage{0.5f, 0.7f, -8.0f};
-  const auto show_lane = [&](const ViewModel& model, bool compact) {
-    show(
-        [this, model, compact](ui::Ui& ui) {
-          ViewFrame frame{model, fixture_.state, actions_, views_};
-          show_transport_lane(ui, frame, 400.0f, compact);
-        },
-        2);
-  };
-  show_lane(lane, false);
-  hover("Leise");
-  hover("Position");  // the lane's middle lies in the loud passage
-  picture("nattle_transport_lane_german.png");
-  lane.loop = lane.quiet_passage;
-  show_lane(lane, false);
-  hover("Leise");
-  show_lane(lane, true);
+  show_lane_faces();
+  show_preset_dialogs();
+  show_descriptions();
 
-  LibraryEntry glue;
-  glue.name = "Warm Glue";
-  glue.id.high = 1;
-  fixture_.state.presets.listing.entries = {glue};
-  for (const PresetDialogKind kind : {PresetDialogKind::SaveNew, PresetDialogKind::Rename,
-                                      PresetDialogKind::Replace, PresetDialogKind::Remove}) {
-    fixture_.state.presets.dialog = {kind, {}};
-    fixture_.state.presets.name_field = "warm glue";  // taken: the error line shows
-    show_frame(kSettleFrames);
-    picture(fmt::format("nattle_preset_dialog_german_{}.png", static_cast<int>(kind)).c_str());
-  }
-  fixture_.state.presets.dialog = {};
-
-  show(
-      [](ui::Ui& ui) {
-        const ostrel::Catalog german = components::nattle_catalog(kGerman);
-        const auto control = [&](float y) {
-          return ui.interact({{10.0f, y}, {60.0f, y + 20.0f}},
-                             ui::Id::from("control").with_index(static_cast<std::uint64_t>(y)),
-                             ui::Sense::hover());
-        };
-        describe_ceiling_handle(control(10.0f), german, -1.0);
-        describe_playback_position(control(40.0f), german, "00:03,2", "00:10,0");
-        describe_stereo_by_frequency(control(70.0f), german);
-      },
-      1);
-
-  for (const std::string_view german :
-       {"Meine Version",
-        "Ausgewogen",
-        "Wuchtig",
-        "Übernehmen",
-        "Spektrum",
-        "Änderungen zeigen",
-        "Eingang analysieren und drei bearbeitbare Mixe vergleichen",
-        "Audio wiedergeben",
-        "Wiedergabe im Host starten",
-        "Leise",
-        "Laut",
-        "Leisere Passage wiedergeben",
-        "Schleife verlassen und weiter wiedergeben",
-        "Preset speichern",
-        "Preset-Name",
-        "Speichern",
-        "Umbenennen",
-        "Name wird bereits verwendet",
-        "Dieses Preset durch den aktuellen Klang ersetzen?",
-        "Dieses Preset aus Ihrer Bibliothek entfernen?",
-        "Obergrenze",
-        "Wiedergabeposition  00:03,2 / 00:10,0",
-        "Stereo nach Frequenz"})
-    EXPECT_TRUE(seen(german)) << german;
+  for (const std::string_view german : kGermanTexts) EXPECT_TRUE(seen(german)) << german;
   const std::vector<std::string_view> english = testing::english_with_german_texts();
   for (const std::string& text : seen_)
     for (const std::string& piece : testing::text_pieces(text))

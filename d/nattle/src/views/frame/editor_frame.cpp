@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "nattle/views/memory_keys.h"
+#include "nattle/views/palette.h"
 #include "ostrel/components/split_pane.h"
 #include "ostrel/components/status_bar.h"
 #include "ostrel/shell/window_controls.h"
@@ -20,9 +21,6 @@
 
 namespace nattle::views {
 namespace {
-
-constexpr ui::Color32 kCentralDark = ui::Color32::from_rgb(0x09, 0x0B, 0x12);
-constexpr ui::Color32 kCentralLight = ui::Color32::from_rgb(0xFA, 0xF9, 0xF7);
 
 // The meters split: wide windows give the meters more room.
 constexpr float kMetersWideFrom = 800.0f;
@@ -146,7 +144,7 @@ void show_editor_frame(ui::Ui& root, ViewFrame& frame) {
       .right_text(model.bar.rate)
       .show(root);
   ui::Frame central;
-  central.fill = ostrel::Theme::for_ctx(ctx).dark ? kCentralDark : kCentralLight;
+  central.fill = stage_palette(ostrel::Theme::for_ctx(ctx).dark)[StagePalette::kBackground];
   ui::central_panel(
       ctx,
       [&](ui::Ui& area) {

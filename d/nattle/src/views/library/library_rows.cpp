@@ -7,6 +7,7 @@
 #include "base/u128.h"
 #include "fx/mixbus/patch.h"
 #include "nattle/components/copy.h"
+#include "nattle/views/palette.h"
 #include "ostrel/components/menu_item.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/state/kit_memory.h"
@@ -20,13 +21,6 @@
 
 namespace nattle::views::library {
 namespace {
-
-using ostrel::studio::rgb_hex;
-
-constexpr LibraryPalette kLight{rgb_hex(0xBA3F18), rgb_hex(0x00776B), rgb_hex(0x1772B6),
-                                rgb_hex(0x673FB7), rgb_hex(0x945E0F)};
-constexpr LibraryPalette kDark{rgb_hex(0xFF7445), rgb_hex(0x39F0D6), rgb_hex(0x4BADFF),
-                               rgb_hex(0xB78FFF), rgb_hex(0xFFC953)};
 
 // The factory recipe's genre column.
 unsigned genre_of(std::uint8_t index) {
@@ -76,7 +70,9 @@ ui::Id stars_id(std::string_view key) {
 }  // namespace
 
 LibraryPalette library_palette(bool dark) {
-  return dark ? kDark : kLight;
+  const StagePalette p = stage_palette(dark);
+  return {p[StagePalette::kRedOrange], p[StagePalette::kTeal], p[StagePalette::kBlue],
+          p[StagePalette::kViolet], p[StagePalette::kAmber]};
 }
 
 void load_favourites(ui::Context& ctx, LibraryState& state) {

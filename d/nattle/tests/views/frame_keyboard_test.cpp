@@ -46,6 +46,7 @@ struct KeyboardScene {
   std::string text;
   ui::Id field, button;
   bool button_pressed = false;
+  bool menu_open = false;  // a toolkit popup is opened in the controls pane
   std::vector<EditorAction> actions;
   std::vector<bool> left;  // each press of the last frame still in the input afterwards
 
@@ -60,6 +61,7 @@ struct KeyboardScene {
       const ui::Response r = ostrel::Button::ghost("Reset").show(ui);
       button = r.id;
       button_pressed = button_pressed || r.clicked();
+      if (menu_open) ui.ctx().open_popup(ui::Id::from("test.menu"));
     };
   }
   void frame(const std::vector<Press>& presses = {}) {
@@ -94,14 +96,19 @@ std::vector<K> kinds(const std::vector<EditorAction>& actions) {
 }
 
 TEST(EditorKeyboard, OneHandlerHoldsTheGateEscapeFocusAndModeRules) {
-  const auto dialog = [](EditorState& s) { s.flags.notices_open = true; };
-  const auto save_choice = [](EditorState& s) { s.flags.save_choice = SaveChoice::SaveAs; };
-  const auto panel = [](EditorState& s) { s.assist_open = true; };
-  const auto own_audio = [](EditorState& s) { s.host_input = false; };
-  const auto nothing = [](EditorState&) {};
+  using Setup = void (*)(KeyboardScene&);
+  const Setup dialog = [](KeyboardScene& s) { s.f.state.flags.notices_open = true; };
+  const Setup save_choice = [](KeyboardScene& s) {
+    s.f.state.flags.save_choice = SaveChoice::SaveAs;
+  };
+  const Setup loading = [](KeyboardScene& s) { s.f.state.busy_title = "Load preset"; };
+  const Setup menu = [](KeyboardScene& s) { s.menu_open = true; };
+  const Setup panel = [](KeyboardScene& s) { s.f.state.assist_open = true; };
+  const Setup own_audio = [](KeyboardScene& s) { s.f.state.host_input = false; };
+  const Setup nothing = [](KeyboardScene&) {};
   const struct {
     const char* name;
-    void (*setup)(EditorState&);
+    Setup setup;
     Focus focus;
     std::vector<Press> presses;
     std::vector<K> want;
@@ -109,6 +116,8 @@ TEST(EditorKeyboard, OneHandlerHoldsTheGateEscapeFocusAndModeRules) {
   } cases[] = {
       {"a dialog holds the keyboard", dialog, Focus::None, {{Key::m, {}}}, {}, {{true}}},
       {"the save choice holds it", save_choice, Focus::None, {{Key::m, {}}}, {}, {{true}}},
+      {"a load title holds it", loading, Focus::None, {{Key::m, {}}}, {}, {{true}}},
+      {"an open menu holds it", menu, Focus::None, {{Key::m, {}}}, {}, {{true}}},
       {"a dialog holds Escape too", dialog, Focus::None, {{Key::escape, {}}}, {}, {{true}}},
       {"match level on M", nothing, Focus::None, {{Key::m, {}}}, {K::SetListening}, {{false}}},
       {"exact modifiers: Ctrl+A is no Compare A",
@@ -169,7 +178,7 @@ TEST(EditorKeyboard, OneHandlerHoldsTheGateEscapeFocusAndModeRules) {
   };
   for (const auto& c : cases) {
     KeyboardScene s;
-    c.setup(s.f.state);
+    c.setup(s);
     s.focus(c.focus);
     s.frame(c.presses);
     EXPECT_EQ(kinds(s.actions), c.want) << c.name;

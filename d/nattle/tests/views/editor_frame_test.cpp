@@ -402,25 +402,6 @@ TEST(EditorDispatch, SameActionComparesThePayloadOfItsVariant) {
 namespace nattle::views {
 namespace {
 
-// A comparison that only reports what the bar draws.
-class StandInComparison final : public ComparisonPort {
- public:
-  explicit StandInComparison(ComparisonModel model = {}) : model_(model) {}
-  EditorView view() const override { return {}; }
-  ComparisonModel model() const override { return model_; }
-  void preview(std::uint8_t) override {}
-  void listen_own(std::uint8_t) override {}
-  std::expected<void, EngineError> edit(const ProgramCommand&) override { return {}; }
-  std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch&) override { return {}; }
-  void set_passage(const std::optional<Passage>&) override {}
-  void advance() override {}
-  std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
-  std::expected<void, EngineError> keep(ProgramEditor&) override { return {}; }
-
- private:
-  ComparisonModel model_;
-};
-
 // Where the meters handle lies at 1080 points: the meters pane takes the right 184.
 constexpr float kMetersHandle = 1080.0f - 184.0f - 4.0f;
 
@@ -431,7 +412,7 @@ TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
   // The Dod Ederez card stands where the side surface will put it.
   views.controls = [](ui::Ui& ui, ViewFrame& frame) { show_mix_assist_card(ui, frame); };
 
-  state.state.comparison = std::make_unique<StandInComparison>();
+  state.state.comparison = std::make_unique<testing::StandInComparison>();
   ViewModel model = build_view_model(state.state, ostrel::Language::English);
   f.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, state.state); });
   std::vector<std::string> strings = f.strings();
@@ -491,7 +472,7 @@ struct CompareScene {
   explicit CompareScene(ComparisonModel model) {
     ostrel::prepare_kit_context(h.ctx());
     h.ctx().enable_accessibility(true);
-    f.state.comparison = std::make_unique<StandInComparison>(model);
+    f.state.comparison = std::make_unique<testing::StandInComparison>(model);
   }
   void frame() {
     const ViewModel model = build_view_model(f.state, ostrel::Language::English);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,9 @@ TEST(EditorKeyboard, OneHandlerHoldsTheGateEscapeFocusAndModeRules) {
   const Setup loading = [](KeyboardScene& s) { s.f.state.busy_title = "Load preset"; };
   const Setup menu = [](KeyboardScene& s) { s.menu_open = true; };
   const Setup panel = [](KeyboardScene& s) { s.f.state.assist_open = true; };
+  const Setup comparing = [](KeyboardScene& s) {
+    s.f.state.comparison = std::make_unique<testing::StandInComparison>();
+  };
   const Setup own_audio = [](KeyboardScene& s) { s.f.state.host_input = false; };
   const Setup nothing = [](KeyboardScene&) {};
   const struct {
@@ -169,6 +173,18 @@ TEST(EditorKeyboard, OneHandlerHoldsTheGateEscapeFocusAndModeRules) {
        {{Key::escape, {}}},
        {},
        std::nullopt},
+      {"a comparison takes A as its own version",
+       comparing,
+       Focus::None,
+       {{Key::a, {}}},
+       {K::ListenOwnVersion},
+       {{false}}},
+      {"Escape ends the comparison",
+       comparing,
+       Focus::None,
+       {{Key::escape, {}}},
+       {K::LeaveMixAssist},
+       {{false}}},
       {"without Dod Ederez Escape is no command",
        nothing,
        Focus::None,

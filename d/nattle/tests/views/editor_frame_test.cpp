@@ -402,6 +402,9 @@ TEST(EditorDispatch, SameActionComparesThePayloadOfItsVariant) {
 namespace nattle::views {
 namespace {
 
+// A comparison that only reports what the bar draws.
+using testing::StandInComparison;
+
 // Where the meters handle lies at 1080 points: the meters pane takes the right 184.
 constexpr float kMetersHandle = 1080.0f - 184.0f - 4.0f;
 
@@ -412,7 +415,7 @@ TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
   // The Dod Ederez card stands where the side surface will put it.
   views.controls = [](ui::Ui& ui, ViewFrame& frame) { show_mix_assist_card(ui, frame); };
 
-  state.state.comparison = std::make_unique<testing::StandInComparison>();
+  state.state.comparison = std::make_unique<StandInComparison>();
   ViewModel model = build_view_model(state.state, ostrel::Language::English);
   f.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, state.state); });
   std::vector<std::string> strings = f.strings();
@@ -472,7 +475,7 @@ struct CompareScene {
   explicit CompareScene(ComparisonModel model) {
     ostrel::prepare_kit_context(h.ctx());
     h.ctx().enable_accessibility(true);
-    f.state.comparison = std::make_unique<testing::StandInComparison>(model);
+    f.state.comparison = std::make_unique<StandInComparison>(model);
   }
   void frame() {
     const ViewModel model = build_view_model(f.state, ostrel::Language::English);

@@ -111,6 +111,11 @@ TEST(NattleCommands, EscapeDuringDodEderezEndsItAndNothingElse) {
   analysing.analysis_running = true;
   out = handle({{Key::escape, {}}}, file_frame(), analysing);
   EXPECT_EQ(kinds(out.actions), std::vector<K>{K::LeaveMixAssist});
+  // Also while the panel still waits for audio to analyse.
+  CommandFrame waiting = file_frame();
+  waiting.assist_open = true;
+  out = handle({{Key::escape, {}}}, waiting);
+  EXPECT_EQ(kinds(out.actions), std::vector<K>{K::LeaveMixAssist});
   // Without Dod Ederez running, Escape is no command.
   out = handle({{Key::escape, {}}}, file_frame());
   EXPECT_TRUE(out.actions.empty());

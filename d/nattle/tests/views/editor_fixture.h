@@ -1,5 +1,6 @@
 #pragma once
-// Stand-ins for the editor's dialog layer and file worker, scripted by the tests.
+// Stand-ins for the editor's dialog layer, file worker and comparison, scripted by the
+// tests.
 
 #include <deque>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "views/editor_state.h"
+#include "views/frame/comparison_port.h"
 
 namespace nattle::views::testing {
 
@@ -84,6 +86,25 @@ struct EditorFixture {
   EditorState state;
   ScriptedFiles* files = nullptr;
   int repaints = 0;
+};
+
+// A comparison that only reports what the bar draws.
+class StandInComparison final : public ComparisonPort {
+ public:
+  explicit StandInComparison(ComparisonModel model = {}) : model_(model) {}
+  EditorView view() const override { return {}; }
+  ComparisonModel model() const override { return model_; }
+  void preview(std::uint8_t) override {}
+  void listen_own(std::uint8_t) override {}
+  std::expected<void, EngineError> edit(const ProgramCommand&) override { return {}; }
+  std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch&) override { return {}; }
+  void set_passage(const std::optional<Passage>&) override {}
+  void advance() override {}
+  std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
+  std::expected<void, EngineError> keep(ProgramEditor&) override { return {}; }
+
+ private:
+  ComparisonModel model_;
 };
 
 }  // namespace nattle::views::testing

@@ -419,23 +419,7 @@ namespace nattle::views {
 namespace {
 
 // A comparison that only reports what the bar draws.
-class StandInComparison final : public ComparisonPort {
- public:
-  explicit StandInComparison(ComparisonModel model = {}) : model_(model) {}
-  EditorView view() const override { return {}; }
-  ComparisonModel model() const override { return model_; }
-  void preview(std::uint8_t) override {}
-  void listen_own(std::uint8_t) override {}
-  std::expected<void, EngineError> edit(const ProgramCommand&) override { return {}; }
-  std::expected<void, EngineError> apply_patch(const fx::mixbus::Patch&) override { return {}; }
-  void set_passage(const std::optional<Passage>&) override {}
-  void advance() override {}
-  std::optional<fx::mixbus::Patch> audible() const override { return std::nullopt; }
-  std::expected<void, EngineError> keep(ProgramEditor&) override { return {}; }
-
- private:
-  ComparisonModel model_;
-};
+using testing::StandInComparison;
 
 // Where the meters handle lies at 1080 points: the meters pane takes the right 184.
 constexpr float kMetersHandle = 1080.0f - 184.0f - 4.0f;

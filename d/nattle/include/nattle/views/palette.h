@@ -24,19 +24,59 @@ class Ui;
 
 namespace nattle::views {
 
-// The stage view's colours by slot: 0 background, 1 surface, 2 raised surface, 3 line,
+// The editor's colours by slot: 0 background, 1 surface, 2 raised surface, 3 line,
 // 4 text, 5 secondary text, 6 muted text, 7 red-orange, 8 teal, 9 blue, 10 violet,
-// 11 amber.
+// 11 amber. Every view that paints one of these reads it here, by slot name.
 struct StagePalette {
   static constexpr std::size_t kSlots = 12;
+  enum Slot : std::size_t {
+    kBackground = 0,
+    kSurface = 1,
+    kRaised = 2,
+    kLine = 3,
+    kText = 4,
+    kSecondaryText = 5,
+    kMutedText = 6,
+    kRedOrange = 7,
+    kTeal = 8,
+    kBlue = 9,
+    kViolet = 10,
+    kAmber = 11,
+  };
   std::array<ui::Color32, kSlots> slots{};
 
-  ui::Color32 operator[](std::size_t slot) const { return slots.at(slot); }
+  constexpr ui::Color32 operator[](std::size_t slot) const { return slots.at(slot); }
   // The light form: slot 0's red channel at least 128.
-  bool light() const { return slots[0].r >= 128; }
+  constexpr bool light() const { return slots[0].r >= 128; }
 };
 
+// The two forms, for tables built at compile time; views at run time ask stage_palette.
+inline constexpr StagePalette kLightStagePalette{
+    {ui::Color32::from_rgb(0xFA, 0xF9, 0xF7), ui::Color32::from_rgb(0xF1, 0xF0, 0xED),
+     ui::Color32::from_rgb(0xE2, 0xE1, 0xDF), ui::Color32::from_rgb(0xC8, 0xC7, 0xC7),
+     ui::Color32::from_rgb(0x1B, 0x1C, 0x22), ui::Color32::from_rgb(0x4A, 0x4B, 0x56),
+     ui::Color32::from_rgb(0x64, 0x65, 0x73), ui::Color32::from_rgb(0xBA, 0x3F, 0x18),
+     ui::Color32::from_rgb(0x00, 0x77, 0x6B), ui::Color32::from_rgb(0x17, 0x72, 0xB6),
+     ui::Color32::from_rgb(0x67, 0x3F, 0xB7), ui::Color32::from_rgb(0x94, 0x5E, 0x0F)}};
+inline constexpr StagePalette kDarkStagePalette{
+    {ui::Color32::from_rgb(0x09, 0x0B, 0x12), ui::Color32::from_rgb(0x12, 0x15, 0x20),
+     ui::Color32::from_rgb(0x1F, 0x23, 0x32), ui::Color32::from_rgb(0x33, 0x38, 0x4B),
+     ui::Color32::from_rgb(0xF3, 0xF2, 0xEE), ui::Color32::from_rgb(0xB2, 0xB3, 0xC1),
+     ui::Color32::from_rgb(0x85, 0x88, 0x9B), ui::Color32::from_rgb(0xFF, 0x74, 0x45),
+     ui::Color32::from_rgb(0x39, 0xF0, 0xD6), ui::Color32::from_rgb(0x4B, 0xAD, 0xFF),
+     ui::Color32::from_rgb(0xB7, 0x8F, 0xFF), ui::Color32::from_rgb(0xFF, 0xC9, 0x53)}};
+
 StagePalette stage_palette(bool dark);
+
+// The section accents outside the twelve slots: Dynamics' in the dark appearance and
+// Limit's lime in both.
+inline constexpr ui::Color32 kDynamicsAccentDark = ui::Color32::from_rgb(0xF9, 0xC3, 0x93);
+inline constexpr ui::Color32 kLimitAccentLight = ui::Color32::from_rgb(0x50, 0x61, 0x12);
+inline constexpr ui::Color32 kLimitAccentDark = ui::Color32::from_rgb(0xDA, 0xFA, 0x48);
+
+// The pale teal the studio plates behind readouts are lit with (the level badge, the
+// time readout, the meters' glass), in both appearances.
+inline constexpr ui::Color32 kPlateAccent = ui::Color32::from_rgb(0x89, 0xDB, 0xDC);
 
 // A stage's accent (Global is the accent of the global group).
 ui::Color32 section_accent(const StagePalette& palette, fx::mixbus::MixSection section);

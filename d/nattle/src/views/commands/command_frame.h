@@ -31,6 +31,7 @@ struct CommandFrame {
   bool can_undo = false;
   bool can_redo = false;
   std::uint8_t preview_state = kNoPreview;
+  bool assist_open = false;      // the Dod Ederez panel waits for audio to analyse
   bool preview_side = false;     // the side heard in a preview: false the user's (A), true B
   bool bypass = false;           // parameter 38 of the heard patch
   float blend = 0.0f;            // A/B blend of the program, 0 = A

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "nattle/components/copy.h"
+#include "nattle/views/palette.h"
 #include "nattle/views/view_helpers.h"
 #include "ostrel/components/button.h"
 #include "ostrel/components/icon_button.h"
@@ -172,24 +173,22 @@ bool show_transport_button(ui::Ui& ui, const TransportButton& b) {
 
 void transport_buttons(ui::Ui& ui, const CommandFrame& frame, ActionList& actions) {
   const Color32 ink = Color32::from_rgb(22, 34, 38);
-  const bool dark = frame.dark;
+  const StagePalette palette = stage_palette(frame.dark);
   const bool held = frame.passage.has_value();
-  const TransportButton play{
-      kit_word(frame, frame.playing ? "transport.pause" : "transport.play"),
-      Icon{static_cast<std::uint8_t>(frame.playing ? 105 : 104)},
-      42.0f,
-      frame.playing,
-      Color32::from_rgb(114, 217, 198),
-      ink,
-      dark ? Color32::from_rgb(57, 240, 214) : Color32::from_rgb(0, 119, 107)};
-  const TransportButton stop{
-      kit_word(frame, "transport.stop"),
-      Icon{106},
-      31.0f,
-      false,
-      Color32::from_rgb(229, 219, 191),
-      ink,
-      dark ? Color32::from_rgb(178, 179, 193) : Color32::from_rgb(74, 75, 86)};
+  const TransportButton play{kit_word(frame, frame.playing ? "transport.pause" : "transport.play"),
+                             Icon{static_cast<std::uint8_t>(frame.playing ? 105 : 104)},
+                             42.0f,
+                             frame.playing,
+                             Color32::from_rgb(114, 217, 198),
+                             ink,
+                             palette[StagePalette::kTeal]};
+  const TransportButton stop{kit_word(frame, "transport.stop"),
+                             Icon{106},
+                             31.0f,
+                             false,
+                             Color32::from_rgb(229, 219, 191),
+                             ink,
+                             palette[StagePalette::kSecondaryText]};
   const bool looped = frame.loop_playback || held;
   const TransportButton loop{
       text(frame, held ? "playback.leave_loop" : "playback.loop"),
@@ -198,7 +197,7 @@ void transport_buttons(ui::Ui& ui, const CommandFrame& frame, ActionList& action
       looped,
       Color32::from_rgb(69, 77, 85),
       looped ? Color32::from_rgb(124, 215, 255) : Color32::from_rgb(224, 230, 226),
-      dark ? Color32::from_rgb(75, 173, 255) : Color32::from_rgb(23, 114, 182)};
+      palette[StagePalette::kBlue]};
   const float spacing = ui.item_spacing().x;
   ui.style_mut().spacing.item_spacing.x = kButtonSpacing;
   if (show_transport_button(ui, play)) {
@@ -221,11 +220,13 @@ void position_strip(ui::Ui& ui, const CommandFrame& frame, float width, bool ful
   const float mid = strip.rect.center().y;
   const float track = full ? 6.0f : 4.0f;
   const ui::Rect bar{{strip.rect.min.x, mid - track / 2}, {strip.rect.max.x, mid + track / 2}};
-  painter.rect_filled(bar, ui::CornerRadius::same(track / 2), Color32::from_rgb(51, 56, 75));
+  painter.rect_filled(bar, ui::CornerRadius::same(track / 2),
+                      kDarkStagePalette[StagePalette::kLine]);
   const float at = std::isfinite(frame.position) ? std::clamp(frame.position, 0.0f, 1.0f) : 0.0f;
   ui::Rect done = bar;
   done.max.x = bar.min.x + at * bar.width();
-  painter.rect_filled(done, ui::CornerRadius::same(track / 2), Color32::from_rgb(57, 240, 214));
+  painter.rect_filled(done, ui::CornerRadius::same(track / 2),
+                      kDarkStagePalette[StagePalette::kTeal]);
 }
 
 }  // namespace
@@ -250,9 +251,8 @@ std::vector<bool> fit_collapsible_labels(float available,
 void toolbar_separator(ui::Ui& ui, bool dark) {
   const ui::Rect slot = ui.allocate_space(kSeparatorSlot);
   const float x = slot.center().x;
-  ui.painter().line_segment(
-      {x, slot.min.y}, {x, slot.max.y},
-      ui::Stroke{1.0f, dark ? Color32::from_rgb(51, 56, 75) : Color32::from_rgb(200, 199, 199)});
+  ui.painter().line_segment({x, slot.min.y}, {x, slot.max.y},
+                            ui::Stroke{1.0f, stage_palette(dark)[StagePalette::kLine]});
 }
 
 void draw_toolbar(ui::Ui& ui, const CommandFrame& frame, UiFlags& flags, ActionList& actions) {
@@ -299,9 +299,7 @@ void draw_transport_bar(ui::Ui& ui, const CommandFrame& frame, UiFlags& /*flags*
 void transport_panel(ui::Ui& ui, const CommandFrame& frame, UiFlags& flags, ActionList& actions) {
   const ui::Rect panel = ui.allocate_space({ui.available_size().x, kTransportPanelHeight});
   const ui::Painter painter = ui.painter();
-  painter.rect_filled(
-      panel, ui::CornerRadius{},
-      frame.dark ? Color32::from_rgb(18, 21, 32) : Color32::from_rgb(241, 240, 237));
+  painter.rect_filled(panel, ui::CornerRadius{}, stage_palette(frame.dark)[StagePalette::kSurface]);
   painter.line_segment({panel.min.x, panel.max.y - 0.5f}, {panel.max.x, panel.max.y - 0.5f},
                        ui::Stroke{1.0f, Color32::from_rgb(36, 50, 59)});
   const ui::Rect inner{{panel.min.x + kPanelMargin, panel.min.y},

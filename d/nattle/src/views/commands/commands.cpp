@@ -91,11 +91,17 @@ bool gate_closed(ui::Context& ctx, const CommandFrame& frame, const UiFlags& fla
          flags.about_open || flags.notices_open || flags.shortcuts_open || ctx.any_popup_open();
 }
 
-// Escape ends a running Dod Ederez analysis or preview and nothing else happens; a
-// focused text field keeps its Escape.
+// Dod Ederez runs while its panel waits for audio, its analysis runs or a preview is
+// auditioned.
+bool dod_ederez_running(const CommandFrame& frame, const UiFlags& flags) {
+  return frame.assist_open || flags.analysis_running || frame.preview_auditioned();
+}
+
+// Escape ends a running Dod Ederez and nothing else happens; a focused text field keeps
+// its Escape.
 bool take_escape(ui::Context& ctx, const CommandFrame& frame, const UiFlags& flags,
                  ActionList& actions) {
-  if (!frame.preview_auditioned() && !flags.analysis_running) return false;
+  if (!dod_ederez_running(frame, flags)) return false;
   if (ctx.text_input_focused()) return false;
   if (!ctx.input_mut().consume_key(ui::Modifiers{}, ui::Key::escape)) return false;
   actions.push_back(EditorAction::of(EditorActionKind::LeaveMixAssist));
@@ -237,15 +243,20 @@ void draw_command_row(EditorCommand command, ui::Ui& ui, const CommandFrame& fra
 }
 
 void handle_shortcuts(ui::Context& ctx, const CommandFrame& frame, UiFlags& flags,
-                      ActionList& actions) {
+                      ActionList& actions, const ShortcutCommands& commands) {
   if (gate_closed(ctx, frame, flags)) return;
   if (take_escape(ctx, frame, flags, actions)) return;
-  if (!key_pressed_this_frame(ctx)) return;
+  if (!commands.run || !key_pressed_this_frame(ctx)) return;
   const ShortcutGate gate{.host_input = frame.host_input,
                           .text_input_focused = ctx.text_input_focused(),
                           .space_presses_button = space_on_button(ctx)};
-  dispatch_shortcuts(
-      ctx, gate,
+  dispatch_shortcuts(ctx, gate, commands);
+}
+
+void handle_shortcuts(ui::Context& ctx, const CommandFrame& frame, UiFlags& flags,
+                      ActionList& actions) {
+  handle_shortcuts(
+      ctx, frame, flags, actions,
       {.enabled = [&](const ShortcutEntry& entry) { return command_enabled(entry, frame); },
        .run = [&](EditorCommand command) { run_command(command, frame, flags, actions); }});
 }

@@ -39,8 +39,17 @@ std::string shortcut_text(const ShortcutEntry& entry, ostrel::Language language)
 void draw_command_row(EditorCommand command, ui::Ui& ui, const CommandFrame& frame, UiFlags& flags,
                       ActionList& actions);
 
-// Once per frame, after the overlays: the gate, Escape during Dod Ederez, the Space
-// guard, then the table.
+// The editor's one keyboard handler, once per frame after the dialogs and overlays:
+// - nothing while a dialog, sheet, question, load title or toolkit popup is open;
+// - while Dod Ederez runs (its panel open, its analysis or a preview), a plain Escape
+//   appends LeaveMixAssist and no shortcut runs in that frame;
+// - a focused text field keeps Escape and the rows without the command modifier;
+// - Space on a focused button presses the button instead of Play or pause;
+// - then the table, with exact modifiers and the host-input rows left to the host.
+// `commands` run the rows; without a `run` the rows are left in the input.
+void handle_shortcuts(ui::Context& ctx, const CommandFrame& frame, UiFlags& flags,
+                      ActionList& actions, const ShortcutCommands& commands);
+// The same over this command layer: command_enabled and run_command.
 void handle_shortcuts(ui::Context& ctx, const CommandFrame& frame, UiFlags& flags,
                       ActionList& actions);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "nattle/components/copy.h"
+#include "nattle/views/palette.h"
 #include "ostrel/components/icon_button.h"
 #include "ostrel/components/menu_item.h"
 #include "ostrel/studio/analysis/panel.h"
@@ -40,12 +41,8 @@ struct Accents {
   ui::Color32 selector, bypass, match;
 };
 Accents accents(bool dark) {
-  if (dark) {
-    return {ui::Color32::from_rgb(0xB7, 0x8F, 0xFF), ui::Color32::from_rgb(0xFF, 0xC9, 0x53),
-            ui::Color32::from_rgb(0x39, 0xF0, 0xD6)};
-  }
-  return {ui::Color32::from_rgb(0x67, 0x3F, 0xB7), ui::Color32::from_rgb(0x94, 0x5E, 0x0F),
-          ui::Color32::from_rgb(0x00, 0x77, 0x6B)};
+  const StagePalette p = stage_palette(dark);
+  return {p[StagePalette::kViolet], p[StagePalette::kAmber], p[StagePalette::kTeal]};
 }
 
 std::string text(const CommandFrame& frame, std::string_view key) {
@@ -99,11 +96,10 @@ void draw_badge(ui::Ui& ui, const std::string& readout, const std::string& toolt
   plate.min.y += kBadgePlateInset;
   plate.max.y -= kBadgePlateInset;
   const ui::Painter painter = ui.painter();
-  ostrel::studio::AnalysisPanel::paint_plate(painter, plate,
-                                             ui::Color32::from_rgb(0x89, 0xDB, 0xDC));
+  ostrel::studio::AnalysisPanel::paint_plate(painter, plate, kPlateAccent);
   if (!readout.empty()) {
     painter.text(plate.center(), ui::Align2::center_center(), readout,
-                 ui::FontId{kBadgePoints, "proportional"}, ui::Color32::from_rgb(0x39, 0xF0, 0xD6));
+                 ui::FontId{kBadgePoints, "proportional"}, kDarkStagePalette[StagePalette::kTeal]);
   }
   ui::show_tooltip_text(cell, tooltip);
 }

@@ -6,6 +6,7 @@
 #include "base/saturate.h"
 #include "fx/mixbus/mix_chain.h"
 #include "nattle/components/copy.h"
+#include "nattle/views/palette.h"
 #include "ostrel/components/button.h"
 #include "ostrel/components/icon_button.h"
 #include "ostrel/primitives/icon.h"
@@ -47,21 +48,18 @@ struct Palette {
   Color32 primary, secondary, tertiary, card;
   std::array<Color32, 3> characters;  // Balanced, Warm, Punchy
 };
+// The card's own fill; the texts and the characters take the stage palette's.
+constexpr Color32 kCardDark = Color32::from_rgb(24, 27, 38);
+constexpr Color32 kCardLight = Color32::from_rgb(250, 249, 246);
+
 Palette palette(bool dark) {
-  if (dark) {
-    return {Color32::from_rgb(243, 242, 238),
-            Color32::from_rgb(178, 179, 193),
-            Color32::from_rgb(133, 136, 155),
-            Color32::from_rgb(24, 27, 38),
-            {Color32::from_rgb(57, 240, 214), Color32::from_rgb(255, 116, 69),
-             Color32::from_rgb(183, 143, 255)}};
-  }
-  return {Color32::from_rgb(27, 28, 34),
-          Color32::from_rgb(74, 75, 86),
-          Color32::from_rgb(100, 101, 115),
-          Color32::from_rgb(250, 249, 246),
-          {Color32::from_rgb(0, 119, 107), Color32::from_rgb(186, 63, 24),
-           Color32::from_rgb(103, 63, 183)}};
+  using S = StagePalette;
+  const StagePalette p = stage_palette(dark);
+  return {p[S::kText],
+          p[S::kSecondaryText],
+          p[S::kMutedText],
+          dark ? kCardDark : kCardLight,
+          {p[S::kTeal], p[S::kRedOrange], p[S::kViolet]}};
 }
 
 // The card's bands: header, versions strip and tone chart, with its insets.

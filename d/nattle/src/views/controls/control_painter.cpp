@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "nattle/views/palette.h"
 #include "ostrel/studio/analysis/panel.h"
 #include "ostrel/studio/instrument/faces.h"
 #include "ostrel/studio/instrument/studio_knob.h"
@@ -168,13 +169,7 @@ void paint_level_ring_dial(const ControlDescriptor& d, const ui::Painter& painte
 
 }  // namespace
 
-const EditorPalette kWellPalette{
-    Color32::from_rgb(0x09, 0x0B, 0x12), Color32::from_rgb(0x12, 0x15, 0x20),
-    Color32::from_rgb(0x1F, 0x23, 0x32), Color32::from_rgb(0x33, 0x38, 0x4B),
-    Color32::from_rgb(0xF3, 0xF2, 0xEE), Color32::from_rgb(0xB2, 0xB3, 0xC1),
-    Color32::from_rgb(0x85, 0x88, 0x9B), Color32::from_rgb(0xFF, 0x74, 0x45),
-    Color32::from_rgb(0x39, 0xF0, 0xD6), Color32::from_rgb(0x4B, 0xAD, 0xFF),
-    Color32::from_rgb(0xB7, 0x8F, 0xFF), Color32::from_rgb(0xFF, 0xC9, 0x53)};
+const EditorPalette kWellPalette = kDarkStagePalette.slots;
 
 ui::Color32 control_section_colour(const ControlDescriptor& descriptor) noexcept {
   return descriptor.section == mb::MixSection::Global ? kGlobalSection : descriptor.section_colour;

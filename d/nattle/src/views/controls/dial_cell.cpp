@@ -109,7 +109,9 @@ ui::Color32 cell_level_colour(std::uint8_t group, unsigned param, const StagePal
     case 1:
       return parameter_accent(current, param);
     case 2:
-      return param == 14 ? rgb_hex(0xF8C588) : param == 15 ? current[8] : current[9];
+      return param == 14   ? rgb_hex(0xF8C588)
+             : param == 15 ? current[StagePalette::kTeal]
+                           : current[StagePalette::kBlue];
     case 3:
       return rgb_hex(0xFFBC46);
     case 4: {

@@ -1,6 +1,7 @@
 #include "views/controls/display_drag.h"
 
 #include "nattle/components/copy.h"
+#include "nattle/views/palette.h"
 #include "ostrel/primitives/text.h"
 #include "ui/context.h"
 #include "ui/fonts.h"
@@ -10,16 +11,11 @@
 namespace nattle::views {
 
 DisplayColours display_colours(bool dark) noexcept {
-  const auto rgb = [](std::uint32_t hex) {
-    return ui::Color32::from_rgb(static_cast<std::uint8_t>(hex >> 16),
-                                 static_cast<std::uint8_t>(hex >> 8),
-                                 static_cast<std::uint8_t>(hex));
-  };
-  if (dark)
-    return {rgb(0x33384B), rgb(0xF3F2EE), rgb(0xB2B3C1), rgb(0x85889B), rgb(0xFF7445),
-            rgb(0x39F0D6), rgb(0x4BADFF), rgb(0xB78FFF), rgb(0xFFC953)};
-  return {rgb(0xC8C7C7), rgb(0x1B1C22), rgb(0x4A4B56), rgb(0x646573), rgb(0xBA3F18),
-          rgb(0x00776B), rgb(0x1772B6), rgb(0x673FB7), rgb(0x945E0F)};
+  const StagePalette p = stage_palette(dark);
+  using S = StagePalette;
+  return {p.slots[S::kLine],      p.slots[S::kText],      p.slots[S::kSecondaryText],
+          p.slots[S::kMutedText], p.slots[S::kRedOrange], p.slots[S::kTeal],
+          p.slots[S::kBlue],      p.slots[S::kViolet],    p.slots[S::kAmber]};
 }
 
 std::string_view display_text(ostrel::Language language, std::string_view english) {

@@ -1,5 +1,5 @@
 #pragma once
-// What the section displays share: their colour pairs (dark and light appearance), the
+// What the section displays share: their colours (the stage palette's), the
 // frame's pointer movement of a drag in the layer's points, and the one gesture road a
 // drag area of a parameter takes (begin, set value, end; a double click sets a value).
 //
@@ -23,7 +23,8 @@ struct Response;
 
 namespace nattle::views {
 
-// The colours of the dynamics, image and colour displays in one appearance.
+// The colours of the dynamics, image and colour displays in one appearance: slots of
+// the stage palette.
 struct DisplayColours {
   ui::Color32 grid, strong, grey, dim, orange, teal, blue, lavender, amber;
 };

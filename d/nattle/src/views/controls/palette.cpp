@@ -18,30 +18,9 @@ namespace nattle::views {
 namespace {
 
 using fx::mixbus::MixSection;
-using ostrel::studio::rgb_hex;
 
-constexpr StagePalette kLightPalette{{rgb_hex(0xFAF9F7), rgb_hex(0xF1F0ED), rgb_hex(0xE2E1DF),
-                                      rgb_hex(0xC8C7C7), rgb_hex(0x1B1C22), rgb_hex(0x4A4B56),
-                                      rgb_hex(0x646573), rgb_hex(0xBA3F18), rgb_hex(0x00776B),
-                                      rgb_hex(0x1772B6), rgb_hex(0x673FB7), rgb_hex(0x945E0F)}};
-constexpr StagePalette kDarkPalette{{rgb_hex(0x090B12), rgb_hex(0x121520), rgb_hex(0x1F2332),
-                                     rgb_hex(0x33384B), rgb_hex(0xF3F2EE), rgb_hex(0xB2B3C1),
-                                     rgb_hex(0x85889B), rgb_hex(0xFF7445), rgb_hex(0x39F0D6),
-                                     rgb_hex(0x4BADFF), rgb_hex(0xB78FFF), rgb_hex(0xFFC953)}};
-
-enum Slot : std::size_t {
-  kBackground = 0,
-  kSurface = 1,
-  kRaised = 2,
-  kLine = 3,
-  kText = 4,
-  kSecondaryText = 5,
-  kRedOrange = 7,
-  kTeal = 8,
-  kBlue = 9,
-  kViolet = 10,
-  kAmber = 11,
-};
+using Slot = StagePalette::Slot;
+using enum StagePalette::Slot;
 
 // Blends toward the text colour that give the strong accent and the hover fill.
 constexpr float kStrongAccentToText = 0.22f;
@@ -74,7 +53,7 @@ std::uint64_t whole_units(float value) {
 }  // namespace
 
 StagePalette stage_palette(bool dark) {
-  return dark ? kDarkPalette : kLightPalette;
+  return dark ? kDarkStagePalette : kLightStagePalette;
 }
 
 ui::Color32 section_accent(const StagePalette& palette, MixSection section) {
@@ -84,11 +63,11 @@ ui::Color32 section_accent(const StagePalette& palette, MixSection section) {
     case MixSection::Contour:
       return palette[kViolet];
     case MixSection::Dynamics:
-      return palette.light() ? palette[kRedOrange] : rgb_hex(0xF9C393);
+      return palette.light() ? palette[kRedOrange] : kDynamicsAccentDark;
     case MixSection::Colour:
       return palette[kAmber];
     case MixSection::Limit:
-      return palette.light() ? rgb_hex(0x506112) : rgb_hex(0xDAFA48);
+      return palette.light() ? kLimitAccentLight : kLimitAccentDark;
     case MixSection::Image:
     case MixSection::Global:
       break;

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "nattle/views/memory_keys.h"
-#include "nattle/views/shortcuts.h"
+#include "nattle/views/palette.h"
 #include "ostrel/components/split_pane.h"
 #include "ostrel/components/status_bar.h"
 #include "ostrel/shell/window_controls.h"
@@ -16,13 +16,11 @@
 #include "ui/ui.h"
 #include "views/editor_state.h"
 #include "views/frame/detail_bar.h"
+#include "views/frame/frame_keyboard.h"
 #include "views/frame/preset_dialogs.h"
 
 namespace nattle::views {
 namespace {
-
-constexpr ui::Color32 kCentralDark = ui::Color32::from_rgb(0x09, 0x0B, 0x12);
-constexpr ui::Color32 kCentralLight = ui::Color32::from_rgb(0xFA, 0xF9, 0xF7);
 
 // The meters split: wide windows give the meters more room.
 constexpr float kMetersWideFrom = 800.0f;
@@ -58,35 +56,6 @@ ostrel::SplitPane detail_pane(float height) {
 
 void run_entry(const ViewEntry& entry, ui::Ui& ui, ViewFrame& frame) {
   if (entry) entry(ui, frame);
-}
-
-bool any_dialog_open(const EditorState& state) {
-  const UiFlags& f = state.flags;
-  return f.settings_open || f.export_open || f.about_open || f.shortcuts_open || f.notices_open ||
-         f.failure.has_value() || f.welcome_open || f.unsaved_prompt != UnsavedPrompt::None ||
-         state.presets.dialog.kind != PresetDialogKind::None;
-}
-
-// Escape leaves Dod Ederez while its panel is open or a comparison runs; otherwise the
-// shortcuts. While a text field holds the keyboard, Escape and the rows without the
-// command modifier stay with the field.
-void run_keyboard(ui::Context& ctx, ViewFrame& frame) {
-  if (any_dialog_open(frame.state)) return;
-  const bool typing = ctx.text_input_focused();
-  if (frame.model.assist_open || frame.model.detail != DetailMode::Scenes) {
-    if (!typing && ctx.input_mut().consume_key(ui::Modifiers{}, ui::Key::escape))
-      frame.push(EditorAction::of(EditorActionKind::LeaveMixAssist));
-    return;
-  }
-  const ViewTable& views = frame.views;
-  if (!views.run_command || !key_pressed_this_frame(ctx)) return;
-  ShortcutCommands commands{
-      .enabled =
-          [&](const ShortcutEntry& row) {
-            return !views.command_enabled || views.command_enabled(row, frame);
-          },
-      .run = [&](EditorCommand command) { views.run_command(command, frame); }};
-  dispatch_shortcuts(ctx, {frame.model.host_input, typing}, commands);
 }
 
 }  // namespace
@@ -175,7 +144,7 @@ void show_editor_frame(ui::Ui& root, ViewFrame& frame) {
       .right_text(model.bar.rate)
       .show(root);
   ui::Frame central;
-  central.fill = ostrel::Theme::for_ctx(ctx).dark ? kCentralDark : kCentralLight;
+  central.fill = stage_palette(ostrel::Theme::for_ctx(ctx).dark)[StagePalette::kBackground];
   ui::central_panel(
       ctx,
       [&](ui::Ui& area) {
@@ -189,7 +158,7 @@ void show_editor_frame(ui::Ui& root, ViewFrame& frame) {
   if (frame.state.presets.dialog.kind != PresetDialogKind::None) show_preset_dialog(root, frame);
   run_entry(views.notices, root, frame);
   run_entry(views.shortcuts, root, frame);
-  run_keyboard(ctx, frame);
+  run_frame_keyboard(ctx, frame);
 }
 
 std::vector<EditorAction> show_editor_frame(ui::Ui& root, const ViewTable& views,

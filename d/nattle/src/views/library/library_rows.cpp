@@ -8,6 +8,7 @@
 #include "fx/mixbus/patch.h"
 #include "nattle/components/copy.h"
 #include "nattle/views/memory_keys.h"
+#include "nattle/views/palette.h"
 #include "ostrel/components/menu_item.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/state/kit_memory.h"
@@ -21,13 +22,6 @@
 
 namespace nattle::views::library {
 namespace {
-
-using ostrel::studio::rgb_hex;
-
-constexpr LibraryPalette kLight{rgb_hex(0xBA3F18), rgb_hex(0x00776B), rgb_hex(0x1772B6),
-                                rgb_hex(0x673FB7), rgb_hex(0x945E0F)};
-constexpr LibraryPalette kDark{rgb_hex(0xFF7445), rgb_hex(0x39F0D6), rgb_hex(0x4BADFF),
-                               rgb_hex(0xB78FFF), rgb_hex(0xFFC953)};
 
 // The factory recipe's genre column.
 unsigned genre_of(std::uint8_t index) {
@@ -73,7 +67,9 @@ void toggle_favourite(std::vector<T>& list, const T& value) {
 }  // namespace
 
 LibraryPalette library_palette(bool dark) {
-  return dark ? kDark : kLight;
+  const StagePalette p = stage_palette(dark);
+  return {p[StagePalette::kRedOrange], p[StagePalette::kTeal], p[StagePalette::kBlue],
+          p[StagePalette::kViolet], p[StagePalette::kAmber]};
 }
 
 void load_favourites(ui::Context& ctx, LibraryState& state) {

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "nattle/views/palette.h"
 #include "ostrel/primitives/icon.h"
 #include "ostrel/studio/analysis/panel.h"
 #include "ostrel/studio/colour.h"
@@ -32,15 +33,18 @@ struct Tone {
 };
 
 // Tone 0 is "Suggested", 1..12 the genres (mod 8), 4 also "My presets".
+constexpr Tone palette_tone(StagePalette::Slot slot, ostrel::Icon glyph) {
+  return {kLightStagePalette[slot], kDarkStagePalette[slot], glyph};
+}
 constexpr std::array<Tone, 8> kTones = {{
-    {rgb_hex(0x00776B), rgb_hex(0x39F0D6), ostrel::Icon::Sparkles},   // teal
-    {rgb_hex(0x673FB7), rgb_hex(0xB78FFF), ostrel::Icon::Music},      // violet
-    {rgb_hex(0xBA3F18), rgb_hex(0xFF7445), ostrel::Icon::Zap},        // ember
-    {rgb_hex(0x1772B6), rgb_hex(0x4BADFF), ostrel::Icon::Broadcast},  // blue
-    {rgb_hex(0x945E0F), rgb_hex(0xFFC953), ostrel::Icon::Heart},      // amber
-    {rgb_hex(0x506112), rgb_hex(0xDAFA48), ostrel::Icon::Mic},        // lime
-    {rgb_hex(0xB4502A), rgb_hex(0xF9C393), ostrel::Icon::Piano},      // apricot
-    {rgb_hex(0x4A4B56), rgb_hex(0xB2B3C1), ostrel::Icon::Flame},      // slate
+    palette_tone(StagePalette::kTeal, ostrel::Icon::Sparkles),
+    palette_tone(StagePalette::kViolet, ostrel::Icon::Music),
+    palette_tone(StagePalette::kRedOrange, ostrel::Icon::Zap),
+    palette_tone(StagePalette::kBlue, ostrel::Icon::Broadcast),
+    palette_tone(StagePalette::kAmber, ostrel::Icon::Heart),
+    {kLimitAccentLight, kLimitAccentDark, ostrel::Icon::Mic},
+    {rgb_hex(0xB4502A), kDynamicsAccentDark, ostrel::Icon::Piano},    // apricot
+    palette_tone(StagePalette::kSecondaryText, ostrel::Icon::Flame),  // slate
 }};
 
 }  // namespace

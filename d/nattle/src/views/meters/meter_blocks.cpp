@@ -8,6 +8,7 @@
 
 #include "nattle/components/copy.h"
 #include "nattle/views/hardware.h"
+#include "nattle/views/palette.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/studio/analysis/level_meters.h"
 #include "ostrel/studio/analysis/panel.h"
@@ -104,7 +105,7 @@ void show_level_meters(ui::Ui& ui, ui::Rect plate, const FrameModel& model) {
   const MeterFrame& m = model.meters;
   const MeterGroup groups[] = {
       {"param.input", -1.0f, rgb_hex(0xCE702C), rgb_hex(0xFFC56D), {0, 1}},
-      {"meters.output", 1.0f, rgb_hex(0x1593D0), rgb_hex(0x39F0D6), {2, 3}},
+      {"meters.output", 1.0f, rgb_hex(0x1593D0), P[StagePalette::kTeal], {2, 3}},
   };
   const std::array<std::array<float, 2>, 2> levels = {
       std::array<float, 2>{m.input_left, m.input_right}, {m.output_left, m.output_right}};
@@ -190,7 +191,7 @@ void show_stereo_block(ui::Ui& ui, ui::Rect block, const FrameModel& model, UiFl
   const float size = block.width() < 110.0f ? 12.0f : 13.0f;
   const ui::GalleyPtr label =
       meter_galley(ui, meter_text(model, "meters.correlation"), size, "barlow",
-                   r.hovered || r.has_focus ? P[8] : rgb_hex(0x95BCB3));
+                   r.hovered || r.has_focus ? P[StagePalette::kTeal] : rgb_hex(0x95BCB3));
   painter.galley({text_row.min.x, text_row.center().y - label->size.y * 0.5f}, label);
   const std::string value =
       s.signal && std::isfinite(s.correlation)

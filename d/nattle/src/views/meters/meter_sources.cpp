@@ -9,6 +9,7 @@
 #include "meter_blocks.h"
 #include "meters.h"
 #include "nattle/components/copy.h"
+#include "nattle/views/palette.h"
 #include "ostrel/studio/analysis/panel.h"
 #include "ui/context.h"
 #include "ui/memory.h"
@@ -26,10 +27,17 @@ constexpr unsigned kAmount = 0;
 constexpr unsigned kBypass = 38;
 constexpr float kLiveSecondsPerPoint = 0.01f;
 
-constexpr std::array<ui::Color32, kMeterPaletteSlots> kMeterPalette = {
-    rgb_hex(0x090B12), rgb_hex(0x121520), rgb_hex(0x202C30), rgb_hex(0x27373D),
-    rgb_hex(0xF3F2EE), rgb_hex(0xC3CFCD), rgb_hex(0x91A3A6), rgb_hex(0xFF7445),
-    rgb_hex(0x39F0D6), rgb_hex(0x4BADFF), rgb_hex(0xB78FFF), rgb_hex(0xFFC953)};
+// The dark stage palette with its raised surface, line and quieter texts turned toward
+// the meters' teal glass.
+constexpr std::array<ui::Color32, kMeterPaletteSlots> meter_colours() {
+  std::array<ui::Color32, kMeterPaletteSlots> colours = kDarkStagePalette.slots;
+  colours[StagePalette::kRaised] = rgb_hex(0x202C30);
+  colours[StagePalette::kLine] = rgb_hex(0x27373D);
+  colours[StagePalette::kSecondaryText] = rgb_hex(0xC3CFCD);
+  colours[StagePalette::kMutedText] = rgb_hex(0x91A3A6);
+  return colours;
+}
+constexpr std::array<ui::Color32, kMeterPaletteSlots> kMeterPalette = meter_colours();
 
 // The stored analysis counts only when the panel is not metering an input and the
 // engine's meters are quiet.

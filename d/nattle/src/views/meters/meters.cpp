@@ -13,6 +13,7 @@
 #include "meter_blocks.h"
 #include "nattle/components/copy.h"
 #include "nattle/views/hardware.h"
+#include "nattle/views/palette.h"
 #include "ostrel/components/menu_item.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/icon.h"
@@ -279,7 +280,7 @@ EditorActions show_meters(ui::Ui& ui, const FrameModel& model, UiFlags& flags) {
   AnalysisPanel::paint_plate(painter,
                              {{readouts.min.x - 6.0f, readouts.min.y - 3.0f},
                               {readouts.max.x + 6.0f, readouts.max.y + 3.0f}},
-                             rgb_hex(0x89DBDC));
+                             kPlateAccent);
   show_trace(ui, l, model, source, actions);
   show_loudness_row(ui, l, model, source, actions);
   show_peak_row(ui, l, model, source);

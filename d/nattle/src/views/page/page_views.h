@@ -5,6 +5,7 @@
 // keys. [ui thread]
 
 #include "views/commands/command_frame.h"
+#include "views/frame/frame_keyboard.h"
 #include "views/frame/view_table.h"
 #include "views/page/page.h"
 
@@ -16,8 +17,6 @@ void add_page_views(ViewTable& table);
 // The same with the title row's hooks given (tests put plain ones in).
 void add_page_views(ViewTable& table, PageHooks hooks);
 
-// What the command layer reads of one frame.
-CommandFrame command_frame_of(const ViewFrame& frame);
 // The command layer's hooks of the menus and the title row.
 PageHooks command_page_hooks();
 

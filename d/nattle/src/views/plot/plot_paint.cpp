@@ -16,10 +16,8 @@
 
 namespace nattle::views::plot {
 
-ui::Color32 ColourPair::pick(bool dark_look) const noexcept {
-  const std::uint32_t c = dark_look ? dark : light;
-  return ui::Color32::from_rgb(static_cast<std::uint8_t>(c >> 16),
-                               static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c));
+ui::Color32 PlotColour::pick(bool dark_look) const noexcept {
+  return stage_palette(dark_look).slots[slot];
 }
 
 bool dark_look(const ui::Ui& ui) {

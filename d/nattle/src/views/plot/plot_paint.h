@@ -1,5 +1,5 @@
 #pragma once
-// What the response plot and its layers paint with: the appearance's colour pairs,
+// What the response plot and its layers paint with: the stage palette's colours,
 // the fill between a curve and another line as one triangle strip, the glowing line
 // and the parameter edits every layer sends.
 //
@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "nattle/views/palette.h"
 #include "ui/geometry.h"
 #include "views/editor_records.h"
 
@@ -21,24 +22,23 @@ class Ui;
 
 namespace nattle::views::plot {
 
-// One colour of the plot as #RRGGBB for the dark and the light appearance.
-struct ColourPair {
-  std::uint32_t dark = 0;
-  std::uint32_t light = 0;
+// One colour of the plot: a slot of the editor's stage palette, in the region's
+// appearance.
+struct PlotColour {
+  StagePalette::Slot slot = StagePalette::kBackground;
   ui::Color32 pick(bool dark_look) const noexcept;
 };
 
-inline constexpr ColourPair kSurface{0x090B12, 0xFAF9F7};
-inline constexpr ColourPair kGrid{0x33384B, 0xC8C7C7};
-inline constexpr ColourPair kGreyText{0xB2B3C1, 0x4A4B56};
-inline constexpr ColourPair kDimText{0x85889B, 0x646573};
-inline constexpr ColourPair kText{0xF3F2EE, 0x1B1C22};
-inline constexpr ColourPair kOrange{0xFF7445, 0xBA3F18};
-inline constexpr ColourPair kTeal{0x39F0D6, 0x00776B};
-inline constexpr ColourPair kBlue{0x4BADFF, 0x1772B6};
-inline constexpr ColourPair kLavender{0xB78FFF, 0x673FB7};
-inline constexpr ColourPair kPink{0xFF67A2, 0xA5276C};
-inline constexpr ColourPair kAmber{0xFFC953, 0x945E0F};
+inline constexpr PlotColour kSurface{StagePalette::kBackground};
+inline constexpr PlotColour kGrid{StagePalette::kLine};
+inline constexpr PlotColour kGreyText{StagePalette::kSecondaryText};
+inline constexpr PlotColour kDimText{StagePalette::kMutedText};
+inline constexpr PlotColour kText{StagePalette::kText};
+inline constexpr PlotColour kOrange{StagePalette::kRedOrange};
+inline constexpr PlotColour kTeal{StagePalette::kTeal};
+inline constexpr PlotColour kBlue{StagePalette::kBlue};
+inline constexpr PlotColour kLavender{StagePalette::kViolet};
+inline constexpr PlotColour kAmber{StagePalette::kAmber};
 
 // The kit theme's appearance in this region.
 bool dark_look(const ui::Ui& ui);

@@ -25,6 +25,11 @@ namespace {
 using namespace plot;
 namespace mb = fx::mixbus;
 
+// The middle tone of the aged spectrum trail, the one colour of the plot outside the
+// stage palette.
+constexpr ui::Color32 kAgedPinkDark = ui::Color32::from_rgb(0xFF, 0x67, 0xA2);
+constexpr ui::Color32 kAgedPinkLight = ui::Color32::from_rgb(0xA5, 0x27, 0x6C);
+
 constexpr float kLeastWidth = 80.0f;
 constexpr float kLeastHeight = 100.0f;
 constexpr float kWaterfallSeconds = 0.24f;
@@ -100,7 +105,7 @@ void paint_waterfall(const PlotPaint& p, const PlotModel& model, bool offline, f
   const TrailLook look{.ramp = spectrum_ramp(p),
                        .visibility = t,
                        .background = kSurface.pick(p.dark),
-                       .aged = {kLavender.pick(p.dark), kPink.pick(p.dark),
+                       .aged = {kLavender.pick(p.dark), p.dark ? kAgedPinkDark : kAgedPinkLight,
                                 kLavender.pick(p.dark).lerp_to(kOrange.pick(p.dark), 0.67f)}};
   if (!offline) {
     draw_live_spectrum_trail(p.painter, p.frame.spectrum_plot(), model.live_waterfall, look);

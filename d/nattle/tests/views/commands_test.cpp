@@ -232,6 +232,9 @@ TEST(NattleCommands, RowsShowTheirVariants) {
   analysing.analysis_running = true;
   EXPECT_EQ(command_label(C::MixAssist, file_frame(), {}), "Dod Ederez");
   EXPECT_EQ(command_label(C::MixAssist, file_frame(), analysing), "Cancel");
+  CommandFrame waiting = file_frame();
+  waiting.assist_open = true;
+  EXPECT_EQ(command_label(C::MixAssist, waiting, {}), "Cancel");
   EXPECT_EQ(command_label(C::MixAssist, preview, {}), "End preview");
   CommandFrame playing = file_frame();
   playing.playing = true;

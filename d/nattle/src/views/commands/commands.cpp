@@ -211,7 +211,9 @@ std::string command_text(EditorCommand command, ostrel::Language language) {
 
 std::string command_label(EditorCommand command, const CommandFrame& frame, const UiFlags& flags) {
   if (command == C::MixAssist) {
-    if (flags.analysis_running) return label_text({"action.cancel", true}, frame.language);
+    // While the panel waits for audio the row offers to leave it.
+    if (flags.analysis_running || frame.assist_open)
+      return label_text({"action.cancel", true}, frame.language);
     if (frame.preview_auditioned()) return label_text({"command.end_preview"}, frame.language);
   }
   return command_text(command, frame.language);

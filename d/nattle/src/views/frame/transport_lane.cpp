@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "nattle/components/copy.h"
+#include "nattle/views/palette.h"
 #include "ostrel/components/button.h"
 #include "ostrel/components/icon_button.h"
 #include "ostrel/primitives/icon.h"
@@ -39,7 +40,7 @@ constexpr std::string_view kIndent = "    ";
 constexpr float kPlateRise = 2.0f;
 constexpr float kPlateHeight = 36.0f;
 constexpr float kPlateTail = 9.0f;
-constexpr ui::Color32 kReadoutAccent = ui::Color32::from_rgb(0x89, 0xDB, 0xDC);
+constexpr ui::Color32 kReadoutAccent = kPlateAccent;
 // The elapsed time sits above the box's centre, the total below it, dimmer.
 constexpr float kElapsedRise = 5.8f;
 constexpr float kTotalDrop = 9.5f;
@@ -60,16 +61,17 @@ struct PassageKind {
   std::string_view label;  // catalog keys
   std::string_view tooltip;
   Icon icon;
-  ui::Color32 dark;
-  ui::Color32 light;
+  StagePalette::Slot colour;
 };
 
 constexpr PassageKind kQuiet{"lane.quiet", "command.softer_passage", Icon::VolumeLow,
-                             ui::Color32::from_rgb(0xB7, 0x8F, 0xFF),
-                             ui::Color32::from_rgb(0x67, 0x3F, 0xB7)};
+                             StagePalette::kViolet};
 constexpr PassageKind kLoud{"lane.loud", "command.louder_passage", Icon::VolumeHigh,
-                            ui::Color32::from_rgb(0xFF, 0x74, 0x45),
-                            ui::Color32::from_rgb(0xBA, 0x3F, 0x18)};
+                            StagePalette::kRedOrange};
+
+ui::Color32 passage_colour(const PassageKind& kind, bool dark) {
+  return (dark ? kDarkStagePalette : kLightStagePalette)[kind.colour];
+}
 
 struct FoundPassage {
   const PassageKind* kind;
@@ -144,7 +146,7 @@ void show_lane(ui::Ui& ui, ViewFrame& frame, float width, const std::vector<Foun
   const bool dark = ostrel::Theme::for_ui(ui).dark;
   std::vector<ostrel::studio::LaneRegion> regions;
   for (const FoundPassage& p : found)
-    regions.push_back({p.passage.start, p.passage.end, dark ? p.kind->dark : p.kind->light,
+    regions.push_back({p.passage.start, p.passage.end, passage_colour(*p.kind, dark),
                        passage_selected(model.loop, p.passage)});
   const bool enabled = model.duration > 0.0;
   const float playhead = model.position >= 0.0f ? std::min(model.position, 1.0f) : 0.0f;
@@ -184,7 +186,7 @@ void show_lane(ui::Ui& ui, ViewFrame& frame, float width, const std::vector<Foun
 void show_passage_button(ui::Ui& ui, ViewFrame& frame, const FoundPassage& p, bool compact) {
   const ViewModel& model = frame.model;
   const ostrel::Catalog words = components::nattle_catalog(model.language);
-  const ui::Color32 colour = ostrel::Theme::for_ui(ui).dark ? p.kind->dark : p.kind->light;
+  const ui::Color32 colour = passage_colour(*p.kind, ostrel::Theme::for_ui(ui).dark);
   const bool selected = passage_selected(model.loop, p.passage);
   const std::string label(words.text(p.kind->label));
   const ui::Response button =

@@ -41,6 +41,8 @@
 #include "views/frame/editor_app.h"
 #include "views/frame/preset_dialogs.h"
 #include "views/frame/transport_lane.h"
+#include "views/overlays/overlay_layer.h"
+#include "views/status_texts.h"
 
 namespace nattle::views {
 namespace {
@@ -375,7 +377,7 @@ TEST(EditorDispatch, TransportAndEditRules) {
   EXPECT_TRUE(f.state.loop.has_value());
   dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::Stop));
   EXPECT_EQ(f.state.position, 0.2f);
-  EXPECT_EQ(f.state.status, "Ready");
+  EXPECT_EQ(testing::english(f.state.status), "Ready");
   dispatch_action(f.state, h.ctx(), seek(0.5f));  // outside: removed
   EXPECT_FALSE(f.state.loop.has_value());
   EXPECT_EQ(f.state.position, 0.5f);
@@ -386,7 +388,7 @@ TEST(EditorDispatch, TransportAndEditRules) {
   EXPECT_EQ(f.state.program_state.program(), before);
   dispatch_action(f.state, h.ctx(), EditorAction::edit_program(ProgramCommand::set_morph(NAN)));
   EXPECT_EQ(f.state.program_state.program(), before);
-  EXPECT_EQ(f.state.status, "File error");
+  EXPECT_EQ(testing::english(f.state.status), "File error");
   dispatch_action(f.state, h.ctx(),
                   EditorAction::edit_program(ProgramCommand::load_factory_sound(71)));
   EXPECT_EQ(f.state.program_state.program().scenes[0].preset, std::optional<std::uint8_t>(71));
@@ -828,6 +830,94 @@ class ScriptedAssist final : public AssistJob {
   std::vector<float> curve;
 };
 
+// The status bar in each status the editor's roads set, the unsaved-changes dialog over
+// the host's input, and every notice, in German. No view draws the notice yet: its German
+// text is taken as a view would show it, so a notice set as English is caught too.
+TEST_F(GermanFrameWords, StatusBarAndNoticesShowNoEnglishWordThatGermanTranslates) {
+  using K = EngineErrorKind;
+  // The file worker's job numbers.
+  constexpr std::size_t kReferenceJob = 4;
+  constexpr std::size_t kSaveJob = 6;
+  constexpr std::size_t kLoadJob = 7;
+  EditorState& state = fixture_.state;
+  const auto take_notice = [&] {
+    if (state.notice) seen_.emplace_back(components::nattle_text(kGerman, *state.notice));
+    state.notice.reset();
+  };
+  const auto report = [&](auto road, K kind) {
+    road(state, kind);
+    take_notice();
+    show_frame(1);
+  };
+  show_frame(1);
+  for (const K kind : {K::Cancelled, K::Project, K::Device, K::Busy, K::Decode})
+    report(report_error, kind);
+  state.presets.folder = "relative/presets";  // the Conflict's refresh is refused at once
+  for (const K kind : {K::PresetName, K::Duplicate, K::Conflict, K::Preset})
+    report(report_preset_error, kind);
+
+  // A preset file loading at 37.9 %, a second file refused meanwhile, then a reference
+  // being analyzed and a preset file saved.
+  fixture_.files->fraction = 0.379f;
+  handle_file_choice(state, picker::DialogPurpose::LoadPreset, "/m/a.nattle");
+  handle_file_choice(state, picker::DialogPurpose::Reference, "/m/b.wav");
+  take_notice();
+  show_frame(1);
+  fixture_.files->reply(kLoadJob, LoadedSoundFile{state.program_state.heard_patch()});
+  drain_file_replies(state);
+  handle_file_choice(state, picker::DialogPurpose::Reference, "/m/b.wav");
+  show_frame(1);
+  fixture_.files->reply(kReferenceJob, OpenedTrack{});
+  drain_file_replies(state);
+  handle_file_choice(state, picker::DialogPurpose::SavePreset, "/m/c");
+  fixture_.files->reply(kSaveJob, SavedSoundFile{});
+  drain_file_replies(state);
+  show_frame(1);
+  picture("nattle_status_bar_german.png");
+
+  // An analysis that finds no signal.
+  std::vector<std::string> log;
+  state.assist = std::make_unique<ScriptedAssist>(1.0f, false, log);
+  state.assist_open = true;
+  assist_upkeep(state);
+  take_notice();
+
+  // The unsaved-changes question names the host's input as the document.
+  state.flags.unsaved_prompt = UnsavedPrompt::Closing;
+  const std::size_t before_dialog = seen_.size();
+  show(
+      [this](ui::Ui& ui) {
+        draw_overlay_layer(ui, overlay_model(fixture_.state, kGerman), fixture_.state.flags,
+                           actions_);
+      },
+      kSettleFrames);
+  picture("nattle_unsaved_host_input_german.png");
+  EXPECT_TRUE(std::any_of(seen_.begin() + static_cast<std::ptrdiff_t>(before_dialog), seen_.end(),
+                          [](const std::string& s) { return s.contains("Host-Eingang"); }));
+
+  static constexpr std::string_view kGermanStatusTexts[] = {
+      "Host-Eingang",
+      "48,0 kHz    \u00B7    8,0 ms",
+      "Bereit",
+      "Ungültiges Projekt",
+      "Gerät nicht verfügbar",
+      "Beenden Sie zuerst die laufende Aufgabe",
+      "Dateifehler",
+      "Wählen Sie einen anderen Namen",
+      "Name wird bereits verwendet",
+      "Dieses Preset wurde in einem anderen Fenster geändert",
+      "Preset laden    37",
+      "Analyse läuft",
+      "Gespeichert",
+      "Kein Signal zum Analysieren"};
+  for (const std::string_view german : kGermanStatusTexts) EXPECT_TRUE(seen(german)) << german;
+  const std::vector<std::string_view> english = testing::english_with_german_texts();
+  for (const std::string& text : seen_)
+    for (const std::string& piece : testing::text_pieces(text))
+      EXPECT_TRUE(std::ranges::find(english, piece) == english.end())
+          << "English \"" << piece << "\" in \"" << text << "\"";
+}
+
 // The card's level columns (teal, #30F2D9) follow the assist job's spectrum: a silent
 // input leaves 2-point dots, a loud one full columns.
 TEST(AssistCard, ColumnsFollowTheAssistJobsSpectrum) {
@@ -888,7 +978,7 @@ TEST_F(EditorAppTest, FirstFrameReadsRecentProjectsAndFavourites) {
   dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ClearRecentProjects));
   EXPECT_TRUE(state.recent_projects.paths.empty());
   EXPECT_TRUE(ostrel::PersistedMemory::load(file).text_list(project::kRecentProjectsKey).empty());
-  EXPECT_EQ(state.status, "Host input");
+  EXPECT_EQ(testing::english(state.status), "Host input");
 }
 
 TEST_F(EditorAppTest, AStoreThatCannotBeWrittenSaysFileError) {
@@ -903,7 +993,7 @@ TEST_F(EditorAppTest, AStoreThatCannotBeWrittenSaysFileError) {
   state.recent_projects.paths = {"/songs/a.ntlproject"};
   dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ClearRecentProjects));
   EXPECT_TRUE(state.recent_projects.paths.empty());
-  EXPECT_EQ(state.status, "File error");
+  EXPECT_EQ(testing::english(state.status), "File error");
 }
 
 TEST(EditorDispatch, EditsWhileAComparisonRuns) {
@@ -981,7 +1071,8 @@ TEST(EditorDispatch, ApplyKeepsTheChosenMixAndTheAssistStartsTheComparison) {
   dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
   EXPECT_FALSE(f.state.assist_open);
   EXPECT_EQ(f.state.comparison, nullptr);
-  EXPECT_EQ(f.state.notice, std::optional<std::string_view>("No signal to analyze"));
+  EXPECT_EQ(testing::english(f.state.notice),
+            std::optional<std::string_view>("No signal to analyze"));
 }
 
 TEST_F(EditorAppTest, DroppedFilesWaitForNoDialog) {

@@ -766,6 +766,111 @@ TEST(EditorKeyboard, ShortcutsRunOnlyWithoutDialogsAndTypingKeepsPlainKeys) {
   EXPECT_EQ(ran.size(), 1u);
 }
 
+// Near the smallest editor window (660 x 500 points) the compare bar keeps its pieces
+// apart in every language (German's long words and English among them): the four segments
+// and the three buttons do not overlap, each label's laid-out text stays inside its
+// segment, and a label cut to fit ends in an ellipsis and shows the whole word as its
+// tooltip.
+TEST(CompareBarFrame, SmallestWindowKeepsLabelsAndButtonsApart) {
+  constexpr ui::Vec2 kSmallest{660.0f, 500.0f};
+  constexpr std::string_view kSegmentKeys[] = {"compare.my_version", "report.balanced",
+                                               "report.warm", "report.punchy"};
+  constexpr std::string_view kEllipsis = "\u2026";
+  // Anti-aliasing allowance at a shared edge, points.
+  constexpr float kTouch = 0.5f;
+  const auto overlap = [&](ui::Rect a, ui::Rect b) {
+    return a.min.x < b.max.x - kTouch && b.min.x < a.max.x - kTouch && a.min.y < b.max.y - kTouch &&
+           b.min.y < a.max.y - kTouch;
+  };
+  std::size_t cut_words = 0;
+  for (std::uint8_t byte = 0; byte < ostrel::Language::kCount; ++byte) {
+    const ostrel::Language language = *ostrel::Language::from_byte(byte);
+    SCOPED_TRACE(language.code());
+    const ostrel::Catalog words = components::nattle_catalog(language);
+    ostrel::studio::testing::StudioFrame f{kSmallest, true, language};
+    testing::EditorFixture fixture;
+    fixture.state.comparison = std::make_unique<StandInComparison>();
+    ViewTable views;
+    std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;  // for the picture
+    const auto frame = [&] {
+      const ViewModel model = build_view_model(fixture.state, language);
+      const ui::FrameOutput& out =
+          f.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, fixture.state); });
+      textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
+    };
+    for (int i = 0; i < 3; ++i) frame();
+
+    std::vector<ui::Rect> buttons;
+    for (const std::string_view label :
+         {words.text("compare.leave"), ostrel::kit_text(language, "action.apply"),
+          words.text("meters.spectrum")}) {
+      const ui::AccessNode* node = f.h.access_node_by_label(label);
+      ASSERT_NE(node, nullptr) << label;
+      buttons.push_back(node->bounds);
+    }
+    const std::vector<ostrel::studio::testing::PaintedText> painted = f.texts();
+    std::vector<ui::Rect> labels;
+    std::vector<std::pair<std::string_view, ui::Vec2>> cut;  // word, segment centre
+    std::vector<ui::Rect> segments;
+    for (const std::string_view key : kSegmentKeys) {
+      const std::string_view word = words.text(key);
+      const ui::AccessNode* node = f.h.access_node_by_label(word);
+      ASSERT_NE(node, nullptr) << word;
+      const ui::Rect segment = node->bounds;
+      const auto text = std::ranges::find_if(painted, [&](const auto& t) {
+        return segment.contains(t.pos + t.size * 0.5f) && !t.text.empty();
+      });
+      ASSERT_NE(text, painted.end()) << word;
+      const ui::Rect laid_out = ui::Rect::from_min_size(text->pos, text->size);
+      EXPECT_GE(laid_out.min.x, segment.min.x - kTouch) << text->text;
+      EXPECT_LE(laid_out.max.x, segment.max.x + kTouch) << text->text;
+      if (text->text != word) {
+        EXPECT_TRUE(text->text.ends_with(kEllipsis)) << text->text;
+        EXPECT_TRUE(word.starts_with(
+            std::string_view(text->text).substr(0, text->text.size() - kEllipsis.size())))
+            << text->text;
+        cut.emplace_back(word, segment.center());
+        ++cut_words;
+      }
+      segments.push_back(segment);
+      labels.push_back(laid_out);
+    }
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      for (std::size_t j = i + 1; j < segments.size(); ++j) {
+        EXPECT_FALSE(overlap(labels[i], labels[j])) << kSegmentKeys[i] << " / " << kSegmentKeys[j];
+        EXPECT_FALSE(overlap(segments[i], segments[j]))
+            << kSegmentKeys[i] << " / " << kSegmentKeys[j];
+      }
+      for (std::size_t b = 0; b < buttons.size(); ++b) {
+        EXPECT_FALSE(overlap(segments[i], buttons[b])) << kSegmentKeys[i] << " / button " << b;
+        EXPECT_FALSE(overlap(labels[i], buttons[b])) << kSegmentKeys[i] << " / button " << b;
+      }
+    }
+    for (std::size_t a = 0; a < buttons.size(); ++a)
+      for (std::size_t b = a + 1; b < buttons.size(); ++b)
+        EXPECT_FALSE(overlap(buttons[a], buttons[b])) << a << " / " << b;
+    ui::FrameOutput out = f.h.output();
+    out.textures.set = textures;
+    ostrel::testing::write_frame_png(
+        ostrel::testing::render_frame_pixels(out, static_cast<std::uint32_t>(kSmallest.x),
+                                             static_cast<std::uint32_t>(kSmallest.y),
+                                             f.theme().background),
+        fmt::format("nattle_compare_bar_660_{}.png", language.code()));
+
+    // A cut word shows whole while the pointer rests on its segment (the tooltip's
+    // delay is half a second).
+    constexpr int kTooltipFrames = 45;
+    for (const auto& [word, centre] : cut) {
+      f.h.move_to(centre);
+      for (int i = 0; i < kTooltipFrames; ++i) frame();
+      const std::vector<std::string> shown = f.strings();
+      EXPECT_NE(std::ranges::find(shown, std::string(word)), shown.end()) << word;
+      f.h.pointer_gone();
+    }
+  }
+  EXPECT_GT(cut_words, 0u) << "Russian's long words are cut at this width";
+}
+
 // The compare bar's icons that sit outside the documented icon list still draw.
 TEST(CompareBarFrame, ItsIconsDrawShapes) {
   for (const std::uint8_t icon : {103, 121, 131, 177, 180}) {

@@ -498,6 +498,20 @@ TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
   EXPECT_TRUE(handle_found);
 }
 
+using FrameTextures = std::vector<std::pair<ui::TextureId, ui::ImageDelta>>;
+
+// The frame runner's last frame as a picture of `screen` points, with every texture the
+// frames so far brought (a frame's output holds only the textures it changed).
+void write_frame_picture(ostrel::studio::testing::StudioFrame& f, const FrameTextures& textures,
+                         ui::Vec2 screen, const std::string& file) {
+  ui::FrameOutput out = f.h.output();
+  out.textures.set = textures;
+  ostrel::testing::write_frame_png(ostrel::testing::render_frame_pixels(
+                                       out, static_cast<std::uint32_t>(screen.x),
+                                       static_cast<std::uint32_t>(screen.y), f.theme().background),
+                                   file);
+}
+
 // A German frame in every face a user meets it: the compare bar, the Dod Ederez card
 // and its progress, the transport lane and its tooltips, the four preset dialogs and
 // the accessible names. A painted text, tooltip or name equal to an English text that
@@ -563,15 +577,7 @@ class GermanFrameWords : public ::testing::Test {
     f_.h.pointer_gone();
   }
   // The last frame as a picture, with every texture the frames so far brought.
-  void picture(const char* file) {
-    ui::FrameOutput out = f_.h.output();
-    out.textures.set = textures_;
-    ostrel::testing::write_frame_png(
-        ostrel::testing::render_frame_pixels(out, static_cast<std::uint32_t>(kScreen.x),
-                                             static_cast<std::uint32_t>(kScreen.y),
-                                             f_.theme().background),
-        file);
-  }
+  void picture(const std::string& file) { write_frame_picture(f_, textures_, kScreen, file); }
   // The lane of a ten-second source with both passages: its buttons and tooltips, the
   // selected passage's tooltip and the compact buttons.
   void show_lane_faces() {
@@ -631,6 +637,16 @@ class GermanFrameWords : public ::testing::Test {
   bool seen(std::string_view text) const {
     return std::ranges::any_of(seen_, [&](const std::string& s) { return s.contains(text); });
   }
+  // Every text of `german` was seen, and no piece of what was seen is an English text
+  // that German writes otherwise.
+  void expect_only_german(std::span<const std::string_view> german) const {
+    for (const std::string_view text : german) EXPECT_TRUE(seen(text)) << text;
+    const std::vector<std::string_view> english = testing::english_with_german_texts();
+    for (const std::string& text : seen_)
+      for (const std::string& piece : testing::text_pieces(text))
+        EXPECT_TRUE(std::ranges::find(english, piece) == english.end())
+            << "English \"" << piece << "\" in \"" << text << "\"";
+  }
 
   ostrel::studio::testing::StudioFrame f_{kScreen, true, kGerman};
   testing::EditorFixture fixture_;
@@ -638,7 +654,7 @@ class GermanFrameWords : public ::testing::Test {
   std::vector<EditorAction> actions_;
   std::function<void(ui::Ui&)> scene_;
   std::vector<std::string> seen_;
-  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
+  FrameTextures textures_;
 };
 
 TEST_F(GermanFrameWords, CompareBarCardLaneAndDialogsShowNoEnglishWordThatGermanTranslates) {
@@ -662,12 +678,7 @@ TEST_F(GermanFrameWords, CompareBarCardLaneAndDialogsShowNoEnglishWordThatGerman
   show_preset_dialogs();
   show_descriptions();
 
-  for (const std::string_view german : kGermanTexts) EXPECT_TRUE(seen(german)) << german;
-  const std::vector<std::string_view> english = testing::english_with_german_texts();
-  for (const std::string& text : seen_)
-    for (const std::string& piece : testing::text_pieces(text))
-      EXPECT_TRUE(std::ranges::find(english, piece) == english.end())
-          << "English \"" << piece << "\" in \"" << text << "\"";
+  expect_only_german(kGermanTexts);
 }
 
 // The frame of an editor in compare mode with fonts, the tree on and the sheet motion of
@@ -791,7 +802,7 @@ TEST(CompareBarFrame, SmallestWindowKeepsLabelsAndButtonsApart) {
     testing::EditorFixture fixture;
     fixture.state.comparison = std::make_unique<StandInComparison>();
     ViewTable views;
-    std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;  // for the picture
+    FrameTextures textures;  // for the picture
     const auto frame = [&] {
       const ViewModel model = build_view_model(fixture.state, language);
       const ui::FrameOutput& out =
@@ -849,13 +860,8 @@ TEST(CompareBarFrame, SmallestWindowKeepsLabelsAndButtonsApart) {
     for (std::size_t a = 0; a < buttons.size(); ++a)
       for (std::size_t b = a + 1; b < buttons.size(); ++b)
         EXPECT_FALSE(overlap(buttons[a], buttons[b])) << a << " / " << b;
-    ui::FrameOutput out = f.h.output();
-    out.textures.set = textures;
-    ostrel::testing::write_frame_png(
-        ostrel::testing::render_frame_pixels(out, static_cast<std::uint32_t>(kSmallest.x),
-                                             static_cast<std::uint32_t>(kSmallest.y),
-                                             f.theme().background),
-        fmt::format("nattle_compare_bar_660_{}.png", language.code()));
+    write_frame_picture(f, textures, kSmallest,
+                        fmt::format("nattle_compare_bar_660_{}.png", language.code()));
 
     // A cut word shows whole while the pointer rests on its segment (the tooltip's
     // delay is half a second).
@@ -1015,12 +1021,7 @@ TEST_F(GermanFrameWords, StatusBarAndNoticesShowNoEnglishWordThatGermanTranslate
       "Analyse läuft",
       "Gespeichert",
       "Kein Signal zum Analysieren"};
-  for (const std::string_view german : kGermanStatusTexts) EXPECT_TRUE(seen(german)) << german;
-  const std::vector<std::string_view> english = testing::english_with_german_texts();
-  for (const std::string& text : seen_)
-    for (const std::string& piece : testing::text_pieces(text))
-      EXPECT_TRUE(std::ranges::find(english, piece) == english.end())
-          << "English \"" << piece << "\" in \"" << text << "\"";
+  expect_only_german(kGermanStatusTexts);
 }
 
 // The card's level columns (teal, #30F2D9) follow the assist job's spectrum: a silent

@@ -62,6 +62,10 @@ struct PresetState {
   std::optional<std::filesystem::path> folder;
 };
 
+// The status of a new editor state, a catalog key as every status and notice is
+// (views/status_texts.h).
+inline constexpr std::string_view kHostInputStatus = "status.host_input";
+
 struct EditorState {
   static constexpr std::uint32_t kInitialRate = 48000;
 
@@ -81,7 +85,7 @@ struct EditorState {
   std::filesystem::path file_job_path;       // of the job last sent
   FileDialogSlot dialog;
   RepaintHandle repaint = std::make_shared<RepaintSignal>();
-  std::string_view status = "Host input";
+  std::string_view status = kHostInputStatus;
   std::optional<std::string_view> notice;
   std::optional<std::string> busy_title;
   float position = 0.0f;

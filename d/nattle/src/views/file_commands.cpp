@@ -16,11 +16,11 @@ using picker::DialogPurpose;
 
 constexpr std::string_view kPresetExtension = "nattle";
 
-// The status shown while a job of `job`'s kind runs.
+// The status key shown while a job of `job`'s kind runs: the job's own name.
 std::string_view running_status(const FilesJob& job) {
-  if (std::holds_alternative<files_jobs::SaveSoundFile>(job)) return "Save preset";
-  if (std::holds_alternative<files_jobs::LoadSoundFile>(job)) return "Load preset";
-  return "Analyzing";
+  if (std::holds_alternative<files_jobs::SaveSoundFile>(job)) return "library.save_preset";
+  if (std::holds_alternative<files_jobs::LoadSoundFile>(job)) return "command.load_preset";
+  return "assist.analyzing";
 }
 
 // A file name without an extension (no ".", or only a leading one) gets `ext`.

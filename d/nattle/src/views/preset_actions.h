@@ -12,7 +12,7 @@
 
 namespace nattle::views {
 
-inline constexpr std::string_view kPresetChanged = "This preset changed in another window";
+inline constexpr std::string_view kPresetChanged = "notice.preset_changed";
 
 // Starts the worker on the first job; Write when it cannot start, Busy while a job
 // runs or the worker has gone.

@@ -10,9 +10,9 @@
 namespace nattle::views {
 namespace {
 
-constexpr std::string_view kInvalidProject = "Invalid project";
-constexpr std::string_view kDeviceUnavailable = "Device unavailable";
-constexpr std::string_view kHostInput = "Host input";
+constexpr std::string_view kInvalidProject = "status.invalid_project";
+constexpr std::string_view kDeviceUnavailable = "status.device_unavailable";
+constexpr std::string_view kDemo = "status.demo";
 // Four spaces around the middle dot, as the status bar lays its parts out.
 constexpr std::string_view kGap = "    ";
 constexpr std::string_view kMiddleDot = "\u00B7";
@@ -53,11 +53,11 @@ std::string rate_line(std::uint32_t sample_rate, ostrel::Language language) {
   const auto ms = static_cast<float>(kLookAheadSamples * kMillisecondsPerSecond / rate);
   std::string line = components::format_number_localized(language, khz, kRateDecimals);
   line += " ";
-  line += components::nattle_text(language, "kHz");
+  line += components::nattle_text(language, "unit.khz");
   line += std::string(kGap) + std::string(kMiddleDot) + std::string(kGap);
   line += components::format_number_localized(language, ms, kRateDecimals);
   line += " ";
-  line += components::nattle_text(language, "ms");
+  line += components::nattle_text(language, "unit.ms");
   return line;
 }
 
@@ -67,7 +67,7 @@ std::string display_name(const EditorState& state, ostrel::Language language) {
     if (!stem.empty() && base::is_valid_utf8(stem)) return stem;
   }
   if (!state.source_name.empty()) return state.source_name;
-  return std::string(components::nattle_text(language, "Demo"));
+  return std::string(components::nattle_text(language, kDemo));
 }
 
 }  // namespace
@@ -86,10 +86,10 @@ void report_error(EditorState& state, EngineErrorKind kind) {
 void report_preset_error(EditorState& state, EngineErrorKind kind) {
   switch (kind) {
     case EngineErrorKind::PresetName:
-      state.notice = "Choose a different name";
+      state.notice = "preset_dialog.choose_other_name";
       return;
     case EngineErrorKind::Duplicate:
-      state.notice = "Name already in use";
+      state.notice = "preset_dialog.name_in_use";
       return;
     case EngineErrorKind::Busy:
       state.notice = kFinishFirst;
@@ -108,7 +108,7 @@ void report_preset_error(EditorState& state, EngineErrorKind kind) {
 StatusBarTexts status_bar_texts(const EditorState& state, ostrel::Language language) {
   return {status_line(state, language), rate_line(state.sample_rate, language),
           display_name(state, language),
-          std::string(components::nattle_text(language, kHostInput))};
+          std::string(components::nattle_text(language, kHostInputStatus))};
 }
 
 }  // namespace nattle::views

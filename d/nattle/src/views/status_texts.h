@@ -1,6 +1,6 @@
 #pragma once
 // The status line and the notice of the editor, and the texts of its status bar.
-// Both texts are English catalog keys, translated only when drawn. [ui thread]
+// Both texts are keys of the plug-in's catalog, translated only when drawn. [ui thread]
 
 #include <string>
 #include <string_view>
@@ -11,11 +11,11 @@
 
 namespace nattle::views {
 
-// The status and notice texts more than one road sets.
-inline constexpr std::string_view kReady = "Ready";
-inline constexpr std::string_view kSaved = "Saved";
-inline constexpr std::string_view kFileError = "File error";
-inline constexpr std::string_view kFinishFirst = "Finish the current task first";
+// The status and notice keys more than one road sets.
+inline constexpr std::string_view kReady = "status.ready";
+inline constexpr std::string_view kSaved = "status.saved";
+inline constexpr std::string_view kFileError = "status.file_error";
+inline constexpr std::string_view kFinishFirst = "status.finish_current_task";
 
 // Status and notice for a failed file job or a refused submission.
 void report_error(EditorState& state, EngineErrorKind kind);

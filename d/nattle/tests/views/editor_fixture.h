@@ -2,15 +2,35 @@
 // Stand-ins for the editor's dialog layer, file worker and comparison, scripted by the
 // tests.
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "nattle/components/copy.h"
 #include "views/editor_state.h"
 #include "views/frame/comparison_port.h"
 
 namespace nattle::views::testing {
+
+// The English text of a status or notice key; "<not a key: …>" for anything the
+// plug-in's catalog has no entry for (an English text set where a key belongs).
+inline std::string english(std::string_view key) {
+  const auto table = components::nattle_texts_english();
+  const auto entry =
+      std::ranges::find_if(table, [&](const ostrel::CatalogEntry& e) { return e.key == key; });
+  if (entry == table.end()) return "<not a key: " + std::string(key) + ">";
+  return std::string(entry->text);
+}
+// The same for a notice; none stays none.
+inline std::optional<std::string> english(std::optional<std::string_view> key) {
+  if (!key) return std::nullopt;
+  return english(*key);
+}
 
 // A dialog layer whose dialogs the test finishes by hand.
 class ScriptedDialogs final : public DialogProvider {

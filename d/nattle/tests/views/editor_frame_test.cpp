@@ -41,6 +41,8 @@
 #include "views/frame/editor_app.h"
 #include "views/frame/preset_dialogs.h"
 #include "views/frame/transport_lane.h"
+#include "views/overlays/overlay_layer.h"
+#include "views/status_texts.h"
 
 namespace nattle::views {
 namespace {
@@ -375,7 +377,7 @@ TEST(EditorDispatch, TransportAndEditRules) {
   EXPECT_TRUE(f.state.loop.has_value());
   dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::Stop));
   EXPECT_EQ(f.state.position, 0.2f);
-  EXPECT_EQ(f.state.status, "Ready");
+  EXPECT_EQ(testing::english(f.state.status), "Ready");
   dispatch_action(f.state, h.ctx(), seek(0.5f));  // outside: removed
   EXPECT_FALSE(f.state.loop.has_value());
   EXPECT_EQ(f.state.position, 0.5f);
@@ -386,7 +388,7 @@ TEST(EditorDispatch, TransportAndEditRules) {
   EXPECT_EQ(f.state.program_state.program(), before);
   dispatch_action(f.state, h.ctx(), EditorAction::edit_program(ProgramCommand::set_morph(NAN)));
   EXPECT_EQ(f.state.program_state.program(), before);
-  EXPECT_EQ(f.state.status, "File error");
+  EXPECT_EQ(testing::english(f.state.status), "File error");
   dispatch_action(f.state, h.ctx(),
                   EditorAction::edit_program(ProgramCommand::load_factory_sound(71)));
   EXPECT_EQ(f.state.program_state.program().scenes[0].preset, std::optional<std::uint8_t>(71));
@@ -480,6 +482,20 @@ TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
   EXPECT_TRUE(handle_found);
 }
 
+using FrameTextures = std::vector<std::pair<ui::TextureId, ui::ImageDelta>>;
+
+// The frame runner's last frame as a picture of `screen` points, with every texture the
+// frames so far brought (a frame's output holds only the textures it changed).
+void write_frame_picture(ostrel::studio::testing::StudioFrame& f, const FrameTextures& textures,
+                         ui::Vec2 screen, const std::string& file) {
+  ui::FrameOutput out = f.h.output();
+  out.textures.set = textures;
+  ostrel::testing::write_frame_png(ostrel::testing::render_frame_pixels(
+                                       out, static_cast<std::uint32_t>(screen.x),
+                                       static_cast<std::uint32_t>(screen.y), f.theme().background),
+                                   file);
+}
+
 // A German frame in every face a user meets it: the compare bar, the Dod Ederez card
 // and its progress, the transport lane and its tooltips, the four preset dialogs and
 // the accessible names. A painted text, tooltip or name equal to an English text that
@@ -545,15 +561,7 @@ class GermanFrameWords : public ::testing::Test {
     f_.h.pointer_gone();
   }
   // The last frame as a picture, with every texture the frames so far brought.
-  void picture(const char* file) {
-    ui::FrameOutput out = f_.h.output();
-    out.textures.set = textures_;
-    ostrel::testing::write_frame_png(
-        ostrel::testing::render_frame_pixels(out, static_cast<std::uint32_t>(kScreen.x),
-                                             static_cast<std::uint32_t>(kScreen.y),
-                                             f_.theme().background),
-        file);
-  }
+  void picture(const std::string& file) { write_frame_picture(f_, textures_, kScreen, file); }
   // The lane of a ten-second source with both passages: its buttons and tooltips, the
   // selected passage's tooltip and the compact buttons.
   void show_lane_faces() {
@@ -613,6 +621,16 @@ class GermanFrameWords : public ::testing::Test {
   bool seen(std::string_view text) const {
     return std::ranges::any_of(seen_, [&](const std::string& s) { return s.contains(text); });
   }
+  // Every text of `german` was seen, and no piece of what was seen is an English text
+  // that German writes otherwise.
+  void expect_only_german(std::span<const std::string_view> german) const {
+    for (const std::string_view text : german) EXPECT_TRUE(seen(text)) << text;
+    const std::vector<std::string_view> english = testing::english_with_german_texts();
+    for (const std::string& text : seen_)
+      for (const std::string& piece : testing::text_pieces(text))
+        EXPECT_TRUE(std::ranges::find(english, piece) == english.end())
+            << "English \"" << piece << "\" in \"" << text << "\"";
+  }
 
   ostrel::studio::testing::StudioFrame f_{kScreen, true, kGerman};
   testing::EditorFixture fixture_;
@@ -620,7 +638,7 @@ class GermanFrameWords : public ::testing::Test {
   std::vector<EditorAction> actions_;
   std::function<void(ui::Ui&)> scene_;
   std::vector<std::string> seen_;
-  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
+  FrameTextures textures_;
 };
 
 TEST_F(GermanFrameWords, CompareBarCardLaneAndDialogsShowNoEnglishWordThatGermanTranslates) {
@@ -644,12 +662,7 @@ TEST_F(GermanFrameWords, CompareBarCardLaneAndDialogsShowNoEnglishWordThatGerman
   show_preset_dialogs();
   show_descriptions();
 
-  for (const std::string_view german : kGermanTexts) EXPECT_TRUE(seen(german)) << german;
-  const std::vector<std::string_view> english = testing::english_with_german_texts();
-  for (const std::string& text : seen_)
-    for (const std::string& piece : testing::text_pieces(text))
-      EXPECT_TRUE(std::ranges::find(english, piece) == english.end())
-          << "English \"" << piece << "\" in \"" << text << "\"";
+  expect_only_german(kGermanTexts);
 }
 
 // The frame of an editor in compare mode with fonts, the tree on and the sheet motion of
@@ -748,6 +761,106 @@ TEST(EditorKeyboard, ShortcutsRunOnlyWithoutDialogsAndTypingKeepsPlainKeys) {
   EXPECT_EQ(ran.size(), 1u);
 }
 
+// Near the smallest editor window (660 x 500 points) the compare bar keeps its pieces
+// apart in every language (German's long words and English among them): the four segments
+// and the three buttons do not overlap, each label's laid-out text stays inside its
+// segment, and a label cut to fit ends in an ellipsis and shows the whole word as its
+// tooltip.
+TEST(CompareBarFrame, SmallestWindowKeepsLabelsAndButtonsApart) {
+  constexpr ui::Vec2 kSmallest{660.0f, 500.0f};
+  constexpr std::string_view kSegmentKeys[] = {"compare.my_version", "report.balanced",
+                                               "report.warm", "report.punchy"};
+  constexpr std::string_view kEllipsis = "\u2026";
+  // Anti-aliasing allowance at a shared edge, points.
+  constexpr float kTouch = 0.5f;
+  const auto overlap = [&](ui::Rect a, ui::Rect b) {
+    return a.min.x < b.max.x - kTouch && b.min.x < a.max.x - kTouch && a.min.y < b.max.y - kTouch &&
+           b.min.y < a.max.y - kTouch;
+  };
+  std::size_t cut_words = 0;
+  for (std::uint8_t byte = 0; byte < ostrel::Language::kCount; ++byte) {
+    const ostrel::Language language = *ostrel::Language::from_byte(byte);
+    SCOPED_TRACE(language.code());
+    const ostrel::Catalog words = components::nattle_catalog(language);
+    ostrel::studio::testing::StudioFrame f{kSmallest, true, language};
+    testing::EditorFixture fixture;
+    fixture.state.comparison = std::make_unique<StandInComparison>();
+    ViewTable views;
+    FrameTextures textures;  // for the picture
+    const auto frame = [&] {
+      const ViewModel model = build_view_model(fixture.state, language);
+      const ui::FrameOutput& out =
+          f.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, fixture.state); });
+      textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
+    };
+    for (int i = 0; i < 3; ++i) frame();
+
+    std::vector<ui::Rect> buttons;
+    for (const std::string_view label :
+         {words.text("compare.leave"), ostrel::kit_text(language, "action.apply"),
+          words.text("meters.spectrum")}) {
+      const ui::AccessNode* node = f.h.access_node_by_label(label);
+      ASSERT_NE(node, nullptr) << label;
+      buttons.push_back(node->bounds);
+    }
+    const std::vector<ostrel::studio::testing::PaintedText> painted = f.texts();
+    std::vector<ui::Rect> labels;
+    std::vector<std::pair<std::string_view, ui::Vec2>> cut;  // word, segment centre
+    std::vector<ui::Rect> segments;
+    for (const std::string_view key : kSegmentKeys) {
+      const std::string_view word = words.text(key);
+      const ui::AccessNode* node = f.h.access_node_by_label(word);
+      ASSERT_NE(node, nullptr) << word;
+      const ui::Rect segment = node->bounds;
+      const auto text = std::ranges::find_if(painted, [&](const auto& t) {
+        return segment.contains(t.pos + t.size * 0.5f) && !t.text.empty();
+      });
+      ASSERT_NE(text, painted.end()) << word;
+      const ui::Rect laid_out = ui::Rect::from_min_size(text->pos, text->size);
+      EXPECT_GE(laid_out.min.x, segment.min.x - kTouch) << text->text;
+      EXPECT_LE(laid_out.max.x, segment.max.x + kTouch) << text->text;
+      if (text->text != word) {
+        EXPECT_TRUE(text->text.ends_with(kEllipsis)) << text->text;
+        EXPECT_TRUE(word.starts_with(
+            std::string_view(text->text).substr(0, text->text.size() - kEllipsis.size())))
+            << text->text;
+        cut.emplace_back(word, segment.center());
+        ++cut_words;
+      }
+      segments.push_back(segment);
+      labels.push_back(laid_out);
+    }
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      for (std::size_t j = i + 1; j < segments.size(); ++j) {
+        EXPECT_FALSE(overlap(labels[i], labels[j])) << kSegmentKeys[i] << " / " << kSegmentKeys[j];
+        EXPECT_FALSE(overlap(segments[i], segments[j]))
+            << kSegmentKeys[i] << " / " << kSegmentKeys[j];
+      }
+      for (std::size_t b = 0; b < buttons.size(); ++b) {
+        EXPECT_FALSE(overlap(segments[i], buttons[b])) << kSegmentKeys[i] << " / button " << b;
+        EXPECT_FALSE(overlap(labels[i], buttons[b])) << kSegmentKeys[i] << " / button " << b;
+      }
+    }
+    for (std::size_t a = 0; a < buttons.size(); ++a)
+      for (std::size_t b = a + 1; b < buttons.size(); ++b)
+        EXPECT_FALSE(overlap(buttons[a], buttons[b])) << a << " / " << b;
+    write_frame_picture(f, textures, kSmallest,
+                        fmt::format("nattle_compare_bar_660_{}.png", language.code()));
+
+    // A cut word shows whole while the pointer rests on its segment (the tooltip's
+    // delay is half a second).
+    constexpr int kTooltipFrames = 45;
+    for (const auto& [word, centre] : cut) {
+      f.h.move_to(centre);
+      for (int i = 0; i < kTooltipFrames; ++i) frame();
+      const std::vector<std::string> shown = f.strings();
+      EXPECT_NE(std::ranges::find(shown, std::string(word)), shown.end()) << word;
+      f.h.pointer_gone();
+    }
+  }
+  EXPECT_GT(cut_words, 0u) << "Russian's long words are cut at this width";
+}
+
 // The compare bar's icons that sit outside the documented icon list still draw.
 TEST(CompareBarFrame, ItsIconsDrawShapes) {
   for (const std::uint8_t icon : {103, 121, 131, 177, 180}) {
@@ -812,6 +925,89 @@ class ScriptedAssist final : public AssistJob {
   std::vector<float> curve;
 };
 
+// The status bar in each status the editor's roads set, the unsaved-changes dialog over
+// the host's input, and every notice, in German. No view draws the notice yet: its German
+// text is taken as a view would show it, so a notice set as English is caught too.
+TEST_F(GermanFrameWords, StatusBarAndNoticesShowNoEnglishWordThatGermanTranslates) {
+  using K = EngineErrorKind;
+  // The file worker's job numbers.
+  constexpr std::size_t kReferenceJob = 4;
+  constexpr std::size_t kSaveJob = 6;
+  constexpr std::size_t kLoadJob = 7;
+  EditorState& state = fixture_.state;
+  const auto take_notice = [&] {
+    if (state.notice) seen_.emplace_back(components::nattle_text(kGerman, *state.notice));
+    state.notice.reset();
+  };
+  const auto report = [&](auto road, K kind) {
+    road(state, kind);
+    take_notice();
+    show_frame(1);
+  };
+  show_frame(1);
+  for (const K kind : {K::Cancelled, K::Project, K::Device, K::Busy, K::Decode})
+    report(report_error, kind);
+  state.presets.folder = "relative/presets";  // the Conflict's refresh is refused at once
+  for (const K kind : {K::PresetName, K::Duplicate, K::Conflict, K::Preset})
+    report(report_preset_error, kind);
+
+  // A preset file loading at 37.9 %, a second file refused meanwhile, then a reference
+  // being analyzed and a preset file saved.
+  fixture_.files->fraction = 0.379f;
+  handle_file_choice(state, picker::DialogPurpose::LoadPreset, "/m/a.nattle");
+  handle_file_choice(state, picker::DialogPurpose::Reference, "/m/b.wav");
+  take_notice();
+  show_frame(1);
+  fixture_.files->reply(kLoadJob, LoadedSoundFile{state.program_state.heard_patch()});
+  drain_file_replies(state);
+  handle_file_choice(state, picker::DialogPurpose::Reference, "/m/b.wav");
+  show_frame(1);
+  fixture_.files->reply(kReferenceJob, OpenedTrack{});
+  drain_file_replies(state);
+  handle_file_choice(state, picker::DialogPurpose::SavePreset, "/m/c");
+  fixture_.files->reply(kSaveJob, SavedSoundFile{});
+  drain_file_replies(state);
+  show_frame(1);
+  picture("nattle_status_bar_german.png");
+
+  // An analysis that finds no signal.
+  std::vector<std::string> log;
+  state.assist = std::make_unique<ScriptedAssist>(1.0f, false, log);
+  state.assist_open = true;
+  assist_upkeep(state);
+  take_notice();
+
+  // The unsaved-changes question names the host's input as the document.
+  state.flags.unsaved_prompt = UnsavedPrompt::Closing;
+  const std::size_t before_dialog = seen_.size();
+  show(
+      [this](ui::Ui& ui) {
+        draw_overlay_layer(ui, overlay_model(fixture_.state, kGerman), fixture_.state.flags,
+                           actions_);
+      },
+      kSettleFrames);
+  picture("nattle_unsaved_host_input_german.png");
+  EXPECT_TRUE(std::any_of(seen_.begin() + static_cast<std::ptrdiff_t>(before_dialog), seen_.end(),
+                          [](const std::string& s) { return s.contains("Host-Eingang"); }));
+
+  static constexpr std::string_view kGermanStatusTexts[] = {
+      "Host-Eingang",
+      "48,0 kHz    \u00B7    8,0 ms",
+      "Bereit",
+      "Ungültiges Projekt",
+      "Gerät nicht verfügbar",
+      "Beenden Sie zuerst die laufende Aufgabe",
+      "Dateifehler",
+      "Wählen Sie einen anderen Namen",
+      "Name wird bereits verwendet",
+      "Dieses Preset wurde in einem anderen Fenster geändert",
+      "Preset laden    37",
+      "Analyse läuft",
+      "Gespeichert",
+      "Kein Signal zum Analysieren"};
+  expect_only_german(kGermanStatusTexts);
+}
+
 // The card's level columns (teal, #30F2D9) follow the assist job's spectrum: a silent
 // input leaves 2-point dots, a loud one full columns.
 TEST(AssistCard, ColumnsFollowTheAssistJobsSpectrum) {
@@ -872,7 +1068,7 @@ TEST_F(EditorAppTest, FirstFrameReadsRecentProjectsAndFavourites) {
   dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ClearRecentProjects));
   EXPECT_TRUE(state.recent_projects.paths.empty());
   EXPECT_TRUE(ostrel::PersistedMemory::load(file).text_list(project::kRecentProjectsKey).empty());
-  EXPECT_EQ(state.status, "Host input");
+  EXPECT_EQ(testing::english(state.status), "Host input");
 }
 
 TEST_F(EditorAppTest, AStoreThatCannotBeWrittenSaysFileError) {
@@ -887,7 +1083,7 @@ TEST_F(EditorAppTest, AStoreThatCannotBeWrittenSaysFileError) {
   state.recent_projects.paths = {"/songs/a.ntlproject"};
   dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ClearRecentProjects));
   EXPECT_TRUE(state.recent_projects.paths.empty());
-  EXPECT_EQ(state.status, "File error");
+  EXPECT_EQ(testing::english(state.status), "File error");
 }
 
 TEST(EditorDispatch, EditsWhileAComparisonRuns) {
@@ -965,7 +1161,8 @@ TEST(EditorDispatch, ApplyKeepsTheChosenMixAndTheAssistStartsTheComparison) {
   dispatch_action(f.state, h.ctx(), EditorAction::of(EditorActionKind::ToggleMixAssist));
   EXPECT_FALSE(f.state.assist_open);
   EXPECT_EQ(f.state.comparison, nullptr);
-  EXPECT_EQ(f.state.notice, std::optional<std::string_view>("No signal to analyze"));
+  EXPECT_EQ(testing::english(f.state.notice),
+            std::optional<std::string_view>("No signal to analyze"));
 }
 
 TEST_F(EditorAppTest, DroppedFilesWaitForNoDialog) {

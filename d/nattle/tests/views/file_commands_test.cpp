@@ -26,8 +26,8 @@ TEST(FileCommands, AChoiceWhileAJobRunsIsRefusedAndTheJobGoesOn) {
   handle_file_choice(f.state, DialogPurpose::Reference, "/t/song.wav");
   ASSERT_EQ(f.files->jobs.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<files_jobs::SaveSoundFile>(f.files->jobs[0]));
-  EXPECT_EQ(f.state.notice, kFinishFirst);
-  EXPECT_EQ(f.state.status, "Save preset");
+  EXPECT_EQ(testing::english(f.state.notice), kFinishFirst);
+  EXPECT_EQ(testing::english(f.state.status), "Save preset");
   EXPECT_TRUE(f.files->busy());
 }
 
@@ -53,7 +53,7 @@ TEST(FileCommands, ChoicesBecomeTheirJobs) {
   for (const Case& c : cases) {
     EditorFixture f;
     handle_file_choice(f.state, c.purpose, c.chosen);
-    EXPECT_EQ(f.state.status, c.status) << c.chosen;
+    EXPECT_EQ(testing::english(f.state.status), c.status) << c.chosen;
     if (!c.job) {
       EXPECT_TRUE(f.files->jobs.empty()) << c.chosen;
       continue;
@@ -80,14 +80,14 @@ TEST(FileCommands, DroppedFilesLoadPresetsOrBecomeTheReference) {
 
 TEST(FileCommands, ACancelledJobReturnsToReadyAndKeepsTheNotice) {
   EditorFixture f;
-  f.state.notice = "Name already in use";
+  f.state.notice = "preset_dialog.name_in_use";
   handle_file_choice(f.state, DialogPurpose::Reference, "/t/song.wav");
   cancel_file_job(f.state);
   EXPECT_TRUE(f.files->cancelled);
   f.files->reply(kReferenceJob, std::unexpected(FailureKind::Cancelled));
   drain_file_replies(f.state);
-  EXPECT_EQ(f.state.status, "Ready");
-  EXPECT_EQ(f.state.notice, "Name already in use");
+  EXPECT_EQ(testing::english(f.state.status), "Ready");
+  EXPECT_EQ(testing::english(f.state.notice), "Name already in use");
   EXPECT_FALSE(f.files->busy());
 }
 
@@ -99,8 +99,8 @@ TEST(FileCommands, EveryWaitingReplyIsTakenInOrder) {
   f.files->reply(kSaveJob, SavedSoundFile{});
   drain_file_replies(f.state);
   EXPECT_TRUE(f.files->replies.empty());
-  EXPECT_EQ(f.state.status, "Saved") << "the last reply decides the status";
-  EXPECT_EQ(f.state.notice, "File error") << "the first reply's notice stays";
+  EXPECT_EQ(testing::english(f.state.status), "Saved") << "the last reply decides the status";
+  EXPECT_EQ(testing::english(f.state.notice), "File error") << "the first reply's notice stays";
 }
 
 TEST(FileCommands, RepliesChangeTheEditorState) {
@@ -110,7 +110,7 @@ TEST(FileCommands, RepliesChangeTheEditorState) {
   drain_file_replies(f.state);
   ASSERT_TRUE(f.state.reference);
   EXPECT_EQ(f.state.reference->name, "Ref Mix.wav");
-  EXPECT_EQ(f.state.status, "Ready");
+  EXPECT_EQ(testing::english(f.state.status), "Ready");
 
   ASSERT_TRUE(f.state.program_state.apply(ProgramCommand::load_factory_sound(5)));
   const fx::mixbus::Patch loaded = f.state.program_state.heard_patch();
@@ -118,7 +118,7 @@ TEST(FileCommands, RepliesChangeTheEditorState) {
   handle_file_choice(f.state, DialogPurpose::LoadPreset, "/t/a.nattle");
   f.files->reply(kLoadJob, LoadedSoundFile{loaded});
   drain_file_replies(f.state);
-  EXPECT_EQ(f.state.status, "Ready");
+  EXPECT_EQ(testing::english(f.state.status), "Ready");
   EXPECT_EQ(f.state.program_state.heard_patch(), loaded);
 
   fx::mixbus::Patch unclean = loaded;
@@ -127,7 +127,7 @@ TEST(FileCommands, RepliesChangeTheEditorState) {
   handle_file_choice(f.state, DialogPurpose::LoadPreset, "/t/b.nattle");
   f.files->reply(kLoadJob, LoadedSoundFile{unclean});
   drain_file_replies(f.state);
-  EXPECT_EQ(f.state.status, "File error");
+  EXPECT_EQ(testing::english(f.state.status), "File error");
   EXPECT_EQ(f.state.program_state.program(), before);
 }
 
@@ -135,20 +135,21 @@ TEST(FileCommands, RefusedAndLostJobsFinishFirst) {
   EditorFixture refused;
   refused.files->refuse = true;
   handle_file_choice(refused.state, DialogPurpose::Reference, "/t/song.wav");
-  EXPECT_EQ(refused.state.status, kFinishFirst);
-  EXPECT_EQ(refused.state.notice, kFinishFirst);
+  EXPECT_EQ(testing::english(refused.state.status), kFinishFirst);
+  EXPECT_EQ(testing::english(refused.state.notice), kFinishFirst);
 
   EditorFixture lost;
   handle_file_choice(lost.state, DialogPurpose::Reference, "/t/song.wav");
   lost.files->replies.push_back(std::unexpected(FailureKind::Busy));
   drain_file_replies(lost.state);
-  EXPECT_EQ(lost.state.status, kFinishFirst);
-  EXPECT_EQ(lost.state.notice, kFinishFirst);
+  EXPECT_EQ(testing::english(lost.state.status), kFinishFirst);
+  EXPECT_EQ(testing::english(lost.state.notice), kFinishFirst);
 
   EditorFixture none;
   none.state.file_worker.reset();
   handle_file_choice(none.state, DialogPurpose::Reference, "/t/song.wav");
-  EXPECT_EQ(none.state.status, "Host input") << "without a worker the job is dropped quietly";
+  EXPECT_EQ(testing::english(none.state.status), "Host input")
+      << "without a worker the job is dropped quietly";
 }
 
 // The engine's own worker: what the editor asks for lands on the disk.
@@ -170,14 +171,14 @@ TEST(FileCommands, SavesAndLoadsPresetFilesThroughTheWorker) {
   const fx::mixbus::Patch saved = f.state.program_state.heard_patch();
   handle_file_choice(f.state, DialogPurpose::SavePreset, folder / "MyTone");
   settle();
-  EXPECT_EQ(f.state.status, "Saved");
+  EXPECT_EQ(testing::english(f.state.status), "Saved");
   EXPECT_TRUE(std::filesystem::exists(folder / "MyTone.nattle"));
 
   ASSERT_TRUE(f.state.program_state.apply(ProgramCommand::load_factory_sound(0)));
   ASSERT_NE(f.state.program_state.heard_patch(), saved);
   handle_file_choice(f.state, DialogPurpose::LoadPreset, folder / "MyTone.nattle");
   settle();
-  EXPECT_EQ(f.state.status, "Ready");
+  EXPECT_EQ(testing::english(f.state.status), "Ready");
   EXPECT_EQ(f.state.program_state.heard_patch(), saved);
   std::filesystem::remove_all(folder);
 }

@@ -22,7 +22,8 @@ TEST(FileDialogSlot, OneDialogAtATimeAndEachAnswerOnce) {
   ASSERT_EQ(f.dialogs->requests.size(), 1u);
   EXPECT_EQ(f.dialogs->requests[0].title, "Open audio");
   EXPECT_TRUE(f.state.dialog.pending());
-  EXPECT_EQ(f.state.status, "Host input") << "a refused second dialog says nothing";
+  EXPECT_EQ(testing::english(f.state.status), "Host input")
+      << "a refused second dialog says nothing";
   EXPECT_FALSE(f.state.notice);
   EXPECT_FALSE(f.state.dialog.poll()) << "still open";
 
@@ -87,8 +88,8 @@ TEST(FileDialogSlot, ADialogLayerThatFailsIsAFileError) {
   f.dialogs->refuse = true;
   run_file_command(f.state, DialogPurpose::Reference, ostrel::Language::English);
   EXPECT_FALSE(f.state.dialog.pending());
-  EXPECT_EQ(f.state.status, "File error");
-  EXPECT_EQ(f.state.notice, "File error");
+  EXPECT_EQ(testing::english(f.state.status), "File error");
+  EXPECT_EQ(testing::english(f.state.notice), "File error");
 
   // Failing while open: the slot is freed and the frame shows the error.
   f.dialogs->refuse = false;
@@ -97,7 +98,7 @@ TEST(FileDialogSlot, ADialogLayerThatFailsIsAFileError) {
   f.dialogs->finish({Kind::Failed, {}});
   take_dialog_result(f.state);
   EXPECT_FALSE(f.state.dialog.pending());
-  EXPECT_EQ(f.state.notice, "File error");
+  EXPECT_EQ(testing::english(f.state.notice), "File error");
 }
 
 TEST(FileDialogSlot, ZenityListsEachExtensionInBothCases) {

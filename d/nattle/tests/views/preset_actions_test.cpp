@@ -52,7 +52,7 @@ TEST_F(PresetWindows, ASavedPresetBecomesTheCurrentOne) {
   save_new(one_.state, "  Warm bus ");
   const LibraryEntry& entry = only_entry(one_.state);
   EXPECT_EQ(entry.name, "Warm bus");
-  EXPECT_EQ(one_.state.status, "Saved");
+  EXPECT_EQ(testing::english(one_.state.status), "Saved");
   EXPECT_EQ(one_.state.presets.current_preset, entry.id);
   EXPECT_EQ(one_.state.presets.dialog.kind, PresetDialogKind::None);
   EXPECT_FALSE(one_.state.notice);
@@ -117,7 +117,7 @@ TEST_F(PresetWindows, RefusedNamesReopenTheDialog) {
   save_new(one_.state, "Warm bus");
   for (const Case& c : cases) {
     save_new(one_.state, c.name);
-    EXPECT_EQ(one_.state.notice, c.notice) << c.name;
+    EXPECT_EQ(testing::english(one_.state.notice), c.notice) << c.name;
     EXPECT_EQ(one_.state.presets.dialog.kind, PresetDialogKind::SaveNew) << c.name;
     EXPECT_EQ(one_.state.presets.name_field, c.name) << "the typed name stays";
     EXPECT_EQ(one_.state.presets.listing.entries.size(), 1u);
@@ -143,7 +143,7 @@ TEST(PresetActions, AnUnusableFolderIsAFileError) {
   EditorFixture f;
   f.state.presets.folder = "relative/presets";
   refresh_presets(f.state);
-  EXPECT_EQ(f.state.notice, "File error");
+  EXPECT_EQ(testing::english(f.state.notice), "File error");
   EXPECT_FALSE(f.state.presets.worker);
 }
 

@@ -10,6 +10,8 @@ namespace {
 using testing::EditorFixture;
 using K = EngineErrorKind;
 
+// A notice left from before, by key and by its English text.
+constexpr std::string_view kEarlierKey = "preset_dialog.name_in_use";
 constexpr std::string_view kEarlier = "Name already in use";
 
 TEST(StatusTexts, EveryErrorKindHasItsTexts) {
@@ -41,13 +43,13 @@ TEST(StatusTexts, EveryErrorKindHasItsTexts) {
   static_assert(std::size(cases) == 16);
   for (const Case& c : cases) {
     EditorFixture f;
-    f.state.notice = kEarlier;
+    f.state.notice = kEarlierKey;
     f.state.assist_open = true;
     f.state.busy_title = "Reference";
     report_error(f.state, c.kind);
     const auto kind = static_cast<int>(c.kind);
-    EXPECT_EQ(f.state.status, c.status) << kind;
-    EXPECT_EQ(f.state.notice, c.notice) << kind;
+    EXPECT_EQ(testing::english(f.state.status), c.status) << kind;
+    EXPECT_EQ(testing::english(f.state.notice), c.notice) << kind;
     EXPECT_FALSE(f.state.assist_open) << kind;
     EXPECT_FALSE(f.state.busy_title) << kind;
   }
@@ -69,8 +71,8 @@ TEST(StatusTexts, PresetErrorsSetOnlyTheNotice) {
     EditorFixture f;
     f.state.presets.dialog.kind = PresetDialogKind::Rename;
     report_preset_error(f.state, c.kind);
-    EXPECT_EQ(f.state.notice, c.notice);
-    EXPECT_EQ(f.state.status, "Host input");
+    EXPECT_EQ(testing::english(f.state.notice), c.notice);
+    EXPECT_EQ(testing::english(f.state.status), "Host input");
     EXPECT_EQ(f.state.presets.dialog.kind, PresetDialogKind::Rename) << "the dialog stays open";
   }
 }
@@ -80,19 +82,23 @@ TEST(StatusTexts, RateLineShowsRateAndLatencyInTheLanguage) {
     std::uint32_t rate;
     ostrel::Language language;
     std::string_view numbers[2];
+    std::string_view units[2] = {"kHz", "ms"};
   };
   const Case cases[] = {
       {44100, ostrel::Language::English, {"44.1", "8.7"}},
       {48000, ostrel::Language::English, {"48.0", "8.0"}},
       {44100, ostrel::Language::German, {"44,1", "8,7"}},
       {0, ostrel::Language::English, {"0.0", "384000.0"}},
+      // Russian writes its own unit symbols.
+      {48000, ostrel::Language::Russian, {"48,0", "8,0"}, {"\u043A\u0413\u0446", "\u043C\u0441"}},
   };
   for (const Case& c : cases) {
     EditorFixture f;
     f.state.sample_rate = c.rate;
     const StatusBarTexts texts = status_bar_texts(f.state, c.language);
-    const std::string expected =
-        std::string(c.numbers[0]) + " kHz    \u00B7    " + std::string(c.numbers[1]) + " ms";
+    const std::string expected = std::string(c.numbers[0]) + " " + std::string(c.units[0]) +
+                                 "    \u00B7    " + std::string(c.numbers[1]) + " " +
+                                 std::string(c.units[1]);
     EXPECT_EQ(texts.rate, expected) << c.rate;
   }
 }
@@ -109,13 +115,13 @@ TEST(StatusTexts, StatusLineShowsTheRunningJobsPercentage) {
   };
   for (const Case& c : cases) {
     EditorFixture f;
-    f.state.status = "Load preset";
+    f.state.status = "command.load_preset";
     f.files->fraction = c.fraction;
     ASSERT_TRUE(f.files->send(files_jobs::LoadSoundFile{"/m/a.nattle"}, f.state.program_state));
     EXPECT_EQ(status_bar_texts(f.state, ostrel::Language::English).status, c.line);
   }
   EditorFixture idle;
-  idle.state.status = "Ready";
+  idle.state.status = kReady;
   EXPECT_EQ(status_bar_texts(idle.state, ostrel::Language::English).status, "Ready");
 }
 

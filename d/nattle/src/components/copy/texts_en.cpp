@@ -225,6 +225,18 @@ constexpr CatalogEntry kEnglish[] = {
     {"preset_dialog.remove_question", "Remove this preset from your library?"},
     {"access.playback_position", "Playback position"},
     {"access.stereo_by_frequency", "Stereo by frequency"},
+    // The status line, the status bar's source and name, and the notices.
+    {"status.host_input", "Host input"},
+    {"status.live_input", "Live input"},
+    {"status.ready", "Ready"},
+    {"status.saved", "Saved"},
+    {"status.file_error", "File error"},
+    {"status.invalid_project", "Invalid project"},
+    {"status.device_unavailable", "Device unavailable"},
+    {"status.finish_current_task", "Finish the current task first"},
+    {"status.demo", "Demo"},
+    {"notice.preset_changed", "This preset changed in another window"},
+    {"notice.no_signal", "No signal to analyze"},
 };
 static_assert(std::size(kEnglish) == kNattleTextCount);
 

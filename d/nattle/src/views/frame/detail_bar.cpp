@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "nattle/components/copy.h"
 #include "nattle/views/view_helpers.h"
@@ -16,6 +17,7 @@
 #include "ui/context.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
+#include "views/controls/stage_tabs.h"
 #include "views/editor_state.h"
 #include "views/frame/descriptions.h"
 
@@ -122,9 +124,15 @@ bool show_segment(ui::Ui& ui, ui::Rect rect, const Segment& segment, bool select
     ostrel::paint_icon(segment.icon, painter, icon, selected ? colour : look.text);
     text_rect.min.x += 22.0f;
   }
+  // The text shrinks to the least size first; a word still too wide is cut with an
+  // ellipsis and shown whole as the segment's tooltip.
+  const std::string_view text = words.text(segment.key);
   const float size = segment_text_size(rect.width(), text_width_13);
-  painter.text(text_rect.center(), ui::Align2::center_center(), words.text(segment.key),
-               ui::FontId{size}, selected ? colour : look.text);
+  const ostrel::ElidedLine line =
+      ostrel::layout_elided(ui.ctx(), text, ui::FontId{size}, std::max(text_rect.width(), 0.0f));
+  const ui::Vec2 top_left = ui::Align2::center_center().place(text_rect.center(), line.text->size);
+  ostrel::paint_laid_out_text(painter, top_left, line.text, selected ? colour : look.text);
+  if (line.elided) ui::show_tooltip_text(response, text);
   return response.clicked();
 }
 
@@ -159,19 +167,19 @@ void show_compare_bar(ui::Ui& ui, ui::Rect bar, ViewFrame& frame) {
 
   ui::Context& ctx = ui.ctx();
   std::array<float, 4> text13{};
-  std::array<float, 4> width{};
-  float preferred = 0.0f;
+  std::array<float, 4> preferred{};
   for (std::size_t i = 0; i < segments().size(); ++i) {
     text13[i] = ostrel::text_width(ctx, words.text(segments()[i].key), ui::FontId{kTextSize});
-    preferred += text13[i] + kIconRoom;
+    preferred[i] = text13[i] + kIconRoom;
   }
-  // Each segment its share of the room by its preferred width, none below the least.
-  const float room = right - inner.min.x;
+  // Each segment its share of the room from its preferred width, none below the least
+  // width; in a room too small for four of those the least gives way to an equal share,
+  // so the segments never reach under the changes toggle.
+  const float room = std::max(right - inner.min.x, 0.0f);
+  const float least = std::min(kSegmentMin, room / static_cast<float>(segments().size()));
+  const std::vector<float> width = fit_widths(room, least, preferred);
   bool icons = true;
-  for (std::size_t i = 0; i < segments().size(); ++i) {
-    width[i] = std::max(kSegmentMin, room * (text13[i] + kIconRoom) / std::max(preferred, 1.0f));
-    icons = icons && width[i] >= text13[i] + kIconRoom;
-  }
+  for (std::size_t i = 0; i < segments().size(); ++i) icons = icons && width[i] >= preferred[i];
   float x = inner.min.x;
   for (std::size_t i = 0; i < segments().size(); ++i) {
     const Segment& segment = segments()[i];

@@ -16,7 +16,7 @@ namespace nattle::views {
 namespace {
 
 constexpr std::uint64_t kFactorySounds = 72;
-constexpr std::string_view kNoSignal = "No signal to analyze";
+constexpr std::string_view kNoSignal = "notice.no_signal";
 
 using Kind = EditorActionKind;
 using Command = ProgramCommand::Kind;

@@ -38,7 +38,7 @@ enum class DetailMode : std::uint8_t {
 struct ViewModel {
   EditorView view;                            // heard patch, program, can undo, can redo
   std::optional<std::uint8_t> factory_match;  // the factory sound the program equals
-  std::string status;                         // English key, translated when drawn
+  std::string status;                         // catalog key, translated when drawn
   StatusBarTexts bar;
   std::optional<std::string> busy_title;
   bool busy = false;           // a file job runs

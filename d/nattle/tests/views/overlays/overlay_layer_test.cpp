@@ -370,7 +370,7 @@ TEST(OverlayModel, ReadsTheEditorState) {
   testing::EditorFixture f;
   OverlayModel model = overlay_model(f.state, ostrel::Language::German);
   EXPECT_EQ(model.language, ostrel::Language::German);
-  EXPECT_EQ(model.title, "Host input");
+  EXPECT_EQ(model.title, "Host-Eingang") << "the host's input in the model's language";
   EXPECT_FALSE(model.job_title);
   EXPECT_FALSE(model.job_running);
   EXPECT_FALSE(model.job_fraction);
@@ -387,6 +387,10 @@ TEST(OverlayModel, ReadsTheEditorState) {
   EXPECT_TRUE(model.preset_dialog_open);
 
   f.state.host_input = false;
+  f.state.live_input = true;
+  EXPECT_EQ(overlay_model(f.state, ostrel::Language::English).title, "Live input");
+  EXPECT_EQ(overlay_model(f.state, ostrel::Language::German).title, "Live-Eingang");
+  f.state.live_input = false;
   f.state.source_name = "take.wav";
   EXPECT_EQ(overlay_model(f.state, ostrel::Language::English).title, "take.wav");
 }

@@ -54,7 +54,8 @@ void gate_changed(PartialState& s, bool high, float reset) noexcept {
 
 // The contour law's gate rules with the partial's own gate level, then one sample;
 // returns the envelope gain for `amount`.
-double envelope_gain(PartialState& s, bool high, float reset, float amount) noexcept {
+[[gnu::always_inline]] inline double envelope_gain(PartialState& s, bool high, float reset,
+                                                   float amount) noexcept {
   if (high != s.previous_gate) gate_changed(s, high, reset);
   s.contour.tick();
   const double a = sanitize_control(amount, 0.0f, 0.0f, 1.0f);
@@ -77,6 +78,22 @@ double band_weight(double increment) noexcept {
   if (!(d < 0.45)) return 0.0;
   const double z = (0.45 - d) / 0.05;
   return z * z * (3.0 - 2.0 * z);
+}
+
+// Two binary64 lanes; each lane of an operation rounds as the scalar operation does.
+using Pair = double __attribute__((vector_size(16)));
+
+// f0 x ratio / rate, the cycles per sample of each of the first n (at most 64) additive
+// partials, two divisions at a time.
+void additive_increments(std::span<const float> c, std::size_t n, double f0, double rate,
+                         std::array<double, kMaximumSourcePartials>& out) noexcept {
+  for (std::size_t i = 0; i < n; i += 2) {
+    const std::size_t at = kAdditiveGlobalControls + kPartialControlBlock * i;
+    const double second = i + 1 < n ? c[at + kPartialControlBlock] : 0.0;
+    const Pair q = f0 * Pair{c[at], second} / rate;
+    out[i] = q[0];
+    out[i + 1] = q[1];
+  }
 }
 
 // A partial's sine and the factors its term multiplies it by, in this order.
@@ -169,13 +186,15 @@ float AdditiveAdapter::process_frame(std::span<const float> in, std::span<const 
   const std::size_t n = std::min(blocks_of(c, kAdditiveGlobalControls), bank.partials.size());
   // Every partial's state steps first; then the sines of the sounding ones run back to
   // back and their terms are summed in the partials' order.
+  std::array<double, kMaximumSourcePartials> increments;
+  additive_increments(c, n, f0, rate, increments);
   std::array<SineTerm, kMaximumSourcePartials> terms;
   std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t at = kAdditiveGlobalControls + kPartialControlBlock * i;
     PartialState& s = bank.partials[i];
     const double ratio = c[at];
-    const double increment = f0 * ratio / rate;
+    const double increment = increments[i];
     const double p = step_phase(s, increment);
     if (controls_changed) refresh(bank, s, c, at + 4);
     const double gain = envelope_gain(s, high, c[at + 13], c[at + 3]);

@@ -73,8 +73,8 @@ void slopes_from(const double e[5], const ResidualTerms& t, double slope[5]) noe
 // tanh(a) - tanh(b) given ta = tanh a, tb = tanh b, ea = exp(-2 |a|), eb = exp(-2 |b|):
 // the residual evaluates each of its five arguments' exponential and tangent once and
 // shares them between the slopes, the saturations and the four differences.
-double tanh_difference_from(double a, double b, double ta, double tb, double ea,
-                            double eb) noexcept {
+[[gnu::always_inline]] inline double tanh_difference_from(double a, double b, double ta, double tb,
+                                                          double ea, double eb) noexcept {
   if (std::signbit(a) != std::signbit(b)) return ta - tb;
   const double fa = std::fabs(a), fb = std::fabs(b);
   const bool a_smaller = fa < fb;
@@ -147,7 +147,7 @@ void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMem
 }
 
 // max |r_i| / e_i under scaled_max_ratio's rules, the four divisions in two pairs.
-double scaled_ratio(const double r[4], const double e[4]) noexcept {
+[[gnu::always_inline]] inline double scaled_ratio(const double r[4], const double e[4]) noexcept {
   for (int i = 0; i < 4; ++i) {
     if (!std::isfinite(r[i]) || !std::isfinite(e[i])) return kInfinity;
   }
@@ -191,7 +191,8 @@ LadderSolution closed_form(const LadderSolveInput& in, bool accurate) noexcept {
 // one rank-one correction. The step p and the corner's column q share each row's
 // divisor, so their divisions go in one pair (q's lane subtracts +0, which changes no
 // value).
-void newton_direction(const LadderResidual& res, double delta[4]) noexcept {
+[[gnu::always_inline]] inline void newton_direction(const LadderResidual& res,
+                                                    double delta[4]) noexcept {
   double p[4], q[4];
   Pair pq = Pair{-res.r[0], res.corner} / res.diagonal[0];
   p[0] = pq[0];

@@ -292,7 +292,7 @@ TEST(LadderStep, NewtonSolutionsKeepTheBitsOfThePlainIteration) {
 
 // The step carries the stage outputs' terms from one sample's last residual to the next
 // sample's first; a filter that forgets them before every sample must follow it bit for
-// bit, through saturation, resonance, silence and a parameter change.
+// bit, through saturation, resonance, silence and changes of cutoff and saturation.
 TEST(LadderStep, StageMemoKeepsTheBitsOfEvaluatingEverySample) {
   struct Case {
     std::array<double, 5> parameters;
@@ -303,10 +303,11 @@ TEST(LadderStep, StageMemoKeepsTheBitsOfEvaluatingEverySample) {
     LadderFilter kept(192000), forgotten(192000);
     kept.apply_parameters_precise(c.parameters);
     forgotten.apply_parameters_precise(c.parameters);
+    std::array<double, 5> changed = c.parameters;
     for (int n = 0; n < 4000; ++n) {
-      if (n == 2500) {
-        std::array<double, 5> changed = c.parameters;
-        changed[kLadderCutoff] *= 0.5;
+      // A new cutoff, then a new saturation share while the stage outputs stay the same.
+      if (n == 2500 || n == 3200) {
+        changed[n == 2500 ? kLadderCutoff : kLadderSaturation] *= 0.5;
         kept.apply_parameters_precise(changed);
         forgotten.apply_parameters_precise(changed);
       }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -208,9 +210,89 @@ TEST(LadderStep, PreciseResidualKeepsTheBitsOfTermByTermEvaluation) {
   }
 }
 
+// The damped Newton iteration written plainly, one scalar operation at a time: the
+// solver pairs its divisions and carries residuals and measures between steps, and
+// must keep these bits. Counts the line-search halvings and the solves that used all
+// sixteen steps, so that the table can show it reached both.
+struct ReferenceSolve {
+  LadderSolution solution{};
+  int halvings = 0;
+};
+
+ReferenceSolve reference_solve(const LadderSolveInput& in, const double guess[4]) {
+  ReferenceSolve out;
+  double y[4];
+  for (int i = 0; i < 4; ++i) y[i] = guess[i];
+  LadderResidual res = reference_residual(in, y);
+  int n = 0;
+  for (; n < 16 && !(scaled_max_ratio(res.r, res.scale) <= 0x1p-46); ++n) {
+    const double R = scaled_max_ratio(res.r, res.scale);
+    double p[4], q[4];
+    p[0] = -res.r[0] / res.diagonal[0];
+    q[0] = res.corner / res.diagonal[0];
+    for (int i = 1; i < 4; ++i) {
+      p[i] = (res.sub[i - 1] * p[i - 1] - res.r[i]) / res.diagonal[i];
+      q[i] = res.sub[i - 1] * q[i - 1] / res.diagonal[i];
+    }
+    const double lambda = p[3] / (q[3] + 1.0);
+    double h = 1.0, trial[4];
+    for (int attempt = 0; attempt < 9; ++attempt) {
+      for (int i = 0; i < 4; ++i) trial[i] = y[i] + h * (p[i] - q[i] * lambda);
+      res = reference_residual(in, trial);
+      if (scaled_max_ratio(res.r, res.scale) < R) break;
+      h *= 0.5;
+      ++out.halvings;
+    }
+    for (int i = 0; i < 4; ++i) y[i] = trial[i];
+  }
+  for (int i = 0; i < 4; ++i) out.solution.y[i] = y[i];
+  out.solution.iterations = static_cast<std::uint8_t>(n);
+  out.solution.scaled_residual = scaled_max_ratio(res.r, res.scale);
+  double largest = 0.0;
+  for (int i = 0; i < 4; ++i)
+    largest = std::isfinite(res.r[i]) ? std::max(largest, std::fabs(res.r[i])) : INFINITY;
+  out.solution.residual = largest;
+  return out;
+}
+
+TEST(LadderStep, NewtonSolutionsKeepTheBitsOfThePlainIteration) {
+  struct Case {
+    double spread;  // of the states, the input and the guess
+    double G, k, c;
+  } cases[] = {{0.01, 0.05, 0.8, 1.0}, {1.5, 0.6, 3.0, 0.7},   {8.0, 2.5, 4.8, 1.0},
+               {40.0, 3.0, 5.0, 1.0},  {300.0, 0.9, 5.0, 0.3}, {2.0, 1e-3, 0.0, 0.05}};
+  std::mt19937_64 rng(11);
+  int halvings = 0, exhausted = 0;
+  for (const Case& k : cases) {
+    for (int n = 0; n < 400; ++n) {
+      std::uniform_real_distribution<double> pick(-k.spread, k.spread);
+      LadderSolveInput in{};
+      double guess[4];
+      for (int i = 0; i < 4; ++i) {
+        in.s[i] = pick(rng);
+        guess[i] = pick(rng);
+      }
+      in.G = k.G;
+      in.k = k.k;
+      in.c = k.c;
+      in.x = n % 50 == 0 ? kNaN : pick(rng);
+      const ReferenceSolve want = reference_solve(in, guess);
+      const LadderSolution got = solve_ladder_precise(in, guess);
+      halvings += want.halvings;
+      exhausted += want.solution.iterations == 16;
+      ASSERT_EQ(got.iterations, want.solution.iterations) << k.spread << " " << n;
+      for (int i = 0; i < 4; ++i) ASSERT_TRUE(same_bits(got.y[i], want.solution.y[i])) << n;
+      ASSERT_TRUE(same_bits(got.residual, want.solution.residual)) << n;
+      ASSERT_TRUE(same_bits(got.scaled_residual, want.solution.scaled_residual)) << n;
+    }
+  }
+  EXPECT_GT(halvings, 0);
+  EXPECT_GT(exhausted, 0);
+}
+
 // The step carries the stage outputs' terms from one sample's last residual to the next
 // sample's first; a filter that forgets them before every sample must follow it bit for
-// bit, through saturation, resonance, silence and a parameter change.
+// bit, through saturation, resonance, silence and changes of cutoff and saturation.
 TEST(LadderStep, StageMemoKeepsTheBitsOfEvaluatingEverySample) {
   struct Case {
     std::array<double, 5> parameters;
@@ -221,10 +303,11 @@ TEST(LadderStep, StageMemoKeepsTheBitsOfEvaluatingEverySample) {
     LadderFilter kept(192000), forgotten(192000);
     kept.apply_parameters_precise(c.parameters);
     forgotten.apply_parameters_precise(c.parameters);
+    std::array<double, 5> changed = c.parameters;
     for (int n = 0; n < 4000; ++n) {
-      if (n == 2500) {
-        std::array<double, 5> changed = c.parameters;
-        changed[kLadderCutoff] *= 0.5;
+      // A new cutoff, then a new saturation share while the stage outputs stay the same.
+      if (n == 2500 || n == 3200) {
+        changed[n == 2500 ? kLadderCutoff : kLadderSaturation] *= 0.5;
         kept.apply_parameters_precise(changed);
         forgotten.apply_parameters_precise(changed);
       }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -73,6 +76,36 @@ TEST(PartialSources, AmountZeroIgnoresEnvelopeAndPhasesStep) {
   for (int n = 0; n < 200; ++n) a.process_frame(gated, c, 48000.0f, false);
   EXPECT_GT(a.bank.partials[1].contour.level, 0.5);
   EXPECT_EQ(a.bank.partials[0].contour.level, a.bank.partials[1].contour.level);
+}
+
+// A partial whose envelope holds it at gain 0 leaves the sum as if it were not there,
+// unless its term is not finite: an infinite level or phase still makes the output NaN.
+TEST(PartialSources, SilencedPartialsLeaveTheSumUnlessTheirTermIsNotFinite) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float level;
+    float phase;
+    bool nan;
+  } cases[] = {{0.5f, 0.1f, false}, {-3.0f, 0.7f, false}, {kInf, 0.1f, true}, {0.5f, kInf, true}};
+  // Gate low: every contour idles at level 0, so envelope amount 1 gives gain 0.
+  const float in[5] = {310.0f, 0.0f, 0.0f, 0.4f, 0.0f};
+  for (const Case& k : cases) {
+    const std::vector<float> with =
+        controls({{1.0f, 1.0f, 0.25f, 0.0f}, {2.5f, k.level, k.phase, 1.0f}, {4.0f, 0.3f}});
+    const std::vector<float> without =
+        controls({{1.0f, 1.0f, 0.25f, 0.0f}, {2.5f, 0.0f, 0.0f, 1.0f}, {4.0f, 0.3f}});
+    AdditiveAdapter a(3, 48000.0f, with, false, true);
+    AdditiveAdapter b(3, 48000.0f, without, false, true);
+    for (int n = 0; n < 64; ++n) {
+      const float got = a.process_frame(in, with, 48000.0f, false);
+      const float want = b.process_frame(in, without, 48000.0f, false);
+      if (k.nan) {
+        ASSERT_TRUE(std::isnan(got)) << k.level << " " << k.phase << " " << n;
+      } else {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want)) << n;
+      }
+    }
+  }
 }
 
 TEST(PartialSources, NoteStartPhasesAndCheckpoint) {

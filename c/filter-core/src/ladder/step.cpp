@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "filter/ladder_filter.h"
 
@@ -38,11 +39,42 @@ double sech_squared_from(double e) noexcept {
   return 4.0 * e / ((1.0 + e) * (1.0 + e));
 }
 
+// Two binary64 lanes: each lane of an operation rounds as the scalar operation does, so
+// pairing independent divisions keeps their bits and halves the divider's work.
+using Pair = double __attribute__((vector_size(16)));
+
+// The terms of one solve's residuals that do not depend on the stage outputs.
+struct ResidualTerms {
+  const double* s;
+  double x;
+  double k;
+  double G;
+  double c;
+  double linear;       // 1 - c, the linear share of each stage
+  double magnitude_G;  // |G|
+  double corner_gain;  // G k
+};
+
+ResidualTerms terms_of(const LadderSolveInput& in) noexcept {
+  return {in.s, in.x, in.k, in.G, in.c, 1.0 - in.c, std::fabs(in.G), in.G * in.k};
+}
+
+// sigma'(v_i) = sech^2 v_i c + (1 - c) for the five arguments, from e_i = exp(-2 |v_i|).
+void slopes_from(const double e[5], const ResidualTerms& t, double slope[5]) noexcept {
+  for (int i = 0; i < 4; i += 2) {
+    const Pair ei = {e[i], e[i + 1]};
+    const Pair sech_squared = 4.0 * ei / ((1.0 + ei) * (1.0 + ei));
+    slope[i] = sech_squared[0] * t.c + t.linear;
+    slope[i + 1] = sech_squared[1] * t.c + t.linear;
+  }
+  slope[4] = sech_squared_from(e[4]) * t.c + t.linear;
+}
+
 // tanh(a) - tanh(b) given ta = tanh a, tb = tanh b, ea = exp(-2 |a|), eb = exp(-2 |b|):
 // the residual evaluates each of its five arguments' exponential and tangent once and
 // shares them between the slopes, the saturations and the four differences.
-double tanh_difference_from(double a, double b, double ta, double tb, double ea,
-                            double eb) noexcept {
+[[gnu::always_inline]] inline double tanh_difference_from(double a, double b, double ta, double tb,
+                                                          double ea, double eb) noexcept {
   if (std::signbit(a) != std::signbit(b)) return ta - tb;
   const double fa = std::fabs(a), fb = std::fabs(b);
   const bool a_smaller = fa < fb;
@@ -56,60 +88,81 @@ double tanh_difference_from(double a, double b, double ta, double tb, double ea,
   return d;
 }
 
-// The accurate residual; with a memo, the stage outputs' terms come from it when the
-// outputs' bits match and go into it otherwise.
-LadderResidual residual_precise(const LadderSolveInput& in, const double y[4],
-                                LadderStageMemo* memo) noexcept {
-  const double c = in.c;
-  const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
+// The stage outputs' tangents, exponentials and neighbour differences: from the memo
+// when the outputs' bits match it, else evaluated and put into it.
+void stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e[5],
+                 double difference[4]) noexcept {
   std::uint64_t bits[4];
   for (int i = 0; i < 4; ++i) bits[i] = std::bit_cast<std::uint64_t>(y[i]);
   const bool hit = memo != nullptr && memo->valid && bits[0] == memo->y_bits[0] &&
                    bits[1] == memo->y_bits[1] && bits[2] == memo->y_bits[2] &&
                    bits[3] == memo->y_bits[3];
-  double t[5], e[5], difference[4];
-  t[0] = std::tanh(v[0]);
-  e[0] = std::exp(-2.0 * std::fabs(v[0]));
   if (hit) {
     for (int i = 1; i < 5; ++i) {
       t[i] = memo->tanh[i - 1];
       e[i] = memo->exp[i - 1];
     }
     for (int i = 1; i < 4; ++i) difference[i] = memo->difference[i - 1];
-  } else {
-    for (int i = 1; i < 5; ++i) {
-      t[i] = std::tanh(v[i]);
-      e[i] = std::exp(-2.0 * std::fabs(v[i]));
-    }
-    for (int i = 1; i < 4; ++i)
-      difference[i] = tanh_difference_from(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1]);
-    if (memo != nullptr) {
-      memo->valid = true;
-      for (int i = 0; i < 4; ++i) {
-        memo->y_bits[i] = bits[i];
-        memo->tanh[i] = t[i + 1];
-        memo->exp[i] = e[i + 1];
-      }
-      for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
-    }
+    return;
   }
+  for (int i = 1; i < 5; ++i) {
+    t[i] = std::tanh(y[i - 1]);
+    e[i] = std::exp(-2.0 * std::fabs(y[i - 1]));
+  }
+  for (int i = 1; i < 4; ++i)
+    difference[i] = tanh_difference_from(y[i - 1], y[i], t[i], t[i + 1], e[i], e[i + 1]);
+  if (memo == nullptr) return;
+  memo->valid = true;
+  for (int i = 0; i < 4; ++i) {
+    memo->y_bits[i] = bits[i];
+    memo->tanh[i] = t[i + 1];
+    memo->exp[i] = e[i + 1];
+  }
+  for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
+}
+
+// The accurate residual at y into `out`, every field written; with a memo, the stage
+// outputs' terms come from it when the outputs' bits match and go into it otherwise.
+void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMemo* memo,
+                      LadderResidual& out) noexcept {
+  const double c = in.c;
+  const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
+  double t[5], e[5], difference[4];
+  t[0] = std::tanh(v[0]);
+  e[0] = std::exp(-2.0 * std::fabs(v[0]));
+  stage_terms(y, memo, t, e, difference);
   difference[0] = tanh_difference_from(v[0], v[1], t[0], t[1], e[0], e[1]);
   double slope[5], sigma[5];
-  for (int i = 0; i < 5; ++i) {
-    slope[i] = sech_squared_from(e[i]) * c + (1.0 - c);
-    sigma[i] = t[i] * c + v[i] * (1.0 - c);
-  }
-  LadderResidual out{};
+  slopes_from(e, in, slope);
+  for (int i = 0; i < 5; ++i) sigma[i] = t[i] * c + v[i] * in.linear;
   for (int i = 0; i < 4; ++i) {
-    const double drive = c * difference[i] + (v[i] - v[i + 1]) * (1.0 - c);
+    const double drive = c * difference[i] + (v[i] - v[i + 1]) * in.linear;
     out.r[i] = std::fma(-in.G, drive, y[i] - in.s[i]);
     out.diagonal[i] = slope[i + 1] * in.G + 1.0;
-    out.scale[i] = std::fabs(in.G) * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +
+    out.scale[i] = in.magnitude_G * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +
                    std::fabs(y[i]) + std::fabs(in.s[i]);
   }
   for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
-  out.corner = (in.G * in.k) * slope[0];
-  return out;
+  out.corner = in.corner_gain * slope[0];
+}
+
+// max |r_i| / e_i under scaled_max_ratio's rules, the four divisions in two pairs.
+[[gnu::always_inline]] inline double scaled_ratio(const double r[4], const double e[4]) noexcept {
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(r[i]) || !std::isfinite(e[i])) return kInfinity;
+  }
+  double quotient[4];
+  for (int i = 0; i < 4; i += 2) {
+    const Pair q = Pair{std::fabs(r[i]), std::fabs(r[i + 1])} / Pair{e[i], e[i + 1]};
+    quotient[i] = q[0];
+    quotient[i + 1] = q[1];
+  }
+  double largest = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    const double ratio = e[i] == 0.0 ? (r[i] == 0.0 ? 0.0 : kInfinity) : quotient[i];
+    largest = i == 0 || ratio > largest ? ratio : largest;
+  }
+  return largest;
 }
 
 LadderSolution closed_form(const LadderSolveInput& in, bool accurate) noexcept {
@@ -127,7 +180,7 @@ LadderSolution closed_form(const LadderSolveInput& in, bool accurate) noexcept {
   if (accurate) {
     const LadderResidual res = ladder_residual_precise(in, out.y);
     out.residual = largest_finite_magnitude(res.r);
-    out.scaled_residual = scaled_max_ratio(res.r, res.scale);
+    out.scaled_residual = scaled_ratio(res.r, res.scale);
   } else {
     out.residual = largest_magnitude(ladder_residual_basic(in, out.y).r);
   }
@@ -135,59 +188,74 @@ LadderSolution closed_form(const LadderSolveInput& in, bool accurate) noexcept {
 }
 
 // Forward substitution through the lower bidiagonal part, the corner folded in by
-// one rank-one correction.
-void newton_direction(const LadderResidual& res, double delta[4]) noexcept {
+// one rank-one correction. The step p and the corner's column q share each row's
+// divisor, so their divisions go in one pair (q's lane subtracts +0, which changes no
+// value).
+[[gnu::always_inline]] inline void newton_direction(const LadderResidual& res,
+                                                    double delta[4]) noexcept {
   double p[4], q[4];
-  p[0] = -res.r[0] / res.diagonal[0];
-  q[0] = res.corner / res.diagonal[0];
+  Pair pq = Pair{-res.r[0], res.corner} / res.diagonal[0];
+  p[0] = pq[0];
+  q[0] = pq[1];
   for (int i = 1; i < 4; ++i) {
-    p[i] = (res.sub[i - 1] * p[i - 1] - res.r[i]) / res.diagonal[i];
-    q[i] = res.sub[i - 1] * q[i - 1] / res.diagonal[i];
+    pq = (res.sub[i - 1] * pq - Pair{res.r[i], 0.0}) / res.diagonal[i];
+    p[i] = pq[0];
+    q[i] = pq[1];
   }
   const double lambda = p[3] / (q[3] + 1.0);
   for (int i = 0; i < 4; ++i) delta[i] = p[i] - q[i] * lambda;
 }
 
+// Damped Newton from `guess`: at most 16 steps, each halving its length up to eight
+// times until the measure falls. The residual of the accepted trial, and its measure,
+// carry over to the next step.
 template <bool Accurate>
 LadderSolution newton(const LadderSolveInput& in, const double guess[4],
                       LadderStageMemo* memo) noexcept {
-  const auto residual = [&](const double* y) {
-    return Accurate ? residual_precise(in, y, memo) : ladder_residual_basic(in, y);
+  const ResidualTerms terms = terms_of(in);
+  const auto evaluate = [&](const double* y, LadderResidual& into) {
+    if constexpr (Accurate) {
+      residual_precise(terms, y, memo, into);
+    } else {
+      into = ladder_residual_basic(in, y);
+    }
   };
   const auto measure = [](const LadderResidual& r) {
-    return Accurate ? scaled_max_ratio(r.r, r.scale) : largest_magnitude(r.r);
+    return Accurate ? scaled_ratio(r.r, r.scale) : largest_magnitude(r.r);
   };
   const double tolerance = basic_tolerance(in.s);
-  LadderSolution out{};
+  LadderSolution out;
+  out.scaled_residual = 0.0;
   for (int i = 0; i < 4; ++i) out.y[i] = guess[i];
-  LadderResidual res = residual(out.y);
-  double R = measure(res);
-  for (int n = 0; n < 16; ++n) {
-    if (n > 0) R = measure(res);
+  // The current residual and a trial's; an accepted trial swaps them.
+  LadderResidual buffers[2];
+  LadderResidual* res = &buffers[0];
+  LadderResidual* trial_res = &buffers[1];
+  evaluate(out.y, *res);
+  double R = measure(*res);
+  int n = 0;
+  for (; n < 16; ++n) {
     const bool done = Accurate ? R <= kAccurateTolerance : tolerance >= R;
-    if (done) {
-      out.iterations = static_cast<std::uint8_t>(n);
-      out.residual = Accurate ? largest_finite_magnitude(res.r) : R;
-      if (Accurate) out.scaled_residual = R;
-      return out;
-    }
+    if (done) break;
     double delta[4];
-    newton_direction(res, delta);
+    newton_direction(*res, delta);
     double h = 1.0;
     double trial[4];
-    LadderResidual trial_res{};
+    double trial_measure = 0.0;
     for (int attempt = 0; attempt < 9; ++attempt) {
       for (int i = 0; i < 4; ++i) trial[i] = out.y[i] + h * delta[i];
-      trial_res = residual(trial);
-      if (measure(trial_res) < R) break;
+      evaluate(trial, *trial_res);
+      trial_measure = measure(*trial_res);
+      if (trial_measure < R) break;
       h *= 0.5;
     }
     for (int i = 0; i < 4; ++i) out.y[i] = trial[i];
-    res = trial_res;
+    std::swap(res, trial_res);
+    R = trial_measure;
   }
-  out.iterations = 16;
-  out.residual = Accurate ? largest_finite_magnitude(res.r) : measure(res);
-  if (Accurate) out.scaled_residual = measure(res);
+  out.iterations = static_cast<std::uint8_t>(n);
+  out.residual = Accurate ? largest_finite_magnitude(res->r) : R;
+  if (Accurate) out.scaled_residual = R;
   return out;
 }
 
@@ -208,18 +276,7 @@ double ladder_tanh_difference(double a, double b) noexcept {
 }
 
 double scaled_max_ratio(const double r[4], const double e[4]) noexcept {
-  double largest = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    if (!std::isfinite(r[i]) || !std::isfinite(e[i])) return kInfinity;
-    double ratio;
-    if (e[i] == 0.0) {
-      ratio = r[i] == 0.0 ? 0.0 : kInfinity;
-    } else {
-      ratio = std::fabs(r[i]) / e[i];
-    }
-    largest = i == 0 || ratio > largest ? ratio : largest;
-  }
-  return largest;
+  return scaled_ratio(r, e);
 }
 
 LadderResidual ladder_residual_basic(const LadderSolveInput& in, const double y[4]) noexcept {
@@ -247,7 +304,9 @@ LadderResidual ladder_residual_basic(const LadderSolveInput& in, const double y[
 }
 
 LadderResidual ladder_residual_precise(const LadderSolveInput& in, const double y[4]) noexcept {
-  return residual_precise(in, y, nullptr);
+  LadderResidual out;
+  residual_precise(terms_of(in), y, nullptr, out);
+  return out;
 }
 
 LadderSolution solve_ladder_basic(const LadderSolveInput& input, const double guess[4]) noexcept {

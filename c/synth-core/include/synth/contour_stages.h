@@ -91,9 +91,13 @@ struct ContourStages {
   void clear() noexcept;
   // [audio thread] One frame: passes ended stages (at most five), counts one sample,
   // moves the level on a curved stage and takes the transition when the segment ends.
-  void tick() noexcept;
+  // Idle and sustaining envelopes (most partials of a held note) change nothing.
+  void tick() noexcept {
+    if (stage != ContourStage::Idle && stage != ContourStage::Sustain) tick_running();
+  }
 
  private:
+  void tick_running() noexcept;
   void apply(const ContourSettings& sanitized, SegmentCoefficientCache* cache) noexcept;
   void plan(float ms, double to, float curvature, SegmentCoefficientCache* cache) noexcept;
   void use(const SegmentCoefficients& c) noexcept;

@@ -247,7 +247,7 @@ void ContourStages::clear() noexcept {
   start = target = progress = progress_carry = growth = step = 0.0;
 }
 
-void ContourStages::tick() noexcept {
+void ContourStages::tick_running() noexcept {
   const auto running = [this] {
     return stage != ContourStage::Idle && stage != ContourStage::Sustain;
   };

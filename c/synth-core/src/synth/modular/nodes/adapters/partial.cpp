@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -39,38 +40,80 @@ void refresh(PartialSourceBank& bank, PartialState& s, std::span<const float> c,
   }
 }
 
-// The contour law's gate rules with the partial's own gate level, then one sample;
-// returns the envelope gain for `amount`.
-double envelope_gain(PartialState& s, bool high, float reset, float amount) noexcept {
-  if (high && !s.previous_gate) {
+// A gate level that differs from the partial's last one: a rising gate restarts the
+// delay (from 0 when `reset` is set), a falling one releases a moving envelope.
+void gate_changed(PartialState& s, bool high, float reset) noexcept {
+  if (high) {
     if (control_flag(reset)) s.contour.level = 0.0;
     s.contour.enter_delay();
-  } else if (!high && s.previous_gate && s.contour.stage != ContourStage::Idle &&
-             s.contour.stage != ContourStage::Release) {
+  } else if (s.contour.stage != ContourStage::Idle && s.contour.stage != ContourStage::Release) {
     s.contour.enter_release();
   }
   s.previous_gate = high;
+}
+
+// The contour law's gate rules with the partial's own gate level, then one sample;
+// returns the envelope gain for `amount`.
+[[gnu::always_inline]] inline double envelope_gain(PartialState& s, bool high, float reset,
+                                                   float amount) noexcept {
+  if (high != s.previous_gate) gate_changed(s, high, reset);
   s.contour.tick();
   const double a = sanitize_control(amount, 0.0f, 0.0f, 1.0f);
   if (a == 0.0) return 1.0;
   return s.contour.level * a + (1.0 - a);
 }
 
-// Steps a partial's phase; returns the phase before the step.
+// Steps a partial's phase; returns the phase before the step. A phase that stays
+// inside its cycle, as it does on most samples, needs no wrap.
 double step_phase(PartialState& s, double increment) noexcept {
   const double p = s.phase;
-  s.phase = finite_phase(p + increment);
+  const double next = p + increment;
+  s.phase = next >= 0.0 && next < 1.0 ? next : finite_phase(next);
   return p;
 }
 
-}  // namespace
-
-double partial_band_weight(double increment) noexcept {
+double band_weight(double increment) noexcept {
   const double d = std::fabs(increment);
   if (d <= 0.4) return 1.0;
   if (!(d < 0.45)) return 0.0;
   const double z = (0.45 - d) / 0.05;
   return z * z * (3.0 - 2.0 * z);
+}
+
+// Two binary64 lanes; each lane of an operation rounds as the scalar operation does.
+using Pair = double __attribute__((vector_size(16)));
+
+// f0 x ratio / rate, the cycles per sample of each of the first n (at most 64) additive
+// partials, two divisions at a time.
+void additive_increments(std::span<const float> c, std::size_t n, double f0, double rate,
+                         std::array<double, kMaximumSourcePartials>& out) noexcept {
+  for (std::size_t i = 0; i < n; i += 2) {
+    const std::size_t at = kAdditiveGlobalControls + kPartialControlBlock * i;
+    const double second = i + 1 < n ? c[at + kPartialControlBlock] : 0.0;
+    const Pair q = f0 * Pair{c[at], second} / rate;
+    out[i] = q[0];
+    out[i + 1] = q[1];
+  }
+}
+
+// A partial's sine and the factors its term multiplies it by, in this order.
+struct SineTerm {
+  double argument;  // radians
+  double gain;
+  double level;
+  double weight;
+};
+
+// A term whose gain is 0 adds a zero to the sum, which leaves it as it is (the sum
+// starts at +0 and is never -0), as long as the sine and the level are finite.
+bool adds_zero(double gain, double level, double argument) noexcept {
+  return gain == 0.0 && std::isfinite(level) && std::isfinite(argument);
+}
+
+}  // namespace
+
+double partial_band_weight(double increment) noexcept {
+  return band_weight(increment);
 }
 
 PartialSourceBank PartialSourceBank::make(std::size_t partial_count, std::size_t global,
@@ -141,20 +184,31 @@ float AdditiveAdapter::process_frame(std::span<const float> in, std::span<const 
   const bool high = GateEdge::high(in[4]);
   const double rate = sample_rate;
   const std::size_t n = std::min(blocks_of(c, kAdditiveGlobalControls), bank.partials.size());
-  double sum = 0.0;
+  // Every partial's state steps first; then the sines of the sounding ones run back to
+  // back and their terms are summed in the partials' order.
+  std::array<double, kMaximumSourcePartials> increments;
+  additive_increments(c, n, f0, rate, increments);
+  std::array<SineTerm, kMaximumSourcePartials> terms;
+  std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t at = kAdditiveGlobalControls + kPartialControlBlock * i;
     PartialState& s = bank.partials[i];
     const double ratio = c[at];
-    const double increment = f0 * ratio / rate;
+    const double increment = increments[i];
     const double p = step_phase(s, increment);
     if (controls_changed) refresh(bank, s, c, at + 4);
     const double gain = envelope_gain(s, high, c[at + 13], c[at + 3]);
-    const double weight = partial_band_weight(increment);
+    const double weight = band_weight(increment);
     const double level = c[at + 1];
-    if (level != 0.0 && weight != 0.0) {
-      sum += gain * std::sin(kTwoPi * (p + c[at + 2]) + ratio * pm) * level * weight;
-    }
+    if (level == 0.0 || weight == 0.0) continue;
+    const double argument = kTwoPi * (p + c[at + 2]) + ratio * pm;
+    if (adds_zero(gain, level, argument)) continue;
+    terms[count++] = {argument, gain, level, weight};
+  }
+  double sum = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const SineTerm& t = terms[i];
+    sum += t.gain * std::sin(t.argument) * t.level * t.weight;
   }
   return static_cast<float>(c[3] * sum);
 }
@@ -251,7 +305,7 @@ float SpectralAdapter::process_frame(std::span<const float> in, std::span<const 
     const double p = step_phase(s, increment);
     if (controls_changed) refresh(bank, s, c, at + 4);
     const double gain = envelope_gain(s, high, c[at + 13], c[at + 3]);
-    const double weight = partial_band_weight(increment);
+    const double weight = band_weight(increment);
     if (weight == 0.0) continue;
     const double scale = c[at + 1];
     if (form == SpectralRenderForm::LevelPhase) {

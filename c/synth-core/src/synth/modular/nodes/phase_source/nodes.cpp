@@ -146,13 +146,15 @@ float WavetablePhaseSource::render_frame(std::span<const float> in, std::span<co
   return render_point_frame(in, p, rate);
 }
 
-float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::span<const float> p,
-                                               float rate) noexcept {
-  const float f = phase_source_frequency(tuning_, in, p, rate);
-  const double old = phase_;
-  phase_ = advance_point_phase(old, static_cast<double>(f) / rate);
-  const double read_phase = old + static_cast<double>(p[7]) * in[3] / kTwoPi;
-  if (!std::isfinite(read_phase) || !(std::isfinite(rate) && rate > 0.0f)) return 0.0f;
+const PointReadPlan& WavetablePhaseSource::point_plan(float f, float rate) noexcept {
+  const std::uint32_t f_bits = std::bit_cast<std::uint32_t>(f);
+  const std::uint32_t rate_bits = std::bit_cast<std::uint32_t>(rate);
+  if (plan_.filled && plan_.frequency_bits == f_bits && plan_.rate_bits == rate_bits) return plan_;
+  plan_.filled = true;
+  plan_.frequency_bits = f_bits;
+  plan_.rate_bits = rate_bits;
+  plan_.increment = static_cast<double>(f) / rate;
+  // The first level whose cutoff the frequency keeps under 0.45 x rate, else the last.
   const std::vector<MipLevel>& levels = bank_->levels;
   const float a = std::isfinite(f) ? std::fabs(f) : 0.0f;
   const float h = 0.45f * rate;
@@ -163,16 +165,35 @@ float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::s
       break;
     }
   }
-  const float position = p[4] + in[4];
-  float v = read_wavetable_frames(levels[e].tables, read_phase, position);
+  plan_.level = e;
+  plan_.fade = 0.0f;
   if (e + 1 < levels.size()) {
     const float top = h / static_cast<float>(levels[e].cutoff);
     const float bottom = e > 0 ? h / static_cast<float>(levels[e - 1].cutoff) : top * 0.5f;
-    const float w =
-        top - bottom > 0.0f ? std::clamp((a - bottom) / (top - bottom), 0.0f, 1.0f) : 0.0f;
-    if (w != 0.0f) {
-      v = v + (read_wavetable_frames(levels[e + 1].tables, read_phase, position) - v) * w;
-    }
+    plan_.fade = top - bottom > 0.0f ? std::clamp((a - bottom) / (top - bottom), 0.0f, 1.0f) : 0.0f;
+  }
+  return plan_;
+}
+
+float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::span<const float> p,
+                                               float rate) noexcept {
+  const float f = phase_source_frequency(tuning_, in, p, rate);
+  const PointReadPlan& plan = point_plan(f, rate);
+  const double old = phase_;
+  phase_ = advance_point_phase(old, plan.increment);
+  const double pm = static_cast<double>(p[7]) * in[3];
+  // A zero of either sign divided by 2 pi is that same zero: the division is left out.
+  const double read_phase = old + (pm == 0.0 ? pm : pm / kTwoPi);
+  if (!std::isfinite(read_phase) || !(std::isfinite(rate) && rate > 0.0f)) return 0.0f;
+  const std::vector<MipLevel>& levels = bank_->levels;
+  const float position = p[4] + in[4];
+  float v;
+  if (plan.fade != 0.0f) {
+    const std::array<float, 2> both = read_wavetable_frame_pair(
+        levels[plan.level].tables, levels[plan.level + 1].tables, read_phase, position);
+    v = both[0] + (both[1] - both[0]) * plan.fade;
+  } else {
+    v = read_wavetable_frames(levels[plan.level].tables, read_phase, position);
   }
   return v * p[3];
 }

@@ -121,7 +121,7 @@ double wrapped_phase(double phase) noexcept {
 }
 
 // p is in [0, 1] (or -0), so x is in [-0, n - 1] and truncation is its floor.
-FramePick frame_pick(std::size_t n, float p) noexcept {
+[[gnu::always_inline]] inline FramePick frame_pick(std::size_t n, float p) noexcept {
   if (n == 0) invariant_failure("wavetable read: a level without frames");
   const float x = p * static_cast<float>(n - 1);
   const std::size_t i0 = std::min(static_cast<std::size_t>(static_cast<std::int64_t>(x)), n - 1);
@@ -130,7 +130,7 @@ FramePick frame_pick(std::size_t n, float p) noexcept {
 
 // A frame's length is a vector's, below 2^63, so the signed conversions give the values
 // the unsigned ones would.
-TapPoint tap_point(std::uint64_t size, double w) noexcept {
+[[gnu::always_inline]] inline TapPoint tap_point(std::uint64_t size, double w) noexcept {
   TapPoint t;
   t.size = size;
   const double u = static_cast<double>(static_cast<std::int64_t>(size)) * w;
@@ -178,12 +178,16 @@ std::array<float, 2> read_wavetable_frame_pair(std::span<const std::vector<float
   const float p = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
   const double w = wrapped_phase(phase);
   // Adjacent mip levels have the same frame count and length: their picks and taps agree.
+  // (Referred to, not copied: a copy of a record just written stalls on its stores.)
   const FramePick pa = frame_pick(first.size(), p);
-  const FramePick pb = second.size() == first.size() ? pa : frame_pick(second.size(), p);
+  FramePick own_pick;
+  const FramePick& pb =
+      second.size() == first.size() ? pa : (own_pick = frame_pick(second.size(), p));
   const std::uint64_t ma = picked_length(first, pa);
   const std::uint64_t mb = picked_length(second, pb);
   const TapPoint ta = tap_point(ma, w);
-  const TapPoint tb = mb == ma ? ta : tap_point(mb, w);
+  TapPoint own_tap;
+  const TapPoint& tb = mb == ma ? ta : (own_tap = tap_point(mb, w));
   // Lanes: the first level's two frames, then the second level's.
   __m128 y0 = taps(first[pa.first], ta), y1 = taps(first[pa.second], ta);
   __m128 y2 = taps(second[pb.first], tb), y3 = taps(second[pb.second], tb);

@@ -99,6 +99,29 @@ TEST(PhaseSourceNodes, ReconstructedFmRestartAndCheckpoint) {
                "internal error: entered unreachable code: checkpoint construction source law");
 }
 
+// One cache through changes of each tuning term, and back, gives what a new cache gives.
+TEST(PhaseSourceNodes, TuningCacheFollowsEveryTerm) {
+  struct Case {
+    float fine, transpose, transpose_input;
+  };
+  const Case cases[] = {{0.0f, 0.0f, 0.0f},    {-8.0f, 0.0f, 0.0f}, {-8.0f, 0.0f, 0.0f},
+                        {8.0f, 0.0f, 0.0f},    {8.0f, 12.0f, 0.0f}, {8.0f, 12.0f, -0.5f},
+                        {-0.0f, 12.0f, -0.5f}, {NAN, 0.0f, 0.0f},   {0.0f, 0.0f, 0.0f},
+                        {1e4f, 0.0f, 0.0f},    {-8.0f, 0.0f, 0.0f}};
+  PhaseTuningCache kept;
+  for (const Case& c : cases) {
+    std::vector<float> p = fm_parameters();
+    p[1] = c.transpose;
+    p[2] = c.fine;
+    const float in[4] = {440.0f, c.transpose_input, 0.0f, 0.0f};
+    PhaseTuningCache fresh;
+    const float expected = phase_source_frequency(fresh, in, p, 48000.0f);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(phase_source_frequency(kept, in, p, 48000.0f)),
+              std::bit_cast<std::uint32_t>(expected))
+        << c.fine << " " << c.transpose << " " << c.transpose_input;
+  }
+}
+
 // Three levels of one frame of 256 samples: level e holds the constant e + 1.
 std::shared_ptr<const PreparedWavetableBank> three_levels() {
   auto b = std::make_shared<PreparedWavetableBank>();

@@ -28,6 +28,8 @@ namespace synth {
 struct PhaseTuningCache {
   std::uint32_t key = 0xFFFFFFFFu;
   float factor = 0.0f;
+  std::uint32_t fine_bits = 0;  // +0 cents
+  float fine_semitones = 0.0f;  // the fine tune / 100 of those bits
 };
 
 // The tuning law over ports frequency, transpose, linear FM and parameters ratio,

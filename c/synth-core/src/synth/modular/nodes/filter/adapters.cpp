@@ -204,6 +204,22 @@ FilterBankAdapter::FilterBankAdapter(float sample_rate) noexcept {
 
 namespace {
 
+// Equal bit patterns of all seventeen values, sixteen of them four at a time.
+bool same_bits(const std::array<float, FilterBankAdapter::kSettingInputs>& a,
+               const std::array<float, FilterBankAdapter::kSettingInputs>& b) noexcept {
+  static_assert(FilterBankAdapter::kSettingInputs == 17);
+  __m128i differ = _mm_setzero_si128();
+  for (std::size_t i = 0; i < 16; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a[i]));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b[i]));
+    differ = _mm_or_si128(differ, _mm_xor_si128(x, y));
+  }
+  const bool first_sixteen =
+      _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
+  return first_sixteen &&
+         std::bit_cast<std::uint32_t>(a[16]) == std::bit_cast<std::uint32_t>(b[16]);
+}
+
 // The bank's settings are made again, and offered to it, only when one of the binary32
 // values they come from changed its bits; equal bits give equal settings.
 void configure_on_change(FilterBankAdapter& a, std::span<const float> c, std::span<const float> in,
@@ -215,12 +231,7 @@ void configure_on_change(FilterBankAdapter& a, std::span<const float> c, std::sp
   v[3] = c[3];
   v[4] = c[4];
   std::copy_n(c.begin() + 22, 12, v.begin() + 5);
-  std::uint32_t changed = 0;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    changed |=
-        std::bit_cast<std::uint32_t>(v[i]) ^ std::bit_cast<std::uint32_t>(a.setting_inputs[i]);
-  }
-  if (a.bank.configured && changed == 0) return;
+  if (a.bank.configured && same_bits(v, a.setting_inputs)) return;
   a.setting_inputs = v;
   FilterBankSettings s;
   s.shift = static_cast<double>(v[0]);

@@ -18,7 +18,12 @@ constexpr double kTwoPi = 6.283185307179586;
 
 float phase_source_frequency(PhaseTuningCache& cache, std::span<const float> in,
                              std::span<const float> p, float rate) noexcept {
-  const float s = clamp_keep_nan(p[2] / 100.0f + p[1] + in[1], -192.0f, 192.0f);
+  const std::uint32_t fine_bits = std::bit_cast<std::uint32_t>(p[2]);
+  if (fine_bits != cache.fine_bits) {
+    cache.fine_bits = fine_bits;
+    cache.fine_semitones = p[2] / 100.0f;
+  }
+  const float s = clamp_keep_nan(cache.fine_semitones + p[1] + in[1], -192.0f, 192.0f);
   const std::uint32_t key = std::bit_cast<std::uint32_t>(s);
   if (key != cache.key) {
     cache.key = key;

@@ -190,6 +190,8 @@ TEST(FilterAdapters, FilterBankKeepsTheBitsOfItsScalarForm) {
       {.control = 2, .value = 2.5f},          // spacing
       {.control = 25, .value = NAN},          // one centre not finite
       {.control = 25, .value = NAN},          // the same NaN again
+      {.control = 29, .value = 1500.0f},      // a middle centre
+      {.control = 33, .value = 3000.0f},      // the last centre
       {.control = 0, .value = -0.0f},         // a shift of -0
       {.input_scale = 1e7f},                  // past the signal limit
       {.input = INFINITY},                    // not finite

@@ -166,8 +166,13 @@ void FilterBankKernel::configure(const FilterBankSettings& s) noexcept {
   }
 }
 
+namespace {
+
 // Two sections at a time, each lane doing PreciseSvf::step's operations in its order.
-std::array<double, FilterBankKernel::kSections> FilterBankKernel::process(double x) noexcept {
+// Inlined into the adapter's frame, which reads the outputs straight away.
+[[gnu::always_inline]] inline std::array<double, FilterBankKernel::kSections> step_sections(
+    FilterBankKernel::Lanes& lanes, double x) noexcept {
+  constexpr std::size_t kSections = FilterBankKernel::kSections;
   static_assert(kSections % 2 == 0);
   std::array<double, kSections> low, band;
   const __m128d input = _mm_set1_pd(x);
@@ -193,6 +198,12 @@ std::array<double, FilterBankKernel::kSections> FilterBankKernel::process(double
   return out;
 }
 
+}  // namespace
+
+std::array<double, FilterBankKernel::kSections> FilterBankKernel::process(double x) noexcept {
+  return step_sections(lanes, x);
+}
+
 void FilterBankKernel::clear_states() noexcept {
   lanes.s1.fill(0.0);
   lanes.s2.fill(0.0);
@@ -204,42 +215,52 @@ FilterBankAdapter::FilterBankAdapter(float sample_rate) noexcept {
 
 namespace {
 
-// Equal bit patterns of all seventeen values, sixteen of them four at a time.
-bool same_bits(const std::array<float, FilterBankAdapter::kSettingInputs>& a,
-               const std::array<float, FilterBankAdapter::kSettingInputs>& b) noexcept {
-  static_assert(FilterBankAdapter::kSettingInputs == 17);
-  __m128i differ = _mm_setzero_si128();
-  for (std::size_t i = 0; i < 16; i += 4) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a[i]));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b[i]));
-    differ = _mm_or_si128(differ, _mm_xor_si128(x, y));
+constexpr std::size_t kCentreControls = 22;  // the twelve centres follow each other from here
+constexpr std::size_t kCentres = 12;
+constexpr std::size_t kLevelControls = 8;  // the fourteen section levels, then their offsets
+constexpr std::size_t kLevelInputs = 4;
+
+// Whether the setting inputs have the bits kept from the last frame. The centres are read
+// in place, four at a time: copied out first, their loads would wait for the copy's stores.
+bool same_setting_inputs(const std::array<float, FilterBankAdapter::kSettingInputs>& kept,
+                         float shift, float q, std::span<const float> c) noexcept {
+  static_assert(FilterBankAdapter::kSettingInputs == 5 + kCentres && kCentres % 4 == 0);
+  const auto differ = [](float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b);
+  };
+  const std::uint32_t first = differ(shift, kept[0]) | differ(q, kept[1]) | differ(c[2], kept[2]) |
+                              differ(c[3], kept[3]) | differ(c[4], kept[4]);
+  __m128i centres = _mm_setzero_si128();
+  for (std::size_t i = 0; i < kCentres; i += 4) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c[kCentreControls + i]));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kept[5 + i]));
+    centres = _mm_or_si128(centres, _mm_xor_si128(now, before));
   }
-  const bool first_sixteen =
-      _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
-  return first_sixteen &&
-         std::bit_cast<std::uint32_t>(a[16]) == std::bit_cast<std::uint32_t>(b[16]);
+  const __m128i zero = _mm_cmpeq_epi32(centres, _mm_setzero_si128());
+  return first == 0 && _mm_movemask_epi8(zero) == 0xFFFF;
 }
 
 // The bank's settings are made again, and offered to it, only when one of the binary32
 // values they come from changed its bits; equal bits give equal settings.
 void configure_on_change(FilterBankAdapter& a, std::span<const float> c, std::span<const float> in,
                          float note) noexcept {
-  std::array<float, FilterBankAdapter::kSettingInputs> v;
-  v[0] = (note - 60.0f) * c[7] + c[0] + in[1];
-  v[1] = c[1] + in[2];
+  const float shift = (note - 60.0f) * c[7] + c[0] + in[1];
+  const float q = c[1] + in[2];
+  if (a.bank.configured && same_setting_inputs(a.setting_inputs, shift, q, c)) return;
+  std::array<float, FilterBankAdapter::kSettingInputs>& v = a.setting_inputs;
+  v[0] = shift;
+  v[1] = q;
   v[2] = c[2];
   v[3] = c[3];
   v[4] = c[4];
-  std::copy_n(c.begin() + 22, 12, v.begin() + 5);
-  if (a.bank.configured && same_bits(v, a.setting_inputs)) return;
-  a.setting_inputs = v;
+  std::copy_n(c.begin() + kCentreControls, kCentres, v.begin() + 5);
   FilterBankSettings s;
   s.shift = static_cast<double>(v[0]);
   s.q = static_cast<double>(v[1]);
   s.spacing = v[2];
   s.lowpass = v[3];
   s.highpass = v[4];
-  for (std::size_t i = 0; i < 12; ++i) s.centers[i] = v[5 + i];
+  for (std::size_t i = 0; i < kCentres; ++i) s.centers[i] = v[5 + i];
   a.bank.configure(s);
 }
 
@@ -254,14 +275,15 @@ void FilterBankAdapter::process_frame(std::span<const float> c, std::span<const 
   configure_on_change(*this, c, in, note);
   const float gain = output_gain.gain_of(c[5]);
   const double x = limit(in[0], kSignalBound);
-  const std::array<double, FilterBankKernel::kSections> y = bank.process(x);
+  const std::array<double, FilterBankKernel::kSections> y = step_sections(bank.lanes, x);
   // Sections and levels two at a time; the wet sum then adds them in section order.
   const __m128d g = _mm_set1_pd(static_cast<double>(gain));
   std::array<double, FilterBankKernel::kSections> weighted;
   for (std::size_t i = 0; i < FilterBankKernel::kSections; i += 2) {
     const __m128d section = limit2(_mm_loadu_pd(&y[i]), kSignalBound);
-    const __m128d level = limit2(_mm_setr_pd(static_cast<double>(c[8 + i] + in[4 + i]),
-                                             static_cast<double>(c[9 + i] + in[5 + i])),
+    const std::size_t lc = kLevelControls + i, li = kLevelInputs + i;
+    const __m128d level = limit2(_mm_setr_pd(static_cast<double>(c[lc] + in[li]),
+                                             static_cast<double>(c[lc + 1] + in[li + 1])),
                                  kLevelBound);
     _mm_storeu_pd(&weighted[i], section * level);
     _mm_storel_pi(reinterpret_cast<__m64*>(&o[1 + i]), _mm_cvtpd_ps(section * g));

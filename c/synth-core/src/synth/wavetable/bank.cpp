@@ -151,7 +151,8 @@ std::uint64_t picked_length(std::span<const std::vector<float>> frames, FramePic
 }
 
 // The four taps around `tap` (one before, two after), indices masked to the length.
-__m128 taps(const std::vector<float>& frame, const TapPoint& t) noexcept {
+[[gnu::always_inline]] inline __m128 taps(const std::vector<float>& frame,
+                                          const TapPoint& t) noexcept {
   const float* f = frame.data();
   if (t.contiguous) return _mm_loadu_ps(f + t.tap - 1);
   const std::uint64_t mask = t.size - 1;
@@ -163,7 +164,8 @@ __m128 taps(const std::vector<float>& frame, const TapPoint& t) noexcept {
 // operations and order of the scalar form
 //   y1 + 0.5 r (y2 - y0 + r (2 y0 - 5 y1 + 4 y2 - y3 + r (3 (y1 - y2) + y3 - y0)))
 // so that every lane keeps its binary32 bits.
-__m128 catmull_rom4(__m128 y0, __m128 y1, __m128 y2, __m128 y3, __m128 r) noexcept {
+[[gnu::always_inline]] inline __m128 catmull_rom4(__m128 y0, __m128 y1, __m128 y2, __m128 y3,
+                                                  __m128 r) noexcept {
   const __m128 cubic = _mm_set1_ps(3.0f) * (y1 - y2) + y3 - y0;
   const __m128 square =
       _mm_set1_ps(2.0f) * y0 - _mm_set1_ps(5.0f) * y1 + _mm_set1_ps(4.0f) * y2 - y3 + r * cubic;

@@ -14,10 +14,10 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-}  // namespace
-
-float phase_source_frequency(PhaseTuningCache& cache, std::span<const float> in,
-                             std::span<const float> p, float rate) noexcept {
+// The tuning law, inlined into the wavetable's point frame where it runs every sample.
+[[gnu::always_inline]] inline float tuned_frequency(PhaseTuningCache& cache,
+                                                    std::span<const float> in,
+                                                    std::span<const float> p, float rate) noexcept {
   const std::uint32_t fine_bits = std::bit_cast<std::uint32_t>(p[2]);
   if (fine_bits != cache.fine_bits) {
     cache.fine_bits = fine_bits;
@@ -33,6 +33,13 @@ float phase_source_frequency(PhaseTuningCache& cache, std::span<const float> in,
   const float limit = 0.45f * rate;
   if (!(limit == limit)) invariant_failure("phase source: a NaN sample rate");
   return clamp_keep_nan(f, -limit, limit);
+}
+
+}  // namespace
+
+float phase_source_frequency(PhaseTuningCache& cache, std::span<const float> in,
+                             std::span<const float> p, float rate) noexcept {
+  return tuned_frequency(cache, in, p, rate);
 }
 
 double wrap_start_phase(double x) noexcept {
@@ -182,7 +189,7 @@ const PointReadPlan& WavetablePhaseSource::point_plan(float f, float rate) noexc
 
 float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::span<const float> p,
                                                float rate) noexcept {
-  const float f = phase_source_frequency(tuning_, in, p, rate);
+  const float f = tuned_frequency(tuning_, in, p, rate);
   const PointReadPlan& plan = point_plan(f, rate);
   const double old = phase_;
   phase_ = advance_point_phase(old, plan.increment);

@@ -147,15 +147,25 @@ void FilterBankKernel::configure(const FilterBankSettings& s) noexcept {
   configured = true;
   last = s;
   ++designs;
-  const double shift =
-      std::exp2(clamp_keep_nan(std::isfinite(s.shift) ? s.shift : 0.0, -192.0, 192.0) / 12.0);
+  const double semitones = clamp_keep_nan(std::isfinite(s.shift) ? s.shift : 0.0, -192.0, 192.0);
+  if (std::bit_cast<std::uint64_t>(semitones) != shift_bits) {
+    shift_bits = std::bit_cast<std::uint64_t>(semitones);
+    shift_factor = std::exp2(semitones / 12.0);
+  }
+  const double shift = shift_factor;
   const double spacing = std::isfinite(s.spacing) ? std::clamp(s.spacing, 0.25, 4.0) : 1.0;
   const double q = std::isfinite(s.q) ? std::clamp(s.q, 0.5, 32.0) : 7.0;
   for (PreciseSvf& f : sections) f.sample_rate = sample_rate;
   sections[0].set_cutoff_q(s.lowpass * shift, kButterworthQ);
   for (std::size_t i = 0; i < 12; ++i) {
     const double c = std::isfinite(s.centers[i]) ? std::max(s.centers[i], 1.0) : 1000.0;
-    sections[1 + i].set_cutoff_q(1000.0 * std::pow(c / 1000.0, spacing) * shift, q);
+    MovedCentre& m = moved_centres[i];
+    const std::uint64_t c_bits = std::bit_cast<std::uint64_t>(c);
+    const std::uint64_t spacing_bits = std::bit_cast<std::uint64_t>(spacing);
+    if (m.centre_bits != c_bits || m.spacing_bits != spacing_bits) {
+      m = {c_bits, spacing_bits, 1000.0 * std::pow(c / 1000.0, spacing)};
+    }
+    sections[1 + i].set_cutoff_q(m.moved * shift, q);
   }
   sections[13].set_cutoff_q(s.highpass * shift, kButterworthQ);
   for (std::size_t i = 0; i < kSections; ++i) {

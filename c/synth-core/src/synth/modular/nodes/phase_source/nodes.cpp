@@ -192,7 +192,8 @@ float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::s
   const float f = tuned_frequency(tuning_, in, p, rate);
   const PointReadPlan& plan = point_plan(f, rate);
   const double old = phase_;
-  phase_ = advance_point_phase(old, plan.increment);
+  const double next = old + plan.increment;  // most frames stay inside [0, 1)
+  phase_ = next >= 0.0 && next < 1.0 ? next : advance_point_phase(old, plan.increment);
   const double pm = static_cast<double>(p[7]) * in[3];
   // A zero of either sign divided by 2 pi is that same zero: the division is left out.
   const double read_phase = old + (pm == 0.0 ? pm : pm / kTwoPi);

@@ -54,7 +54,8 @@ std::expected<std::vector<const WavetableBank*>, std::string> validate_banks(
 // One sample of a prepared level's frames (each a power of two long): the frames either
 // side of `position` (0 when not finite, clamped to 0..1, over n - 1 steps) are read at
 // `phase` modulo 1 by a 4-point Catmull-Rom with indices masked to the frame length, and
-// blended linearly. Allocates nothing. [audio thread]
+// blended linearly. A level without frames, or whose two read frames differ in length or
+// are empty, is a broken invariant. Allocates nothing. [audio thread]
 float read_wavetable_frames(std::span<const std::vector<float>> frames, double phase,
                             float position) noexcept;
 // The reads of two levels at one phase and position, each the value read_wavetable_frames

@@ -78,6 +78,28 @@ void BM_FilterBank(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterBank);
 
+// The Q offset moves every frame (a modulated width): every band takes a new design, but
+// no band's centre moved.
+void BM_FilterBankMovingQuality(benchmark::State& state) {
+  FilterBankAdapter b(48000.0f);
+  std::vector<float> c = {0.0f, 7.0f, 1.5f, 100.0f, 7500.0f, 0.0f, 1.0f, 0.0f};
+  for (int i = 0; i < 14; ++i) c.push_back(1.0f);
+  for (float hz : {125, 175, 250, 350, 500, 700, 1000, 1400, 2000, 2800, 4000, 5600}) {
+    c.push_back(hz);
+  }
+  std::vector<float> in(18, 0.0f);
+  float out[15];
+  int n = 0;
+  for (auto _ : state) {
+    ++n;
+    in[0] = std::sin(0.01f * static_cast<float>(n & 1023));
+    in[2] = 0.001f * static_cast<float>(n & 1023);
+    b.process_frame(c, in, 60.0f, out);
+    benchmark::DoNotOptimize(out[0]);
+  }
+}
+BENCHMARK(BM_FilterBankMovingQuality);
+
 void BM_Unison16(benchmark::State& state) {
   UnisonAdapter u(48000.0f, Waveform::Saw, 16);
   std::vector<float> c = {1.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 1.0f, 15.0f, 0.6f, 0.0f, 1.0f};

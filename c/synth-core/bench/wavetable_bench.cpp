@@ -1,6 +1,7 @@
 // Wavetable preparation of the largest bank a patch admits (32 frames of 2048 samples):
 // the resynthesised ladder alone, the whole mixture under one lease, and the reuse check
-// of an unchanged bank at the next admission.
+// of an unchanged bank at the next admission; and one point-law frame of a wavetable
+// source, the per-sample cost of a wavetable oscillator.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "synth/asset_plan.h"
+#include "synth/phase_source_nodes.h"
 #include "synth/wavetable/bank_reuse.h"
 #include "synth/wavetable/mixture.h"
 
@@ -71,5 +74,31 @@ void BM_ReuseUnchangedBank(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReuseUnchangedBank)->Unit(benchmark::kMicrosecond);
+
+// The ten levels of three 2048-sample frames a pad's bank prepares (cutoffs 1023, 511,
+// ..., 1). The position moves every frame (a slow LFO). 220 Hz fades between two levels,
+// as held notes do; 15 kHz reads the last level alone.
+void BM_WavetablePointFrame(benchmark::State& state) {
+  auto bank = std::make_shared<synth::PreparedWavetableBank>();
+  for (std::uint64_t cutoff = 1023; cutoff > 0; cutoff /= 2) {
+    synth::MipLevel level{cutoff, {}};
+    for (int f = 0; f < 3; ++f) {
+      std::vector<float> frame(2048);
+      for (int j = 0; j < 2048; ++j) frame[j] = std::sin(0.003f * j * (f + 1) + cutoff);
+      level.tables.push_back(std::move(frame));
+    }
+    bank->levels.push_back(std::move(level));
+  }
+  synth::WavetablePhaseSource source(bank, 0.0f, synth::PhaseSourceLaw::LegacyPoint, 48000.0f,
+                                     nullptr, nullptr, nullptr);
+  const std::vector<float> p = {1.0f, 0.0f, -8.0f, 0.5f, 0.2f, 0.0f, 1.0f, 0.0f};
+  float in[5] = {static_cast<float>(state.range(0)), 0.0f, 0.0f, 0.0f, 0.0f};
+  int n = 0;
+  for (auto _ : state) {
+    in[4] = 0.0001f * static_cast<float>(++n & 4095);
+    benchmark::DoNotOptimize(source.render_frame(in, p, 48000.0f));
+  }
+}
+BENCHMARK(BM_WavetablePointFrame)->ArgName("hz")->Arg(220)->Arg(15000);
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "testing/allocation_counter.h"
@@ -119,6 +123,130 @@ TEST(FilterAdapters, FilterBankDryWetAndDesignCache) {
   b.process_frame(c, in, 60.0f, out);
   EXPECT_EQ(b.bank.designs, 2u);
   EXPECT_NEAR(b.bank.sections[7].cutoff, 1000.0 * std::exp2(1.0 / 12.0), 1e-9);
+}
+
+// The bank in its pinned scalar form: a fresh design every frame, each section stepped by
+// PreciseSvf::step on its own, every value limited one at a time and the wet sum taken in
+// section order.
+struct ScalarBank {
+  std::array<double, 14> s1{}, s2{};
+
+  void frame(std::span<const float> c, std::span<const float> in, float note, float* o) {
+    FilterBankSettings s;
+    s.shift = static_cast<double>((note - 60.0f) * c[7] + c[0] + in[1]);
+    s.q = static_cast<double>(c[1] + in[2]);
+    s.spacing = c[2];
+    s.lowpass = c[3];
+    s.highpass = c[4];
+    for (std::size_t i = 0; i < 12; ++i) s.centers[i] = c[22 + i];
+    FilterBankKernel design;
+    design.configure(s);
+    const auto limit = [](double v, double bound) {
+      return std::isfinite(v) ? std::clamp(v, -bound, bound) : 0.0;
+    };
+    const double x = limit(in[0], 1e6);
+    std::array<double, 14> y;
+    for (std::size_t i = 0; i < 14; ++i) {
+      PreciseSvf f = design.sections[i];
+      f.s1 = s1[i];
+      f.s2 = s2[i];
+      const PreciseSvf::Responses r = f.step(x);
+      s1[i] = f.s1;
+      s2[i] = f.s2;
+      y[i] = i == 0 ? r.low : i == 13 ? r.high : f.k * r.band;
+    }
+    const float gain = std::pow(10.0f, c[5] / 20.0f);
+    double wet = 0.0;
+    for (std::size_t i = 0; i < 14; ++i) {
+      const double section = limit(y[i], 1e6);
+      const double sum = static_cast<double>(c[8 + i] + in[4 + i]);
+      wet += section * (std::isfinite(sum) ? std::clamp(sum, -4.0, 4.0) : 0.0);
+      o[1 + i] = static_cast<float>(section * gain);
+    }
+    const double m = std::clamp(static_cast<double>(c[6] + in[3]), 0.0, 1.0);
+    o[0] = static_cast<float>(((wet - x) * m + x) * gain);
+  }
+};
+
+TEST(FilterAdapters, FilterBankKeepsTheBitsOfItsScalarForm) {
+  // Each step holds for a few frames; a step changes what its fields name. Together they
+  // change every setting (by note, offset, spacing, NaN), repeat settings, push inputs and
+  // levels past their limits and to non-finite values, and silence the sections.
+  struct Step {
+    float note = 60.0f;
+    float input_scale = 1.0f;
+    float input = NAN;        // NaN: a sine
+    std::size_t control = 0;  // 0: none
+    float value = 0.0f;
+    std::size_t offset = 0;  // 0: none
+    float offset_value = 0.0f;
+    bool clear = false;
+  };
+  const Step steps[] = {
+      {},
+      {.note = 64.0f},                        // key tracking moves every section
+      {.control = 1, .value = 30.0f},         // Q
+      {.offset = 2, .offset_value = -40.0f},  // Q below its range
+      {.control = 2, .value = 2.5f},          // spacing
+      {.control = 25, .value = NAN},          // one centre not finite
+      {.control = 25, .value = NAN},          // the same NaN again
+      {.control = 29, .value = 1500.0f},      // a middle centre
+      {.control = 33, .value = 3000.0f},      // the last centre
+      {.control = 0, .value = -0.0f},         // a shift of -0
+      {.input_scale = 1e7f},                  // past the signal limit
+      {.input = INFINITY},                    // not finite
+      {.input = -0.0f},
+      {.control = 12, .value = 4.0f},             // a level at its bound
+      {.offset = 9, .offset_value = 7.0f},        // a level past it
+      {.offset = 10, .offset_value = -INFINITY},  // a level not finite
+      {.control = 5, .value = -12.0f},            // output gain
+      {.control = 3, .value = 5.0f},              // low-pass cutoff below 20 Hz
+      {.control = 4, .value = 30000.0f},          // high-pass past 0.45 x rate
+      {.clear = true},
+      {.note = 47.5f, .input_scale = 3.0f},
+      {.offset = 1, .offset_value = 300.0f},  // shift past +-192
+      {.offset = 1, .offset_value = 0.0f},
+      {.offset = 3, .offset_value = NAN},  // last: the mix stays not finite
+  };
+  std::vector<float> c = bank_controls(0.6f);
+  c[7] = 0.5f;  // key tracking
+  for (int i = 0; i < 14; ++i) c[8 + i] = 0.1f * static_cast<float>(i) - 0.5f;
+  std::vector<float> in(18, 0.0f);
+  FilterBankAdapter bank(48000.0f);
+  ScalarBank scalar;
+  int n = 0;
+  for (std::size_t k = 0; k < std::size(steps); ++k) {
+    const Step& step = steps[k];
+    if (step.control != 0) c[step.control] = step.value;
+    if (step.offset != 0) in[step.offset] = step.offset_value;
+    if (step.clear) {
+      bank.bank.clear_states();
+      scalar.s1.fill(0.0);
+      scalar.s2.fill(0.0);
+    }
+    for (int j = 0; j < 6; ++j, ++n) {
+      SCOPED_TRACE(testing::Message() << "step " << k << " frame " << j);
+      in[0] = std::isnan(step.input) ? step.input_scale * std::sin(0.21f * static_cast<float>(n))
+                                     : step.input;
+      float got[15], expected[15];
+      bank.process_frame(c, in, step.note, got);
+      scalar.frame(c, in, step.note, expected);
+      for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(expected[i]))
+            << "output " << i;
+      }
+      // The binary32 outputs round away most differences of the binary64 steps: the
+      // section states show them.
+      for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(bank.bank.lanes.s1[i]),
+                  std::bit_cast<std::uint64_t>(scalar.s1[i]))
+            << "section " << i;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(bank.bank.lanes.s2[i]),
+                  std::bit_cast<std::uint64_t>(scalar.s2[i]))
+            << "section " << i;
+      }
+    }
+  }
 }
 
 std::vector<float> noise_controls(float seed, float restart) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -98,6 +99,29 @@ TEST(PhaseSourceNodes, ReconstructedFmRestartAndCheckpoint) {
                "internal error: entered unreachable code: checkpoint construction source law");
 }
 
+// One cache through changes of each tuning term, and back, gives what a new cache gives.
+TEST(PhaseSourceNodes, TuningCacheFollowsEveryTerm) {
+  struct Case {
+    float fine, transpose, transpose_input;
+  };
+  const Case cases[] = {{0.0f, 0.0f, 0.0f},    {-8.0f, 0.0f, 0.0f}, {-8.0f, 0.0f, 0.0f},
+                        {8.0f, 0.0f, 0.0f},    {8.0f, 12.0f, 0.0f}, {8.0f, 12.0f, -0.5f},
+                        {-0.0f, 12.0f, -0.5f}, {NAN, 0.0f, 0.0f},   {0.0f, 0.0f, 0.0f},
+                        {1e4f, 0.0f, 0.0f},    {-8.0f, 0.0f, 0.0f}};
+  PhaseTuningCache kept;
+  for (const Case& c : cases) {
+    std::vector<float> p = fm_parameters();
+    p[1] = c.transpose;
+    p[2] = c.fine;
+    const float in[4] = {440.0f, c.transpose_input, 0.0f, 0.0f};
+    PhaseTuningCache fresh;
+    const float expected = phase_source_frequency(fresh, in, p, 48000.0f);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(phase_source_frequency(kept, in, p, 48000.0f)),
+              std::bit_cast<std::uint32_t>(expected))
+        << c.fine << " " << c.transpose << " " << c.transpose_input;
+  }
+}
+
 // Three levels of one frame of 256 samples: level e holds the constant e + 1.
 std::shared_ptr<const PreparedWavetableBank> three_levels() {
   auto b = std::make_shared<PreparedWavetableBank>();
@@ -138,6 +162,54 @@ TEST(PhaseSourceNodes, WavetableLevelChoiceAndFade) {
   const float in[5] = {480.0f, 0.0f, 0.0f, INFINITY, 0.0f};
   EXPECT_EQ(w.render_frame(in, p, 48000.0f), 0.0f);
   EXPECT_NEAR(w.phase(), 0.01, 1e-12);
+}
+
+// A frame reads what a source with no remembered frequency reads at the same phase, through
+// changes of frequency (across levels, sign, non-finite) and of rate, and repeats of each.
+TEST(PhaseSourceNodes, WavetableFramesFollowEveryFrequencyAndRateChange) {
+  auto bank = std::make_shared<PreparedWavetableBank>();
+  const std::uint64_t cutoffs[3] = {128, 64, 32};
+  for (int e = 0; e < 3; ++e) {
+    MipLevel l{cutoffs[e], std::vector<std::vector<float>>(2, std::vector<float>(256))};
+    for (std::size_t f = 0; f < 2; ++f) {
+      for (std::size_t i = 0; i < 256; ++i) {
+        l.tables[f][i] = std::sin(0.05f * static_cast<float>(i * (f + 1))) + static_cast<float>(e);
+      }
+    }
+    bank->levels.push_back(std::move(l));
+  }
+  struct Step {
+    float hz;
+    float rate;
+    float phase_modulation;
+  };
+  const Step steps[] = {
+      {80.0f, 48000.0f, 0.0f},   {80.0f, 48000.0f, 0.0f},    {100.0f, 48000.0f, 0.0f},
+      {100.0f, 48000.0f, 0.5f},  {200.0f, 48000.0f, -0.0f},  {-200.0f, 48000.0f, 0.0f},
+      {-200.0f, 48000.0f, 0.0f}, {20000.0f, 48000.0f, 0.0f}, {20000.0f, 48000.0f, 0.0f},
+      {100.0f, 48000.0f, 0.0f},  {100.0f, 44100.0f, 0.0f},   {100.0f, 44100.0f, 0.25f},
+      {100.0f, 96000.0f, 0.0f},  {0.0f, 48000.0f, 0.0f},     {-0.0f, 48000.0f, 0.0f},
+      {170.0f, 48000.0f, 0.0f},  {170.0f, 48000.0f, 0.0f},   {80.0f, 48000.0f, 0.0f},
+      {NAN, 48000.0f, 0.0f},  // last: the phase stays NaN after it
+  };
+  WavetablePhaseSource running(bank, 0.1f, PhaseSourceLaw::LegacyPoint, 48000.0f, nullptr, nullptr,
+                               nullptr);
+  std::vector<float> p = wavetable_parameters();
+  p[4] = 0.3f;
+  p[7] = 1.0f;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    const Step& s = steps[i];
+    const float in[5] = {s.hz, 0.0f, 0.0f, s.phase_modulation, 0.1f * static_cast<float>(i)};
+    WavetablePhaseSource fresh(bank, 0.0f, PhaseSourceLaw::LegacyPoint, 48000.0f, nullptr, nullptr,
+                               nullptr);
+    fresh.copy_from_checkpoint(running);
+    const float expected = fresh.render_frame(in, p, s.rate);
+    const float got = running.render_frame(in, p, s.rate);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(running.phase()),
+              std::bit_cast<std::uint64_t>(fresh.phase()));
+  }
 }
 
 // A failing integrator: the frame got past the rate and arithmetic checks.

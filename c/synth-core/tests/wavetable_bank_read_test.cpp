@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -104,6 +107,85 @@ TEST(WavetableBankRead, CatmullRomByMaskAndFrameBlend) {
   const std::vector<std::vector<float>> one(1, frames[1]);
   for (float p : {0.0f, 0.3f, 1.0f}) {
     EXPECT_EQ(read_wavetable_frames(one, 0.42, p), read_wavetable_frames(one, 0.42, 0.0f));
+  }
+}
+
+// The read in its pinned binary32 form: one Catmull-Rom per frame, tap by tap, in this
+// order of operations, then the blend between the two frames.
+float pinned_read(const std::vector<std::vector<float>>& frames, double phase, float position) {
+  const float p = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
+  const std::size_t n = frames.size();
+  const float x = p * static_cast<float>(n - 1);
+  const std::size_t i0 = std::min(static_cast<std::size_t>(std::floor(x)), n - 1);
+  const std::size_t i1 = std::min(i0 + 1, n - 1);
+  const float t = x - static_cast<float>(i0);
+  double w = std::fmod(phase, 1.0);
+  if (w < 0.0) w += 1.0;
+  if (!(w >= 0.0 && w < 1.0)) w = 0.0;
+  const auto one = [w](const std::vector<float>& f) {
+    const std::uint64_t m = f.size(), mask = m - 1;
+    const double u = static_cast<double>(m) * w;
+    const std::uint64_t k = u <= 0.0 ? 0 : static_cast<std::uint64_t>(u);
+    const float r = static_cast<float>(u - static_cast<double>(k));
+    const float y0 = f[(k - 1) & mask], y1 = f[k & mask];
+    const float y2 = f[(k + 1) & mask], y3 = f[(k + 2) & mask];
+    return y1 +
+           0.5f * r *
+               (y2 - y0 +
+                r * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + r * (3.0f * (y1 - y2) + y3 - y0)));
+  };
+  const float a = one(frames[i0]);
+  const float b = one(frames[i1]);
+  return a + (b - a) * t;
+}
+
+std::vector<std::vector<float>> level(std::size_t frames, std::size_t size, float salt) {
+  std::vector<std::vector<float>> out(frames, std::vector<float>(size));
+  for (std::size_t f = 0; f < frames; ++f) {
+    for (std::size_t i = 0; i < size; ++i) {
+      out[f][i] = std::sin(0.37f * static_cast<float>(i) * (static_cast<float>(f) + salt)) +
+                  0.01f * static_cast<float>(i % 7);
+    }
+  }
+  return out;
+}
+
+TEST(WavetableBankRead, PairedReadsKeepThePinnedBitsOfEachLevel) {
+  const std::vector<std::vector<float>> a = level(3, 256, 1.0f);
+  const std::vector<std::vector<float>> same_shape = level(3, 256, 1.3f);
+  const std::vector<std::vector<float>> longer = level(3, 512, 0.7f);
+  const std::vector<std::vector<float>> single = level(1, 256, 2.1f);
+  const std::vector<std::vector<float>> five = level(5, 256, 0.4f);
+  struct Pair {
+    const std::vector<std::vector<float>>* first;
+    const std::vector<std::vector<float>>* second;
+  };
+  // The same shape (shared picks and taps), another length, other frame counts.
+  const Pair pairs[] = {{&a, &same_shape}, {&a, &a},      {&a, &longer},
+                        {&longer, &a},     {&a, &single}, {&single, &five}};
+  // Taps that wrap left (k = 0) and right (k + 2 past the end), the first and last
+  // contiguous ones, phases outside [0, 1), signed zeros and non-finite values.
+  const double phases[] = {
+      0.0,           -0.0,          0.5 / 256.0,   1.0 / 256.0,   1.5 / 256.0, 253.5 / 256.0,
+      254.5 / 256.0, 255.5 / 256.0, 509.5 / 512.0, 510.5 / 512.0, 0.3,         1.7001,
+      -0.25,         -1e-20,        1e10 + 0.3,    NAN,           INFINITY,    -INFINITY};
+  const float positions[] = {NAN,  -1.0f, -0.0f,      0.0f, 0.2f, 0.25f,
+                             0.5f, 0.7f,  0.9999999f, 1.0f, 2.0f};
+  for (const Pair& pair : pairs) {
+    for (double phase : phases) {
+      for (float position : positions) {
+        SCOPED_TRACE(testing::Message() << phase << " " << position << " " << pair.first->size()
+                                        << "x" << (*pair.first)[0].size());
+        const std::array<float, 2> both =
+            read_wavetable_frame_pair(*pair.first, *pair.second, phase, position);
+        const float first = pinned_read(*pair.first, phase, position);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(both[0]), std::bit_cast<std::uint32_t>(first));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(both[1]),
+                  std::bit_cast<std::uint32_t>(pinned_read(*pair.second, phase, position)));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(read_wavetable_frames(*pair.first, phase, position)),
+                  std::bit_cast<std::uint32_t>(first));
+      }
+    }
   }
 }
 

@@ -98,16 +98,36 @@ struct FilterBankSettings {
 // peak gain; the two ends use Q 0.707107.
 struct FilterBankKernel {
   static constexpr std::size_t kSections = 14;
+  // The sections' coefficients and states as one array each, section by section, so that
+  // two sections step in one vector with each lane doing the scalar step.
+  struct Lanes {
+    std::array<double, kSections> a1{}, a2{}, a3{}, k{};
+    std::array<double, kSections> s1{}, s2{};
+  };
+  // A band's centre moved by the spacing, 1 kHz x (centre / 1 kHz)^spacing, kept with the
+  // bits of the (sanitized, always finite) centre and spacing it came from.
+  struct MovedCentre {
+    std::uint64_t centre_bits = ~std::uint64_t{0};  // a NaN: no finite centre matches
+    std::uint64_t spacing_bits = ~std::uint64_t{0};
+    double moved = 0.0;
+  };
   double sample_rate = 48000.0;
   bool configured = false;
   FilterBankSettings last;
-  std::array<PreciseSvf, kSections> sections;
+  std::array<PreciseSvf, kSections> sections;  // the designs; the states live in `lanes`
+  Lanes lanes;
+  std::array<MovedCentre, kSections - 2> moved_centres;
+  std::uint64_t shift_bits = ~std::uint64_t{0};  // of the clamped shift, always finite
+  double shift_factor = 1.0;
   std::uint64_t designs = 0;  // how often the sections were computed (for tests)
 
-  // [audio thread] Computes the sections again only when a setting changed.
+  // [audio thread] Computes the sections again only when a setting changed, and of
+  // those only what their own settings changed.
   void configure(const FilterBankSettings& settings) noexcept;
   // [audio thread] One sample: the fourteen section outputs, low-pass first.
   std::array<double, kSections> process(double x) noexcept;
+  // [audio thread] Silences every section, keeping the designs.
+  void clear_states() noexcept;
 };
 
 inline constexpr std::size_t kFilterBankControls = 34;
@@ -115,8 +135,12 @@ inline constexpr std::size_t kFilterBankInputs = 18;
 inline constexpr std::size_t kFilterBankOutputs = 15;
 
 struct FilterBankAdapter {
+  // The binary32 values the settings are made of: tuning shift, Q, spacing, low-pass and
+  // high-pass cutoffs, twelve centres. While their bits stay, the settings stay.
+  static constexpr std::size_t kSettingInputs = 17;
   FilterBankKernel bank;
   DecibelCache output_gain;
+  std::array<float, kSettingInputs> setting_inputs{};
 
   explicit FilterBankAdapter(float sample_rate) noexcept;
   // [audio thread] 34 controls, 18 inputs, 15 outputs at least, else a broken invariant.

@@ -18,9 +18,9 @@
 #include "dsp/work_totals.h"
 #include "synth/asset_plan.h"
 #include "synth/numeric.h"
-#include "synth/phase_source_law.h"
 #include "synth/phase_reconstruction/source/moment_source.h"
 #include "synth/phase_reconstruction/source/runtime.h"
+#include "synth/phase_source_law.h"
 
 namespace synth {
 
@@ -28,6 +28,8 @@ namespace synth {
 struct PhaseTuningCache {
   std::uint32_t key = 0xFFFFFFFFu;
   float factor = 0.0f;
+  std::uint32_t fine_bits = 0;  // +0 cents
+  float fine_semitones = 0.0f;  // the fine tune / 100 of those bits
 };
 
 // The tuning law over ports frequency, transpose, linear FM and parameters ratio,
@@ -103,6 +105,17 @@ struct MomentPhaseSource {
   PhaseTuningCache tuning;
 };
 
+// What a point frame takes from its frequency and rate alone, kept while their bits stay:
+// the phase increment, the mip level read and the fade towards the next level.
+struct PointReadPlan {
+  bool filled = false;
+  std::uint32_t frequency_bits = 0;
+  std::uint32_t rate_bits = 0;
+  double increment = 0.0;
+  std::size_t level = 0;
+  float fade = 0.0f;  // 0: the level alone
+};
+
 class WavetablePhaseSource {
  public:
   // [worker] LegacyPoint keeps the bank; Moment20 needs the plan, the prefilter
@@ -147,10 +160,12 @@ class WavetablePhaseSource {
  private:
   float render_point_frame(std::span<const float> inputs, std::span<const float> parameters,
                            float sample_rate) noexcept;
+  const PointReadPlan& point_plan(float frequency, float sample_rate) noexcept;
 
   std::shared_ptr<const PreparedWavetableBank> bank_;
   double phase_ = 0.0;
   PhaseTuningCache tuning_;
+  PointReadPlan plan_;  // of bank_, which never changes: checkpoints need not copy it
   std::unique_ptr<MomentPhaseSource> moment_;
 };
 

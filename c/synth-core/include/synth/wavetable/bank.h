@@ -3,6 +3,7 @@
 // before a patch is admitted: 1..32 frames of one power-of-two length in 256..4096, at most
 // 65536 samples, every sample finite within +/-4.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -53,9 +54,15 @@ std::expected<std::vector<const WavetableBank*>, std::string> validate_banks(
 // One sample of a prepared level's frames (each a power of two long): the frames either
 // side of `position` (0 when not finite, clamped to 0..1, over n - 1 steps) are read at
 // `phase` modulo 1 by a 4-point Catmull-Rom with indices masked to the frame length, and
-// blended linearly. Allocates nothing. [audio thread]
+// blended linearly. A level without frames, or whose two read frames differ in length or
+// are empty, is a broken invariant. Allocates nothing. [audio thread]
 float read_wavetable_frames(std::span<const std::vector<float>> frames, double phase,
                             float position) noexcept;
+// The reads of two levels at one phase and position, each the value read_wavetable_frames
+// gives for that level, taken side by side. [audio thread]
+std::array<float, 2> read_wavetable_frame_pair(std::span<const std::vector<float>> first,
+                                               std::span<const std::vector<float>> second,
+                                               double phase, float position) noexcept;
 
 // A spectral bank's figures for the resource claim: f x (48 p + 16) bytes and f + 1
 // allocations (1 without partials); nothing when a figure leaves 64 bits.

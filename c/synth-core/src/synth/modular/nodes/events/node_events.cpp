@@ -263,9 +263,7 @@ void node_reset(NodeState& state, const ExecutableNode& node, float, std::uint32
                  [&](FilterAdapter& f) { f.svf.ic1eq = f.svf.ic2eq = 0.0f; },
                  [&](SvfAdapter& f) { f.svf.s1 = f.svf.s2 = 0.0; },
                  [&](PreciseSvfAdapter& f) { f.svf.s1 = f.svf.s2 = 0.0; },
-                 [&](FilterBankAdapter& f) {
-                   for (PreciseSvf& section : f.bank.sections) section.s1 = section.s2 = 0.0;
-                 },
+                 [&](FilterBankAdapter& f) { f.bank.clear_states(); },
                  [&](LadderNodeState& f) {
                    for (double& x : f.filter.states) x = 0.0;
                    for (double& x : f.filter.outputs) x = 0.0;

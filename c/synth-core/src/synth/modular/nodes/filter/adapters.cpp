@@ -1,6 +1,9 @@
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "synth/event_node_adapters.h"
 #include "synth/filter_node_adapters.h"
@@ -17,10 +20,22 @@ double clamp_cutoff(double hz, double rate) noexcept {
   return std::clamp(hz, 20.0, 0.45 * rate);
 }
 
+constexpr double kSignalBound = 1'000'000.0;
+constexpr double kLevelBound = 4.0;
+
 // Non-finite to 0, then clamped to +-bound.
 double limit(double v, double bound) noexcept {
   if (!std::isfinite(v)) return 0.0;
   return std::clamp(v, -bound, bound);
+}
+
+// `limit` in both lanes: for a finite value max-then-min gives what the clamp gives (at a
+// bound, that bound), and a non-finite one becomes +0.
+__m128d limit2(__m128d v, double bound) noexcept {
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+  const __m128d finite = _mm_cmple_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::max()));
+  const __m128d clamped = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-bound)), _mm_set1_pd(bound));
+  return _mm_and_pd(finite, clamped);
 }
 
 }  // namespace
@@ -132,33 +147,134 @@ void FilterBankKernel::configure(const FilterBankSettings& s) noexcept {
   configured = true;
   last = s;
   ++designs;
-  const double shift =
-      std::exp2(clamp_keep_nan(std::isfinite(s.shift) ? s.shift : 0.0, -192.0, 192.0) / 12.0);
+  const double semitones = clamp_keep_nan(std::isfinite(s.shift) ? s.shift : 0.0, -192.0, 192.0);
+  if (std::bit_cast<std::uint64_t>(semitones) != shift_bits) {
+    shift_bits = std::bit_cast<std::uint64_t>(semitones);
+    shift_factor = std::exp2(semitones / 12.0);
+  }
+  const double shift = shift_factor;
   const double spacing = std::isfinite(s.spacing) ? std::clamp(s.spacing, 0.25, 4.0) : 1.0;
   const double q = std::isfinite(s.q) ? std::clamp(s.q, 0.5, 32.0) : 7.0;
   for (PreciseSvf& f : sections) f.sample_rate = sample_rate;
   sections[0].set_cutoff_q(s.lowpass * shift, kButterworthQ);
   for (std::size_t i = 0; i < 12; ++i) {
     const double c = std::isfinite(s.centers[i]) ? std::max(s.centers[i], 1.0) : 1000.0;
-    sections[1 + i].set_cutoff_q(1000.0 * std::pow(c / 1000.0, spacing) * shift, q);
+    MovedCentre& m = moved_centres[i];
+    const std::uint64_t c_bits = std::bit_cast<std::uint64_t>(c);
+    const std::uint64_t spacing_bits = std::bit_cast<std::uint64_t>(spacing);
+    if (m.centre_bits != c_bits || m.spacing_bits != spacing_bits) {
+      m = {c_bits, spacing_bits, 1000.0 * std::pow(c / 1000.0, spacing)};
+    }
+    sections[1 + i].set_cutoff_q(m.moved * shift, q);
   }
   sections[13].set_cutoff_q(s.highpass * shift, kButterworthQ);
+  for (std::size_t i = 0; i < kSections; ++i) {
+    lanes.a1[i] = sections[i].a1;
+    lanes.a2[i] = sections[i].a2;
+    lanes.a3[i] = sections[i].a3;
+    lanes.k[i] = sections[i].k;
+  }
 }
 
-std::array<double, FilterBankKernel::kSections> FilterBankKernel::process(double x) noexcept {
-  std::array<double, kSections> out;
-  out[0] = sections[0].step(x).low;
-  for (std::size_t i = 1; i < 13; ++i) {
-    PreciseSvf& f = sections[i];
-    out[i] = f.k * f.step(x).band;
+namespace {
+
+// Two sections at a time, each lane doing PreciseSvf::step's operations in its order.
+// Inlined into the adapter's frame, which reads the outputs straight away.
+[[gnu::always_inline]] inline std::array<double, FilterBankKernel::kSections> step_sections(
+    FilterBankKernel::Lanes& lanes, double x) noexcept {
+  constexpr std::size_t kSections = FilterBankKernel::kSections;
+  static_assert(kSections % 2 == 0);
+  std::array<double, kSections> low, band;
+  const __m128d input = _mm_set1_pd(x);
+  const __m128d two = _mm_set1_pd(2.0);
+  for (std::size_t i = 0; i < kSections; i += 2) {
+    const __m128d s1 = _mm_loadu_pd(&lanes.s1[i]);
+    const __m128d s2 = _mm_loadu_pd(&lanes.s2[i]);
+    const __m128d a1 = _mm_loadu_pd(&lanes.a1[i]);
+    const __m128d a2 = _mm_loadu_pd(&lanes.a2[i]);
+    const __m128d a3 = _mm_loadu_pd(&lanes.a3[i]);
+    const __m128d d = input - s2;
+    const __m128d b = a1 * s1 + a2 * d;
+    const __m128d l = s2 + a2 * s1 + a3 * d;
+    _mm_storeu_pd(&lanes.s1[i], two * b - s1);
+    _mm_storeu_pd(&lanes.s2[i], two * l - s2);
+    _mm_storeu_pd(&band[i], b);
+    _mm_storeu_pd(&low[i], l);
   }
-  out[13] = sections[13].step(x).high;
+  std::array<double, kSections> out;
+  out[0] = low[0];
+  for (std::size_t i = 1; i < 13; ++i) out[i] = lanes.k[i] * band[i];
+  out[13] = x - lanes.k[13] * band[13] - low[13];  // the high-pass response
   return out;
+}
+
+}  // namespace
+
+std::array<double, FilterBankKernel::kSections> FilterBankKernel::process(double x) noexcept {
+  return step_sections(lanes, x);
+}
+
+void FilterBankKernel::clear_states() noexcept {
+  lanes.s1.fill(0.0);
+  lanes.s2.fill(0.0);
 }
 
 FilterBankAdapter::FilterBankAdapter(float sample_rate) noexcept {
   bank.sample_rate = sanitize_node_rate(sample_rate);
 }
+
+namespace {
+
+constexpr std::size_t kCentreControls = 22;  // the twelve centres follow each other from here
+constexpr std::size_t kCentres = 12;
+constexpr std::size_t kLevelControls = 8;  // the fourteen section levels, then their offsets
+constexpr std::size_t kLevelInputs = 4;
+
+// Whether the setting inputs have the bits kept from the last frame. The centres are read
+// in place, four at a time: copied out first, their loads would wait for the copy's stores.
+bool same_setting_inputs(const std::array<float, FilterBankAdapter::kSettingInputs>& kept,
+                         float shift, float q, std::span<const float> c) noexcept {
+  static_assert(FilterBankAdapter::kSettingInputs == 5 + kCentres && kCentres % 4 == 0);
+  const auto differ = [](float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b);
+  };
+  const std::uint32_t first = differ(shift, kept[0]) | differ(q, kept[1]) | differ(c[2], kept[2]) |
+                              differ(c[3], kept[3]) | differ(c[4], kept[4]);
+  __m128i centres = _mm_setzero_si128();
+  for (std::size_t i = 0; i < kCentres; i += 4) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c[kCentreControls + i]));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kept[5 + i]));
+    centres = _mm_or_si128(centres, _mm_xor_si128(now, before));
+  }
+  const __m128i zero = _mm_cmpeq_epi32(centres, _mm_setzero_si128());
+  return first == 0 && _mm_movemask_epi8(zero) == 0xFFFF;
+}
+
+// The bank's settings are made again, and offered to it, only when one of the binary32
+// values they come from changed its bits; equal bits give equal settings.
+void configure_on_change(FilterBankAdapter& a, std::span<const float> c, std::span<const float> in,
+                         float note) noexcept {
+  const float shift = (note - 60.0f) * c[7] + c[0] + in[1];
+  const float q = c[1] + in[2];
+  if (a.bank.configured && same_setting_inputs(a.setting_inputs, shift, q, c)) return;
+  std::array<float, FilterBankAdapter::kSettingInputs>& v = a.setting_inputs;
+  v[0] = shift;
+  v[1] = q;
+  v[2] = c[2];
+  v[3] = c[3];
+  v[4] = c[4];
+  std::copy_n(c.begin() + kCentreControls, kCentres, v.begin() + 5);
+  FilterBankSettings s;
+  s.shift = static_cast<double>(v[0]);
+  s.q = static_cast<double>(v[1]);
+  s.spacing = v[2];
+  s.lowpass = v[3];
+  s.highpass = v[4];
+  for (std::size_t i = 0; i < kCentres; ++i) s.centers[i] = v[5 + i];
+  a.bank.configure(s);
+}
+
+}  // namespace
 
 void FilterBankAdapter::process_frame(std::span<const float> c, std::span<const float> in,
                                       float note, std::span<float> o) noexcept {
@@ -166,25 +282,24 @@ void FilterBankAdapter::process_frame(std::span<const float> c, std::span<const 
       o.size() < kFilterBankOutputs) {
     invariant_failure(kControlStorageMismatch);
   }
-  FilterBankSettings s;
-  s.shift = static_cast<double>((note - 60.0f) * c[7] + c[0] + in[1]);
-  s.q = static_cast<double>(c[1] + in[2]);
-  s.spacing = c[2];
-  s.lowpass = c[3];
-  s.highpass = c[4];
-  for (std::size_t i = 0; i < 12; ++i) s.centers[i] = c[22 + i];
-  bank.configure(s);
+  configure_on_change(*this, c, in, note);
   const float gain = output_gain.gain_of(c[5]);
-  const double x = limit(in[0], 1'000'000.0);
-  const std::array<double, FilterBankKernel::kSections> y = bank.process(x);
-  double wet = 0.0;
-  for (std::size_t i = 0; i < FilterBankKernel::kSections; ++i) {
-    const double section = limit(y[i], 1'000'000.0);
-    const double level =
-        sanitize_control(static_cast<double>(c[8 + i] + in[4 + i]), 0.0, -4.0, 4.0);
-    wet += section * level;
-    o[1 + i] = static_cast<float>(section * gain);
+  const double x = limit(in[0], kSignalBound);
+  const std::array<double, FilterBankKernel::kSections> y = step_sections(bank.lanes, x);
+  // Sections and levels two at a time; the wet sum then adds them in section order.
+  const __m128d g = _mm_set1_pd(static_cast<double>(gain));
+  std::array<double, FilterBankKernel::kSections> weighted;
+  for (std::size_t i = 0; i < FilterBankKernel::kSections; i += 2) {
+    const __m128d section = limit2(_mm_loadu_pd(&y[i]), kSignalBound);
+    const std::size_t lc = kLevelControls + i, li = kLevelInputs + i;
+    const __m128d level = limit2(_mm_setr_pd(static_cast<double>(c[lc] + in[li]),
+                                             static_cast<double>(c[lc + 1] + in[li + 1])),
+                                 kLevelBound);
+    _mm_storeu_pd(&weighted[i], section * level);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&o[1 + i]), _mm_cvtpd_ps(section * g));
   }
+  double wet = 0.0;
+  for (double w : weighted) wet += w;
   const double m = std::clamp(static_cast<double>(c[6] + in[3]), 0.0, 1.0);
   const double dry = x;
   o[0] = static_cast<float>(((wet - dry) * m + dry) * gain);

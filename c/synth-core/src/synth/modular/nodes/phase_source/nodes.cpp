@@ -14,11 +14,16 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-}  // namespace
-
-float phase_source_frequency(PhaseTuningCache& cache, std::span<const float> in,
-                             std::span<const float> p, float rate) noexcept {
-  const float s = clamp_keep_nan(p[2] / 100.0f + p[1] + in[1], -192.0f, 192.0f);
+// The tuning law, inlined into the wavetable's point frame where it runs every sample.
+[[gnu::always_inline]] inline float tuned_frequency(PhaseTuningCache& cache,
+                                                    std::span<const float> in,
+                                                    std::span<const float> p, float rate) noexcept {
+  const std::uint32_t fine_bits = std::bit_cast<std::uint32_t>(p[2]);
+  if (fine_bits != cache.fine_bits) {
+    cache.fine_bits = fine_bits;
+    cache.fine_semitones = p[2] / 100.0f;
+  }
+  const float s = clamp_keep_nan(cache.fine_semitones + p[1] + in[1], -192.0f, 192.0f);
   const std::uint32_t key = std::bit_cast<std::uint32_t>(s);
   if (key != cache.key) {
     cache.key = key;
@@ -28,6 +33,13 @@ float phase_source_frequency(PhaseTuningCache& cache, std::span<const float> in,
   const float limit = 0.45f * rate;
   if (!(limit == limit)) invariant_failure("phase source: a NaN sample rate");
   return clamp_keep_nan(f, -limit, limit);
+}
+
+}  // namespace
+
+float phase_source_frequency(PhaseTuningCache& cache, std::span<const float> in,
+                             std::span<const float> p, float rate) noexcept {
+  return tuned_frequency(cache, in, p, rate);
 }
 
 double wrap_start_phase(double x) noexcept {
@@ -146,13 +158,15 @@ float WavetablePhaseSource::render_frame(std::span<const float> in, std::span<co
   return render_point_frame(in, p, rate);
 }
 
-float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::span<const float> p,
-                                               float rate) noexcept {
-  const float f = phase_source_frequency(tuning_, in, p, rate);
-  const double old = phase_;
-  phase_ = advance_point_phase(old, static_cast<double>(f) / rate);
-  const double read_phase = old + static_cast<double>(p[7]) * in[3] / kTwoPi;
-  if (!std::isfinite(read_phase) || !(std::isfinite(rate) && rate > 0.0f)) return 0.0f;
+const PointReadPlan& WavetablePhaseSource::point_plan(float f, float rate) noexcept {
+  const std::uint32_t f_bits = std::bit_cast<std::uint32_t>(f);
+  const std::uint32_t rate_bits = std::bit_cast<std::uint32_t>(rate);
+  if (plan_.filled && plan_.frequency_bits == f_bits && plan_.rate_bits == rate_bits) return plan_;
+  plan_.filled = true;
+  plan_.frequency_bits = f_bits;
+  plan_.rate_bits = rate_bits;
+  plan_.increment = static_cast<double>(f) / rate;
+  // The first level whose cutoff the frequency keeps under 0.45 x rate, else the last.
   const std::vector<MipLevel>& levels = bank_->levels;
   const float a = std::isfinite(f) ? std::fabs(f) : 0.0f;
   const float h = 0.45f * rate;
@@ -163,16 +177,36 @@ float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::s
       break;
     }
   }
-  const float position = p[4] + in[4];
-  float v = read_wavetable_frames(levels[e].tables, read_phase, position);
+  plan_.level = e;
+  plan_.fade = 0.0f;
   if (e + 1 < levels.size()) {
     const float top = h / static_cast<float>(levels[e].cutoff);
     const float bottom = e > 0 ? h / static_cast<float>(levels[e - 1].cutoff) : top * 0.5f;
-    const float w =
-        top - bottom > 0.0f ? std::clamp((a - bottom) / (top - bottom), 0.0f, 1.0f) : 0.0f;
-    if (w != 0.0f) {
-      v = v + (read_wavetable_frames(levels[e + 1].tables, read_phase, position) - v) * w;
-    }
+    plan_.fade = top - bottom > 0.0f ? std::clamp((a - bottom) / (top - bottom), 0.0f, 1.0f) : 0.0f;
+  }
+  return plan_;
+}
+
+float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::span<const float> p,
+                                               float rate) noexcept {
+  const float f = tuned_frequency(tuning_, in, p, rate);
+  const PointReadPlan& plan = point_plan(f, rate);
+  const double old = phase_;
+  const double next = old + plan.increment;  // most frames stay inside [0, 1)
+  phase_ = next >= 0.0 && next < 1.0 ? next : advance_point_phase(old, plan.increment);
+  const double pm = static_cast<double>(p[7]) * in[3];
+  // A zero of either sign divided by 2 pi is that same zero: the division is left out.
+  const double read_phase = old + (pm == 0.0 ? pm : pm / kTwoPi);
+  if (!std::isfinite(read_phase) || !(std::isfinite(rate) && rate > 0.0f)) return 0.0f;
+  const std::vector<MipLevel>& levels = bank_->levels;
+  const float position = p[4] + in[4];
+  float v;
+  if (plan.fade != 0.0f) {
+    const std::array<float, 2> both = read_wavetable_frame_pair(
+        levels[plan.level].tables, levels[plan.level + 1].tables, read_phase, position);
+    v = both[0] + (both[1] - both[0]) * plan.fade;
+  } else {
+    v = read_wavetable_frames(levels[plan.level].tables, read_phase, position);
   }
   return v * p[3];
 }

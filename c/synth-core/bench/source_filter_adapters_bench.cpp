@@ -60,13 +60,19 @@ void BM_SpectralMorph64(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectralMorph64);
 
-void BM_FilterBank(benchmark::State& state) {
-  FilterBankAdapter b(48000.0f);
-  std::vector<float> c = {0.0f, 7.0f, 1.0f, 100.0f, 7500.0f, 0.0f, 1.0f, 0.0f};
+// A bank's controls: every level 1, twelve centres from 125 Hz to 5.6 kHz.
+std::vector<float> filter_bank_controls(float quality) {
+  std::vector<float> c = {0.0f, 7.0f, quality, 100.0f, 7500.0f, 0.0f, 1.0f, 0.0f};
   for (int i = 0; i < 14; ++i) c.push_back(1.0f);
   for (float hz : {125, 175, 250, 350, 500, 700, 1000, 1400, 2000, 2800, 4000, 5600}) {
     c.push_back(hz);
   }
+  return c;
+}
+
+void BM_FilterBank(benchmark::State& state) {
+  FilterBankAdapter b(48000.0f);
+  const std::vector<float> c = filter_bank_controls(1.0f);
   std::vector<float> in(18, 0.0f);
   float out[15];
   int n = 0;
@@ -82,11 +88,7 @@ BENCHMARK(BM_FilterBank);
 // no band's centre moved.
 void BM_FilterBankMovingQuality(benchmark::State& state) {
   FilterBankAdapter b(48000.0f);
-  std::vector<float> c = {0.0f, 7.0f, 1.5f, 100.0f, 7500.0f, 0.0f, 1.0f, 0.0f};
-  for (int i = 0; i < 14; ++i) c.push_back(1.0f);
-  for (float hz : {125, 175, 250, 350, 500, 700, 1000, 1400, 2000, 2800, 4000, 5600}) {
-    c.push_back(hz);
-  }
+  const std::vector<float> c = filter_bank_controls(1.5f);
   std::vector<float> in(18, 0.0f);
   float out[15];
   int n = 0;

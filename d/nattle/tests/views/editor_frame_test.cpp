@@ -1020,9 +1020,9 @@ TEST_F(GermanFrameWords, StatusBarAndNoticesShowNoEnglishWordThatGermanTranslate
   expect_only_german(kGermanStatusTexts);
 }
 
-// Each notice a road sets shows in German as a band above the panes, replacing the one
-// before it, until the user dismisses it with the kit's button; the dismissal clears the
-// state's notice and gives the panes their room back.
+// Each notice a road sets shows in German as a band above the panes (painted and read
+// out), replacing the one before it, until the user dismisses it with the kit's button;
+// the dismissal clears the state's notice and gives the panes their room back.
 TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
   using K = EngineErrorKind;
   EditorState& state = fixture_.state;
@@ -1068,6 +1068,14 @@ TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
       return t.text == text && t.pos.y < panes_top;
     });
   };
+  // Read out from the band as a label, for a user who does not see it.
+  const auto read_in_band = [&](std::string_view text) {
+    const auto& tree = f_.h.output().accessibility;
+    return tree && std::ranges::any_of(tree->nodes, [&](const ui::AccessNode& node) {
+             return node.role == ui::Role::label && node.label == text &&
+                    node.bounds.max.y <= panes_top;
+           });
+  };
   frame();
   const float top_without_notice = panes_top;
   EXPECT_EQ(f_.h.access_node_by_label(kDismiss), nullptr);
@@ -1077,6 +1085,7 @@ TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
     c.report(state);
     frame();
     EXPECT_TRUE(in_band(c.german)) << c.german;
+    EXPECT_TRUE(read_in_band(c.german)) << c.german;
     if (!before.empty()) {
       EXPECT_FALSE(in_band(before)) << before << " under " << c.german;
     }
@@ -1111,6 +1120,7 @@ TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
   EXPECT_FALSE(state.notice);
   frame();
   EXPECT_FALSE(in_band(before));
+  EXPECT_FALSE(read_in_band(before));
   EXPECT_EQ(f_.h.access_node_by_label(kDismiss), nullptr);
   EXPECT_EQ(panes_top, top_without_notice);
 

@@ -1020,23 +1020,19 @@ TEST_F(GermanFrameWords, StatusBarAndNoticesShowNoEnglishWordThatGermanTranslate
   expect_only_german(kGermanStatusTexts);
 }
 
-// Each notice a road sets shows in German as a band above the panes (painted and read
-// out), replacing the one before it, until the user dismisses it with the kit's button;
-// the dismissal clears the state's notice and gives the panes their room back.
-TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
+// Every road that sets a notice, with the notice's German text; the no-signal road logs
+// into `log`.
+struct NoticeRoad {
+  std::function<void(EditorState&)> report;
+  std::string_view german;
+};
+std::vector<NoticeRoad> notice_roads(std::vector<std::string>& log) {
   using K = EngineErrorKind;
-  EditorState& state = fixture_.state;
-  state.presets.folder = "relative/presets";  // the Conflict's refresh is refused at once
-  std::vector<std::string> log;
   const auto error = [](K kind) { return [kind](EditorState& s) { report_error(s, kind); }; };
   const auto preset = [](K kind) {
     return [kind](EditorState& s) { report_preset_error(s, kind); };
   };
-  struct Case {
-    std::function<void(EditorState&)> report;
-    std::string_view german;
-  };
-  const Case cases[] = {
+  return {
       {error(K::Decode), "Dateifehler"},
       {error(K::Project), "Ungültiges Projekt"},
       {error(K::Device), "Gerät nicht verfügbar"},
@@ -1044,13 +1040,33 @@ TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
       {preset(K::PresetName), "Wählen Sie einen anderen Namen"},
       {preset(K::Duplicate), "Name wird bereits verwendet"},
       {preset(K::Conflict), "Dieses Preset wurde in einem anderen Fenster geändert"},
-      {[&](EditorState& s) {
+      {[&log](EditorState& s) {
          s.assist = std::make_unique<ScriptedAssist>(1.0f, false, log);
          s.assist_open = true;
          assist_upkeep(s);
        },
        "Kein Signal zum Analysieren"},
   };
+}
+
+// The pixels of row `y` from `from_x` to `to_x` (points at one pixel each) that are still
+// the central fill.
+std::size_t central_fill_pixels(const ostrel::testing::FramePixels& px, float from_x, float to_x,
+                                float y) {
+  std::size_t on_fill = 0;
+  for (auto x = static_cast<std::uint32_t>(from_x); x < static_cast<std::uint32_t>(to_x); ++x)
+    on_fill += off_central_fill(px.at(x, static_cast<std::uint32_t>(y))) ? 0 : 1;
+  return on_fill;
+}
+
+// Each notice a road sets shows in German as a band above the panes (painted and read
+// out), replacing the one before it, until the user dismisses it with the kit's button;
+// the dismissal clears the state's notice and gives the panes their room back.
+TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
+  EditorState& state = fixture_.state;
+  state.presets.folder = "relative/presets";  // the Conflict's refresh is refused at once
+  std::vector<std::string> log;
+  const std::vector<NoticeRoad> cases = notice_roads(log);
   static constexpr std::string_view kDismiss = "Benachrichtigung schließen";
 
   float panes_top = 0.0f;
@@ -1081,7 +1097,7 @@ TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
   EXPECT_EQ(f_.h.access_node_by_label(kDismiss), nullptr);
 
   std::string_view before;
-  for (const Case& c : cases) {
+  for (const NoticeRoad& c : cases) {
     c.report(state);
     frame();
     EXPECT_TRUE(in_band(c.german)) << c.german;
@@ -1103,14 +1119,12 @@ TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
   const auto message =
       std::ranges::find(texts, before, &ostrel::studio::testing::PaintedText::text);
   ASSERT_NE(message, texts.end());
-  const ostrel::testing::FramePixels px = frame_pixels(f_, textures_, kScreen);
-  const auto y = static_cast<std::uint32_t>(button->bounds.center().y);
-  std::size_t on_fill = 0;
-  const auto first = static_cast<std::uint32_t>(message->pos.x + message->size.x + 4.0f);
-  const auto last = static_cast<std::uint32_t>(button->bounds.min.x - 4.0f);
-  ASSERT_LT(first, last);
-  for (std::uint32_t x = first; x < last; ++x) on_fill += off_central_fill(px.at(x, y)) ? 0 : 1;
-  EXPECT_EQ(on_fill, 0u);
+  const float gap_from = message->pos.x + message->size.x + 4.0f;
+  const float gap_to = button->bounds.min.x - 4.0f;
+  ASSERT_LT(gap_from, gap_to);
+  EXPECT_EQ(central_fill_pixels(frame_pixels(f_, textures_, kScreen), gap_from, gap_to,
+                                button->bounds.center().y),
+            0u);
 
   f_.h.click_at(button->bounds.center());
   frame();
@@ -1125,7 +1139,7 @@ TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
   EXPECT_EQ(panes_top, top_without_notice);
 
   std::vector<std::string_view> german{kDismiss};
-  for (const Case& c : cases) german.push_back(c.german);
+  for (const NoticeRoad& c : cases) german.push_back(c.german);
   expect_only_german(german);
 }
 

@@ -1,4 +1,5 @@
-// The notice banner: its builder's defaults and refusals, and its two buttons.
+// The notice banner: its builder's defaults and refusals, its two buttons, and its
+// message as the tree reads it.
 
 #include "ostrel/components/notice_banner.h"
 
@@ -46,6 +47,18 @@ TEST(NoticeBanner, ReportsWhichButtonWasClicked) {
     EXPECT_EQ(r.primary_clicked, std::string_view(label) == "Close") << label;
     EXPECT_EQ(r.secondary_clicked, std::string_view(label) == "Details") << label;
   }
+}
+
+TEST(NoticeBanner, MessageIsALabelInTheTree) {
+  testing::KitHarness k({600.0f, 200.0f});
+  k.h.ctx().enable_accessibility(true);
+  k.step([](ui::Ui& ui) { NoticeBanner("err", "The file could not be read.", "Close").show(ui); });
+  const ui::AccessNode* message = k.h.access_node_by_label("The file could not be read.");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->role, ui::Role::label);
+  const ui::AccessNode* close = k.h.access_node_by_label("Close");
+  ASSERT_NE(close, nullptr);
+  EXPECT_LT(message->bounds.max.x, close->bounds.min.x);  // the message wraps before the button
 }
 
 }  // namespace

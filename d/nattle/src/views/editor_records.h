@@ -56,6 +56,8 @@ enum class EditorActionKind : std::uint8_t {
   ApplyEdit = 47,
   // Toggles playback of a loaded source; with host input nothing plays.
   PlayPause = 48,
+  // The user closed the notice; the next report may set another.
+  DismissNotice = 49,
 };
 
 // The suggestion previews of Dod Ederez.

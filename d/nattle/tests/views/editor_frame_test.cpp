@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -426,6 +427,13 @@ using testing::StandInComparison;
 // Where the meters handle lies at 1080 points: the meters pane takes the right 184.
 constexpr float kMetersHandle = 1080.0f - 184.0f - 4.0f;
 
+// A pixel of the frame as far from the central fill (#090B12) as this, summed over the
+// channels, is something drawn on it.
+constexpr int kOffFill = 12;
+bool off_central_fill(const std::array<std::uint8_t, 4>& p) {
+  return std::abs(p[0] - 0x09) + std::abs(p[1] - 0x0B) + std::abs(p[2] - 0x12) > kOffFill;
+}
+
 TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
   ostrel::studio::testing::StudioFrame f{{1080.0f, 680.0f}};
   testing::EditorFixture state;
@@ -459,7 +467,7 @@ TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
     std::size_t differing = 0;
     for (std::uint32_t y = 300; y < 500; ++y) {
       const auto p = px.at(static_cast<std::uint32_t>(x), y);
-      if (std::abs(p[0] - 0x09) + std::abs(p[1] - 0x0B) + std::abs(p[2] - 0x12) > 12) ++differing;
+      if (off_central_fill(p)) ++differing;
     }
     return differing;
   };
@@ -472,7 +480,7 @@ TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
     std::size_t differing = 0;
     for (std::uint32_t x = 100; x < 700; ++x) {
       const auto p = px.at(x, static_cast<std::uint32_t>(y));
-      if (std::abs(p[0] - 0x09) + std::abs(p[1] - 0x0B) + std::abs(p[2] - 0x12) > 12) ++differing;
+      if (off_central_fill(p)) ++differing;
     }
     return differing;
   };
@@ -484,16 +492,20 @@ TEST(EditorFramePicture, CompareBarCardAndDividersAt1080By680) {
 
 using FrameTextures = std::vector<std::pair<ui::TextureId, ui::ImageDelta>>;
 
-// The frame runner's last frame as a picture of `screen` points, with every texture the
+// The frame runner's last frame as pixels of `screen` points, with every texture the
 // frames so far brought (a frame's output holds only the textures it changed).
-void write_frame_picture(ostrel::studio::testing::StudioFrame& f, const FrameTextures& textures,
-                         ui::Vec2 screen, const std::string& file) {
+ostrel::testing::FramePixels frame_pixels(ostrel::studio::testing::StudioFrame& f,
+                                          const FrameTextures& textures, ui::Vec2 screen) {
   ui::FrameOutput out = f.h.output();
   out.textures.set = textures;
-  ostrel::testing::write_frame_png(ostrel::testing::render_frame_pixels(
-                                       out, static_cast<std::uint32_t>(screen.x),
-                                       static_cast<std::uint32_t>(screen.y), f.theme().background),
-                                   file);
+  return ostrel::testing::render_frame_pixels(out, static_cast<std::uint32_t>(screen.x),
+                                              static_cast<std::uint32_t>(screen.y),
+                                              f.theme().background);
+}
+
+void write_frame_picture(ostrel::studio::testing::StudioFrame& f, const FrameTextures& textures,
+                         ui::Vec2 screen, const std::string& file) {
+  ostrel::testing::write_frame_png(frame_pixels(f, textures, screen), file);
 }
 
 // A German frame in every face a user meets it: the compare bar, the Dod Ederez card
@@ -926,8 +938,8 @@ class ScriptedAssist final : public AssistJob {
 };
 
 // The status bar in each status the editor's roads set, the unsaved-changes dialog over
-// the host's input, and every notice, in German. No view draws the notice yet: its German
-// text is taken as a view would show it, so a notice set as English is caught too.
+// the host's input, and every notice, in German. Each notice is drawn by the frame before
+// it is taken away, so a notice set as English is caught too.
 TEST_F(GermanFrameWords, StatusBarAndNoticesShowNoEnglishWordThatGermanTranslates) {
   using K = EngineErrorKind;
   // The file worker's job numbers.
@@ -936,7 +948,7 @@ TEST_F(GermanFrameWords, StatusBarAndNoticesShowNoEnglishWordThatGermanTranslate
   constexpr std::size_t kLoadJob = 7;
   EditorState& state = fixture_.state;
   const auto take_notice = [&] {
-    if (state.notice) seen_.emplace_back(components::nattle_text(kGerman, *state.notice));
+    if (state.notice) show_frame(1);
     state.notice.reset();
   };
   const auto report = [&](auto road, K kind) {
@@ -1006,6 +1018,129 @@ TEST_F(GermanFrameWords, StatusBarAndNoticesShowNoEnglishWordThatGermanTranslate
       "Gespeichert",
       "Kein Signal zum Analysieren"};
   expect_only_german(kGermanStatusTexts);
+}
+
+// Every road that sets a notice, with the notice's German text; the no-signal road logs
+// into `log`.
+struct NoticeRoad {
+  std::function<void(EditorState&)> report;
+  std::string_view german;
+};
+std::vector<NoticeRoad> notice_roads(std::vector<std::string>& log) {
+  using K = EngineErrorKind;
+  const auto error = [](K kind) { return [kind](EditorState& s) { report_error(s, kind); }; };
+  const auto preset = [](K kind) {
+    return [kind](EditorState& s) { report_preset_error(s, kind); };
+  };
+  return {
+      {error(K::Decode), "Dateifehler"},
+      {error(K::Project), "Ungültiges Projekt"},
+      {error(K::Device), "Gerät nicht verfügbar"},
+      {error(K::Busy), "Beenden Sie zuerst die laufende Aufgabe"},
+      {preset(K::PresetName), "Wählen Sie einen anderen Namen"},
+      {preset(K::Duplicate), "Name wird bereits verwendet"},
+      {preset(K::Conflict), "Dieses Preset wurde in einem anderen Fenster geändert"},
+      {[&log](EditorState& s) {
+         s.assist = std::make_unique<ScriptedAssist>(1.0f, false, log);
+         s.assist_open = true;
+         assist_upkeep(s);
+       },
+       "Kein Signal zum Analysieren"},
+  };
+}
+
+// The pixels of row `y` from `from_x` to `to_x` (points at one pixel each) that are still
+// the central fill.
+std::size_t central_fill_pixels(const ostrel::testing::FramePixels& px, float from_x, float to_x,
+                                float y) {
+  std::size_t on_fill = 0;
+  for (auto x = static_cast<std::uint32_t>(from_x); x < static_cast<std::uint32_t>(to_x); ++x)
+    on_fill += off_central_fill(px.at(x, static_cast<std::uint32_t>(y))) ? 0 : 1;
+  return on_fill;
+}
+
+// Each notice a road sets shows in German as a band above the panes (painted and read
+// out), replacing the one before it, until the user dismisses it with the kit's button;
+// the dismissal clears the state's notice and gives the panes their room back.
+TEST_F(GermanFrameWords, NoticeShowsAsABandUntilDismissed) {
+  EditorState& state = fixture_.state;
+  state.presets.folder = "relative/presets";  // the Conflict's refresh is refused at once
+  std::vector<std::string> log;
+  const std::vector<NoticeRoad> cases = notice_roads(log);
+  static constexpr std::string_view kDismiss = "Benachrichtigung schließen";
+
+  float panes_top = 0.0f;
+  views_.meters = [&](ui::Ui& ui, ViewFrame&) { panes_top = ui.max_rect().min.y; };
+  std::vector<EditorAction> pushed;
+  const auto frame = [&] {
+    const ViewModel model = build_view_model(state, kGerman);
+    show([&, model](ui::Ui& ui) { pushed = show_editor_frame(ui, views_, model, fixture_.state); },
+         1);
+  };
+  // Painted above the panes, where the band is (the status bar below may show the same
+  // words as its status).
+  const auto in_band = [&](std::string_view text) {
+    return std::ranges::any_of(f_.texts(), [&](const ostrel::studio::testing::PaintedText& t) {
+      return t.text == text && t.pos.y < panes_top;
+    });
+  };
+  // Read out from the band as a label, for a user who does not see it.
+  const auto read_in_band = [&](std::string_view text) {
+    const auto& tree = f_.h.output().accessibility;
+    return tree && std::ranges::any_of(tree->nodes, [&](const ui::AccessNode& node) {
+             return node.role == ui::Role::label && node.label == text &&
+                    node.bounds.max.y <= panes_top;
+           });
+  };
+  frame();
+  const float top_without_notice = panes_top;
+  EXPECT_EQ(f_.h.access_node_by_label(kDismiss), nullptr);
+
+  std::string_view before;
+  for (const NoticeRoad& c : cases) {
+    c.report(state);
+    frame();
+    EXPECT_TRUE(in_band(c.german)) << c.german;
+    EXPECT_TRUE(read_in_band(c.german)) << c.german;
+    if (!before.empty()) {
+      EXPECT_FALSE(in_band(before)) << before << " under " << c.german;
+    }
+    const ui::AccessNode* button = f_.h.access_node_by_label(kDismiss);
+    ASSERT_NE(button, nullptr) << c.german;
+    EXPECT_GE(panes_top, button->bounds.max.y) << c.german;
+    before = c.german;
+  }
+  picture("nattle_notice_german.png");
+
+  // The band is filled from the text's end to the button, not left as the central fill.
+  const ui::AccessNode* button = f_.h.access_node_by_label(kDismiss);
+  ASSERT_NE(button, nullptr);
+  const std::vector<ostrel::studio::testing::PaintedText> texts = f_.texts();
+  const auto message =
+      std::ranges::find(texts, before, &ostrel::studio::testing::PaintedText::text);
+  ASSERT_NE(message, texts.end());
+  const float gap_from = message->pos.x + message->size.x + 4.0f;
+  const float gap_to = button->bounds.min.x - 4.0f;
+  ASSERT_LT(gap_from, gap_to);
+  EXPECT_EQ(central_fill_pixels(frame_pixels(f_, textures_, kScreen), gap_from, gap_to,
+                                button->bounds.center().y),
+            0u);
+
+  f_.h.click_at(button->bounds.center());
+  frame();
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(pushed[0].kind, EditorActionKind::DismissNotice);
+  dispatch_action(state, f_.h.ctx(), pushed[0]);
+  EXPECT_FALSE(state.notice);
+  frame();
+  EXPECT_FALSE(in_band(before));
+  EXPECT_FALSE(read_in_band(before));
+  EXPECT_EQ(f_.h.access_node_by_label(kDismiss), nullptr);
+  EXPECT_EQ(panes_top, top_without_notice);
+
+  std::vector<std::string_view> german{kDismiss};
+  for (const NoticeRoad& c : cases) german.push_back(c.german);
+  expect_only_german(german);
 }
 
 // The card's level columns (teal, #30F2D9) follow the assist job's spectrum: a silent

@@ -27,6 +27,7 @@
 #include "views/frame/editor_app.h"
 #include "views/frame/editor_frame.h"
 #include "views/page/page_views.h"
+#include "views/status_texts.h"
 
 namespace nattle::views {
 namespace {
@@ -297,6 +298,37 @@ int lit_pixels(const ostrel::testing::FramePixels& px,
       lit += std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > kApart;
     }
   return lit;
+}
+
+// A notice over the real page: its band lies under the title bar and over the panes,
+// covering neither, and its text and button are inked.
+TEST(PagePicture, NoticeBandBetweenTitleBarAndPanes) {
+  testing::EditorFixture state;
+  const ViewTable views = editor_view_table();
+  const PagePicture plain = page_picture(state.state, views, "nattle_page_no_notice.png");
+  report_error(state.state, EngineErrorKind::Decode);
+  const PagePicture p = page_picture(state.state, views, "nattle_page_notice.png");
+  const auto painted = [](const PagePicture& picture, std::string_view text) {
+    return std::ranges::find(picture.texts, text, &ostrel::studio::testing::PaintedText::text);
+  };
+  const auto message = std::ranges::find_if(p.texts, [](const auto& t) {
+    return t.text == "File error" && t.pos.y < 680.0f - kStatusBarHeight;
+  });
+  const auto button = painted(p, "Dismiss notification");
+  ASSERT_NE(message, p.texts.end());
+  ASSERT_NE(button, p.texts.end());
+  for (const auto& text : {*message, *button}) {
+    EXPECT_GE(text.pos.y, ostrel::kTitleBarHeight) << text.text;
+    EXPECT_GE(lit_pixels(p.pixels, text), kLeastInk) << text.text;
+  }
+  // Every text of the page below the title bar moved down by the band, none into it.
+  const float band_bottom = button->pos.y + button->size.y;
+  const auto library = painted(plain, "Silk Radio");
+  ASSERT_NE(library, plain.texts.end());
+  const auto moved = painted(p, "Silk Radio");
+  ASSERT_NE(moved, p.texts.end());
+  EXPECT_GE(moved->pos.y, band_bottom);
+  EXPECT_GT(moved->pos.y, library->pos.y);
 }
 
 // Each section tab puts its own display where the plot was, over the live analysis of

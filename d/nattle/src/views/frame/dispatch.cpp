@@ -276,6 +276,9 @@ void dispatch_action(EditorState& state, ui::Context& ctx, const EditorAction& a
     case Kind::ApplyEdit:
       finish_comparison(state);
       break;
+    case Kind::DismissNotice:
+      state.notice.reset();
+      break;
     default:
       dispatch_project_action(state, ctx, action);
       break;
@@ -287,6 +290,7 @@ ViewModel build_view_model(const EditorState& state, ostrel::Language language) 
   model.view = state.comparison ? state.comparison->view() : state.program_state.view();
   model.factory_match = model.view.program.matching_factory_preset();
   model.status = std::string(state.status);
+  model.notice = state.notice;
   model.bar = status_bar_texts(state, language);
   model.busy_title = state.busy_title;
   if (state.file_worker) {

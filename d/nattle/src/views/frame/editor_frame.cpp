@@ -4,10 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "nattle/components/copy.h"
 #include "nattle/views/memory_keys.h"
 #include "nattle/views/palette.h"
+#include "ostrel/components/notice_banner.h"
 #include "ostrel/components/split_pane.h"
 #include "ostrel/components/status_bar.h"
+#include "ostrel/i18n/catalog.h"
 #include "ostrel/shell/window_controls.h"
 #include "ostrel/state/kit_memory.h"
 #include "ostrel/theme/theme.h"
@@ -39,6 +42,9 @@ constexpr std::uint8_t kRight = 1;
 constexpr std::uint8_t kBottom = 3;
 // The kit's split handle.
 constexpr float kHandle = 8.0f;
+// The notice band: its id and the room around the banner, in points.
+constexpr std::string_view kNoticeId = "ntl.notice";
+constexpr float kNoticeMargin = 8.0f;
 
 constexpr float kNoStoredSize = std::numeric_limits<float>::quiet_NaN();
 
@@ -56,6 +62,25 @@ ostrel::SplitPane detail_pane(float height) {
 
 void run_entry(const ViewEntry& entry, ui::Ui& ui, ViewFrame& frame) {
   if (entry) entry(ui, frame);
+}
+
+// The notice of something that went wrong or was refused: a band across the top of the
+// central area, on its fill, until the user dismisses it or the next report replaces it.
+// It comes before the central area, so its dismissal is dispatched before the body's
+// actions and a notice one of them sets in the same frame stays.
+void show_notice(ui::Context& ctx, ViewFrame& frame, ui::Color32 fill) {
+  const ViewModel& model = frame.model;
+  if (!model.notice) return;
+  ui::Frame band;
+  band.fill = fill;
+  band.inner_margin = {kNoticeMargin, kNoticeMargin, kNoticeMargin, 0.0f};
+  ui::Panel(ui::PanelSide::top, ui::Id::from(kNoticeId)).frame(band).show(ctx, [&](ui::Ui& ui) {
+    ostrel::NoticeBanner banner(
+        std::string(kNoticeId), std::string(components::nattle_text(model.language, *model.notice)),
+        std::string(ostrel::kit_text(model.language, "notification.dismiss")));
+    if (banner.tone(ostrel::BadgeTone::Danger).dismissible(true).show(ui).primary_clicked)
+      frame.push(EditorAction::of(EditorActionKind::DismissNotice));
+  });
 }
 
 }  // namespace
@@ -145,6 +170,7 @@ void show_editor_frame(ui::Ui& root, ViewFrame& frame) {
       .show(root);
   ui::Frame central;
   central.fill = stage_palette(ostrel::Theme::for_ctx(ctx).dark)[StagePalette::kBackground];
+  show_notice(ctx, frame, central.fill);
   ui::central_panel(
       ctx,
       [&](ui::Ui& area) {

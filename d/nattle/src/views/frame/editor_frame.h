@@ -1,8 +1,9 @@
 #pragma once
 // The editor's frame pass: menu bar, (outside host input) window-edge resizing and the
-// transport panel, the status bar, the central area with the body and its two pane
-// splits, then the dialogs and the keyboard. Every view it calls comes from the view
-// table; the pass returns the actions they pushed, in push order.
+// transport panel, the status bar, the notice (while one is set, dismissable), the
+// central area with the body and its two pane splits, then the dialogs and the
+// keyboard. Every view it calls comes from the view table; the pass returns the actions
+// they pushed, in push order.
 //
 // [ui thread]
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/uuid.h"
@@ -39,6 +40,7 @@ struct ViewModel {
   EditorView view;                            // heard patch, program, can undo, can redo
   std::optional<std::uint8_t> factory_match;  // the factory sound the program equals
   std::string status;                         // catalog key, translated when drawn
+  std::optional<std::string_view> notice;     // catalog key; none: nothing to show
   StatusBarTexts bar;
   std::optional<std::string> busy_title;
   bool busy = false;           // a file job runs

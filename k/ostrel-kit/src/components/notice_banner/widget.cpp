@@ -22,7 +22,9 @@ ui::FontId font(float size) {
 }  // namespace
 
 NoticeBanner::NoticeBanner(std::string id_source, std::string message, std::string primary)
-    : id_source_(std::move(id_source)), message_(std::move(message)), primary_(std::move(primary)) {}
+    : id_source_(std::move(id_source)),
+      message_(std::move(message)),
+      primary_(std::move(primary)) {}
 
 NoticeBanner& NoticeBanner::secondary(std::string text) {
   if (text.empty())
@@ -85,7 +87,13 @@ NoticeBannerResponse NoticeBanner::show(ui::Ui& ui) const {
               Button::ghost(*secondary_).size(ButtonSize::Small).show(buttons).clicked();
         const float used = rest.max.x - buttons.min_rect().min.x;
         const float wrap = std::max(rest.width() - used - 8.0f, 1.0f);
-        text_block(row, message_, font(12.5f), theme.text, wrap);
+        // The message is what the banner is for, so it is read out as well as painted.
+        text_block(row, message_, font(12.5f), theme.text, wrap).widget_info([&] {
+          ui::WidgetInfo info;
+          info.kind = ui::Role::label;
+          info.label = message_;
+          return info;
+        });
       });
     });
   });

@@ -63,6 +63,20 @@ struct CheckpointMismatch {
   friend bool operator==(const CheckpointMismatch&, const CheckpointMismatch&) = default;
 };
 
+// One node of a binary64 epoch as planned when the voice is built: its index, its inputs
+// and their steps in the voice's planned gathering, its output lanes and its road.
+struct WideNodeStep {
+  std::uint64_t node = 0;
+  std::uint32_t first_input = 0;  // in the planned values
+  std::uint32_t input_count = 0;
+  std::uint32_t first_step = 0;  // in the planned steps
+  std::uint32_t step_count = 0;
+  std::uint64_t first_output = 0;
+  std::uint64_t output_count = 0;
+  WideRoad road;
+  bool clock_connected = false;
+};
+
 class ModularVoice {
  public:
   // The plan must have one storage row per program node; a plan that asks for transport
@@ -170,6 +184,9 @@ class ModularVoice {
               std::span<float> inputs) const noexcept;
   template <bool History>
   WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
+  // The carrier's epoch plan for the program the voice holds now (checked here once: node,
+  // scratch and lane bounds). [worker]
+  void plan_wide_epoch();
   MusicalClockTransport clock_view() const noexcept;
   // A carrier voice of a timed program keeps cable lines, the note gate's line or both.
   bool carrier_has_history() const noexcept {
@@ -203,6 +220,11 @@ class ModularVoice {
   std::vector<std::vector<InputDelays>> wide_delays_;
   std::uint64_t wide_head_ = 0;
   std::uint64_t wide_mask_ = 0;
+  // The epoch plan and the program it was made for; another program (after a mapping
+  // swapped it in) takes the unplanned road.
+  std::vector<WideNodeStep> wide_steps_;
+  WideInputPlan wide_inputs_plan_;
+  const Program* wide_plan_program_ = nullptr;
   VoicePitch pitch_;
   std::array<float, 4> envelope_settings_{};
   float velocity_depth_target_ = 1.0f;

@@ -283,6 +283,37 @@ WideFrame ModularVoice::render_wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bo
   return history ? wide_epoch<true>(tally, checked) : wide_epoch<false>(tally, checked);
 }
 
+void ModularVoice::plan_wide_epoch() {
+  wide_steps_.clear();
+  wide_inputs_plan_ = {};
+  wide_plan_program_ = nullptr;
+  if (!carrier_) return;
+  const Program& p = *program_;
+  const CompiledLayout& layout = p.layout;
+  const std::size_t lanes = carrier_->outputs.size();
+  // A layout that breaks a bound is left unplanned: the unplanned road reports it where
+  // the frame reaches it.
+  for (const std::uint64_t i : layout.order) {
+    if (i >= layout.nodes.size() || i >= nodes_.size()) return;
+    const ExecutableNode& node = layout.nodes[i];
+    if (node.inputs.size() > wide_inputs_.size()) return;
+    if (node.first_output > lanes || node.output_count > lanes - node.first_output) return;
+    WideNodeStep step;
+    step.node = i;
+    step.first_input = static_cast<std::uint32_t>(wide_inputs_plan_.values.size());
+    step.input_count = static_cast<std::uint32_t>(node.inputs.size());
+    step.first_step = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size());
+    step.first_output = node.first_output;
+    step.output_count = node.output_count;
+    step.road = nodes_[i].wide_road(node.output_count);
+    step.clock_connected = node.clock_connected;
+    if (!append_wide_inputs(wide_inputs_plan_, node.inputs, lanes)) return;
+    step.step_count = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size() - step.first_step);
+    wide_steps_.push_back(step);
+  }
+  wide_plan_program_ = &p;
+}
+
 template <bool History>
 WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept {
   const Program& p = *program_;
@@ -336,23 +367,52 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   }
 
   const MusicalClockTransport clock = clock_view();
-  PerformanceFrame<double> frame;
-  frame.transport = &clock;
-  frame.lanes = {frequency,  c.pitch.pitch(), gate,       static_cast<double>(velocity_),
-                 signals[1], signals[2],      signals[0], signals[3]};
-  for (const std::uint64_t i : layout.order) {
-    const ExecutableNode& node = layout.nodes.at(i);
-    NodeState& state = nodes_.at(i);
-    const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
-    gather(i, node, inputs);
-    const bool changed =
-        state.refresh_controls(node.modulation, std::span<const double>(c.outputs));
-    const std::span<double> outputs = lane_range(c.outputs, node.first_output, node.output_count);
-    const std::optional<RenderFaultCause> fault =
-        state.process_wide_frame(inputs, changed, frame, node.clock_connected, resources_rate_,
-                                 outputs, c.scratch, node_outputs_, checked, tally);
-    if (fault) return std::unexpected(VoiceNodeFault{node.id.value, *fault});
-    record(i);
+  PerformanceFrame<double> performance;
+  performance.transport = &clock;
+  performance.lanes = {frequency,  c.pitch.pitch(), gate,       static_cast<double>(velocity_),
+                       signals[1], signals[2],      signals[0], signals[3]};
+  // Every binary32 node of the frame reads the same rounded lanes.
+  PerformanceFrame<float> narrow_performance{&clock, {}};
+  for (std::size_t i = 0; i < narrow_performance.lanes.size(); ++i)
+    narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
+  const WideFrameContext frame{
+      performance, narrow_performance, resources_rate_, c.scratch, node_outputs_, checked, tally};
+  const std::span<const double> lanes(c.outputs);
+  if (wide_plan_program_ == &p) {
+    const std::span<const WideInputStep> planned_inputs(wide_inputs_plan_.inputs);
+    const std::span<double> values(wide_inputs_plan_.values);
+    for (const WideNodeStep& step : wide_steps_) {
+      NodeState& state = nodes_[step.node];
+      std::span<double> inputs;
+      if constexpr (History) {
+        inputs = std::span<double>(wide_inputs_).first(step.input_count);
+        gather(step.node, layout.nodes[step.node], inputs);
+      } else {
+        inputs = values.subspan(step.first_input, step.input_count);
+        gather_planned_wide(planned_inputs.subspan(step.first_step, step.step_count),
+                            wide_inputs_plan_.terms, lanes, frequency, gate, values, exact);
+      }
+      const bool changed = state.refresh_controls(layout.nodes[step.node].modulation, lanes);
+      const std::span<double> outputs =
+          std::span<double>(c.outputs).subspan(step.first_output, step.output_count);
+      const std::optional<RenderFaultCause> fault = state.process_wide_frame(
+          step.road, inputs, changed, step.clock_connected, outputs, frame);
+      if (fault) return std::unexpected(VoiceNodeFault{layout.nodes[step.node].id.value, *fault});
+      record(step.node);
+    }
+  } else {
+    for (const std::uint64_t i : layout.order) {
+      const ExecutableNode& node = layout.nodes.at(i);
+      NodeState& state = nodes_.at(i);
+      const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
+      gather(i, node, inputs);
+      const bool changed = state.refresh_controls(node.modulation, lanes);
+      const std::span<double> outputs = lane_range(c.outputs, node.first_output, node.output_count);
+      const std::optional<RenderFaultCause> fault = state.process_wide_frame(
+          state.wide_road(outputs.size()), inputs, changed, node.clock_connected, outputs, frame);
+      if (fault) return std::unexpected(VoiceNodeFault{node.id.value, *fault});
+      record(i);
+    }
   }
 
   for (const std::uint64_t d : layout.unit_delays) {

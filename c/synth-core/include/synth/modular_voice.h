@@ -184,6 +184,19 @@ class ModularVoice {
               std::span<float> inputs) const noexcept;
   template <bool History>
   WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
+  struct WideEpochFrame;
+  // The epoch's nodes in order, through the plan or (another program) the layout; the
+  // first fault ends the frame.
+  template <bool History>
+  std::optional<VoiceNodeFault> planned_wide_nodes(const WideEpochFrame& e,
+                                                   const WideFrameContext& frame) noexcept;
+  template <bool History>
+  std::optional<VoiceNodeFault> unplanned_wide_nodes(const WideEpochFrame& e,
+                                                     const WideFrameContext& frame) noexcept;
+  template <bool History>
+  void gather_wide(const WideEpochFrame& e, std::size_t node, std::span<double> inputs) noexcept;
+  template <bool History>
+  void record_wide(std::size_t node) noexcept;
   // The carrier's epoch plan for the program the voice holds now (checked here once: node,
   // scratch and lane bounds). [worker]
   void plan_wide_epoch();

@@ -170,6 +170,11 @@ struct NodeState {
                             : std::span<std::uint64_t>(activity).subspan(1);
   }
   std::size_t index() const noexcept { return runtime.index(); }
+  // Nothing for refresh_controls to do: no overlay and no smoother moving, so it would
+  // answer false and change nothing.
+  bool controls_settled() const noexcept {
+    return !overlay && active_mask() == 0 && summary_mask == 0;
+  }
 
   // [audio thread] Once per frame before the evaluation, with the voice's binary64 graph
   // signals (the binary64 epochs) or binary32 ones (the binary32 loop). True when the

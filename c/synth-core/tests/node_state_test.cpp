@@ -345,6 +345,35 @@ TEST(NodeFrame, MixerComputesInBinary64) {
   EXPECT_EQ(out[0], 0.1 + 1e-12);
 }
 
+// A native binary64 frame clears only the outputs its kind does not always write; any
+// lane past those must still read 0 afterwards, whatever it held, in both parameter widths.
+TEST(NodeFrame, NativeBinary64FramesLeaveNoStaleOutput) {
+  const NodeKind kinds[] = {
+      NodeKind{NodeKindCode::Performance}, NodeKind{NodeKindCode::Mixer},
+      NodeKind{NodeKindCode::Vca},         NodeKind{NodeKindCode::Math, 2},
+      NodeKind{NodeKindCode::Constant},    NodeKind{NodeKindCode::Output},
+      NodeKind{NodeKindCode::Slew},
+  };
+  constexpr std::size_t kExtra = 3;
+  for (const NodeKind& kind : kinds) {
+    for (const bool wide_parameters : {false, true}) {
+      ExecutableNode n = node_of(kind, wide_parameters);
+      n.binary64_signals = true;
+      NodeState s = build(n, 48000.0f, wide_parameters);
+      const std::size_t count = n.output_count + kExtra;
+      const WideRoad road = s.wide_road(count);
+      SCOPED_TRACE(static_cast<int>(kind.code));
+      ASSERT_NE(road.kind, WideRoad::Kind::Narrow);
+      EXPECT_LE(road.written, n.output_count);
+      std::vector<double> in(n.inputs.size(), 0.5), out(count, 7.0);
+      std::vector<float> none;
+      dsp::PhaseMixtureWorkTotals tally{};
+      s.process_wide_frame(in, false, {}, false, 48000.0f, out, none, none, false, tally);
+      for (std::size_t k = n.output_count; k < count; ++k) EXPECT_EQ(out[k], 0.0) << k;
+    }
+  }
+}
+
 TEST(NodeFrame, BinaryLadderRunsNativelyWithItsOutputGain) {
   ExecutableNode ladder = node_of(NodeKind{NodeKindCode::LadderFilter}, true);
   ladder.binary64_signals = ladder.binary64_filter = true;

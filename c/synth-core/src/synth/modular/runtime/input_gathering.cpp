@@ -102,6 +102,20 @@ void check_room(std::size_t inputs, std::size_t room) noexcept {
 
 // The exact sum of (scale x value + offset) over the terms, value(t) giving each term's
 // source value.
+// The smallest product magnitude whose rounding error is exact in binary64 (far enough
+// above the subnormals).
+constexpr double kExactProductFloor = 0x1p-960;
+
+// add_double_double((+0, +0), (p, e)) for the exact product p + e of a first term: with p
+// finite, not zero and at least kExactProductFloor, p is the rounding of p + e, so every
+// two-sum of the step returns its operands and the step gives (p, e), a zero e as +0.
+[[gnu::always_inline]] inline DoubleDoubleValue first_product(double p, double e) noexcept {
+  if (std::isfinite(p) && std::fabs(p) >= kExactProductFloor) return {p, e == 0.0 ? 0.0 : e};
+  DoubleDoubleValue s{};
+  add_double_double(s, {p, e});
+  return s;
+}
+
 template <typename Term, typename Value>
 DoubleDoubleValue exact_sum(std::span<const Term> terms, Value&& value) noexcept {
   DoubleDoubleValue s{};
@@ -109,7 +123,12 @@ DoubleDoubleValue exact_sum(std::span<const Term> terms, Value&& value) noexcept
     const double scale = scale_of(terms[t]);
     const double v = value(t);
     const double p = scale * v;
-    add_double_double(s, {p, std::fma(scale, v, -p)});
+    const double e = std::fma(scale, v, -p);
+    if (t == 0) {
+      s = first_product(p, e);
+    } else {
+      add_double_double(s, {p, e});
+    }
     add_offset(s, offset_of(terms[t]));
   }
   return s;
@@ -128,7 +147,7 @@ bool plain_product(std::span<const Term> terms, Value&& value, double& p) noexce
   const double offset = offset_of(terms[0]);
   if (offset != 0.0 || std::signbit(offset)) return false;
   p = scale_of(terms[0]) * value(0);
-  return std::isfinite(p) && std::fabs(p) >= 0x1p-960;
+  return std::isfinite(p) && std::fabs(p) >= kExactProductFloor;
 }
 
 template <typename Term, typename Value>

@@ -169,9 +169,11 @@ class ModularVoice {
  private:
   template <bool Mono, bool Timed>
   void render_frames(std::span<float> left, std::span<float> right) noexcept;
-  // One frame of the graph: its factor_ sub-samples of each side.
+  // One frame of the graph: its factor_ sub-samples of each side, unchecked (`tally` is
+  // left as it is).
   template <bool Mono, bool Timed>
-  void graph_subsamples(float* sub_left, float* sub_right) noexcept;
+  void graph_subsamples(float* sub_left, float* sub_right,
+                        dsp::PhaseMixtureWorkTotals& tally) noexcept;
   template <bool Mono, bool Timed>
   CheckedFrame checked_frame(float& left, float& right,
                              dsp::PhaseMixtureWorkTotals& tally) noexcept;

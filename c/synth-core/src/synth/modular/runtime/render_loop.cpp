@@ -130,10 +130,10 @@ std::optional<VoiceNodeFault> ModularVoice::internal_frame(
 }
 
 template <bool Mono, bool Timed>
-void ModularVoice::graph_subsamples(float* sub_left, float* sub_right) noexcept {
+void ModularVoice::graph_subsamples(float* sub_left, float* sub_right,
+                                    dsp::PhaseMixtureWorkTotals& tally) noexcept {
   const Program& p = *program_;
   const std::uint64_t output_base = p.layout.nodes.at(p.record.output_index).first_output;
-  dsp::PhaseMixtureWorkTotals tally{};
   for (std::uint32_t k = 0; k < factor_; ++k) {
     if (carrier_) {
       const WideFrame f = render_wide_epoch(tally, carrier_has_history(), false);
@@ -153,6 +153,8 @@ void ModularVoice::graph_subsamples(float* sub_left, float* sub_right) noexcept 
 template <bool Mono, bool Timed>
 void ModularVoice::render_frames(std::span<float> left, std::span<float> right) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
+  // Unchecked frames neither read nor write the tally, so one serves every frame.
+  dsp::PhaseMixtureWorkTotals tally{};
   if (LegacyReturn* legacy = graph_return_.legacy_frames()) {
     // Nothing in the graph reads the return, and the legacy return keeps no tail that
     // would decide whether the voice sounds: the frames' graph samples and gains are
@@ -175,7 +177,7 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
         }
         std::fill(std::begin(sub_left[m]), std::end(sub_left[m]), 0.0f);
         std::fill(std::begin(sub_right[m]), std::end(sub_right[m]), 0.0f);
-        graph_subsamples<Mono, Timed>(sub_left[m], sub_right[m]);
+        graph_subsamples<Mono, Timed>(sub_left[m], sub_right[m], tally);
         const float e = amp_envelope_.next_level();
         gains[m] = amplitude_.gain(velocity_, e) * amplitude_.fade_gain;
         rendered_since_note_ = true;
@@ -203,7 +205,7 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
     if (!sounding()) return;
     float sub_left[4] = {};
     float sub_right[4] = {};
-    graph_subsamples<Mono, Timed>(sub_left, sub_right);
+    graph_subsamples<Mono, Timed>(sub_left, sub_right, tally);
     const float e = amp_envelope_.next_level();
     const float gain = amplitude_.gain(velocity_, e);
     const auto [l, r] = graph_return_.render_frame(sub_left, sub_right, gain, amplitude_.fade_gain);

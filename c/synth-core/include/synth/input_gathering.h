@@ -70,6 +70,14 @@ struct WideInputPlan {
   std::vector<double> values;
 };
 
+// What append_wide_inputs adds for these bindings: values, steps and terms.
+struct WideInputCounts {
+  std::size_t values = 0;
+  std::size_t steps = 0;
+  std::size_t terms = 0;
+};
+WideInputCounts wide_input_counts(std::span<const ExecutableInput> bindings) noexcept;
+
 // Appends one node's inputs (the next bindings.size() values), or nothing and false when
 // one reads a source lane at or past `lane_count` or an unwired one an input not gathered
 // before it. [worker]

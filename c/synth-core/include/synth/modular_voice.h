@@ -200,8 +200,11 @@ class ModularVoice {
   template <bool History>
   void record_wide(std::size_t node) noexcept;
   // The carrier's epoch plan for the program the voice holds now (checked here once: node,
-  // scratch and lane bounds). [worker]
-  void plan_wide_epoch();
+  // scratch and lane bounds), or none for a layout that breaks them. Without
+  // `may_allocate` ([audio thread]) only a plan that fits the room of the last one is
+  // made. [worker]
+  void plan_wide_epoch(bool may_allocate);
+  bool wide_plan_has_room(const Program& program) const noexcept;
   MusicalClockTransport clock_view() const noexcept;
   // A carrier voice of a timed program keeps cable lines, the note gate's line or both.
   bool carrier_has_history() const noexcept {
@@ -235,11 +238,12 @@ class ModularVoice {
   std::vector<std::vector<InputDelays>> wide_delays_;
   std::uint64_t wide_head_ = 0;
   std::uint64_t wide_mask_ = 0;
-  // The epoch plan and the program it was made for; another program (after a mapping
-  // swapped it in) takes the unplanned road.
+  // The epoch plan and the program it was made for, and the program last planned for
+  // (a mapping's swap clears both); a program without a plan takes the unplanned road.
   std::vector<WideNodeStep> wide_steps_;
   WideInputPlan wide_inputs_plan_;
   const Program* wide_plan_program_ = nullptr;
+  const Program* wide_plan_tried_ = nullptr;
   VoicePitch pitch_;
   std::array<float, 4> envelope_settings_{};
   float velocity_depth_target_ = 1.0f;

@@ -208,6 +208,26 @@ void gather_inputs_wide(std::span<const ExecutableInput> bindings, std::span<con
   }
 }
 
+namespace {
+
+// An unwired input whose default does not change from frame to frame (0 or 1).
+bool steady_default(const ExecutableInput& input) noexcept {
+  return input.connections.empty() && input.unconnected != 1 && input.unconnected != 2 &&
+         input.unconnected != 4;
+}
+
+}  // namespace
+
+WideInputCounts wide_input_counts(std::span<const ExecutableInput> bindings) noexcept {
+  WideInputCounts n;
+  n.values = bindings.size();
+  for (const ExecutableInput& input : bindings) {
+    if (!steady_default(input)) ++n.steps;
+    n.terms += input.connections.size();
+  }
+  return n;
+}
+
 bool append_wide_inputs(WideInputPlan& plan, std::span<const ExecutableInput> bindings,
                         std::size_t lane_count) {
   for (std::size_t i = 0; i < bindings.size(); ++i) {
@@ -220,8 +240,7 @@ bool append_wide_inputs(WideInputPlan& plan, std::span<const ExecutableInput> bi
   const std::size_t base = plan.values.size();
   for (std::size_t i = 0; i < bindings.size(); ++i) {
     const ExecutableInput& input = bindings[i];
-    const bool steady = input.connections.empty() && input.unconnected != 1 &&
-                        input.unconnected != 2 && input.unconnected != 4;
+    const bool steady = steady_default(input);
     // A steady default is written once here; the frames gather only the others.
     plan.values.push_back(steady && input.unconnected == 3 ? 1.0 : 0.0);
     if (steady) continue;

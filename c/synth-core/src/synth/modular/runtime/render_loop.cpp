@@ -285,12 +285,31 @@ WideFrame ModularVoice::render_wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bo
   return history ? wide_epoch<true>(tally, checked) : wide_epoch<false>(tally, checked);
 }
 
-void ModularVoice::plan_wide_epoch() {
-  wide_steps_.clear();
-  wide_inputs_plan_ = {};
+bool ModularVoice::wide_plan_has_room(const Program& p) const noexcept {
+  WideInputCounts need;
+  for (const std::uint64_t i : p.layout.order) {
+    if (i >= p.layout.nodes.size()) return false;
+    const WideInputCounts n = wide_input_counts(p.layout.nodes[i].inputs);
+    need.values += n.values;
+    need.steps += n.steps;
+    need.terms += n.terms;
+  }
+  return p.layout.order.size() <= wide_steps_.capacity() &&
+         need.values <= wide_inputs_plan_.values.capacity() &&
+         need.steps <= wide_inputs_plan_.inputs.capacity() &&
+         need.terms <= wide_inputs_plan_.terms.capacity();
+}
+
+void ModularVoice::plan_wide_epoch(bool may_allocate) {
   wide_plan_program_ = nullptr;
+  wide_plan_tried_ = &*program_;
   if (!carrier_) return;
   const Program& p = *program_;
+  if (!may_allocate && !wide_plan_has_room(p)) return;
+  wide_steps_.clear();
+  wide_inputs_plan_.inputs.clear();
+  wide_inputs_plan_.terms.clear();
+  wide_inputs_plan_.values.clear();
   const CompiledLayout& layout = p.layout;
   const std::size_t lanes = carrier_->outputs.size();
   // A layout that breaks a bound is left unplanned: the unplanned road reports it where
@@ -445,6 +464,8 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
   const WideFrameContext frame{
       performance, narrow_performance, resources_rate_, c.scratch, node_outputs_, checked, tally};
+  // A program a mapping swapped in is planned once, where the plan's room holds it.
+  if (wide_plan_tried_ != &p) plan_wide_epoch(false);
   const std::optional<VoiceNodeFault> fault = wide_plan_program_ == &p
                                                   ? planned_wide_nodes<History>(e, frame)
                                                   : unplanned_wide_nodes<History>(e, frame);

@@ -1,6 +1,4 @@
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 #include "synth/numeric.h"
@@ -51,46 +49,22 @@ double PerformanceSignals::next(std::size_t signal) noexcept {
   return signal_value(*this, signal);
 }
 
-// The settled state is copied byte for byte, which needs smoothers without padding.
+// The settled state is compared byte for byte, which needs smoothers without padding.
 static_assert(sizeof(SignalSmoother) == 3 * sizeof(double));
-
-namespace {
-
-// Whether the first `count` layers hold the same bits; inlined, since a call to memcmp
-// costs more than the two dozen words a carrier voice compares every frame.
-bool same_layers(const PerformanceSignals::Layers& a, const PerformanceSignals::Layers& b,
-                 std::size_t count) noexcept {
-  std::uint64_t differ = 0;
-  for (std::size_t l = 0; l < count; ++l) {
-    for (std::size_t k = 0; k < a[l].size(); ++k) {
-      const SignalSmoother& x = a[l][k];
-      const SignalSmoother& y = b[l][k];
-      differ |=
-          (std::bit_cast<std::uint64_t>(x.current) ^ std::bit_cast<std::uint64_t>(y.current)) |
-          (std::bit_cast<std::uint64_t>(x.target) ^ std::bit_cast<std::uint64_t>(y.target)) |
-          (std::bit_cast<std::uint64_t>(x.coefficient) ^
-           std::bit_cast<std::uint64_t>(y.coefficient));
-    }
-  }
-  return differ == 0;
-}
-
-}  // namespace
 
 std::array<double, 4> PerformanceSignals::next_four() noexcept {
   // The step reads and writes nothing but the two flags and the layers they name, so a
   // state it maps to itself gives the same values every time until something writes one
   // of them.
-  const std::size_t count = layered ? (third_layer ? 3 : 2) : 1;
-  const std::size_t used = count * sizeof(layers[0]);
+  const std::size_t used = (layered ? (third_layer ? 3 : 2) : 1) * sizeof(layers[0]);
   if (settled && layered == settled_layered && third_layer == settled_third_layer &&
-      same_layers(layers, settled_layers, count))
+      std::memcmp(&layers, &settled_layers, used) == 0)
     return settled_values;
   Layers before;
   std::memcpy(&before, &layers, used);
   const std::array<double, 4> values = {signal_value(*this, 0), signal_value(*this, 1),
                                         signal_value(*this, 2), signal_value(*this, 3)};
-  settled = same_layers(layers, before, count);
+  settled = std::memcmp(&layers, &before, used) == 0;
   if (settled) {
     std::memcpy(&settled_layers, &layers, used);
     settled_values = values;

@@ -374,6 +374,30 @@ TEST(NodeFrame, NativeBinary64FramesLeaveNoStaleOutput) {
   }
 }
 
+// A road planned for one state does not carry over to a state of another kind that took
+// its place: the frame takes that state's own road and gives its bits.
+TEST(NodeFrame, ARoadTakenForAnotherKindIsTakenAgain) {
+  ExecutableNode folder = node_of(NodeKind{NodeKindCode::Wavefolder}, true);
+  folder.binary64_signals = true;
+  ExecutableNode mixer = node_of(NodeKind{NodeKindCode::Mixer});
+  mixer.binary64_signals = true;
+  const WideRoad stale = build(folder, 48000.0f, true).wide_road(mixer.output_count);
+  ASSERT_EQ(stale.kind, WideRoad::Kind::Narrow);
+  NodeState replaced = build(mixer);
+  NodeState planned = build(mixer);
+  const std::vector<double> in = {0.1, 0.2, 0.3, 0.4};
+  std::vector<double> got(mixer.output_count), want(mixer.output_count);
+  std::vector<float> none;
+  dsp::PhaseMixtureWorkTotals tally{};
+  const PerformanceFrame<double> performance;
+  const PerformanceFrame<float> narrow;
+  const WideFrameContext frame{performance, narrow, 48000.0f, none, none, false, tally};
+  replaced.process_wide_frame(stale, in, false, false, got, frame);
+  planned.process_wide_frame(planned.wide_road(want.size()), in, false, false, want, frame);
+  EXPECT_EQ(got, want);
+  EXPECT_NE(got[0], 0.0);
+}
+
 TEST(NodeFrame, BinaryLadderRunsNativelyWithItsOutputGain) {
   ExecutableNode ladder = node_of(NodeKind{NodeKindCode::LadderFilter}, true);
   ladder.binary64_signals = ladder.binary64_filter = true;

@@ -130,6 +130,9 @@ struct WideRoad {
   Kind kind = Kind::Narrow;
   bool wide_oscillator = false;
   std::uint32_t written = 0;
+  // The state it was taken from: its runtime variant and whether it had binary64 controls.
+  std::uint8_t variant = 0;
+  bool wide_controls = false;
 };
 
 // What every node of one binary64 frame of a voice reads alike: the performance in both
@@ -208,7 +211,7 @@ struct NodeState {
   // The road process_wide_frame takes for this state with `output_count` outputs.
   WideRoad wide_road(std::uint64_t output_count) const noexcept;
   // [audio thread] The same frame on a road wide_road gave for this state and these
-  // outputs.
+  // outputs (a state since replaced by another variant or control width takes its own).
   std::optional<RenderFaultCause> process_wide_frame(WideRoad road, std::span<const double> inputs,
                                                      bool controls_changed, bool clock_connected,
                                                      std::span<double> outputs,

@@ -394,6 +394,8 @@ WideRoad NodeState::wide_road(std::uint64_t output_count) const noexcept {
   const std::size_t variant = runtime.index();
   const bool wide_oscillator = variant == 0 && std::get<0>(runtime).law >= 2;
   WideRoad road;
+  road.variant = static_cast<std::uint8_t>(variant);
+  road.wide_controls = wide_controls.has_value();
   if (!native_wide_frame(variant, wide_oscillator, static_cast<bool>(wide_controls))) {
     road.kind = WideRoad::Kind::Narrow;
     return road;
@@ -419,6 +421,8 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
 std::optional<RenderFaultCause> NodeState::process_wide_frame(
     WideRoad road, std::span<const double> in, bool changed, bool clock_connected,
     std::span<double> out, const WideFrameContext& frame) noexcept {
+  if (road.variant != runtime.index() || road.wide_controls != wide_controls.has_value())
+    road = wide_road(out.size());
   if (road.kind == WideRoad::Kind::Narrow)
     return run_narrowed(*this, in, changed, clock_connected, out, frame);
   // A native frame may leave outputs past the ones it always writes unwritten, which then

@@ -155,6 +155,53 @@ TEST(InputGathering, ExactSumKeepsTheBitsOfTheFullStepForEveryOffset) {
   }
 }
 
+// A voice's planned gathering writes its steady defaults once and gathers only the other
+// inputs each frame; over several frames of changing lanes every input must hold what the
+// unplanned gathering gives, bit for bit, in both arithmetic forms.
+TEST(InputGathering, PlannedGatheringGivesTheBitsOfTheUnplannedOne) {
+  const std::vector<std::vector<ExecutableInput>> nodes = {
+      {unwired(0), unwired(1), unwired(2), unwired(3), unwired(9), unwired(4, 3), unwired(4, 1)},
+      {wired({cable(0)}), wired({cable(1, {0.1})}), wired({cable(2, {1.0f}, {-0.0f})}),
+       wired({cable(0, {0.1}, {-0.3})}), unwired(4, 0)},
+      {wired({cable(0), cable(1, {0.1})}), wired({cable(2, {-2.5f}, {0.25f}), cable(3), cable(0)}),
+       unwired(1)},
+      {},
+  };
+  const std::vector<std::vector<double>> frames = {
+      {0.5, -0.75, 3.0, 1e-3},    {0.0, -0.0, 1e300, -1e308}, {kInf, kNaN, 0x1p-1074, 2e6},
+      {0x1p-970, 3.0, 0.1, -1.0}, {-0.0, -0.0, -0.0, -0.0},
+  };
+  for (const bool exact : {false, true}) {
+    WideInputPlan plan;
+    for (const std::vector<ExecutableInput>& n : nodes) ASSERT_TRUE(append_wide_inputs(plan, n, 4));
+    for (const std::vector<double>& lanes : frames) {
+      std::size_t first = 0;
+      gather_planned_wide(plan.inputs, plan.terms, lanes, 261.5, 1.0, plan.values, exact);
+      for (std::size_t n = 0; n < nodes.size(); ++n) {
+        std::vector<double> want(nodes[n].size(), -1.0);
+        gather_inputs_wide(nodes[n], lanes, 261.5, 1.0, want, exact);
+        for (std::size_t i = 0; i < want.size(); ++i) {
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(plan.values[first + i]),
+                    std::bit_cast<std::uint64_t>(want[i]))
+              << "exact " << exact << ", node " << n << ", input " << i << ", lanes " << lanes[0];
+        }
+        first += nodes[n].size();
+      }
+      EXPECT_EQ(first, plan.values.size());
+    }
+  }
+}
+
+TEST(InputGathering, PlanningRefusesBindingsTheFrameWouldStopOn) {
+  const std::vector<std::vector<ExecutableInput>> refused = {
+      {wired({cable(0), cable(4)})}, {unwired(4, 0)}, {unwired(0), unwired(4, 1)}};
+  for (const std::vector<ExecutableInput>& bindings : refused) {
+    WideInputPlan plan;
+    EXPECT_FALSE(append_wide_inputs(plan, bindings, 4));
+    EXPECT_TRUE(plan.inputs.empty() && plan.terms.empty() && plan.values.empty());
+  }
+}
+
 TEST(InputGathering, DelayedTapsAndTheDelayedGateReadTheRing) {
   // One lane of four frames at base 0 (head at frame 5: entries hold frames 2..5) and the
   // gate's block at base 4.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -542,6 +543,36 @@ TEST(ModularVoice, WideEpochRoundsTheOutputLanesToBinary32) {
   EXPECT_EQ(f->second, 1.0f);
   EXPECT_EQ(v.voice->node_output(0, 0).first, 1.0000000001);
   EXPECT_TRUE(v.voice->node_output(0, 0).second);
+}
+
+// A mapping may swap in a program whose cables differ: the binary64 epoch is planned again
+// for it, in the room the voice already has, and the voice then plays bit for bit as one
+// built on that program.
+TEST(ModularVoice, WideVoiceAfterAMappingSwapPlaysAsOneBuiltOnTheNewProgram) {
+  ModularPatch patch = saw_patch(true);
+  patch.precise_controls = true;
+  ModularPatch quieter = patch;
+  quieter.cables[1] = cable(2, 0, 3, 0, 0.375f);
+  Voice swapped = voice_of(patch);
+  Voice direct = voice_of(quieter);
+  ASSERT_NE(swapped.voice->wide_carrier(), nullptr);
+  MappingVoiceEntry entry;
+  entry.program = direct.program;
+  swapped.voice->install_mapping(entry, {});
+  ASSERT_EQ(&swapped.voice->program(), &*direct.program);
+  std::vector<float> l(256, 0.0f), r(256, 0.0f), want_l(256, 0.0f), want_r(256, 0.0f);
+  swapped.voice->start_note(60, 0.0f, 1.0f, std::nullopt);
+  direct.voice->start_note(60, 0.0f, 1.0f, std::nullopt);
+  testing_support::AllocationCounter counter;
+  swapped.voice->render(l, r);
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), 0u);
+  direct.voice->render(want_l, want_r);
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(l[i]), std::bit_cast<std::uint32_t>(want_l[i])) << i;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(r[i]), std::bit_cast<std::uint32_t>(want_r[i])) << i;
+  }
+  EXPECT_NE(l[200], 0.0f);
 }
 
 // A binary64 voice around a moment source: the source's late output makes the timing

@@ -345,6 +345,59 @@ TEST(NodeFrame, MixerComputesInBinary64) {
   EXPECT_EQ(out[0], 0.1 + 1e-12);
 }
 
+// A native binary64 frame clears only the outputs its kind does not always write; any
+// lane past those must still read 0 afterwards, whatever it held, in both parameter widths.
+TEST(NodeFrame, NativeBinary64FramesLeaveNoStaleOutput) {
+  const NodeKind kinds[] = {
+      NodeKind{NodeKindCode::Performance}, NodeKind{NodeKindCode::Mixer},
+      NodeKind{NodeKindCode::Vca},         NodeKind{NodeKindCode::Math, 2},
+      NodeKind{NodeKindCode::Constant},    NodeKind{NodeKindCode::Output},
+      NodeKind{NodeKindCode::Slew},
+  };
+  constexpr std::size_t kExtra = 3;
+  for (const NodeKind& kind : kinds) {
+    for (const bool wide_parameters : {false, true}) {
+      ExecutableNode n = node_of(kind, wide_parameters);
+      n.binary64_signals = true;
+      NodeState s = build(n, 48000.0f, wide_parameters);
+      const std::size_t count = n.output_count + kExtra;
+      const WideRoad road = s.wide_road(count);
+      SCOPED_TRACE(static_cast<int>(kind.code));
+      ASSERT_NE(road.kind, WideRoad::Kind::Narrow);
+      EXPECT_LE(road.written, n.output_count);
+      std::vector<double> in(n.inputs.size(), 0.5), out(count, 7.0);
+      std::vector<float> none;
+      dsp::PhaseMixtureWorkTotals tally{};
+      s.process_wide_frame(in, false, {}, false, 48000.0f, out, none, none, false, tally);
+      for (std::size_t k = n.output_count; k < count; ++k) EXPECT_EQ(out[k], 0.0) << k;
+    }
+  }
+}
+
+// A road planned for one state does not carry over to a state of another kind that took
+// its place: the frame takes that state's own road and gives its bits.
+TEST(NodeFrame, ARoadTakenForAnotherKindIsTakenAgain) {
+  ExecutableNode folder = node_of(NodeKind{NodeKindCode::Wavefolder}, true);
+  folder.binary64_signals = true;
+  ExecutableNode mixer = node_of(NodeKind{NodeKindCode::Mixer});
+  mixer.binary64_signals = true;
+  const WideRoad stale = build(folder, 48000.0f, true).wide_road(mixer.output_count);
+  ASSERT_EQ(stale.kind, WideRoad::Kind::Narrow);
+  NodeState replaced = build(mixer);
+  NodeState planned = build(mixer);
+  const std::vector<double> in = {0.1, 0.2, 0.3, 0.4};
+  std::vector<double> got(mixer.output_count), want(mixer.output_count);
+  std::vector<float> none;
+  dsp::PhaseMixtureWorkTotals tally{};
+  const PerformanceFrame<double> performance;
+  const PerformanceFrame<float> narrow;
+  const WideFrameContext frame{performance, narrow, 48000.0f, none, none, false, tally};
+  replaced.process_wide_frame(stale, in, false, false, got, frame);
+  planned.process_wide_frame(planned.wide_road(want.size()), in, false, false, want, frame);
+  EXPECT_EQ(got, want);
+  EXPECT_NE(got[0], 0.0);
+}
+
 TEST(NodeFrame, BinaryLadderRunsNativelyWithItsOutputGain) {
   ExecutableNode ladder = node_of(NodeKind{NodeKindCode::LadderFilter}, true);
   ladder.binary64_signals = ladder.binary64_filter = true;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "node_builders.h"
@@ -45,6 +47,50 @@ TEST(PerformanceSignals, SmootherStepsAndUnlayeredLayersStayPut) {
   EXPECT_EQ(s.layers[1][0].current, 0.0);
   s.layers[0][1] = {0.5, 1.0, 0.0};
   EXPECT_EQ(s.next(1), 0.5);
+}
+
+// next_four gives a settled state's values again without stepping; whatever is written
+// between frames (a target, a current, a coefficient, a flag), its values must stay those
+// of four plain calls of next on a twin, bit for bit.
+TEST(PerformanceSignals, SettledFramesGiveTheValuesOfSteppingEveryFrame) {
+  using Write = void (*)(PerformanceSignals&);
+  const Write writes[] = {
+      [](PerformanceSignals&) {},
+      [](PerformanceSignals& p) { p.layers[1][2].target = 0.75; },
+      [](PerformanceSignals& p) { p.layers[0][0].current = -3.0; },
+      [](PerformanceSignals& p) { p.layers[2][3].coefficient = 1.0; },
+      [](PerformanceSignals& p) { p.third_layer = !p.third_layer; },
+      [](PerformanceSignals& p) { p.layered = !p.layered; },
+      [](PerformanceSignals& p) {
+        p.layers[2][1] = {0.5, 0.5, 0.5};
+      },
+      [](PerformanceSignals& p) { p.layers[0][2].current = p.layers[0][2].target = -0.0; },
+      [](PerformanceSignals& p) {
+        p.layers[1][0].target = std::numeric_limits<double>::infinity();
+      },
+      [](PerformanceSignals& p) {
+        p.layers[0][3].current = std::numeric_limits<double>::quiet_NaN();
+      },
+  };
+  PerformanceSignals fast = at_rest(0.25, -0.125, 0.0625);
+  for (auto& layer : fast.layers)
+    for (SignalSmoother& s : layer) s.coefficient = 0.5;
+  PerformanceSignals twin = fast;
+  bool reused = false;
+  for (const Write write : writes) {
+    write(fast);
+    write(twin);
+    for (int frame = 0; frame < 200; ++frame) {
+      const std::array<double, 4> got = fast.next_four();
+      for (std::size_t k = 0; k < 4; ++k) {
+        const double want = twin.next(k);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(want))
+            << "frame " << frame << ", signal " << k;
+      }
+      reused = reused || fast.settled;
+    }
+  }
+  EXPECT_TRUE(reused);
 }
 
 TEST(ParameterConstruction, StoredValuesResolveAgainstTheirRowAndRate) {

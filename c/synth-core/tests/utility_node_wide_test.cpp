@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -117,6 +119,35 @@ TEST(UtilityNodeWide, VcaCacheFollowsTheResponseBits) {
   EXPECT_EQ(n.curve, 0.0f);
   EXPECT_EQ(n.curve_denominator, 0.0);
   EXPECT_EQ(out[0], 0.5);
+}
+
+// The Output keeps its balance roots while the balance's bits stay; each frame must still
+// give the direct formula's bits, also when the balance moves by one ulp, changes the sign
+// of a zero or is NaN, in both control widths.
+TEST(UtilityNodeWide, OutputBalanceRootsFollowTheBalanceBits) {
+  const double balances[] = {
+      0.25, 0.25, std::nextafter(0.25, 1.0), 0.0, -0.0, -0.0, -1.0, kNaN, kNaN, 0.5, 1.0, -0.75};
+  UtilityNode wide = UtilityNode::create(NodeKind{NodeKindCode::Output}, {});
+  UtilityNode narrow = wide;
+  const std::vector<double> in = {0.3, -0.7};
+  for (const double b : balances) {
+    const double g = 0.8;
+    std::vector<double> out(2), out_narrow(2);
+    wide.process_frame_binary64_params(in, std::vector<double>{g, b}, {}, out);
+    const std::vector<float> c = {static_cast<float>(g), static_cast<float>(b)};
+    narrow.process_frame(std::span<const double>(in), c, {}, out_narrow);
+    const double gn = static_cast<double>(c[0]), bn = static_cast<double>(c[1]);
+    const double want[] = {g * in[0] * std::sqrt(1.0 - b), g * in[1] * std::sqrt(1.0 + b)};
+    const double want_narrow[] = {gn * in[0] * std::sqrt(1.0 - bn),
+                                  gn * in[1] * std::sqrt(1.0 + bn)};
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(out[k]), std::bit_cast<std::uint64_t>(want[k]))
+          << b << " " << k;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(out_narrow[k]),
+                std::bit_cast<std::uint64_t>(want_narrow[k]))
+          << b << " " << k;
+    }
+  }
 }
 
 }  // namespace

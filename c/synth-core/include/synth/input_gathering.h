@@ -44,6 +44,51 @@ void gather_inputs_wide(std::span<const ExecutableInput> bindings, std::span<con
                         double note_frequency, double note_gate, std::span<double> destination,
                         bool exact) noexcept;
 
+// A binary64 voice's gathering planned once when the voice is built: each cable term with
+// its scale and offset widened (exactly) and its source lane checked against the lanes it
+// reads, so that a frame pays neither the checks nor the width of each term.
+struct WideTerm {
+  double scale = 1.0;
+  double offset = 0.0;
+  std::uint64_t source = 0;
+};
+// One input that changes from frame to frame, at `destination` in the plan's values:
+// `count` terms from `first`, or unwired (count 0) with its default (as ExecutableInput's
+// `unconnected`, an earlier input read at `fallback_input`).
+struct WideInputStep {
+  std::uint32_t destination = 0;
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  std::uint32_t fallback_input = 0;
+  std::uint8_t unconnected = 0;
+};
+// Every planned input's value, node after node: the steady defaults (0 and 1) are written
+// when planned, the others by the steps.
+struct WideInputPlan {
+  std::vector<WideInputStep> inputs;
+  std::vector<WideTerm> terms;
+  std::vector<double> values;
+};
+
+// What append_wide_inputs adds for these bindings: values, steps and terms.
+struct WideInputCounts {
+  std::size_t values = 0;
+  std::size_t steps = 0;
+  std::size_t terms = 0;
+};
+WideInputCounts wide_input_counts(std::span<const ExecutableInput> bindings) noexcept;
+
+// Appends one node's inputs (the next bindings.size() values), or nothing and false when
+// one reads a source lane at or past `lane_count` or an unwired one an input not gathered
+// before it. [worker]
+bool append_wide_inputs(WideInputPlan& plan, std::span<const ExecutableInput> bindings,
+                        std::size_t lane_count);
+// Writes the steps' values into `values` (a plan's): for every input the value
+// gather_inputs_wide gives for the bindings planned, bit for bit. [audio thread]
+void gather_planned_wide(std::span<const WideInputStep> steps, std::span<const WideTerm> terms,
+                         std::span<const double> lanes, double note_frequency, double note_gate,
+                         std::span<double> values, bool exact) noexcept;
+
 // Without a ring only unwired inputs that are not note-gate defaults may be read
 // ("compiled wide transport"); a delayed note gate needs the ring and its base ("gate
 // history"). With `gate_ring` the delayed gate is read from that line of its own instead

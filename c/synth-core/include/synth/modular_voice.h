@@ -63,6 +63,20 @@ struct CheckpointMismatch {
   friend bool operator==(const CheckpointMismatch&, const CheckpointMismatch&) = default;
 };
 
+// One node of a binary64 epoch as planned when the voice is built: its index, its inputs
+// and their steps in the voice's planned gathering, its output lanes and its road.
+struct WideNodeStep {
+  std::uint64_t node = 0;
+  std::uint32_t first_input = 0;  // in the planned values
+  std::uint32_t input_count = 0;
+  std::uint32_t first_step = 0;  // in the planned steps
+  std::uint32_t step_count = 0;
+  std::uint64_t first_output = 0;
+  std::uint64_t output_count = 0;
+  WideRoad road;
+  bool clock_connected = false;
+};
+
 class ModularVoice {
  public:
   // The plan must have one storage row per program node; a plan that asks for transport
@@ -155,9 +169,11 @@ class ModularVoice {
  private:
   template <bool Mono, bool Timed>
   void render_frames(std::span<float> left, std::span<float> right) noexcept;
-  // One frame of the graph: its factor_ sub-samples of each side.
+  // One frame of the graph: its factor_ sub-samples of each side, unchecked (`tally` is
+  // left as it is).
   template <bool Mono, bool Timed>
-  void graph_subsamples(float* sub_left, float* sub_right) noexcept;
+  void graph_subsamples(float* sub_left, float* sub_right,
+                        dsp::PhaseMixtureWorkTotals& tally) noexcept;
   template <bool Mono, bool Timed>
   CheckedFrame checked_frame(float& left, float& right,
                              dsp::PhaseMixtureWorkTotals& tally) noexcept;
@@ -170,6 +186,25 @@ class ModularVoice {
               std::span<float> inputs) const noexcept;
   template <bool History>
   WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
+  struct WideEpochFrame;
+  // The epoch's nodes in order, through the plan or (another program) the layout; the
+  // first fault ends the frame.
+  template <bool History>
+  std::optional<VoiceNodeFault> planned_wide_nodes(const WideEpochFrame& e,
+                                                   const WideFrameContext& frame) noexcept;
+  template <bool History>
+  std::optional<VoiceNodeFault> unplanned_wide_nodes(const WideEpochFrame& e,
+                                                     const WideFrameContext& frame) noexcept;
+  template <bool History>
+  void gather_wide(const WideEpochFrame& e, std::size_t node, std::span<double> inputs) noexcept;
+  template <bool History>
+  void record_wide(std::size_t node) noexcept;
+  // The carrier's epoch plan for the program the voice holds now (checked here once: node,
+  // scratch and lane bounds), or none for a layout that breaks them. Without
+  // `may_allocate` ([audio thread]) only a plan that fits the room of the last one is
+  // made. [worker]
+  void plan_wide_epoch(bool may_allocate);
+  bool wide_plan_has_room(const Program& program) const noexcept;
   MusicalClockTransport clock_view() const noexcept;
   // A carrier voice of a timed program keeps cable lines, the note gate's line or both.
   bool carrier_has_history() const noexcept {
@@ -203,6 +238,12 @@ class ModularVoice {
   std::vector<std::vector<InputDelays>> wide_delays_;
   std::uint64_t wide_head_ = 0;
   std::uint64_t wide_mask_ = 0;
+  // The epoch plan and the program it was made for, and the program last planned for
+  // (a mapping's swap clears both); a program without a plan takes the unplanned road.
+  std::vector<WideNodeStep> wide_steps_;
+  WideInputPlan wide_inputs_plan_;
+  const Program* wide_plan_program_ = nullptr;
+  const Program* wide_plan_tried_ = nullptr;
   VoicePitch pitch_;
   std::array<float, 4> envelope_settings_{};
   float velocity_depth_target_ = 1.0f;

@@ -122,6 +122,32 @@ struct PerformanceFrame {
   std::array<T, 8> lanes{};
 };
 
+// How a node's binary64 frame runs, fixed by its state once built: natively in binary64
+// from binary64 or binary32 controls (clearing first only the outputs past `written`,
+// the ones its kind always writes), or through its binary32 frame.
+struct WideRoad {
+  enum class Kind : std::uint8_t { Narrow, WideControls, NarrowControls };
+  Kind kind = Kind::Narrow;
+  bool wide_oscillator = false;
+  std::uint32_t written = 0;
+  // The state it was taken from: its runtime variant and whether it had binary64 controls.
+  std::uint8_t variant = 0;
+  bool wide_controls = false;
+};
+
+// What every node of one binary64 frame of a voice reads alike: the performance in both
+// widths (the binary32 lanes rounded from the binary64 ones), the rate, the binary32
+// road's scratch and whether the frame is checked, with its tally.
+struct WideFrameContext {
+  const PerformanceFrame<double>& performance;
+  const PerformanceFrame<float>& narrow_performance;
+  float rate;
+  std::span<float> input_scratch;
+  std::span<float> output_scratch;
+  bool checked;
+  dsp::PhaseMixtureWorkTotals& tally;
+};
+
 struct NodeState {
   SmootherStorage smoothers;
   std::vector<float> controls;
@@ -147,6 +173,11 @@ struct NodeState {
                             : std::span<std::uint64_t>(activity).subspan(1);
   }
   std::size_t index() const noexcept { return runtime.index(); }
+  // Nothing for refresh_controls to do: no overlay and no smoother moving, so it would
+  // answer false and change nothing.
+  bool controls_settled() const noexcept {
+    return !overlay && active_mask() == 0 && summary_mask == 0;
+  }
 
   // [audio thread] Once per frame before the evaluation, with the voice's binary64 graph
   // signals (the binary64 epochs) or binary32 ones (the binary32 loop). True when the
@@ -177,6 +208,14 @@ struct NodeState {
       const PerformanceFrame<double>& performance, bool clock_connected, float render_rate,
       std::span<double> outputs, std::span<float> input_scratch, std::span<float> output_scratch,
       bool checked, dsp::PhaseMixtureWorkTotals& tally) noexcept;
+  // The road process_wide_frame takes for this state with `output_count` outputs.
+  WideRoad wide_road(std::uint64_t output_count) const noexcept;
+  // [audio thread] The same frame on a road wide_road gave for this state and these
+  // outputs (a state since replaced by another variant or control width takes its own).
+  std::optional<RenderFaultCause> process_wide_frame(WideRoad road, std::span<const double> inputs,
+                                                     bool controls_changed, bool clock_connected,
+                                                     std::span<double> outputs,
+                                                     const WideFrameContext& frame) noexcept;
 
  private:
   template <typename Signal>

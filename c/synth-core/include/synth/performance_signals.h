@@ -24,9 +24,17 @@ struct SignalSmoother {
 };
 
 struct PerformanceSignals {
-  std::array<std::array<SignalSmoother, 4>, 3> layers{};
+  using Layers = std::array<std::array<SignalSmoother, 4>, 3>;
+  Layers layers{};
   bool layered = false;
   bool third_layer = false;
+  // The last state that next_four's step left as it was (a settled voice's, every frame)
+  // and the four values it gave: the same state gives them again without the step.
+  Layers settled_layers{};
+  std::array<double, 4> settled_values{};
+  bool settled = false;
+  bool settled_layered = false;
+  bool settled_third_layer = false;
 
   // Signal 0 is unbounded, 1..3 are clamped to 0..1 (NaN stays); an index above 3 aborts.
   double next(std::size_t signal) noexcept;

@@ -25,6 +25,12 @@ struct UtilityNode {
   MathOperation operation = MathOperation::Add;  // Math only
   double curve_denominator = 0.0;                // Vca only: expm1(curve), 0 for curve 0
   float curve = 0.0f;                            // Vca only: 0..8
+  // Output only, binary64 frames: the two balance square roots of the balance whose bits
+  // `balance_bits` holds (when `balance_cached`), which a held balance takes again.
+  bool balance_cached = false;
+  std::uint64_t balance_bits = 0;
+  double balance_left = 0.0;
+  double balance_right = 0.0;
 
   // [worker] From the node kind (Math takes its operation from the kind's byte,
   // an unknown one counting as Add) and its controls (the Vca primes its curve). Any

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "synth/generator_return.h"
 #include "synth/numeric.h"
 
@@ -113,41 +115,81 @@ float GraphReturnStage::process(std::span<const float> inputs) noexcept {
 
 namespace {
 
-// Outputs side by side: one running sum per output, each in its own tap order.
-constexpr std::size_t kLanes = 8;  // the eight sums written out below
+// Outputs side by side: one running sum per output, each in its own tap order. The inputs
+// are split into their even and odd slots first, so that the value every lane of a group
+// reads for one tap lies next to its neighbour's and a group loads its values whole.
+constexpr std::size_t kWideLanes = 16;
+constexpr std::size_t kLanes = 8;
+// The longest input either block forms: the lowpass's 126 slots of history and two new
+// inputs a frame.
+constexpr std::size_t kMostInputs = 127 + 2 * GraphReturnStage::kBlockFrames;
 
-// n outputs whose newest inputs lie two apart from `newest` on: output r starts at
-// start(newest + 2 r) and adds newest[2 r - step j] x taps[j] for j in order, eight
-// outputs at a time.
-template <typename Start>
-void running_sums(const float* newest, std::size_t n, std::ptrdiff_t step, const float* taps,
-                  std::size_t tap_count, Start start, float* outputs) noexcept {
-  std::size_t r = 0;
-  for (; r + kLanes <= n; r += kLanes) {
-    const float* at = newest + 2 * r;
-    float a[kLanes];
-    for (std::size_t l = 0; l < kLanes; ++l) a[l] = start(at + 2 * l);
-    for (std::size_t j = 0; j < tap_count; ++j) {
-      const float t = taps[j];
-      const float* v = at - step * static_cast<std::ptrdiff_t>(j);
-      a[0] = v[0] * t + a[0];
-      a[1] = v[2] * t + a[1];
-      a[2] = v[4] * t + a[2];
-      a[3] = v[6] * t + a[3];
-      a[4] = v[8] * t + a[4];
-      a[5] = v[10] * t + a[5];
-      a[6] = v[12] * t + a[6];
-      a[7] = v[14] * t + a[7];
+// The inputs x[0, count) split by slot parity: halves[p][k] = x[2 k + p].
+struct SplitInputs {
+  float halves[2][(kMostInputs + 1) / 2];
+
+  SplitInputs(const float* x, std::size_t count) noexcept {
+    for (std::size_t k = 0; 2 * k + 1 < count; ++k) {
+      halves[0][k] = x[2 * k];
+      halves[1][k] = x[2 * k + 1];
     }
-    for (std::size_t l = 0; l < kLanes; ++l) outputs[r + l] = a[l];
+    if (count % 2 == 1) halves[0][count / 2] = x[count - 1];
   }
-  for (; r < n; ++r) {
-    const float* at = newest + 2 * r;
-    float acc = start(at);
-    for (std::size_t j = 0; j < tap_count; ++j)
-      acc = at[-step * static_cast<std::ptrdiff_t>(j)] * taps[j] + acc;
-    outputs[r] = acc;
+  // The values at x[first + 2 l] for l = 0, 1, ...
+  const float* run(std::size_t first) const noexcept { return &halves[first & 1][first >> 1]; }
+};
+
+// Four binary32 lanes; its + and * are the lanes' own binary32 operations.
+using Quad = float __attribute__((vector_size(16)));
+
+Quad load_quad(const float* p) noexcept {
+  Quad q;
+  std::memcpy(&q, p, sizeof q);
+  return q;
+}
+
+// Outputs r .. r + 4 Quads - 1: output r + l adds x[newest + 2 (r + l) - step j] x taps[j]
+// for j in order to start(x + newest + 2 (r + l)).
+template <std::size_t Quads, typename Start>
+void lane_group(const float* x, const SplitInputs& split, std::size_t newest, std::size_t r,
+                std::size_t step, const float* taps, std::size_t tap_count, Start start,
+                float* outputs) noexcept {
+  Quad a[Quads];
+  for (std::size_t l = 0; l < 4 * Quads; ++l) a[l / 4][l % 4] = start(x + newest + 2 * (r + l));
+  for (std::size_t j = 0; j < tap_count; ++j) {
+    const float t = taps[j];
+    const float* v = split.run(newest + 2 * r - step * j);
+    // Unrolled whole, so that the sums stay in registers from tap to tap.
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < Quads; ++q) a[q] = load_quad(v + 4 * q) * t + a[q];
   }
+  std::memcpy(outputs + r, a, sizeof a);
+}
+
+// Output r alone, as one lane of a group.
+template <typename Start>
+void lone_lane(const float* x, const SplitInputs& split, std::size_t newest, std::size_t r,
+               std::size_t step, const float* taps, std::size_t tap_count, Start start,
+               float* outputs) noexcept {
+  float a = start(x + newest + 2 * r);
+  for (std::size_t j = 0; j < tap_count; ++j)
+    a = split.run(newest + 2 * r - step * j)[0] * taps[j] + a;
+  outputs[r] = a;
+}
+
+// n outputs of the `count` inputs x whose newest inputs lie two apart from x[newest] on.
+template <typename Start>
+void running_sums(const float* x, std::size_t count, std::size_t newest, std::size_t n,
+                  std::size_t step, const float* taps, std::size_t tap_count, Start start,
+                  float* outputs) noexcept {
+  if (count > kMostInputs) invariant_failure("graph return: block longer than its scratch");
+  const SplitInputs split(x, count);
+  std::size_t r = 0;
+  for (; r + kWideLanes <= n; r += kWideLanes)
+    lane_group<kWideLanes / 4>(x, split, newest, r, step, taps, tap_count, start, outputs);
+  for (; r + kLanes <= n; r += kLanes)
+    lane_group<kLanes / 4>(x, split, newest, r, step, taps, tap_count, start, outputs);
+  for (; r < n; ++r) lone_lane(x, split, newest, r, step, taps, tap_count, start, outputs);
 }
 
 // The half-band outputs at every second of `fresh` new inputs pushed behind the ring's
@@ -162,7 +204,7 @@ void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   for (std::size_t t = 0; t < count; ++t) x[kHistory + t] = fresh[t];
   // The first output's newest slot is two past the ring's.
   running_sums(
-      x + kHistory + 1, count / 2, 2, s.halfband_taps.data(), kHalfbandTaps,
+      x, kHistory + count, kHistory + 1, count / 2, 2, s.halfband_taps.data(), kHalfbandTaps,
       [](const float* at) { return 0.5f * at[-23]; }, outputs);
   for (std::size_t t = 0; t < count; ++t) s.halfband_ring[(p + 1 + t) & 63] = fresh[t];
   s.halfband_position = p + count;
@@ -182,8 +224,8 @@ void lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   for (std::size_t t = 0; t < count; ++t) x[history + t] = fresh[t];
   // The first output's newest input is the second new one.
   running_sums(
-      x + history + 1, count / 2, 1, s.lowpass_taps.data(), taps, [](const float*) { return 0.0f; },
-      outputs);
+      x, history + count, history + 1, count / 2, 1, s.lowpass_taps.data(), taps,
+      [](const float*) { return 0.0f; }, outputs);
   for (std::size_t t = 0; t < count; ++t) s.lowpass_ring[(q + 1 + t) & 127] = fresh[t];
   s.lowpass_position = q + count;
 }

@@ -33,6 +33,9 @@ void ModularVoice::install_mapping(MappingVoiceEntry& entry,
   }
   if (!entry.program) invariant_failure("preflighted mapping voice program");
   std::swap(program_, *entry.program);
+  // The epoch plan belongs to the outgoing program, whose address a later one may take.
+  wide_plan_program_ = nullptr;
+  wide_plan_tried_ = nullptr;
   rendered_since_note_ = false;
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "synth/numeric.h"
 #include "synth/performance_signals.h"
@@ -48,9 +49,29 @@ double PerformanceSignals::next(std::size_t signal) noexcept {
   return signal_value(*this, signal);
 }
 
+// The settled state is compared byte for byte, which needs smoothers without padding.
+static_assert(sizeof(SignalSmoother) == 3 * sizeof(double));
+
 std::array<double, 4> PerformanceSignals::next_four() noexcept {
-  return {signal_value(*this, 0), signal_value(*this, 1), signal_value(*this, 2),
-          signal_value(*this, 3)};
+  // The step reads and writes nothing but the two flags and the layers they name, so a
+  // state it maps to itself gives the same values every time until something writes one
+  // of them.
+  const std::size_t used = (layered ? (third_layer ? 3 : 2) : 1) * sizeof(layers[0]);
+  if (settled && layered == settled_layered && third_layer == settled_third_layer &&
+      std::memcmp(&layers, &settled_layers, used) == 0)
+    return settled_values;
+  Layers before;
+  std::memcpy(&before, &layers, used);
+  const std::array<double, 4> values = {signal_value(*this, 0), signal_value(*this, 1),
+                                        signal_value(*this, 2), signal_value(*this, 3)};
+  settled = std::memcmp(&layers, &before, used) == 0;
+  if (settled) {
+    std::memcpy(&settled_layers, &layers, used);
+    settled_values = values;
+    settled_layered = layered;
+    settled_third_layer = third_layer;
+  }
+  return values;
 }
 
 float ParameterConstruction::initial_value(const Program& program, std::uint64_t node,

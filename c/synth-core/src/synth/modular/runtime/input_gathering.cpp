@@ -20,6 +20,20 @@ double as_f64(const MappingValue& v) noexcept {
   return static_cast<double>(std::get<float>(v.value));
 }
 
+// A term's scale and offset in binary64: a planned term holds them widened already.
+double scale_of(const PlannedConnection& c) noexcept {
+  return as_f64(c.scale);
+}
+double offset_of(const PlannedConnection& c) noexcept {
+  return as_f64(c.offset);
+}
+double scale_of(const WideTerm& t) noexcept {
+  return t.scale;
+}
+double offset_of(const WideTerm& t) noexcept {
+  return t.offset;
+}
+
 template <typename T>
 T finished(T s) noexcept {
   return std::isfinite(s) ? std::clamp(s, T(-kLimit), T(kLimit)) : T(0);
@@ -32,9 +46,9 @@ T at(std::span<const T> lanes, std::uint64_t i) noexcept {
 }
 
 // An unwired input's value; kind 4 reads an input gathered before this one.
-template <typename T>
-T default_value(const ExecutableInput& input, std::size_t i, std::span<const T> destination,
-                T frequency, T gate) noexcept {
+template <typename T, typename Input>
+T default_value(const Input& input, std::size_t i, std::span<const T> destination, T frequency,
+                T gate) noexcept {
   switch (input.unconnected) {
     case 1:
       return frequency;
@@ -88,15 +102,34 @@ void check_room(std::size_t inputs, std::size_t room) noexcept {
 
 // The exact sum of (scale x value + offset) over the terms, value(t) giving each term's
 // source value.
-template <typename Value>
-DoubleDoubleValue exact_sum(std::span<const PlannedConnection> terms, Value&& value) noexcept {
+// The smallest product magnitude whose rounding error is exact in binary64 (far enough
+// above the subnormals).
+constexpr double kExactProductFloor = 0x1p-960;
+
+// add_double_double((+0, +0), (p, e)) for the exact product p + e of a first term: with p
+// finite, not zero and at least kExactProductFloor, p is the rounding of p + e, so every
+// two-sum of the step returns its operands and the step gives (p, e), a zero e as +0.
+[[gnu::always_inline]] inline DoubleDoubleValue first_product(double p, double e) noexcept {
+  if (std::isfinite(p) && std::fabs(p) >= kExactProductFloor) return {p, e == 0.0 ? 0.0 : e};
+  DoubleDoubleValue s{};
+  add_double_double(s, {p, e});
+  return s;
+}
+
+template <typename Term, typename Value>
+DoubleDoubleValue exact_sum(std::span<const Term> terms, Value&& value) noexcept {
   DoubleDoubleValue s{};
   for (std::size_t t = 0; t < terms.size(); ++t) {
-    const double scale = as_f64(terms[t].scale);
+    const double scale = scale_of(terms[t]);
     const double v = value(t);
     const double p = scale * v;
-    add_double_double(s, {p, std::fma(scale, v, -p)});
-    add_offset(s, as_f64(terms[t].offset));
+    const double e = std::fma(scale, v, -p);
+    if (t == 0) {
+      s = first_product(p, e);
+    } else {
+      add_double_double(s, {p, e});
+    }
+    add_offset(s, offset_of(terms[t]));
   }
   return s;
 }
@@ -108,17 +141,17 @@ double rounded(DoubleDoubleValue s) noexcept {
 // One cable without an offset: its exact sum is the exact product, whose rounding is the
 // plain product, as long as the product is finite, not zero (whose sign the sum may
 // change) and far enough above the subnormals that its rounding error is exact.
-template <typename Value>
-bool plain_product(std::span<const PlannedConnection> terms, Value&& value, double& p) noexcept {
+template <typename Term, typename Value>
+bool plain_product(std::span<const Term> terms, Value&& value, double& p) noexcept {
   if (terms.size() != 1) return false;
-  const double offset = as_f64(terms[0].offset);
+  const double offset = offset_of(terms[0]);
   if (offset != 0.0 || std::signbit(offset)) return false;
-  p = as_f64(terms[0].scale) * value(0);
-  return std::isfinite(p) && std::fabs(p) >= 0x1p-960;
+  p = scale_of(terms[0]) * value(0);
+  return std::isfinite(p) && std::fabs(p) >= kExactProductFloor;
 }
 
-template <typename Value>
-double wide_sum(std::span<const PlannedConnection> terms, bool exact, Value&& value) noexcept {
+template <typename Term, typename Value>
+double wide_sum(std::span<const Term> terms, bool exact, Value&& value) noexcept {
   if (exact) {
     double p;
     if (plain_product(terms, value, p)) return finished(p);
@@ -126,7 +159,7 @@ double wide_sum(std::span<const PlannedConnection> terms, bool exact, Value&& va
   }
   double s = -0.0;
   for (std::size_t t = 0; t < terms.size(); ++t)
-    s = s + (as_f64(terms[t].offset) + as_f64(terms[t].scale) * value(t));
+    s = s + (offset_of(terms[t]) + scale_of(terms[t]) * value(t));
   return finished(s);
 }
 
@@ -172,6 +205,69 @@ void gather_inputs_wide(std::span<const ExecutableInput> bindings, std::span<con
     const std::span<const PlannedConnection> terms = input.connections;
     destination[i] =
         wide_sum(terms, exact, [&](std::size_t t) { return at(lanes, terms[t].source_slot); });
+  }
+}
+
+namespace {
+
+// An unwired input whose default does not change from frame to frame (0 or 1).
+bool steady_default(const ExecutableInput& input) noexcept {
+  return input.connections.empty() && input.unconnected != 1 && input.unconnected != 2 &&
+         input.unconnected != 4;
+}
+
+}  // namespace
+
+WideInputCounts wide_input_counts(std::span<const ExecutableInput> bindings) noexcept {
+  WideInputCounts n;
+  n.values = bindings.size();
+  for (const ExecutableInput& input : bindings) {
+    if (!steady_default(input)) ++n.steps;
+    n.terms += input.connections.size();
+  }
+  return n;
+}
+
+bool append_wide_inputs(WideInputPlan& plan, std::span<const ExecutableInput> bindings,
+                        std::size_t lane_count) {
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const ExecutableInput& input = bindings[i];
+    for (const PlannedConnection& c : input.connections)
+      if (c.source_slot >= lane_count) return false;
+    if (input.connections.empty() && input.unconnected == 4 && input.fallback_input >= i)
+      return false;
+  }
+  const std::size_t base = plan.values.size();
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const ExecutableInput& input = bindings[i];
+    const bool steady = steady_default(input);
+    // A steady default is written once here; the frames gather only the others.
+    plan.values.push_back(steady && input.unconnected == 3 ? 1.0 : 0.0);
+    if (steady) continue;
+    WideInputStep step;
+    step.destination = static_cast<std::uint32_t>(base + i);
+    step.first = static_cast<std::uint32_t>(plan.terms.size());
+    step.count = static_cast<std::uint32_t>(input.connections.size());
+    step.unconnected = input.unconnected;
+    step.fallback_input = static_cast<std::uint32_t>(base + input.fallback_input);
+    for (const PlannedConnection& c : input.connections)
+      plan.terms.push_back({as_f64(c.scale), as_f64(c.offset), c.source_slot});
+    plan.inputs.push_back(step);
+  }
+  return true;
+}
+
+void gather_planned_wide(std::span<const WideInputStep> steps, std::span<const WideTerm> terms,
+                         std::span<const double> lanes, double frequency, double gate,
+                         std::span<double> values, bool exact) noexcept {
+  for (const WideInputStep& input : steps) {
+    const std::size_t i = input.destination;
+    if (input.count == 0) {
+      values[i] = default_value<double>(input, i, values, frequency, gate);
+      continue;
+    }
+    const std::span<const WideTerm> cable = terms.subspan(input.first, input.count);
+    values[i] = wide_sum(cable, exact, [&](std::size_t t) { return lanes[cable[t].source]; });
   }
 }
 

@@ -199,6 +199,7 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
       history_recordings_ = history_lines_of(p);
       wide_mask_ = p.layout.timing->ring_size - 1;
     }
+    plan_wide_epoch(true);
   }
   if (plan.gate_history) {
     if (!p.layout.timing) invariant_failure("compiled transport metadata");

@@ -130,10 +130,10 @@ std::optional<VoiceNodeFault> ModularVoice::internal_frame(
 }
 
 template <bool Mono, bool Timed>
-void ModularVoice::graph_subsamples(float* sub_left, float* sub_right) noexcept {
+void ModularVoice::graph_subsamples(float* sub_left, float* sub_right,
+                                    dsp::PhaseMixtureWorkTotals& tally) noexcept {
   const Program& p = *program_;
   const std::uint64_t output_base = p.layout.nodes.at(p.record.output_index).first_output;
-  dsp::PhaseMixtureWorkTotals tally{};
   for (std::uint32_t k = 0; k < factor_; ++k) {
     if (carrier_) {
       const WideFrame f = render_wide_epoch(tally, carrier_has_history(), false);
@@ -153,6 +153,8 @@ void ModularVoice::graph_subsamples(float* sub_left, float* sub_right) noexcept 
 template <bool Mono, bool Timed>
 void ModularVoice::render_frames(std::span<float> left, std::span<float> right) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
+  // Unchecked frames neither read nor write the tally, so one serves every frame.
+  dsp::PhaseMixtureWorkTotals tally{};
   if (LegacyReturn* legacy = graph_return_.legacy_frames()) {
     // Nothing in the graph reads the return, and the legacy return keeps no tail that
     // would decide whether the voice sounds: the frames' graph samples and gains are
@@ -175,7 +177,7 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
         }
         std::fill(std::begin(sub_left[m]), std::end(sub_left[m]), 0.0f);
         std::fill(std::begin(sub_right[m]), std::end(sub_right[m]), 0.0f);
-        graph_subsamples<Mono, Timed>(sub_left[m], sub_right[m]);
+        graph_subsamples<Mono, Timed>(sub_left[m], sub_right[m], tally);
         const float e = amp_envelope_.next_level();
         gains[m] = amplitude_.gain(velocity_, e) * amplitude_.fade_gain;
         rendered_since_note_ = true;
@@ -203,7 +205,7 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
     if (!sounding()) return;
     float sub_left[4] = {};
     float sub_right[4] = {};
-    graph_subsamples<Mono, Timed>(sub_left, sub_right);
+    graph_subsamples<Mono, Timed>(sub_left, sub_right, tally);
     const float e = amp_envelope_.next_level();
     const float gain = amplitude_.gain(velocity_, e);
     const auto [l, r] = graph_return_.render_frame(sub_left, sub_right, gain, amplitude_.fade_gain);
@@ -283,6 +285,144 @@ WideFrame ModularVoice::render_wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bo
   return history ? wide_epoch<true>(tally, checked) : wide_epoch<false>(tally, checked);
 }
 
+bool ModularVoice::wide_plan_has_room(const Program& p) const noexcept {
+  WideInputCounts need;
+  for (const std::uint64_t i : p.layout.order) {
+    if (i >= p.layout.nodes.size()) return false;
+    const WideInputCounts n = wide_input_counts(p.layout.nodes[i].inputs);
+    need.values += n.values;
+    need.steps += n.steps;
+    need.terms += n.terms;
+  }
+  return p.layout.order.size() <= wide_steps_.capacity() &&
+         need.values <= wide_inputs_plan_.values.capacity() &&
+         need.steps <= wide_inputs_plan_.inputs.capacity() &&
+         need.terms <= wide_inputs_plan_.terms.capacity();
+}
+
+void ModularVoice::plan_wide_epoch(bool may_allocate) {
+  wide_plan_program_ = nullptr;
+  wide_plan_tried_ = &*program_;
+  if (!carrier_) return;
+  const Program& p = *program_;
+  if (!may_allocate && !wide_plan_has_room(p)) return;
+  wide_steps_.clear();
+  wide_inputs_plan_.inputs.clear();
+  wide_inputs_plan_.terms.clear();
+  wide_inputs_plan_.values.clear();
+  const CompiledLayout& layout = p.layout;
+  const std::size_t lanes = carrier_->outputs.size();
+  // A layout that breaks a bound is left unplanned: the unplanned road reports it where
+  // the frame reaches it.
+  for (const std::uint64_t i : layout.order) {
+    if (i >= layout.nodes.size() || i >= nodes_.size()) return;
+    const ExecutableNode& node = layout.nodes[i];
+    if (node.inputs.size() > wide_inputs_.size()) return;
+    if (node.first_output > lanes || node.output_count > lanes - node.first_output) return;
+    WideNodeStep step;
+    step.node = i;
+    step.first_input = static_cast<std::uint32_t>(wide_inputs_plan_.values.size());
+    step.input_count = static_cast<std::uint32_t>(node.inputs.size());
+    step.first_step = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size());
+    step.first_output = node.first_output;
+    step.output_count = node.output_count;
+    step.road = nodes_[i].wide_road(node.output_count);
+    step.clock_connected = node.clock_connected;
+    if (!append_wide_inputs(wide_inputs_plan_, node.inputs, lanes)) return;
+    step.step_count = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size() - step.first_step);
+    wide_steps_.push_back(step);
+  }
+  wide_plan_program_ = &p;
+}
+
+// What every node of one binary64 epoch reads alike besides the performance.
+struct ModularVoice::WideEpochFrame {
+  double frequency = 0.0;
+  double gate = 0.0;
+  bool exact = false;
+};
+
+template <bool History>
+void ModularVoice::record_wide(std::size_t node) noexcept {
+  // The lines a node's outputs feed take this frame's values at the head.
+  if constexpr (History) {
+    WideCarrier& c = *carrier_;
+    for (const auto& [source, base] : history_recordings_.at(node)) {
+      c.history.at(base + wide_head_) = c.outputs.at(source);
+    }
+  }
+}
+
+template <bool History>
+void ModularVoice::gather_wide(const WideEpochFrame& e, std::size_t index,
+                               std::span<double> inputs) noexcept {
+  const WideCarrier& c = *carrier_;
+  const ExecutableNode& node = program_->layout.nodes.at(index);
+  if constexpr (History) {
+    const HistoryRing ring{c.history, wide_head_, wide_mask_};
+    const HistoryRing gate_line{
+        c.timing ? std::span<const double>(*c.timing) : std::span<const double>(), wide_head_,
+        wide_mask_};
+    gather_inputs_with_history(node.inputs, c.outputs, e.frequency, e.gate, inputs, &ring,
+                               wide_delays_.at(index), std::nullopt, e.exact,
+                               c.timing ? &gate_line : nullptr);
+  } else {
+    gather_inputs_wide(node.inputs, c.outputs, e.frequency, e.gate, inputs, e.exact);
+  }
+}
+
+template <bool History>
+std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
+    const WideEpochFrame& e, const WideFrameContext& frame) noexcept {
+  const CompiledLayout& layout = program_->layout;
+  WideCarrier& c = *carrier_;
+  const std::span<const double> lanes(c.outputs);
+  const std::span<const WideInputStep> planned_inputs(wide_inputs_plan_.inputs);
+  const std::span<double> values(wide_inputs_plan_.values);
+  for (const WideNodeStep& step : wide_steps_) {
+    NodeState& state = nodes_[step.node];
+    std::span<double> inputs;
+    if constexpr (History) {
+      inputs = std::span<double>(wide_inputs_).first(step.input_count);
+      gather_wide<History>(e, step.node, inputs);
+    } else {
+      inputs = values.subspan(step.first_input, step.input_count);
+      gather_planned_wide(planned_inputs.subspan(step.first_step, step.step_count),
+                          wide_inputs_plan_.terms, lanes, e.frequency, e.gate, values, e.exact);
+    }
+    const bool changed = !state.controls_settled() &&
+                         state.refresh_controls(layout.nodes[step.node].modulation, lanes);
+    const std::span<double> outputs =
+        std::span<double>(c.outputs).subspan(step.first_output, step.output_count);
+    const std::optional<RenderFaultCause> fault =
+        state.process_wide_frame(step.road, inputs, changed, step.clock_connected, outputs, frame);
+    if (fault) return VoiceNodeFault{layout.nodes[step.node].id.value, *fault};
+    record_wide<History>(step.node);
+  }
+  return std::nullopt;
+}
+
+template <bool History>
+std::optional<VoiceNodeFault> ModularVoice::unplanned_wide_nodes(
+    const WideEpochFrame& e, const WideFrameContext& frame) noexcept {
+  const CompiledLayout& layout = program_->layout;
+  WideCarrier& c = *carrier_;
+  for (const std::uint64_t i : layout.order) {
+    const ExecutableNode& node = layout.nodes.at(i);
+    NodeState& state = nodes_.at(i);
+    const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
+    gather_wide<History>(e, i, inputs);
+    const bool changed =
+        state.refresh_controls(node.modulation, std::span<const double>(c.outputs));
+    const std::span<double> outputs = lane_range(c.outputs, node.first_output, node.output_count);
+    const std::optional<RenderFaultCause> fault = state.process_wide_frame(
+        state.wide_road(outputs.size()), inputs, changed, node.clock_connected, outputs, frame);
+    if (fault) return VoiceNodeFault{node.id.value, *fault};
+    record_wide<History>(i);
+  }
+  return std::nullopt;
+}
+
 template <bool History>
 WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept {
   const Program& p = *program_;
@@ -293,37 +433,15 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     pitch_.tuning_active = false;
   if (!carrier_) invariant_failure("construction bound wide graph");
   WideCarrier& c = *carrier_;
-  const double frequency = c.pitch.advance(signals[0], tuning);
-  const double gate = note_gate_ ? 1.0 : 0.0;
-  const bool exact = p.document.precise_controls;
+  const WideEpochFrame e{c.pitch.advance(signals[0], tuning), note_gate_ ? 1.0 : 0.0,
+                         p.document.precise_controls};
 
   if constexpr (History) {
     if (c.history.empty() && !c.timing) invariant_failure("wide transport");
     if (!layout.timing) invariant_failure("compiled wide timing");
     // The note gate's line walks with the history head.
-    if (c.timing) c.timing->at(wide_head_) = gate;
+    if (c.timing) c.timing->at(wide_head_) = e.gate;
   }
-  // The lines a node's outputs feed take this frame's values at the head.
-  auto record = [&](std::size_t node) noexcept {
-    if constexpr (History) {
-      for (const auto& [source, base] : history_recordings_.at(node)) {
-        c.history.at(base + wide_head_) = c.outputs.at(source);
-      }
-    }
-  };
-  auto gather = [&](std::size_t index, const ExecutableNode& node, std::span<double> inputs) {
-    if constexpr (History) {
-      const HistoryRing ring{c.history, wide_head_, wide_mask_};
-      const HistoryRing gate_line{
-          c.timing ? std::span<const double>(*c.timing) : std::span<const double>(), wide_head_,
-          wide_mask_};
-      gather_inputs_with_history(node.inputs, c.outputs, frequency, gate, inputs, &ring,
-                                 wide_delays_.at(index), std::nullopt, exact,
-                                 c.timing ? &gate_line : nullptr);
-    } else {
-      gather_inputs_wide(node.inputs, c.outputs, frequency, gate, inputs, exact);
-    }
-  };
 
   for (const std::uint64_t d : layout.unit_delays) {
     NodeRuntime& r = nodes_.at(d).runtime;
@@ -332,34 +450,32 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay())
       held = w->delay()->delayed;
     c.outputs.at(layout.nodes.at(d).first_output) = held;
-    record(d);
+    record_wide<History>(d);
   }
 
   const MusicalClockTransport clock = clock_view();
-  PerformanceFrame<double> frame;
-  frame.transport = &clock;
-  frame.lanes = {frequency,  c.pitch.pitch(), gate,       static_cast<double>(velocity_),
-                 signals[1], signals[2],      signals[0], signals[3]};
-  for (const std::uint64_t i : layout.order) {
-    const ExecutableNode& node = layout.nodes.at(i);
-    NodeState& state = nodes_.at(i);
-    const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
-    gather(i, node, inputs);
-    const bool changed =
-        state.refresh_controls(node.modulation, std::span<const double>(c.outputs));
-    const std::span<double> outputs = lane_range(c.outputs, node.first_output, node.output_count);
-    const std::optional<RenderFaultCause> fault =
-        state.process_wide_frame(inputs, changed, frame, node.clock_connected, resources_rate_,
-                                 outputs, c.scratch, node_outputs_, checked, tally);
-    if (fault) return std::unexpected(VoiceNodeFault{node.id.value, *fault});
-    record(i);
-  }
+  PerformanceFrame<double> performance;
+  performance.transport = &clock;
+  performance.lanes = {e.frequency, c.pitch.pitch(), e.gate,     static_cast<double>(velocity_),
+                       signals[1],  signals[2],      signals[0], signals[3]};
+  // Every binary32 node of the frame reads the same rounded lanes.
+  PerformanceFrame<float> narrow_performance{&clock, {}};
+  for (std::size_t i = 0; i < narrow_performance.lanes.size(); ++i)
+    narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
+  const WideFrameContext frame{
+      performance, narrow_performance, resources_rate_, c.scratch, node_outputs_, checked, tally};
+  // A program a mapping swapped in is planned once, where the plan's room holds it.
+  if (wide_plan_tried_ != &p) plan_wide_epoch(false);
+  const std::optional<VoiceNodeFault> fault = wide_plan_program_ == &p
+                                                  ? planned_wide_nodes<History>(e, frame)
+                                                  : unplanned_wide_nodes<History>(e, frame);
+  if (fault) return std::unexpected(*fault);
 
   for (const std::uint64_t d : layout.unit_delays) {
     const ExecutableNode& node = layout.nodes.at(d);
     if (node.inputs.empty()) invariant_failure("index out of bounds: delay input");
     const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
-    gather(d, node, inputs);
+    gather_wide<History>(e, d, inputs);
     NodeRuntime& r = nodes_.at(d).runtime;
     if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay()) {
       w->delay()->delayed = held_value(inputs[0]);

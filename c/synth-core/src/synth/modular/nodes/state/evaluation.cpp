@@ -48,14 +48,35 @@ void discipline(std::span<T> outputs) noexcept {
   }
 }
 
-// Whether process_wide_frame runs the node in binary64 itself (the cases it switches
-// on) rather than through the binary32 road.
+// Whether a binary64 frame runs the node in binary64 itself (the cases the native roads
+// switch on) rather than through the binary32 road.
 bool native_wide_frame(std::size_t variant, bool wide_oscillator, bool wide_controls) noexcept {
   if (variant == 0) return wide_oscillator;
   if (wide_controls)
     return variant == 6 || variant == 28 || variant == 29 || variant == 14 || variant == 15 ||
            variant == 21 || variant == 32;
   return variant == 21 || variant == 28 || variant == 29;
+}
+
+// How many leading outputs a native frame writes on every call (or aborts before): those
+// need no clearing first. 0 for the kinds not counted here, which are cleared whole.
+std::uint32_t native_outputs_written(const NodeRuntime& runtime) noexcept {
+  switch (runtime.index()) {
+    case 0:
+    case 6:
+      return 1;
+    case 29:
+      switch (std::get<29>(runtime).kind) {
+        case UtilityKind::Performance:
+          return 8;
+        case UtilityKind::Output:
+          return 2;
+        default:
+          return 1;
+      }
+    default:
+      return 0;
+  }
 }
 
 // The kinds that run natively in binary64 from binary64 lanes; false for the others,
@@ -119,33 +140,22 @@ bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
   }
 }
 
-// The voice's binary32 scratch for the narrow road, and whether its frame is checked.
-struct NarrowScratch {
-  std::span<float> input;
-  std::span<float> output;
-  bool checked;
-  dsp::PhaseMixtureWorkTotals& tally;
-};
-
-// A binary64 frame through the binary32 one: the inputs and performance lanes narrowed
-// into the scratch, the outputs widened back. [audio thread]
+// A binary64 frame through the binary32 one: the inputs narrowed into the scratch, the
+// outputs widened back. [audio thread]
 std::optional<RenderFaultCause> run_narrowed(NodeState& state, std::span<const double> in,
-                                             bool changed,
-                                             const PerformanceFrame<double>& performance,
-                                             bool clock_connected, float rate,
+                                             bool changed, bool clock_connected,
                                              std::span<double> out,
-                                             const NarrowScratch& scratch) noexcept {
-  if (in.size() > scratch.input.size()) invariant_failure("compiled adapter input span");
-  if (out.size() > scratch.output.size()) invariant_failure("compiled adapter output span");
-  const std::span<float> narrow_in = scratch.input.first(in.size());
-  const std::span<float> narrow_out = scratch.output.first(out.size());
+                                             const WideFrameContext& frame) noexcept {
+  if (in.size() > frame.input_scratch.size()) invariant_failure("compiled adapter input span");
+  if (out.size() > frame.output_scratch.size()) invariant_failure("compiled adapter output span");
+  const std::span<float> narrow_in = frame.input_scratch.first(in.size());
+  const std::span<float> narrow_out = frame.output_scratch.first(out.size());
   for (std::size_t i = 0; i < in.size(); ++i) narrow_in[i] = static_cast<float>(in[i]);
-  PerformanceFrame<float> narrow_performance{performance.transport, {}};
-  for (std::size_t i = 0; i < 8; ++i)
-    narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
-  if (scratch.checked) {
+  const PerformanceFrame<float>& narrow_performance = frame.narrow_performance;
+  const float rate = frame.rate;
+  if (frame.checked) {
     const std::optional<RenderFaultCause> fault = state.process_checked_frame(
-        narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out, scratch.tally);
+        narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out, frame.tally);
     if (fault) {
       std::fill(out.begin(), out.end(), 0.0);
       return fault;
@@ -380,24 +390,51 @@ std::optional<RenderFaultCause> NodeState::process_checked_frame(
   return std::nullopt;
 }
 
+WideRoad NodeState::wide_road(std::uint64_t output_count) const noexcept {
+  const std::size_t variant = runtime.index();
+  const bool wide_oscillator = variant == 0 && std::get<0>(runtime).law >= 2;
+  WideRoad road;
+  road.variant = static_cast<std::uint8_t>(variant);
+  road.wide_controls = wide_controls.has_value();
+  if (!native_wide_frame(variant, wide_oscillator, static_cast<bool>(wide_controls))) {
+    road.kind = WideRoad::Kind::Narrow;
+    return road;
+  }
+  road.kind = wide_controls ? WideRoad::Kind::WideControls : WideRoad::Kind::NarrowControls;
+  road.wide_oscillator = wide_oscillator;
+  road.written = std::min<std::uint64_t>(native_outputs_written(runtime), output_count);
+  return road;
+}
+
 std::optional<RenderFaultCause> NodeState::process_wide_frame(
     std::span<const double> in, bool changed, const PerformanceFrame<double>& performance,
     bool clock_connected, float rate, std::span<double> out, std::span<float> input_scratch,
     std::span<float> output_scratch, bool checked, dsp::PhaseMixtureWorkTotals& tally) noexcept {
-  const std::size_t variant = runtime.index();
-  const bool wide_oscillator = variant == 0 && std::get<0>(runtime).law >= 2;
-  // A native frame may leave outputs unwritten, which then read 0; the binary32 road
-  // below writes every output from its narrow copy, so only a fault leaves zeros there.
-  if (native_wide_frame(variant, wide_oscillator, static_cast<bool>(wide_controls)))
-    std::fill(out.begin(), out.end(), 0.0);
-  const bool native =
-      wide_controls
-          ? run_with_wide_lanes(runtime, wide_oscillator, in, *wide_controls, performance, out)
-          : run_with_narrow_controls(runtime, wide_oscillator, in, controls, performance, out);
-  if (!native) {
-    const NarrowScratch scratch{input_scratch, output_scratch, checked, tally};
-    return run_narrowed(*this, in, changed, performance, clock_connected, rate, out, scratch);
-  }
+  PerformanceFrame<float> narrow_performance{performance.transport, {}};
+  for (std::size_t i = 0; i < narrow_performance.lanes.size(); ++i)
+    narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
+  const WideFrameContext frame{
+      performance, narrow_performance, rate, input_scratch, output_scratch, checked, tally};
+  return process_wide_frame(wide_road(out.size()), in, changed, clock_connected, out, frame);
+}
+
+std::optional<RenderFaultCause> NodeState::process_wide_frame(
+    WideRoad road, std::span<const double> in, bool changed, bool clock_connected,
+    std::span<double> out, const WideFrameContext& frame) noexcept {
+  if (road.variant != runtime.index() || road.wide_controls != wide_controls.has_value())
+    road = wide_road(out.size());
+  if (road.kind == WideRoad::Kind::Narrow)
+    return run_narrowed(*this, in, changed, clock_connected, out, frame);
+  // A native frame may leave outputs past the ones it always writes unwritten, which then
+  // read 0; the binary32 road writes every output from its narrow copy, so only a fault
+  // leaves zeros there.
+  if (road.written < out.size()) std::fill(out.begin() + road.written, out.end(), 0.0);
+  const bool native = road.kind == WideRoad::Kind::WideControls
+                          ? run_with_wide_lanes(runtime, road.wide_oscillator, in, *wide_controls,
+                                                frame.performance, out)
+                          : run_with_narrow_controls(runtime, road.wide_oscillator, in, controls,
+                                                     frame.performance, out);
+  if (!native) invariant_failure("node frame: a native binary64 road without a native frame");
   discipline(out);
   return std::nullopt;
 }

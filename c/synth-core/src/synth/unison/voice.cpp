@@ -87,12 +87,16 @@ bool UnisonVoice::take_controls(const UnisonControls& raw,
     voice_controls_ = sanitized(raw);
     held = false;
   }
-  for (std::size_t i = 0; i < count_; ++i) {
-    const UnisonOscillatorControls& given =
-        i < per_oscillator.size() ? per_oscillator[i] : kDefaultOscillatorControls;
-    if (std::memcmp(&given, &raw_controls_[i], sizeof given) != 0) {
-      raw_controls_[i] = given;
-      controls_[i] = sanitized(given);
+  // The given records are compared in one piece first: held controls are the usual case.
+  const std::size_t given = std::min(per_oscillator.size(), count_);
+  const bool given_held = given > 0 && std::memcmp(per_oscillator.data(), raw_controls_.data(),
+                                                   given * sizeof(UnisonOscillatorControls)) == 0;
+  const std::size_t start = given_held ? given : 0;
+  for (std::size_t i = start; i < count_; ++i) {
+    const UnisonOscillatorControls& c = i < given ? per_oscillator[i] : kDefaultOscillatorControls;
+    if (std::memcmp(&c, &raw_controls_[i], sizeof c) != 0) {
+      raw_controls_[i] = c;
+      controls_[i] = sanitized(c);
       held = false;
     }
   }

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+
+#include "synth/compensated_oscillator.h"
+#include "synth/numeric.h"
 
 namespace synth {
 namespace {
@@ -153,6 +158,66 @@ TEST(CompensatedPhaseFrequency, LimitsToTheAudioBand) {
   CompensatedPhase q = CompensatedPhase::at_sample_rate(44100.0);
   q.set_frequency_binary32(30000.0f);
   EXPECT_EQ(q.frequency, static_cast<double>(44100.0f * 0.45f));
+}
+
+// The same bits, or both NaN (which NaN an operation passes on is the compiler's choice).
+bool same_value_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+         (std::isnan(a) && std::isnan(b));
+}
+
+// A whole-frame step takes the product's error as +0 without computing it; a step of half
+// the rate over two frames has the same product and computes its error, so both must
+// leave the same phase bits and report the same wrap.
+TEST(CompensatedPhaseStep, AWholeFrameStepsAsTheSameProductOverTwoHalves) {
+  const double rates[] = {0.0,    -0.0,  440.0,  21600.0, -440.0,   47999.75,
+                          1e-300, 1e300, -1e300, kNaN,    INFINITY, -INFINITY};
+  const double starts[][2] = {{0.0, 0.0}, {24000.0, 1e-12}, {47999.9, -3e-12}, {1e-9, 0.0}};
+  for (double rate : rates) {
+    for (const auto& start : starts) {
+      CompensatedPhase whole = phase_at(start[0], start[1]);
+      CompensatedPhase halves = whole;
+      const PhaseAdvance a = whole.step(rate, 1.0);
+      const PhaseAdvance b = halves.step(rate * 0.5, 2.0);
+      EXPECT_TRUE(same_value_bits(whole.phase_hi, halves.phase_hi)) << rate << " from " << start[0];
+      EXPECT_TRUE(same_value_bits(whole.phase_lo, halves.phase_lo)) << rate << " from " << start[0];
+      EXPECT_EQ(a.wrapped, b.wrapped) << rate;
+      EXPECT_EQ(a.direction, b.direction) << rate;
+    }
+  }
+}
+
+// The position in the period as the double-double reduction computes it with the
+// product's error always taken; the oscillator leaves that error out only where it is +0.
+double reference_position(const CompensatedPhase& phase, double k) {
+  const double P = phase.period;
+  const double p = k * P;
+  const double pe = std::fma(k, P, -p);
+  const TwoSum a = two_sum(phase.phase_hi, -p);
+  const TwoSum b = two_sum(a.sum, (a.error + phase.phase_lo) - pe);
+  const double q = b.sum / P;
+  return q + (std::fma(-q, P, b.sum) + b.error) / P;
+}
+
+TEST(CompensatedPositions, GiveTheBitsOfTheFullReduction) {
+  const double multiples[] = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1.5, 0.3, 0.95, -0.05, 2.0};
+  const double periods[] = {48000.0,  44100.0,  1536000.0, 0x1p-1000, 0x1p-1010,
+                            0x1p1000, 0x1p1010, INFINITY,  kNaN,      -48000.0};
+  const double phases[][2] = {{0.0, 0.0},          {0.0, -0.0}, {12345.678, 1e-13},
+                              {47999.999, -2e-12}, {-0.0, 0.0}, {0x1p-1074, 0.0},
+                              {1e305, 1e288}};
+  for (double period : periods) {
+    for (const auto& at : phases) {
+      CompensatedPhase phase = CompensatedPhase::at_sample_rate(period);
+      phase.phase_hi = at[0];
+      phase.phase_lo = at[1];
+      for (double k : multiples) {
+        EXPECT_TRUE(same_value_bits(CompensatedOscillator::position(phase, k),
+                                    reference_position(phase, k)))
+            << "k " << k << " period " << period << " phase " << at[0];
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -25,6 +25,19 @@ StepCorrection step_correction(double u, double b) noexcept {
 
 constexpr double kTwoPi = 6.283185307179586;
 
+// Periods this far inside the normal range stay normal and finite when halved or negated.
+constexpr double kSmallestScaledPeriod = 0x1p-1000;
+constexpr double kLargestScaledPeriod = 0x1p1000;
+
+// Whether k x period is exact: 0, +-1/2 and +-1 only move a normal period's exponent or
+// give zero. Then fma(k, period, -(k x period)) is +0, and the call can be left out.
+bool exact_multiple(double k, double period) noexcept {
+  const double a = std::fabs(k);
+  const double magnitude = std::fabs(period);
+  return (a == 0.0 || a == 0.5 || a == 1.0) && magnitude >= kSmallestScaledPeriod &&
+         magnitude <= kLargestScaledPeriod;
+}
+
 }  // namespace
 
 void CompensatedOscillator::set_frequency(double hz) noexcept {
@@ -42,7 +55,7 @@ void CompensatedOscillator::set_frequency(double hz) noexcept {
 double CompensatedOscillator::position(const CompensatedPhase& phase, double k) noexcept {
   const double P = phase.period;
   const double p = k * P;
-  const double pe = std::fma(k, P, -p);
+  const double pe = exact_multiple(k, P) ? 0.0 : std::fma(k, P, -p);
   const TwoSum a = two_sum(phase.phase_hi, -p);
   const TwoSum b = two_sum(a.sum, (a.error + phase.phase_lo) - pe);
   const double S = b.sum;

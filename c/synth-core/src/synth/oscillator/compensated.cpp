@@ -46,9 +46,12 @@ void CompensatedOscillator::set_frequency(double hz) noexcept {
   if (!(limit >= 0.0)) invariant_failure("min > max, or either was NaN");
   const double f = std::isfinite(hz) ? hz : 440.0;
   rate = std::min(limit, std::max(0.0, f));
-  blep_width = rate / sample_rate;
-  const double quarter = rate / sample_rate * 0.25;
-  const double floor = 1.0 / (sample_rate * 0.15);
+  if (!same_bits(rate, divided_.rate) || !same_bits(sample_rate, divided_.sample_rate)) {
+    divided_ = {rate, sample_rate, rate / sample_rate, 1.0 / (sample_rate * 0.15)};
+  }
+  blep_width = divided_.step;
+  const double quarter = divided_.step * 0.25;
+  const double floor = divided_.floor;
   leak = std::isnan(quarter) ? floor : std::max(quarter, floor);
 }
 

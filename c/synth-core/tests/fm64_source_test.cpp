@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -68,6 +70,29 @@ TEST(Tuning64, EachOffsetAloneMovesTheFrequency) {
     EXPECT_EQ(wide.frequency(in, p), expected) << n;
     EXPECT_EQ(mixed.frequency_wide(in, pf), expected) << n;
     EXPECT_EQ(narrow.frequency_binary32(inf, pf), expected) << n;
+  }
+}
+
+// The note frequency times the ratio times 2^octaves plus linear FM, rounded once, with
+// the sign of a zero as the fused step gives it: products of zero, products that round
+// to zero (-192 semitones of a tiny negative frequency) and both zeros of linear FM.
+TEST(Tuning64, LinearFmAddsAsOneFusedStep) {
+  struct Case {
+    double ratio, hz, transpose, fm;
+  };
+  const Case cases[] = {
+      {1.5, 220.0, 0.0, 0.0},       {1.5, 220.0, 0.0, -0.0},     {1.5, 220.0, 0.0, 0.25},
+      {1.0, 0.1, 7.0, -3.0},        {0.0, 220.0, 0.0, 0.0},      {0.0, 220.0, 0.0, -0.0},
+      {-1.0, 0.0, 0.0, 0.0},        {-1.0, 0.0, 0.0, -0.0},      {1.0, -1e-310, -192.0, 0.0},
+      {1.0, -1e-310, -192.0, -0.0}, {1.0, 1e-310, -192.0, -0.0}, {1e300, 1e10, 0.0, 0.0},
+      {1.0, INFINITY, 0.0, 0.0},    {3.0, 1e-300, 0.0, 1e-320}};
+  for (const Case& k : cases) {
+    Tuning64 t;
+    const double got = t.frequency(std::vector<double>{k.hz, 0.0, k.fm},
+                                   std::vector<double>{k.ratio, k.transpose, 0.0});
+    const double expected = std::fma(k.ratio * k.hz, std::exp2(k.transpose / 12.0), k.fm);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+        << k.ratio << " x " << k.hz << " + " << k.fm;
   }
 }
 

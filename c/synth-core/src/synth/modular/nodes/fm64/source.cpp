@@ -11,6 +11,17 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
+// fma(a, b, c). Without linear FM (c is +-0) and with a product that did not round to
+// zero, a x b + c is already the once-rounded sum: adding a zero to a non-zero number is
+// exact. A product of zero keeps the fused form, whose sign rules for zeros differ.
+double multiply_add(double a, double b, double c) noexcept {
+  if (c == 0.0) {
+    const double product = a * b;
+    if (product != 0.0) return product;
+  }
+  return std::fma(a, b, c);
+}
+
 template <typename I, typename P>
 double tuned(Tuning64& t, std::span<const I> in, std::span<const P> p) noexcept {
   if (in.size() < 3 || p.size() < 3) invariant_failure("binary64 tuning: index out of range");
@@ -32,8 +43,8 @@ double tuned(Tuning64& t, std::span<const I> in, std::span<const P> p) noexcept 
       t.factor = std::exp2(x);
     }
   }
-  return std::fma(static_cast<double>(p[0]) * static_cast<double>(in[0]), t.factor,
-                  static_cast<double>(in[2]));
+  return multiply_add(static_cast<double>(p[0]) * static_cast<double>(in[0]), t.factor,
+                      static_cast<double>(in[2]));
 }
 
 double start_phase(double x) noexcept {

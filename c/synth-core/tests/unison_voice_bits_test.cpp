@@ -155,6 +155,9 @@ TEST(UnisonVoiceBits, FramesAndStateKeepTheirBits) {
       {"triangle 3 held runs", Waveform::Triangle, 3, 96000.0f, Motion::HeldRuns, true,
        0xaf103edb97f41273},
       {"sine 5 held runs", Waveform::Sine, 5, 48000.0f, Motion::HeldRuns, true, 0xe45eb7fe63173841},
+      {"saw 16 wild", Waveform::Saw, 16, 48000.0f, Motion::Wild, true, 0x9d2c6de915064171},
+      {"saw 5 sweeping", Waveform::Saw, 5, 96000.0f, Motion::Sweep, false, 0xf929e30b0211db2b},
+      {"saw 7 vibrato", Waveform::Saw, 7, 22050.0f, Motion::Vibrato, true, 0x74f00692783ee3f7},
       {"saw 1 held runs", Waveform::Saw, 1, 8000.0f, Motion::HeldRuns, false, 0x3ee43f55301aa183},
   };
   for (const BitsCase& k : cases) {

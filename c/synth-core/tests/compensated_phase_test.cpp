@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -215,6 +216,73 @@ TEST(CompensatedPositions, GiveTheBitsOfTheFullReduction) {
         EXPECT_TRUE(same_value_bits(CompensatedOscillator::position(phase, k),
                                     reference_position(phase, k)))
             << "k " << k << " period " << period << " phase " << at[0];
+      }
+    }
+  }
+}
+
+// The saw as the oscillator defines it: the reduced position decides whether a step
+// correction applies, else twice the position past the half period; clamped to [-1, 1].
+double reference_saw(const CompensatedPhase& phase, double b) {
+  const double u = CompensatedOscillator::reduced_position(phase, 0.0);
+  double sample = 0.0;
+  if (b > 0.0 && u >= 0.0 && u < b) {
+    const double t = u / b;
+    sample = std::fma(t, t, 2.0 * (u - t));
+  } else if (b > 0.0 && u > -b && u < 0.0) {
+    const double t = u / b;
+    sample = std::fma(-t, t, 2.0 * (u - t));
+  } else {
+    sample = 2.0 * CompensatedOscillator::position(phase, 0.5);
+  }
+  return std::min(std::max(sample, -1.0), 1.0);
+}
+
+// The saw skips the reduced position where the phase is surely clear of both edges; at
+// and around the edges' borders, the half period, the period's ends and outside the
+// range, with every kind of width, it must give the bits of the full decision.
+TEST(CompensatedSaw, GivesTheBitsOfTheFullEdgeDecision) {
+  const double periods[] = {48000.0, 44100.0, 8000.0, 1.0, -48000.0, INFINITY, kNaN};
+  const double widths[] = {0.0092, 1e-6, 0.45, 0.25, 0.5, 0.6, 0.0, -0.01, kNaN};
+  for (double P : periods) {
+    for (double b : widths) {
+      const double edge = P * b;
+      const double margin = P * b * (1.0 + 1e-6) + P * 1e-9;
+      const double his[] = {0.0,
+                            -0.0,
+                            0x1p-1074,
+                            edge,
+                            std::nextafter(edge, 0.0),
+                            std::nextafter(edge, INFINITY),
+                            margin,
+                            std::nextafter(margin, 0.0),
+                            std::nextafter(margin, INFINITY),
+                            2.0 * edge,
+                            0.5 * P,
+                            std::nextafter(0.5 * P, 0.0),
+                            P - margin,
+                            std::nextafter(P - margin, P),
+                            P - edge,
+                            std::nextafter(P - edge, 0.0),
+                            std::nextafter(P, 0.0),
+                            P,
+                            1.2 * P,
+                            -0.25 * P,
+                            kNaN};
+      const double los[] = {0.0, 1e-12, -1e-12, -0.0};
+      for (double hi : his) {
+        for (double lo : los) {
+          CompensatedOscillator o;
+          o.waveform = Waveform::Saw;
+          o.phase = CompensatedPhase::at_sample_rate(P);
+          o.phase.phase_hi = hi;
+          o.phase.phase_lo = lo;
+          o.blep_width = b;
+          o.rate = 0.0;  // the phase stays where it is
+          const double expected = reference_saw(o.phase, b);
+          EXPECT_TRUE(same_value_bits(o.next_sample(), expected))
+              << "period " << P << " width " << b << " phase " << hi << " + " << lo;
+        }
       }
     }
   }

@@ -38,6 +38,23 @@ bool exact_multiple(double k, double period) noexcept {
          magnitude <= kLargestScaledPeriod;
 }
 
+// Margins of the edge test below, far wider than the few roundings between the phase
+// sum and a reduced position (about 1e-16 of a period).
+constexpr double kEdgeWidening = 1e-6;
+constexpr double kEdgeClearance = 1e-9;
+
+// Whether the reduced position of the phase lies surely outside (-b, b), where no step
+// correction applies: the phase sum is clear of 0 and of the period by b periods and a
+// margin. Periods that are not positive and finite, widths not in (0, 0.5), phases out
+// of range and NaN all answer false.
+bool clear_of_edges(const CompensatedPhase& phase, double b) noexcept {
+  const double P = phase.period;
+  if (!(P > 0.0 && P <= kLargestScaledPeriod && b > 0.0 && b < 0.5)) return false;
+  const double s = phase.phase_hi + phase.phase_lo;
+  const double lower = P * b * (1.0 + kEdgeWidening) + P * kEdgeClearance;
+  return s > lower && s < P - lower;
+}
+
 }  // namespace
 
 void CompensatedOscillator::set_frequency(double hz) noexcept {
@@ -103,8 +120,14 @@ double CompensatedOscillator::next_sample() noexcept {
       break;
     }
     case Waveform::Saw: {
-      const double u = reduced_position(phase, 0.0);
       const double b = blep_width;
+      // Away from the edge the reduced position would only be compared: most samples
+      // skip it.
+      if (clear_of_edges(phase, b)) {
+        sample = 2.0 * position(phase, 0.5);
+        break;
+      }
+      const double u = reduced_position(phase, 0.0);
       if (b > 0.0 && u >= 0.0 && u < b) {
         const double t = u / b;
         sample = std::fma(t, t, 2.0 * (u - t));

@@ -6,7 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
+#include <vector>
 
 #include "synth/compensated_oscillator.h"
 #include "synth/numeric.h"
@@ -284,6 +286,96 @@ TEST(CompensatedSaw, GivesTheBitsOfTheFullEdgeDecision) {
               << "period " << P << " width " << b << " phase " << hi << " + " << lo;
         }
       }
+    }
+  }
+}
+
+// The pulse's edge corrections and the sine's choice of position as the oscillator
+// defines them, each edge's reduced position always computed.
+struct Correction {
+  double constant = 0.0;
+  double polynomial = 0.0;
+};
+Correction reference_correction(double u, double b) {
+  if (!(b > 0.0)) return {};
+  const double t = u / b;
+  if (u >= 0.0 && u < b) return {-1.0, (2.0 - t) * t};
+  if (u > -b && u < 0.0) return {1.0, (2.0 + t) * t};
+  return {};
+}
+double reference_pulse(const CompensatedPhase& phase, double width, double b) {
+  const double raw = CompensatedOscillator::position(phase, width);
+  double uw = raw;
+  if (raw > 0.5) {
+    uw = CompensatedOscillator::position(phase, width + 1.0);
+  } else if (raw < -0.5) {
+    uw = CompensatedOscillator::position(phase, width - 1.0);
+  }
+  const double u0 = CompensatedOscillator::reduced_position(phase, 0.0);
+  const double naive = raw < 0.0 ? 1.0 : -1.0;
+  const Correction e0 = reference_correction(u0, b);
+  const Correction ew = reference_correction(uw, b);
+  return ((e0.constant + naive) - ew.constant) + (e0.polynomial - ew.polynomial);
+}
+double reference_sine(const CompensatedPhase& phase) {
+  constexpr double kTwoPi = 6.283185307179586;
+  const double u = CompensatedOscillator::position(phase, 0.5);
+  const double sample =
+      std::abs(u) <= 0.25
+          ? std::sin(u * -kTwoPi)
+          : std::sin(CompensatedOscillator::position(phase, u >= 0.0 ? 1.0 : 0.0) * kTwoPi);
+  return std::min(std::max(sample, -1.0), 1.0);
+}
+
+// Phases at and one ulp either side of each anchor (a fraction of the period) moved by
+// each offset (fractions of the period, scaled by the step width where marked), and a
+// sweep over two periods from half a period below 0.
+std::vector<double> phases_around(double P, double b, std::initializer_list<double> anchors) {
+  const double margin = b * (1.0 + 1e-6) + 1e-9;
+  const double offsets[] = {0.0, b, -b, margin, -margin, 2.0 * margin, -2.0 * margin, 1e-9, -1e-9};
+  std::vector<double> out = {kNaN, INFINITY, -INFINITY};
+  constexpr int kSweep = 97;
+  for (int j = 0; j < kSweep; ++j) out.push_back((-0.5 + 2.0 * j / kSweep) * P);
+  for (double a : anchors) {
+    for (double d : offsets) {
+      const double x = (a + d) * P;
+      out.insert(out.end(), {x, std::nextafter(x, -INFINITY), std::nextafter(x, INFINITY)});
+    }
+  }
+  return out;
+}
+
+// The pulse skips an edge's reduced position where the phase is surely clear of that edge,
+// and the sine its half-period position in the outer quarters; both must give the bits of
+// the full decisions around every border, outside the period and for odd periods and
+// widths.
+TEST(CompensatedPulseAndSine, GiveTheBitsOfTheFullDecisions) {
+  const double periods[] = {48000.0, 44100.0, 1.0, -48000.0, INFINITY, kNaN};
+  const double step_widths[] = {0.0092, 0.45, 0.0, 0.6, kNaN};
+  const double pulse_widths[] = {0.5, 0.05, 0.95, 0.3, 1.2, kNaN};
+  for (double P : periods) {
+    for (double b : step_widths) {
+      for (double w : pulse_widths) {
+        for (double hi : phases_around(P, b, {0.0, w, w - 1.0, w + 1.0, 1.0, -1.0, 0.5})) {
+          for (double lo : {0.0, 1e-12, -1e-12}) {
+            CompensatedPhase phase = CompensatedPhase::at_sample_rate(P);
+            phase.phase_hi = hi;
+            phase.phase_lo = lo;
+            EXPECT_TRUE(same_value_bits(CompensatedOscillator::pulse_value(phase, w, b),
+                                        reference_pulse(phase, w, b)))
+                << "period " << P << " step " << b << " width " << w << " phase " << hi;
+          }
+        }
+      }
+    }
+    for (double hi : phases_around(P, 0.0, {0.25, 0.75, -1.0, 2.0, 0.0, 1.0, 0.5})) {
+      CompensatedOscillator o;
+      o.waveform = Waveform::Sine;
+      o.phase = CompensatedPhase::at_sample_rate(P);
+      o.phase.phase_hi = hi;
+      o.rate = 0.0;
+      const double expected = reference_sine(o.phase);
+      EXPECT_TRUE(same_value_bits(o.next_sample(), expected)) << "period " << P << " " << hi;
     }
   }
 }

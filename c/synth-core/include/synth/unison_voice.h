@@ -84,14 +84,14 @@ class UnisonVoice {
   UnisonFrame render_as(float frequency, float frequency_offset, float pulse_width_modulation,
                         const UnisonControls& controls,
                         std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
-  // Stores the controls given (sanitizing those whose bits changed); true when all of
-  // them have the bits of the last sample's.
+  // [audio thread] Stores the controls given (sanitizing those whose bits changed); true
+  // when all of them have the bits of the last sample's.
   bool take_controls(const UnisonControls& controls,
                      std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
-  // Stores the pitch inputs' bits; true when they are the last sample's.
+  // [audio thread] Stores the pitch inputs' bits; true when they are the last sample's.
   bool take_pitch(float frequency, float frequency_offset, float pulse_width_modulation) noexcept;
-  // Derives every oscillator's detune, pan, frequency and pulse width from the stored
-  // controls and these inputs.
+  // [audio thread] Derives every oscillator's detune, pan, frequency and pulse width from
+  // the stored controls and these inputs.
   void tune_oscillators(float frequency, float frequency_offset,
                         float pulse_width_modulation) noexcept;
 

@@ -38,8 +38,8 @@ bool exact_multiple(double k, double period) noexcept {
          magnitude <= kLargestScaledPeriod;
 }
 
-// Margins of the edge test below, far wider than the few roundings between the phase
-// sum and a reduced position (about 1e-16 of a period).
+// Margins of the edge and quarter tests below, far wider than the few roundings between
+// the phase sum and a position (about 1e-16 of a period).
 constexpr double kEdgeWidening = 1e-6;
 constexpr double kEdgeClearance = 1e-9;
 constexpr double kUndecided = __builtin_nan("");

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -33,6 +36,89 @@ TEST(Tuning64, OctavesAreCachedOnTheirBits) {
   const std::vector<float> narrow_p = {2.0f, -12.0f, 0.0f};
   EXPECT_EQ(t.frequency_binary32(narrow_in, narrow_p), 111.0);
   EXPECT_EQ(t.frequency_wide(inputs(110.1, 0.0, 0.5), narrow_p), std::fma(2.0 * 110.1, 0.5, 0.5));
+}
+
+// Each offset alone, held or changed, gives the frequency computed from scratch, in all
+// three operand widths; -0 and NaN among them.
+TEST(Tuning64, EachOffsetAloneMovesTheFrequency) {
+  struct Step {
+    double transpose_input, transpose, fine;
+  };
+  const Step steps[] = {{0.0, 0.0, 0.0},    {0.0, 0.0, 0.0},    {1.0, 0.0, 0.0},
+                        {1.0, 0.0, 0.0},    {1.0, -7.0, 0.0},   {1.0, -7.0, 25.0},
+                        {1.0, -7.0, 25.0},  {-0.0, -7.0, 25.0}, {-0.0, -7.0, NAN},
+                        {-0.0, -7.0, 25.0}, {300.0, 0.0, 0.0},  {0.0, 0.0, 0.5}};
+  const auto reference = [](const Step& k, double hz, double fm) {
+    const double s = std::clamp(k.fine / 100.0 + (k.transpose_input + k.transpose), -192.0, 192.0);
+    return std::fma(1.5 * hz, std::exp2(s / 12.0), fm);
+  };
+  Tuning64 wide, mixed, narrow;
+  for (std::size_t n = 0; n < std::size(steps); ++n) {
+    const Step& k = steps[n];
+    const std::vector<double> in = {220.0, k.transpose_input, 0.25};
+    const std::vector<double> p = {1.5, k.transpose, k.fine};
+    const std::vector<float> pf = {1.5f, static_cast<float>(k.transpose),
+                                   static_cast<float>(k.fine)};
+    const std::vector<float> inf = {220.0f, static_cast<float>(k.transpose_input), 0.25f};
+    const double expected = reference(k, 220.0, 0.25);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(wide.frequency(in, p))) << n;
+      EXPECT_TRUE(std::isnan(mixed.frequency_wide(in, pf))) << n;
+      EXPECT_TRUE(std::isnan(narrow.frequency_binary32(inf, pf))) << n;
+      continue;
+    }
+    EXPECT_EQ(wide.frequency(in, p), expected) << n;
+    EXPECT_EQ(mixed.frequency_wide(in, pf), expected) << n;
+    EXPECT_EQ(narrow.frequency_binary32(inf, pf), expected) << n;
+  }
+}
+
+// The note frequency times the ratio times 2^octaves plus linear FM, rounded once, with
+// the sign of a zero as the fused step gives it: products of zero, products that round
+// to zero (-192 semitones of a tiny negative frequency) and both zeros of linear FM.
+TEST(Tuning64, LinearFmAddsAsOneFusedStep) {
+  struct Case {
+    double ratio, hz, transpose, fm;
+  };
+  const Case cases[] = {
+      {1.5, 220.0, 0.0, 0.0},       {1.5, 220.0, 0.0, -0.0},     {1.5, 220.0, 0.0, 0.25},
+      {1.0, 0.1, 7.0, -3.0},        {0.0, 220.0, 0.0, 0.0},      {0.0, 220.0, 0.0, -0.0},
+      {-1.0, 0.0, 0.0, 0.0},        {-1.0, 0.0, 0.0, -0.0},      {1.0, -1e-310, -192.0, 0.0},
+      {1.0, -1e-310, -192.0, -0.0}, {1.0, 1e-310, -192.0, -0.0}, {1e300, 1e10, 0.0, 0.0},
+      {1.0, INFINITY, 0.0, 0.0},    {3.0, 1e-300, 0.0, 1e-320}};
+  for (const Case& k : cases) {
+    Tuning64 t;
+    const double got = t.frequency(std::vector<double>{k.hz, 0.0, k.fm},
+                                   std::vector<double>{k.ratio, k.transpose, 0.0});
+    const double expected = std::fma(k.ratio * k.hz, std::exp2(k.transpose / 12.0), k.fm);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+        << k.ratio << " x " << k.hz << " + " << k.fm;
+  }
+}
+
+// The plain law's phase steps by f / rate of each frame's bounded frequency, whether the
+// frequency is held or moves, and a checkpoint copy continues with the copied step.
+TEST(Fm64Source, PlainLawStepsByEachFramesFrequency) {
+  const double frequencies[] = {440.0, 440.0, 441.0,    441.0, -30.0, 30000.0,
+                                440.0, NAN,   -30000.0, 0.0,   0.0,   440.0};
+  Fm64Source s(44100.0f, 0.0, 0, nullptr);
+  double phase = 0.0;
+  for (std::size_t n = 0; n < std::size(frequencies); ++n) {
+    const double hz = frequencies[n];
+    s.process_frame(inputs(hz), parameters());
+    const double bound = 0.45 * 44100.0;
+    const double bounded = std::isnan(hz) ? 440.0 : std::clamp(hz, -bound, bound);
+    phase += bounded / 44100.0;
+    if (phase >= 1.0) phase -= 1.0;
+    if (phase < 0.0) phase += 1.0;
+    EXPECT_EQ(s.phase(), phase) << n;
+  }
+  Fm64Source copy(44100.0f, 0.0, 0, nullptr);
+  copy.process_frame(inputs(100.0), parameters());
+  copy.copy_from_checkpoint(s);
+  s.process_frame(inputs(440.0), parameters());
+  copy.process_frame(inputs(440.0), parameters());
+  EXPECT_EQ(copy.phase(), s.phase());
 }
 
 TEST(Fm64Source, PlainLawSamplesThePhaseBeforeItAdvances) {

@@ -38,6 +38,30 @@ TEST(CompensatedOscillatorFrequency, DerivesRateStepWidthAndLeak) {
   }
 }
 
+// One oscillator taken through held and changing pitches and sample rates, with its
+// derived fields overwritten in between, derives them from each call's own values.
+TEST(CompensatedOscillatorFrequency, EveryCallDerivesFromItsOwnRateAndSampleRate) {
+  struct Step {
+    double sample_rate, hz;
+  };
+  const Step steps[] = {{48000, 440}, {48000, 440}, {48000, 441},  {44100, 441},  {44100, 441},
+                        {48000, 441}, {48000, NAN}, {48000, 440},  {8000, 30000}, {8000, 3600},
+                        {96000, 10},  {96000, 10},  {96000, -0.0}, {96000, 0.0},  {48000, 440}};
+  CompensatedOscillator o;
+  for (std::size_t n = 0; n < std::size(steps); ++n) {
+    const Step& k = steps[n];
+    o.sample_rate = k.sample_rate;
+    o.set_frequency(k.hz);
+    const double limit = static_cast<float>(static_cast<float>(k.sample_rate) * 0.45f);
+    const double rate = std::isnan(k.hz) ? 440.0 : std::min(limit, std::max(0.0, k.hz));
+    EXPECT_EQ(o.rate, rate) << n;
+    EXPECT_EQ(o.blep_width, rate / k.sample_rate) << n;
+    EXPECT_EQ(o.leak, std::max(rate / k.sample_rate * 0.25, 1.0 / (k.sample_rate * 0.15))) << n;
+    o.blep_width = -1.0;
+    o.leak = -1.0;
+  }
+}
+
 TEST(OscillatorState, EveryLawPlaysTheSineOfItsPhase) {
   for (std::uint8_t law = 0; law < 4; ++law) {
     OscillatorState s = OscillatorState::make(48000.0f, 0, 0.0, law);

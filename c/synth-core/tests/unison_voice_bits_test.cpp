@@ -22,6 +22,10 @@ enum class Motion {
   Vibrato,  // frequency offset, pulse width modulation and level move every sample
   Sweep,    // detune, stereo spread, exponent and per-oscillator controls step now and then
   Wild,     // non-finite and out-of-range inputs among ordinary ones
+  // Every input held for runs of 61 samples, then one of them alone steps: the frequency
+  // (also to NaN), the offset, the pulse width modulation, a voice control or one
+  // oscillator's control. Every oscillator's controls are given, so nothing else changes.
+  HeldRuns,
 };
 
 struct BitsCase {
@@ -46,6 +50,9 @@ std::uint64_t render_hash(const BitsCase& k, int samples) {
     o[i].level = 0.7f + 0.1f * static_cast<float>(i % 4);
   }
   if (k.restart) v.restart_phases(c, o);
+  struct {
+    float frequency = 220.0f, offset = 0.0f, pwm = 0.0f;
+  } held;
   testing_support::BitsHash hash;
   for (int n = 0; n < samples; ++n) {
     const float t = static_cast<float>(n);
@@ -83,9 +90,38 @@ std::uint64_t render_hash(const BitsCase& k, int samples) {
         c.detune = n % 83 == 0 ? -INFINITY : 3000.0f;
         if (!o.empty()) o[0].ratio = n % 89 == 0 ? NAN : 100.0f;
         break;
+      case Motion::HeldRuns:
+        if (n % 61 == 0) {
+          const float step = static_cast<float>(n / 366 + 1);
+          switch (n / 61 % 6) {
+            case 0:
+              held.frequency = 220.0f + 3.0f * step;
+              break;
+            case 1:
+              held.offset = 0.5f * step;
+              break;
+            case 2:
+              held.pwm = 0.02f * step;
+              break;
+            case 3:
+              c.detune = 12.0f + step;
+              break;
+            case 4:
+              o[k.count / 2].fine_tune = -2.0f * step;
+              break;
+            default:
+              held.frequency = NAN;
+              break;
+          }
+        }
+        f = held.frequency;
+        offset = held.offset;
+        pwm = held.pwm;
+        break;
     }
     // Missing per-oscillator controls count as defaults: every other case passes one fewer.
-    const std::span<const UnisonOscillatorControls> per(o.data(), o.size() - (n % 2 == 1 ? 1 : 0));
+    const bool drop_last = k.motion != Motion::HeldRuns && n % 2 == 1;
+    const std::span<const UnisonOscillatorControls> per(o.data(), o.size() - (drop_last ? 1 : 0));
     const UnisonFrame fr = v.render_sample(f, offset, pwm, c, per);
     for (float x : fr.outputs) hash.add(x);
     hash.add(fr.left);
@@ -113,6 +149,16 @@ TEST(UnisonVoiceBits, FramesAndStateKeepTheirBits) {
       {"saw 1 vibrato", Waveform::Saw, 1, 8000.0f, Motion::Vibrato, false, 0xbcfe39bc32babca9},
       {"pulse 4 wild", Waveform::Pulse, 4, 48000.0f, Motion::Wild, true, 0xdb0b9d5bf39ae320},
       {"triangle 2 wild", Waveform::Triangle, 2, 22050.0f, Motion::Wild, false, 0x790b1d56275a27ed},
+      {"saw 8 held runs", Waveform::Saw, 8, 48000.0f, Motion::HeldRuns, true, 0x490281113ae8dfe2},
+      {"pulse 16 held runs", Waveform::Pulse, 16, 44100.0f, Motion::HeldRuns, false,
+       0x90241afae0b5b029},
+      {"triangle 3 held runs", Waveform::Triangle, 3, 96000.0f, Motion::HeldRuns, true,
+       0xaf103edb97f41273},
+      {"sine 5 held runs", Waveform::Sine, 5, 48000.0f, Motion::HeldRuns, true, 0xe45eb7fe63173841},
+      {"saw 16 wild", Waveform::Saw, 16, 48000.0f, Motion::Wild, true, 0x9d2c6de915064171},
+      {"saw 5 sweeping", Waveform::Saw, 5, 96000.0f, Motion::Sweep, false, 0xf929e30b0211db2b},
+      {"saw 7 vibrato", Waveform::Saw, 7, 22050.0f, Motion::Vibrato, true, 0x74f00692783ee3f7},
+      {"saw 1 held runs", Waveform::Saw, 1, 8000.0f, Motion::HeldRuns, false, 0x3ee43f55301aa183},
   };
   for (const BitsCase& k : cases) {
     const std::uint64_t h = render_hash(k, 4096);

@@ -40,6 +40,18 @@ struct CompensatedOscillator {
   static double position(const CompensatedPhase& phase, double k) noexcept;
   // position(k), moved by one period into [-0.5, 0.5]. [audio thread]
   static double reduced_position(const CompensatedPhase& phase, double k) noexcept;
+
+ private:
+  // set_frequency's two divisions for the limited rate and sample rate they were made
+  // with (bit for bit; NaN, never a limited rate, before the first): a held pitch does
+  // not divide again.
+  struct Divisions {
+    double rate = __builtin_nan("");
+    double sample_rate = __builtin_nan("");
+    double step = 0.0;   // rate / sample rate
+    double floor = 0.0;  // 1 / (0.15 x sample rate)
+  };
+  Divisions divided_;
 };
 
 }  // namespace synth

@@ -5,6 +5,7 @@
 // voice's node states; frames and checkpoint copies run on the voice's audio thread and
 // allocate nothing.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -19,10 +20,15 @@ namespace synth {
 struct Tuning64 {
   std::uint64_t octave_bits = ~std::uint64_t{0};  // no value seen yet
   double factor = 0.0;                            // 2^octaves
+  // The fine tune, transpose input and transpose (widened) the octaves were last taken
+  // from, bit for bit; none before the first frame.
+  std::array<std::uint64_t, 3> offset_bits{};
+  bool offsets_seen = false;
 
   // [audio thread] fma(ratio x frequency, 2^x, linear FM) with x = clamp(fine / 100 +
   // (transpose input + transpose), +-192) / 12; 2^x is computed again only when x's bits
-  // change. All three take their operands widened to binary64.
+  // change, and x itself only when the three offsets' bits change. All three take their
+  // operands widened to binary64.
   double frequency(std::span<const double> inputs, std::span<const double> parameters) noexcept;
   double frequency_wide(std::span<const double> inputs, std::span<const float> parameters) noexcept;
   double frequency_binary32(std::span<const float> inputs,
@@ -61,6 +67,11 @@ class Fm64Source {
 
  private:
   double phase_ = 0.0;
+  // The plain law's phase step f / rate for the bounded frequency whose bits are kept
+  // here: a held pitch does not divide again.
+  double increment_ = 0.0;
+  std::uint64_t increment_frequency_bits_ = 0;
+  bool increment_seen_ = false;
   std::unique_ptr<SourceRuntime> runtime_;
   Tuning64 tuning_;
   float sample_rate_ = 48000.0f;

@@ -84,6 +84,23 @@ class UnisonVoice {
   UnisonFrame render_as(float frequency, float frequency_offset, float pulse_width_modulation,
                         const UnisonControls& controls,
                         std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
+  // [audio thread] Stores the controls given (sanitizing those whose bits changed); true
+  // when all of them have the bits of the last sample's.
+  bool take_controls(const UnisonControls& controls,
+                     std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
+  // [audio thread] Stores the pitch inputs' bits; true when they are the last sample's.
+  bool take_pitch(float frequency, float frequency_offset, float pulse_width_modulation) noexcept;
+  // [audio thread] Derives every oscillator's detune, pan, frequency and pulse width from
+  // the stored controls and these inputs.
+  void tune_oscillators(float frequency, float frequency_offset,
+                        float pulse_width_modulation) noexcept;
+
+  struct PitchBits {
+    std::uint32_t frequency = 0xFFFFFFFFu;
+    std::uint32_t offset = 0xFFFFFFFFu;
+    std::uint32_t pulse_width_modulation = 0xFFFFFFFFu;
+    friend bool operator==(const PitchBits&, const PitchBits&) = default;
+  };
 
   std::array<UnisonOscillator, kMaxUnisonOscillators> oscillators_{};
   std::size_t count_ = 1;
@@ -101,6 +118,10 @@ class UnisonVoice {
   // The same for the voice's own controls.
   UnisonControls raw_voice_controls_{};
   UnisonControls voice_controls_{};
+  // The pitch inputs of the last sample, bit for bit, and whether the oscillators have
+  // been tuned at all: held inputs and controls leave every oscillator's tuning as it is.
+  PitchBits pitch_bits_{};
+  bool tuned_ = false;
 };
 
 }  // namespace synth

@@ -13,8 +13,9 @@ struct DoubleDouble {
   double lo;
 };
 
-// (hi, lo) + (b_hi, b_lo) renormalised, with all partial errors kept.
-DoubleDouble add(DoubleDouble a, DoubleDouble b) noexcept {
+// (hi, lo) + (b_hi, b_lo) renormalised, with all partial errors kept. Inlined always: a
+// call per phase step costs more than the sum itself.
+[[gnu::always_inline]] inline DoubleDouble add(DoubleDouble a, DoubleDouble b) noexcept {
   const TwoSum s1 = two_sum(a.hi, b.hi);
   const TwoSum s2 = two_sum(b.lo, a.lo);
   const TwoSum s3 = two_sum(s2.sum, s1.error);
@@ -61,7 +62,8 @@ PhaseAdvance CompensatedPhase::advance(double rate, double time) noexcept {
 PhaseAdvance CompensatedPhase::step(double rate, double time) noexcept {
   const DoubleDouble old{phase_hi, phase_lo};
   const double p = rate * time;
-  const double e = std::fma(rate, time, -p);
+  // A whole frame's product is the rate itself: its error is +0 for every finite rate.
+  const double e = time == 1.0 && std::isfinite(rate) ? 0.0 : std::fma(rate, time, -p);
   DoubleDouble next = add(old, {p, e});
   const double P = period;
 

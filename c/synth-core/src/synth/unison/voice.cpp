@@ -79,15 +79,42 @@ UnisonFrame UnisonVoice::render_sample(
   });
 }
 
-template <Waveform W>
-UnisonFrame UnisonVoice::render_as(
-    float frequency, float frequency_offset, float pulse_width_modulation,
-    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
-  if (!(frequency_limit_ >= 0.0)) invariant_failure("unison voice: frequency limit");
+bool UnisonVoice::take_controls(const UnisonControls& raw,
+                                std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
+  bool held = true;
   if (std::memcmp(&raw, &raw_voice_controls_, sizeof raw) != 0) {
     raw_voice_controls_ = raw;
     voice_controls_ = sanitized(raw);
+    held = false;
   }
+  // The given records are compared in one piece first: held controls are the usual case.
+  const std::size_t given = std::min(per_oscillator.size(), count_);
+  const bool given_held = given > 0 && std::memcmp(per_oscillator.data(), raw_controls_.data(),
+                                                   given * sizeof(UnisonOscillatorControls)) == 0;
+  const std::size_t start = given_held ? given : 0;
+  for (std::size_t i = start; i < count_; ++i) {
+    const UnisonOscillatorControls& c = i < given ? per_oscillator[i] : kDefaultOscillatorControls;
+    if (std::memcmp(&c, &raw_controls_[i], sizeof c) != 0) {
+      raw_controls_[i] = c;
+      controls_[i] = sanitized(c);
+      held = false;
+    }
+  }
+  return held;
+}
+
+bool UnisonVoice::take_pitch(float frequency, float frequency_offset,
+                             float pulse_width_modulation) noexcept {
+  const PitchBits now{std::bit_cast<std::uint32_t>(frequency),
+                      std::bit_cast<std::uint32_t>(frequency_offset),
+                      std::bit_cast<std::uint32_t>(pulse_width_modulation)};
+  const bool held = now == pitch_bits_;
+  pitch_bits_ = now;
+  return held;
+}
+
+void UnisonVoice::tune_oscillators(float frequency, float frequency_offset,
+                                   float pulse_width_modulation) noexcept {
   const UnisonControls& c = voice_controls_;
   const float f = std::isfinite(frequency) ? frequency : 440.0f;
   const float offset = std::isfinite(frequency_offset) ? frequency_offset : 0.0f;
@@ -99,19 +126,8 @@ UnisonFrame UnisonVoice::render_as(
         std::pow(static_cast<double>(count_), -static_cast<double>(c.normalization_exponent));
     normalization_exponent_bits_ = bits;
   }
-  const double step_gain = static_cast<double>(c.level) * normalization_;
-
-  UnisonFrame frame;
-  double left = 0.0;
-  double right = 0.0;
   for (std::size_t i = 0; i < count_; ++i) {
     UnisonOscillator& o = oscillators_[i];
-    const UnisonOscillatorControls& given =
-        i < per_oscillator.size() ? per_oscillator[i] : kDefaultOscillatorControls;
-    if (std::memcmp(&given, &raw_controls_[i], sizeof given) != 0) {
-      raw_controls_[i] = given;
-      controls_[i] = sanitized(given);
-    }
     const UnisonOscillatorControls& oc = controls_[i];
     const double base = static_cast<double>(oc.ratio) * static_cast<double>(f);
     const double cents =
@@ -139,8 +155,33 @@ UnisonFrame UnisonVoice::render_as(
     float width = oc.pulse_width_offset + c.pulse_width + pwm;
     if (!std::isfinite(width)) width = 0.5f;
     o.oscillator.pulse_width = std::clamp(width, 0.05f, 0.95f);
+  }
+}
+
+template <Waveform W>
+UnisonFrame UnisonVoice::render_as(
+    float frequency, float frequency_offset, float pulse_width_modulation,
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
+  if (!(frequency_limit_ >= 0.0)) invariant_failure("unison voice: frequency limit");
+  // Both takes run every sample: each keeps its own record of what it was given.
+  const bool controls_held = take_controls(raw, per_oscillator);
+  const bool pitch_held = take_pitch(frequency, frequency_offset, pulse_width_modulation);
+  // With every input as last sample's, bit for bit, tuning again would store the values
+  // the oscillators already hold.
+  if (!(controls_held && pitch_held && tuned_)) {
+    tune_oscillators(frequency, frequency_offset, pulse_width_modulation);
+    tuned_ = true;
+  }
+  const double step_gain = static_cast<double>(voice_controls_.level) * normalization_;
+
+  UnisonFrame frame;
+  double left = 0.0;
+  double right = 0.0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    UnisonOscillator& o = oscillators_[i];
     const float sample = band_limited::sample<W>(o.oscillator);
-    const double out = static_cast<double>(oc.level) * static_cast<double>(sample) * step_gain;
+    const double out =
+        static_cast<double>(controls_[i].level) * static_cast<double>(sample) * step_gain;
     frame.outputs[i] = static_cast<float>(out);
     left += out * o.pan_gains[0];
     right += out * o.pan_gains[1];

@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -10,20 +11,40 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
+// fma(a, b, c). Without linear FM (c is +-0) and with a product that did not round to
+// zero, a x b + c is already the once-rounded sum: adding a zero to a non-zero number is
+// exact. A product of zero keeps the fused form, whose sign rules for zeros differ.
+double multiply_add(double a, double b, double c) noexcept {
+  if (c == 0.0) {
+    const double product = a * b;
+    if (product != 0.0) return product;
+  }
+  return std::fma(a, b, c);
+}
+
 template <typename I, typename P>
 double tuned(Tuning64& t, std::span<const I> in, std::span<const P> p) noexcept {
   if (in.size() < 3 || p.size() < 3) invariant_failure("binary64 tuning: index out of range");
-  const double s = clamp_keep_nan(
-      static_cast<double>(p[2]) / 100.0 + (static_cast<double>(in[1]) + static_cast<double>(p[1])),
-      -192.0, 192.0);
-  const double x = s / 12.0;
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  if (bits != t.octave_bits) {
-    t.octave_bits = bits;
-    t.factor = std::exp2(x);
+  const double fine = static_cast<double>(p[2]);
+  const double transpose_input = static_cast<double>(in[1]);
+  const double transpose = static_cast<double>(p[1]);
+  const std::array<std::uint64_t, 3> offsets{std::bit_cast<std::uint64_t>(fine),
+                                             std::bit_cast<std::uint64_t>(transpose_input),
+                                             std::bit_cast<std::uint64_t>(transpose)};
+  // The octaves are a function of these three alone: held offsets skip both divisions.
+  if (!t.offsets_seen || offsets != t.offset_bits) {
+    t.offset_bits = offsets;
+    t.offsets_seen = true;
+    const double s = clamp_keep_nan(fine / 100.0 + (transpose_input + transpose), -192.0, 192.0);
+    const double x = s / 12.0;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    if (bits != t.octave_bits) {
+      t.octave_bits = bits;
+      t.factor = std::exp2(x);
+    }
   }
-  return std::fma(static_cast<double>(p[0]) * static_cast<double>(in[0]), t.factor,
-                  static_cast<double>(in[2]));
+  return multiply_add(static_cast<double>(p[0]) * static_cast<double>(in[0]), t.factor,
+                      static_cast<double>(in[2]));
 }
 
 double start_phase(double x) noexcept {
@@ -80,8 +101,14 @@ double Fm64Source::process_frame(std::span<const double> in, std::span<const dou
   const double pm = in[3] * p[4];
   const double level = p[3];
   if (runtime_) return runtime_->render_sample_binary64({f, pm, level, 0.0});
+  const std::uint64_t f_bits = std::bit_cast<std::uint64_t>(f);
+  if (!increment_seen_ || f_bits != increment_frequency_bits_) {
+    increment_frequency_bits_ = f_bits;
+    increment_seen_ = true;
+    increment_ = f / rate;
+  }
   const double old = phase_;
-  double q = f / rate + old;
+  double q = increment_ + old;
   if (q >= 0.0 && q < 1.0) {
   } else if (q >= 1.0 && q < 2.0) {
     q -= 1.0;
@@ -109,6 +136,9 @@ void Fm64Source::copy_from_checkpoint(const Fm64Source& other) noexcept {
   }
   tuning_ = other.tuning_;
   sample_rate_ = other.sample_rate_;
+  increment_ = other.increment_;
+  increment_frequency_bits_ = other.increment_frequency_bits_;
+  increment_seen_ = other.increment_seen_;
 }
 
 void Fm64Source::restart(double start) noexcept {

@@ -165,9 +165,13 @@ TEST(HostedWindowInput, KeysOnlyWhileTheEditorHasTheFocus) {
   f.frame();
   EXPECT_TRUE(f.surface.of(HostedEventKind::Key).empty()) << "no focus yet";
 
+  EXPECT_FALSE(f.k.h.output().platform.ime_rect) << "no text input without the focus";
+
   f.k.h.click_at(f.area_point(50, 50));
   f.frame();
   ASSERT_EQ(f.surface.focus_calls, std::vector<bool>{true});
+  // The window turns typed text on only while something asks for it.
+  EXPECT_TRUE(f.k.h.output().platform.ime_rect) << "text input on while the editor has it";
   f.surface.events.clear();
   // Letters other than A, C, V, X, Y, Z never travel; text goes one scalar at a time.
   f.k.h.key_press(ui::Key::a);
@@ -203,6 +207,7 @@ TEST(HostedWindowInput, KeysOnlyWhileTheEditorHasTheFocus) {
   f.k.h.key_press(ui::Key::c);
   f.frames(2);
   EXPECT_TRUE(f.surface.of(HostedEventKind::Key).empty());
+  EXPECT_FALSE(f.k.h.output().platform.ime_rect);
   EXPECT_EQ(f.surface.focus_calls.size(), 2u);
 }
 

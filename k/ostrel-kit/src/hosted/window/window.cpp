@@ -256,7 +256,12 @@ void forward_input(ui::Context& ctx, HostedWindowSlot& slot, HostedEditorSurface
   }
   slot.pointer_was_over = over_now;
 
-  if (slot.keyboard_focus) hand_over_keys(ctx, surface, held_mods);
+  if (slot.keyboard_focus) {
+    // The window delivers typed text only while a text field asks for it; the editor's
+    // own fields cannot ask, so its focused area keeps text input on for them.
+    ctx.set_ime_rect(map.area);
+    hand_over_keys(ctx, surface, held_mods);
+  }
 }
 
 }  // namespace

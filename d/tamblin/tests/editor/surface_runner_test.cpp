@@ -158,8 +158,10 @@ TEST(SurfaceRunner, DrawsOnItsThreadIdlesAtTwentyFiveAndEndsTheGestureOnce) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return done();
   };
-  ASSERT_TRUE(
-      wait_for([&] { return surface.read([](FakeSurface& s) { return s.presents; }) > 0; }));
+  // The runner sends a frame's cursor after presenting it: wait for both.
+  ASSERT_TRUE(wait_for([&] {
+    return surface.read([](FakeSurface& s) { return s.presents > 0 && !s.cursors.empty(); });
+  }));
   surface.read([](FakeSurface& s) {
     EXPECT_EQ(s.last_width, 40u);
     EXPECT_EQ(s.last_height, 30u);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -110,7 +111,7 @@ TEST(DrumMidi, ATooShortNoteEndsOneTickLater) {
   EXPECT_EQ(*bytes, kHeader + conductor({0x01}, {0x2D, 0xC6, 0xC0}) + drums);
 }
 
-TEST(DrumMidi, TempoMetreAndKeys) {
+TEST(DrumMidi, TempoAndMetre) {
   struct Case {
     float tempo;
     std::uint8_t num, den;
@@ -133,22 +134,46 @@ TEST(DrumMidi, TempoMetreAndKeys) {
     EXPECT_EQ((*bytes)[44], c.out_num);
     EXPECT_EQ((*bytes)[45], c.out_exp);
   }
+}
 
-  struct KeyCase {
+// Every piece under every articulation, against the General MIDI percussion map
+// written out here rather than read from the kit's table: both the piece's key
+// and the key the exported file holds.
+TEST(DrumMidi, EveryPieceAndArticulationWritesItsGeneralMidiKey) {
+  struct Row {
     DrumPiece piece;
-    Articulation art;
-    std::uint8_t key;
+    // normal, ghost, accent, rimshot, side_stick, bell, choke
+    std::array<std::uint8_t, onset::kArticulationCount> keys;
   };
-  const KeyCase keys[] = {{DrumPiece::snare, Articulation::rimshot, 37},
-                          {DrumPiece::snare, Articulation::side_stick, 37},
-                          {DrumPiece::ride, Articulation::bell, 53},
-                          {DrumPiece::crash, Articulation::choke, 49},
-                          {DrumPiece::snare, Articulation::ghost, 38}};
-  for (const KeyCase& k : keys) {
-    const auto bytes = render_drum_midi(score_with({hit(0, 100, k.piece, k.art, 80)}));
-    ASSERT_TRUE(bytes);
-    // The Note On follows the header, the conductor (39 bytes) and the drum track's name.
-    EXPECT_EQ((*bytes)[14 + 39 + 8 + 9 + 2], k.key) << int(k.key);
+  const Row rows[] = {
+      {DrumPiece::kick, {36, 36, 36, 36, 36, 36, 36}},        // Bass Drum 1
+      {DrumPiece::snare, {38, 38, 38, 37, 37, 38, 38}},       // Acoustic Snare, Side Stick
+      {DrumPiece::closed_hat, {42, 42, 42, 42, 42, 42, 42}},  // Closed Hi-Hat
+      {DrumPiece::open_hat, {46, 46, 46, 46, 46, 46, 46}},    // Open Hi-Hat
+      {DrumPiece::pedal_hat, {44, 44, 44, 44, 44, 44, 44}},   // Pedal Hi-Hat
+      {DrumPiece::ride, {51, 51, 51, 51, 51, 53, 51}},        // Ride Cymbal 1, Ride Bell
+      {DrumPiece::crash, {49, 49, 49, 49, 49, 49, 49}},       // Crash Cymbal 1
+      {DrumPiece::low_tom, {45, 45, 45, 45, 45, 45, 45}},     // Low Tom
+      {DrumPiece::mid_tom, {47, 47, 47, 47, 47, 47, 47}},     // Low-Mid Tom
+      {DrumPiece::high_tom, {50, 50, 50, 50, 50, 50, 50}},    // High Tom
+  };
+  static_assert(std::size(rows) == onset::kDrumPieceCount);
+  for (const Row& row : rows) {
+    for (std::size_t a = 0; a < onset::kArticulationCount; ++a) {
+      const auto art = static_cast<Articulation>(a);
+      const std::string label = std::string(onset::kDrumPieceNames[std::size_t(row.piece)]) + " " +
+                                std::string(onset::kArticulationNames[a]);
+      EXPECT_EQ(int(onset::gm_note(row.piece, art)), int(row.keys[a])) << label;
+      const auto bytes = render_drum_midi(score_with({hit(0, 100, row.piece, art, 80)}));
+      ASSERT_TRUE(bytes) << label;
+      // The Note On follows the header, the conductor (39 bytes) and the drum
+      // track's header and name: status 0x99 (channel 10), key, velocity.
+      const std::size_t on = 14 + 39 + 8 + 9 + 1;
+      ASSERT_GT(bytes->size(), on + 2);
+      EXPECT_EQ((*bytes)[on], 0x99) << label;
+      EXPECT_EQ(int((*bytes)[on + 1]), int(row.keys[a])) << label;
+      EXPECT_EQ((*bytes)[on + 2], 80) << label;
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "testing/allocation_counter.h"
@@ -118,6 +120,58 @@ TEST(PreviewSynth, RenderMixesTheSampleAndEndsTheVoice) {
   EXPECT_EQ(quiet.voice(0).position, 0u);
   quiet.render(l, r, 1.0f);
   EXPECT_EQ(quiet.voice(0).position, 64u);
+}
+
+float peak_of(const std::vector<float>& left, const std::vector<float>& right) {
+  float peak = 0.0f;
+  for (std::size_t j = 0; j < left.size(); ++j)
+    peak = std::max({peak, std::abs(left[j]), std::abs(right[j])});
+  return peak;
+}
+
+// Renders `notes` struck together at full velocity and full level, a block at a time,
+// for the longest sample's length; returns the output's peak.
+float chord_peak(PreviewSynth& synth, std::span<const std::uint8_t> notes, std::size_t block) {
+  for (std::uint8_t note : notes) synth.note_on(note, 127);
+  const std::size_t frames = synth.bank_sample(6).size() / 2 + block;
+  std::vector<float> left(frames, 0.0f), right(frames, 0.0f);
+  for (std::size_t at = 0; at < frames; at += block) {
+    const std::size_t n = std::min(block, frames - at);
+    synth.render(std::span(left).subspan(at, n), std::span(right).subspan(at, n), 1.0f);
+  }
+  return peak_of(left, right);
+}
+
+TEST(PreviewSynth, StackedVoicesStayWithinFullScale) {
+  struct Case {
+    std::vector<std::uint8_t> notes;
+    std::uint32_t rate;
+    std::size_t block;
+  };
+  const Case cases[] = {
+      {{36, 49, 42}, 44100, 512},  // kick, crash and hat: the downbeat of a groove
+      {{36, 49, 42}, 48000, 1},
+      {{36, 38, 49, 57, 51, 53, 42, 46, 50, 45, 41, 37, 36, 49, 38, 36}, 48000, 64},  // 16 at once
+      {{36, 36, 36, 36}, 8000, 333},
+  };
+  for (const Case& c : cases) {
+    PreviewSynth synth(c.rate);
+    EXPECT_LE(chord_peak(synth, c.notes, c.block), 1.0f) << c.notes.size() << " at " << c.rate;
+  }
+}
+
+TEST(PreviewSynth, TheLimiterLetsGoOnceTheStackHasDecayed) {
+  // Kick, crash and hat pass full scale in their first milliseconds; 600 ms later
+  // only the crash rings, far under the ceiling, and plays as it would alone.
+  PreviewSynth synth(8000);
+  for (std::uint8_t note : {36, 49, 42}) synth.note_on(note, 127);
+  std::vector<float> left(8000, 0.0f), right(8000, 0.0f);
+  synth.render(left, right, 1.0f);
+  const auto crash = synth.bank_sample(6);
+  for (std::size_t j : {std::size_t{4800}, std::size_t{7999}}) {
+    EXPECT_FLOAT_EQ(left[j], crash[2 * j]) << j;
+    EXPECT_FLOAT_EQ(right[j], crash[2 * j + 1]) << j;
+  }
 }
 
 TEST(PreviewSynth, SameRateKeepsVoicesAndANewRateSilencesThem) {

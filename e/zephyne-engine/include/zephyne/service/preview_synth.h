@@ -1,7 +1,9 @@
 #pragma once
 // The sample player that makes the score audible inside the plug-in: sixteen voices
 // play one-shot drum samples, rendered once per sample rate by the drum kit, into
-// the stereo output. A closed or pedal hi-hat chokes a ringing open one.
+// the stereo output. A closed or pedal hi-hat chokes a ringing open one. The voices'
+// sum passes a peak limiter (instant attack, 60 ms release) so stacked hits never
+// leave full scale; a lone hit is never touched.
 
 #include <array>
 #include <cstdint>
@@ -31,10 +33,10 @@ class PreviewSynth {
   // Starts the General MIDI drum `note` at `velocity` (0 plays as 1, above 127 as
   // 127) on the first free voice, else on the next one in turn. [audio thread]
   void note_on(std::uint8_t note, std::uint8_t velocity) noexcept;
-  // Adds every active voice x `level` into the shorter length of the two buffers;
-  // nothing at a level of 0.0001 or less. [audio thread]
+  // Adds every active voice x `level`, limited to a peak of 0.99, into the shorter
+  // length of the two buffers; nothing at a level of 0.0001 or less. [audio thread]
   void render(std::span<float> left, std::span<float> right, float level) noexcept;
-  // Every voice inactive, the turn counter back to 0. [audio thread]
+  // Every voice inactive, the turn counter back to 0, the limiter open. [audio thread]
   void silence() noexcept;
 
   std::uint32_t rate() const noexcept { return rate_; }
@@ -48,6 +50,8 @@ class PreviewSynth {
   std::vector<std::vector<float>> bank_;
   std::uint64_t counter_ = 0;
   std::uint32_t rate_ = 0;
+  float limiter_gain_ = 1.0f;  // 1 = open
+  float release_step_ = 0.0f;  // share of the gap to 1 the gain regains per frame
 };
 
 // The bank entry that plays a General MIDI drum note.

@@ -33,6 +33,13 @@ constexpr std::array<BankEntry, PreviewSynth::kBankSize> kBank{{
 }};
 constexpr std::size_t kOpenHatIndex = 3;
 constexpr std::uint8_t kBankVelocity = 118;
+// The voices' sum never leaves this peak: one sample is at most 0.94, but a kick,
+// a crash and a hat struck together reach 1.75 at full level. Kept a little under
+// 1.0 so that rounding in the gain cannot carry a sample past full scale.
+constexpr float kCeiling = 0.99f;
+// Seconds for the limiter's gain to come back most of the way (1 - 1/e) after a
+// peak; the attack is instant, so nothing ever passes the ceiling.
+constexpr double kReleaseSeconds = 0.06;
 
 }  // namespace
 
@@ -82,6 +89,7 @@ void PreviewSynth::set_rate(std::uint32_t rate) {
   if (rate == rate_ && bank_.size() == kBankSize) return;
   silence();
   rate_ = rate;
+  release_step_ = static_cast<float>(-std::expm1(-1.0 / (kReleaseSeconds * rate)));
   bank_.clear();
   bank_.reserve(kBankSize);
   for (const BankEntry& e : kBank)
@@ -109,21 +117,38 @@ void PreviewSynth::note_on(std::uint8_t note, std::uint8_t velocity) noexcept {
 void PreviewSynth::render(std::span<float> left, std::span<float> right, float level) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
   if (n == 0 || !(level > 0.0001f) || bank_.size() < kBankSize) return;
-  for (Voice& v : voices_) {
-    if (!v.active) continue;
-    const std::vector<float>& sample = bank_[v.bank_index];
-    const std::uint64_t frames = sample.size() / 2;
-    for (std::size_t j = 0; j < n && v.position < frames; ++j, ++v.position) {
-      left[j] += sample[2 * v.position] * v.gain * level;
-      right[j] += sample[2 * v.position + 1] * v.gain * level;
+  if (std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; })) {
+    limiter_gain_ = 1.0f;
+    return;
+  }
+  // Frame by frame: the limiter needs the whole sum of a frame before it adds it.
+  for (std::size_t j = 0; j < n; ++j) {
+    float l = 0.0f;
+    float r = 0.0f;
+    for (Voice& v : voices_) {
+      if (!v.active) continue;
+      const std::vector<float>& sample = bank_[v.bank_index];
+      l += sample[2 * v.position] * v.gain;
+      r += sample[2 * v.position + 1] * v.gain;
+      if (++v.position >= sample.size() / 2) v.active = false;
     }
-    if (v.position >= frames) v.active = false;
+    l *= level;
+    r *= level;
+    const float peak = std::max(std::abs(l), std::abs(r));
+    const float allowed = peak > kCeiling ? kCeiling / peak : 1.0f;
+    float released = limiter_gain_ + (1.0f - limiter_gain_) * release_step_;
+    // In floats the gain would stall a few ulps under 1 for ever; snap it open.
+    if (released > 0.9999f) released = 1.0f;
+    limiter_gain_ = std::min(allowed, released);
+    left[j] += l * limiter_gain_;
+    right[j] += r * limiter_gain_;
   }
 }
 
 void PreviewSynth::silence() noexcept {
   for (Voice& v : voices_) v.active = false;
   counter_ = 0;
+  limiter_gain_ = 1.0f;
 }
 
 }  // namespace zephyne

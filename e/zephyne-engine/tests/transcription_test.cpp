@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -115,6 +116,106 @@ TEST(PhaseAlignedQuantizer, RefusesSubdivisionsOutsideOneToSixteen) {
     EXPECT_EQ(out.error(), "quantization subdivisions must be between 1 and 16");
   }
   EXPECT_TRUE(quantize_phase_aligned(score_of(120, {}), 16, 1.0f));
+}
+
+// A 136 BPM half-time shuffle as the tempo estimate reads it, at 68 BPM: every hit
+// on a triplet eighth of 136 (147 ms), hats on the shuffle, ghost snares on the
+// middle triplets, kicks on the "let"s, the backbeat on beat 3, a few ms of human
+// timing. On a straight 1/16 grid at 68 BPM (220.6 ms) the hits spread evenly over
+// three phases, so their mean phase says nothing.
+struct PlayedHit {
+  double ms;
+  DrumPiece piece;
+  bool downbeat;
+};
+std::vector<PlayedHit> triplet_half_time_groove(int bars) {
+  constexpr double kTriplet = 60000.0 / 136.0 / 3.0;
+  const int jitter[] = {3, -2, 4, -4, 1, -3, 2, 0, -1, 4, -2, 3, 1};
+  std::vector<PlayedHit> hits;
+  int n = 0;
+  const auto add = [&](int bar, int i, DrumPiece piece) {
+    const double ms = (12 * bar + i) * kTriplet + 40.0 + jitter[n++ % 13];
+    hits.push_back({ms, piece, i == 0 || i == 6});
+  };
+  for (int bar = 0; bar < bars; ++bar) {
+    for (int i : {0, 2, 3, 5, 6, 8, 9, 11}) add(bar, i, DrumPiece::closed_hat);
+    for (int i : {1, 4, 7, 10}) add(bar, i, DrumPiece::snare);  // ghosts
+    for (int i : {0, 5, 11}) add(bar, i, DrumPiece::kick);
+    add(bar, 6, DrumPiece::snare);
+  }
+  return hits;
+}
+
+DrumScore score_of_played(float tempo, const std::vector<PlayedHit>& played) {
+  DrumScore s;
+  s.tempoBpm = tempo;
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    DrumScoreEvent e;
+    e.id = "p" + std::to_string(i);
+    e.timestampMs = static_cast<std::uint64_t>(std::llround(played[i].ms));
+    e.durationMs = 90;
+    e.piece = played[i].piece;
+    s.events.push_back(e);
+  }
+  return s;
+}
+
+// How far each played hit lies from the nearest quantized hit of its piece, ms.
+std::vector<double> hit_moves(const std::vector<PlayedHit>& played, const DrumScore& out) {
+  std::vector<double> moves;
+  for (const PlayedHit& p : played) {
+    double best = 1e9;
+    for (const DrumScoreEvent& e : out.events)
+      if (e.piece == p.piece) best = std::min(best, std::abs(double(e.timestampMs) - p.ms));
+    moves.push_back(best);
+  }
+  return moves;
+}
+
+TEST(PhaseAlignedQuantizer, TripletsReadAtHalfTempoKeepTheirBeatsOnTheDefaultGrid) {
+  const std::vector<PlayedHit> played = triplet_half_time_groove(4);
+  const AnalysisOptions defaults;
+  const auto out =
+      quantize_phase_aligned(score_of_played(68.0f, played),
+                             steps_per_beat(defaults.quantize_grid()), defaults.quantizeStrength);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->events.size(), played.size());
+  const std::vector<double> moves = hit_moves(played, *out);
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    // The triplets are not folded onto the straight sixteenths (two hats of one
+    // step would land on one time), and the downbeats stay where they were played.
+    EXPECT_LE(moves[i], 20.0) << "hit " << i << " at " << played[i].ms;
+  }
+  const auto is_downbeat = [](const PlayedHit& p) { return p.downbeat; };
+  EXPECT_EQ(std::count_if(played.begin(), played.end(), is_downbeat), 4 * 4);
+}
+
+TEST(PhaseAlignedQuantizer, StraightSixteenthsStayOnTheStraightGrid) {
+  // A funk bar at 100 BPM (16ths of 150 ms), a little late and loose: the triplet
+  // twin fits it worse, so the user's 1/16 grid with its 20 ms phase holds.
+  std::vector<std::pair<std::uint64_t, DrumPiece>> hits;
+  const int jitter[] = {2, -3, 4, 0, -2, 3, -4, 1};
+  for (int i = 0; i < 16; ++i)
+    hits.push_back({std::uint64_t(20 + 150 * i + jitter[i % 8]), DrumPiece::closed_hat});
+  for (int i : {0, 3, 6, 10}) hits.push_back({std::uint64_t(20 + 150 * i), DrumPiece::kick});
+  for (int i : {4, 12}) hits.push_back({std::uint64_t(20 + 150 * i), DrumPiece::snare});
+  const auto out = quantize_phase_aligned(score_of(100, hits), 4, 1.0f);
+  ASSERT_TRUE(out);
+  for (const DrumScoreEvent& e : out->events) EXPECT_EQ((e.timestampMs - 20) % 150, 0u) << e.id;
+}
+
+TEST(PhaseAlignedQuantizer, HitsThatShareNoPhaseKeepThePlainGrid) {
+  // On a 1/4 grid at 120 BPM (500 ms) these hits sit a third and two thirds of a
+  // step apart: their weighted mean points a quarter step late (125 ms), where no
+  // hit is; they agree on it only 0.29 of the way. Shifting the grid there would
+  // move the downbeat kick to 125 ms.
+  const DrumScore score = score_of(120, {{0, DrumPiece::kick},
+                                         {333, DrumPiece::ride},
+                                         {1167, DrumPiece::kick},
+                                         {1667, DrumPiece::ride}});
+  const auto out = quantize_phase_aligned(score, 1, 1.0f);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(times_of(*out), (std::vector<std::uint64_t>{0, 500, 1000, 1500}));
 }
 
 struct AnalysisRun {

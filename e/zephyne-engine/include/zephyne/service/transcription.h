@@ -43,9 +43,11 @@ std::expected<onset::DrumScore, AnalysisFailure> transcribe_drum_audio(
 
 // Quantizes to `subdivisions` steps per beat (1..16) on a grid shifted to the
 // weighted mean phase of the hits (kicks and snares count twice); a shift within
-// 6 ms of a grid line is dropped. Strength not finite -> 1, else 0..1; strength 0
-// or no hits quantize on the plain grid. The tempo is taken 20..320 BPM. The
-// result is normalised. [any thread]
+// 6 ms of a grid line is dropped, and so is one the hits do not agree on (spread
+// over the step). A straight grid (2, 4 or 8 steps) gives way to its triplet twin
+// (3, 6 or 12) when the hits sit on that clearly better. Strength not finite -> 1,
+// else 0..1; strength 0 or no hits quantize on the plain grid. The tempo is taken
+// 20..320 BPM. The result is normalised. [any thread]
 std::expected<onset::DrumScore, std::string> quantize_phase_aligned(const onset::DrumScore& score,
                                                                     std::uint8_t subdivisions,
                                                                     float strength);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -15,6 +16,49 @@ namespace zephyne {
 namespace {
 // A grid shift closer than this to either end of a step is taken as no shift.
 constexpr double kMinPhaseOffsetMs = 6.0;
+// How far the hits must agree on their phase (the length of their weighted mean
+// phase vector, 0 = spread evenly round the step, 1 = all at one phase) before the
+// grid follows it. Hits spread over the step have a mean phase that points where
+// no hit is: shifting the grid there moves every hit, downbeats included. A tight
+// groove scores above 0.9; jitter of a sixth of a step still scores 0.6.
+constexpr double kMinPhaseAgreement = 0.5;
+// How much better the hits must agree on the triplet twin of a straight grid for
+// the twin to be used.
+constexpr double kTripletMargin = 0.05;
+
+struct GridPhase {
+  double offset_ms = 0.0;  // 0..step
+  double agreement = 0.0;  // 0..1
+};
+
+// The hits' weighted mean phase on a grid of `step` ms: kicks and snares count
+// twice.
+GridPhase grid_phase(const onset::DrumScore& score, double step) {
+  constexpr double kTwoPi = 2.0 * std::numbers::pi;
+  double c = 0.0, sn = 0.0, total = 0.0;
+  for (const onset::DrumScoreEvent& e : score.events) {
+    const double angle = kTwoPi * std::fmod(static_cast<double>(e.timestampMs), step) / step;
+    const double weight =
+        e.piece == onset::DrumPiece::kick || e.piece == onset::DrumPiece::snare ? 2.0 : 1.0;
+    c += weight * std::cos(angle);
+    sn += weight * std::sin(angle);
+    total += weight;
+  }
+  GridPhase phase;
+  phase.offset_ms = std::atan2(sn, c) / kTwoPi * step;
+  if (phase.offset_ms < 0.0) phase.offset_ms += step;
+  phase.agreement = total > 0.0 ? std::hypot(c, sn) / total : 0.0;
+  return phase;
+}
+
+// The triplet grid beside a straight one (1/8 -> 1/8T, 1/16 -> 1/16T, 1/32 -> 12
+// a beat), or 0 when there is none.
+unsigned triplet_twin(unsigned subdivisions) {
+  return subdivisions >= 2 && std::has_single_bit(subdivisions) && subdivisions * 3 / 2 <= 16
+             ? subdivisions * 3 / 2
+             : 0;
+}
+
 }  // namespace
 
 std::expected<onset::DrumScore, std::string> quantize_phase_aligned(const onset::DrumScore& score,
@@ -26,19 +70,21 @@ std::expected<onset::DrumScore, std::string> quantize_phase_aligned(const onset:
     if (!plain) return std::unexpected(std::string(error_text(plain.error())));
     return std::move(*plain);
   }
-  const double step = score.ms_per_beat() / static_cast<double>(subdivisions);
-  constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-  double c = 0.0, sn = 0.0;
-  for (const onset::DrumScoreEvent& e : score.events) {
-    const double angle = kTwoPi * std::fmod(static_cast<double>(e.timestampMs), step) / step;
-    const double weight =
-        e.piece == onset::DrumPiece::kick || e.piece == onset::DrumPiece::snare ? 2.0 : 1.0;
-    c += weight * std::cos(angle);
-    sn += weight * std::sin(angle);
+  const double beat = score.ms_per_beat();
+  double step = beat / static_cast<double>(subdivisions);
+  GridPhase phase = grid_phase(score, step);
+  // Triplets on a straight grid fall a third and two thirds of a step apart: the
+  // grid would fold two of them onto one line. When the hits sit on the triplet
+  // twin of the user's grid, that is the grid they are written on.
+  if (const unsigned twin = triplet_twin(subdivisions); twin != 0) {
+    const double twin_step = beat / static_cast<double>(twin);
+    const GridPhase twin_phase = grid_phase(score, twin_step);
+    if (twin_phase.agreement > phase.agreement + kTripletMargin) {
+      step = twin_step;
+      phase = twin_phase;
+    }
   }
-  double offset = std::atan2(sn, c) / kTwoPi * step;
-  if (offset < 0.0) offset += step;
+  double offset = phase.agreement >= kMinPhaseAgreement ? phase.offset_ms : 0.0;
   if (offset < kMinPhaseOffsetMs || step - offset < kMinPhaseOffsetMs) offset = 0.0;
 
   onset::DrumScore out = score;

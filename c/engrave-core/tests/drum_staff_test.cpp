@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -299,8 +300,164 @@ TEST(DrumStaff, NoteheadsAndMarksByPieceAndArticulation) {
   const DrumScoreEvent open = hit(0, DrumPiece::open_hat, Articulation::accent);
   ops.clear();
   engrave_note(ops, NotePlacement{&open, 200, 120, 149, false, true}, 500, 2000);
-  EXPECT_EQ(reals(section(ops, "Accent")[3]), (std::vector<float>{195.5f, 134}));
+  // The accent stands over the stem's end (149 + 7), clear of the open circle.
+  EXPECT_EQ(reals(section(ops, "Accent")[3]), (std::vector<float>{204.2f - 4.5f, 158}));
   EXPECT_EQ(reals(section(ops, "OpenHatMarker")[3]), (std::vector<float>{203, 132}));
+}
+
+// The points of every path operation ("m", "l", "c") of a section, as (x, y).
+std::vector<std::pair<float, float>> path_points(const ContentOps& ops) {
+  std::vector<std::pair<float, float>> out;
+  for (const auto& op : ops) {
+    if (op.op != "m" && op.op != "l" && op.op != "c") continue;
+    const std::vector<float> v = reals(op);
+    for (std::size_t i = 0; i + 1 < v.size(); i += 2) out.emplace_back(v[i], v[i + 1]);
+  }
+  return out;
+}
+
+TEST(DrumStaff, FlagsStandRightOfTheStemInBothDirections) {
+  struct Case {
+    DrumPiece piece;
+    bool down;
+    float stem_end;
+  };
+  const Case cases[] = {{DrumPiece::kick, true, 93},
+                        {DrumPiece::pedal_hat, true, 85},
+                        {DrumPiece::snare, false, 149}};
+  for (const Case& c : cases) {
+    const DrumScoreEvent e = hit(0, c.piece);
+    ContentOps ops;
+    engrave_note(ops, NotePlacement{&e, 200, 120, c.stem_end, c.down, false}, 500, 100);
+    ASSERT_EQ(count_tag(ops, "Flag"), 2u);
+    const float sx = c.down ? 195.8f : 204.2f;
+    for (std::size_t k = 0; k < 2; ++k) {
+      const auto points = path_points(section(ops, "Flag", k));
+      ASSERT_EQ(points.size(), 4u);
+      EXPECT_FLOAT_EQ(points[0].first, sx);  // from the stem
+      for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_GT(points[i].first, sx) << onset::kDrumPieceNames[int(c.piece)] << " flag " << k;
+      // A flag runs from the stem's end back along it, towards the head.
+      const float toward = c.down ? 1.0f : -1.0f;
+      EXPECT_GT((points.back().second - points[0].second) * toward, 0.0f);
+    }
+  }
+}
+
+TEST(DrumStaff, AccentsStandBeyondTheStemsOutsideTheStaff) {
+  // Bottom line at 100: the staff spans 100..132. An accented kick (down stem), an
+  // accented snare under a beamed hat pair, an accented pedal hi-hat, and a lone
+  // accented snare under a hat (an unbeamed chord).
+  const DrumScore score = score_of(
+      {hit(0, DrumPiece::kick, Articulation::accent),
+       hit(0, DrumPiece::snare, Articulation::accent), hit(0, DrumPiece::closed_hat),
+       hit(250, DrumPiece::closed_hat, Articulation::accent),
+       hit(500, DrumPiece::pedal_hat, Articulation::accent),
+       hit(1000, DrumPiece::snare, Articulation::accent), hit(1000, DrumPiece::closed_hat)});
+  ContentOps ops;
+  engrave_measure(ops, score, SheetLayout::of(score), 0, 88, 559, 100);
+  const std::size_t accents = count_tag(ops, "Accent");
+  ASSERT_EQ(accents, 5u);
+  // Up stems end at the beam (136 + 31) or at the hat's stem (136 + 29); down stems
+  // 27 pt below their heads.
+  std::vector<NotePlacement> placed;
+  {
+    std::vector<const DrumScoreEvent*> hits;
+    for (const auto& e : score.events) hits.push_back(&e);
+    placed = place_notes(hits, 0, SheetLayout::of(score), 88, 559, 100);
+  }
+  const auto x_of = [&](std::uint64_t ms, DrumPiece piece) {
+    for (const NotePlacement& p : placed)
+      if (p.event->timestampMs == ms && p.event->piece == piece) return p.x;
+    return -1.0f;
+  };
+  struct Want {
+    float stem_x, stem_end;
+    bool down;
+  };
+  const Want wants[] = {
+      {x_of(0, DrumPiece::kick) - 4.2f, 104 - 27, true},
+      {x_of(0, DrumPiece::snare) + 4.2f, 167, false},  // the beam: 2.8 pt thick
+      {x_of(250, DrumPiece::closed_hat) + 4.2f, 167, false},
+      {x_of(500, DrumPiece::pedal_hat) - 4.2f, 96 - 27, true},
+      {x_of(1000, DrumPiece::snare) + 4.2f, 165, false},  // the hat's stem end
+  };
+  for (std::size_t i = 0; i < accents; ++i) {
+    const auto points = path_points(section(ops, "Accent", i));
+    ASSERT_EQ(points.size(), 4u);
+    float lo = 1e9f, hi = -1e9f, left = 1e9f, right = -1e9f;
+    for (auto [x, y] : points) {
+      lo = std::min(lo, y), hi = std::max(hi, y);
+      left = std::min(left, x), right = std::max(right, x);
+    }
+    const Want& w = wants[i];
+    EXPECT_TRUE(hi < 100 || lo > 132) << "accent " << i << " inside the staff at " << lo;
+    EXPECT_FLOAT_EQ((left + right) / 2, w.stem_x) << "accent " << i << " centred on its stem";
+    if (w.down) {
+      EXPECT_LT(hi, w.stem_end - 1) << "accent " << i << " below the stem";
+      EXPECT_GT(lo, w.stem_end - 12) << "accent " << i << " near the stem";
+    } else {
+      EXPECT_GT(lo, w.stem_end + 2.8f + 1) << "accent " << i << " above the stem and beam";
+      EXPECT_LT(hi, w.stem_end + 12) << "accent " << i << " near the stem";
+    }
+  }
+}
+
+TEST(DrumStaff, ChordsWithoutBeamsShareTheLongestStem) {
+  // A quarter-note hat over the snare and a kick with a pedal hi-hat: each note keeps
+  // its stem, and both reach the chord's far end, so the snare's flag is not drawn
+  // halfway up the hat's stem.
+  const DrumScore score =
+      score_of({hit(0, DrumPiece::snare), hit(0, DrumPiece::closed_hat), hit(0, DrumPiece::kick),
+                hit(0, DrumPiece::pedal_hat), hit(250, DrumPiece::kick), hit(600, DrumPiece::ride)},
+               2000);
+  ContentOps ops;
+  engrave_measure(ops, score, SheetLayout::of(score), 0, 88, 559, 100);
+  ASSERT_EQ(count_tag(ops, "StemUp"), 3u);
+  ASSERT_EQ(count_tag(ops, "StemDown"), 3u);
+  const auto stem_end = [&](std::string_view tag, std::size_t nth) {
+    return reals(section(ops, tag, nth)[4])[1];
+  };
+  // Score order: kick, snare, closed_hat, pedal_hat at 0 ms.
+  EXPECT_EQ(stem_end("StemUp", 0), 136 + 29.0f);  // the snare's, as long as the hat's
+  EXPECT_EQ(stem_end("StemUp", 1), 136 + 29.0f);
+  EXPECT_EQ(stem_end("StemDown", 0), 96 - 27.0f);  // the kick's, as long as the pedal's
+  EXPECT_EQ(stem_end("StemDown", 1), 96 - 27.0f);
+  EXPECT_EQ(stem_end("StemDown", 2), 104 - 27.0f);  // the lone kick at 250 ms keeps its own
+}
+
+TEST(DrumStaff, MeasureNumbersClearTheCrashOnTheDownbeat) {
+  // A crash (cross 4 pt round its centre 40 pt up, stem 4.2 pt right) on every
+  // downbeat, choked in bar 2, a ride bell beside it in bar 3.
+  const DrumScore score =
+      score_of({hit(0, DrumPiece::crash), hit(2000, DrumPiece::crash, Articulation::choke),
+                hit(4000, DrumPiece::crash), hit(4000, DrumPiece::ride, Articulation::bell),
+                hit(6000, DrumPiece::crash, Articulation::accent)},
+               8000);
+  const SheetLayout layout = SheetLayout::of(score);
+  ASSERT_EQ(layout.measures, 4u);
+  {
+    ContentOps ops;
+    engrave_system(ops, score, layout, 0, 100);
+    for (std::size_t m = 0; m < 4; ++m) {
+      const ContentOps number = section(ops, "MeasureNumber", m);
+      ASSERT_EQ(number.size(), 5u);
+      const std::string text = number[3].operands[0].text();
+      const std::vector<float> at = reals(number[2]);
+      const float w = estimate_text_width(text, 7.5f);
+      const float bar = 88 + 117.75f * static_cast<float>(m);
+      EXPECT_FLOAT_EQ(at[0] + w / 2, bar) << "centred on the bar line " << m;
+      // Digits stand on the baseline and reach 0.72 of the size up.
+      const float top = at[1] + 0.72f * 7.5f;
+      const float crash_x = bar + 8;
+      // Clear of the crash's cross (and its line width), its stem and the marks
+      // drawn on it (choke "+" and bell "b" start at least 2 pt right of its centre
+      // less 3).
+      EXPECT_GT(at[1], 100 + 40 + 4 + 0.7f) << "above the cross " << m;
+      EXPECT_LT(at[0] + w, crash_x - 4) << "left of the cross and its marks " << m;
+      EXPECT_LT(top, 100 + 40 + 31.0f) << "below the beams " << m;
+    }
+  }
 }
 
 TEST(DrumStaff, BeamsDrawOneOrTwoBars) {

@@ -18,6 +18,15 @@ constexpr float kStaffRight = 559.0f;
 constexpr float kMeasuresLeft = 88.0f;
 constexpr float kMeasureArea = 471.0f;
 constexpr float kBezierCircle = 0.5522848f;
+// Measure numbers: 7.5 pt, centred on the bar line that opens the measure, with
+// their baseline 2 pt above the crash's cross (40 pt up, 4 pt tall). At the bar
+// line no notehead, stem or mark of either measure reaches them.
+constexpr float kMeasureNumberSize = 7.5f;
+constexpr float kMeasureNumberRise = 46.0f;
+// An accent's centre beyond the stem's end (or the beam over it): two voices share
+// the staff, so each voice's accents sit outside it, at its stems' end. At 7 pt the
+// wedge (4 pt tall) clears an up stem's beam (2.8 pt) and a down stem's flags.
+constexpr float kAccentBeyondStem = 7.0f;
 
 PdfObject real(float v) {
   return PdfObject::real(v);
@@ -49,6 +58,22 @@ bool cross_head(const onset::DrumScoreEvent& e) noexcept {
       break;
   }
   return onset::is_cymbal(e.piece);
+}
+
+// Unbeamed notes struck together with one stem direction are one chord: they all
+// take the longest stem, so that no flag or accent sits halfway up another note's
+// stem.
+void join_chord_stems(std::vector<NotePlacement>& notes) {
+  for (NotePlacement& note : notes) {
+    if (note.beamed) continue;
+    for (const NotePlacement& other : notes) {
+      if (other.beamed || other.stemDown != note.stemDown ||
+          other.event->timestampMs != note.event->timestampMs)
+        continue;
+      note.stemEndY = note.stemDown ? std::min(note.stemEndY, other.stemEndY)
+                                    : std::max(note.stemEndY, other.stemEndY);
+    }
+  }
 }
 
 }  // namespace
@@ -156,8 +181,11 @@ void engrave_system(ContentOps& ops, const onset::DrumScore& score, const SheetL
   for (std::uint64_t i = 0; i < count; ++i) {
     const float x = kMeasuresLeft + static_cast<float>(i) * mw;
     const std::uint64_t n = first + i + 1;
-    marked(ops, "MeasureNumber",
-           [&] { show_text(ops, std::to_string(n), x + 3, y + 43, "F1", 7.5f); });
+    marked(ops, "MeasureNumber", [&] {
+      const std::string number = std::to_string(n);
+      show_text(ops, number, x - estimate_text_width(number, kMeasureNumberSize) / 2,
+                y + kMeasureNumberRise, "F1", kMeasureNumberSize);
+    });
     engrave_measure(ops, score, layout, n - 1, x, x + mw, y);
     const float width = n == layout.measures ? 1.4f : 0.9f;
     marked(ops, "MeasureBar", [&] { stroke_line(ops, x + mw, y, x + mw, y + 32, 0, width); });
@@ -203,6 +231,7 @@ void engrave_measure(ContentOps& ops, const onset::DrumScore& score, const Sheet
   const double beat_ms = score.ms_per_beat();
   std::vector<NotePlacement> notes = place_notes(hits, start, layout, x0, x1, y);
   const std::vector<BeamGroup> beams = group_beams(notes, start, beat_ms);
+  join_chord_stems(notes);
   for (const NotePlacement& note : notes) {
     const std::uint64_t t = note.event->timestampMs;
     std::uint64_t next = 0;
@@ -300,11 +329,14 @@ void engrave_note(ContentOps& ops, const NotePlacement& note, double beat_ms, do
       show_text(ops, ")", x + 5.2f, h - 3.2f, "F1", 9);
     });
   }
+  const float sx = note.stemDown ? x - 4.2f : x + 4.2f;
   if (e.articulation == Articulation::accent) {
-    const float a = h + 12;
+    // Centred on the stem, beyond its end.
+    const float a =
+        note.stemDown ? note.stemEndY - kAccentBeyondStem : note.stemEndY + kAccentBeyondStem;
     marked(ops, "Accent", [&] {
-      stroke_line(ops, x - 4.5f, a + 2, x + 4.5f, a, 0, 1);
-      stroke_line(ops, x + 4.5f, a, x - 4.5f, a - 2, 0, 1);
+      stroke_line(ops, sx - 4.5f, a + 2, sx + 4.5f, a, 0, 1);
+      stroke_line(ops, sx + 4.5f, a, sx - 4.5f, a - 2, 0, 1);
     });
   }
   if (e.piece == DrumPiece::open_hat)
@@ -314,7 +346,6 @@ void engrave_note(ContentOps& ops, const NotePlacement& note, double beat_ms, do
   if (e.articulation == Articulation::bell)
     marked(ops, "Bell", [&] { show_text(ops, "b", x - 2, h + 9, "F2", 6.5f); });
 
-  const float sx = note.stemDown ? x - 4.2f : x + 4.2f;
   marked(ops, note.stemDown ? "StemDown" : "StemUp",
          [&] { stroke_line(ops, sx, h, sx, note.stemEndY, 0, 0.9f); });
   if (note.beamed) return;
@@ -331,10 +362,12 @@ void engrave_note(ContentOps& ops, const NotePlacement& note, double beat_ms, do
         op(ops, "c",
            {real(sx + 7), real(t - 2), real(sx + 7), real(t - 8), real(sx + 3), real(t - 11)});
       } else {
+        // Flags stand right of the stem in both directions; a down stem's curls
+        // upwards from its lower end.
         const float t = note.stemEndY + 5.0f * static_cast<float>(k);
         op(ops, "m", {real(sx), real(t)});
         op(ops, "c",
-           {real(sx - 7), real(t + 2), real(sx - 7), real(t + 8), real(sx - 3), real(t + 11)});
+           {real(sx + 7), real(t + 2), real(sx + 7), real(t + 8), real(sx + 3), real(t + 11)});
       }
       op(ops, "S");
       op(ops, "Q");

@@ -205,17 +205,19 @@ TEST(PhaseAlignedQuantizer, StraightSixteenthsStayOnTheStraightGrid) {
 }
 
 TEST(PhaseAlignedQuantizer, HitsThatShareNoPhaseKeepThePlainGrid) {
-  // On a 1/4 grid at 120 BPM (500 ms) these hits sit a third and two thirds of a
-  // step apart: their weighted mean points a quarter step late (125 ms), where no
-  // hit is; they agree on it only 0.29 of the way. Shifting the grid there would
-  // move the downbeat kick to 125 ms.
+  // On a 1/4 grid at 120 BPM (500 ms) these hits sit at a third and two thirds of a
+  // step as well as on it: their weighted mean points a quarter step late (125 ms),
+  // where no hit is, and they agree on it only 0.19 of the way. Shifting the grid
+  // there would move the downbeat kick to 125 ms.
   const DrumScore score = score_of(120, {{0, DrumPiece::kick},
                                          {333, DrumPiece::ride},
+                                         {1000, DrumPiece::ride},
                                          {1167, DrumPiece::kick},
-                                         {1667, DrumPiece::ride}});
+                                         {1333, DrumPiece::ride},
+                                         {2167, DrumPiece::kick}});
   const auto out = quantize_phase_aligned(score, 1, 1.0f);
   ASSERT_TRUE(out);
-  EXPECT_EQ(times_of(*out), (std::vector<std::uint64_t>{0, 500, 1000, 1500}));
+  EXPECT_EQ(times_of(*out), (std::vector<std::uint64_t>{0, 500, 1000, 1000, 1500, 2000}));
 }
 
 struct AnalysisRun {

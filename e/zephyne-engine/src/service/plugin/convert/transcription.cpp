@@ -19,9 +19,11 @@ constexpr double kMinPhaseOffsetMs = 6.0;
 // How far the hits must agree on their phase (the length of their weighted mean
 // phase vector, 0 = spread evenly round the step, 1 = all at one phase) before the
 // grid follows it. Hits spread over the step have a mean phase that points where
-// no hit is: shifting the grid there moves every hit, downbeats included. A tight
-// groove scores above 0.9; jitter of a sixth of a step still scores 0.6.
-constexpr double kMinPhaseAgreement = 0.5;
+// no hit is: shifting the grid there moves every hit, downbeats included. Phases
+// drawn at random give about 1 / sqrt(hits) (0.18 for 30); a groove whose tempo
+// reads 0.3 % slow drifts by a third of a 1/16 step over eight bars and still
+// scores 0.46; triplets on a straight grid score under 0.2.
+constexpr double kMinPhaseAgreement = 0.3;
 // How much better the hits must agree on the triplet twin of a straight grid for
 // the twin to be used.
 constexpr double kTripletMargin = 0.05;

@@ -28,7 +28,7 @@ void run_blocks(benchmark::State& state, bool render, double speed) {
     handoff->publish(nullptr, std::make_shared<const pcm::AudioBuffer>(pcm::ChannelLayout::stereo(),
                                                                        std::move(samples), 48000));
     shared.has_edits = true;
-    shared.select_dsp_preset(3);
+    shared.dsp_selection = 3 * 2 + 3;  // preset 3, on
     shared.locked_tempo = 120.0;
   }
   vst3::TransportSnapshot t;

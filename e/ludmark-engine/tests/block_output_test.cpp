@@ -399,16 +399,17 @@ TEST(BlockOutput, NoBlockAllocatesOrFrees) {
   Rig rig;
   rig.handoff->publish(constant_buffer(0.2f, 1.0), constant_buffer(0.4f, 1.0));
   const SharedBuffer later = constant_buffer(0.45f, 1.0);
-  rig.shared.select_dsp_preset(2);
+  // The selection word as the processor's commands write it: preset i on is 2i + 3.
+  rig.shared.dsp_selection = 2 * 2 + 3;
   rig.shared.has_edits = true;
   std::size_t allocations = 0, frees = 0;
   {
     testing_support::AllocationCounter counter;
     double beats = 0.0;
     for (int i = 0; i < 40; ++i) {
-      if (i == 5) rig.shared.select_dsp_preset(7);
-      if (i == 8) rig.shared.toggle_dsp();
-      if (i == 9) rig.shared.toggle_dsp();
+      if (i == 5) rig.shared.dsp_selection = 7 * 2 + 3;
+      if (i == 8) rig.shared.dsp_selection = 7 * 2 + 2;  // switched off, preset kept
+      if (i == 9) rig.shared.dsp_selection = 7 * 2 + 3;
       if (i == 10) *rig.shared.sample_rate = 44100;
       if (i == 12) rig.queues.commands->try_send(PlaybackCommand::audition(60.0f, 440.0f));
       if (i == 14) rig.handoff->publish(nullptr, later);

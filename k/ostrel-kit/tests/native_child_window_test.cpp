@@ -2,7 +2,10 @@
 // test's own connection, with a run loop the test turns.
 
 // clang-format off
-#include "hosting_support.h"  // first: GoogleTest before Xlib
+// The kit's headers before Xlib's macros (None, Bool) can reach them.
+#include "ostrel/components/text_field.h"
+#include "ostrel/hosting/editor_runners.h"
+#include "hosting_support.h"  // GoogleTest before Xlib
 // clang-format on
 
 #include "ostrel/hosting/native_child_window.h"
@@ -17,6 +20,7 @@
 #include <thread>
 
 #include "ostrel/hosting/clipboard.h"
+#include "support/fixed_font.h"
 
 namespace ostrel {
 namespace {
@@ -398,6 +402,69 @@ TEST_F(ChildWindowTest, DroppedOnItsThreadItClosesAtOnceEvenFromItsOwnTick) {
   EXPECT_FALSE(window_exists(child));
   EXPECT_EQ(loop_->event_handlers(), 0u);
   EXPECT_EQ(loop_->timers(), 0u);
+}
+
+// An editor in the runner's child window, as a host shows it: one kit text field.
+struct FieldEditor {
+  std::string text;
+  ui::Rect box;  // where the field was drawn, in pixels at scale 1
+};
+class FieldApp final : public FrameSurfaceApp {
+ public:
+  explicit FieldApp(std::shared_ptr<FieldEditor> editor) : editor_(std::move(editor)) {}
+  void prepare_context(ui::Context& ctx) override {
+    ctx.set_text_layouter(ui::test::make_fixed_font());
+  }
+  void sync_context(ui::Context&) override {}
+  void update(ui::Ui& ui) override {
+    TextField field(1, editor_->text);
+    editor_->box = field.show(ui).response.rect;
+  }
+  bool needs_repaint() override { return false; }
+  void open_link(std::string_view) override {}
+  void on_exit() override {}
+
+ private:
+  std::shared_ptr<FieldEditor> editor_;
+};
+
+// In a host's window the field takes Ctrl+V from another program's clipboard, and Ctrl+C
+// and Ctrl+X hand its selection to other programs.
+TEST_F(ChildWindowTest, TheRunnersTextFieldPastesCopiesAndCutsThroughTheClipboard) {
+  auto editor = std::make_shared<FieldEditor>();
+  auto runner = X11Runner::start(parent_, std::make_unique<FieldApp>(editor), loop_, 300, 80, 1.0f);
+  ASSERT_TRUE(runner) << to_string(runner.error());
+  const auto child = static_cast<::Window>(runner->window_id());
+  // Each event reaches the child before the next frame is awaited.
+  const auto deliver = [&](XEvent event) {
+    send(child, event);
+    XSync(x_, False);
+    loop_->turn(milliseconds(40));
+  };
+  const auto press = [&](KeySym sym) {
+    deliver(key_event(KeyPress, sym, ControlMask));
+    deliver(key_event(KeyRelease, sym, ControlMask));
+  };
+  ASSERT_TRUE(loop_->turn_until([&] { return editor->box.width() > 0.0f; }));
+  const int x = static_cast<int>(editor->box.center().x);
+  const int y = static_cast<int>(editor->box.center().y);
+  deliver(pointer_event(ButtonPress, x, y, Button1));
+  deliver(pointer_event(ButtonRelease, x, y, Button1));
+
+  ASSERT_TRUE(xclip_owns("printf 'Warm lead'"));
+  press(XK_v);
+  EXPECT_TRUE(loop_->turn_until([&] { return editor->text == "Warm lead"; })) << editor->text;
+
+  press(XK_a);
+  press(XK_c);
+  EXPECT_EQ(testing::run_while_turning("xclip -o -selection clipboard", *loop_), "Warm lead");
+
+  ASSERT_TRUE(xclip_owns("printf 'other'"));
+  press(XK_a);
+  press(XK_x);
+  EXPECT_TRUE(loop_->turn_until([&] { return editor->text.empty(); })) << editor->text;
+  EXPECT_EQ(testing::run_while_turning("xclip -o -selection clipboard", *loop_), "Warm lead");
+  runner->stop();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "brisquel/infra/midi/score_midi.h"
 #include "ostrel/hosting/picker_threads.h"
 #include "ostrel/hosting/zenity_dialog.h"
 #include "ostrel/state/host_bridge.h"
@@ -414,6 +415,10 @@ TEST_F(EditorStateTest, TheMidiExportAsksZenityAndWritesAtomically) {
   if (read.find("No module named") == std::string::npos) {
     EXPECT_EQ(read, "0 960 2\n");
   }
+  const auto back = read_midi_file(target);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  ASSERT_EQ(back->tracks.size(), 1u);
+  EXPECT_EQ(back->tracks[0].notes.size(), 2u);
 
   // A write that fails (here the chosen name is a folder) leaves what was there, no
   // temporary beside it, and says so in the job error card until dismissed.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 
 #include "views/catalog.h"
 #include "views/frame.h"
@@ -264,6 +266,31 @@ TEST(TempoPopover, ChipOpensAndClosesIt) {
   n.click("120 BPM");
   n.frame();
   EXPECT_FALSE(n.node("Increase grid tempo"));
+}
+
+// The opened popover carries the melody overview under its grid-tempo content: profile,
+// range, bent notes and key of the score.
+TEST(TempoPopover, ShowsTheMelodyOverviewOfTheScore) {
+  SingleTrackScore score = make_score({{0, 1, 60}, {1, 2, 64}, {2, 3, 67}, {3, 4, 72}});
+  score.notes[1].bend = {{1.5, 0.5f}};
+  ViewFixture fx(score);
+  Deck d(fx);
+  d.click("120 BPM");
+  d.frame();
+  const std::vector<std::string> shown = d.f.strings();
+  const auto has = [&](std::string_view text) {
+    return std::find(shown.begin(), shown.end(), text) != shown.end();
+  };
+  for (const char* text : {"Melody overview", "Pitch range", "C4 \u2013 C5", "Pitch bends", "1",
+                           "Key", "C Major", "C", "F#", "B"})
+    EXPECT_TRUE(has(text)) << text;
+  // A score without notes shows no overview.
+  ViewFixture empty(make_score({}));
+  Deck e(empty);
+  e.click("120 BPM");
+  e.frame();
+  const std::vector<std::string> none = e.f.strings();
+  EXPECT_EQ(std::find(none.begin(), none.end(), "Melody overview"), none.end());
 }
 
 TEST(TempoPopover, StepperRequestsTheTempo) {

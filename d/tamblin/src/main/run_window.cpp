@@ -151,6 +151,14 @@ void add_window_chrome(editor::WorkspaceModel& w, bool unsaved, bool maximized) 
   w.update_row = [](ui::Ui& ui) { return update::update_menu_entry(ui); };
 }
 
+std::unique_ptr<CompanionHost> start_companions(std::function<void()> repaint,
+                                                CompanionDiscovery discovery) {
+  auto host = std::make_unique<CompanionHost>(std::move(repaint));
+  host->set_discovery(std::move(discovery));
+  host->start_scan();
+  return host;
+}
+
 std::unique_ptr<editor::EditorState> standalone_views_state() {
   return std::make_unique<editor::EditorState>(std::make_shared<SilentEditorHost>());
 }
@@ -397,7 +405,7 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
   parts.dialogs_on_thread = true;
   parts.playback = std::make_unique<PlaybackEngine>(&audio_device::make_sdl_host);
   parts.playback->start_ticker(repaint);
-  parts.companions = std::make_unique<CompanionHost>(repaint);
+  parts.companions = start_companions(repaint);
   parts.repaint = repaint;
   parts.system_language = [&ctx] {
     ostrel::install_initial_language(ctx);

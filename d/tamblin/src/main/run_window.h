@@ -14,6 +14,7 @@
 #include "state/editor/painter.h"
 #include "state/host/engine_parts.h"
 #include "state/model/app_model.h"
+#include "tamblin/companion_host.h"
 #include "ui/context.h"
 #include "ui_gl/sdl_window.h"
 
@@ -46,6 +47,14 @@ std::string absolute_startup_path(const std::string& path);
 // title row's bullet, the top bar (title, status strip, window buttons) above the
 // title row, the window's maximised state and the Help menu's "Software Update" row.
 void add_window_chrome(editor::WorkspaceModel& workspace, bool unsaved, bool maximized);
+
+// The program's companion host: it finds the companions with `discovery` (by default
+// "plugins" beside this program, then the system's VST3 folders, each bundle probed by
+// this program started again) and starts that scan at once, so the slots report it while
+// it runs and the first companion insert opens without a search of its own. [ui thread]
+std::unique_ptr<CompanionHost> start_companions(
+    std::function<void()> repaint,
+    CompanionDiscovery discovery = CompanionDiscovery::for_program());
 
 // The views' own state (layout, dialogs) for the standalone window: an editor state
 // whose host has nothing to say, since every user action comes back as a command.

@@ -11,6 +11,7 @@
 #include "ostrel/components/modal.h"
 #include "ostrel/components/toast_stack.h"
 #include "ostrel/dialogs/sheet.h"
+#include "ostrel/i18n/window.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/state/kit_memory.h"
@@ -60,17 +61,35 @@ ostrel::AboutDialog stem_player_about(base::Language language, bool plugin) {
   return dialog;
 }
 
-void show_about_content(ui::Ui& ui, const ostrel::AboutDialog& dialog, const ostrel::Theme& theme,
+ostrel::SystemInfo stem_player_facts(const ostrel::AboutDialog& dialog) {
+  ostrel::SystemInfo info;
+  info.product = dialog.name();
+  info.version = dialog.version();
+  info.description = dialog.subtitle();
+  info.id_salt = "tmb-about";
+  return info;
+}
+
+bool show_about_content(ui::Ui& ui, const ostrel::AboutDialog& dialog, const ostrel::Theme& theme,
                         std::optional<base::Language> language, bool plugin) {
-  dialog.show_header(ui, theme);
+  // The header carries the copy button that puts version, build and platform on the
+  // clipboard for a bug report; the facts card below it stays empty while the stem
+  // player has no facts beyond those.
+  const ostrel::SystemInfo facts = stem_player_facts(dialog);
+  const ostrel::DialogTexts& texts = ostrel::dialog_texts(ui.ctx());
+  const bool copied =
+      ostrel::about_header(ui, theme, facts, texts, dialog.icon(), ostrel::MarkTone::Accent);
+  ostrel::system_info_card(ui, theme, facts,
+                           {std::string(texts.open_folder), theme.text_muted, theme.text});
   ui.add_space(14.0f);
   dialog.show_details(ui, theme);
-  if (!language) return;
+  if (!language) return copied;
   ui.add_space(14.0f);
   const ui::Rect line = ui.allocate_space({std::max(ui.available_size().x, 1.0f), 1.0f});
   ui.painter().rect_filled(line, ui::CornerRadius{}, theme.border);
   ui.add_space(12.0f);
   editor::show_shortcuts_sheet(ui, *language, plugin);
+  return copied;
 }
 
 void show_about_dialog(ui::Ui& ui, const WorkspaceModel& model, WorkspaceState& workspace,

@@ -11,6 +11,7 @@
 
 #include "base/language.h"
 #include "ostrel/dialogs/about.h"
+#include "ostrel/dialogs/system_info.h"
 #include "state/editor/painter.h"
 
 namespace ui {
@@ -39,9 +40,14 @@ void show_error_toast(ui::Ui& ui, std::string_view error, base::Language languag
 // standalone program "Standalone + VST3".
 ostrel::AboutDialog stem_player_about(base::Language language, bool plugin);
 
-// The dialog's content: the kit header and details and, when a language is given, a
-// divider and the shortcuts sheet.
-void show_about_content(ui::Ui& ui, const ostrel::AboutDialog& dialog, const ostrel::Theme& theme,
+// The facts the About view shows and copies: product, version and subtitle of `dialog`;
+// build and platform come from the kit.
+ostrel::SystemInfo stem_player_facts(const ostrel::AboutDialog& dialog);
+
+// The dialog's content: the kit's about header (with its copy button) and facts card,
+// the details and, when a language is given, a divider and the shortcuts sheet. True
+// when the facts were copied in this pass.
+bool show_about_content(ui::Ui& ui, const ostrel::AboutDialog& dialog, const ostrel::Theme& theme,
                         std::optional<base::Language> language, bool plugin);
 
 // The About dialog while the workspace's about flag is set. In the frame it closes the

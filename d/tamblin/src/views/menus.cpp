@@ -662,18 +662,6 @@ void analysis_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& fla
   });
 }
 
-void toolbar_command_groups(ui::Ui& ui, const MenuFacts& facts, const ToolbarGroupFlags& flags,
-                            CommandList& commands) {
-  ui.horizontal([&](ui::Ui& row) {
-    row.style_mut().spacing.item_spacing.x = flags.compact ? 2.0f : 4.0f;
-    transport_group(row, facts, flags, commands);
-    if (!flags.compact) toolbar_divider(row);
-    loop_group(row, facts, flags, commands);
-    if (!flags.compact) toolbar_divider(row);
-    analysis_group(row, facts, flags, commands);
-  });
-}
-
 void timeline_view_group(ui::Ui& ui, const MenuFacts& f, bool compact, std::uint8_t width_class,
                          CommandList& commands, WorkspaceState& workspace) {
   const Texts text{f.language};

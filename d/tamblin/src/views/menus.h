@@ -209,10 +209,6 @@ void analysis_group(ui::Ui& ui, const MenuFacts& facts, const ToolbarGroupFlags&
 // The follow, stacked, chord-notation and zoom controls over the timeline.
 void timeline_view_group(ui::Ui& ui, const MenuFacts& facts, bool compact, std::uint8_t width_class,
                          CommandList& commands, WorkspaceState& workspace);
-// The toolbar row's three command groups in their containers ("tmb-tb-transport",
-// "tmb-tb-loop", "tmb-tb-analysis"), with dividers between them in the wide layout.
-void toolbar_command_groups(ui::Ui& ui, const MenuFacts& facts, const ToolbarGroupFlags& flags,
-                            CommandList& commands);
 
 // A toolbar text button: Ghost at the Medium size (size class 2) with 12-point labels.
 // The toolbar's level is measured with these, as they are drawn.

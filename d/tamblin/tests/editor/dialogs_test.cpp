@@ -88,6 +88,25 @@ TEST_F(Dialogs, AboutNamesTheBuildsFormatsAndClosesOnce) {
   EXPECT_EQ(k.texts_shown("Tamblin"), 0u);
 }
 
+// The facts a bug report needs leave the About view through its copy button.
+TEST_F(Dialogs, AboutCopiesVersionBuildAndPlatform) {
+  bool copied = false;
+  const auto draw = [&](ui::Ui& ui) {
+    copied = show_about_content(ui, stem_player_about(Language::English, false),
+                                ostrel::Theme::for_ui(ui), Language::English, false);
+  };
+  frames(draw, 2);
+  EXPECT_FALSE(copied);
+  EXPECT_EQ(k.texts_shown("Official Direct Release \u00B7 Linux \u00B7 x86_64"), 1u);
+  const ui::AccessNode* copy = k.h.access_node_by_label("Copy Info");
+  ASSERT_NE(copy, nullptr);
+  k.h.click_at(copy->bounds.center());
+  const ui::FrameOutput& out = k.step(draw);
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(out.platform.copied_text,
+            "Tamblin v0.2.4\nBuild: Official Direct Release\nPlatform: Linux \u00B7 x86_64");
+}
+
 TEST_F(Dialogs, ExportWithoutStemsSendsTheFullMix) {
   workspace.export_choices.open = true;
   snapshot.session.pitchShift = 0.0f;

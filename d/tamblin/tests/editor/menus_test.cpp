@@ -280,18 +280,6 @@ TEST_F(MenuFrames, ADisabledRowAppendsNothing) {
   EXPECT_TRUE(commands.empty()) << "no song: saving is disabled";
 }
 
-TEST_F(MenuFrames, TheAnalysisGroupIsDimmedWithoutASong) {
-  for (const bool song : {false, true}) {
-    MenuFacts f = song_facts();
-    f.song_loaded = song;
-    h.step([&](ui::Ui& ui) { toolbar_command_groups(ui, f, {}, commands); });
-    const ui::AccessNode* analyze = h.access_node_by_label("Analyze chords & key");
-    ASSERT_TRUE(analyze);
-    EXPECT_EQ(analyze->enabled, song);
-    EXPECT_TRUE(h.access_node_by_label("Stop")->enabled) << "the toolbar row enables transport";
-  }
-}
-
 TEST_F(MenuFrames, TheCompactZoomValueShowsOnlyWhenZoomedIn) {
   MenuFacts f = song_facts();
   const auto zoom_value_shown = [&](float zoom, bool compact) {

@@ -137,6 +137,27 @@ TEST(Toolbar, AWideRowKeepsItsLabelsAndANarrowOneDropsThem) {
   }
 }
 
+// Without a song the row's transport, loop and analysis groups are dimmed and inert.
+TEST(Toolbar, TheGroupsActOnlyWithASong) {
+  editor::EditorSnapshot snapshot;
+  editor::WorkspaceModel model;
+  model.snapshot = &snapshot;
+  model.language = Language::English;
+  editor::WorkspaceState workspace;
+  editor::CommandList commands;
+  ostrel::testing::KitHarness k({2400.0f, 200.0f});
+  k.h.ctx().enable_accessibility(true);
+  for (const bool song : {false, true}) {
+    if (song) snapshot.session.currentAudioPath = "/music/song.wav";
+    k.step([&](ui::Ui& ui) { show_toolbar(ui, model, workspace, commands, {}); });
+    for (const char* label : {"Analyze chords & key", "Stop", "A"}) {
+      const ui::AccessNode* node = k.h.access_node_by_label(label);
+      ASSERT_TRUE(node) << label;
+      EXPECT_EQ(node->enabled, song) << label;
+    }
+  }
+}
+
 TEST(Toolbar, PlayAndPauseTakeOneWidthSoNothingAfterThemMoves) {
   editor::EditorSnapshot snapshot;
   snapshot.session.currentAudioPath = "/music/song.wav";

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -126,6 +127,37 @@ TEST(StandaloneWindow, StartsUnderXAndQuitsCleanly) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "orvath-software" / "tamblin" /
                                       "window-geometry"));
+}
+
+// The program's companion host scans from the start; the vocals stem then opens the real
+// Ludmark from the build's "plugins" folder beside the program.
+TEST(StandaloneCompanions, TheScanStartsWithTheHostAndTheVocalsStemOpensLudmark) {
+  const std::filesystem::path program = TAMBLIN_PROGRAM;
+  CompanionDiscovery discovery = CompanionDiscovery::for_program();
+  discovery.probe.program = program;  // this test program is no probe child
+  discovery.plugins_folder = program.parent_path() / "plugins";
+  std::atomic<int> repaints{0};
+  const std::unique_ptr<CompanionHost> host =
+      start_companions([&repaints] { ++repaints; }, discovery);
+  EXPECT_TRUE(host->slot_states()[0].scan_pending);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (host->scan_pending() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    host->tick();
+  }
+  ASSERT_FALSE(host->scan_pending());
+  EXPECT_GE(repaints.load(), 1);
+  const CompanionSlotState vocals = host->slot_states()[0];
+  EXPECT_TRUE(vocals.available && !vocals.scan_pending);
+
+  auto insert = host->open_for_stem(StemKind::Vocals, std::nullopt, 120.0f, 48000, 1.0f);
+  ASSERT_TRUE(insert) << insert.error();
+  EXPECT_EQ((*insert)->plugin().descriptor().bundle_path,
+            discovery.plugins_folder.value() / "Ludmark.vst3");
+  EXPECT_TRUE(host->slot_states()[0].loaded);
+  EXPECT_TRUE(host->slot_states()[0].editor_open);
+  insert->reset();
+  host->shutdown();
 }
 
 }  // namespace

@@ -40,7 +40,13 @@ void ChildInputQueue::push_focus(bool focused) {
 }
 
 void ChildInputQueue::key(ui::Key key, bool pressed, bool repeat) {
-  reserve(kKeyEvents);
+  // Ctrl+C and Ctrl+X reach a text field as copy and cut ahead of the key. (Ctrl+V stays
+  // a key: the window's owner asks for the clipboard, whose text comes a frame later.)
+  const bool shortcut =
+      pressed && modifiers_.command_held() && !modifiers_.alt && !modifiers_.shift;
+  reserve(kKeyEvents + (shortcut && (key == ui::Key::c || key == ui::Key::x) ? 1 : 0));
+  if (shortcut && key == ui::Key::c) push(ui::Event::of(ui::EventKind::copy));
+  if (shortcut && key == ui::Key::x) push(ui::Event::of(ui::EventKind::cut));
   push(ui::Event::key_event(key, pressed, modifiers_, pressed && repeat));
 }
 

@@ -25,6 +25,7 @@ class ChildInputQueue {
     return held_[static_cast<std::size_t>(button)];
   }
 
+  // A key; Ctrl+C and Ctrl+X pressed (no Alt, no Shift) queue copy and cut before it.
   void key(ui::Key key, bool pressed, bool repeat);
   // Positions are in pixels of the window.
   void pointer_move(ui::Vec2 pos);

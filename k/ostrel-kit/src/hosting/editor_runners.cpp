@@ -16,6 +16,18 @@ std::uint32_t at_least_one(std::uint32_t v) {
   return std::max<std::uint32_t>(v, 1);
 }
 
+// How long a paste waits for the clipboard's owner to answer; a program that answers
+// later has its text dropped rather than typed into a field the user has left.
+constexpr std::chrono::milliseconds kPasteWait{500};
+
+// Ctrl+V pressed (no Alt, no Shift): the frame asks for the clipboard's text.
+bool asks_for_paste(const std::vector<ui::Event>& events) {
+  return std::any_of(events.begin(), events.end(), [](const ui::Event& e) {
+    return e.kind == ui::EventKind::key && e.pressed && e.key == ui::Key::v &&
+           e.modifiers.command_held() && !e.modifiers.alt && !e.modifiers.shift;
+  });
+}
+
 }  // namespace
 
 float clamp_content_scale(float scale) noexcept {
@@ -72,6 +84,14 @@ void X11Runner::State::tick() {
 
   auto input = window->take_input(scale);
   if (!input) return;
+  // The clipboard's answer comes a tick or more after the request; it reaches the
+  // toolkit as a paste event, which the focused text field inserts.
+  if (auto pasted = window->take_paste_result(); pasted && *pasted && !(*pasted)->empty()) {
+    ui::Event paste = ui::Event::of(ui::EventKind::paste);
+    paste.text = std::move(**pasted);
+    input->events.push_back(std::move(paste));
+  }
+  if (asks_for_paste(input->events)) window->request_paste(Clock::now() + kPasteWait);
   const auto [width, height] = window->size();
   bool draw = !input->events.empty() || !frame_drawn || force_frame;
   if (deadline && Clock::now() >= *deadline) {

@@ -37,7 +37,7 @@ void run_midi_export(ostrel::FileDialog& dialog, const SingleTrackScore& score,
   const std::optional<std::filesystem::path> path =
       choose_midi_export_path(dialog, midi_export_name(title));
   if (!path) return;
-  const auto bytes = export_midi(score, title);
+  const auto bytes = encode_score_midi(ScoreSession(score), title);
   if (!bytes) return;
   const auto written = base::write_file_atomically(
       *path,

@@ -1,8 +1,10 @@
 #include "views/workspace/deck.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "brisquel/domain/melody_overview.h"
 #include "brisquel/domain/score_rules.h"
@@ -359,8 +361,76 @@ void TempoPopover::attach(ui::Ui& ui, const ui::Response& anchor, const Workspac
       ui, popup, anchor,
       anchor.clicked_primary ? ui::PopupCloseBehavior::ignore_clicks
                              : ui::PopupCloseBehavior::close_on_click_outside,
-      [&](ui::Ui& body) { TempoPopover::show(body, words, score, theme.text_muted, actions); },
+      [&](ui::Ui& body) {
+        TempoPopover::show(body, words, score, theme.text_muted, actions);
+        if (score && !score->notes.empty()) {
+          body.add_space(6.0f);
+          MelodyOverviewCard::show(body, words, *score, theme);
+        }
+      },
       style);
+}
+
+void MelodyOverviewCard::show(ui::Ui& ui, const ostrel::Catalog& catalog,
+                              const SingleTrackScore& score, const ostrel::Theme& theme) {
+  const MelodyOverview overview = melody_overview(score);
+  ui.with_layout(ui::Layout::top_down(ui::Align::min), [&](ui::Ui& col) {
+    col.style_mut().spacing.item_spacing.y = 6.0f;
+    col.set_min_width(kWidth);
+    ostrel::SectionHeading(catalog.text("inspect.dna")).show(col);
+    ui::Context& ctx = col.ctx();
+    const ui::FontId label_font{11.0f, "proportional"};
+    const ui::FontId value_font{11.5f, "monospace"};
+
+    // The pitch-class profile: one bar per class, C to B, the strongest full height.
+    const ui::Rect bars = col.allocate_space({kWidth, 44.0f});
+    if (col.is_visible()) {
+      static constexpr std::array<std::string_view, 12> kClasses = {
+          "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+      const ui::Painter painter = col.painter();
+      const float gap = 2.0f;
+      const float bar_width = (kWidth - 11.0f * gap) / 12.0f;
+      const float base = bars.max.y - 12.0f;
+      const float room = base - bars.min.y;
+      for (std::size_t k = 0; k < 12; ++k) {
+        const float x = bars.min.x + static_cast<float>(k) * (bar_width + gap);
+        const float level = std::clamp(overview.profile[k], 0.0f, 1.0f);
+        painter.rect_filled({{x, bars.min.y}, {x + bar_width, base}}, ui::CornerRadius::same(2.0f),
+                            theme.accent_soft);
+        if (level > 0.0f)
+          painter.rect_filled({{x, base - std::max(room * level, 1.0f)}, {x + bar_width, base}},
+                              ui::CornerRadius::same(2.0f), theme.accent);
+        const ostrel::LaidOutText name =
+            ostrel::layout_single_line(ctx, kClasses[k], {8.5f, "proportional"});
+        ostrel::paint_laid_out_text(painter, {x + (bar_width - name->size.x) * 0.5f, base + 1.5f},
+                                    name, theme.text_muted);
+      }
+    }
+
+    // Label on the left, value on the right.
+    const auto row = [&](std::string_view label, const std::string& value) {
+      const ui::Rect r = col.allocate_space({kWidth, 18.0f});
+      if (!col.is_visible()) return;
+      const ui::Painter painter = col.painter();
+      const ostrel::LaidOutText l = ostrel::layout_single_line(ctx, label, label_font);
+      const ostrel::LaidOutText v = ostrel::layout_single_line(ctx, value, value_font);
+      const float cy = r.center().y;
+      ostrel::paint_laid_out_text(painter, {r.min.x, cy - l->size.y * 0.5f}, l, theme.text_muted);
+      ostrel::paint_laid_out_text(painter, {r.max.x - v->size.x, cy - v->size.y * 0.5f}, v,
+                                  theme.text);
+    };
+    std::string range = "\u2014";
+    if (overview.lowest && overview.highest)
+      range = ostrel::studio::note_name(*overview.lowest) + " \u2013 " +
+              ostrel::studio::note_name(*overview.highest);
+    row(catalog.text("inspect.range"), range);
+    row(catalog.text("inspect.bends_count"), std::to_string(overview.bent_notes));
+    std::string key = "\u2014";
+    if (overview.key)
+      key = catalog.format(overview.key->minor ? "inspect.key_minor" : "inspect.key_major",
+                           {ostrel::TemplateArg{"tonic", tonic_name(*overview.key)}});
+    row(catalog.text("inspect.key"), key);
+  });
 }
 
 void TempoPopover::show(ui::Ui& ui, const ostrel::Catalog& catalog, const SingleTrackScore* score,

@@ -131,6 +131,15 @@ struct TempoPopover {
                    ui::Color32 hint_colour, Actions& actions);
 };
 
+// The melody overview below the tempo popover's content while the score has notes: the
+// pitch-class profile as twelve bars (C to B), the pitch range, the bent notes and the
+// estimated key ("—" where there is none), 196 points wide.
+struct MelodyOverviewCard {
+  static constexpr float kWidth = 196.0f;
+  static void show(ui::Ui& ui, const ostrel::Catalog& catalog, const SingleTrackScore& score,
+                   const ostrel::Theme& theme);
+};
+
 // The grid tempo the popover shows: the score's effective tempo, 120 without one.
 double shown_grid_tempo(const SingleTrackScore* score);
 

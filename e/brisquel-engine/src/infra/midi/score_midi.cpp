@@ -162,7 +162,9 @@ std::expected<std::vector<std::uint8_t>, std::string> read_midi_file_bytes(
 std::expected<midi::SmfImport, std::string> read_midi_file(const std::filesystem::path& path) {
   auto bytes = read_midi_file_bytes(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return midi::parse_smf(*bytes);
+  auto parsed = midi::parse_smf(*bytes);
+  if (!parsed) return std::unexpected("midi parse failed: " + parsed.error());
+  return parsed;
 }
 
 }  // namespace brisquel

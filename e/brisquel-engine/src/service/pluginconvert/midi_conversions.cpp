@@ -67,10 +67,8 @@ std::expected<SingleTrackScore, std::string> convert_captured_midi(const vst3::C
 }
 
 std::expected<JobScore, std::string> import_midi_file(const std::filesystem::path& path) {
-  auto bytes = read_midi_file_bytes(path);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  auto parsed = midi::parse_smf(*bytes);
-  if (!parsed) return std::unexpected("midi parse failed: " + parsed.error());
+  auto parsed = read_midi_file(path);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
 
   const auto points = parsed->tempo_map.tempo_points();
   double tempo = 120.0;

@@ -12,21 +12,6 @@ std::uint32_t PluginShared::output_rate() const noexcept {
   return rate < 8000 ? 8000 : rate > 384000 ? 384000 : rate;
 }
 
-void PluginShared::select_dsp_preset(std::uint64_t d) noexcept {
-  if (d >= 17) return;
-  dsp_selection.store((d + 1) * 2 + 1, std::memory_order_relaxed);
-}
-
-void PluginShared::switch_dsp_off() noexcept {
-  dsp_selection.store(0, std::memory_order_relaxed);
-}
-
-void PluginShared::toggle_dsp() noexcept {
-  const std::uint64_t selection = dsp_selection.load(std::memory_order_relaxed);
-  if ((selection >> 1) == 0) return;
-  dsp_selection.store(selection ^ 1u, std::memory_order_relaxed);
-}
-
 void PluginShared::set_time_signature(std::uint16_t numerator, std::uint16_t denominator) noexcept {
   time_signature.store((std::uint32_t{numerator} << 16) | denominator, std::memory_order_relaxed);
 }

@@ -45,8 +45,8 @@ inline constexpr std::uint64_t kMaxMidiFileBytes = 33'554'432;  // 32 MiB, inclu
 // "No such file or directory"), or "io error: " and the system's text.
 std::expected<std::vector<std::uint8_t>, std::string> read_midi_file_bytes(
     const std::filesystem::path& path);
-// The whole file read as above and parsed; the error is the read's or the parser's
-// text.
+// The whole file read as above and parsed; the error is the read's text, or "midi
+// parse failed: " and the parser's.
 std::expected<midi::SmfImport, std::string> read_midi_file(const std::filesystem::path& path);
 
 }  // namespace brisquel

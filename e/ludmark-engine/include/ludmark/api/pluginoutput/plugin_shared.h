@@ -54,12 +54,6 @@ struct PluginShared {
 
   // The host rate clamped to 8000..384000 Hz. [any thread]
   std::uint32_t output_rate() const noexcept;
-  // The editor's selection of preset `d` (only d < 17; otherwise nothing
-  // changes), switching the chain off, and the on/off toggle, which changes bit
-  // 0 only while a preset is selected. [ui thread]
-  void select_dsp_preset(std::uint64_t d) noexcept;
-  void switch_dsp_off() noexcept;
-  void toggle_dsp() noexcept;
   // The host's time signature as the last block saw it. [any thread]
   void set_time_signature(std::uint16_t numerator, std::uint16_t denominator) noexcept;
   std::uint16_t time_signature_numerator() const noexcept;

@@ -151,12 +151,9 @@ TEST(Component, UnitsProgramListAndProgramData) {
 
 // The host finds the program change as Ardour does, by its flag, and lists program list
 // 0 in its preset box; choosing a program there loads that factory sound into the
-// selected version as the editor's library does (Input and Bypass kept), and the host
-// is told to read the parameters anew.
+// selected version as the editor's library does (Input and Bypass kept).
 TEST(Component, ProgramChangeParameterLoadsTheFactorySound) {
   Component c;
-  auto* handler = new plugin_fakes::CountingHandler;
-  ASSERT_EQ(c->setComponentHandler(handler->handler()), kResultOk);
   constexpr ParamID kNone = 0xFFFFFFFF;
   ParamID program_change = kNone;
   ParameterInfo info{};
@@ -190,15 +187,11 @@ TEST(Component, ProgramChangeParameterLoadsTheFactorySound) {
   ASSERT_TRUE(library.apply(ProgramCommand::set_parameter(fx::mixbus::kInput, 6.0f)));
   for (const std::uint64_t program : {std::uint64_t{20}, std::uint64_t{0}, std::uint64_t{71}}) {
     SCOPED_TRACE(program);
-    handler->edits.clear();
     ASSERT_EQ(c->setParamNormalized(40, double(program) / 71.0), kResultOk);
     ASSERT_TRUE(library.apply(ProgramCommand::load_factory_sound(program)));
     for (ParamID id = 0; id < 40; ++id)
       EXPECT_EQ(c->getParamNormalized(id), library.program().normalized_value(id)) << id;
     EXPECT_FLOAT_EQ(float(c->getParamNormalized(40)), float(double(program) / 71.0));
-    ASSERT_EQ(handler->edits.size(), 1u);
-    EXPECT_EQ(handler->edits[0].kind, HostEdit::Kind::Restart);
-    EXPECT_EQ(handler->edits[0].parameter, std::uint32_t(kParamValuesChanged));
   }
   // The saved state is the library's program, in the format it always had.
   auto* stream = new MemoryStream;
@@ -207,8 +200,6 @@ TEST(Component, ProgramChangeParameterLoadsTheFactorySound) {
   ASSERT_TRUE(saved);
   EXPECT_EQ(*saved, library.program());
   stream->release();
-  ASSERT_EQ(c->setComponentHandler(nullptr), kResultOk);
-  handler->release();
 }
 
 struct Block {
@@ -221,6 +212,31 @@ struct Block {
   ProcessData data{kRealtime, kSample32, 512,     1,       1,       &input,
                    &output,   nullptr,   nullptr, nullptr, nullptr, nullptr};
 };
+
+// A host sends the program change to the processor too: the block's last point loads the
+// sound from the block's start, without allocating, and the program is published.
+TEST(Component, ProgramChangeInABlockLoadsTheSound) {
+  Component c;
+  ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+  ASSERT_EQ(c->setupProcessing(&setup), kResultOk);
+  ASSERT_EQ(c->setActive(true), kResultOk);
+  ASSERT_EQ(c->setProcessing(true), kResultOk);
+  Block b;
+  auto* changes = new plugin_fakes::ParameterChanges;
+  changes->add(40, {{0, 5.0 / 71.0}, {200, 20.0 / 71.0}});
+  b.data.inputParameterChanges = changes->changes();
+  {
+    testing_support::AllocationCounter counter;
+    EXPECT_EQ(c->process(&b.data), kResultOk);
+    EXPECT_EQ(counter.allocations(), 0u);
+  }
+  changes->release();
+  ProgramEditor library(initial_program());
+  ASSERT_TRUE(library.apply(ProgramCommand::load_factory_sound(20)));
+  for (ParamID id = 0; id < 40; ++id)
+    EXPECT_EQ(c->getParamNormalized(id), library.program().normalized_value(id)) << id;
+  EXPECT_FLOAT_EQ(float(c->getParamNormalized(40)), float(20.0 / 71.0));
+}
 
 TEST(Component, ProcessRefusesBadBlocksAndABusyLockGivesFlaggedSilence) {
   Component c;

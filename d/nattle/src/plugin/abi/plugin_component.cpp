@@ -155,6 +155,10 @@ tresult PluginComponent::process_block(ProcessData& data) {
   const auto attempt = e.lock.try_with_lock([&] {
     MixProcessor& engine = *e.processor;
     engine.prepare_block(data.processMode != kRealtime);
+    // A program chosen in the host's preset box arrives here as well as at the
+    // controller; it applies from the block's start, before the automation.
+    if (const auto program = last_point_of(data.inputParameterChanges, kProgramChangeParameter))
+      engine.load_factory_sound(program_of(*program));
     AutomationLanes lanes =
         collect_automation_lanes(data.inputParameterChanges, engine.program(), frames);
     if (buses && output_bus_active_.load()) {
@@ -252,10 +256,10 @@ void PluginComponent::read_parameter(std::uint16_t id, float& value) {
 
 bool PluginComponent::write_parameter(std::uint16_t id, float value) {
   if (id == kProgramChangeParameter) {
-    // Every parameter of the selected version moved: the host reads them anew.
-    if (load_factory_program(engine_->shared.mailbox(), program_of(value)))
-      if (const auto handler = handler_slot()->current())
-        handler->restartComponent(kParamValuesChanged);
+    // Not followed by a restart request: a host that changes programs reads the
+    // parameters back itself, and Ardour holds its process lock around this call, which
+    // its restart handler takes too.
+    (void)load_factory_program(engine_->shared.mailbox(), program_of(value));
     return true;
   }
   const fx::mixbus::ParamInfo info = fx::mixbus::param_info(id);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
+#include "mixbus/measure.h"
 #include "testing/allocation_counter.h"
 #include "testing/signals.h"
 
@@ -130,6 +132,27 @@ struct HandStages {
   ColourStage colour;
   ImageStage image;
 };
+
+// Input is a gain in dB on amplitude (20 log10): through an otherwise neutral chain a
+// 1 kHz sine comes out raised or lowered by exactly that many dB.
+TEST(MixChain, InputGainIsDecibelsOfAmplitude) {
+  constexpr std::size_t kFrames = 9600;  // 200 ms: the start, its latency and 150 whole cycles
+  constexpr std::size_t kMeasured = 7200;
+  const std::vector<float> sine = testing_support::sine(1000.0, kRate, kFrames, 0.01);
+  const Stereo in{sine, sine};
+  for (const float input_db : {-24.0f, -6.0f, 0.0f, 3.0f, 12.0f, 24.0f}) {
+    Patch p = neutral_patch();
+    p.set_param(kInput, input_db);
+    auto chain = MixChain::create(kRate, p);
+    const Stereo out = run(*chain, in);
+    const std::span<const float> tail(out.left.data() + kFrames - kMeasured, kMeasured);
+    const std::span<const float> source(sine.data() + kFrames - kMeasured, kMeasured);
+    EXPECT_NEAR(test::db(test::sine_amplitude(tail, 1000.0, kRate) /
+                         test::sine_amplitude(source, 1000.0, kRate)),
+                input_db, 0.01)
+        << input_db;
+  }
+}
 
 TEST(MixChain, LimiterOffGivesTheDelayedImageOutputWhateverTheGain) {
   const Stereo in = noise_pair(4000, 0.8);

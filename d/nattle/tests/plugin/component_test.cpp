@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "component_fixture.h"
+#include "nattle/api/program_editor.h"
+#include "nattle/infra/plugin_state.h"
 #include "plugin/abi/plugin_component.h"
 #include "testing/allocation_counter.h"
 #include "testing/plugin_fakes.h"
@@ -71,7 +73,9 @@ TEST(Component, HostFacingAnswers) {
   ParameterInfo info{};
   ASSERT_EQ(c->getParameterInfo(38, &info), kResultOk);
   EXPECT_EQ(info.flags, 0x10001);
-  EXPECT_EQ(c->getParameterInfo(40, &info), kInvalidArgument);
+  // After the 40 of the program comes the program change, then nothing.
+  EXPECT_EQ(c->getParameterCount(), 41);
+  EXPECT_EQ(c->getParameterInfo(41, &info), kInvalidArgument);
   // Defaults are a new instance's values (its limiter starts off, unlike the table's).
   for (ParamID id = 0; id < 40; ++id) {
     ASSERT_EQ(c->getParameterInfo(std::int32_t(id), &info), kResultOk);
@@ -145,6 +149,59 @@ TEST(Component, UnitsProgramListAndProgramData) {
   stream->release();
 }
 
+// The host finds the program change as Ardour does, by its flag, and lists program list
+// 0 in its preset box; choosing a program there loads that factory sound into the
+// selected version as the editor's library does (Input and Bypass kept).
+TEST(Component, ProgramChangeParameterLoadsTheFactorySound) {
+  Component c;
+  constexpr ParamID kNone = 0xFFFFFFFF;
+  ParamID program_change = kNone;
+  ParameterInfo info{};
+  for (int32 i = 0; i < c->getParameterCount(); ++i) {
+    ASSERT_EQ(c->getParameterInfo(i, &info), kResultOk);
+    if ((info.flags & kIsProgramChange) != 0) {
+      EXPECT_EQ(program_change, kNone) << "one program change";
+      program_change = info.id;
+    }
+  }
+  ASSERT_EQ(program_change, 40u);
+  ASSERT_EQ(c->getParameterInfo(40, &info), kResultOk);
+  EXPECT_EQ(info.stepCount, 71);
+  EXPECT_EQ(info.unitId, 0) << "the root unit, whose program list is 0";
+  EXPECT_EQ(info.flags & kCanAutomate, 0);
+  UnitInfo root{};
+  ASSERT_EQ(c->getUnitInfo(0, &root), kResultOk);
+  EXPECT_EQ(root.programListId, 0);
+
+  TChar text[128];
+  ASSERT_EQ(c->getParamStringByValue(40, 20.0 / 71.0, text), kResultOk);
+  EXPECT_EQ(string128_to_utf8(text), "808 Pocket");
+  ParamValue value = -1.0;
+  copy_to_string128("Silk Radio", text);
+  ASSERT_EQ(c->getParamValueByString(40, text, &value), kResultOk);
+  EXPECT_EQ(value, 0.0);
+  EXPECT_EQ(c->normalizedParamToPlain(40, 20.0 / 71.0), 20.0);
+
+  ASSERT_EQ(c->setParamNormalized(fx::mixbus::kInput, 0.625), kResultOk);
+  ProgramEditor library(initial_program());
+  ASSERT_TRUE(library.apply(ProgramCommand::set_parameter(fx::mixbus::kInput, 6.0f)));
+  for (const std::uint64_t program : {std::uint64_t{20}, std::uint64_t{0}, std::uint64_t{71}}) {
+    SCOPED_TRACE(program);
+    ASSERT_EQ(c->setParamNormalized(40, double(program) / 71.0), kResultOk);
+    ASSERT_TRUE(library.apply(ProgramCommand::load_factory_sound(program)));
+    for (ParamID id = 0; id < 40; ++id)
+      EXPECT_EQ(c->getParamNormalized(id), library.program().normalized_value(id)) << id;
+    EXPECT_FLOAT_EQ(float(c->getParamNormalized(40)), float(double(program) / 71.0));
+  }
+  // The saved state is the library's program, in the format it always had.
+  auto* stream = new MemoryStream;
+  ASSERT_EQ(c->getState(stream->stream()), kResultOk);
+  const auto saved = decode_state(std::span<const std::uint8_t>(stream->bytes).subspan(4));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, library.program());
+  stream->release();
+}
+
 struct Block {
   std::vector<float> in_left = std::vector<float>(512, 0.25f), in_right = in_left;
   std::vector<float> out_left = std::vector<float>(512, 9.0f), out_right = out_left;
@@ -155,6 +212,31 @@ struct Block {
   ProcessData data{kRealtime, kSample32, 512,     1,       1,       &input,
                    &output,   nullptr,   nullptr, nullptr, nullptr, nullptr};
 };
+
+// A host sends the program change to the processor too: the block's last point loads the
+// sound from the block's start, without allocating, and the program is published.
+TEST(Component, ProgramChangeInABlockLoadsTheSound) {
+  Component c;
+  ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+  ASSERT_EQ(c->setupProcessing(&setup), kResultOk);
+  ASSERT_EQ(c->setActive(true), kResultOk);
+  ASSERT_EQ(c->setProcessing(true), kResultOk);
+  Block b;
+  auto* changes = new plugin_fakes::ParameterChanges;
+  changes->add(40, {{0, 5.0 / 71.0}, {200, 20.0 / 71.0}});
+  b.data.inputParameterChanges = changes->changes();
+  {
+    testing_support::AllocationCounter counter;
+    EXPECT_EQ(c->process(&b.data), kResultOk);
+    EXPECT_EQ(counter.allocations(), 0u);
+  }
+  changes->release();
+  ProgramEditor library(initial_program());
+  ASSERT_TRUE(library.apply(ProgramCommand::load_factory_sound(20)));
+  for (ParamID id = 0; id < 40; ++id)
+    EXPECT_EQ(c->getParamNormalized(id), library.program().normalized_value(id)) << id;
+  EXPECT_FLOAT_EQ(float(c->getParamNormalized(40)), float(20.0 / 71.0));
+}
 
 TEST(Component, ProcessRefusesBadBlocksAndABusyLockGivesFlaggedSilence) {
   Component c;

@@ -217,7 +217,8 @@ TEST(Faces, ControllerTextAndValueArguments) {
       {"a number", fx::mixbus::kInput, good.data(), kResultOk},
       {"128 units without a terminator", fx::mixbus::kInput, unterminated.data(), kResultFalse},
       {"an unpaired surrogate", fx::mixbus::kInput, lone_surrogate.data(), kResultFalse},
-      {"an unknown id", 40, good.data(), kInvalidArgument},
+      {"an unknown id", 41, good.data(), kInvalidArgument},
+      {"no factory sound of that name", 40, good.data(), kResultFalse},
       {"no text", fx::mixbus::kInput, nullptr, kInvalidArgument},
   };
   for (const Case& k : cases) {
@@ -234,9 +235,9 @@ TEST(Faces, ControllerTextAndValueArguments) {
   const double before = c->getParamNormalized(fx::mixbus::kInput);
   EXPECT_EQ(c->setParamNormalized(fx::mixbus::kInput, std::nan("")), kInvalidArgument);
   EXPECT_EQ(c->getParamNormalized(fx::mixbus::kInput), before);
-  EXPECT_EQ(c->getParamNormalized(40), 0.0);
-  EXPECT_EQ(c->normalizedParamToPlain(40, 0.5), 0.0);
-  EXPECT_EQ(c->plainParamToNormalized(40, 0.5), 0.0);
+  EXPECT_EQ(c->getParamNormalized(41), 0.0);
+  EXPECT_EQ(c->normalizedParamToPlain(41, 0.5), 0.0);
+  EXPECT_EQ(c->plainParamToNormalized(41, 0.5), 0.0);
 }
 
 TEST(Faces, UnitsAndProgramNames) {

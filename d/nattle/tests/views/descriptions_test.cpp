@@ -48,6 +48,11 @@ TEST(EditorDescriptions, RolesStatesAndLabels) {
       [&](const ui::Response& r) { describe_playback_position(r, english, "00:03.2", "12:34.0"); });
   EXPECT_EQ(node->role, ui::Role::label);
   EXPECT_EQ(node->label, "Playback position  00:03.2 / 12:34.0");
+
+  // The tree has no image role: a picture reads as its caption.
+  node = s.frame([](const ui::Response& r) { describe_picture(r, "Side   -12.0 dB"); });
+  EXPECT_EQ(node->role, ui::Role::label);
+  EXPECT_EQ(node->label, "Side   -12.0 dB");
 }
 
 TEST(EditorDescriptions, SwitchControlsReportOneOrZero) {

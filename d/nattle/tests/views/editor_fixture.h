@@ -111,9 +111,11 @@ struct EditorFixture {
 // A comparison that only reports what the bar draws.
 class StandInComparison final : public ComparisonPort {
  public:
-  explicit StandInComparison(ComparisonModel model = {}) : model_(model) {}
+  explicit StandInComparison(ComparisonModel model = {}, ComparisonReport report = {})
+      : model_(model), report_(std::move(report)) {}
   EditorView view() const override { return {}; }
   ComparisonModel model() const override { return model_; }
+  ComparisonReport report() const override { return report_; }
   void preview(std::uint8_t) override {}
   void listen_own(std::uint8_t) override {}
   std::expected<void, EngineError> edit(const ProgramCommand&) override { return {}; }
@@ -125,6 +127,7 @@ class StandInComparison final : public ComparisonPort {
 
  private:
   ComparisonModel model_;
+  ComparisonReport report_;
 };
 
 }  // namespace nattle::views::testing

@@ -1416,6 +1416,30 @@ TEST_F(EditorAppTest, DodEderezRunsOnTheHostInput) {
   model = build_view_model(state, ostrel::Language::English);
   EXPECT_EQ(model.detail, DetailMode::Compare);
 
+  // The comparison renders both versions of the captured input on its own thread; once
+  // measured, the editor's detail split shows the report card over them.
+  EXPECT_TRUE(state.flags.report_shown);
+  for (int i = 0; i < 2000 && !model.report.result && !model.report.failed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frame(*app);
+    model = build_view_model(state, ostrel::Language::English);
+  }
+  ASSERT_NE(model.report.result, nullptr);
+  EXPECT_GT(model.report.seconds, 0.0f);
+  EXPECT_EQ(model.report.character, 0);  // Balanced first
+  {
+    ostrel::studio::testing::StudioFrame card{{1080.0f, 680.0f}};
+    const ViewTable views = editor_view_table();
+    card.step([&](ui::Ui& ui) { show_editor_frame(ui, views, model, state); });
+    const std::vector<std::string> strings = card.strings();
+    // The wide card's heading goes on with the source's name.
+    for (const std::string_view text :
+         {"Tuned to this input", "Tone at equal loudness", "Balanced"})
+      EXPECT_TRUE(std::ranges::any_of(strings, [&](const std::string& s) {
+        return s.starts_with(text);
+      })) << text;
+  }
+
   const Program before = state.program_state.program();
   dispatch_action(state, harness_.ctx(), EditorAction::of(EditorActionKind::ApplyEdit));
   EXPECT_EQ(state.comparison, nullptr);

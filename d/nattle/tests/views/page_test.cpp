@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "editor_fixture.h"
 #include "live_sine.h"
+#include "nattle/api/comparison.h"
 #include "nattle/views/memory_keys.h"
 #include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/shell/title_bar.h"
@@ -376,6 +379,125 @@ TEST(PagePicture, SectionTabsShowTheirDisplaysInThePlotArea) {
     for (const std::string_view prefix : c.absent)
       for (const std::string& text : p.strings) EXPECT_FALSE(text.starts_with(prefix)) << text;
   }
+}
+
+// Both versions measured: the user's quieter, the assisted one 2 dB louder with more
+// bass and the upper mids out of reach.
+std::shared_ptr<const ComparisonResult> measured_versions() {
+  auto result = std::make_shared<ComparisonResult>();
+  const auto version = [](PassageReport& r, float integrated, std::array<float, 4> bands) {
+    r.meters.values[fx::mixbus::kIntegrated] = integrated;
+    r.meters.values[fx::mixbus::kTruePeak] = integrated + 9.0f;
+    r.range_levels = bands;
+    for (std::size_t i = 0; i < r.envelope.size(); ++i)
+      r.envelope[i] = 0.3f + 0.4f * std::abs(std::sin(static_cast<float>(i) * 0.05f));
+  };
+  version(result->mine, -14.0f, {-20, -22, -24, -30});
+  version(result->candidate, -12.0f, {-15.0f, -20, -80, -28});
+  return result;
+}
+
+// An analysis that has captured enough and proposes a measured comparison.
+class FinishedAssist final : public AssistJob {
+ public:
+  explicit FinishedAssist(ComparisonReport report) : report_(std::move(report)) {}
+  float progress() const override { return 1.0f; }
+  std::unique_ptr<ComparisonPort> analyse(const ProgramEditor&) override {
+    return std::make_unique<testing::StandInComparison>(
+        ComparisonModel{.selected = 1, .own_version = false}, report_);
+  }
+
+ private:
+  ComparisonReport report_;
+};
+
+// Dod Ederez finishes its analysis in the upkeep: the frame's detail split then shows the
+// report card (verdict, both versions, the tone chart) where the plot was, inked.
+TEST(PagePicture, ReportCardDrawsAfterAnAnalysis) {
+  testing::EditorFixture state;
+  const ViewTable views = editor_view_table();
+  state.state.assist = std::make_unique<FinishedAssist>(ComparisonReport{
+      .character = 1, .tone_applied = true, .result = measured_versions(), .seconds = 6.0f});
+  state.state.assist_open = true;
+  assist_upkeep(state.state);
+  ASSERT_NE(state.state.comparison, nullptr);
+  const PagePicture p = page_picture(state.state, views, "nattle_page_report.png");
+  for (const char* text : {"Tuned to this input", "Tone at equal loudness", "Original", "Warm",
+                           "Low mids", "Treble", "6.0 s"}) {
+    // A band's label and value share a line when every column has the room.
+    const auto painted = std::ranges::find_if(
+        p.texts, [&](const auto& t) { return std::string_view(t.text).starts_with(text); });
+    ASSERT_NE(painted, p.texts.end()) << text;
+    EXPECT_GE(lit_pixels(p.pixels, *painted), kLeastInk) << text;
+  }
+  // The bass delta at equal loudness: (-15 + 12) - (-20 + 14) = +3.0 dB.
+  EXPECT_TRUE(contains(p.strings, "+3.0 dB") || contains(p.strings, "Bass   +3.0 dB"));
+  // The card took the area: no response plot beneath it.
+  EXPECT_FALSE(contains(p.strings, "Processed"));
+
+  // Still measuring: the card says so; a changed stage hides it and the plot returns.
+  state.state.comparison = std::make_unique<testing::StandInComparison>();
+  EXPECT_TRUE(contains(page_picture(state.state, views, "nattle_page_measuring.png").strings,
+                       "Measuring both versions"));
+  state.state.flags.report_shown = false;
+  EXPECT_FALSE(contains(page_picture(state.state, views, "nattle_page_report_hidden.png").strings,
+                        "Measuring both versions"));
+}
+
+// In A/B scene mode the detail bar holds the blend slider: a drag across it moves the
+// program's blend through one gesture of parameter 39, as the host records it.
+TEST(PagePicture, SceneBarSliderDragMovesTheBlend) {
+  testing::EditorFixture state;
+  const ViewTable views = editor_view_table();
+  ostrel::studio::testing::StudioFrame f{{1080.0f, 680.0f}};
+  std::vector<ProgramCommand> edits;
+  const auto step = [&] {
+    const ViewModel model = build_view_model(state.state, ostrel::Language::English);
+    std::vector<EditorAction> actions;
+    f.step([&](ui::Ui& ui) { actions = show_editor_frame(ui, views, model, state.state); });
+    for (const EditorAction& a : actions) {
+      if (a.kind == EditorActionKind::EditProgram) edits.push_back(a.edit);
+      dispatch_action(state.state, f.h.ctx(), a);
+    }
+  };
+  step();
+  step();
+  const auto texts = f.texts();
+  const auto label = std::ranges::find(texts, std::string_view("Blend"),
+                                       &ostrel::studio::testing::PaintedText::text);
+  ASSERT_NE(label, texts.end());
+  // The value on the label's line (other views show per cents too).
+  const auto value = std::ranges::find_if(texts, [&](const auto& t) {
+    return t.text == "0%" &&
+           std::abs(t.pos.y + t.size.y / 2 - label->pos.y - label->size.y / 2) < 3.0f &&
+           t.pos.x > label->pos.x;
+  });
+  ASSERT_NE(value, texts.end());
+  // The label starts at the slider's left end and the value ends at its right end; the
+  // track runs 6 points inside both, under them.
+  const float left = label->pos.x + 6.0f;
+  const float right = value->pos.x + value->size.x - 6.0f;
+  const float y = label->pos.y + label->size.y + 9.0f;
+  ASSERT_GT(right - left, 100.0f);
+  f.h.move_to({left + 4.0f, y});
+  f.h.press();
+  step();
+  for (const float t : {0.2f, 0.4f, 0.5f}) {
+    f.h.move_to({left + t * (right - left), y});
+    step();
+  }
+  f.h.release();
+  step();
+  const float blend = state.state.program_state.program().morph;
+  EXPECT_NEAR(blend, 0.5f, 0.02f);
+  ASSERT_GE(edits.size(), 3u);
+  using K = ProgramCommand::Kind;
+  EXPECT_EQ(edits.front().kind, K::BeginGesture);
+  EXPECT_EQ(edits.front().id, fx::mixbus::kBlend);
+  EXPECT_EQ(edits.back().kind, K::EndGesture);
+  for (std::size_t i = 1; i + 1 < edits.size(); ++i) EXPECT_EQ(edits[i].kind, K::SetMorph);
+  step();
+  EXPECT_TRUE(contains(f.strings(), "50%"));
 }
 
 }  // namespace

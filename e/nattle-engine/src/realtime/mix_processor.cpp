@@ -101,6 +101,13 @@ void MixProcessor::set_plain_value(unsigned id, float plain) noexcept {
     apply_pending_ = publish_pending_ = true;
 }
 
+void MixProcessor::load_factory_sound(std::uint64_t index) noexcept {
+  const std::optional<Scene> scene = Scene::from_factory(index);
+  if (!scene) return;
+  program_.apply_to_selected(*scene);
+  apply_pending_ = publish_pending_ = true;
+}
+
 StereoFrame MixProcessor::process_frame(StereoFrame in) noexcept {
   apply_pending_program();
   const StereoFrame main = offline_ ? main_->process(in, true) : main_->process_monitored(in);

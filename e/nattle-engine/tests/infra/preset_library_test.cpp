@@ -11,6 +11,8 @@
 
 #include "base/lock_file.h"
 #include "infra/worker_checks.h"
+#include "nattle/model/project_documents.h"
+#include "project/bundle/preset_library.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 
@@ -42,6 +44,16 @@ struct Library {
     return reply ? *reply->written : PresetKey{};
   }
 };
+
+// Writes `document` as the project document of entry `id`, a bundle as the library
+// writes one.
+bool bundle_entry_written(const project::bundle::PresetLibrary& folder, const char* id,
+                          const std::string& document) {
+  return project::bundle::write_library_entry(
+             folder, id,
+             [&] { return std::expected<std::string, base::json::JsonError>(document); })
+      .has_value();
+}
 
 TEST(PresetLibrary, NamesFollowTheRules) {
   struct Case {
@@ -161,6 +173,36 @@ TEST(PresetLibrary, FilesThatAreNotPresetsAreCountedNotListed) {
   ASSERT_EQ(listed->entries.size(), 1u);
   EXPECT_EQ(listed->entries[0].id, key.id);
   EXPECT_EQ(listed->rejected, 2u);
+}
+
+// A well-formed entry whose patch a sound could not hold (a value past its range, or
+// past what a float holds) is counted as rejected, never listed: renaming it would
+// write a patch the library refuses.
+TEST(PresetLibrary, EntriesWithAnUncleanPatchAreCountedNotListed) {
+  Library library;
+  const PresetKey kept = library.save("Warm");
+  const project::bundle::PresetLibrary folder{library.folder, preset_bundle_spec()};
+  mb::Patch marked = mb::Patch::default_patch();
+  marked.set_param(mb::kAmount, 123.25f);  // a value the text below finds once
+  PresetEntry entry{"nattle", 1, base::random_uuid(), "Loud", marked};
+  const std::string clean = encode_preset_entry(entry).value();
+  ASSERT_NE(clean.find("123.25"), std::string::npos);
+  const struct {
+    const char* id;
+    const char* amount;
+  } cases[] = {{"00000000-0000-4000-8000-000000000001", "500.0"},
+               {"00000000-0000-4000-8000-000000000002", "1e39"},
+               {"00000000-0000-4000-8000-000000000003", "-0.5"}};
+  for (const auto& c : cases) {
+    std::string text = clean;
+    text.replace(text.find("123.25"), 6, c.amount);
+    ASSERT_TRUE(bundle_entry_written(folder, c.id, text)) << c.amount;
+  }
+  auto listed = library(req::List{});
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->entries.size(), 1u);
+  EXPECT_EQ(listed->entries[0].key(), kept);
+  EXPECT_EQ(listed->rejected, std::size(cases));
 }
 
 TEST(PresetLibrary, StoresInputAtZeroAndBypassOffInEveryFile) {

@@ -25,6 +25,24 @@ bool AutomationLane::next_point() noexcept {
   return false;
 }
 
+std::optional<float> last_point_of(vst3::abi::IParameterChanges* changes,
+                                   vst3::abi::ParamID parameter) noexcept {
+  if (changes == nullptr) return std::nullopt;
+  const int32 queues = changes->getParameterCount();
+  for (int32 q = 0; q < queues; ++q) {
+    vst3::abi::IParamValueQueue* queue = changes->getParameterData(q);
+    if (queue == nullptr || queue->getParameterId() != parameter) continue;
+    for (int32 i = queue->getPointCount() - 1; i >= 0; --i) {
+      int32 offset = 0;
+      ParamValue value = 0.0;
+      if (queue->getPoint(i, &offset, &value) == vst3::abi::kResultOk && std::isfinite(value))
+        return std::clamp(vst3::abi::narrow_to_float(value), 0.0f, 1.0f);
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 AutomationLanes collect_automation_lanes(vst3::abi::IParameterChanges* changes,
                                          const Program& program, std::int32_t frames) noexcept {
   AutomationLanes lanes;

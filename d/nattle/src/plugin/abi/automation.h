@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "fx/mixbus/param_table.h"
 #include "nattle/model/program.h"
@@ -19,6 +20,11 @@ namespace nattle::plugin {
 // retired lane or an unfilled slot.
 inline constexpr std::uint32_t kRetiredLane = fx::mixbus::kParamCount;
 inline constexpr std::size_t kMaxLanes = fx::mixbus::kParamCount;
+
+// The value of the last readable point of the program change's queue (`parameter`) in
+// this block, narrowed and clamped to 0..1; none without one. [audio thread]
+std::optional<float> last_point_of(vst3::abi::IParameterChanges* changes,
+                                   vst3::abi::ParamID parameter) noexcept;
 
 struct AutomationLane {
   vst3::abi::IParamValueQueue* queue = nullptr;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "fx/mixbus/param_table.h"
 #include "nattle/infra/plugin_state.h"
@@ -54,6 +55,33 @@ bool is_host_parameter(ParamID id) {
   return id < fx::mixbus::kParamCount;
 }
 
+// The program change's steps: program n of the list sits at n / 71.
+constexpr double kLastProgram = double(fx::mixbus::kFactoryCount - 1);
+
+std::uint64_t program_of(double normalized) {
+  const double v = std::isfinite(normalized) ? std::clamp(normalized, 0.0, 1.0) : 0.0;
+  return std::uint64_t(std::lround(v * kLastProgram));
+}
+
+constexpr int kPublishAttempts = 64;
+
+// Factory sound `index` into the selected version of the published program, keeping
+// Input and Bypass, as the editor's library loads it: one read-modify-publish that
+// retries while the audio thread writes its automation back.
+bool load_factory_program(ProgramMailbox& mailbox, std::uint64_t index) {
+  const std::optional<Scene> scene = Scene::from_factory(index);
+  if (!scene) return false;
+  for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
+    const ProgramMailbox::Read read = mailbox.read_blocking();
+    Program program = read.program;
+    program.apply_to_selected(*scene);
+    if (!program.is_valid()) return false;
+    if (mailbox.try_publish(read.version, program)) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
 // The plug-in state document of a program; empty for a program that has none.
 std::vector<std::uint8_t> state_document(const Program& program) {
   const auto text = encode_state(program);
@@ -80,11 +108,11 @@ LockedEngine::LockedEngine()
       scratch_right(kMaxBlockFrames, 0.0f) {}
 
 std::span<const ParameterRow> parameter_rows() {
-  static const std::array<ParameterRow, fx::mixbus::kParamCount> rows = [] {
-    std::array<ParameterRow, fx::mixbus::kParamCount> out{};
+  static const std::array<ParameterRow, fx::mixbus::kParamCount + 1> rows = [] {
+    std::array<ParameterRow, fx::mixbus::kParamCount + 1> out{};
     // A host shows these until it reads the instance: the values a new instance starts with.
     const Program start = initial_program();
-    for (unsigned id = 0; id < out.size(); ++id) {
+    for (unsigned id = 0; id < fx::mixbus::kParamCount; ++id) {
       const fx::mixbus::ParamInfo info = fx::mixbus::param_info(id);
       // The table's names and unit texts are literals, so their bytes end in a zero.
       out[id] = ParameterRow{info.name.data(),
@@ -96,6 +124,11 @@ std::span<const ParameterRow> parameter_rows() {
                              1.0,
                              section_unit(info.section)};
     }
+    // A host lists program list 0 as its presets once one parameter of the root unit
+    // is flagged as the program change.
+    out[kProgramChangeParameter] = ParameterRow{
+        "Program",    "Program", "", int32(kLastProgram), 0.0, kIsProgramChange | kIsList,
+        kLastProgram, 0};
     return out;
   }();
   return rows;
@@ -122,6 +155,10 @@ tresult PluginComponent::process_block(ProcessData& data) {
   const auto attempt = e.lock.try_with_lock([&] {
     MixProcessor& engine = *e.processor;
     engine.prepare_block(data.processMode != kRealtime);
+    // A program chosen in the host's preset box arrives here as well as at the
+    // controller; it applies from the block's start, before the automation.
+    if (const auto program = last_point_of(data.inputParameterChanges, kProgramChangeParameter))
+      engine.load_factory_sound(program_of(*program));
     AutomationLanes lanes =
         collect_automation_lanes(data.inputParameterChanges, engine.program(), frames);
     if (buses && output_bus_active_.load()) {
@@ -178,30 +215,53 @@ tresult PluginComponent::save_payload(std::vector<std::uint8_t>& payload) {
 }
 
 std::string PluginComponent::parameter_text(std::uint16_t id, double normalized) {
+  if (id == kProgramChangeParameter)
+    return std::string(fx::mixbus::factory_recipes()[program_of(normalized)].name);
   const fx::mixbus::ParamInfo info = fx::mixbus::param_info(id);
   return format_value_text(id, info.from_normalized(narrow_to_float(normalized)));
 }
 
 std::optional<double> PluginComponent::parse_parameter_text(std::uint16_t id,
                                                             const std::string& text) {
+  if (id == kProgramChangeParameter) {
+    const auto recipes = fx::mixbus::factory_recipes();
+    for (std::size_t i = 0; i < recipes.size(); ++i)
+      if (recipes[i].name == text) return double(i) / kLastProgram;
+    return std::nullopt;
+  }
   const auto plain = parse_value_text(id, text);
   if (!plain) return std::nullopt;
   return double(fx::mixbus::param_info(id).to_normalized(*plain));
 }
 
 double PluginComponent::plain_value(std::uint16_t id, double normalized) noexcept {
+  if (id == kProgramChangeParameter) return double(program_of(normalized));
   return fx::mixbus::param_info(id).from_normalized(narrow_to_float(normalized));
 }
 
 double PluginComponent::normalized_value(std::uint16_t id, double plain) noexcept {
+  if (id == kProgramChangeParameter) return std::round(plain) / kLastProgram;
   return fx::mixbus::param_info(id).to_normalized(narrow_to_float(plain));
 }
 
 void PluginComponent::read_parameter(std::uint16_t id, float& value) {
-  value = engine_->shared.mailbox().read_blocking().program.normalized_value(id);
+  const Program program = engine_->shared.mailbox().read_blocking().program;
+  if (id == kProgramChangeParameter) {
+    // The factory sound the selected version was loaded from, else the list's first.
+    value = float(double(program.selected_scene().preset.value_or(0)) / kLastProgram);
+    return;
+  }
+  value = program.normalized_value(id);
 }
 
 bool PluginComponent::write_parameter(std::uint16_t id, float value) {
+  if (id == kProgramChangeParameter) {
+    // Not followed by a restart request: a host that changes programs reads the
+    // parameters back itself, and Ardour holds its process lock around this call, which
+    // its restart handler takes too.
+    (void)load_factory_program(engine_->shared.mailbox(), program_of(value));
+    return true;
+  }
   const fx::mixbus::ParamInfo info = fx::mixbus::param_info(id);
   (void)engine_->shared.mailbox().set_plain_value(id, info.from_normalized(value));
   return true;
@@ -221,7 +281,9 @@ tresult PluginComponent::getParamStringByValue(ParamID id, ParamValue value, TCh
 
 tresult PluginComponent::getParamValueByString(ParamID id, TChar* text,
                                                ParamValue* value) noexcept {
-  if (!is_host_parameter(id) || text == nullptr || value == nullptr) return kInvalidArgument;
+  if (!(is_host_parameter(id) || id == kProgramChangeParameter) || text == nullptr ||
+      value == nullptr)
+    return kInvalidArgument;
   return contain_failure(kResultFalse, [&] {
     const auto decoded = string128_to_utf8_strict(text);
     if (!decoded) return kResultFalse;
@@ -238,11 +300,15 @@ tresult PluginComponent::setParamNormalized(ParamID id, ParamValue value) noexce
 }
 
 ParamValue PluginComponent::normalizedParamToPlain(ParamID id, ParamValue value) noexcept {
-  return is_host_parameter(id) ? ComponentBase::normalizedParamToPlain(id, value) : 0.0;
+  return is_host_parameter(id) || id == kProgramChangeParameter
+             ? ComponentBase::normalizedParamToPlain(id, value)
+             : 0.0;
 }
 
 ParamValue PluginComponent::plainParamToNormalized(ParamID id, ParamValue plain) noexcept {
-  return is_host_parameter(id) ? ComponentBase::plainParamToNormalized(id, plain) : 0.0;
+  return is_host_parameter(id) || id == kProgramChangeParameter
+             ? ComponentBase::plainParamToNormalized(id, plain)
+             : 0.0;
 }
 
 int32 PluginComponent::getUnitCount() noexcept {

@@ -41,7 +41,12 @@ struct LockedEngine {
   std::vector<float> scratch_left, scratch_right;  // under `lock`
 };
 
-// The host's rows of the 40 parameters. [any thread]
+// The host's program-change parameter, after the 40 of the program: its steps are the
+// factory sounds of program list 0, and setting it loads one into the selected version.
+// It is not part of the saved state and not automatable.
+inline constexpr vst3::abi::ParamID kProgramChangeParameter = fx::mixbus::kParamCount;
+
+// The host's rows of the 40 parameters and the program change. [any thread]
 std::span<const vst3::abi::ParameterRow> parameter_rows();
 
 class PluginComponent final

@@ -16,6 +16,7 @@
 #include "ui/painter.h"
 #include "ui/ui.h"
 #include "views/controls/display_drag.h"
+#include "views/frame/descriptions.h"
 
 namespace nattle::views {
 namespace {
@@ -155,8 +156,8 @@ ui::Response colour_drag_zone(ui::Ui& ui, const ColourViewModel& m, ui::Rect rec
   const fx::mixbus::ParamInfo& info = param_entry(index);
   const float value = m.patch.param(index);
   const ostrel::Catalog catalog = components::nattle_catalog(m.language);
-  r.widget_info(
-      [&] { return slider_info(true, components::localized_param_name(catalog, index), value); });
+  describe_value_slider(r, true, components::localized_param_name(catalog, index), value,
+                        std::nullopt);
   drag_parameter(
       ctx, r, index,
       [&](ui::Vec2 d, bool shift) -> std::optional<float> {

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "fx/mixbus/param_table.h"
+#include "nattle/components/copy.h"
 #include "nattle/views/dial_keys.h"
 #include "ostrel/components/value_stepper.h"
+#include "ostrel/i18n/window.h"
+#include "ostrel/primitives/text.h"
 #include "ostrel/theme/theme.h"
 #include "ui/context.h"
 #include "ui/painter.h"
@@ -23,6 +26,9 @@ constexpr float kHzDragShare = 0.024f, kHzDragFloor = 2.0f;
 constexpr float kShortMs = 24.0f, kShortMsSpeed = 0.5f;
 constexpr float kDefaultDragSpeed = 2.5f;
 constexpr float kFieldMaxWidth = 106.0f, kFieldMinWidth = 44.0f, kFieldRoom = 4.0f;
+// The kit's field with its two buttons is never narrower than this; a narrower cell
+// shows the field without buttons (drag or type into the value).
+constexpr float kButtonsFieldWidth = 84.0f;
 // The kit's number field drags by a fifth of its step per point.
 constexpr float kStepperDragShare = 0.2f;
 
@@ -150,11 +156,26 @@ void show_value_field(ui::Ui& ui, const FrameModel& model, EditorActions& action
   field.min = info.min;
   field.max = info.max;
   field.step = value_drag_speed(param, value) / kStepperDragShare;
-  field.width =
-      std::max(std::min(ui.available_size().x - kFieldRoom, kFieldMaxWidth), kFieldMinWidth);
   field.decimals = text.decimals;
   field.unit = text.unit;
   field.size = alternate ? ostrel::ValueFieldSize::Small : ostrel::ValueFieldSize::Theme;
+  const float room = ui.available_size().x - kFieldRoom;
+  if (room >= kButtonsFieldWidth) {
+    field.width = std::max(std::min(room, kFieldMaxWidth), kFieldMinWidth);
+  } else {
+    // The cell's whole width, and the number alone when the unit does not fit too
+    // (the dial above shows it).
+    field.width = std::max(room, 1.0f);
+    const ostrel::Language language = ostrel::active_language(ui.ctx());
+    const std::string whole = ostrel::stepper_value_text(value, text.decimals, text.unit, language);
+    const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+    const ui::FontId font{ostrel::value_field_metrics(field.size, theme.comfortable).text_size,
+                          "proportional"};
+    if (ostrel::text_width(ui.ctx(), whole, font) > field.width) field.unit.clear();
+    field.label = std::string(
+        components::localized_param_name(components::nattle_catalog(model.language), param));
+    field.value_text = whole;
+  }
   const ui::Response r = field.show(ui);
   // The kit's field reports only changes; a change while the press that began on the
   // field is held opens a gesture, the release closes it.

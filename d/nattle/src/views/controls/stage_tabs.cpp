@@ -18,6 +18,7 @@
 #include "ui/context.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
+#include "views/frame/descriptions.h"
 
 namespace nattle::views {
 namespace {
@@ -204,9 +205,7 @@ ui::Rect show_stage_tabs(ui::Ui& ui, const FrameModel& model, UiFlags& flags,
     paint_tab(ui, palette,
               {rect, labels[i], tab_accent(palette, stage), selected, on, compacted, r.pressed,
                light, font_size, on ? kTabs[i].icon : kOffIcon});
-    r.widget_info([&] {
-      return ui::WidgetInfo{.kind = ui::Role::button, .label = labels[i], .selected = selected};
-    });
+    describe_option(r, labels[i], selected);
     if (r.hovered) ui.ctx().set_cursor_icon(ui::CursorIcon::pointing_hand);
     ui::show_tooltip_text(r, labels[i]);
     if (r.clicked()) {
@@ -247,9 +246,7 @@ void show_section_header(ui::Ui& ui, const FrameModel& model, EditorActions& act
     paint_focus_mark(painter, power, r, accent);
     const std::string name(
         components::localized_param_name(components::nattle_catalog(model.language), id));
-    r.widget_info([&] {
-      return ui::WidgetInfo{.kind = ui::Role::button, .label = name, .selected = enabled};
-    });
+    describe_option(r, name, enabled);
     if (r.hovered) header.ctx().set_cursor_icon(ui::CursorIcon::pointing_hand);
     ui::show_tooltip_text(r, name);
     if (r.clicked()) {

@@ -20,6 +20,7 @@
 #include "ui/painter.h"
 #include "ui/ui.h"
 #include "views/controls/display_drag.h"
+#include "views/frame/descriptions.h"
 
 namespace nattle::views {
 namespace {
@@ -116,8 +117,7 @@ void phase_scope(FieldFrame& f, ui::Rect area, float divider, std::vector<Editor
       f.ui.interact(a, f.ui.id().with("field-width"), ui::Sense::click_and_drag());
   const float width = f.model.patch.param(kWidth);
   const ostrel::Catalog catalog = components::nattle_catalog(f.model.language);
-  const std::string_view name = components::localized_param_name(catalog, kWidth);
-  r.widget_info([&] { return slider_info(true, name, width); });
+  describe_width_slider(r, catalog, width);
   drag_parameter(
       f.ctx, r, kWidth,
       [&](ui::Vec2 d, bool shift) -> std::optional<float> {
@@ -165,7 +165,7 @@ void stereo_map(FieldFrame& f, ui::Rect area, float divider) {
   const ostrel::Language lang = f.model.language;
   const std::string readout = band ? field_band_readout(lang, *band, readings[*band])
                                    : std::string(display_text(lang, "field.title"));
-  r.widget_info([&] { return picture_info(readout); });
+  describe_picture(r, readout);
   if (band) hover_tooltip(r, readout);
   constexpr std::array<int, 4> kLabelled = {20, 200, 2000, 20000};
   for (std::size_t i = 0; i < kLabelled.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "ui/ui.h"
 #include "views/controls/display_drag.h"
 #include "views/fold/fold_view.h"
+#include "views/frame/descriptions.h"
 
 namespace nattle::views {
 namespace {
@@ -87,7 +88,7 @@ void lanes_part(FoldFrame& f, ui::Rect area, float divider, std::span<const Band
       readout += "\n" + std::string(labels[j]) + "    " +
                  with_db(lang, 20.0f * std::log10(std::max(lanes[*selected][j], 1e-6f)));
   }
-  r.widget_info([&] { return picture_info(readout); });
+  describe_picture(r, readout);
   hover_tooltip(r, readout);
 }
 

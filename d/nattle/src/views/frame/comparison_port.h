@@ -14,6 +14,10 @@
 #include "nattle/api/program_editor.h"
 #include "nattle/service/tracks/passages.h"
 
+namespace nattle {
+struct ComparisonResult;
+}
+
 namespace nattle::views {
 
 enum class EditKind : std::uint8_t;
@@ -25,12 +29,24 @@ struct ComparisonModel {
   bool busy = false;          // the pair heard is still being rendered
 };
 
+// What the Dod Ederez report card reads of the running comparison.
+struct ComparisonReport {
+  std::uint8_t character = 0;  // EditKind of the candidate in use
+  bool tone_applied = false;   // the candidates change tone as well as level and dynamics
+  // Both versions measured over the compared passage; none until the pair is rendered.
+  std::shared_ptr<const ComparisonResult> result;
+  bool failed = false;   // measuring ended without a result
+  float seconds = 0.0f;  // length of the compared passage
+};
+
 class ComparisonPort {
  public:
   virtual ~ComparisonPort() = default;
   // What the views draw from while the comparison runs.
   virtual EditorView view() const = 0;
   virtual ComparisonModel model() const = 0;
+  // The report card's figures; a comparison without measurements answers the empty one.
+  virtual ComparisonReport report() const { return {}; }
   virtual void preview(std::uint8_t edit) = 0;  // EditKind 0..2
   virtual void listen_own(std::uint8_t flag) = 0;
   // An edit of the version heard; the program state is not touched.

@@ -65,6 +65,10 @@ bool describe_playback_position(const ui::Response& response, const ostrel::Cata
   });
 }
 
+bool describe_picture(const ui::Response& response, std::string_view label) {
+  return ostrel::describe(response, [&] { return picture_info(label); });
+}
+
 bool describe_stereo_by_frequency(const ui::Response& response, const ostrel::Catalog& catalog) {
   return ostrel::describe(response,
                           [&] { return picture_info(catalog.text("access.stereo_by_frequency")); });

@@ -39,6 +39,8 @@ bool describe_progress(const ui::Response& response, std::string_view label);
 // The playback position readout: "Playback position  00:03.2 / 12:34.0".
 bool describe_playback_position(const ui::Response& response, const ostrel::Catalog& catalog,
                                 std::string_view elapsed, std::string_view total);
+// A picture of the meters or the fold, read out as `label`.
+bool describe_picture(const ui::Response& response, std::string_view label);
 // The stereo-by-frequency picture.
 bool describe_stereo_by_frequency(const ui::Response& response, const ostrel::Catalog& catalog);
 

@@ -200,7 +200,12 @@ void assist_upkeep(EditorState& state) {
   close_assist(state);
   state.program_state.end_gesture();
   state.comparison = state.assist->analyse(state.program_state);
-  if (!state.comparison) state.notice = kNoSignal;
+  if (!state.comparison) {
+    state.notice = kNoSignal;
+    return;
+  }
+  // The card explains the result as soon as there is one; changing the stage hides it.
+  state.flags.report_shown = true;
 }
 
 void dispatch_action(EditorState& state, ui::Context& ctx, const EditorAction& action) {
@@ -312,7 +317,13 @@ ViewModel build_view_model(const EditorState& state, ostrel::Language language) 
     model.assist_progress = state.assist->progress();
     model.assist_spectrum = state.assist->spectrum();
   }
-  if (state.comparison) model.comparison = state.comparison->model();
+  if (state.comparison) {
+    model.comparison = state.comparison->model();
+    model.report = state.comparison->report();
+    const Program& own = state.program_state.program();
+    model.own_sound = own.selected_scene();
+    model.own_blend = own.morph;
+  }
   model.detail = state.assist_open  ? DetailMode::Progress
                  : state.comparison ? DetailMode::Compare
                                     : DetailMode::Scenes;

@@ -15,6 +15,26 @@ ComparisonModel AuditionComparison::model() const {
   return model;
 }
 
+ComparisonReport AuditionComparison::report() const {
+  ComparisonReport report;
+  report.character = audition_.selected().value_or(0);
+  report.tone_applied = tone_applied_;
+  const ComparisonHandle* handle = audition_.comparison();
+  if (!handle) {
+    // No captured stretch to render: nothing will ever be measured.
+    report.failed = true;
+    return report;
+  }
+  if (const std::shared_ptr<const PassageSource>& passage = handle->passage();
+      passage && passage->rate > 0)
+    report.seconds = static_cast<float>(static_cast<double>(passage->length) / passage->rate);
+  const ComparisonView shown =
+      handle->status(PatchPair{live_.heard_patch(), audition_.blended_patch()});
+  report.result = shown.status == ComparisonStatus::Ready ? shown.result : nullptr;
+  report.failed = shown.status == ComparisonStatus::Failed;
+  return report;
+}
+
 void AuditionComparison::preview(std::uint8_t edit) {
   audition_.select(edit);
   audition_.hear_own(false);
@@ -41,7 +61,8 @@ std::unique_ptr<ComparisonPort> LiveAssist::analyse(const ProgramEditor& program
         std::make_shared<const PassageSource>(std::move(*source)), std::nullopt, notifier_);
     if (handle) audition->attach_comparison(std::move(handle), program);
   }
-  return std::make_unique<AuditionComparison>(std::move(*audition), program);
+  return std::make_unique<AuditionComparison>(std::move(*audition), program,
+                                              report->state == MixReportState::Suggested);
 }
 
 }  // namespace nattle::views

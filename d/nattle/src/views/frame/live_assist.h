@@ -16,10 +16,12 @@ namespace nattle::views {
 // editor state).
 class AuditionComparison final : public ComparisonPort {
  public:
-  AuditionComparison(Audition audition, const ProgramEditor& live)
-      : audition_(std::move(audition)), live_(live) {}
+  // `tone_applied`: the candidates were tailored with a tone suggestion.
+  AuditionComparison(Audition audition, const ProgramEditor& live, bool tone_applied = false)
+      : audition_(std::move(audition)), live_(live), tone_applied_(tone_applied) {}
   EditorView view() const override { return audition_.view(live_); }
   ComparisonModel model() const override;
+  ComparisonReport report() const override;
   void preview(std::uint8_t edit) override;
   void listen_own(std::uint8_t flag) override { audition_.hear_own(flag != 0); }
   std::expected<void, EngineError> edit(const ProgramCommand& command) override {
@@ -36,6 +38,7 @@ class AuditionComparison final : public ComparisonPort {
  private:
   Audition audition_;
   const ProgramEditor& live_;
+  bool tone_applied_ = false;
 };
 
 // The capture and analysis of the host's input; `scope` is the editor's analysis,

@@ -65,6 +65,11 @@ struct ViewModel {
   bool assist_open = false;
   float assist_progress = 0.0f;               // 0..1 of the input captured for Dod Ederez
   std::optional<ComparisonModel> comparison;  // none while no comparison runs
+  // With a comparison: what the report card shows of it, and the user's own version
+  // beside the candidate (the live program's selected scene and its A/B blend).
+  ComparisonReport report;
+  Scene own_sound;
+  float own_blend = 0.0f;
   const LibraryListing* presets = nullptr;    // never null while views run
   std::optional<base::Uuid> current_preset;
   const ReferenceTrack* reference = nullptr;  // null without a reference

@@ -17,6 +17,7 @@
 #include "ui/context.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
+#include "views/frame/descriptions.h"
 
 namespace nattle::views {
 namespace {
@@ -79,8 +80,7 @@ void show_meter_bar(ui::Ui& ui, ui::Rect bar, const MeterGroup& group, unsigned 
                                      ui::Sense::hover());
   const std::string hover = meter_text(model, group.title) + "  " + std::string(letter) + "   " +
                             components::format_db_value(model.language, level) + " dB";
-  r.widget_info(
-      [&] { return ui::WidgetInfo{.kind = ui::Role::progress_indicator, .label = hover}; });
+  describe_progress(r, hover);
   ui::show_tooltip_text(r, hover);
 }
 
@@ -203,7 +203,7 @@ void show_stereo_block(ui::Ui& ui, ui::Rect block, const FrameModel& model, UiFl
                  value_g);
 
   const std::string hover = stereo_hover(model, s, value, flags);
-  r.widget_info([&] { return ui::WidgetInfo{.kind = ui::Role::button, .label = hover}; });
+  describe_labelled_button(r, true, hover);
   ui::show_tooltip_text(r, hover);
   if (r.hovered) ui.ctx().set_cursor_icon(ui::CursorIcon::pointing_hand);
   paint_focus_mark(painter, block, r, P[8]);

@@ -26,6 +26,7 @@
 #include "ui/menu.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
+#include "views/frame/descriptions.h"
 
 namespace nattle::views {
 namespace {
@@ -131,9 +132,7 @@ void show_loudness_row(ui::Ui& ui, const MetersLayout& l, const FrameModel& mode
   std::string hover = meter_text(model, loudness_source_title(source.kind)) + "    " +
                       components::format_db_value(model.language, source.integrated) + " LUFS";
   if (adjustable) hover += "\n" + meter_text(model, "meters.adjust_level");
-  row.widget_info([&] {
-    return ui::WidgetInfo{.kind = adjustable ? ui::Role::button : ui::Role::label, .label = hover};
-  });
+  describe_list_item(row, hover, adjustable);
   ui::show_tooltip_text(row, hover);
   if (!adjustable) return;
   pointing_hand(ui, row);
@@ -167,8 +166,7 @@ void show_peak_row(ui::Ui& ui, const MetersLayout& l, const FrameModel& model,
       readout_row(ui, l.peak_row, value, "dBTP", true_peak_colour(source.true_peak));
   paint_peak_segments(ui.painter(), scale, source.true_peak);
   const std::string hover = meter_text(model, "report.true_peak") + "    " + value + " dBTP";
-  row.widget_info(
-      [&] { return ui::WidgetInfo{.kind = ui::Role::progress_indicator, .label = hover}; });
+  describe_progress(row, hover);
   ui::show_tooltip_text(row, hover);
 }
 

@@ -27,6 +27,7 @@ using ostrel::studio::rgb_hex;
 constexpr float kWellShare = 0.4f, kWellMaxHeight = 68.0f, kWellSideRoom = 20.0f;
 constexpr float kBarInset = 6.0f, kSegmentHeight = 9.0f;
 constexpr float kCompactLimitBelow = 105.0f;
+constexpr float kCaptionSideRoom = 3.0f;
 constexpr ui::Color32 kSegmentOrange = rgb_hex(0xFF8E39);
 constexpr ui::Color32 kSegmentOff = rgb_hex(0x30362C);
 
@@ -141,9 +142,12 @@ void paint_limit(const PlateParts& parts) {
   const ui::Rect bar{{well.min.x + kBarInset, well.min.y + kBarInset},
                      {well.max.x - kBarInset, well.max.y - kBarInset}};
   paint_limiter_bar(painter, bar, reduction, parts.style);
-  painter.text({r.center().x, well.max.y + 4.0f}, {ui::Align::center, ui::Align::min},
-               std::string(components::nattle_text(parts.model.language, "plot.gain_reduction")),
-               ui::FontId{11.0f, "proportional"}, rgb_hex(0x161C1E));
+  // Shrunk to the picture's width where the words are long (Spanish at the smallest size).
+  const ui::Rect caption{{r.min.x + kCaptionSideRoom, well.max.y + 4.0f},
+                         {r.max.x - kCaptionSideRoom, std::min(well.max.y + 18.0f, r.max.y)}};
+  ostrel::studio::fit_text_in_rect(
+      painter, caption, components::nattle_text(parts.model.language, "plot.gain_reduction"),
+      ui::FontId{11.0f, "proportional"}, rgb_hex(0x161C1E));
 }
 
 void paint_overview(const PlateParts& parts) {

@@ -17,6 +17,7 @@
 #include "ui/painter.h"
 #include "ui/response.h"
 #include "ui/ui.h"
+#include "views/frame/descriptions.h"
 #include "views/plot/plot_paint.h"
 #include "views/plot/response_plot.h"
 
@@ -143,7 +144,7 @@ void draw_handle(ui::Ui& ui, const PlotModel& model, const PlotFrame& frame,
                      {x + kHitHalfWidth, y_set + kHitHalfHeight}};
   const ui::Response r =
       ui.interact(hit, ui.id().with("contour", band.param), ui::Sense::click_and_drag());
-  ostrel::describe(r, [&] { return slider_info(true, name, model.patch.param(band.param)); });
+  describe_patch_control(r, name, model.patch, band.param);
   edit_handle(ui, model, frame, band, r, name, actions);
   const bool active = r.hovered || r.dragged || ui.ctx().has_focus(r.id);
 

@@ -16,6 +16,7 @@
 #include "ui/painter.h"
 #include "ui/ui.h"
 #include "views/controls/display_drag.h"
+#include "views/frame/descriptions.h"
 
 namespace nattle::views {
 namespace {
@@ -178,7 +179,7 @@ void ceiling_handle(Frame& f, const DynamicsAxes& axes, ui::Id area_id,
   const ui::Response r = f.ui.interact(hit, area_id.with("ceiling"), ui::Sense::click_and_drag());
   const ostrel::Catalog catalog = components::nattle_catalog(f.model.language);
   const std::string_view name = components::localized_param_name(catalog, kCeiling);
-  r.widget_info([&] { return slider_info(true, name, c); });
+  describe_ceiling_handle(r, catalog, c);
   const float per_point = -kLevelFloorDb / (-kLevelSpan * plot.height());
   drag_parameter(
       f.ctx, r, kCeiling,

@@ -20,6 +20,7 @@
 #include "ui/painter.h"
 #include "ui/response.h"
 #include "ui/ui.h"
+#include "views/frame/descriptions.h"
 #include "views/plot/plot_paint.h"
 #include "views/plot/response_plot.h"
 #include "views/plot/spectrum_source.h"
@@ -225,10 +226,9 @@ ToneReadout draw_tone_nodes(ui::Ui& ui, const PlotModel& model, UiFlags& flags,
     NodeInput in{
         ui.interact(hit, ui.id().with("eq", node.gain_param), ui::Sense::click_and_drag())};
     in.focused = ctx.has_focus(in.response.id);
-    ostrel::describe(in.response, [&] {
-      return slider_info(model.enabled, components::localized_param_name(catalog, node.gain_param),
-                         model.patch.param(node.gain_param));
-    });
+    describe_value_slider(in.response, model.enabled,
+                          components::localized_param_name(catalog, node.gain_param),
+                          model.patch.param(node.gain_param), std::nullopt);
     edit_node(ui, model, flags, frame, node, in, actions);
     if (in.response.dragged && !dragged) dragged = i;
     if (in.response.hovered && !hovered) hovered = i;

@@ -16,6 +16,7 @@
 #include "ui/context.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
+#include "views/frame/descriptions.h"
 
 namespace nattle::views {
 namespace {
@@ -214,7 +215,7 @@ ui::Response TransferCurve::show(ui::Ui& ui) {
   const bool enabled = ui.is_enabled();
 
   if (valid && enabled) edit_value(ui, response, id, frame, value);
-  response.widget_info([&] { return slider_info(enabled, label, value); });
+  describe_value_slider(response, enabled, label, value, std::nullopt);
 
   if (!valid || !ui.is_visible()) return response;
 

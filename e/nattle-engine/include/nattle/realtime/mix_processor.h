@@ -32,6 +32,9 @@ class MixProcessor {
   void apply_pending_program() noexcept;
   // A host automation point of id 0..39. [audio thread]
   void set_plain_value(unsigned id, float plain) noexcept;
+  // A host program change: factory sound `index` into the selected version (Input and
+  // Bypass kept), published at the block end; nothing above 71. [audio thread]
+  void load_factory_sound(std::uint64_t index) noexcept;
   // One frame: pending program, main chain, preview and crossfade, meters. [audio thread]
   fx::mixbus::StereoFrame process_frame(fx::mixbus::StereoFrame in) noexcept;
   // Publishes audio-thread program changes and pushes one meter snapshot. [audio thread]

@@ -62,7 +62,10 @@ function(suite_library target)
       target_compile_options(${target}_tests PRIVATE -Og)
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
                            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-                           PROPERTIES LABELS ${target})
+                           PROPERTIES LABELS ${target}
+                           # A skipped test is reported as skipped, not passed, so the
+                           # test command can list what did not run and why.
+                           SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
       if(ARG_CONCURRENT)
         # Discovery passes its properties as a flat list, which cannot hold a
         # list of labels; this script runs after it and sets both labels.

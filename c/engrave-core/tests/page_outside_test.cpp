@@ -11,6 +11,7 @@
 #include "score/grand_staff.h"
 #include "testing/commands.h"
 #include "testing/pictures.h"
+#include "testing/setup_tools.h"
 
 namespace engrave {
 namespace {
@@ -98,7 +99,7 @@ std::filesystem::path write_pdf(const char* name, const std::vector<std::uint8_t
 
 TEST(PageOutside, ReadersAcceptTheScoreAndFindItsTexts) {
   for (const char* tool : {"qpdf", "pdfinfo", "pdftotext", "pdftoppm"}) {
-    if (!have(tool)) GTEST_SKIP() << tool << " is missing: run scripts/setup";
+    if (!have(tool)) SUITE_MISSING_SETUP_TOOL(tool);
   }
   const std::vector<ChordLabel> chords{{"G", 0, 0}, {"D7", 0, 4}, {"Em", 1, 0}, {"C", 3, 2}};
   const auto bytes = render_score_pdf(sample_score("Evening Song in G"), chords);

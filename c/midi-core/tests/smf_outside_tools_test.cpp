@@ -14,6 +14,7 @@
 #include "midi/smf_writer.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace midi {
 namespace {
@@ -86,7 +87,7 @@ print("length", repr(m.length))
 
 TEST(SmfOutsideTools, MidoReadsWhatOurReaderReads) {
   if (run_shell("/usr/bin/python3 -c 'import mido' 2>/dev/null").status != 0) {
-    GTEST_SKIP() << "python3-mido is not installed";
+    SUITE_MISSING_SETUP_TOOL("python3-mido");
   }
   testing_support::TempDir dir;
   TwoStaffFile f;
@@ -119,7 +120,7 @@ TEST(SmfOutsideTools, MidoReadsWhatOurReaderReads) {
 // bend range and the bend curve.
 TEST(SmfOutsideTools, MidoReadsAFormat0Melody) {
   if (run_shell("/usr/bin/python3 -c 'import mido' 2>/dev/null").status != 0) {
-    GTEST_SKIP() << "python3-mido is not installed";
+    SUITE_MISSING_SETUP_TOOL("python3-mido");
   }
   testing_support::TempDir dir;
   const SmfExportHeader song{3840, 500'000, 960};
@@ -158,7 +159,7 @@ for msg in m.tracks[0]:
 }
 
 TEST(SmfOutsideTools, TimidityLosesNoNote) {
-  if (!has_program("timidity")) GTEST_SKIP() << "timidity is not installed";
+  if (!has_program("timidity")) SUITE_MISSING_SETUP_TOOL("timidity");
   testing_support::TempDir dir;
   const fs::path midi = write_file(dir, encoded(TwoStaffFile{}));
   const std::string text =
@@ -169,7 +170,7 @@ TEST(SmfOutsideTools, TimidityLosesNoNote) {
 
 TEST(SmfOutsideTools, FluidSynthRendersSound) {
   if (!has_program("fluidsynth") || !has_program("sox") || !fs::exists(kSoundFont)) {
-    GTEST_SKIP() << "fluidsynth, sox or the FluidR3_GM sound font is not installed";
+    SUITE_MISSING_SETUP_TOOL("fluidsynth, sox or the FluidR3_GM sound font");
   }
   testing_support::TempDir dir;
   const fs::path midi = write_file(dir, encoded(TwoStaffFile{}));

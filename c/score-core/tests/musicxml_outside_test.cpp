@@ -8,6 +8,7 @@
 #include "score/musicxml.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace score {
 namespace {
@@ -17,7 +18,7 @@ using testing_support::shell_quoted;
 
 TEST(MusicXmlOutside, MuseScoreAcceptsEndingsBesideRepeats) {
   if (run_shell("command -v mscore3 >/dev/null 2>&1").status != 0)
-    GTEST_SKIP() << "mscore3 is not installed";
+    SUITE_MISSING_SETUP_TOOL("mscore3");
   ScoreTimeline t = ScoreTimeline::new_timeline(0);
   ScorePart part;
   part.id = "P1";

@@ -12,6 +12,7 @@
 #include "pdf_test_support.h"
 #include "score_pdf/pdf_document.h"
 #include "score_pdf/text_font_source.h"
+#include "testing/setup_tools.h"
 
 namespace score_pdf {
 namespace {
@@ -117,7 +118,7 @@ TEST(PdfFontCjk, LoadTextFontUsesTheProcessWideSource) {
 
 TEST(PdfFontCjk, SystemCollectionFaceZeroServesAsFallback) {
   const auto collection = system_text_font();
-  if (collection.empty()) GTEST_SKIP() << "no system CJK collection (fonts-noto-cjk)";
+  if (collection.empty()) SUITE_MISSING_SETUP_TOOL("the system CJK collection (fonts-noto-cjk)");
   ASSERT_EQ(std::string(collection.begin(), collection.begin() + 4), "ttcf");
   const auto font = PdfFont::load(collection, 0, required_characters("\u4E2D\u6587", {}));
   ASSERT_TRUE(font);

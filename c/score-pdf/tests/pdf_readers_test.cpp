@@ -10,6 +10,7 @@
 #include "testing/commands.h"
 #include "testing/pictures.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace score_pdf {
 namespace {
@@ -55,7 +56,7 @@ std::filesystem::path write(const testing_support::TempDir& dir, const char* nam
 
 TEST(PdfReaders, ScoreWithEachFontKindReadsCleanly) {
   for (const char* tool : {"qpdf", "pdfinfo", "pdffonts", "pdftotext", "pdftoppm", "mutool", "gs"})
-    if (!have(tool)) GTEST_SKIP() << tool << " is missing: run scripts/setup";
+    if (!have(tool)) SUITE_MISSING_SETUP_TOOL(tool);
   ASSERT_FALSE(testing::cjk_font().empty()) << "no NotoSansCJKsc-Regular.otf: run scripts/setup";
   auto music = MusicFont::open(testing::test_font("quadratic.ttf"));
   ASSERT_TRUE(music);

@@ -11,6 +11,7 @@
 #include "test_plugin/bundle.h"
 #include "testing/peak_memory.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace vst3host {
 namespace {
@@ -238,7 +239,7 @@ TEST(BundleScanner, ScanProbesEachBundleOnceAndKeepsTheFirstUid) {
 }
 
 TEST(BundleScanner, ScanFindsEveryClassOfTheInstalledZamPlugins) {
-  if (!fs::exists("/usr/lib/vst3/ZamComp.vst3")) GTEST_SKIP() << "zam-plugins is not installed";
+  if (!fs::exists("/usr/lib/vst3/ZamComp.vst3")) SUITE_MISSING_SETUP_TOOL("zam-plugins");
   const std::vector<fs::path> roots = {"/usr/lib/vst3"};
   const ScanResult r = scan_bundles(roots, kProbe);
   EXPECT_EQ(r.errors, std::vector<std::string>{});

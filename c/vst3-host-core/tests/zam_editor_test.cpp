@@ -15,6 +15,7 @@
 #include "vst3host/shared_plugin.h"
 // After GoogleTest and the host headers: Xlib's macros.
 #include "editor_window_support.h"
+#include "testing/setup_tools.h"
 
 namespace vst3host {
 namespace {
@@ -35,7 +36,7 @@ std::string output_of(const std::string& command) {
 
 TEST(ZamEditor, OpensInTheNativeWindowAndRunsItsTimers) {
   const fs::path bundle = "/usr/lib/vst3/ZamComp.vst3";
-  if (!fs::exists(bundle)) GTEST_SKIP() << "zam-plugins is not installed in /usr/lib/vst3";
+  if (!fs::exists(bundle)) SUITE_MISSING_SETUP_TOOL("zam-plugins (/usr/lib/vst3)");
   const std::string server = testing::XServer::start();
   ASSERT_TRUE(server.empty()) << server;
 

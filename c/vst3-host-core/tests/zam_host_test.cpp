@@ -15,6 +15,7 @@
 #include "vst3host/hosted_plugin.h"
 #include "vst3host/offline_render.h"
 #include "vst3host/program_list.h"
+#include "testing/setup_tools.h"
 
 namespace vst3host {
 namespace {
@@ -45,7 +46,7 @@ class ZamHost : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists("/usr/lib/vst3/ZamComp.vst3") || !fs::exists("/usr/lib/vst3/ZamCompX2.vst3"))
-      GTEST_SKIP() << "zam-plugins is not installed in /usr/lib/vst3";
+      SUITE_MISSING_SETUP_TOOL("zam-plugins (/usr/lib/vst3)");
   }
 };
 
@@ -216,7 +217,7 @@ TEST_F(ZamHost, ClosingAnInstanceReleasesItsProcessorBeforeItsComponent) {
 
 TEST_F(ZamHost, AStateThePluginRefusesLeavesItAtItsDefaultsAndIsSavedAgain) {
   // ZamAutoSat writes a one-byte state that its own setState refuses.
-  if (!fs::exists("/usr/lib/vst3/ZamAutoSat.vst3")) GTEST_SKIP() << "no ZamAutoSat";
+  if (!fs::exists("/usr/lib/vst3/ZamAutoSat.vst3")) SUITE_MISSING_SETUP_TOOL("ZamAutoSat of zam-plugins");
   Opened first = host("ZamAutoSat.vst3");
   ASSERT_TRUE(first.plugin) << first.error;
   auto saved = first.plugin->capture_state();

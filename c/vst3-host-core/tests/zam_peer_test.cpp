@@ -19,6 +19,7 @@
 #include "vst3/abi/module_entry.h"
 #include "vst3/abi/text.h"
 #include "vst3host/host_message.h"
+#include "testing/setup_tools.h"
 
 namespace vst3host {
 namespace {
@@ -197,7 +198,7 @@ class ZamPeer : public ::testing::Test {
   }
   void SetUp() override {
     if (library_ == nullptr)
-      GTEST_SKIP() << "zam-plugins is not installed (" << kBundleModule << ")";
+      SUITE_MISSING_SETUP_TOOL("zam-plugins (" << kBundleModule << ")");
     ASSERT_NE(factory_, nullptr);
   }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(ProbeEntry, ClaimsItsModeWordsWhateverFollows) {
 
 TEST(ProbeEntry, AnswersForAnInstalledPlugInThroughThePipe) {
   const fs::path bundle = "/usr/lib/vst3/ZamComp.vst3";
-  if (!fs::exists(bundle)) GTEST_SKIP() << "zam-plugins is not installed";
+  if (!fs::exists(bundle)) SUITE_MISSING_SETUP_TOOL("zam-plugins");
   const std::string module = (bundle / "Contents/x86_64-linux/ZamComp.so").string();
   // Descriptor 0 is the pipe to `cat`; the program's own output goes nowhere.
   const ProgramRun r = run_program("--vst3-probe " + bundle.string() + " " + module +

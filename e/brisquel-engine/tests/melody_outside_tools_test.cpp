@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "brisquel/service/pluginconvert/audio_conversions.h"
+#include "testing/setup_tools.h"
 
 namespace brisquel {
 namespace {
@@ -17,7 +18,7 @@ constexpr const char* kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 TEST(MelodyOutsideTools, AFluidSynthMelodyConvertsToItsPitches) {
   if (!std::filesystem::exists("/usr/bin/fluidsynth") || !std::filesystem::exists(kSoundFont))
-    GTEST_SKIP() << "fluidsynth and fluid-soundfont-gm come with the setup script";
+    SUITE_MISSING_SETUP_TOOL("fluidsynth or fluid-soundfont-gm");
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("brisquel-fluid-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

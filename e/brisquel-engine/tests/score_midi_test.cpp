@@ -14,6 +14,7 @@
 #include "testing/commands.h"
 #include "testing/finish_within.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace brisquel {
 namespace {
@@ -188,7 +189,7 @@ TEST(ScoreMidi, MidoReadsTheExport) {
   using testing_support::checked_output;
   using testing_support::shell_quoted;
   if (testing_support::run_shell("/usr/bin/python3 -c 'import mido' 2>/dev/null").status != 0)
-    GTEST_SKIP() << "python3-mido is not installed";
+    SUITE_MISSING_SETUP_TOOL("python3-mido");
   testing_support::TempDir dir;
   SingleTrackScore s;
   s.notes = {note(60, 0.5, 1.0, 90)};

@@ -12,6 +12,7 @@
 #include "midi/smf_writer.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace dovrel {
 namespace {
@@ -213,7 +214,7 @@ TEST(ExportMidi, WritesBothStavesThatOtherToolsRead) {
   EXPECT_NE(text.find("Lower staff"), std::string::npos);
 
   if (testing_support::run_shell("/usr/bin/python3 -c 'import mido' 2>/dev/null").status != 0) {
-    GTEST_SKIP() << "python3-mido is not installed";
+    SUITE_MISSING_SETUP_TOOL("python3-mido");
   }
   testing_support::TempDir dir;
   const fs::path path = write(dir, "solo.mid", *bytes);

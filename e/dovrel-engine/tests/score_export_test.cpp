@@ -10,6 +10,7 @@
 #include "base/atomic_file.h"
 #include "dovrel/domain/harmony.h"
 #include "testing/commands.h"
+#include "testing/setup_tools.h"
 
 namespace dovrel {
 namespace {
@@ -137,7 +138,7 @@ TEST(ExportPdf, ChordLabelsInTimeOrder) {
 // back by outside tools.
 TEST(ScoreExportOutside, ReadersAcceptBothFiles) {
   for (const char* tool : {"xmllint", "qpdf", "pdffonts", "pdftotext", "pdfinfo", "pdftoppm"}) {
-    if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!have(tool)) SUITE_MISSING_SETUP_TOOL(tool);
   }
   Project p = sample_project();
   estimate_harmony(p);
@@ -184,7 +185,7 @@ namespace {
 // MuseScore reads the export and, writing it back, puts each harmony before the
 // note at its offset: the mid-bar Am7/G follows the two first beats' six notes.
 TEST(ScoreExportOutside, MuseScoreReadsTheHarmonies) {
-  if (!have("mscore3")) GTEST_SKIP() << "mscore3 is not installed";
+  if (!have("mscore3")) SUITE_MISSING_SETUP_TOOL("mscore3");
   Project p = sample_project();
   p.chords = {{0, 1920, "C", 1.0f}, {1920, 3840, "Am7/G", 1.0f}, {3840, 7680, "Am", 1.0f}};
   const auto folder = std::filesystem::current_path() / "score_export_outside";

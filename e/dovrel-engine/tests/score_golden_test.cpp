@@ -13,6 +13,7 @@
 #include "score/musicxml.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace dovrel {
 namespace {
@@ -96,9 +97,9 @@ for track in m.tracks:
 )";
 
 TEST(ScoreGolden, MuseScoreReadsOurNotesBack) {
-  if (!has_program("mscore3")) GTEST_SKIP() << "mscore3 is not installed";
+  if (!has_program("mscore3")) SUITE_MISSING_SETUP_TOOL("mscore3");
   if (run_shell("/usr/bin/python3 -c 'import mido' 2>/dev/null").status != 0)
-    GTEST_SKIP() << "no python3-mido";
+    SUITE_MISSING_SETUP_TOOL("python3-mido");
   const testing_support::TempDir dir;
   std::ofstream(dir / "s.musicxml", std::ios::binary) << golden_score();
   std::ofstream(dir / "notes.py") << kMidoNotes;
@@ -141,7 +142,7 @@ TEST(ScoreGolden, MuseScoreReadsOurNotesBack) {
 
 TEST(ScoreGolden, LilyPondEngravesTheText) {
   if (!has_program("musicxml2ly") || !has_program("lilypond"))
-    GTEST_SKIP() << "lilypond is not installed";
+    SUITE_MISSING_SETUP_TOOL("lilypond");
   const testing_support::TempDir dir;
   std::ofstream(dir / "s.musicxml", std::ios::binary) << golden_score();
   const auto engrave =
@@ -152,7 +153,7 @@ TEST(ScoreGolden, LilyPondEngravesTheText) {
 
 TEST(ScoreGolden, OutsideParserAcceptsTheText) {
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "xmllint is not installed";
+    SUITE_MISSING_SETUP_TOOL("xmllint");
   const testing_support::TempDir dir;
   const auto path = dir / "outside.musicxml";
   { std::ofstream(path, std::ios::binary) << golden_score(); }
@@ -161,7 +162,7 @@ TEST(ScoreGolden, OutsideParserAcceptsTheText) {
 
 TEST(ScoreGolden, ControlCharactersInTheTitleKeepTheFileReadable) {
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "xmllint is not installed";
+    SUITE_MISSING_SETUP_TOOL("xmllint");
   score::ScoreTimeline t = score::ScoreTimeline::new_timeline(0);
   t.title = std::string(
       "take\x01\x1b"

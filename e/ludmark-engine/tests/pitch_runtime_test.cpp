@@ -14,6 +14,7 @@
 #include "ludmark/api/render_runtime.h"
 #include "onnx/runtime_binding.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST(PitchRuntime, ConfiguredLibraryThenEnvironmentWinOverEveryFolder) {
 TEST(PitchRuntime, RealRuntimeResolvesAndTheSessionStepIsReached) {
   const char* library = std::getenv("ORT_DYLIB_PATH");
   if (library == nullptr || !fs::is_regular_file(library))
-    GTEST_SKIP() << "no ONNX Runtime library in this environment";
+    SUITE_MISSING_SETUP_TOOL("the ONNX Runtime library (ORT_DYLIB_PATH)");
   RuntimeSearchPlaces places;
   places.ort_dylib_path = library;
   onnx::RuntimeBinding binding;

@@ -21,6 +21,7 @@
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
 #include "vst3/job_progress.h"
+#include "testing/setup_tools.h"
 
 namespace {
 
@@ -335,7 +336,7 @@ TEST(VocalAnalysis, TheClipContourOfAnAnalysedTake) {
 TEST(VocalAnalysis, WithTheRuntimeTheNeuralDetectorAnalysesACapturedTake) {
   const char* library = std::getenv("ORT_DYLIB_PATH");
   if (library == nullptr || !fs::is_regular_file(library))
-    GTEST_SKIP() << "no ONNX Runtime library in this environment";
+    SUITE_MISSING_SETUP_TOOL("the ONNX Runtime library (ORT_DYLIB_PATH)");
   Session s(false);
   onnx::RuntimeBinding& binding = onnx::RuntimeBinding::process();
   auto resolved = ludmark::resolve_pitch_runtime(s.runtime->config(),

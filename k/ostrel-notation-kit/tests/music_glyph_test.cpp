@@ -16,6 +16,7 @@
 #include "testing/commands.h"
 #include "ui/harness.h"
 #include "ui/text_engine.h"
+#include "testing/setup_tools.h"
 
 namespace ostrel::notation {
 namespace {
@@ -96,7 +97,7 @@ TEST(MusicGlyph, AlignmentPlacesTheInkAgainstHarfBuzzExtents) {
   std::smatch m;
   if (shaped.status != 0 ||
       !std::regex_search(shaped.output, m, std::regex(R"(<(-?\d+),(-?\d+),(-?\d+),(-?\d+)>)"))) {
-    GTEST_SKIP() << "hb-shape is missing: run scripts/setup";
+    SUITE_MISSING_SETUP_TOOL("hb-shape (libharfbuzz-bin)");
   }
   const float em = 4 * 8.5f / 1000;  // the font's 1000 units per em at size u = 8.5
   const float bearing = std::stof(m[1]) * em, top = std::stof(m[2]) * em;

@@ -14,6 +14,7 @@
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 #include "vst3/abi/interfaces.h"
+#include "testing/setup_tools.h"
 
 namespace plugin_testing {
 
@@ -117,7 +118,7 @@ TEST_P(PluginModule, ArdoursScannerFindsTheClassAndItsBuses) {
   const ModuleCase& m = GetParam();
   const std::string scanner =
       output_of("dpkg -L ardour 2>/dev/null | grep '/ardour-vst3-scanner$'");
-  if (scanner.empty()) GTEST_SKIP() << "ardour is not installed (scripts/setup installs it)";
+  if (scanner.empty()) SUITE_MISSING_SETUP_TOOL("ardour's VST3 scanner");
   const fs::path program = scanner.substr(0, scanner.find('\n'));
   testing_support::TempDir home;
   const std::string printed = output_of("HOME='" + home.path().string() + "' LD_LIBRARY_PATH='" +

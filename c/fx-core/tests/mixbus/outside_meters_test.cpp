@@ -13,6 +13,7 @@
 #include "testing/loudness_tools.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace fx::mixbus {
 namespace {
@@ -91,7 +92,7 @@ TEST(MixChainOutsideMeters, LoudnessAndTruePeakAgreeWithFfmpegAndBs1770gain) {
       EXPECT_NEAR(reading[kTruePeak], bs.true_peak, 0.2) << c.name;
     }
   }
-  if (!have_bs1770gain) GTEST_SKIP() << "bs1770gain is not installed; ffmpeg alone was compared";
+  if (!have_bs1770gain) SUITE_MISSING_SETUP_TOOL("bs1770gain (ffmpeg alone was compared)");
 }
 
 TEST(MixChainOutsideMeters, LimitedLoudProgrammeStaysUnderTheCeilingInFfmpeg) {

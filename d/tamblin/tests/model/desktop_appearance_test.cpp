@@ -19,6 +19,7 @@
 #include "ostrel/theme/theme.h"
 #include "state/editor/preferences.h"
 #include "ui/context.h"
+#include "testing/setup_tools.h"
 
 extern char** environ;
 
@@ -169,7 +170,7 @@ TEST(DesktopAppearance, TheColourSchemeValues) {
 
 TEST(DesktopAppearance, AFakePortalAnsweringDarkGivesTheDarkPaletteAndItsChangesFollow) {
   PrivateBus bus;
-  if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+  if (bus.address().empty()) SUITE_MISSING_SETUP_TOOL("dbus-daemon");
   FakePortal portal(bus.address(), 1);
   ASSERT_TRUE(portal.up());
   std::atomic<int> changes{0};
@@ -187,7 +188,7 @@ TEST(DesktopAppearance, AFakePortalAnsweringDarkGivesTheDarkPaletteAndItsChanges
 
 TEST(DesktopAppearance, WithoutAPortalOrABusTheSystemAppearanceIsLight) {
   PrivateBus bus;
-  if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+  if (bus.address().empty()) SUITE_MISSING_SETUP_TOOL("dbus-daemon");
   for (const std::string& address : {bus.address(), std::string("unix:path=/nonexistent/bus")}) {
     SCOPED_TRACE(address);
     const auto watcher = DesktopAppearance::start({}, address);

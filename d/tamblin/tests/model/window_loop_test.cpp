@@ -20,6 +20,7 @@
 #include "testing/temp_dir.h"
 #include "testing/virtual_display.h"
 #include "ui/text_engine.h"
+#include "testing/setup_tools.h"
 
 namespace tamblin::app {
 namespace {
@@ -68,10 +69,10 @@ struct WindowLoopTest : ::testing::Test {
 
   void SetUp() override {
     auto started = testing_support::VirtualDisplay::start(screen().first, screen().second);
-    if (!started) GTEST_SKIP() << started.error();
+    if (!started) SUITE_MISSING_SETUP_TOOL("a virtual display (" << started.error() << ")");
     display.emplace(std::move(*started));
     auto opened = ui::gl::SdlWindow::open(window_options(std::nullopt, std::nullopt));
-    if (!opened) GTEST_SKIP() << ui::gl::error_text(opened.error());
+    if (!opened) SUITE_MISSING_SETUP_TOOL("an OpenGL window (" << ui::gl::error_text(opened.error()) << ")");
     window = std::move(*opened);
     ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
     ctx.enable_accessibility(true);

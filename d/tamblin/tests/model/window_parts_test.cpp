@@ -15,6 +15,7 @@
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 #include "testing/virtual_display.h"
+#include "testing/setup_tools.h"
 
 namespace tamblin::app {
 namespace {
@@ -90,9 +91,9 @@ TEST(StandaloneWindow, StartsUnderXAndQuitsCleanly) {
   EXPECT_TRUE(no_display.output.starts_with("Tamblin could not start: ")) << no_display.output;
 
   auto display = testing_support::VirtualDisplay::start();
-  if (!display) GTEST_SKIP() << display.error();
+  if (!display) SUITE_MISSING_SETUP_TOOL("a virtual display (" << display.error() << ")");
   if (testing_support::run_shell("command -v xdotool").status != 0)
-    GTEST_SKIP() << "xdotool is not installed";
+    SUITE_MISSING_SETUP_TOOL("xdotool");
 
   // Under the address sanitizer the display's own libraries (D-Bus, the GL driver)
   // keep small buffers to the end, which the leak check would turn into exit code 1.

@@ -20,6 +20,7 @@
 #include "codec/wav_export.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 #include "testing/virtual_display.h"
 
 // Xlib last: its macros (None, Bool, Status) would break the headers above.
@@ -132,9 +133,9 @@ TEST(WindowTermination, TermAndIntEndTheProgramAtTheUnsavedChangesPrompt) {
   GTEST_SKIP() << "a thread-sanitizer build of the program delays its signals";
 #endif
   TypedKeys keys;
-  if (!keys.available()) GTEST_SKIP() << "the X test extension's library is missing";
+  if (!keys.available()) SUITE_MISSING_SETUP_TOOL("the X test extension's library");
   auto display = testing_support::VirtualDisplay::start(1280, 800);
-  if (!display) GTEST_SKIP() << display.error();
+  if (!display) SUITE_MISSING_SETUP_TOOL("a virtual display (" << display.error() << ")");
   testing_support::TempDir dir;
   const std::string song = (dir / "Song.wav").string();
   const auto tone = testing_support::sine(330.0, 44100, 44100, 0.4);

@@ -13,6 +13,7 @@
 #include "codec/wav_writer.h"
 #include "export/export_fixture.h"
 #include "tamblin/mp3_encoder.h"
+#include "testing/setup_tools.h"
 
 namespace tamblin {
 namespace {
@@ -361,7 +362,7 @@ TEST_F(ExportRun, StemsReportMixCountsAndSpeedAndPitchStages) {
 }
 
 TEST_F(ExportRun, Mp3IntoAFolderNamedLikeAnOption) {
-  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) SUITE_MISSING_SETUP_TOOL("ffmpeg");
   const fs::path target = dir / "-x" / "song.mp3";
   auto r = run(target);
   ASSERT_TRUE(r) << r.error();

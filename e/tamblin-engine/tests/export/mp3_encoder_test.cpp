@@ -9,6 +9,7 @@
 #include <string>
 
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace tamblin {
 namespace {
@@ -137,7 +138,7 @@ TEST(Mp3Encoder, WriterFailureIsReportedWithoutStartingTheEncoder) {
 
 TEST(Mp3Encoder, RealEncoderWritesAn256kMp3WhenInstalled) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "ffmpeg is not installed";
+    SUITE_MISSING_SETUP_TOOL("ffmpeg or ffprobe");
   testing_support::TempDir dir;
   fs::create_directories(dir / "-x");
   const fs::path target = dir / "-x" / "out.mp3";

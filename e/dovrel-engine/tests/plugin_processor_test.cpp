@@ -211,6 +211,28 @@ TEST(PluginProcessor, ACaptureReleasesTheScoresSoundingNotesFirst) {
   EXPECT_EQ(out[1].pitch, 72);
 }
 
+// Hosts send a parameter's value again (automation read, a reopened editor): a
+// second Capture = 1 during a take keeps the take and what it holds.
+TEST(PluginProcessor, CaptureSentAgainDuringATakeKeepsTheTake) {
+  PluginProcessor p(48000, quick());
+  std::vector<float> in(512, 0.1f), left(512), right(512);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  vst3::TransportSnapshot playing;
+  playing.playing = true;
+  playing.position_valid = true;
+  p.set_parameter(1, 1.0);
+  const std::uint64_t take = p.worker().shared().take_started.load();
+  for (int block = 0; block < 4; ++block) p.process_block(in, in, left, right, {}, playing, out);
+  p.set_parameter(1, 1.0);
+  p.set_parameter(1, 0.75);
+  for (int block = 0; block < 2; ++block) p.process_block(in, in, left, right, {}, playing, out);
+  const ProcessorStatus status = p.status(p.generation());
+  EXPECT_TRUE(status.capturing);
+  EXPECT_EQ(status.captured_frames, 6u * 512);
+  EXPECT_EQ(p.worker().shared().take_started.load(), take);
+  EXPECT_EQ(p.get_parameter(1), 1.0);
+}
+
 // 24 voices sounding, 256 incoming events, a newly published preview adopted and
 // a capture running: the block path allocates nothing.
 TEST(PluginProcessor, TheBlockPathAllocatesNothing) {

@@ -73,7 +73,8 @@ def main():
                     run([tool, product, wav, out], env)
                     found = read_midi_notes(out) if product == "brisquel" else read_tsv(out)
                 except RuntimeError as error:  # a product that finds nothing says so
-                    print(f"{name} {db:+d} dB {product}: {str(error).splitlines()[-1]}")
+                    said = [l for l in str(error).splitlines()[1:] if "model is ready" not in l]
+                    print(f"{name} {db:+d} dB {product}: {said[-1] if said else error}")
                     found = []
                 table.setdefault((name, product.capitalize()), {})[db] = score(truth, found)[2]
 

@@ -1,6 +1,7 @@
 // transcription_eval brisquel AUDIO OUT.mid
 // transcription_eval dovrel AUDIO OUT.tsv
 // transcription_eval grumbolt AUDIO OUT.tsv
+// transcription_eval dovrel-capture AUDIO OUT.mid [BPM]
 //
 // Brisquel: the audio file converted as the editor's file conversion does, with
 // the note model of the resource roots (BRISQUEL_RESOURCES), the score written
@@ -9,11 +10,15 @@
 // resource roots (DOVREL_RESOURCES) at sensitivity 0.5; one note a line,
 // "start_ms<TAB>end_ms<TAB>pitch". Grumbolt: the bass plug-in's audio file job
 // on four-string standard tuning with the models of GRUMBOLT_RESOURCES, its
-// notes in the same text form. Each prints the model status line and which
-// transcriber ran. Exit 1 with the product's text on a failure.
+// notes in the same text form. Dovrel's capture: the file's mono mix handed over as
+// a captured take at the host's tempo (BPM, 120 unless given) and converted as the
+// plug-in does, its project written as the editor's MIDI export. Each prints the
+// model status line and which transcriber ran. Exit 1 with the product's text on a
+// failure.
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +29,8 @@
 #include "brisquel/service/pluginconvert/audio_conversions.h"
 #include "dovrel/infra/resource_locator.h"
 #include "dovrel/service/analysis_pipeline.h"
+#include "dovrel/service/capture_conversion.h"
+#include "dovrel/service/midi_file.h"
 #include "dovrel/service/recording_transcription.h"
 #include "grumbolt/service/transcribe/job_steps.h"
 
@@ -87,6 +94,28 @@ int dovrel_file(const std::filesystem::path& audio, const std::filesystem::path&
   return 0;
 }
 
+int dovrel_capture(const std::filesystem::path& audio, const std::filesystem::path& out,
+                   double bpm) {
+  std::printf("%s\n", dovrel::basic_pitch_ready_text().c_str());
+  auto track = dovrel::load_audio_track(audio);
+  if (!track) return fail(track.error());
+  const pcm::AudioBuffer mono = track->audio().to_mono();
+  dovrel::AudioTake take;
+  take.samples = mono.samples;
+  take.rate = mono.sample_rate;
+  take.bpm = bpm;
+  std::atomic<std::uint64_t> changes{0};
+  vst3::JobProgress progress(changes);
+  auto project = dovrel::project_from_captured_audio(take, 60, 0.5f, pcm::CancelToken{}, progress);
+  if (!project) return fail(project.error());
+  std::printf("notes: %zu\n", project->notes.size());
+  auto midi = dovrel::export_midi(*project, 0);
+  if (!midi) return fail(midi.error());
+  if (!write_file(out, std::string_view(reinterpret_cast<const char*>(midi->data()), midi->size())))
+    return fail("cannot write " + out.string());
+  return 0;
+}
+
 int grumbolt_file(const std::filesystem::path& audio, const std::filesystem::path& out) {
   auto models = grumbolt::resolve_transcription_models();
   if (!models) return fail(models.error());
@@ -109,8 +138,11 @@ int grumbolt_file(const std::filesystem::path& audio, const std::filesystem::pat
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return fail("usage: transcription_eval brisquel|dovrel|grumbolt AUDIO OUT");
-  const std::string_view product = argv[1];
+  const std::string_view product = argc > 1 ? argv[1] : "";
+  if (product == "dovrel-capture" && (argc == 4 || argc == 5))
+    return dovrel_capture(argv[2], argv[3], argc == 5 ? std::atof(argv[4]) : 120.0);
+  if (argc != 4)
+    return fail("usage: transcription_eval brisquel|dovrel|grumbolt|dovrel-capture AUDIO OUT");
   if (product == "brisquel") return brisquel_file(argv[2], argv[3]);
   if (product == "dovrel") return dovrel_file(argv[2], argv[3]);
   if (product == "grumbolt") return grumbolt_file(argv[2], argv[3]);

@@ -227,6 +227,34 @@ TEST(SmfWriter, PushTrackEventSplitsOnlyBeyondFourBytes) {
   EXPECT_EQ(track[2].delta, 1u);
 }
 
+// A meta event between two channel messages of one status ends running status:
+// the second message writes its status again, and the reader reads both notes.
+TEST(SmfWriter, AMarkerOrTextBetweenNotesEndsRunningStatus) {
+  for (const TrackEventKind meta : {TrackEventKind::Marker, TrackEventKind::Text}) {
+    const TrackEvents events = {
+        {0, TrackEventKind::NoteOn, 0, 60, 100, 0, {}},
+        {0, meta, 0, 0, 0, 0, "A"},
+        {0, TrackEventKind::NoteOn, 0, 64, 90, 0, {}},
+        {480, TrackEventKind::NoteOff, 0, 60, 0, 0, {}},
+        {0, TrackEventKind::NoteOff, 0, 64, 0, 0, {}},
+        {0, TrackEventKind::EndOfTrack, 0, 0, 0, 0, {}},
+    };
+    const std::uint8_t type = meta == TrackEventKind::Marker ? 0x06 : 0x01;
+    auto file = write_smf_chunks(0, 480, std::span(&events, 1));
+    ASSERT_TRUE(file.has_value()) << file.error();
+    const Bytes expected = {
+        0x00, 0x90, 60,   100, 0x00, 0xFF, type, 0x01, 'A',  0x00, 0x90, 64,   90,
+        0x83, 0x60, 0x80, 60,  0,    0x00, 64,   0,    0x00, 0xFF, 0x2F, 0x00,
+    };
+    EXPECT_EQ(track_body(*file, 0), expected);
+    auto imported = parse_smf(*file);
+    ASSERT_TRUE(imported.has_value()) << imported.error();
+    ASSERT_EQ(imported->tracks.size(), 1u);
+    const std::vector<SmfNote> notes = {{0, 480, 60, 100}, {0, 480, 64, 90}};
+    EXPECT_EQ(imported->tracks[0].notes, notes);
+  }
+}
+
 TEST(SmfWriter, WrittenFileReadsBackThroughTheReader) {
   const std::vector<ExportTrack> tracks = {
       ExportTrack{"Right hand", {{0, 480, 72, 90}, {480, 960, 72, 80}, {480, 1440, 76, 70}}, 0, 0},

@@ -109,6 +109,22 @@ TEST(BasicPitchDecode, EnergySearchBuildsNotesWithoutOnsets) {
   Grids single(50);
   single.note(20, 21, 69, 0.9f);  // one frame, no onsets anywhere
   EXPECT_TRUE(decode(single).empty());
+
+  // Held between the frame and onset thresholds with no onset at all: the search
+  // runs down to the frame threshold, so the note is found; below it nothing is.
+  for (const auto& [level, found] : {std::pair{0.4f, true}, {0.29f, false}}) {
+    Grids held(200);
+    held.note(40, 90, 57, level);
+    BasicPitchDecodeParams p;
+    p.infer_onsets = false;
+    const auto notes = decode(held, p);
+    ASSERT_EQ(notes.size(), found ? 1u : 0u) << level;
+    if (found) {
+      EXPECT_EQ(notes[0].pitch, 57);
+      EXPECT_EQ(notes[0].start_ms, basic_pitch_frame_ms(40));
+      EXPECT_NEAR(notes[0].confidence, level, 1e-5f);
+    }
+  }
 }
 
 TEST(BasicPitchDecode, InferredOnsetsComeFromRisingNotes) {

@@ -47,7 +47,10 @@ class ProgramComponent final
   ~ProgramComponent() { stop_and_release(); }
   bool set_host_rate(std::uint32_t) { return true; }
   void processing_stopped() {}
-  tresult process_block(ProcessData&) { return kResultOk; }
+  // As every product's block road starts: the setup's limit decides.
+  tresult process_block(ProcessData& data) {
+    return block_fits(data) ? kResultOk : kInvalidArgument;
+  }
   tresult restore_payload(std::span<const std::uint8_t>) { return kResultOk; }
   tresult save_payload(std::vector<std::uint8_t>& payload) {
     payload = {1};
@@ -139,6 +142,29 @@ TEST(ComponentBaseChoices, TheProductsBlockLimitAndNoControllerClass) {
   EXPECT_EQ(c.getControllerClassId(id), kResultFalse);
   for (char b : id) EXPECT_EQ(b, 0);
   EXPECT_EQ(c.getControllerClassId(nullptr), kInvalidArgument);
+}
+
+// The limit is inclusive: a block of exactly the set-up size (or the product's
+// largest) is processed, one frame more is refused.
+TEST(ComponentBaseChoices, ABlockOfExactlyTheSetUpSizeIsProcessed) {
+  Made made;
+  ProgramComponent& c = *made.component;
+  const struct {
+    int32 setup_frames;
+    int32 block_frames;
+    tresult result;
+  } cases[] = {
+      {512, 512, kResultOk},       {512, 513, kInvalidArgument}, {512, 0, kResultOk},
+      {512, -1, kInvalidArgument}, {131072, 131072, kResultOk},  {131072, 131073, kInvalidArgument},
+  };
+  for (const auto& k : cases) {
+    ProcessSetup setup{0, kSample32, k.setup_frames, 48000.0};
+    ASSERT_EQ(c.setupProcessing(&setup), kResultOk);
+    ProcessData data{};
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = k.block_frames;
+    EXPECT_EQ(c.process(&data), k.result) << k.setup_frames << " " << k.block_frames;
+  }
 }
 
 TEST(ComponentBaseParameters, TheTableAnswersTheHost) {

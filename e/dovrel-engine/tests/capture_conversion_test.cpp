@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "codec/wav_export.h"
 #include "dovrel/service/analysis_pipeline.h"
+#include "dovrel/service/midi_file.h"
+#include "midi/smf_reader.h"
 #include "testing/temp_dir.h"
 
 namespace dovrel {
@@ -186,6 +189,48 @@ TEST(CaptureConversion, CapturedAudioTake) {
   EXPECT_EQ(p->clock.meters()[0].beats, 7);
   EXPECT_EQ(p->clock.meters()[0].unit, 4);
   EXPECT_NEAR(p->clock.bpm_at(0), 100.0f, 0.01f);
+}
+
+// A captured take's notes keep their times from the take's first sample through the
+// analysis clock, the host's clock and the MIDI export's tempo map: the exported file
+// sounds each note where it was played (within a tick), whatever the two tempos.
+TEST(CaptureConversion, CapturedNotesKeepTheirTimesInTheMidiExport) {
+  const double played[] = {0.5, 1.023, 2.718, 7.25};
+  for (const double host_bpm : {100.0, 120.0, 137.5}) {
+    ConversionAnalysis a;
+    a.recording = [&](const Track&, std::string title, const AnalysisOptions&,
+                      const pcm::CancelToken&, AnalysisProgress&) {
+      Project p(std::move(title));
+      p.clock = Clock::with_tempo(91.3f, 4, 4);
+      for (std::size_t i = 0; i < std::size(played); ++i) {
+        const std::uint64_t start = p.clock.tick_at_seconds(played[i]);
+        p.push_note({0, start, start + 240, static_cast<std::uint8_t>(60 + i), 90, Hand::Right,
+                     std::nullopt});
+      }
+      p.end_tick = p.clock.tick_at_seconds(8.0);
+      p.normalize();
+      return std::expected<Project, std::string>(std::move(p));
+    };
+    pcm::CancelToken cancel;
+    std::atomic<std::uint64_t> changes{0};
+    vst3::JobProgress progress(changes);
+    AudioTake take{std::vector<float>(8 * 48000, 0.1f), 48000, host_bpm, 4, 4};
+    auto project = project_from_captured_audio(take, 60, 0.5f, cancel, progress, a);
+    ASSERT_TRUE(project) << project.error();
+    auto bytes = export_midi(*project, 0);
+    ASSERT_TRUE(bytes) << bytes.error();
+    auto file = midi::parse_smf(*bytes);
+    ASSERT_TRUE(file) << file.error();
+    std::vector<double> starts;
+    for (const midi::ImportedTrack& t : file->tracks)
+      for (const midi::SmfNote& n : t.notes)
+        starts.push_back(file->tempo_map.seconds_at_tick(n.start));
+    std::sort(starts.begin(), starts.end());
+    ASSERT_EQ(starts.size(), std::size(played)) << host_bpm;
+    const double tick_s = 60.0 / host_bpm / project->clock.ppq();
+    for (std::size_t i = 0; i < starts.size(); ++i)
+      EXPECT_NEAR(starts[i], played[i], 1.5 * tick_s + 60.0 / 91.3 / 480.0) << host_bpm << " " << i;
+  }
 }
 
 }  // namespace

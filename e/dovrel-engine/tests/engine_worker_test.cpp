@@ -17,13 +17,14 @@ struct SlowConversions {
   std::atomic<int> audio_runs{0}, midi_runs{0}, file_runs{0};
   std::atomic<bool> hold{false};
   std::atomic<bool> entered{false};
+  std::atomic<bool> empty{false};  // the transcription finds no note
 
   std::expected<Project, std::string> wait(const pcm::CancelToken* token) {
     entered = true;
     while (hold) std::this_thread::sleep_for(1ms);
     if (token && token->is_cancelled()) return std::unexpected(std::string("Operation cancelled."));
     Project p("Converted");
-    p.push_note({0, 0, 480, 60, 90, Hand::Right, std::nullopt});
+    if (!empty) p.push_note({0, 0, 480, 60, 90, Hand::Right, std::nullopt});
     return p;
   }
   WorkerConversions make() {
@@ -131,6 +132,33 @@ TEST(EngineWorker, ATakeWithAudioAndMidiBecomesAMidiJob) {
   const auto* done = std::get_if<WorkerResult::Transcribed>(&results[0].value);
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(done->status, "Captured 1 MIDI keyboard notes");
+}
+
+// An audio take or file in which nothing was found says so instead of a count.
+TEST(EngineWorker, AudioWithoutNotesSaysSo) {
+  Rig rig;
+  rig.slow.empty = true;
+  rig.worker->submit(file_job("quiet.wav"));
+  auto results = rig.results_within(1, 5s);
+  ASSERT_EQ(results.size(), 1u);
+  const auto* file = std::get_if<WorkerResult::Transcribed>(&results[0].value);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->status, "No clear keyboard notes were found.");
+
+  rig.worker->start_take(48000, 120.0, 4, 4);
+  vst3::TransportSnapshot transport;
+  transport.playing = true;
+  std::vector<float> block(480, 0.2f);
+  for (int b = 0; b < 20; ++b)
+    rig.worker->shared().audio_capture.write_block(block, block, 480, transport);
+  std::this_thread::sleep_for(40ms);
+  rig.worker->finish_take();
+  results = rig.results_within(1, 5s);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(rig.slow.audio_runs, 1);
+  const auto* take = std::get_if<WorkerResult::Transcribed>(&results[0].value);
+  ASSERT_NE(take, nullptr);
+  EXPECT_EQ(take->status, "No clear keyboard notes were found.");
 }
 
 TEST(EngineWorker, AnAbortedTakeIsForgotten) {

@@ -59,9 +59,11 @@ struct FakeModels {
 };
 
 TEST(GateKeyboardAudio, QuietStemIsSilencedAndLoudPassagesPass) {
-  const auto quiet = gate_keyboard_audio(tone(440.0f, 1.0f, 0.004f));  // RMS 0.0028
+  // Below -60 dBFS a take holds only the input's noise; a stem keeps full-scale floors.
+  const auto quiet = gate_keyboard_audio(tone(440.0f, 1.0f, 0.0009f));
   EXPECT_EQ(quiet.level, 0.0f);
   for (float v : quiet.audio.samples) ASSERT_EQ(v, 0.0f);
+  EXPECT_EQ(gate_keyboard_audio(tone(440.0f, 1.0f, 0.004f), 0.25f).level, 0.0f);  // RMS 0.0028
   EXPECT_EQ(gate_keyboard_audio(mono({})).level, 0.0f);
 
   auto x = tone(440.0f, 2.0f, 0.5f).samples;
@@ -73,6 +75,44 @@ TEST(GateKeyboardAudio, QuietStemIsSilencedAndLoudPassagesPass) {
   EXPECT_TRUE(attack_is_loud(gated.audio, 500, 0.65f * gated.level));
   EXPECT_FALSE(attack_is_loud(gated.audio, 1500, 0.65f * gated.level));
   EXPECT_FALSE(attack_is_loud(gated.audio, 5000, 0.0f));  // starts past the end
+}
+
+// Four decaying notes, each struck at `peak` and fading by 60 dB a second, with
+// gaps: a piano played softly into a quiet input.
+pcm::AudioBuffer struck_notes(float peak) {
+  std::vector<float> x(static_cast<std::size_t>(4.0 * kRate), 0.0f);
+  const float hz[] = {262.0f, 330.0f, 392.0f, 523.0f};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::size_t from = k * kRate;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(0.8 * kRate); ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      x[from + i] = peak * static_cast<float>(std::exp(-6.9 * t) *
+                                              std::sin(2.0 * std::numbers::pi * hz[k] * t));
+    }
+  }
+  return mono(std::move(x));
+}
+
+// The gate follows the take's level: the same notes recorded at -12 dBFS and 12,
+// 24, 30 and 40 dB lower keep the same open stretches, and the level scales with
+// the recording.
+TEST(GateKeyboardAudio, TheSameNotesRecordedQuieterAreGatedAlike) {
+  const GatedAudio full = gate_keyboard_audio(struck_notes(0.25f));
+  ASSERT_GT(full.level, 0.0f);
+  for (const float db : {-12.0f, -24.0f, -30.0f, -40.0f}) {
+    const float g = std::pow(10.0f, db / 20.0f);
+    const GatedAudio quiet = gate_keyboard_audio(struck_notes(0.25f * g));
+    ASSERT_GT(quiet.level, 0.0f) << db;
+    EXPECT_NEAR(quiet.level / full.level, g, 1e-3f * g) << db;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < full.audio.samples.size(); ++i) {
+      if (std::abs(quiet.audio.samples[i] - g * full.audio.samples[i]) > 1e-5f * g) ++differing;
+    }
+    EXPECT_EQ(differing, 0u) << db << " dB";
+    const NoteList notes{note(0, 60), note(1000, 64), note(2000, 67), note(3000, 72)};
+    for (const auto& n : notes)
+      EXPECT_TRUE(attack_is_loud(quiet.audio, n.start_ms, 0.65f * quiet.level)) << db;
+  }
 }
 
 TEST(RemoveHarmonicGhosts, DropsOnlyQuietUncertainHarmonicsOfALouderNote) {

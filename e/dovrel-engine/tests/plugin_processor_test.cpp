@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "testing/allocation_counter.h"
@@ -209,6 +211,65 @@ TEST(PluginProcessor, ACaptureReleasesTheScoresSoundingNotesFirst) {
   EXPECT_EQ(out[0].pitch, 60);
   EXPECT_TRUE(out[1].note_on);
   EXPECT_EQ(out[1].pitch, 72);
+}
+
+// Hosts send a parameter's value again (automation read, a reopened editor): a
+// second Capture = 1 during a take keeps the take and what it holds.
+TEST(PluginProcessor, CaptureSentAgainDuringATakeKeepsTheTake) {
+  PluginProcessor p(48000, quick());
+  std::vector<float> in(512, 0.1f), left(512), right(512);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  vst3::TransportSnapshot playing;
+  playing.playing = true;
+  playing.position_valid = true;
+  p.set_parameter(1, 1.0);
+  const std::uint64_t take = p.worker().shared().take_started.load();
+  for (int block = 0; block < 4; ++block) p.process_block(in, in, left, right, {}, playing, out);
+  p.set_parameter(1, 1.0);
+  p.set_parameter(1, 0.75);
+  for (int block = 0; block < 2; ++block) p.process_block(in, in, left, right, {}, playing, out);
+  const ProcessorStatus status = p.status(p.generation());
+  EXPECT_TRUE(status.capturing);
+  EXPECT_EQ(status.captured_frames, 6u * 512);
+  EXPECT_EQ(p.worker().shared().take_started.load(), take);
+  EXPECT_EQ(p.get_parameter(1), 1.0);
+}
+
+// A take in which the transcription found nothing says so in the notice the editor
+// shows; the next take with notes clears it.
+TEST(PluginProcessor, ATakeWithoutNotesSaysSoInTheNotice) {
+  WorkerConversions c = quick();
+  bool with_notes = false;
+  c.captured_audio = [&](const AudioTake&, std::uint8_t, float, const pcm::CancelToken&,
+                         vst3::JobProgress&) {
+    Project p("Take");
+    if (with_notes) p.push_note({0, 0, 480, 60, 90, Hand::Right, std::nullopt});
+    return std::expected<Project, std::string>(std::move(p));
+  };
+  PluginProcessor p(48000, std::move(c));
+  std::vector<float> in(512, 0.1f), left(512), right(512);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  vst3::TransportSnapshot playing;
+  playing.playing = true;
+  playing.position_valid = true;
+  for (const bool notes : {false, true}) {
+    with_notes = notes;
+    p.set_parameter(1, 1.0);
+    for (int block = 0; block < 4; ++block) p.process_block(in, in, left, right, {}, playing, out);
+    const std::uint64_t before = p.generation();
+    p.set_parameter(1, 0.0);
+    for (int i = 0; i < 2500 && p.generation() == before; ++i) {
+      p.poll_worker();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(p.generation(), before);
+    const ProcessorStatus s = p.status(0);
+    if (notes) {
+      EXPECT_FALSE(s.notice.has_value());
+    } else {
+      EXPECT_EQ(s.notice, std::optional<std::string>("No clear keyboard notes were found."));
+    }
+  }
 }
 
 // 24 voices sounding, 256 incoming events, a newly published preview adopted and

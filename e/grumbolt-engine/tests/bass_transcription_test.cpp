@@ -150,6 +150,42 @@ TEST(BassTranscription, EachPathDeliversFingeredNotes) {
 }
 
 // A note at B0 (23) lies below four-string standard but inside five-string.
+// A 55 Hz note struck at `peak` and fading by 43 dB a second: a bass played into a
+// quiet input.
+pcm::AudioBuffer struck_take(float peak) {
+  std::vector<float> x = testing_support::sine(55.0, 22050, 22050, 1.0);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] *= peak * static_cast<float>(std::exp(-5.0 * static_cast<double>(i) / 22050.0));
+  return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(x), 22050);
+}
+
+// The same note recorded at -12 dBFS and down to -40 dBFS gives the same note; a take
+// of input noise alone gives none.
+TEST(BassTranscription, AQuietTakeGivesTheNotesOfALoudOne) {
+  const auto notes_at = [](float peak) {
+    FakePasses passes;
+    auto notes = transcribe_bass(struck_take(peak), Tuning::Standard4, false, passes,
+                                 pcm::CancelToken(), [](float) {});
+    EXPECT_TRUE(notes.has_value());
+    return notes.value_or(std::vector<EditorNote>{});
+  };
+  const auto loud = notes_at(0.25f);
+  ASSERT_EQ(loud.size(), 1u);
+  for (const float db : {-24.0f, -30.0f, -40.0f}) {
+    const auto quiet = notes_at(0.25f * std::pow(10.0f, (db + 12.0f) / 20.0f));
+    ASSERT_EQ(quiet.size(), 1u) << db << " dBFS";
+    EXPECT_EQ(quiet[0].pitch, loud[0].pitch);
+    EXPECT_EQ(quiet[0].startMs, loud[0].startMs);
+  }
+  EXPECT_TRUE(notes_at(0.0005f).empty());  // -66 dBFS
+
+  const pcm::AudioBuffer raised = at_recording_level(struck_take(0.01f));
+  float peak = 0.0f;
+  for (float x : raised.samples) peak = std::max(peak, std::fabs(x));
+  EXPECT_NEAR(peak, 0.0316f, 1e-6f);  // -30 dBFS
+  EXPECT_EQ(at_recording_level(struck_take(0.05f)).samples, struck_take(0.05f).samples);
+}
+
 TEST(BassTranscription, FiveStringTuningLowersTheRange) {
   for (const bool crepe : {false, true}) {
     struct Case {

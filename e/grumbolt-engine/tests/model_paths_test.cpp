@@ -54,6 +54,14 @@ TEST(ResourceRoots, VariableRootExecutableFoldersThenDataFolders) {
   ASSERT_GE(roots.size(), 2u);
   EXPECT_EQ(roots[0], *e / "resources");
   EXPECT_EQ(roots[1], *e / "resources/models");
+
+  // Inside a plug-in bundle its own Resources come before every other root.
+  const fs::path bundle = "/home/u/.vst3/Grumbolt.vst3/Contents/Resources";
+  env.set("GRUMBOLT_RESOURCES", "/opt/bass");
+  const auto in_bundle = resource_roots(bundle);
+  ASSERT_GE(in_bundle.size(), 4u);
+  EXPECT_EQ(std::vector<fs::path>(in_bundle.begin(), in_bundle.begin() + 4),
+            (std::vector<fs::path>{bundle / "resources", bundle, "/opt/bass", *e / "resources"}));
 }
 
 TEST(RuntimeSearch, ModelFolderAndAncestorsFirstThenRootsWithoutRepeats) {
@@ -137,31 +145,36 @@ TEST(TranscriptionModels, MissingModelAndRuntimeTexts) {
   isolate(env, dir.path());
   const TrustedModels trusted{kTrusted, kTrusted};
 
-  auto missing = resolve_transcription_models(trusted);
+  // One sentence naming where the file belongs; the tried files go to the log.
+  auto missing = resolve_transcription_models(trusted, std::nullopt);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(),
-            "Basic Pitch ONNX model missing: Basic Pitch ONNX model is not available in the "
-            "explicitly configured model paths.");
+            "Basic Pitch ONNX model missing: not found next to the program "
+            "(resources/models/basic-pitch-onnx/model.onnx).");
+  auto missing_in_bundle = resolve_transcription_models(trusted, dir / "B.vst3/Contents/Resources");
+  ASSERT_FALSE(missing_in_bundle);
+  EXPECT_EQ(missing_in_bundle.error(),
+            "Basic Pitch ONNX model missing: not found next to the plug-in "
+            "(Contents/Resources/models/basic-pitch-onnx/model.onnx).");
 
   const fs::path model = dir / "resources/models/basic-pitch-onnx/model.onnx";
   touch(model);
   // A library in a searched folder that is not the pinned build is never taken.
   touch(dir / "resources/models/basic-pitch-onnx/onnxruntime/libonnxruntime.so.1", "planted");
-  auto planted = resolve_transcription_models(trusted);
+  auto planted = resolve_transcription_models(trusted, std::nullopt);
   ASSERT_FALSE(planted);
-  EXPECT_TRUE(planted.error().starts_with("ONNX Runtime binary was not found. Searched: "))
-      << planted.error();
-  EXPECT_NE(planted.error().find("; not the pinned ONNX Runtime build: "), std::string::npos);
+  EXPECT_EQ(planted.error(),
+            "ONNX Runtime was not found next to the program (resources/onnxruntime).");
 
   // An explicit folder fails even though a library lies in a searched folder.
   env.set("ORT_DYLIB_PATH", dir.path().string());
-  auto folder = resolve_transcription_models(trusted);
+  auto folder = resolve_transcription_models(trusted, std::nullopt);
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error(), "explicit ONNX Runtime library is not a file: " + dir.path().string());
 
   // The user's library: the model found, no CREPE model and no error for it.
   env.set("ORT_DYLIB_PATH", library.string());
-  auto found = resolve_transcription_models(trusted);
+  auto found = resolve_transcription_models(trusted, std::nullopt);
   ASSERT_TRUE(found) << found.error();
   EXPECT_EQ(found->basic_pitch, model);
   EXPECT_EQ(found->runtime.path, fs::canonical(library));
@@ -170,9 +183,34 @@ TEST(TranscriptionModels, MissingModelAndRuntimeTexts) {
 
   touch(dir / "explicit-crepe.onnx");
   env.set("ORVATH_SOFTWARE_CREPE_ONNX", (dir / "explicit-crepe.onnx").string());
-  auto with_crepe = resolve_transcription_models(trusted);
+  auto with_crepe = resolve_transcription_models(trusted, std::nullopt);
   ASSERT_TRUE(with_crepe) << with_crepe.error();
   EXPECT_EQ(with_crepe->crepe, dir / "explicit-crepe.onnx");
+}
+
+// A bundle copied anywhere, no variable naming a file: its own Resources hold the
+// model and the runtime, and both are found there.
+TEST(TranscriptionModels, TheBundleAloneHoldsTheModelAndTheRuntime) {
+  testing_support::TempDir dir;
+  const fs::path library = real_runtime();
+  ASSERT_TRUE(fs::is_regular_file(library)) << library;
+  test::ScopedEnv env;
+  isolate(env, dir.path());
+  const fs::path resources = dir / "vst3/Grumbolt.vst3/Contents/Resources";
+  const fs::path model = resources / "models/basic-pitch-onnx/model.onnx";
+  touch(model);
+  const TrustedModels trusted{kTrusted, kTrusted};
+  auto no_runtime = resolve_transcription_models(trusted, resources);
+  ASSERT_FALSE(no_runtime);
+  EXPECT_EQ(no_runtime.error(),
+            "ONNX Runtime was not found next to the plug-in (Contents/Resources/onnxruntime).");
+
+  fs::create_directories(resources / "onnxruntime");
+  fs::copy_file(library, resources / "onnxruntime/libonnxruntime.so.1");
+  auto found = resolve_transcription_models(trusted, resources);
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(found->basic_pitch, model);
+  EXPECT_EQ(found->runtime.path, fs::canonical(resources / "onnxruntime/libonnxruntime.so.1"));
 }
 
 }  // namespace

@@ -377,6 +377,24 @@ TEST_F(ProcessorFixture, ParameterWritesSwitchAtOneHalf) {
   EXPECT_EQ(processor.parameter_value(1), 0.0f);
 }
 
+// Hosts send a parameter's value again (automation read, a reopened editor): a
+// second Capture = 1 during a take keeps the take and what it holds.
+TEST_F(ProcessorFixture, CaptureSentAgainDuringATakeKeepsTheTake) {
+  const auto capture = static_cast<std::uint32_t>(BassParameter::Capture);
+  Block block(512);
+  block.transport.playing = true;
+  block.transport.position_valid = true;
+  processor.set_parameter(capture, 1.0);
+  for (int i = 0; i < 4; ++i) block.run(processor);
+  processor.set_parameter(capture, 1.0);
+  processor.set_parameter(capture, 0.75);
+  for (int i = 0; i < 2; ++i) block.run(processor);
+  const auto s = processor.snapshot();
+  EXPECT_TRUE(s.capture_armed);
+  EXPECT_EQ(s.captured_samples, 6u * 512);
+  EXPECT_EQ(processor.parameter_value(capture), 1.0f);
+}
+
 TEST_F(ProcessorFixture, TheThirtyThirdAuditionIsDropped) {
   for (int i = 0; i < 33; ++i) processor.apply_command(command::AuditionNote{40, 0});
   EXPECT_EQ(processor.player().audition().queued(), 32u);

@@ -21,6 +21,8 @@
 
 namespace dovrel {
 
+// The status of an audio take or file in which the transcription found no note.
+inline constexpr std::string_view kNoKeyboardNotesText = "No clear keyboard notes were found.";
 inline constexpr std::string_view kNoAudioCapturedText =
     "No audio was captured. Play keyboard audio through the track while Capture is active.";
 inline constexpr std::string_view kNoMidiCapturedText = "No MIDI keyboard notes were captured.";

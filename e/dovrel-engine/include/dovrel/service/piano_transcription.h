@@ -48,9 +48,18 @@ struct GatedAudio {
   float level = 0.0f;  // 0: the signal holds no keyboard
 };
 
+// The recording level the gate's floors are set for: the largest finite sample
+// magnitude (full scale 1.0). [any thread]
+float take_peak(std::span<const float> samples) noexcept;
+
 // Everything but the loud keyboard passages silenced (12 ms attack, 80 ms
-// release), with the gate's threshold as the level. [any thread]
-GatedAudio gate_keyboard_audio(const pcm::AudioBuffer& audio);
+// release), with the gate's threshold as the level. The floors follow the take's
+// level: they hold as written for a take peaking at -12 dBFS or louder and scale
+// with a lower `reference_peak` (the audio's own peak unless given), so the same
+// playing recorded quieter is gated the same way; a take peaking below -60 dBFS
+// holds no keyboard. [any thread]
+GatedAudio gate_keyboard_audio(const pcm::AudioBuffer& audio,
+                               std::optional<float> reference_peak = std::nullopt);
 
 // RMS of the samples from start - 15 ms to start + 90 ms at least `threshold`.
 bool attack_is_loud(const pcm::AudioBuffer& audio, std::uint64_t start_ms, float threshold);

@@ -11,6 +11,11 @@ namespace dovrel {
 
 namespace {
 
+// -12 dBFS: a normal recording level, for which the gate's floors are written.
+constexpr float kReferencePeak = 0.25f;
+// -60 dBFS: a take peaking below it holds no playing, only the noise of the input.
+constexpr float kSilentPeak = 0.001f;
+
 float deviation(float sensitivity) { return std::clamp(sensitivity, 0.0f, 1.0f) - 0.5f; }
 
 double rms_of(std::span<const float> x) {
@@ -107,10 +112,22 @@ KeyboardModels KeyboardModels::stored(const onnx::RuntimeIdentity& runtime,
   return models;
 }
 
-GatedAudio gate_keyboard_audio(const pcm::AudioBuffer& audio) {
+float take_peak(std::span<const float> samples) noexcept {
+  float peak = 0.0f;
+  for (float v : samples)
+    if (std::isfinite(v)) peak = std::max(peak, std::abs(v));
+  return peak;
+}
+
+GatedAudio gate_keyboard_audio(const pcm::AudioBuffer& audio, std::optional<float> reference_peak) {
   const std::span<const float> x = audio.samples;
   const std::size_t n = x.size();
   if (n == 0) return {audio, 0.0f};
+  // The floors as written are for a take peaking at -12 dBFS or louder; below that
+  // they follow its peak, and as every comparison below scales with the input, a take
+  // recorded 30 dB lower keeps the same passages.
+  const float peak = reference_peak ? *reference_peak : take_peak(x);
+  const float scale = std::min(peak / kReferencePeak, 1.0f);
   const std::uint32_t rate = audio.sample_rate == 0 ? 1 : audio.sample_rate;
   const std::size_t w = std::max<std::size_t>(rate / 20, 64);
   const std::size_t h = w / 2;
@@ -126,9 +143,9 @@ GatedAudio gate_keyboard_audio(const pcm::AudioBuffer& audio) {
   GatedAudio out{pcm::AudioBuffer(audio.layout, std::vector<float>(n, 0.0f), audio.sample_rate,
                                   audio.planar),
                  0.0f};
-  if (q < 0.0045f) return out;
+  if (!(peak >= kSilentPeak) || q < 0.0045f * scale) return out;
 
-  const float m = std::max(0.06f * q, 0.0065f);
+  const float m = std::max(0.06f * q, 0.0065f * scale);
   std::vector<std::uint8_t> marks(frames, 0);
   int hold = 0;
   bool active = false;
@@ -224,7 +241,9 @@ std::expected<NoteList, std::string> transcribe_keyboard_stem(
     const std::optional<pcm::AudioBuffer>& guitar, const KeyboardModels& models,
     float sensitivity, const pcm::CancelToken& cancel, AnalysisProgress* progress) {
   const float e = deviation(sensitivity);
-  const GatedAudio gated = gate_keyboard_audio(keyboard);
+  // Stems come from a mastered song, not a recording: the floors stay at full scale,
+  // so a keyboard stem far below its accompaniment still holds no part.
+  const GatedAudio gated = gate_keyboard_audio(keyboard, kReferencePeak);
   if (!(gated.level > 0.0f)) return NoteList{};
   const std::span<const float> k = keyboard.samples;
   std::vector<float> mix(k.begin(), k.end());

@@ -231,7 +231,10 @@ void EngineWorker::run_one(WorkerJob job) {
   switch (job.kind) {
     case Kind::CapturedAudio:
       project = conversions_.captured_audio(job.audio, split, sensitivity, job.token, s.progress);
-      if (project) status = "Transcribed " + std::to_string(project->notes.size()) + " keyboard notes (no separation)";
+      if (project && project->notes.empty()) status = kNoKeyboardNotesText;
+      if (project && status.empty())
+        status = "Transcribed " + std::to_string(project->notes.size()) +
+                 " keyboard notes (no separation)";
       origin = job.origin_beats > 0.0 ? job.origin_beats : 0.0;
       break;
     case Kind::CapturedMidi:
@@ -245,6 +248,7 @@ void EngineWorker::run_one(WorkerJob job) {
       std::optional<float> tempo;
       if (job.kind == Kind::HostStem) tempo = job.tempo;
       project = conversions_.audio_file(job.path, split, sensitivity, tempo, job.token, s.progress);
+      if (project && project->notes.empty()) status = kNoKeyboardNotesText;
       break;
     }
     case Kind::MidiFile:

@@ -303,7 +303,9 @@ bool PluginProcessor::poll_worker() {
       split_shared_.store(project_.split);
       origin_beats_ = std::max(0.0, done.origin_beats);
       advance_generation();
+      // Audio in which nothing was found is said where the editor shows notices.
       notice_.reset();
+      if (done.status == kNoKeyboardNotesText) notice_ = done.status;
       status_text_ = std::move(done.status);
       publish_preview();
     }

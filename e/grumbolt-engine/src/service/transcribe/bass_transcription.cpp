@@ -1,6 +1,7 @@
 #include "grumbolt/service/transcribe/bass_transcription.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "grumbolt/service/separation/dsp/enhancement_chain.h"
@@ -22,6 +23,11 @@ namespace {
 
 // CREPE frames whose 1024-sample window is quieter than this are not evaluated.
 constexpr float kCrepeRmsGate = 0.001f;
+// -30 dBFS: the chain's gate floor (-48 dB), compressor and drive work on takes
+// peaking at it or louder, so a quieter take is raised to it; below -60 dBFS only
+// the input's noise is left.
+constexpr float kLowestWorkingPeak = 0.0316f;
+constexpr float kSilentPeak = 0.001f;
 
 class OnnxBassPasses final : public BassModelPasses {
  public:
@@ -87,6 +93,17 @@ std::uint64_t duration_ms(const pcm::AudioBuffer& audio) noexcept {
 
 }  // namespace
 
+pcm::AudioBuffer at_recording_level(const pcm::AudioBuffer& audio) {
+  float peak = 0.0f;
+  for (float x : audio.samples)
+    if (std::isfinite(x)) peak = std::max(peak, std::fabs(x));
+  if (!(peak >= kSilentPeak) || peak >= kLowestWorkingPeak) return audio;
+  pcm::AudioBuffer out = audio;
+  const float gain = kLowestWorkingPeak / peak;
+  for (float& x : out.samples) x *= gain;
+  return out;
+}
+
 std::unique_ptr<BassModelPasses> onnx_bass_passes(const TranscriptionModels& models,
                                                   const TrustedModels& trusted) {
   return std::make_unique<OnnxBassPasses>(models, trusted);
@@ -112,7 +129,7 @@ std::expected<std::vector<EditorNote>, std::string> transcribe_bass(
   if (auto loaded = passes.load_basic_pitch(); !loaded)
     return std::unexpected(wrapped("Basic Pitch ONNX load failed: ", loaded.error()));
 
-  auto stages = enhance_bass_audio(audio);
+  auto stages = enhance_bass_audio(at_recording_level(audio));
   if (!stages) return std::unexpected(stages.error());
   const float w = with_crepe ? 0.35f : 0.48f;
   auto raw = passes.run_basic_pitch(stages->gated, cancel, mapped(progress, 0.0f, w));

@@ -26,6 +26,7 @@ constexpr std::string_view kCrepeExtensions[] = {"onnx"};
 // Beside the model and each of its ancestors; under a root the root itself follows.
 constexpr std::string_view kModelRuntimeFolders[] = {"models/onnxruntime", "onnxruntime"};
 constexpr std::string_view kRootRuntimeFolders[] = {"models/onnxruntime", "onnxruntime", ""};
+constexpr std::string_view kLogProduct = "grumbolt";
 
 std::optional<fs::path> environment_path(const char* name) {
   const char* value = std::getenv(name);
@@ -64,11 +65,17 @@ ModelStatus status(std::string model_id, std::optional<fs::path> path, std::stri
 
 }  // namespace
 
-std::vector<fs::path> resource_roots() {
+std::vector<fs::path> resource_roots(const std::optional<fs::path>& bundle_resources) {
   std::vector<fs::path> roots;
   const auto add = [&](fs::path p) {
     if (roots.empty() || roots.back() != p) roots.push_back(std::move(p));
   };
+  // Inside a host the executable is the host's: the plug-in's own files lie in its
+  // bundle, found from the module's path, wherever the bundle was copied.
+  if (bundle_resources) {
+    add(*bundle_resources / "resources");
+    add(*bundle_resources);
+  }
   if (auto v = environment_path("GRUMBOLT_RESOURCES")) add(std::move(*v));
   if (const auto e = base::running_executable_folder()) {
     add(*e / "resources");
@@ -126,26 +133,41 @@ onnx::RuntimeRequest runtime_search_for_model(const fs::path& model_path,
 }
 
 std::expected<onnx::RuntimeIdentity, std::string> resolve_runtime_for_model(
-    const fs::path& model_path) {
-  auto located =
-      onnx::locate_pinned_runtime(runtime_search_for_model(model_path, resource_roots()));
+    const fs::path& model_path, const std::optional<fs::path>& bundle_resources) {
+  auto located = onnx::locate_pinned_runtime(
+      runtime_search_for_model(model_path, resource_roots(bundle_resources)));
   if (located) return std::move(*located);
-  const onnx::ModelRuntimeError& e = located.error();
-  if (e.kind == onnx::ModelRuntimeError::Kind::Io) return std::unexpected(onnx::error_text(e));
-  return std::unexpected(e.message);
+  return std::unexpected(onnx::runtime_failure_text(
+      located.error(), onnx::runtime_missing_sentence(bundle_resources.has_value()), kLogProduct));
+}
+
+std::string basic_pitch_missing_sentence(bool in_bundle) {
+  return in_bundle ? "Basic Pitch ONNX model missing: not found next to the plug-in "
+                     "(Contents/Resources/models/basic-pitch-onnx/model.onnx)."
+                   : "Basic Pitch ONNX model missing: not found next to the program "
+                     "(resources/models/basic-pitch-onnx/model.onnx).";
 }
 
 std::expected<TranscriptionModels, std::string> resolve_transcription_models(
-    const TrustedModels& trusted) {
-  const std::vector<fs::path> roots = resource_roots();
+    const TrustedModels& trusted, const std::optional<fs::path>& bundle_resources) {
+  const std::vector<fs::path> roots = resource_roots(bundle_resources);
   const ModelStatus basic_pitch = resolve_basic_pitch_model(
       {roots, environment_path("GRUMBOLT_BASIC_PITCH_ONNX")}, trusted.basic_pitch);
   if (!basic_pitch.path) {
-    return std::unexpected("Basic Pitch ONNX model missing: " + basic_pitch.message);
+    // The user reads where the file belongs; the log keeps every tried file.
+    std::string tried;
+    for (const fs::path& root : roots) {
+      for (std::string_view candidate : pitch::basic_pitch_candidates()) {
+        if (!tried.empty()) tried += "; ";
+        tried += (root / candidate).string();
+      }
+    }
+    onnx::log_runtime_search(kLogProduct, basic_pitch.message + " Searched: " + tried);
+    return std::unexpected(basic_pitch_missing_sentence(bundle_resources.has_value()));
   }
   const ModelStatus crepe =
       resolve_crepe_model({roots, environment_path("ORVATH_SOFTWARE_CREPE_ONNX")}, trusted.crepe);
-  auto runtime = resolve_runtime_for_model(*basic_pitch.path);
+  auto runtime = resolve_runtime_for_model(*basic_pitch.path, bundle_resources);
   if (!runtime) return std::unexpected(std::move(runtime.error()));
   return TranscriptionModels{*basic_pitch.path, std::move(*runtime), crepe.path};
 }

@@ -52,9 +52,15 @@ struct BassPitchRange {
 };
 BassPitchRange transcription_pitch_range(Tuning tuning) noexcept;
 
-// The notes of `audio` (possibly none) or one failure text. `with_crepe`
-// alone chooses the CREPE path; there is no fallback between paths. Progress
-// is one fraction 0..1 over all passes. [worker]
+// The take as the enhancement chain and the energy gate expect it: a take peaking
+// below -30 dBFS raised to that peak (their gate floors, compressor and drive work
+// from there up), one peaking below -60 dBFS left as it is (it holds only the
+// input's noise), any other returned unchanged. [worker]
+pcm::AudioBuffer at_recording_level(const pcm::AudioBuffer& audio);
+
+// The notes of `audio` (possibly none) or one failure text, from the take brought
+// to its recording level first. `with_crepe` alone chooses the CREPE path; there is
+// no fallback between paths. Progress is one fraction 0..1 over all passes. [worker]
 std::expected<std::vector<EditorNote>, std::string> transcribe_bass(
     const pcm::AudioBuffer& audio, Tuning tuning, bool with_crepe, BassModelPasses& passes,
     const pcm::CancelToken& cancel, const pitch::ProgressSink& progress);

@@ -10,17 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "base/program_path.h"
 #include "onnx/runtime_identity.h"
 #include "pitch/transcription/model_stage.h"
 
 namespace grumbolt {
 
 // In order, no entry tested for existence, runs of equal neighbours reduced to one:
+// inside a plug-in bundle its B = Contents/Resources: B/"resources", B;
 // GRUMBOLT_RESOURCES (when set); for the running program's folder E (inside a host,
 // the host's): E/"resources", E/"resources/models", E, then with R = E's parent
 // /"Resources": R/"resources", R/"resources/models", R; the XDG data home's
 // "Grumbolt/resources"; each XDG data folder's "Grumbolt/resources".
-std::vector<std::filesystem::path> resource_roots();
+std::vector<std::filesystem::path> resource_roots(
+    const std::optional<std::filesystem::path>& bundle_resources = base::own_bundle_resources());
 
 struct ModelSearch {
   std::vector<std::filesystem::path> roots;
@@ -71,10 +74,18 @@ onnx::RuntimeRequest runtime_search_for_model(const std::filesystem::path& model
 
 // The measured library of runtime_search_for_model (with resource_roots()): the
 // explicit one as the user named it, a searched one only when it is the pinned
-// build. Texts: "explicit ONNX Runtime library is not a file: {path}", "ONNX
-// Runtime binary was not found. Searched: {list}" (with the refused files named).
+// build. Texts: "explicit ONNX Runtime library is not a file: {path}"; a search that
+// finds no pinned build is the one sentence naming the folder to fill
+// (onnx::runtime_missing_sentence), the tried and refused files going to the log.
 std::expected<onnx::RuntimeIdentity, std::string> resolve_runtime_for_model(
-    const std::filesystem::path& model_path);
+    const std::filesystem::path& model_path,
+    const std::optional<std::filesystem::path>& bundle_resources = base::own_bundle_resources());
+
+// The one sentence for a Basic Pitch model found nowhere, naming the file to put in
+// place: "Basic Pitch ONNX model missing: not found next to the plug-in
+// (Contents/Resources/models/basic-pitch-onnx/model.onnx)." inside a bundle, "... next
+// to the program (resources/models/basic-pitch-onnx/model.onnx)." elsewhere.
+std::string basic_pitch_missing_sentence(bool in_bundle);
 
 struct TranscriptionModels {
   std::filesystem::path basic_pitch;
@@ -83,9 +94,11 @@ struct TranscriptionModels {
 };
 
 // The models of one audio job (GRUMBOLT_BASIC_PITCH_ONNX and
-// ORVATH_SOFTWARE_CREPE_ONNX as explicit paths), or "Basic Pitch ONNX model missing:
-// {status message}" or the runtime's text. A missing CREPE model is no error.
+// ORVATH_SOFTWARE_CREPE_ONNX as explicit paths), or basic_pitch_missing_sentence
+// (every tried file written to the log) or the runtime's text. A missing CREPE model
+// is no error.
 std::expected<TranscriptionModels, std::string> resolve_transcription_models(
-    const TrustedModels& trusted = TrustedModels::configured());
+    const TrustedModels& trusted = TrustedModels::configured(),
+    const std::optional<std::filesystem::path>& bundle_resources = base::own_bundle_resources());
 
 }  // namespace grumbolt

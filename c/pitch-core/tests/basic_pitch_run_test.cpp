@@ -292,7 +292,9 @@ TEST_F(BasicPitchRun, TheModelFileMustBeTheTrustedOne) {
 TEST_F(BasicPitchRun, ACancelStopsTheRunInFlight) {
   const BasicPitchSession session = open("basic_pitch_slow.onnx");
   pcm::CancelToken cancel;
-  const auto audio = pitch_test::mono(ramp(5000), kBasicPitchRate);
+  // Eight windows of the slow model: on a loaded machine the canceller may wake long
+  // after its 300 ms, and the run must still be in flight then.
+  const auto audio = pitch_test::mono(ramp(8 * 36164), kBasicPitchRate);
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     cancel.cancel();

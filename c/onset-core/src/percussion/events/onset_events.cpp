@@ -129,7 +129,7 @@ std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, s
 }
 
 std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t frame,
-                                std::uint32_t sample_rate) {
+                                std::uint32_t sample_rate, std::size_t lead_in) {
   const std::size_t start = std::min(frame * kPercussionHop, samples.size());
   const std::size_t end = std::min(samples.size(), start + kPercussionFrameSize);
   float peak = 0.0f;
@@ -139,6 +139,7 @@ std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t fram
     const float level = 0.18f * peak;
     while (position < end && !(std::fabs(samples[position]) >= level)) ++position;
   }
+  position = position > lead_in ? position - lead_in : 0;
   return base::saturating_round<std::uint64_t>(static_cast<double>(position) /
                                                static_cast<double>(sample_rate) * 1000.0);
 }
@@ -160,7 +161,8 @@ std::vector<std::size_t> onset_candidates(std::span<const OnsetPeak> kick,
 
 std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                              std::span<const PercussionFrame> frames,
-                                             std::uint32_t sample_rate, float sensitivity) {
+                                             std::uint32_t sample_rate, float sensitivity,
+                                             std::size_t lead_in) {
   std::vector<DrumScoreEvent> events;
   const std::size_t n = frames.size();
   if (n <= 2) return events;
@@ -210,7 +212,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
 
     const std::vector<ClassifiedHit> hits =
         classify_onset(frames, candidate, context, sensitivity, sample_rate);
-    const std::uint64_t t = refine_onset_time(samples, candidate, sample_rate);
+    const std::uint64_t t = refine_onset_time(samples, candidate, sample_rate, lead_in);
     const PercussionFrame& f = frames[candidate];
     for (const ClassifiedHit& hit : hits) {
       auto& last = last_time[static_cast<std::size_t>(hit.piece)];

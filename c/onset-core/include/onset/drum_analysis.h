@@ -45,6 +45,9 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
 // Brings a quiet take (peak above 0.002 and below 0.65; NaN samples skipped) up to a
 // peak of 0.85, limited to -1..1; louder and near-silent takes stay as they are.
 void normalize_drum_level(std::span<float> mono);
+// The gain normalize_drum_level applies to a take of this mono mix: 0.85 / peak, or
+// 1 when the take stays as it is.
+float drum_level_gain(std::span<const float> mono);
 
 // Tempo from the hits: inter-onset intervals of the kicks and snares (all hits when
 // there are fewer than 4 of those) scored against beats of 65 to 185 BPM; nothing

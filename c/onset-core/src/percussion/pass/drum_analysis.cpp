@@ -22,11 +22,15 @@ std::string_view error_text(DrumAnalysisError error) noexcept {
   return "drum analysis failed";
 }
 
-void normalize_drum_level(std::span<float> mono) {
+float drum_level_gain(std::span<const float> mono) {
   float peak = 0.0f;
   for (float v : mono) peak = std::max(peak, std::fabs(v));  // a NaN never wins the max
-  if (!(peak > 0.002f && peak < 0.65f)) return;
-  const float gain = 0.85f / peak;
+  return peak > 0.002f && peak < 0.65f ? 0.85f / peak : 1.0f;
+}
+
+void normalize_drum_level(std::span<float> mono) {
+  const float gain = drum_level_gain(mono);
+  if (gain == 1.0f) return;
   for (float& v : mono) v = std::clamp(v * gain, -1.0f, 1.0f);
 }
 

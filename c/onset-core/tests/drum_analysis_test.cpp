@@ -184,6 +184,47 @@ TEST(DrumAnalysisPass, AHitOnTheFirstSampleIsOneHitAtZero) {
   EXPECT_EQ(later->events[0].timestampMs, 1500u);
 }
 
+TEST(DrumAnalysisPass, AKickWhoseDecayBeatsIsOneKick) {
+  // Four kicks a second apart whose two low partials beat at 13 Hz: the decay swells
+  // again about 77 and 154 ms after each attack, with no attack of its own.
+  std::vector<float> take(5 * kRate, 0.0f);
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t start = (250 + 1000 * k) * kRate / 1000;
+    for (std::size_t i = 0; i < kRate * 6 / 10; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      take[start + i] = static_cast<float>(
+          0.5 * std::exp(-t * 6.0) *
+          (std::sin(2.0 * std::numbers::pi * 55.0 * t) +
+           0.35 * std::sin(2.0 * std::numbers::pi * 68.0 * t)));
+    }
+  }
+  const auto result = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
+  ASSERT_TRUE(result);
+  std::vector<std::uint64_t> kicks;
+  for (const DrumScoreEvent& e : result->events)
+    if (e.piece == DrumPiece::kick) kicks.push_back(e.timestampMs);
+  ASSERT_EQ(kicks.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(double(kicks[k]), 250.0 + 1000.0 * k, 5.0) << k;
+
+  // A second kick 125 ms into the first one's decay has an attack of its own.
+  std::vector<float> pair(kRate, 0.0f);
+  for (std::size_t start : {kRate / 4, kRate * 3 / 8})
+    for (std::size_t i = 0; start + i < pair.size(); ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      pair[start + i] +=
+          static_cast<float>(0.4 * std::exp(-t * 6.0) * std::sin(2.0 * std::numbers::pi * 55.0 * t));
+    }
+  const auto both = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), pair, kRate), 0.62f);
+  ASSERT_TRUE(both);
+  kicks.clear();
+  for (const DrumScoreEvent& e : both->events)
+    if (e.piece == DrumPiece::kick) kicks.push_back(e.timestampMs);
+  ASSERT_EQ(kicks.size(), 2u);
+  // The onset refinement reads the first kick's loud decay under the second and
+  // places it a little early (360 ms).
+  EXPECT_NEAR(double(kicks[1]), 375.0, 20.0);
+}
+
 TEST(DrumAnalysisPass, StereoIsAveragedWhateverItsOrder) {
   const Groove groove;
   const std::size_t frames = groove.mono.size() / 4;  // four seconds are enough

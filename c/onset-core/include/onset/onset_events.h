@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "onset/drum_score.h"
+#include "onset/hit_classification.h"
 #include "onset/percussion_spectrum.h"
 
 namespace onset {
@@ -40,6 +41,20 @@ std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t fram
 std::vector<std::size_t> onset_candidates(std::span<const OnsetPeak> kick,
                                           std::span<const OnsetPeak> snare,
                                           std::span<const OnsetPeak> cymbal);
+
+// One onset candidate: its frame, its refined time (ms from the audio's start) and
+// what the band peaks near it say.
+struct OnsetCandidate {
+  std::size_t frame = 0;
+  std::uint64_t time_ms = 0;
+  HitContext context;
+};
+// The candidates of one pass in ascending order, before classification; the
+// arguments as for detect_drum_hits.
+std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
+                                                    std::span<const PercussionFrame> frames,
+                                                    std::uint32_t sample_rate, float sensitivity,
+                                                    std::size_t lead_in = 0);
 
 // The drum hits of one pass, sorted by time and then piece; `sensitivity` in 0..1.
 // `samples` may begin with `lead_in` samples of silence put before the audio (the

@@ -4,8 +4,11 @@ by the drum kits of the Debian sound fonts through fluidsynth.
 
     scripts/drum_corpus.py OUT_DIR [--seed N] [--kits all|tuning|held-out]
 
-Three styles (a straight-eighths rock groove at 100 BPM, a sixteenth-note funk
-groove with ghost snares at 96 BPM, a triplet half-time groove at 136 BPM), each
+Six styles (a straight-eighths rock groove at 100 BPM, a sixteenth-note funk
+groove with ghost snares at 96 BPM, a triplet half-time groove at 136 BPM,
+sixteenth-note kick pairs at 120 BPM, whose second kicks sound inside the first
+ones' decay, the rock groove with tom fills, the only style that plays toms, and a swung
+ride pattern with the hi-hat pedal, the only one that plays the ride), each
 played by several drum programs of each sound font. Every piece is written as
   OUT_DIR/<kit>/<style>.mid   the performance (channel 10, or 1 for a melodic kit)
   OUT_DIR/<kit>/<style>.wav   fluidsynth's render at 44.1 kHz, 24-bit, peak -6 dBFS
@@ -43,7 +46,7 @@ MELODIC_KITS = {"avl-black-pearl", "avl-red-zeppelin"}
 TUNING_KITS = [(sf, p) for sf in ("fluidr3", "musescore") for p in (0, 8, 16, 24, 25, 32)]
 HELD_OUT_KITS = [("timgm6mb", 0), ("avl-black-pearl", 0), ("avl-red-zeppelin", 0)]
 
-KICK, SNARE, CLOSED_HAT, OPEN_HAT, PEDAL_HAT, CRASH = 36, 38, 42, 46, 44, 49
+KICK, SNARE, CLOSED_HAT, OPEN_HAT, PEDAL_HAT, CRASH, RIDE = 36, 38, 42, 46, 44, 49, 51
 TICKS = 480
 BARS = 8
 
@@ -123,7 +126,62 @@ def triplet_half_time(rng):
     return 136.0, humanize(rng, hits, 3.0, 136.0)
 
 
-STYLES = {"rock": rock, "funk": funk, "triplet": triplet_half_time}
+def double_kick(rng):
+    """Eighth-note hats at 120 BPM with sixteenth-note kick pairs (125 ms apart):
+    a second kick inside the first one's decay that must be kept."""
+    hits = []
+    for bar in range(BARS):
+        b = 4.0 * bar
+        for i in range(8):
+            hits.append((b + 0.5 * i, CLOSED_HAT, (90 if i % 2 == 0 else 70) + rng.uniform(-6, 6)))
+        hits.append((b + 1.0, SNARE, 104 + rng.uniform(-6, 6)))
+        hits.append((b + 3.0, SNARE, 104 + rng.uniform(-6, 6)))
+        for pos in (0.0, 0.25, 2.0, 2.25):
+            hits.append((b + pos, KICK, 100 + rng.uniform(-8, 8)))
+    return 120.0, humanize(rng, hits, 2.0, 120.0)
+
+
+def tom_fills(rng):
+    """The rock groove at 100 BPM with a sixteenth-note tom fill (high, mid, low and
+    floor tom) over the last two beats of every second bar, ending on a crash."""
+    hits = []
+    for bar in range(BARS):
+        b = 4.0 * bar
+        fill = bar % 2 == 1
+        if bar == 0 or (bar > 0 and bar % 2 == 0):
+            hits.append((b, CRASH, 108))
+        for i in range(8 if not fill else 4):
+            if not (i == 0 and (bar == 0 or bar % 2 == 0)):
+                hits.append((b + 0.5 * i, CLOSED_HAT, (94 if i % 2 == 0 else 70) + rng.uniform(-8, 8)))
+        hits.append((b + 1.0, SNARE, 104 + rng.uniform(-8, 8)))
+        hits.append((b, KICK, 108 + rng.uniform(-6, 6)))
+        if fill:
+            for k, tom in enumerate((50, 50, 48, 47, 45, 45, 43, 41)):
+                hits.append((b + 2.0 + 0.25 * k, tom, 100 + rng.uniform(-8, 8)))
+        else:
+            hits.append((b + 2.0, KICK, 104 + rng.uniform(-6, 6)))
+            hits.append((b + 3.0, SNARE, 104 + rng.uniform(-8, 8)))
+    return 100.0, humanize(rng, hits, 3.0, 100.0)
+
+
+def ride_swing(rng):
+    """A swung ride pattern at 132 BPM: ride on every beat and the swung upbeats of
+    2 and 4, the hi-hat pedal on 2 and 4, a feathered kick, a snare comp."""
+    hits = []
+    for bar in range(BARS):
+        b = 4.0 * bar
+        for beat in range(4):
+            hits.append((b + beat, RIDE, 92 + rng.uniform(-8, 8)))
+            if beat in (1, 3):
+                hits.append((b + beat + 2.0 / 3.0, RIDE, 76 + rng.uniform(-8, 8)))
+                hits.append((b + beat, PEDAL_HAT, 80 + rng.uniform(-6, 6)))
+            hits.append((b + beat, KICK, 70 + rng.uniform(-6, 6)))
+        hits.append((b + 3.0 + 2.0 / 3.0, SNARE, 96 + rng.uniform(-8, 8)))
+    return 132.0, humanize(rng, hits, 3.0, 132.0)
+
+
+STYLES = {"rock": rock, "funk": funk, "triplet": triplet_half_time, "doubles": double_kick,
+          "fills": tom_fills, "ride": ride_swing}
 
 
 def write_midi(path, bpm, program, hits, channel=9):

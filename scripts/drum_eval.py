@@ -11,13 +11,15 @@ by sox to 48, 88.2 and 96 kHz and lowered by 12 and 24 dB (at 44.1 kHz).
 
 A played hit is found when a hit of its family is written within 50 ms of it
 (each written hit matches one played hit, nearest first). Families: kick (GM 35,
-36), snare (37, 38, 40), hi-hat (42, 44, 46); crash and ride are scored only in
-the any-hit figure. Printed per kit and piece: the F1 of each family, the any-hit
-onset F1 (every written time against every played time, hits within 10 ms
-counted once), the toms written (none is played in the corpus) and the second
+36), snare (37, 38, 40), hi-hat (42, 44, 46), tom (41, 43, 45, 47, 48, 50; only
+the "fills" style plays them); crash and ride are scored only in the any-hit
+figure. Printed per kit and piece: the F1 of each family, the any-hit onset F1
+(every written time against every played time, hits within 10 ms counted once),
+the phantom toms (written more than 50 ms from any played tom) and the second
 kicks (a written kick 50 to 150 ms after a played kick with no played kick near
 it). Then per variant each family's mean and smallest F1 and the largest
-difference from the 44.1 kHz full-level figure of the same piece. Not a test.
+difference from the 44.1 kHz full-level figure of the same piece (the tom F1
+as mean and smallest over the pieces with toms). Not a test.
 """
 
 import argparse
@@ -28,8 +30,8 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FAMILIES = {"kick": {35, 36}, "snare": {37, 38, 40}, "hat": {42, 44, 46}}
-TOMS = {41, 43, 45, 47, 48, 50}
+FAMILIES = {"kick": {35, 36}, "snare": {37, 38, 40}, "hat": {42, 44, 46},
+            "tom": {41, 43, 45, 47, 48, 50}, "ride": {51, 53, 59}}
 TOLERANCE_MS = 50.0
 VARIANTS = [("44.1k", 44100, 0), ("48k", 48000, 0), ("88.2k", 88200, 0), ("96k", 96000, 0),
             ("-12dB", 44100, -12), ("-24dB", 44100, -24)]
@@ -98,7 +100,10 @@ def score(truth, hits):
         row[fam] = f1([h["ms"] for h in truth if h["note"] in notes],
                       [ms for ms, n in hits if n in notes])
     row["any"] = f1(merged([h["ms"] for h in truth]), merged([ms for ms, _ in hits]))
-    row["toms"] = sum(1 for _, n in hits if n in TOMS)
+    toms = [h["ms"] for h in truth if h["note"] in FAMILIES["tom"]]
+    row["played_toms"] = bool(toms)
+    row["toms"] = sum(1 for ms, n in hits if n in FAMILIES["tom"]
+                      and not any(abs(ms - t) <= TOLERANCE_MS for t in toms))
     kicks = [h["ms"] for h in truth if h["note"] in FAMILIES["kick"]]
     row["second_kicks"] = sum(
         1 for ms, n in hits if n in FAMILIES["kick"]
@@ -144,12 +149,13 @@ def main():
                 hits = []
             results[key] = score(truth, hits)
 
-    print("kit                 piece    kick  snare hat   any   toms 2nd-kicks")
+    print("kit                 piece    kick  snare hat   tom   any   phantom-toms 2nd-kicks")
     for piece in pieces:
         r = results[(piece["kit"], piece["style"], "44.1k")]
         mark = " (held out)" if piece["held_out"] else ""
+        tom = f"{r['tom']:.2f}" if r["played_toms"] else "-   "
         print(f"{piece['kit']:<19} {piece['style']:<8} {r['kick']:.2f}  {r['snare']:.2f}  "
-              f"{r['hat']:.2f}  {r['any']:.2f}  {r['toms']:<4} {r['second_kicks']}{mark}")
+              f"{r['hat']:.2f}  {tom}  {r['any']:.2f}  {r['toms']:<12} {r['second_kicks']}{mark}")
     for held in (False, True):
         group = [p for p in pieces if p["held_out"] == held]
         if not group:
@@ -157,7 +163,7 @@ def main():
         print(f"\n{'held-out' if held else 'tuning'} kits ({len(group)} pieces): "
               "mean / smallest F1, largest |difference| from 44.1 kHz full level")
         print("variant  kick              snare             hat               any"
-              "               toms 2nd-kicks")
+              "               tom          phantom-toms 2nd-kicks")
         for name, _, _ in variants:
             cells = []
             for fam in ("kick", "snare", "hat", "any"):
@@ -165,9 +171,13 @@ def main():
                 diffs = [abs(results[(p["kit"], p["style"], name)][fam] -
                              results[(p["kit"], p["style"], "44.1k")][fam]) for p in group]
                 cells.append(f"{sum(vals) / len(vals):.3f}/{min(vals):.2f}/{max(diffs):.2f}")
+            tom_pieces = [p for p in group if results[(p["kit"], p["style"], name)]["played_toms"]]
+            tom_f1 = [results[(p["kit"], p["style"], name)]["tom"] for p in tom_pieces]
+            cells.append(f"{sum(tom_f1) / len(tom_f1):.3f}/{min(tom_f1):.2f}" if tom_f1 else "-")
             toms = sum(results[(p["kit"], p["style"], name)]["toms"] for p in group)
             seconds = sum(results[(p["kit"], p["style"], name)]["second_kicks"] for p in group)
-            print(f"{name:<8} " + "  ".join(f"{c:<16}" for c in cells) + f"  {toms:<4} {seconds}")
+            print(f"{name:<8} " + "  ".join(f"{c:<16}" for c in cells[:4]) +
+                  f"  {cells[4]:<12} {toms:<12} {seconds}")
     if args.json:
         out = [{"kit": k, "style": s, "variant": v, **r} for (k, s, v), r in sorted(results.items())]
         with open(args.json + ".tmp", "w") as f:

@@ -156,28 +156,34 @@ def main():
         tom = f"{r['tom']:.2f}" if r["played_toms"] else "-   "
         print(f"{piece['kit']:<19} {piece['style']:<8} {r['kick']:.2f}  {r['snare']:.2f}  "
               f"{r['hat']:.2f}  {tom}  {r['any']:.2f}  {r['toms']:<12} {r['second_kicks']}{mark}")
+    # The grooves are the acceptance material; the guard styles check that nothing
+    # the grooves do not play (double kicks, toms, the ride) is lost on the way.
+    grooves = ("rock", "funk", "triplet")
     for held in (False, True):
-        group = [p for p in pieces if p["held_out"] == held]
-        if not group:
-            continue
-        print(f"\n{'held-out' if held else 'tuning'} kits ({len(group)} pieces): "
-              "mean / smallest F1, largest |difference| from 44.1 kHz full level")
-        print("variant  kick              snare             hat               any"
-              "               tom          phantom-toms 2nd-kicks")
-        for name, _, _ in variants:
-            cells = []
-            for fam in ("kick", "snare", "hat", "any"):
-                vals = [results[(p["kit"], p["style"], name)][fam] for p in group]
-                diffs = [abs(results[(p["kit"], p["style"], name)][fam] -
-                             results[(p["kit"], p["style"], "44.1k")][fam]) for p in group]
-                cells.append(f"{sum(vals) / len(vals):.3f}/{min(vals):.2f}/{max(diffs):.2f}")
-            tom_pieces = [p for p in group if results[(p["kit"], p["style"], name)]["played_toms"]]
-            tom_f1 = [results[(p["kit"], p["style"], name)]["tom"] for p in tom_pieces]
-            cells.append(f"{sum(tom_f1) / len(tom_f1):.3f}/{min(tom_f1):.2f}" if tom_f1 else "-")
-            toms = sum(results[(p["kit"], p["style"], name)]["toms"] for p in group)
-            seconds = sum(results[(p["kit"], p["style"], name)]["second_kicks"] for p in group)
-            print(f"{name:<8} " + "  ".join(f"{c:<16}" for c in cells[:4]) +
-                  f"  {cells[4]:<12} {toms:<12} {seconds}")
+        for styles, label in ((grooves, "grooves"), (None, "guard styles")):
+            group = [p for p in pieces if p["held_out"] == held and
+                     ((p["style"] in grooves) == (styles is not None))]
+            if not group:
+                continue
+            print(f"\n{'held-out' if held else 'tuning'} kits, {label} ({len(group)} pieces): "
+                  "mean / smallest F1 / largest |difference| from 44.1 kHz full level")
+            print("variant  kick              snare             hat               any"
+                  "               tom          phantom-toms 2nd-kicks")
+            for name, _, _ in variants:
+                cells = []
+                for fam in ("kick", "snare", "hat", "any"):
+                    vals = [results[(p["kit"], p["style"], name)][fam] for p in group]
+                    diffs = [abs(results[(p["kit"], p["style"], name)][fam] -
+                                 results[(p["kit"], p["style"], "44.1k")][fam]) for p in group]
+                    cells.append(f"{sum(vals) / len(vals):.3f}/{min(vals):.2f}/{max(diffs):.2f}")
+                tom_pieces = [p for p in group
+                              if results[(p["kit"], p["style"], name)]["played_toms"]]
+                tom_f1 = [results[(p["kit"], p["style"], name)]["tom"] for p in tom_pieces]
+                cells.append(f"{sum(tom_f1) / len(tom_f1):.3f}/{min(tom_f1):.2f}" if tom_f1 else "-")
+                toms = sum(results[(p["kit"], p["style"], name)]["toms"] for p in group)
+                seconds = sum(results[(p["kit"], p["style"], name)]["second_kicks"] for p in group)
+                print(f"{name:<8} " + "  ".join(f"{c:<16}" for c in cells[:4]) +
+                      f"  {cells[4]:<12} {toms:<12} {seconds}")
     if args.json:
         out = [{"kit": k, "style": s, "variant": v, **r} for (k, s, v), r in sorted(results.items())]
         with open(args.json + ".tmp", "w") as f:

@@ -73,6 +73,34 @@ TEST(OnsetCandidates, ThinsToMoreThanThreeFramesApart) {
   EXPECT_FALSE(strongest_peak_near(near, 12));
 }
 
+TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
+  // Band peaks of equal height; the band's level two frames before each peak and
+  // its highest level from one frame before to three after.
+  struct Peak {
+    std::size_t frame;
+    float before, highest;
+  };
+  const Peak kick[] = {{20, 0.05f, 0.5f}, {40, 0.4f, 0.6f}, {60, 0.3f, 0.6f}};
+  const Peak snare[] = {{100, 0.05f, 0.5f}, {120, 0.4f, 0.6f}, {140, 0.3f, 0.6f}};
+  std::vector<PercussionFrame> frames(200);
+  for (const Peak& p : kick) {
+    frames[p.frame].kick_flux = 1.0f;
+    frames[p.frame - 2].deep_mag = p.before;
+    for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].deep_mag = p.highest;
+  }
+  for (const Peak& p : snare) {
+    frames[p.frame].snare_flux = 1.0f;
+    frames[p.frame - 2].low_mid_mag = p.before;
+    for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].low_mid_mag = p.highest;
+  }
+  const std::vector<float> samples(200 * kPercussionHop + kPercussionFrameSize, 0.0f);
+  std::vector<std::size_t> found;
+  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
+    found.push_back(c.frame);
+  // A rise to 1.5 times the level before is a decay's swing; twice is an attack.
+  EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 100, 140}));
+}
+
 TEST(OnsetTime, FirstSampleAtEighteenPercentOfTheFramePeak) {
   std::vector<float> x(4096, 0.0f);
   x[1100] = 0.1f;

@@ -58,11 +58,15 @@ std::uint64_t retrigger_gap_ms(DrumPiece piece) {
 // of true kicks 0.94 or more of the peak level is new; decays mostly below half).
 constexpr float kOwnAttackRatio = 2.0f;
 
-// Whether the peak at `peak` rises to kOwnAttackRatio times the level two frames
-// before it, with `level` the band level of a frame.
+// Whether the peak at `peak` rises to kOwnAttackRatio times the level before its
+// onset window, with `level` the band level of a frame. The level before is the
+// higher of the two frames before the window: a beating decay dips for a frame
+// just before it swells, and that dip is not the quiet before an attack.
 template <class Level>
 bool has_own_attack(std::span<const PercussionFrame> frames, std::size_t peak, Level level) {
-  const float before = peak >= 2 ? level(frames[peak - 2]) : 0.0f;
+  float before = 0.0f;
+  for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
+    before = std::max(before, level(frames[peak - back]));
   float highest = 0.0f;
   for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
     highest = std::max(highest, level(frames[i]));

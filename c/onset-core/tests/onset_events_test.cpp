@@ -238,6 +238,28 @@ TEST(Classification, KicksNeedALowTailPitch) {
   }
 }
 
+TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
+  // A hat on a kick brings 0.06-0.2 of the kick's low attack; only a trace is dropped.
+  struct Case {
+    float high_share;
+    std::size_t want_hits;
+  };
+  const Case cases[] = {{0.06f, 2}, {0.03f, 1}};
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().presence_rise = c.high_share * 0.5f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    const HitContext context{
+        .kick_strength = 0.9f, .hat_strength = 0.5f, .kick_found = true, .hat_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), c.want_hits) << c.high_share;
+    EXPECT_EQ(hits[0].piece, DrumPiece::kick);
+    if (c.want_hits == 2) EXPECT_TRUE(is_cymbal(hits[1].piece));
+  }
+}
+
 TEST(Classification, TomsBySizeAndSnaresOtherwise) {
   struct Case {
     float tail_pitch;

@@ -21,9 +21,9 @@ constexpr float kKickPitchLimitHz = 120.0f;
 // toms above), the bodies of their snares at 195-215 Hz; snares lower than this
 // limit are told from toms by their wires (the next constant).
 constexpr float kTomPitchLimitHz = 185.0f;
-// A tom's air attack stays below this share of its tom attack: a snare's wires put
-// 0.15 to 1.1 of it into the air band on most kits, while the toms mostly stay
-// under 0.1.
+// A tom's air attack stays below this share of its tom attack. Where a snare's body
+// rings as low as a tom's (Power, Electronic, TR-808 kits), its wires put 0.15 to
+// 1.1 of it into the air band, while the toms mostly stay under 0.1.
 constexpr float kTomAirShare = 0.12f;
 // The smallest tom attack. Toms are full strokes (9 in 10 above 0.094), while a
 // ghost snare's pitched body with its wires too quiet to show stays below 0.1.

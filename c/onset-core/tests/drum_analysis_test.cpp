@@ -81,24 +81,34 @@ TEST(DrumLevel, QuietTakesAreRaisedOnly) {
   }
 }
 
-// Eight bars at 120 BPM: a decaying 60 Hz burst on beats 1 and 3, a noise burst
-// on beats 2 and 4.
+// Eight bars at 120 BPM: a decaying 60 Hz burst on beats 1 and 3, a noise-like burst
+// on beats 2 and 4. The noise is a fixed sum of 24 partials between 300 Hz and
+// 12 kHz, so the groove is the same sound at every rate it is played at.
 struct Groove {
   std::vector<float> mono;
   std::vector<double> onsets_ms;
-  Groove() : mono(static_cast<std::size_t>(16.5 * kRate), 0.0f) {
+  explicit Groove(std::uint32_t rate = kRate) : mono(static_cast<std::size_t>(16.5 * rate), 0.0f) {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::pair<double, double>> partials;  // Hz, phase
+    for (int k = 0; k < 24; ++k)
+      partials.emplace_back(300.0 * std::pow(40.0, unit(rng)), 2.0 * std::numbers::pi * unit(rng));
+    const auto burst = static_cast<std::size_t>(8000.0 * rate / kRate);
     for (int beat = 0; beat < 32; ++beat) {
       const double ms = 250.0 + 500.0 * beat;
       onsets_ms.push_back(ms);
-      const auto start = static_cast<std::size_t>(ms * kRate / 1000.0);
-      for (std::size_t i = 0; i < 8000; ++i) {
-        const float t = static_cast<float>(i) / kRate;
-        mono[start + i] += beat % 2 == 0
-                               ? 0.9f * std::exp(-t * 18.0f) *
-                                     static_cast<float>(std::sin(2.0 * std::numbers::pi * 60.0 * t))
-                               : 0.5f * std::exp(-t * 40.0f) * noise(rng);
+      const auto start = static_cast<std::size_t>(ms * rate / 1000.0);
+      for (std::size_t i = 0; i < burst; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double sample = 0.0;
+        if (beat % 2 == 0) {
+          sample = 0.9 * std::exp(-t * 18.0) * std::sin(2.0 * std::numbers::pi * 60.0 * t);
+        } else {
+          for (const auto& [hz, phase] : partials)
+            sample += std::sin(2.0 * std::numbers::pi * hz * t + phase);
+          sample *= 0.5 / 2.5 * std::exp(-t * 40.0);
+        }
+        mono[start + i] += static_cast<float>(sample);
       }
     }
   }
@@ -129,6 +139,90 @@ TEST(DrumAnalysisPass, FindsEveryBurstOfAGeneratedGrooveAndItsTempo) {
   EXPECT_TRUE(result->tempo_found);
   EXPECT_NEAR(result->tempo_bpm, 120.0f, 1.0f);
   EXPECT_EQ(result->duration_ms, 16500u);
+}
+
+TEST(DrumAnalysisPass, TheSameGrooveGivesTheSameHitsAtEveryRate) {
+  const Groove reference_groove;
+  const auto reference = analyze_drums(
+      pcm::AudioBuffer(pcm::ChannelLayout::mono(), reference_groove.mono, kRate), 0.62f);
+  ASSERT_TRUE(reference);
+  ASSERT_EQ(reference->events.size(), reference_groove.onsets_ms.size());
+  for (std::uint32_t rate : {48000u, 88200u, 96000u}) {
+    const Groove groove(rate);
+    const auto result =
+        analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), groove.mono, rate), 0.62f);
+    ASSERT_TRUE(result) << rate;
+    ASSERT_EQ(result->events.size(), reference->events.size()) << rate;
+    for (std::size_t i = 0; i < result->events.size(); ++i) {
+      const DrumScoreEvent& e = result->events[i];
+      const DrumScoreEvent& want = reference->events[i];
+      EXPECT_EQ(e.piece, want.piece) << rate << " Hz, hit " << i;
+      EXPECT_LE(std::max(e.timestampMs, want.timestampMs) - std::min(e.timestampMs, want.timestampMs),
+                1u)
+          << rate << " Hz, hit " << i;
+    }
+    EXPECT_NEAR(result->tempo_bpm, reference->tempo_bpm, 0.5f) << rate;
+    EXPECT_EQ(result->duration_ms, 16500u) << rate;
+  }
+}
+
+TEST(DrumAnalysisPass, AHitOnTheFirstSampleIsOneHitAtZero) {
+  // The groove's first kick moved to sample 0, and the same kick after 1.5 s.
+  const Groove groove;
+  const std::size_t kick_start = 250 * kRate / 1000;
+  const std::vector<float> kick(groove.mono.begin() + kick_start,
+                                groove.mono.begin() + kick_start + kRate / 2);
+  std::vector<float> late(3 * kRate / 2, 0.0f);
+  late.insert(late.end(), kick.begin(), kick.end());
+  const auto first = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), kick, kRate), 0.62f);
+  const auto later = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), late, kRate), 0.62f);
+  ASSERT_TRUE(first && later);
+  ASSERT_EQ(later->events.size(), 1u);
+  ASSERT_EQ(first->events.size(), 1u);
+  EXPECT_EQ(first->events[0].timestampMs, 0u);
+  EXPECT_EQ(first->events[0].piece, later->events[0].piece);
+  EXPECT_EQ(later->events[0].timestampMs, 1500u);
+}
+
+TEST(DrumAnalysisPass, AKickWhoseDecayBeatsIsOneKick) {
+  // Four kicks a second apart whose two low partials beat at 13 Hz: the decay swells
+  // again about 77 and 154 ms after each attack, with no attack of its own.
+  std::vector<float> take(5 * kRate, 0.0f);
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t start = (250 + 1000 * k) * kRate / 1000;
+    for (std::size_t i = 0; i < kRate * 6 / 10; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      take[start + i] = static_cast<float>(
+          0.5 * std::exp(-t * 6.0) *
+          (std::sin(2.0 * std::numbers::pi * 55.0 * t) +
+           0.35 * std::sin(2.0 * std::numbers::pi * 68.0 * t)));
+    }
+  }
+  const auto result = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
+  ASSERT_TRUE(result);
+  std::vector<std::uint64_t> kicks;
+  for (const DrumScoreEvent& e : result->events)
+    if (e.piece == DrumPiece::kick) kicks.push_back(e.timestampMs);
+  ASSERT_EQ(kicks.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(double(kicks[k]), 250.0 + 1000.0 * k, 5.0) << k;
+
+  // A second kick 125 ms into the first one's decay has an attack of its own.
+  std::vector<float> pair(kRate, 0.0f);
+  for (std::size_t start : {kRate / 4, kRate * 3 / 8})
+    for (std::size_t i = 0; start + i < pair.size(); ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      pair[start + i] +=
+          static_cast<float>(0.4 * std::exp(-t * 6.0) * std::sin(2.0 * std::numbers::pi * 55.0 * t));
+    }
+  const auto both = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), pair, kRate), 0.62f);
+  ASSERT_TRUE(both);
+  kicks.clear();
+  for (const DrumScoreEvent& e : both->events)
+    if (e.piece == DrumPiece::kick) kicks.push_back(e.timestampMs);
+  ASSERT_EQ(kicks.size(), 2u);
+  // The onset refinement reads the first kick's loud decay under the second and
+  // places it a little early (360 ms).
+  EXPECT_NEAR(double(kicks[1]), 375.0, 20.0);
 }
 
 TEST(DrumAnalysisPass, StereoIsAveragedWhateverItsOrder) {
@@ -189,6 +283,16 @@ TEST(DrumAnalysisPass, BadInputAndEdges) {
             "sample rate must be greater than zero");
   EXPECT_EQ(error_text(DrumAnalysisError::shorter_than_one_frame),
             "audio is shorter than one drum analysis frame");
+  EXPECT_EQ(error_text(DrumAnalysisError::rate_conversion_failed),
+            "audio could not be converted to the analysis rate");
+  // The frame is 1024 samples at the analysis rate: 1024 samples at 96 kHz are 470.
+  const auto short_fast = analyze_drums(
+      pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(1024, 0.0f), 96000), 0.5f);
+  ASSERT_FALSE(short_fast);
+  EXPECT_EQ(short_fast.error(), DrumAnalysisError::shorter_than_one_frame);
+  // A slower rate is raised to the analysis rate: 1024 samples at 22.05 kHz give frames.
+  EXPECT_TRUE(analyze_drums(
+      pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(1024, 0.0f), 22050), 0.5f));
 
   // The sensitivity limits: NaN acts as 0.62, 1.7 as 1, -0.2 as 0.
   const Groove groove;

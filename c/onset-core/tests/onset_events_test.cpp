@@ -73,6 +73,34 @@ TEST(OnsetCandidates, ThinsToMoreThanThreeFramesApart) {
   EXPECT_FALSE(strongest_peak_near(near, 12));
 }
 
+TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
+  // Band peaks of equal height; the band's level two frames before each peak and
+  // its highest level from one frame before to three after.
+  struct Peak {
+    std::size_t frame;
+    float before, highest;
+  };
+  const Peak kick[] = {{20, 0.05f, 0.5f}, {40, 0.4f, 0.6f}, {60, 0.3f, 0.6f}};
+  const Peak snare[] = {{100, 0.05f, 0.5f}, {120, 0.4f, 0.6f}, {140, 0.3f, 0.6f}};
+  std::vector<PercussionFrame> frames(200);
+  for (const Peak& p : kick) {
+    frames[p.frame].kick_flux = 1.0f;
+    frames[p.frame - 2].deep_mag = p.before;
+    for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].deep_mag = p.highest;
+  }
+  for (const Peak& p : snare) {
+    frames[p.frame].snare_flux = 1.0f;
+    frames[p.frame - 2].low_mid_mag = p.before;
+    for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].low_mid_mag = p.highest;
+  }
+  const std::vector<float> samples(200 * kPercussionHop + kPercussionFrameSize, 0.0f);
+  std::vector<std::size_t> found;
+  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
+    found.push_back(c.frame);
+  // A rise to 1.5 times the level before is a decay's swing; twice is an attack.
+  EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 100, 140}));
+}
+
 TEST(OnsetTime, FirstSampleAtEighteenPercentOfTheFramePeak) {
   std::vector<float> x(4096, 0.0f);
   x[1100] = 0.1f;
@@ -191,7 +219,9 @@ TEST(Classification, KicksNeedALowTailPitch) {
     float tail_pitch;
     bool want_kick;
   };
-  const Case cases[] = {{60.0f, true}, {83.9f, true}, {84.0f, false}, {120.0f, false}};
+  // Acoustic kicks ring at 40-80 Hz, electronic ones up to about 107 Hz.
+  const Case cases[] = {
+      {60.0f, true}, {106.0f, true}, {119.9f, true}, {120.0f, false}, {150.0f, false}};
   for (const Case& c : cases) {
     Onset o;
     o.at().deep_rise = 0.5f;  // a strong low attack
@@ -208,22 +238,55 @@ TEST(Classification, KicksNeedALowTailPitch) {
   }
 }
 
+TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
+  // A hat on a kick brings 0.06-0.2 of the kick's low attack; only a trace is dropped.
+  struct Case {
+    float high_share;
+    std::size_t want_hits;
+  };
+  const Case cases[] = {{0.06f, 2}, {0.03f, 1}};
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().presence_rise = c.high_share * 0.5f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    const HitContext context{
+        .kick_strength = 0.9f, .hat_strength = 0.5f, .kick_found = true, .hat_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), c.want_hits) << c.high_share;
+    EXPECT_EQ(hits[0].piece, DrumPiece::kick);
+    if (c.want_hits == 2) EXPECT_TRUE(is_cymbal(hits[1].piece));
+  }
+}
+
 TEST(Classification, TomsBySizeAndSnaresOtherwise) {
   struct Case {
     float tail_pitch;
     float peakiness;
     DrumPiece want;
+    float attack = 0.08f;  // low and low-mid rise each: a tom attack of twice this
+    float air = 0.0f;      // air-band rise
   };
   const Case cases[] = {
-      {109.0f, 3.0f, DrumPiece::low_tom},  {110.0f, 3.0f, DrumPiece::mid_tom},
-      {151.9f, 3.0f, DrumPiece::mid_tom},  {152.0f, 3.0f, DrumPiece::high_tom},
-      {290.0f, 3.0f, DrumPiece::high_tom}, {291.0f, 3.0f, DrumPiece::snare},
-      {79.0f, 3.0f, DrumPiece::snare},     {120.0f, 2.1f, DrumPiece::snare},
+      {109.0f, 3.0f, DrumPiece::low_tom},
+      {110.0f, 3.0f, DrumPiece::mid_tom},
+      {151.9f, 3.0f, DrumPiece::mid_tom},
+      {152.0f, 3.0f, DrumPiece::high_tom},
+      {185.0f, 3.0f, DrumPiece::high_tom},
+      {186.0f, 3.0f, DrumPiece::snare},  // a snare's body rings higher than a tom
+      {79.0f, 3.0f, DrumPiece::snare},
+      {120.0f, 2.1f, DrumPiece::snare},
+      {120.0f, 3.0f, DrumPiece::mid_tom, 0.08f, 0.019f},  // air below 0.12 of 0.16
+      {120.0f, 3.0f, DrumPiece::snare, 0.08f, 0.02f},     // the wires' air: a snare
+      {120.0f, 3.0f, DrumPiece::mid_tom, 0.051f},         // tom attack 0.102
+      {120.0f, 3.0f, DrumPiece::snare, 0.05f},            // a ghost stroke: a snare
   };
   for (const Case& c : cases) {
     Onset o;
-    o.at().low_rise = 0.05f;
-    o.at().low_mid_rise = 0.05f;
+    o.at().low_rise = c.attack;
+    o.at().low_mid_rise = c.attack;
+    o.at().air_rise = c.air;
     o.at().pitch_peakiness = c.peakiness;
     o.tail(c.tail_pitch, 0.0f, 0.1f, 0.1f);
     const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
@@ -276,12 +339,17 @@ TEST(Classification, CymbalKindsBySustain) {
     float sustain;  // presence + air level 60..145 ms after, over the onset's
     float centroid_hz;
     DrumPiece want;
+    float presence_rms = 0.1f;  // q = 0.2: no ride by presence
   };
   const Case cases[] = {
       {0.21f, 8000.0f, DrumPiece::open_hat},
       {0.05f, 5000.0f, DrumPiece::pedal_hat},
       {0.1f, 5000.0f, DrumPiece::closed_hat},
       {0.05f, 8000.0f, DrumPiece::closed_hat},
+      // With the ride's presence (q = 1): a closed hat's sustain in a room's reverb
+      // is no ride yet; a ride sustains 0.3 or more.
+      {0.29f, 8000.0f, DrumPiece::open_hat, 0.5f},
+      {0.3f, 8000.0f, DrumPiece::ride, 0.5f},
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
@@ -291,7 +359,7 @@ TEST(Classification, CymbalKindsBySustain) {
     summary.centroid_hz = c.centroid_hz;
     summary.upper_mid_rms = 1.0f;
     summary.air_rms = 0.5f;
-    summary.presence_rms = 0.1f;  // q = 0.2: no ride by presence
+    summary.presence_rms = c.presence_rms;
     summary.presence_flatness = 0.9f;
     EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want) << c.sustain;
     EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, c.sustain);

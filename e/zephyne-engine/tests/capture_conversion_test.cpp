@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "codec/wav_export.h"
@@ -152,6 +153,33 @@ TEST(CaptureConversion, AFirstRunThatFindsHitsShowsAtMost072) {
   const auto out = transcribe_gated(mono(take.mono, take.rate), "T", {}, job.token, job.progress);
   ASSERT_TRUE(out) << out.error();
   EXPECT_NEAR(job.fraction(), 0.72f, 1e-3);
+}
+
+TEST(CaptureConversion, AQuietTakeKeepsEveryHitOfTheSameTakeAtFullLevel) {
+  // The generated take at half scale with a ghost noise burst, a tenth as loud, after
+  // every beat; then the same take 24 dB down.
+  testing::DrumTake take = testing::make_drum_take(8, 44100, 0.5f);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  for (double ms : take.onsets_ms) {
+    const auto start = static_cast<std::size_t>((ms + 250.0) * 44.1);
+    for (std::size_t i = 0; i < 4000; ++i)
+      take.mono[start + i] += 0.05f * std::exp(-static_cast<float>(i) / 600.0f) * noise(rng);
+  }
+  std::vector<float> quiet = take.mono;
+  for (float& v : quiet) v *= 0.063f;
+  Job loud_job, quiet_job;
+  const auto loud = transcribe_gated(mono(take.mono, 44100), "T", {}, loud_job.token,
+                                     loud_job.progress);
+  const auto soft = transcribe_gated(mono(quiet, 44100), "T", {}, quiet_job.token,
+                                     quiet_job.progress);
+  ASSERT_TRUE(loud && soft);
+  ASSERT_GE(loud->events.size(), 2 * take.onsets_ms.size());
+  ASSERT_EQ(soft->events.size(), loud->events.size());
+  for (std::size_t i = 0; i < loud->events.size(); ++i) {
+    EXPECT_EQ(soft->events[i].piece, loud->events[i].piece) << i;
+    EXPECT_EQ(soft->events[i].timestampMs, loud->events[i].timestampMs) << i;
+  }
 }
 
 TEST(CaptureConversion, CapturedAudioTakesTheHostTempoAndMetre) {

@@ -23,17 +23,31 @@ struct DrumAnalysis {
   std::uint64_t duration_ms = 0;  // mono sample count / rate, truncated
 };
 
-enum class DrumAnalysisError : std::uint8_t { zero_sample_rate, shorter_than_one_frame };
-// "sample rate must be greater than zero", "audio is shorter than one drum analysis frame"
+enum class DrumAnalysisError : std::uint8_t {
+  zero_sample_rate,
+  shorter_than_one_frame,
+  rate_conversion_failed,
+};
+// "sample rate must be greater than zero", "audio is shorter than one drum analysis
+// frame", "audio could not be converted to the analysis rate"
 std::string_view error_text(DrumAnalysisError error) noexcept;
 
+// The rate every input is analysed at (Hz): the frame and hop lengths and the
+// detector's and classifier's thresholds hold at this rate, so any other rate is
+// converted to it first and the same performance gives the same hits at any rate.
+inline constexpr std::uint32_t kDrumAnalysisRate = 44100;
+
 // `sensitivity` nominally 0..1 (clamped; not finite -> 0.62). The input is not changed.
+// The mono mix is converted to kDrumAnalysisRate; it must then hold one analysis frame.
 std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuffer& audio,
                                                              float sensitivity);
 
 // Brings a quiet take (peak above 0.002 and below 0.65; NaN samples skipped) up to a
 // peak of 0.85, limited to -1..1; louder and near-silent takes stay as they are.
 void normalize_drum_level(std::span<float> mono);
+// The gain normalize_drum_level applies to a take of this mono mix: 0.85 / peak, or
+// 1 when the take stays as it is.
+float drum_level_gain(std::span<const float> mono);
 
 // Tempo from the hits: inter-onset intervals of the kicks and snares (all hits when
 // there are fewer than 4 of those) scored against beats of 65 to 185 BPM; nothing

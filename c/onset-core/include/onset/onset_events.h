@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "onset/drum_score.h"
+#include "onset/hit_classification.h"
 #include "onset/percussion_spectrum.h"
 
 namespace onset {
@@ -30,9 +31,10 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint
 // The strongest peak within 2 frames of `frame` (the later one of equal values).
 std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, std::size_t frame);
 
-// The onset in ms: the first sample of the frame reaching 18 % of its peak.
+// The onset in ms: the first sample of the frame reaching 18 % of its peak, counted
+// from sample `lead_in` (the silence put before the audio; earlier samples give 0).
 std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t frame,
-                                std::uint32_t sample_rate);
+                                std::uint32_t sample_rate, std::size_t lead_in = 0);
 
 // The candidate frames of the three peak lists: merged, sorted, without
 // duplicates, each more than 3 frames after the one kept before it.
@@ -40,10 +42,27 @@ std::vector<std::size_t> onset_candidates(std::span<const OnsetPeak> kick,
                                           std::span<const OnsetPeak> snare,
                                           std::span<const OnsetPeak> cymbal);
 
+// One onset candidate: its frame, its refined time (ms from the audio's start) and
+// what the band peaks near it say.
+struct OnsetCandidate {
+  std::size_t frame = 0;
+  std::uint64_t time_ms = 0;
+  HitContext context;
+};
+// The candidates of one pass in ascending order, before classification; the
+// arguments as for detect_drum_hits.
+std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
+                                                    std::span<const PercussionFrame> frames,
+                                                    std::uint32_t sample_rate, float sensitivity,
+                                                    std::size_t lead_in = 0);
+
 // The drum hits of one pass, sorted by time and then piece; `sensitivity` in 0..1.
+// `samples` may begin with `lead_in` samples of silence put before the audio (the
+// frames are of the same samples); the hits' times count from the audio's start.
 std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                              std::span<const PercussionFrame> frames,
-                                             std::uint32_t sample_rate, float sensitivity);
+                                             std::uint32_t sample_rate, float sensitivity,
+                                             std::size_t lead_in = 0);
 
 // Ascending order of a few values (insertion sort up to 20, a stable sort above);
 // NaN values never break it.

@@ -10,6 +10,32 @@ namespace {
 
 constexpr float kTiny = 0x1p-23f;
 
+// Measured on the drum kits of rendered General MIDI grooves (Standard, Room, Power,
+// Electronic, TR-808 and Jazz kits of two sound fonts; levels are those of an input
+// raised to a 0.85 peak, as the analysis pass does):
+//
+// The highest tail pitch of a kick, Hz. Acoustic kicks ring at 40-80 Hz, electronic
+// ones up to about 107 Hz; a floor tom below this limit reads as a kick either way.
+constexpr float kKickPitchLimitHz = 120.0f;
+// The highest tail pitch of a tom, Hz. The kits' toms ring at 60-175 Hz (a few high
+// toms above), the bodies of their snares at 195-215 Hz; snares lower than this
+// limit are told from toms by their wires (the next constant).
+constexpr float kTomPitchLimitHz = 185.0f;
+// A tom's air attack stays below this share of its tom attack. Where a snare's body
+// rings as low as a tom's (Power, Electronic, TR-808 kits), its wires put 0.15 to
+// 1.1 of it into the air band, while the toms mostly stay under 0.1.
+constexpr float kTomAirShare = 0.12f;
+// The smallest tom attack. Toms are full strokes (9 in 10 above 0.094), while a
+// ghost snare's pitched body with its wires too quiet to show stays below 0.1.
+constexpr float kTomLeastAttack = 0.1f;
+// A cymbal with a kick is dropped below this share of the kick's low attack only
+// when it is negligible: a hat closing on a kick brings 0.06-0.2 of it (the old
+// 0.12 dropped most of them), the cymbal-band peak decides the rest.
+constexpr float kCymbalOnKickShare = 0.04f;
+// The least 60-145 ms sustain of a ride, of its peak: closed hats keep 0.2-0.25
+// there in a room's reverb, rides 0.3-0.4.
+constexpr float kRideSustain = 0.3f;
+
 // Frames for a span of milliseconds at least `least`, rounded half away from zero.
 std::size_t frames_for_ms(double ms, std::uint32_t sample_rate, std::size_t least) {
   const double frames = std::round(ms / 1000.0 * static_cast<double>(sample_rate) / 256.0);
@@ -151,7 +177,8 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
     return DrumPiece::crash;
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
   if (kick && e >= 0.42f && q >= 0.65f) return DrumPiece::crash;
-  if (d >= 0.22f && (q >= 0.72f || summary.presence_flatness < 0.62f)) return DrumPiece::ride;
+  if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f))
+    return DrumPiece::ride;
   if (d >= 0.2f) return DrumPiece::open_hat;
   if (d < 0.08f && summary.centroid_hz < 5800.0f && summary.air_rms < 0.85f * summary.upper_mid_rms)
     return DrumPiece::pedal_hat;
@@ -170,7 +197,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                          confidence};
   };
 
-  const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < 84.0f &&
+  const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= 0.85f * tail.low_mid_mean &&
                          tail.deep_mean >= 0.9f * tail.low_mean &&
                          (s.deep_mag > 0.02f || a.low > 0.01f);
@@ -198,8 +225,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     }
     if (look && check_spill && spill_like && s.low_mid_rms < 1.45f * s.upper_mid_rms) look = false;
     if (look) {
-      if (s.air_rise < 0.34f * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
-          tail.pitch_hz <= 290.0f && a.tom > 0.014f && !kick_emitted && s.pitch_peakiness >= 2.2f) {
+      if (s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
+          tail.pitch_hz <= kTomPitchLimitHz && a.tom > kTomLeastAttack && !kick_emitted &&
+          s.pitch_peakiness >= 2.2f) {
         const DrumPiece tom = tail.pitch_hz < 110.0f   ? DrumPiece::low_tom
                               : tail.pitch_hz < 152.0f ? DrumPiece::mid_tom
                                                        : DrumPiece::high_tom;
@@ -217,12 +245,14 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   }
 
   if (a.high > 0.002f && context.hat_found) {
-    const bool skip = kick_emitted ? a.high < 0.12f * a.low : tom_emitted && a.high < 0.32f * a.tom;
+    const bool skip = kick_emitted ? a.high < kCymbalOnKickShare * a.low
+                                   : tom_emitted && a.high < 0.32f * a.tom;
     if (!skip) hits.push_back(cymbal(kick_emitted, context.hat_strength));
   }
 
   if (hits.empty()) {
-    if (kick_like || (s.deep_rise >= a.body && s.deep_rise >= a.high && tail.pitch_hz < 84.0f)) {
+    if (kick_like ||
+        (s.deep_rise >= a.body && s.deep_rise >= a.high && tail.pitch_hz < kKickPitchLimitHz)) {
       hits.push_back({DrumPiece::kick, std::max(context.kick_strength, context.snare_strength)});
     } else if (a.high >= 0.9f * (a.mid + a.body)) {
       hits.push_back(cymbal(false, std::max(context.snare_strength, context.hat_strength)));

@@ -50,6 +50,35 @@ std::uint64_t retrigger_gap_ms(DrumPiece piece) {
   }
 }
 
+// A drum's decay beats: a band's level swings as the frame catches more or fewer of
+// the drum's slow cycles (and a kit's room or gated reverb swells again), and the
+// log-compressed fluxes read each swing as a new onset. A hit of its own raises its
+// band's level from the frame before its onset window to at least twice that level
+// within the window; the swings of a decay stay below (measured on rendered kits:
+// of true kicks 0.94 or more of the peak level is new; decays mostly below half).
+constexpr float kOwnAttackRatio = 2.0f;
+
+// Whether the peak at `peak` rises to kOwnAttackRatio times the level before its
+// onset window, with `level` the band level of a frame. The level before is the
+// higher of the two frames before the window: a beating decay dips for a frame
+// just before it swells, and that dip is not the quiet before an attack.
+template <class Level>
+bool has_own_attack(std::span<const PercussionFrame> frames, std::size_t peak, Level level) {
+  float before = 0.0f;
+  for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
+    before = std::max(before, level(frames[peak - back]));
+  float highest = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
+    highest = std::max(highest, level(frames[i]));
+  return highest >= kOwnAttackRatio * before;
+}
+float kick_level(const PercussionFrame& f) {
+  return f.deep_mag + f.low_mag;
+}
+float snare_level(const PercussionFrame& f) {
+  return f.low_mid_mag + f.upper_mid_mag;
+}
+
 float largest_skipping_nan(std::span<const float> values) {
   float m = -INFINITY;
   for (float v : values)
@@ -129,7 +158,7 @@ std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, s
 }
 
 std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t frame,
-                                std::uint32_t sample_rate) {
+                                std::uint32_t sample_rate, std::size_t lead_in) {
   const std::size_t start = std::min(frame * kPercussionHop, samples.size());
   const std::size_t end = std::min(samples.size(), start + kPercussionFrameSize);
   float peak = 0.0f;
@@ -139,6 +168,7 @@ std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t fram
     const float level = 0.18f * peak;
     while (position < end && !(std::fabs(samples[position]) >= level)) ++position;
   }
+  position = position > lead_in ? position - lead_in : 0;
   return base::saturating_round<std::uint64_t>(static_cast<double>(position) /
                                                static_cast<double>(sample_rate) * 1000.0);
 }
@@ -158,25 +188,26 @@ std::vector<std::size_t> onset_candidates(std::span<const OnsetPeak> kick,
   return kept;
 }
 
-std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
-                                             std::span<const PercussionFrame> frames,
-                                             std::uint32_t sample_rate, float sensitivity) {
-  std::vector<DrumScoreEvent> events;
+std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
+                                                    std::span<const PercussionFrame> frames,
+                                                    std::uint32_t sample_rate, float sensitivity,
+                                                    std::size_t lead_in) {
+  std::vector<OnsetCandidate> out;
   const std::size_t n = frames.size();
-  if (n <= 2) return events;
+  if (n <= 2) return out;
   const auto peaks_of = [&](const BandDetector& band) {
     std::vector<float> values(n);
     for (std::size_t i = 0; i < n; ++i) values[i] = frames[i].*band.value;
     return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor);
   };
-  const std::vector<OnsetPeak> kick = peaks_of(kKick);
-  const std::vector<OnsetPeak> snare = peaks_of(kSnare);
+  std::vector<OnsetPeak> kick = peaks_of(kKick);
+  std::erase_if(kick,
+                [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, kick_level); });
+  std::vector<OnsetPeak> snare = peaks_of(kSnare);
+  std::erase_if(snare,
+                [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, snare_level); });
   const std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
-  if (kick.empty() && snare.empty() && cymbal.empty()) return events;
-
-  float loudness = 0.0f;
-  for (const PercussionFrame& f : frames) loudness = std::max(loudness, f.frame_rms);
-  loudness = std::max(loudness, kTiny);
+  if (kick.empty() && snare.empty() && cymbal.empty()) return out;
 
   std::vector<float> air, level;
   for (const OnsetPeak& p : cymbal) {
@@ -191,7 +222,6 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   base_context.hat_level_p90 =
       level.empty() ? 0.02f : level[std::min(level.size() - 1, 9 * level.size() / 10)];
 
-  std::array<std::optional<std::uint64_t>, kDrumPieceCount> last_time{};
   for (std::size_t candidate : onset_candidates(kick, snare, cymbal)) {
     HitContext context = base_context;
     std::optional<OnsetPeak> kick_match;
@@ -207,10 +237,28 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
     context.kick_strength = kick_match ? kick_match->strength : 0.0f;
     context.snare_strength = snare_match ? snare_match->strength : 0.0f;
     context.hat_strength = cymbal_match ? cymbal_match->strength : 0.0f;
+    out.push_back({candidate, refine_onset_time(samples, candidate, sample_rate, lead_in), context});
+  }
+  return out;
+}
 
+std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
+                                             std::span<const PercussionFrame> frames,
+                                             std::uint32_t sample_rate, float sensitivity,
+                                             std::size_t lead_in) {
+  std::vector<DrumScoreEvent> events;
+  const std::vector<OnsetCandidate> candidates =
+      detect_onset_candidates(samples, frames, sample_rate, sensitivity, lead_in);
+  if (candidates.empty()) return events;
+
+  float loudness = 0.0f;
+  for (const PercussionFrame& f : frames) loudness = std::max(loudness, f.frame_rms);
+  loudness = std::max(loudness, kTiny);
+
+  std::array<std::optional<std::uint64_t>, kDrumPieceCount> last_time{};
+  for (const auto& [candidate, t, context] : candidates) {
     const std::vector<ClassifiedHit> hits =
         classify_onset(frames, candidate, context, sensitivity, sample_rate);
-    const std::uint64_t t = refine_onset_time(samples, candidate, sample_rate);
     const PercussionFrame& f = frames[candidate];
     for (const ClassifiedHit& hit : hits) {
       auto& last = last_time[static_cast<std::size_t>(hit.piece)];

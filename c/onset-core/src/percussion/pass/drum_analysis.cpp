@@ -6,6 +6,7 @@
 #include "bpm/onset_tempo.h"
 #include "onset/onset_events.h"
 #include "onset/percussion_spectrum.h"
+#include "resample/convert.h"
 
 namespace onset {
 
@@ -15,15 +16,21 @@ std::string_view error_text(DrumAnalysisError error) noexcept {
       return "sample rate must be greater than zero";
     case DrumAnalysisError::shorter_than_one_frame:
       return "audio is shorter than one drum analysis frame";
+    case DrumAnalysisError::rate_conversion_failed:
+      return "audio could not be converted to the analysis rate";
   }
   return "drum analysis failed";
 }
 
-void normalize_drum_level(std::span<float> mono) {
+float drum_level_gain(std::span<const float> mono) {
   float peak = 0.0f;
   for (float v : mono) peak = std::max(peak, std::fabs(v));  // a NaN never wins the max
-  if (!(peak > 0.002f && peak < 0.65f)) return;
-  const float gain = 0.85f / peak;
+  return peak > 0.002f && peak < 0.65f ? 0.85f / peak : 1.0f;
+}
+
+void normalize_drum_level(std::span<float> mono) {
+  const float gain = drum_level_gain(mono);
+  if (gain == 1.0f) return;
   for (float& v : mono) v = std::clamp(v * gain, -1.0f, 1.0f);
 }
 
@@ -87,18 +94,30 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
                                                              float sensitivity) {
   if (audio.sample_rate == 0) return std::unexpected(DrumAnalysisError::zero_sample_rate);
   pcm::AudioBuffer mono = audio.to_mono();
+  const std::size_t input_samples = mono.samples.size();
+  if (mono.sample_rate != kDrumAnalysisRate) {
+    auto converted = resample::convert_rate(mono, kDrumAnalysisRate);
+    if (!converted) return std::unexpected(DrumAnalysisError::rate_conversion_failed);
+    mono = std::move(*converted);
+  }
   std::vector<float>& x = mono.samples;
-  if (x.size() < kPercussionFrameSize)
+  if (input_samples < kPercussionFrameSize || x.size() < kPercussionFrameSize)
     return std::unexpected(DrumAnalysisError::shorter_than_one_frame);
-  const std::uint32_t rate = audio.sample_rate;
+  constexpr std::uint32_t rate = kDrumAnalysisRate;
 
   normalize_drum_level(x);
   const float sigma = std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.0f, 1.0f) : 0.62f;
 
   DrumAnalysis result;
   {
-    const std::vector<PercussionFrame> frames = compute_percussion_frames(x, rate);
-    result.events = detect_drum_hits(x, frames, rate, sigma);
+    // The first frame has nothing before it to rise from, so a hit on the very first
+    // sample would only be seen by the frames after it, in its own decay. One frame of
+    // silence before the audio gives every hit the attack it makes after silence; the
+    // lead is a whole number of hops, so the frames of the audio itself are unchanged.
+    std::vector<float> led(kPercussionFrameSize + x.size(), 0.0f);
+    std::copy(x.begin(), x.end(), led.begin() + kPercussionFrameSize);
+    const std::vector<PercussionFrame> frames = compute_percussion_frames(led, rate);
+    result.events = detect_drum_hits(led, frames, rate, sigma, kPercussionFrameSize);
   }
   std::optional<std::pair<float, float>> onset_estimate;
   if (const auto estimate = bpm::estimate_onset_tempo(x, rate))
@@ -107,8 +126,8 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
     result.tempo_found = true;
     result.tempo_bpm = *tempo;
   }
-  result.duration_ms = static_cast<std::uint64_t>(static_cast<double>(x.size()) /
-                                                  static_cast<double>(rate) * 1000.0);
+  result.duration_ms = static_cast<std::uint64_t>(static_cast<double>(input_samples) /
+                                                  static_cast<double>(audio.sample_rate) * 1000.0);
   return result;
 }
 

@@ -54,7 +54,8 @@ std::optional<NoiseGatePlan> plan_noise_gate(const pcm::AudioBuffer& audio);
 // Zeroes every frame whose window does not pass, in all channels. [worker]
 void apply_noise_gate(pcm::AudioBuffer& audio);
 
-// Gates, analyses, and retries once at 0.88 when the first run found no onsets
+// Raises a quiet take to the analysis level (as the analysis would), gates it,
+// analyses, and retries once at 0.88 when the first run found no onsets
 // below that sensitivity. Fractions go to `progress` as 0.72 x, then 0.72 + 0.2 x.
 // [worker]
 std::expected<onset::DrumScore, std::string> transcribe_gated(pcm::AudioBuffer audio,

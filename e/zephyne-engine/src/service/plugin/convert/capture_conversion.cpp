@@ -5,6 +5,7 @@
 
 #include "base/saturate.h"
 #include "base/utf8.h"
+#include "onset/drum_analysis.h"
 #include "vst3/beat_time.h"
 #include "zephyne/infra/source_audio.h"
 #include "zephyne/service/transcription.h"
@@ -117,11 +118,22 @@ void apply_noise_gate(pcm::AudioBuffer& audio) {
   }
 }
 
+static void raise_to_analysis_level(pcm::AudioBuffer& audio) {
+  const float gain = onset::drum_level_gain(audio.to_mono().samples);
+  if (gain == 1.0f) return;
+  for (float& v : audio.samples) v = std::clamp(v * gain, -1.0f, 1.0f);
+}
+
 std::expected<onset::DrumScore, std::string> transcribe_gated(pcm::AudioBuffer audio,
                                                               const std::string& title,
                                                               const AnalysisOptions& options,
                                                               const pcm::CancelToken& token,
                                                               vst3::JobProgress& progress) {
+  // The gate's floors are absolute levels, while the analysis judges a take only
+  // after raising it to a fixed peak. Gated at its own level, a take 24 dB quieter
+  // would lose every hit below the floors that the same take at full level keeps,
+  // so the take is raised to the analysis level first (the analysis then leaves it).
+  raise_to_analysis_level(audio);
   apply_noise_gate(audio);
   AnalysisOptions first = options;
   first.autoSeparate = false;

@@ -1,0 +1,195 @@
+#!/usr/bin/python3
+"""Scores Zephyne's drum transcription on the corpus of scripts/drum_corpus.py.
+
+    scripts/drum_eval.py CORPUS_DIR [--build DIR] [--variants base|all] [--strength S]
+                         [--json OUT] [--jobs N]
+
+Each piece's 44.1 kHz render goes through the transcription job (the tool
+bench/transcription_eval/drum_transcription_eval, quantizing off unless
+--strength says otherwise); with --variants all also the same render converted
+by sox to 48, 88.2 and 96 kHz and lowered by 12 and 24 dB (at 44.1 kHz).
+
+A played hit is found when a hit of its family is written within 50 ms of it
+(each written hit matches one played hit, nearest first). Families: kick (GM 35,
+36), snare (37, 38, 40), hi-hat (42, 44, 46), tom (41, 43, 45, 47, 48, 50; only
+the "fills" style plays them); crash and ride are scored only in the any-hit
+figure. Printed per kit and piece: the F1 of each family, the any-hit onset F1
+(every written time against every played time, hits within 10 ms counted once),
+the phantom toms (written more than 50 ms from any played tom) and the second
+kicks (a written kick 50 to 150 ms after a played kick with no played kick near
+it). Then per variant each family's mean and smallest F1 and the largest
+difference from the 44.1 kHz full-level figure of the same piece (the tom F1
+as mean and smallest over the pieces with toms). Not a test.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FAMILIES = {"kick": {35, 36}, "snare": {37, 38, 40}, "hat": {42, 44, 46},
+            "tom": {41, 43, 45, 47, 48, 50}, "ride": {51, 53, 59}}
+TOLERANCE_MS = 50.0
+VARIANTS = [("44.1k", 44100, 0), ("48k", 48000, 0), ("88.2k", 88200, 0), ("96k", 96000, 0),
+            ("-12dB", 44100, -12), ("-24dB", 44100, -24)]
+
+
+def f1(truth, found, tol=TOLERANCE_MS):
+    """F1 of found times against truth times; each found time matches one truth
+    time, the closest pairs first."""
+    pairs = sorted((abs(t - f), i, j) for i, t in enumerate(truth) for j, f in enumerate(found)
+                   if abs(t - f) <= tol)
+    used_t, used_f = set(), set()
+    for _, i, j in pairs:
+        if i not in used_t and j not in used_f:
+            used_t.add(i)
+            used_f.add(j)
+    hits = len(used_t)
+    if not truth and not found:
+        return 1.0
+    p = hits / len(found) if found else 0.0
+    r = hits / len(truth) if truth else 0.0
+    return 0.0 if p + r == 0 else 2 * p * r / (p + r)
+
+
+def merged(times, within=10.0):
+    out = []
+    for t in sorted(times):
+        if not out or t - out[-1] > within:
+            out.append(t)
+    return out
+
+
+def variant_file(corpus, wav, name, rate, gain):
+    if rate == 44100 and gain == 0:
+        return os.path.join(corpus, wav)
+    out = os.path.join(corpus, "variants", wav[:-4] + f"-{name}.wav")
+    if not os.path.exists(out):
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        tmp = out + ".tmp.wav"
+        cmd = ["sox", "-V1", os.path.join(corpus, wav), "-b", "24", tmp]
+        if gain:
+            cmd += ["gain", str(gain)]
+        if rate != 44100:
+            cmd += ["rate", "-v", str(rate)]
+        subprocess.run(cmd, check=True)
+        os.replace(tmp, out)
+    return out
+
+
+def transcribe(tool, path, strength):
+    run = subprocess.run([tool, path, "--strength", str(strength)], capture_output=True,
+                         text=True)
+    if run.returncode != 0:
+        return None, run.stderr.strip()
+    hits = []
+    for line in run.stdout.splitlines():
+        cols = line.split("\t")
+        if cols[0] == "tempo":
+            continue
+        hits.append((float(cols[0]), int(cols[1])))
+    return hits, None
+
+
+def score(truth, hits):
+    row = {}
+    for fam, notes in FAMILIES.items():
+        row[fam] = f1([h["ms"] for h in truth if h["note"] in notes],
+                      [ms for ms, n in hits if n in notes])
+    row["any"] = f1(merged([h["ms"] for h in truth]), merged([ms for ms, _ in hits]))
+    toms = [h["ms"] for h in truth if h["note"] in FAMILIES["tom"]]
+    row["played_toms"] = bool(toms)
+    row["toms"] = sum(1 for ms, n in hits if n in FAMILIES["tom"]
+                      and not any(abs(ms - t) <= TOLERANCE_MS for t in toms))
+    kicks = [h["ms"] for h in truth if h["note"] in FAMILIES["kick"]]
+    row["second_kicks"] = sum(
+        1 for ms, n in hits if n in FAMILIES["kick"]
+        and not any(abs(ms - k) <= TOLERANCE_MS for k in kicks)
+        and any(TOLERANCE_MS < ms - k <= 150.0 for k in kicks))
+    row["written"] = len(hits)
+    return row
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("corpus")
+    ap.add_argument("--build", default=os.path.join(ROOT, "build", "default"))
+    ap.add_argument("--variants", choices=("base", "all"), default="all")
+    ap.add_argument("--strength", type=float, default=0.0)
+    ap.add_argument("--json")
+    ap.add_argument("--jobs", type=int, default=6)
+    args = ap.parse_args()
+    tool = os.path.join(args.build, "bench", "transcription_eval", "drum_transcription_eval")
+    if not os.path.exists(tool):
+        sys.exit(f"{tool} is missing: build the drum_transcription_eval target")
+    with open(os.path.join(args.corpus, "corpus.json")) as f:
+        pieces = json.load(f)["pieces"]
+    variants = VARIANTS if args.variants == "all" else VARIANTS[:1]
+
+    jobs = []
+    for piece in pieces:
+        with open(os.path.join(args.corpus, piece["truth"])) as f:
+            truth = json.load(f)["hits"]
+        for name, rate, gain in variants:
+            jobs.append((piece, truth, name, variant_file(args.corpus, piece["wav"], name, rate,
+                                                          gain)))
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = {pool.submit(transcribe, tool, path, args.strength): (piece, truth, name)
+                   for piece, truth, name, path in jobs}
+        for fut in concurrent.futures.as_completed(futures):
+            piece, truth, name = futures[fut]
+            hits, error = fut.result()
+            key = (piece["kit"], piece["style"], name)
+            if error is not None:
+                print(f"{key}: {error}", file=sys.stderr)
+                hits = []
+            results[key] = score(truth, hits)
+
+    print("kit                 piece    kick  snare hat   tom   any   phantom-toms 2nd-kicks")
+    for piece in pieces:
+        r = results[(piece["kit"], piece["style"], "44.1k")]
+        mark = " (held out)" if piece["held_out"] else ""
+        tom = f"{r['tom']:.2f}" if r["played_toms"] else "-   "
+        print(f"{piece['kit']:<19} {piece['style']:<8} {r['kick']:.2f}  {r['snare']:.2f}  "
+              f"{r['hat']:.2f}  {tom}  {r['any']:.2f}  {r['toms']:<12} {r['second_kicks']}{mark}")
+    # The grooves are the acceptance material; the guard styles check that nothing
+    # the grooves do not play (double kicks, toms, the ride) is lost on the way.
+    grooves = ("rock", "funk", "triplet")
+    for held in (False, True):
+        for styles, label in ((grooves, "grooves"), (None, "guard styles")):
+            group = [p for p in pieces if p["held_out"] == held and
+                     ((p["style"] in grooves) == (styles is not None))]
+            if not group:
+                continue
+            print(f"\n{'held-out' if held else 'tuning'} kits, {label} ({len(group)} pieces): "
+                  "mean / smallest F1 / largest |difference| from 44.1 kHz full level")
+            print("variant  kick              snare             hat               any"
+                  "               tom          phantom-toms 2nd-kicks")
+            for name, _, _ in variants:
+                cells = []
+                for fam in ("kick", "snare", "hat", "any"):
+                    vals = [results[(p["kit"], p["style"], name)][fam] for p in group]
+                    diffs = [abs(results[(p["kit"], p["style"], name)][fam] -
+                                 results[(p["kit"], p["style"], "44.1k")][fam]) for p in group]
+                    cells.append(f"{sum(vals) / len(vals):.3f}/{min(vals):.2f}/{max(diffs):.2f}")
+                tom_pieces = [p for p in group
+                              if results[(p["kit"], p["style"], name)]["played_toms"]]
+                tom_f1 = [results[(p["kit"], p["style"], name)]["tom"] for p in tom_pieces]
+                cells.append(f"{sum(tom_f1) / len(tom_f1):.3f}/{min(tom_f1):.2f}" if tom_f1 else "-")
+                toms = sum(results[(p["kit"], p["style"], name)]["toms"] for p in group)
+                seconds = sum(results[(p["kit"], p["style"], name)]["second_kicks"] for p in group)
+                print(f"{name:<8} " + "  ".join(f"{c:<16}" for c in cells[:4]) +
+                      f"  {cells[4]:<12} {toms:<12} {seconds}")
+    if args.json:
+        out = [{"kit": k, "style": s, "variant": v, **r} for (k, s, v), r in sorted(results.items())]
+        with open(args.json + ".tmp", "w") as f:
+            json.dump(out, f, indent=1)
+        os.replace(args.json + ".tmp", args.json)
+
+
+if __name__ == "__main__":
+    main()

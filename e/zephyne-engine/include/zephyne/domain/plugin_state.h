@@ -48,8 +48,10 @@ std::expected<PluginStateWire, base::json::JsonError> plugin_state_from_json(
 std::expected<std::vector<std::uint8_t>, vst3::PluginStateError> encode_plugin_state(
     const PluginStateWire& wire);
 
-// The framing checks in their order, the record, then the restore rules. Nothing
-// of a failed read is returned.
+// The framing checks in their order, the record, then the restore rules. A score
+// longer than onset::kMaxDrumScoreBars bars or ending beyond the MIDI export's tick
+// range is refused (Kind::Refused, e.g. "drum score is longer than 10000 bars").
+// Nothing of a failed read is returned.
 std::expected<PluginStateWire, vst3::PluginStateError> decode_plugin_state(
     std::span<const std::uint8_t> bytes);
 

@@ -344,6 +344,15 @@ TEST(BassMidiImport, Refusals) {
   auto missing = import_bass_midi(dir / "gone.mid", Tuning::Standard4);
   ASSERT_FALSE(missing.has_value());
   EXPECT_FALSE(missing.error().empty());
+
+  // At the slowest tempo a small file's note lies 2.3 years away, which no export
+  // can write back (its MIDI export came out larger than the import limit).
+  const std::uint64_t far = std::uint64_t{1} << 31;
+  auto distant = import_bass_midi(
+      write_midi(dir / "far.mid", {{33, 0, {{0, 480, 40}, {far, far + 480, 43}}}}, 0xFFFFFF),
+      Tuning::Standard4);
+  ASSERT_FALSE(distant.has_value());
+  EXPECT_EQ(distant.error(), "A note ends after the latest time a MIDI file can hold.");
 }
 
 }  // namespace

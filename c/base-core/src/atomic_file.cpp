@@ -171,9 +171,9 @@ std::expected<void, AtomicWriteError> replace_atomically(
     std::string shown = target.native();
     for (std::size_t at = shown.find('\0'); at != std::string::npos; at = shown.find('\0', at))
       shown.replace(at, 1, "\\0");
-    return std::unexpected(AtomicWriteError{
-        Stage::CreateTemporary, EINVAL, fmt::format("{}: {}", std::strerror(EINVAL), shown),
-        target});
+    return std::unexpected(AtomicWriteError{Stage::CreateTemporary, EINVAL,
+                                            fmt::format("{}: {}", std::strerror(EINVAL), shown),
+                                            target});
   }
   if (options.create_folders) {
     const auto folder = folder_of(target);

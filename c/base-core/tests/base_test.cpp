@@ -126,9 +126,8 @@ TEST(AtomicFile, RefusesAPathHoldingANul) {
   const std::vector<std::expected<void, base::AtomicWriteError>> results = {
       base::write_file_atomically(target, std::string_view("x")),
       base::write_file_atomically_at(
-          target, [](const std::filesystem::path&) -> std::expected<void, std::string> {
-            return {};
-          }),
+          target,
+          [](const std::filesystem::path&) -> std::expected<void, std::string> { return {}; }),
   };
   for (const auto& r : results) {
     ASSERT_FALSE(r);

@@ -1,7 +1,6 @@
 #include "project/bundle/asset_source.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cctype>
@@ -165,12 +164,10 @@ TEST(PrepareAssets, RefusesBeforeHashingWhatCannotBeDeclared) {
   std::vector<AssetSource> sources;
   sources.push_back({"audio/source.f32", "a", "t", fifo});
   std::optional<std::string> error;
-  testing_support::finish_within(
-      "preparing an asset on a FIFO", std::chrono::seconds(2),
-      [&] {
-        auto r = prepare_assets(spec(), std::move(sources));
-        if (!r) error = r.error().message();
-      });
+  testing_support::finish_within("preparing an asset on a FIFO", std::chrono::seconds(2), [&] {
+    auto r = prepare_assets(spec(), std::move(sources));
+    if (!r) error = r.error().message();
+  });
   EXPECT_EQ(error, "ZIP entry 'audio/source.f32' is not a regular file");
 }
 

@@ -1,7 +1,6 @@
 #include "project/bundle/bundle_reader.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>

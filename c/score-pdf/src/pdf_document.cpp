@@ -276,8 +276,8 @@ void PdfDocumentBuilder::add_page_content(std::vector<std::uint8_t> bytes) {
       {"Parent", PdfObject::reference(page_tree_)},
       {"Contents", PdfObject::reference(content)},
       {"Resources", PdfObject::reference(resources_)},
-      {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0),
-                                     real(kPageWidth), real(kPageHeight)})},
+      {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0), real(kPageWidth),
+                                     real(kPageHeight)})},
   }))));
   if (pending_.size() >= kCompressBatch || pending_bytes_ >= kCompressBatchBytes)
     compress_pending();

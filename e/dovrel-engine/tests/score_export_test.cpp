@@ -142,8 +142,8 @@ Project dense_project(std::uint64_t seconds) {
   p.end_tick = seconds * 1920;
   for (std::uint64_t i = 0; (i + 1) * 28 + 480 <= p.end_tick; ++i) {
     const auto pitch = static_cast<std::uint8_t>(21 + (i * 7) % 88);
-    p.push_note({0, i * 28, i * 28 + 480, pitch, 90, pitch < 60 ? Hand::Left : Hand::Right,
-                 std::nullopt});
+    p.push_note(
+        {0, i * 28, i * 28 + 480, pitch, 90, pitch < 60 ? Hand::Left : Hand::Right, std::nullopt});
   }
   return p;
 }

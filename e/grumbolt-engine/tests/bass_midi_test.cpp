@@ -150,8 +150,10 @@ TEST(BassMidi, RefusesNotesPastTheLastTick) {
     d.notes = {ExportTiming{c.start_s, 0.001, 40, 90}};
     const auto bytes = bass_midi_bytes(d, 300.0f);
     ASSERT_EQ(bytes.has_value(), c.ok) << c.start_s;
-    if (!c.ok) EXPECT_EQ(bytes.error(), "SMF export exceeds its supported size bounds");
-    else EXPECT_LT(bytes->size(), 512u);
+    if (!c.ok)
+      EXPECT_EQ(bytes.error(), "SMF export exceeds its supported size bounds");
+    else
+      EXPECT_LT(bytes->size(), 512u);
   }
 }
 

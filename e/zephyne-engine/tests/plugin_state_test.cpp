@@ -115,8 +115,8 @@ TEST(PluginState, RefusesScoresBeyondWhatTheExportsWrite) {
     const char* want;  // nullptr: restored
   };
   const auto hit_at = [](const std::string& ms, const std::string& duration) {
-    return R"({"title":"t","tempoBpm":120,"durationMs":)" + duration +
-           R"(,"events":[["a",)" + ms + R"(,90,"kick","normal",90]]})";
+    return R"({"title":"t","tempoBpm":120,"durationMs":)" + duration + R"(,"events":[["a",)" + ms +
+           R"(,90,"kick","normal",90]]})";
   };
   const Case cases[] = {
       {hit_at("10000000000", "0"), "drum score is longer than 10000 bars"},

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
-#include <limits>
 
 #include "testing/finish_within.h"
 #include "testing/temp_dir.h"

@@ -445,10 +445,9 @@ std::vector<ScorePage> engrave_score_pages(
     const score::ScorePart& part, std::string_view title, std::span<const ChordLabel> chords,
     const std::function<float(std::string_view)>& text_width) {
   std::vector<ScorePage> pages;
-  engrave_score_pages(part, title, chords, text_width,
-                      [&](ScorePage&& page, std::size_t, std::size_t) {
-                        pages.push_back(std::move(page));
-                      });
+  engrave_score_pages(
+      part, title, chords, text_width,
+      [&](ScorePage&& page, std::size_t, std::size_t) { pages.push_back(std::move(page)); });
   return pages;
 }
 
@@ -535,32 +534,30 @@ std::expected<std::vector<std::uint8_t>, std::string> render_score_pdf(
 
   const score_pdf::PdfFont* text_font = font ? &*font : nullptr;
   score_pdf::PdfDocumentBuilder builder(text_font);
-  engrave_score_pages(part, title, chords, width,
-                      [&](ScorePage&& page, std::size_t done, std::size_t systems) {
-                        // A dense page draws hundreds of thousands of operations:
-                        // they are encoded a slice of marks at a time, the slices
-                        // joined as encode_content joins operations.
-                        constexpr std::size_t kMarksPerSlice = 4096;
-                        std::vector<std::uint8_t> content;
-                        score_pdf::PdfPage pdf;
-                        pdf.text_font = text_font;
-                        pdf.music_font = &*music;
-                        const std::span<const PageMark> marks(page.marks);
-                        for (std::size_t at = 0; at < marks.size(); at += kMarksPerSlice) {
-                          pdf.operations.clear();
-                          draw_marks(marks.subspan(at, std::min(kMarksPerSlice, marks.size() - at)),
-                                     pdf);
-                          const std::vector<std::uint8_t> slice =
-                              score_pdf::encode_content(pdf.operations);
-                          if (slice.empty()) continue;
-                          if (!content.empty()) content.push_back('\n');
-                          content.insert(content.end(), slice.begin(), slice.end());
-                        }
-                        page = ScorePage{};
-                        builder.add_page_content(std::move(content));
-                        if (progress && systems > 0)
-                          progress(static_cast<float>(done) / static_cast<float>(systems));
-                      });
+  engrave_score_pages(
+      part, title, chords, width, [&](ScorePage&& page, std::size_t done, std::size_t systems) {
+        // A dense page draws hundreds of thousands of operations:
+        // they are encoded a slice of marks at a time, the slices
+        // joined as encode_content joins operations.
+        constexpr std::size_t kMarksPerSlice = 4096;
+        std::vector<std::uint8_t> content;
+        score_pdf::PdfPage pdf;
+        pdf.text_font = text_font;
+        pdf.music_font = &*music;
+        const std::span<const PageMark> marks(page.marks);
+        for (std::size_t at = 0; at < marks.size(); at += kMarksPerSlice) {
+          pdf.operations.clear();
+          draw_marks(marks.subspan(at, std::min(kMarksPerSlice, marks.size() - at)), pdf);
+          const std::vector<std::uint8_t> slice = score_pdf::encode_content(pdf.operations);
+          if (slice.empty()) continue;
+          if (!content.empty()) content.push_back('\n');
+          content.insert(content.end(), slice.begin(), slice.end());
+        }
+        page = ScorePage{};
+        builder.add_page_content(std::move(content));
+        if (progress && systems > 0)
+          progress(static_cast<float>(done) / static_cast<float>(systems));
+      });
   return builder.finish(title);
 }
 

@@ -291,13 +291,13 @@ TrackEvents build_note_track(const SmfExportHeader& header, const ExportTrack& t
     const bool on = (k.order & kNoteOn) != 0;
     // Note ticks were checked against the end tick, below 2^32.
     (void)push_track_event(events, previous, k.tick,
-                     TrackEvent{0,
-                                on ? TrackEventKind::NoteOn : TrackEventKind::NoteOff,
-                                track.channel,
-                                n.key,
-                                on ? n.velocity : std::uint8_t{0},
-                                0,
-                                {}});
+                           TrackEvent{0,
+                                      on ? TrackEventKind::NoteOn : TrackEventKind::NoteOff,
+                                      track.channel,
+                                      n.key,
+                                      on ? n.velocity : std::uint8_t{0},
+                                      0,
+                                      {}});
     previous = k.tick;
   }
   (void)push_track_event(events, previous, header.end_tick, meta(TrackEventKind::EndOfTrack));

@@ -103,9 +103,9 @@ std::expected<OpenBundle, BundleError> open_bundle(const std::filesystem::path& 
   if (!opened) {
     const base::ReadFileError& e = opened.error();
     if (e.kind == base::ReadFileError::Kind::NotRegular) {
-      return std::unexpected(BundleError{errors::Io{"opening the project bundle", path,
-                                                    std::make_error_code(std::errc::invalid_argument),
-                                                    "not a regular file"}});
+      return std::unexpected(BundleError{
+          errors::Io{"opening the project bundle", path,
+                     std::make_error_code(std::errc::invalid_argument), "not a regular file"}});
     }
     return std::unexpected(BundleError::io("opening the project bundle", path,
                                            std::error_code(e.os_error, std::system_category())));

@@ -119,8 +119,8 @@ std::expected<std::vector<std::uint8_t>, std::string> render_drum_sheet_pdf(
   // Every page's operations are held until the document is built: the bar bound
   // keeps that within a few hundred pages.
   if (layout.measures > onset::kMaxDrumScoreBars)
-    return std::unexpected("drum score is longer than " +
-                           std::to_string(onset::kMaxDrumScoreBars) + " bars");
+    return std::unexpected("drum score is longer than " + std::to_string(onset::kMaxDrumScoreBars) +
+                           " bars");
   std::vector<ContentOps> pages(layout.pages);
   for (std::uint64_t p = 0; p < layout.pages; ++p) engrave_page(pages[p], score, layout, p);
   return build_sheet_document(pages, score.title);

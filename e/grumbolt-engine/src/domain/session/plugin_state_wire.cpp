@@ -203,8 +203,7 @@ std::optional<std::string_view> session_time_violation(const std::vector<EditorN
   for (const EditorNote& n : notes)
     if (late(n.startMs, n.endMs)) return "A note ends after the latest time a MIDI file can hold.";
   for (const ChordRegion& c : chords)
-    if (late(c.startMs, c.endMs))
-      return "A chord ends after the latest time a MIDI file can hold.";
+    if (late(c.startMs, c.endMs)) return "A chord ends after the latest time a MIDI file can hold.";
   return std::nullopt;
 }
 

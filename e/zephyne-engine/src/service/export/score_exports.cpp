@@ -94,8 +94,8 @@ std::expected<std::vector<std::uint8_t>, DrumMidiError> render_drum_midi(
   midi::TrackEvents drums;
   drums.reserve(events.size() + 1);
   std::uint64_t previous = 0;
-  const auto pushed = [](std::expected<void, midi::SmfExportError> done)
-      -> std::expected<void, DrumMidiError> {
+  const auto pushed =
+      [](std::expected<void, midi::SmfExportError> done) -> std::expected<void, DrumMidiError> {
     if (!done) return std::unexpected(export_error(midi::error_text(done.error())));
     return {};
   };
@@ -104,8 +104,8 @@ std::expected<std::vector<std::uint8_t>, DrumMidiError> render_drum_midi(
       return std::unexpected(done.error());
     previous = e.tick;
   }
-  if (auto done = pushed(midi::push_track_event(drums, previous, end_tick,
-                                                {0, midi::TrackEventKind::EndOfTrack}));
+  if (auto done = pushed(
+          midi::push_track_event(drums, previous, end_tick, {0, midi::TrackEventKind::EndOfTrack}));
       !done)
     return std::unexpected(done.error());
 

@@ -116,7 +116,7 @@ TrackEvents build_format0_track(const SmfExportHeader& song, const ExportTrack& 
     previous = k.tick;
   }
   (void)push_track_event(events, previous, song.end_tick,
-                   TrackEvent{0, TrackEventKind::EndOfTrack, 0, 0, 0, 0, {}});
+                         TrackEvent{0, TrackEventKind::EndOfTrack, 0, 0, 0, 0, {}});
   return events;
 }
 

@@ -37,6 +37,12 @@ struct PluginStateWire {
 // 0..1, originBeats not finite or negative -> 0, the score normalised.
 void apply_restore_rules(PluginStateWire& wire);
 
+// Why a normalised score cannot be kept (restored, installed or saved): longer than
+// onset::kMaxDrumScoreBars bars, or ending past the MIDI export's tick range; nothing
+// for a score every export writes. Every door that installs a score checks it, so a
+// state the engine saves always restores.
+std::optional<std::string> score_length_refusal(const onset::DrumScore& score);
+
 // The compact JSON of the record as given (no rules applied).
 std::expected<std::string, base::json::JsonError> plugin_state_to_json(const PluginStateWire& wire);
 std::expected<PluginStateWire, base::json::JsonError> plugin_state_from_json(

@@ -51,6 +51,16 @@ float effective_sensitivity(float sensitivity) {
 
 }  // namespace
 
+std::optional<std::string> score_length_refusal(const onset::DrumScore& score) {
+  if (score.bar_count() > onset::kMaxDrumScoreBars)
+    return "drum score is longer than " + std::to_string(onset::kMaxDrumScoreBars) + " bars";
+  // The MIDI export's bound on times at the score's tempo; durationMs covers every
+  // hit's end once normalised.
+  if (auto end = ms_to_midi_ticks(score.durationMs, score.tempoBpm); !end)
+    return std::move(end.error().message);
+  return std::nullopt;
+}
+
 void apply_restore_rules(PluginStateWire& wire) {
   wire.analysisOptions.autoSeparate = false;
   wire.synthLevel =
@@ -101,17 +111,10 @@ std::expected<PluginStateWire, vst3::PluginStateError> decode_plugin_state(
   // write (a hit at 1e10 ms) is refused here, before a view lays it out, and the
   // engine keeps what it had.
   if (wire->score) {
-    const auto refused = [](std::string text) {
-      return std::unexpected(
-          vst3::PluginStateError::make(vst3::PluginStateError::Kind::Refused, 0, std::move(text)));
-    };
-    if (wire->score->bar_count() > onset::kMaxDrumScoreBars)
-      return refused("drum score is longer than " + std::to_string(onset::kMaxDrumScoreBars) +
-                     " bars");
-    // The MIDI export's bound on times at the score's tempo; durationMs covers every
-    // hit's end after the restore rules.
-    if (auto end = ms_to_midi_ticks(wire->score->durationMs, wire->score->tempoBpm); !end)
-      return refused(std::move(end.error().message));
+    if (auto refused = score_length_refusal(*wire->score)) {
+      return std::unexpected(vst3::PluginStateError::make(vst3::PluginStateError::Kind::Refused, 0,
+                                                          std::move(*refused)));
+    }
   }
   return std::move(*wire);
 }

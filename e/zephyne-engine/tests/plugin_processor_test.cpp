@@ -116,8 +116,9 @@ TEST_F(Processor, AStemImportTakesItsTempoOnlyWithinRangeAndAlwaysStartsTheJob) 
 TEST_F(Processor, AScoreNoExportWritesIsNeverInstalled) {
   const auto kept = score_with({{"k", 0, 90, onset::DrumPiece::kick}});
   processor.apply(command::ReplaceScore{kept});
-  processor.apply(command::ReplaceScore{score_with(
-      {{"k", 0, 90, onset::DrumPiece::kick}, {"far", 10'000'000'000, 90, onset::DrumPiece::snare}})});
+  processor.apply(
+      command::ReplaceScore{score_with({{"k", 0, 90, onset::DrumPiece::kick},
+                                        {"far", 10'000'000'000, 90, onset::DrumPiece::snare}})});
   ASSERT_TRUE(processor.score());
   EXPECT_EQ(processor.score()->events.size(), 1u);
   EXPECT_EQ(processor.error_text(), "drum score is longer than 10000 bars");

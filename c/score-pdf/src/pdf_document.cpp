@@ -7,7 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
-#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <cstring>
@@ -253,7 +253,16 @@ constexpr std::size_t kCompressBatch = 64;
 constexpr std::size_t kCompressBatchBytes = 48u << 20;
 }  // namespace
 
-PdfDocumentBuilder::PdfDocumentBuilder(const PdfFont* text_font) {
+// The streams own their place (unique_ptr) so that doc_ may grow while they compress;
+// each goes into its reserved number once its batch is settled.
+struct PdfDocumentBuilder::Batch {
+  std::vector<std::pair<PdfRef, std::unique_ptr<PdfObject>>> streams;
+  std::size_t bytes = 0;
+  tbb::task_group tasks;
+};
+
+PdfDocumentBuilder::PdfDocumentBuilder(const PdfFont* text_font)
+    : collecting_(std::make_unique<Batch>()) {
   page_tree_ = doc_.reserve();
   if (text_font == nullptr) return;
   has_font_ = true;
@@ -262,44 +271,54 @@ PdfDocumentBuilder::PdfDocumentBuilder(const PdfFont* text_font) {
       {{"Font", PdfObject::dictionary({{"F1", PdfObject::reference(font)}})}}));
 }
 
+PdfDocumentBuilder::~PdfDocumentBuilder() {
+  if (compressing_) compressing_->tasks.wait();
+}
+
 void PdfDocumentBuilder::add_page(std::span<const PdfOperation> operations) {
   add_page_content(encode_content(operations));
 }
 
 void PdfDocumentBuilder::add_page_content(std::vector<std::uint8_t> bytes) {
   if (!has_font_) return;
-  const PdfRef content = doc_.add(PdfObject::stream({}, std::move(bytes)));
-  pending_bytes_ += doc_.at(content)->content().size();
-  pending_.push_back(content);
+  const PdfRef content = doc_.reserve();
+  collecting_->bytes += bytes.size();
+  collecting_->streams.emplace_back(
+      content, std::make_unique<PdfObject>(PdfObject::stream({}, std::move(bytes))));
   kids_.push_back(PdfObject::reference(doc_.add(PdfObject::dictionary({
       {"Type", PdfObject::name("Page")},
       {"Parent", PdfObject::reference(page_tree_)},
       {"Contents", PdfObject::reference(content)},
       {"Resources", PdfObject::reference(resources_)},
-      {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0), real(kPageWidth),
-                                     real(kPageHeight)})},
+      {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0),
+                                     real(kPageWidth), real(kPageHeight)})},
   }))));
-  if (pending_.size() >= kCompressBatch || pending_bytes_ >= kCompressBatchBytes)
-    compress_pending();
+  if (collecting_->streams.size() >= kCompressBatch || collecting_->bytes >= kCompressBatchBytes)
+    start_batch();
 }
 
-void PdfDocumentBuilder::compress_pending() {
+void PdfDocumentBuilder::start_batch() {
+  settle_batch();  // at most one batch in flight
+  compressing_ = std::move(collecting_);
+  collecting_ = std::make_unique<Batch>();
   // Each stream is deflated on its own, so the bytes are those of one compression
-  // after another; the objects' vector does not change while the tasks run.
-  std::vector<PdfObject*> streams;
-  streams.reserve(pending_.size());
-  for (const PdfRef ref : pending_) streams.push_back(doc_.at(ref));
-  tbb::parallel_for(std::size_t{0}, streams.size(), [&](std::size_t i) {
-    if (streams[i] != nullptr) streams[i]->compress();
-  });
-  pending_.clear();
-  pending_bytes_ = 0;
+  // after another.
+  for (auto& [ref, stream] : compressing_->streams)
+    compressing_->tasks.run([object = stream.get()] { object->compress(); });
+}
+
+void PdfDocumentBuilder::settle_batch() {
+  if (!compressing_) return;
+  compressing_->tasks.wait();
+  for (auto& [ref, stream] : compressing_->streams) doc_.set(ref, std::move(*stream));
+  compressing_.reset();
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::finish(
     std::string_view title) {
   if (!has_font_) return std::unexpected(std::string(kNoFontError));
-  compress_pending();
+  start_batch();
+  settle_batch();
   const auto count = static_cast<std::int64_t>(kids_.size());
   doc_.set(page_tree_, PdfObject::dictionary({{"Type", PdfObject::name("Pages")},
                                               {"Kids", PdfObject::array(std::move(kids_))},

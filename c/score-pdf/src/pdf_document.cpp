@@ -290,8 +290,8 @@ void PdfDocumentBuilder::add_page_content(std::vector<std::uint8_t> bytes) {
       {"Parent", PdfObject::reference(page_tree_)},
       {"Contents", PdfObject::reference(content)},
       {"Resources", PdfObject::reference(resources_)},
-      {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0),
-                                     real(kPageWidth), real(kPageHeight)})},
+      {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0), real(kPageWidth),
+                                     real(kPageHeight)})},
   }))));
   if (collecting_->streams.size() >= kCompressBatch || collecting_->bytes >= kCompressBatchBytes)
     start_batch();

@@ -165,6 +165,16 @@ std::expected<void, AtomicWriteError> replace_atomically(
     const std::function<std::expected<void, AtomicWriteError>(
         int fd, const std::filesystem::path& tmp, const std::filesystem::path& file)>& fill) {
   using Stage = AtomicWriteError::Stage;
+  // The system calls take the path up to its first NUL: "a\0b.mid" would write "a"
+  // and report success. Such a path names no file.
+  if (target.native().find('\0') != std::string::npos) {
+    std::string shown = target.native();
+    for (std::size_t at = shown.find('\0'); at != std::string::npos; at = shown.find('\0', at))
+      shown.replace(at, 1, "\\0");
+    return std::unexpected(AtomicWriteError{Stage::CreateTemporary, EINVAL,
+                                            fmt::format("{}: {}", std::strerror(EINVAL), shown),
+                                            target});
+  }
   if (options.create_folders) {
     const auto folder = folder_of(target);
     std::error_code ec;

@@ -77,6 +77,9 @@ std::string ReadFileError::message() const {
 
 std::expected<OpenedFile, ReadFileError> open_regular_file(const std::filesystem::path& path,
                                                            std::uint64_t max_bytes) {
+  // The open would take the path only up to a NUL and read another file.
+  if (path.native().find('\0') != std::string::npos)
+    return std::unexpected(system_error(EINVAL, path));
   // Without O_NONBLOCK the open itself waits for a FIFO's writer, before any
   // check could run.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -118,6 +118,26 @@ TEST(AtomicFile, MissingFolderReportsCreateStage) {
   EXPECT_EQ(r.error().message, "No such file or directory: " + (dir / "missing").string());
 }
 
+// A NUL cut the path for the system calls: "a\0b.out" wrote "a" and reported success.
+// Every form refuses it and touches nothing.
+TEST(AtomicFile, RefusesAPathHoldingANul) {
+  testing_support::TempDir dir;
+  const std::filesystem::path target = (dir / "a").string() + std::string("\0b.out", 6);
+  const std::vector<std::expected<void, base::AtomicWriteError>> results = {
+      base::write_file_atomically(target, std::string_view("x")),
+      base::write_file_atomically_at(
+          target,
+          [](const std::filesystem::path&) -> std::expected<void, std::string> { return {}; }),
+  };
+  for (const auto& r : results) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().stage, base::AtomicWriteError::Stage::CreateTemporary);
+    EXPECT_EQ(r.error().os_error, EINVAL);
+    EXPECT_EQ(r.error().message, "Invalid argument: " + (dir / "a").string() + "\\0b.out");
+  }
+  EXPECT_EQ(entries(dir.path()), 0u);
+}
+
 // What a replaced file was besides its bytes stays: its permission bits, and a
 // symbolic link in the target's place (relative, absolute, or to a file that
 // does not exist yet) is written through and stays a link.

@@ -45,6 +45,9 @@ TEST(ReadRegularFile, RefusesWhatIsNotASmallRegularFile) {
       {"missing", dir / "missing.json", Kind::System, "No such file or directory"},
       {"above the ceiling", dir / "big.json", Kind::TooLarge,
        "file is larger than 64 bytes: " + (dir / "big.json").string()},
+      // The open took the path up to the NUL: small.json itself.
+      {"NUL inside", (dir / "small.json").string() + std::string("\0x", 2), Kind::System,
+       "Invalid argument"},
   };
   for (const Case& c : cases) {
     auto text = base::read_regular_file(c.path, {.max_bytes = 64});

@@ -86,6 +86,14 @@ TEST(DrumSheet, PagesHoldFiveSystemsOfFourMeasures) {
   EXPECT_EQ(bars, 2u);
 }
 
+TEST(DrumSheet, RefusesScoresBeyondTheBarBound) {
+  DrumScore score;  // 120 BPM, 4/4: 2 s a bar
+  score.durationMs = 2000 * onset::kMaxDrumScoreBars + 1;
+  const auto pdf = render_drum_sheet_pdf(score);
+  ASSERT_FALSE(pdf);
+  EXPECT_EQ(pdf.error(), "drum score is longer than 10000 bars");
+}
+
 TEST(DrumSheet, FirstPageCarriesTitleTempoAndFooter) {
   struct Case {
     float tempo;

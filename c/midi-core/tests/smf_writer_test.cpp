@@ -217,10 +217,10 @@ TEST(SmfWriter, RefusesBadExportsWithTheirText) {
 TEST(SmfWriter, PushTrackEventSplitsOnlyBeyondFourBytes) {
   TrackEvents track;
   TrackEvent on{0, TrackEventKind::NoteOn, 0, 60, 1, 0, {}};
-  push_track_event(track, 100, 100 + 0x0FFFFFFF, on);
+  ASSERT_TRUE(push_track_event(track, 100, 100 + 0x0FFFFFFF, on));
   ASSERT_EQ(track.size(), 1u);
   EXPECT_EQ(track[0].delta, 0x0FFFFFFFu);
-  push_track_event(track, 0, 0x10000000, on);
+  ASSERT_TRUE(push_track_event(track, 0, 0x10000000, on));
   ASSERT_EQ(track.size(), 3u);
   EXPECT_EQ(track[1].kind, TrackEventKind::Text);
   EXPECT_EQ(track[1].delta, 0x0FFFFFFFu);
@@ -252,6 +252,21 @@ TEST(SmfWriter, AMarkerOrTextBetweenNotesEndsRunningStatus) {
     ASSERT_EQ(imported->tracks.size(), 1u);
     const std::vector<SmfNote> notes = {{0, 480, 60, 100}, {0, 480, 64, 90}};
     EXPECT_EQ(imported->tracks[0].notes, notes);
+  }
+}
+
+// A tick far away would be bridged by billions of Text events; from 2^32 on, the
+// end tick no writer allows, the event is refused and the track left as it was.
+TEST(SmfWriter, PushTrackEventRefusesTicksFromTwoToThe32) {
+  TrackEvents track;
+  const TrackEvent on{0, TrackEventKind::NoteOn, 0, 60, 1, 0, {}};
+  ASSERT_TRUE(push_track_event(track, 0, (1ull << 32) - 1, on));
+  EXPECT_EQ(track.size(), 17u);  // 16 bridges of 0x0FFFFFFF, then the note
+  for (const std::uint64_t tick : {std::uint64_t{1} << 32, std::uint64_t{UINT64_MAX}}) {
+    const auto pushed = push_track_event(track, 0, tick, on);
+    ASSERT_FALSE(pushed);
+    EXPECT_EQ(pushed.error().kind, SmfExportError::Kind::SizeBounds);
+    EXPECT_EQ(track.size(), 17u);
   }
 }
 

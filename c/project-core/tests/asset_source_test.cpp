@@ -1,16 +1,21 @@
 #include "project/bundle/asset_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "project/bundle/digest.h"
 #include "project/bundle/integrity.h"
 #include "scripted_stream.h"
 #include "test_specs.h"
+#include "testing/finish_within.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -152,6 +157,18 @@ TEST(PrepareAssets, RefusesBeforeHashingWhatCannotBeDeclared) {
     EXPECT_EQ(r.error().message(), c.error);
     EXPECT_EQ(reads, 0);
   }
+  // A FIFO's open waited for a writer before the check could refuse it; nothing
+  // unblocks it here, so a wait ends the test binary.
+  const std::filesystem::path fifo = dir / "pipe.f32";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<AssetSource> sources;
+  sources.push_back({"audio/source.f32", "a", "t", fifo});
+  std::optional<std::string> error;
+  testing_support::finish_within("preparing an asset on a FIFO", std::chrono::seconds(2), [&] {
+    auto r = prepare_assets(spec(), std::move(sources));
+    if (!r) error = r.error().message();
+  });
+  EXPECT_EQ(error, "ZIP entry 'audio/source.f32' is not a regular file");
 }
 
 TEST(AssetIntegrity, HashingSeesASourceThatGrewByOneByte) {

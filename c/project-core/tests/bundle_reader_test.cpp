@@ -1,7 +1,9 @@
 #include "project/bundle/bundle_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,7 @@
 #include "scripted_stream.h"
 #include "test_specs.h"
 #include "testing/commands.h"
+#include "testing/finish_within.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -104,6 +107,26 @@ TEST(BundleReader, ReadsWhatTheWriterWroteAndStreamsAnAssetOut) {
           .error()
           .message(),
       "bundle has no declared asset 'audio/Source.f32'");  // before the file is opened
+}
+
+// A FIFO named as a project blocked the open until a writer came (forever, with
+// none); a folder reached the ZIP reader. Both are refused at the open, and so is
+// an asset read through either.
+TEST(BundleReader, RefusesWhatIsNotARegularFileWithoutWaiting) {
+  testing_support::TempDir dir;
+  const fs::path fifo = dir / "pipe.ntlproject";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.ntlproject");
+  for (const fs::path& path : {fifo, dir / "folder.ntlproject"}) {
+    std::expected<ReadBundle, BundleError> r = std::unexpected(BundleError{errors::SizeOverflow{}});
+    testing_support::finish_within(
+        "reading a bundle on " + path.string(), std::chrono::seconds(2),
+        [&] { r = read_bundle(project_spec(), path); },
+        [&] { testing_support::unblock_fifo(fifo); });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "I/O error while opening the project bundle at " +
+                                       path.string() + ": not a regular file");
+  }
 }
 
 TEST(BundleReader, RefusesHostileDirectoriesBeforeInflatingAnything) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "project/bundle/bundle_reader.h"
 #include "project/bundle/digest.h"
 #include "project/bundle/manifest.h"
 #include "scripted_stream.h"
@@ -129,6 +131,31 @@ TEST(BundleWriter, ASavedProjectOpensInUnzipZipinfoAndPython) {
       "print(ok, -5 < age < 600)' " +
       file);
   EXPECT_EQ(python, "True True\n");
+}
+
+// Saving over a linked project replaced the link with a file, leaving the link's
+// target with the old project. The save writes through the link, atomically beside
+// the target; a spec that owns its folder still replaces the link.
+TEST(BundleWriter, SavesThroughALinkedProjectAndTheLinkStays) {
+  testing_support::TempDir dir;
+  fs::create_directory(dir / "store");
+  const fs::path real = dir / "store" / "real.ntlproject";
+  const fs::path link = dir / "linked.ntlproject";
+  ASSERT_TRUE(write_bundle(project_spec(), real, document_text(kDocument), {}));
+  fs::create_symlink(real, link);
+  const std::string changed =
+      "{\n  \"product\": \"nattle\",\n  \"schemaVersion\": 1,\n  \"notes\": \"changed\"\n}";
+  const auto written = write_bundle(project_spec(), link, document_text(changed), {});
+  ASSERT_TRUE(written) << written.error().message();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_bundle(project_spec(), real).value().document, changed);
+  EXPECT_EQ(names_in(dir / "store"), std::vector<std::string>{"real.ntlproject"});
+
+  BundleSpec owned = project_spec();
+  owned.write_through_links = false;
+  ASSERT_TRUE(write_bundle(owned, link, document_text(kDocument), {}));
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(read_bundle(project_spec(), real).value().document, changed);
 }
 
 TEST(BundleWriter, JsonEntriesAreDeflatedUnlessTheyWouldExceedTheRatio) {

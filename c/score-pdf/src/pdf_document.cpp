@@ -7,6 +7,8 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <tbb/task_group.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -235,32 +237,95 @@ std::vector<std::uint8_t> encode_content(std::span<const PdfOperation> operation
 std::expected<std::vector<std::uint8_t>, std::string> PdfDocument::finish(
     std::string_view title, std::optional<PdfFont> text_font,
     std::vector<std::vector<PdfOperation>> pages) {
-  PdfObjects doc;
-  const PdfRef page_tree = doc.reserve();
-  if (!text_font) return std::unexpected(std::string(kNoFontError));
-  const PdfRef font = text_font->embed(doc);
+  PdfDocumentBuilder builder(text_font ? &*text_font : nullptr);
   text_font.reset();
-  const PdfRef resources = doc.add(PdfObject::dictionary(
-      {{"Font", PdfObject::dictionary({{"F1", PdfObject::reference(font)}})}}));
-  std::vector<PdfObject> kids;
   for (auto& operations : pages) {
-    const PdfRef content = doc.add(PdfObject::stream({}, encode_content(operations)));
+    builder.add_page(operations);
     operations = {};
-    kids.push_back(PdfObject::reference(doc.add(PdfObject::dictionary({
-        {"Type", PdfObject::name("Page")},
-        {"Parent", PdfObject::reference(page_tree)},
-        {"Contents", PdfObject::reference(content)},
-        {"Resources", PdfObject::reference(resources)},
-        {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0),
-                                       real(kPageWidth), real(kPageHeight)})},
-    }))));
   }
-  const auto count = static_cast<std::int64_t>(kids.size());
-  doc.set(page_tree, PdfObject::dictionary({{"Type", PdfObject::name("Pages")},
-                                            {"Kids", PdfObject::array(std::move(kids))},
-                                            {"Count", PdfObject::integer(count)}}));
-  const PdfRef catalog = doc.add(PdfObject::dictionary(
-      {{"Type", PdfObject::name("Catalog")}, {"Pages", PdfObject::reference(page_tree)}}));
+  return builder.finish(title);
+}
+
+namespace {
+// Pages compressed together: enough to keep the cores busy, few enough that their
+// raw contents stay small (a dense page's content runs to megabytes).
+constexpr std::size_t kCompressBatch = 64;
+constexpr std::size_t kCompressBatchBytes = 48u << 20;
+}  // namespace
+
+// The streams own their place (unique_ptr) so that doc_ may grow while they compress;
+// each goes into its reserved number once its batch is settled.
+struct PdfDocumentBuilder::Batch {
+  std::vector<std::pair<PdfRef, std::unique_ptr<PdfObject>>> streams;
+  std::size_t bytes = 0;
+  tbb::task_group tasks;
+};
+
+PdfDocumentBuilder::PdfDocumentBuilder(const PdfFont* text_font)
+    : collecting_(std::make_unique<Batch>()) {
+  page_tree_ = doc_.reserve();
+  if (text_font == nullptr) return;
+  has_font_ = true;
+  const PdfRef font = text_font->embed(doc_);
+  resources_ = doc_.add(PdfObject::dictionary(
+      {{"Font", PdfObject::dictionary({{"F1", PdfObject::reference(font)}})}}));
+}
+
+PdfDocumentBuilder::~PdfDocumentBuilder() {
+  if (compressing_) compressing_->tasks.wait();
+}
+
+void PdfDocumentBuilder::add_page(std::span<const PdfOperation> operations) {
+  add_page_content(encode_content(operations));
+}
+
+void PdfDocumentBuilder::add_page_content(std::vector<std::uint8_t> bytes) {
+  if (!has_font_) return;
+  const PdfRef content = doc_.reserve();
+  collecting_->bytes += bytes.size();
+  collecting_->streams.emplace_back(
+      content, std::make_unique<PdfObject>(PdfObject::stream({}, std::move(bytes))));
+  kids_.push_back(PdfObject::reference(doc_.add(PdfObject::dictionary({
+      {"Type", PdfObject::name("Page")},
+      {"Parent", PdfObject::reference(page_tree_)},
+      {"Contents", PdfObject::reference(content)},
+      {"Resources", PdfObject::reference(resources_)},
+      {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0), real(kPageWidth),
+                                     real(kPageHeight)})},
+  }))));
+  if (collecting_->streams.size() >= kCompressBatch || collecting_->bytes >= kCompressBatchBytes)
+    start_batch();
+}
+
+void PdfDocumentBuilder::start_batch() {
+  settle_batch();  // at most one batch in flight
+  compressing_ = std::move(collecting_);
+  collecting_ = std::make_unique<Batch>();
+  // Each stream is deflated on its own, so the bytes are those of one compression
+  // after another.
+  for (auto& [ref, stream] : compressing_->streams)
+    compressing_->tasks.run([object = stream.get()] { object->compress(); });
+}
+
+void PdfDocumentBuilder::settle_batch() {
+  if (!compressing_) return;
+  compressing_->tasks.wait();
+  for (auto& [ref, stream] : compressing_->streams) doc_.set(ref, std::move(*stream));
+  compressing_.reset();
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> PdfDocumentBuilder::finish(
+    std::string_view title) {
+  if (!has_font_) return std::unexpected(std::string(kNoFontError));
+  start_batch();
+  settle_batch();
+  const auto count = static_cast<std::int64_t>(kids_.size());
+  doc_.set(page_tree_, PdfObject::dictionary({{"Type", PdfObject::name("Pages")},
+                                              {"Kids", PdfObject::array(std::move(kids_))},
+                                              {"Count", PdfObject::integer(count)}}));
+  kids_ = {};
+  const PdfRef catalog = doc_.add(PdfObject::dictionary(
+      {{"Type", PdfObject::name("Catalog")}, {"Pages", PdfObject::reference(page_tree_)}}));
   std::vector<std::uint8_t> title_bytes = {0xFE, 0xFF};
   const std::string checked = base::utf8_lossy(title);
   for (std::size_t i = 0; i < checked.size();) {
@@ -279,11 +344,11 @@ std::expected<std::vector<std::uint8_t>, std::string> PdfDocument::finish(
     }
   }
   const PdfRef info =
-      doc.add(PdfObject::dictionary({{"Title", PdfObject::hex_string(std::move(title_bytes))}}));
-  doc.set_trailer("Root", PdfObject::reference(catalog));
-  doc.set_trailer("Info", PdfObject::reference(info));
-  doc.compress_streams();
-  return doc.serialise("1.7");
+      doc_.add(PdfObject::dictionary({{"Title", PdfObject::hex_string(std::move(title_bytes))}}));
+  doc_.set_trailer("Root", PdfObject::reference(catalog));
+  doc_.set_trailer("Info", PdfObject::reference(info));
+  doc_.compress_streams();
+  return doc_.serialise("1.7");
 }
 
 }  // namespace score_pdf

@@ -149,6 +149,9 @@ void PdfObject::compress() {
     return;
   if (size + 19 >= content_.size()) return;
   packed.resize(size);
+  // The buffer was sized for the worst case, the raw length and more: a long
+  // document keeps hundreds of streams, each holding only its compressed bytes.
+  packed.shrink_to_fit();
   content_ = std::move(packed);
   set("Length", integer(static_cast<std::int64_t>(content_.size())));
   set("Filter", name("FlateDecode"));

@@ -6,6 +6,7 @@
 #include "dovrel/domain/harmony.h"
 #include "dovrel/domain/project.h"
 #include "dovrel/domain/project_json.h"
+#include "dovrel/service/score_export.h"
 
 namespace {
 
@@ -64,5 +65,17 @@ void BM_ProjectJsonRoundTrip(benchmark::State& state) {
   state.counters["json_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ProjectJsonRoundTrip)->Unit(benchmark::kMillisecond);
+
+// The PDF of the largest valid score, chords included: the export a user waits for.
+void BM_ExportPdfLargest(benchmark::State& state) {
+  const dovrel::Project p = largest_project();
+  for (auto _ : state) {
+    auto pdf = dovrel::export_pdf(p, true);
+    if (!pdf) state.SkipWithError(pdf.error().c_str());
+    benchmark::DoNotOptimize(pdf);
+    state.counters["bytes"] = pdf ? static_cast<double>(pdf->size()) : 0.0;
+  }
+}
+BENCHMARK(BM_ExportPdfLargest)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

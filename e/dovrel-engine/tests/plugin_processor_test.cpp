@@ -119,6 +119,13 @@ TEST(PluginProcessor, SaveRestoreAndRefusals) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "The project contains an invalid piano note.");
   EXPECT_EQ(q.generation(), generation);
+  // So is a velocity the byte holds but MIDI does not (the export failed on it).
+  crafted.project.notes[0] = {1, 0, 960, 60, 200, Hand::Left, std::nullopt};
+  const auto loud =
+      encode_plugin_state(vst3::kKeyboardTranscriptionStateMagic, kDovrelStateVersion, crafted);
+  ASSERT_TRUE(loud);
+  EXPECT_EQ(q.restore_state(*loud).error(), "The project contains an invalid piano note.");
+  EXPECT_EQ(q.generation(), generation);
   EXPECT_FALSE(q.restore_state(std::vector<std::uint8_t>{1, 2}));
 }
 

@@ -100,6 +100,28 @@ TEST(ProjectValidate, Table) {
          p.push_note(n);
        },
        bad_note},
+      // What the reader accepts, the MIDI export writes: 128..255 fit the byte only.
+      {"velocity 127",
+       [](Project& p) {
+         Note n = note(0, 10);
+         n.velocity = 127;
+         p.push_note(n);
+       },
+       std::nullopt},
+      {"velocity 128",
+       [](Project& p) {
+         Note n = note(0, 10);
+         n.velocity = 128;
+         p.push_note(n);
+       },
+       bad_note},
+      {"velocity 255",
+       [](Project& p) {
+         Note n = note(0, 10);
+         n.velocity = 255;
+         p.push_note(n);
+       },
+       bad_note},
       {"end = start", add(note(10, 10)), bad_note},
       {"end after end_tick", add(note(0, 30721)), bad_note},
       {"pitch 20", add(note(0, 10, 20)), bad_note},

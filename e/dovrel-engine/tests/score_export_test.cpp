@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/atomic_file.h"
 #include "dovrel/domain/harmony.h"
 #include "testing/commands.h"
+#include "testing/peak_memory.h"
 #include "testing/setup_tools.h"
 
 namespace dovrel {
@@ -132,6 +134,41 @@ TEST(ExportPdf, ChordLabelsInTimeOrder) {
   EXPECT_EQ(labels[1].measure_index, 0u);
   const auto bare = export_pdf(p, false);
   ASSERT_TRUE(bare) << bare.error();
+}
+
+// A dense score, as the largest valid project is (a note every 28 ticks), over
+// `seconds` at 120 BPM: a page for about every eight seconds.
+Project dense_project(std::uint64_t seconds) {
+  Project p("Dense");
+  p.end_tick = seconds * 1920;
+  for (std::uint64_t i = 0; (i + 1) * 28 + 480 <= p.end_tick; ++i) {
+    const auto pitch = static_cast<std::uint8_t>(21 + (i * 7) % 88);
+    p.push_note(
+        {0, i * 28, i * 28 + 480, pitch, 90, pitch < 60 ? Hand::Left : Hand::Right, std::nullopt});
+  }
+  return p;
+}
+
+// Every page's marks and operations were held until the file was built (3.4 GB for
+// the largest project, and the compressed streams kept their worst-case buffers);
+// the pages are now made and written one at a time, and the progress is heard after
+// each. 150 s of dense score: 19 pages, about 420 MB on the old road, 95 MB now
+// (at most a 48 MB batch of uncompressed pages, the compressed file and its copy).
+TEST(ScoreExport, PdfPagesAreMadeOneAtATimeWithProgress) {
+  const Project p = dense_project(150);
+  ASSERT_TRUE(p.validate());
+  std::vector<float> heard;
+  testing_support::PeakMemory peak;
+  const auto pdf = export_pdf(p, false, [&](float fraction) { heard.push_back(fraction); });
+  const std::uint64_t growth = peak.growth_bytes();
+  ASSERT_TRUE(pdf) << pdf.error();
+  const std::string text(pdf->begin(), pdf->end());
+  ASSERT_GT(heard.size(), 10u);
+  EXPECT_EQ(heard.size(), count(text, "/Type/Page/")) << "one report a page";
+  EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+  EXPECT_GT(heard.front(), 0.0f);
+  EXPECT_EQ(heard.back(), 1.0f);
+  EXPECT_LT(growth, 192u << 20) << growth;
 }
 
 // The project with its own harmony, written as a user's export would be and read

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/decode.h"
+#include "grumbolt/domain/session/plugin_state_wire.h"
 #include "harmony/chord_symbol.h"
 #include "midi/smf_writer.h"
 #include "testing/commands.h"
@@ -77,7 +78,8 @@ TEST(BassMidi, ConductorAndBassTrackBytes) {
       0x81, 0x6F, 0x28, 0x00,  // E2 off at 480
       0x00, 0xFF, 0x2F, 0x00,
   };
-  EXPECT_EQ(bass_midi_bytes(line(), 120.0f), join({header(2), track(conductor), track(bass)}));
+  EXPECT_EQ(bass_midi_bytes(line(), 120.0f).value(),
+            join({header(2), track(conductor), track(bass)}));
 }
 
 TEST(BassMidi, NoNotesBlankTitleAndNoKey) {
@@ -90,14 +92,14 @@ TEST(BassMidi, NoNotesBlankTitleAndNoKey) {
       kConductorHead,
       {0x00, 0xFF, 0x2F, 0x00},
   });
-  EXPECT_EQ(bass_midi_bytes(d, std::nanf("")), join({header(1), track(conductor)}));
+  EXPECT_EQ(bass_midi_bytes(d, std::nanf("")).value(), join({header(1), track(conductor)}));
   // A tempo of 0 or below also writes 120.
   EXPECT_EQ(bass_midi_bytes(d, -5.0f), bass_midi_bytes(d, 120.0f));
 }
 
 // The note events of the bass track: (delta, status or 0 for running, key, velocity).
 std::vector<std::uint8_t> note_events(const BassExportDocument& d) {
-  const auto bytes = bass_midi_bytes(d, 120.0f);
+  const auto bytes = bass_midi_bytes(d, 120.0f).value();
   const std::vector<std::uint8_t> program = {0xC0, 0x21};
   const auto at = std::search(bytes.begin(), bytes.end(), program.begin(), program.end());
   return std::vector<std::uint8_t>(at + 2, bytes.end() - 4);
@@ -134,6 +136,27 @@ TEST(BassMidi, SamePitchOverlapsAreCut) {
 }
 
 // Outside readers: mido and midicsv read the layout back and fluidsynth renders sound.
+// A note past tick 2^32 was bridged with filler events until memory ran out; it is
+// refused now, and the latest note a session may hold still writes at 300 BPM.
+TEST(BassMidi, RefusesNotesPastTheLastTick) {
+  struct Case {
+    double start_s;
+    bool ok;
+  };
+  const double latest_s = static_cast<double>(kLatestSessionMs) / 1000.0;
+  for (const Case c : {Case{1.8e16, false}, Case{4.5e12, false}, Case{1.8e6, false},
+                       Case{latest_s - 0.001, true}}) {
+    BassExportDocument d;
+    d.notes = {ExportTiming{c.start_s, 0.001, 40, 90}};
+    const auto bytes = bass_midi_bytes(d, 300.0f);
+    ASSERT_EQ(bytes.has_value(), c.ok) << c.start_s;
+    if (!c.ok)
+      EXPECT_EQ(bytes.error(), "SMF export exceeds its supported size bounds");
+    else
+      EXPECT_LT(bytes->size(), 512u);
+  }
+}
+
 TEST(BassMidi, StandardToolsReadTheFile) {
   testing_support::TempDir dir;
   const fs::path file = dir / "line.mid";
@@ -223,7 +246,7 @@ fs::path write_midi(const fs::path& path, std::initializer_list<TrackSpec> specs
       e.channel = spec.channel;
       e.data1 = key;
       e.data2 = on ? 100 : 0;
-      midi::push_track_event(events, at, tick, e);
+      EXPECT_TRUE(midi::push_track_event(events, at, tick, e));
       at = tick;
     }
     events.push_back(midi::TrackEvent{});
@@ -323,6 +346,15 @@ TEST(BassMidiImport, Refusals) {
   auto missing = import_bass_midi(dir / "gone.mid", Tuning::Standard4);
   ASSERT_FALSE(missing.has_value());
   EXPECT_FALSE(missing.error().empty());
+
+  // At the slowest tempo a small file's note lies 2.3 years away, which no export
+  // can write back (its MIDI export came out larger than the import limit).
+  const std::uint64_t far = std::uint64_t{1} << 31;
+  auto distant = import_bass_midi(
+      write_midi(dir / "far.mid", {{33, 0, {{0, 480, 40}, {far, far + 480, 43}}}}, 0xFFFFFF),
+      Tuning::Standard4);
+  ASSERT_FALSE(distant.has_value());
+  EXPECT_EQ(distant.error(), "A note ends after the latest time a MIDI file can hold.");
 }
 
 }  // namespace

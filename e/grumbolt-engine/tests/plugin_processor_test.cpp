@@ -108,6 +108,47 @@ TEST_F(ProcessorFixture, UndecodableStateLeavesTheProcessorUnchanged) {
   }
 }
 
+// Times no export could write are refused at restore, the engine keeping its state;
+// the latest end every tempo writes is kept.
+TEST_F(ProcessorFixture, RefusesTimesBeyondWhatTheMidiExportWrites) {
+  struct Case {
+    std::uint64_t start, end;
+    bool chord;
+    const char* want;  // nullptr: restored
+  };
+  const char* note_text = "A note ends after the latest time a MIDI file can hold.";
+  const Case cases[] = {
+      {0, UINT64_MAX, false, note_text},
+      {UINT64_MAX, UINT64_MAX, false, note_text},
+      {kLatestSessionMs, kLatestSessionMs, false, note_text},
+      {0, kLatestSessionMs + 1, false, note_text},
+      {0, UINT64_MAX, true, "A chord ends after the latest time a MIDI file can hold."},
+      {kLatestSessionMs - 1, kLatestSessionMs, false, nullptr},
+      {0, kLatestSessionMs, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto before = processor.serialize_state();
+    PluginStateWire w;
+    w.notes = {note(0, 400, 40, "a")};
+    if (c.chord) {
+      ChordRegion r;
+      r.startMs = c.start;
+      r.endMs = c.end;
+      w.chords = {r};
+    } else {
+      w.notes.push_back(note(c.start, c.end, 41, "b"));
+    }
+    const auto restored = processor.restore_state(state_blob(w));
+    if (!c.want) {
+      EXPECT_TRUE(restored) << c.start << " " << c.end << ": " << restored.error();
+      continue;
+    }
+    ASSERT_FALSE(restored) << c.start << " " << c.end;
+    EXPECT_EQ(restored.error(), c.want);
+    EXPECT_EQ(processor.serialize_state(), before);
+  }
+}
+
 TEST(DecodeBassState, RepairsLevelsOriginAndTempo) {
   struct Case {
     float level;

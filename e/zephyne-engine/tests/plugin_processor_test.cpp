@@ -111,6 +111,20 @@ TEST_F(Processor, AStemImportTakesItsTempoOnlyWithinRangeAndAlwaysStartsTheJob) 
   }
 }
 
+// A score an edit takes past the bound would be saved and then refused at every
+// restore: the processor keeps the score it had and says why; the saved state reads.
+TEST_F(Processor, AScoreNoExportWritesIsNeverInstalled) {
+  const auto kept = score_with({{"k", 0, 90, onset::DrumPiece::kick}});
+  processor.apply(command::ReplaceScore{kept});
+  processor.apply(
+      command::ReplaceScore{score_with({{"k", 0, 90, onset::DrumPiece::kick},
+                                        {"far", 10'000'000'000, 90, onset::DrumPiece::snare}})});
+  ASSERT_TRUE(processor.score());
+  EXPECT_EQ(processor.score()->events.size(), 1u);
+  EXPECT_EQ(processor.error_text(), "drum score is longer than 10000 bars");
+  EXPECT_TRUE(decode_plugin_state(processor.save_state()));
+}
+
 TEST_F(Processor, RestoredStatesSetTheStatusLine) {
   PluginStateWire wire;
   wire.synthLevel = 0.3f;

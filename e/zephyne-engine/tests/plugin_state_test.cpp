@@ -106,6 +106,45 @@ TEST(PluginState, RefusalsKeepTheirTexts) {
   }
 }
 
+// Scores no export could write are refused at restore, their neighbours kept: the
+// bar bound (120 BPM 4/4: 2 s a bar) and the MIDI tick range (at 20 BPM, 1/1 of 255
+// beats, 10,000 bars run past 2^32 ticks).
+TEST(PluginState, RefusesScoresBeyondWhatTheExportsWrite) {
+  struct Case {
+    std::string score;
+    const char* want;  // nullptr: restored
+  };
+  const auto hit_at = [](const std::string& ms, const std::string& duration) {
+    return R"({"title":"t","tempoBpm":120,"durationMs":)" + duration + R"(,"events":[["a",)" + ms +
+           R"(,90,"kick","normal",90]]})";
+  };
+  const Case cases[] = {
+      {hit_at("10000000000", "0"), "drum score is longer than 10000 bars"},
+      {hit_at("0", "1000000000000"), "drum score is longer than 10000 bars"},
+      {hit_at("18446744073709551615", "0"), "drum score is longer than 10000 bars"},
+      {hit_at("0", "20000001"), "drum score is longer than 10000 bars"},
+      {hit_at("0", "20000000"), nullptr},
+      {hit_at("19999900", "0"), nullptr},
+      {R"({"title":"t","tempoBpm":20,"timeSignature":{"numerator":255,"denominator":1},)"
+       R"("durationMs":30600000000,"events":[]})",
+       "drum score position exceeds supported MIDI tick bounds"},
+      {R"({"title":"t","tempoBpm":20,"timeSignature":{"numerator":255,"denominator":1},)"
+       R"("durationMs":26843545000,"events":[]})",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto wire =
+        decode_plugin_state(framed(record("0.5", "0", ",\"score\":" + c.score + kOptions)));
+    if (!c.want) {
+      EXPECT_TRUE(wire) << c.score << ": " << vst3::error_text(wire.error());
+      continue;
+    }
+    ASSERT_FALSE(wire) << c.score;
+    EXPECT_EQ(wire.error().kind, vst3::PluginStateError::Kind::Refused);
+    EXPECT_EQ(vst3::error_text(wire.error()), c.want);
+  }
+}
+
 TEST(PluginState, EveryWrittenStateReadsBackAndWritesTheSameBytes) {
   onset::DrumScore score;
   score.title = "Groove";

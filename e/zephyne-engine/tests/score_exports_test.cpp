@@ -288,6 +288,8 @@ TEST(ExportFiles, FailuresLeaveTheTargetAndNoTemporary) {
       {dir / "folder.mid", "output must name a regular file"},
       {dir / "plain" / "inside.mid", "Not a directory"},
       {dir / "missing" / "inside.mid", "No such file or directory"},
+      // Cut at the NUL, this wrote "plain" and reported success.
+      {(dir / "plain").string() + std::string("\0b.mid", 6), "Invalid argument"},
   };
   for (const Case& c : cases) {
     const auto out = write_export_file(c.path, text_bytes("bytes"));

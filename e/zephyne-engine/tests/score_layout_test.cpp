@@ -48,6 +48,16 @@ TEST(ScoreLayout, EmptyScoreIsOneBarWithAMeasureRest) {
   EXPECT_TRUE(m.time_signature);
 }
 
+// A hit far away (an edit can move one there) lays out the first bars only, and
+// the hits beyond them are left out rather than piled into the last bar.
+TEST(ScoreLayout, StopsAtTheBarBound) {
+  const DrumLayout l = layout_of(score_of({{0, DrumPiece::kick}, {100'000'000, DrumPiece::snare}}));
+  ASSERT_EQ(l.measures.size(), onset::kMaxDrumScoreBars);
+  std::size_t heads = 0;
+  for (const LayoutMeasure& m : l.measures) heads += m.noteheads.size();
+  EXPECT_EQ(heads, 1u);
+}
+
 TEST(ScoreLayout, BarsPerSystemFollowWidthAndZoom) {
   struct Case {
     float width, zoom;

@@ -4,11 +4,16 @@
 #include "ostrel/state/persisted_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
+#include "testing/finish_within.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
@@ -57,6 +62,39 @@ TEST(PersistedMemory, SaveIsReadBackWhole) {
     ++files;
   }
   EXPECT_EQ(files, 1u);
+}
+
+// The editor loads its memory on the ui thread: a FIFO blocked it, /dev/zero threw
+// bad_alloc, a folder threw ios_base::failure. Each reads as empty memory now, as
+// does a file above 1 MiB; a file just inside is read.
+TEST(PersistedMemory, ReadsOnlyARegularFileOfAtMostOneMebibyte) {
+  testing_support::TempDir dir;
+  const auto fifo = dir / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.json");
+  const std::string small = R"({"flags":{"seen":true}})";
+  const auto write = [&](const char* name, std::size_t padding) {
+    std::ofstream(dir / name) << small << std::string(padding, ' ');
+    return dir / name;
+  };
+  struct Case {
+    std::filesystem::path file;
+    bool read;
+  };
+  const Case cases[] = {
+      {fifo, false},
+      {"/dev/zero", false},
+      {dir / "folder.json", false},
+      {write("over.json", (1u << 20) - small.size() + 1), false},
+      {write("limit.json", (1u << 20) - small.size()), true},
+  };
+  for (const Case& c : cases) {
+    std::optional<bool> seen;
+    // Nothing unblocks the FIFO: a wait ends the test binary.
+    testing_support::finish_within("loading " + c.file.string(), std::chrono::seconds(2),
+                                   [&] { seen = PersistedMemory::load(c.file).flag("seen"); });
+    EXPECT_EQ(seen.has_value(), c.read) << c.file;
+  }
 }
 
 }  // namespace

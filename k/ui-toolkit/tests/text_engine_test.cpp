@@ -1,10 +1,16 @@
 #include "ui/text_engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <optional>
+#include <string>
 
+#include "testing/finish_within.h"
+#include "testing/temp_dir.h"
 #include "ui/context.h"
 #include "ui/harness.h"
 #include "ui/unicode.h"
@@ -316,6 +322,17 @@ TEST(TextEngineFonts, UnparseableEntriesAreSkippedWithTypedErrors) {
   EXPECT_EQ(errors[1].error, FontError::no_such_face);
   EXPECT_EQ(e.face_for("a", "proportional"), "dejavu-sans");
   EXPECT_EQ(font_data_from_file("/nonexistent/font.ttf").error(), FontError::unreadable_file);
+  // A FIFO blocked the read, /dev/zero filled memory: neither is read.
+  testing_support::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.ttf").c_str(), 0600), 0);
+  for (const std::string path : {(dir / "pipe.ttf").string(), std::string("/dev/zero")}) {
+    std::optional<FontError> failed;
+    testing_support::finish_within("reading the font " + path, std::chrono::seconds(2), [&] {
+      auto read = font_data_from_file(path);
+      if (!read) failed = read.error();
+    });
+    EXPECT_EQ(failed, FontError::unreadable_file) << path;
+  }
   EXPECT_EQ(error_text(FontError::unparseable), "the font data could not be parsed");
   // add_font refuses a bad entry and leaves the definitions alone.
   EXPECT_EQ(

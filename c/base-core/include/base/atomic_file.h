@@ -50,7 +50,9 @@ struct AtomicWriteOptions {
   bool replace_existing = true;
 };
 
-// Writes `bytes` to `target` atomically. [any thread, blocking I/O]
+// Writes `bytes` to `target` atomically. A target holding a NUL character fails at
+// Stage::CreateTemporary with EINVAL ("Invalid argument: a\0b.mid"), before any file
+// is touched. [any thread, blocking I/O]
 std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& target,
                                                             std::span<const std::byte> bytes);
 std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& target,

@@ -64,7 +64,7 @@ struct OpenedFile {
 };
 
 // Opens `path` without waiting on a FIFO or device, refuses anything that is not a
-// regular file and a size above `max_bytes`.
+// regular file and a size above `max_bytes`; a path holding a NUL is EINVAL.
 std::expected<OpenedFile, ReadFileError> open_regular_file(const std::filesystem::path& path,
                                                            std::uint64_t max_bytes = UINT64_MAX);
 

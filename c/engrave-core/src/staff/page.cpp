@@ -444,18 +444,30 @@ std::vector<std::vector<float>> page_system_widths(const score::ScorePart& part)
 std::vector<ScorePage> engrave_score_pages(
     const score::ScorePart& part, std::string_view title, std::span<const ChordLabel> chords,
     const std::function<float(std::string_view)>& text_width) {
-  std::vector<ScorePage> pages(1);
-  float y = draw_page_header(pages.back(), title, 1);
+  std::vector<ScorePage> pages;
+  engrave_score_pages(
+      part, title, chords, text_width,
+      [&](ScorePage&& page, std::size_t, std::size_t) { pages.push_back(std::move(page)); });
+  return pages;
+}
+
+void engrave_score_pages(const score::ScorePart& part, std::string_view title,
+                         std::span<const ChordLabel> chords,
+                         const std::function<float(std::string_view)>& text_width,
+                         const ScorePageSink& emit) {
+  ScorePage page;
+  std::uint32_t number = 1;
+  float y = draw_page_header(page, title, number);
   const auto systems = group_systems(part);
   for (std::size_t s = 0; s < systems.size(); ++s) {
     const auto& [first, widths] = systems[s];
     const SystemRoom room = system_room(part, first, widths.size());
     // A system taller than a page still goes whole onto its own page.
-    if (y + room.height() > kLowestSystemBottom && !pages.back().systems.empty()) {
-      pages.emplace_back();
-      y = draw_page_header(pages.back(), title, static_cast<std::uint32_t>(pages.size()));
+    if (y + room.height() > kLowestSystemBottom && !page.systems.empty()) {
+      emit(std::move(page), s, systems.size());
+      page = ScorePage{};
+      y = draw_page_header(page, title, ++number);
     }
-    ScorePage& page = pages.back();
     const float t1 = y + 37 + room.above_upper;
     const float t2 = t1 + room.gap();
     page.systems.push_back({first, widths, y, t1, t2});
@@ -480,7 +492,7 @@ std::vector<ScorePage> engrave_score_pages(
     }
     y += room.height();
   }
-  return pages;
+  emit(std::move(page), systems.size(), systems.size());
 }
 
 void draw_marks(std::span<const PageMark> marks, score_pdf::PdfPage& page) {
@@ -503,7 +515,8 @@ void draw_marks(std::span<const PageMark> marks, score_pdf::PdfPage& page) {
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> render_score_pdf(
-    const score::ScoreTimeline& score, std::span<const ChordLabel> chords) {
+    const score::ScoreTimeline& score, std::span<const ChordLabel> chords,
+    const RenderProgress& progress) {
   if (score.parts.empty()) return std::unexpected(std::string(kTwoStaffScoreRequired));
   const score::ScorePart& part = score.parts.front();
   if (part.measures.empty() || part.staff_count() != 2) {
@@ -519,17 +532,33 @@ std::expected<std::vector<std::uint8_t>, std::string> render_score_pdf(
   std::optional<score_pdf::PdfFont> font = score_pdf::load_text_font(page_title(title), labels);
   const auto width = [&font](std::string_view s) { return font ? font->text_width(s) : 0.0f; };
 
-  const std::vector<ScorePage> pages = engrave_score_pages(part, title, chords, width);
-  std::vector<std::vector<score_pdf::PdfOperation>> operations;
-  operations.reserve(pages.size());
-  for (const ScorePage& page : pages) {
-    score_pdf::PdfPage pdf;
-    pdf.text_font = font ? &*font : nullptr;
-    pdf.music_font = &*music;
-    draw_marks(page.marks, pdf);
-    operations.push_back(std::move(pdf.operations));
-  }
-  return score_pdf::PdfDocument::finish(title, std::move(font), std::move(operations));
+  const score_pdf::PdfFont* text_font = font ? &*font : nullptr;
+  score_pdf::PdfDocumentBuilder builder(text_font);
+  engrave_score_pages(
+      part, title, chords, width, [&](ScorePage&& page, std::size_t done, std::size_t systems) {
+        // A dense page draws hundreds of thousands of operations:
+        // they are encoded a slice of marks at a time, the slices
+        // joined as encode_content joins operations.
+        constexpr std::size_t kMarksPerSlice = 4096;
+        std::vector<std::uint8_t> content;
+        score_pdf::PdfPage pdf;
+        pdf.text_font = text_font;
+        pdf.music_font = &*music;
+        const std::span<const PageMark> marks(page.marks);
+        for (std::size_t at = 0; at < marks.size(); at += kMarksPerSlice) {
+          pdf.operations.clear();
+          draw_marks(marks.subspan(at, std::min(kMarksPerSlice, marks.size() - at)), pdf);
+          const std::vector<std::uint8_t> slice = score_pdf::encode_content(pdf.operations);
+          if (slice.empty()) continue;
+          if (!content.empty()) content.push_back('\n');
+          content.insert(content.end(), slice.begin(), slice.end());
+        }
+        page = ScorePage{};
+        builder.add_page_content(std::move(content));
+        if (progress && systems > 0)
+          progress(static_cast<float>(done) / static_cast<float>(systems));
+      });
+  return builder.finish(title);
 }
 
 }  // namespace engrave

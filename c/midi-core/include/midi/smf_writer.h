@@ -107,16 +107,22 @@ std::expected<std::vector<std::uint8_t>, SmfExportError> encode_smf(
     const SmfExportHeader& header, std::span<const ExportTrack> tracks, const ExportTempos& tempos,
     std::span<const Meter> meter_changes);
 
-// Track 1: its name "Tempo", the tempos and the time signatures.
+// Track 1: its name "Tempo", the tempos and the time signatures. Both builders
+// take input that passed encode_smf's checks (every tick at most the end tick).
 TrackEvents build_tempo_track(const SmfExportHeader& header, const ExportTempos& tempos,
                               std::span<const Meter> meter_changes);
 // One note track: at one tick every Note Off comes before every Note On.
 TrackEvents build_note_track(const SmfExportHeader& header, const ExportTrack& track);
 
 // Appends `event` at `tick` after an event at `previous`; deltas beyond the largest
-// four-byte quantity are bridged with empty Text events.
-void push_track_event(TrackEvents& track, std::uint64_t previous, std::uint64_t tick,
-                      TrackEvent event);
+// four-byte quantity are bridged with empty Text events. A tick at or above 2^32,
+// the end tick every writer allows, is refused (SizeBounds) and nothing appended:
+// a track needs at most 16 bridging events in all, where a tick near 2^64 would
+// ask for 2^36 of them.
+[[nodiscard]] std::expected<void, SmfExportError> push_track_event(TrackEvents& track,
+                                                                   std::uint64_t previous,
+                                                                   std::uint64_t tick,
+                                                                   TrackEvent event);
 
 // The chunk writer: header and track chunks, running status within each track.
 std::expected<std::vector<std::uint8_t>, std::string> write_smf_chunks(

@@ -197,8 +197,9 @@ std::expected<void, SmfExportError> validate_smf_input(const SmfExportHeader& he
   return {};
 }
 
-void push_track_event(TrackEvents& track, std::uint64_t previous, std::uint64_t tick,
-                      TrackEvent event) {
+std::expected<void, SmfExportError> push_track_event(TrackEvents& track, std::uint64_t previous,
+                                                     std::uint64_t tick, TrackEvent event) {
+  if (tick >= (1ull << 32)) return too_large();
   std::uint64_t delta = tick > previous ? tick - previous : 0;
   while (delta > kMaxDelta) {
     TrackEvent text = meta(TrackEventKind::Text);
@@ -208,6 +209,7 @@ void push_track_event(TrackEvents& track, std::uint64_t previous, std::uint64_t 
   }
   event.delta = static_cast<std::uint32_t>(delta);
   track.push_back(event);
+  return {};
 }
 
 TrackEvents build_tempo_track(const SmfExportHeader& header, const ExportTempos& tempos,
@@ -248,10 +250,11 @@ TrackEvents build_tempo_track(const SmfExportHeader& header, const ExportTempos&
                    [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
   std::uint64_t previous = 0;
   for (const Timed& t : later) {
-    push_track_event(track, previous, t.tick, t.event);
+    // check() bounded every tick by the end tick, below 2^32.
+    (void)push_track_event(track, previous, t.tick, t.event);
     previous = t.tick;
   }
-  push_track_event(track, previous, header.end_tick, meta(TrackEventKind::EndOfTrack));
+  (void)push_track_event(track, previous, header.end_tick, meta(TrackEventKind::EndOfTrack));
   return track;
 }
 
@@ -286,17 +289,18 @@ TrackEvents build_note_track(const SmfExportHeader& header, const ExportTrack& t
   for (const Key& k : keys) {
     const SmfNote& n = track.notes[k.order & ~kNoteOn];
     const bool on = (k.order & kNoteOn) != 0;
-    push_track_event(events, previous, k.tick,
-                     TrackEvent{0,
-                                on ? TrackEventKind::NoteOn : TrackEventKind::NoteOff,
-                                track.channel,
-                                n.key,
-                                on ? n.velocity : std::uint8_t{0},
-                                0,
-                                {}});
+    // Note ticks were checked against the end tick, below 2^32.
+    (void)push_track_event(events, previous, k.tick,
+                           TrackEvent{0,
+                                      on ? TrackEventKind::NoteOn : TrackEventKind::NoteOff,
+                                      track.channel,
+                                      n.key,
+                                      on ? n.velocity : std::uint8_t{0},
+                                      0,
+                                      {}});
     previous = k.tick;
   }
-  push_track_event(events, previous, header.end_tick, meta(TrackEventKind::EndOfTrack));
+  (void)push_track_event(events, previous, header.end_tick, meta(TrackEventKind::EndOfTrack));
   return events;
 }
 

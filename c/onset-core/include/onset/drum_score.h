@@ -120,6 +120,12 @@ struct DrumScore {
   friend bool operator==(const DrumScore&, const DrumScore&) = default;
 };
 
+// The most bars any view, sheet or export of a score lays out. A longer score (a
+// hit days away) would cost its layout gigabytes of empty measures, so states
+// holding one are refused and the layout stops here. 10,000 bars is over two hours
+// at 320 BPM in 4/4.
+inline constexpr std::uint64_t kMaxDrumScoreBars = 10'000;
+
 // The tempo the timing functions use for `tempo_bpm`.
 double effective_tempo(float tempo_bpm) noexcept;
 

@@ -62,8 +62,9 @@ struct Prepare {
   }
 
   std::expected<Measured, BundleError> operator()(const std::filesystem::path& path) const {
-    // A link is not followed: it is refused below, like a folder.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // A link is not followed: it is refused below, like a folder. O_NONBLOCK keeps a
+    // FIFO's open from waiting for a writer; a regular file reads as without it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
       if (errno == ELOOP) return std::unexpected(BundleError{errors::NotRegularFile{source.entry}});
       return std::unexpected(BundleError::io("opening a local asset", path, last_error()));

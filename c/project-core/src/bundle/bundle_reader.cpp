@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <set>
+#include <system_error>
 #include <unordered_set>
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/read_file.h"
 #include "project/bundle/digest.h"
 #include "project/bundle/entry_rules.h"
 
@@ -95,26 +97,26 @@ OpenBundle::~OpenBundle() {
 }
 
 std::expected<OpenBundle, BundleError> open_bundle(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // A FIFO or device named as a project would block the open or feed the ZIP
+  // reader without end: only a regular file is opened, and the open never waits.
+  auto opened = base::open_regular_file(path);
+  if (!opened) {
+    const base::ReadFileError& e = opened.error();
+    if (e.kind == base::ReadFileError::Kind::NotRegular) {
+      return std::unexpected(BundleError{
+          errors::Io{"opening the project bundle", path,
+                     std::make_error_code(std::errc::invalid_argument), "not a regular file"}});
+    }
     return std::unexpected(BundleError::io("opening the project bundle", path,
-                                           std::error_code(errno, std::system_category())));
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return std::unexpected(BundleError::io("inspecting the project bundle", path,
-                                           std::error_code(e, std::system_category())));
+                                           std::error_code(e.os_error, std::system_category())));
   }
   // Without ZIP_CHECKCONS: the size checks here name what is wrong.
   int error = 0;
-  zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
-  if (archive == nullptr) {
-    ::close(fd);
+  zip_t* archive = zip_fdopen(opened->fd.get(), ZIP_RDONLY, &error);
+  if (archive == nullptr)
     return std::unexpected(zip_failure("opening the project bundle", zip_code_text(error)));
-  }
-  return OpenBundle(archive, static_cast<std::uint64_t>(info.st_size), path);
+  opened->fd.release();  // the archive owns it now
+  return OpenBundle(archive, opened->size, path);
 }
 
 std::expected<EntryInventory, BundleError> inspect_archive(OpenBundle& bundle,

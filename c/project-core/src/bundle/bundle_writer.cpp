@@ -276,12 +276,10 @@ std::optional<std::error_code> target_refusal(const std::filesystem::path& targe
   return std::nullopt;
 }
 
-std::expected<void, BundleError> write_bundle_archive(const std::filesystem::path& target,
-                                                      std::string_view manifest,
-                                                      EntryCompression manifest_method,
-                                                      std::string_view document,
-                                                      EntryCompression document_method,
-                                                      std::vector<PreparedAsset>& assets) {
+std::expected<void, BundleError> write_bundle_archive(
+    const std::filesystem::path& target, bool write_through_links, std::string_view manifest,
+    EntryCompression manifest_method, std::string_view document, EntryCompression document_method,
+    std::vector<PreparedAsset>& assets) {
   if (auto refused = target_refusal(target)) {
     return std::unexpected(BundleError::io("preparing a project bundle", target, *refused));
   }
@@ -349,7 +347,7 @@ std::expected<void, BundleError> write_bundle_archive(const std::filesystem::pat
   base::AtomicWriteOptions options;
   options.temporary_prefix = ".output-";
   options.temporary_suffix = ".part";
-  options.write_through_links = false;
+  options.write_through_links = write_through_links;
   auto written = base::write_file_atomically_at(target, produce, options);
   if (written) return {};
   if (failure) return std::unexpected(std::move(*failure));
@@ -470,8 +468,8 @@ std::expected<std::filesystem::path, BundleError> write_bundle(const BundleSpec&
   auto document_method =
       choose_entry_compression(kDocumentEntry, *document, spec.max_compression_ratio);
   if (!document_method) return std::unexpected(std::move(document_method.error()));
-  if (auto written = write_bundle_archive(*resolved, *manifest_text, *manifest_method, *document,
-                                          *document_method, *prepared);
+  if (auto written = write_bundle_archive(*resolved, spec.write_through_links, *manifest_text,
+                                          *manifest_method, *document, *document_method, *prepared);
       !written) {
     return std::unexpected(std::move(written.error()));
   }

@@ -41,7 +41,10 @@ std::expected<std::filesystem::path, BundleError> write_library_entry(
   std::error_code code;
   std::filesystem::create_directories(library.folder, code);
   if (code) return std::unexpected(BundleError::io("creating library", library.folder, code));
-  return write_bundle(library.spec, *path, document, {});
+  // The library lists no linked item, so it writes none through a link either.
+  BundleSpec spec = library.spec;
+  spec.write_through_links = false;
+  return write_bundle(spec, *path, document, {});
 }
 
 std::expected<std::vector<LibraryCandidate>, BundleError> library_candidates(

@@ -90,4 +90,36 @@ struct PdfDocument {
       std::vector<std::vector<PdfOperation>> pages);
 };
 
+// The same file as PdfDocument::finish, built a page at a time: each page's content
+// is encoded when added and compressed with the pages around it on the task pool
+// while the caller makes the next pages, so a long score never holds more than two
+// batches of pages' contents uncompressed, nor any page's operations after its add.
+// [one thread at a time]
+class PdfDocumentBuilder {
+ public:
+  // Embeds the font at once (nullptr: finish fails with kNoFontError); pages drawn
+  // with it may be added afterwards.
+  explicit PdfDocumentBuilder(const PdfFont* text_font);
+  ~PdfDocumentBuilder();  // waits for compressions still running
+  PdfDocumentBuilder(const PdfDocumentBuilder&) = delete;
+  PdfDocumentBuilder& operator=(const PdfDocumentBuilder&) = delete;
+
+  void add_page(std::span<const PdfOperation> operations);
+  // A page whose content stream bytes the caller encoded (encode_content, in pieces).
+  void add_page_content(std::vector<std::uint8_t> content);
+  std::uint32_t page_count() const { return static_cast<std::uint32_t>(kids_.size()); }
+  // The file, or kNoFontError when the builder got no font.
+  std::expected<std::vector<std::uint8_t>, std::string> finish(std::string_view title);
+
+ private:
+  struct Batch;  // contents compressing on the pool, outside doc_ until done
+  void start_batch();
+  void settle_batch();
+  PdfObjects doc_;
+  PdfRef page_tree_{}, resources_{};
+  bool has_font_ = false;
+  std::vector<PdfObject> kids_;
+  std::unique_ptr<Batch> collecting_, compressing_;
+};
+
 }  // namespace score_pdf

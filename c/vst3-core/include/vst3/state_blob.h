@@ -39,6 +39,9 @@ struct PluginStateError {
     PayloadTruncated,
     PayloadTooLarge,
     Codec,  // carries the JSON reader's or writer's message (with its position)
+    // The record reads, but holds what the product cannot keep or export (a time
+    // beyond its exports' range); carries the product's own text, shown as it is.
+    Refused,
   };
   Kind kind;
   std::uint16_t version = 0;

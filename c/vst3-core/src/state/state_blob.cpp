@@ -24,6 +24,8 @@ std::string error_text(const PluginStateError& e) {
       return "plugin state payload exceeds limit";
     case K::Codec:
       return fmt::format("plugin state codec error: {}", e.message);
+    case K::Refused:
+      return e.message;
   }
   return "plugin state error";
 }

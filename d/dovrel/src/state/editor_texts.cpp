@@ -1,5 +1,6 @@
 #include "state/editor_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -55,6 +56,14 @@ std::optional<std::string> progress_text(base::Language language, bool job_runni
   }
   if (job_running) return std::string(pick(language, kWholeTrack));
   return std::nullopt;
+}
+
+std::string export_progress_text(base::Language language, float fraction) {
+  const double percent =
+      std::isfinite(fraction) ? std::floor(std::clamp(fraction, 0.0f, 1.0f) * 100.0f) : 0.0;
+  const std::string shown = std::to_string(static_cast<int>(percent)) + "%";
+  return localized_status_zh(language) ? "\u6b63\u5728\u5bfc\u51fa\u4e50\u8c31 PDF\u2026 " + shown
+                                       : "Exporting score PDF\u2026 " + shown;
 }
 
 std::string status_line_text(base::Language language, const StatusLineFacts& facts) {

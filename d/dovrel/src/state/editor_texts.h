@@ -41,6 +41,9 @@ struct StatusLineFacts {
 };
 std::string status_line_text(base::Language language, const StatusLineFacts& facts);
 
+// The status line while a PDF export engraves: "Exporting score PDF… 42%".
+std::string export_progress_text(base::Language language, float fraction);
+
 // A catalog key alone (its text) or a key with a detail: the text, a space, the detail.
 struct StatusMessage {
   std::string key;

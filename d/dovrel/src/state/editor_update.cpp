@@ -150,6 +150,8 @@ void EditorState::update(ui::Ui& ui, const WorkspaceDrawer& draw) {
                                                   .captured_seconds = snapshot.captured_seconds,
                                                   .title = session->project().title,
                                                   .note_count = session->project().notes.size()});
+  if (const auto done = exports ? exports->progress() : std::nullopt; done && !snapshot.busy_text)
+    frame.status_line = export_progress_text(language, *done);
   char tempo[32];
   std::snprintf(tempo, sizeof tempo, "%.0f", static_cast<double>(clock.bpm_at(0)));
   frame.tempo_label =

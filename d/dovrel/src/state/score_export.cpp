@@ -31,8 +31,9 @@ std::string export_file_name(std::string_view title, ExportKind kind) {
   return ostrel::suggested_file_name(title, export_dialog_texts(kind).extensions.front());
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> export_bytes(const Project& project,
-                                                                   ExportKind kind, bool chords) {
+std::expected<std::vector<std::uint8_t>, std::string> export_bytes(
+    const Project& project, ExportKind kind, bool chords,
+    const std::function<void(float fraction)>& progress) {
   switch (kind) {
     case ExportKind::Midi:
       return export_midi(project, 0);
@@ -43,7 +44,13 @@ std::expected<std::vector<std::uint8_t>, std::string> export_bytes(const Project
     case ExportKind::Pdf:
       break;
   }
-  return export_pdf(project, chords);
+  return export_pdf(project, chords, progress);
+}
+
+std::optional<float> ScoreExports::progress() const {
+  const float done = progress_->load(std::memory_order_relaxed);
+  if (!open() || done < 0.0f) return std::nullopt;
+  return done;
 }
 
 bool ScoreExports::start(const Project& project, ExportKind kind, bool chords) {
@@ -51,11 +58,14 @@ bool ScoreExports::start(const Project& project, ExportKind kind, bool chords) {
   const ExportDialogTexts texts = export_dialog_texts(kind);
   ostrel::SaveRequest request{std::string(texts.title), std::string(texts.filter_name),
                               texts.extensions, export_file_name(project.title, kind)};
+  progress_->store(-1.0f, std::memory_order_relaxed);
   return job_.start(
       "dovrel-vst3-export", std::move(request),
-      [project, kind,
-       chords](const std::filesystem::path& path) -> std::expected<void, std::string> {
-        const auto bytes = export_bytes(project, kind, chords);
+      [project, kind, chords, progress = progress_](
+          const std::filesystem::path& path) -> std::expected<void, std::string> {
+        const auto bytes = export_bytes(project, kind, chords, [&](float fraction) {
+          progress->store(fraction, std::memory_order_relaxed);
+        });
         if (!bytes) return std::unexpected(bytes.error());
         const auto written = base::write_file_atomically(
             path, std::span<const std::byte>(reinterpret_cast<const std::byte*>(bytes->data()),

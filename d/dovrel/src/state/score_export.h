@@ -9,9 +9,11 @@
 //
 // [ui thread] ScoreExports; the texts and bytes are pure.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -40,8 +42,9 @@ std::string export_file_name(std::string_view title, ExportKind kind);
 
 // The file's bytes: MIDI with program 0, MusicXML and PDF with chord symbols when
 // `chords`; the writer's text when it refuses.
-std::expected<std::vector<std::uint8_t>, std::string> export_bytes(const Project& project,
-                                                                   ExportKind kind, bool chords);
+std::expected<std::vector<std::uint8_t>, std::string> export_bytes(
+    const Project& project, ExportKind kind, bool chords,
+    const std::function<void(float fraction)>& progress = {});
 
 class ScoreExports {
  public:
@@ -55,8 +58,13 @@ class ScoreExports {
   // or written; nothing while it runs, after a cancel or a success.
   std::optional<std::string> poll() { return job_.poll(); }
   bool open() const noexcept { return job_.open(); }
+  // While an open PDF export engraves its pages: the fraction done, 0..1.
+  std::optional<float> progress() const;
 
  private:
+  // Written by the picker thread after each page, read by the editor; negative while
+  // no page is done (or for the other kinds).
+  std::shared_ptr<std::atomic<float>> progress_ = std::make_shared<std::atomic<float>>(-1.0f);
   // A dialog still shown when the editor goes away is ended; its export is dropped.
   ostrel::SaveJob job_;
 };

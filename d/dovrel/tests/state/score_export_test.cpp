@@ -12,10 +12,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "fake_bridge.h"
 #include "ostrel/hosting/zenity_dialog.h"
 #include "state/editor_state.h"
+#include "state/editor_texts.h"
 #include "testing/commands.h"
 #include "testing/fake_zenity.h"
 #include "testing/plugin/view_checks.h"
@@ -108,6 +110,24 @@ TEST(ScoreExport, AnEmptyProjectOpensNoDialog) {
   EXPECT_FALSE(exports.start(Project("Empty"), ExportKind::Midi, true));
   EXPECT_FALSE(exports.open());
   EXPECT_EQ(zenity.arguments(), "");
+}
+
+// A PDF export of a long score took half a minute with no sign of life: its pages
+// report their progress, which the status line shows while the export is open.
+TEST(ScoreExport, APdfExportReportsItsProgress) {
+  std::vector<float> heard;
+  ASSERT_TRUE(export_bytes(my_song(), ExportKind::Pdf, true,
+                           [&](float fraction) { heard.push_back(fraction); }));
+  EXPECT_EQ(heard, std::vector<float>{1.0f});  // one page
+  heard.clear();
+  ASSERT_TRUE(export_bytes(my_song(), ExportKind::Midi, true,
+                           [&](float fraction) { heard.push_back(fraction); }));
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(export_progress_text(base::Language::English, 0.426f), "Exporting score PDF\u2026 42%");
+  EXPECT_EQ(export_progress_text(base::Language::ChineseSimplified, 1.0f),
+            "\u6b63\u5728\u5bfc\u51fa\u4e50\u8c31 PDF\u2026 100%");
+  ScoreExports idle(std::make_shared<ostrel::ZenityFileDialog>());
+  EXPECT_EQ(idle.progress(), std::nullopt);
 }
 
 TEST(ScoreExport, TheWrittenFilesOpenInTheStandardTools) {

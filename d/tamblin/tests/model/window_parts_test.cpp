@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +70,12 @@ TEST(WindowParts, GeometryTextRoundTripsAndRefusesAnythingElse) {
   ASSERT_TRUE(save_geometry(file, g));
   EXPECT_EQ(load_geometry(file), g);
   EXPECT_FALSE(load_geometry(dir.path() / "missing"));
+  // A FIFO swapped in after a check would block the window's start: one open that
+  // never waits reads regular files only.
+  const auto fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(load_geometry(fifo));
+  EXPECT_FALSE(load_geometry("/dev/zero"));
 }
 
 TEST(WindowParts, StartupPathsAreMadeAbsolute) {

@@ -167,7 +167,7 @@ std::expected<void, ProjectError> Project::validate() const {
   for (const Note& n : notes) {
     if (n.id == 0 || n.id >= next_id || !ids.insert(n.id).second || n.start >= n.end ||
         n.end > end_tick || n.pitch < kLowestPiano || n.pitch > kHighestPiano || n.velocity < 1 ||
-        (n.confidence && !unit_interval(*n.confidence))) {
+        n.velocity > 127 || (n.confidence && !unit_interval(*n.confidence))) {
       return fail(ProjectError::Note);
     }
   }

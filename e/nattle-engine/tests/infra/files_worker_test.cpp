@@ -1,6 +1,7 @@
 #include "nattle/infra/files_worker.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "infra/worker_checks.h"
 #include "nattle/infra/plugin_state.h"
 #include "testing/commands.h"
+#include "testing/finish_within.h"
 #include "testing/loudness_tools.h"
 #include "testing/temp_dir.h"
 
@@ -115,6 +117,23 @@ TEST(FilesWorker, ThreadIsNamedAndEndsWhenTheHandleIsDroppedMidJob) {
         editor));
   }
   EXPECT_FALSE(has_thread("Nattle files"));
+}
+
+// Opening a project on a FIFO waited forever for a writer, and dropping the worker
+// then joined that wait: the host hung when the plug-in was removed. The open is
+// refused now; nothing here unblocks the FIFO, so a wait ends the test binary.
+TEST(FilesWorker, AProjectOnAFifoIsRefusedAndTheDropNeverWaits) {
+  TempDir dir;
+  const fs::path fifo = dir / "pipe.ntlproject";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const ProgramEditor editor(initial_program());
+  testing_support::finish_within("opening a project on a FIFO", std::chrono::seconds(5), [&] {
+    auto worker = FilesWorker::start({}).value();
+    ASSERT_TRUE(worker.send(files_jobs::OpenProject{fifo}, editor));
+    const FilesResult opened = wait_for_result(worker);
+    EXPECT_FALSE(opened.outcome);
+    ASSERT_TRUE(worker.send(files_jobs::OpenProject{fifo}, editor));
+  });  // dropped with the second open in hand
 }
 
 TEST(FilesWorker, LoudnessMatchedExportReadsTheTargetOutside) {

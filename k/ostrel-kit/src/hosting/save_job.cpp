@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "ostrel/hosting/picker_threads.h"
@@ -41,8 +43,16 @@ bool SaveJob::start(std::string_view thread_name, SaveRequest request, SaveWrite
             FileFilter{request.filter_name, request.extensions}};
         const auto path = shown->save_file(request.title, filters, request.suggested_name);
         std::optional<std::string> failure;
+        // The picker thread has no one above it to catch: an escaping throw would
+        // end the host, so it becomes the export's failure text.
         if (path) {
-          if (auto written = write(*path); !written) failure = std::move(written.error());
+          try {
+            if (auto written = write(*path); !written) failure = std::move(written.error());
+          } catch (const std::bad_alloc&) {
+            failure = "Not enough memory to write the export.";
+          } catch (const std::exception& e) {
+            failure = e.what();
+          }
         }
         const std::lock_guard lock(outcome->mutex);
         outcome->failure = std::move(failure);

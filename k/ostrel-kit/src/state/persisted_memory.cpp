@@ -1,9 +1,8 @@
 #include "ostrel/state/persisted_memory.h"
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "base/read_file.h"
 #include "base/user_dirs.h"
 #include "base/utf8.h"
 #include "ui/context.h"
@@ -14,12 +13,14 @@ namespace {
 constexpr std::string_view kListsField = "lists";
 constexpr std::string_view kFlagsField = "flags";
 
+// The editor opens on the ui thread: a FIFO, a device or a folder in the file's
+// place, or a giant file, must not stop or exhaust it; each reads as no memory.
+constexpr std::uint64_t kMaxMemoryBytes = 1 << 20;
+
 std::optional<std::string> read_whole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
+  auto text = base::read_regular_file(file, {.max_bytes = kMaxMemoryBytes});
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 // Only texts are kept in a list: anything else in the file is left out.

@@ -1,9 +1,13 @@
 #include "ui/fonts.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/read_file.h"
 
 namespace ui {
 
@@ -40,13 +44,13 @@ std::shared_ptr<const std::vector<std::uint8_t>> read_shared(const std::string& 
   std::lock_guard lock(mutex);
   if (auto it = cache.find(path); it != cache.end())
     if (auto p = it->second.lock()) return p;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (!in.eof() && in.fail()) return nullptr;
-  if (bytes.empty()) return nullptr;
-  auto p = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  // A font path may come from the user's environment: a FIFO there must not stop the
+  // ui thread, nor /dev/zero fill memory. The largest collections are far below this.
+  constexpr std::uint64_t kMaxFontFileBytes = 256ull << 20;
+  auto read = base::read_regular_file_bytes(path, kMaxFontFileBytes);
+  if (!read || read->empty()) return nullptr;
+  const auto* first = reinterpret_cast<const std::uint8_t*>(read->data());
+  auto p = std::make_shared<const std::vector<std::uint8_t>>(first, first + read->size());
   cache[path] = p;
   return p;
 }

@@ -62,9 +62,24 @@ std::vector<ScorePage> engrave_score_pages(
     const score::ScorePart& part, std::string_view title, std::span<const ChordLabel> chords,
     const std::function<float(std::string_view)>& text_width);
 
-// The whole file, or the error text (no bytes on any error). `chords` sorted.
+// The same pages handed to `page` one at a time, each complete before the next is
+// engraved, with the systems engraved so far and the score's system count.
+using ScorePageSink =
+    std::function<void(ScorePage&& page, std::size_t systems_done, std::size_t systems)>;
+void engrave_score_pages(const score::ScorePart& part, std::string_view title,
+                         std::span<const ChordLabel> chords,
+                         const std::function<float(std::string_view)>& text_width,
+                         const ScorePageSink& page);
+
+// The fraction of the engraving done, 0..1, after each page. [the rendering thread]
+using RenderProgress = std::function<void(float fraction)>;
+
+// The whole file, or the error text (no bytes on any error). `chords` sorted. The
+// pages are engraved, drawn and written one at a time, so memory follows one page's
+// layout and the compressed file, not the score's length.
 std::expected<std::vector<std::uint8_t>, std::string> render_score_pdf(
-    const score::ScoreTimeline& score, std::span<const ChordLabel> chords);
+    const score::ScoreTimeline& score, std::span<const ChordLabel> chords,
+    const RenderProgress& progress = {});
 
 // The title (first 53 characters) and the page number; the top y of the first system.
 float draw_page_header(ScorePage& page, std::string_view title, std::uint32_t page_number);

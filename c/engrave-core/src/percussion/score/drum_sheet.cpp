@@ -1,6 +1,7 @@
 #include "engrave/percussion/drum_sheet.h"
 
 #include <cmath>
+#include <string>
 
 #include "base/utf8.h"
 #include "score_pdf/pdf_object.h"
@@ -115,6 +116,11 @@ std::expected<std::vector<std::uint8_t>, std::string> render_drum_sheet_pdf(
   onset::DrumScore score = input;
   score.normalize();
   const SheetLayout layout = SheetLayout::of(score);
+  // Every page's operations are held until the document is built: the bar bound
+  // keeps that within a few hundred pages.
+  if (layout.measures > onset::kMaxDrumScoreBars)
+    return std::unexpected("drum score is longer than " + std::to_string(onset::kMaxDrumScoreBars) +
+                           " bars");
   std::vector<ContentOps> pages(layout.pages);
   for (std::uint64_t p = 0; p < layout.pages; ++p) engrave_page(pages[p], score, layout, p);
   return build_sheet_document(pages, score.title);

@@ -25,6 +25,9 @@ struct BundleSpec {
   std::uint64_t max_compression_ratio = 200;   // N:1, uncompressed to compressed
   std::uint64_t max_entry_path_bytes = 255;
   std::uint64_t max_original_name_bytes = 255;
+  // A link in the target's place: true writes the file it leads to (a user's linked
+  // project stays linked), false replaces the link (a library that owns its folder).
+  bool write_through_links = true;
 
   // Both schema fields at `schema_version`, every limit at its default.
   static BundleSpec make(std::string product, std::string extension, std::uint32_t schema_version);

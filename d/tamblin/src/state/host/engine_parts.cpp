@@ -1,11 +1,12 @@
 #include "state/host/engine_parts.h"
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <utility>
 
+#include "base/read_file.h"
 #include "ostrel/hosting/zenity_dialog.h"
 #include "tamblin/config_files.h"
 #include "tamblin/export_job.h"
@@ -119,13 +120,12 @@ std::optional<std::filesystem::path> geometry_path() {
 }
 
 std::optional<SavedGeometry> load_geometry(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::string text(256, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return parse_geometry(text);
+  // The file is swapped between the check and the open no more: one open that
+  // never waits, and a few lines at most.
+  auto text = base::read_regular_file(path, {.max_bytes = 4096});
+  if (!text) return std::nullopt;
+  text->resize(std::min<std::size_t>(text->size(), 256));
+  return parse_geometry(*text);
 }
 
 std::expected<void, std::string> save_geometry(const std::filesystem::path& path,

@@ -24,7 +24,7 @@ struct Note {
   std::uint64_t start = 0;
   std::uint64_t end = 0;  // after start
   std::uint8_t pitch = 60;
-  std::uint8_t velocity = 100;
+  std::uint8_t velocity = 100;  // 1..127 in a valid project
   Hand hand = Hand::Right;
   std::optional<float> confidence;  // 0..=1 for transcribed notes; none when played or imported
   friend bool operator==(const Note&, const Note&) = default;

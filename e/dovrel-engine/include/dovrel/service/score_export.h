@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,9 +23,12 @@ namespace dovrel {
 // 0-based MIDI program of the part.
 std::string export_musicxml(const Project& project, std::uint8_t program, bool show_chords);
 
-// The renderer's error unchanged on failure.
-std::expected<std::vector<std::uint8_t>, std::string> export_pdf(const Project& project,
-                                                                 bool include_chords);
+// The renderer's error unchanged on failure. The score is engraved and written a page
+// at a time; `progress` hears the fraction done (0..1) after each page, on the calling
+// thread.
+std::expected<std::vector<std::uint8_t>, std::string> export_pdf(
+    const Project& project, bool include_chords,
+    const std::function<void(float fraction)>& progress = {});
 
 struct ChordRoot {
   score::Step step = score::Step::C;

@@ -111,12 +111,13 @@ std::vector<engrave::ChordLabel> pdf_chord_labels(const Project& project,
   return labels;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> export_pdf(const Project& project,
-                                                                 bool include_chords) {
+std::expected<std::vector<std::uint8_t>, std::string> export_pdf(
+    const Project& project, bool include_chords,
+    const std::function<void(float fraction)>& progress) {
   const ScoreLayout layout = build_score(project);
   std::vector<engrave::ChordLabel> labels;
   if (include_chords) labels = pdf_chord_labels(project, layout);
-  return engrave::render_score_pdf(layout.timeline, labels);
+  return engrave::render_score_pdf(layout.timeline, labels, progress);
 }
 
 }  // namespace dovrel

@@ -195,6 +195,18 @@ std::string_view chord_quality_suffix(std::uint8_t quality) noexcept {
   return harmony::symbol_quality_suffix(static_cast<harmony::SymbolQuality>(quality));
 }
 
+std::optional<std::string_view> session_time_violation(const std::vector<EditorNote>& notes,
+                                                       const std::vector<ChordRegion>& chords) {
+  const auto late = [](std::uint64_t start, std::uint64_t end) {
+    return start >= kLatestSessionMs || end > kLatestSessionMs;
+  };
+  for (const EditorNote& n : notes)
+    if (late(n.startMs, n.endMs)) return "A note ends after the latest time a MIDI file can hold.";
+  for (const ChordRegion& c : chords)
+    if (late(c.startMs, c.endMs)) return "A chord ends after the latest time a MIDI file can hold.";
+  return std::nullopt;
+}
+
 std::uint64_t duration_ms(const EditorNote& note) noexcept {
   return note.endMs > note.startMs ? note.endMs - note.startMs : 1;
 }

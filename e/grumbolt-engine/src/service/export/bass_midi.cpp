@@ -12,6 +12,7 @@
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/domain/note/note_time.h"
 #include "grumbolt/domain/session/file_title.h"
+#include "grumbolt/domain/session/plugin_state_wire.h"
 #include "grumbolt/service/export/key_signature_midi.h"
 #include "grumbolt/service/export/publish_export.h"
 #include "grumbolt/service/transcribe/postprocess/editor_notes.h"
@@ -56,7 +57,8 @@ struct TickedEvent {
 
 }  // namespace
 
-std::vector<std::uint8_t> bass_midi_bytes(const BassExportDocument& document, float tempo_bpm) {
+std::expected<std::vector<std::uint8_t>, std::string> bass_midi_bytes(
+    const BassExportDocument& document, float tempo_bpm) {
   const double tempo = std::isfinite(tempo_bpm) && tempo_bpm > 0.0f
                            ? std::clamp(static_cast<double>(tempo_bpm), 20.0, 300.0)
                            : 120.0;
@@ -86,7 +88,9 @@ std::vector<std::uint8_t> bass_midi_bytes(const BassExportDocument& document, fl
   std::ranges::stable_sort(markers, {}, &std::pair<std::uint64_t, std::string_view>::first);
   std::uint64_t previous = 0;
   for (const auto& [tick, label] : markers) {
-    midi::push_track_event(conductor, previous, tick, meta(midi::TrackEventKind::Marker, label));
+    // Marker ticks are limited to one four-byte delta: the push cannot fail.
+    (void)midi::push_track_event(conductor, previous, tick,
+                                 meta(midi::TrackEventKind::Marker, label));
     previous = tick;
   }
   conductor.push_back(meta(midi::TrackEventKind::EndOfTrack));
@@ -136,22 +140,29 @@ std::vector<std::uint8_t> bass_midi_bytes(const BassExportDocument& document, fl
           meta(e.on ? midi::TrackEventKind::NoteOn : midi::TrackEventKind::NoteOff);
       note.data1 = e.pitch;
       note.data2 = e.velocity;
-      midi::push_track_event(bass, at, e.tick, note);
+      // A note days away (a restored or imported time) would otherwise be bridged
+      // with filler events beyond any file size.
+      if (auto pushed = midi::push_track_event(bass, at, e.tick, note); !pushed)
+        return std::unexpected(midi::error_text(pushed.error()));
       at = e.tick;
     }
     bass.push_back(meta(midi::TrackEventKind::EndOfTrack));
     tracks.push_back(std::move(bass));
   }
-  // The chunk writer fails only on sizes far beyond a bass line.
   auto bytes = midi::write_smf_chunks(1, 480, tracks);
-  return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  // What this product writes, it can import again.
+  if (bytes->size() > kLargestMidiFile)
+    return std::unexpected(std::string("MIDI file would be larger than 32 MiB."));
+  return std::move(*bytes);
 }
 
 std::expected<void, std::string> export_bass_midi(const BassExportDocument& document,
                                                   const std::filesystem::path& destination,
                                                   float tempo_bpm) {
   const auto bytes = bass_midi_bytes(document, tempo_bpm);
-  return publish_export(destination, std::as_bytes(std::span(bytes)));
+  if (!bytes) return std::unexpected(bytes.error());
+  return publish_export(destination, std::as_bytes(std::span(*bytes)));
 }
 
 std::expected<ImportedBassMidi, std::string> import_bass_midi(const std::filesystem::path& path,
@@ -193,6 +204,8 @@ std::expected<ImportedBassMidi, std::string> import_bass_midi(const std::filesys
   // Notes of several tracks are fingered in time order.
   std::ranges::stable_sort(line, {}, &TranscribedNote::start);
   auto notes = build_editor_notes(line, tuning);
+  // A slow tempo map takes a short file's ticks days away.
+  if (auto late = session_time_violation(notes, {})) return std::unexpected(std::string(*late));
   sort_notes(notes);
 
   return ImportedBassMidi{file_title(path, "Imported Bass MIDI"), std::move(notes),

@@ -34,6 +34,10 @@ std::expected<PluginStateWire, std::string> decode_bass_state(std::span<const st
   w.synthLevel = std::isfinite(w.synthLevel) ? std::clamp(w.synthLevel, 0.0f, 1.0f) : 0.78f;
   if (!std::isfinite(w.originBeats) || w.originBeats < 0.0) w.originBeats = 0.0;
   w.tempoBpm = session_tempo(w.tempoBpm);
+  // A host project may hold a state no engine wrote: a time the exports cannot
+  // write (an end at 2^64 - 1 ms) is refused, and the engine keeps what it had.
+  if (auto late = session_time_violation(w.notes, w.chords))
+    return std::unexpected(std::string(*late));
   sort_notes(w.notes);
   return state;
 }

@@ -37,6 +37,12 @@ struct PluginStateWire {
 // 0..1, originBeats not finite or negative -> 0, the score normalised.
 void apply_restore_rules(PluginStateWire& wire);
 
+// Why a normalised score cannot be kept (restored, installed or saved): longer than
+// onset::kMaxDrumScoreBars bars, or ending past the MIDI export's tick range; nothing
+// for a score every export writes. Every door that installs a score checks it, so a
+// state the engine saves always restores.
+std::optional<std::string> score_length_refusal(const onset::DrumScore& score);
+
 // The compact JSON of the record as given (no rules applied).
 std::expected<std::string, base::json::JsonError> plugin_state_to_json(const PluginStateWire& wire);
 std::expected<PluginStateWire, base::json::JsonError> plugin_state_from_json(
@@ -48,8 +54,10 @@ std::expected<PluginStateWire, base::json::JsonError> plugin_state_from_json(
 std::expected<std::vector<std::uint8_t>, vst3::PluginStateError> encode_plugin_state(
     const PluginStateWire& wire);
 
-// The framing checks in their order, the record, then the restore rules. Nothing
-// of a failed read is returned.
+// The framing checks in their order, the record, then the restore rules. A score
+// longer than onset::kMaxDrumScoreBars bars or ending beyond the MIDI export's tick
+// range is refused (Kind::Refused, e.g. "drum score is longer than 10000 bars").
+// Nothing of a failed read is returned.
 std::expected<PluginStateWire, vst3::PluginStateError> decode_plugin_state(
     std::span<const std::uint8_t> bytes);
 

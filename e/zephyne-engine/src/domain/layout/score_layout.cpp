@@ -371,17 +371,20 @@ DrumLayout DrumLayout::build(const onset::DrumScore& input, const LayoutMetrics&
   f.grid.step_ms = std::max(score.ms_per_beat() / s, 1.0);
   f.grid.steps = std::max(base::saturating_round<std::uint32_t>(score.beats_per_bar() * s), 1u);
   f.grid.group = rhythm::beam_group_steps(score.timeSignature, s);
-  f.bars = std::max<std::uint64_t>(score.bar_count(), 1);
+  // Bars past the bound are not laid out, nor are their hits: the score view of an
+  // edited score that long shows its first kMaxDrumScoreBars bars.
+  f.bars = std::clamp<std::uint64_t>(score.bar_count(), 1, onset::kMaxDrumScoreBars);
   f.per_system = bars_per_system(metrics);
   f.system_count = (f.bars + f.per_system - 1) / f.per_system;
   f.usable = std::max(metrics.page_width - 2.0f * metrics.side_margin, kMinUsableWidth);
 
   std::vector<std::vector<const DrumScoreEvent*>> buckets(f.bars);
+  const bool cut = score.bar_count() > f.bars;
   for (const DrumScoreEvent& hit : score.events) {
-    const auto bar = std::min(
-        base::saturating_floor<std::uint64_t>(static_cast<double>(hit.timestampMs) / f.bar_ms),
-        f.bars - 1);
-    buckets[bar].push_back(&hit);
+    const auto bar =
+        base::saturating_floor<std::uint64_t>(static_cast<double>(hit.timestampMs) / f.bar_ms);
+    if (cut && bar >= f.bars) break;  // hits are sorted by time
+    buckets[std::min(bar, f.bars - 1)].push_back(&hit);
   }
 
   DrumLayout out;

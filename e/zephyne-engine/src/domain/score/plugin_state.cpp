@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "onset/drum_score_json.h"
+#include "zephyne/service/score_exports.h"
 
 namespace zephyne {
 namespace json = base::json;
@@ -49,6 +50,16 @@ float effective_sensitivity(float sensitivity) {
 }
 
 }  // namespace
+
+std::optional<std::string> score_length_refusal(const onset::DrumScore& score) {
+  if (score.bar_count() > onset::kMaxDrumScoreBars)
+    return "drum score is longer than " + std::to_string(onset::kMaxDrumScoreBars) + " bars";
+  // The MIDI export's bound on times at the score's tempo; durationMs covers every
+  // hit's end once normalised.
+  if (auto end = ms_to_midi_ticks(score.durationMs, score.tempoBpm); !end)
+    return std::move(end.error().message);
+  return std::nullopt;
+}
 
 void apply_restore_rules(PluginStateWire& wire) {
   wire.analysisOptions.autoSeparate = false;
@@ -96,6 +107,15 @@ std::expected<PluginStateWire, vst3::PluginStateError> decode_plugin_state(
       vst3::kDrumTranscriptionStateMagic, vst3::kPluginStateVersion, bytes, plugin_state_from_json);
   if (!wire) return std::unexpected(std::move(wire.error()));
   apply_restore_rules(*wire);
+  // A host project may hold a state no engine wrote: a score its exports cannot
+  // write (a hit at 1e10 ms) is refused here, before a view lays it out, and the
+  // engine keeps what it had.
+  if (wire->score) {
+    if (auto refused = score_length_refusal(*wire->score)) {
+      return std::unexpected(vst3::PluginStateError::make(vst3::PluginStateError::Kind::Refused, 0,
+                                                          std::move(*refused)));
+    }
+  }
   return std::move(*wire);
 }
 

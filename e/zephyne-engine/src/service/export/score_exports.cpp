@@ -94,11 +94,20 @@ std::expected<std::vector<std::uint8_t>, DrumMidiError> render_drum_midi(
   midi::TrackEvents drums;
   drums.reserve(events.size() + 1);
   std::uint64_t previous = 0;
+  const auto pushed =
+      [](std::expected<void, midi::SmfExportError> done) -> std::expected<void, DrumMidiError> {
+    if (!done) return std::unexpected(export_error(midi::error_text(done.error())));
+    return {};
+  };
   for (const TimedEvent& e : events) {
-    midi::push_track_event(drums, previous, e.tick, e.event);
+    if (auto done = pushed(midi::push_track_event(drums, previous, e.tick, e.event)); !done)
+      return std::unexpected(done.error());
     previous = e.tick;
   }
-  midi::push_track_event(drums, previous, end_tick, {0, midi::TrackEventKind::EndOfTrack});
+  if (auto done = pushed(
+          midi::push_track_event(drums, previous, end_tick, {0, midi::TrackEventKind::EndOfTrack}));
+      !done)
+    return std::unexpected(done.error());
 
   midi::TrackEvents conductor;
   midi::TrackEvent product{0, midi::TrackEventKind::TrackName};
@@ -110,7 +119,10 @@ std::expected<std::vector<std::uint8_t>, DrumMidiError> render_drum_midi(
   conductor.push_back(
       {0, midi::TrackEventKind::TimeSignature, 0, score.timeSignature.numerator,
        static_cast<std::uint8_t>(std::countr_zero(score.timeSignature.denominator))});
-  midi::push_track_event(conductor, 0, end_tick, {0, midi::TrackEventKind::EndOfTrack});
+  if (auto done = pushed(
+          midi::push_track_event(conductor, 0, end_tick, {0, midi::TrackEventKind::EndOfTrack}));
+      !done)
+    return std::unexpected(done.error());
 
   const midi::TrackEvents tracks[] = {std::move(conductor), std::move(drums)};
   auto bytes = midi::write_smf_chunks(1, kTicksPerQuarter, tracks);

@@ -1,7 +1,8 @@
 #pragma once
 // One "save as" export of an editor at a time: the save dialog and the writing run on
 // a picker thread (picker_threads.h), and the editor polls for the end without ever
-// waiting. A cancel is silent; a failure hands its text to the editor.
+// waiting. A cancel is silent; a failure (a throw from the writer too) hands its
+// text to the editor.
 //
 // [ui thread] Every call, on the thread that runs the editor.
 

@@ -22,7 +22,8 @@ namespace ostrel {
 
 class PersistedMemory {
  public:
-  // The store in `file`; a missing, unreadable or malformed file reads as empty.
+  // The store in `file`; a missing, unreadable or malformed file, one above 1 MiB or
+  // anything but a regular file reads as empty, without waiting on a FIFO.
   static PersistedMemory load(std::filesystem::path file);
   // $XDG_CONFIG_HOME/<product>/<name>, else ~/.config/<product>/<name>; none when
   // neither folder is known.

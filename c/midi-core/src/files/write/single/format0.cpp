@@ -111,11 +111,12 @@ TrackEvents build_format0_track(const SmfExportHeader& song, const ExportTrack& 
       const SmfControl& c = controls[i - note_events - bends.size()];
       event = channel_event(TrackEventKind::ControlChange, ch, c.controller, c.value);
     }
-    push_track_event(events, previous, k.tick, event);
+    // Every tick was checked against the end tick, below 2^32, before the build.
+    (void)push_track_event(events, previous, k.tick, event);
     previous = k.tick;
   }
-  push_track_event(events, previous, song.end_tick,
-                   TrackEvent{0, TrackEventKind::EndOfTrack, 0, 0, 0, 0, {}});
+  (void)push_track_event(events, previous, song.end_tick,
+                         TrackEvent{0, TrackEventKind::EndOfTrack, 0, 0, 0, 0, {}});
   return events;
 }
 

@@ -49,6 +49,15 @@ std::string write_plugin_state_json(const PluginStateWire& state);
 // The state of a JSON payload (object or positional form), or the reader's error text.
 std::expected<PluginStateWire, std::string> read_plugin_state_json(std::string_view bytes);
 
+// The latest time, ms, a note's or chord's end may reach: the MIDI export writes it
+// at every tempo up to 300 BPM (2^32 - 1 ticks at 480 a quarter).
+inline constexpr std::uint64_t kLatestSessionMs = 1'789'569'706;
+
+// "A note ends after the latest time a MIDI file can hold." (or "A chord ...") when a
+// note (end at least start + 1) or chord ends after kLatestSessionMs; else nothing.
+std::optional<std::string_view> session_time_violation(const std::vector<EditorNote>& notes,
+                                                       const std::vector<ChordRegion>& chords);
+
 // "C", "C#", ... "B" for 0..11 (taken mod 12).
 std::string_view pitch_class_name(std::uint8_t pitch_class) noexcept;
 // "" (major), "m", "7", "maj7", ... "13" for the 21 quality codes; "" beyond.

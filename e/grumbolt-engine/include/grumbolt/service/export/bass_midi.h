@@ -16,10 +16,14 @@
 namespace grumbolt {
 
 // The file's bytes; tempo clamped to 20..300, 120 when not finite or not above 0.
+// A note at or past tick 2^32 fails with "SMF export exceeds its supported size
+// bounds", a file above 32 MiB with "MIDI file would be larger than 32 MiB.".
 // [any thread]
-std::vector<std::uint8_t> bass_midi_bytes(const BassExportDocument& document, float tempo_bpm);
+std::expected<std::vector<std::uint8_t>, std::string> bass_midi_bytes(
+    const BassExportDocument& document, float tempo_bpm);
 
-// Builds the bytes and publishes them; the error is publish_export's. [any thread]
+// Builds the bytes and publishes them; the error is bass_midi_bytes' or
+// publish_export's. [any thread]
 std::expected<void, std::string> export_bass_midi(const BassExportDocument& document,
                                                   const std::filesystem::path& destination,
                                                   float tempo_bpm);

@@ -231,6 +231,12 @@ void PluginProcessor::drain_results() {
       error_text_ = std::move(failure->error);
     } else {
       auto& success = std::get<JobSuccess>(outcome);
+      // A score no export could write would be saved but never restored.
+      if (auto refused = score_length_refusal(success.score)) {
+        error_text_ = std::move(*refused);
+        changed();
+        continue;
+      }
       score_ = std::move(success.score);
       origin_beats_ = std::max(0.0, success.origin_beats);
       error_text_.reset();
@@ -344,6 +350,14 @@ void PluginProcessor::apply(EngineCommand command) {
           },
           [&](command::ReplaceScore& c) {
             c.score.normalize();
+            // An edit that takes the score past what its exports write (a hit moved
+            // days away) is refused: the editor gets the kept score back.
+            if (auto refused = score_length_refusal(c.score)) {
+              error_text_ = std::move(*refused);
+              republish();
+              changed();
+              return;
+            }
             score_ = std::move(c.score);
             republish();
             changed();

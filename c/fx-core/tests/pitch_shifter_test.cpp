@@ -184,4 +184,24 @@ TEST(PitchShifter, StartingAndEndingAShiftDoNotJump) {
   EXPECT_LT(worst, 1.6 * steepest);
 }
 
+// A speed change while playing: the input's period changes (varispeed) at the moment
+// the shift changes to compensate. The taps, half a sweep apart, read the old and the
+// new period for a while; the weaker one is re-aligned meanwhile, so the level does not
+// collapse where they would cancel.
+TEST(PitchShifter, ASpeedChangeWhilePlayingKeepsTheLevel) {
+  PitchShifter s(48000.0f);
+  const double rate = 48000.0;
+  std::vector<float> out;
+  double phase = 0.0;
+  for (std::size_t i = 0; i < 3 * 48000; ++i) {
+    const double speed = i < 48000 ? 0.95 : 0.9;  // one press of "slower"
+    if (i % 512 == 0) s.set_semitones(static_cast<float>(-12.0 * std::log2(speed)));
+    phase += 2.0 * std::numbers::pi * 440.0 * speed / rate;
+    out.push_back(s.process(static_cast<float>(0.5 * std::sin(phase))));
+  }
+  const std::vector<float> around(out.begin() + 44000, out.begin() + 48000 + 12000);
+  const auto [high, low] = window_levels_db(around, 240);
+  EXPECT_LT(high - low, 1.0);  // 1.5 dB without the re-alignment
+}
+
 }  // namespace

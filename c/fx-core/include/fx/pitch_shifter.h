@@ -37,6 +37,7 @@ class PitchShifter {
   float read_tap(std::size_t channel, double delay) const noexcept;
   double tap_delay(float position, double offset) const noexcept;
   double aligned_offset(float position, double other_delay) noexcept;
+  void settle(float q, float weight_a, float weight_b) noexcept;
   float mono_at(std::size_t ring_position) const noexcept;
 
   std::vector<float> ring_;  // frame-major: ring_[frame * channels_ + channel]
@@ -55,6 +56,17 @@ class PitchShifter {
   // pitch off by up to one sweep rate and makes the two taps cancel.
   double offset_a_ = 0.0;
   double offset_b_ = 0.0;
+  // A heard tap that is re-aligned crossfades from its previous extra delay.
+  double previous_offset_a_ = 0.0;
+  double previous_offset_b_ = 0.0;
+  float move_share_a_ = 1.0f;
+  float move_share_b_ = 1.0f;
+  bool moving_a_ = false;
+  bool moving_b_ = false;
+  // Frames left during which the weaker tap is re-aligned (after a change of shift),
+  // and how often (frames).
+  std::uint64_t settling_frames_ = 0;
+  std::uint64_t settle_interval_ = 240;
   // Share of the shifted taps in the output (0 = plain pass-through), moved by
   // `fade_step_` a sample, so that starting and ending a shift never jumps the delay.
   float shifted_share_ = 0.0f;

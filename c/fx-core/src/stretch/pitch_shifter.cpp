@@ -41,6 +41,7 @@ PitchShifter::PitchShifter(float sample_rate, std::size_t channels)
   ring_frames_ = 4 * window_frames_;
   ring_.assign(ring_frames_ * channels_, 0.0f);
   fade_step_ = 1.0f / std::max(1.0f, std::round(kFadeSeconds * rate));
+  settle_interval_ = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::round(0.005f * rate)));
   const std::size_t window = static_cast<std::size_t>(window_frames_);
   reference_.assign(window / 4, 0.0f);
   candidates_.assign(window / 4 + window / 2 + 1, 0.0f);
@@ -57,6 +58,12 @@ void PitchShifter::set_semitones(float semitones) noexcept {
                          0.25f);
   // The sweep restarts from 0 only once the taps are silent (`step`), so that a shift
   // ending mid-sweep fades out instead of jumping.
+  //
+  // A new shift usually comes with a new speed, so the waveform in the ring changes its
+  // period over the next sweep and the taps, half a sweep apart, drift out of phase
+  // until they next jump: while that content passes the taps, the weaker one is
+  // re-aligned every few milliseconds.
+  if (phase_step_ != 0.0f) settling_frames_ = 2 * window_frames_;
 }
 
 float PitchShifter::mono_at(std::size_t ring_position) const noexcept {
@@ -159,6 +166,8 @@ void PitchShifter::step(float* frame) noexcept {
   if (!shifting && shifted_share_ == 0.0f) {
     phase_ = 0.0f;
     offset_a_ = offset_b_ = 0.0;
+    moving_a_ = moving_b_ = false;
+    settling_frames_ = 0;
     for (std::size_t c = 0; c < channels_; ++c) frame[c] = clamp_unit(frame[c]);
     return;
   }
@@ -167,28 +176,62 @@ void PitchShifter::step(float* frame) noexcept {
   if (shifting && shifted_share_ == 0.0f) offset_b_ = aligned_offset(0.5f, 0.0);
 
   const float q = wrap_unit(phase_ + 0.5f);
-  const double delay_a = tap_delay(phase_, offset_a_);
-  const double delay_b = tap_delay(q, offset_b_);
   const float weight_a = hann(phase_);
   const float weight_b = hann(q);
+  if (shifting && settling_frames_ > 0) settle(q, weight_a, weight_b);
+
+  const double delay_a = tap_delay(phase_, offset_a_);
+  const double delay_b = tap_delay(q, offset_b_);
+  const double moved_a = tap_delay(phase_, previous_offset_a_);
+  const double moved_b = tap_delay(q, previous_offset_b_);
   const float norm = std::max(weight_a + weight_b, 1e-6f);
   for (std::size_t c = 0; c < channels_; ++c) {
-    const float y = (weight_a * read_tap(c, delay_a) + weight_b * read_tap(c, delay_b)) / norm;
+    float tap_a = read_tap(c, delay_a), tap_b = read_tap(c, delay_b);
+    if (moving_a_) tap_a = move_share_a_ * tap_a + (1.0f - move_share_a_) * read_tap(c, moved_a);
+    if (moving_b_) tap_b = move_share_b_ * tap_b + (1.0f - move_share_b_) * read_tap(c, moved_b);
+    const float y = (weight_a * tap_a + weight_b * tap_b) / norm;
     const float plain = clamp_unit(frame[c]);
     frame[c] = clamp_unit(shifted_share_ * y + (1.0f - shifted_share_) * plain);
   }
+  if (moving_a_ && (move_share_a_ += fade_step_) >= 1.0f) moving_a_ = false;
+  if (moving_b_ && (move_share_b_ += fade_step_) >= 1.0f) moving_b_ = false;
 
   if (shifting) {
     const float next = wrap_unit(phase_ + phase_step_);
     const float next_q = wrap_unit(next + 0.5f);
     // A tap jumps back when its sweep position wraps, at weight 0: it is moved to
     // continue what the other tap (at full weight) is playing.
-    if (next < phase_) offset_a_ = aligned_offset(next, tap_delay(next_q, offset_b_));
-    if (next_q < q) offset_b_ = aligned_offset(next_q, tap_delay(next, offset_a_));
+    if (next < phase_) {
+      offset_a_ = aligned_offset(next, tap_delay(next_q, offset_b_));
+      moving_a_ = false;
+    }
+    if (next_q < q) {
+      offset_b_ = aligned_offset(next_q, tap_delay(next, offset_a_));
+      moving_b_ = false;
+    }
     phase_ = next;
     shifted_share_ = std::min(1.0f, shifted_share_ + fade_step_);
   } else {
     shifted_share_ = std::max(0.0f, shifted_share_ - fade_step_);
+  }
+}
+
+// While a new period passes the taps: every 5 ms, the weaker tap (if it is heard at
+// all and not already moving) is re-aligned with the stronger one, crossfading from
+// its old read point to the new one over 10 ms. [audio thread]
+void PitchShifter::settle(float q, float weight_a, float weight_b) noexcept {
+  --settling_frames_;
+  if (settling_frames_ % settle_interval_ != 0) return;
+  const bool a_weaker = weight_a < weight_b;
+  if (std::min(weight_a, weight_b) < 0.02f || moving_a_ || moving_b_) return;
+  if (a_weaker) {
+    const double offset = aligned_offset(phase_, tap_delay(q, offset_b_));
+    if (std::fabs(offset - offset_a_) < 0.25) return;
+    previous_offset_a_ = offset_a_, offset_a_ = offset, move_share_a_ = 0.0f, moving_a_ = true;
+  } else {
+    const double offset = aligned_offset(q, tap_delay(phase_, offset_a_));
+    if (std::fabs(offset - offset_b_) < 0.25) return;
+    previous_offset_b_ = offset_b_, offset_b_ = offset, move_share_b_ = 0.0f, moving_b_ = true;
   }
 }
 

@@ -50,7 +50,7 @@ double strongest_frequency(std::span<const float> x, double lo, double hi) {
 // returns the left channel of `seconds` written to the device file from the first
 // sound on: the driver writes silence until the callback has its renderer, which
 // takes a while under the sanitizers.
-std::vector<float> play_through_disk(double speed, double seconds) {
+std::vector<float> play_through_disk(double speed, double seconds, float pitch = 0.0f) {
   testing_support::TempDir dir;
   const auto file = dir / "device.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -73,7 +73,7 @@ std::vector<float> play_through_disk(double speed, double seconds) {
                    studio_renderer_factory(
                        snapshot, {.master_bus = {},
                                   .preparation = TrackPreparation::RateDependent,
-                                  .initial_pitch = playback::compensated_pitch(0.0f, speed)}));
+                                  .initial_pitch = playback::compensated_pitch(pitch, speed)}));
   EXPECT_TRUE(out) << out.error();
   if (!out) return {};
   EXPECT_EQ(out->info().sample_rate, kRate);
@@ -115,22 +115,54 @@ TEST(DiskDriver, PlaysTheSongAtItsPitchAndLevel) {
   EXPECT_NEAR(std::sqrt(sum / body.size()), 0.5 / std::sqrt(2.0), 0.02);
 }
 
-TEST(DiskDriver, HalfSpeedWithPitchCompensationStaysAt440) {
-  const auto left = play_through_disk(0.5, 2.0);
-  ASSERT_FALSE(left.empty());
-  const std::span<const float> body(left.data() + kRate / 2, kRate);
-  // The shifter's two crossfaded taps turn the tone into lines one sweep rate
-  // (48000 / 2880 = 16.7 Hz) apart around the shifted pitch: the strongest lies
-  // within one line spacing of 440 Hz and the power is centred on it.
-  EXPECT_NEAR(strongest_frequency(body, 150, 900), 440.0, 17.0);
-  double weighted = 0, total = 0;
-  for (double f = 340; f <= 540; f += 1.0) {
-    const double p = tone_power(body, f);
-    weighted += f * p;
-    total += p;
+// Frequency of a clean tone from its rising zero crossings (interpolated), in Hz.
+double crossing_frequency(std::span<const float> x) {
+  double first = -1.0, last = -1.0;
+  int count = 0;
+  for (std::size_t n = 1; n < x.size(); ++n) {
+    if (x[n - 1] < 0.0f && x[n] >= 0.0f) {
+      const double t = (n - 1) + x[n - 1] / double(x[n - 1] - x[n]);
+      if (first < 0.0) first = t;
+      last = t;
+      ++count;
+    }
   }
-  EXPECT_NEAR(weighted / total, 440.0, 10.0);
-  EXPECT_GT(tone_power(body, 440.0), 20.0 * tone_power(body, 220.0));
+  return count > 1 ? (count - 1) * double(kRate) / (last - first) : 0.0;
+}
+
+double rms_db(std::span<const float> x) {
+  double sum = 0;
+  for (float v : x) sum += double(v) * v;
+  return 10.0 * std::log10(sum / x.size());
+}
+
+// Practice speeds with and without a key change: varispeed plus the live shifter's
+// compensation give the set pitch within a cent, as one tone (no line one sweep rate
+// beside it within 20 dB) at the level of normal playback.
+TEST(DiskDriver, EveryPracticeSpeedIsInTuneAsOneSteadyTone) {
+  struct Case {
+    double speed;
+    float pitch;
+  };
+  const Case cases[] = {{0.5, 0.0f}, {0.75, 2.0f}, {0.85, 2.0f}, {1.0, -3.0f}, {0.5, -3.0f}};
+  const auto reference = play_through_disk(1.0, 2.0);
+  ASSERT_FALSE(reference.empty());
+  const double reference_db = rms_db(std::span<const float>(reference.data() + kRate / 2, kRate));
+  for (const Case& c : cases) {
+    const auto left = play_through_disk(c.speed, 2.0, c.pitch);
+    ASSERT_FALSE(left.empty());
+    const std::span<const float> body(left.data() + kRate / 2, kRate);
+    const double target = 440.0 * std::exp2(c.pitch / 12.0);
+    EXPECT_NEAR(1200.0 * std::log2(crossing_frequency(body) / target), 0.0, 1.0)
+        << c.speed << "x, " << c.pitch;
+    const double sweep = 48000.0 / 2880.0 * std::fabs(std::exp2(c.pitch / 12.0) / c.speed - 1.0);
+    if (sweep > 5.0) {  // closer lines stay inside the 1 s window's own leakage
+      for (double side : {target - sweep, target + sweep})
+        EXPECT_GT(tone_power(body, target), 100.0 * tone_power(body, side))
+            << c.speed << "x, " << c.pitch << ", " << side << " Hz";
+    }
+    EXPECT_NEAR(rms_db(body), reference_db, 0.3) << c.speed << "x, " << c.pitch;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "audio_device/fake_backend.h"
+#include "audio_device/track_preparation.h"
+#include "playback/pitch_cell.h"
 #include "testing/allocation_counter.h"
 #include "testing/signals.h"
 
@@ -73,6 +75,39 @@ TEST(StudioOutput, StartsSixStemsAndTheCallbackAllocatesNothing) {
   EXPECT_EQ(counter.frees(), 0u);
   out->stop();
   EXPECT_EQ(set_master_insert(*controls, nullptr).error(), "studio playback stream closed");
+}
+
+// The control side stores the pitch for a new speed before the renderer takes that
+// speed from its mailbox; the block rendered in between must not be shifted for a
+// speed it was not played at (a one-block pitch jump at every speed change).
+TEST(StudioOutput, TheShiftFollowsTheSpeedTheBlockWasRenderedAt) {
+  const auto tone = testing_support::sine(220.0, kRate, kRate, 0.3);
+  auto make = [&] {
+    std::vector<playback::TrackSource> tracks;
+    auto source = prepare_track_for_rate(
+        {std::make_shared<const pcm::AudioBuffer>(pcm::ChannelLayout::stereo(),
+                                                  testing_support::interleave({tone, tone}), kRate)},
+        kRate);
+    EXPECT_TRUE(source);
+    tracks.push_back(std::move(*source));
+    playback::MixSnapshot snapshot;
+    snapshot.gains.assign(1, 1.0f);
+    snapshot.playing = true;
+    return playback::StudioRenderer::create(kRate, std::move(tracks), snapshot, 0);
+  };
+  auto plain = make();
+  auto pitched_built = make();
+  auto cell = std::make_shared<playback::PitchCell>();
+  cell->store_for_speed(0.0f, 1.0);
+  PitchedStudioRenderer pitched(std::move(pitched_built.renderer), cell, kRate);
+  std::vector<float> l1(512), r1(512), l2(512), r2(512);
+  for (int block = 0; block < 4; ++block) {
+    if (block == 2) cell->store_for_speed(0.0f, 0.5);  // the snapshot is still on its way
+    plain.renderer->render_studio_block(l1, r1);
+    pitched.render_block(l2, r2, std::nullopt);
+    ASSERT_EQ(l1, l2) << "block " << block;
+    ASSERT_EQ(r1, r2) << "block " << block;
+  }
 }
 
 }  // namespace

@@ -7,14 +7,16 @@
 namespace {
 
 void BM_PitchShifterTwoChannels(benchmark::State& state) {
-  fx::PitchShifter left(48000.0f), right(48000.0f);
-  left.set_semitones(7.0f);
-  right.set_semitones(7.0f);
+  // A channel pair at a fifth up, as live playback runs it (its taps' jumps searched).
+  fx::PitchShifter shifter(48000.0f, 2);
+  shifter.set_semitones(7.0f);
   const auto input = testing_support::sine(330.0, 48000.0, 4800, 0.5);
   for (auto _ : state) {
     for (float x : input) {
-      benchmark::DoNotOptimize(left.process(x));
-      benchmark::DoNotOptimize(right.process(-x));
+      float left = x, right = -x;
+      shifter.process_pair(left, right);
+      benchmark::DoNotOptimize(left);
+      benchmark::DoNotOptimize(right);
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));  // frames

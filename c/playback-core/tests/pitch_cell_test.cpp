@@ -44,6 +44,16 @@ TEST(PitchCell, StoresPitchCompensatedForVarispeed) {
   }
 }
 
+TEST(PitchCell, CompensatesForTheSpeedTheRendererPlays) {
+  playback::PitchCell cell;
+  cell.store_for_speed(2.0f, 1.0);
+  EXPECT_FLOAT_EQ(cell.load(), 2.0f);
+  EXPECT_FLOAT_EQ(cell.load_at_speed(0.5), 14.0f);
+  EXPECT_FLOAT_EQ(cell.load_at_speed(1.0), 2.0f);
+  cell.store(-3.0f);  // a shift stored as it is ignores the speed
+  EXPECT_FLOAT_EQ(cell.load_at_speed(0.5), -3.0f);
+}
+
 TEST(PitchCell, CompensationIsTakenInSinglePrecision) {
   // 12 * log2(0.75f) computed in float, not in double.
   const float s = 0.75f;

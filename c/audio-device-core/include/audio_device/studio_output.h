@@ -24,9 +24,9 @@ namespace audio_device {
 
 inline constexpr std::uint64_t kMaxMasterInsertLatency = 131072;  // frames
 
-// The studio renderer, then the master insert (when one is installed), then one
-// pitch shifter per channel at the output rate, set once per block from the
-// shared pitch cell.
+// The studio renderer, then the master insert (when one is installed), then the
+// pitch shifter of the channel pair at the output rate, set once per block from the
+// shared pitch cell for the speed the block was rendered at.
 class PitchedStudioRenderer final : public BlockRenderer {
  public:
   // [worker]
@@ -46,7 +46,7 @@ class PitchedStudioRenderer final : public BlockRenderer {
   std::optional<channel::MailboxConsumer<playback::InsertBox>> master_intake_;
   playback::InsertBox master_;
   std::uint32_t sample_rate_;
-  fx::PitchShifter left_shift_, right_shift_;
+  fx::PitchShifter shift_;
 };
 
 // Which preparation a track list gets (output-rate track preparation).

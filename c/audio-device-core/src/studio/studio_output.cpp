@@ -11,8 +11,7 @@ PitchedStudioRenderer::PitchedStudioRenderer(
     : renderer_(std::move(renderer)),
       pitch_(std::move(pitch)),
       sample_rate_(sample_rate),
-      left_shift_(static_cast<float>(sample_rate)),
-      right_shift_(static_cast<float>(sample_rate)) {
+      shift_(static_cast<float>(sample_rate), 2) {
   if (master_insert) master_intake_.emplace(std::move(master_insert));
 }
 
@@ -20,11 +19,11 @@ void PitchedStudioRenderer::render_block(std::span<float> left, std::span<float>
                                          std::optional<BlockClock::time_point> instant) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
   if (instant) renderer_->set_block_time(*instant);
-  const float semitones = pitch_->load();
-  left_shift_.set_semitones(semitones);
-  right_shift_.set_semitones(semitones);
   const double position = renderer_->position();
   renderer_->render_studio_block(left.first(n), right.first(n));
+  // The compensation follows the speed this block was rendered at, which the renderer
+  // took from its own mailbox at the block's start.
+  shift_.set_semitones(pitch_->load_at_speed(renderer_->mix().speed));
   if (master_intake_ && !master_intake_->is_closed()) {
     // The replaced insert goes back into its slot for the control side to destroy.
     if (auto lease = master_intake_->try_lease()) {
@@ -36,10 +35,7 @@ void PitchedStudioRenderer::render_block(std::span<float> left, std::span<float>
     playback::InsertTransport transport{position, renderer_->mix().speed, sample_rate_, 1};
     master_->process(left.first(n), right.first(n), transport);
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    left[i] = left_shift_.process(left[i]);
-    right[i] = right_shift_.process(right[i]);
-  }
+  for (std::size_t i = 0; i < n; ++i) shift_.process_pair(left[i], right[i]);
 }
 
 std::expected<void, std::string> set_master_insert(StudioOutputControls& controls,

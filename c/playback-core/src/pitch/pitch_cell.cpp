@@ -1,9 +1,22 @@
 #include "playback/pitch_cell.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace playback {
+
+namespace {
+
+std::uint64_t pack(float pitch, float speed) {
+  return std::uint64_t{std::bit_cast<std::uint32_t>(pitch)} |
+         std::uint64_t{std::bit_cast<std::uint32_t>(speed)} << 32;
+}
+float pitch_of(std::uint64_t bits) { return std::bit_cast<float>(static_cast<std::uint32_t>(bits)); }
+float speed_of(std::uint64_t bits) { return std::bit_cast<float>(static_cast<std::uint32_t>(bits >> 32)); }
+
+}  // namespace
 
 float compensated_pitch(float pitch, double speed) noexcept {
   float compensation = 0.0f;
@@ -16,8 +29,29 @@ float compensated_pitch(float pitch, double speed) noexcept {
   return std::clamp(p - compensation, -24.0f, 24.0f);
 }
 
+float PitchCell::load() const noexcept {
+  const std::uint64_t bits = bits_.load(std::memory_order_relaxed);
+  const float speed = speed_of(bits);
+  return std::isnan(speed) ? pitch_of(bits) : compensated_pitch(pitch_of(bits), speed);
+}
+
+float PitchCell::load_at_speed(double speed) const noexcept {
+  const std::uint64_t bits = bits_.load(std::memory_order_relaxed);
+  return std::isnan(speed_of(bits)) ? pitch_of(bits) : compensated_pitch(pitch_of(bits), speed);
+}
+
+void PitchCell::store(float semitones) noexcept {
+  bits_.store(pack(semitones, std::numeric_limits<float>::quiet_NaN()), std::memory_order_relaxed);
+}
+
+void PitchCell::store_for_speed(float pitch, double speed) noexcept {
+  // A speed that is not finite compensates nothing, as compensated_pitch has it.
+  const float kept = std::isfinite(speed) ? static_cast<float>(std::clamp(speed, 0.25, 2.0)) : 1.0f;
+  bits_.store(pack(pitch, kept), std::memory_order_relaxed);
+}
+
 void store_compensated_pitch(PitchCell& cell, float pitch, double speed) noexcept {
-  cell.store(compensated_pitch(pitch, speed));
+  cell.store_for_speed(pitch, speed);
 }
 
 }  // namespace playback

@@ -143,8 +143,11 @@ void PlaybackEngine::request_seek(Active& a, std::uint64_t ms) {
 }
 
 void PlaybackEngine::push_mix(Active& a, const PracticeSession& session, bool playing) {
-  a.output.pitch->store(playing ? studio_pitch_control(session.pitchShift, session.speedFactor)
-                                : 0.0f);
+  if (playing) {
+    a.output.pitch->store_for_speed(session.pitchShift, session.speedFactor);
+  } else {
+    a.output.pitch->store(0.0f);
+  }
   a.output.controls->renderer.snapshot->post(
       build_mix_command(session, a.tracks, a.sample_rate, playing));
 }

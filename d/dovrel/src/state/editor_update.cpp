@@ -166,6 +166,7 @@ void EditorState::update(ui::Ui& ui, const WorkspaceDrawer& draw) {
 
   const ActionList actions = draw(ui, frame, *this);
   for (const WorkspaceAction& action : actions) carry_out(*this, action, snapshot);
+  bridge->commands_done();
   // An export in progress keeps the frames coming until its outcome is seen.
   if (exports && exports->open()) activity = true;
 }

@@ -72,6 +72,9 @@ class EditorBridge {
   virtual void begin_edit(std::uint16_t id) { (void)id; }
   virtual void perform_edit(std::uint16_t id, float value) { (void)id, (void)value; }
   virtual void end_edit(std::uint16_t id) { (void)id; }
+  // The frame's commands are carried out: a change of the saved state among them
+  // reaches the host now, as one word however many commands it took. [ui thread]
+  virtual void commands_done() {}
 };
 
 inline constexpr float kMinZoom = 1.0f;

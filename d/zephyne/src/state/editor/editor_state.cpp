@@ -129,6 +129,7 @@ void EditorState::on_close() {
 FrameSync EditorState::handle(std::span<EditorCommand> commands) {
   FrameSync sync;
   for (EditorCommand& c : commands) handle_one(c, sync);
+  bridge_.commands_done();
   return sync;
 }
 

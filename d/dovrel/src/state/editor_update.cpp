@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ostrel/fonts/fonts.h"
 #include "ostrel/i18n/window.h"
@@ -75,6 +76,33 @@ std::uint32_t capture_page_mode(const EditorSnapshot& s) {
 
 void carry_out(EditorState& state, const WorkspaceAction& a, const EditorSnapshot& snapshot);
 
+// The host's meter as a project meter: beats 1..=32 and a power-of-two unit up to 32,
+// else 4/4 (a host that sends none, or nonsense).
+std::pair<std::uint8_t, std::uint8_t> host_meter(const EditorSnapshot& s) {
+  const bool unit_ok = s.denominator >= 1 && s.denominator <= 32 &&
+                       (s.denominator & (s.denominator - 1)) == 0;
+  if (s.numerator < 1 || s.numerator > 32 || !unit_ok) return {4, 4};
+  return {static_cast<std::uint8_t>(s.numerator), static_cast<std::uint8_t>(s.denominator)};
+}
+
+// A project without notes has nothing written in a tempo of its own yet: it reads in
+// the host's tempo and meter from the first block that carries them, so that the
+// editor shows the session's tempo before any capture and the first written note
+// lands in it. Only the editor's copy changes; the processor hears of it with the
+// first edit, and nothing marks the host's session.
+void follow_host_clock(EditorState& state, const EditorSnapshot& snapshot) {
+  const Project& project = state.session->project();
+  if (!project.notes.empty() || !std::isfinite(snapshot.tempo)) return;
+  const auto [beats, unit] = host_meter(snapshot);
+  const Clock host = Clock::with_tempo(static_cast<float>(snapshot.tempo), beats, unit);
+  if (host == project.clock) return;
+  Project adopted = project;
+  adopted.clock = host;
+  const std::uint64_t seen = state.seen_revision;
+  state.take_project(adopted);
+  state.seen_revision = seen;
+}
+
 }  // namespace
 
 std::unique_ptr<EditorState> EditorState::create(std::shared_ptr<BridgeOperations> bridge,
@@ -132,6 +160,7 @@ void EditorState::update(ui::Ui& ui, const WorkspaceDrawer& draw) {
     if (snapshot.has_project) take_project(snapshot.project);
   }
   seen_counter = snapshot.change_counter;
+  follow_host_clock(*this, snapshot);
   activity = snapshot.host_playing || snapshot.capturing || snapshot.busy_text.has_value() ||
              snapshot.preview_playing;
   if (exports) {

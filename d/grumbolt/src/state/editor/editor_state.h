@@ -44,6 +44,9 @@ struct EditorSnapshot {
   std::uint64_t playhead_ms = 0;
   std::uint64_t content_end_ms = 4000;
   float tempo = 120.0f;
+  // The tempo is the host's: the session holds no notes yet, and its own tempo differs.
+  // The first notes written take it into the session.
+  bool tempo_from_host = false;
   bool capture_active = false;
   bool host_playing = false;
   bool preview_playing = false;

@@ -8,9 +8,8 @@
 
 #include <memory>
 
-#include "vst3/abi/editor_edit_road.h"
-
 #include "testing/plugin_fakes.h"
+#include "vst3/abi/editor_edit_road.h"
 
 namespace vst3::abi {
 namespace {

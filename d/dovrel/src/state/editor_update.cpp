@@ -79,8 +79,8 @@ void carry_out(EditorState& state, const WorkspaceAction& a, const EditorSnapsho
 // The host's meter as a project meter: beats 1..=32 and a power-of-two unit up to 32,
 // else 4/4 (a host that sends none, or nonsense).
 std::pair<std::uint8_t, std::uint8_t> host_meter(const EditorSnapshot& s) {
-  const bool unit_ok = s.denominator >= 1 && s.denominator <= 32 &&
-                       (s.denominator & (s.denominator - 1)) == 0;
+  const bool unit_ok =
+      s.denominator >= 1 && s.denominator <= 32 && (s.denominator & (s.denominator - 1)) == 0;
   if (s.numerator < 1 || s.numerator > 32 || !unit_ok) return {4, 4};
   return {static_cast<std::uint8_t>(s.numerator), static_cast<std::uint8_t>(s.denominator)};
 }

@@ -101,9 +101,8 @@ TEST_F(Shortcuts, CtrlZUndoesAndCtrlShiftZRedoesTheScore) {
   grid.tag = Tag::SetGrid;
   grid.kind = static_cast<std::uint8_t>(Grid::Eighth);
   h_.step([&](ui::Ui& ui) {
-    state_->update(ui, [&](ui::Ui&, const WorkspaceFrameInput&, EditorState&) {
-      return ActionList{grid};
-    });
+    state_->update(
+        ui, [&](ui::Ui&, const WorkspaceFrameInput&, EditorState&) { return ActionList{grid}; });
   });
   ASSERT_EQ(bridge_->project.grid, Grid::Eighth);
 

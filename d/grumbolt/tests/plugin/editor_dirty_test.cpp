@@ -27,8 +27,8 @@ class EditorDirty : public ::testing::Test {
   void SetUp() override {
     ostrel::prepare_kit_context(h_.ctx());
     slot_->handler = vst3::abi::ComPtr<vst3::abi::IComponentHandler>::share(host_->handler());
-    bridge_->post(command::ReplaceNotes{
-        {note_at("a", 510, 1490, 3, 3), note_at("b", 2030, 2600, 2, 5)}});
+    bridge_->post(
+        command::ReplaceNotes{{note_at("a", 510, 1490, 3, 3), note_at("b", 2030, 2600, 2, 5)}});
     frame();
     host_->dirty.clear();
   }
@@ -51,7 +51,8 @@ class EditorDirty : public ::testing::Test {
       std::make_shared<plugin::LockedProcessor>(plugin::refusing_steps());
   std::shared_ptr<vst3::abi::ComponentHandlerSlot> slot_ =
       std::make_shared<vst3::abi::ComponentHandlerSlot>();
-  std::shared_ptr<plugin::ViewBridge> bridge_ = std::make_shared<plugin::ViewBridge>(locked_, slot_);
+  std::shared_ptr<plugin::ViewBridge> bridge_ =
+      std::make_shared<plugin::ViewBridge>(locked_, slot_);
   EditorApp app_{bridge_, editor_preferences(std::nullopt)};
   plugin_fakes::DirtyRecordingHandler* host_ = new plugin_fakes::DirtyRecordingHandler;
 };

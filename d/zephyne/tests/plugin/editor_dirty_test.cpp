@@ -41,9 +41,8 @@ class EditorDirty : public ::testing::Test {
   std::shared_ptr<vst3::abi::ComponentHandlerSlot> slot_ =
       std::make_shared<vst3::abi::ComponentHandlerSlot>();
   plugin::EditorBridge bridge_{processor_, slot_};
-  EditorState state_{bridge_, EditorSettings{}, [](const SaveRequest&) {
-                       return std::optional<std::filesystem::path>{};
-                     }};
+  EditorState state_{bridge_, EditorSettings{},
+                     [](const SaveRequest&) { return std::optional<std::filesystem::path>{}; }};
   plugin_fakes::DirtyRecordingHandler* host_ = new plugin_fakes::DirtyRecordingHandler;
 };
 
@@ -54,7 +53,8 @@ TEST_F(EditorDirty, EditsOfTheSavedStateMarkTheSessionOnceAFrame) {
     bool dirty;
   };
   const Case cases[] = {
-      {"grid 1/8, then Quantize", {cmd::SetQuantizeGrid{QuantizeGrid::eighth}, cmd::Quantize{}},
+      {"grid 1/8, then Quantize",
+       {cmd::SetQuantizeGrid{QuantizeGrid::eighth}, cmd::Quantize{}},
        true},
       {"undo", {cmd::Undo{}}, true},
       {"a hit written", {cmd::WriteHit{2000, DrumPiece::snare, Articulation::normal, 90}}, true},

@@ -28,11 +28,10 @@ bool changes_saved_state(const EngineCommand& command) noexcept {
       [](const auto& c) {
         using C = std::decay_t<decltype(c)>;
         return is_one_of<C, command::SetInputMode, command::StopCapture, command::RetryLastInput,
-                         command::TranscribeAudioFile, command::ImportMidiFile,
-                         command::SetMidiOut, command::SetPreviewSynth, command::SetAudioThru,
-                         command::SetSynthLevel, command::ResetOrigin, command::SetTuning,
-                         command::SetQuantizeGrid, command::SetTempo, command::ReplaceNotes,
-                         command::ClearNotes>;
+                         command::TranscribeAudioFile, command::ImportMidiFile, command::SetMidiOut,
+                         command::SetPreviewSynth, command::SetAudioThru, command::SetSynthLevel,
+                         command::ResetOrigin, command::SetTuning, command::SetQuantizeGrid,
+                         command::SetTempo, command::ReplaceNotes, command::ClearNotes>;
       },
       command);
 }

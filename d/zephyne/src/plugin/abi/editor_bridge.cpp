@@ -51,7 +51,15 @@ EngineSnapshot EditorBridge::snapshot() {
   EngineSnapshot s;
   bool ran = false;
   try {
-    ran = processor_->lock.with_lock([&] { s = processor_->processor.snapshot(); });
+    ran = processor_->lock.with_lock([&] {
+      s = processor_->processor.snapshot();
+      // Without a score the meter is the host's, as the tempo is.
+      if (!s.score) {
+        const vst3::TransportSnapshot host = processor_->processor.transport().sanitized();
+        s.time_signature = {static_cast<std::uint8_t>(host.numerator),
+                            static_cast<std::uint8_t>(host.denominator)};
+      }
+    });
   } catch (...) {
     ran = false;  // the lock is poisoned now
   }
@@ -62,8 +70,7 @@ void EditorBridge::send(EngineCommand command) {
   const bool saved_state = changes_saved_state(command);
   bool applied = false;
   try {
-    applied =
-        processor_->lock.with_lock([&] { processor_->processor.apply(std::move(command)); });
+    applied = processor_->lock.with_lock([&] { processor_->processor.apply(std::move(command)); });
   } catch (...) {
     // The lock is poisoned now: this command is lost, as every later one.
   }

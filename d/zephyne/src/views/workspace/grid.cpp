@@ -331,7 +331,8 @@ void grid_lane_header(ui::Ui& ui, const GridFrame& frame, GridViewState& state,
 void groove_grid_view(ui::Ui& ui, const GridFrame& frame, GridViewState& state,
                       std::vector<editor::EditorCommand>& out) {
   const DrumSession& s = *frame.session;
-  const onset::DrumScore placeholder = onset::DrumScore::blank("Untitled Groove", 120.0f, 8);
+  const onset::DrumScore placeholder =
+      editor::host_blank_score("Untitled Groove", frame.host_clock, 8);
   const onset::DrumScore& score = s.score ? *s.score : placeholder;
   const ui::Rect area{ui.cursor(), ui.cursor() + ui.available_size()};
   ui::InputState& input = ui.ctx().input_mut();

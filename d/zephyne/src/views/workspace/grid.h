@@ -17,6 +17,7 @@
 #include "onset/drum_score.h"
 #include "ostrel/theme/theme.h"
 #include "state/editor/editor_command.h"
+#include "state/editor/host_clock.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
 #include "views/score/interact/pen.h"
@@ -105,6 +106,7 @@ struct GridFrame {
   base::Language language = base::Language::English;
   bool follow = true;
   GridEdit edit;
+  editor::HostClock host_clock;  // the placeholder groove's time without a score
 };
 
 // One frame of the grid: lane header, scroll area and canvas.

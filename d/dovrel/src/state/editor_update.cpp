@@ -108,12 +108,13 @@ void follow_host_clock(EditorState& state, const EditorSnapshot& snapshot) {
 std::unique_ptr<EditorState> EditorState::create(std::shared_ptr<BridgeOperations> bridge,
                                                  std::shared_ptr<ostrel::FileDialog> dialog) {
   auto state = std::make_unique<EditorState>();
+  const std::uint64_t counter = bridge->revision();
   EditorSnapshot first = bridge->snapshot();
   state->bridge = std::move(bridge);
   state->session.emplace(std::move(first.project));
   state->piano_roll_model = piano_roll_from_project(state->session->project());
   state->seen_revision = first.generation;
-  state->seen_counter = first.change_counter;
+  state->seen_counter = counter;
   if (dialog) state->exports = std::make_shared<ScoreExports>(std::move(dialog));
   return state;
 }
@@ -154,12 +155,16 @@ void EditorState::update(ui::Ui& ui, const WorkspaceDrawer& draw) {
   if (const auto chosen = host_follower.follow_appearance(ctx)) appearance = *chosen;
   (void)apply_product_theme(static_cast<ostrel::ThemeMode>(appearance <= 2 ? appearance : 0), ctx);
 
+  // The bridge's revision, not the snapshot's counter: it also counts the view's attaches,
+  // and an editor that compared the two would draw every tick once attached. Read before
+  // the snapshot, so that a change made meanwhile is seen at the next tick.
+  const std::uint64_t counter = bridge->revision();
   EditorSnapshot snapshot = bridge->snapshot_since(seen_revision);
   if (snapshot.generation != seen_revision) {
     seen_revision = snapshot.generation;
     if (snapshot.has_project) take_project(snapshot.project);
   }
-  seen_counter = snapshot.change_counter;
+  seen_counter = counter;
   follow_host_clock(*this, snapshot);
   activity = snapshot.host_playing || snapshot.capturing || snapshot.busy_text.has_value() ||
              snapshot.preview_playing;

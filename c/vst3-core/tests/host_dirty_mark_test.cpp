@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "testing/plugin_fakes.h"
+#include "vst3/abi/editor_edit_road.h"
 
 namespace vst3::abi {
 namespace {
@@ -69,6 +72,27 @@ TEST_F(DirtyMark, AHandlerWithoutTheExtensionHearsNothingAndSpendsTheMark) {
   slot_.handler.reset();
   EXPECT_EQ(plain->reference_count(), 1);
   plain->release();
+}
+
+TEST_F(DirtyMark, TheRoadTellsTheHostOnceForAFramesCommands) {
+  auto slot = std::make_shared<ComponentHandlerSlot>();
+  slot->handler = ComPtr<IComponentHandler>::share(recorder_->handler());
+  EditorEditRoad road(slot, {16, HostEditRules::Overflow::DropNewest, false, 16});
+  road.saved_state_changed_in_frame();
+  road.saved_state_changed_in_frame();  // one gesture carried out as two commands
+  EXPECT_TRUE(recorder_->dirty.empty()) << "the word waits for the frame's end";
+  road.commands_done();
+  EXPECT_EQ(recorder_->dirty, std::vector<bool>{true});
+  road.commands_done();
+  EXPECT_EQ(recorder_->dirty.size(), 1u) << "a frame without a change says nothing";
+
+  road.attached(true);  // a frame surface: the word waits for the host's flush
+  road.saved_state_changed_in_frame();
+  road.commands_done();
+  EXPECT_EQ(recorder_->dirty.size(), 1u);
+  road.flush();
+  EXPECT_EQ(recorder_->dirty, (std::vector<bool>{true, true}));
+  slot->lock.with_lock_even_if_poisoned([&] { slot->handler.reset(); });
 }
 
 }  // namespace

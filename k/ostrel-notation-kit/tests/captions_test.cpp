@@ -73,13 +73,35 @@ TEST(MeasureLabel, SitsUnderTheSystemTopOrTheCaptionLane) {
   };
   const Case cases[] = {
       {"without captions 1 point below the top", false, 0, false, 0, {{"1", 47}}, 31},
-      {"with captions below the lane", true, 0, false, 0, {{"1", 47}}, 30 + std::max(22.0f, 14.0f) + 1},
-      {"a scrolled system pins its first visible label inside the clip", false, 100, false, 0,
-       {{"1", 103}}, 31},
+      {"with captions below the lane",
+       true,
+       0,
+       false,
+       0,
+       {{"1", 47}},
+       30 + std::max(22.0f, 14.0f) + 1},
+      {"a scrolled system pins its first visible label inside the clip",
+       false,
+       100,
+       false,
+       0,
+       {{"1", 103}},
+       31},
       {"past the first measure the next one's label", false, 170, false, 0, {{"2", 173}}, 31},
-      {"the cursor's label far from the pinned one: both", false, 100, true, 2,
-       {{"3", 287}, {"1", 103}}, 31},
-      {"the cursor's label close to the pinned one: only it", false, 160, true, 1, {{"2", 167}}, 31},
+      {"the cursor's label far from the pinned one: both",
+       false,
+       100,
+       true,
+       2,
+       {{"3", 287}, {"1", 103}},
+       31},
+      {"the cursor's label close to the pinned one: only it",
+       false,
+       160,
+       true,
+       1,
+       {{"2", 167}},
+       31},
       {"everything scrolled past: nothing", false, 500, false, 0, {}, 31},
   };
   for (const Case& c : cases) {
@@ -102,8 +124,11 @@ TEST(MeasureLabel, SitsUnderTheSystemTopOrTheCaptionLane) {
 TEST(Captions, RoomDecidesWhetherAndHowMuchShows) {
   View v;
   // Divisions 8: offset 16 is half the measure, x = 64 + 0.5 × 100; F 6.25 points on.
-  v.input.captions = {{"Am", 0, 0}, {"G", 0, 16}, {"F", 0, 18},
-                      {"A very long chord name indeed", 1, 0}, {"D", 2, 0}};
+  v.input.captions = {{"Am", 0, 0},
+                      {"G", 0, 16},
+                      {"F", 0, 18},
+                      {"A very long chord name indeed", 1, 0},
+                      {"D", 2, 0}};
   const Recorded r = record([&](const ui::Painter& p) {
     for (const auto& m : v.system.measures) {
       paint_captions(p, v.input, m, v.placement, 8, kS, kInk);
@@ -124,6 +149,29 @@ TEST(Captions, RoomDecidesWhetherAndHowMuchShows) {
   }
   EXPECT_TRUE(elided);
   EXPECT_EQ(texts(r, "D").size(), 1u);
+}
+
+// The score's last caption, late in its bar, runs on past the barline into the visible
+// staff; one followed by a caption in a later bar still stops at its barline.
+TEST(Captions, TheLastCaptionMayRunPastItsBarline) {
+  struct Case {
+    const char* what;
+    bool followed;
+    bool whole;
+  };
+  const Case cases[] = {{"the last caption", false, true}, {"a caption followed", true, false}};
+  for (const Case& c : cases) {
+    View v;
+    // Offset 28 of 32 of the second bar: x 271.5, 12.5 points before its barline at 284.
+    v.input.captions = {{"Fmaj7", 1, 28}};
+    if (c.followed) v.input.captions.push_back({"C", 2, 0});
+    const Recorded r = record([&](const ui::Painter& p) {
+      const ui::Painter clipped = p.with_clip_rect({{0, 0}, {400, 300}});
+      for (const auto& m : v.system.measures)
+        paint_captions(clipped, v.input, m, v.placement, 8, kS, kInk);
+    });
+    EXPECT_EQ(texts(r, "Fmaj7").size(), c.whole ? 1u : 0u) << c.what;
+  }
 }
 
 score::MeasureDirection mark(std::string unit, std::string per_minute) {

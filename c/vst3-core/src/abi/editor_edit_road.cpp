@@ -18,6 +18,10 @@ void EditorEditRoad::saved_state_changed() noexcept {
   if (!frame_surface_mode()) dirty_.deliver(*handler_slot_);
 }
 
+void EditorEditRoad::commands_done() noexcept {
+  if (!frame_surface_mode()) dirty_.deliver(*handler_slot_);
+}
+
 void EditorEditRoad::flush() {
   queue_.flush([&] {
     ComPtr<IComponentHandler> handler;

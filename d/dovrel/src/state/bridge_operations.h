@@ -35,6 +35,9 @@ class BridgeOperations {
   virtual void begin_edit(std::uint16_t id) = 0;
   virtual void perform_edit(std::uint16_t id, float value) = 0;
   virtual void end_edit(std::uint16_t id) = 0;
+  // The frame's commands are carried out: a change of the saved state among them
+  // reaches the host now, as one word however many commands it took.
+  virtual void commands_done() {}
 };
 
 // What the editor shows while the processor cannot be reached: a fresh processor's

@@ -87,6 +87,9 @@ struct WorkspaceFrameInput {
   std::uint8_t preview_patch = 0;  // the score preview's sound: acoustic, electric, synth
 
   bool workspace_page() const noexcept { return page_mode == kWorkspacePage; }
+  // The page the score is edited on: the workspace page, or the plug-in's capture page
+  // while no job runs (it shows the score and its editing menus then).
+  bool editing_page() const noexcept { return workspace_page() || !progress_text; }
   const Project& project() const noexcept { return session->project(); }
 };
 

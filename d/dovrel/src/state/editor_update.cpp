@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ostrel/fonts/fonts.h"
 #include "ostrel/i18n/window.h"
@@ -75,17 +76,45 @@ std::uint32_t capture_page_mode(const EditorSnapshot& s) {
 
 void carry_out(EditorState& state, const WorkspaceAction& a, const EditorSnapshot& snapshot);
 
+// The host's meter as a project meter: beats 1..=32 and a power-of-two unit up to 32,
+// else 4/4 (a host that sends none, or nonsense).
+std::pair<std::uint8_t, std::uint8_t> host_meter(const EditorSnapshot& s) {
+  const bool unit_ok =
+      s.denominator >= 1 && s.denominator <= 32 && (s.denominator & (s.denominator - 1)) == 0;
+  if (s.numerator < 1 || s.numerator > 32 || !unit_ok) return {4, 4};
+  return {static_cast<std::uint8_t>(s.numerator), static_cast<std::uint8_t>(s.denominator)};
+}
+
+// A project without notes has nothing written in a tempo of its own yet: it reads in
+// the host's tempo and meter from the first block that carries them, so that the
+// editor shows the session's tempo before any capture and the first written note
+// lands in it. Only the editor's copy changes; the processor hears of it with the
+// first edit, and nothing marks the host's session.
+void follow_host_clock(EditorState& state, const EditorSnapshot& snapshot) {
+  const Project& project = state.session->project();
+  if (!project.notes.empty() || !std::isfinite(snapshot.tempo)) return;
+  const auto [beats, unit] = host_meter(snapshot);
+  const Clock host = Clock::with_tempo(static_cast<float>(snapshot.tempo), beats, unit);
+  if (host == project.clock) return;
+  Project adopted = project;
+  adopted.clock = host;
+  const std::uint64_t seen = state.seen_revision;
+  state.take_project(adopted);
+  state.seen_revision = seen;
+}
+
 }  // namespace
 
 std::unique_ptr<EditorState> EditorState::create(std::shared_ptr<BridgeOperations> bridge,
                                                  std::shared_ptr<ostrel::FileDialog> dialog) {
   auto state = std::make_unique<EditorState>();
+  const std::uint64_t counter = bridge->revision();
   EditorSnapshot first = bridge->snapshot();
   state->bridge = std::move(bridge);
   state->session.emplace(std::move(first.project));
   state->piano_roll_model = piano_roll_from_project(state->session->project());
   state->seen_revision = first.generation;
-  state->seen_counter = first.change_counter;
+  state->seen_counter = counter;
   if (dialog) state->exports = std::make_shared<ScoreExports>(std::move(dialog));
   return state;
 }
@@ -126,12 +155,17 @@ void EditorState::update(ui::Ui& ui, const WorkspaceDrawer& draw) {
   if (const auto chosen = host_follower.follow_appearance(ctx)) appearance = *chosen;
   (void)apply_product_theme(static_cast<ostrel::ThemeMode>(appearance <= 2 ? appearance : 0), ctx);
 
+  // The bridge's revision, not the snapshot's counter: it also counts the view's attaches,
+  // and an editor that compared the two would draw every tick once attached. Read before
+  // the snapshot, so that a change made meanwhile is seen at the next tick.
+  const std::uint64_t counter = bridge->revision();
   EditorSnapshot snapshot = bridge->snapshot_since(seen_revision);
   if (snapshot.generation != seen_revision) {
     seen_revision = snapshot.generation;
     if (snapshot.has_project) take_project(snapshot.project);
   }
-  seen_counter = snapshot.change_counter;
+  seen_counter = counter;
+  follow_host_clock(*this, snapshot);
   activity = snapshot.host_playing || snapshot.capturing || snapshot.busy_text.has_value() ||
              snapshot.preview_playing;
   if (exports) {
@@ -168,6 +202,7 @@ void EditorState::update(ui::Ui& ui, const WorkspaceDrawer& draw) {
 
   const ActionList actions = draw(ui, frame, *this);
   for (const WorkspaceAction& action : actions) carry_out(*this, action, snapshot);
+  bridge->commands_done();
   // An export in progress keeps the frames coming until its outcome is seen.
   if (exports && exports->open()) activity = true;
 }

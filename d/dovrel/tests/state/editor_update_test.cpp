@@ -308,6 +308,43 @@ TEST_F(Editor, TheFrameTellsWhatRuns) {
   EXPECT_TRUE(state_->needs_repaint());
 }
 
+// Before any capture the score reads in the host's tempo and meter, from the first
+// block that carries them; a project with notes keeps its own clock.
+TEST_F(Editor, AnEmptyProjectShowsTheHostsTempoAndMeter) {
+  struct Case {
+    double host_tempo;
+    std::uint16_t numerator, denominator;
+    bool notes;
+    const char* label;
+    std::uint8_t beats;
+  };
+  const Case cases[] = {
+      {100.0, 4, 4, false, "100 BPM \u00b7 VST3   ", 4},
+      {110.0, 3, 4, false, "110 BPM \u00b7 VST3   ", 3},
+      {100.0, 0, 0, false, "100 BPM \u00b7 VST3   ", 4},  // no meter: 4/4
+      {100.0, 3, 4, true, "120 BPM \u00b7 VST3   ", 4},
+  };
+  for (const Case& c : cases) {
+    open(c.notes ? with_notes("Song", {60}) : Project("Dovrel Session"));
+    frame();  // the editor opened before the host's first block
+    bridge_->status.tempo = c.host_tempo;
+    bridge_->status.numerator = c.numerator;
+    bridge_->status.denominator = c.denominator;
+    ++bridge_->status.change_counter;
+    EXPECT_EQ(frame().tempo_label, c.label) << c.host_tempo << " " << c.notes;
+    EXPECT_EQ(project().clock.meters().front().beats, c.beats) << c.host_tempo << " " << c.notes;
+    EXPECT_TRUE(commands().empty()) << "showing the host's tempo is no edit";
+  }
+  // The first note written lands in the host's tempo, which the processor then holds.
+  frame({add_note(60, 0)});
+  EXPECT_FLOAT_EQ(bridge_->project.clock.bpm_at(0), 120.0f) << "the case with notes";
+  open();
+  bridge_->status.tempo = 100.0;
+  frame();
+  frame({add_note(60, 0)});
+  EXPECT_FLOAT_EQ(bridge_->project.clock.bpm_at(0), 100.0f);
+}
+
 // The host's appearance and language, as a frame-surface host stores them between
 // frames.
 TEST_F(Editor, TheHostsAppearanceAppliesOnlyWhenItChanges) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -74,6 +75,46 @@ TEST(ViewBridge, APoisonedLockGivesTheDefaultSnapshotAndDropsCommands) {
   EXPECT_FLOAT_EQ(s.tempo, 120.0f);
   bridge.post(command::SetTempo{90.0f});  // lost, no crash
   EXPECT_EQ(bridge.snapshot().tempo, 120.0f);
+}
+
+// Before any note the editor shows the host's tempo, from the first block that carries
+// one; the first note written takes it into the session; a session with notes keeps
+// its own.
+TEST(EditorSnapshotMapping, AnEmptySessionShowsTheHostsTempo) {
+  struct Case {
+    double host_tempo;
+    bool notes;
+    float shown;
+    bool from_host;
+  };
+  const Case cases[] = {
+      {100.0, false, 100.0f, true},
+      {110.0, false, 110.0f, true},
+      {120.0, false, 120.0f, false},
+      {100.0, true, 120.0f, false},
+      {std::numeric_limits<double>::quiet_NaN(), false, 120.0f, false},
+  };
+  for (const Case& c : cases) {
+    EngineSnapshot engine;
+    engine.host_tempo = c.host_tempo;
+    if (c.notes) engine.notes.resize(1);
+    const EditorSnapshot s = build_editor_snapshot(engine);
+    EXPECT_EQ(s.tempo, c.shown) << c.host_tempo << " " << c.notes;
+    EXPECT_EQ(s.tempo_from_host, c.from_host) << c.host_tempo << " " << c.notes;
+  }
+
+  auto bridge = std::make_shared<RecordingBridge>();
+  EngineSnapshot engine;
+  engine.host_tempo = 100.0;
+  const EditorSnapshot snap = build_editor_snapshot(engine);
+  EditSession session;
+  EditorState state(bridge, editor_preferences(std::nullopt));
+  apply_command(edit::AddNote{.fret = 3, .string = 0, .start_ms = 100, .duration_ms = 0}, snap,
+                session, state, *bridge);
+  ASSERT_FALSE(bridge->commands.empty());
+  const auto* tempo = std::get_if<command::SetTempo>(&bridge->commands.front());
+  ASSERT_NE(tempo, nullptr) << "the session takes the host's tempo before the first note";
+  EXPECT_EQ(tempo->bpm, 100.0f);
 }
 
 }  // namespace

@@ -71,6 +71,25 @@ TEST(GridGeometry, HeightsAndTheShownLength) {
   }
 }
 
+// The lane header's "VELOCITY" label stays whole when the pane cuts the velocity lane
+// (at 860 x 480 the grid pane shows only its top 11 points).
+TEST(GridDrawing, TheVelocityLabelStaysInsideAPaneThatCutsItsLane) {
+  struct Case {
+    const char* what;
+    float line_y, lane_bottom, visible_bottom, expected;
+  };
+  const Case cases[] = {
+      {"the whole lane shown", 400.0f, 440.0f, 600.0f, 420.0f},
+      {"the lane cut 11 points below its rule", 437.0f, 475.0f, 448.0f, 443.25f},
+      {"less room than the label: at the rule", 437.0f, 475.0f, 440.0f, 441.75f},
+  };
+  for (const Case& c : cases) {
+    const float y = velocity_label_y(c.line_y, c.lane_bottom, c.visible_bottom);
+    EXPECT_NEAR(y, c.expected, 1e-3) << c.what;
+    EXPECT_GE(y - 4.75f + 1e-3f, c.line_y) << c.what << ": below the rule";
+  }
+}
+
 TEST(GridDrawing, DiamondsStemsAndVelocitiesFromThePointer) {
   EXPECT_FLOAT_EQ(diamond_half_size(0, 20.0f), 4.05f);  // the 0.15 floor, under min(6.8)
   EXPECT_FLOAT_EQ(diamond_half_size(127, 20.0f), 6.6f);

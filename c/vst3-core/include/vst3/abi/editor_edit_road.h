@@ -44,6 +44,14 @@ class EditorEditRoad {
   // The saved state changed: the host hears it at once, or at the next flush while
   // flushing waits for the view. [ui thread]
   void saved_state_changed() noexcept;
+  // The saved state changed during the editor's handling of one frame's commands: the
+  // mark waits for commands_done (or a flush), so that a gesture carried out as
+  // several commands (a tuning with its refingered notes) is one word to the host.
+  // [ui thread]
+  void saved_state_changed_in_frame() noexcept { dirty_.mark(); }
+  // The frame's commands are carried out: a waiting mark reaches the host now, or at
+  // the next flush while flushing waits for the view. [ui thread]
+  void commands_done() noexcept;
 
   // Every queued gesture in order (without a handler the rest of the batch is dropped),
   // then a waiting modified mark. [ui thread]

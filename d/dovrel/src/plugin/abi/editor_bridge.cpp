@@ -1,6 +1,8 @@
 #include "plugin/abi/editor_bridge.h"
 
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace dovrel::plugin {
 
@@ -14,7 +16,23 @@ bool lock_usable(LockedProcessor& locked) {
   }
 }
 
+template <class T, class... Of>
+constexpr bool is_one_of = (std::is_same_v<T, Of> || ...);
+
 }  // namespace
+
+bool changes_saved_state(const ProcessorCommand& command) noexcept {
+  return std::visit(
+      [](const auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        return is_one_of<C, command::SetInputMode, command::FinishCapture, command::Retranscribe,
+                         command::OpenAudioFile, command::OpenMidiFile, command::SetMidiOut,
+                         command::SetSynth, command::SetAudioThru, command::SetSynthLevel,
+                         command::SetSensitivity, command::ResetOrigin, command::ReplaceProject,
+                         command::NewProject>;
+      },
+      command);
+}
 
 EditorBridge::EditorBridge(std::shared_ptr<LockedProcessor> processor,
                            std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot)
@@ -58,6 +76,7 @@ EditorSnapshot EditorBridge::take_snapshot(std::optional<std::uint64_t> generati
 }
 
 std::optional<std::uint64_t> EditorBridge::post_command(ProcessorCommand command) {
+  const bool saved_state = changes_saved_state(command);
   std::optional<std::uint64_t> generation;
   try {
     (void)processor_->lock.with_lock([&] {
@@ -68,6 +87,7 @@ std::optional<std::uint64_t> EditorBridge::post_command(ProcessorCommand command
     // The lock is poisoned now: this command is lost, as every later one.
     generation.reset();
   }
+  if (generation && saved_state) edits_.saved_state_changed_in_frame();
   return generation;
 }
 

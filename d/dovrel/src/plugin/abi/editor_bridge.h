@@ -22,6 +22,12 @@
 
 namespace dovrel::plugin {
 
+// Whether the processor saves what the command changes (the project, the capture and
+// preview settings, the origin): those commands mark the host's session modified.
+// Playing, seeking, auditioning and dismissing do not; a capture or a transcription
+// replaces the project when its job ends, and is marked when the user asks for it.
+bool changes_saved_state(const ProcessorCommand& command) noexcept;
+
 class EditorBridge final : public BridgeOperations {
  public:
   static constexpr std::size_t kEditCapacity = 2048;
@@ -39,6 +45,7 @@ class EditorBridge final : public BridgeOperations {
   void begin_edit(std::uint16_t id) override { edits_.begin_edit(id); }
   void perform_edit(std::uint16_t id, float value) override { edits_.perform_edit(id, value); }
   void end_edit(std::uint16_t id) override { edits_.end_edit(id); }
+  void commands_done() override { edits_.commands_done(); }
 
   // Every queued gesture in order; without a handler the rest is dropped. [ui thread]
   void flush_edits() { edits_.flush(); }

@@ -123,7 +123,7 @@ void workspace_key_handler(ui::Context& ctx, const WorkspaceFrameInput& frame, E
 
 void run_workspace_shortcuts(ui::Context& ctx, const WorkspaceFrameInput& frame,
                              EditorState& state, ActionList& commands) {
-  if (!frame.workspace_page() || state.any_modal_open() || ctx.focused()) return;
+  if (!frame.editing_page() || state.any_modal_open() || ctx.focused()) return;
   workspace_key_handler(ctx, frame, state, commands);
 }
 

@@ -44,7 +44,8 @@ void show_about_and_shortcuts(ui::Context& ctx, EditorState& state);
 // Each press is taken from the input.
 void workspace_key_handler(ui::Context& ctx, const WorkspaceFrameInput& frame, EditorState& state,
                            ActionList& commands);
-// workspace_key_handler, only on the workspace page while no dialog, chord edit or other
+// workspace_key_handler, only on the editing page (the workspace page, or the
+// plug-in's capture page while no job runs) while no dialog, chord edit or other
 // modal is open and no widget holds the keyboard focus (a focused field or button keeps
 // its keys).
 void run_workspace_shortcuts(ui::Context& ctx, const WorkspaceFrameInput& frame,

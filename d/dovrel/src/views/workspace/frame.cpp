@@ -6,6 +6,7 @@
 #include "ui/ui.h"
 #include "views/workspace/centre.h"
 #include "views/workspace/dialog_host.h"
+#include "views/workspace/dialogs.h"
 #include "views/workspace/status_line.h"
 #include "views/workspace/title_bar.h"
 #include "views/workspace/toolbar.h"
@@ -24,6 +25,9 @@ ActionList draw_workspace(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorSt
       ctx,
       [&](ui::Ui& area) { show_workspace_centre(area, frame, state, actions, show_transport_bar); },
       page);
+  // After the page body, so that a field or button the body focused this frame keeps
+  // its keys, and before the dialogs, whose keys a shortcut must not take.
+  if (frame.editing_page()) run_workspace_shortcuts(ctx, frame, state, actions);
   show_workspace_dialogs(ctx, frame, state, actions);
   return actions;
 }

@@ -1,6 +1,8 @@
 #include "plugin/abi/view_bridge.h"
 
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace grumbolt::plugin {
 
@@ -16,7 +18,23 @@ std::shared_ptr<std::atomic<std::uint64_t>> engine_changes(LockedProcessor& lock
   return changes;
 }
 
+template <class T, class... Of>
+constexpr bool is_one_of = (std::is_same_v<T, Of> || ...);
+
 }  // namespace
+
+bool changes_saved_state(const EngineCommand& command) noexcept {
+  return std::visit(
+      [](const auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        return is_one_of<C, command::SetInputMode, command::StopCapture, command::RetryLastInput,
+                         command::TranscribeAudioFile, command::ImportMidiFile, command::SetMidiOut,
+                         command::SetPreviewSynth, command::SetAudioThru, command::SetSynthLevel,
+                         command::ResetOrigin, command::SetTuning, command::SetQuantizeGrid,
+                         command::SetTempo, command::ReplaceNotes, command::ClearNotes>;
+      },
+      command);
+}
 
 ViewBridge::ViewBridge(std::shared_ptr<LockedProcessor> processor,
                        std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot)
@@ -44,12 +62,15 @@ EditorSnapshot ViewBridge::snapshot() {
 }
 
 void ViewBridge::post(EngineCommand command) {
+  const bool saved_state = changes_saved_state(command);
+  bool applied = false;
   try {
-    (void)processor_->lock.with_lock(
+    applied = processor_->lock.with_lock(
         [&] { processor_->processor.apply_command(std::move(command)); });
   } catch (...) {
     // The lock is poisoned now: this command is lost, as every later one.
   }
+  if (applied && saved_state) edits_.saved_state_changed_in_frame();
 }
 
 }  // namespace grumbolt::plugin

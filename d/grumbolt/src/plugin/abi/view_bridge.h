@@ -21,6 +21,12 @@
 
 namespace grumbolt::plugin {
 
+// Whether the processor saves what the command changes (notes, tuning, grid, tempo,
+// the capture and preview settings, the origin): those commands mark the host's
+// session modified. Playing, seeking, auditioning and dismissing do not; a take or a
+// transcription replaces the notes when its job ends, and is marked when asked for.
+bool changes_saved_state(const EngineCommand& command) noexcept;
+
 class ViewBridge final : public grumbolt::EditorBridge {
  public:
   static constexpr std::size_t kEditCapacity = 2048;
@@ -37,6 +43,7 @@ class ViewBridge final : public grumbolt::EditorBridge {
   void begin_edit(std::uint16_t id) override { edits_.begin_edit(id); }
   void perform_edit(std::uint16_t id, float value) override { edits_.perform_edit(id, value); }
   void end_edit(std::uint16_t id) override { edits_.end_edit(id); }
+  void commands_done() override { edits_.commands_done(); }
 
   // Every queued gesture in order; without a handler the rest is dropped. [ui thread]
   void flush_edits() { edits_.flush(); }

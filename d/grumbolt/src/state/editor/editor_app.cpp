@@ -59,6 +59,7 @@ void EditorApp::update(ui::Ui& ui) {
     apply_command(command);
     theme_chosen = theme_chosen || std::holds_alternative<edit::SetThemePrefs>(command);
   }
+  bridge_->commands_done();
   // A theme the user picks applies at once, not with the next frame.
   if (theme_chosen) {
     if (const auto theme = state_.apply_theme(ostrel::host_dark_reading(ui.ctx())))

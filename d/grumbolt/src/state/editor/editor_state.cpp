@@ -50,6 +50,14 @@ EditorSnapshot build_editor_snapshot(const EngineSnapshot& engine) {
   s.playhead_ms = engine.play_position_ms;
   s.content_end_ms = engine.timeline_end_ms;
   s.tempo = engine.tempo;
+  // Before any note (a capture, an import, a written note) the session has no tempo of
+  // its own worth showing: the host's, from the first block that carries one.
+  const float host_tempo = static_cast<float>(engine.host_tempo);
+  if (engine.notes.empty() && std::isfinite(host_tempo) && host_tempo >= 20.0f &&
+      host_tempo <= 320.0f && host_tempo != engine.tempo) {
+    s.tempo = host_tempo;
+    s.tempo_from_host = true;
+  }
   s.capture_active = engine.capture_armed;
   s.host_playing = engine.host_playing;
   s.preview_playing = engine.preview_playing;

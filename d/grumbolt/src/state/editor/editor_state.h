@@ -44,6 +44,9 @@ struct EditorSnapshot {
   std::uint64_t playhead_ms = 0;
   std::uint64_t content_end_ms = 4000;
   float tempo = 120.0f;
+  // The tempo is the host's: the session holds no notes yet, and its own tempo differs.
+  // The first notes written take it into the session.
+  bool tempo_from_host = false;
   bool capture_active = false;
   bool host_playing = false;
   bool preview_playing = false;
@@ -72,6 +75,9 @@ class EditorBridge {
   virtual void begin_edit(std::uint16_t id) { (void)id; }
   virtual void perform_edit(std::uint16_t id, float value) { (void)id, (void)value; }
   virtual void end_edit(std::uint16_t id) { (void)id; }
+  // The frame's commands are carried out: a change of the saved state among them
+  // reaches the host now, as one word however many commands it took. [ui thread]
+  virtual void commands_done() {}
 };
 
 inline constexpr float kMinZoom = 1.0f;

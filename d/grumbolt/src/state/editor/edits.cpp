@@ -46,6 +46,8 @@ struct ApplyContext {
   void commit(std::string_view label, std::vector<EditorNote> notes,
               const EditorSelection& before) {
     session.history.push(label, snap.notes, before, snap.tuning);
+    // The first notes are written in the host's tempo, which the editor showed.
+    if (snap.tempo_from_host && !notes.empty()) bridge.post(command::SetTempo{snap.tempo});
     bridge.post(command::ReplaceNotes{std::move(notes)});
   }
   // A fresh "note-N" that no note of the snapshot (nor of `taken`) holds.

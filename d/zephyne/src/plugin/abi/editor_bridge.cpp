@@ -1,8 +1,29 @@
 #include "plugin/abi/editor_bridge.h"
 
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace zephyne::plugin {
+
+namespace {
+
+template <class T, class... Of>
+constexpr bool is_one_of = (std::is_same_v<T, Of> || ...);
+
+}  // namespace
+
+bool changes_saved_state(const EngineCommand& command) noexcept {
+  return std::visit(
+      [](const auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        return is_one_of<C, command::SetInputMode, command::StopCapture, command::Retranscribe,
+                         command::SetMidiOut, command::SetSynth, command::SetAudioThru,
+                         command::SetSynthLevel, command::ResetOrigin, command::ReplaceScore,
+                         command::ClearScore, command::SetOptions>;
+      },
+      command);
+}
 
 EngineSnapshot default_editor_snapshot() {
   EngineSnapshot s;
@@ -30,7 +51,15 @@ EngineSnapshot EditorBridge::snapshot() {
   EngineSnapshot s;
   bool ran = false;
   try {
-    ran = processor_->lock.with_lock([&] { s = processor_->processor.snapshot(); });
+    ran = processor_->lock.with_lock([&] {
+      s = processor_->processor.snapshot();
+      // Without a score the meter is the host's, as the tempo is.
+      if (!s.score) {
+        const vst3::TransportSnapshot host = processor_->processor.transport().sanitized();
+        s.time_signature = {static_cast<std::uint8_t>(host.numerator),
+                            static_cast<std::uint8_t>(host.denominator)};
+      }
+    });
   } catch (...) {
     ran = false;  // the lock is poisoned now
   }
@@ -38,11 +67,14 @@ EngineSnapshot EditorBridge::snapshot() {
 }
 
 void EditorBridge::send(EngineCommand command) {
+  const bool saved_state = changes_saved_state(command);
+  bool applied = false;
   try {
-    (void)processor_->lock.with_lock([&] { processor_->processor.apply(std::move(command)); });
+    applied = processor_->lock.with_lock([&] { processor_->processor.apply(std::move(command)); });
   } catch (...) {
     // The lock is poisoned now: this command is lost, as every later one.
   }
+  if (applied && saved_state) edits_.saved_state_changed_in_frame();
 }
 
 }  // namespace zephyne::plugin

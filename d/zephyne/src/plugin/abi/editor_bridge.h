@@ -24,6 +24,12 @@ namespace zephyne::plugin {
 // What the editor shows while the engine lock is poisoned.
 EngineSnapshot default_editor_snapshot();
 
+// Whether the processor saves what the command changes (the score, the analysis
+// options, the capture and preview settings, the origin): those commands mark the
+// host's session modified. Playing, seeking, auditioning and dismissing do not; a take
+// or a transcription replaces the score when its job ends, and is marked when asked for.
+bool changes_saved_state(const EngineCommand& command) noexcept;
+
 class EditorBridge {
  public:
   // Gestures kept until a flush; later ones are lost.
@@ -49,6 +55,9 @@ class EditorBridge {
     edits_.perform_edit(id, static_cast<float>(value));
   }
   void end_edit(std::uint16_t id) { edits_.end_edit(id); }
+  // The frame's commands are carried out: a change of the saved state among them
+  // reaches the host now, as one word however many commands it took. [ui thread]
+  void commands_done() noexcept { edits_.commands_done(); }
   // Delivers the queued gestures in order; without a handler the rest of the batch is
   // dropped. [ui thread]
   void flush_edits() { edits_.flush(); }

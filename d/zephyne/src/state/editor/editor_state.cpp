@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/overloaded.h"
+#include "state/editor/host_clock.h"
 #include "zephyne/domain/rhythm.h"
 #include "zephyne/service/score_exports.h"
 
@@ -129,6 +130,7 @@ void EditorState::on_close() {
 FrameSync EditorState::handle(std::span<EditorCommand> commands) {
   FrameSync sync;
   for (EditorCommand& c : commands) handle_one(c, sync);
+  bridge_.commands_done();
   return sync;
 }
 
@@ -220,7 +222,7 @@ void EditorState::write_hit(const cmd::WriteHit& c) {
   std::optional<onset::DrumScore>& current = snapshot_.score;
   const bool had_score = current.has_value();
   onset::DrumScore before =
-      had_score ? *current : onset::DrumScore::blank("Drum Groove", 120.0f, 8);
+      had_score ? *current : host_blank_score("Drum Groove", host_clock(snapshot_), 8);
   onset::DrumScore after = before;
   // The counter restarts with every editor: skip ids an earlier one left.
   while (id_taken(after, "plug-hit-" + std::to_string(hit_counter_), false)) ++hit_counter_;

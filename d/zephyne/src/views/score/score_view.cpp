@@ -19,7 +19,14 @@ constexpr float kPanThreshold = 0.1f;
 constexpr float kUserScrollOffset = 1.5f;  // offset moved by hand beyond this
 constexpr float kUserScrollWheel = 1.0f;
 constexpr std::uint32_t kPlaceholderBars = 8;
-constexpr float kPlaceholderTempo = 120.0f;
+
+// The layout cache's key for the placeholder sheet: negative (a score's revisions are
+// not) and different for every host tempo and meter it was laid out in.
+std::int64_t placeholder_key(const onset::DrumScore& shown) noexcept {
+  const auto tempo = static_cast<std::int64_t>(std::lround(shown.tempoBpm * 100.0f));
+  return -1 -
+         ((tempo * 256 + shown.timeSignature.numerator) * 256 + shown.timeSignature.denominator);
+}
 
 bool panning(const ui::Ui& ui, const ui::Response& canvas) {
   const ui::InputState& in = ui.ctx().input();
@@ -116,13 +123,15 @@ void score_view(ui::Ui& ui, const DrumSession& session, ScoreViewState& state,
   state.zoom = ostrel::notation::clamp_zoom(state.zoom);
   const bool placeholder = !session.score;
   const onset::DrumScore shown =
-      placeholder ? onset::DrumScore::blank("Untitled Groove", kPlaceholderTempo, kPlaceholderBars)
-                  : *session.score;
+      placeholder
+          ? editor::host_blank_score("Untitled Groove", settings.host_clock, kPlaceholderBars)
+          : *session.score;
   const auto width = static_cast<std::int64_t>(
       std::lround(std::clamp(ui.available_size().x, kMinLayoutWidth, kMaxLayoutWidth)));
   const float view_height = std::max(ui.available_size().y, kMinViewHeight);
   const std::shared_ptr<const DrumLayout> layout = state.cache.get(
-      shown, settings.grid, placeholder ? -1 : static_cast<std::int64_t>(session.revision), width,
+      shown, settings.grid,
+      placeholder ? placeholder_key(shown) : static_cast<std::int64_t>(session.revision), width,
       state.zoom);
   if (!session.playing) state.follow.user_scrolled = false;
   const bool tracking = state.press.origin || state.edit.drag || state.edit.rect;

@@ -11,6 +11,7 @@
 
 #include "base/language.h"
 #include "state/editor/editor_command.h"
+#include "state/editor/host_clock.h"
 #include "ui/ui.h"
 #include "views/score/interact/score_gestures.h"
 #include "views/score/paint/score_paint.h"
@@ -56,6 +57,7 @@ struct ScoreViewSettings {
   bool follow_playhead = true;
   base::Language language = base::Language::English;
   ScorePalette palette;
+  editor::HostClock host_clock;  // the placeholder sheet's time without a score
 };
 
 // The offset that brings the playhead's system into view, when the view should move.

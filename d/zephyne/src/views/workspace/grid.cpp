@@ -33,6 +33,7 @@ constexpr float kVelocityShare = 0.16f;
 constexpr float kMinVelocityHeight = 28.0f;
 constexpr float kMaxVelocityHeight = 62.0f;
 constexpr float kMinLanesHeight = 110.0f;
+constexpr float kVelocityLabelSize = 8.5f;  // points
 constexpr float kZoomEpsilon = 0.005f;
 constexpr float kPlayingAt = 0.28f;  // the playhead's place in the view while playing
 constexpr float kJumpAt = 0.3f;      // and where a jump puts it otherwise
@@ -209,6 +210,14 @@ GridGeometry grid_geometry(const onset::DrumScore& score, QuantizeGrid grid, ui:
   return g;
 }
 
+float velocity_label_y(float line_y, float lane_bottom, float visible_bottom) noexcept {
+  // Half the upper-case label's height and half a point of air.
+  const float half = kVelocityLabelSize * 0.5f + 0.5f;
+  const float centre = (line_y + lane_bottom) / 2.0f;
+  if (!(visible_bottom - half < centre)) return centre;
+  return std::max(visible_bottom - half, line_y + half);
+}
+
 float diamond_half_size(std::uint8_t velocity, float lane_height) noexcept {
   return std::min(3.0f * velocity_share(velocity) + 3.6f, std::min(0.34f * lane_height, 7.5f));
 }
@@ -323,15 +332,17 @@ void grid_lane_header(ui::Ui& ui, const GridFrame& frame, GridViewState& state,
   if (state.flash_piece && now < state.flash_until) ui.ctx().request_repaint();
   const float line_y = column.min.y + g.lanes_bottom() + kVelocityGap;
   p.line_segment({column.min.x, line_y}, {column.max.x, line_y}, ui::Stroke{1.0f, theme.border});
-  p.text({column.center().x, (line_y + column.max.y) / 2.0f}, ui::Align2::center_center(),
-         zephyne_text(frame.language, "grid.velocity"), ui::FontId{8.5f, "monospace"},
+  const float label_y = velocity_label_y(line_y, column.max.y, p.clip_rect().max.y);
+  p.text({column.center().x, label_y}, ui::Align2::center_center(),
+         zephyne_text(frame.language, "grid.velocity"), ui::FontId{kVelocityLabelSize, "monospace"},
          theme.text_muted);
 }
 
 void groove_grid_view(ui::Ui& ui, const GridFrame& frame, GridViewState& state,
                       std::vector<editor::EditorCommand>& out) {
   const DrumSession& s = *frame.session;
-  const onset::DrumScore placeholder = onset::DrumScore::blank("Untitled Groove", 120.0f, 8);
+  const onset::DrumScore placeholder =
+      editor::host_blank_score("Untitled Groove", frame.host_clock, 8);
   const onset::DrumScore& score = s.score ? *s.score : placeholder;
   const ui::Rect area{ui.cursor(), ui.cursor() + ui.available_size()};
   ui::InputState& input = ui.ctx().input_mut();

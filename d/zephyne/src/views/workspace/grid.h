@@ -17,6 +17,7 @@
 #include "onset/drum_score.h"
 #include "ostrel/theme/theme.h"
 #include "state/editor/editor_command.h"
+#include "state/editor/host_clock.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
 #include "views/score/interact/pen.h"
@@ -70,6 +71,11 @@ struct GridGeometry {
 GridGeometry grid_geometry(const onset::DrumScore& score, QuantizeGrid grid, ui::Vec2 available,
                            float zoom, float scroll_bar);
 
+// The centre line of the lane header's "VELOCITY" label: the middle of the velocity
+// lane (from its rule at `line_y` to `lane_bottom`), raised while a pane cut off below
+// (`visible_bottom`) would cut the label, but never above the rule.
+float velocity_label_y(float line_y, float lane_bottom, float visible_bottom) noexcept;
+
 // Half the diagonal of a hit's diamond: the velocity's share (0.15..1) grows it, the
 // lane height bounds it.
 float diamond_half_size(std::uint8_t velocity, float lane_height) noexcept;
@@ -105,6 +111,7 @@ struct GridFrame {
   base::Language language = base::Language::English;
   bool follow = true;
   GridEdit edit;
+  editor::HostClock host_clock;  // the placeholder groove's time without a score
 };
 
 // One frame of the grid: lane header, scroll area and canvas.

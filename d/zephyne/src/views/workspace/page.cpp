@@ -54,6 +54,7 @@ ToolbarInput toolbar_input(const editor::EditorState& state, const DrumSession& 
                 s.captured_seconds, s.captured_notes};
   in.host = {in.job_running, s.has_source, s.score.has_value(), false,
              editor::chinese_ui(state.language())};
+  in.host_clock = editor::host_clock(s);
   return in;
 }
 
@@ -76,7 +77,8 @@ void grid_region(ui::Ui& ui, ui::Rect rect, editor::EditorState& state, const Dr
   GridFrame frame{&session,
                   state.language(),
                   state.follow_playhead(),
-                  {&selection, &score_region_state(child.ctx()).view.edit.pen}};
+                  {&selection, &score_region_state(child.ctx()).view.edit.pen},
+                  editor::host_clock(state.snapshot())};
   groove_grid_view(child, frame, views.grid, out);
   state.set_selection(std::move(selection));
 }

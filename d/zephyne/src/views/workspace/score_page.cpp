@@ -103,7 +103,7 @@ void show_score_region(ui::Ui& ui, editor::EditorState& state, const DrumSession
   score::ScoreViewState& view = region.view;
   view.edit.selection = state.selection();
   std::vector<std::string> selection = state.selection();
-  const float tempo = session.score ? session.score->tempoBpm : 120.0f;
+  const float tempo = session.score ? session.score->tempoBpm : editor::host_clock(snap).tempo;
   const HitBarInput bar{&session,
                         state.language(),
                         &selection,
@@ -119,9 +119,9 @@ void show_score_region(ui::Ui& ui, editor::EditorState& state, const DrumSession
   const ui::Rect divider = ui.allocate_space({ui.available_size().x, 1.0f});
   ui.painter().rect_filled(divider, {}, ostrel::Theme::for_ui(ui).border);
   view.zoom = static_cast<std::uint16_t>(state.zoom_per_mille());
-  const score::ScoreViewSettings settings{snap.options.quantize_grid(), state.follow_playhead(),
-                                          state.language(),
-                                          score_palette(ostrel::Theme::for_ui(ui), state.paper())};
+  const score::ScoreViewSettings settings{
+      snap.options.quantize_grid(), state.follow_playhead(), state.language(),
+      score_palette(ostrel::Theme::for_ui(ui), state.paper()), editor::host_clock(snap)};
   score::score_view(ui, session, view, settings, commands);
   state.set_selection(view.edit.selection);
   state.set_zoom_per_mille(view.zoom);

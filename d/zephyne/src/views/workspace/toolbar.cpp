@@ -185,15 +185,15 @@ std::string position_text(std::uint64_t ms) {
 }
 
 ReadoutTexts transport_readout_texts(const DrumSession& session, const ToolbarWidth& width,
-                                     float available, std::optional<float> ai_fraction) {
+                                     float available, std::optional<float> ai_fraction,
+                                     const editor::HostClock& host) {
   ReadoutTexts t;
   if (!width.narrow) {
     const BarBeat at = session.bar_beat_at(session.playhead);
     t.bar = fmt::format("BAR {:02}\u00B7{:.1f}", at.bar, at.beat);
   }
-  const double tempo = session.score ? session.score->tempoBpm : 120.0;
-  const onset::TimeSignature meter =
-      session.score ? session.score->timeSignature : onset::TimeSignature{};
+  const double tempo = session.score ? session.score->tempoBpm : host.tempo;
+  const onset::TimeSignature meter = session.score ? session.score->timeSignature : host.meter;
   t.tempo = fmt::format("{:.0f} BPM", tempo);
   if (!width.medium) t.tempo += fmt::format(" \u00B7 {}/{}", meter.numerator, meter.denominator);
   if (ai_fraction) {
@@ -231,8 +231,10 @@ void toolbar_strip(ui::Ui& ui, const ToolbarInput& in, std::vector<editor::Edito
     inner.with_layout(ui::Layout::left_to_right(ui::Align::center), [&](ui::Ui& row) {
       row.style_mut().spacing.item_spacing.x = width.spacing;
       transport_buttons(row, in, width, out);
-      transport_readout(row, transport_readout_texts(*in.session, width, available, in.ai_fraction),
-                        width);
+      transport_readout(
+          row,
+          transport_readout_texts(*in.session, width, available, in.ai_fraction, in.host_clock),
+          width);
       edit_switches(row, in, out);
       source_controls(row, in, width, out);
     });

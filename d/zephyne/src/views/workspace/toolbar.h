@@ -14,6 +14,7 @@
 
 #include "base/language.h"
 #include "state/editor/editor_command.h"
+#include "state/editor/host_clock.h"
 #include "ui/ui.h"
 #include "views/workspace/analysis_popover.h"
 #include "zephyne/domain/session.h"
@@ -45,9 +46,11 @@ struct ReadoutTexts {
   std::string third;  // "AI 43%", the playhead "00:01.5", or empty
 };
 // The readout's texts for the session, width class and available width; `ai_fraction`
-// is the progress a running job reports.
+// is the progress a running job reports. Without a score the tempo and meter are the
+// host's.
 ReadoutTexts transport_readout_texts(const DrumSession& session, const ToolbarWidth& width,
-                                     float available, std::optional<float> ai_fraction);
+                                     float available, std::optional<float> ai_fraction,
+                                     const editor::HostClock& host = {});
 // "mm:ss.t" of a time in ms.
 std::string position_text(std::uint64_t ms);
 // The drop-down entry of a quantization text: its place among the six grids, the
@@ -75,6 +78,7 @@ struct ToolbarInput {
   std::optional<float> ai_fraction;  // a running job's reported progress
   CaptureState capture;
   HostTrackInputs host;  // its compact flag is set by the strip from its width
+  editor::HostClock host_clock;  // the readout's tempo and meter without a score
 };
 
 // The strip across the available width.

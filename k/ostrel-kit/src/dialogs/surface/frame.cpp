@@ -28,6 +28,11 @@ Presented present_dialog(ui::Context& ctx, const Presentation& p,
   const bool popup_open = ctx.any_popup_open();
   const std::optional<ui::AreaState> before = state::read<ui::AreaState>(ctx, p.area_id);
   const bool had_size = before && before->size.has_value();
+  // Not shown in the last pass: the dialog opens in this one, often by a click elsewhere
+  // (a toolbar icon) that is still in this frame's input. That click asked for the
+  // dialog; it must not also count as a click on its scrim.
+  const bool opening =
+      !before || !before->shown_before || before->last_shown_pass + 1 < ctx.cumulative_pass_nr();
 
   ui::Rect rect = ui::Rect::nothing();
   const ui::ModalResponse shown = ui::Modal(p.area_id)
@@ -51,7 +56,7 @@ Presented present_dialog(ui::Context& ctx, const Presentation& p,
       const ui::Vec2 d = *after->size - *before->size;
       if (std::max(std::abs(d.x), std::abs(d.y)) > 0.5f) ctx.request_repaint();
     }
-    if (may_dismiss && p.close_on_scrim)
+    if (may_dismiss && p.close_on_scrim && !opening)
       out.scrim = scrim_dismissed(ctx, p.id, shown.backdrop, rect);
   }
   return out;

@@ -113,10 +113,15 @@ void paint_captions(const ui::Painter& painter, const engrave::StaffInput& input
   for (; it != captions.end() && it->measure_index == measure.measure_index; ++it) {
     const float x = offset_x(placement, span, measure.span_index, it->offset, divisions, input.ppq);
     const auto next = it + 1;
-    const float x_next = next != captions.end() && next->measure_index == measure.measure_index
-                             ? offset_x(placement, span, measure.span_index, next->offset,
-                                        divisions, input.ppq)
-                             : measure.right_x;
+    // The score's last caption has nothing after it to run into: past its barline it
+    // may use the rest of the visible staff (a chord late in the last bar at the right
+    // edge read "F…").
+    const float last_limit = std::max(measure.right_x, painter.clip_rect().max.x);
+    const float x_next =
+        next == captions.end() ? last_limit
+        : next->measure_index == measure.measure_index
+            ? offset_x(placement, span, measure.span_index, next->offset, divisions, input.ppq)
+            : measure.right_x;
     const float room = std::max(x_next - x - 3, 0.0f);
     if (room < 5) continue;
     const ElidedLine line = layout_elided(painter.ctx(), it->text, font, room);

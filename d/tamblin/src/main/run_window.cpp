@@ -363,6 +363,7 @@ bool WindowLoop::frame() {
   st.wait = drawn.output.platform.repaint_after;
   if (model.opening_in_flight() || st.repaint_signal->take()) st.wait = 0.0;
   st.wait = std::min(st.wait, kGeometrySaveSeconds);
+  st.wait = std::min(st.wait, model.seconds_until_status_change());
   st.last = std::move(drawn.output);
   return true;
 }

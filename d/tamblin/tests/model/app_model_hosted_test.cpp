@@ -242,6 +242,23 @@ TEST(AppModelExport, TheExportedLineClearsAfterAWhileOrAtTheNextAction) {
   EXPECT_EQ(rig->status_line(), "Ready");
 }
 
+// Whether the six-stem model is there is looked up at start and again after a failed
+// job (the user may have put the file in place meanwhile).
+TEST(AppModelSeparation, TheMissingModelIsLookedUpAtStartAndAfterAFailure) {
+  auto present = std::make_shared<bool>(false);
+  ModelRig rig(true, nullptr, [present](AppModelParts& parts) {
+    parts.separation_model_present = [present] { return *present; };
+  });
+  EXPECT_TRUE(rig->separation_model_missing());
+  rig.load_audio("/music/Song.wav");
+  rig->apply_commands({Separate{}});
+  ASSERT_TRUE(rig->job_running());
+  *present = true;
+  rig.deliver(FailedEvent{rig.last_ticket(), "Could not find bundled HTDemucs 6-stem model"});
+  EXPECT_FALSE(rig->separation_model_missing());
+  EXPECT_FALSE(ModelRig()->separation_model_missing()) << "no lookup: present";
+}
+
 TEST(AppModelExport, TheChosenPathStartsTheJobWithTheSessionsSettings) {
   ModelRig rig;
   rig.load_audio("/music/Song.wav");

@@ -56,6 +56,8 @@ std::string window_title(std::string_view display_name, bool unsaved) {
 
 AppModel::AppModel(AppModelParts parts) : parts_(std::move(parts)) {
   if (!parts_.clock) parts_.clock = [] { return std::chrono::steady_clock::now(); };
+  separation_model_missing_ =
+      parts_.separation_model_present && !parts_.separation_model_present();
   std::optional<std::string> read_error;
   AppSettings settings;
   const SettingsLoad loaded = parts_.settings.load ? parts_.settings.load() : SettingsLoad{};
@@ -466,6 +468,8 @@ void AppModel::handle_result(WorkerEvent& event) {
             status_line_ = text("status.project");
           },
           [&](FailedEvent& failed) {
+            separation_model_missing_ =
+                parts_.separation_model_present && !parts_.separation_model_present();
             opening_in_flight_ = false;
             save_in_flight_ = false;
             pending_.reset();

@@ -117,6 +117,8 @@ struct AppModelParts {
   std::function<void()> repaint;                // [any thread]
   std::function<Language()> system_language;    // used without a settings file
   std::function<std::chrono::steady_clock::time_point()> clock;
+  // Whether the six-stem model file is where separating finds it (present when empty).
+  std::function<bool()> separation_model_present;
 };
 
 enum class DiscardingKind : std::uint8_t { Quit, OpenAudio, OpenProject };
@@ -229,6 +231,8 @@ class AppModel {
   void refresh_status_line();
   // Seconds until the status line changes on its own (infinity when it will not).
   double seconds_until_status_change() const;
+  // No six-stem model file: looked up at start and after a failed job.
+  bool separation_model_missing() const noexcept { return separation_model_missing_; }
   StatusBarModel status_bar_model();
   // The playhead from the playback engine, the companions' frame work, then the
   // master insert's new state into the session.
@@ -343,6 +347,7 @@ class AppModel {
   std::optional<float> progress_;
   std::optional<std::chrono::steady_clock::time_point> job_started_;
 
+  bool separation_model_missing_ = false;
   std::string status_line_;
   // The "Exported → path" line while it shows, and since when.
   std::optional<std::string> exported_line_;

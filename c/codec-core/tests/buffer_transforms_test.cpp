@@ -45,6 +45,54 @@ TEST(BufferTransforms, OctaveUpKeepsLengthAndDoublesFrequency) {
   EXPECT_GT(strength(r->samples, 2, 400, 8000), 5.0 * strength(r->samples, 2, 200, 8000));
 }
 
+double side_to_mid_db(const std::vector<float>& lr) {
+  double mid = 0.0, side = 0.0;
+  const std::size_t frames = lr.size() / 2;
+  for (std::size_t f = frames / 10; f < frames - frames / 10; ++f) {
+    const double l = lr[2 * f], r = lr[2 * f + 1];
+    mid += 0.25 * (l + r) * (l + r);
+    side += 0.25 * (l - r) * (l - r);
+  }
+  return 10.0 * std::log10(side / mid);
+}
+
+// The export's settings (0.75×, +2 semitones, 0.5× and −3) keep a panned mix as
+// wide as it was, and a mix whose channels are equal stays equal.
+TEST(BufferTransforms, StereoImageSurvivesStretchAndShift) {
+  const std::size_t frames = 48000;
+  const auto voice = testing_support::vowel(48000, frames, 180.0);
+  const auto other = testing_support::vowel(48000, frames, 247.0);
+  const auto hiss = testing_support::pink_noise(frames, 4, 0.05);
+  std::vector<float> left(frames), right(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    left[i] = 0.4f * voice[i] + 0.1f * other[i] + hiss[i];
+    right[i] = 0.4f * voice[i] + 0.4f * other[i] + hiss[i];
+  }
+  const AudioBuffer panned(ChannelLayout::stereo(), testing_support::interleave({left, right}),
+                           48000);
+  const AudioBuffer centred(ChannelLayout::stereo(), testing_support::interleave({left, left}),
+                            48000);
+  const double source = side_to_mid_db(panned.samples);
+  struct Case {
+    float stretch;
+    float semitones;
+  };
+  for (const Case c : {Case{1.0f / 0.75f, 0.0f}, Case{1.0f, 2.0f}, Case{2.0f, -3.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.stretch << " x, " << c.semitones << " st");
+    const auto render = [&](const AudioBuffer& in) {
+      auto out = c.stretch != 1.0f ? codec::time_stretch_buffer(in, c.stretch) : in;
+      EXPECT_TRUE(out);
+      if (c.semitones != 0.0f) out = codec::pitch_shift_buffer(*out, c.semitones);
+      EXPECT_TRUE(out);
+      return std::move(*out);
+    };
+    EXPECT_NEAR(side_to_mid_db(render(panned).samples), source, 1.0);
+    const AudioBuffer same = render(centred);
+    for (std::size_t f = 0; f < same.frames(); ++f)
+      ASSERT_EQ(same.samples[2 * f], same.samples[2 * f + 1]) << f;
+  }
+}
+
 TEST(BufferTransforms, IncompleteFramesAndBadBuffers) {
   std::vector<float> odd(1001, 0.25f);
   const AudioBuffer in(ChannelLayout::stereo(), odd, 8000);

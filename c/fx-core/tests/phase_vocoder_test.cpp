@@ -120,6 +120,77 @@ TEST(PhaseVocoder, SoundsWithoutAttacksKeepTheirBits) {
   }
 }
 
+std::vector<std::vector<float>> stretch_together(const std::vector<std::vector<float>>& in,
+                                                 float ratio) {
+  PhaseVocoder v(48000, 2048, in.size());
+  v.set_ratio(ratio);
+  v.set_analysis_hop(std::max<std::uint64_t>(
+      1, std::min<std::uint64_t>(static_cast<std::uint64_t>(std::floor(2048 / (2.0 * ratio))),
+                                 v.hop())));
+  std::vector<std::span<const float>> spans(in.begin(), in.end());
+  auto out = v.push_channels(spans);
+  auto tail = v.finish_channels();
+  for (std::size_t c = 0; c < out.size(); ++c) out[c].insert(out[c].end(), tail[c].begin(), tail[c].end());
+  return out;
+}
+
+// Channels that are equal stay equal, and each is what the channel alone gives:
+// steady sound, noise and an attack (which takes its own road through the frame).
+TEST(PhaseVocoder, EqualChannelsStayEqualAndKeepTheMonoBits) {
+  std::vector<float> click(30000, 0.0f);
+  click[15000] = 0.9f;
+  struct Case {
+    const char* what;
+    std::vector<float> in;
+    float ratio;
+  };
+  const Case cases[] = {
+      {"vowel 1/0.85", testing_support::vowel(48000, 30000), 1.0f / 0.85f},
+      {"noise 2.0", testing_support::noise(30000, 9, 0.5), 2.0f},
+      {"click 1.25", click, 1.25f},
+  };
+  for (const auto& c : cases) {
+    const auto mono = stretch(c.in, c.ratio);
+    const auto both = stretch_together({c.in, c.in}, c.ratio);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(bits_hash(both[0]), bits_hash(mono)) << c.what;
+    EXPECT_EQ(bits_hash(both[1]), bits_hash(mono)) << c.what;
+  }
+}
+
+double side_to_mid_db(const std::vector<float>& left, const std::vector<float>& right,
+                      std::size_t from, std::size_t to) {
+  double mid = 0.0, side = 0.0;
+  for (std::size_t i = from; i < to; ++i) {
+    const double m = 0.5 * (double{left[i]} + right[i]), s = 0.5 * (double{left[i]} - right[i]);
+    mid += m * m;
+    side += s * s;
+  }
+  return 10.0 * std::log10(side / mid);
+}
+
+// A centred voice and centred pink noise beside a voice and a tone panned to either
+// side: stretched together, the channels keep the side-to-mid level of the source
+// (stretched apart, −8.9 dB became −1.5 to −2.1 dB: nearly uncorrelated).
+TEST(PhaseVocoder, StretchedTogetherTheImageKeepsItsWidth) {
+  const std::size_t frames = 48000;
+  const auto voice = testing_support::vowel(48000, frames, 180.0);
+  const auto other = testing_support::vowel(48000, frames, 247.0);
+  const auto tone = testing_support::sine(523.25, 48000, frames, 0.3);
+  const auto hiss = testing_support::pink_noise(frames, 4, 0.05);
+  std::vector<float> left(frames), right(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    left[i] = 0.4f * voice[i] + 0.1f * other[i] + 0.25f * tone[i] + hiss[i];
+    right[i] = 0.4f * voice[i] + 0.4f * other[i] + 0.05f * tone[i] + hiss[i];
+  }
+  const double source = side_to_mid_db(left, right, 4800, frames - 4800);
+  for (const float ratio : {1.0f / 0.75f, 2.0f, 1.0f / 1.1225f}) {
+    const auto out = stretch_together({left, right}, ratio);
+    const std::size_t n = out[0].size();
+    EXPECT_NEAR(side_to_mid_db(out[0], out[1], n / 10, n - n / 10), source, 1.0) << ratio;
+  }
+}
+
 // Span between the first and the last output sample within 20 dB of the
 // loudest, in samples.
 std::size_t span_within_20_db(const std::vector<float>& y) {

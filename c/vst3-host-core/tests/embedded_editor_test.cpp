@@ -82,6 +82,34 @@ TEST(EditorSurface, WaitAnswersAtOnceForInputWakeOrCloseAndIsCappedOtherwise) {
   EXPECT_EQ(d.wait_input(d.context, 5000), 1);  // closed stays
 }
 
+// The timer thread asks the host to draw only for a while after a sign of life: an
+// editor at rest (no frames, no input) must not keep the host's window drawing.
+TEST(EditorSurface, ActiveOnlyForAWhileAfterFramesInputSizesAndWakes) {
+  using std::chrono::steady_clock;
+  const auto later = kTimerActivityWindow + std::chrono::milliseconds(1);
+  auto surface = EditorSurface::create(1.0f, {});
+  FrameSurfaceDescriptor d = surface->descriptor();
+  const std::vector<std::uint8_t> px(16, 7);
+  const std::function<void()> signs[] = {
+      [&] { d.present_frame(d.context, px.data(), 2, 2); },
+      [&] { surface->push(event(editor_input::kPointerMoved, 3.0f)); },
+      [&] { surface->request_size(400, 300); },
+      [&] { surface->wake(); },
+  };
+  auto t = steady_clock::now();
+  EXPECT_TRUE(surface->active_at(t));  // a new editor draws its first frames
+  EXPECT_FALSE(surface->active_at(t + later));
+  for (std::size_t i = 0; i < std::size(signs); ++i) {
+    signs[i]();
+    t = steady_clock::now();
+    EXPECT_TRUE(surface->active_at(t)) << i;
+    EXPECT_FALSE(surface->active_at(t + later)) << i;
+  }
+  std::uint64_t serial = 0;
+  (void)surface->take(serial);  // the host taking a frame is no sign of life
+  EXPECT_FALSE(surface->active_at(steady_clock::now() + later));
+}
+
 TEST(EditorSurface, FramesOutsideTheLimitsAreIgnoredAndEachFrameIsTakenOnce) {
   Counted counted;
   auto surface = EditorSurface::create(1.0f, counted.callback());

@@ -64,6 +64,33 @@ TEST(MeterPublisher, LevelRecordHoldsTheWindowsPeaksAndReductions) {
   EXPECT_EQ(r.limiter_reduction_db, 0.0f);
 }
 
+// A stopped transport still runs the chain on silence: once the meters have fallen
+// to their floor nothing visible changes and no change is noted, so an editor at rest
+// draws nothing; sound notes a change again at once.
+TEST(MeterPublisher, SilenceAfterSilenceNotesNoChange) {
+  MeterChannel channel(1024, 16, 64);
+  MeterPublisher publisher(48000);
+  auto chain = MixChain::create(48000, fx::mixbus::Patch::default_patch());
+  const auto run = [&](unsigned frames, float level) {
+    for (unsigned n = 0; n < frames; ++n) {
+      chain->process({level, -level}, true);
+      publisher.push_frame(channel, *chain);
+      if (n % 128 == 127) publisher.push_reading(channel, chain->meter_reading());
+      channel.discard_pending();
+    }
+  };
+  EXPECT_TRUE(channel.take_change());  // a new channel has something to show
+  run(4800, 0.3f);
+  EXPECT_TRUE(channel.take_change());
+  run(48000 * 4, 0.0f);  // the loudness windows forget the sound
+  (void)channel.take_change();
+  run(4800, 0.0f);
+  EXPECT_FALSE(channel.take_change());
+  EXPECT_FALSE(channel.has_pending());
+  run(1024, 0.3f);  // past the chain's latency
+  EXPECT_TRUE(channel.take_change());
+}
+
 TEST(MeterPublisher, ABlockThatDoesNotFitIsDroppedWholeAndFlagged) {
   MeterChannel channel(256, 16, 64);
   MeterPublisher publisher(48000);

@@ -1,7 +1,7 @@
 #pragma once
 // Whole-buffer pitch shift (duration kept) and time stretch (pitch kept) over the
-// offline phase vocoder, channel by channel; the output keeps the input's level
-// second by second, interleaved and clamped to [-1, 1].
+// offline phase vocoder, all channels in one (their image kept); the output keeps
+// the input's level second by second, interleaved and clamped to [-1, 1].
 
 #include <expected>
 

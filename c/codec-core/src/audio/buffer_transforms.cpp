@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "fx/phase_vocoder.h"
@@ -12,14 +13,27 @@ namespace {
 
 constexpr std::uint64_t kFftSize = 2048;
 
-std::vector<float> vocode(const std::vector<float>& channel, float rate, float ratio) {
-  fx::PhaseVocoder vocoder(rate, kFftSize);
+// All channels in one vocoder: they turn together, so the image stays as it was.
+std::vector<std::vector<float>> vocode(const std::vector<std::vector<float>>& channels, float rate,
+                                       float ratio) {
+  fx::PhaseVocoder vocoder(rate, kFftSize, channels.size());
   vocoder.set_ratio(ratio);
   const auto by_ratio = static_cast<std::uint64_t>(std::floor(2048.0 / (2.0 * ratio)));
   vocoder.set_analysis_hop(std::max<std::uint64_t>(1, std::min<std::uint64_t>(512, by_ratio)));
-  std::vector<float> out = vocoder.push(channel);
-  auto tail = vocoder.finish();
-  out.insert(out.end(), tail.begin(), tail.end());
+  // A channel one sample short is padded for the vocoder and cut back after it.
+  std::size_t longest = 0;
+  for (const auto& channel : channels) longest = std::max(longest, channel.size());
+  std::vector<std::vector<float>> padded(channels);
+  for (auto& channel : padded) channel.resize(longest, 0.0f);
+  std::vector<std::span<const float>> spans(padded.begin(), padded.end());
+  std::vector<std::vector<float>> out = vocoder.push_channels(spans);
+  auto tail = vocoder.finish_channels();
+  for (std::size_t c = 0; c < out.size(); ++c) {
+    out[c].insert(out[c].end(), tail[c].begin(), tail[c].end());
+    const double own = std::round(static_cast<double>(channels[c].size()) * ratio);
+    if (own >= 0.0 && own < static_cast<double>(out[c].size()))
+      out[c].resize(static_cast<std::size_t>(own));
+  }
   return out;
 }
 
@@ -100,11 +114,11 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> transform(const pcm::AudioBuff
   const std::size_t input_frames = interleaved.samples.size() / n;
 
   std::size_t frames = 0;
-  std::vector<std::vector<float>> processed(n);
-  for (std::size_t c = 0; c < n; ++c) {
-    processed[c] = vocode(channels[c], static_cast<float>(interleaved.sample_rate), ratio);
-    if (keep_length) processed[c] = to_length(processed[c], input_frames);
-    frames = std::max(frames, processed[c].size());
+  std::vector<std::vector<float>> processed =
+      vocode(channels, static_cast<float>(interleaved.sample_rate), ratio);
+  for (auto& channel : processed) {
+    if (keep_length) channel = to_length(channel, input_frames);
+    frames = std::max(frames, channel.size());
   }
   restore_level(channels, input_frames, processed, frames, keep_length ? 1.0 : ratio,
                 interleaved.sample_rate);

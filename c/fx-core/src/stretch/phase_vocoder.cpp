@@ -31,8 +31,12 @@ std::uint64_t scaled_position(std::uint64_t position, float ratio) {
 
 }  // namespace
 
-PhaseVocoder::PhaseVocoder(float /*sample_rate*/, std::uint64_t fft_size)
+PhaseVocoder::PhaseVocoder(float sample_rate, std::uint64_t fft_size)
+    : PhaseVocoder(sample_rate, fft_size, 1) {}
+
+PhaseVocoder::PhaseVocoder(float /*sample_rate*/, std::uint64_t fft_size, std::size_t channels)
     : n_(next_power_of_two(fft_size)),
+      channels_(std::max<std::size_t>(1, channels)),
       hop_(n_ < 4 ? 1 : n_ / 4),
       analysis_hop_(hop_),
       plan_(std::make_shared<const fft::Radix2Plan>(n_)) {
@@ -48,6 +52,9 @@ PhaseVocoder::PhaseVocoder(float /*sample_rate*/, std::uint64_t fft_size)
   magnitude_.resize(n_ / 2 + 1);
   phase_.resize(n_ / 2 + 1);
   peak_bins_.resize(n_ / 2 + 1);
+  turn_.resize(n_ / 2 + 1);
+  channel_phase_.resize(n_ / 2 + 1);
+  if (channels_ > 1) mean_.resize(n_);
   reset();
 }
 
@@ -59,20 +66,54 @@ void PhaseVocoder::reset() {
   const std::size_t bins = n_ / 2 + 1;
   prev_phase_.assign(bins, 0.0f);
   synth_phase_.assign(bins, 0.0f);
-  out_accum_.assign(n_, 0.0f);
+  out_accum_.assign(channels_, std::vector<float>(n_, 0.0f));
   window_sum_.assign(n_, 0.0f);
-  input_.assign(n_ / 2, 0.0f);
+  input_.assign(channels_, std::vector<float>(n_ / 2, 0.0f));
   frames_pushed_ = analysis_pos_ = last_out_pos_ = emitted_ = 0;
   first_frame_ = true;
 }
 
-void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
+void PhaseVocoder::mean_frame(std::size_t offset) {
+  // In double the sum of the channels is exact for two, so their mean is rounded
+  // once, and channels that are equal give themselves back to the bit.
+  const double count = static_cast<double>(channels_);
+  for (std::size_t i = 0; i < n_; ++i) {
+    double sum = 0.0;
+    for (const auto& channel : input_) sum += static_cast<double>(channel[offset + i]);
+    mean_[i] = static_cast<float>(sum / count);
+  }
+}
+
+namespace {
+
+// Mirrors the lower half into the conjugate upper half, transforms back and adds
+// the windowed frame into `accum`.
+void synthesise(const fft::Radix2Plan& plan, std::vector<float>& re, std::vector<float>& im,
+                const std::vector<float>& window, std::vector<float>& accum) {
+  const std::size_t n = re.size();
+  im[0] = 0.0f;
+  im[n / 2] = 0.0f;
+  for (std::size_t k = 1; k < n / 2; ++k) {
+    re[n - k] = re[k];
+    im[n - k] = -im[k];
+  }
+  plan.transform(re, im, true);
+  const float scale = static_cast<float>(n);
+  for (std::size_t i = 0; i < n; ++i) accum[i] += re[i] * window[i] / scale;
+}
+
+}  // namespace
+
+void PhaseVocoder::process_frame(std::size_t offset, std::vector<std::vector<float>>& out) {
   const std::size_t n = n_;
+  const bool mono = channels_ == 1;
   std::vector<float>& re = re_;
   std::vector<float>& im = im_;
-  const std::optional<double> attack =
-      attack_centre(std::span<const float>(input_).subspan(offset, n));
-  for (std::size_t i = 0; i < n; ++i) re[i] = input_[offset + i] * window_[i];
+  if (!mono) mean_frame(offset);
+  const std::span<const float> frame =
+      mono ? std::span<const float>(input_[0]).subspan(offset, n) : std::span<const float>(mean_);
+  const std::optional<double> attack = attack_centre(frame);
+  for (std::size_t i = 0; i < n; ++i) re[i] = frame[i] * window_[i];
   std::fill(im.begin(), im.end(), 0.0f);
   plan_->transform(re, im, false);
 
@@ -88,10 +129,12 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
     magnitude[k] = std::hypot(re[k], im[k]);
     phase[k] = std::atan2(im[k], re[k]);
   }
+  copy_phases_ = false;
   if (attack) {
     place_attack(*attack, out_pos, phase);
   } else if (first_frame_) {
     std::copy_n(phase, bins, synth_phase_.begin());
+    copy_phases_ = true;
   } else {
     // Each bin's own frequency estimate is only unambiguous within two bins of
     // a partial (a phase step of ±π per hop of N/4); the side lobes further out
@@ -124,27 +167,40 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
         end = lowest + 1;
       }
       const float rotation = turned - phase[k];
-      for (std::size_t j = start; j < end; ++j) synth_phase_[j] = wrap_phase(phase[j] + rotation);
+      for (std::size_t j = start; j < end; ++j) {
+        synth_phase_[j] = wrap_phase(phase[j] + rotation);
+        turn_[j] = rotation;
+      }
       start = end;
     }
   }
-  for (std::size_t k = 0; k < bins; ++k) {
-    prev_phase_[k] = phase[k];
-    re[k] = magnitude[k] * std::cos(synth_phase_[k]);
-    im[k] = magnitude[k] * std::sin(synth_phase_[k]);
-  }
+  std::copy_n(phase, bins, prev_phase_.begin());
   first_frame_ = false;
-  im[0] = 0.0f;
-  im[n / 2] = 0.0f;
-  for (std::size_t k = 1; k < n / 2; ++k) {
-    re[n - k] = re[k];
-    im[n - k] = -im[k];
-  }
-  plan_->transform(re, im, true);
-  const float scale = static_cast<float>(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    out_accum_[i] += re[i] * window_[i] / scale;
-    window_sum_[i] += window_[i] * window_[i];
+  for (std::size_t i = 0; i < n; ++i) window_sum_[i] += window_[i] * window_[i];
+
+  if (mono) {
+    for (std::size_t k = 0; k < bins; ++k) {
+      re[k] = magnitude[k] * std::cos(synth_phase_[k]);
+      im[k] = magnitude[k] * std::sin(synth_phase_[k]);
+    }
+    synthesise(*plan_, re, im, window_, out_accum_[0]);
+  } else {
+    // Every channel's bins turn as the mean's did: what lay between the channels
+    // (a pan, a delay, a centred source) lies there still.
+    for (std::size_t c = 0; c < channels_; ++c) {
+      const float* x = input_[c].data() + offset;
+      for (std::size_t i = 0; i < n; ++i) re[i] = x[i] * window_[i];
+      std::fill(im.begin(), im.end(), 0.0f);
+      plan_->transform(re, im, false);
+      for (std::size_t k = 0; k < bins; ++k) {
+        const float m = std::hypot(re[k], im[k]);
+        const float own = std::atan2(im[k], re[k]);
+        const float turned = copy_phases_ ? own : wrap_phase(own + turn_[k]);
+        re[k] = m * std::cos(turned);
+        im[k] = m * std::sin(turned);
+      }
+      synthesise(*plan_, re, im, window_, out_accum_[c]);
+    }
   }
 
   analysis_pos_ += analysis_hop_;
@@ -154,15 +210,16 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
   const std::uint64_t limit = scaled_position(frames_pushed_, ratio_);
   for (std::size_t j = 0; j < u; ++j) {
     if (out_pos + j < n / 2 || emitted_ >= limit) continue;
-    out.push_back(window_sum_[j] > 1e-8f ? out_accum_[j] / window_sum_[j] : 0.0f);
+    for (std::size_t c = 0; c < channels_; ++c)
+      out[c].push_back(window_sum_[j] > 1e-8f ? out_accum_[c][j] / window_sum_[j] : 0.0f);
     ++emitted_;
   }
-  std::copy(out_accum_.begin() + static_cast<std::ptrdiff_t>(u), out_accum_.end(),
-            out_accum_.begin());
-  std::fill(out_accum_.end() - static_cast<std::ptrdiff_t>(u), out_accum_.end(), 0.0f);
-  std::copy(window_sum_.begin() + static_cast<std::ptrdiff_t>(u), window_sum_.end(),
-            window_sum_.begin());
-  std::fill(window_sum_.end() - static_cast<std::ptrdiff_t>(u), window_sum_.end(), 0.0f);
+  const auto shift = [u](std::vector<float>& v) {
+    std::copy(v.begin() + static_cast<std::ptrdiff_t>(u), v.end(), v.begin());
+    std::fill(v.end() - static_cast<std::ptrdiff_t>(u), v.end(), 0.0f);
+  };
+  for (auto& accum : out_accum_) shift(accum);
+  shift(window_sum_);
 }
 
 // A frame holds a lone attack (a click, a hit out of silence) when its energy
@@ -211,33 +268,59 @@ void PhaseVocoder::place_attack(double centre, std::uint64_t out_pos, const floa
     // The turn 2πk·shift/N, reduced to whole turns first in double precision.
     const double turns = static_cast<double>(k) * shift / n;
     const double turn = turns - std::floor(turns);
-    synth_phase_[k] = wrap_phase(phase[k] - static_cast<float>(turn * 2.0 * std::numbers::pi));
+    const float angle = static_cast<float>(turn * 2.0 * std::numbers::pi);
+    synth_phase_[k] = wrap_phase(phase[k] - angle);
+    turn_[k] = -angle;
   }
 }
 
-std::vector<float> PhaseVocoder::push(std::span<const float> samples) {
-  input_.insert(input_.end(), samples.begin(), samples.end());
-  frames_pushed_ += samples.size();
-  std::vector<float> out;
+void PhaseVocoder::drain_frames(std::vector<std::vector<float>>& out) {
   std::size_t offset = 0;
-  while (offset + n_ <= input_.size()) {
+  while (offset + n_ <= input_[0].size()) {
     process_frame(offset, out);
     offset += analysis_hop_;
   }
-  input_.erase(input_.begin(),
-               input_.begin() + static_cast<std::ptrdiff_t>(std::min(offset, input_.size())));
-  return out;
+  for (auto& channel : input_)
+    channel.erase(channel.begin(),
+                  channel.begin() + static_cast<std::ptrdiff_t>(std::min(offset, channel.size())));
+}
+
+std::vector<float> PhaseVocoder::push(std::span<const float> samples) {
+  const std::span<const float> one[] = {samples};
+  auto out = push_channels(std::span<const std::span<const float>>(one, channels_ == 1 ? 1 : 0));
+  return out.empty() ? std::vector<float>{} : std::move(out[0]);
 }
 
 std::vector<float> PhaseVocoder::finish() {
-  std::vector<float> out;
+  auto out = finish_channels();
+  return out.empty() ? std::vector<float>{} : std::move(out[0]);
+}
+
+std::vector<std::vector<float>> PhaseVocoder::push_channels(
+    std::span<const std::span<const float>> channels) {
+  std::vector<std::vector<float>> out(channels_);
+  if (channels.size() != channels_) return out;
+  const std::size_t length = channels[0].size();
+  for (const auto& channel : channels)
+    if (channel.size() != length) return out;
+  for (std::size_t c = 0; c < channels_; ++c)
+    input_[c].insert(input_[c].end(), channels[c].begin(), channels[c].end());
+  frames_pushed_ += length;
+  drain_frames(out);
+  return out;
+}
+
+std::vector<std::vector<float>> PhaseVocoder::finish_channels() {
+  std::vector<std::vector<float>> out(channels_);
   const std::uint64_t target = scaled_position(frames_pushed_, ratio_);
   while (emitted_ < target) {
-    if (input_.size() < n_) input_.resize(n_, 0.0f);
+    for (auto& channel : input_)
+      if (channel.size() < n_) channel.resize(n_, 0.0f);
     process_frame(0, out);
-    input_.erase(input_.begin(),
-                 input_.begin() + static_cast<std::ptrdiff_t>(
-                                      std::min<std::uint64_t>(analysis_hop_, input_.size())));
+    for (auto& channel : input_)
+      channel.erase(channel.begin(),
+                    channel.begin() + static_cast<std::ptrdiff_t>(
+                                          std::min<std::uint64_t>(analysis_hop_, channel.size())));
   }
   reset();
   return out;

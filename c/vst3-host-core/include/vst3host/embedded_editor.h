@@ -5,8 +5,11 @@
 // there. The plug-in's timers run on the user-interface thread inside take_frame; the
 // thread "vst3-embedded-timer" only asks the host to draw at the timers' pace. Frames
 // go through two copies (into the surface and out of it); only the newest is kept.
+// An editor at rest costs the host nothing: the timer thread asks for draws only for a
+// while after the editor showed life (a frame, input, a size or a wake).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
@@ -35,6 +38,9 @@ inline constexpr const char* kEmbeddedTimerThreadName = "vst3-embedded-timer";
 inline constexpr std::uint32_t kDefaultEmbeddedWidth = 980;  // logical points
 inline constexpr std::uint32_t kDefaultEmbeddedHeight = 620;
 inline constexpr std::size_t kMaxQueuedInput = 256;
+// How long after the editor's last sign of life its timers still get host draws: the
+// edits a frame queued reach the plug-in at the next timer, well within it.
+inline constexpr std::chrono::milliseconds kTimerActivityWindow{1000};
 
 // One frame the host took: width × height RGBA pixels.
 struct EmbeddedFrame {
@@ -83,6 +89,9 @@ class EditorSurface {
   void set_scale(float s) noexcept { scale_.store(s); }
   std::uint32_t cursor() const noexcept { return cursor_.load(); }
   void repaint() const noexcept;
+  // Whether a frame was presented, input queued, a size asked for or a wake given
+  // within kTimerActivityWindow before `now`. [any thread]
+  bool active_at(std::chrono::steady_clock::time_point now) const noexcept;
 
  private:
   RepaintCallback repaint_;
@@ -99,8 +108,12 @@ class EditorSurface {
   std::size_t head_ = 0, count_ = 0;               // guarded by input_mutex_
   bool wake_ = false, closed_ = false;             // guarded by input_mutex_
 
+  void note_activity() noexcept;
+
   std::atomic<std::uint32_t> cursor_{0};
   std::atomic<float> scale_;
+  // steady_clock ticks of the last sign of life; a new surface counts as active.
+  std::atomic<std::int64_t> last_activity_{std::chrono::steady_clock::now().time_since_epoch().count()};
 
   base::PoisonMutex size_lock_;
   std::uint32_t preferred_width_ = kDefaultEmbeddedWidth;  // guarded by size_lock_
@@ -118,8 +131,8 @@ struct TimerControl {
 };
 
 // Starts "vst3-embedded-timer": at the frame's smallest timer interval (100 ms without
-// timers) it asks the surface for a repaint while timers are registered. It never calls
-// the plug-in. None when no thread can be started.
+// timers) it asks the surface for a repaint while timers are registered and the surface
+// is active. It never calls the plug-in. None when no thread can be started.
 std::optional<std::thread> spawn_embedded_timer(PlugFrameRef frame,
                                                 std::shared_ptr<EditorSurface> surface,
                                                 std::shared_ptr<TimerControl> control);

@@ -73,6 +73,16 @@ FrameSurfaceDescriptor EditorSurface::descriptor() noexcept {
                                 &cursor_cb};
 }
 
+void EditorSurface::note_activity() noexcept {
+  last_activity_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+bool EditorSurface::active_at(std::chrono::steady_clock::time_point now) const noexcept {
+  const std::chrono::steady_clock::time_point last{
+      std::chrono::steady_clock::duration(last_activity_.load())};
+  return now - last < kTimerActivityWindow;
+}
+
 void EditorSurface::repaint() const noexcept {
   if (!repaint_) return;
   try {
@@ -105,7 +115,9 @@ void EditorSurface::present_frame(const std::uint8_t* pixels, std::uint32_t widt
   } catch (...) {
     stored = false;
   }
-  if (stored) repaint();
+  if (!stored) return;
+  note_activity();
+  repaint();
 }
 
 std::uint32_t EditorSurface::poll_input(EditorInputEvent* events, std::uint32_t capacity) noexcept {
@@ -149,6 +161,7 @@ void EditorSurface::push(const EditorInputEvent& event) noexcept {
     }
     wake_ = true;
   }
+  note_activity();
   input_cv_.notify_one();
 }
 
@@ -157,6 +170,7 @@ void EditorSurface::wake() noexcept {
     std::lock_guard lock(input_mutex_);
     wake_ = true;
   }
+  note_activity();
   input_cv_.notify_one();
 }
 
@@ -193,6 +207,7 @@ void EditorSurface::request_size(std::uint32_t width, std::uint32_t height) noex
   const float s = clamp_editor_scale(scale());
   set_preferred_size(rounded(static_cast<float>(width) / s, 360, 1600),
                      rounded(static_cast<float>(height) / s, 260, 1080));
+  note_activity();
   repaint();
 }
 
@@ -230,6 +245,7 @@ std::optional<std::thread> spawn_embedded_timer(PlugFrameRef frame,
             (void)control->cv.wait_for(lock, std::chrono::milliseconds(interval));
             if (control->stop) return;
             if (!frame.slot().has_timers()) continue;
+            if (!surface->active_at(std::chrono::steady_clock::now())) continue;
             lock.unlock();
             surface->repaint();
             lock.lock();

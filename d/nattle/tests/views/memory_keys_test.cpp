@@ -8,6 +8,7 @@
 
 #include "fx/mixbus/tone_stage.h"
 #include "ostrel/i18n/window.h"
+#include "ostrel/state/host_bridge.h"
 #include "ostrel/state/kit_memory.h"
 #include "ui/harness.h"
 
@@ -41,6 +42,17 @@ TEST(NattleMemoryKeys, HostLanguageWinsOverTheUserOnlyOnceSent) {
   ostrel::store_language(h.ctx(), base::Language::Korean);  // the user's pick
   EXPECT_TRUE(apply_host_language(h.ctx()));
   EXPECT_EQ(ostrel::active_language(h.ctx()), base::Language::French);
+}
+
+// Embedded in the standalone program, the editor hears the program's language through
+// the kit's surface host, which stores it under the kit's key.
+TEST(NattleMemoryKeys, TheKitHostsLanguageReachesTheEditor) {
+  ui::Harness h;
+  EXPECT_FALSE(host_language(h.ctx()));
+  ostrel::set_host_language(h.ctx(), 5);
+  EXPECT_EQ(host_language(h.ctx()), base::Language::German);
+  EXPECT_TRUE(apply_host_language(h.ctx()));
+  EXPECT_EQ(ostrel::active_language(h.ctx()), base::Language::German);
 }
 
 TEST(NattleMemoryKeys, StarsAreFilteredSortedAndUnique) {

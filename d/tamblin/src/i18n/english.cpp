@@ -77,6 +77,8 @@ constexpr CatalogEntry kEnglish[] = {
     {"oled.degree", "Degree"},
     {"oled.end", "END"},
     {"oled.key", "Key"},
+    {"oled.key_major", "{tonic} Maj"},
+    {"oled.key_minor", "{tonic} min"},
     {"oled.next", "Next"},
     {"oled.notes", "Chord notes"},
     {"oled.original", "Original"},

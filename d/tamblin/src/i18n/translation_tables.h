@@ -11,7 +11,7 @@
 
 namespace tamblin {
 
-inline constexpr std::size_t kTamblinWordCount = 221;
+inline constexpr std::size_t kTamblinWordCount = 223;
 
 std::span<const ostrel::CatalogEntry> chinese_simplified_words();
 std::span<const ostrel::CatalogEntry> chinese_traditional_words();

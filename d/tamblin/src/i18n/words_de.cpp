@@ -71,6 +71,8 @@ std::span<const ostrel::CatalogEntry> german_words() {
       {"oled.degree", "Stufe"},
       {"oled.end", "ENDE"},
       {"oled.key", "Tonart"},
+      {"oled.key_major", "{tonic}-Dur"},
+      {"oled.key_minor", "{tonic}-Moll"},
       {"oled.next", "Nächster"},
       {"oled.notes", "Akkordtöne"},
       {"oled.original", "Original"},

@@ -72,6 +72,8 @@ std::span<const ostrel::CatalogEntry> spanish_words() {
       {"oled.degree", "Grado"},
       {"oled.end", "FIN"},
       {"oled.key", "Tonalidad"},
+      {"oled.key_major", "{tonic} mayor"},
+      {"oled.key_minor", "{tonic} menor"},
       {"oled.next", "Siguiente"},
       {"oled.notes", "Notas del acorde"},
       {"oled.original", "Original"},

@@ -72,6 +72,8 @@ std::span<const ostrel::CatalogEntry> french_words() {
       {"oled.degree", "Degré"},
       {"oled.end", "FIN"},
       {"oled.key", "Tonalité"},
+      {"oled.key_major", "{tonic} majeur"},
+      {"oled.key_minor", "{tonic} mineur"},
       {"oled.next", "Suivant"},
       {"oled.notes", "Notes de l’accord"},
       {"oled.original", "Original"},

@@ -71,6 +71,8 @@ std::span<const ostrel::CatalogEntry> japanese_words() {
       {"oled.degree", "度数"},
       {"oled.end", "終了"},
       {"oled.key", "キー"},
+      {"oled.key_major", "{tonic} メジャー"},
+      {"oled.key_minor", "{tonic} マイナー"},
       {"oled.next", "次"},
       {"oled.notes", "構成音"},
       {"oled.original", "原曲"},

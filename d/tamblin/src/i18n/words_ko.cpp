@@ -71,6 +71,8 @@ std::span<const ostrel::CatalogEntry> korean_words() {
       {"oled.degree", "음도"},
       {"oled.end", "끝"},
       {"oled.key", "키"},
+      {"oled.key_major", "{tonic} 장조"},
+      {"oled.key_minor", "{tonic} 단조"},
       {"oled.next", "다음"},
       {"oled.notes", "코드 구성음"},
       {"oled.original", "원곡"},

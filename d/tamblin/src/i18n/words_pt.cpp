@@ -72,6 +72,8 @@ std::span<const ostrel::CatalogEntry> portuguese_words() {
       {"oled.degree", "Grau"},
       {"oled.end", "FIM"},
       {"oled.key", "Tom"},
+      {"oled.key_major", "{tonic} maior"},
+      {"oled.key_minor", "{tonic} menor"},
       {"oled.next", "Próximo"},
       {"oled.notes", "Notas do acorde"},
       {"oled.original", "Original"},

@@ -71,6 +71,8 @@ std::span<const ostrel::CatalogEntry> russian_words() {
       {"oled.degree", "Ступень"},
       {"oled.end", "КОНЕЦ"},
       {"oled.key", "Тональность"},
+      {"oled.key_major", "{tonic} мажор"},
+      {"oled.key_minor", "{tonic} минор"},
       {"oled.next", "Далее"},
       {"oled.notes", "Ноты аккорда"},
       {"oled.original", "Оригинал"},

@@ -71,6 +71,8 @@ std::span<const ostrel::CatalogEntry> chinese_simplified_words() {
       {"oled.degree", "级数"},
       {"oled.end", "结束"},
       {"oled.key", "调性"},
+      {"oled.key_major", "{tonic} 大调"},
+      {"oled.key_minor", "{tonic} 小调"},
       {"oled.next", "下一个"},
       {"oled.notes", "和弦音"},
       {"oled.original", "原调"},

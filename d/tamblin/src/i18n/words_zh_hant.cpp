@@ -71,6 +71,8 @@ std::span<const ostrel::CatalogEntry> chinese_traditional_words() {
       {"oled.degree", "級數"},
       {"oled.end", "結束"},
       {"oled.key", "調性"},
+      {"oled.key_major", "{tonic} 大調"},
+      {"oled.key_minor", "{tonic} 小調"},
       {"oled.next", "下一個"},
       {"oled.notes", "和弦音"},
       {"oled.original", "原調"},

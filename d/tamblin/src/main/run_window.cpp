@@ -16,6 +16,7 @@
 #include "state/editor/preferences.h"
 #include "tamblin/companion_host.h"
 #include "tamblin/playback_engine.h"
+#include "tamblin/resources.h"
 #include "ui/context.h"
 #include "ui/text_engine.h"
 #include "ui/ui.h"
@@ -75,6 +76,7 @@ void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, bo
   w.sample_rate = bar.sample_rate;
   w.chord_display = bar.chord_display;
   w.follow_playhead = model.follow_playhead();
+  w.separation_model_missing = model.separation_model_missing();
   w.tempo_estimating = model.tempo_pending();
   w.mix_preset = bar.mix_preset;
   add_window_chrome(w, bar.unsaved, maximized);
@@ -371,6 +373,7 @@ bool WindowLoop::frame() {
   st.wait = drawn.output.platform.repaint_after;
   if (model.opening_in_flight() || st.repaint_signal->take()) st.wait = 0.0;
   st.wait = std::min(st.wait, kGeometrySaveSeconds);
+  st.wait = std::min(st.wait, model.seconds_until_status_change());
   st.last = std::move(drawn.output);
   return true;
 }
@@ -407,6 +410,9 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
   parts.playback->start_ticker(repaint);
   parts.companions = start_companions(repaint);
   parts.repaint = repaint;
+  parts.separation_model_present = [] {
+    return separation_model_path(ResourceEnvironment::current()).has_value();
+  };
   parts.system_language = [&ctx] {
     ostrel::install_initial_language(ctx);
     return ostrel::active_language(ctx);

@@ -147,6 +147,7 @@ MenuFacts menu_facts(const WorkspaceModel& model) {
   f.language = model.language;
   f.recent_files = model.recent_files;
   f.hosted = model.hosted;
+  f.separation_model_missing = model.separation_model_missing;
   f.companions = model.companions && !model.hosted;
   for (std::size_t k = 0; k < f.companion_loaded.size(); ++k)
     f.companion_loaded[k] = model.insert_slots[k].loaded;
@@ -624,6 +625,10 @@ bool stem_actions_enabled(const MenuFacts& f) noexcept {
   return f.song_loaded && f.job_idle;
 }
 
+bool separation_emphasised(const MenuFacts& f) noexcept {
+  return !f.stems_available && stem_actions_enabled(f) && !f.separation_model_missing;
+}
+
 void analysis_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& flags,
                     CommandList& commands) {
   const Texts text{f.language};
@@ -633,9 +638,7 @@ void analysis_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& fla
     const bool re = f.stems_available;
     const std::string hover = text(re ? "menu.reseparate" : "menu.separate");
     const ostrel::Icon split_icon = icon_of(re ? 93 : 43);
-    // Separating is the next step exactly while the group can act and nothing is
-    // separated yet.
-    const bool emphasise = !re && enabled;
+    const bool emphasise = separation_emphasised(f);
     bool separate = false;
     if (flags.width_class >= 6) {
       separate = ostrel::IconButton(split_icon, hover)

@@ -72,6 +72,7 @@ struct MenuFacts {
   std::array<bool, 6> companion_loaded{};  // a stem's insert slot holds its companion
   bool host_language_locked = false;
   bool key_present = false;  // a detected key (the analysis' "Reanalyze" tip)
+  bool separation_model_missing = false;
 };
 
 MenuFacts menu_facts(const WorkspaceModel& model);
@@ -198,6 +199,9 @@ void loop_group(ui::Ui& ui, const MenuFacts& facts, const ToolbarGroupFlags& fla
                 CommandList& commands);
 // Whether the stems and harmony buttons act: a song is loaded and no job runs.
 bool stem_actions_enabled(const MenuFacts& facts) noexcept;
+// The separate button's primary look: the group can act, nothing is separated yet and
+// the model is there to separate with.
+bool separation_emphasised(const MenuFacts& facts) noexcept;
 // The stems and harmony buttons ("tmb-tb-analysis"), dimmed and inert unless
 // stem_actions_enabled. The first separates ("6 Stems", the primary look while enabled)
 // or separates again ("Re-separate", never emphasised); at width class 6 it is an icon

@@ -83,6 +83,21 @@ TEST(DisplayTexts, KeyCaptionIsTheRoundedShift) {
   EXPECT_EQ(*k.summary, k.value + " \u00B7 +2 st");
 }
 
+// The key reads in the program's language, from the catalog.
+TEST(DisplayTexts, KeyNameInTheProgramsLanguage) {
+  PracticeSession s;
+  s.keySignature = KeySignature{"C", "major", 0.9f};
+  const struct {
+    Language language;
+    const char* major;
+  } cases[] = {{Language::English, "C Maj"}, {Language::German, "C-Dur"},
+               {Language::French, "C majeur"}};
+  for (const auto& c : cases) EXPECT_EQ(key_section_text(c.language, s).value, c.major);
+  s.keySignature = KeySignature{"D", "minor", 0.9f};
+  s.pitchShift = 2.0f;
+  EXPECT_EQ(key_section_text(Language::German, s).value, "E-Moll");
+}
+
 TEST(DisplayTexts, BypassWinsThePositionBadge) {
   PracticeSession s = song();
   s.playerState.positionMs = 61234;

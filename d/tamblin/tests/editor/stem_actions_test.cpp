@@ -69,6 +69,7 @@ TEST_F(Frames, TheStemActionsNameAndEmphasiseTheNextStep) {
     std::string_view first;  // the first button's accessible label
     bool emphasised;
     bool icon_only;
+    bool model_missing = false;
   };
   const Case cases[] = {
       {"separate", false, false, false, 0, "6 Stems", true, false},
@@ -77,10 +78,16 @@ TEST_F(Frames, TheStemActionsNameAndEmphasiseTheNextStep) {
       {"re-separate compact", true, false, true, 2, "Re-split", false, false},
       {"icon only", false, false, true, 6, "Separate 6 Stems (AI)", true, true},
       {"icon only, separated", true, false, true, 6, "Re-separate 6 Stems (AI)", false, true},
+      // Without the model the button still answers (its notice says what to do) but
+      // is not shown as the next step.
+      {"separate without the model", false, false, false, 0, "6 Stems", false, false, true},
+      {"icon only without the model", false, false, true, 6, "Separate 6 Stems (AI)", false, true,
+       true},
   };
   for (const Case& c : cases) {
     MenuFacts f = song(c.separated);
     f.job_idle = !c.job_running;
+    f.separation_model_missing = c.model_missing;
     ToolbarGroupFlags flags;
     flags.compact = c.compact;
     flags.width_class = c.mode;

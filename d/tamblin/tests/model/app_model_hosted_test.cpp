@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "model/app_model_fakes.h"
 #include "model/hosted_plugin_fakes.h"
 
@@ -210,6 +212,51 @@ TEST(AppModelExport, TheSaveDialogProposesTheSongsNameAndOneFilter) {
     EXPECT_EQ(rig.worker->jobs.size(), jobs) << "cancelled: nothing starts";
     EXPECT_FALSE(rig->job_running());
   }
+}
+
+// "Exported → path" gives way after a while (the loop wakes for it) or at the next
+// action, and the state's own line comes back.
+TEST(AppModelExport, TheExportedLineClearsAfterAWhileOrAtTheNextAction) {
+  ModelRig rig;
+  rig.load_audio("/music/Song.wav");
+  const auto exported = [&] {
+    rig.dialogs->answers.push_back(std::filesystem::path("/out/Song - Tamblin.wav"));
+    rig->export_mix(ExportRequest{});
+    rig.deliver(ExportedEvent{rig.last_ticket(), "/out/Song - Tamblin.wav", "wav", 60000});
+    rig->refresh_status_line();
+    EXPECT_EQ(rig->status_line(), "Exported \u2192 /out/Song - Tamblin.wav");
+  };
+  exported();
+  EXPECT_DOUBLE_EQ(rig->seconds_until_status_change(), kExportedStatusSeconds);
+  rig.now += std::chrono::seconds(3);
+  rig->refresh_status_line();
+  EXPECT_EQ(rig->status_line(), "Exported \u2192 /out/Song - Tamblin.wav");
+  rig.now += std::chrono::seconds(6);
+  rig->refresh_status_line();
+  EXPECT_EQ(rig->status_line(), "Ready");
+  EXPECT_EQ(rig->seconds_until_status_change(), std::numeric_limits<double>::infinity());
+
+  exported();
+  rig->apply_commands({ToggleFollow{}});
+  rig->refresh_status_line();
+  EXPECT_EQ(rig->status_line(), "Ready");
+}
+
+// Whether the six-stem model is there is looked up at start and again after a failed
+// job (the user may have put the file in place meanwhile).
+TEST(AppModelSeparation, TheMissingModelIsLookedUpAtStartAndAfterAFailure) {
+  auto present = std::make_shared<bool>(false);
+  ModelRig rig(true, nullptr, [present](AppModelParts& parts) {
+    parts.separation_model_present = [present] { return *present; };
+  });
+  EXPECT_TRUE(rig->separation_model_missing());
+  rig.load_audio("/music/Song.wav");
+  rig->apply_commands({Separate{}});
+  ASSERT_TRUE(rig->job_running());
+  *present = true;
+  rig.deliver(FailedEvent{rig.last_ticket(), "Could not find bundled HTDemucs 6-stem model"});
+  EXPECT_FALSE(rig->separation_model_missing());
+  EXPECT_FALSE(ModelRig()->separation_model_missing()) << "no lookup: present";
 }
 
 TEST(AppModelExport, TheChosenPathStartsTheJobWithTheSessionsSettings) {

@@ -101,20 +101,26 @@ TEST(MasterInsertOperations, StateBypassAndRemovalMarkTheSessionUnsaved) {
   f.plugins->open_master_insert(f.session, 1.0f);
   f.plugins->poll_master_state(f.session);
   EXPECT_EQ(f.session.masterInsert, "active");
-  EXPECT_EQ(f.edits, 1);
+  EXPECT_EQ(f.edits, 0) << "opening the insert is no edit";
+  f.plugins->close_master_window(f.session);
   f.plugins->poll_master_state(f.session);
-  EXPECT_EQ(f.edits, 1) << "an unchanged state is no edit";
+  EXPECT_EQ(f.edits, 0) << "nor is closing it";
   f.plugins->toggle_master_bypass(f.session);
   EXPECT_EQ(f.session.masterInsert, "bypassed");
-  EXPECT_EQ(f.edits, 2);
+  EXPECT_EQ(f.edits, 1);
+
+  // A reload at another rate writes its state back without an edit.
+  f.plugins->reinsert_master(f.session, 48000, 1.0f);
+  f.plugins->poll_master_state(f.session);
+  EXPECT_EQ(f.edits, 1);
 
   f.plugins->remove_master_insert(f.session);
   EXPECT_FALSE(f.plugins->master());
   EXPECT_FALSE(f.session.masterInsert);
-  EXPECT_EQ(f.edits, 3);
+  EXPECT_EQ(f.edits, 2);
   EXPECT_EQ(f.nattle.alive, 0);
   f.plugins->remove_master_insert(f.session);
-  EXPECT_EQ(f.edits, 3) << "nothing saved, nothing changed";
+  EXPECT_EQ(f.edits, 2) << "nothing saved, nothing changed";
 
   // A project's saved state survives frames without a loaded insert.
   f.session.masterInsert = "from-project";

@@ -21,6 +21,43 @@ float smaller_gain(float gain, float g) {
   return g < gain ? g : gain;
 }
 
+// What a meter can show: dB and LUFS below -100 are the floor, and steps under 0.05
+// (dB, LUFS, correlation) are invisible. Slow tails far below the floor (a filter
+// still ringing out at -112 dBFS) therefore count as rest.
+constexpr float kShownFloor = -100.0f;
+constexpr float kShownStep = 0.05f;
+
+float shown(float v) {
+  return v < kShownFloor ? kShownFloor : v;
+}
+
+bool differs(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) != std::isnan(b);
+  return std::abs(shown(a) - shown(b)) > kShownStep;
+}
+
+bool differs(const LevelRecord& a, const LevelRecord& b) {
+  return differs(a.momentary, b.momentary) || differs(a.short_term, b.short_term) ||
+         differs(a.input_peak_db, b.input_peak_db) ||
+         differs(a.stage_level_db, b.stage_level_db) ||
+         differs(level_db(a.output_left_peak), level_db(b.output_left_peak)) ||
+         differs(level_db(a.output_right_peak), level_db(b.output_right_peak)) ||
+         differs(level_db(a.output_mid_peak), level_db(b.output_mid_peak)) ||
+         differs(a.output_peak_db, b.output_peak_db) ||
+         differs(a.dynamics_reduction_db, b.dynamics_reduction_db) ||
+         differs(a.limiter_reduction_db, b.limiter_reduction_db);
+}
+
+// A scope block shows something when a sample reaches -100 dBFS.
+bool audible(const std::array<ScopeFrame, kScopeBlock>& block) {
+  constexpr float kFloor = 1e-5f;
+  for (const ScopeFrame& f : block)
+    if (std::abs(f.input_left) > kFloor || std::abs(f.input_right) > kFloor ||
+        std::abs(f.output_left) > kFloor || std::abs(f.output_right) > kFloor)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 MeterChannel::MeterChannel(std::uint64_t sample_capacity, std::uint64_t snapshot_capacity,
@@ -65,6 +102,10 @@ void MeterPublisher::push_frame(MeterChannel& channel, const fx::mixbus::MixChai
                        level_db(out_left_ > out_right_ ? out_left_ : out_right_),
                        -level_db(dynamics_gain_),
                        -level_db(limiter_gain_)};
+    if (differs(record, shown_record_)) {
+      channel.note_change();
+      shown_record_ = record;
+    }
     (void)channel.levels().push(std::move(record));  // lost when it does not fit
     restart_window();
   }
@@ -72,10 +113,26 @@ void MeterPublisher::push_frame(MeterChannel& channel, const fx::mixbus::MixChai
   block_[block_fill_++] = {in.left, in.right, out.left, out.right};
   if (block_fill_ == kScopeBlock) {
     block_fill_ = 0;
+    const bool sound = audible(block_);
+    if (sound || block_audible_) channel.note_change();
+    block_audible_ = sound;
     auto& ring = channel.samples();
     const bool room = ring.capacity() - ring.size() >= kScopeBlock;
     if (!room || ring.push_slice(block_) != kScopeBlock) channel.set_frames_dropped();
   }
+}
+
+void MeterPublisher::push_reading(MeterChannel& channel,
+                                  const fx::mixbus::MeterReading& reading) noexcept {
+  bool changed = !reading_shown_;
+  for (std::size_t i = 0; i < reading.values.size() && !changed; ++i)
+    changed = differs(reading.values[i], shown_reading_.values[i]);
+  if (changed) {
+    channel.note_change();
+    shown_reading_ = reading;
+    reading_shown_ = true;
+  }
+  (void)channel.snapshots().push(fx::mixbus::MeterReading(reading));
 }
 
 }  // namespace nattle

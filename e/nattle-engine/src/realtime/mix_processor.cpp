@@ -138,7 +138,7 @@ void MixProcessor::publish() noexcept {
     if (shared_.mailbox().try_publish(program_version_, program_)) program_version_ += 2;
     publish_pending_ = false;  // a lost race: the other writer's program comes next block
   }
-  if (editor_attached_) (void)channel_.snapshots().push(heard_chain().meter_reading());
+  if (editor_attached_) meters_.push_reading(channel_, heard_chain().meter_reading());
 }
 
 void MixProcessor::sync_program() noexcept {

@@ -94,10 +94,19 @@ void smooth_chroma(std::vector<FeatureFrame>& frames);
 tonality::KeyAnalysis track_song_key(std::span<const FeatureFrame> frames, float duration_seconds,
                                      double frame_seconds);
 
+// The song's peak the analysis reads a quiet recording at (-1 dBFS), and the most
+// it raises one (60 dB).
+inline constexpr float kAnalysisPeak = 0.891250938f;
+inline constexpr float kMaxAnalysisGain = 1000.0f;
+// The gain that brings a peak below kAnalysisPeak up to it (at most kMaxAnalysisGain);
+// 1 for louder songs and for silence. Non-finite samples are passed over.
+float analysis_level_gain(std::span<const float> samples);
+
 // The whole job; `identities` pins the chord model pair (the shipped one by
 // default). Without an installed pair (none given, or its files missing) the
 // chords come from the spectral path alone; a pair that is installed but
-// refused by the loader ends the job with the loader's text.
+// refused by the loader ends the job with the loader's text. A quiet song is read
+// as if raised to analysis_level_gain's level.
 std::expected<HarmonyResult, std::string> analyze_harmony(
     const pcm::AudioBuffer& audio, const std::optional<ChordModelFiles>& chord_model,
     ProgressSink& progress,

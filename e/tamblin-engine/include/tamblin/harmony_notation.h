@@ -44,6 +44,10 @@ std::string chord_degree_label(const ChordTimelineEvent& event,
 std::optional<harmony::SpellingKey> key_spelling(const KeySignature& key, int semitones);
 // "F min", "Eb Maj"; empty without a usable key. The shift is rounded to semitones.
 std::string key_label(const std::optional<KeySignature>& key, float pitch_shift);
+// The same in a language's words: "{tonic}" in the major or minor pattern becomes the
+// spelled tonic ("{tonic}-Dur" gives "C-Dur").
+std::string key_label(const std::optional<KeySignature>& key, float pitch_shift,
+                      std::string_view major_pattern, std::string_view minor_pattern);
 // The seven scale notes joined by two blanks ("C  D  E  F  G  A  B").
 std::optional<std::string> key_scale_notes(const KeySignature& key, float pitch_shift);
 // The best fitting of the 24 major and minor keys (confidence 0.0), or nothing.

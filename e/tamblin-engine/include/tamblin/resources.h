@@ -43,6 +43,15 @@ std::expected<std::filesystem::path, std::string> chord_model_path(const Resourc
 std::expected<std::filesystem::path, std::string> separation_model_path(
     const ResourceEnvironment& env);
 
+// The folder a user fills with the six-stem model: "models/htdemucs-6s" under the
+// first resource folder (TAMBLIN_RESOURCES, the bundle's or the program's
+// "resources"), made absolute.
+std::filesystem::path separation_model_folder(const ResourceEnvironment& env);
+// separation_model_path with the text a job reports: a missing model names the
+// absolute folder to put it in.
+std::expected<std::filesystem::path, std::string> separation_model_for_job(
+    const ResourceEnvironment& env);
+
 // The exact runtime to bind for a model: ORT_DYLIB_PATH when set (trusted as
 // given), else the first library beside the model's ancestors or in the
 // resource folders whose size and SHA-256 are this build's pinned runtime;

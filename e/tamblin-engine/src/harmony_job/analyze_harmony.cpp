@@ -290,10 +290,29 @@ std::expected<std::vector<tonality::PosteriorFrame>, std::string> chord_posterio
 
 }  // namespace
 
+float analysis_level_gain(std::span<const float> samples) {
+  float peak = 0.0f;
+  for (const float v : samples)
+    if (std::isfinite(v)) peak = std::max(peak, std::abs(v));
+  if (!(peak > 0.0f) || peak >= kAnalysisPeak) return 1.0f;
+  return std::min(kAnalysisPeak / peak, kMaxAnalysisGain);
+}
+
 std::expected<HarmonyResult, std::string> analyze_harmony(
-    const pcm::AudioBuffer& audio, const std::optional<ChordModelFiles>& chord_model,
+    const pcm::AudioBuffer& recorded, const std::optional<ChordModelFiles>& chord_model,
     ProgressSink& progress, const tonality::BtcModelIdentities& identities) {
   progress.report(WorkerStage::Key, std::nullopt);
+  // The frame gates and thresholds read absolute levels: a quiet recording of the
+  // same music would lose its decaying chords to "no chord". One gain brings a quiet
+  // song's peak up to the analysis level first, so the level it was recorded at
+  // changes nothing.
+  const float gain = analysis_level_gain(recorded.samples);
+  std::optional<pcm::AudioBuffer> raised;
+  if (gain != 1.0f) {
+    raised = recorded;
+    for (float& v : raised->samples) v *= gain;
+  }
+  const pcm::AudioBuffer& audio = raised ? *raised : recorded;
   const pcm::AudioBuffer mono = audio.to_mono();
   const std::optional<pcm::AudioBuffer> side = audio.side_channel();
   const std::uint32_t rate = mono.sample_rate;

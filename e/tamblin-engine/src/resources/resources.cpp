@@ -123,6 +123,22 @@ std::expected<fs::path, std::string> separation_model_path(const ResourceEnviron
   return std::move(*found);
 }
 
+fs::path separation_model_folder(const ResourceEnvironment& env) {
+  const std::vector<fs::path> roots = resource_roots(env);
+  const fs::path folder =
+      (roots.empty() ? fs::path("resources") : roots.front()) / "models" / "htdemucs-6s";
+  std::error_code ec;
+  fs::path absolute = fs::absolute(folder, ec);
+  return (ec ? folder : absolute).lexically_normal();
+}
+
+std::expected<fs::path, std::string> separation_model_for_job(const ResourceEnvironment& env) {
+  auto found = separation_model_path(env);
+  if (found || get(env, "TAMBLIN_SEPARATION_MODEL_PATH")) return found;
+  return std::unexpected(found.error() + " Put " + std::string(demix::HTDEMUCS_6S.file_name) +
+                         " in " + separation_model_folder(env).string() + ".");
+}
+
 namespace {
 
 // Runtime folders beside the model (its folder and each ancestor) and under each

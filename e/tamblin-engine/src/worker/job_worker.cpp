@@ -117,7 +117,7 @@ class JobRunner {
 
   void operator()(const SeparateJob& job) {
     sink_.report(WorkerStage::Model, std::nullopt);
-    auto model = separation_model_path(services_.resources);
+    auto model = separation_model_for_job(services_.resources);
     if (!model) return fail(std::move(model.error()));
     auto runtime = onnx_runtime_for_model(*model, services_.resources);
     if (!runtime) return fail(std::move(runtime.error()));

@@ -116,6 +116,47 @@ TEST(SynthesisedHarmony, PluckChordsReadAlikeInEveryChannelArrangement) {
   EXPECT_LE(highest - lowest, 0.05);
 }
 
+// The level a song was recorded at changes nothing: decaying plucked chords read the
+// same at -1 and at -40 dBFS peak, and the quiet one keeps its chords to the end.
+TEST(SynthesisedHarmony, TheRecordingLevelChangesNothing) {
+  const std::uint32_t rate = 44100;
+  std::vector<SynthChord> plucked = kFourChords;
+  for (SynthChord& c : plucked) c.bass = 0;  // nothing held: every chord decays
+  const auto lr = synth_chords(plucked, kSeconds, rate, Voice::Pluck);
+  float peak = 0.0f;
+  for (const auto& c : lr)
+    for (const float v : c) peak = std::max(peak, std::abs(v));
+  const auto at_peak = [&](double dbfs) {
+    const float g = static_cast<float>(std::pow(10.0, dbfs / 20.0)) / peak;
+    std::vector<float> interleaved(2 * lr[0].size());
+    for (std::size_t i = 0; i < lr[0].size(); ++i) {
+      interleaved[2 * i] = g * lr[0][i];
+      interleaved[2 * i + 1] = g * lr[1][i];
+    }
+    auto [tx, rx] = base::make_bounded_channel<WorkerEvent>(256);
+    ProgressSink sink(tx, {}, JobTicket{1, 1});
+    auto result = analyze_harmony(
+        pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::move(interleaved), rate), std::nullopt,
+        sink);
+    EXPECT_TRUE(result) << result.error();
+    return result ? std::move(*result) : HarmonyResult{};
+  };
+  const HarmonyResult loud = at_peak(-1.0), quiet = at_peak(-40.0);
+  std::size_t steps = 0, same = 0, quiet_chord = 0;
+  for (double t = 0.005; t < kSeconds * 4; t += 0.01, ++steps) {
+    const ChordTimelineEvent *a = chord_at(loud, t), *b = chord_at(quiet, t);
+    quiet_chord += b != nullptr;
+    same += (a == nullptr) == (b == nullptr) &&
+            (!a || (*a->root == *b->root && a->quality == b->quality));
+  }
+  EXPECT_EQ(same, steps);
+  EXPECT_GT(static_cast<double>(quiet_chord) / static_cast<double>(steps), 0.9);
+  EXPECT_FLOAT_EQ(analysis_level_gain(std::vector<float>{0.0f, -0.01f, NAN}), 89.1250938f);
+  EXPECT_EQ(analysis_level_gain(std::vector<float>{0.0f, 0.95f}), 1.0f);
+  EXPECT_EQ(analysis_level_gain(std::vector<float>{0.0f, 0.0f}), 1.0f);
+  EXPECT_EQ(analysis_level_gain(std::vector<float>{1e-7f}), kMaxAnalysisGain);
+}
+
 // Lone plucked notes low enough to be read as bass notes, with no chord before
 // them: a melody, never a chord.
 TEST(SynthesisedHarmony, ALowMelodyAloneCarriesNoChord) {

@@ -120,6 +120,25 @@ TEST(SeparationModelPath, ExplicitVariableAndTheUnconfiguredBuild) {
   }
 }
 
+// A job's missing-model text names the absolute folder to fill: the first resource
+// folder's models/htdemucs-6s.
+TEST(SeparationModelPath, TheJobsTextNamesTheFolderToFill) {
+  FakeEnvironment env;
+  env.program_folder = fs::path("/opt/tamblin/bin");
+  EXPECT_EQ(separation_model_folder(env.get()), fs::path("/opt/tamblin/bin/resources/models/htdemucs-6s"));
+  env.values["TAMBLIN_RESOURCES"] = "/srv/res/";
+  EXPECT_EQ(separation_model_folder(env.get()), fs::path("/srv/res/models/htdemucs-6s"));
+  if (demix::HTDEMUCS_6S.digest.empty()) {
+    EXPECT_EQ(separation_model_for_job(env.get()).error(),
+              "Could not find bundled HTDemucs 6-stem model "
+              "(models/htdemucs-6s/htdemucs_6s_fp16weights.onnx). Put "
+              "htdemucs_6s_fp16weights.onnx in /srv/res/models/htdemucs-6s.");
+  }
+  env.values["TAMBLIN_SEPARATION_MODEL_PATH"] = "/none.onnx";
+  EXPECT_EQ(separation_model_for_job(env.get()).error(),
+            "TAMBLIN_SEPARATION_MODEL_PATH does not point to a model file: /none.onnx");
+}
+
 class RuntimeForModel : public testing::Test {
  protected:
   void SetUp() override {

@@ -146,8 +146,13 @@ void EditorFrameApp::frame(ui::Ui& root) {
 
 bool EditorFrameApp::wants_repaint() {
   const bool requested = take_repaint_request(app_);
-  // New audio for the meters and the live analysis is a reason to draw.
-  const bool audio = host_.meters && host_.meters->has_pending();
+  // New audio for the meters and the live analysis is a reason to draw, unless it
+  // only repeats what is shown (silence after silence): then it is skipped unread.
+  bool audio = false;
+  if (host_.meters && host_.meters->has_pending()) {
+    audio = host_.meters->take_change();
+    if (!audio) host_.meters->discard_pending();
+  }
   return requested || audio || !app_.state ||
          host_.shared->mailbox().version() != sync_->last_generation();
 }

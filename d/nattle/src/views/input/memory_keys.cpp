@@ -5,6 +5,7 @@
 
 #include "fx/mixbus/tone_stage.h"
 #include "ostrel/i18n/window.h"
+#include "ostrel/state/host_bridge.h"
 #include "ostrel/state/kit_memory.h"
 #include "ui/context.h"
 #include "ui/response.h"
@@ -82,7 +83,15 @@ void set_host_language(ui::Context& ctx, int code) {
 }
 
 std::optional<base::Language> host_language(ui::Context& ctx) {
-  return ostrel::state::read<base::Language>(ctx, ui::Id::from(keys::kHostLanguage));
+  if (auto own = ostrel::state::read<base::Language>(ctx, ui::Id::from(keys::kHostLanguage)))
+    return own;
+  // The kit's frame-surface host (the editor embedded in the standalone program) keeps
+  // the program's language under the kit's own key, by the same codes.
+  const std::uint32_t code = ostrel::host_language(ctx);
+  if (code == base::Language::kNoneByte) return std::nullopt;
+  const int kit =
+      code <= static_cast<std::uint32_t>(kHighestLanguageCode) ? static_cast<int>(code) : 0;
+  return base::Language(static_cast<base::Language::Value>(kit));
 }
 
 bool apply_host_language(ui::Context& ctx) {

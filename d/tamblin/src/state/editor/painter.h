@@ -80,6 +80,7 @@ struct WorkspaceModel {
   bool hosted = true;                 // plug-in: standalone-only entries are hidden
   bool companions = false;            // companion plug-ins available (never in the plug-in)
   bool host_language_locked = false;  // the host's language is in force
+  bool separation_model_missing = false;  // separating cannot start: no model file
   bool unsaved = false;               // unsaved edits (the standalone program's; the plug-in's
                                       // session is saved with the host's project)
   // The standalone window: its top bar above the title row (which then leaves the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -55,6 +56,8 @@ std::string window_title(std::string_view display_name, bool unsaved) {
 
 AppModel::AppModel(AppModelParts parts) : parts_(std::move(parts)) {
   if (!parts_.clock) parts_.clock = [] { return std::chrono::steady_clock::now(); };
+  separation_model_missing_ =
+      parts_.separation_model_present && !parts_.separation_model_present();
   std::optional<std::string> read_error;
   AppSettings settings;
   const SettingsLoad loaded = parts_.settings.load ? parts_.settings.load() : SettingsLoad{};
@@ -433,6 +436,8 @@ void AppModel::handle_result(WorkerEvent& event) {
           },
           [&](ExportedEvent& exported) {
             status_line_ = fmt::format("{} \u2192 {}", text("status.exported"), exported.path);
+            exported_line_ = status_line_;
+            exported_at_ = parts_.clock();
           },
           [&](ProjectSavedEvent& saved) {
             if (save_in_flight_) saved_counter_ = save_start_counter_;
@@ -463,6 +468,8 @@ void AppModel::handle_result(WorkerEvent& event) {
             status_line_ = text("status.project");
           },
           [&](FailedEvent& failed) {
+            separation_model_missing_ =
+                parts_.separation_model_present && !parts_.separation_model_present();
             opening_in_flight_ = false;
             save_in_flight_ = false;
             pending_.reset();
@@ -782,6 +789,10 @@ void AppModel::save_desktop_layout(const LayoutSettings& layout) {
 // ----- frame -----
 
 void AppModel::refresh_status_line() {
+  if (exported_line_ && (status_line_ != *exported_line_ || seconds_until_status_change() <= 0.0)) {
+    if (status_line_ == *exported_line_) status_line_.clear();
+    exported_line_.reset();
+  }
   if (!status_line_.empty()) return;
   if (!session_.bypass && session_.stemPaths.any_present()) {
     status_line_ = text("status.stems");
@@ -818,8 +829,19 @@ StatusBarModel AppModel::status_bar_model() {
   return model;
 }
 
+double AppModel::seconds_until_status_change() const {
+  if (!exported_line_) return std::numeric_limits<double>::infinity();
+  const std::chrono::duration<double> shown = parts_.clock() - exported_at_;
+  return std::max(0.0, kExportedStatusSeconds - shown.count());
+}
+
 void AppModel::apply_commands(const editor::CommandList& commands) {
   using namespace editor::command;
+  // The next action ends the export's line (what the action reports replaces it).
+  if (!commands.empty() && exported_line_ && status_line_ == *exported_line_) {
+    status_line_.clear();
+    exported_line_.reset();
+  }
   std::optional<std::string> last_audio_open;
   std::optional<std::string> last_project_open;
   for (const editor::AppCommand& command : commands) {

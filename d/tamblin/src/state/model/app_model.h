@@ -48,6 +48,7 @@ inline constexpr std::uint32_t kFallbackSampleRate = 48000;
 inline constexpr std::uint8_t kMixPresetHandEdited = 8;
 inline constexpr std::string_view kProductName = "Tamblin";
 inline constexpr std::string_view kJoin = " \u00B7 ";
+inline constexpr double kExportedStatusSeconds = 8.0;
 
 // The engine's worker as the model sees it; the real one wraps JobWorker, tests
 // script one.
@@ -116,6 +117,8 @@ struct AppModelParts {
   std::function<void()> repaint;                // [any thread]
   std::function<Language()> system_language;    // used without a settings file
   std::function<std::chrono::steady_clock::time_point()> clock;
+  // Whether the six-stem model file is where separating finds it (present when empty).
+  std::function<bool()> separation_model_present;
 };
 
 enum class DiscardingKind : std::uint8_t { Quit, OpenAudio, OpenProject };
@@ -223,7 +226,13 @@ class AppModel {
   // skipped; once an open is in flight, an action waits or quitting is confirmed the
   // rest is dropped. Then the status line is refreshed.
   void apply_commands(const editor::CommandList& commands);
+  // The title's status line: "Exported → path" gives way after kExportedStatusSeconds
+  // or at the next action; then the state's own line comes back.
   void refresh_status_line();
+  // Seconds until the status line changes on its own (infinity when it will not).
+  double seconds_until_status_change() const;
+  // No six-stem model file: looked up at start and after a failed job.
+  bool separation_model_missing() const noexcept { return separation_model_missing_; }
   StatusBarModel status_bar_model();
   // The playhead from the playback engine, the companions' frame work, then the
   // master insert's new state into the session.
@@ -338,7 +347,11 @@ class AppModel {
   std::optional<float> progress_;
   std::optional<std::chrono::steady_clock::time_point> job_started_;
 
+  bool separation_model_missing_ = false;
   std::string status_line_;
+  // The "Exported → path" line while it shows, and since when.
+  std::optional<std::string> exported_line_;
+  std::chrono::steady_clock::time_point exported_at_{};
   std::optional<std::string> status_message_;
 
   Language language_;

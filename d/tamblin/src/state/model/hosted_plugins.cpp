@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ostrel/i18n/window.h"
 #include "tamblin/language.h"
@@ -41,9 +42,13 @@ void HostedPlugins::take_master_state(PracticeSession& session) {
     master_failed(polled.error());
     return;
   }
+  // A freshly loaded insert's first state is where it starts (its defaults, or the
+  // saved state as the plug-in writes it back), not an edit: opening and closing the
+  // editor leaves the song unchanged.
+  const bool fresh = std::exchange(master_fresh_, false);
   if (session.masterInsert != master_->state()) {
     session.masterInsert = master_->state();
-    if (model_.edited) model_.edited();
+    if (!fresh && model_.edited) model_.edited();
   }
 }
 
@@ -80,6 +85,7 @@ std::unique_ptr<MasterInsert> HostedPlugins::load_master(std::uint32_t rate,
     master_failed(loaded ? "no master insert" : loaded.error());
     return nullptr;
   }
+  master_fresh_ = true;
   return std::move(*loaded);
 }
 
@@ -119,6 +125,7 @@ void HostedPlugins::poll_master_state(PracticeSession& session) {
 
 void HostedPlugins::toggle_master_bypass(PracticeSession& session) {
   if (!master_) return;
+  take_master_state(session);  // where a fresh insert starts, before the edit
   if (auto toggled = master_->toggle_bypass(); !toggled) master_failed(toggled.error());
   take_master_state(session);
 }

@@ -178,6 +178,7 @@ class HostedPlugins {
   std::unique_ptr<CompanionPort> companions_;
 
   std::unique_ptr<MasterInsert> master_;
+  bool master_fresh_ = false;  // loaded, its state not taken yet
   bool master_window_open_ = false;
   ostrel::HostedWindowSlot master_slot_;
   bool master_slot_reset_ = false;

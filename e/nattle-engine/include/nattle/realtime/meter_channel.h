@@ -65,6 +65,19 @@ class MeterChannel {
     return samples_.size() > 0 || snapshots_.size() > 0 || levels_.size() > 0;
   }
 
+  // Silence after silence (a stopped transport still runs the chain) repeats the same
+  // records forever; the producer notes only what a meter would show differently
+  // from what it noted before, so that an editor at rest draws nothing. [audio thread]
+  void note_change() noexcept { changed_.store(1, std::memory_order_release); }
+  // True once after a change was noted. [ui thread]
+  bool take_change() noexcept { return changed_.exchange(0, std::memory_order_acq_rel) != 0; }
+  // Skips every unread item (the display already shows them). [ui thread, the reader]
+  void discard_pending() noexcept {
+    (void)samples_.discard();
+    (void)snapshots_.discard();
+    (void)levels_.discard();
+  }
+
  private:
   channel::SpscRing<ScopeFrame> samples_;
   channel::SpscRing<fx::mixbus::MeterReading> snapshots_;
@@ -72,6 +85,7 @@ class MeterChannel {
   std::atomic<std::uint32_t> sample_rate_{0};
   std::atomic<std::uint8_t> reset_request_{0};
   std::atomic<std::uint8_t> frames_dropped_{0};
+  std::atomic<std::uint8_t> changed_{1};
 };
 
 // The producer side: 10 ms windows of levels and blocks of scope frames.
@@ -82,6 +96,8 @@ class MeterPublisher {
 
   // One processed frame of `chain`. [audio thread]
   void push_frame(MeterChannel& channel, const fx::mixbus::MixChain& chain) noexcept;
+  // One block's chain reading. [audio thread]
+  void push_reading(MeterChannel& channel, const fx::mixbus::MeterReading& reading) noexcept;
 
  private:
   void restart_window() noexcept;
@@ -93,6 +109,11 @@ class MeterPublisher {
   float dynamics_gain_ = 1.0f, limiter_gain_ = 1.0f;
   std::array<ScopeFrame, kScopeBlock> block_{};
   std::uint32_t block_fill_ = 0;
+  // What the editor was last told to show, to tell a visible change from a repeat.
+  bool block_audible_ = true;
+  LevelRecord shown_record_{};
+  fx::mixbus::MeterReading shown_reading_{};
+  bool reading_shown_ = false;
 };
 
 }  // namespace nattle

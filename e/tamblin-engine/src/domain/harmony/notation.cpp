@@ -211,10 +211,19 @@ std::optional<harmony::SpellingKey> key_spelling(const KeySignature& key, int se
 }
 
 std::string key_label(const std::optional<KeySignature>& key, float pitch_shift) {
+  return key_label(key, pitch_shift, "{tonic} Maj", "{tonic} min");
+}
+
+std::string key_label(const std::optional<KeySignature>& key, float pitch_shift,
+                      std::string_view major_pattern, std::string_view minor_pattern) {
   if (!key) return {};
   const auto k = key_spelling(*key, rounded_semitones(pitch_shift));
   if (!k) return {};
-  return harmony::spell_in_key(*k, k->tonic) + (k->minor ? " min" : " Maj");
+  std::string out(k->minor ? minor_pattern : major_pattern);
+  constexpr std::string_view kTonic = "{tonic}";
+  if (const auto at = out.find(kTonic); at != std::string::npos)
+    out.replace(at, kTonic.size(), harmony::spell_in_key(*k, k->tonic));
+  return out;
 }
 
 std::optional<std::string> key_scale_notes(const KeySignature& key, float pitch_shift) {

@@ -10,14 +10,16 @@ the session is exported, and the export is compared with the dry track: the
 cross-correlation lag of the untouched notes, the pitch of the edited note and the
 span in which that pitch is heard.
 
-Usage: scripts/daw_capture_alignment.py BUILD_DIR [WORK_DIR]
+Usage: [CAPTURE_LOCATE_S=0] scripts/daw_capture_alignment.py BUILD_DIR [WORK_DIR]
 Needs ardour7-lua, ardour7-export, sox, numpy. Exits 1 when a check fails.
 """
 import base64, json, os, re, shutil, struct, subprocess, sys, tempfile
 import numpy as np
 
 SR = 48000
-LOCATE_S = 2.0
+# Where the transport stands while the captures are armed; CAPTURE_LOCATE_S=0 arms them
+# at the session start, where the host plays pre-roll blocks before it rolls.
+LOCATE_S = float(os.environ.get("CAPTURE_LOCATE_S", "2.0"))
 NOTES = [(2.40, 2.90, 57), (3.10, 3.60, 60), (3.80, 4.30, 62), (4.50, 5.10, 64)]
 EDITED = 1  # index in NOTES of the note raised a semitone
 BLOCK_S = 1024 / SR  # the dummy backend's period
@@ -151,7 +153,7 @@ def capture(work, build, plugin, param, arm_s, mel):
     lua = os.path.join(work, "capture.lua")
     open(lua, "w").write(CAPTURE_LUA)
     env = dict(env, PLUGIN=plugin, CAPTURE_PARAM=str(param), LOCATE_S=str(LOCATE_S), ARM_S=str(arm_s),
-               ROLL_S="4.5")
+               ROLL_S=str(max(4.5, 6.5 - LOCATE_S)))  # past the last note
     return subprocess.Popen(["ardour7-lua", lua], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             text=True), env
 

@@ -60,11 +60,12 @@ class AudioCapture {
   // drops the rest of the block and counts it. An empty `right` means mono.
   // Blocks while the host is stopped only move the peak (not stored, not
   // counted); the first block in which the host plays latches the
-  // context and, from its position, the origin. A host may play blocks
-  // that stand at one position (or carry none) before its transport moves,
-  // as pre-roll or latency blocks at the session's start: the first block
-  // whose position moves then places the take, counting the frames stored
-  // before it, and frames that fall before timeline 0 leave the take.
+  // context and, from its position, the origin. A host may play pre-roll
+  // or latency blocks before its transport moves that stand at one position,
+  // carry none, or say 0 while its time is still negative: the first block
+  // whose position moves then places the take when it puts the frames stored
+  // before it earlier than the first block claimed, and frames that fall
+  // before timeline 0 leave the take.
   // [audio thread]
   void write_block(std::span<const float> left, std::span<const float> right,
                    std::uint32_t block_length, const TransportSnapshot& transport) noexcept;
@@ -105,7 +106,6 @@ class AudioCapture {
   double first_position_ = 0.0;
   bool first_position_valid_ = false;
   bool placing_ = false;
-  bool stood_still_ = false;
 };
 
 }  // namespace vst3

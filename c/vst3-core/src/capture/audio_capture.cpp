@@ -83,20 +83,20 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
     first_position_ = t.position;
     first_position_valid_ = t.position_valid;
     placing_ = true;
-    stood_still_ = false;
-  } else if (placing_) {
-    // Pre-roll and latency blocks play at one position (or at none) before
-    // the transport moves; only a moving position tells where the stored
-    // frames sit. A position that moves on the second block confirms the
-    // first block's (a jump there is the host's, not a pre-roll).
-    if (!t.position_valid || (first_position_valid_ && t.position == first_position_)) {
-      stood_still_ = true;
-    } else {
-      if (stood_still_ || !first_position_valid_) {
-        place_at(t.position, written_.load(std::memory_order_relaxed), t.beats_per_sample());
-      }
-      placing_ = false;
+  } else if (placing_ && t.position_valid &&
+             (!first_position_valid_ || t.position != first_position_)) {
+    // Pre-roll and latency blocks play before the transport moves, at one
+    // position, at none, or at 0 where the host's time is still negative;
+    // only the first moving position tells where the stored frames sit. A
+    // first block that claimed a later place than that is corrected; one
+    // that agrees, or a jump forward (the host's own), is kept.
+    const double beats = t.beats_per_sample();
+    const double implied =
+        t.position - static_cast<double>(written_.load(std::memory_order_relaxed)) * beats;
+    if (!first_position_valid_ || implied < first_position_ - 2.0 * beats) {
+      place_at(t.position, written_.load(std::memory_order_relaxed), beats);
     }
+    placing_ = false;
   }
 
   // The room is exact or larger by what the consumer takes meanwhile, so all of

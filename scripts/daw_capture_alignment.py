@@ -10,14 +10,18 @@ the session is exported, and the export is compared with the dry track: the
 cross-correlation lag of the untouched notes, the pitch of the edited note and the
 span in which that pitch is heard.
 
-Usage: scripts/daw_capture_alignment.py BUILD_DIR [WORK_DIR]
+Usage: [CAPTURE_LOCATE_S=0] [LATENT_PLUGIN=ZaMaximX2] scripts/daw_capture_alignment.py BUILD_DIR [WORK_DIR]
+CAPTURE_LOCATE_S=0 arms at the session start; LATENT_PLUGIN puts that zam-plugins bundle
+(it reports latency) in front of ours, so that the host plays latency pre-roll blocks.
 Needs ardour7-lua, ardour7-export, sox, numpy. Exits 1 when a check fails.
 """
 import base64, json, os, re, shutil, struct, subprocess, sys, tempfile
 import numpy as np
 
 SR = 48000
-LOCATE_S = 2.0
+# Where the transport stands while the captures are armed; CAPTURE_LOCATE_S=0 arms them
+# at the session start, where the host plays pre-roll blocks before it rolls.
+LOCATE_S = float(os.environ.get("CAPTURE_LOCATE_S", "2.0"))
 NOTES = [(2.40, 2.90, 57), (3.10, 3.60, 60), (3.80, 4.30, 62), (4.50, 5.10, 64)]
 EDITED = 1  # index in NOTES of the note raised a semitone
 BLOCK_S = 1024 / SR  # the dummy backend's period
@@ -54,8 +58,18 @@ assert(s, "load_session failed")
 local t = Session:route_by_name("Stem")
 local proc = ARDOUR.LuaAPI.new_plugin(Session, plug, ARDOUR.PluginType.VST3, "")
 assert(not proc:isnil(), "new_plugin returned nil")
-t:add_processor_by_index(proc, 0, nil, true)
+local latent = os.getenv("LATENT_PLUGIN") or ""
+if latent ~= "" then
+  -- A plug-in with latency in front makes the host play latency pre-roll blocks.
+  local l = ARDOUR.LuaAPI.new_plugin(Session, latent, ARDOUR.PluginType.VST3, "")
+  assert(not l:isnil(), "latent plug-in not found")
+  t:add_processor_by_index(l, 0, nil, true)
+  t:add_processor_by_index(proc, 1, nil, true)
+else
+  t:add_processor_by_index(proc, 0, nil, true)
+end
 ARDOUR.LuaAPI.usleep(500000)
+print("route latency", t:signal_latency())
 Session:request_locate(math.floor(locate * 48000), false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(500000)
 print("stopped at", Session:transport_sample())
@@ -129,6 +143,13 @@ def make_session(work, build, plugin, mel):
     os.makedirs(os.path.join(home, ".vst3"))
     shutil.copytree(os.path.join(build, plugin + ".vst3"), os.path.join(home, ".vst3", plugin + ".vst3"),
                     symlinks=True)
+    latent = os.environ.get("LATENT_PLUGIN")
+    if latent:
+        shutil.copytree("/usr/lib/vst3/%s.vst3" % latent, os.path.join(home, ".vst3", latent + ".vst3"),
+                        symlinks=True)
+        subprocess.run([scanner(), os.path.join(home, ".vst3", latent + ".vst3")],
+                       env=dict(os.environ, HOME=home, LD_LIBRARY_PATH=os.path.dirname(scanner())),
+                       capture_output=True)
     env = dict(os.environ, HOME=home, SESSION_DIR=os.path.join(work, "s"), SESSION_NAME="s")
     sc = scanner()
     subprocess.run([sc, os.path.join(home, ".vst3", plugin + ".vst3")], env=dict(env, LD_LIBRARY_PATH=os.path.dirname(sc)),
@@ -151,7 +172,7 @@ def capture(work, build, plugin, param, arm_s, mel):
     lua = os.path.join(work, "capture.lua")
     open(lua, "w").write(CAPTURE_LUA)
     env = dict(env, PLUGIN=plugin, CAPTURE_PARAM=str(param), LOCATE_S=str(LOCATE_S), ARM_S=str(arm_s),
-               ROLL_S="4.5")
+               ROLL_S=str(max(4.5, 6.5 - LOCATE_S)))  # past the last note
     return subprocess.Popen(["ardour7-lua", lua], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             text=True), env
 
@@ -160,9 +181,17 @@ def capture(work, build, plugin, param, arm_s, mel):
 # controller blobs named by a chunk list. Each of our blobs is u32 length, a 4-byte tag,
 # u16 version, u32 JSON length, JSON.
 def session_chunk(path):
+    """Our plug-in's state: the first chunk whose first blob holds JSON (a latent
+    plug-in in front of it saves its own chunk first)."""
     x = open(path).read()
-    m = re.search(r"<chunk>([^<]*)</chunk>", x)
-    return x, m, base64.b64decode(m.group(1))
+    for m in re.finditer(r"<chunk>([^<]*)</chunk>", x):
+        b = base64.b64decode(m.group(1))
+        try:
+            blob_json(blobs(b)[0][1])
+        except (ValueError, IndexError, struct.error):
+            continue
+        return x, m, b
+    raise ValueError("no state of ours in " + path)
 
 
 def blobs(b):
@@ -258,7 +287,7 @@ def main():
 
     for key, (work, proc, env) in runs.items():
         out = proc.communicate(timeout=200)[0]
-        print("== %s (%s)" % (key, " ".join(l for l in out.splitlines() if l.startswith(("stopped", "armed")))))
+        print("== %s (%s)" % (key, " ".join(l for l in out.splitlines() if l.startswith(("stopped", "armed", "route")))))
     for key in ("brisquel", "brisquel_late"):
         st = score_of(os.path.join(runs[key][0], "s", "s.ardour"))
         origin = st["originBeats"] * 60.0 / st["score"]["tempoBpm"]

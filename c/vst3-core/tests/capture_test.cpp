@@ -107,23 +107,26 @@ TEST(AudioCapture, ArmDiscardsLeftoversAndFirstBlockLatchesContext) {
     TransportSnapshot first;
     double origin;
   };
+  const double beat_per_sample = 90.0 / 60.0 / 96000.0;
   const Case cases[] = {
+      // A later block's position does not move a placed take, even a jump.
       {TransportSnapshot{90.0, 6.5, 96000, 3, 3, true, true}, 6.5},
-      {TransportSnapshot{90.0, 6.5, 96000, 3, 3, true, false}, 0.0},
-      {TransportSnapshot{90.0, -2.0, 96000, 3, 3, true, true}, 0.0},
+      // Without a position the next block that carries one places the take.
+      {TransportSnapshot{90.0, 6.5, 96000, 3, 3, true, false}, 100.0 - beat_per_sample},
   };
   for (const auto& c : cases) {
     rig.capture->arm(48000, 120.0, 4, 4);
     rig.take.active = true;
     rig.write({0.5f}, {}, c.first);
-    rig.write({0.5f}, {}, host_playing(100.0));  // later blocks change nothing
+    rig.write({0.5f}, {}, TransportSnapshot{90.0, 100.0, 96000, 3, 3, true, true});
+    rig.write({0.5f}, {}, host_playing(300.0));  // the context stays the first block's
     auto r = rig.capture->finish(rig.take);
-    EXPECT_EQ(r.origin, c.origin);
+    EXPECT_DOUBLE_EQ(r.origin, c.origin);
     EXPECT_EQ(r.sample_rate, 96000u);
     EXPECT_EQ(r.tempo, 90.0);
     EXPECT_EQ(r.numerator, 3);
     EXPECT_EQ(r.denominator, 4);
-    EXPECT_EQ(r.samples.size(), 2u);
+    EXPECT_EQ(r.samples.size(), 3u);
   }
 }
 
@@ -147,6 +150,62 @@ TEST(AudioCapture, TakeBeginsWhereTheHostStartsPlaying) {
   EXPECT_EQ(r.numerator, 6);
   EXPECT_EQ(r.denominator, 8);
   EXPECT_EQ(rig.capture->written(), 3u);
+}
+
+TEST(AudioCapture, PreRollBlocksBeforeTheTransportMovesDoNotShiftTheTake) {
+  // Hosts play latency and pre-roll blocks at one position (or at none)
+  // before the transport moves; the first moving block tells where the
+  // frames stored before it sit. Sample i of every sequence holds i / 2^20.
+  constexpr double kBeat = 120.0 / 60.0 / 48000.0;  // beats a frame at 120 BPM, 48 kHz
+  struct Block {
+    std::uint32_t frames;
+    double position_frames;  // host position in frames; NaN: the block carries none
+  };
+  const double none = std::nan("");
+  struct Case {
+    const char* name;
+    std::vector<Block> blocks;
+    double origin_frames;
+    std::uint64_t dropped_lead;  // frames before timeline 0 that leave the take
+  };
+  const Case cases[] = {
+      {"768 pre-roll frames at 0, then rolling from 0",
+       {{768, 0}, {256, 0}, {1024, 256}, {1024, 1280}},
+       0,
+       768},
+      {"pre-roll said to be at 0 while the host's time is negative",
+       {{1024, 0}, {1024, 256}, {1024, 1280}},
+       0,
+       768},
+      {"pre-roll blocks without a position",
+       {{512, none}, {512, none}, {1024, 0}, {1024, 1024}},
+       0,
+       1024},
+      {"pre-roll at a later start counts back from the moving block",
+       {{512, 9000}, {512, 9000}, {512, 9512}},
+       9000 - 512,
+       0},
+      {"a first block before 0 loses what lies before 0", {{1024, -300}, {1024, 724}}, 0, 300},
+      {"an ordinary start from 0", {{1024, 0}, {1024, 1024}, {1024, 2048}}, 0, 0},
+      {"a host that never moves keeps the first position", {{1024, 0}, {1024, 0}, {1024, 0}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioRig rig;
+    std::uint64_t total = 0;
+    for (const Block& b : c.blocks) {
+      std::vector<float> samples(b.frames);
+      for (float& s : samples) s = static_cast<float>(total++) / 1048576.0f;
+      const bool valid = !std::isnan(b.position_frames);
+      rig.write(samples, {},
+                TransportSnapshot{120.0, valid ? b.position_frames * kBeat : 0.0, 48000, 4, 4, true,
+                                  valid});
+    }
+    auto r = rig.capture->finish(rig.take);
+    EXPECT_NEAR(r.origin, c.origin_frames * kBeat, 1e-9);
+    ASSERT_EQ(r.samples.size(), total - c.dropped_lead);
+    EXPECT_EQ(r.samples.front(), static_cast<float>(c.dropped_lead) / 1048576.0f);
+  }
 }
 
 TEST(AudioCapture, WriteBlockAllocatesNothing) {

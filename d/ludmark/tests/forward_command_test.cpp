@@ -117,6 +117,51 @@ TEST(ForwardCommand, ExportsAskWithoutWaitingAndPostTheFrameAfterTheAnswer) {
   EXPECT_FALSE(state.pending_export);
 }
 
+TEST(ForwardCommand, TheExportNoticeBecomesTheFinishedTextWhenTheFileIsWritten) {
+  struct Case {
+    const char* name;
+    bool seen_running;                 // a snapshot shows the job while it runs
+    std::optional<std::string> error;  // the export failed
+    std::optional<std::string> notice;
+  };
+  const Case cases[] = {
+      {"seen running, then done", true, std::nullopt, "Exported /tmp/mix.wav"},
+      {"done between two snapshots", false, std::nullopt, "Exported /tmp/mix.wav"},
+      {"failed", true, "Cannot write /tmp/mix.wav", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const testing_support::TempDir dir;
+    FakeRoad road = road_with_clip();
+    FakeDialog dialog;
+    ForwardContext context(road, &dialog, dir.path() / "custom-presets.tsv");
+    EditorState state = EditorState::initial(base::Language::English);
+    state.view.open.exporting = true;
+    EditorSnapshot snapshot = snapshot_with_notes();
+    snapshot.revision = 10;
+    snapshot.status = "Ready";
+    forward_command(state, context, EditorCommand{command::ExportAudio{}}, snapshot);
+    dialog.answer = std::optional<std::string>{"/tmp/mix"};
+    poll_save_dialog(state, context);
+    follow_export(state, snapshot);  // the frame that sent it
+    ASSERT_EQ(state.notice, "Exporting processed vocal audio…") << c.name;
+    follow_export(state, snapshot);  // the engine has not taken it yet
+    EXPECT_EQ(state.notice, "Exporting processed vocal audio…") << c.name;
+    if (c.seen_running) {
+      snapshot.revision = 11;
+      snapshot.job = "Exporting vocal audio…";
+      follow_export(state, snapshot);
+      EXPECT_EQ(state.notice, "Exporting processed vocal audio…") << c.name;
+    }
+    snapshot.revision = 12;
+    snapshot.job.reset();
+    snapshot.error = c.error;
+    snapshot.status = c.error ? *c.error : "Exported /tmp/mix.wav";
+    follow_export(state, snapshot);
+    EXPECT_EQ(state.notice, c.notice) << c.name;
+    EXPECT_FALSE(state.export_watch) << c.name;
+  }
+}
+
 TEST(ForwardCommand, PresetsDetectorAndResegment) {
   const testing_support::TempDir dir;
   FakeRoad road = road_with_clip();

@@ -114,6 +114,11 @@ TEST(EditorSnapshot, ProcessorFieldsReachTheirSnapshotFields) {
   EXPECT_FALSE(fresh.captured_take);
   EXPECT_FALSE(fresh.capture.take_present);
   EXPECT_EQ(fresh.detector, 0);
+  EXPECT_EQ(fresh.detector_ran, 0);
+  // A take analysed by YIN because the neural detector could not run.
+  view.engine->analyzed_with_yin = true;
+  EXPECT_EQ(build_snapshot(view).detector_ran, 1);
+  EXPECT_EQ(build_snapshot(view).detector, 0);
 }
 
 TEST(EditorSnapshot, BusyKinds) {

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <span>
+#include <string>
+#include <utility>
 
 #include "base/sha256.h"
 #include "brisquel/infra/audio/silence.h"
@@ -41,6 +44,14 @@ vst3::CapturedAudio take_of(std::vector<float> samples, std::uint32_t rate = 441
   return t;
 }
 
+// Four seconds of silence with one 10 ms burst: audible, but in too few frames
+// for a melody's level.
+std::vector<float> click_take() {
+  std::vector<float> x(4 * 44100, 0.0f);
+  for (std::size_t i = 0; i < 441; ++i) x[44100 + i] = 0.3f;
+  return x;
+}
+
 TEST(MelodySilence, DeviationDecides) {
   EXPECT_TRUE(is_silent(pcm::AudioBuffer(pcm::ChannelLayout::mono(), {}, 44100)));
   EXPECT_TRUE(is_silent(pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(100, 0.3f), 44100)));
@@ -63,7 +74,7 @@ TEST(MelodyAudioRoad, Refusals) {
        "Audio recording is silent; play a melody before stopping capture."},
       {"dc", std::vector<float>(44100, 0.25f),
        "Audio recording is silent; play a melody before stopping capture."},
-      {"below the floor", tone(1.0, 44100, 440.0, 0.004f * std::numbers::sqrt2_v<float>),
+      {"sound in too few frames", click_take(),
        "No audible melody signal found above background noise floor."},
   };
   for (const auto& c : cases) {
@@ -89,6 +100,15 @@ TEST(MelodyAudioRoad, DirectPitchWithoutAModel) {
   ASSERT_FALSE(score->notes.empty());
   EXPECT_EQ(score->notes[0].midiPitch, 69);
   EXPECT_EQ(p.progress.snapshot().stage, 3);
+
+  // The same take recorded 40 dB lower (peak -50 dBFS) gives the same notes.
+  auto quiet = convert_captured_audio(take_of(tone(7.0, 44100, 440.0, 0.003f)), token, p.progress);
+  ASSERT_TRUE(quiet.has_value()) << quiet.error();
+  ASSERT_EQ(quiet->notes.size(), score->notes.size());
+  for (std::size_t i = 0; i < quiet->notes.size(); ++i) {
+    EXPECT_EQ(quiet->notes[i].midiPitch, score->notes[i].midiPitch);
+    EXPECT_NEAR(quiet->notes[i].startS, score->notes[i].startS, 1e-3);
+  }
 
   auto short_take = convert_captured_audio(take_of(tone(0.3, 44100, 440.0, 0.3f)), token, p.progress);
   ASSERT_TRUE(short_take.has_value()) << short_take.error();
@@ -174,6 +194,119 @@ TEST(MelodyAudioRoad, TheStandInNoteModelScoresAndAnUntrustedOneFallsBack) {
       take, token, p.progress, basic_pitch_branch(std::filesystem::path("/no/such/model.onnx"), trusted));
   ASSERT_TRUE(missing.has_value());
   EXPECT_EQ(missing->transcriptionVersion, "direct-pitch");
+}
+
+// One note of a synthetic take at 48 kHz.
+struct TakeNote {
+  double start, end;  // seconds
+  int midi;
+};
+
+// A take as a capture holds it: harmonic notes (partials falling as 1/k, or a
+// sung vowel's around 700 and 1200 Hz) with raised-cosine attacks of 40 ms,
+// 50 ms releases and a sine vibrato of `vibrato_cents` at `vibrato_hz`.
+std::vector<float> synthetic_take(std::span<const TakeNote> notes, bool vowel, double vibrato_cents,
+                                  double vibrato_hz, float peak) {
+  constexpr double kRate = 48000.0;
+  std::vector<float> x(static_cast<std::size_t>((notes.back().end + 0.5) * kRate), 0.0f);
+  for (const TakeNote& n : notes) {
+    const double f0 = 440.0 * std::exp2((n.midi - 69) / 12.0);
+    double phase = 0.0;
+    const auto from = static_cast<std::size_t>(n.start * kRate);
+    const auto to = static_cast<std::size_t>(n.end * kRate);
+    for (std::size_t i = from; i < to; ++i) {
+      const double t = static_cast<double>(i - from) / kRate;
+      const double left = n.end - n.start - t;
+      phase +=
+          2.0 * std::numbers::pi * f0 *
+          std::exp2(vibrato_cents / 1200.0 * std::sin(2.0 * std::numbers::pi * vibrato_hz * t)) /
+          kRate;
+      double v = 0.0, norm = 0.0;
+      for (int k = 1; k <= 12; ++k) {
+        const double fk = k * f0;
+        const double a = vowel ? std::exp(-std::pow((fk - 700.0) / 400.0, 2.0)) +
+                                     0.5 * std::exp(-std::pow((fk - 1200.0) / 500.0, 2.0)) + 0.2 / k
+                               : (k <= 8 ? 1.0 / k : 0.0);
+        v += a * std::sin(k * phase);
+        norm += a;
+      }
+      double env = 1.0;
+      if (t < 0.04) env = 0.5 - 0.5 * std::cos(std::numbers::pi * t / 0.04);
+      if (left < 0.05) env *= left / 0.05;
+      x[i] = static_cast<float>(peak * env * v / norm);
+    }
+  }
+  return x;
+}
+
+// Precision and recall of found notes against the take's: same pitch, onset
+// within 50 ms, each matched once.
+std::pair<double, double> note_match(std::span<const TakeNote> truth,
+                                     const std::vector<MidiNote>& found, std::string& seen) {
+  std::vector<bool> used(found.size(), false);
+  std::size_t hits = 0;
+  for (const TakeNote& n : truth) {
+    for (std::size_t j = 0; j < found.size(); ++j) {
+      if (used[j] || found[j].midiPitch != n.midi || std::fabs(found[j].startS - n.start) > 0.05)
+        continue;
+      used[j] = true;
+      ++hits;
+      break;
+    }
+  }
+  for (const MidiNote& n : found)
+    seen += std::to_string(n.midiPitch) + "@" + std::to_string(n.startS) + "/v" +
+            std::to_string(n.velocity) + " ";
+  return {found.empty() ? 0.0 : double(hits) / double(found.size()),
+          double(hits) / double(truth.size())};
+}
+
+TEST(MelodyAudioRoad, TheNoteModelKeepsOneNotePerPlayedOrSungNoteAtAnyLevel) {
+  // The road a capture takes with the Basic Pitch model that ships: a clean
+  // melody gives no note the take does not hold (the model hears the upper
+  // partials as soft notes of their own), a sung vibrato stays one note, and a
+  // take 30 dB lower gives the same notes.
+  const char* library = std::getenv("ORT_DYLIB_PATH");
+  const char* resources = std::getenv("SUITE_RESOURCES_DIR");
+  const std::filesystem::path model =
+      resources ? std::filesystem::path(resources) / "models/basic-pitch-onnx/model.onnx"
+                : std::filesystem::path();
+  if (!library || !*library || !resources || !std::filesystem::exists(model))
+    GTEST_SKIP() << "needs the runtime and the Basic Pitch model: source scripts/test-env";
+  const TakeNote played[] = {{0.5, 0.95, 60}, {1.0, 1.45, 62}, {1.5, 1.95, 64}, {2.0, 2.45, 65},
+                             {2.5, 2.95, 67}, {3.0, 3.45, 65}, {3.5, 3.95, 64}, {4.0, 4.45, 62}};
+  const TakeNote sung[] = {{0.5, 1.32, 57}, {1.4, 2.22, 60}, {2.3, 3.12, 62},
+                           {3.2, 4.02, 64}, {4.1, 4.92, 62}, {5.0, 5.82, 60}};
+  struct Case {
+    const char* name;
+    std::span<const TakeNote> notes;
+    bool vowel;
+    double vibrato_cents, vibrato_hz;
+    float peak;
+  };
+  const Case cases[] = {
+      {"clean melody", played, false, 0.0, 5.0, 0.3f},
+      {"clean melody 30 dB lower", played, false, 0.0, 5.0, 0.3f * 0.0316f},
+      {"sung vibrato 5 Hz 30 cents", sung, true, 30.0, 5.0, 0.3f},
+      {"sung vibrato 5.5 Hz 25 cents", sung, true, 25.0, 5.5, 0.3f},
+      {"sung vibrato 30 dB lower", sung, true, 30.0, 5.0, 0.3f * 0.0316f},
+  };
+  for (const Case& c : cases) {
+    Progress p;
+    vst3::CapturedAudio take =
+        take_of(synthetic_take(c.notes, c.vowel, c.vibrato_cents, c.vibrato_hz, c.peak), 48000);
+    auto scored =
+        convert_captured_audio(take, pcm::CancelToken{}, p.progress, basic_pitch_branch(model));
+    if (!scored) {
+      ADD_FAILURE() << c.name << ": " << scored.error();
+      continue;
+    }
+    EXPECT_TRUE(scored->transcriptionVersion.starts_with("basic-pitch@")) << c.name;
+    std::string seen;
+    const auto [precision, recall] = note_match(c.notes, scored->notes, seen);
+    EXPECT_GE(precision, 0.9) << c.name << ": " << seen;
+    EXPECT_GE(recall, 0.9) << c.name << ": " << seen;
+  }
 }
 
 void put(std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "base/thread_name.h"
@@ -136,6 +137,51 @@ TEST(ThreadedMelodyWorker, ACaptureArmedWhileStoppedStartsWhereTheHostPlays) {
   }));
   EXPECT_EQ(e.origin_beats(), 8.0);
   EXPECT_EQ(taken->load(), 4800u);
+}
+
+TEST(ThreadedMelodyWorker, ACaptureFromTheSessionStartIsNotShiftedByPreRollBlocks) {
+  // Armed at 0 while stopped; the host plays two blocks standing at position 0
+  // (latency pre-roll) before rolling from 0. The take must begin at timeline
+  // 0, so the frames played before the roll are not part of it.
+  constexpr double kBeat = 1.0 / 24000.0;  // beats a frame at 120 BPM, 48 kHz
+  auto c = std::make_shared<BodyControl>();
+  auto first_loud = std::make_shared<std::atomic<std::ptrdiff_t>>(-1);
+  auto origin = std::make_shared<std::atomic<double>>(-1.0);
+  EngineParts parts = parts_with(c);
+  parts.bodies.captured_audio = [c, first_loud, origin](const vst3::CapturedAudio& take,
+                                                        const pcm::CancelToken& t,
+                                                        vst3::JobProgress&) {
+    const auto loud =
+        std::find_if(take.samples.begin(), take.samples.end(), [](float v) { return v > 0.5f; });
+    first_loud->store(loud == take.samples.end() ? -2 : loud - take.samples.begin());
+    origin->store(take.origin);
+    return c->run(2, t);
+  };
+  MelodyEngine e(48000, std::move(parts));
+  e.apply_command(command::StartCapture{});
+  Block b(1024, 0.0f);
+  b.run(e);  // stopped
+  b.transport.playing = true;
+  b.transport.position_valid = true;
+  b.transport.position = 0.0;
+  b.run(e);
+  b.run(e);  // pre-roll: two blocks at position 0
+  // Rolling from 0: the sound starts at timeline frame 1500.
+  for (int k = 0; k < 4; ++k) {
+    for (std::size_t i = 0; i < 1024; ++i) {
+      b.in_left[i] = b.in_right[i] = (k * 1024 + static_cast<int>(i)) >= 1500 ? 0.8f : 0.0f;
+    }
+    b.transport.position = k * 1024 * kBeat;
+    b.run(e);
+  }
+  ASSERT_TRUE(wait_until([&] { return e.snapshot_full().captured_seconds > 0.1; }));
+  e.apply_command(command::StopCapture{});
+  ASSERT_TRUE(wait_until([&] {
+    e.take_messages();
+    return e.score().has_value();
+  }));
+  EXPECT_EQ(origin->load(), 0.0);
+  EXPECT_EQ(first_loud->load(), 1500);
 }
 
 TEST(ThreadedMelodyWorker, ASeventeenthUnreadResultWaits) {

@@ -43,8 +43,10 @@ TEST(MelodyGate, OneLoudFrameHoldsTenAndOpensTheTwoBefore) {
 
 TEST(MelodyGate, BackgroundLevelAndThreshold) {
   const pcm::CancelToken token;
-  // RMS of a sine is its amplitude / sqrt 2.
-  auto faint = noise_gate(sine(kRate, 440.0, 0.004f * std::numbers::sqrt2_v<float>), kRate, token);
+  // Sound in too few frames to reach the 98th percentile: no level.
+  std::vector<float> click(kRate * 4, 0.0f);
+  for (std::size_t i = 0; i < 220; ++i) click[kRate + i] = 0.3f;
+  auto faint = noise_gate(click, kRate, token);
   ASSERT_TRUE(faint.has_value());
   EXPECT_FALSE(faint->has_value());
   auto audible = noise_gate(sine(kRate, 440.0, 0.2f), kRate, token);
@@ -56,6 +58,20 @@ TEST(MelodyGate, BackgroundLevelAndThreshold) {
   const std::vector<float> x = sine(kRate, 440.0, 0.2f);
   EXPECT_EQ(g.samples[kRate / 2], x[kRate / 2]);
   EXPECT_FALSE(noise_gate({}, kRate, token)->has_value());
+  EXPECT_EQ(g.level_gain, 1.0f);
+
+  // A quiet take (RMS 0.004, -48 dBFS) is raised to the level the floors are
+  // set for and gated as its loud copy: the threshold and the gated samples
+  // scale with it, and nothing is refused.
+  const float quiet_rms = 0.004f;
+  auto quiet =
+      noise_gate(sine(kRate, 440.0, quiet_rms * std::numbers::sqrt2_v<float>), kRate, token);
+  ASSERT_TRUE(quiet.has_value() && quiet->has_value());
+  const GatedSignal& q = **quiet;
+  EXPECT_NEAR(q.level_gain, (0.0055f / 0.045f) / quiet_rms, 0.01f);
+  EXPECT_NEAR(q.gate_threshold, 0.0055f, 1e-5f);
+  const std::vector<float> xq = sine(kRate, 440.0, quiet_rms * std::numbers::sqrt2_v<float>);
+  EXPECT_NEAR(q.samples[kRate / 2], xq[kRate / 2] * q.level_gain, 1e-6f);
 
   pcm::CancelToken cancelled;
   cancelled.cancel();
@@ -250,6 +266,78 @@ TEST(MelodyDirectPitch, AShortOctaveSlipAtANoteBoundaryIsNoNote) {
   ASSERT_EQ(notes->size(), 2u) << seen;
   EXPECT_EQ((*notes)[0].midiPitch, 67);
   EXPECT_EQ((*notes)[1].midiPitch, 65);
+}
+
+TEST(MelodyNotes, AnOvertoneNoteMuchSofterThanItsSoundingNoteIsNone) {
+  auto note = [](double start, double end, int pitch, int velocity) {
+    MidiNote n;
+    n.startS = start;
+    n.endS = end;
+    n.midiPitch = static_cast<std::uint8_t>(pitch);
+    n.velocity = static_cast<std::uint8_t>(velocity);
+    return n;
+  };
+  struct Case {
+    const char* name;
+    MidiNote high;
+    bool kept;
+  };
+  const MidiNote low = note(1.0, 1.5, 64, 100);
+  const Case cases[] = {
+      {"9th partial (38 semitones), soft", note(1.02, 1.4, 102, 40), false},
+      {"8th partial (36), soft", note(1.02, 1.4, 100, 45), false},
+      {"octave, soft", note(1.0, 1.5, 76, 60), false},
+      {"no partial (37 semitones)", note(1.02, 1.4, 101, 40), true},
+      {"partial as loud as the note", note(1.02, 1.4, 100, 90), true},
+      {"partial mostly after the note", note(1.3, 1.9, 100, 40), true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<MidiNote> got = drop_overtone_notes({low, c.high});
+    EXPECT_EQ(got.size(), c.kept ? 2u : 1u) << c.name;
+    EXPECT_EQ(got.front(), low) << c.name;
+  }
+}
+
+TEST(MelodyNotes, TouchingNotesOfOnePitchJoinUnlessTheSoundBeginsAgain) {
+  // A 0.8 s tone split at 0.5 s by a transcriber; the audio at the split is
+  // steady, dips out, or rises as a re-attack.
+  auto split = [] {
+    MidiNote a, b;
+    a.id = 1, a.startS = 0.1, a.endS = 0.5, a.midiPitch = 69, a.velocity = 90;
+    b.id = 2, b.startS = 0.5, b.endS = 0.9, b.midiPitch = 69, b.velocity = 100;
+    return std::vector<MidiNote>{a, b};
+  };
+  struct Case {
+    const char* name;
+    double dip_gain, after_gain;
+    std::size_t notes;
+  };
+  const Case cases[] = {
+      {"steady", 1.0, 1.0, 1},
+      {"a dip between them", 0.2, 1.0, 2},
+      {"a new rise", 1.0, 2.5, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> x = sine(kRate, 440.0, 0.2f);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      if (t < 0.1 || t > 0.9) x[i] = 0.0f;
+      if (t >= 0.48 && t < 0.5) x[i] *= static_cast<float>(c.dip_gain);
+      if (t >= 0.5) x[i] *= static_cast<float>(c.after_gain);
+    }
+    const std::vector<MidiNote> got = join_split_notes(split(), x, kRate);
+    ASSERT_EQ(got.size(), c.notes) << c.name;
+    if (c.notes == 1) {
+      EXPECT_EQ(got[0].id, 1u);
+      EXPECT_EQ(got[0].startS, 0.1);
+      EXPECT_EQ(got[0].endS, 0.9);
+      EXPECT_EQ(got[0].velocity, 100);
+    }
+  }
+  // Apart by more than 30 ms they stay two.
+  std::vector<MidiNote> apart = split();
+  apart[1].startS = 0.54;
+  EXPECT_EQ(join_split_notes(apart, sine(kRate, 440.0, 0.2f), kRate).size(), 2u);
 }
 
 TEST(MelodyFingerprint, ThreeDecimals) {

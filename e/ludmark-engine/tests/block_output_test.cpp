@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -137,6 +138,58 @@ TEST(BlockOutput, ATakeArmedWhileStoppedPlaysBackWhereItWasSung) {
   rig.handoff->publish(nullptr, constant_buffer(0.5f, 2.0));
   EXPECT_NEAR(rig.block(480, playing_at(5.0)), 0.5 + 0.01, 1e-9);  // one beat into the take
   EXPECT_FLOAT_EQ(rig.left[479], 0.5f);
+}
+
+TEST(BlockOutput, ATakeFromTheSessionStartIsNotShiftedByPreRollBlocks) {
+  // Armed at 0 while stopped, then played: the host first plays 768 frames of
+  // pre-roll standing at position 0, then rolls from 0. A click sung at
+  // timeline frame 2048 must sit at frame 2048 of the take, and an edit of
+  // the take must play it back there.
+  constexpr double kBeat = 1.0 / 24000.0;  // beats a frame at 120 BPM, 48 kHz
+  constexpr std::size_t kClick = 2048;
+  Rig rig;
+  vst3::CaptureTake take;
+  rig.capture.arm(48000, 120.0, 4, 4);
+  take.active = true;
+  for (int b = 0; b < 4; ++b) rig.block(512, stopped());
+  struct HostBlock {
+    std::size_t frames;
+    double position_frames;
+  };
+  const HostBlock blocks[] = {{768, 0}, {256, 0}, {1024, 256}, {1024, 1280}, {1024, 2304}};
+  std::size_t streamed = 0;  // frames the host has played, pre-roll included
+  for (const HostBlock& b : blocks) {
+    for (std::size_t i = 0; i < b.frames; ++i) {
+      const bool click = streamed + i == 768 + kClick;
+      rig.in_left[i] = rig.in_right[i] = click ? 1.0f : 0.0f;
+    }
+    rig.block(b.frames, playing_at(b.position_frames * kBeat));
+    streamed += b.frames;
+  }
+  take.drain_from(rig.capture);
+  const vst3::CapturedAudio got = rig.capture.finish(take);
+  EXPECT_EQ(got.origin, 0.0);
+  ASSERT_EQ(got.samples.size(), streamed - 768);
+  const auto loudest = std::max_element(got.samples.begin(), got.samples.end());
+  EXPECT_EQ(static_cast<std::size_t>(loudest - got.samples.begin()), kClick);
+
+  // The take as its edited render, played by a host rolling from 0.
+  std::vector<float> stereo(got.samples.size() * 2);
+  for (std::size_t i = 0; i < got.samples.size(); ++i)
+    stereo[2 * i] = stereo[2 * i + 1] = got.samples[i];
+  rig.handoff->publish(nullptr, std::make_shared<const pcm::AudioBuffer>(
+                                    pcm::ChannelLayout::stereo(), std::move(stereo), 48000));
+  rig.shared.origin_beats = got.origin;
+  rig.shared.has_edits = true;
+  std::fill(rig.in_left.begin(), rig.in_left.end(), 0.0f);
+  std::fill(rig.in_right.begin(), rig.in_right.end(), 0.0f);
+  std::vector<float> played;
+  for (std::size_t at = 0; at < 3072; at += 512) {
+    rig.block(512, playing_at(static_cast<double>(at) * kBeat));
+    played.insert(played.end(), rig.left.begin(), rig.left.begin() + 512);
+  }
+  const auto heard = std::max_element(played.begin(), played.end());
+  EXPECT_EQ(static_cast<std::size_t>(heard - played.begin()), kClick);
 }
 
 TEST(BlockOutput, ZeroSamplePositionIsTrustedOnlyNearTheSongStart) {

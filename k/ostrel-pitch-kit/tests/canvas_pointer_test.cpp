@@ -269,12 +269,28 @@ TEST(CanvasPointer, CtrlAltDragZoomsWithTheZoomCursor) {
   EXPECT_FALSE(r.view.drag);
 }
 
-TEST(CanvasPointer, LongTouchOnANoteTargetsTheMenu) {
+TEST(CanvasPointer, AMouseHeldOnANoteThenDraggedOpensNoMenu) {
   PointerRig r;
   const ui::Vec2 p = r.rect(2).center();
   r.f.h.move_to(p);
   r.frame();
   r.f.h.press();
+  r.frame();
+  r.f.h.advance(1.0);
+  r.frame();
+  r.f.h.move_to(p + ui::Vec2{0, 30});
+  r.frame();
+  r.f.h.release();
+  r.frame();
+  EXPECT_FALSE(r.view.menu_target);
+}
+
+TEST(CanvasPointer, LongTouchOnANoteTargetsTheMenu) {
+  PointerRig r;
+  const ui::Vec2 p = r.rect(2).center();
+  r.f.h.move_to(p);
+  r.frame();
+  r.f.h.touch_down();
   r.frame();
   r.f.h.advance(0.6);
   r.frame();

@@ -143,9 +143,11 @@ void mouse_motion(const SDL_Event& e, RawInput& in) {
 void mouse_button(const SDL_Event& e, RawInput& in) {
   const auto b = translate_button(e.button.button);
   if (!b) return;
-  in.events.push_back(Event::pointer_button(
+  Event button = Event::pointer_button(
       {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, *b,
-      e.type == SDL_MOUSEBUTTONDOWN, translate_modifiers(static_cast<Uint16>(SDL_GetModState()))));
+      e.type == SDL_MOUSEBUTTONDOWN, translate_modifiers(static_cast<Uint16>(SDL_GetModState())));
+  button.touch = e.button.which == SDL_TOUCH_MOUSEID;  // SDL's mouse events made from touches
+  in.events.push_back(std::move(button));
 }
 
 void mouse_wheel(const SDL_Event& e, RawInput& in) {

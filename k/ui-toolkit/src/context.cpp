@@ -114,6 +114,8 @@ void ContextImpl::pointer_pressed(const Event& e, int b) {
   if (b == 0) {
     press_started_id = press_id[0];
     long_touch_reported = false;
+    press_is_touch = e.touch;
+    press_travelled = false;
     // A press gives focus to a focusable widget and takes it from any other.
     if (rec && rec->sense.focusable) {
       focused = rec->id;
@@ -180,6 +182,8 @@ void ContextImpl::process_events() {
         if (p.pos) p.delta += e.pos - *p.pos;
         p.pos = e.pos;
         p.moved = true;
+        if (p.press_origin && (e.pos - *p.press_origin).length() >= threshold)
+          press_travelled = true;
         check_drag();
         break;
       case EventKind::pointer_button: {
@@ -219,9 +223,11 @@ void ContextImpl::process_events() {
         break;
     }
   }
-  // A primary press that rests (no drag, within the drag threshold) becomes a long touch
-  // once; until then the frame asks to be run again when the time is reached.
-  if (!long_touch_reported && press_id[0] && p.is_down(PointerButton::primary) && !drag_id &&
+  // A finger's primary press that rests (never a drag, never beyond the drag threshold)
+  // becomes a long touch once; until then the frame asks to be run again when the time
+  // is reached. A mouse button held still is only a slow click or the start of a drag.
+  if (!long_touch_reported && press_is_touch && !press_travelled && press_id[0] &&
+      p.is_down(PointerButton::primary) && !drag_id &&
       last_press_button == PointerButton::primary && p.press_origin && p.pos &&
       (*p.pos - *p.press_origin).length() < threshold) {
     const double waited = input.time - last_press_time;

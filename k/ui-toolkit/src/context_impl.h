@@ -68,6 +68,8 @@ struct ContextImpl {
   std::optional<Id> press_started_id;     // the primary button went down on it
   std::optional<Id> long_touched_id;      // the primary press on it became a long touch
   bool long_touch_reported = false;       // for the primary press held now
+  bool press_is_touch = false;            // the primary press held now came from a finger
+  bool press_travelled = false;           // it has left its origin by the drag threshold
   std::optional<Id> drag_started_id;
   std::optional<Id> drag_stopped_id;
   std::optional<Vec2> click_pos;            // where a primary click ended in this pass

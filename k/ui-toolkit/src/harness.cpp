@@ -14,6 +14,18 @@ void Harness::press(PointerButton b) {
 void Harness::release(PointerButton b) {
   events_.push_back(Event::pointer_button(pointer_.value_or(Vec2{}), b, false, modifiers_));
 }
+void Harness::touch_down() {
+  Event e =
+      Event::pointer_button(pointer_.value_or(Vec2{}), PointerButton::primary, true, modifiers_);
+  e.touch = true;
+  events_.push_back(std::move(e));
+}
+void Harness::touch_up() {
+  Event e =
+      Event::pointer_button(pointer_.value_or(Vec2{}), PointerButton::primary, false, modifiers_);
+  e.touch = true;
+  events_.push_back(std::move(e));
+}
 void Harness::click_at(Vec2 pos, PointerButton b) {
   move_to(pos);
   press(b);

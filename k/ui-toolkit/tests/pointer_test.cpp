@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "support/fixed_font.h"
 #include "ui/harness.h"
@@ -88,7 +89,7 @@ TEST_F(PointerTest, ARestingPressBecomesOneLongTouch) {
   h.step(build);
   const Vec2 at = b.rect.center();
   h.move_to(at);
-  h.press();
+  h.touch_down();
   h.step(build);
   EXPECT_GT(h.output().platform.repaint_after, 0.0);  // asks for the frame that reports it
   EXPECT_LE(h.output().platform.repaint_after, 0.5);
@@ -102,21 +103,54 @@ TEST_F(PointerTest, ARestingPressBecomesOneLongTouch) {
   h.advance(1.0);
   h.step(build);
   EXPECT_EQ(touches, 1u);  // once per press
-  h.release();
+  h.touch_up();
   h.step(build);
   EXPECT_FALSE(b.clicked());  // lifting the finger is no click
+}
 
-  // A press that turns into a drag never becomes one.
-  touches = 0;
-  h.press();
-  h.step(build);
-  h.move_to(at + Vec2{20, 0});
-  h.step(build);
-  h.advance(1.0);
-  h.step(build);
-  h.release();
-  h.step(build);
-  EXPECT_EQ(touches, 0u);
+TEST_F(PointerTest, OnlyAFingerThatRestsMakesALongTouch) {
+  // Each press is held 1 s in all, with the moves given on the way.
+  struct Case {
+    const char* name;
+    bool finger;
+    std::vector<Vec2> moves;  // offsets from the press, one frame each, 0.25 s apart
+    bool long_touch;
+  };
+  const Case cases[] = {
+      {"a finger at rest", true, {}, true},
+      {"a finger within the drag threshold", true, {{2, 0}, {0, 2}}, true},
+      {"a finger dragged", true, {{20, 0}, {40, 0}}, false},
+      {"a finger dragged away and back", true, {{20, 0}, {0, 0}}, false},
+      {"a mouse button held still", false, {}, false},
+      {"a mouse button held, then dragged", false, {{0, 0}, {0, 0}, {20, 0}, {40, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    Harness fresh;
+    fresh.ctx().set_text_layouter(test::make_fixed_font());
+    Response b;
+    std::uint32_t touches = 0;
+    auto build = [&](Ui& ui) {
+      b = ui.allocate_response({80, 40}, Sense::click_and_drag());
+      touches += b.long_touched;
+    };
+    fresh.step(build);
+    const Vec2 at = b.rect.center();
+    fresh.move_to(at);
+    c.finger ? fresh.touch_down() : fresh.press();
+    fresh.step(build);
+    double held = 0.0;
+    for (const Vec2 d : c.moves) {
+      fresh.advance(0.25);
+      held += 0.25;
+      fresh.move_to(at + d);
+      fresh.step(build);
+    }
+    fresh.advance(1.0 - held);
+    fresh.step(build);
+    c.finger ? fresh.touch_up() : fresh.release();
+    fresh.step(build);
+    EXPECT_EQ(touches, c.long_touch ? 1u : 0u) << c.name;
+  }
 }
 
 TEST_F(PointerTest, PressesInARowCountOneTwoThree) {

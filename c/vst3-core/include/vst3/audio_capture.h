@@ -60,7 +60,13 @@ class AudioCapture {
   // drops the rest of the block and counts it. An empty `right` means mono.
   // Blocks while the host is stopped only move the peak (not stored, not
   // counted); the first block in which the host plays latches the
-  // context and, from its position, the origin. [audio thread]
+  // context and, from its position, the origin. A host may play pre-roll
+  // or latency blocks before its transport moves that stand at one position,
+  // carry none, or say 0 while its time is still negative: the first block
+  // whose position moves then places the take when it puts the frames stored
+  // before it earlier than the first block claimed, and frames that fall
+  // before timeline 0 leave the take.
+  // [audio thread]
   void write_block(std::span<const float> left, std::span<const float> right,
                    std::uint32_t block_length, const TransportSnapshot& transport) noexcept;
 
@@ -77,9 +83,15 @@ class AudioCapture {
   friend struct CaptureTake;
 
   void update_peak(float block_peak) noexcept;  // decays by 0.85 per block [audio thread]
+  // Sets the origin of a take whose frame `frames_before` sits at `position`
+  // (beats); a take that begins before 0 gets origin 0 and lead frames.
+  // [audio thread]
+  void place_at(double position, std::uint64_t frames_before, double beats_per_sample) noexcept;
 
   channel::SpscRing<float> ring_{RING_CAP};  // the audio thread writes, the consumer reads
   std::atomic<double> origin_{0.0};
+  // Frames at the take's start that lie before timeline 0; finish drops them.
+  std::atomic<std::uint64_t> lead_frames_{0};
   std::atomic<double> tempo_{120.0};
   std::atomic<std::uint64_t> written_{0};
   std::atomic<std::uint64_t> dropped_{0};
@@ -89,6 +101,11 @@ class AudioCapture {
   std::atomic<std::uint16_t> denominator_{4};
   std::atomic<bool> armed_{false};
   std::atomic<bool> latched_{false};
+  // Placement state of the audio thread while the take's first blocks have
+  // not yet shown a moving position.
+  double first_position_ = 0.0;
+  bool first_position_valid_ = false;
+  bool placing_ = false;
 };
 
 }  // namespace vst3

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <span>
 
+#include "base/saturate.h"
 #include "vst3/transport.h"
 
 namespace vst3 {
@@ -34,6 +35,7 @@ void AudioCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t nu
   sample_rate_.store(TransportSnapshot::sanitized_sample_rate(sample_rate),
                      std::memory_order_relaxed);
   origin_.store(0.0, std::memory_order_relaxed);
+  lead_frames_.store(0, std::memory_order_relaxed);
   tempo_.store(TransportSnapshot::sanitized_tempo(tempo), std::memory_order_relaxed);
   numerator_.store(numerator == 0 ? 1 : std::min<std::uint16_t>(numerator, 16),
                    std::memory_order_relaxed);
@@ -77,7 +79,24 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
     tempo_.store(t.tempo, std::memory_order_relaxed);
     numerator_.store(t.numerator, std::memory_order_relaxed);
     denominator_.store(t.denominator, std::memory_order_relaxed);
-    origin_.store(t.position_valid ? std::max(t.position, 0.0) : 0.0, std::memory_order_relaxed);
+    place_at(t.position_valid ? t.position : 0.0, 0, t.beats_per_sample());
+    first_position_ = t.position;
+    first_position_valid_ = t.position_valid;
+    placing_ = true;
+  } else if (placing_ && t.position_valid &&
+             (!first_position_valid_ || t.position != first_position_)) {
+    // Pre-roll and latency blocks play before the transport moves, at one
+    // position, at none, or at 0 where the host's time is still negative;
+    // only the first moving position tells where the stored frames sit. A
+    // first block that claimed a later place than that is corrected; one
+    // that agrees, or a jump forward (the host's own), is kept.
+    const double beats = t.beats_per_sample();
+    const double implied =
+        t.position - static_cast<double>(written_.load(std::memory_order_relaxed)) * beats;
+    if (!first_position_valid_ || implied < first_position_ - 2.0 * beats) {
+      place_at(t.position, written_.load(std::memory_order_relaxed), beats);
+    }
+    placing_ = false;
   }
 
   // The room is exact or larger by what the consumer takes meanwhile, so all of
@@ -106,6 +125,20 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
   if (stored < n) dropped_.fetch_add(n - stored, std::memory_order_relaxed);
 
   update_peak(block_peak);
+}
+
+void AudioCapture::place_at(double position, std::uint64_t frames_before,
+                            double beats_per_sample) noexcept {
+  const double origin = position - static_cast<double>(frames_before) * beats_per_sample;
+  if (origin >= 0.0) {
+    origin_.store(origin, std::memory_order_relaxed);
+    lead_frames_.store(0, std::memory_order_relaxed);
+    return;
+  }
+  // The take began before timeline 0: its first frames have no place there.
+  origin_.store(0.0, std::memory_order_relaxed);
+  lead_frames_.store(base::saturating_round<std::uint64_t>(-origin / beats_per_sample),
+                     std::memory_order_relaxed);
 }
 
 void AudioCapture::update_peak(float block_peak) noexcept {
@@ -143,6 +176,9 @@ CapturedAudio AudioCapture::finish(CaptureTake& take) {
   take.active = false;
   out.samples = std::move(take.samples);
   take.samples = {};
+  const std::uint64_t lead =
+      std::min<std::uint64_t>(lead_frames_.load(std::memory_order_relaxed), out.samples.size());
+  out.samples.erase(out.samples.begin(), out.samples.begin() + static_cast<std::ptrdiff_t>(lead));
   return out;
 }
 

@@ -338,6 +338,7 @@ void EditorApp::dispatch(ui::Ui& ui, PendingCommands commands, const EditorSnaps
     if (!own) forward_command(state_, forward, std::move(cmd), snapshot);
   }
   poll_save_dialog(state_, forward);
+  follow_export(state_, snapshot);
   if (!forward.copied_text.empty()) ui.ctx().copy_text(std::move(forward.copied_text));
 }
 

@@ -124,6 +124,7 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
     const ProcessorEngineView& engine = *view.engine;
     out.detector_offered = engine.neural_runtime_available;
     out.detector = engine.redetect_with_yin ? 1 : 0;
+    out.detector_ran = engine.analyzed_with_yin ? 1 : 0;
     out.can_undo = engine.snapshot.can_undo;
     out.can_redo = engine.snapshot.can_redo;
     if (engine.snapshot.project) {

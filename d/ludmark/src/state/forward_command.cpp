@@ -391,6 +391,33 @@ void poll_save_dialog(EditorState& state, ForwardContext& context) {
   state.notice =
       std::string(is_chinese_ui(state.view.language) ? "正在导出处理后人声音频…"
                                                      : "Exporting processed vocal audio…");
+  state.export_watch.emplace();
+}
+
+void follow_export(EditorState& state, const EditorSnapshot& snapshot) {
+  if (!state.export_watch) return;
+  EditorState::ExportWatch& watch = *state.export_watch;
+  if (!watch.sent_revision) {
+    // This snapshot was made before the engine took the request.
+    watch.sent_revision = snapshot.revision;
+    return;
+  }
+  if (snapshot.job) {
+    watch.seen_running = true;
+    return;
+  }
+  // A quick export can begin and end between two snapshots: a newer snapshot
+  // whose status is the export's outcome ends it as well.
+  const bool newer = snapshot.revision != *watch.sent_revision;
+  const bool exported = snapshot.status.starts_with("Exported ");
+  if (!watch.seen_running && !(newer && (exported || snapshot.error))) return;
+  state.export_watch.reset();
+  // The finished text replaces the notice; a failure shows in the error banner.
+  if (exported && !snapshot.error) {
+    state.notice = snapshot.status;
+  } else {
+    state.notice.reset();
+  }
 }
 
 }  // namespace ludmark::editor

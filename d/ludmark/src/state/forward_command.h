@@ -68,4 +68,9 @@ void forward_command(EditorState& state, ForwardContext& context, EditorCommand 
 // Once per frame: an answered save dialog posts its export request.
 void poll_save_dialog(EditorState& state, ForwardContext& context);
 
+// Replaces the "Exporting…" notice of an audio export with the finished text
+// ("Exported …") once the engine's snapshot shows the job done, or clears it
+// when the export failed (its text is the snapshot's error). [ui thread]
+void follow_export(EditorState& state, const EditorSnapshot& snapshot);
+
 }  // namespace ludmark::editor

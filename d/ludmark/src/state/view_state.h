@@ -163,6 +163,14 @@ struct EditorState {
   PresetChoice preset;
   // The export waiting for its save dialog: 0 audio, 1 MIDI.
   std::optional<std::uint8_t> pending_export;
+  // An audio export sent to the engine whose "Exporting…" notice still shows:
+  // the snapshot's revision when it was sent (taken by the next snapshot) and
+  // whether its job has been seen running.
+  struct ExportWatch {
+    std::optional<std::uint64_t> sent_revision;
+    bool seen_running = false;
+  };
+  std::optional<ExportWatch> export_watch;
 
   static EditorState initial(base::Language language);
 };

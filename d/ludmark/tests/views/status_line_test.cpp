@@ -23,7 +23,10 @@ TEST(StatusLine, AnIdleProjectWithoutScaleOrAnalysisIsReady) {
   const StatusTexts t = status_texts(x.s, x.v);
   EXPECT_EQ(t.left, "Ready");
   EXPECT_EQ(t.right, "SwiftF0 \u00B7 44.1 kHz \u00B7 0 notes \u00B7 100%");
-  x.s.detector = 1;
+  // The detector that made the analysis, not the one chosen: YIN stands in when
+  // the neural one cannot run.
+  x.s.detector = 0;
+  x.s.detector_ran = 1;
   x.v.time_view.zoom = 0.5;
   EXPECT_EQ(status_texts(x.s, x.v).right, "Vocal YIN \u00B7 44.1 kHz \u00B7 0 notes \u00B7 100%");
   x.v.time_view.zoom = 30.0;

@@ -41,6 +41,8 @@ class Harness {
   void move_to(Vec2 pos);
   void press(PointerButton b = PointerButton::primary);
   void release(PointerButton b = PointerButton::primary);
+  void touch_down();  // a finger on the screen where the pointer is: a primary press
+  void touch_up();
   void click_at(Vec2 pos, PointerButton b = PointerButton::primary);
   void pointer_gone();
   void key_down(Key k, Modifiers m = {});

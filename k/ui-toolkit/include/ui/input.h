@@ -160,6 +160,7 @@ struct Event {
   WheelPhase wheel_phase = WheelPhase::moving;
   float zoom = 1.0f;
   std::string text;
+  bool touch = false;  // a pointer button made by a finger on a touch screen, not a mouse
 
   static Event pointer_moved(Vec2 p) {
     Event e;

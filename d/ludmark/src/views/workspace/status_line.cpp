@@ -91,8 +91,8 @@ StatusTexts status_texts(const EditorSnapshot& snapshot, const WorkspaceViewStat
   const double zoom = std::isfinite(view.time_view.zoom) ? view.time_view.zoom : 1.0;
   const std::uint32_t percent = std::clamp<std::uint32_t>(rounded_u32(zoom * 100.0), 100, 2400);
   out.right = fmt::format(
-      "{} \u00B7 {:.1f} kHz \u00B7 {} \u00B7 {}%", snapshot.detector == 1 ? "Vocal YIN" : "SwiftF0",
-      snapshot.sample_rate / 1000.0,
+      "{} \u00B7 {:.1f} kHz \u00B7 {} \u00B7 {}%",
+      snapshot.detector_ran == 1 ? "Vocal YIN" : "SwiftF0", snapshot.sample_rate / 1000.0,
       editor_text_format(language, "status.notes_count", {{"count", std::to_string(notes)}}),
       percent);
   return out;

@@ -28,6 +28,16 @@ std::string reason_without_path(const base::ReadFileError& e) {
   return text;
 }
 
+// What either transcriber found, made into the melody's notes: a sung note that
+// a vibrato swing split is one (joined first, so that the whole note's length
+// counts against its overtones), a partial the model heard as a note of its own
+// is none, and a note must start where the gated signal has energy.
+std::vector<MidiNote> settle_notes(std::vector<MidiNote> notes, const GatedSignal& gated) {
+  notes = join_split_notes(std::move(notes), gated.samples, kAnalysisRate);
+  notes = drop_overtone_notes(std::move(notes));
+  return keep_notes_with_onset(std::move(notes), gated, kAnalysisRate);
+}
+
 }  // namespace
 
 std::string error_text(const AudioFileError& e, const std::filesystem::path& path) {
@@ -84,7 +94,8 @@ std::expected<SingleTrackScore, std::string> transcribe_audio_buffer(
   if (model) {
     auto scored = model(gated_audio, request, cancel, progress);
     if (scored) {
-      scored->notes = keep_notes_with_onset(std::move(scored->notes), gated, kAnalysisRate);
+      scored->notes = start_notes_at_level_rise(settle_notes(std::move(scored->notes), gated),
+                                                gated.samples, kAnalysisRate);
       progress.set_stage_and_fraction(3, 0.94f);
       return std::move(*scored);
     }
@@ -94,7 +105,7 @@ std::expected<SingleTrackScore, std::string> transcribe_audio_buffer(
   if (cancel.is_cancelled()) return std::unexpected(cancelled());
   auto notes = direct_pitch_notes(gated.samples, kAnalysisRate, cancel);
   if (!notes) return std::unexpected(std::move(notes.error()));
-  std::vector<MidiNote> kept = keep_notes_with_onset(std::move(*notes), gated, kAnalysisRate);
+  std::vector<MidiNote> kept = settle_notes(std::move(*notes), gated);
   if (kept.empty())
     return std::unexpected(std::string("No clear pitched melody was detected in the captured audio."));
   progress.set_stage_and_fraction(3, 0.94f);

@@ -8,6 +8,15 @@ namespace brisquel {
 namespace {
 
 constexpr float kNoLevel = 0.0045f;
+// The gate's fixed floors (its 0.0055 threshold, the 0.0045 "no level", the
+// tracker's 0.015 voicing floor) are set for a take whose 98th-percentile frame
+// level reaches this: where 0.045 x the level meets the 0.0055 floor. A quieter
+// take is raised to it first, so the notes found do not depend on the
+// recording level; a louder one is left as it is.
+constexpr float kReferenceLevel = 0.0055f / 0.045f;
+// At most +60 dB: a take still below the "no level" mark after that holds
+// nothing but the background.
+constexpr float kMaxLevelGain = 1000.0f;
 constexpr double kMinNoteSeconds = 0.06;
 constexpr double kPeakShare = 0.9;
 
@@ -71,10 +80,15 @@ std::expected<std::optional<GatedSignal>, std::string> noise_gate(std::span<cons
   std::sort(sorted.begin(), sorted.end());
   const auto at =
       static_cast<std::size_t>(std::round(static_cast<double>(sorted.size() - 1) * 0.98));
-  const float p98 = sorted[at];
+  const float measured = sorted[at];
+  const float level_gain =
+      measured > 0.0f ? std::clamp(kReferenceLevel / measured, 1.0f, kMaxLevelGain) : 1.0f;
+  for (float& l : levels) l *= level_gain;
+  const float p98 = measured * level_gain;
   if (p98 < kNoLevel) return std::optional<GatedSignal>{};
 
   GatedSignal out;
+  out.level_gain = level_gain;
   out.gate_threshold = std::max(0.045f * p98, 0.0055f);
   const float threshold = out.gate_threshold;
   const std::vector<std::uint8_t> mask = gate_mask(levels, threshold);
@@ -87,7 +101,7 @@ std::expected<std::optional<GatedSignal>, std::string> noise_gate(std::span<cons
     if (i % 65'536 == 0 && cancel.is_cancelled()) return std::unexpected(cancelled());
     const bool target = mask[std::min(i / h, levels.size() - 1)] != 0;
     gain = target ? std::min(gain + attack, 1.0) : std::max(gain - release, 0.0);
-    out.samples[i] = gain > 0.0001 ? static_cast<float>(audio[i] * gain) : 0.0f;
+    out.samples[i] = gain > 0.0001 ? static_cast<float>(audio[i] * level_gain * gain) : 0.0f;
   }
   return std::optional<GatedSignal>(std::move(out));
 }
@@ -117,6 +131,108 @@ std::vector<MidiNote> keep_notes_with_onset(std::vector<MidiNote> notes, const G
 
 namespace {
 
+// A note whose pitch is an overtone of a sounding note and that is this much
+// softer than it carries no energy of its own: the model heard the louder
+// note's partial. A real second voice an overtone apart is rarely this much
+// softer in a melody.
+constexpr double kOvertoneShare = 0.7;
+constexpr double kOvertoneOverlap = 0.55;  // of the softer note's length
+constexpr double kOvertoneCents = 50.0;
+constexpr int kHighestPartial = 16;
+
+bool overtone_of(int high, int low) {
+  if (high - low < 12) return false;
+  for (int k = 2; k <= kHighestPartial; ++k) {
+    if (std::fabs(100.0 * (high - low) - 1200.0 * std::log2(k)) <= kOvertoneCents) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<MidiNote> drop_overtone_notes(std::vector<MidiNote> notes) {
+  std::vector<bool> ghost(notes.size(), false);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const MidiNote& high = notes[i];
+    const double length = high.endS - high.startS;
+    for (const MidiNote& low : notes) {
+      const double overlap = std::min(high.endS, low.endS) - std::max(high.startS, low.startS);
+      if (overtone_of(high.midiPitch, low.midiPitch) && overlap >= kOvertoneOverlap * length &&
+          high.velocity <= kOvertoneShare * low.velocity) {
+        ghost[i] = true;
+        break;
+      }
+    }
+  }
+  std::vector<MidiNote> kept;
+  kept.reserve(notes.size());
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    if (!ghost[i]) kept.push_back(std::move(notes[i]));
+  return kept;
+}
+
+namespace {
+
+// Two notes of one pitch that touch are one sung note when the sound does not
+// begin again where they meet: a vibrato swing or a level ripple splits a
+// note without a dip or a new rise, a re-attack shows one of them.
+constexpr double kTouchingSeconds = 0.03;
+constexpr double kJoinFrameSeconds = 0.01;
+constexpr float kReattackDip = 0.5f;
+constexpr float kReattackRise = 1.5f;
+
+float level_between(std::span<const float> x, double r, double from_s, double to_s) {
+  const auto a =
+      static_cast<std::size_t>(std::clamp(from_s * r, 0.0, static_cast<double>(x.size())));
+  const auto b = static_cast<std::size_t>(std::clamp(to_s * r, 0.0, static_cast<double>(x.size())));
+  return b > a ? rms(x.subspan(a, b - a)) : 0.0f;
+}
+
+bool sounds_again(std::span<const float> x, double r, double at_s) {
+  const float before = level_between(x, r, at_s - 0.06, at_s - 0.02);
+  if (before <= 0.0f) return true;
+  float lowest = before, highest = 0.0f;
+  for (double t = at_s - 0.03; t < at_s + 0.03; t += kJoinFrameSeconds)
+    lowest = std::min(lowest, level_between(x, r, t, t + kJoinFrameSeconds));
+  for (double t = at_s; t < at_s + 0.08; t += kJoinFrameSeconds)
+    highest = std::max(highest, level_between(x, r, t, t + kJoinFrameSeconds));
+  return lowest < kReattackDip * before || highest > kReattackRise * before;
+}
+
+}  // namespace
+
+std::vector<MidiNote> join_split_notes(std::vector<MidiNote> notes, std::span<const float> audio,
+                                       std::uint32_t rate) {
+  const double r = static_cast<double>(rate);
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const MidiNote& a, const MidiNote& b) { return a.startS < b.startS; });
+  std::vector<MidiNote> out;
+  out.reserve(notes.size());
+  for (MidiNote& n : notes) {
+    // The note of the same pitch that ends last before this one starts.
+    MidiNote* held = nullptr;
+    for (auto it = out.rbegin(); it != out.rend(); ++it) {
+      if (it->midiPitch == n.midiPitch) {
+        held = &*it;
+        break;
+      }
+    }
+    const bool touching =
+        held != nullptr && n.startS >= held->startS && n.startS - held->endS <= kTouchingSeconds;
+    if (touching && !sounds_again(audio, r, n.startS)) {
+      held->endS = std::max(held->endS, n.endS);
+      held->velocity = std::max(held->velocity, n.velocity);
+      // The later part's bend, moved onto the held pitch's time line.
+      held->bend.insert(held->bend.end(), n.bend.begin(), n.bend.end());
+      continue;
+    }
+    out.push_back(std::move(n));
+  }
+  return out;
+}
+
+namespace {
+
 // A pitch away from the held note for less than this is vibrato or a glitch:
 // sung vibrato runs at 5 to 7 Hz, so one swing to either side lasts up to about
 // 100 ms, and a real change of note is held longer than that.
@@ -131,6 +247,10 @@ constexpr int kBridgedFrames = 2;
 constexpr double kLevelFrameSeconds = 0.005;
 constexpr float kOnsetShare = 0.1f;
 constexpr double kOnsetLookBack = 0.15;
+// A note starts after silence when nothing sounded this long before it; the
+// level's peak is looked for this long into it.
+constexpr double kAfterSilenceSeconds = 0.03;
+constexpr double kOnsetWindowSeconds = 0.05;
 
 bool octave_apart(int a, int b) {
   const int d = std::abs(a - b);
@@ -177,6 +297,31 @@ double level_onset(std::span<const float> s, double r, double start_s, double wi
   }
   return static_cast<double>(f * step) / r;
 }
+
+}  // namespace
+
+std::vector<MidiNote> start_notes_at_level_rise(std::vector<MidiNote> notes,
+                                                std::span<const float> audio, std::uint32_t rate) {
+  const double r = static_cast<double>(rate);
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const MidiNote& a, const MidiNote& b) { return a.startS < b.startS; });
+  double last_end = 0.0;  // where the notes before this one stop sounding
+  for (MidiNote& n : notes) {
+    if (n.startS - last_end >= kAfterSilenceSeconds) {
+      const double onset = level_onset(audio, r, n.startS, kOnsetWindowSeconds, last_end);
+      // Only a rise out of quiet places the onset: a rise cut short by the
+      // note before or by the look-back limit says nothing about it.
+      const bool out_of_quiet =
+          level_between(audio, r, onset - 0.02, onset) <
+          kOnsetShare * level_between(audio, r, n.startS, n.startS + kOnsetWindowSeconds);
+      if (out_of_quiet && onset < n.startS && onset < n.endS - kMinNoteSeconds) n.startS = onset;
+    }
+    last_end = std::max(last_end, n.endS);
+  }
+  return notes;
+}
+
+namespace {
 
 // A run of frames: the held note, or frames of another pitch while a note is
 // held (the change is taken only once they last kPitchHoldSeconds). The mean

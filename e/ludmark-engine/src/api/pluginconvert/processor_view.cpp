@@ -44,6 +44,7 @@ ProcessorView PluginProcessor::view_snapshot() {
     e.contour = engine_->contour;
     e.overview = engine_->overview;
     e.redetect_with_yin = engine_->redetect_with_yin;
+    e.analyzed_with_yin = engine_->analyzed_with_yin;
     e.neural_runtime_available = services_.runtime_probe && services_.runtime_probe(config_);
     view.engine = std::move(e);
   }

@@ -214,6 +214,8 @@ void PluginProcessor::redetect_pitch(bool use_yin) {
     return;
   }
   engine_->redetect_with_yin = use_yin;
+  // The chosen detector ran: a neural analysis that fails is an error here, not YIN.
+  engine_->analyzed_with_yin = use_yin;
   refresh_render();
 }
 

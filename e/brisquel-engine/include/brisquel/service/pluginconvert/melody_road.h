@@ -19,7 +19,8 @@ namespace brisquel {
 
 struct GatedSignal {
   std::vector<float> samples;  // same length and rate as the input
-  float gate_threshold = 0.0f;
+  float gate_threshold = 0.0f;  // on the raised level
+  float level_gain = 1.0f;      // by which a quiet take was raised before the gate
 };
 
 // One byte per frame level, open (1) or closed: a frame at the threshold opens the
@@ -27,11 +28,29 @@ struct GatedSignal {
 // every open frame also opens the two before it.
 std::vector<std::uint8_t> gate_mask(std::span<const float> levels, float threshold);
 
-// Nothing when the 98th percentile of the frame levels is below 0.0045; "Cancelled"
-// when the token is set while it runs.
+// The take raised to the level the gate's floors are set for when it is quieter
+// (by up to +60 dB, from its 98th-percentile frame level), then gated. Nothing
+// when that level, raised, is still below 0.0045; "Cancelled" when the token is
+// set while it runs.
 std::expected<std::optional<GatedSignal>, std::string> noise_gate(std::span<const float> audio,
                                                                   std::uint32_t rate,
                                                                   const pcm::CancelToken& cancel);
+
+// Without the notes that are only an overtone (2nd to 16th partial, within 50
+// cents) of a note sounding over most of their length and at most 0.7 x as loud.
+std::vector<MidiNote> drop_overtone_notes(std::vector<MidiNote> notes);
+
+// Notes of one pitch that touch (within 30 ms) joined into one where the audio
+// shows no new attack between them (no dip below half the level before, no
+// rise above 1.5 x); notes in start order.
+std::vector<MidiNote> join_split_notes(std::vector<MidiNote> notes, std::span<const float> audio,
+                                       std::uint32_t rate);
+
+// Notes that begin after silence (30 ms without a sounding note) moved back to
+// where the level rise that carries them begins, never later and at most
+// 150 ms; a transcriber's onset lags a soft attack. Notes in start order.
+std::vector<MidiNote> start_notes_at_level_rise(std::vector<MidiNote> notes,
+                                                std::span<const float> audio, std::uint32_t rate);
 
 // Whether the gated signal from 15 ms before to 90 ms after `start_s` reaches `level` (RMS).
 bool onset_has_energy(std::span<const float> gated, std::uint32_t rate, double start_s,

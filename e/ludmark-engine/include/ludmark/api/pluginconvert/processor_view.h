@@ -26,6 +26,7 @@ struct ProcessorEngineView {
   std::shared_ptr<const std::vector<float>> overview;  // 420 bins of the source
   bool redetect_with_yin = false;
   bool neural_runtime_available = false;
+  bool analyzed_with_yin = false;  // the detector that made the loaded analysis
 };
 
 struct ProcessorView {

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "filter/state_variable_filter.h"
+#include "filter/vector_math.h"
 #include "scipy_reference.h"
 #include "testing/allocation_counter.h"
 
@@ -123,21 +124,35 @@ TEST(LadderStep, TanhDifferenceKeepsWhatPlainSubtractionLoses) {
   struct Case {
     double a, b;
   } cases[] = {{0.5, 0.25}, {0.25, 0.5}, {-0.5, -0.25}, {-0.25, 0.75}, {3.0, -2.0}, {1e-3, 2e-3}};
+  // Within the vector tangents' bound (4 ulp of each term) of the scalar subtraction.
   for (const Case& c : cases)
-    EXPECT_NEAR(ladder_tanh_difference(c.a, c.b), std::tanh(c.a) - std::tanh(c.b), 1e-16)
+    EXPECT_NEAR(ladder_tanh_difference(c.a, c.b), std::tanh(c.a) - std::tanh(c.b), 1e-15)
         << c.a << " " << c.b;
 }
+
+// The accurate form's functions, one value at a time: the platform's four-lane forms
+// (each lane its own, so any packing gives these bits).
+template <void (*F)(const double*, double*) noexcept>
+double one_lane(double x) {
+  const double in[4] = {x, x, x, x};
+  double out[4];
+  F(in, out);
+  return out[0];
+}
+double lane_tanh(double x) { return one_lane<tanh4>(x); }
+double lane_exp(double x) { return one_lane<exp4>(x); }
+double lane_expm1(double x) { return one_lane<expm1_4>(x); }
 
 // The residual shares each argument's exponential and tangent between its slopes,
 // saturations and differences; it must keep the bits of evaluating every term on its
 // own, which is what this reference does.
 double reference_tanh_difference(double a, double b) {
-  if (std::signbit(a) != std::signbit(b)) return std::tanh(a) - std::tanh(b);
+  if (std::signbit(a) != std::signbit(b)) return lane_tanh(a) - lane_tanh(b);
   const double fa = std::fabs(a), fb = std::fabs(b);
   const double m = fa < fb ? fa : fb;
   const double M = fa < fb ? fb : fa;
-  const double w = -2.0 * std::exp(-2.0 * m) * std::expm1(-2.0 * (M - m)) /
-                   ((1.0 + std::exp(-2.0 * M)) * (1.0 + std::exp(-2.0 * m)));
+  const double w = -2.0 * lane_exp(-2.0 * m) * lane_expm1(-2.0 * (M - m)) /
+                   ((1.0 + lane_exp(-2.0 * M)) * (1.0 + lane_exp(-2.0 * m)));
   double d = fa >= fb ? w : -w;
   if (std::signbit(a)) d = -d;
   return d;
@@ -148,9 +163,9 @@ LadderResidual reference_residual(const LadderSolveInput& in, const double y[4])
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   double slope[5], sigma[5];
   for (int i = 0; i < 5; ++i) {
-    const double e = std::exp(-2.0 * std::fabs(v[i]));
+    const double e = lane_exp(-2.0 * std::fabs(v[i]));
     slope[i] = 4.0 * e / ((1.0 + e) * (1.0 + e)) * c + (1.0 - c);
-    sigma[i] = std::tanh(v[i]) * c + v[i] * (1.0 - c);
+    sigma[i] = lane_tanh(v[i]) * c + v[i] * (1.0 - c);
   }
   LadderResidual out{};
   for (int i = 0; i < 4; ++i) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "filter/ladder_filter.h"
+#include "filter/vector_math.h"
 
 namespace filter {
 
@@ -70,27 +71,41 @@ void slopes_from(const double e[5], const ResidualTerms& t, double slope[5]) noe
   slope[4] = sech_squared_from(e[4]) * t.c + t.linear;
 }
 
-// tanh(a) - tanh(b) given ta = tanh a, tb = tanh b, ea = exp(-2 |a|), eb = exp(-2 |b|):
-// the residual evaluates each of its five arguments' exponential and tangent once and
-// shares them between the slopes, the saturations and the four differences.
+// The expm1 argument of tanh(a) - tanh(b) for one sign: -2 (M - m), M and m the larger and
+// smaller of |a| and |b|.
+[[gnu::always_inline]] inline double difference_argument(double a, double b) noexcept {
+  const double fa = std::fabs(a), fb = std::fabs(b);
+  return fa < fb ? -2.0 * (fb - fa) : -2.0 * (fa - fb);
+}
+
+// tanh(a) - tanh(b) given ta = tanh a, tb = tanh b, ea = exp(-2 |a|), eb = exp(-2 |b|) and
+// x = expm1 of difference_argument(a, b): the residual evaluates each of its five
+// arguments' exponential and tangent once and shares them between the slopes, the
+// saturations and the four differences.
 [[gnu::always_inline]] inline double tanh_difference_from(double a, double b, double ta, double tb,
-                                                          double ea, double eb) noexcept {
+                                                          double ea, double eb,
+                                                          double x) noexcept {
   if (std::signbit(a) != std::signbit(b)) return ta - tb;
   const double fa = std::fabs(a), fb = std::fabs(b);
   const bool a_smaller = fa < fb;
-  const double m = a_smaller ? fa : fb;
-  const double M = a_smaller ? fb : fa;
   const double em = a_smaller ? ea : eb;
   const double eM = a_smaller ? eb : ea;
-  const double w = -2.0 * em * std::expm1(-2.0 * (M - m)) / ((1.0 + eM) * (1.0 + em));
+  const double w = -2.0 * em * x / ((1.0 + eM) * (1.0 + em));
   double d = fa >= fb ? w : -w;
   if (std::signbit(a)) d = -d;
   return d;
 }
 
-// The stage outputs' tangents, exponentials and neighbour differences: from the memo
-// when the outputs' bits match it, else evaluated and put into it.
-void stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e[5],
+// Four lanes of one value.
+[[gnu::always_inline]] inline void broadcast(double x, double out[4]) noexcept {
+  for (int i = 0; i < 4; ++i) out[i] = x;
+}
+
+// The stage outputs' tangents and exponentials into t[1..4], e[1..4] and, when the
+// outputs' bits match the memo, their neighbour differences into difference[1..3]: true
+// then. Otherwise the terms are evaluated (four lanes a call) and the bits go into the
+// memo; the caller adds the differences with remember_differences.
+bool stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e[5],
                  double difference[4]) noexcept {
   std::uint64_t bits[4];
   for (int i = 0; i < 4; ++i) bits[i] = std::bit_cast<std::uint64_t>(y[i]);
@@ -103,22 +118,20 @@ void stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e
       e[i] = memo->exp[i - 1];
     }
     for (int i = 1; i < 4; ++i) difference[i] = memo->difference[i - 1];
-    return;
+    return true;
   }
-  for (int i = 1; i < 5; ++i) {
-    t[i] = std::tanh(y[i - 1]);
-    e[i] = std::exp(-2.0 * std::fabs(y[i - 1]));
-  }
-  for (int i = 1; i < 4; ++i)
-    difference[i] = tanh_difference_from(y[i - 1], y[i], t[i], t[i + 1], e[i], e[i + 1]);
-  if (memo == nullptr) return;
+  double arguments[4];
+  for (int i = 0; i < 4; ++i) arguments[i] = -2.0 * std::fabs(y[i]);
+  tanh4(y, t + 1);
+  exp4(arguments, e + 1);
+  if (memo == nullptr) return false;
   memo->valid = true;
   for (int i = 0; i < 4; ++i) {
     memo->y_bits[i] = bits[i];
     memo->tanh[i] = t[i + 1];
     memo->exp[i] = e[i + 1];
   }
-  for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
+  return false;
 }
 
 // The accurate residual at y into `out`, every field written; with a memo, the stage
@@ -128,10 +141,27 @@ void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMem
   const double c = in.c;
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   double t[5], e[5], difference[4];
-  t[0] = std::tanh(v[0]);
-  e[0] = std::exp(-2.0 * std::fabs(v[0]));
-  stage_terms(y, memo, t, e, difference);
-  difference[0] = tanh_difference_from(v[0], v[1], t[0], t[1], e[0], e[1]);
+  double lanes[4], values[4];
+  broadcast(v[0], lanes);
+  tanh4(lanes, values);
+  t[0] = values[0];
+  broadcast(-2.0 * std::fabs(v[0]), lanes);
+  exp4(lanes, values);
+  e[0] = values[0];
+  if (stage_terms(y, memo, t, e, difference)) {
+    broadcast(difference_argument(v[0], v[1]), lanes);
+    expm1_4(lanes, values);
+    difference[0] = tanh_difference_from(v[0], v[1], t[0], t[1], e[0], e[1], values[0]);
+  } else {
+    for (int i = 0; i < 4; ++i) lanes[i] = difference_argument(v[i], v[i + 1]);
+    expm1_4(lanes, values);
+    for (int i = 0; i < 4; ++i)
+      difference[i] = tanh_difference_from(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1],
+                                           values[i]);
+    if (memo != nullptr) {
+      for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
+    }
+  }
   double slope[5], sigma[5];
   slopes_from(e, in, slope);
   for (int i = 0; i < 5; ++i) sigma[i] = t[i] * c + v[i] * in.linear;
@@ -270,9 +300,16 @@ double clamp_stage(double v) noexcept {
 }  // namespace
 
 double ladder_tanh_difference(double a, double b) noexcept {
-  if (std::signbit(a) != std::signbit(b)) return std::tanh(a) - std::tanh(b);
-  return tanh_difference_from(a, b, 0.0, 0.0, std::exp(-2.0 * std::fabs(a)),
-                              std::exp(-2.0 * std::fabs(b)));
+  // The accurate residual's functions: the four-lane forms, two lanes used.
+  const double pair[4] = {a, b, a, b};
+  const double exponents[4] = {-2.0 * std::fabs(a), -2.0 * std::fabs(b), 0.0, 0.0};
+  double t[4], e[4], x[4];
+  tanh4(pair, t);
+  if (std::signbit(a) != std::signbit(b)) return t[0] - t[1];
+  exp4(exponents, e);
+  broadcast(difference_argument(a, b), x);
+  expm1_4(x, x);
+  return tanh_difference_from(a, b, t[0], t[1], e[0], e[1], x[0]);
 }
 
 double scaled_max_ratio(const double r[4], const double e[4]) noexcept {

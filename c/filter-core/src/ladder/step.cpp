@@ -96,11 +96,6 @@ void slopes_from(const double e[5], const ResidualTerms& t, double slope[5]) noe
   return d;
 }
 
-// Four lanes of one value.
-[[gnu::always_inline]] inline void broadcast(double x, double out[4]) noexcept {
-  for (int i = 0; i < 4; ++i) out[i] = x;
-}
-
 // The stage outputs' tangents and exponentials into t[1..4], e[1..4] and, when the
 // outputs' bits match the memo, their neighbour differences into difference[1..3]: true
 // then. Otherwise the terms are evaluated (four lanes a call) and the bits go into the
@@ -136,32 +131,31 @@ bool stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e
 
 // The accurate residual at y into `out`, every field written; with a memo, the stage
 // outputs' terms come from it when the outputs' bits match and go into it otherwise.
+// The input stage's tangent, exponential and first difference are one value each, by the
+// scalar functions (a four-lane call would cost more for one lane); the stage outputs'
+// terms go four lanes a call. Each slot always takes the same road, so the memo and the
+// order of evaluation never change a value.
 void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMemo* memo,
                       LadderResidual& out) noexcept {
   const double c = in.c;
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   double t[5], e[5], difference[4];
-  double lanes[4], values[4];
-  broadcast(v[0], lanes);
-  tanh4(lanes, values);
-  t[0] = values[0];
-  broadcast(-2.0 * std::fabs(v[0]), lanes);
-  exp4(lanes, values);
-  e[0] = values[0];
-  if (stage_terms(y, memo, t, e, difference)) {
-    broadcast(difference_argument(v[0], v[1]), lanes);
+  t[0] = std::tanh(v[0]);
+  e[0] = std::exp(-2.0 * std::fabs(v[0]));
+  if (!stage_terms(y, memo, t, e, difference)) {
+    double lanes[4], values[4];
+    for (int i = 1; i < 4; ++i) lanes[i] = difference_argument(v[i], v[i + 1]);
+    lanes[0] = lanes[3];  // a spare lane, not read
     expm1_4(lanes, values);
-    difference[0] = tanh_difference_from(v[0], v[1], t[0], t[1], e[0], e[1], values[0]);
-  } else {
-    for (int i = 0; i < 4; ++i) lanes[i] = difference_argument(v[i], v[i + 1]);
-    expm1_4(lanes, values);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 1; i < 4; ++i)
       difference[i] = tanh_difference_from(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1],
                                            values[i]);
     if (memo != nullptr) {
       for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
     }
   }
+  difference[0] = tanh_difference_from(v[0], v[1], t[0], t[1], e[0], e[1],
+                                       std::expm1(difference_argument(v[0], v[1])));
   double slope[5], sigma[5];
   slopes_from(e, in, slope);
   for (int i = 0; i < 5; ++i) sigma[i] = t[i] * c + v[i] * in.linear;
@@ -300,16 +294,10 @@ double clamp_stage(double v) noexcept {
 }  // namespace
 
 double ladder_tanh_difference(double a, double b) noexcept {
-  // The accurate residual's functions: the four-lane forms, two lanes used.
-  const double pair[4] = {a, b, a, b};
-  const double exponents[4] = {-2.0 * std::fabs(a), -2.0 * std::fabs(b), 0.0, 0.0};
-  double t[4], e[4], x[4];
-  tanh4(pair, t);
-  if (std::signbit(a) != std::signbit(b)) return t[0] - t[1];
-  exp4(exponents, e);
-  broadcast(difference_argument(a, b), x);
-  expm1_4(x, x);
-  return tanh_difference_from(a, b, t[0], t[1], e[0], e[1], x[0]);
+  if (std::signbit(a) != std::signbit(b)) return std::tanh(a) - std::tanh(b);
+  return tanh_difference_from(a, b, 0.0, 0.0, std::exp(-2.0 * std::fabs(a)),
+                              std::exp(-2.0 * std::fabs(b)),
+                              std::expm1(difference_argument(a, b)));
 }
 
 double scaled_max_ratio(const double r[4], const double e[4]) noexcept {

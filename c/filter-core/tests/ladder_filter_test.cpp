@@ -150,9 +150,9 @@ constexpr Functions kLanes = {one_lane<tanh4>, one_lane<exp4>, one_lane<expm1_4>
 
 // The residual shares each argument's exponential and tangent between its slopes,
 // saturations and differences; it must keep the bits of evaluating every term on its
-// own, which is what this reference does: the input stage by the scalar functions, the
-// stage outputs by the four-lane forms. `fa` gives a's terms and the difference's expm1,
-// `fb` b's terms.
+// own, which is what this reference does: the input stage's exponential by the scalar
+// exp, every other term by the four-lane forms. `fa` gives a's terms, `fb` b's terms and
+// the difference's expm1.
 double reference_tanh_difference(double a, double b, const Functions& fa = kScalar,
                                  const Functions& fb = kScalar) {
   if (std::signbit(a) != std::signbit(b)) return fa.tanh(a) - fb.tanh(b);
@@ -162,7 +162,7 @@ double reference_tanh_difference(double a, double b, const Functions& fa = kScal
   const double M = a_smaller ? fb_ : fa_;
   const double em = a_smaller ? fa.exp(-2.0 * m) : fb.exp(-2.0 * m);
   const double eM = a_smaller ? fb.exp(-2.0 * M) : fa.exp(-2.0 * M);
-  const double w = -2.0 * em * fa.expm1(-2.0 * (M - m)) / ((1.0 + eM) * (1.0 + em));
+  const double w = -2.0 * em * fb.expm1(-2.0 * (M - m)) / ((1.0 + eM) * (1.0 + em));
   double d = fa_ >= fb_ ? w : -w;
   if (std::signbit(a)) d = -d;
   return d;
@@ -171,7 +171,10 @@ double reference_tanh_difference(double a, double b, const Functions& fa = kScal
 LadderResidual reference_residual(const LadderSolveInput& in, const double y[4]) {
   const double c = in.c;
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
-  const auto functions = [](int i) -> const Functions& { return i == 0 ? kScalar : kLanes; };
+  constexpr Functions kInputStage = {kLanes.tanh, kScalar.exp, kLanes.expm1};
+  const auto functions = [&](int i) -> const Functions& {
+    return i == 0 ? kInputStage : kLanes;
+  };
   double slope[5], sigma[5];
   for (int i = 0; i < 5; ++i) {
     const double e = functions(i).exp(-2.0 * std::fabs(v[i]));

@@ -131,31 +131,34 @@ bool stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e
 
 // The accurate residual at y into `out`, every field written; with a memo, the stage
 // outputs' terms come from it when the outputs' bits match and go into it otherwise.
-// The input stage's tangent, exponential and first difference are one value each, by the
-// scalar functions (a four-lane call would cost more for one lane); the stage outputs'
-// terms go four lanes a call. Each slot always takes the same road, so the memo and the
-// order of evaluation never change a value.
+// Every tangent and expm1 goes through the four-lane forms (even for one lane they cost
+// less than the scalar functions), the stage outputs' exponentials too; the input stage's
+// one exponential is the scalar exp, which costs less than a four-lane call. Each term
+// always takes the same road, so the memo never changes a value.
 void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMemo* memo,
                       LadderResidual& out) noexcept {
   const double c = in.c;
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   double t[5], e[5], difference[4];
-  t[0] = std::tanh(v[0]);
+  double lanes[4], values[4];
+  for (int i = 0; i < 4; ++i) lanes[i] = v[0];
+  tanh4(lanes, values);
+  t[0] = values[0];
   e[0] = std::exp(-2.0 * std::fabs(v[0]));
-  if (!stage_terms(y, memo, t, e, difference)) {
-    double lanes[4], values[4];
-    for (int i = 1; i < 4; ++i) lanes[i] = difference_argument(v[i], v[i + 1]);
-    lanes[0] = lanes[3];  // a spare lane, not read
+  if (stage_terms(y, memo, t, e, difference)) {
+    for (int i = 0; i < 4; ++i) lanes[i] = difference_argument(v[0], v[1]);
     expm1_4(lanes, values);
-    for (int i = 1; i < 4; ++i)
+    difference[0] = tanh_difference_from(v[0], v[1], t[0], t[1], e[0], e[1], values[0]);
+  } else {
+    for (int i = 0; i < 4; ++i) lanes[i] = difference_argument(v[i], v[i + 1]);
+    expm1_4(lanes, values);
+    for (int i = 0; i < 4; ++i)
       difference[i] = tanh_difference_from(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1],
                                            values[i]);
     if (memo != nullptr) {
       for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
     }
   }
-  difference[0] = tanh_difference_from(v[0], v[1], t[0], t[1], e[0], e[1],
-                                       std::expm1(difference_argument(v[0], v[1])));
   double slope[5], sigma[5];
   slopes_from(e, in, slope);
   for (int i = 0; i < 5; ++i) sigma[i] = t[i] * c + v[i] * in.linear;

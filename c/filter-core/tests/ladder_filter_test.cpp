@@ -172,9 +172,7 @@ LadderResidual reference_residual(const LadderSolveInput& in, const double y[4])
   const double c = in.c;
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   constexpr Functions kInputStage = {kLanes.tanh, kScalar.exp, kLanes.expm1};
-  const auto functions = [&](int i) -> const Functions& {
-    return i == 0 ? kInputStage : kLanes;
-  };
+  const auto functions = [&](int i) -> const Functions& { return i == 0 ? kInputStage : kLanes; };
   double slope[5], sigma[5];
   for (int i = 0; i < 5; ++i) {
     const double e = functions(i).exp(-2.0 * std::fabs(v[i]));

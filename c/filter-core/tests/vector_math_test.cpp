@@ -95,8 +95,9 @@ TEST(VectorMath, LanesDoNotDependOnTheirNeighbours) {
       const double alone[4] = {values[lane], values[lane], values[lane], values[lane]};
       double out[4];
       f(alone, out);
-      for (int j = 0; j < 4; ++j) EXPECT_EQ(std::bit_cast<std::uint64_t>(out[j]),
-                                            std::bit_cast<std::uint64_t>(together[lane]));
+      for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(out[j]),
+                  std::bit_cast<std::uint64_t>(together[lane]));
     }
   }
 }

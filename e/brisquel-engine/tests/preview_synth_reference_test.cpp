@@ -103,9 +103,9 @@ double difference_db(const std::vector<float>& now, const std::vector<float>& re
 }
 
 TEST(PreviewSynthReference, EveryPresetStaysWithinMinus100DbOfItsReference) {
-  const char* presets[] = {"qvx-fm-bell",       "qvx-analog-sub",    "qvx-additive",
-                           "qvx-filter-bank",   "qvx-wavetable-pad", "qvx-ladder-bass",
-                           "qvx-unison-lead",   "qvx-mono-lead"};
+  const char* presets[] = {"qvx-fm-bell",     "qvx-analog-sub",    "qvx-additive",
+                           "qvx-filter-bank", "qvx-wavetable-pad", "qvx-ladder-bass",
+                           "qvx-unison-lead", "qvx-mono-lead"};
   const bool record = std::getenv("BRISQUEL_RECORD_REFERENCE_RENDERS") != nullptr;
   for (const char* preset : presets) {
     const std::vector<float> now = render_decimated(preset);

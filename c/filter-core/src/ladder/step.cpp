@@ -83,8 +83,7 @@ void slopes_from(const double e[5], const ResidualTerms& t, double slope[5]) noe
 // arguments' exponential and tangent once and shares them between the slopes, the
 // saturations and the four differences.
 [[gnu::always_inline]] inline double tanh_difference_from(double a, double b, double ta, double tb,
-                                                          double ea, double eb,
-                                                          double x) noexcept {
+                                                          double ea, double eb, double x) noexcept {
   if (std::signbit(a) != std::signbit(b)) return ta - tb;
   const double fa = std::fabs(a), fb = std::fabs(b);
   const bool a_smaller = fa < fb;
@@ -153,8 +152,8 @@ void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMem
     for (int i = 0; i < 4; ++i) lanes[i] = difference_argument(v[i], v[i + 1]);
     expm1_4(lanes, values);
     for (int i = 0; i < 4; ++i)
-      difference[i] = tanh_difference_from(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1],
-                                           values[i]);
+      difference[i] =
+          tanh_difference_from(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], values[i]);
     if (memo != nullptr) {
       for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
     }
@@ -299,8 +298,7 @@ double clamp_stage(double v) noexcept {
 double ladder_tanh_difference(double a, double b) noexcept {
   if (std::signbit(a) != std::signbit(b)) return std::tanh(a) - std::tanh(b);
   return tanh_difference_from(a, b, 0.0, 0.0, std::exp(-2.0 * std::fabs(a)),
-                              std::exp(-2.0 * std::fabs(b)),
-                              std::expm1(difference_argument(a, b)));
+                              std::exp(-2.0 * std::fabs(b)), std::expm1(difference_argument(a, b)));
 }
 
 double scaled_max_ratio(const double r[4], const double e[4]) noexcept {

@@ -22,10 +22,18 @@ void scalar_lanes(const double in[4], double out[4]) noexcept {
   for (int i = 0; i < 4; ++i) out[i] = F(in[i]);
 }
 
-double scalar_tanh(double x) { return std::tanh(x); }
-double scalar_exp(double x) { return std::exp(x); }
-double scalar_expm1(double x) { return std::expm1(x); }
-double scalar_sin(double x) { return std::sin(x); }
+double scalar_tanh(double x) {
+  return std::tanh(x);
+}
+double scalar_exp(double x) {
+  return std::exp(x);
+}
+double scalar_expm1(double x) {
+  return std::expm1(x);
+}
+double scalar_sin(double x) {
+  return std::sin(x);
+}
 
 // libmvec's 256-bit forms pick their AVX2 code only with FMA too (else a wrapper of the
 // 128-bit forms, with other last bits): require both, so one road gives one set of bits.
@@ -34,8 +42,8 @@ Road choose() noexcept {
     return {true, vector_math_avx2::tanh4, vector_math_avx2::exp4, vector_math_avx2::expm1_4,
             vector_math_avx2::sin4};
   }
-  return {false, scalar_lanes<scalar_tanh>, scalar_lanes<scalar_exp>,
-          scalar_lanes<scalar_expm1>, scalar_lanes<scalar_sin>};
+  return {false, scalar_lanes<scalar_tanh>, scalar_lanes<scalar_exp>, scalar_lanes<scalar_expm1>,
+          scalar_lanes<scalar_sin>};
 }
 
 const Road& road() noexcept {

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "filter/state_variable_filter.h"
+#include "filter/vector_math.h"
 #include "scipy_reference.h"
 #include "testing/allocation_counter.h"
 
@@ -128,17 +129,41 @@ TEST(LadderStep, TanhDifferenceKeepsWhatPlainSubtractionLoses) {
         << c.a << " " << c.b;
 }
 
+// The accurate form's functions, one value at a time: the scalar functions, or the
+// platform's four-lane forms (each lane its own, so any packing gives these bits).
+template <void (*F)(const double*, double*) noexcept>
+double one_lane(double x) {
+  const double in[4] = {x, x, x, x};
+  double out[4];
+  F(in, out);
+  return out[0];
+}
+struct Functions {
+  double (*tanh)(double);
+  double (*exp)(double);
+  double (*expm1)(double);
+};
+constexpr Functions kScalar = {[](double x) { return std::tanh(x); },
+                               [](double x) { return std::exp(x); },
+                               [](double x) { return std::expm1(x); }};
+constexpr Functions kLanes = {one_lane<tanh4>, one_lane<exp4>, one_lane<expm1_4>};
+
 // The residual shares each argument's exponential and tangent between its slopes,
 // saturations and differences; it must keep the bits of evaluating every term on its
-// own, which is what this reference does.
-double reference_tanh_difference(double a, double b) {
-  if (std::signbit(a) != std::signbit(b)) return std::tanh(a) - std::tanh(b);
-  const double fa = std::fabs(a), fb = std::fabs(b);
-  const double m = fa < fb ? fa : fb;
-  const double M = fa < fb ? fb : fa;
-  const double w = -2.0 * std::exp(-2.0 * m) * std::expm1(-2.0 * (M - m)) /
-                   ((1.0 + std::exp(-2.0 * M)) * (1.0 + std::exp(-2.0 * m)));
-  double d = fa >= fb ? w : -w;
+// own, which is what this reference does: the input stage's exponential by the scalar
+// exp, every other term by the four-lane forms. `fa` gives a's terms, `fb` b's terms and
+// the difference's expm1.
+double reference_tanh_difference(double a, double b, const Functions& fa = kScalar,
+                                 const Functions& fb = kScalar) {
+  if (std::signbit(a) != std::signbit(b)) return fa.tanh(a) - fb.tanh(b);
+  const double fa_ = std::fabs(a), fb_ = std::fabs(b);
+  const bool a_smaller = fa_ < fb_;
+  const double m = a_smaller ? fa_ : fb_;
+  const double M = a_smaller ? fb_ : fa_;
+  const double em = a_smaller ? fa.exp(-2.0 * m) : fb.exp(-2.0 * m);
+  const double eM = a_smaller ? fb.exp(-2.0 * M) : fa.exp(-2.0 * M);
+  const double w = -2.0 * em * fb.expm1(-2.0 * (M - m)) / ((1.0 + eM) * (1.0 + em));
+  double d = fa_ >= fb_ ? w : -w;
   if (std::signbit(a)) d = -d;
   return d;
 }
@@ -146,16 +171,19 @@ double reference_tanh_difference(double a, double b) {
 LadderResidual reference_residual(const LadderSolveInput& in, const double y[4]) {
   const double c = in.c;
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
+  constexpr Functions kInputStage = {kLanes.tanh, kScalar.exp, kLanes.expm1};
+  const auto functions = [&](int i) -> const Functions& { return i == 0 ? kInputStage : kLanes; };
   double slope[5], sigma[5];
   for (int i = 0; i < 5; ++i) {
-    const double e = std::exp(-2.0 * std::fabs(v[i]));
+    const double e = functions(i).exp(-2.0 * std::fabs(v[i]));
     slope[i] = 4.0 * e / ((1.0 + e) * (1.0 + e)) * c + (1.0 - c);
-    sigma[i] = std::tanh(v[i]) * c + v[i] * (1.0 - c);
+    sigma[i] = functions(i).tanh(v[i]) * c + v[i] * (1.0 - c);
   }
   LadderResidual out{};
   for (int i = 0; i < 4; ++i) {
     const double drive =
-        c * reference_tanh_difference(v[i], v[i + 1]) + (v[i] - v[i + 1]) * (1.0 - c);
+        c * reference_tanh_difference(v[i], v[i + 1], functions(i), functions(i + 1)) +
+        (v[i] - v[i + 1]) * (1.0 - c);
     out.r[i] = std::fma(-in.G, drive, y[i] - in.s[i]);
     out.diagonal[i] = slope[i + 1] * in.G + 1.0;
     out.scale[i] = std::fabs(in.G) * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +

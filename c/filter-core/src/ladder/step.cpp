@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "filter/ladder_filter.h"
+#include "filter/vector_math.h"
 
 namespace filter {
 
@@ -70,27 +71,35 @@ void slopes_from(const double e[5], const ResidualTerms& t, double slope[5]) noe
   slope[4] = sech_squared_from(e[4]) * t.c + t.linear;
 }
 
-// tanh(a) - tanh(b) given ta = tanh a, tb = tanh b, ea = exp(-2 |a|), eb = exp(-2 |b|):
-// the residual evaluates each of its five arguments' exponential and tangent once and
-// shares them between the slopes, the saturations and the four differences.
+// The expm1 argument of tanh(a) - tanh(b) for one sign: -2 (M - m), M and m the larger and
+// smaller of |a| and |b|.
+[[gnu::always_inline]] inline double difference_argument(double a, double b) noexcept {
+  const double fa = std::fabs(a), fb = std::fabs(b);
+  return fa < fb ? -2.0 * (fb - fa) : -2.0 * (fa - fb);
+}
+
+// tanh(a) - tanh(b) given ta = tanh a, tb = tanh b, ea = exp(-2 |a|), eb = exp(-2 |b|) and
+// x = expm1 of difference_argument(a, b): the residual evaluates each of its five
+// arguments' exponential and tangent once and shares them between the slopes, the
+// saturations and the four differences.
 [[gnu::always_inline]] inline double tanh_difference_from(double a, double b, double ta, double tb,
-                                                          double ea, double eb) noexcept {
+                                                          double ea, double eb, double x) noexcept {
   if (std::signbit(a) != std::signbit(b)) return ta - tb;
   const double fa = std::fabs(a), fb = std::fabs(b);
   const bool a_smaller = fa < fb;
-  const double m = a_smaller ? fa : fb;
-  const double M = a_smaller ? fb : fa;
   const double em = a_smaller ? ea : eb;
   const double eM = a_smaller ? eb : ea;
-  const double w = -2.0 * em * std::expm1(-2.0 * (M - m)) / ((1.0 + eM) * (1.0 + em));
+  const double w = -2.0 * em * x / ((1.0 + eM) * (1.0 + em));
   double d = fa >= fb ? w : -w;
   if (std::signbit(a)) d = -d;
   return d;
 }
 
-// The stage outputs' tangents, exponentials and neighbour differences: from the memo
-// when the outputs' bits match it, else evaluated and put into it.
-void stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e[5],
+// The stage outputs' tangents and exponentials into t[1..4], e[1..4] and, when the
+// outputs' bits match the memo, their neighbour differences into difference[1..3]: true
+// then. Otherwise the terms are evaluated (four lanes a call) and the bits go into the
+// memo; the caller adds the differences with remember_differences.
+bool stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e[5],
                  double difference[4]) noexcept {
   std::uint64_t bits[4];
   for (int i = 0; i < 4; ++i) bits[i] = std::bit_cast<std::uint64_t>(y[i]);
@@ -103,35 +112,52 @@ void stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e
       e[i] = memo->exp[i - 1];
     }
     for (int i = 1; i < 4; ++i) difference[i] = memo->difference[i - 1];
-    return;
+    return true;
   }
-  for (int i = 1; i < 5; ++i) {
-    t[i] = std::tanh(y[i - 1]);
-    e[i] = std::exp(-2.0 * std::fabs(y[i - 1]));
-  }
-  for (int i = 1; i < 4; ++i)
-    difference[i] = tanh_difference_from(y[i - 1], y[i], t[i], t[i + 1], e[i], e[i + 1]);
-  if (memo == nullptr) return;
+  double arguments[4];
+  for (int i = 0; i < 4; ++i) arguments[i] = -2.0 * std::fabs(y[i]);
+  tanh4(y, t + 1);
+  exp4(arguments, e + 1);
+  if (memo == nullptr) return false;
   memo->valid = true;
   for (int i = 0; i < 4; ++i) {
     memo->y_bits[i] = bits[i];
     memo->tanh[i] = t[i + 1];
     memo->exp[i] = e[i + 1];
   }
-  for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
+  return false;
 }
 
 // The accurate residual at y into `out`, every field written; with a memo, the stage
 // outputs' terms come from it when the outputs' bits match and go into it otherwise.
+// Every tangent and expm1 goes through the four-lane forms (even for one lane they cost
+// less than the scalar functions), the stage outputs' exponentials too; the input stage's
+// one exponential is the scalar exp, which costs less than a four-lane call. Each term
+// always takes the same road, so the memo never changes a value.
 void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMemo* memo,
                       LadderResidual& out) noexcept {
   const double c = in.c;
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   double t[5], e[5], difference[4];
-  t[0] = std::tanh(v[0]);
+  double lanes[4], values[4];
+  for (int i = 0; i < 4; ++i) lanes[i] = v[0];
+  tanh4(lanes, values);
+  t[0] = values[0];
   e[0] = std::exp(-2.0 * std::fabs(v[0]));
-  stage_terms(y, memo, t, e, difference);
-  difference[0] = tanh_difference_from(v[0], v[1], t[0], t[1], e[0], e[1]);
+  if (stage_terms(y, memo, t, e, difference)) {
+    for (int i = 0; i < 4; ++i) lanes[i] = difference_argument(v[0], v[1]);
+    expm1_4(lanes, values);
+    difference[0] = tanh_difference_from(v[0], v[1], t[0], t[1], e[0], e[1], values[0]);
+  } else {
+    for (int i = 0; i < 4; ++i) lanes[i] = difference_argument(v[i], v[i + 1]);
+    expm1_4(lanes, values);
+    for (int i = 0; i < 4; ++i)
+      difference[i] =
+          tanh_difference_from(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], values[i]);
+    if (memo != nullptr) {
+      for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
+    }
+  }
   double slope[5], sigma[5];
   slopes_from(e, in, slope);
   for (int i = 0; i < 5; ++i) sigma[i] = t[i] * c + v[i] * in.linear;
@@ -272,7 +298,7 @@ double clamp_stage(double v) noexcept {
 double ladder_tanh_difference(double a, double b) noexcept {
   if (std::signbit(a) != std::signbit(b)) return std::tanh(a) - std::tanh(b);
   return tanh_difference_from(a, b, 0.0, 0.0, std::exp(-2.0 * std::fabs(a)),
-                              std::exp(-2.0 * std::fabs(b)));
+                              std::exp(-2.0 * std::fabs(b)), std::expm1(difference_argument(a, b)));
 }
 
 double scaled_max_ratio(const double r[4], const double e[4]) noexcept {

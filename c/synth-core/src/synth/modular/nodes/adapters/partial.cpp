@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "filter/vector_math.h"
 #include "synth/event_node_adapters.h"
 #include "synth/node_conventions.h"
 #include "synth/numeric.h"
@@ -205,10 +206,15 @@ float AdditiveAdapter::process_frame(std::span<const float> in, std::span<const 
     if (adds_zero(gain, level, argument)) continue;
     terms[count++] = {argument, gain, level, weight};
   }
+  // The sines four at a time (the lanes past `count` hold +0 and are not read).
+  alignas(32) std::array<double, kMaximumSourcePartials> lanes;
+  for (std::size_t i = 0; i < count; ++i) lanes[i] = terms[i].argument;
+  for (std::size_t i = count; i % 4 != 0; ++i) lanes[i] = 0.0;
+  for (std::size_t i = 0; i < count; i += 4) filter::sin4(&lanes[i], &lanes[i]);
   double sum = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     const SineTerm& t = terms[i];
-    sum += t.gain * std::sin(t.argument) * t.level * t.weight;
+    sum += t.gain * lanes[i] * t.level * t.weight;
   }
   return static_cast<float>(c[3] * sum);
 }

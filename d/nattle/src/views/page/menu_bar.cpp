@@ -21,9 +21,6 @@
 namespace nattle::views {
 namespace {
 
-constexpr ostrel::Icon kShortcutsIcon = static_cast<ostrel::Icon>(118);
-constexpr ostrel::Icon kAboutIcon = static_cast<ostrel::Icon>(102);
-
 std::string text_of(const ViewFrame& frame, std::string_view key) {
   return page_text(frame.model.language, key);
 }
@@ -95,15 +92,10 @@ void plain_command_row(EditorCommand command, ui::Ui& ui, ViewFrame& frame) {
   }
 }
 
+// The Help menu's rows as the full editor draws them.
 void plain_help_rows(ui::Ui& ui, ViewFrame& frame) {
   UiFlags& flags = frame.state.flags;
-  ostrel::MenuItem keys = ostrel::menu_item_label(text_of(frame, "command.shortcuts"));
-  keys.icon = kShortcutsIcon;
-  if (activated(ui, keys)) flags.shortcuts_open = true;
-  ostrel::MenuItem about = ostrel::menu_item_label(ostrel::format_template(
-      ostrel::kit_text(frame.model.language, "about.title"), {{"product", "Nattle"}}));
-  about.icon = kAboutIcon;
-  if (activated(ui, about)) flags.about_open = true;
+  draw_help_menu_rows(ui, flags.about_open, flags.shortcuts_open, frame.model.language);
 }
 
 }  // namespace

@@ -34,9 +34,7 @@ bool activated(ui::Ui& ui, const ostrel::MenuItem& item) {
 // The kit's look and row alignment around the content of one popup.
 ostrel::MenuContents menu_contents(const std::function<void(ui::Ui&)>& rows) {
   return [rows](ui::Ui& menu, const ostrel::Theme& theme, const ostrel::MenuContext& context) {
-    ostrel::menu_style_apply(menu.style_mut(), theme);
-    menu.set_min_width(ostrel::menu_min_width(menu.ctx(), context.menu));
-    ostrel::menu_body(menu, context, rows);
+    ostrel::menu_popup_body(menu, theme, context, rows);
   };
 }
 

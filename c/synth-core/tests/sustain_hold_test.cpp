@@ -99,7 +99,7 @@ TEST(SustainHoldIdentities, PedalHoldsReleasesUntilItGoesUp) {
   l.hold.set_sustain(false);
   EXPECT_EQ(l.log, (Log{"pedal down", "start 7", "start 9", "on 60", "off 60", "release 9",
                         "release 7", "pedal up"}));
-  for (const DeferredVoiceRelease& s : l.hold.deferred_voices()) EXPECT_EQ(s.tag, 0u);
+  EXPECT_EQ(l.hold.deferred_voices(), dsp::LiveKeySet{});
 }
 
 TEST(SustainHoldIdentities, RestartCancelsTheHeldRelease) {
@@ -158,9 +158,9 @@ TEST(SustainHoldIdentities, FullSlotsDropIdentitiesThatStoppedSounding) {
   l.model->sounding.erase(10);
   l.model->sounding.erase(20);
   EXPECT_TRUE(l.hold.handle_voice_event(release(65), 0, 0));
-  const DeferredVoiceSlots& slots = l.hold.deferred_voices();
-  EXPECT_EQ(slots[9].identity, 65u);  // the first freed slot
-  EXPECT_EQ(slots[19].tag, 0u);
+  const dsp::LiveKeySet& slots = l.hold.deferred_voices();
+  EXPECT_EQ(slots.key_at(9), 65u);  // the first freed slot
+  EXPECT_EQ(slots.key_at(19), std::nullopt);
 }
 
 TEST(SustainHoldIdentities, ResetsAndBypassHoldNothing) {
@@ -174,7 +174,7 @@ TEST(SustainHoldIdentities, ResetsAndBypassHoldNothing) {
     if (which == 0) l.hold.release_all();
     if (which == 1) l.hold.stop_all();
     if (which == 2) l.hold.reset();
-    for (const DeferredVoiceRelease& s : l.hold.deferred_voices()) EXPECT_EQ(s.tag, 0u);
+    EXPECT_EQ(l.hold.deferred_voices(), dsp::LiveKeySet{});
     l.log.clear();
     l.hold.set_sustain(true);
     l.hold.set_sustain(false);

@@ -57,9 +57,7 @@ void BM_PassOfA60RowMenu(benchmark::State& state) {
     ui::menu_popup(ui, menu_popup_config(ui), opener, [&](ui::Ui& m) {
       const MenuContext context{opener.id, menu_popup_id(opener.id), ui::Id::null(),
                                 ui::Id::null()};
-      menu_style_apply(m.style_mut(), Theme::for_ui(m));
-      m.set_min_width(menu_min_width(m.ctx(), context.menu));
-      menu_body(m, context, [&](ui::Ui& r) {
+      menu_popup_body(m, Theme::for_ui(m), context, [&](ui::Ui& r) {
         for (int i = 0; i < kRows; ++i) {
           if (i > 0 && i % 10 == 0) menu_separator(r);
           rows[i].show(r);

@@ -6,6 +6,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 
 namespace dsp {
 
@@ -54,6 +55,19 @@ class LiveKeySet {
     }
     return false;
   }
+
+  // The key slot `slot` holds, none when it is free.
+  std::optional<std::uint64_t> key_at(int slot) const noexcept {
+    if (slots_[slot].occupied != 1) return std::nullopt;
+    return slots_[slot].key;
+  }
+  // Frees the slot holding `key`, if any. [owner's thread]
+  void erase(std::uint64_t key) noexcept {
+    for (Slot& slot : slots_) {
+      if (slot.occupied == 1 && slot.key == key) slot = {};
+    }
+  }
+  void clear() noexcept { slots_.fill({}); }
 
   friend bool operator==(const LiveKeySet&, const LiveKeySet&) = default;
 

@@ -13,10 +13,6 @@ double clamped_rate(double rate) {
   return rate < 8000.0 ? 8000.0 : rate > 768000.0 ? 768000.0 : rate;
 }
 
-double lufs(double energy) {
-  return 10.0 * std::log10(energy) - 0.691;
-}
-
 double per_frame(double sum, std::uint64_t frames) {
   return sum / double(frames == 0 ? 1 : frames);
 }
@@ -30,6 +26,10 @@ unsigned bin_offset(double loudness, unsigned top) {
 }
 
 }  // namespace
+
+double lufs_of_energy(double energy) noexcept {
+  return 10.0 * std::log10(energy) - 0.691;
+}
 
 LoudnessMeter::LoudnessMeter(double rate) noexcept
     : weighting_(clamped_rate(rate)),
@@ -71,14 +71,14 @@ void LoudnessMeter::end_hop() noexcept {
 
   const Hop block = sum_of(4);
   const double energy = per_frame(block.sum, block.frames);
-  const double loudness = lufs(energy);
+  const double loudness = lufs_of_energy(energy);
   momentary_ = float(loudness);
   // Exactly -70 LUFS does not pass; neither does a NaN.
   if (loudness > -70.0) gate_block(energy, loudness);
 
   if (hops_ == kHistory) {
     const Hop all = sum_of(kHistory);
-    short_term_ = float(lufs(per_frame(all.sum, all.frames)));
+    short_term_ = float(lufs_of_energy(per_frame(all.sum, all.frames)));
   }
 }
 
@@ -91,7 +91,7 @@ void LoudnessMeter::gate_block(double energy, double loudness) noexcept {
     tree_[i].energy += energy;
     tree_[i].blocks += 1;
   }
-  double gate = lufs(per_frame(gated_energy_, gated_blocks_)) - 10.0;
+  double gate = lufs_of_energy(per_frame(gated_energy_, gated_blocks_)) - 10.0;
   if (!(gate >= -70.0)) gate = -70.0;
   double sum = 0.0;
   std::uint64_t blocks = 0;
@@ -99,7 +99,7 @@ void LoudnessMeter::gate_block(double energy, double loudness) noexcept {
     sum += tree_[i].energy;
     blocks += tree_[i].blocks;
   }
-  integrated_ = float(lufs(per_frame(sum, blocks)));
+  integrated_ = float(lufs_of_energy(per_frame(sum, blocks)));
 }
 
 }  // namespace fx::loudness

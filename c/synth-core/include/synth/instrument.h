@@ -16,6 +16,7 @@
 #include <string>
 #include <variant>
 
+#include "dsp/live_key_set.h"
 #include "dsp/memory/resources.h"
 #include "dsp/memory/shared.h"
 #include "dsp/source_program_fault.h"
@@ -237,13 +238,6 @@ std::string debug_text(const InstrumentRenderCause& c);
 std::string debug_text(const InstrumentRenderFault& f);
 std::ostream& operator<<(std::ostream& os, const InstrumentRenderFault& f);
 
-// A held release of an identified voice: tag 1 marks an occupied slot.
-struct DeferredVoiceRelease {
-  std::uint64_t tag = 0;
-  std::uint64_t identity = 0;
-};
-using DeferredVoiceSlots = std::array<DeferredVoiceRelease, 64>;
-
 // The sustain pedal for models that do not handle it: while the pedal is down, note
 // releases and releases of identified voices are held; when it goes up the notes are
 // released in ascending order, then the identities in slot order. A model that handles
@@ -252,13 +246,6 @@ using DeferredVoiceSlots = std::array<DeferredVoiceRelease, 64>;
 class SustainHold final : public Instrument {
  public:
   explicit SustainHold(std::unique_ptr<Instrument> model);
-
-  // Holds the release of `identity` in `slots` when `model` knows it and it still
-  // sounds: an identity already held stays; otherwise the first free slot takes it,
-  // after dropping held identities that no longer sound when all 64 are taken. False
-  // when the release cannot be held.
-  static bool defer_identified_release(DeferredVoiceSlots& slots, std::uint64_t identity,
-                                       const Instrument& model) noexcept;
 
   std::optional<PerformanceControls> performance_controls() const override;
   bool enable_staged_rendering(const dsp::ResourcePool& pool) override;
@@ -298,13 +285,16 @@ class SustainHold final : public Instrument {
   bool note_held(std::uint8_t note) const noexcept {
     return deferred_notes_[note > 127 ? 127 : note];
   }
-  const DeferredVoiceSlots& deferred_voices() const noexcept { return deferred_voices_; }
+  // The identities whose releases are held, in the order they are released.
+  const dsp::LiveKeySet& deferred_voices() const noexcept { return deferred_voices_; }
   Instrument& model() noexcept { return *model_; }
 
  private:
   void clear_deferred() noexcept;
 
-  DeferredVoiceSlots deferred_voices_{};
+  // Holds a release while the model knows identities and this one still sounds; held
+  // identities that no longer sound give their slots up when all 64 are taken.
+  dsp::LiveKeySet deferred_voices_{};
   std::array<bool, 128> deferred_notes_{};
   std::unique_ptr<Instrument> model_;
   bool bypass_ = false;

@@ -220,9 +220,7 @@ void EditorMenuBar::show(ui::Ui& ui, const editor::WorkspaceView& view,
       ostrel::menu_button(
           bar, names[m],
           [&](ui::Ui& menu, const ostrel::Theme& theme, const ostrel::MenuContext& context) {
-            ostrel::menu_style_apply(menu.style_mut(), theme);
-            menu.set_min_width(std::max(ostrel::menu_min_width(menu.ctx(), context.menu), 232.0f));
-            ostrel::menu_body(menu, context, [&](ui::Ui& rows) {
+            const auto rows_of_menu = [&](ui::Ui& rows) {
               for (const EditorMenuEntry& entry : menus[m]) {
                 if (entry.separator) {
                   ostrel::menu_separator(rows);
@@ -238,7 +236,8 @@ void EditorMenuBar::show(ui::Ui& ui, const editor::WorkspaceView& view,
                   activate_entry(entry, state, actions);
                 }
               }
-            });
+            };
+            ostrel::menu_popup_body(menu, theme, context, rows_of_menu, 232.0f);
           });
     }
   });

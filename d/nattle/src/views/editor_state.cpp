@@ -30,8 +30,7 @@ EditorState& ensure_editor_state(EditorApp& app, const Program& program,
                                  std::shared_ptr<DialogProvider> dialogs) {
   if (app.state) return *app.state;
   EditorState& state = app.state.emplace(program, std::move(dialogs));
-  std::shared_ptr<std::atomic<bool>> flag = app.repaint;
-  state.repaint->install([flag] { flag->store(true, std::memory_order_release); });
+  studio::set_flag_notifier(*state.repaint, app.repaint);
   return state;
 }
 

@@ -84,7 +84,7 @@ struct EditorState {
   std::unique_ptr<FileJobPort> file_worker;  // none when it failed to start
   std::filesystem::path file_job_path;       // of the job last sent
   FileDialogSlot dialog;
-  RepaintHandle repaint = std::make_shared<RepaintSignal>();
+  RepaintHandle repaint = std::make_shared<studio::NotifierSlot>();
   std::string_view status = kHostInputStatus;
   std::optional<std::string_view> notice;
   std::optional<std::string> busy_title;

@@ -42,16 +42,6 @@ std::vector<std::string> zenity_arguments_for(const picker::FileDialogRequest& r
                                   request.default_name.value_or(""));
 }
 
-void RepaintSignal::install(std::function<void()> callback) {
-  std::unique_lock guard(lock_);
-  callback_ = std::move(callback);
-}
-
-void RepaintSignal::request() const {
-  std::shared_lock guard(lock_);
-  if (callback_) callback_();
-}
-
 std::shared_ptr<DialogProvider> zenity_dialog_provider() {
   return std::make_shared<ZenityProvider>();
 }
@@ -66,7 +56,7 @@ DialogStartResult FileDialogSlot::start(picker::DialogPurpose purpose,
       std::lock_guard guard(answer->lock);
       answer->outcome = std::move(outcome);
     }
-    if (repaint) repaint->request();
+    if (repaint) studio::notify_change(*repaint);
   };
   bool started = false;
   try {
@@ -78,7 +68,7 @@ DialogStartResult FileDialogSlot::start(picker::DialogPurpose purpose,
   answer_ = std::move(answer);
   waker_ = std::move(repaint);
   purpose_ = static_cast<std::uint8_t>(purpose);
-  if (waker_) waker_->request();
+  if (waker_) studio::notify_change(*waker_);
   return DialogStartResult::Started;
 }
 

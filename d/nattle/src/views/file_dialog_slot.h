@@ -10,28 +10,18 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shell/picker/file_picker.h"
+#include "state/studio/change_notifier.h"
 
 namespace nattle::views {
 
-// The editor's repaint request: a callback installed once, called from any thread.
-class RepaintSignal {
- public:
-  // [ui thread] An empty function removes the callback.
-  void install(std::function<void()> callback);
-  // Asks for a new frame; nothing while no callback is installed. [any thread]
-  void request() const;
-
- private:
-  mutable std::shared_mutex lock_;
-  std::function<void()> callback_;
-};
-using RepaintHandle = std::shared_ptr<RepaintSignal>;
+// The editor's repaint request: the studio's change notifier, shared with the dialogs
+// and workers that finish off the ui thread (`studio::notify_change` asks for a frame).
+using RepaintHandle = std::shared_ptr<studio::NotifierSlot>;
 
 enum class DialogStartResult : std::uint8_t { Busy = 0, Started = 1, Failed = 2 };
 

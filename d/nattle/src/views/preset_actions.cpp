@@ -63,7 +63,8 @@ std::expected<void, EngineErrorKind> submit_preset_job(EditorState& state, Libra
       return std::unexpected(EngineErrorKind::Write);
     }
     RepaintHandle repaint = state.repaint;
-    auto started = PresetLibrary::start(std::move(folder), [repaint] { repaint->request(); });
+    auto started =
+        PresetLibrary::start(std::move(folder), [repaint] { studio::notify_change(*repaint); });
     if (!started) return std::unexpected(EngineErrorKind::Write);
     presets.worker.emplace(std::move(*started));
   }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "testing/temp_dir.h"
+#include "views/frame/live_assist.h"
 #include "ui/harness.h"
 
 namespace nattle::project {
@@ -85,13 +87,19 @@ TEST(NattleProjectState, PresetInAPreviewFirstKeepsThePreviewedSound) {
   const Patch before = project.heard_patch();
   auto audition = Audition::for_factory_sound(project, 5);
   ASSERT_TRUE(audition);
-  std::optional<Audition> preview = std::move(*audition);
-  const Patch previewed = heard_patch(project, preview);
+  std::unique_ptr<views::ComparisonPort> preview =
+      std::make_unique<views::AuditionComparison>(std::move(*audition), project);
+  const Patch previewed = heard_patch(project, preview.get());
   EXPECT_NE(previewed, before);
+  // The own version heard in the preview is the project's.
+  preview->listen_own(1);
+  EXPECT_EQ(heard_patch(project, preview.get()), before);
+  preview->listen_own(0);
 
   ASSERT_TRUE(commit_preview(project, preview));
-  EXPECT_FALSE(preview.has_value());
+  EXPECT_EQ(preview, nullptr);
   EXPECT_EQ(project.heard_patch(), previewed);
+  EXPECT_EQ(heard_patch(project, preview.get()), previewed);
   // Then the preset loads on top, and two undos go back: one step each.
   ASSERT_TRUE(project.apply_patch(Patch::default_patch()));
   ASSERT_TRUE(project.apply(ProgramCommand::of(ProgramCommand::Kind::Undo)));
@@ -101,6 +109,7 @@ TEST(NattleProjectState, PresetInAPreviewFirstKeepsThePreviewedSound) {
   EXPECT_FALSE(project.view().can_undo);
   // Without a preview there is nothing to keep.
   EXPECT_TRUE(commit_preview(project, preview));
+  EXPECT_EQ(project.heard_patch(), before);
 }
 
 struct FakeSource final : MixAssistSource {

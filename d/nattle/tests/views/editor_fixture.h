@@ -99,7 +99,7 @@ struct EditorFixture {
     auto port = std::make_unique<ScriptedFiles>();
     files = port.get();
     state.file_worker = std::move(port);
-    state.repaint->install([this] { ++repaints; });
+    studio::set_notifier(*state.repaint, [this] { ++repaints; });
   }
 
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();

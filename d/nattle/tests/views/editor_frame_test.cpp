@@ -1342,7 +1342,7 @@ TEST_F(EditorAppTest, WantsARepaintForNoStateRequestsAndHostChanges) {
   ASSERT_FALSE(app->state()->presets.worker->pending());
   (void)app->wants_repaint();
   EXPECT_FALSE(app->wants_repaint());
-  app->state()->repaint->request();
+  studio::notify_change(*app->state()->repaint);
   EXPECT_TRUE(app->wants_repaint());
   EXPECT_FALSE(app->wants_repaint());  // taken
   Program host = initial_program();

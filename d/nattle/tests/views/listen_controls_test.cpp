@@ -76,7 +76,7 @@ TEST(NattleListen, TogglesKeepTheOtherHalfOfTheMonitor) {
   // An unknown mode is sent as Stereo and shown as Stereo.
   EXPECT_EQ(set_monitor_action(true, 9).listen_mode, ListenMode::Normal);
   EXPECT_EQ(listen_mode_entry(9).label, "listen.stereo");
-  EXPECT_EQ(listen_mode_entry(9).icon, ostrel::Icon{121});
+  EXPECT_EQ(listen_mode_entry(9).icon, ostrel::Icon::Headphones);
   // Bypass flips parameter 38 each way.
   for (bool on : {false, true}) {
     f.bypass = on;
@@ -124,7 +124,7 @@ TEST(NattleListen, SelectorKeepsItsWidthAcrossModes) {
       widths[mode] = listen_selector_button(ui, f).width(ui);
     }
     mono_alone = ostrel::Button::ghost("Mono")
-                     .leading_icon(ostrel::Icon{122})
+                     .leading_icon(ostrel::Icon::Speaker)
                      .with_font(ui::FontId{12.0f, "proportional"})
                      .width(ui);
   });

@@ -36,13 +36,23 @@ TEST(FilteredListScroll, OnlyAChangedKeyAsksForTheTop) {
   // Another list keeps its own hash.
   EXPECT_FALSE(list_key_changed(h.ctx(), ui::Id::from("other.list"), {0, 0, "warm"}));
 
-  // The area itself: a changed key shows the top.
+  // The area itself: the user's scrolling stays until the key changes, then the top.
   float offset = -1.0f;
-  h.step([&](ui::Ui& ui) {
-    offset = filtered_list_scroll(ui, list, {9, 9, "new"}, [](ui::Ui& rows) {
-      for (int i = 0; i < kRows; ++i) rows.allocate_space({100.0f, kRowHeight});
+  const auto show = [&](const ListKey& key) {
+    h.step([&](ui::Ui& ui) {
+      offset = filtered_list_scroll(ui, "test.list", key, [](ui::Ui& rows) {
+        for (int i = 0; i < kRows; ++i) rows.allocate_space({100.0f, kRowHeight});
+      });
     });
-  });
+  };
+  show({9, 9, "new"});
+  h.move_to({150.0f, 100.0f});
+  h.wheel({0.0f, -5.0f});
+  show({9, 9, "new"});
+  ASSERT_GT(offset, 0.0f);
+  show({9, 9, "new"});
+  EXPECT_GT(offset, 0.0f);
+  show({9, 9, "newer"});
   EXPECT_EQ(offset, 0.0f);
 }
 

@@ -96,15 +96,16 @@ TEST(NattleClockText, TruncatesIntoMinutesSecondsAndTenths) {
 }
 
 TEST(NattleSegmentOptions, IconsFrom170Points) {
-  const SegmentOption stereo{"Stereo", ostrel::Icon{121}}, mono{"Mono", ostrel::Icon{122}};
+  const SegmentOption stereo{"Stereo", ostrel::Icon::Headphones},
+      mono{"Mono", ostrel::Icon::Speaker};
   const auto narrow = segment_options(stereo, mono, ostrel::Language::English, 169.9f);
   EXPECT_EQ(narrow[0].label, "Stereo");
   EXPECT_EQ(narrow[1].label, "Mono");
   EXPECT_EQ(narrow[0].icon, ostrel::Icon::None);
   EXPECT_EQ(narrow[1].icon, ostrel::Icon::None);
   const auto wide = segment_options(stereo, mono, ostrel::Language::English, 170.0f);
-  EXPECT_EQ(wide[0].icon, ostrel::Icon{121});
-  EXPECT_EQ(wide[1].icon, ostrel::Icon{122});
+  EXPECT_EQ(wide[0].icon, ostrel::Icon::Headphones);
+  EXPECT_EQ(wide[1].icon, ostrel::Icon::Speaker);
   EXPECT_TRUE(wide[0].enabled && wide[1].enabled);
 }
 

@@ -30,7 +30,7 @@ std::pair<DialogPurpose, DialogOutcome> answer_of(FileDialogSlot& slot) {
 FileDialogSlot started_slot(DialogPurpose purpose) {
   FileDialogSlot slot(zenity_dialog_provider());
   const auto request = picker::dialog_for_purpose(purpose, picker::purpose_title(purpose), {});
-  EXPECT_EQ(slot.start(purpose, request, std::make_shared<RepaintSignal>()),
+  EXPECT_EQ(slot.start(purpose, request, std::make_shared<studio::NotifierSlot>()),
             DialogStartResult::Started);
   return slot;
 }

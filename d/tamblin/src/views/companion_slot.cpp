@@ -17,9 +17,9 @@ namespace {
 
 using namespace editor::command;
 
-constexpr ostrel::Icon kBypassedIcon = static_cast<ostrel::Icon>(211);
-constexpr ostrel::Icon kLoadedIcon = static_cast<ostrel::Icon>(131);
-constexpr ostrel::Icon kPlainIcon = static_cast<ostrel::Icon>(115);
+constexpr ostrel::Icon kBypassedIcon = ostrel::Icon::Power;
+constexpr ostrel::Icon kLoadedIcon = ostrel::Icon::Check;
+constexpr ostrel::Icon kPlainIcon = ostrel::Icon::Music;
 
 std::string text(base::Language language, std::string_view key) {
   return std::string(tamblin_text(language, key));

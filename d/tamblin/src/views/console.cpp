@@ -35,8 +35,8 @@ constexpr float kSlotHeight = 28.0f;
 constexpr float kBusIconWidth = 108.0f;
 constexpr std::array<std::uint8_t, 6> kStemIcons{119, 177, 102, 115, 123, 43};
 constexpr std::uint8_t kMasterIcon = 116;
-constexpr ostrel::Icon kBypassedIcon = static_cast<ostrel::Icon>(211);
-constexpr ostrel::Icon kBusIcon = static_cast<ostrel::Icon>(100);
+constexpr ostrel::Icon kBypassedIcon = ostrel::Icon::Power;
+constexpr ostrel::Icon kBusIcon = ostrel::Icon::SlidersVertical;
 
 std::string text(base::Language language, std::string_view key) {
   return std::string(tamblin_text(language, key));

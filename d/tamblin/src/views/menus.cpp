@@ -437,9 +437,7 @@ void add_command_item(ui::Ui& ui, const ostrel::MenuItem& item, AppCommand comma
 void show_menu_entries(ui::Ui& ui, const MenuPopup& popup, std::span<const MenuEntry> entries,
                        CommandList& commands, WorkspaceState& workspace,
                        const std::function<void(ui::Ui&)>& after) {
-  ostrel::menu_style_apply(ui.style_mut(), popup.theme);
-  ui.set_min_width(ostrel::menu_min_width(ui.ctx(), popup.context.menu));
-  ostrel::menu_body(ui, popup.context, [&](ui::Ui& rows) {
+  ostrel::menu_popup_body(ui, popup.theme, popup.context, [&](ui::Ui& rows) {
     for (const MenuEntry& entry : entries) {
       switch (entry.kind) {
         case Kind::Separator:

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ostrel/menu/menu_input.h"
+#include "ostrel/menu/menu_style.h"
 #include "ostrel/state/kit_memory.h"
 #include "ui/context.h"
 #include "ui/ui.h"
@@ -121,6 +122,13 @@ void menu_body(ui::Ui& ui, const MenuContext& context,
     set_menu_initial_focus(ctx, nav_id, old_step);
   }
   mark_menu_keyboard_active(ctx, nav_id);
+}
+
+void menu_popup_body(ui::Ui& ui, const Theme& theme, const MenuContext& context,
+                     const std::function<void(ui::Ui&)>& rows, float least_width) {
+  menu_style_apply(ui.style_mut(), theme);
+  ui.set_min_width(std::max(menu_min_width(ui.ctx(), context.menu), least_width));
+  menu_body(ui, context, rows);
 }
 
 }  // namespace ostrel

@@ -122,9 +122,7 @@ class MenuModel {
             const std::vector<RowSpec>& specs) {
     contexts[label] = context;
     visible[label] = !m_ui.is_sizing_pass();
-    menu_style_apply(m_ui.style_mut(), theme);
-    m_ui.set_min_width(menu_min_width(m_ui.ctx(), context.menu));
-    menu_body(m_ui, context, [&](ui::Ui& r_ui) {
+    menu_popup_body(m_ui, theme, context, [&](ui::Ui& r_ui) {
       row_theme[label] = Theme::for_ui(r_ui);
       int index = 0;
       for (const RowSpec& spec : specs) draw_row(r_ui, label, index++, spec);

@@ -11,6 +11,10 @@
 
 namespace fx::loudness {
 
+// LUFS of a mean K-weighted energy per frame (left squared plus right squared):
+// 10 log10(energy) - 0.691. [any thread]
+double lufs_of_energy(double energy) noexcept;
+
 class LoudnessMeter {
  public:
   // `rate` in Hz, clamped to 8000..768000 (NaN: 48000). [any thread]

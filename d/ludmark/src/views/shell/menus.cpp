@@ -175,9 +175,7 @@ std::vector<MenuRow> help_rows(const Texts& t) {
 void show_rows(ui::Ui& ui, const ostrel::Theme& theme, const ostrel::MenuContext& context,
                const std::vector<MenuRow>& rows, WorkspaceViewState& view,
                PendingCommands& commands) {
-  ostrel::menu_style_apply(ui.style_mut(), theme);
-  ui.set_min_width(ostrel::menu_min_width(ui.ctx(), context.menu));
-  ostrel::menu_body(ui, context, [&](ui::Ui& body) {
+  ostrel::menu_popup_body(ui, theme, context, [&](ui::Ui& body) {
     for (const MenuRow& row : rows) {
       switch (row.kind) {
         case Kind::Separator:

@@ -198,9 +198,7 @@ void note_edits_menu(ui::Ui& ui, const EditorSnapshot& snapshot, const Workspace
     ostrel::menu_button(
         scoped, editor_text(view.language, "menu.edit"),
         [&](ui::Ui& menu, const ostrel::Theme& theme, const ostrel::MenuContext& context) {
-          ostrel::menu_style_apply(menu.style_mut(), theme);
-          menu.set_min_width(ostrel::menu_min_width(menu.ctx(), context.menu));
-          ostrel::menu_body(menu, context, [&](ui::Ui& body) {
+          ostrel::menu_popup_body(menu, theme, context, [&](ui::Ui& body) {
             for (const NoteEditRow& row : rows) {
               ostrel::MenuItem item = ostrel::menu_item_label(row.text);
               item.enabled = row.enabled;

@@ -16,7 +16,12 @@
 
 namespace nattle::plugin {
 
-inline constexpr ostrel::PluginViewSizes kViewSizes{1080, 680, 900, 600, 8192, 8192u * 2048u};
+inline constexpr ostrel::PluginViewSizes kViewSizes{.width = 1080,
+                                                    .height = 680,
+                                                    .min_width = 900,
+                                                    .min_height = 600,
+                                                    .max_side = 8192,
+                                                    .max_pixels = 8192u * 2048u};
 
 using EditorConstructor =
     std::unique_ptr<ostrel::FrameSurfaceApp> (*)(std::shared_ptr<EditorBridge> bridge);

@@ -56,18 +56,19 @@ std::expected<void, base::AtomicWriteError> remember_project(
   return memory.save();
 }
 
-Patch heard_patch(const ProgramEditor& project, const std::optional<Audition>& preview) {
+Patch heard_patch(const ProgramEditor& project, const views::ComparisonPort* preview) {
   if (preview) {
-    if (auto audible = preview->audible_patch()) return *audible;
+    if (std::optional<Patch> audible = preview->audible()) return *audible;
   }
   return project.heard_patch();
 }
 
-bool commit_preview(ProgramEditor& project, std::optional<Audition>& preview) {
-  if (!preview) return true;
-  if (!preview->apply_to(project)) return false;
+std::expected<void, EngineError> commit_preview(ProgramEditor& project,
+                                                std::unique_ptr<views::ComparisonPort>& preview) {
+  if (!preview) return {};
+  const std::expected<void, EngineError> kept = preview->keep(project);
   preview.reset();
-  return true;
+  return kept;
 }
 
 AnalysisStep run_mix_assist_analysis(MixAssistSource& source, MixAssistRequest& request) {

@@ -6,17 +6,18 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/atomic_file.h"
-#include "nattle/api/audition.h"
 #include "nattle/api/program_editor.h"
 #include "nattle/service/report/mix_report.h"
 #include "nattle/service/tracks/passages.h"
 #include "ostrel/state/persisted_memory.h"
+#include "views/frame/comparison_port.h"
 
 namespace nattle::project {
 
@@ -42,11 +43,13 @@ std::expected<void, base::AtomicWriteError> remember_project(
     RecentProjects& recent, ostrel::PersistedMemory& memory,
     const std::optional<std::filesystem::path>& path);
 
-// The running preview's audible patch, else the project's blended one.
-Patch heard_patch(const ProgramEditor& project, const std::optional<Audition>& preview);
-// Applies a running preview to the project as one undo step and drops it; true when
-// no preview is left open (a refused apply keeps the preview and answers false).
-bool commit_preview(ProgramEditor& project, std::optional<Audition>& preview);
+// The patch heard now: the running preview's version when one of its edits is heard,
+// else the project's blended one (also while the preview plays the own version).
+Patch heard_patch(const ProgramEditor& project, const views::ComparisonPort* preview);
+// Keeps the running preview's heard edit in the project as one undo step and drops the
+// preview, also when keeping fails (the error is answered); none running keeps nothing.
+std::expected<void, EngineError> commit_preview(ProgramEditor& project,
+                                                std::unique_ptr<views::ComparisonPort>& preview);
 
 // The engine's side of opening a preview, behind which the editor keeps its analysis,
 // source and job slot.

@@ -2,12 +2,9 @@
 
 #include <utility>
 
-#include "ui/repaint_signal.h"
-
 namespace nattle::studio {
-namespace {
 
-void install(NotifierSlot& slot, ChangeNotifier notifier) {
+void set_notifier(NotifierSlot& slot, ChangeNotifier notifier) {
   auto incoming = std::make_shared<const ChangeNotifier>(std::move(notifier));
   std::shared_ptr<const ChangeNotifier> previous;
   // The old notifier is released after the lock, so its last references never go
@@ -15,22 +12,15 @@ void install(NotifierSlot& slot, ChangeNotifier notifier) {
   (void)slot.lock.with_lock([&] { previous = std::exchange(slot.notifier, std::move(incoming)); });
 }
 
-}  // namespace
-
 void notify_change(NotifierSlot& slot) {
   std::shared_ptr<const ChangeNotifier> notifier;
   (void)slot.lock.with_lock([&] { notifier = slot.notifier; });
   if (notifier != nullptr && *notifier) (*notifier)();
 }
 
-void set_repaint_notifier(NotifierSlot& slot, std::shared_ptr<ui::RepaintSignal> signal) {
-  if (signal == nullptr) return;
-  install(slot, [signal = std::move(signal)] { signal->request(); });
-}
-
 void set_flag_notifier(NotifierSlot& slot, std::shared_ptr<std::atomic<bool>> flag) {
   if (flag == nullptr) return;
-  install(slot, [flag = std::move(flag)] { flag->store(true, std::memory_order_release); });
+  set_notifier(slot, [flag = std::move(flag)] { flag->store(true, std::memory_order_release); });
 }
 
 }  // namespace nattle::studio

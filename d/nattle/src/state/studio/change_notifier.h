@@ -1,9 +1,8 @@
 #pragma once
 // The studio's change notifier: one callback, shared with work that finishes off the
-// ui thread (the studio's file worker), that tells the editor something changed. While
-// an editor runs it asks the editor's frame for a repaint through the context's repaint
-// signal (the toolkit's one thread-safe request: a ui context itself never leaves its
-// thread); while none runs it only sets a flag that the editor reads later.
+// ui thread (the file and preset workers, the native dialogs), that tells the editor
+// something changed. The editor installs one that sets the flag its host polls for a
+// frame (a plug-in editor draws when its host's timer finds the flag set).
 //
 // Threads: notify from any thread; the installers on the ui thread. The slot's lock
 // is held only to swap or copy the notifier, never while it runs.
@@ -13,10 +12,6 @@
 #include <memory>
 
 #include "base/poison_mutex.h"
-
-namespace ui {
-class RepaintSignal;
-}
 
 namespace nattle::studio {
 
@@ -31,10 +26,9 @@ struct NotifierSlot {
 // Calls the installed notifier, if any; a poisoned slot calls nothing. [any thread]
 void notify_change(NotifierSlot& slot);
 
-// Installs a notifier that requests one repaint of `signal` per call; a poisoned slot
-// keeps the old notifier. Either way the old one's references go when nothing calls it.
-// [ui thread]
-void set_repaint_notifier(NotifierSlot& slot, std::shared_ptr<ui::RepaintSignal> signal);
+// Installs `notifier`; a poisoned slot keeps the old one. Either way the old one's
+// references go when nothing calls it. [ui thread]
+void set_notifier(NotifierSlot& slot, ChangeNotifier notifier);
 // Installs a notifier that sets `flag` to true (its owner clears it); a poisoned slot
 // keeps the old notifier. [ui thread]
 void set_flag_notifier(NotifierSlot& slot, std::shared_ptr<std::atomic<bool>> flag);

@@ -101,12 +101,13 @@ std::vector<bool> toolbar_fit(const ui::Ui& ui, const CommandFrame& frame, float
   items[kMatch] = listen[0];
   items[kBypass] = listen[1];
   items[kSelector] = listen[2];
-  items[kReference] = {kCompactButtonWidth,
-                       plain_label_button(text(frame, kReferenceKey), Icon{57}, false).width(ui)};
+  items[kReference] = {
+      kCompactButtonWidth,
+      plain_label_button(text(frame, kReferenceKey), Icon::FileAudio, false).width(ui)};
   if (frame.reference_loaded) {
     items[kMatchTone] = {
         kCompactButtonWidth,
-        plain_label_button(text(frame, kMatchToneKey), Icon{103}, false).width(ui)};
+        plain_label_button(text(frame, kMatchToneKey), Icon::Levels, false).width(ui)};
   }
   items[kBadge] = {0.0f, s + kLevelBadgeWidth};
   return fit_collapsible_labels(row_width - k * s - kRowSlack, items);
@@ -114,28 +115,28 @@ std::vector<bool> toolbar_fit(const ui::Ui& ui, const CommandFrame& frame, float
 
 void toolbar_file_buttons(ui::Ui& ui, const CommandFrame& frame, UiFlags& flags,
                           ActionList& actions) {
-  if (ostrel::IconButton(Icon{31}, text(frame, "library.presets"))
+  if (ostrel::IconButton(Icon::SidebarLeft, text(frame, "library.presets"))
           .size(ostrel::IconButtonSize::Medium)
           .selected(!flags.library_hidden)
           .show(ui)
           .clicked()) {
     flags.library_hidden = !flags.library_hidden;
   }
-  command_icon_button(ui, EditorCommand::Undo, Icon{77}, kit_word(frame, "action.undo"), frame,
+  command_icon_button(ui, EditorCommand::Undo, Icon::Undo, kit_word(frame, "action.undo"), frame,
                       flags, actions);
-  command_icon_button(ui, EditorCommand::Redo, Icon{78}, kit_word(frame, "action.redo"), frame,
+  command_icon_button(ui, EditorCommand::Redo, Icon::Redo, kit_word(frame, "action.redo"), frame,
                       flags, actions);
   // The visible library offers its own save control.
   if (flags.library_hidden) {
-    command_icon_button(ui, EditorCommand::SavePreset, Icon{65}, text(frame, "library.save_preset"),
-                        frame, flags, actions);
+    command_icon_button(ui, EditorCommand::SavePreset, Icon::Save,
+                        text(frame, "library.save_preset"), frame, flags, actions);
   }
 }
 
 void reference_buttons(ui::Ui& ui, const CommandFrame& frame, UiFlags& flags, ActionList& actions,
                        const std::vector<bool>& fit) {
   ui.add_enabled_ui(frame.busy == 0, [&](ui::Ui& inner) {
-    if (collapsible(inner, text(frame, kReferenceKey), Icon{57}, frame.reference_loaded,
+    if (collapsible(inner, text(frame, kReferenceKey), Icon::FileAudio, frame.reference_loaded,
                     fit[kReference])
             .clicked()) {
       run_command(EditorCommand::OpenReference, frame, flags, actions);
@@ -145,7 +146,7 @@ void reference_buttons(ui::Ui& ui, const CommandFrame& frame, UiFlags& flags, Ac
   // Matching the tone is only meaningful while the user's own mix is heard.
   const bool enabled = !frame.preview_auditioned() || !frame.preview_side;
   ui.add_enabled_ui(enabled, [&](ui::Ui& inner) {
-    if (collapsible(inner, text(frame, kMatchToneKey), Icon{103}, false, fit[kMatchTone])
+    if (collapsible(inner, text(frame, kMatchToneKey), Icon::Levels, false, fit[kMatchTone])
             .clicked()) {
       actions.push_back(EditorAction::of(EditorActionKind::MatchReferenceTone));
     }
@@ -183,7 +184,7 @@ void transport_buttons(ui::Ui& ui, const CommandFrame& frame, ActionList& action
                              ink,
                              palette[StagePalette::kTeal]};
   const TransportButton stop{kit_word(frame, "transport.stop"),
-                             Icon{106},
+                             Icon::Stop,
                              31.0f,
                              false,
                              Color32::from_rgb(229, 219, 191),
@@ -192,7 +193,7 @@ void transport_buttons(ui::Ui& ui, const CommandFrame& frame, ActionList& action
   const bool looped = frame.loop_playback || held;
   const TransportButton loop{
       text(frame, held ? "playback.leave_loop" : "playback.loop"),
-      Icon{112},
+      Icon::Repeat,
       34.0f,
       looped,
       Color32::from_rgb(69, 77, 85),
@@ -259,7 +260,7 @@ void draw_toolbar(ui::Ui& ui, const CommandFrame& frame, UiFlags& flags, ActionL
   ui.style_mut().spacing.item_spacing.x = kRowSpacing;
   if (frame.host_input) toolbar_separator(ui, frame.dark);
   if (frame.live_input &&
-      plain_label_button(kit_word(frame, "transport.stop"), Icon{106}, false).show(ui).clicked()) {
+      plain_label_button(kit_word(frame, "transport.stop"), Icon::Stop, false).show(ui).clicked()) {
     actions.push_back(EditorAction::of(EditorActionKind::Stop));
   }
   toolbar_file_buttons(ui, frame, flags, actions);
@@ -287,7 +288,7 @@ void draw_transport_bar(ui::Ui& ui, const CommandFrame& frame, UiFlags& /*flags*
   }
   transport_buttons(ui, frame, actions);
   position_strip(ui, frame, std::max(remaining - listen_taken, kPositionStripLeast), fit[kStrip]);
-  if (frame.busy != 0 && ostrel::IconButton(Icon{76}, kit_word(frame, "action.cancel"))
+  if (frame.busy != 0 && ostrel::IconButton(Icon::Close, kit_word(frame, "action.cancel"))
                              .size(ostrel::IconButtonSize::Medium)
                              .show(ui)
                              .clicked()) {

@@ -18,9 +18,9 @@ namespace {
 using C = EditorCommand;
 using picker::DialogPurpose;
 
-constexpr ostrel::Icon kPauseIcon{105};
-constexpr ostrel::Icon kShortcutsIcon{205};
-constexpr ostrel::Icon kAboutIcon{132};
+constexpr ostrel::Icon kPauseIcon = ostrel::Icon::Pause;
+constexpr ostrel::Icon kShortcutsIcon = ostrel::Icon::Keyboard;
+constexpr ostrel::Icon kAboutIcon = ostrel::Icon::Info;
 
 struct LabelKey {
   std::string_view key;

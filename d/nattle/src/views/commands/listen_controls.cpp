@@ -21,14 +21,14 @@ namespace {
 using ostrel::Icon;
 
 constexpr std::array<ListenModeEntry, kListenModeCount> kModes{{
-    {"listen.stereo", Icon{121}},
-    {"listen.mono", Icon{122}},
-    {"listen.sides", Icon{101}},
-    {"listen.delta", Icon{102}},
+    {"listen.stereo", Icon::Headphones},
+    {"listen.mono", Icon::Speaker},
+    {"listen.sides", Icon::SlidersHorizontal},
+    {"listen.delta", Icon::Waveform},
 }};
 constexpr std::uint8_t kDeltaMode = 3;
-constexpr Icon kBypassIcon{211};
-constexpr Icon kMatchIcon{100};
+constexpr Icon kBypassIcon = Icon::Power;
+constexpr Icon kMatchIcon = Icon::SlidersVertical;
 constexpr float kLabelPoints = 12.0f;
 constexpr float kBadgePoints = 11.0f;
 constexpr float kBadgePlateInset = 2.0f;

@@ -151,7 +151,7 @@ void draw_verdict(ui::Ui& ui, const ReportFrame& r, const CardLayout& l, ActionL
   if (r.frame.bypass && !r.frame.preview_side) {
     ui::Ui slot = ui.child(l.header, ui::Layout::left_to_right(ui::Align::center), "resume");
     if (ostrel::Button::ghost(text(r, "listen.resume"))
-            .leading_icon(Icon{211})
+            .leading_icon(Icon::Power)
             .show(slot)
             .clicked()) {
       actions.push_back(
@@ -205,7 +205,7 @@ void draw_version_card(ui::Ui& ui, const ReportFrame& r, Rect rect, std::size_t 
   float x = rect.min.x + 8.0f;
   const float y = rect.min.y + kCardTitleHeight / 2;
   if (index == static_cast<std::size_t>(r.frame.preview_side)) {
-    ostrel::paint_icon(Icon{121}, painter,
+    ostrel::paint_icon(Icon::Headphones, painter,
                        Rect::from_min_size({x, y - kHeardIcon / 2}, {kHeardIcon, kHeardIcon}),
                        accent);
     x += kHeardTitleShift;

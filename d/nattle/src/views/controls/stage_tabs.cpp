@@ -27,13 +27,13 @@ using ostrel::studio::mix;
 using ostrel::studio::rgb_hex;
 
 constexpr std::array<StageTab, kStageTabs> kTabs = {{
-    {RowSection::Overview, ostrel::Icon{100}},
-    {RowSection::Tone, ostrel::Icon{103}},
-    {RowSection::Contour, ostrel::Icon{43}},
-    {RowSection::Dynamics, ostrel::Icon{177}},
-    {RowSection::Colour, ostrel::Icon{228}},
-    {RowSection::Image, ostrel::Icon{169}},
-    {RowSection::Limit, ostrel::Icon{183}},
+    {RowSection::Overview, ostrel::Icon::SlidersVertical},
+    {RowSection::Tone, ostrel::Icon::Levels},
+    {RowSection::Contour, ostrel::Icon::Layers},
+    {RowSection::Dynamics, ostrel::Icon::Activity},
+    {RowSection::Colour, ostrel::Icon::Flame},
+    {RowSection::Image, ostrel::Icon::Broadcast},
+    {RowSection::Limit, ostrel::Icon::Gauge},
 }};
 
 constexpr float kStripHeight = 38.0f, kShortStripHeight = 34.0f, kShortAreaBelow = 185.0f;

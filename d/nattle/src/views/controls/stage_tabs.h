@@ -34,7 +34,7 @@ struct StageTab {
   ostrel::Icon icon;
 };
 StageTab stage_tab(std::size_t position);
-inline constexpr ostrel::Icon kOffIcon{211};
+inline constexpr ostrel::Icon kOffIcon = ostrel::Icon::Power;
 // The enable switch of section 0..5.
 inline constexpr unsigned kFirstEnableSwitch = 32;
 inline constexpr unsigned kBypass = 38;

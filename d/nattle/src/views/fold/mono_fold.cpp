@@ -26,7 +26,6 @@ constexpr float kNarrowPart = 285.0f;
 constexpr float kCancelledDb = -60.0f;
 constexpr float kWarnDb = -6.0f;
 constexpr float kBandSilentDb = -100.0f;
-constexpr float kSpectrumFloorDb = -84.0f;
 constexpr double kEnergyFloor = 1e-10;
 constexpr DisplayFont kAxisFont{10.0f, true};
 
@@ -125,7 +124,9 @@ void spectrum_part(FoldFrame& f, ui::Rect area, float divider, const MonoFold& f
                        c.dim);
   }
   for (const float level : {-12.0f, -36.0f, -60.0f}) {
-    const float y = s.max.y - (level - kSpectrumFloorDb) / -kSpectrumFloorDb * s.height();
+    // On the kit plot's own scale, not the engine's silence floor.
+    const float y = s.max.y - (level - ostrel::studio::kLevelPairFloorDb) /
+                                  -ostrel::studio::kLevelPairFloorDb * s.height();
     paint_display_text(f.ctx, f.painter, {s.min.x - 6.0f, y}, TextAnchor::Right,
                        components::format_number_localized(lang, level, 0), kAxisFont, c.dim);
   }
@@ -138,11 +139,12 @@ MonoFold mono_fold_analysis(const StereoBands& bands) noexcept {
   MonoFold fold;
   double mid_sum = 0.0, total = 0.0;
   for (std::size_t i = 0; i < kStereoBands; ++i) {
-    const double a = std::max(finite_or_zero(bands[i].power_left), 0.0f);
-    const double b = std::max(finite_or_zero(bands[i].power_right), 0.0f);
-    const double c = finite_or_zero(bands[i].cross);
-    const double m = std::max((a + b) / 4.0 + c / 2.0, 0.0);
-    const double s = std::max((a + b) / 4.0 - c / 2.0, 0.0);
+    const MidSidePower power = mid_side_power(
+        {.power_left = std::max(finite_or_zero(bands[i].power_left), 0.0f),
+         .power_right = std::max(finite_or_zero(bands[i].power_right), 0.0f),
+         .cross = finite_or_zero(bands[i].cross)});
+    const double m = power.mid;
+    const double s = power.side;
     fold.bands[i] = {db_of_energy(m + s), db_of_energy(m)};
     mid_sum += m;
     total += m + s;

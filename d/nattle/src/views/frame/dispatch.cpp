@@ -97,8 +97,7 @@ void match_reference_tone(EditorState& state) {
   const TrackAnalysis& track = *state.reference->analysis;
   const SpectrumAnalysis reference{track.bands, track.range_levels, track.spectrum,
                                    track.correlation};
-  const fx::mixbus::Patch heard =
-      state.comparison ? state.comparison->view().heard : state.program_state.heard_patch();
+  const fx::mixbus::Patch heard = project::heard_patch(state.program_state, state.comparison.get());
   const std::optional<fx::mixbus::Patch> matched =
       tone_match(state.analysis->input_spectrum(), reference, heard);
   if (!matched) return;
@@ -180,14 +179,9 @@ bool same_action(const EditorAction& a, const EditorAction& b) {
 }
 
 bool finish_comparison(EditorState& state) {
-  if (!state.comparison) return true;
-  const std::expected<void, EngineError> kept = state.comparison->keep(state.program_state);
-  end_comparison(state);
-  if (!kept) {
-    state.status = kFileError;
-    return false;
-  }
-  return true;
+  if (project::commit_preview(state.program_state, state.comparison)) return true;
+  state.status = kFileError;
+  return false;
 }
 
 void assist_upkeep(EditorState& state) {

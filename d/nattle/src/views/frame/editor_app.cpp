@@ -47,12 +47,13 @@ void EditorFrameApp::build_state(ui::Context& ctx) {
   if (host_.meters) {
     state.meters = host_.meters;
     state.analysis = std::make_unique<ScopeService>();
-    std::shared_ptr<RepaintSignal> wake = state.repaint;
-    state.assist = std::make_unique<LiveAssist>(*state.analysis, [wake] { wake->request(); });
+    RepaintHandle wake = state.repaint;
+    state.assist =
+        std::make_unique<LiveAssist>(*state.analysis, [wake] { studio::notify_change(*wake); });
   }
   if (host_.start_file_worker) {
-    std::shared_ptr<RepaintSignal> repaint = state.repaint;
-    auto worker = FilesWorker::start([repaint] { repaint->request(); });
+    RepaintHandle repaint = state.repaint;
+    auto worker = FilesWorker::start([repaint] { studio::notify_change(*repaint); });
     // Without the worker file jobs are dropped.
     if (worker) state.file_worker = files_worker_port(std::move(*worker));
   }

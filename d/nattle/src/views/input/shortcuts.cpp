@@ -1,7 +1,9 @@
 #include "nattle/views/shortcuts.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "ostrel/primitives/icon.h"
 #include "ui/context.h"
 
 namespace nattle::views {
@@ -22,32 +24,38 @@ constexpr ui::Modifiers mods(bool command, bool shift = false, bool alt = false)
   return m;
 }
 
-constexpr ShortcutEntry row(std::string_view label, std::uint8_t icon, C command, ui::Modifiers m,
+constexpr ShortcutEntry row(std::string_view label, ostrel::Icon icon, C command, ui::Modifiers m,
                             Key key, std::uint8_t group) {
-  return {label, icon, command, {m, key}, group};
+  return {label, std::to_underlying(icon), command, {m, key}, group};
 }
 
 constexpr std::array<ShortcutEntry, kShortcutCount> kTable{{
-    row("Open audio", 57, C::OpenAudio, mods(true, true), Key::o, kFileGroup),
-    row("Open project", 51, C::OpenProject, mods(true), Key::o, kFileGroup),
-    row("Save project as\u2026", 82, C::SaveProjectAs, mods(true, true), Key::s, kFileGroup),
-    row("Save project", 65, C::SaveProject, mods(true), Key::s, kFileGroup),
-    row("Open reference", 57, C::OpenReference, mods(true), Key::r, kFileGroup),
-    row("Export", 64, C::Export, mods(true), Key::e, kFileGroup),
-    row("Load preset", 63, C::LoadPreset, mods(true), Key::l, kFileGroup),
-    row("Save preset", 65, C::SavePreset, mods(true, false, true), Key::s, kFileGroup),
-    row("Settings", 195, C::Settings, mods(true), Key::comma, kFileGroup),
-    row("Redo", 78, C::Redo, mods(true, true), Key::z, kFileGroup),
-    row("Undo", 77, C::Undo, mods(true), Key::z, kFileGroup),
-    row("Dod Ederez", 102, C::MixAssist, mods(true, true), Key::m, kFileGroup),
-    row("Play or pause", 104, C::PlayPause, mods(false), Key::space, kListenGroup),
-    row("Bypass", 211, C::Bypass, mods(false, true), Key::b, kListenGroup),
-    row("Match level", 100, C::MatchLevel, mods(false), Key::m, kListenGroup),
-    row("Compare A", 11, C::CompareA, mods(false), Key::a, kListenGroup),
-    row("Compare B", 12, C::CompareB, mods(false), Key::b, kListenGroup),
-    row("Play a softer passage", 117, C::SofterPassage, mods(false), Key::num1, kListenGroup),
-    row("Play a louder passage", 116, C::LouderPassage, mods(false), Key::num2, kListenGroup),
-    row("Full song", 115, C::FullSong, mods(false), Key::num3, kListenGroup),
+    row("Open audio", ostrel::Icon::FileAudio, C::OpenAudio, mods(true, true), Key::o, kFileGroup),
+    row("Open project", ostrel::Icon::FolderOpen, C::OpenProject, mods(true), Key::o, kFileGroup),
+    row("Save project as\u2026", ostrel::Icon::Pencil, C::SaveProjectAs, mods(true, true), Key::s,
+        kFileGroup),
+    row("Save project", ostrel::Icon::Save, C::SaveProject, mods(true), Key::s, kFileGroup),
+    row("Open reference", ostrel::Icon::FileAudio, C::OpenReference, mods(true), Key::r,
+        kFileGroup),
+    row("Export", ostrel::Icon::FileExport, C::Export, mods(true), Key::e, kFileGroup),
+    row("Load preset", ostrel::Icon::FileImport, C::LoadPreset, mods(true), Key::l, kFileGroup),
+    row("Save preset", ostrel::Icon::Save, C::SavePreset, mods(true, false, true), Key::s,
+        kFileGroup),
+    row("Settings", ostrel::Icon::Settings, C::Settings, mods(true), Key::comma, kFileGroup),
+    row("Redo", ostrel::Icon::Redo, C::Redo, mods(true, true), Key::z, kFileGroup),
+    row("Undo", ostrel::Icon::Undo, C::Undo, mods(true), Key::z, kFileGroup),
+    row("Dod Ederez", ostrel::Icon::Waveform, C::MixAssist, mods(true, true), Key::m, kFileGroup),
+    row("Play or pause", ostrel::Icon::Play, C::PlayPause, mods(false), Key::space, kListenGroup),
+    row("Bypass", ostrel::Icon::Power, C::Bypass, mods(false, true), Key::b, kListenGroup),
+    row("Match level", ostrel::Icon::SlidersVertical, C::MatchLevel, mods(false), Key::m,
+        kListenGroup),
+    row("Compare A", ostrel::Icon::ArrowUp, C::CompareA, mods(false), Key::a, kListenGroup),
+    row("Compare B", ostrel::Icon::ArrowDown, C::CompareB, mods(false), Key::b, kListenGroup),
+    row("Play a softer passage", ostrel::Icon::VolumeLow, C::SofterPassage, mods(false), Key::num1,
+        kListenGroup),
+    row("Play a louder passage", ostrel::Icon::VolumeHigh, C::LouderPassage, mods(false), Key::num2,
+        kListenGroup),
+    row("Full song", ostrel::Icon::Music, C::FullSong, mods(false), Key::num3, kListenGroup),
 }};
 
 // Exact chord match: Alt and Shift as the chord has them, Ctrl (or the command key)

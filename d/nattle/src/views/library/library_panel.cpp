@@ -17,6 +17,7 @@
 #include "ui/ui.h"
 #include "ui/unicode.h"
 #include "views/library/library_parts.h"
+#include "views/page/lists.h"
 
 namespace nattle::views::library {
 namespace {
@@ -42,14 +43,6 @@ constexpr std::array<ostrel::Icon, kGenreCount> kGenreIcons = {
 struct SuggestionCache {
   std::array<unsigned, kSuggestionCount> indices{};
   double time = 0.0;
-};
-
-// What the list last showed; a change scrolls it back to the top.
-struct ListFilter {
-  std::uint32_t tab = 0;
-  bool favorites_only = false;
-  std::string query;
-  friend bool operator==(const ListFilter&, const ListFilter&) = default;
 };
 
 std::vector<ostrel::SelectOption> tab_options(const ostrel::Catalog& catalog) {
@@ -154,15 +147,11 @@ void append_factory_rows(std::vector<LibraryRow>& rows, const ostrel::Catalog& c
 }
 
 void library_list(ui::Ui& ui, const RowContext& rc, std::span<const LibraryRow> rows) {
-  const ui::Id filter_id = ui.id().with("library.filter");
-  const ListFilter filter{rc.state.tab, rc.state.favorites_only, rc.state.query};
-  ui::ScrollArea area = ui::ScrollArea::vertical();
-  area.id_salt("library.list").auto_shrink(false);
-  if (ostrel::state::read<ListFilter>(ui.ctx(), filter_id) != filter) {
-    area.scroll_offset({0.0f, 0.0f});
-    ostrel::state::write(ui.ctx(), filter_id, filter);
-  }
-  area.show(ui, [&](ui::Ui& list) {
+  // What the list shows; a change scrolls it back to the top.
+  const ListKey filter{.value = rc.state.tab,
+                       .kind = static_cast<std::uint8_t>(rc.state.favorites_only),
+                       .text = rc.state.query};
+  filtered_list_scroll(ui, "library.list", filter, [&](ui::Ui& list) {
     for (const LibraryRow& row : rows) {
       switch (row.kind) {
         case LibraryRow::Kind::Section:

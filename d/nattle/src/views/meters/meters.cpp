@@ -255,7 +255,7 @@ void loudness_target_menu(ui::Ui& ui, const FrameModel& model, EditorActions& ac
   for (const float target : kLoudnessTargets) {
     ostrel::MenuItem item = ostrel::menu_item_label(
         components::format_number_localized(model.language, target, 0) + " LUFS");
-    item.icon = ostrel::Icon{183};
+    item.icon = ostrel::Icon::Gauge;
     if (item.show(ui).clicked()) {
       ui::close_menu(ui.ctx());
       EditorAction action = EditorAction::of(EditorActionKind::MeasureLevel);

@@ -30,7 +30,7 @@ namespace {
 
 constexpr float kNoticesWidth = 640.0f;
 constexpr float kShortcutsWidth = 620.0f;
-constexpr ostrel::Icon kFallbackLogo = static_cast<ostrel::Icon>(102);
+constexpr ostrel::Icon kFallbackLogo = ostrel::Icon::Waveform;
 constexpr std::uint8_t kListenGroup = 1;
 constexpr std::uint8_t kEditGroup = 0;
 constexpr float kHertzPerKilohertz = 1000.0f;

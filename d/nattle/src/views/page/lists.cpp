@@ -30,11 +30,11 @@ bool list_key_changed(ui::Context& ctx, ui::Id list, const ListKey& key) {
   return memory_hash_changed(ctx, list.with(keys::kFilter), list_key_hash(key));
 }
 
-float filtered_list_scroll(ui::Ui& ui, ui::Id list, const ListKey& key,
+float filtered_list_scroll(ui::Ui& ui, std::string_view list_salt, const ListKey& key,
                            const std::function<void(ui::Ui&)>& rows) {
-  const bool changed = list_key_changed(ui.ctx(), list, key);
+  const bool changed = list_key_changed(ui.ctx(), ui.make_id(list_salt), key);
   ui::ScrollArea area = ui::ScrollArea::vertical();
-  area.id_salt(std::to_string(list.value())).auto_shrink(false);
+  area.id_salt(list_salt).auto_shrink(false);
   if (changed) area.scroll_offset({0.0f, 0.0f});
   return area.show(ui, rows).offset.y;
 }

@@ -34,10 +34,11 @@ std::uint64_t list_key_hash(const ListKey& key) noexcept;  // [any thread]
 // under list / "filter" (none stored: false); the new hash is stored.
 bool list_key_changed(ui::Context& ctx, ui::Id list, const ListKey& key);
 
-// The rows in a vertical scroll area under `list`; a key whose hash differs from the
-// one stored under list / "filter" scrolls to the top in this frame (a first frame,
-// with none stored, leaves the position alone). Answers the vertical offset shown.
-float filtered_list_scroll(ui::Ui& ui, ui::Id list, const ListKey& key,
+// The rows in a vertical scroll area whose id, the list's, is `ui`'s id with
+// `list_salt`; a key whose hash differs from the one stored under list / "filter"
+// scrolls to the top in this frame (a first frame, with none stored, leaves the
+// position alone). Answers the vertical offset shown.
+float filtered_list_scroll(ui::Ui& ui, std::string_view list_salt, const ListKey& key,
                            const std::function<void(ui::Ui&)>& rows);
 
 struct NumberFieldText {

@@ -21,9 +21,6 @@
 namespace nattle::views {
 namespace {
 
-constexpr ostrel::Icon kShortcutsIcon = static_cast<ostrel::Icon>(118);
-constexpr ostrel::Icon kAboutIcon = static_cast<ostrel::Icon>(102);
-
 std::string text_of(const ViewFrame& frame, std::string_view key) {
   return page_text(frame.model.language, key);
 }
@@ -37,9 +34,7 @@ bool activated(ui::Ui& ui, const ostrel::MenuItem& item) {
 // The kit's look and row alignment around the content of one popup.
 ostrel::MenuContents menu_contents(const std::function<void(ui::Ui&)>& rows) {
   return [rows](ui::Ui& menu, const ostrel::Theme& theme, const ostrel::MenuContext& context) {
-    ostrel::menu_style_apply(menu.style_mut(), theme);
-    menu.set_min_width(ostrel::menu_min_width(menu.ctx(), context.menu));
-    ostrel::menu_body(menu, context, rows);
+    ostrel::menu_popup_body(menu, theme, context, rows);
   };
 }
 
@@ -95,15 +90,10 @@ void plain_command_row(EditorCommand command, ui::Ui& ui, ViewFrame& frame) {
   }
 }
 
+// The Help menu's rows as the full editor draws them.
 void plain_help_rows(ui::Ui& ui, ViewFrame& frame) {
   UiFlags& flags = frame.state.flags;
-  ostrel::MenuItem keys = ostrel::menu_item_label(text_of(frame, "command.shortcuts"));
-  keys.icon = kShortcutsIcon;
-  if (activated(ui, keys)) flags.shortcuts_open = true;
-  ostrel::MenuItem about = ostrel::menu_item_label(ostrel::format_template(
-      ostrel::kit_text(frame.model.language, "about.title"), {{"product", "Nattle"}}));
-  about.icon = kAboutIcon;
-  if (activated(ui, about)) flags.about_open = true;
+  draw_help_menu_rows(ui, flags.about_open, flags.shortcuts_open, frame.model.language);
 }
 
 }  // namespace

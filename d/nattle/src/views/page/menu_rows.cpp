@@ -1,10 +1,12 @@
 #include "views/page/menu_rows.h"
 
 #include <array>
+#include <utility>
 
 #include "fx/mixbus/param_table.h"
 #include "nattle/components/copy.h"
 #include "ostrel/i18n/catalog.h"
+#include "ostrel/primitives/icon.h"
 #include "views/editor_state.h"
 #include "views/frame/view_model.h"
 
@@ -12,16 +14,16 @@ namespace nattle::views {
 namespace {
 
 // Icons of the kit's atlas.
-constexpr std::uint8_t kRemoveReferenceIcon = 76;
-constexpr std::uint8_t kDemoIcon = 115;
-constexpr std::uint8_t kPresetFileIcon = 55;
-constexpr std::uint8_t kCopyIcon = 79;
-constexpr std::uint8_t kKeepBlendIcon = 131;
-constexpr std::uint8_t kMatchToneIcon = 103;
-constexpr std::uint8_t kResetIcon = 93;
-constexpr std::uint8_t kStopIcon = 106;
-constexpr std::uint8_t kPresetsIcon = 31;
-constexpr std::uint8_t kLoudnessIcon = 32;
+constexpr std::uint8_t kRemoveReferenceIcon = std::to_underlying(ostrel::Icon::Close);
+constexpr std::uint8_t kDemoIcon = std::to_underlying(ostrel::Icon::Music);
+constexpr std::uint8_t kPresetFileIcon = std::to_underlying(ostrel::Icon::FilePlus);
+constexpr std::uint8_t kCopyIcon = std::to_underlying(ostrel::Icon::Copy);
+constexpr std::uint8_t kKeepBlendIcon = std::to_underlying(ostrel::Icon::Check);
+constexpr std::uint8_t kMatchToneIcon = std::to_underlying(ostrel::Icon::Levels);
+constexpr std::uint8_t kResetIcon = std::to_underlying(ostrel::Icon::Refresh);
+constexpr std::uint8_t kStopIcon = std::to_underlying(ostrel::Icon::Stop);
+constexpr std::uint8_t kPresetsIcon = std::to_underlying(ostrel::Icon::SidebarLeft);
+constexpr std::uint8_t kLoudnessIcon = std::to_underlying(ostrel::Icon::SidebarRight);
 
 // Level targets need an Amount of at least this share of its range.
 constexpr float kAdjustLevelLeastAmount = 0.1f;

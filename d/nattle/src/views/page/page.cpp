@@ -40,8 +40,8 @@ constexpr float kHeadingFallbackSize = 14.0f;
 constexpr ui::Color32 kHeadingColour = ui::Color32::from_rgb(255, 201, 121);
 constexpr std::string_view kProduct = "Nattle";
 constexpr float kEmptyGap = 5.0f;
-constexpr ostrel::Icon kSavePresetIcon = static_cast<ostrel::Icon>(52);
-constexpr ostrel::Icon kClearSearchIcon = static_cast<ostrel::Icon>(1);
+constexpr ostrel::Icon kSavePresetIcon = ostrel::Icon::FolderPlus;
+constexpr ostrel::Icon kClearSearchIcon = ostrel::Icon::Search;
 
 ui::FontId heading_font(const ui::Ui& ui) {
   if (ui.ctx().has_font_family("barlow")) return {kBarlowSize, "barlow"};

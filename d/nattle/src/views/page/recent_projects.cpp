@@ -14,8 +14,8 @@
 namespace nattle::views {
 namespace {
 
-constexpr ostrel::Icon kProjectIcon = static_cast<ostrel::Icon>(50);
-constexpr ostrel::Icon kClearIcon = static_cast<ostrel::Icon>(76);
+constexpr ostrel::Icon kProjectIcon = ostrel::Icon::Folder;
+constexpr ostrel::Icon kClearIcon = ostrel::Icon::Close;
 constexpr std::string_view kEllipsis = "\u2026";
 
 // Activating a row closes the whole menu, as every menu row does.

@@ -66,7 +66,7 @@ TEST(ExportRoad, EachBitDepthWritesItsKindOfWav) {
     FileDialogSlot slot(zenity_dialog_provider());
     const picker::FileDialogRequest request =
         picker::dialog_for_purpose(purpose, "Export", {.source = "/mixes/my.mix.flac"});
-    ASSERT_EQ(slot.start(purpose, request, std::make_shared<RepaintSignal>()),
+    ASSERT_EQ(slot.start(purpose, request, std::make_shared<studio::NotifierSlot>()),
               DialogStartResult::Started);
     const auto [answered, outcome] = answer_of(slot);
     EXPECT_NE(zenity.arguments().find("/mixes/my.mix - Nattle.wav"), std::string::npos)

@@ -185,10 +185,11 @@ void practice_section(ui::Ui& ui, const WorkspaceModel& model, CommandList& comm
   const std::string audio_desc = audio_engine_description(language, model.hosted, model.host_label);
 
   section(ui, language, "settings.sec_practice", Icon::SlidersHorizontal, [&](CardRows& rows) {
-    rows.row({ostrel::Icon(115), chord_title, chord_desc}, [&](ui::Ui& cell, bool& ran) {
+    rows.row({ostrel::Icon::Music, chord_title, chord_desc}, [&](ui::Ui& cell, bool& ran) {
       settings_control_cell(cell, ran, [&](ui::Ui& area, const ostrel::Theme&) {
-        const std::array<ostrel::Segment, 2> segments{ostrel::Segment{"C / Am7", ostrel::Icon(115)},
-                                                      ostrel::Segment{"1 / 6m7", Icon::Hash}};
+        const std::array<ostrel::Segment, 2> segments{
+            ostrel::Segment{"C / Am7", ostrel::Icon::Music},
+            ostrel::Segment{"1 / 6m7", Icon::Hash}};
         std::size_t selected = model.chord_display == ChordDisplay::Degree ? 1 : 0;
         const std::size_t before = selected;
         ostrel::SegmentedControl("tmb-settings-chord-mode")

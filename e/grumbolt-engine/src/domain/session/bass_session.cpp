@@ -66,19 +66,34 @@ BassExportDocument BassExportDocument::from_session(const BassSession& session) 
   doc.key = analyze_harmony(session.chords, session.key);
 
   doc.lanes.resize(session.tuning.string_count());
-  ExportStem stem{"bass-main", "bass", doc.tuningLabel, {}};
+  ExportStem stem{.id = "bass-main", .name = "bass", .tuningLabel = doc.tuningLabel, .notes = {}};
   doc.notes.reserve(session.notes.size());
   stem.notes.reserve(session.notes.size());
   for (std::size_t k = 0; k < session.notes.size(); ++k) {
     const EditorNote& n = session.notes[k];
     const ExportTiming t = timing(n);
     doc.notes.push_back(t);
-    doc.lanes[std::min(n.string, doc.lanes.size() - 1)].push_back(
-        {1, k, t.start_s, t.duration_s, t.pitch, t.velocity, n.fret});
+    const TabEvent event{.kind = 1,
+                         .index = k,
+                         .start_s = t.start_s,
+                         .duration_s = t.duration_s,
+                         .pitch = t.pitch,
+                         .velocity = t.velocity,
+                         .fret = n.fret};
+    doc.lanes[std::min(n.string, doc.lanes.size() - 1)].push_back(event);
     std::optional<std::string> technique;
     if (n.technique != NoteTechnique::Normal) technique = std::string(technique_text(n.technique));
-    stem.notes.push_back({n.string, n.id, std::move(technique), n.sourceStem, n.bendCents,
-                          n.startMs, n.endMs, n.pitch, n.confidence, n.fret, n.velocity});
+    stem.notes.push_back({.string = n.string,
+                          .id = n.id,
+                          .technique = std::move(technique),
+                          .sourceStem = n.sourceStem,
+                          .bendCents = n.bendCents,
+                          .startMs = n.startMs,
+                          .endMs = n.endMs,
+                          .pitch = n.pitch,
+                          .confidence = n.confidence,
+                          .fret = n.fret,
+                          .velocity = n.velocity});
   }
   doc.stems.push_back(std::move(stem));
   return doc;

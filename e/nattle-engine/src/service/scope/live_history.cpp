@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "../peak_histogram.h"
+#include "fx/loudness/loudness_meter.h"
 
 namespace nattle {
 
@@ -22,10 +23,6 @@ std::size_t range_of_band(std::size_t k) noexcept {
   if (centre < 5300.0) return 2;
   return 3;
 }
-
-double positive_or_zero(double x) noexcept {
-  return x > 0.0 ? x : 0.0;
-}  // NaN gives 0
 
 bool report_conditions(const LiveHistory& history) noexcept {
   return history.silent_run() <= kLiveSilentRun && history.active_blocks() >= kLiveActiveBlocks;
@@ -124,10 +121,8 @@ std::optional<MixReport> live_report(const LiveHistory& history) {
     band.power_left = static_cast<float>(band_sum[3 * k] / static_cast<double>(active));
     band.power_right = static_cast<float>(band_sum[3 * k + 1] / static_cast<double>(active));
     band.cross = static_cast<float>(band_sum[3 * k + 2] / static_cast<double>(active));
-    const double p = static_cast<double>(band.power_left) + band.power_right;
-    const double x = band.cross;
-    range_power[range_of_band(k)] +=
-        positive_or_zero(p / 4.0 + x / 2.0) + positive_or_zero(p / 4.0 - x / 2.0);
+    const MidSidePower power = mid_side_power(band);
+    range_power[range_of_band(k)] += power.mid + power.side;
   }
   for (std::size_t g = 0; g < kTonalGroups; ++g)
     frame.tonal[g] =
@@ -135,7 +130,7 @@ std::optional<MixReport> live_report(const LiveHistory& history) {
   frame.curve.fill(kSpectrumFloorDb);  // the history keeps no curve
   frame.correlation = static_cast<float>(sum_lr / std::max(std::sqrt(sum_ll * sum_rr), 1e-20));
 
-  const float loudness = static_cast<float>(10.0 * std::log10(energy / frames) - 0.691);
+  const float loudness = static_cast<float>(fx::loudness::lufs_of_energy(energy / frames));
   const float peak =
       static_cast<float>(20.0 * std::log10(std::max(static_cast<double>(peak_max), 1e-6)) + 0.8);
 

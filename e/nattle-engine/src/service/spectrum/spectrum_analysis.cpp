@@ -26,6 +26,14 @@ float level_db(float power) noexcept {
 
 }  // namespace
 
+MidSidePower mid_side_power(const BandPower& band) noexcept {
+  const double half_sum = (static_cast<double>(band.power_left) + band.power_right) / 4.0;
+  const double half_cross = static_cast<double>(band.cross) / 2.0;
+  const auto positive_or_zero = [](double x) { return x > 0.0 ? x : 0.0; };  // NaN gives 0
+  return {.mid = positive_or_zero(half_sum + half_cross),
+          .side = positive_or_zero(half_sum - half_cross)};
+}
+
 double curve_frequency_hz(std::size_t i) noexcept {
   return 20.0 * std::pow(1000.0, static_cast<double>(i) / (kCurvePoints - 1));
 }

@@ -28,4 +28,12 @@ namespace ostrel {
 void menu_body(ui::Ui& ui, const MenuContext& context,
                const std::function<void(ui::Ui&)>& contents);
 
+struct Theme;
+
+// A popup's whole contents as every menu shows them: menu_style_apply under `theme`, the
+// minimum width menu_min_width(context.menu) or `least_width` when wider (points), then
+// menu_body around `rows`.
+void menu_popup_body(ui::Ui& ui, const Theme& theme, const MenuContext& context,
+                     const std::function<void(ui::Ui&)>& rows, float least_width = 0.0f);
+
 }  // namespace ostrel

@@ -13,9 +13,7 @@
 // popup and ignores every way of opening it.
 //
 //   menu_button(bar_ui, "File", [&](ui::Ui& menu, const Theme& theme, const MenuContext& mc) {
-//     menu_style_apply(menu.style_mut(), theme);
-//     menu.set_min_width(menu_min_width(menu.ctx(), mc.menu));
-//     menu_body(menu, mc, [&](ui::Ui& rows) { … });
+//     menu_popup_body(menu, theme, mc, [&](ui::Ui& rows) { … });
 //   });
 //
 // [ui thread] The contents run inside the call, in passes where the popup is shown.

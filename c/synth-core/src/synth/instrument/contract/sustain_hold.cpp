@@ -14,6 +14,13 @@ bool is_start(const VoiceEvent& e) noexcept {
   return e.kind == VoiceEvent::Kind::Start || e.kind == VoiceEvent::Kind::StartAtPitch;
 }
 
+// The model decides which held identities still sound.
+struct SoundingVoices {
+  const Instrument& model;
+  bool admits_key() const { return model.supports_voice_events(); }
+  bool key_is_live(std::uint64_t identity) const { return model.is_voice_active(identity); }
+};
+
 }  // namespace
 
 std::uint8_t midi_velocity(float velocity) noexcept {
@@ -28,29 +35,7 @@ SustainHold::SustainHold(std::unique_ptr<Instrument> model)
 void SustainHold::clear_deferred() noexcept {
   sustain_ = false;
   deferred_notes_.fill(false);
-  deferred_voices_.fill({});
-}
-
-bool SustainHold::defer_identified_release(DeferredVoiceSlots& slots, std::uint64_t identity,
-                                           const Instrument& model) noexcept {
-  if (!model.supports_voice_events() || !model.is_voice_active(identity)) return false;
-  for (const DeferredVoiceRelease& slot : slots) {
-    if (slot.tag == 1 && slot.identity == identity) return true;
-  }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    for (DeferredVoiceRelease& slot : slots) {
-      if (slot.tag != 1) {
-        slot = {1, identity};
-        return true;
-      }
-    }
-    if (attempt == 0) {
-      for (DeferredVoiceRelease& slot : slots) {
-        if (slot.tag == 1 && !model.is_voice_active(slot.identity)) slot = {};
-      }
-    }
-  }
-  return false;
+  deferred_voices_.clear();
 }
 
 void SustainHold::note_on(std::uint8_t note, float detune_cents, float velocity) {
@@ -91,13 +76,14 @@ void SustainHold::set_sustain(bool down) {
       model_->note_off(static_cast<std::uint8_t>(n));
     }
   }
-  const DeferredVoiceSlots held = deferred_voices_;
-  deferred_voices_.fill({});
-  for (const DeferredVoiceRelease& slot : held) {
-    if (slot.tag != 1) continue;
+  const dsp::LiveKeySet held = deferred_voices_;
+  deferred_voices_.clear();
+  for (int slot = 0; slot < dsp::LiveKeySet::kSlots; ++slot) {
+    const std::optional<std::uint64_t> identity = held.key_at(slot);
+    if (!identity) continue;
     VoiceEvent release;
     release.kind = VoiceEvent::Kind::Release;
-    release.voice_id = slot.identity;
+    release.voice_id = *identity;
     model_->handle_voice_event(release, 0, 0);
   }
   sustain_ = false;
@@ -111,16 +97,14 @@ bool SustainHold::handle_voice_event(const VoiceEvent& event, std::uint32_t a, s
     if (midi_velocity(event.velocity) != 0) {
       if (!model_->handle_voice_event(event, a, b)) return false;
       // A new start cancels the identity's held release.
-      for (DeferredVoiceRelease& slot : deferred_voices_) {
-        if (slot.tag == 1 && slot.identity == event.voice_id) slot = {};
-      }
+      deferred_voices_.erase(event.voice_id);
       return true;
     }
     release.kind = VoiceEvent::Kind::Release;
   } else if (event.kind != VoiceEvent::Kind::Release) {
     return model_->handle_voice_event(event, a, b);
   }
-  if (sustain_) return defer_identified_release(deferred_voices_, release.voice_id, *model_);
+  if (sustain_) return deferred_voices_.insert(release.voice_id, SoundingVoices{*model_});
   return model_->handle_voice_event(release, a, b);
 }
 

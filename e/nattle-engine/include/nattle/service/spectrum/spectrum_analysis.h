@@ -30,6 +30,14 @@ struct BandPower {
   float cross = 0.0f;
 };
 
+// A band's mid and side powers on the same scale: (left + right) / 4 plus or minus
+// cross / 2, each at least 0 (NaN reads as 0).
+struct MidSidePower {
+  double mid = 0.0;
+  double side = 0.0;
+};
+MidSidePower mid_side_power(const BandPower& band) noexcept;  // [any thread]
+
 struct SpectrumAnalysis {
   std::array<BandPower, kSpectrumBands> bands{};
   // dB: low 25..155 Hz, low-mid 155..950 Hz, high-mid 950..5300 Hz, high 5300..18000 Hz.

@@ -14,6 +14,9 @@
 
 namespace ostrel::studio {
 
+// The grid's bottom (dBFS); views that label the grid place their marks on it.
+inline constexpr float kLevelPairFloorDb = -84.0f;
+
 struct LevelPair {
   float upper = -120.0f;
   float compared = -120.0f;

@@ -27,7 +27,7 @@ void paint_level_pair_plot(const LevelPairColours& colours, const ui::Painter& p
                    ui::Stroke{1.0f, scale_color(colours.grid, i % 4 == 0 ? 0.91f : 0.33f)});
   }
   const auto y_of = [&](float v) {
-    return rect.max.y - std::clamp((v + 84.0f) / 84.0f, 0.0f, 1.0f) * h;
+    return rect.max.y - std::clamp((v - kLevelPairFloorDb) / -kLevelPairFloorDb, 0.0f, 1.0f) * h;
   };
   for (int j = 0; j <= 7; ++j) {
     const float y = y_of(static_cast<float>(-12 * j));
@@ -36,7 +36,7 @@ void paint_level_pair_plot(const LevelPairColours& colours, const ui::Painter& p
   }
   const std::size_t n = columns.size();
   if (n <= 1 || std::none_of(columns.begin(), columns.end(), [](const LevelPair& c) {
-        return std::isfinite(c.upper) && c.upper > -84.0f;
+        return std::isfinite(c.upper) && c.upper > kLevelPairFloorDb;
       }))
     return;
 

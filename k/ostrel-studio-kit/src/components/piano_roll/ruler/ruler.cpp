@@ -24,8 +24,8 @@ constexpr float kBeatSpacing = 58.0f;  // points a beat tick at least needs
 constexpr float kTimeSpacing = 74.0f;  // points a time tick at least needs
 constexpr float kLabelGap = 8.0f;      // points between two painted labels
 constexpr float kLabelInset = 4.0f;    // points inside the strip's ends
-constexpr Icon kBeatsIcon = static_cast<Icon>(124);
-constexpr Icon kTimeIcon = static_cast<Icon>(197);
+constexpr Icon kBeatsIcon = Icon::Metronome;
+constexpr Icon kTimeIcon = Icon::Clock;
 
 double seconds_per_beat(double tempo_bpm) {
   const double bpm = std::isnan(tempo_bpm) ? 120.0 : std::clamp(tempo_bpm, 20.0, 300.0);

@@ -28,8 +28,8 @@ namespace {
 constexpr float kInset = 6.0f;        // points between the value area and the row edges
 constexpr float kReach = 6.0f;        // points a stem can be picked from
 constexpr float kScaleHeight = 58.0f;  // a lane this tall shows the 127 / 1 scale
-constexpr Icon kCollapsedIcon = static_cast<Icon>(3);
-constexpr Icon kExpandedIcon = static_cast<Icon>(5);
+constexpr Icon kCollapsedIcon = Icon::ChevronRight;
+constexpr Icon kExpandedIcon = Icon::ChevronDown;
 
 using IdSetCopy = std::shared_ptr<const NoteIdSet>;
 

@@ -206,23 +206,39 @@ TEST(DrumAnalysisPass, AKickWhoseDecayBeatsIsOneKick) {
   ASSERT_EQ(kicks.size(), 4u);
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(double(kicks[k]), 250.0 + 1000.0 * k, 5.0) << k;
 
-  // A second kick 125 ms into the first one's decay has an attack of its own.
-  std::vector<float> pair(kRate, 0.0f);
-  for (std::size_t start : {kRate / 4, kRate * 3 / 8})
-    for (std::size_t i = 0; start + i < pair.size(); ++i) {
-      const double t = static_cast<double>(i) / kRate;
-      pair[start + i] +=
-          static_cast<float>(0.4 * std::exp(-t * 6.0) * std::sin(2.0 * std::numbers::pi * 55.0 * t));
+  // A second kick 125 ms into the first one's decay has an attack of its own: its
+  // beater and its head's pitch falling from 200 Hz rise above the kick band. The same
+  // rise in the kick band alone is how a kit's room swells again after a kick; the
+  // first kick rises from silence and needs no beater.
+  const auto kicks_of_pair = [](bool struck) {
+    std::vector<float> pair(kRate, 0.0f);
+    for (std::size_t start : {kRate / 4, kRate * 3 / 8}) {
+      for (std::size_t i = 0; start + i < pair.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        // 55 Hz, from 200 Hz falling with a 12 ms time constant when struck.
+        const double cycles =
+            55.0 * t + (struck ? 145.0 * 0.012 * (1.0 - std::exp(-t / 0.012)) : 0.0);
+        pair[start + i] += static_cast<float>(0.4 * std::exp(-t * 6.0) *
+                                              std::sin(2.0 * std::numbers::pi * cycles));
+      }
     }
-  const auto both = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), pair, kRate), 0.62f);
-  ASSERT_TRUE(both);
-  kicks.clear();
-  for (const DrumScoreEvent& e : both->events)
-    if (e.piece == DrumPiece::kick) kicks.push_back(e.timestampMs);
+    const auto both =
+        analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), pair, kRate), 0.62f);
+    std::vector<std::uint64_t> times;
+    if (both)
+      for (const DrumScoreEvent& e : both->events)
+        if (e.piece == DrumPiece::kick) times.push_back(e.timestampMs);
+    return times;
+  };
+  kicks = kicks_of_pair(true);
   ASSERT_EQ(kicks.size(), 2u);
+  EXPECT_NEAR(double(kicks[0]), 250.0, 5.0);
   // The onset refinement reads the first kick's loud decay under the second and
-  // places it a little early (360 ms).
+  // places it a little early.
   EXPECT_NEAR(double(kicks[1]), 375.0, 20.0);
+  kicks = kicks_of_pair(false);
+  ASSERT_EQ(kicks.size(), 1u);
+  EXPECT_NEAR(double(kicks[0]), 250.0, 5.0);
 }
 
 TEST(DrumAnalysisPass, StereoIsAveragedWhateverItsOrder) {

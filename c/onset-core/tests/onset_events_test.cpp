@@ -74,17 +74,20 @@ TEST(OnsetCandidates, ThinsToMoreThanThreeFramesApart) {
 }
 
 TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
-  // Band peaks of equal height; the band's level two frames before each peak and
-  // its highest level from one frame before to three after.
+  // Band peaks of equal height; the band's level two frames before each peak, its
+  // highest level from one frame before to three after, and for kicks the low-mid
+  // rise of the beater in that window.
   struct Peak {
     std::size_t frame;
-    float before, highest;
+    float before, highest, beater = 0.0f;
   };
-  const Peak kick[] = {{20, 0.05f, 0.5f}, {40, 0.4f, 0.6f}, {60, 0.3f, 0.6f}};
+  const Peak kick[] = {
+      {20, 0.05f, 0.5f}, {40, 0.4f, 0.6f, 0.1f}, {60, 0.3f, 0.6f, 0.03f}, {80, 0.3f, 0.6f, 0.02f}};
   const Peak snare[] = {{100, 0.05f, 0.5f}, {120, 0.4f, 0.6f}, {140, 0.3f, 0.6f}};
   std::vector<PercussionFrame> frames(200);
   for (const Peak& p : kick) {
     frames[p.frame].kick_flux = 1.0f;
+    frames[p.frame].low_mid_rise = p.beater;
     frames[p.frame - 2].deep_mag = p.before;
     for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].deep_mag = p.highest;
   }
@@ -97,7 +100,9 @@ TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   std::vector<std::size_t> found;
   for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
     found.push_back(c.frame);
-  // A rise to 1.5 times the level before is a decay's swing; twice is an attack.
+  // A rise to 1.5 times the level before is a decay's swing; twice is an attack. A
+  // kick rising less than tenfold also needs its beater: a low-mid rise of 0.085 of
+  // its level's rise (0.03 of 0.3 is; 0.02 is a room's swell).
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 100, 140}));
 }
 

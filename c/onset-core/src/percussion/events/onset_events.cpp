@@ -75,6 +75,34 @@ bool has_own_attack(std::span<const PercussionFrame> frames, std::size_t peak, L
 float kick_level(const PercussionFrame& f) {
   return f.deep_mag + f.low_mag;
 }
+
+// A kit's room swells again after a kick (gated reverbs 60-150 ms after it, up to
+// five times the level before), and a swell has no attack of its own above the kick
+// band. A struck kick's beater click and its head's pitch falling from 150-300 Hz
+// raise the low-mid band with the kick level. So a kick peak that rises less than
+// kKickClearRise times the level before needs the low-mid rise summed over its onset
+// window to be at least kKickBeaterShare of the kick level's rise there. Measured on
+// rendered kits: swells that double the level reach 0.035-0.097 of beater and rise
+// up to 5 times; true kicks have 0.12 or more at the 2nd percentile (0.06-0.08 at
+// the least), and those without a beater rise 20 times or more.
+constexpr float kKickBeaterShare = 0.085f;
+constexpr float kKickClearRise = 10.0f;
+
+// Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
+// sound that rings on, its beater's rise above the kick band.
+bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak) {
+  if (!has_own_attack(frames, peak, kick_level)) return false;
+  float before = 0.0f;
+  for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
+    before = std::max(before, kick_level(frames[peak - back]));
+  float highest = 0.0f;
+  float beater = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i) {
+    highest = std::max(highest, kick_level(frames[i]));
+    beater += frames[i].low_mid_rise;
+  }
+  return highest >= kKickClearRise * before || beater >= kKickBeaterShare * (highest - before);
+}
 float snare_level(const PercussionFrame& f) {
   return f.low_mid_mag + f.upper_mid_mag;
 }
@@ -201,8 +229,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor);
   };
   std::vector<OnsetPeak> kick = peaks_of(kKick);
-  std::erase_if(kick,
-                [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, kick_level); });
+  std::erase_if(kick, [&](const OnsetPeak& p) { return !has_kick_attack(frames, p.frame); });
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::erase_if(snare,
                 [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, snare_level); });

@@ -261,7 +261,9 @@ TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_EQ(hits.size(), c.want_hits) << c.high_share;
     EXPECT_EQ(hits[0].piece, DrumPiece::kick);
-    if (c.want_hits == 2) EXPECT_TRUE(is_cymbal(hits[1].piece));
+    if (c.want_hits == 2) {
+      EXPECT_TRUE(is_cymbal(hits[1].piece));
+    }
   }
 }
 

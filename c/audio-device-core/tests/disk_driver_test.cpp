@@ -115,21 +115,6 @@ TEST(DiskDriver, PlaysTheSongAtItsPitchAndLevel) {
   EXPECT_NEAR(std::sqrt(sum / body.size()), 0.5 / std::sqrt(2.0), 0.02);
 }
 
-// Frequency of a clean tone from its rising zero crossings (interpolated), in Hz.
-double crossing_frequency(std::span<const float> x) {
-  double first = -1.0, last = -1.0;
-  int count = 0;
-  for (std::size_t n = 1; n < x.size(); ++n) {
-    if (x[n - 1] < 0.0f && x[n] >= 0.0f) {
-      const double t = (n - 1) + x[n - 1] / double(x[n - 1] - x[n]);
-      if (first < 0.0) first = t;
-      last = t;
-      ++count;
-    }
-  }
-  return count > 1 ? (count - 1) * double(kRate) / (last - first) : 0.0;
-}
-
 double rms_db(std::span<const float> x) {
   double sum = 0;
   for (float v : x) sum += double(v) * v;
@@ -153,7 +138,7 @@ TEST(DiskDriver, EveryPracticeSpeedIsInTuneAsOneSteadyTone) {
     ASSERT_FALSE(left.empty());
     const std::span<const float> body(left.data() + kRate / 2, kRate);
     const double target = 440.0 * std::exp2(c.pitch / 12.0);
-    EXPECT_NEAR(1200.0 * std::log2(crossing_frequency(body) / target), 0.0, 1.0)
+    EXPECT_NEAR(1200.0 * std::log2(testing_support::crossing_frequency(body, kRate) / target), 0.0, 1.0)
         << c.speed << "x, " << c.pitch;
     const double sweep = 48000.0 / 2880.0 * std::fabs(std::exp2(c.pitch / 12.0) / c.speed - 1.0);
     if (sweep > 5.0) {  // closer lines stay inside the 1 s window's own leakage

@@ -76,21 +76,6 @@ TEST(PitchShifter, OctaveUpDoublesFrequencyWithoutAllocating) {
   EXPECT_GT(tone_level(settled, 200.0, 48000.0), 4.0 * tone_level(settled, 100.0, 48000.0));
 }
 
-// Frequency of a clean tone from its rising zero crossings (interpolated), in Hz.
-double crossing_frequency(const std::vector<float>& x, double rate) {
-  double first = -1.0, last = -1.0;
-  int count = 0;
-  for (std::size_t n = 1; n < x.size(); ++n) {
-    if (x[n - 1] < 0.0f && x[n] >= 0.0f) {
-      const double t = (n - 1) + x[n - 1] / double(x[n - 1] - x[n]);
-      if (first < 0.0) first = t;
-      last = t;
-      ++count;
-    }
-  }
-  return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
-}
-
 // Energy left after removing the best-fitting sine at `freq`, against the whole, in dB.
 double residual_db(const std::vector<float>& x, double freq, double rate) {
   std::complex<double> acc = 0;
@@ -140,7 +125,7 @@ TEST(PitchShifter, ShiftedToneIsInTuneSteadyAndSingle) {
     for (std::size_t i = 0; i < in.size(); ++i) out[i] = s.process(in[i]);
     const std::vector<float> settled(out.begin() + 24000, out.end());
     const double target = c.hz * std::exp2(c.semitones / 12.0);
-    const double cents = 1200.0 * std::log2(crossing_frequency(settled, rate) / target);
+    const double cents = 1200.0 * std::log2(testing_support::crossing_frequency(settled, rate) / target);
     EXPECT_NEAR(cents, 0.0, 1.0) << c.hz << " Hz, " << c.semitones;
     EXPECT_LT(residual_db(settled, target, rate), -20.0) << c.hz << " Hz, " << c.semitones;
     const auto [high, low] = window_levels_db(settled, 480);

@@ -105,4 +105,18 @@ std::vector<float> channel_block(const std::vector<std::vector<float>>& channels
   return out;
 }
 
+double crossing_frequency(std::span<const float> x, double sample_rate) {
+  double first = -1.0, last = -1.0;
+  int count = 0;
+  for (std::size_t n = 1; n < x.size(); ++n) {
+    if (x[n - 1] < 0.0f && x[n] >= 0.0f) {
+      const double t = static_cast<double>(n - 1) + x[n - 1] / static_cast<double>(x[n - 1] - x[n]);
+      if (first < 0.0) first = t;
+      last = t;
+      ++count;
+    }
+  }
+  return count > 1 ? (count - 1) * sample_rate / (last - first) : 0.0;
+}
+
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace testing_support {
@@ -35,5 +36,9 @@ std::vector<float> interleave(const std::vector<std::vector<float>>& channels);
 // Equally long channels as one sample block: channel after channel when planar,
 // interleaved otherwise.
 std::vector<float> channel_block(const std::vector<std::vector<float>>& channels, bool planar);
+
+// Frequency (Hz) of a clean tone from its rising zero crossings, each placed by linear
+// interpolation between its two samples; 0 with fewer than two crossings.
+double crossing_frequency(std::span<const float> x, double sample_rate);
 
 }  // namespace testing_support

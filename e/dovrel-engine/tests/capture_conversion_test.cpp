@@ -11,6 +11,7 @@
 #include "codec/wav_export.h"
 #include "dovrel/service/analysis_pipeline.h"
 #include "dovrel/service/midi_file.h"
+#include "dovrel/domain/notation.h"
 #include "midi/smf_reader.h"
 #include "testing/temp_dir.h"
 
@@ -230,6 +231,55 @@ TEST(CaptureConversion, CapturedNotesKeepTheirTimesInTheMidiExport) {
     const double tick_s = 60.0 / host_bpm / project->clock.ppq();
     for (std::size_t i = 0; i < starts.size(); ++i)
       EXPECT_NEAR(starts[i], played[i], 1.5 * tick_s + 60.0 / 91.3 / 480.0) << host_bpm << " " << i;
+  }
+}
+
+// The analysis puts the score's origin on the first onset in its own clock; the host's
+// clock must find it there too. A chord held from that onset then starts bar 1 and is
+// spelled in the grid's listed values, with no scrap before the bar line.
+TEST(CaptureConversion, AHeldChordStartsBarOneOnTheHostsClock) {
+  constexpr double kOnset = 0.4;  // seconds; the chord is held for 2 s
+  ConversionAnalysis a;
+  a.recording = [&](const Track&, std::string title, const AnalysisOptions&,
+                    const pcm::CancelToken&, AnalysisProgress&) {
+    Project p(std::move(title));
+    p.clock = Clock::with_tempo(90.0f, 4, 4);
+    p.score_origin = p.clock.tick_at_seconds(kOnset);
+    for (const std::uint8_t pitch : {60, 64, 67}) {
+      p.push_note({0, p.clock.tick_at_seconds(kOnset), p.clock.tick_at_seconds(kOnset + 2.0),
+                   pitch, 90, Hand::Right, 0.9f});
+    }
+    p.end_tick = p.clock.tick_at_seconds(8.0);
+    p.normalize();
+    return std::expected<Project, std::string>(std::move(p));
+  };
+  struct Case {
+    double host_bpm;
+    std::vector<std::uint32_t> durations;  // of each chord note, in bar 1, tied in order
+  };
+  const Case cases[] = {{75.0, {1920, 480}}, {120.0, {3840}}};
+  for (const Case& c : cases) {
+    pcm::CancelToken cancel;
+    std::atomic<std::uint64_t> changes{0};
+    vst3::JobProgress progress(changes);
+    AudioTake take{std::vector<float>(8 * 48000, 0.1f), 48000, c.host_bpm, 4, 4};
+    auto project = project_from_captured_audio(take, 60, 0.5f, cancel, progress, a);
+    ASSERT_TRUE(project) << project.error();
+    project->grid = Grid::Eighth;
+    const auto bars = project->measures();
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars.front().start, project->notes.front().start) << c.host_bpm;
+    EXPECT_FALSE(bars.front().partial) << c.host_bpm;
+    const ScoreLayout layout = build_score(*project);
+    const score::Measure& bar1 = layout.timeline.parts.at(0).measures.at(0);
+    std::vector<std::uint32_t> spelled;
+    for (const auto& e : bar1.events) {
+      const score::ScoreNote* n = e.note();
+      if (n == nullptr || n->pitch.midi() != 60) continue;
+      spelled.push_back(n->duration);
+      EXPECT_EQ(n->tie_start, spelled.size() < c.durations.size()) << c.host_bpm;
+    }
+    EXPECT_EQ(spelled, c.durations) << c.host_bpm;
   }
 }
 

@@ -97,6 +97,9 @@ void retime_to_clock(Project& project, Clock clock, bool carry_chords) {
     project.chords.clear();
   }
   project.end_tick = project.notes.empty() ? 4 * static_cast<std::uint64_t>(clock.ppq()) : latest;
+  // The origin is a tick of the old clock too: left behind, the bar lines fall off the
+  // first onset and a pickup of odd length cuts the notes before it into scraps.
+  project.score_origin = std::min(carry(project.score_origin), project.end_tick - 1);
   project.clock = std::move(clock);
 }
 

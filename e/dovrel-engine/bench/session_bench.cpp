@@ -65,8 +65,10 @@ BENCHMARK(BM_ExportPdfTenPages)->Unit(benchmark::kMillisecond);
 namespace {
 
 // One voice over a 512-frame block: divide by 512 for the cost per voice and sample.
+// The argument is the patch (0 acoustic, 1 electric, 2 synth).
 void BM_PreviewSynthVoice(benchmark::State& state) {
   dovrel::PreviewSynth synth;
+  synth.patch = dovrel::preview_patch_from(static_cast<std::uint8_t>(state.range(0)));
   std::vector<float> l(512), r(512);
   synth.note_on(60, 100);
   for (auto _ : state) {
@@ -76,7 +78,7 @@ void BM_PreviewSynthVoice(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 512);
 }
-BENCHMARK(BM_PreviewSynthVoice);
+BENCHMARK(BM_PreviewSynthVoice)->DenseRange(0, 2);
 
 }  // namespace
 

@@ -149,6 +149,79 @@ TEST(PluginProcessor, StemImportTempo) {
   }
 }
 
+// A second of the preview playing one 220 Hz note with the processor's current patch:
+// harmonics 2..5 against the fundamental, over 22 periods after the attack.
+std::array<float, 4> preview_profile(PluginProcessor& p) {
+  Project scored("Scored");
+  scored.push_note({0, 0, 1920, 57, 100, Hand::Right, std::nullopt});
+  p.handle_command(command::ReplaceProject{scored});
+  p.handle_command(command::TogglePlayback{});
+  std::vector<float> heard;
+  std::vector<float> left(480), right(480);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  for (int block = 0; block < 15; ++block) {
+    p.process_block({}, {}, left, right, {}, {}, out);
+    heard.insert(heard.end(), left.begin(), left.end());
+  }
+  p.handle_command(command::StopPlayback{});
+  const std::vector<float> window(heard.begin() + 2400, heard.end());
+  const auto magnitude = [&](float hz) {
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+      const double w = 2.0 * 3.141592653589793 * hz * static_cast<double>(i) / 48000.0;
+      re += window[i] * std::cos(w);
+      im -= window[i] * std::sin(w);
+    }
+    return std::hypot(re, im);
+  };
+  std::array<float, 4> profile{};
+  const double fundamental = magnitude(220.0f);
+  for (std::size_t h = 0; h < profile.size(); ++h)
+    profile[h] = static_cast<float>(magnitude(220.0f * static_cast<float>(h + 2)) / fundamental);
+  return profile;
+}
+
+float largest_difference(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+  float d = 0.0f;
+  for (std::size_t i = 0; i < a.size(); ++i) d = std::max(d, std::abs(a[i] - b[i]));
+  return d;
+}
+
+TEST(PluginProcessor, ThePreviewSoundsTheChosenPatchAndTheStateKeepsIt) {
+  PluginProcessor acoustic(48000, quick());
+  const std::array<float, 4> heard_acoustic = preview_profile(acoustic);
+  EXPECT_EQ(acoustic.status(0).preview_patch, PreviewPatch::Acoustic);
+
+  PluginProcessor electric(48000, quick());
+  const std::uint64_t before = electric.change_counter();
+  electric.handle_command(command::SetPreviewPatch{1});
+  EXPECT_GT(electric.change_counter(), before);
+  EXPECT_EQ(electric.status(0).preview_patch, PreviewPatch::Electric);
+  const std::array<float, 4> heard_electric = preview_profile(electric);
+  EXPECT_GT(largest_difference(heard_acoustic, heard_electric), 0.05f);
+
+  // Saved and restored, the patch is back and sounds the same.
+  const std::vector<std::uint8_t> saved = electric.serialize_state();
+  PluginProcessor reopened(48000, quick());
+  ASSERT_TRUE(reopened.restore_state(saved));
+  EXPECT_EQ(reopened.status(0).preview_patch, PreviewPatch::Electric);
+  EXPECT_LT(largest_difference(preview_profile(reopened), heard_electric), 1e-4f);
+
+  // A state saved before the patch existed restores the acoustic one.
+  std::string json(saved.begin() + 10, saved.end());
+  const std::string key = R"(,"previewPatch":1)";
+  ASSERT_NE(json.find(key), std::string::npos);
+  json.erase(json.find(key), key.size());
+  const auto older =
+      vst3::frame_plugin_state(vst3::kKeyboardTranscriptionStateMagic, kDovrelStateVersion, json);
+  ASSERT_TRUE(older);
+  ASSERT_TRUE(reopened.restore_state(*older));
+  EXPECT_EQ(reopened.status(0).preview_patch, PreviewPatch::Acoustic);
+
+  electric.handle_command(command::SetPreviewPatch{200});  // no patch: the acoustic one
+  EXPECT_EQ(electric.status(0).preview_patch, PreviewPatch::Acoustic);
+}
+
 TEST(PluginProcessor, PlaybackCommandsAndThePendingPlayhead) {
   PluginProcessor p(48000, quick());
   const double ppq = p.project().clock.ppq();

@@ -134,6 +134,7 @@ TEST(PluginState, RoundTripsBitForBitAndNormalises) {
   s.project.score_origin = 960;
   s.project.split = 48;
   s.project.grid = Grid::Eighth;
+  s.preview_patch = 2;
 
   auto bytes = encode_plugin_state(vst3::kKeyboardTranscriptionStateMagic, 1, s);
   ASSERT_TRUE(bytes);
@@ -162,6 +163,37 @@ TEST(PluginState, RoundTripsBitForBitAndNormalises) {
   EXPECT_FALSE(decode_plugin_state(*nan_bytes));
 }
 
+TEST(PluginState, APreviewPatchIsOptionalAndStatesSavedBeforeItReadAcoustic) {
+  const std::string project = *project_to_json(Project("Song"));
+  const std::string with_patch = state_json(kSettings);
+  const auto patched = [&](std::string_view value) {
+    std::string s = with_patch;
+    s.insert(s.size() - 1, std::string(R"(,"previewPatch":)") + std::string(value));
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string json;
+    std::uint8_t patch;
+  };
+  const Case cases[] = {
+      {"saved before the patch", state_json(kSettings), 0},
+      {"saved before, as an array", R"(["midi",false,true,false,0.5,4.0,0.7,64,)" + project + "]",
+       0},
+      {"electric", patched("1"), 1},
+      {"synth", patched("2"), 2},
+      {"no patch of this build", patched("9"), 0},
+  };
+  for (const Case& c : cases) {
+    auto r = decode_plugin_state(frame(c.json));
+    ASSERT_TRUE(r) << c.what << ": " << vst3::error_text(r.error());
+    EXPECT_EQ(r->preview_patch, c.patch) << c.what;
+    EXPECT_EQ(r->split, 64) << c.what;
+  }
+  EXPECT_NE(failure(frame(patched(R"("synth")"))).find("for key `previewPatch`"),
+            std::string::npos);
+}
+
 TEST(PluginState, DefaultsOfANewInstance) {
   const PluginStateWire s;
   EXPECT_EQ(s.input_mode, InputMode::Audio);
@@ -171,6 +203,7 @@ TEST(PluginState, DefaultsOfANewInstance) {
   EXPECT_EQ(s.synth_level, 0.78f);
   EXPECT_EQ(s.sensitivity, 0.5f);
   EXPECT_EQ(s.split, 60);
+  EXPECT_EQ(s.preview_patch, 0);
   EXPECT_TRUE(s.project.validate());
 }
 

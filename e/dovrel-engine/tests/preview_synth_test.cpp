@@ -2,11 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace dovrel {
 namespace {
+
+// The magnitude of one frequency in a stretch of samples (a single DFT bin).
+float magnitude(const std::vector<float>& x, float hz, float rate) {
+  double re = 0, im = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double w = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate;
+    re += x[i] * std::cos(w);
+    im -= x[i] * std::sin(w);
+  }
+  return static_cast<float>(std::hypot(re, im) * 2.0 / static_cast<double>(x.size()));
+}
+
+// Harmonics 2..5 of a 220 Hz note relative to its fundamental, 50 to 150 ms after the
+// note starts (22 whole periods).
+std::array<float, 4> harmonic_profile(PreviewPatch patch) {
+  PreviewSynth synth;
+  synth.patch = patch;
+  synth.note_on(57, 100);
+  std::vector<float> l(7200, 0.0f), r(7200, 0.0f);
+  synth.render(l, r, 1.0f);
+  const std::vector<float> window(l.begin() + 2400, l.end());
+  const float fundamental = magnitude(window, 220.0f, 48000.0f);
+  std::array<float, 4> profile{};
+  for (std::size_t h = 0; h < profile.size(); ++h)
+    profile[h] = magnitude(window, 220.0f * static_cast<float>(h + 2), 48000.0f) / fundamental;
+  return profile;
+}
 
 TEST(PreviewSynth, NoteOnFrequencyAndGain) {
   struct Case {
@@ -71,6 +100,47 @@ TEST(PreviewSynth, PanByPitch) {
     synth.render(l, r, 1.0f);
     EXPECT_NEAR(l[150] / (l[150] + r[150]), left_weight, 1e-4f) << int(note);
   }
+}
+
+TEST(PreviewSynth, EachPatchHasItsOwnSpectrumAndAVoiceKeepsItsPatch) {
+  const PreviewPatch patches[] = {PreviewPatch::Acoustic, PreviewPatch::Electric,
+                                  PreviewPatch::Synth};
+  std::array<std::array<float, 4>, 3> profiles{};
+  for (std::size_t i = 0; i < 3; ++i) profiles[i] = harmonic_profile(patches[i]);
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = a + 1; b < 3; ++b) {
+      float largest = 0.0f;
+      for (std::size_t h = 0; h < 4; ++h)
+        largest = std::max(largest, std::abs(profiles[a][h] - profiles[b][h]));
+      EXPECT_GT(largest, 0.05f) << "patches " << a << " and " << b;
+    }
+  // The synth patch is odd harmonics only; the acoustic one has a second harmonic.
+  EXPECT_LT(profiles[2][0], 0.01f);
+  EXPECT_GT(profiles[2][1], 0.2f);
+  EXPECT_GT(profiles[0][0], 0.05f);
+
+  PreviewSynth synth;
+  synth.note_on(60, 100);
+  synth.patch = PreviewPatch::Synth;
+  synth.note_on(64, 100);
+  EXPECT_EQ(synth.voices[0].patch, PreviewPatch::Acoustic);
+  EXPECT_EQ(synth.voices[1].patch, PreviewPatch::Synth);
+  EXPECT_EQ(preview_patch_from(2), PreviewPatch::Synth);
+  EXPECT_EQ(preview_patch_from(3), PreviewPatch::Acoustic);
+}
+
+TEST(PreviewSynth, TheSynthPatchDropsHarmonicsAboveNyquist) {
+  // C8's seventh harmonic (29.3 kHz) would fold back to 18.7 kHz at 48 kHz.
+  PreviewSynth synth;
+  synth.patch = PreviewPatch::Synth;
+  synth.note_on(108, 100);
+  std::vector<float> l(4800, 0.0f), r(4800, 0.0f);
+  synth.render(l, r, 1.0f);
+  const float f0 = 440.0f * std::exp2((108.0f - 69.0f) / 12.0f);
+  const std::vector<float> window(l.begin() + 960, l.end());
+  EXPECT_GT(magnitude(window, 5.0f * f0, 48000.0f), 0.001f);
+  EXPECT_LT(magnitude(window, 48000.0f - 7.0f * f0, 48000.0f),
+            0.01f * magnitude(window, f0, 48000.0f));
 }
 
 TEST(PreviewSynth, HeldVoiceReleasesAfterFourAndAHalfSeconds) {

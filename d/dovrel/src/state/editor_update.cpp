@@ -199,6 +199,7 @@ void EditorState::update(ui::Ui& ui, const WorkspaceDrawer& draw) {
   frame.imported_stem_present = snapshot.has_source;
   frame.session = &*session;
   frame.playhead_seconds = clock.seconds_at_tick(snapshot.playhead_ticks);
+  frame.preview_patch = static_cast<std::uint8_t>(snapshot.preview_patch);
 
   const ActionList actions = draw(ui, frame, *this);
   for (const WorkspaceAction& action : actions) carry_out(*this, action, snapshot);
@@ -374,6 +375,9 @@ void carry_out(EditorState& state, const WorkspaceAction& a, const EditorSnapsho
       break;
     case Tag::TranscribeFullTrack:
       if (snapshot.has_source) post(state, command::Retranscribe{});
+      break;
+    case Tag::SetPreviewPatch:
+      post(state, command::SetPreviewPatch{a.kind});
       break;
     case Tag::TogglePianoRoll:
       state.piano_roll_shown = !state.piano_roll_shown;

@@ -107,6 +107,7 @@ TEST_F(EditorDirty, CommandsThatChangeTheSavedStateAreTheOnesThatMark) {
       {command::StartCapture{}, false},     {command::TogglePlayback{}, false},
       {command::Seek{10}, false},           {command::AuditionNote{60, 90}, false},
       {command::DismissNotice{}, false},    {command::CancelJob{}, false},
+      {command::SetPreviewPatch{1}, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(changes_saved_state(c.command), c.saved) << c.command.index();

@@ -277,6 +277,13 @@ TEST(Mixer, PreviewPatchChooser) {
   for (int i = 0; i < 2; ++i) pane.frame();
   const ui::AccessNode* trigger = pane.node("Acoustic piano");
   ASSERT_NE(trigger, nullptr);
+  // The trigger shows the widest label whole: it keeps 10 px before its text and
+  // 30 px for the chevron.
+  for (const char* label : {"Acoustic piano", "Electric piano", "Synth keys"}) {
+    const float text =
+        pane.h.ctx().layout_text(label, ui::FontId{13.0f, "proportional"}, {}, INFINITY)->size.x;
+    EXPECT_GE(trigger->bounds.width() - 40.0f, text) << label;
+  }
   pane.h.click_at(trigger->bounds.center());
   for (int i = 0; i < 3; ++i) pane.frame();
   const ui::AccessNode* synth = pane.node("Synth keys");

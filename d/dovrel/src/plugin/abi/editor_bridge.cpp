@@ -29,7 +29,7 @@ bool changes_saved_state(const ProcessorCommand& command) noexcept {
                          command::OpenAudioFile, command::OpenMidiFile, command::SetMidiOut,
                          command::SetSynth, command::SetAudioThru, command::SetSynthLevel,
                          command::SetSensitivity, command::ResetOrigin, command::ReplaceProject,
-                         command::NewProject>;
+                         command::NewProject, command::SetPreviewPatch>;
       },
       command);
 }

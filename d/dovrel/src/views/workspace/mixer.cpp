@@ -251,6 +251,10 @@ void mixer_channels_panel(ui::Ui& ui, const WorkspaceFrameInput& frame, const Ed
   });
 }
 
+// What the kit's select trigger keeps beside its text: 10 px before it and 30 px for
+// the divider and chevron. With less, "Acoustic piano" is cut to "Acoustic pia…".
+constexpr float kPatchTriggerRoom = 40.0f;
+
 void preview_patch_select(ui::Ui& ui, const WorkspaceFrameInput& frame, const EditorState& state,
                           ActionList& commands) {
   const ostrel::Catalog catalog = dovrel_catalog(state.language);
@@ -264,7 +268,7 @@ void preview_patch_select(ui::Ui& ui, const WorkspaceFrameInput& frame, const Ed
   std::size_t index = current;
   ostrel::Select("dvk-patch")
       .size(ostrel::ButtonSize::Medium)
-      .min_width(std::ceil(widest_label_width(ui, labels) + 38))
+      .min_width(std::ceil(widest_label_width(ui, labels) + kPatchTriggerRoom))
       .show_index(ui, index, options);
   if (index != current && index < options.size())
     commands.push_back(action(Tag::SetPreviewPatch, static_cast<std::uint8_t>(index)));

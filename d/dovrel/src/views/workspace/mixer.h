@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+#include "dovrel/service/preview_synth.h"
 #include "ostrel/components/segmented_control.h"
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/theme/theme.h"
@@ -28,8 +29,6 @@ namespace dovrel {
 enum class MixerChannel : std::uint8_t { Original = 0, Piano = 1, Backing = 2, Score = 3, Click = 4 };
 // The mixer row's slot of the master strip; never a channel of the mix.
 inline constexpr std::uint8_t kMasterSlot = 5;
-
-enum class PreviewPatch : std::uint8_t { Acoustic = 0, Electric = 1, Synth = 2 };
 
 // Both the keyboard stem and the backing are loaded.
 bool session_separated(const Session& session);

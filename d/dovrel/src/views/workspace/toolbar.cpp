@@ -15,6 +15,7 @@
 #include "ui/containers.h"
 #include "ui/ui.h"
 #include "views/workspace/catalog.h"
+#include "views/workspace/mixer.h"
 
 namespace dovrel {
 namespace {
@@ -112,7 +113,8 @@ void capture_group(ui::Ui& ui, const WorkspaceFrameInput& frame, bool zh, bool b
 }
 
 void toolbar_row(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& state,
-                 const ostrel::Catalog& catalog, bool compact, ActionList& actions) {
+                 const ostrel::Catalog& catalog, BarWidth width, ActionList& actions) {
+  const bool compact = width.compact;
   const bool busy = frame.progress_text.has_value();
   const bool has_notes = !frame.project().notes.empty();
   const bool zh = localized_status_zh(state.language);
@@ -155,6 +157,9 @@ void toolbar_row(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& stat
     a.kind = static_cast<std::uint8_t>(*grid);
     actions.push_back(a);
   }
+  // The preview's sound sits with the score's playback settings in the wide bar only:
+  // in a narrower one it would push Capture out of the window (at 860 points by 57).
+  if (!width.narrow) preview_patch_select(ui, frame, state, actions);
 
   if (frame.capture_active) {
     std::string label = pair(zh, "Stop", "停止");
@@ -231,7 +236,7 @@ void show_transport_bar(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorStat
       row.style_mut().spacing.item_spacing.x = width.compact ? 4.0f : 6.0f;
       transport_row(row, frame, catalog, width.compact, actions);
       readout(row, playhead_readout(frame, catalog, width));
-      toolbar_row(row, frame, state, catalog, width.compact, actions);
+      toolbar_row(row, frame, state, catalog, width, actions);
     });
   });
   // The bar is one group to assistive tools, its controls inside it.

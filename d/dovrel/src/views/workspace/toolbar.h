@@ -1,9 +1,10 @@
 #pragma once
 // The bar at the top of the workspace page: the preview transport (play, stop, go to
 // start), the playhead readout (bar, tempo, meter, time) and the toolbar (export,
-// follow, piano roll, redo, undo, quantize, grid, then capture and transcribe, or the
-// capture's stop button while one runs). Every control reads the frame and the editor
-// state afresh and answers by one action or one flag change.
+// follow, piano roll, redo, undo, quantize, grid, the preview's sound when wide,
+// then capture and transcribe, or the capture's stop button while one runs). Every
+// control reads the frame and the editor state afresh and answers by one action or one
+// flag change.
 //
 // [ui thread] the views; the width classes and the readout texts are pure.
 

@@ -64,6 +64,11 @@ struct SetAudioThru {
 struct SetSynthLevel {
   float value;
 };
+// The sound of the notes the preview starts from now on; a number that is no patch
+// is the acoustic one.
+struct SetPreviewPatch {
+  std::uint8_t patch;
+};
 struct SetSensitivity {
   float value;
 };
@@ -91,7 +96,7 @@ using ProcessorCommand =
                  command::SetSynth, command::SetAudioThru, command::SetSynthLevel,
                  command::SetSensitivity, command::ResetOrigin, command::TogglePlayback,
                  command::StopPlayback, command::Seek, command::ReplaceProject, command::NewProject,
-                 command::AuditionNote, command::DismissNotice>;
+                 command::AuditionNote, command::DismissNotice, command::SetPreviewPatch>;
 
 struct ProcessorStatus {
   Project project{std::string(kSessionTitle)};  // only when the generation differs
@@ -116,6 +121,7 @@ struct ProcessorStatus {
   float synth_level = 0.0f;
   float sensitivity = 0.0f;
   InputMode input_mode = InputMode::Audio;
+  PreviewPatch preview_patch = PreviewPatch::Acoustic;
   bool capturing = false;
   bool midi_out = false, synth = false, audio_thru = false;
   bool host_playing = false;

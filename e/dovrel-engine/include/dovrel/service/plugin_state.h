@@ -27,6 +27,10 @@ struct PluginStateWire {
   float sensitivity = 0.5f;
   std::uint8_t split = 60;
   Project project{"Untitled"};
+  // The preview's sound (`PreviewPatch`). Written last and optional on reading, so a
+  // state saved before it existed reads with the acoustic patch, and a build that
+  // does not know it skips it as an unknown key; the version stays 1.
+  std::uint8_t preview_patch = 0;
   friend bool operator==(const PluginStateWire&, const PluginStateWire&) = default;
 };
 
@@ -37,7 +41,8 @@ std::expected<std::vector<std::uint8_t>, vst3::PluginStateError> encode_plugin_s
 
 // A `DVR1` state of version 1, cleaned: synthLevel 0..=1 (0.78 when not finite),
 // sensitivity 0.1..=0.95 (0.5 when not finite), split 21..=108, originBeats 0
-// when negative or not finite, the project normalised.
+// when negative or not finite, the project normalised, previewPatch 0 when absent
+// or not one of the patches.
 std::expected<PluginStateWire, vst3::PluginStateError> decode_plugin_state(
     std::span<const std::uint8_t> bytes);
 

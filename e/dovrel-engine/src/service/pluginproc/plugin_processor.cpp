@@ -247,6 +247,7 @@ std::vector<std::uint8_t> PluginProcessor::serialize_state() {
   wire.sensitivity = sensitivity_;
   wire.split = project_.split;
   wire.project = project_;
+  wire.preview_patch = static_cast<std::uint8_t>(voices_.patch);
   auto bytes =
       encode_plugin_state(vst3::kKeyboardTranscriptionStateMagic, kDovrelStateVersion, wire);
   return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
@@ -279,6 +280,7 @@ std::expected<void, std::string> PluginProcessor::restore_state(
   origin_beats_ = wire->origin_beats;
   sensitivity_ = wire->sensitivity;
   sensitivity_shared_.store(sensitivity_);
+  voices_.patch = preview_patch_from(wire->preview_patch);
   project_ = std::move(wire->project);
   project_.split = wire->split;
   split_shared_.store(project_.split);
@@ -349,6 +351,7 @@ ProcessorStatus PluginProcessor::status(std::uint64_t known_generation) {
   s.synth_level = synth_level_;
   s.sensitivity = sensitivity_;
   s.input_mode = input_mode_;
+  s.preview_patch = voices_.patch;
   s.capturing = capturing();
   s.midi_out = midi_out_;
   s.synth = synth_;
@@ -517,6 +520,10 @@ void PluginProcessor::handle_command(ProcessorCommand cmd) {
                  [&](command::AuditionNote& c) { audition_note(c); },
                  [&](command::DismissNotice&) {
                    notice_.reset();
+                   changed();
+                 },
+                 [&](command::SetPreviewPatch& c) {
+                   voices_.patch = preview_patch_from(c.patch);
                    changed();
                  },
              },

@@ -7,6 +7,7 @@
 
 #include "domain/json_fields.h"
 #include "dovrel/domain/project_json.h"
+#include "dovrel/service/preview_synth.h"
 
 namespace dovrel {
 
@@ -27,8 +28,11 @@ constexpr json::Field<PluginStateWire> kStateFields[] = {
     keyed<"sensitivity", &PluginStateWire::sensitivity>(),
     keyed<"split", &PluginStateWire::split>(),
     json::field<&PluginStateWire::project, ProjectCodec>("project"),
+    keyed<"previewPatch", &PluginStateWire::preview_patch>(json::Presence::Default),
 };
-constexpr json::RecordTable<PluginStateWire> kState{"PluginStateWire", kStateFields};
+// The positional form may stop before the preview patch, as states did before it.
+constexpr json::RecordTable<PluginStateWire> kState{
+    "PluginStateWire", kStateFields, json::UnknownFields::Skip, true, std::size(kStateFields) - 1};
 
 void clean(PluginStateWire& s) {
   s.synth_level = std::isfinite(s.synth_level) ? std::clamp(s.synth_level, 0.0f, 1.0f) : 0.78f;
@@ -36,6 +40,7 @@ void clean(PluginStateWire& s) {
   s.split = std::clamp<std::uint8_t>(s.split, 21, 108);
   if (!std::isfinite(s.origin_beats) || s.origin_beats < 0.0) s.origin_beats = 0.0;
   s.project.normalize();
+  s.preview_patch = static_cast<std::uint8_t>(preview_patch_from(s.preview_patch));
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ TEST(TextEngineFonts, UnparseableEntriesAreSkippedWithTypedErrors) {
   // A FIFO blocked the read, /dev/zero filled memory: neither is read.
   testing_support::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe.ttf").c_str(), 0600), 0);
-  for (const std::string path : {(dir / "pipe.ttf").string(), std::string("/dev/zero")}) {
+  for (const std::string& path : {(dir / "pipe.ttf").string(), std::string("/dev/zero")}) {
     std::optional<FontError> failed;
     testing_support::finish_within("reading the font " + path, std::chrono::seconds(2), [&] {
       auto read = font_data_from_file(path);

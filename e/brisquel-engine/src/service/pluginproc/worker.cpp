@@ -453,8 +453,12 @@ std::vector<EngineMessage> WorkerHandle::drain_messages() {
   shared_->release_retired();
   std::vector<EngineMessage> out;
   while (auto m = receiver_.try_recv()) out.push_back(std::move(*m));
-  if (shared_->start_failure_pending.exchange(false, std::memory_order_acq_rel))
-    out.emplace_back(NoticeMessage{std::string(kWorkerStartFailure)});
+  if (shared_->start_failure_pending.exchange(false, std::memory_order_acq_rel)) {
+    // The text is assigned into the message in place: built as a temporary, GCC 12
+    // misreads the inlined copy of its characters as running past the message.
+    auto& notice = std::get<NoticeMessage>(out.emplace_back(std::in_place_type<NoticeMessage>));
+    notice.text.assign(kWorkerStartFailure);
+  }
   return out;
 }
 

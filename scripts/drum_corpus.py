@@ -15,7 +15,8 @@ played by several drum programs of each sound font. Every piece is written as
   OUT_DIR/<kit>/<style>.json  the truth: tempo and every hit (ms, GM note, velocity)
 plus OUT_DIR/corpus.json listing the pieces. The "tuning" kits are those of
 fluid-soundfont-gm and musescore-general-soundfont; the "held-out" kits
-(timgm6mb-soundfont, avldrums.lv2-soundfont) are kept apart to check that
+(timgm6mb-soundfont, and the AVL kits of avldrums.lv2-soundfont, which scripts/setup
+unpacks into resources/sound-fonts) are kept apart to check that
 measured constants carry over to kits they were not read from. Sound fonts that
 are not installed are skipped with a line on stderr.
 
@@ -33,12 +34,15 @@ import sys
 
 import mido
 
+# The AVL kits' package is unpacked by scripts/setup, never installed (its LV2 folder
+# without a manifest breaks Ardour).
+UNPACKED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "sound-fonts")
 SOUND_FONTS = {
     "fluidr3": "/usr/share/sounds/sf2/FluidR3_GM.sf2",
     "musescore": "/usr/share/sounds/sf3/MuseScore_General_Full.sf3",
     "timgm6mb": "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "avl-black-pearl": "/usr/share/sounds/sf2/Black_Pearl_4_LV2.sf2",
-    "avl-red-zeppelin": "/usr/share/sounds/sf2/Red_Zeppelin_4_LV2.sf2",
+    "avl-black-pearl": os.path.join(UNPACKED, "Black_Pearl_4_LV2.sf2"),
+    "avl-red-zeppelin": os.path.join(UNPACKED, "Red_Zeppelin_4_LV2.sf2"),
 }
 # The AVL kits are melodic presets (bank 0) with GM drum keys: played on channel 1.
 MELODIC_KITS = {"avl-black-pearl", "avl-red-zeppelin"}

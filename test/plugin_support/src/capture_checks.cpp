@@ -4,6 +4,7 @@
 
 #include "testing/allocation_counter.h"
 #include "testing/plugin_fakes.h"
+#include "vst3/abi/text.h"
 #include "vst3/host_stem_import.h"
 
 namespace plugin_testing {
@@ -36,6 +37,16 @@ tresult set_framed_state(ComponentInstance& in, const std::vector<std::uint8_t>&
                                     : in.component->setState(stream->stream());
   stream->release();
   return r;
+}
+
+void expect_parameter_parsing(IEditController* controller, std::span<const ParameterParse> cases) {
+  String128 text{};
+  for (const ParameterParse& c : cases) {
+    copy_to_string128(c.text, text);
+    ParamValue v = -1.0;
+    EXPECT_EQ(controller->getParamValueByString(c.id, text, &v), c.result) << c.id << c.text;
+    EXPECT_DOUBLE_EQ(v, c.result == kResultOk ? c.value : -1.0) << c.id << c.text;
+  }
 }
 
 namespace {

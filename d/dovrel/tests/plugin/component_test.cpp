@@ -11,6 +11,7 @@
 
 #include "plugin/abi/editor_constructor.h"
 #include "plugin/dovrel_component_case.h"
+#include "testing/plugin/capture_checks.h"
 #include "testing/plugin_fakes.h"
 #include "vst3/abi/text.h"
 
@@ -133,22 +134,11 @@ TEST_F(Component, ParameterInfoAndTexts) {
   EXPECT_EQ(controller_->getParameterInfo(6, &info), kInvalidArgument);
   EXPECT_DOUBLE_EQ(controller_->normalizedParamToPlain(5, 1.7), 100.0);
 
-  struct Parse {
-    ParamID id;
-    const char* text;
-    tresult result;
-    double value;
-  };
-  std::vector<Parse> cases = {
-      {5, " 75 %", kResultOk, 0.75}, {5, "150%", kResultOk, 1.0}, {5, "loud", kResultFalse, 0.0}};
+  std::vector<plugin_testing::ParameterParse> cases = {
+      {5, " 75 %", kResultOk, 0.75}, {5, "150%", kResultOk, 1.0}, {5, "loud", kResultFalse}};
   for (ParamID id = 1; id <= 4; ++id) cases.push_back({id, "Capturing", kResultOk, 1.0});
+  plugin_testing::expect_parameter_parsing(controller_, cases);
   String128 text{};
-  for (const Parse& c : cases) {
-    copy_to_string128(c.text, text);
-    ParamValue v = -1.0;
-    EXPECT_EQ(controller_->getParamValueByString(c.id, text, &v), c.result) << c.id << c.text;
-    EXPECT_DOUBLE_EQ(v, c.result == kResultOk ? c.value : -1.0) << c.id << c.text;
-  }
   // 128 units with no terminating zero among them.
   for (TChar& unit : text) unit = u'7';
   ParamValue v = -1.0;

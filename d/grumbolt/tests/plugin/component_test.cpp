@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/grumbolt_component_case.h"
+#include "testing/plugin/capture_checks.h"
 #include "testing/plugin_fakes.h"
 #include "vst3/abi/text.h"
 
@@ -47,20 +48,9 @@ TEST_F(Component, ParameterInfoTextsAndParsing) {
   EXPECT_EQ(value_text(5, 1.7), "100%");
   EXPECT_EQ(value_text(0, 0.5), "MIDI");
 
-  struct Parse {
-    ParamID id;
-    const char* text;
-    tresult result;
-    double value;
-  };
-  for (const Parse& c :
-       {Parse{5, "  42 %%  ", kResultOk, 0.42}, Parse{1, "yes", kResultFalse, 0}}) {
-    String128 text{};
-    copy_to_string128(c.text, text);
-    ParamValue v = -1.0;
-    EXPECT_EQ(controller_->getParamValueByString(c.id, text, &v), c.result) << c.text;
-    EXPECT_DOUBLE_EQ(v, c.result == kResultOk ? c.value : -1.0) << c.text;
-  }
+  const plugin_testing::ParameterParse cases[] = {{5, "  42 %%  ", kResultOk, 0.42},
+                                                  {1, "yes", kResultFalse}};
+  plugin_testing::expect_parameter_parsing(controller_, cases);
   EXPECT_EQ(controller_->createView("editor"), nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/zephyne_component_case.h"
+#include "testing/plugin/capture_checks.h"
 #include "testing/allocation_counter.h"
 #include "testing/plugin_fakes.h"
 #include "vst3/abi/text.h"
@@ -108,22 +109,11 @@ TEST_F(Component, ParameterTexts) {
   String128 text{};
   ASSERT_EQ(controller_->getParamStringByValue(5, 0.42, text), kResultOk);
   EXPECT_EQ(string128_to_utf8_strict(text), "42%");
-  struct Parse {
-    ParamID id;
-    const char* text;
-    tresult result;
-    double value;
-  };
-  const Parse cases[] = {{5, "  42 %%  ", kResultOk, 0.42},
-                         {5, "150", kResultOk, 1.0},
-                         {1, "ON", kResultOk, 1.0},
-                         {1, "maybe", kResultFalse, -1.0}};
-  for (const Parse& c : cases) {
-    copy_to_string128(c.text, text);
-    ParamValue v = -1.0;
-    EXPECT_EQ(controller_->getParamValueByString(c.id, text, &v), c.result) << c.text;
-    EXPECT_DOUBLE_EQ(v, c.value) << c.text;
-  }
+  const plugin_testing::ParameterParse cases[] = {{5, "  42 %%  ", kResultOk, 0.42},
+                                                  {5, "150", kResultOk, 1.0},
+                                                  {1, "ON", kResultOk, 1.0},
+                                                  {1, "maybe", kResultFalse}};
+  plugin_testing::expect_parameter_parsing(controller_, cases);
 }
 
 TEST_F(Component, StateRoads) {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,17 @@ void PrintTo(const CaptureCase& c, std::ostream* out);
 // controller (setComponentState) or the component (setState).
 vst3::abi::tresult set_framed_state(ComponentInstance& in, const std::vector<std::uint8_t>& payload,
                                     bool component_state);
+
+// One typed parameter text and what getParamValueByString answers for it: the
+// normalized value when taken; a refused text leaves the value as it was.
+struct ParameterParse {
+  vst3::abi::ParamID id;
+  const char* text;
+  vst3::abi::tresult result;
+  double value = 0.0;  // normalized, when taken
+};
+void expect_parameter_parsing(vst3::abi::IEditController* controller,
+                              std::span<const ParameterParse> cases);
 
 }  // namespace plugin_testing
 

@@ -1,6 +1,7 @@
 #include "testing/plugin/view_checks.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <limits>
@@ -171,6 +172,66 @@ void expect_editor_thread_follows_the_view(IPlugView* view, const EditorFrames& 
   const int drawn = frames.count();
   std::this_thread::sleep_for(40ms);
   EXPECT_EQ(frames.count(), drawn) << "no frame after removed";
+}
+
+ViewHost::~ViewHost() {
+  if (view != nullptr) view->release();
+  slot->lock.with_lock_even_if_poisoned([&] { slot->handler.reset(); });
+}
+
+void FrameLog::record(float pixels_per_point) {
+  {
+    std::lock_guard lock(mutex);
+    scales.push_back(pixels_per_point);
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    thread_name = name;
+  }
+  ++frames;
+}
+
+EditorFrames FrameLog::seen() {
+  return {.count = [this] { return frames.load(); },
+          .last_scale =
+              [this] {
+                std::lock_guard lock(mutex);
+                return scales.back();
+              }};
+}
+
+void expect_editor_thread_named(IPlugView* view, FrameLog& log, std::string_view prefix) {
+  expect_editor_thread_follows_the_view(view, log.seen());
+  std::lock_guard lock(log.mutex);
+  EXPECT_TRUE(log.thread_name.starts_with(prefix)) << log.thread_name;
+  EXPECT_LE(log.thread_name.size(), 15u);
+}
+
+void expect_thread_names_count(const std::function<std::string(std::uint64_t)>& name,
+                               std::string_view prefix) {
+  const std::string first = name(99);
+  const std::string second = name(99);
+  ASSERT_TRUE(first.starts_with(prefix)) << first;
+  ASSERT_TRUE(second.starts_with(prefix)) << second;
+  EXPECT_NE(first, second);
+  EXPECT_EQ(std::stoi(second.substr(prefix.size())), std::stoi(first.substr(prefix.size())) + 1);
+}
+
+void expect_capture_gesture_waits_for_the_timer(
+    IPlugView* view, const std::function<std::size_t()>& queued_edits,
+    const std::function<std::vector<HostEdit>()>& host_edits, double value) {
+  using Kind = HostEdit::Kind;
+  expect_gestures_wait_for_the_timer(
+      view, {.queued = [&] { return queued_edits() == 3; },
+             .before_tick =
+                 [&] {
+                   EXPECT_TRUE(host_edits().empty()) << "frame-surface gestures wait for the timer";
+                 },
+             .after_tick =
+                 [&] {
+                   EXPECT_EQ(host_edits(), (std::vector<HostEdit>{{Kind::Begin, 1, 0.0},
+                                                                  {Kind::Perform, 1, value},
+                                                                  {Kind::End, 1, 0.0}}));
+                 }});
 }
 
 }  // namespace plugin_testing

@@ -6,11 +6,9 @@
 #include "plugin/abi/plugin_view.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "state/editor_state.h"
 #include "state/fake_bridge.h"
 #include "testing/plug_view_fakes.h"
+#include "testing/plugin/editor_view_checks.h"
 #include "testing/plugin/view_checks.h"
 #include "testing/plugin_fakes.h"
 #include "ui/context.h"
@@ -32,20 +31,12 @@ using namespace vst3::abi;
 using namespace std::chrono_literals;
 using testing_support::FakeSurface;
 
-// What the editor frames saw. [editor thread writes, test reads after waits]
-struct FrameLog {
-  std::mutex mutex;
-  std::vector<float> scales;
-  std::string thread_name;
-  std::atomic<int> frames{0};
-};
-
-struct ViewFixture : ::testing::Test {
-  std::shared_ptr<ComponentHandlerSlot> slot = std::make_shared<ComponentHandlerSlot>();
+struct ViewFixture : ::testing::Test, plugin_testing::ViewHost {
+  static constexpr plugin_testing::ViewSizes kSizes{860, 480, 720, 340};
+  static constexpr const char* kThreadPrefix = "dovrel-editor-";
   std::shared_ptr<EditorBridge> bridge = std::make_shared<EditorBridge>(
       std::make_shared<LockedProcessor>(refusing_conversions()), slot);
-  std::shared_ptr<FrameLog> log = std::make_shared<FrameLog>();
-  IPlugView* view = nullptr;
+  std::shared_ptr<plugin_testing::FrameLog> log = std::make_shared<plugin_testing::FrameLog>();
   IPlugViewContentScaleSupport* scale = nullptr;
 
   // The real editor, its workspace drawn by `draw` after the frame is logged.
@@ -54,14 +45,7 @@ struct ViewFixture : ::testing::Test {
       std::unique_ptr<EditorState> state = EditorState::create(std::move(b));
       state->drawer = [log, draw](ui::Ui& ui, const WorkspaceFrameInput& frame,
                                   EditorState& s) -> ActionList {
-        {
-          std::lock_guard lock(log->mutex);
-          log->scales.push_back(ui.ctx().pixels_per_point());
-          char name[16] = {};
-          pthread_getname_np(pthread_self(), name, sizeof name);
-          log->thread_name = name;
-        }
-        ++log->frames;
+        log->record(ui.ctx().pixels_per_point());
         return draw ? draw(ui, frame, s) : ActionList{};
       };
       return state;
@@ -83,60 +67,17 @@ struct ViewFixture : ::testing::Test {
     return handler;
   }
   ViewFixture() { make(); }
-  ~ViewFixture() override {
-    if (view != nullptr) view->release();
-    slot->lock.with_lock_even_if_poisoned([&] { slot->handler.reset(); });
-  }
+  bool frame_surface_mode() const { return bridge->frame_surface_mode(); }
 };
 
-constexpr plugin_testing::ViewSizes kSizes{860, 480, 720, 340};
-
-TEST_F(ViewFixture, SizesFollowTheScaleAndTheConstraint) {
-  plugin_testing::expect_sizes_follow_the_scale(view, kSizes);
-}
-
-TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
-  plugin_testing::expect_platform_types_and_refused_attaches(
-      view, kSizes, [&] { return bridge->frame_surface_mode(); });
-}
-
-TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
-  plugin_testing::expect_editor_thread_follows_the_view(
-      view, {.count = [&] { return log->frames.load(); },
-             .last_scale =
-                 [&] {
-                   std::lock_guard lock(log->mutex);
-                   return log->scales.back();
-                 }});
-  std::lock_guard lock(log->mutex);
-  EXPECT_EQ(log->thread_name.rfind("dovrel-editor-", 0), 0u) << log->thread_name;
-  EXPECT_LE(log->thread_name.size(), 15u);
-}
-
 TEST_F(ViewFixture, ThreadNamesCountTheEditors) {
-  const std::string first = editor::editor_thread_name(99);
-  const std::string second = editor::editor_thread_name(99);
-  EXPECT_EQ(first.rfind("dovrel-editor-", 0), 0u);
-  EXPECT_NE(first, second);
-  EXPECT_EQ(std::stoi(second.substr(14)), std::stoi(first.substr(14)) + 1);
+  plugin_testing::expect_thread_names_count(&editor::editor_thread_name, "dovrel-editor-");
 }
 
 TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
   plugin_fakes::CountingHandler* handler = press_once(WorkspaceAction::Tag::StartCapture);
-  using Kind = HostEdit::Kind;
-  plugin_testing::expect_gestures_wait_for_the_timer(
-      view,
-      {.queued = [&] { return bridge->queued_edits().size() == 3; },
-       .before_tick =
-           [&] {
-             EXPECT_TRUE(handler->edits.empty()) << "frame-surface gestures wait for the timer";
-           },
-       .after_tick =
-           [&] {
-             EXPECT_EQ(handler->edits,
-                       (std::vector<HostEdit>{
-                           {Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 1.0}, {Kind::End, 1, 0.0}}));
-           }});
+  plugin_testing::expect_capture_gesture_waits_for_the_timer(
+      view, [&] { return bridge->queued_edits().size(); }, [&] { return handler->edits; });
 }
 
 TEST_F(ViewFixture, WithoutARunLoopEditsWaitForAViewCall) {
@@ -174,6 +115,8 @@ TEST_F(ViewFixture, RemovedReturnsAfterTheEditorClosedOnce) {
   EXPECT_EQ(processor->command_kinds(), std::vector<std::size_t>{15});
   EXPECT_FALSE(bridge->frame_surface_mode());
 }
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Dovrel, EditorViewChecks, ViewFixture);
 
 }  // namespace
 }  // namespace dovrel::plugin

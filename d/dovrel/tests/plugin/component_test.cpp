@@ -1,6 +1,6 @@
 // The transcription component's own road, driven in-process with the host fakes:
-// blocks under a free and a busy processor lock, host events, transport, parameter
-// texts and points, and the host's stem hand-over.
+// a rendered block, the surround refusal, host events, transport, parameter texts
+// and points (the road every capture shell shares is capture_road_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,9 @@
 
 #include "plugin/abi/editor_constructor.h"
 #include "plugin/dovrel_component_case.h"
-#include "testing/allocation_counter.h"
+#include "testing/plugin/capture_checks.h"
 #include "testing/plugin_fakes.h"
 #include "vst3/abi/text.h"
-#include "vst3/host_stem_import.h"
 
 namespace dovrel::plugin {
 namespace {
@@ -22,7 +21,6 @@ namespace {
 using namespace vst3::abi;
 using plugin_fakes::Block;
 using plugin_fakes::EventList;
-using plugin_fakes::MemoryStream;
 using plugin_fakes::note_off;
 using plugin_fakes::note_on;
 using plugin_fakes::ParameterChanges;
@@ -30,75 +28,23 @@ using plugin_fakes::ParameterChanges;
 class Component : public plugin_testing::ComponentTest<PluginComponent> {
  protected:
   plugin_testing::ComponentCase component_case() override { return dovrel_component(); }
-  void start() {
-    ASSERT_EQ(setup(512, 48000.0), kResultOk);
-    component_->setActive(1);
-    processor_->setProcessing(1);
-  }
   LockedProcessor& locked() { return *self_->processor(); }
   ProcessorStatus status() {
     ProcessorStatus s;
     (void)locked().lock.with_lock([&] { s = locked().processor.status(0); });
     return s;
   }
-  tresult set_state(const std::vector<std::uint8_t>& payload, bool component_state) {
-    auto* stream =
-        new MemoryStream(MemoryStream::framed(payload, static_cast<std::uint32_t>(payload.size())));
-    const tresult r = component_state ? controller_->setComponentState(stream->stream())
-                                      : component_->setState(stream->stream());
-    stream->release();
-    return r;
-  }
 };
 
-TEST_F(Component, ProcessRoad) {
-  ASSERT_EQ(setup(512, 48000.0), kResultOk);
-  Block big(1024);
-  EXPECT_EQ(processor_->process(&big.data), kInvalidArgument);
-  EXPECT_EQ(big.out_left[0], 0.5f);  // refused blocks write nothing
-  Block overlapping(64);
-  overlapping.out_ptrs[1] = overlapping.out_left.data() + 32;
-  EXPECT_EQ(processor_->process(&overlapping.data), kInvalidArgument);
-  EXPECT_EQ(overlapping.out_left[0], 0.5f);
-
-  Block idle(256);
-  idle.fill_input(0.25f, -0.25f);
-  ASSERT_EQ(processor_->process(&idle.data), kResultOk);  // not processing: silence
-  EXPECT_EQ(idle.out_left[0], 0.0f);
-  EXPECT_EQ(idle.output.silenceFlags, 3u);
-
-  component_->setActive(1);
-  processor_->setProcessing(1);
-  // Processor lock held elsewhere: the input passes through untouched.
-  Block held(256);
-  held.fill_input(0.25f, -0.25f);
-  locked().lock.with_lock([&] { ASSERT_EQ(processor_->process(&held.data), kResultOk); });
-  EXPECT_EQ(held.out_left[10], 0.25f);
-  EXPECT_EQ(held.out_right[10], -0.25f);
-  EXPECT_EQ(held.output.silenceFlags, 0u);
-
-  // Free lock: audio thru (on by default) renders the input; only the left is silent.
+// Free lock: audio thru (on by default) renders the input; only the left is silent.
+TEST_F(Component, AFreeLockRendersTheInputThrough) {
+  start();
   Block run(256);
   run.fill_input(0.0f, 0.125f);
   ASSERT_EQ(processor_->process(&run.data), kResultOk);
   EXPECT_EQ(run.out_left[5], 0.0f);
   EXPECT_EQ(run.out_right[5], 0.125f);
   EXPECT_EQ(run.output.silenceFlags, 1u);
-
-  // In place, and with the sides exchanged: the input is read before it is written.
-  for (const bool exchanged : {false, true}) {
-    Block in_place(64);
-    for (std::size_t i = 0; i < 64; ++i) {
-      in_place.in_left[i] = static_cast<float>(i) / 64.0f;
-      in_place.in_right[i] = -static_cast<float>(i) / 64.0f;
-    }
-    const std::vector<float> left = in_place.in_left, right = in_place.in_right;
-    in_place.out_ptrs[0] = exchanged ? in_place.in_right.data() : in_place.in_left.data();
-    in_place.out_ptrs[1] = exchanged ? in_place.in_left.data() : in_place.in_right.data();
-    ASSERT_EQ(processor_->process(&in_place.data), kResultOk);
-    EXPECT_EQ(exchanged ? in_place.in_right : in_place.in_left, left) << exchanged;
-    EXPECT_EQ(exchanged ? in_place.in_left : in_place.in_right, right) << exchanged;
-  }
 }
 
 // The output is stereo only: a 5.1 output is refused and the mono input kept.
@@ -188,22 +134,11 @@ TEST_F(Component, ParameterInfoAndTexts) {
   EXPECT_EQ(controller_->getParameterInfo(6, &info), kInvalidArgument);
   EXPECT_DOUBLE_EQ(controller_->normalizedParamToPlain(5, 1.7), 100.0);
 
-  struct Parse {
-    ParamID id;
-    const char* text;
-    tresult result;
-    double value;
-  };
-  std::vector<Parse> cases = {
-      {5, " 75 %", kResultOk, 0.75}, {5, "150%", kResultOk, 1.0}, {5, "loud", kResultFalse, 0.0}};
+  std::vector<plugin_testing::ParameterParse> cases = {
+      {5, " 75 %", kResultOk, 0.75}, {5, "150%", kResultOk, 1.0}, {5, "loud", kResultFalse}};
   for (ParamID id = 1; id <= 4; ++id) cases.push_back({id, "Capturing", kResultOk, 1.0});
+  plugin_testing::expect_parameter_parsing(controller_, cases);
   String128 text{};
-  for (const Parse& c : cases) {
-    copy_to_string128(c.text, text);
-    ParamValue v = -1.0;
-    EXPECT_EQ(controller_->getParamValueByString(c.id, text, &v), c.result) << c.id << c.text;
-    EXPECT_DOUBLE_EQ(v, c.result == kResultOk ? c.value : -1.0) << c.id << c.text;
-  }
   // 128 units with no terminating zero among them.
   for (TChar& unit : text) unit = u'7';
   ParamValue v = -1.0;
@@ -221,7 +156,7 @@ TEST_F(Component, ParameterInfoAndTexts) {
   second->release();
 }
 
-TEST_F(Component, ParameterPointsApplyTheLastAndWaitOutABusyLock) {
+TEST_F(Component, ParameterPointsApplyTheLast) {
   start();
   // Three points in one queue: the block ends on the third.
   auto* level = new ParameterChanges;
@@ -231,61 +166,6 @@ TEST_F(Component, ParameterPointsApplyTheLastAndWaitOutABusyLock) {
   ASSERT_EQ(processor_->process(&block.data), kResultOk);
   EXPECT_NEAR(controller_->getParamNormalized(5), 0.3, 1e-6);
   level->release();
-
-  // A Capture point meeting the editor's lock starts the take with the next block.
-  auto* capture = new ParameterChanges;
-  capture->add(1, 1.0);
-  Block busy(32);
-  busy.data.inputParameterChanges = capture->changes();
-  locked().lock.with_lock([&] { ASSERT_EQ(processor_->process(&busy.data), kResultOk); });
-  EXPECT_EQ(controller_->getParamNormalized(1), 0.0);
-  Block next(32);
-  ASSERT_EQ(processor_->process(&next.data), kResultOk);
-  EXPECT_EQ(controller_->getParamNormalized(1), 1.0);
-  capture->release();
-}
-
-// The host's stem hand-over starts a transcription through setState only; given as
-// component state it is taken and left alone.
-TEST_F(Component, AStemHandOverIsActedOnOnceThroughSetState) {
-  const auto stem = vst3::write_host_stem_import({"/nonexistent/keys.wav", 98.0f, "Keys"}).value();
-  EXPECT_EQ(set_state(stem, true), kResultOk);
-  EXPECT_FALSE(status().has_source);
-  EXPECT_EQ(set_state(stem, false), kResultOk);
-  EXPECT_TRUE(status().has_source);
-}
-
-TEST_F(Component, TheAudioRoadAllocatesNothing) {
-  start();
-  auto* changes = new ParameterChanges;
-  for (ParamID id = 0; id < 6; ++id) changes->add(id, {{0, 0.2}, {100, 0.6}});
-  std::vector<Event> notes;
-  for (int i = 0; i < 32; ++i)
-    notes.push_back(i % 2 == 0 ? note_on(static_cast<std::int16_t>(48 + i), 0.7f, i * 8)
-                               : note_off(static_cast<std::int16_t>(47 + i), i * 8));
-  auto* in = new EventList(std::move(notes));
-  auto* out = new EventList;
-  Block block(512);
-  block.fill_input(0.1f, -0.1f);
-  block.data.inputParameterChanges = changes->changes();
-  block.data.inputEvents = in->list();
-  block.data.outputEvents = out->list();
-  block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
-  block.context.tempo = 100.0;
-  block.context.sampleRate = 48000.0;
-  block.data.processContext = &block.context;
-  processor_->process(&block.data);  // the first block starts the take
-  {
-    testing_support::AllocationCounter counter;
-    for (int i = 0; i < 8; ++i) {
-      out->added.clear();
-      processor_->process(&block.data);
-    }
-    EXPECT_EQ(counter.allocations(), 0u);
-  }
-  changes->release();
-  in->release();
-  out->release();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dovrel_component_case.h"
+#include "testing/plugin/handler_fixture.h"
 #include "testing/plugin_fakes.h"
 
 namespace dovrel::plugin {
@@ -24,19 +25,6 @@ Project project_with_note(std::string title) {
 
 class Bridge : public ::testing::Test {
  protected:
-  void SetUp() override {
-    handler_ = new plugin_fakes::CountingHandler;
-    set_handler();
-  }
-  void TearDown() override {
-    slot_->lock.with_lock_even_if_poisoned([&] { slot_->handler.reset(); });
-    handler_->release();
-  }
-  void set_handler() {
-    slot_->lock.with_lock([&] {
-      slot_->handler = vst3::abi::ComPtr<vst3::abi::IComponentHandler>::share(handler_->handler());
-    });
-  }
   void capture_gesture() {
     bridge_.begin_edit(1);
     bridge_.perform_edit(1, 1.0f);
@@ -45,10 +33,10 @@ class Bridge : public ::testing::Test {
 
   std::shared_ptr<LockedProcessor> processor_ =
       std::make_shared<LockedProcessor>(refusing_conversions());
-  std::shared_ptr<vst3::abi::ComponentHandlerSlot> slot_ =
-      std::make_shared<vst3::abi::ComponentHandlerSlot>();
+  plugin_testing::CountingHandlerSlot host_;
+  const std::shared_ptr<vst3::abi::ComponentHandlerSlot>& slot_ = host_.slot;
   EditorBridge bridge_{processor_, slot_};
-  plugin_fakes::CountingHandler* handler_ = nullptr;
+  plugin_fakes::CountingHandler* const handler_ = host_.handler;
   const std::vector<HostEdit> capture_on_{
       {Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 1.0}, {Kind::End, 1, 0.0}};
 };
@@ -89,7 +77,7 @@ TEST_F(Bridge, EditsFlushedWithoutAHandlerAreDroppedAndLaterOnesArrive) {
   bridge_.flush_edits();
   EXPECT_TRUE(bridge_.queued_edits().empty());
 
-  set_handler();
+  host_.install();
   capture_gesture();
   bridge_.flush_edits();
   EXPECT_EQ(handler_->edits, capture_on_);

@@ -6,10 +6,7 @@
 #include "plugin/abi/plugin_view.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,13 +26,6 @@ using namespace vst3::abi;
 using testing_support::FakeSurface;
 
 constexpr plugin_testing::ViewSizes kSizes{860, 480, 720, 340};
-
-// What the editor frames saw. [editor thread writes, test reads after waits]
-struct FrameLog {
-  std::mutex mutex;
-  std::string thread_name;
-  std::atomic<int> frames{0};
-};
 
 struct ViewFixture : ::testing::Test {
   std::shared_ptr<ComponentHandlerSlot> slot = std::make_shared<ComponentHandlerSlot>();
@@ -92,29 +82,19 @@ TEST_F(ViewFixture, EachAttachMovesTheCounter) {
 
 TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
   // The editor's thread is named when it starts; the log reads it from the first frame.
-  auto log = std::make_shared<FrameLog>();
-  std::atomic<float> last_scale{0.0f};
+  auto log = std::make_shared<plugin_testing::FrameLog>();
   view->release();
   view = ostrel::create_bridge_view<ViewBridge>(
       bridge,
-      [log,
-       &last_scale](std::shared_ptr<ViewBridge> b) -> std::unique_ptr<ostrel::FrameSurfaceApp> {
+      [log](std::shared_ptr<ViewBridge> b) -> std::unique_ptr<ostrel::FrameSurfaceApp> {
         struct Logged final : ostrel::FrameSurfaceApp {
           std::unique_ptr<ostrel::FrameSurfaceApp> inner;
-          std::shared_ptr<FrameLog> log;
-          std::atomic<float>* scale;
+          std::shared_ptr<plugin_testing::FrameLog> log;
           void prepare_context(ui::Context& c) override { inner->prepare_context(c); }
           void sync_context(ui::Context& c) override { inner->sync_context(c); }
           void update(ui::Ui& ui) override {
             inner->update(ui);
-            {
-              std::lock_guard lock(log->mutex);
-              char name[16] = {};
-              pthread_getname_np(pthread_self(), name, sizeof name);
-              log->thread_name = name;
-            }
-            scale->store(ui.ctx().pixels_per_point());
-            ++log->frames;
+            log->record(ui.ctx().pixels_per_point());
           }
           bool needs_repaint() override { return inner->needs_repaint(); }
           void open_link(std::string_view l) override { inner->open_link(l); }
@@ -123,24 +103,14 @@ TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
         auto logged = std::make_unique<Logged>();
         logged->inner = editor::make_runner_app(make_editor(std::move(b)));
         logged->log = log;
-        logged->scale = &last_scale;
         return logged;
       },
       &editor::editor_thread_name, kViewSizes, editor::kSurfaceInputRules);
-  plugin_testing::expect_editor_thread_follows_the_view(
-      view, {.count = [&] { return log->frames.load(); },
-             .last_scale = [&] { return last_scale.load(); }});
-  std::lock_guard lock(log->mutex);
-  EXPECT_EQ(log->thread_name.rfind("grumbolt-", 0), 0u) << log->thread_name;
-  EXPECT_LE(log->thread_name.size(), 15u);
+  plugin_testing::expect_editor_thread_named(view, *log, "grumbolt-");
 }
 
 TEST_F(ViewFixture, ThreadNamesCountTheEditors) {
-  const std::string first = editor::editor_thread_name(99);
-  const std::string second = editor::editor_thread_name(99);
-  EXPECT_EQ(first.rfind("grumbolt-editor-", 0), 0u);
-  EXPECT_NE(first, second);
-  EXPECT_EQ(std::stoi(second.substr(16)), std::stoi(first.substr(16)) + 1);
+  plugin_testing::expect_thread_names_count(&editor::editor_thread_name, "grumbolt-editor-");
 }
 
 TEST(GrumboltLinks, OnlyTheMakersSiteOpens) {
@@ -167,20 +137,8 @@ TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
   slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());
   view->release();
   make({edit::StartCapture{}});
-  using Kind = HostEdit::Kind;
-  plugin_testing::expect_gestures_wait_for_the_timer(
-      view,
-      {.queued = [&] { return bridge->queued_edits().size() == 3; },
-       .before_tick =
-           [&] {
-             EXPECT_TRUE(handler->edits.empty()) << "frame-surface gestures wait for the timer";
-           },
-       .after_tick =
-           [&] {
-             EXPECT_EQ(handler->edits,
-                       (std::vector<HostEdit>{
-                           {Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 1.0}, {Kind::End, 1, 0.0}}));
-           }});
+  plugin_testing::expect_capture_gesture_waits_for_the_timer(
+      view, [&] { return bridge->queued_edits().size(); }, [&] { return handler->edits; });
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ inline plugin_testing::ComponentCase grumbolt_component() {
       .midi = true,
       .context_requirements = 1220,
       .unit_names = {"Grumbolt"},
-      .max_state_bytes = kMaxStateBytes,
+      .max_state_bytes = PluginComponent::kMaxStateBytes,
       .state_parameters = {{5, 0.25}, {2, 0.0}},
       .poison_engine =
           [](vst3::abi::IComponent* c) {

@@ -6,10 +6,7 @@
 #include "plugin/abi/plugin_view.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,18 +22,10 @@ namespace {
 
 using namespace vst3::abi;
 
-// What the editor frames saw. [editor thread writes, test reads after waits]
-struct FrameLog {
-  std::mutex mutex;
-  std::vector<float> scales;
-  std::string thread_name;
-  std::atomic<int> frames{0};
-};
-
 // The real editor drawing each frame; its first frame can queue one gesture.
 class LoggedEditor final : public ostrel::FrameSurfaceApp {
  public:
-  LoggedEditor(std::shared_ptr<EditorBridge> bridge, std::shared_ptr<FrameLog> log, bool gesture)
+  LoggedEditor(std::shared_ptr<EditorBridge> bridge, std::shared_ptr<plugin_testing::FrameLog> log, bool gesture)
       : bridge_(bridge),
         inner_(editor::make_runner_app(bridge)),
         log_(std::move(log)),
@@ -45,19 +34,12 @@ class LoggedEditor final : public ostrel::FrameSurfaceApp {
   void sync_context(ui::Context& ctx) override { inner_->sync_context(ctx); }
   void update(ui::Ui& ui) override {
     inner_->update(ui);
-    {
-      std::lock_guard lock(log_->mutex);
-      log_->scales.push_back(ui.ctx().pixels_per_point());
-      char name[16] = {};
-      pthread_getname_np(pthread_self(), name, sizeof name);
-      log_->thread_name = name;
-    }
     if (gesture_ && log_->frames == 0) {
       bridge_->begin_edit(1);
       bridge_->perform_edit(1, 0.75f);
       bridge_->end_edit(1);
     }
-    ++log_->frames;
+    log_->record(ui.ctx().pixels_per_point());
   }
   bool needs_repaint() override { return inner_->needs_repaint(); }
   void open_link(std::string_view) override {}
@@ -66,16 +48,14 @@ class LoggedEditor final : public ostrel::FrameSurfaceApp {
  private:
   std::shared_ptr<EditorBridge> bridge_;
   std::unique_ptr<ostrel::FrameSurfaceApp> inner_;
-  std::shared_ptr<FrameLog> log_;
+  std::shared_ptr<plugin_testing::FrameLog> log_;
   bool gesture_;
 };
 
-struct ViewFixture : ::testing::Test {
-  std::shared_ptr<ComponentHandlerSlot> slot = std::make_shared<ComponentHandlerSlot>();
+struct ViewFixture : ::testing::Test, plugin_testing::ViewHost {
   std::shared_ptr<EditorBridge> bridge =
       std::make_shared<EditorBridge>(std::make_shared<LockedEngine>(), slot);
-  std::shared_ptr<FrameLog> log = std::make_shared<FrameLog>();
-  IPlugView* view = nullptr;
+  std::shared_ptr<plugin_testing::FrameLog> log = std::make_shared<plugin_testing::FrameLog>();
 
   void make(bool gesture) {
     if (view != nullptr) view->release();
@@ -90,10 +70,6 @@ struct ViewFixture : ::testing::Test {
     return handler;
   }
   ViewFixture() { make(false); }
-  ~ViewFixture() override {
-    if (view != nullptr) view->release();
-    slot->lock.with_lock_even_if_poisoned([&] { slot->handler.reset(); });
-  }
 };
 
 constexpr plugin_testing::ViewSizes kSizes{1080, 680, 900, 600};
@@ -192,35 +168,14 @@ TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
 }
 
 TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
-  plugin_testing::expect_editor_thread_follows_the_view(
-      view, {.count = [&] { return log->frames.load(); },
-             .last_scale =
-                 [&] {
-                   std::lock_guard lock(log->mutex);
-                   return log->scales.back();
-                 }});
-  std::lock_guard lock(log->mutex);
-  EXPECT_EQ(log->thread_name.rfind("nattle-editor-", 0), 0u) << log->thread_name;
-  EXPECT_LE(log->thread_name.size(), 15u);
+  plugin_testing::expect_editor_thread_named(view, *log, "nattle-editor-");
 }
 
 TEST_F(ViewFixture, GesturesReachTheHandlerAtTheNextTimer) {
   plugin_fakes::CountingHandler* handler = install_handler();
   make(true);
-  using Kind = HostEdit::Kind;
-  plugin_testing::expect_gestures_wait_for_the_timer(
-      view,
-      {.queued = [&] { return bridge->queued_edits().size() == 3; },
-       .before_tick =
-           [&] {
-             EXPECT_TRUE(handler->edits.empty()) << "frame-surface gestures wait for the timer";
-           },
-       .after_tick =
-           [&] {
-             EXPECT_EQ(handler->edits,
-                       (std::vector<HostEdit>{
-                           {Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 0.75}, {Kind::End, 1, 0.0}}));
-           }});
+  plugin_testing::expect_capture_gesture_waits_for_the_timer(
+      view, [&] { return bridge->queued_edits().size(); }, [&] { return handler->edits; }, 0.75);
 }
 
 TEST_F(ViewFixture, AFullQueueKeepsTheNewestEditsInOrder) {

@@ -4,10 +4,7 @@
 #include "plugin/abi/plugin_view.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "shell/editor/frame_editor.h"
 #include "testing/plug_view_fakes.h"
 #include "testing/plugin/pictures.h"
+#include "testing/plugin/editor_view_checks.h"
 #include "testing/plugin/view_checks.h"
 #include "testing/plugin_fakes.h"
 #include "ui/context.h"
@@ -26,20 +24,12 @@ namespace {
 using namespace vst3::abi;
 using testing_support::FakeSurface;
 
-// What the editor frames saw. [editor thread writes, test reads after waits]
-struct FrameLog {
-  std::mutex mutex;
-  std::vector<float> scales;
-  std::string thread_name;
-  std::atomic<int> frames{0};
-};
-
-struct ViewFixture : ::testing::Test {
-  std::shared_ptr<ComponentHandlerSlot> slot = std::make_shared<ComponentHandlerSlot>();
+struct ViewFixture : ::testing::Test, plugin_testing::ViewHost {
+  static constexpr plugin_testing::ViewSizes kSizes{860, 480, 720, 340};
+  static constexpr const char* kThreadPrefix = "zephyne-ed";
   std::shared_ptr<EditorBridge> bridge =
       std::make_shared<EditorBridge>(std::make_shared<LockedProcessor>(refusing_jobs()), slot);
-  std::shared_ptr<FrameLog> log = std::make_shared<FrameLog>();
-  IPlugView* view = nullptr;
+  std::shared_ptr<plugin_testing::FrameLog> log = std::make_shared<plugin_testing::FrameLog>();
 
   // The real editor with default settings and no save dialog; its first frame pushes
   // `first` when given, after the frame is logged.
@@ -51,14 +41,7 @@ struct ViewFixture : ::testing::Test {
       app->drawer = [log, first, pressed](ui::Ui& ui, editor::EditorState& state,
                                           std::string_view host,
                                           std::vector<editor::EditorCommand>& commands) {
-        {
-          std::lock_guard lock(log->mutex);
-          log->scales.push_back(ui.ctx().pixels_per_point());
-          char name[16] = {};
-          pthread_getname_np(pthread_self(), name, sizeof name);
-          log->thread_name = name;
-        }
-        ++log->frames;
+        log->record(ui.ctx().pixels_per_point());
         editor::show_editor_root(ui, state, host, commands);
         if (first && !*pressed) {
           *pressed = true;
@@ -70,35 +53,8 @@ struct ViewFixture : ::testing::Test {
   }
 
   ViewFixture() { make(); }
-  ~ViewFixture() override {
-    if (view != nullptr) view->release();
-    slot->lock.with_lock_even_if_poisoned([&] { slot->handler.reset(); });
-  }
+  bool frame_surface_mode() const { return bridge->frame_surface_mode(); }
 };
-
-constexpr plugin_testing::ViewSizes kSizes{860, 480, 720, 340};
-
-TEST_F(ViewFixture, SizesFollowTheScaleAndTheConstraint) {
-  plugin_testing::expect_sizes_follow_the_scale(view, kSizes);
-}
-
-TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
-  plugin_testing::expect_platform_types_and_refused_attaches(
-      view, kSizes, [&] { return bridge->frame_surface_mode(); });
-}
-
-TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
-  plugin_testing::expect_editor_thread_follows_the_view(
-      view, {.count = [&] { return log->frames.load(); },
-             .last_scale =
-                 [&] {
-                   std::lock_guard lock(log->mutex);
-                   return log->scales.back();
-                 }});
-  std::lock_guard lock(log->mutex);
-  EXPECT_EQ(log->thread_name.rfind("zephyne-ed", 0), 0u) << log->thread_name;
-  EXPECT_LE(log->thread_name.size(), 15u);
-}
 
 TEST_F(ViewFixture, ThreadNameCarriesTheBridgesCount) {
   EXPECT_EQ(editor::editor_thread_name(0), "zephyne-editor-0");
@@ -110,20 +66,8 @@ TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
   slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());
   view->release();
   make(editor::cmd::StartCapture{});
-  using Kind = HostEdit::Kind;
-  plugin_testing::expect_gestures_wait_for_the_timer(
-      view,
-      {.queued = [&] { return bridge->queued_edits().size() == 3; },
-       .before_tick =
-           [&] {
-             EXPECT_TRUE(handler->edits.empty()) << "frame-surface gestures wait for the timer";
-           },
-       .after_tick =
-           [&] {
-             EXPECT_EQ(handler->edits,
-                       (std::vector<HostEdit>{
-                           {Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 1.0}, {Kind::End, 1, 0.0}}));
-           }});
+  plugin_testing::expect_capture_gesture_waits_for_the_timer(
+      view, [&] { return bridge->queued_edits().size(); }, [&] { return handler->edits; });
 }
 
 // Rows [from, to) of a frame of `width` RGBA pixels differ between the two frames.
@@ -170,6 +114,8 @@ TEST(ZephyneComponentView, CreateViewOpensTheKitsViewOnceTheFactoryRegisteredThe
   view->release();
   factory->release();
 }
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Zephyne, EditorViewChecks, ViewFixture);
 
 }  // namespace
 }  // namespace zephyne::plugin

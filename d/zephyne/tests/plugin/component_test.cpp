@@ -1,6 +1,6 @@
-// The drum component's own road, driven in-process with the host fakes: blocks
-// under a free and a busy engine lock, host events in and out, parameter points and
-// texts, and the state roads with the host's stem hand-over.
+// The drum component's own road, driven in-process with the host fakes: host events
+// in and out, parameter points and texts, the state roads and a block as a host
+// plays it (the road every capture shell shares is capture_road_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/zephyne_component_case.h"
+#include "testing/plugin/capture_checks.h"
 #include "testing/allocation_counter.h"
 #include "testing/plugin_fakes.h"
 #include "vst3/abi/text.h"
@@ -19,8 +20,8 @@ namespace {
 using namespace vst3::abi;
 using plugin_fakes::Block;
 using plugin_fakes::CaptureHostBlock;
-using plugin_fakes::MemoryStream;
 using plugin_fakes::EventList;
+using plugin_fakes::MemoryStream;
 using plugin_fakes::ParameterChanges;
 
 Event note_on(std::int16_t pitch, float velocity, std::int32_t offset = 0) {
@@ -34,54 +35,15 @@ Event note_on(std::int16_t pitch, float velocity, std::int32_t offset = 0) {
 class Component : public plugin_testing::ComponentTest<PluginComponent> {
  protected:
   plugin_testing::ComponentCase component_case() override { return zephyne_component(); }
-  void start() {
-    ASSERT_EQ(setup(512, 48000.0), kResultOk);
-    component_->setActive(1);
-    processor_->setProcessing(1);
-  }
   LockedProcessor& locked() { return *self_->processor(); }
   EngineSnapshot snapshot() {
     EngineSnapshot s;
     (void)locked().lock.with_lock([&] { s = locked().processor.snapshot(); });
     return s;
   }
-  tresult set_state(const std::vector<std::uint8_t>& payload, bool component_state,
-                    std::uint32_t length) {
-    auto* stream = new MemoryStream(MemoryStream::framed(payload, length));
-    const tresult r = component_state ? controller_->setComponentState(stream->stream())
-                                      : component_->setState(stream->stream());
-    stream->release();
-    return r;
-  }
-  tresult set_state(const std::vector<std::uint8_t>& payload, bool component_state) {
-    return set_state(payload, component_state, static_cast<std::uint32_t>(payload.size()));
-  }
 };
 
-TEST_F(Component, ABusyEnginePassesTheInputThroughAndAStoppedOneIsSilent) {
-  ASSERT_EQ(setup(512, 48000.0), kResultOk);
-  Block big(1024);
-  EXPECT_EQ(processor_->process(&big.data), kInvalidArgument);
-  EXPECT_EQ(big.out_left[0], 0.5f);  // a refused block writes nothing
-
-  struct Case {
-    bool running;
-    float want_left;
-    uint64 want_flags;
-  };
-  for (const Case c : {Case{true, 0.25f, 0u}, Case{false, 0.0f, 3u}}) {
-    component_->setActive(c.running ? 1 : 0);
-    processor_->setProcessing(c.running ? 1 : 0);
-    Block held(256);
-    held.fill_input(0.25f, -0.25f);
-    locked().lock.with_lock([&] { ASSERT_EQ(processor_->process(&held.data), kResultOk); });
-    EXPECT_EQ(held.out_left[10], c.want_left) << c.running;
-    EXPECT_EQ(held.out_right[10], -c.want_left) << c.running;
-    EXPECT_EQ(held.output.silenceFlags, c.want_flags) << c.running;
-  }
-}
-
-TEST_F(Component, ParameterPointsApplyTheLastOnEmptyAndBusyBlocksToo) {
+TEST_F(Component, ParameterPointsApplyTheLastOnEmptyBlocksToo) {
   start();
   // No frames: the changes are applied all the same.
   auto* synth = new ParameterChanges;
@@ -100,18 +62,6 @@ TEST_F(Component, ParameterPointsApplyTheLastOnEmptyAndBusyBlocksToo) {
   ASSERT_EQ(processor_->process(&block.data), kResultOk);
   EXPECT_EQ(controller_->getParamNormalized(3), 0.0);
   two->release();
-
-  // A level that meets the editor's lock is applied by the next block that gets it.
-  auto* level = new ParameterChanges;
-  level->add(5, 0.42);
-  Block busy(32);
-  busy.data.inputParameterChanges = level->changes();
-  locked().lock.with_lock([&] { ASSERT_EQ(processor_->process(&busy.data), kResultOk); });
-  EXPECT_NEAR(controller_->getParamNormalized(5), 0.78, 1e-6);
-  Block next(32);
-  ASSERT_EQ(processor_->process(&next.data), kResultOk);
-  EXPECT_NEAR(controller_->getParamNormalized(5), 0.42, 1e-6);
-  level->release();
 }
 
 TEST_F(Component, HostNotesAreReadAsNotesAndCappedAt256) {
@@ -159,22 +109,11 @@ TEST_F(Component, ParameterTexts) {
   String128 text{};
   ASSERT_EQ(controller_->getParamStringByValue(5, 0.42, text), kResultOk);
   EXPECT_EQ(string128_to_utf8_strict(text), "42%");
-  struct Parse {
-    ParamID id;
-    const char* text;
-    tresult result;
-    double value;
-  };
-  const Parse cases[] = {{5, "  42 %%  ", kResultOk, 0.42},
-                         {5, "150", kResultOk, 1.0},
-                         {1, "ON", kResultOk, 1.0},
-                         {1, "maybe", kResultFalse, -1.0}};
-  for (const Parse& c : cases) {
-    copy_to_string128(c.text, text);
-    ParamValue v = -1.0;
-    EXPECT_EQ(controller_->getParamValueByString(c.id, text, &v), c.result) << c.text;
-    EXPECT_DOUBLE_EQ(v, c.value) << c.text;
-  }
+  const plugin_testing::ParameterParse cases[] = {{5, "  42 %%  ", kResultOk, 0.42},
+                                                  {5, "150", kResultOk, 1.0},
+                                                  {1, "ON", kResultOk, 1.0},
+                                                  {1, "maybe", kResultFalse}};
+  plugin_testing::expect_parameter_parsing(controller_, cases);
 }
 
 TEST_F(Component, StateRoads) {
@@ -186,14 +125,13 @@ TEST_F(Component, StateRoads) {
   EXPECT_EQ(from_component->bytes, from_controller->bytes);
   from_component->release();
   from_controller->release();
-
+  // A frame that claims more than the longest payload is refused (the hand-over
+  // itself is acted on in capture_road_test.cpp).
   const auto stem =
       vst3::write_host_stem_import({"/nonexistent/drums.wav", 98.0f, "Drums"}).value();
-  EXPECT_EQ(set_state(stem, true), kResultOk);
-  EXPECT_FALSE(snapshot().has_source);
-  EXPECT_EQ(set_state(stem, false), kResultOk);
-  EXPECT_TRUE(snapshot().has_source);
-  EXPECT_EQ(set_state(stem, false, 8'388'609), kInvalidArgument);
+  auto* long_frame = new MemoryStream(MemoryStream::framed(stem, 8'388'609));
+  EXPECT_EQ(component_->setState(long_frame->stream()), kInvalidArgument);
+  long_frame->release();
 }
 
 // A score and the switches come back in a second instance from the saved bytes, as a

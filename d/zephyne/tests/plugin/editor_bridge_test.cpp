@@ -7,6 +7,7 @@
 
 #include "plugin/zephyne_component_case.h"
 #include "testing/plugin/component_checks.h"
+#include "testing/plugin/handler_fixture.h"
 #include "testing/plugin_fakes.h"
 
 namespace zephyne::plugin {
@@ -17,14 +18,6 @@ using Kind = HostEdit::Kind;
 
 class Bridge : public ::testing::Test {
  protected:
-  void SetUp() override {
-    handler_ = new plugin_fakes::CountingHandler;
-    slot_->handler = vst3::abi::ComPtr<vst3::abi::IComponentHandler>::share(handler_->handler());
-  }
-  void TearDown() override {
-    slot_->lock.with_lock_even_if_poisoned([&] { slot_->handler.reset(); });
-    handler_->release();
-  }
   void capture_gesture() {
     bridge_.begin_edit(1);
     bridge_.perform_edit(1, 1.0);
@@ -32,10 +25,10 @@ class Bridge : public ::testing::Test {
   }
 
   std::shared_ptr<LockedProcessor> processor_ = std::make_shared<LockedProcessor>(refusing_jobs());
-  std::shared_ptr<vst3::abi::ComponentHandlerSlot> slot_ =
-      std::make_shared<vst3::abi::ComponentHandlerSlot>();
+  plugin_testing::CountingHandlerSlot host_;
+  const std::shared_ptr<vst3::abi::ComponentHandlerSlot>& slot_ = host_.slot;
   EditorBridge bridge_{processor_, slot_};
-  plugin_fakes::CountingHandler* handler_ = nullptr;
+  plugin_fakes::CountingHandler* const handler_ = host_.handler;
   const std::vector<HostEdit> capture_on_{
       {Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 1.0}, {Kind::End, 1, 0.0}};
 };

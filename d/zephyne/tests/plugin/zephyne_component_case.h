@@ -29,7 +29,7 @@ inline plugin_testing::ComponentCase zephyne_component() {
       .midi = true,
       .context_requirements = 1220,
       .unit_names = {"Zephyne"},
-      .max_state_bytes = kMaxStateBytes,
+      .max_state_bytes = PluginComponent::kMaxStateBytes,
       .state_parameters = {{5, 0.25}, {2, 0.0}, {3, 1.0}},
       .poison_engine =
           [](vst3::abi::IComponent* c) {

@@ -137,6 +137,8 @@ class ComponentTest : public ::testing::Test {
   vst3::abi::tresult setup(vst3::abi::int32 frames, double rate) {
     return in_->setup(frames, rate);
   }
+  // 512-frame blocks at 48 kHz, active and processing.
+  void start() { in_->start(); }
 
   std::optional<ComponentInstance> in_;
   vst3::abi::IComponent* component_ = nullptr;

@@ -4,9 +4,18 @@
 // types and the attaches it refuses, and frame-surface gestures that wait for the
 // host's timer. Each check is one call with the shell's own values.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "vst3/abi/handler_slot.h"
+#include "vst3/abi/host_edit_queue.h"
 #include "vst3/abi/plug_view.h"
 
 namespace plugin_testing {
@@ -65,5 +74,48 @@ struct EditorFrames {
 // detached. [ui thread]
 void expect_editor_thread_follows_the_view(vst3::abi::IPlugView* view, const EditorFrames& frames,
                                            const std::function<void()>& before_removed = {});
+
+// A view test's host side: the handler slot the view's bridge reads and the view
+// under test; going away releases the view and empties the slot (even a poisoned one).
+struct ViewHost {
+  ViewHost() = default;
+  ~ViewHost();
+  ViewHost(const ViewHost&) = delete;
+  ViewHost& operator=(const ViewHost&) = delete;
+
+  std::shared_ptr<vst3::abi::ComponentHandlerSlot> slot =
+      std::make_shared<vst3::abi::ComponentHandlerSlot>();
+  vst3::abi::IPlugView* view = nullptr;
+};
+
+// What a test's editor frames saw. [the editor thread writes, the test reads after
+// its waits]
+struct FrameLog {
+  // One drawn frame at `pixels_per_point`, on the editor's thread (its name kept).
+  void record(float pixels_per_point);
+  // The count and the last frame's scale, for expect_editor_thread_follows_the_view.
+  EditorFrames seen();
+
+  std::mutex mutex;
+  std::vector<float> scales;  // under `mutex`
+  std::string thread_name;    // under `mutex`
+  std::atomic<int> frames{0};
+};
+
+// expect_editor_thread_follows_the_view over `log`, then the editor thread's name: it
+// starts with `prefix` and fits the 15 bytes a thread name holds. [ui thread]
+void expect_editor_thread_named(vst3::abi::IPlugView* view, FrameLog& log, std::string_view prefix);
+
+// Two editors of one bridge count get names `prefix` + a count one apart.
+void expect_thread_names_count(const std::function<std::string(std::uint64_t)>& name,
+                               std::string_view prefix);
+
+// The capture gesture the view's editor sends on its first frame (Begin, Perform
+// `value`, End on parameter 1) waits in the queue and reaches the host at the timer's
+// tick (expect_gestures_wait_for_the_timer). `queued_edits` reads the bridge's queue,
+// `host_edits` what the host's handler received. [ui thread]
+void expect_capture_gesture_waits_for_the_timer(
+    vst3::abi::IPlugView* view, const std::function<std::size_t()>& queued_edits,
+    const std::function<std::vector<vst3::abi::HostEdit>()>& host_edits, double value = 1.0);
 
 }  // namespace plugin_testing

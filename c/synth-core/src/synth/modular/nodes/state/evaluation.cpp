@@ -1,3 +1,5 @@
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -36,16 +38,44 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   out[0] = s * static_cast<double>(c[3]);
 }
 
-// Finite values clamped to the limit, the others 0; written without branches (the same
-// values as isfinite and std::clamp) so that a node's outputs are disciplined a vector
-// at a time.
+// Finite values clamped to the limit, the others 0 (the same values as isfinite and
+// std::clamp, signed zeros kept). Every node's frame ends here, and the compiler leaves a
+// loop of unknown length scalar, so whole vectors go by hand: max then min gives the
+// clamp for every finite value (-0 stays -0, as neither bound is zero), and the finite
+// mask turns NaN and the infinities into +0. The tail takes the scalar form.
 template <typename T>
-void discipline(std::span<T> outputs) noexcept {
+[[gnu::always_inline]] inline T disciplined(T v) noexcept {
   constexpr T kLimit = T(kOutputLimit);
-  for (T& v : outputs) {
-    const T clamped = v < -kLimit ? -kLimit : (kLimit < v ? kLimit : v);
-    v = std::fabs(v) <= std::numeric_limits<T>::max() ? clamped : T(0);
+  const T clamped = v < -kLimit ? -kLimit : (kLimit < v ? kLimit : v);
+  return std::fabs(v) <= std::numeric_limits<T>::max() ? clamped : T(0);
+}
+
+void discipline(std::span<float> outputs) noexcept {
+  const __m128 limit = _mm_set1_ps(kOutputLimit);
+  const __m128 low = _mm_set1_ps(-kOutputLimit);
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  std::size_t i = 0;
+  for (; i + 4 <= outputs.size(); i += 4) {
+    const __m128 v = _mm_loadu_ps(&outputs[i]);
+    const __m128 finite = _mm_cmple_ps(_mm_and_ps(v, magnitude), largest);
+    _mm_storeu_ps(&outputs[i], _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(v, low), limit)));
   }
+  for (; i < outputs.size(); ++i) outputs[i] = disciplined(outputs[i]);
+}
+
+void discipline(std::span<double> outputs) noexcept {
+  const __m128d limit = _mm_set1_pd(static_cast<double>(kOutputLimit));
+  const __m128d low = _mm_set1_pd(-static_cast<double>(kOutputLimit));
+  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  std::size_t i = 0;
+  for (; i + 2 <= outputs.size(); i += 2) {
+    const __m128d v = _mm_loadu_pd(&outputs[i]);
+    const __m128d finite = _mm_cmple_pd(_mm_and_pd(v, magnitude), largest);
+    _mm_storeu_pd(&outputs[i], _mm_and_pd(finite, _mm_min_pd(_mm_max_pd(v, low), limit)));
+  }
+  for (; i < outputs.size(); ++i) outputs[i] = disciplined(outputs[i]);
 }
 
 // Whether a binary64 frame runs the node in binary64 itself (the cases the native roads

@@ -170,6 +170,25 @@ bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
   }
 }
 
+// Each value converted on its own, two at a time (the same rounding as the scalar cast,
+// which the compiler leaves scalar in a loop of unknown length); the tail one by one.
+void narrow_into(std::span<const double> in, std::span<float> out) noexcept {
+  std::size_t i = 0;
+  for (; i + 2 <= in.size(); i += 2) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out[i]), _mm_cvtpd_ps(_mm_loadu_pd(&in[i])));
+  }
+  for (; i < in.size(); ++i) out[i] = static_cast<float>(in[i]);
+}
+
+void widen_into(std::span<const float> in, std::span<double> out) noexcept {
+  std::size_t i = 0;
+  for (; i + 2 <= in.size(); i += 2) {
+    const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&in[i])));
+    _mm_storeu_pd(&out[i], _mm_cvtps_pd(pair));
+  }
+  for (; i < in.size(); ++i) out[i] = static_cast<double>(in[i]);
+}
+
 // A binary64 frame through the binary32 one: the inputs narrowed into the scratch, the
 // outputs widened back. [audio thread]
 std::optional<RenderFaultCause> run_narrowed(NodeState& state, std::span<const double> in,
@@ -180,7 +199,7 @@ std::optional<RenderFaultCause> run_narrowed(NodeState& state, std::span<const d
   if (out.size() > frame.output_scratch.size()) invariant_failure("compiled adapter output span");
   const std::span<float> narrow_in = frame.input_scratch.first(in.size());
   const std::span<float> narrow_out = frame.output_scratch.first(out.size());
-  for (std::size_t i = 0; i < in.size(); ++i) narrow_in[i] = static_cast<float>(in[i]);
+  narrow_into(in, narrow_in);
   const PerformanceFrame<float>& narrow_performance = frame.narrow_performance;
   const float rate = frame.rate;
   if (frame.checked) {
@@ -201,7 +220,7 @@ std::optional<RenderFaultCause> run_narrowed(NodeState& state, std::span<const d
   state.process_frame(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);
   // The binary32 frame leaves every output disciplined (finite, within the limit), which
   // widening keeps: the binary64 discipline would change nothing.
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<double>(narrow_out[i]);
+  widen_into(narrow_out, out);
   return std::nullopt;
 }
 

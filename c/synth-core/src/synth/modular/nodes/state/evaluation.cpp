@@ -50,7 +50,7 @@ template <typename T>
   return std::fabs(v) <= std::numeric_limits<T>::max() ? clamped : T(0);
 }
 
-void discipline(std::span<float> outputs) noexcept {
+[[gnu::always_inline]] inline void discipline(std::span<float> outputs) noexcept {
   const __m128 limit = _mm_set1_ps(kOutputLimit);
   const __m128 low = _mm_set1_ps(-kOutputLimit);
   const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
@@ -64,7 +64,7 @@ void discipline(std::span<float> outputs) noexcept {
   for (; i < outputs.size(); ++i) outputs[i] = disciplined(outputs[i]);
 }
 
-void discipline(std::span<double> outputs) noexcept {
+[[gnu::always_inline]] inline void discipline(std::span<double> outputs) noexcept {
   const __m128d limit = _mm_set1_pd(static_cast<double>(kOutputLimit));
   const __m128d low = _mm_set1_pd(-static_cast<double>(kOutputLimit));
   const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());

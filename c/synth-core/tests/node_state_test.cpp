@@ -307,13 +307,16 @@ TEST(NodeFrame, OutputRuleKeepsTheBitsOfFiniteAndClamped) {
                         -Limits::max(),
                         T(12.5),
                         T(-999999.5)};
-    std::vector<T> out(std::begin(values), std::end(values));
-    discipline_outputs(std::span<T>(out));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const T v = values[i];
-      const T want = std::isfinite(v) ? std::clamp(v, T(-1000000), T(1000000)) : T(0);
-      EXPECT_EQ(std::signbit(out[i]), std::signbit(want)) << v;
-      EXPECT_EQ(out[i], want) << v;
+    // Every length, so that each value meets both the whole-vector part and the tail.
+    for (std::size_t n = 0; n <= std::size(values); ++n) {
+      std::vector<T> out(std::begin(values), std::begin(values) + n);
+      discipline_outputs(std::span<T>(out));
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const T v = values[i];
+        const T want = std::isfinite(v) ? std::clamp(v, T(-1000000), T(1000000)) : T(0);
+        EXPECT_EQ(std::signbit(out[i]), std::signbit(want)) << v << " of " << n;
+        EXPECT_EQ(out[i], want) << v << " of " << n;
+      }
     }
   };
   check(0.0f);

@@ -1,3 +1,5 @@
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -36,16 +38,44 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   out[0] = s * static_cast<double>(c[3]);
 }
 
-// Finite values clamped to the limit, the others 0; written without branches (the same
-// values as isfinite and std::clamp) so that a node's outputs are disciplined a vector
-// at a time.
+// Finite values clamped to the limit, the others 0 (the same values as isfinite and
+// std::clamp, signed zeros kept). Every node's frame ends here, and the compiler leaves a
+// loop of unknown length scalar, so whole vectors go by hand: max then min gives the
+// clamp for every finite value (-0 stays -0, as neither bound is zero), and the finite
+// mask turns NaN and the infinities into +0. The tail takes the scalar form.
 template <typename T>
-void discipline(std::span<T> outputs) noexcept {
+[[gnu::always_inline]] inline T disciplined(T v) noexcept {
   constexpr T kLimit = T(kOutputLimit);
-  for (T& v : outputs) {
-    const T clamped = v < -kLimit ? -kLimit : (kLimit < v ? kLimit : v);
-    v = std::fabs(v) <= std::numeric_limits<T>::max() ? clamped : T(0);
+  const T clamped = v < -kLimit ? -kLimit : (kLimit < v ? kLimit : v);
+  return std::fabs(v) <= std::numeric_limits<T>::max() ? clamped : T(0);
+}
+
+[[gnu::always_inline]] inline void discipline(std::span<float> outputs) noexcept {
+  const __m128 limit = _mm_set1_ps(kOutputLimit);
+  const __m128 low = _mm_set1_ps(-kOutputLimit);
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  std::size_t i = 0;
+  for (; i + 4 <= outputs.size(); i += 4) {
+    const __m128 v = _mm_loadu_ps(&outputs[i]);
+    const __m128 finite = _mm_cmple_ps(_mm_and_ps(v, magnitude), largest);
+    _mm_storeu_ps(&outputs[i], _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(v, low), limit)));
   }
+  for (; i < outputs.size(); ++i) outputs[i] = disciplined(outputs[i]);
+}
+
+[[gnu::always_inline]] inline void discipline(std::span<double> outputs) noexcept {
+  const __m128d limit = _mm_set1_pd(static_cast<double>(kOutputLimit));
+  const __m128d low = _mm_set1_pd(-static_cast<double>(kOutputLimit));
+  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  std::size_t i = 0;
+  for (; i + 2 <= outputs.size(); i += 2) {
+    const __m128d v = _mm_loadu_pd(&outputs[i]);
+    const __m128d finite = _mm_cmple_pd(_mm_and_pd(v, magnitude), largest);
+    _mm_storeu_pd(&outputs[i], _mm_and_pd(finite, _mm_min_pd(_mm_max_pd(v, low), limit)));
+  }
+  for (; i < outputs.size(); ++i) outputs[i] = disciplined(outputs[i]);
 }
 
 // Whether a binary64 frame runs the node in binary64 itself (the cases the native roads
@@ -140,6 +170,25 @@ bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
   }
 }
 
+// Each value converted on its own, two at a time (the same rounding as the scalar cast,
+// which the compiler leaves scalar in a loop of unknown length); the tail one by one.
+void narrow_into(std::span<const double> in, std::span<float> out) noexcept {
+  std::size_t i = 0;
+  for (; i + 2 <= in.size(); i += 2) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out[i]), _mm_cvtpd_ps(_mm_loadu_pd(&in[i])));
+  }
+  for (; i < in.size(); ++i) out[i] = static_cast<float>(in[i]);
+}
+
+void widen_into(std::span<const float> in, std::span<double> out) noexcept {
+  std::size_t i = 0;
+  for (; i + 2 <= in.size(); i += 2) {
+    const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&in[i])));
+    _mm_storeu_pd(&out[i], _mm_cvtps_pd(pair));
+  }
+  for (; i < in.size(); ++i) out[i] = static_cast<double>(in[i]);
+}
+
 // A binary64 frame through the binary32 one: the inputs narrowed into the scratch, the
 // outputs widened back. [audio thread]
 std::optional<RenderFaultCause> run_narrowed(NodeState& state, std::span<const double> in,
@@ -150,7 +199,7 @@ std::optional<RenderFaultCause> run_narrowed(NodeState& state, std::span<const d
   if (out.size() > frame.output_scratch.size()) invariant_failure("compiled adapter output span");
   const std::span<float> narrow_in = frame.input_scratch.first(in.size());
   const std::span<float> narrow_out = frame.output_scratch.first(out.size());
-  for (std::size_t i = 0; i < in.size(); ++i) narrow_in[i] = static_cast<float>(in[i]);
+  narrow_into(in, narrow_in);
   const PerformanceFrame<float>& narrow_performance = frame.narrow_performance;
   const float rate = frame.rate;
   if (frame.checked) {
@@ -171,7 +220,7 @@ std::optional<RenderFaultCause> run_narrowed(NodeState& state, std::span<const d
   state.process_frame(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);
   // The binary32 frame leaves every output disciplined (finite, within the limit), which
   // widening keeps: the binary64 discipline would change nothing.
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<double>(narrow_out[i]);
+  widen_into(narrow_out, out);
   return std::nullopt;
 }
 

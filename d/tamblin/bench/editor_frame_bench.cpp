@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ostrel/hosting/editor_canvas.h"
+#include "ostrel/hosting/editor_runners.h"
 #include "shell/editor/embedded/editor_host_link.h"
-#include "shell/editor/embedded/editor_runner.h"
 #include "shell/editor/embedded/surface_runner.h"
 #include "state/editor/painter.h"
 #include "ui/context.h"
@@ -57,7 +57,8 @@ void BM_IdleWorkspaceFrame(benchmark::State& state) {
   auto host = editor::make_surface_host(descriptor);
   for (auto _ : state) {
     app.sync_context(ctx);
-    const auto result = editor::render_frame(app, ctx, canvas, width, height, scale, {});
+    const auto result = ostrel::draw_editor_frame(ctx, canvas, width, height, scale, {},
+                                                  [&](ui::Ui& ui) { app.update(ui); });
     host->present(canvas.pixels(), width, height);
     benchmark::DoNotOptimize(result.cursor);
     benchmark::DoNotOptimize(copy.pixels.data());
@@ -117,7 +118,8 @@ void BM_FullEditorFrame(benchmark::State& state) {
   ostrel::EditorCanvas canvas;
   for (auto _ : state) {
     app.sync_context(ctx);
-    const auto result = editor::render_frame(app, ctx, canvas, width, height, scale, {});
+    const auto result = ostrel::draw_editor_frame(ctx, canvas, width, height, scale, {},
+                                                  [&](ui::Ui& ui) { app.update(ui); });
     benchmark::DoNotOptimize(result.cursor);
     benchmark::DoNotOptimize(canvas.pixels());
   }

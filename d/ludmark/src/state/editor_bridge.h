@@ -36,7 +36,10 @@ namespace ludmark::editor {
 
 // The host edit queue: room for 64 gestures, at most 2048 waiting; one more is lost.
 inline constexpr vst3::abi::HostEditRules kGestureRules{
-    2048, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64};
+    .capacity = 2048,
+    .overflow = vst3::abi::HostEditRules::Overflow::DropNewest,
+    .merge_performs = false,
+    .initial_room = 64};
 
 // The bridge's operations as the editor application calls them (tests stand in for
 // the plug-in with their own).

@@ -114,8 +114,10 @@ TEST(NattleHostEdits, QueuedEditsArriveInOrderAtTheNextFlush) {
   auto slot = std::make_shared<vst3::abi::ComponentHandlerSlot>();
   auto* handler = new plugin_fakes::CountingHandler;
   slot->handler = vst3::abi::ComPtr<vst3::abi::IComponentHandler>::adopt(handler->handler());
-  vst3::abi::EditorEditRoad road(slot,
-                                 {64, vst3::abi::HostEditRules::Overflow::DropOldest, false, 8});
+  vst3::abi::EditorEditRoad road(slot, {.capacity = 64,
+                                        .overflow = vst3::abi::HostEditRules::Overflow::DropOldest,
+                                        .merge_performs = false,
+                                        .initial_room = 8});
   const std::vector<HostEdit> edits{{HostEdit::Kind::Begin, 4, 0.0},
                                     {HostEdit::Kind::Perform, 4, 0.25},
                                     {HostEdit::Kind::Perform, 4, 0.5},

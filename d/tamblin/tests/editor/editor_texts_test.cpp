@@ -18,11 +18,11 @@
 #include "codec/wav_export.h"
 #include "editor_fakes.h"
 #include "ostrel/hosting/editor_canvas.h"
+#include "ostrel/hosting/editor_runners.h"
 #include "plugin/component_fixture.h"
 #include "png_encode.h"
 #include "shell/editor/embedded/editor_constructor.h"
 #include "shell/editor/embedded/editor_host_link.h"
-#include "shell/editor/embedded/editor_runner.h"
 #include "state/editor/editor_app.h"
 #include "state/editor/preferences.h"
 #include "tamblin/host_parameters.h"
@@ -154,7 +154,8 @@ Frame frame_without_text(const Song& song) {
   Frame f{kWidth, kHeight, {}};
   for (int i = 0; i < 3; ++i) {
     app->sync_context(ctx);
-    (void)render_frame(*app, ctx, canvas, kWidth, kHeight, 1.0f, ui::RawInput{});
+    (void)ostrel::draw_editor_frame(ctx, canvas, kWidth, kHeight, 1.0f, ui::RawInput{},
+                                    [&](ui::Ui& ui) { app->update(ui); });
   }
   for (std::uint32_t p : canvas.pixels()) f.rgb.push_back(p & 0xFFFFFFu);
   return f;

@@ -2,20 +2,21 @@
 // arguments: the zenity file dialogs and the link opener behind a frame's links.
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
-#include "ostrel/hosting/editor_canvas.h"
-#include "shell/editor/embedded/editor_runner.h"
 #include "model/app_model_fakes.h"
+#include "ostrel/hosting/editor_canvas.h"
+#include "ostrel/hosting/editor_runners.h"
 #include "ostrel/hosting/zenity_dialog.h"
+#include "shell/editor/embedded/surface_runner.h"
 #include "state/host/engine_parts.h"
 #include "state/model/export_destination.h"
 #include "testing/temp_dir.h"
@@ -161,21 +162,28 @@ class LinkApp final : public EditorApp {
   std::vector<std::string> links_;
 };
 
+// One 20 x 10 frame of `app` in the editor's runner app, which opens the frame's links
+// as the kit's runners do after each frame.
+void draw_linking_frame(std::unique_ptr<EditorApp> app, ostrel::EditorCanvas& canvas) {
+  const std::unique_ptr<ostrel::FrameSurfaceApp> runner_app = make_surface_app(std::move(app));
+  ui::Context ctx;
+  const ostrel::EditorFrameResult frame = ostrel::draw_editor_frame(
+      ctx, canvas, 20, 10, 1.0f, {}, [&](ui::Ui& ui) { runner_app->update(ui); });
+  for (const std::string& link : frame.links) runner_app->open_link(link);
+}
+
 TEST(EditorLinks, OnlyWebAndMailAddressesReachTheOpener) {
   const std::string refused[] = {"file:///etc/passwd", "-x", "https://a.example/x\nsecond"};
   for (const std::string& link : refused) {
     FakeProgram opener("xdg-open", "", 0);
-    LinkApp app({link});
-    ui::Context ctx;
     ostrel::EditorCanvas canvas;
-    (void)render_frame(app, ctx, canvas, 20, 10, 1.0f, {});
+    draw_linking_frame(std::make_unique<LinkApp>(std::vector<std::string>{link}), canvas);
     EXPECT_FALSE(opener.arguments(std::chrono::milliseconds(200)).has_value()) << link;
   }
   FakeProgram opener("xdg-open", "", 0);
-  LinkApp app({"https://a.example/x"});
-  ui::Context ctx;
   ostrel::EditorCanvas canvas;
-  (void)render_frame(app, ctx, canvas, 20, 10, 1.0f, {});
+  draw_linking_frame(std::make_unique<LinkApp>(std::vector<std::string>{"https://a.example/x"}),
+                     canvas);
   EXPECT_EQ(opener.arguments(), std::vector<std::string>{"https://a.example/x"});
   EXPECT_EQ(canvas.pixels().size(), 200u);
 }

@@ -59,8 +59,10 @@ EditorBridge::EditorBridge(std::shared_ptr<LockedEngine> engine,
                            std::shared_ptr<HandlerSlot> handler_slot)
     : engine_(std::move(engine)),
       change_counter_(counter_of(*engine_)),
-      edits_(std::move(handler_slot),
-             {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64}) {}
+      edits_(std::move(handler_slot), {.capacity = kEditCapacity,
+                                       .overflow = vst3::abi::HostEditRules::Overflow::DropNewest,
+                                       .merge_performs = false,
+                                       .initial_room = 64}) {}
 
 std::uint64_t EditorBridge::revision() const noexcept {
   return change_counter_->load(std::memory_order_acquire) + edits_.attach_count();

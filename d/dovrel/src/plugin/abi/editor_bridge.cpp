@@ -38,9 +38,10 @@ EditorBridge::EditorBridge(std::shared_ptr<LockedProcessor> processor,
                            std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot)
     : processor_(std::move(processor)),
       processor_alive_(lock_usable(*processor_)),
-      edits_(std::move(handler_slot),
-             {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false,
-              kEditInitialRoom}) {}
+      edits_(std::move(handler_slot), {.capacity = kEditCapacity,
+                                       .overflow = vst3::abi::HostEditRules::Overflow::DropNewest,
+                                       .merge_performs = false,
+                                       .initial_room = kEditInitialRoom}) {}
 
 std::uint64_t EditorBridge::engine_counter() const noexcept {
   // The counter is an atomic of its own: read without the processor lock.

@@ -37,14 +37,14 @@ std::vector<ostrel::ShortcutCategory> dovrel_shortcut_categories(ostrel::Languag
         {"A / B / L", t("help.loop_keys")},
         {"Shift + Drag", t("help.loop_wave")},
         {"Ctrl / ⌘ + Wheel", t("help.zoom")}},
-       static_cast<ostrel::Icon>(104)},
+       ostrel::Icon::Play},
       {t("help.group_editing"),
        {{"Ctrl / ⌘ + O", t("file.open")},
         {"Ctrl / ⌘ + S", t("file.save")},
         {"Ctrl / ⌘ + Z", t("help.undo_redo")},
         {"K", t("help.toggle_keyboard")},
         {"C", t("help.toggle_chords")}},
-       static_cast<ostrel::Icon>(115)},
+       ostrel::Icon::Music},
   };
 }
 

@@ -7,7 +7,6 @@
 #include "ostrel/menu/behavior_bar.h"
 #include "ostrel/menu/behavior_keyboard.h"
 #include "ostrel/menu/behavior_menu.h"
-#include "ostrel/menu/menu_style.h"
 #include "ostrel/theme/theme.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
@@ -24,7 +23,7 @@ constexpr std::array<std::string_view, 10> kLanguageNames{
     "English", "简体中文", "繁體中文", "日本語", "한국어",
     "Deutsch", "Français", "Español", "Português", "Русский"};
 
-constexpr ostrel::Icon icon(std::uint8_t code) { return static_cast<ostrel::Icon>(code); }
+using Icon = ostrel::Icon;
 
 WorkspaceAction act(Tag tag) {
   WorkspaceAction a;
@@ -52,18 +51,18 @@ WorkspaceAction at_seconds(Tag tag, double seconds) {
   return a;
 }
 
-MenuRow row(std::string_view label, std::uint8_t icon_code, bool enabled,
+MenuRow row(std::string_view label, Icon icon, bool enabled,
             std::optional<WorkspaceAction> action) {
   MenuRow r;
   r.item = ostrel::menu_item_label(label);
-  r.item.icon = icon(icon_code);
+  r.item.icon = icon;
   r.item.enabled = enabled;
   r.action = std::move(action);
   return r;
 }
-MenuRow choice_row(std::string_view label, std::uint8_t icon_code, MenuChoice choice,
-                   bool checked = false, std::uint8_t value = 0) {
-  MenuRow r = row(label, icon_code, true, std::nullopt);
+MenuRow choice_row(std::string_view label, Icon icon, MenuChoice choice, bool checked = false,
+                   std::uint8_t value = 0) {
+  MenuRow r = row(label, icon, true, std::nullopt);
   r.choice = choice;
   r.value = value;
   r.item.checked = checked;
@@ -77,9 +76,12 @@ MenuRow separator() {
 
 void export_rows(MenuRows& rows, const MenuInputs& in, const ostrel::Catalog& catalog) {
   const bool on = in.editing_allowed && in.has_notes;
-  rows.push_back(row(catalog.text("file.export_pdf"), 61, on, act_kind(Tag::Export, 2)));
-  rows.push_back(row(catalog.text("file.export_midi"), 61, on, act_kind(Tag::Export, 0)));
-  rows.push_back(row(catalog.text("file.export_musicxml"), 61, on, act_kind(Tag::Export, 1)));
+  rows.push_back(
+      row(catalog.text("file.export_pdf"), Icon::Download, on, act_kind(Tag::Export, 2)));
+  rows.push_back(
+      row(catalog.text("file.export_midi"), Icon::Download, on, act_kind(Tag::Export, 0)));
+  rows.push_back(
+      row(catalog.text("file.export_musicxml"), Icon::Download, on, act_kind(Tag::Export, 1)));
 }
 
 // The check mark of a toggle or appearance row as the state stands when it is drawn.
@@ -113,7 +115,7 @@ std::string_view transcribe_row_text(bool has_notes, bool chinese) {
 MenuRows file_menu_rows(const MenuInputs& in, const ostrel::Catalog& catalog) {
   MenuRows rows;
   if (!in.frame->workspace_page()) {
-    rows.push_back(row(transcribe_row_text(in.has_notes, in.chinese), 217,
+    rows.push_back(row(transcribe_row_text(in.has_notes, in.chinese), Icon::Sparkles,
                        in.editing_allowed && in.frame->imported_stem_present,
                        act(Tag::TranscribeFullTrack)));
     rows.push_back(separator());
@@ -122,20 +124,24 @@ MenuRows file_menu_rows(const MenuInputs& in, const ostrel::Catalog& catalog) {
   }
   const bool on = in.editing_allowed;
   using Source = DocumentSource::Kind;
-  rows.push_back(row(catalog.text("file.new"), 55, on, open_document(Source::NewScore)));
-  rows.push_back(row(catalog.text("file.open_song_menu"), 57, on, open_dialog(OpenKind::SongAudio)));
   rows.push_back(
-      row(catalog.text("file.open_stem_menu"), 57, on, open_dialog(OpenKind::KeyboardRecording)));
-  rows.push_back(
-      row(catalog.text("file.open_midi_menu"), 115, on, open_dialog(OpenKind::KeyboardMidi)));
-  rows.push_back(row(catalog.text("file.open_project_menu"), 51, on, open_dialog(OpenKind::Project)));
-  rows.push_back(row(catalog.text("start.demo"), 115, on, open_document(Source::Demo)));
+      row(catalog.text("file.new"), Icon::FilePlus, on, open_document(Source::NewScore)));
+  rows.push_back(row(catalog.text("file.open_song_menu"), Icon::FileAudio, on,
+                     open_dialog(OpenKind::SongAudio)));
+  rows.push_back(row(catalog.text("file.open_stem_menu"), Icon::FileAudio, on,
+                     open_dialog(OpenKind::KeyboardRecording)));
+  rows.push_back(row(catalog.text("file.open_midi_menu"), Icon::Music, on,
+                     open_dialog(OpenKind::KeyboardMidi)));
+  rows.push_back(row(catalog.text("file.open_project_menu"), Icon::FolderOpen, on,
+                     open_dialog(OpenKind::Project)));
+  rows.push_back(row(catalog.text("start.demo"), Icon::Music, on, open_document(Source::Demo)));
   rows.push_back(separator());
-  rows.push_back(row(catalog.text("file.save"), 65, on, act_kind(Tag::SaveProject, 0)));
-  rows.push_back(row(catalog.text("file.save_as"), 65, on, act_kind(Tag::SaveProject, 1)));
+  rows.push_back(row(catalog.text("file.save"), Icon::Save, on, act_kind(Tag::SaveProject, 0)));
+  rows.push_back(row(catalog.text("file.save_as"), Icon::Save, on, act_kind(Tag::SaveProject, 1)));
   export_rows(rows, in, catalog);
   rows.push_back(separator());
-  MenuRow settings = choice_row(ostrel::kit_text(in.language, "settings.title"), 195, MenuChoice::Settings);
+  MenuRow settings = choice_row(ostrel::kit_text(in.language, "settings.title"), Icon::Settings,
+                                MenuChoice::Settings);
   settings.item.shortcut = ui::KeyboardShortcut{ui::Modifiers::command_only(), ui::Key::comma};
   rows.push_back(std::move(settings));
   return rows;
@@ -145,11 +151,14 @@ MenuRows edit_menu_rows(const MenuInputs& in, const ostrel::Catalog& catalog) {
   const Session& session = *in.frame->session;
   const bool on = in.editing_allowed;
   MenuRows rows;
-  rows.push_back(row(catalog.text("action.undo"), 77, on && session.can_undo(), act(Tag::Undo)));
-  rows.push_back(row(catalog.text("action.redo"), 78, on && session.can_redo(), act(Tag::Redo)));
   rows.push_back(
-      row(catalog.text("harmony.detect"), 217, on && in.has_notes, act(Tag::DetectChords)));
-  MenuRow chord = choice_row(catalog.text("harmony.edit_at_playhead"), 115, MenuChoice::ChordAtPlayhead);
+      row(catalog.text("action.undo"), Icon::Undo, on && session.can_undo(), act(Tag::Undo)));
+  rows.push_back(
+      row(catalog.text("action.redo"), Icon::Redo, on && session.can_redo(), act(Tag::Redo)));
+  rows.push_back(row(catalog.text("harmony.detect"), Icon::Sparkles, on && in.has_notes,
+                     act(Tag::DetectChords)));
+  MenuRow chord = choice_row(catalog.text("harmony.edit_at_playhead"), Icon::Music,
+                             MenuChoice::ChordAtPlayhead);
   chord.item.enabled = on;
   rows.push_back(std::move(chord));
   return rows;
@@ -161,29 +170,31 @@ MenuRows playback_menu_rows(const MenuInputs& in, const ostrel::Catalog& catalog
   const bool on = workspace ? frame.session->has_content() : in.has_notes;
   const bool playing = frame.mix.playing;
   MenuRows rows;
-  rows.push_back(row(catalog.text(playing ? "transport.pause" : "transport.play"), 104, on,
+  rows.push_back(row(catalog.text(playing ? "transport.pause" : "transport.play"), Icon::Play, on,
                      act(playing ? Tag::Pause : Tag::Play)));
   if (workspace) {
-    rows.push_back(row(catalog.text("transport.loop"), 112, on, act(Tag::ToggleLoop)));
-    rows.push_back(row(catalog.text("transport.loop_start"), 108, on,
+    rows.push_back(row(catalog.text("transport.loop"), Icon::Repeat, on, act(Tag::ToggleLoop)));
+    rows.push_back(row(catalog.text("transport.loop_start"), Icon::SkipBack, on,
                        at_seconds(Tag::SetLoopStart, frame.playhead_seconds)));
-    rows.push_back(row(catalog.text("transport.loop_end"), 106, on,
+    rows.push_back(row(catalog.text("transport.loop_end"), Icon::Stop, on,
                        at_seconds(Tag::SetLoopEnd, frame.playhead_seconds)));
-    rows.push_back(row(catalog.text("transport.loop_clear"), 112, on, act(Tag::ClearLoop)));
+    rows.push_back(
+        row(catalog.text("transport.loop_clear"), Icon::Repeat, on, act(Tag::ClearLoop)));
   } else {
-    rows.push_back(row(catalog.text("transport.stop"), 106, on, act(Tag::Stop)));
-    rows.push_back(row(catalog.text("transport.jump"), 108, on, at_seconds(Tag::Seek, 0.0)));
+    rows.push_back(row(catalog.text("transport.stop"), Icon::Stop, on, act(Tag::Stop)));
+    rows.push_back(
+        row(catalog.text("transport.jump"), Icon::SkipBack, on, at_seconds(Tag::Seek, 0.0)));
   }
   return rows;
 }
 
 MenuRows view_menu_rows(const EditorState& state, const ostrel::Catalog& catalog) {
   MenuRows rows;
-  rows.push_back(choice_row(catalog.text("harmony.on_score"), 115, MenuChoice::ToggleChords,
+  rows.push_back(choice_row(catalog.text("harmony.on_score"), Icon::Music, MenuChoice::ToggleChords,
                             state.chords_shown));
-  rows.push_back(choice_row(catalog.text("view.keyboard_menu"), 100, MenuChoice::ToggleKeyboard,
-                            state.keyboard_strip_shown));
-  rows.push_back(choice_row(catalog.text("score.follow"), 104, MenuChoice::ToggleFollow,
+  rows.push_back(choice_row(catalog.text("view.keyboard_menu"), Icon::SlidersVertical,
+                            MenuChoice::ToggleKeyboard, state.keyboard_strip_shown));
+  rows.push_back(choice_row(catalog.text("score.follow"), Icon::Play, MenuChoice::ToggleFollow,
                             state.score_follow));
   rows.push_back(separator());
   MenuRow appearance;
@@ -201,7 +212,7 @@ MenuRows appearance_menu_rows(const EditorState& state, const ostrel::Catalog& c
   MenuRows rows;
   constexpr std::array<std::string_view, 3> keys{"theme.system", "theme.light", "theme.dark"};
   for (std::uint8_t v = 0; v < keys.size(); ++v)
-    rows.push_back(choice_row(catalog.text(keys[v]), 195, MenuChoice::Appearance,
+    rows.push_back(choice_row(catalog.text(keys[v]), Icon::Settings, MenuChoice::Appearance,
                               state.appearance == v, v));
   return rows;
 }
@@ -209,15 +220,16 @@ MenuRows appearance_menu_rows(const EditorState& state, const ostrel::Catalog& c
 MenuRows language_menu_rows(const MenuInputs& in) {
   MenuRows rows;
   for (std::uint8_t v = 0; v < kLanguageNames.size(); ++v)
-    rows.push_back(choice_row(kLanguageNames[v], 195, MenuChoice::Language, in.language.byte() == v, v));
+    rows.push_back(choice_row(kLanguageNames[v], Icon::Settings, MenuChoice::Language,
+                              in.language.byte() == v, v));
   return rows;
 }
 
 MenuRows help_menu_rows(const ostrel::Catalog& catalog) {
   MenuRows rows;
-  rows.push_back(choice_row(catalog.text("help.shortcuts"), 132, MenuChoice::Shortcuts));
+  rows.push_back(choice_row(catalog.text("help.shortcuts"), Icon::Info, MenuChoice::Shortcuts));
   rows.push_back(separator());
-  rows.push_back(choice_row(catalog.text("about.menu"), 115, MenuChoice::About));
+  rows.push_back(choice_row(catalog.text("about.menu"), Icon::Music, MenuChoice::About));
   return rows;
 }
 
@@ -264,13 +276,6 @@ void menu_command_row(ui::Ui& ui, std::string_view label, ostrel::Icon icon, boo
   if (menu_row_activated(ui, item)) commands.push_back(std::move(action));
 }
 
-void show_menu_popup(ui::Ui& ui, const ostrel::Theme& theme, const ostrel::MenuContext& context,
-                     const std::function<void(ui::Ui&)>& rows) {
-  ostrel::menu_style_apply(ui.style_mut(), theme);
-  ui.set_min_width(ostrel::menu_min_width(ui.ctx(), context.menu));
-  ostrel::menu_body(ui, context, rows);
-}
-
 void show_menu_rows(ui::Ui& ui, const MenuRows& rows, const MenuInputs& in, EditorState& state,
                     ActionList& commands) {
   const ostrel::Catalog catalog = dovrel_catalog(in.language);
@@ -285,7 +290,7 @@ void show_menu_rows(ui::Ui& ui, const MenuRows& rows, const MenuInputs& in, Edit
         ostrel::menu_button(ui, r.item.label,
                             [&, appearance](ui::Ui& sub, const ostrel::Theme& theme,
                                             const ostrel::MenuContext& context) {
-                              show_menu_popup(sub, theme, context, [&](ui::Ui& sub_rows) {
+                              ostrel::menu_popup_body(sub, theme, context, [&](ui::Ui& sub_rows) {
                                 show_menu_rows(sub_rows,
                                                appearance ? appearance_menu_rows(state, catalog)
                                                           : language_menu_rows(in),
@@ -336,14 +341,13 @@ void show_menu_bar(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& st
   };
   ostrel::menu_bar_setup(ui, [&](ui::Ui& bar) {
     for (const Menu& menu : kMenus) {
-      ostrel::menu_button(bar, catalog.text(menu.key),
-                          [&](ui::Ui& popup, const ostrel::Theme& theme,
-                              const ostrel::MenuContext& context) {
-                            show_menu_popup(popup, theme, context, [&](ui::Ui& rows) {
-                              show_menu_rows(rows, menu.rows(in, state, catalog), in, state,
-                                             commands);
-                            });
-                          });
+      ostrel::menu_button(
+          bar, catalog.text(menu.key),
+          [&](ui::Ui& popup, const ostrel::Theme& theme, const ostrel::MenuContext& context) {
+            ostrel::menu_popup_body(popup, theme, context, [&](ui::Ui& rows) {
+              show_menu_rows(rows, menu.rows(in, state, catalog), in, state, commands);
+            });
+          });
     }
   });
 }

@@ -8,7 +8,6 @@
 //
 // [ui thread] the show_ functions; the row builders are pure.
 
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -87,11 +86,6 @@ bool menu_row_activated(ui::Ui& ui, const ostrel::MenuItem& row);
 // A command row: the action is queued only when the row was activated.
 void menu_command_row(ui::Ui& ui, std::string_view label, ostrel::Icon icon, bool enabled,
                       WorkspaceAction action, ActionList& commands);
-
-// The frame of every popup: the kit's menu style, a minimum width of the remembered row
-// width (at least 232) and the menu's keyboard navigation around `rows`.
-void show_menu_popup(ui::Ui& ui, const ostrel::Theme& theme, const ostrel::MenuContext& context,
-                     const std::function<void(ui::Ui&)>& rows);
 
 // Draws `rows` in a popup; toggles and appearance rows show the state as it is when
 // each is drawn.

@@ -22,9 +22,7 @@ namespace {
 
 using Tag = WorkspaceAction::Tag;
 
-ostrel::Icon icon(std::uint32_t number) {
-  return static_cast<ostrel::Icon>(number);
-}
+using Icon = ostrel::Icon;
 
 void push(ActionList& actions, Tag tag) {
   WorkspaceAction a;
@@ -33,11 +31,11 @@ void push(ActionList& actions, Tag tag) {
 }
 
 // An icon button whose tooltip is also its accessible name; true when activated.
-bool icon_button(ui::Ui& ui, std::uint32_t number, std::string tip, bool enabled,
+bool icon_button(ui::Ui& ui, Icon icon, std::string tip, bool enabled,
                  std::optional<bool> selected = std::nullopt) {
   bool clicked = false;
   ui.add_enabled_ui(enabled, [&](ui::Ui& inner) {
-    ostrel::IconButton b(icon(number), std::move(tip));
+    ostrel::IconButton b(icon, std::move(tip));
     b.size(ostrel::IconButtonSize::Toolbar);
     if (selected) b.selected(*selected);
     clicked = b.show(inner).clicked();
@@ -64,9 +62,10 @@ void transport_row(ui::Ui& ui, const WorkspaceFrameInput& frame, const ostrel::C
                    bool compact, ActionList& actions) {
   const bool enabled = !frame.project().notes.empty();
   const auto t = [&](const char* key) { return std::string(catalog.text(key)); };
-  if (icon_button(ui, 104, t("transport.play"), enabled)) push(actions, Tag::Play);
-  if (!compact && icon_button(ui, 106, t("transport.stop"), enabled)) push(actions, Tag::Stop);
-  if (icon_button(ui, 108, t("transport.jump"), enabled)) {
+  if (icon_button(ui, Icon::Play, t("transport.play"), enabled)) push(actions, Tag::Play);
+  if (!compact && icon_button(ui, Icon::Stop, t("transport.stop"), enabled))
+    push(actions, Tag::Stop);
+  if (icon_button(ui, Icon::SkipBack, t("transport.jump"), enabled)) {
     WorkspaceAction a;
     a.tag = Tag::JumpTo;
     a.seconds = 0;
@@ -97,15 +96,15 @@ void capture_group(ui::Ui& ui, const WorkspaceFrameInput& frame, bool zh, bool b
                                : pair(zh, "Host track file unavailable; use Capture on this track",
                                       "当前宿主未提供整轨音频，请使用「采集」录制当前轨道");
   const bool transcribe_enabled = !busy && stem;
-  const bool transcribe = compact ? icon_button(ui, 217, tip, transcribe_enabled)
+  const bool transcribe = compact ? icon_button(ui, Icon::Sparkles, tip, transcribe_enabled)
                                   : text_button(ui,
                                                 (has_notes ? ostrel::Button::primary(label)
                                                            : ostrel::Button::secondary(label))
-                                                    .leading_icon(icon(217)),
+                                                    .leading_icon(Icon::Sparkles),
                                                 tip, transcribe_enabled);
   if (transcribe) push(actions, Tag::TranscribeFullTrack);
   if (text_button(ui,
-                  ostrel::Button::secondary(pair(zh, "Capture", "采集")).leading_icon(icon(107)),
+                  ostrel::Button::secondary(pair(zh, "Capture", "采集")).leading_icon(Icon::Record),
                   pair(zh, "Capture keyboard audio or MIDI from host track",
                        "实时采集当前轨道键盘音频或 MIDI"),
                   !busy))
@@ -120,22 +119,22 @@ void toolbar_row(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& stat
   const bool zh = localized_status_zh(state.language);
   const auto t = [&](const char* key) { return std::string(catalog.text(key)); };
 
-  if (icon_button(ui, 61, t("file.export_midi"), !busy && has_notes)) {
+  if (icon_button(ui, Icon::Download, t("file.export_midi"), !busy && has_notes)) {
     WorkspaceAction a;
     a.tag = Tag::Export;
     a.kind = 0;
     actions.push_back(a);
   }
-  if (icon_button(ui, 46, t("score.follow"), true, state.score_follow))
+  if (icon_button(ui, Icon::Crosshair, t("score.follow"), true, state.score_follow))
     state.score_follow = !state.score_follow;
-  if (icon_button(ui, 123, pair(zh, "Toggle Piano Roll", "显示/隐藏钢琴卷帘"), true,
+  if (icon_button(ui, Icon::Piano, pair(zh, "Toggle Piano Roll", "显示/隐藏钢琴卷帘"), true,
                   state.piano_roll_shown))
     push(actions, Tag::TogglePianoRoll);
-  if (icon_button(ui, 78, t("action.redo"), !busy && frame.session->can_redo()))
+  if (icon_button(ui, Icon::Redo, t("action.redo"), !busy && frame.session->can_redo()))
     push(actions, Tag::Redo);
-  if (icon_button(ui, 77, t("action.undo"), !busy && frame.session->can_undo()))
+  if (icon_button(ui, Icon::Undo, t("action.undo"), !busy && frame.session->can_undo()))
     push(actions, Tag::Undo);
-  if (icon_button(ui, 100, t("analysis.quantize"), !busy && has_notes))
+  if (icon_button(ui, Icon::SlidersVertical, t("analysis.quantize"), !busy && has_notes))
     push(actions, Tag::Quantize);
 
   static const std::array<ostrel::SelectOption, 4> kGrids = {
@@ -168,7 +167,7 @@ void toolbar_row(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& stat
             ? fmt::format(" ({})", frame.captured_midi_notes)
             : fmt::format(" {:.1f}s",
                           std::isfinite(frame.captured_seconds) ? frame.captured_seconds : 0.0);
-    if (text_button(ui, ostrel::Button::danger_subtle(label).leading_icon(icon(106)), {}, true))
+    if (text_button(ui, ostrel::Button::danger_subtle(label).leading_icon(Icon::Stop), {}, true))
       push(actions, Tag::StopCapture);
   } else {
     capture_group(ui, frame, zh, busy, has_notes, compact, actions);

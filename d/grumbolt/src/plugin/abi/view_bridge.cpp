@@ -40,9 +40,10 @@ ViewBridge::ViewBridge(std::shared_ptr<LockedProcessor> processor,
                        std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot)
     : processor_(std::move(processor)),
       engine_changes_(engine_changes(*processor_)),
-      edits_(std::move(handler_slot),
-             {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false,
-              kEditInitialRoom}) {}
+      edits_(std::move(handler_slot), {.capacity = kEditCapacity,
+                                       .overflow = vst3::abi::HostEditRules::Overflow::DropNewest,
+                                       .merge_performs = false,
+                                       .initial_room = kEditInitialRoom}) {}
 
 std::uint64_t ViewBridge::change_counter() const {
   const std::uint64_t engine =

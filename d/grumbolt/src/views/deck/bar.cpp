@@ -34,9 +34,7 @@ constexpr std::size_t kGridFallback = 2;  // "1/16"
 constexpr std::array<DeckOption, 3> kTunings{{{"4-Str", 0}, {"Drop D", 1}, {"5-Str", 2}}};
 constexpr std::array<DeckOption, 4> kGrids{{{"1/4", 0}, {"1/8", 1}, {"1/16", 2}, {"1/32", 3}}};
 
-constexpr ostrel::Icon icon(std::uint8_t id) {
-  return static_cast<ostrel::Icon>(id);
-}
+using Icon = ostrel::Icon;
 constexpr ostrel::ControlVariant tone(std::uint8_t t) {
   return static_cast<ostrel::ControlVariant>(t);
 }
@@ -79,7 +77,7 @@ void show_transport(ui::Ui& ui, const Deck& d) {
   bool clicked = false;
   ui.add_enabled_ui(enabled, [&](ui::Ui& inner) {
     const ui::Response r =
-        ostrel::Button::ghost("").leading_icon(icon(d.in.playing ? 105 : 104)).show(inner);
+        ostrel::Button::ghost("").leading_icon(d.in.playing ? Icon::Pause : Icon::Play).show(inner);
     r.widget_info([&] {
       ui::WidgetInfo info;
       info.kind = ui::Role::button;
@@ -92,9 +90,9 @@ void show_transport(ui::Ui& ui, const Deck& d) {
   });
   if (clicked && enabled) d.commands.push_back(edit::TogglePlay{});
   if (d.layout.stop_button &&
-      icon_button(ui, ostrel::IconButton(icon(106), d.text("menu.stop")), enabled))
+      icon_button(ui, ostrel::IconButton(Icon::Stop, d.text("menu.stop")), enabled))
     d.commands.push_back(edit::Stop{});
-  if (icon_button(ui, ostrel::IconButton(icon(108), d.text("menu.jump_start")), enabled))
+  if (icon_button(ui, ostrel::IconButton(Icon::SkipBack, d.text("menu.jump_start")), enabled))
     d.commands.push_back(edit::Seek{0});
 }
 
@@ -102,7 +100,7 @@ void show_capture_idle(ui::Ui& ui, const Deck& d) {
   const BarInputs& in = d.in;
   const bool enabled = !in.job_running;
   const ostrel::Button capture =
-      ostrel::Button::ghost(d.pick("Capture", "采集")).variant(tone(1)).leading_icon(icon(107));
+      ostrel::Button::ghost(d.pick("Capture", "采集")).variant(tone(1)).leading_icon(Icon::Record);
   if (text_button(ui, capture,
                   d.pick("Capture bass audio or MIDI from the host track",
                          "实时采集当前轨道贝斯音频或 MIDI"),
@@ -120,13 +118,13 @@ void show_capture_idle(ui::Ui& ui, const Deck& d) {
   const bool transcribe = enabled && in.has_linked_file;
   const bool clicked =
       d.layout.transcribe_icon
-          ? icon_button(ui,
-                        ostrel::IconButton(icon(217), hover).variant(tone(d.has_notes() ? 1 : 0)),
-                        transcribe)
+          ? icon_button(
+                ui, ostrel::IconButton(Icon::Sparkles, hover).variant(tone(d.has_notes() ? 1 : 0)),
+                transcribe)
           : text_button(ui,
                         ostrel::Button::ghost(label)
                             .variant(tone(d.has_notes() ? 1 : 0))
-                            .leading_icon(icon(217)),
+                            .leading_icon(Icon::Sparkles),
                         hover, transcribe);
   if (clicked) d.commands.push_back(edit::RetranscribeTrack{});
 }
@@ -137,7 +135,7 @@ void show_capture(ui::Ui& ui, const Deck& d) {
       ostrel::Button::ghost(
           capture_stop_text(d.in.language, d.in.captured_seconds, d.in.captured_midi_notes))
           .variant(tone(4))
-          .leading_icon(icon(106));
+          .leading_icon(Icon::Stop);
   if (text_button(ui, stop, {}, true)) d.commands.push_back(edit::StopCapture{});
 }
 
@@ -173,42 +171,44 @@ void show_edit_group(ui::Ui& ui, const Deck& d) {
           show_selector(ui, d, grid_options(), option_index(grid_options(), in.grid, kGridFallback),
                         d.layout.grid_select, "gbt-deck-grid", "gbt-deck-grid-sel", kGridSelectMin))
     d.commands.push_back(edit::SetGrid{*g});
-  if (icon_button(ui, ostrel::IconButton(icon(30), d.text("deck.snap")).selected(in.snap), true))
+  if (icon_button(ui, ostrel::IconButton(Icon::LayoutGrid, d.text("deck.snap")).selected(in.snap),
+                  true))
     d.commands.push_back(edit::ToggleSnap{});
   const bool quantize = !in.job_running && d.has_notes();
   const bool clicked =
       d.layout.quantize_icon
-          ? icon_button(ui, ostrel::IconButton(icon(94), d.text("menu.quantize")), quantize)
-          : text_button(ui, ostrel::Button::ghost(d.text("deck.quantize")).leading_icon(icon(94)),
-                        d.text("menu.quantize"), quantize);
+          ? icon_button(ui, ostrel::IconButton(Icon::AlignLeft, d.text("menu.quantize")), quantize)
+          : text_button(
+                ui, ostrel::Button::ghost(d.text("deck.quantize")).leading_icon(Icon::AlignLeft),
+                d.text("menu.quantize"), quantize);
   if (clicked) d.commands.push_back(edit::Quantize{});
   const std::string undo = in.undo_label.empty() ? d.text("menu.undo") : in.undo_label;
-  if (icon_button(ui, ostrel::IconButton(icon(77), undo), in.can_undo))
+  if (icon_button(ui, ostrel::IconButton(Icon::Undo, undo), in.can_undo))
     d.commands.push_back(edit::Undo{});
   const std::string redo = in.redo_label.empty() ? d.text("menu.redo") : in.redo_label;
-  if (icon_button(ui, ostrel::IconButton(icon(78), redo), in.can_redo))
+  if (icon_button(ui, ostrel::IconButton(Icon::Redo, redo), in.can_redo))
     d.commands.push_back(edit::Redo{});
 }
 
 // Laid out from the right edge leftwards: the first control sits at the far right.
 void show_view_group(ui::Ui& ui, const Deck& d, bool& export_open) {
   const BarInputs& in = d.in;
-  if (icon_button(ui, ostrel::IconButton(icon(64), d.text("deck.export")), d.has_notes())) {
+  if (icon_button(ui, ostrel::IconButton(Icon::FileExport, d.text("deck.export")), d.has_notes())) {
     export_open = true;
     d.commands.push_back(edit::ShowExport{true});
   }
   if (icon_button(
           ui,
-          ostrel::IconButton(icon(123), d.pick("Toggle Bass Piano Roll", "显示/隐藏钢琴卷帘"))
+          ostrel::IconButton(Icon::Piano, d.pick("Toggle Bass Piano Roll", "显示/隐藏钢琴卷帘"))
               .selected(in.show_piano_roll),
           true))
     d.commands.push_back(edit::TogglePianoRoll{});
-  if (d.layout.zoom_steps && icon_button(ui, ostrel::IconButton(icon(44), "+"), true))
+  if (d.layout.zoom_steps && icon_button(ui, ostrel::IconButton(Icon::ZoomIn, "+"), true))
     d.commands.push_back(edit::SetZoom{zoom_in_step(in.zoom)});
   if (text_button(ui, ostrel::Button::ghost(zoom_readout(in.zoom)).size(d.layout.readout),
                   d.text("deck.fit"), true))
     d.commands.push_back(edit::FitTimeline{});
-  if (d.layout.zoom_steps && icon_button(ui, ostrel::IconButton(icon(45), "-"), true))
+  if (d.layout.zoom_steps && icon_button(ui, ostrel::IconButton(Icon::ZoomOut, "-"), true))
     d.commands.push_back(edit::SetZoom{zoom_out_step(in.zoom)});
   if (d.layout.chord_button &&
       text_button(ui,
@@ -216,8 +216,8 @@ void show_view_group(ui::Ui& ui, const Deck& d, bool& export_open) {
                   d.text("menu.chord_sub"), true))
     d.commands.push_back(
         edit::SetChordDisplay{static_cast<std::uint8_t>(in.chord_display == 1 ? 0 : 1)});
-  if (icon_button(ui, ostrel::IconButton(icon(46), d.text("deck.follow")).selected(in.follow),
-                  true))
+  if (icon_button(
+          ui, ostrel::IconButton(Icon::Crosshair, d.text("deck.follow")).selected(in.follow), true))
     d.commands.push_back(edit::ToggleFollow{});
 }
 

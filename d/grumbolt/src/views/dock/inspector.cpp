@@ -168,12 +168,12 @@ void show_multi_selection(const Strip& s, std::size_t count) {
   }
   ui::separator(s.ui);
   if (ostrel::Button::primary(s.text("menu.quantize"))
-          .leading_icon(icon(94))
+          .leading_icon(ostrel::Icon::AlignLeft)
           .show(s.ui)
           .clicked_primary)
     s.commands.push_back(edit::Quantize{});
   if (ostrel::Button::ghost(s.text("menu.optimize_fingering"))
-          .leading_icon(icon(217))
+          .leading_icon(ostrel::Icon::Sparkles)
           .show(s.ui)
           .clicked_primary)
     s.commands.push_back(edit::OptimizeFingering{});

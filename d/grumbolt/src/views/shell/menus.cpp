@@ -88,10 +88,9 @@ void show_menu(ui::Ui& ui, std::string_view title, const std::vector<MenuRow>& l
                DialogFlags flags, std::vector<EditorCommand>& commands) {
   ostrel::menu_button(
       ui, title, [&](ui::Ui& menu, const ostrel::Theme& theme, const ostrel::MenuContext& context) {
-        ostrel::menu_style_apply(menu.style_mut(), theme);
-        menu.set_min_width(std::max(ostrel::menu_min_width(menu.ctx(), context.menu), kMenuWidth));
-        ostrel::menu_body(menu, context,
-                          [&](ui::Ui& rows) { show_rows(rows, list, flags, commands); });
+        ostrel::menu_popup_body(
+            menu, theme, context, [&](ui::Ui& rows) { show_rows(rows, list, flags, commands); },
+            kMenuWidth);
       });
 }
 

@@ -23,9 +23,11 @@ void HostBridges::flush_edits() {
 EditorBridge::EditorBridge(std::shared_ptr<LockedEngine> engine,
                            std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot,
                            std::shared_ptr<const HostBridges> host)
-    : EditorEditRoad(
-          std::move(handler_slot),
-          {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropOldest, false, kEditInitialRoom}),
+    : EditorEditRoad(std::move(handler_slot),
+                     {.capacity = kEditCapacity,
+                      .overflow = vst3::abi::HostEditRules::Overflow::DropOldest,
+                      .merge_performs = false,
+                      .initial_room = kEditInitialRoom}),
       engine_(std::move(engine)),
       host_(std::move(host)) {}
 

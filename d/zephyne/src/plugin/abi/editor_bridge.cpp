@@ -40,8 +40,10 @@ EngineSnapshot default_editor_snapshot() {
 EditorBridge::EditorBridge(std::shared_ptr<LockedProcessor> processor,
                            std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot)
     : processor_(std::move(processor)),
-      edits_(std::move(handler_slot),
-             {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64}) {}
+      edits_(std::move(handler_slot), {.capacity = kEditCapacity,
+                                       .overflow = vst3::abi::HostEditRules::Overflow::DropNewest,
+                                       .merge_performs = false,
+                                       .initial_room = 64}) {}
 
 std::uint64_t EditorBridge::change_count() const noexcept {
   return processor_->processor.change_counter() + edits_.attach_count();

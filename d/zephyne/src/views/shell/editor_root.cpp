@@ -10,7 +10,6 @@
 #include "ostrel/menu/behavior_bar.h"
 #include "ostrel/menu/behavior_keyboard.h"
 #include "ostrel/menu/behavior_menu.h"
-#include "ostrel/menu/menu_style.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/shell/title_bar.h"
 #include "ostrel/theme/theme.h"
@@ -77,10 +76,9 @@ void show_entries(ui::Ui& rows, const std::vector<MenuEntry>& entries, EditorSta
 void show_popup(ui::Ui& menu, const ostrel::Theme& theme, const ostrel::MenuContext& context,
                 const std::vector<MenuEntry>& entries, EditorState& state,
                 std::vector<EditorCommand>& commands) {
-  ostrel::menu_style_apply(menu.style_mut(), theme);
-  menu.set_min_width(std::max(ostrel::menu_min_width(menu.ctx(), context.menu), kMenuMinWidth));
-  ostrel::menu_body(menu, context,
-                    [&](ui::Ui& rows) { show_entries(rows, entries, state, commands); });
+  ostrel::menu_popup_body(
+      menu, theme, context, [&](ui::Ui& rows) { show_entries(rows, entries, state, commands); },
+      kMenuMinWidth);
 }
 
 void show_entries(ui::Ui& rows, const std::vector<MenuEntry>& entries, EditorState& state,

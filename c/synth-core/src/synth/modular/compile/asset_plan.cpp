@@ -4,6 +4,7 @@
 
 #include "dsp/memory/storage_copy.h"
 #include "fft/prepared_fft.h"
+#include "synth/asset_claims.h"
 #include "synth/modular_host.h"
 #include "synth/numeric.h"
 #include "synth/spectrum_banks.h"
@@ -34,6 +35,25 @@ bool same_definition(const SpectralBank& a, const SpectralBank& b) {
   return identical_definitions(a, b);
 }
 bool same_definition(const SampleAsset& a, const SampleAsset& b) { return same_sample(a, b); }
+
+// Bank `bank` of its table prepared under an implicit claim, without a reservation
+// (planning without a pool).
+template <class Definition, class Prepare>
+auto prepare_implicitly(const Definition& definition, std::size_t bank, const Prepare& prepare) {
+  return claim_source<dsp::SynthesisReservation>(
+      {.explicit_claim = false, .bank = bank}, std::nullopt,
+      [&](const SourceClaim&, Lease lease) { return prepare(definition, std::move(lease)); });
+}
+
+// Bank `bank` of its table prepared under an explicit claim that consumes `lease`, its
+// share of the admitted reservation.
+template <class Definition, class Prepare>
+auto prepare_explicitly(const Definition& definition, std::size_t bank,
+                        dsp::SynthesisReservation lease, const Prepare& prepare) {
+  return claim_source<dsp::SynthesisReservation>(
+      {.explicit_claim = true, .bank = bank}, std::move(lease),
+      [&](const SourceClaim&, Lease claimed) { return prepare(definition, std::move(claimed)); });
+}
 
 // The previous program's prepared object for an equal definition, or null; with a pool,
 // only one prepared under that pool.
@@ -199,7 +219,7 @@ std::expected<UnlimitedAssets, CompileError> plan_assets(const ModularPatch& pat
     if (source)
       shared = reusable(bank, source->wavetable_definitions, source->wavetables, std::nullopt, nullptr);
     if (!shared) {
-      auto prepared = preparers.wavetable(bank, std::nullopt);
+      auto prepared = prepare_implicitly(bank, out.wavetables.size(), preparers.wavetable);
       if (!prepared || !*prepared) invariant_failure("validated wavetable construction shape");
       shared = std::move(*prepared);
     }
@@ -210,7 +230,7 @@ std::expected<UnlimitedAssets, CompileError> plan_assets(const ModularPatch& pat
     SharedAsset<PreparedSpectralBank> shared;
     if (source) shared = reusable(bank, source->spectral_definitions, source->spectra, std::nullopt, nullptr);
     if (!shared) {
-      auto prepared = preparers.spectral(bank, std::nullopt);
+      auto prepared = prepare_implicitly(bank, out.spectra.size(), preparers.spectral);
       if (!prepared) return std::unexpected(prepared.error());
       shared = std::move(*prepared);
     }
@@ -221,7 +241,7 @@ std::expected<UnlimitedAssets, CompileError> plan_assets(const ModularPatch& pat
     SharedAsset<PreparedSample> shared;
     if (source) shared = reusable(asset, source->sample_definitions, source->samples, std::nullopt, nullptr);
     if (!shared) {
-      auto built = preparers.sample(asset, std::nullopt);
+      auto built = prepare_implicitly(asset, out.samples.size(), preparers.sample);
       if (!built) return std::unexpected(built.error());
       shared = std::move(*built);
     }
@@ -314,13 +334,13 @@ namespace {
 // InvalidShape.
 template <class Definition, class Prepared, class Prepare>
 std::expected<SharedAsset<Prepared>, CompileError> admit(
-    const PlannedAsset<Definition, Prepared>& item, dsp::ResourceCredit& credit,
+    const PlannedAsset<Definition, Prepared>& item, std::size_t bank, dsp::ResourceCredit& credit,
     const Prepare& prepare) {
   if (item.definition == nullptr) return item.reused;
   std::optional<dsp::SynthesisReservation> lease =
       credit.take(item.storage.bytes, item.storage.allocations);
   if (!lease) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
-  return prepare(*item.definition, std::move(lease));
+  return prepare_explicitly(*item.definition, bank, std::move(*lease), prepare);
 }
 
 }  // namespace
@@ -334,19 +354,19 @@ std::expected<AdmittedAssets, CompileError> admit_asset_claims(LimitedAssets pla
   AdmittedAssets out;
   out.wavetables.reserve(plan.wavetables.size());
   for (const auto& item : plan.wavetables) {
-    auto admitted = admit(item, credit, preparers.wavetable);
+    auto admitted = admit(item, out.wavetables.size(), credit, preparers.wavetable);
     if (!admitted) return std::unexpected(admitted.error());
     out.wavetables.push_back(std::move(*admitted));
   }
   out.spectra.reserve(plan.spectra.size());
   for (const auto& item : plan.spectra) {
-    auto admitted = admit(item, credit, preparers.spectral);
+    auto admitted = admit(item, out.spectra.size(), credit, preparers.spectral);
     if (!admitted) return std::unexpected(admitted.error());
     out.spectra.push_back(std::move(*admitted));
   }
   out.samples.reserve(plan.samples.size());
   for (const auto& item : plan.samples) {
-    auto admitted = admit(item, credit, preparers.sample);
+    auto admitted = admit(item, out.samples.size(), credit, preparers.sample);
     if (!admitted) return std::unexpected(admitted.error());
     out.samples.push_back(std::move(*admitted));
   }
@@ -359,7 +379,8 @@ std::expected<AdmittedAssets, CompileError> admit_asset_claims(LimitedAssets pla
     std::optional<dsp::SynthesisReservation> lease =
         credit.take(entry.storage.bytes, entry.storage.allocations);
     if (!lease) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
-    auto admitted = preparers.moment(*entry.bank, std::move(lease));
+    auto admitted = prepare_explicitly(*entry.bank, out.moment_sources.size(), std::move(*lease),
+                                       preparers.moment);
     if (!admitted) return std::unexpected(admitted.error());
     out.moment_sources.push_back(std::move(*admitted));
   }

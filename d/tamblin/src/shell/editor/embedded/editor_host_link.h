@@ -73,8 +73,10 @@ class EditorHostLink final : public EditorHost {
   std::shared_ptr<FileDialog> dialog_;
   std::atomic<std::uint64_t> attach_count_{0};
   // Performs of one parameter in a row merge; a full queue makes room from the oldest.
-  vst3::abi::HostEditQueue queue_{
-      {kEvictionThreshold, vst3::abi::HostEditRules::Overflow::EvictOldest, true, 0}};
+  vst3::abi::HostEditQueue queue_{{.capacity = kEvictionThreshold,
+                                   .overflow = vst3::abi::HostEditRules::Overflow::EvictOldest,
+                                   .merge_performs = true,
+                                   .initial_room = 0}};
   std::atomic<bool> frame_surface_{false};
   // Shared with the picker threads, which may outlive the link.
   std::shared_ptr<vst3::abi::HostDirtyMark> dirty_ = std::make_shared<vst3::abi::HostDirtyMark>();

@@ -182,7 +182,7 @@ void show_shortcuts_sheet(ui::Ui& ui, base::Language language, bool plugin) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   ui.add_space(12.0f);
   ostrel::SectionHeading(tamblin_text(language, "about.shortcuts"))
-      .icon(static_cast<ostrel::Icon>(205))
+      .icon(ostrel::Icon::Keyboard)
       .compact(true)
       .show(ui);
   // Two columns: every key cell as wide as the widest set of caps.

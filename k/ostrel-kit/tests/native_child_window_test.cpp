@@ -288,6 +288,36 @@ TEST_F(ChildWindowTest, EventsBecomeToolkitInputInPoints) {
   EXPECT_EQ(seen, expected);
 }
 
+TEST_F(ChildWindowTest, AFocusLossDuringADragKeepsTheButtonUntilItsRelease) {
+  NativeChildWindow window = make(200, 100);
+  const auto child = static_cast<::Window>(window.native_id());
+  send(child, pointer_event(ButtonPress, 10, 10, Button1));
+  (void)input_after_sync(window);
+  // A click-to-focus window manager gives the focus to the host's window mid-drag.
+  XEvent out{};
+  out.type = FocusOut;
+  out.xfocus.mode = NotifyNormal;
+  out.xfocus.detail = NotifyAncestor;
+  send(child, out);
+  send(child, pointer_event(MotionNotify, 80, 10, 0, Button1Mask));
+  send(child, pointer_event(ButtonRelease, 90, 10, Button1));
+  const ui::RawInput input = input_after_sync(window);
+  bool focus_lost = false;
+  const ui::Event* release = nullptr;
+  for (const ui::Event& e : input.events) {
+    if (e.kind == ui::EventKind::window_focused && !e.pressed) focus_lost = true;
+    ASSERT_NE(e.kind, ui::EventKind::pointer_gone) << "the drag was cut before its release";
+    if (e.kind == ui::EventKind::pointer_button) {
+      release = &e;
+      break;
+    }
+  }
+  EXPECT_TRUE(focus_lost);
+  ASSERT_NE(release, nullptr);
+  EXPECT_FALSE(release->pressed);
+  EXPECT_EQ(release->pos, (ui::Vec2{90.0f, 10.0f}));
+}
+
 TEST_F(ChildWindowTest, AFullQueueCollapsesIntoReleasesPointerGoneAndFocus) {
   NativeChildWindow window = make(200, 100);
   const auto child = static_cast<::Window>(window.native_id());

@@ -99,6 +99,13 @@ void ChildInputQueue::focus(bool focused) {
   push_focus(focused);
 }
 
+void ChildInputQueue::focus_lost_keeping_buttons() {
+  reserve(kFocusEvents);
+  focused_ = false;
+  modifiers_ = {};
+  push_focus(false);
+}
+
 void ChildInputQueue::release_all_buttons() {
   reserve(kButtonReleaseEvents);
   push_releases();

@@ -40,6 +40,9 @@ class ChildInputQueue {
   // The window gained or lost the keyboard focus. Losing it releases every held button
   // and clears the modifiers.
   void focus(bool focused);
+  // The focus lost while the window's pointer grab holds buttons: X still delivers their
+  // releases to the window, so they stay held and the drag goes on. Clears the modifiers.
+  void focus_lost_keeping_buttons();
   // Releases at the last position for every held button, then a pointer-gone event.
   void release_all_buttons();
 

@@ -428,6 +428,12 @@ void on_focus(ChildWindowShared& s, const XFocusChangeEvent& e, bool focused) {
       XUnsetICFocus(s.ic);
   }
   if (!focused) s.held_keys.reset();
+  // A click-to-focus window manager focuses the host's window a moment after a press in
+  // this one; the press's pointer grab still brings the release, so a drag survives that.
+  if (!focused && s.queue.any_button_held()) {
+    s.queue.focus_lost_keeping_buttons();
+    return;
+  }
   s.queue.focus(focused);
 }
 

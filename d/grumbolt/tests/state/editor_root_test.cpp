@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <variant>
 
@@ -14,6 +15,7 @@
 #include "support/frame_pixels.h"
 #include "ui/accessibility.h"
 #include "ui/harness.h"
+#include "views/deck/bar.h"
 
 namespace grumbolt {
 namespace {
@@ -26,12 +28,13 @@ constexpr ui::Vec2 kWindow{1100.0f, 700.0f};
 struct RootRig {
   std::shared_ptr<RecordingBridge> bridge = std::make_shared<RecordingBridge>();
   EditorApp app{bridge, editor_preferences(std::nullopt)};
-  ui::Harness h{kWindow};
+  ui::Vec2 window;
+  ui::Harness h{window};
   // Textures (the font atlas) arrive with the frame that first needs them: keep them all.
   std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;
   ui::FrameOutput out;
 
-  RootRig() {
+  explicit RootRig(ui::Vec2 size = kWindow) : window(size) {
     ostrel::prepare_kit_context(h.ctx());
     h.ctx().enable_accessibility(true);
     bridge->engine.notes = {note_at("a", 500, 1500, 3, 0), note_at("b", 2000, 2600, 2, 5),
@@ -59,9 +62,8 @@ struct RootRig {
   ostrel::testing::FramePixels pixels() {
     ui::FrameOutput shown = out;
     shown.textures.set = textures;
-    return ostrel::testing::render_frame_pixels(shown, static_cast<std::uint32_t>(kWindow.x),
-                                                static_cast<std::uint32_t>(kWindow.y),
-                                                std::nullopt);
+    return ostrel::testing::render_frame_pixels(shown, static_cast<std::uint32_t>(window.x),
+                                                static_cast<std::uint32_t>(window.y), std::nullopt);
   }
 };
 
@@ -72,6 +74,28 @@ std::size_t bright(const ostrel::testing::FramePixels& f, ui::Rect r) {
     for (auto x = static_cast<std::uint32_t>(r.min.x); x < static_cast<std::uint32_t>(r.max.x); ++x)
       n += f.at(x, y)[0] > 110 || f.at(x, y)[1] > 110;
   return n;
+}
+
+// The most fret boxes one pixel row crosses: runs of the dark theme's box fill at least
+// 12 pixels long (a first view's boxes are 18 or more; a number splits a box into
+// shorter runs on the rows it crosses).
+std::size_t fret_box_runs(const ostrel::testing::FramePixels& f) {
+  std::size_t most = 0;
+  for (std::uint32_t y = 0; y < f.height; ++y) {
+    std::size_t runs = 0, length = 0;
+    for (std::uint32_t x = 0; x <= f.width; ++x) {
+      const bool fill =
+          x < f.width && f.at(x, y)[0] == 0x0E && f.at(x, y)[1] == 0x12 && f.at(x, y)[2] == 0x1A;
+      if (fill) {
+        ++length;
+        continue;
+      }
+      runs += length >= 12;
+      length = 0;
+    }
+    most = std::max(most, runs);
+  }
+  return most;
 }
 
 TEST(EditorRoot, PlayButtonReachesTheEngine) {
@@ -140,6 +164,67 @@ TEST(EditorRoot, DialogsLieOverTheWorkbench) {
     EXPECT_GT(bright(px, shown->bounds), 20u) << c.control;
     EXPECT_LT(bright(px, capture), before) << "the scrim dims the deck";
   }
+}
+
+// Four bars of a sixteenth-note line at 120 BPM as a capture hands it over: open
+// strings, two-digit frets, runs on one string ("2 5 7", "4 7 12 9").
+std::vector<EditorNote> captured_line() {
+  const struct {
+    int slot;
+    std::size_t string;
+    std::uint8_t fret;
+    int slots;
+  } bar[] = {{0, 3, 0, 2},  {2, 2, 2, 1},  {3, 2, 5, 1}, {4, 2, 7, 2},   {6, 3, 0, 1},
+             {7, 3, 0, 1},  {8, 1, 4, 1},  {9, 1, 7, 1}, {10, 2, 12, 1}, {11, 2, 9, 1},
+             {12, 2, 7, 2}, {14, 2, 5, 1}, {15, 2, 2, 1}};
+  std::vector<EditorNote> notes;
+  for (int b = 0; b < 4; ++b)
+    for (const auto& n : bar) {
+      const auto start = static_cast<std::uint64_t>(b * 2000 + n.slot * 125);
+      notes.push_back(note_at("c" + std::to_string(notes.size()), start,
+                              start + static_cast<std::uint64_t>(n.slots * 125 - 15), n.string,
+                              n.fret));
+    }
+  return notes;
+}
+
+TEST(EditorRoot, ACaptureOpensWhereItsTabReads) {
+  // The plug-in's default size: the capture's notes arrive in an open editor.
+  RootRig rig({860.0f, 480.0f});
+  rig.bridge->engine.notes.clear();
+  rig.bridge->engine.note_count = 0;
+  rig.frame();
+  rig.frame();
+  EXPECT_TRUE(rig.node("1.0\u00D7"));
+  rig.bridge->engine.notes = captured_line();
+  rig.bridge->engine.note_count = rig.bridge->engine.notes.size();
+  rig.bridge->engine.change_count += 1;
+  rig.frame();
+  rig.frame();
+  const float zoom = rig.app.state().zoom();
+  EXPECT_GT(zoom, 3.0f);
+  EXPECT_LT(zoom, 6.0f);
+  EXPECT_TRUE(rig.node(zoom_readout(zoom))) << "the readout shows " << zoom_readout(zoom);
+  EXPECT_EQ(rig.app.state().scroll_ms(), 0u);
+  const ostrel::testing::FramePixels px = rig.pixels();
+  EXPECT_TRUE(ostrel::testing::write_frame_png(px, "grumbolt-capture-first-view.png"));
+  // Read back: on the busiest string row (A) every note in view shows its own fret box,
+  // a run of the box's fill that no other box or block breaks into.
+  const auto span = static_cast<std::uint64_t>(std::lround(16000.0 / zoom));  // the 16 s axis
+  std::size_t whole = 0, started = 0;
+  for (const EditorNote& n : rig.bridge->engine.notes)
+    if (n.string == 2) {
+      whole += n.startMs + 250 < span;
+      started += n.startMs < span;
+    }
+  EXPECT_GE(fret_box_runs(px), whole);
+  EXPECT_LE(fret_box_runs(px), started);
+  // Editing a note of the same session keeps the view.
+  rig.app.state().set_zoom(2.0f);
+  rig.bridge->engine.notes[0].fret = 3;
+  rig.bridge->engine.change_count += 1;
+  rig.frame();
+  EXPECT_EQ(rig.app.state().zoom(), 2.0f);
 }
 
 }  // namespace

@@ -103,6 +103,12 @@ void EditorState::set_theme_prefs(ostrel::ThemeSettings prefs) {
 
 void EditorState::set_zoom(float zoom) {
   zoom_ = std::isfinite(zoom) ? std::clamp(zoom, kMinZoom, kMaxZoom) : kMinZoom;
+  first_view_pending_ = false;
+}
+
+void EditorState::show_first_view(float zoom, std::uint64_t scroll_ms) {
+  set_zoom(zoom);
+  scroll_ms_ = scroll_ms;
 }
 
 EditorState::Frame EditorState::begin_frame(base::Language kit_language,
@@ -119,11 +125,13 @@ EditorState::Frame EditorState::begin_frame(base::Language kit_language,
   const EditorSnapshot& s = frame.snapshot;
   painted_counter_ = counter;
 
-  // A new session (first notes, or another title with notes) starts fully zoomed out.
+  // A new session (first notes, or another title with notes) starts fully zoomed out,
+  // until the timeline picks the zoom at which its tab reads.
   const bool has_notes = s.note_count > 0;
   if (has_notes && (!had_notes_ || s.title != cached_title_)) {
     zoom_ = 1.0f;
     scroll_ms_ = 0;
+    first_view_pending_ = true;
   }
   cached_title_ = s.title;
   had_notes_ = has_notes;

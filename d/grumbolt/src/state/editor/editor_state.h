@@ -125,7 +125,9 @@ class EditorState {
 
   void set_language(Locale language) { language_ = language; }
   void set_theme_prefs(ostrel::ThemeSettings prefs);
+  // Any zoom given settles the new session's first view.
   void set_zoom(float zoom);
+  void show_first_view(float zoom, std::uint64_t scroll_ms);
   void set_scroll_ms(std::uint64_t scroll_ms) { scroll_ms_ = scroll_ms; }
   void set_follow_playhead(bool on) { follow_playhead_ = on; }
   // The share of the main area's height the timeline takes above the piano roll; the
@@ -136,6 +138,8 @@ class EditorState {
   float zoom() const { return zoom_; }
   bool follow_playhead() const { return follow_playhead_; }
   std::uint64_t scroll_ms() const { return scroll_ms_; }
+  // A new session's notes arrived and no zoom was chosen for them yet.
+  bool first_view_pending() const { return first_view_pending_; }
   float roll_split() const { return roll_split_; }
   bool settings_loaded() const { return settings_loaded_; }
   ostrel::ThemeSettings theme_prefs() const { return theme_prefs_; }
@@ -153,6 +157,7 @@ class EditorState {
   bool had_notes_ = false;
   float zoom_ = 1.0f;
   std::uint64_t scroll_ms_ = 0;
+  bool first_view_pending_ = false;
   bool follow_playhead_ = true;
   float roll_split_ = 0.56f;
   bool busy_ = false;

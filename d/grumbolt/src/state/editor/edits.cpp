@@ -328,6 +328,7 @@ struct ViewCommands : ApplyContext {
     state.set_zoom(1.0f);
     state.set_scroll_ms(0);
   }
+  void operator()(const edit::ShowFirstView& c) { state.show_first_view(c.zoom, c.scroll_ms); }
   void operator()(const edit::ToggleFollow&) {
     state.set_follow_playhead(!state.follow_playhead());
   }

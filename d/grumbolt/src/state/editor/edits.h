@@ -103,6 +103,12 @@ struct SetScroll {
   std::uint64_t ms;
 };
 struct FitTimeline {};
+// A new session's first zoom and view start, chosen by the timeline from its notes; it
+// leaves following the playhead as it is.
+struct ShowFirstView {
+  float zoom;
+  std::uint64_t scroll_ms;
+};
 struct ToggleFollow {};
 struct SetLanguage {
   Locale language;
@@ -148,7 +154,8 @@ using EditorCommand =
                  edit::ToggleFollow, edit::SetLanguage, edit::StartCapture, edit::StopCapture,
                  edit::RetranscribeTrack, edit::DismissError, edit::Export, edit::SetChordDisplay,
                  edit::SetThemePrefs, edit::ShowAbout, edit::ShowExport, edit::ShowShortcuts,
-                 edit::TogglePianoRoll, edit::CopyNotes, edit::CutNotes, edit::PasteNotes>;
+                 edit::TogglePianoRoll, edit::CopyNotes, edit::CutNotes, edit::PasteNotes,
+                 edit::ShowFirstView>;
 
 // What the commands change besides the engine: the undo history, the selection, the
 // note counter behind new ids, the view's switches and dialog flags, and the exports

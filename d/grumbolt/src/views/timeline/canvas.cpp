@@ -30,6 +30,21 @@ constexpr double kMaxWheelLines = 12.0;
 // Panning moves the view faster than the pointer so a short swipe crosses a screen.
 constexpr double kPanSpeed = 1.6;
 constexpr float kZoomEpsilon = 0.005f;
+constexpr float kFretBoxNarrow = 18.0f;
+constexpr float kFretBoxWide = 22.0f;
+// The densest line a first view spreads out: sixteenths at 200 BPM, two-digit frets.
+constexpr double kDensestOnsetMs = 75.0;
+// Points: the box with an inset on both sides.
+constexpr double kDensestRoom = kFretBoxWide + 2.0 * kFretBoxInset;
+constexpr double kBeatsPerBar = 4.0;
+constexpr float kMinTempo = 20.0f;
+constexpr double kDefaultTempo = 120.0;
+
+// A zoom rounded up to the tenth the deck's readout shows; the nudge keeps a product
+// that lands on a tenth from rounding the span past it.
+float up_to_a_tenth(double zoom) {
+  return static_cast<float>(std::ceil(zoom * 1.0005 * 10.0) / 10.0);
+}
 
 struct LaneHeights {
   float bar, wave, chord, nav;
@@ -78,9 +93,56 @@ TimelineInput timeline_input(const EditorSnapshot& snapshot, const EditSession& 
   in.tuning = snapshot.tuning;
   in.zoom = state.zoom();
   in.scroll_ms = state.scroll_ms();
+  in.first_view = state.first_view_pending() && !in.notes.empty();
   in.playhead_ms = snapshot.playhead_ms;
   in.chord_display = session.chord_display;
   return in;
+}
+
+float fret_box_width(const EditorNote& note) {
+  // A ghost note's cross takes the box its fret would.
+  return note.fret >= 10 ? kFretBoxWide : kFretBoxNarrow;
+}
+
+float readable_zoom(const TimelineInput& input, float content_width) {
+  const double total = static_cast<double>(std::max(input.content_end_ms, kMinTotalMs));
+  const double width = std::max(content_width, 1.0f);
+  // Points per millisecond the densest pair of neighbours on one row asks for.
+  std::vector<const EditorNote*> order;
+  order.reserve(input.notes.size());
+  for (const EditorNote& n : input.notes) order.push_back(&n);
+  // A string past the last row is drawn on it.
+  const std::size_t rows = input.tuning.string_count() >= 5 ? input.tuning.string_count() : 4;
+  const auto row = [&](const EditorNote* n) { return std::min(n->string, rows - 1); };
+  std::sort(order.begin(), order.end(), [&](const EditorNote* a, const EditorNote* b) {
+    return row(a) != row(b) ? row(a) < row(b) : a->startMs < b->startMs;
+  });
+  double density = 0.0;
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const EditorNote& a = *order[i - 1];
+    const EditorNote& b = *order[i];
+    if (row(&a) != row(&b) || b.startMs == a.startMs) continue;
+    const double room = fret_box_width(a) + 2.0 * kFretBoxInset;
+    density = std::max(density, room / static_cast<double>(b.startMs - a.startMs));
+  }
+  const double cap =
+      std::min<double>({up_to_a_tenth(kDensestRoom / kDensestOnsetMs * total / width), kMaxZoom,
+                        total / static_cast<double>(kMinSpanMs)});
+  const double zoom = up_to_a_tenth(density * total / width);
+  return static_cast<float>(std::clamp(zoom, static_cast<double>(kMinZoom), std::max(cap, 1.0)));
+}
+
+std::uint64_t first_view_start(const TimelineInput& input) {
+  if (input.notes.empty()) return 0;
+  std::uint64_t first = UINT64_MAX;
+  for (const EditorNote& n : input.notes) first = std::min(first, n.startMs);
+  const double tempo = input.tempo && *input.tempo > kMinTempo ? *input.tempo : kDefaultTempo;
+  const double bar = 60000.0 / tempo * kBeatsPerBar;
+  const double bars = std::floor(static_cast<double>(first) / bar);
+  // The bar line is rounded as the grid draws it; a first note just before it still
+  // starts the view at the bar before.
+  const auto line = base::saturating_round<std::uint64_t>(bars * bar);
+  return line <= first ? line : base::saturating_round<std::uint64_t>((bars - 1.0) * bar);
 }
 
 TimelineLayout timeline_layout(ui::Rect r, const TimelineInput& input) {
@@ -253,20 +315,37 @@ void timeline_canvas(ui::Ui& ui, const TimelineFrame& frame, TimelineInteraction
   const ui::Vec2 size{std::max(ui.available_size().x, kMinCanvasWidth),
                       std::max(height, kMinCanvasHeight)};
   const ui::Response response = ui.allocate_response(size, ui::Sense::click_and_drag());
-  const TimelineLayout layout = timeline_layout(response.rect, frame.input);
+  // A new session opens at the zoom where its fret boxes stand apart, from the bar of
+  // its first note. The deck's readout and the piano roll drew this frame at the old
+  // zoom: one more frame shows them the new one.
+  std::optional<TimelineInput> first;
+  if (frame.input.first_view) {
+    first = frame.input;
+    first->first_view = false;
+    first->zoom = readable_zoom(frame.input, response.rect.width() - kGutterWidth);
+    first->scroll_ms = first_view_start(frame.input);
+  }
+  const TimelineInput& input = first ? *first : frame.input;
+  const TimelineLayout layout = timeline_layout(response.rect, input);
+  if (first) {
+    commands.push_back(edit::ShowFirstView{first->zoom, layout.view_start_ms});
+    first->scroll_ms = layout.view_start_ms;
+    ui.ctx().request_repaint();
+  }
+  const TimelineFrame shown{input, frame.selection, frame.locale, frame.accepts_input};
   if (frame.accepts_input && response.hovered) {
     if (const auto intent = read_wheel_intent(response)) {
       const ui::LayerTransform to_layer = ui.ctx().layer_transform(response.layer);
       std::optional<float> anchor;
       if (const auto pos = ui.ctx().input().pointer.pos; pos && response.contains_pointer)
         anchor = to_layer.invert(*pos).x;
-      apply_wheel_intent(*intent, layout, frame.input, anchor, commands);
+      apply_wheel_intent(*intent, layout, input, anchor, commands);
     }
   }
-  timeline_gestures(ui, response, layout, frame, interaction, commands);
+  timeline_gestures(ui, response, layout, shown, interaction, commands);
   if (ui.is_visible() && ui.clip_rect().intersects(response.rect))
-    paint_timeline(ui.painter(), layout, frame, interaction, theme);
-  show_note_context_menu(ui, frame, interaction, commands);
+    paint_timeline(ui.painter(), layout, shown, interaction, theme);
+  show_note_context_menu(ui, shown, interaction, commands);
 }
 
 }  // namespace grumbolt

@@ -40,6 +40,9 @@ struct TimelineInput {
   std::uint64_t playhead_ms = 0;
   std::uint8_t chord_display = 0;    // 0 symbols, 1 degrees
   std::uint64_t content_end_ms = 0;  // the session's timeline end for these notes and chords
+  // A new session's notes arrived: the canvas picks this frame's zoom and start from them
+  // (`readable_zoom`, `first_view_start`) and hands them to the editor state.
+  bool first_view = false;
 };
 
 // The timeline's inputs from the frame's snapshot and the editor's view state.
@@ -52,6 +55,22 @@ inline constexpr float kMinRowHeight = 11.0f;
 inline constexpr std::uint64_t kMinSpanMs = 400;
 inline constexpr std::uint64_t kMinTotalMs = 1000;
 inline constexpr float kMinThumbWidth = 32.0f;
+// A note's fret box sits this far inside its block on the left, and keeps this much of
+// the block to its right.
+inline constexpr float kFretBoxInset = 2.0f;
+
+// Points: the fret box of a fret below 10, of one from 10 up.
+float fret_box_width(const EditorNote& note);
+
+// The smallest zoom, rounded up to a tenth, at which every note's block on its string
+// row is wide enough for its whole fret box before the next note on that row starts
+// (onset spacing >= box + both insets), for a time area `content_width` points wide.
+// At least 1 (a sparse line keeps the whole axis in view); at most the zoom where a
+// sixteenth at 200 BPM holds a two-digit box, and 48. Notes sharing an onset on one row
+// never fit and are left out.
+float readable_zoom(const TimelineInput& input, float content_width);
+// Where a new session's first view starts: the bar line at or before the first note.
+std::uint64_t first_view_start(const TimelineInput& input);
 
 // One frame's geometry of the canvas; rectangles in points.
 struct TimelineLayout {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "base/saturate.h"
 #include "grumbolt/domain/note/labels.h"
@@ -31,6 +33,7 @@ constexpr float kGhostRowHalf = 11.0f;
 constexpr float kLabelWidthPerByte = 0.62f;  // estimated text width per byte and point
 constexpr std::uint8_t kGripAlpha = 166;
 constexpr float kBrightFill = 142.0f;
+constexpr float kFretTextPad = 1.0f;  // points between a fret number and its box's edges
 
 void paint_labels(const ui::Painter& p, const TimelineLayout& l, Locale locale, Color32 muted) {
   const float cx = l.gutter.center().x;
@@ -203,9 +206,24 @@ NoteLook note_look(const EditorNote& n, const TimelineFrame& f, const TimelineIn
   return k;
 }
 
+// A block that would run into the next note on its string row stops at that note's
+// onset and its fret box narrows with it, but never below its number and a point each
+// side; where even that does not fit, the note painted later lies over the rest.
 void paint_note(const ui::Painter& p, const TimelineLayout& l, const EditorNote& n,
-                const NoteLook& k, const ostrel::Theme& t) {
-  const Rect r = l.note_rect(n);
+                const NoteLook& k, const ostrel::Theme& t, std::optional<float> next_onset_x) {
+  const bool ghost = n.technique == NoteTechnique::Ghost;
+  const std::string fret = ghost ? std::string("×") : fmt::format("{}", n.fret);
+  const ui::FontId fret_font = mono(11.0f);
+  const Color32 fret_colour = pick(t.dark, Color32::white(), hex(0x0F172A));
+  Rect r = l.note_rect(n);
+  float box_w = std::min(r.width() - 2.0f * kFretBoxInset, fret_box_width(n));
+  if (next_onset_x && *next_onset_x < r.max.x) {
+    const float least =
+        p.ctx().layout_text(fret, fret_font, fret_colour, INFINITY)->size.x + 2.0f * kFretTextPad;
+    r.max.x = std::max(*next_onset_x, r.min.x + kFretBoxInset + least);
+    const float full = fret_box_width(n);
+    box_w = std::clamp(r.width() - 2.0f * kFretBoxInset, std::min(least, full), full);
+  }
   if (k.playing || k.selected)
     p.rect_filled(r.expand(2.0f), radius(6.0f), ostrel::scale_color(k.base, 0.24f));
   const ui::Stroke outline =
@@ -213,13 +231,10 @@ void paint_note(const ui::Painter& p, const TimelineLayout& l, const EditorNote&
                  : ui::Stroke{1.0f, k.hovered ? t.text : ostrel::fade_linear(k.base, 0.6f)};
   // Fill and outline as one shape: half the tessellation of a dense bass line.
   p.rect(r, radius(5.0f), k.fill, outline);
-  const float box_w = std::min(r.width() - 4.0f, n.fret >= 10 ? 22.0f : 18.0f);
-  const Rect box =
-      Rect::from_min_size({r.min.x + 2.0f, r.min.y + 2.0f}, {box_w, r.height() - 4.0f});
+  const Rect box = Rect::from_min_size({r.min.x + kFretBoxInset, r.min.y + kFretBoxInset},
+                                       {box_w, r.height() - 2.0f * kFretBoxInset});
   p.rect_filled(box, radius(3.5f), pick(t.dark, hex(0x0E121A), hex(0xFAFCFF)));
-  const bool ghost = n.technique == NoteTechnique::Ghost;
-  p.text(box.center(), kCentre, ghost ? std::string("×") : fmt::format("{}", n.fret), mono(11.0f),
-         pick(t.dark, Color32::white(), hex(0x0F172A)));
+  p.text(box.center(), kCentre, fret, fret_font, fret_colour);
   const Color32 label = luminance(k.fill) > kBrightFill ? hex(0x0C1018) : hex(0xF8FAFF);
   const float room = r.max.x - box.max.x - 4.0f;
   const std::string_view symbol = ghost ? std::string_view{} : technique_symbol(n.technique);
@@ -312,8 +327,24 @@ void paint_strings_and_notes(const ui::Painter& clip, const TimelineLayout& l,
     hline(p, l.row_center(i), l.strings.min.x, l.strings.max.x,
           {1.0f + 0.42f * static_cast<float>(i), pick(t.dark, hex(0x4C566C), hex(0xA0ACBE))});
   }
-  for (const EditorNote& n : f.input.notes)
-    if (l.overlaps_view(n)) paint_note(p, l, n, note_look(n, f, ia, t.dark), t);
+  // The next onset after each note on its row, from the notes in start order per row.
+  const std::vector<EditorNote>& notes = f.input.notes;
+  std::vector<std::size_t> order(notes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto row = [&](std::size_t i) { return std::min(notes[i].string, l.string_count - 1); };
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return row(a) != row(b) ? row(a) < row(b) : notes[a].startMs < notes[b].startMs;
+  });
+  std::vector<std::optional<float>> next_x(notes.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    for (std::size_t j = k + 1; j < order.size() && row(order[j]) == row(order[k]); ++j)
+      if (notes[order[j]].startMs > notes[order[k]].startMs) {
+        next_x[order[k]] = l.ms_to_x(static_cast<double>(notes[order[j]].startMs));
+        break;
+      }
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    if (l.overlaps_view(notes[i]))
+      paint_note(p, l, notes[i], note_look(notes[i], f, ia, t.dark), t, next_x[i]);
 }
 
 void paint_drag_overlay(const ui::Painter& clip, const TimelineLayout& l, const TimelineFrame& f,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ostrel/fonts/fonts.h"
@@ -25,6 +26,12 @@
 namespace grumbolt {
 namespace {
 
+ui::ContextOptions keeping_shapes() {
+  ui::ContextOptions o;
+  o.keep_shapes = true;
+  return o;
+}
+
 struct BarsWindow {
   ui::Harness h;
   float width;
@@ -35,7 +42,7 @@ struct BarsWindow {
   ui::FrameOutput out;
   ostrel::Theme theme;
 
-  BarsWindow(float w, Locale language) : h({w, 420.0f}), width(w) {
+  BarsWindow(float w, Locale language) : h({w, 420.0f}, keeping_shapes()), width(w) {
     h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
     ostrel::register_fonts(h.ctx());
     h.ctx().enable_accessibility(true);
@@ -106,6 +113,41 @@ TEST(GrumboltBarsPixels, DeckLabelsMarkAndNameAreInked) {
     // The product name stands right of the mark.
     const ui::Rect name{{mark.max.x, mark.min.y}, {mark.max.x + 70.0f, mark.max.y}};
     EXPECT_GT(ink(px, name, w.theme.surface), 30u);
+  }
+}
+
+// The deck's tuning drop-down at the editor's default and smallest widths: every
+// tuning's label is painted whole inside the trigger's text room (its rectangle less
+// the lead and the chevron), and the edit group still ends before the view group.
+TEST(GrumboltBarsPixels, EveryTuningLabelShowsWholeInItsDropDown) {
+  for (const float width : {860.0f, 720.0f}) {
+    for (const DeckOption& tuning : tuning_options()) {
+      const std::string label(tuning.label);
+      BarsWindow w(width, Locale::En);
+      w.in.tuning = tuning.value;
+      w.frame();
+      w.frame();
+      const ui::Rect trigger = w.bounds(label);
+      ASSERT_TRUE(trigger.is_positive()) << label << " at " << width;
+      const ui::Rect room{{trigger.min.x + 10.0f, trigger.min.y},
+                          {trigger.max.x - 30.0f, trigger.max.y}};
+      bool painted = false;
+      for (const ui::ClippedShape& s : w.h.ctx().last_shapes()) {
+        const auto* t = std::get_if<ui::TextShape>(&s.shape);
+        if (!t || !t->galley || !trigger.contains(t->pos)) continue;
+        EXPECT_EQ(t->galley->text, label) << "at " << width;
+        const ui::Rect text = ui::Rect::from_min_size(t->pos, t->galley->size);
+        EXPECT_LE(text.max.x, room.max.x) << label << " at " << width;
+        painted = painted || t->galley->text == label;
+      }
+      EXPECT_TRUE(painted) << label << " at " << width;
+      const auto px = w.pixels();
+      if (tuning.value == 1)
+        EXPECT_TRUE(ostrel::testing::write_frame_png(
+            px, "grumbolt-deck-drop-d-" + std::to_string(static_cast<int>(width)) + ".png"));
+      EXPECT_GT(ink(px, room, w.theme.surface), 20u) << label << " at " << width;
+      EXPECT_LT(w.bounds("Redo").max.x, w.bounds("Follow").min.x) << label << " at " << width;
+    }
   }
 }
 

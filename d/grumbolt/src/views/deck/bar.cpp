@@ -9,10 +9,13 @@
 #include "ostrel/components/icon_button.h"
 #include "ostrel/components/list_rows.h"
 #include "ostrel/components/select.h"
+#include "ostrel/components/size_class.h"
 #include "ostrel/primitives/icon.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
 #include "ui/containers.h"
+#include "ui/context.h"
+#include "ui/fonts.h"
 #include "ui/ui.h"
 
 namespace grumbolt {
@@ -29,6 +32,9 @@ constexpr float kSpacing = 5.0f;
 constexpr float kZoomFactor = 1.35f;
 constexpr float kTuningSelectMin = 74.0f;
 constexpr float kGridSelectMin = 58.0f;
+// Points of a drop-down's trigger beside its label: the lead before the text, the
+// divider and the chevron.
+constexpr float kSelectTextRoom = 40.0f;
 constexpr std::size_t kGridFallback = 2;  // "1/16"
 
 constexpr std::array<DeckOption, 3> kTunings{{{"4-Str", 0}, {"Drop D", 1}, {"5-Str", 2}}};
@@ -139,6 +145,17 @@ void show_capture(ui::Ui& ui, const Deck& d) {
   if (text_button(ui, stop, {}, true)) d.commands.push_back(edit::StopCapture{});
 }
 
+// The drop-down's width that shows its widest label whole in the trigger's text.
+float select_width(const ui::Ui& ui, std::span<const DeckOption> options) {
+  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+  const ui::FontId font{ostrel::size_class_metrics(0, theme.comfortable).text_size,
+                        std::string(ui::kProportionalFamily)};
+  float widest = 0.0f;
+  for (const DeckOption& o : options)
+    widest = std::max(widest, ui.ctx().layout_text(o.label, font, theme.text, INFINITY)->size.x);
+  return std::ceil(widest + kSelectTextRoom);
+}
+
 // A selector as segments or a drop-down; the picked option's value, when another one
 // was picked.
 std::optional<std::uint8_t> show_selector(ui::Ui& ui, const Deck& d,
@@ -149,7 +166,9 @@ std::optional<std::uint8_t> show_selector(ui::Ui& ui, const Deck& d,
   if (as_select) {
     std::vector<ostrel::SelectOption> list;
     for (const DeckOption& o : options) list.push_back({.label = std::string(o.label)});
-    ostrel::Select(select_id).min_width(select_min).show_index(ui, index, list);
+    ostrel::Select(select_id)
+        .min_width(std::max(select_min, select_width(ui, options)))
+        .show_index(ui, index, list);
   } else {
     std::vector<ostrel::Segment> list;
     for (const DeckOption& o : options) list.push_back({.label = std::string(o.label)});

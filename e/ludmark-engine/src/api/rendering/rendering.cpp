@@ -602,6 +602,19 @@ std::expected<std::shared_ptr<const CachedVoicePlan>, EngineError> voice_plan(
   return planned;
 }
 
+// The stretches of the clip's analysed notes its edited notes no longer cover,
+// silent in its voices as in its lead. The recording as captured keeps them, and
+// so do voices planned from the analysed notes, whose input digest would not see
+// a deletion.
+GainCurve voice_removed_curve(const RenderScope& scope, const ClipRenderInput& clip) {
+  if (!scope.corrected || !clip.clip->notes || !clip.analysis) return {};
+  ClipGainInputs inputs;
+  inputs.edited = &*clip.clip->notes;
+  inputs.analysed = &clip.analysis->notes;
+  inputs.source = clip.pcm.get();
+  return removed_region_curve(inputs);
+}
+
 // One fresh render of a harmony voice's window: what its steps share, at one
 // address for the renderers handed to the stretch.
 struct VoiceRenderPass {
@@ -613,6 +626,7 @@ struct VoiceRenderPass {
         plan(p),
         input(in),
         window(w),
+        removed(voice_removed_curve(s, c)),
         provider{nullptr, false, &*s.runtime, &c.asset->fingerprint, c.pcm.get(), s.token} {}
 
   const RenderScope& scope;
@@ -621,6 +635,7 @@ struct VoiceRenderPass {
   const pitch::HarmonyVoicePlan& plan;
   const Digest& input;  // the voice input's digest
   VoiceWindow window;
+  GainCurve removed;  // the clip's deleted notes, source frames
   // A stretched voice whose warp follows the corrected signal is stretched over
   // the attacks of its own dry voice, else over the recording's.
   bool own_transients = false;
@@ -640,12 +655,21 @@ struct VoiceRenderPass {
     return {};
   }
 
-  // Dry voice frames [a, b).
+  // Dry voice frames [a, b): under a formant shift in formant blocks on the render
+  // pool (each block resynthesises its own formant reach, so the blocks splice to
+  // the one-pass bits), deleted notes silenced.
   std::expected<pcm::AudioBuffer, EngineError> render_dry(std::uint64_t a, std::uint64_t b) const {
-    auto dry = pitch::render_voice_stem(
-        *prepared, plan, pitch::RenderProfile(scope.settings.engine), a, b, *scope.token);
-    if (!dry) return std::unexpected(EngineError(dry.error()));
-    return std::move(dry->audio);
+    const ChunkRender stem = [this](
+                                 std::uint64_t from,
+                                 std::uint64_t to) -> std::expected<pcm::AudioBuffer, EngineError> {
+      auto dry = pitch::render_voice_stem(
+          *prepared, plan, pitch::RenderProfile(scope.settings.engine), from, to, *scope.token);
+      if (!dry) return std::unexpected(EngineError(dry.error()));
+      return std::move(dry->audio);
+    };
+    const VoiceBlockSpec spec{plan.curve.rate(), clip.pcm->channels(), plan.formant_semitones,
+                              false};
+    return render_voice_block(spec, a, b, stem, removed, runtime.render_workers(), *scope.token);
   }
   DryVoiceRender dry_render() const {
     return [this](std::uint64_t a, std::uint64_t b) { return render_dry(a, b); };
@@ -659,6 +683,9 @@ struct VoiceRenderPass {
     std::vector<FrameSpan> out;
     out.reserve(spans->size());
     for (const auto& [a, b] : *spans) out.push_back({a, b});
+    // A deleted or restored note changes the gain only inside its span (the
+    // ramps lie within it).
+    for (const auto& [a, b] : changed_gain_spans(previous->removed, removed)) out.push_back({a, b});
     changed_ranges = out;
     return out;
   }
@@ -886,6 +913,7 @@ std::expected<SharedBuffer, EngineError> render_voice_fresh(VoiceRenderPass& pas
   SharedBuffer rendered = state->result;
   if (!pass.scope.token->is_cancelled()) {
     // The result is shared with the rendered-audio slot, which charges it.
+    state->removed = pass.removed;
     const std::uint64_t weight = voice_state_size(*state);
     pass.runtime.voice_attacks.insert(
         *state_key, std::make_shared<const VoiceRenderState>(std::move(*state)), weight);

@@ -418,6 +418,66 @@ TEST(Rendering, AHarmonyVoiceSingsItsIntervalAndIsCached) {
   EXPECT_EQ(s.runtime->harmony_plans.size(), 1u);
 }
 
+TEST(Rendering, AVoiceIsPreparedOnceThroughTheRequestCacheUntilTheLeadIsEdited) {
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  pitch::VoiceSpec voice;
+  voice.id = 8;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{3};
+  auto set_cents = [&](float cents) {
+    s.edit([&](Project& p) {
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+      Clip& clip = p.tracks[0].clips[0];
+      clip.notes = analysis->notes;
+      clip.voices = {voice};
+      pitch::NoteEdit edit;
+      edit.id = analysis->notes.notes[0].id;
+      edit.manual_cents = cents;
+      clip.note_edits = {edit};
+    });
+  };
+  // Whether the product's render of the voice is known to the request cache.
+  auto cached = [&](const JobContext& job) {
+    const Project& project = *job.snapshot.project;
+    const Track& track = *project.find_track(s.track);
+    const AudioAsset& asset = *project.find_asset(s.asset);
+    auto pcm = decode_asset(*s.runtime, project, asset, s.cancel);
+    EXPECT_TRUE(pcm);
+    const RenderScope scope{s.runtime.get(), &project, project.render, true, &s.cancel};
+    const ClipRenderInput clip{&track, &track.clips[0],        &asset, analysis,
+                               *pcm,   {kRate, kRate + 144000}};
+    auto request = voice_request_of(scope, clip, voice);
+    EXPECT_TRUE(request);
+    auto known = voice_render_cached(*s.runtime, *request, track.clips[0].time_map,
+                                     track.clips[0].voice_warp_transients, kRate, 0, 144000);
+    EXPECT_TRUE(known);
+    // A request, plan and window all kept prepare nothing: they answer even
+    // under a cancelled token.
+    pcm::CancelToken cancelled;
+    cancelled.cancel();
+    const RenderScope stopped{s.runtime.get(), &project, project.render, true, &cancelled};
+    const bool answered =
+        render_harmony_voice(stopped, clip, voice, 1.0f, 0.0f, 0, 10 * kRate).has_value();
+    EXPECT_EQ(answered, *known);
+    return *known;
+  };
+  set_cents(0.0f);
+  EXPECT_FALSE(cached(s.session.job_context()));
+  s.mix(*s.runtime, s.voice_of_lead(voice.id));
+  EXPECT_EQ(s.runtime->voice_inputs.size(), 1u);
+  EXPECT_TRUE(cached(s.session.job_context()));
+  // An edit of the lead the voice is planned from is a new request.
+  set_cents(150.0f);
+  EXPECT_FALSE(cached(s.session.job_context()));
+  s.mix(*s.runtime, s.voice_of_lead(voice.id));
+  EXPECT_EQ(s.runtime->voice_inputs.size(), 2u);
+  EXPECT_TRUE(cached(s.session.job_context()));
+}
+
 TEST(Rendering, AVoiceIsPlannedFromTheLeadNotesMeasuredOnTheCorrectedContour) {
   Session s;
   s.analyse();

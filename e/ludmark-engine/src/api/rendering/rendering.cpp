@@ -558,6 +558,24 @@ std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
   return joined.finish();
 }
 
+std::expected<VoiceRequest, EngineError> voice_request_of(const RenderScope& scope,
+                                                          const ClipRenderInput& clip,
+                                                          const pitch::VoiceSpec& voice) {
+  VoiceRequest request{clip.asset->fingerprint,
+                       clip.clip->id,
+                       clip.analysis,
+                       voice,
+                       scope.settings.engine,
+                       static_cast<float>(scope.project->tuning.concert_pitch_hz),
+                       std::nullopt};
+  if (scope.corrected) {
+    auto lead = lead_cache_key(scope, clip, 0, clip.span.end - clip.span.start);
+    if (!lead) return std::unexpected(std::move(lead.error()));
+    request.lead = *lead;
+  }
+  return request;
+}
+
 namespace {
 
 // Where a harmony voice sounds inside a window: project frames from `start`, voice
@@ -585,16 +603,32 @@ std::optional<VoiceWindow> voice_window(const ClipRenderInput& clip, const pitch
   return VoiceWindow{start, start - voice_start, end - voice_start};
 }
 
-// The voice's plan, from the harmony-plan slot under its input's digest.
+// The voice's lead input: the one the request cache's miss prepared, else
+// prepared now.
+std::expected<std::shared_ptr<const VoiceLead>, EngineError> voice_lead_of(
+    const RenderScope& scope, const ClipRenderInput& clip,
+    std::shared_ptr<const VoiceLead> prepared) {
+  if (prepared) return prepared;
+  const VoiceInputClip source{scope.project, clip.track,          clip.clip,
+                              clip.asset,    clip.analysis.get(), scope.corrected};
+  auto lead = prepare_voice_lead(source, *scope.token);
+  if (!lead) return std::unexpected(std::move(lead.error()));
+  return std::make_shared<const VoiceLead>(std::move(*lead));
+}
+
+// The voice's plan, from the harmony-plan slot under its input's digest; planned
+// from the lead input (prepared when the request came from the cache) on a miss.
 std::expected<std::shared_ptr<const CachedVoicePlan>, EngineError> voice_plan(
-    const RenderScope& scope, const pitch::VoiceSpec& voice, const VoiceLead& lead,
-    const Digest& input) {
+    const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
+    std::shared_ptr<const VoiceLead> prepared, const Digest& input) {
   RenderRuntime& runtime = *scope.runtime;
   std::shared_ptr<const CachedVoicePlan> planned =
       std::dynamic_pointer_cast<const CachedVoicePlan>(runtime.harmony_plans.get(input));
   if (planned) return planned;
+  auto lead = voice_lead_of(scope, clip, std::move(prepared));
+  if (!lead) return std::unexpected(std::move(lead.error()));
   auto fresh = harmony_plan_error(pitch::plan_harmony_voices(
-      voice, lead.notes, lead.curve, scope.project->tuning.concert_pitch_hz, *scope.token));
+      voice, (*lead)->notes, (*lead)->curve, scope.project->tuning.concert_pitch_hz, *scope.token));
   if (!fresh) return std::unexpected(std::move(fresh.error()));
   planned = std::make_shared<const CachedVoicePlan>(std::move(*fresh));
   if (!scope.token->is_cancelled())
@@ -936,15 +970,35 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
       voice_window(clip, voice, project_rate, window_start, window_end);
   if (!window) return std::optional<HarmonyVoiceResult>();
 
-  const VoiceInputClip source{scope.project, clip.track,          clip.clip,
-                              clip.asset,    clip.analysis.get(), scope.corrected};
-  auto prepared_input = prepare_voice_lead(source, *scope.token);
-  if (!prepared_input) return std::unexpected(std::move(prepared_input.error()));
-  auto input = voice_input_digest(scope, clip, prepared_input->notes, prepared_input->curve, voice);
-  if (!input) return std::unexpected(std::move(input.error()));
-  auto planned = voice_plan(scope, voice, *prepared_input, *input);
+  auto request = voice_request_of(scope, clip, voice);
+  if (!request) return std::unexpected(std::move(request.error()));
+  const PrepareVoiceInput prepare =
+      [&](const pcm::CancelToken& token) -> std::expected<PreparedVoiceInput, EngineError> {
+    const VoiceInputClip source{scope.project, clip.track,          clip.clip,
+                                clip.asset,    clip.analysis.get(), scope.corrected};
+    auto lead = prepare_voice_lead(source, token);
+    if (!lead) return std::unexpected(std::move(lead.error()));
+    auto input = voice_input_digest(scope, clip, lead->notes, lead->curve, voice);
+    if (!input) return std::unexpected(std::move(input.error()));
+    auto origin = voice_origin_key(clip.asset->fingerprint, *input, scope.settings.engine,
+                                   clip.clip->id, voice.id);
+    if (!origin) return std::unexpected(std::move(origin.error()));
+    return PreparedVoiceInput{std::make_shared<const VoiceLead>(std::move(*lead)), *input, *origin};
+  };
+  auto resolved = resolve_voice_input(*scope.runtime, *request, prepare, *scope.token);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  Digest input{};
+  std::shared_ptr<const VoiceLead> prepared;
+  if (const auto* stored = std::get_if<0>(&*resolved)) {
+    input = (*stored)->input;
+  } else {
+    const PreparedVoiceInput& fresh = std::get<1>(*resolved);
+    input = fresh.input_key;
+    prepared = std::static_pointer_cast<const VoiceLead>(fresh.input);
+  }
+  auto planned = voice_plan(scope, clip, voice, std::move(prepared), input);
   if (!planned) return std::unexpected(std::move(planned.error()));
-  auto key = voice_render_key({*input,
+  auto key = voice_render_key({input,
                                &clip.clip->time_map,
                                clip.clip->voice_warp_transients,
                                project_rate,
@@ -952,7 +1006,7 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   if (!key) return std::unexpected(std::move(key.error()));
   SharedBuffer rendered = scope.runtime->rendered.get(*key);
   if (!rendered) {
-    VoiceRenderPass pass(scope, clip, (*planned)->plan, *input, *window);
+    VoiceRenderPass pass(scope, clip, (*planned)->plan, input, *window);
     auto fresh = render_voice_fresh(pass, voice, *key);
     if (!fresh) return std::unexpected(std::move(fresh.error()));
     rendered = std::move(*fresh);

@@ -985,6 +985,25 @@ TEST(Rendering, PreviewingOneVoiceOfASelectionKeepsItsLeadRenderedForTheWholeMix
   EXPECT_EQ(tight.runtime->rendered.size(), 1u);
 }
 
+TEST(Rendering, TheLeadsAndTheVoicesRenderAsTwoHalvesAndALeadErrorWins) {
+  // The take decoded and the first clip's lead fit; the second clip's lead does
+  // not. The first clip's voice fails on its own (no analysis) before the second
+  // lead is rendered in plan order; the lead half's error still wins.
+  Session s(1600000);
+  pitch::VoiceSpec voice;
+  voice.id = 2;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{3};
+  s.edit([&](Project& p) { p.tracks[0].clips[0].voices = {voice}; });
+  ProjectRenderRequest request;
+  request.plan.corrected = true;
+  auto mixed =
+      render_project_mix(*s.runtime, s.session.job_context(), request, std::nullopt, 0, s.cancel);
+  ASSERT_FALSE(mixed);
+  EXPECT_EQ(mixed.error().kind(), EngineError::Kind::ImportLimit) << mixed.error().text();
+  EXPECT_EQ(mixed.error().text(), EngineError::import_limit(3 * 576000, 1600000).text());
+}
+
 TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
   Session s;
   s.analyse();

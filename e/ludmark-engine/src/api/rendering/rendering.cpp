@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
+#include "ludmark/api/pluginoutput/render_worker.h"
 #include "ludmark/service/mixdown_selection.h"
 #include "ludmark/service/render/attacks.h"
 #include "ludmark/service/render/contour.h"
@@ -1030,15 +1032,21 @@ struct MixPass {
   RenderScope scope;
   std::uint64_t o = 0, t = 0;  // project frames
   std::uint64_t budget = 0;
-  std::uint64_t held = 0;  // bytes of the decoded and rendered audio kept
+  // Bytes of the decoded and rendered audio kept, counted by the lead and the
+  // harmony half alike.
+  std::mutex held_guard;
+  JobPcmBytes held;
   std::map<const AudioAsset*, std::shared_ptr<const pcm::AudioBuffer>> decoded;
   std::vector<MixInput> inputs;
 
   // Counts `buffer` against the budget; ImportLimit once they no longer fit.
+  // [any thread]
   std::expected<void, EngineError> hold(const pcm::AudioBuffer& buffer) {
-    held = add(held, held_bytes(buffer));
-    if (held > budget) return std::unexpected(EngineError::import_limit(held, budget));
-    return {};
+    return held.add_samples(buffer.samples.size());
+  }
+  // Before the halves fork.
+  std::uint64_t held_so_far() const noexcept {
+    return held.total > kMax ? kMax : static_cast<std::uint64_t>(held.total);
   }
 };
 
@@ -1066,62 +1074,125 @@ std::expected<void, EngineError> warm_lead_for_voice_preview(const MixPass& m,
     return {};
   const std::uint64_t largest =
       std::max({clip.pcm->frames(), clip.span.end - clip.span.start, m.t - m.o});
-  if (add(m.held, mul(mul(24, clip.pcm->channels()), largest)) > m.budget) return {};
+  if (add(m.held_so_far(), mul(mul(24, clip.pcm->channels()), largest)) > m.budget) return {};
   auto lead = render_lead_window(m.scope, clip, m.o, m.t);
   if (!lead) return std::unexpected(std::move(lead.error()));
   return {};
 }
 
-// The clip's lead at its track's gain and pan.
-std::expected<void, EngineError> add_lead(MixPass& m, const RenderPlanEntry& entry,
-                                          const ClipRenderInput& clip) {
-  auto lead = render_lead_window(m.scope, clip, m.o, m.t);
-  if (!lead) return std::unexpected(std::move(lead.error()));
-  if (!*lead) return {};
-  if (auto fits = m.hold(*(*lead)->audio); !fits) return std::unexpected(std::move(fits.error()));
-  const float gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
-  m.inputs.push_back(
-      {{(*lead)->audio, (*lead)->position, {gain, entry.track->pan}}, entry.track->id});
-  return {};
-}
+// One plan entry as both halves render it: its asset decoded, its clip resolved.
+struct MixClip {
+  const RenderPlanEntry* entry = nullptr;
+  ClipRenderInput clip;
+};
 
-// The clip's harmony voices (only the selected one when a voice is asked for).
-std::expected<void, EngineError> add_harmony_voices(MixPass& m, const RenderPlanEntry& entry,
-                                                    const ClipRenderInput& clip) {
-  const float track_gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
-  for (const pitch::VoiceSpec& voice : entry.clip->voices) {
-    if (m.request.plan.voice != 0 && voice.id != m.request.plan.voice) continue;
+// Every entry's asset decoded and clip resolved, in plan order, before the
+// halves fork: the decode map is this render's own and unguarded.
+std::expected<std::vector<MixClip>, EngineError> prepare_clips(MixPass& m,
+                                                               const ProjectRenderPlan& plan) {
+  std::vector<MixClip> clips;
+  clips.reserve(plan.entries.size());
+  for (const RenderPlanEntry& entry : plan.entries) {
     if (m.scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
-    auto rendered =
-        render_harmony_voice(m.scope, clip, voice, track_gain, entry.track->pan, m.o, m.t);
-    if (!rendered) return std::unexpected(std::move(rendered.error()));
-    if (!*rendered) continue;
-    if (auto fits = m.hold(*(*rendered)->placed.audio); !fits)
-      return std::unexpected(std::move(fits.error()));
-    m.inputs.push_back({{(*rendered)->placed.audio, (*rendered)->placed.position, (*rendered)->mix},
-                        entry.track->id});
+    auto pcm = decoded_asset(m, entry);
+    if (!pcm) return std::unexpected(std::move(pcm.error()));
+    if (auto resolved = m.project.resolve_clip(entry.track->id, entry.clip->id); !resolved)
+      return std::unexpected(EngineError(std::move(resolved.error())));
+    const ClipRenderInput clip{entry.track, entry.clip,
+                               entry.asset, m.job.analysis_of(entry.asset->id),
+                               *pcm,        entry.lead_extent};
+    if (auto warmed = warm_lead_for_voice_preview(m, entry, clip); !warmed)
+      return std::unexpected(std::move(warmed.error()));
+    clips.push_back({&entry, clip});
   }
-  return {};
+  return clips;
 }
 
-// One plan entry's inputs: its lead and its harmony voices.
-std::expected<void, EngineError> gather_entry(MixPass& m, const RenderPlanEntry& entry,
-                                              bool harmonies) {
-  auto pcm = decoded_asset(m, entry);
-  if (!pcm) return std::unexpected(std::move(pcm.error()));
-  if (auto resolved = m.project.resolve_clip(entry.track->id, entry.clip->id); !resolved)
-    return std::unexpected(EngineError(std::move(resolved.error())));
-  const ClipRenderInput clip{entry.track, entry.clip,
-                             entry.asset, m.job.analysis_of(entry.asset->id),
-                             *pcm,        entry.lead_extent};
-  if (auto warmed = warm_lead_for_voice_preview(m, entry, clip); !warmed)
-    return std::unexpected(std::move(warmed.error()));
-  if (m.request.plan.voice == 0) {
-    if (auto added = add_lead(m, entry, clip); !added)
-      return std::unexpected(std::move(added.error()));
+// The clip's lead at its track's gain and pan; none outside the window.
+std::expected<std::optional<MixInput>, EngineError> render_lead_input(MixPass& m,
+                                                                      const MixClip& c) {
+  auto lead = render_lead_window(m.scope, c.clip, m.o, m.t);
+  if (!lead) return std::unexpected(std::move(lead.error()));
+  if (!*lead) return std::optional<MixInput>();
+  if (auto fits = m.hold(*(*lead)->audio); !fits) return std::unexpected(std::move(fits.error()));
+  const float gain = std::pow(10.0f, c.entry->track->gain_db / 20.0f);
+  return MixInput{{(*lead)->audio, (*lead)->position, {gain, c.entry->track->pan}},
+                  c.entry->track->id};
+}
+
+// One harmony voice of a clip as the harmony half lists it; none when it does
+// not sound in the window.
+struct MixVoice {
+  std::size_t clip = 0;  // index into the mix's clips
+  std::optional<MixInput> input;
+};
+std::uint64_t voice_samples(const MixVoice& voice) noexcept {
+  return voice.input ? voice.input->entry.audio->samples.size() : 0;
+}
+
+// The voices to render, clip by clip in plan order (only the selected one when a
+// voice is asked for).
+std::vector<std::pair<std::size_t, const pitch::VoiceSpec*>> listed_voices(
+    const MixPass& m, const std::vector<MixClip>& clips) {
+  std::vector<std::pair<std::size_t, const pitch::VoiceSpec*>> out;
+  for (std::size_t i = 0; i < clips.size(); ++i)
+    for (const pitch::VoiceSpec& voice : clips[i].entry->clip->voices)
+      if (m.request.plan.voice == 0 || voice.id == m.request.plan.voice)
+        out.emplace_back(i, &voice);
+  return out;
+}
+
+// The leads (unless one voice is asked for) and the harmony voices of every clip
+// as the two halves of one fork-join on the render pool; the mix inputs then in
+// plan order, each clip's lead before its voices. A lead error wins.
+std::expected<void, EngineError> gather_inputs(MixPass& m, const std::vector<MixClip>& clips,
+                                               bool harmonies) {
+  std::vector<std::optional<MixInput>> leads(clips.size());
+  const bool skip_lead = m.request.plan.voice != 0;
+  const RenderWorkers::LeadHalf lead =
+      [&]() -> std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> {
+    if (skip_lead) return nullptr;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      if (m.scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+      auto input = render_lead_input(m, clips[i]);
+      if (!input) return std::unexpected(std::move(input.error()));
+      leads[i] = std::move(*input);
+    }
+    // Each clip's lead stays its own mix input: no joined lead buffer.
+    return nullptr;
+  };
+  const auto voices = harmonies ? listed_voices(m, clips)
+                                : std::vector<std::pair<std::size_t, const pitch::VoiceSpec*>>();
+  BasicVoiceListJob<MixVoice> list;
+  list.shared = &m.held;
+  list.limit = m.budget;
+  const RenderWorkers::HarmonyHalf harmony = [&]() -> std::expected<void, EngineError> {
+    return render_voice_list<MixVoice>(
+        voices.size(),
+        [&](std::size_t k) -> std::expected<MixVoice, EngineError> {
+          if (m.scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+          const auto [i, voice] = voices[k];
+          const RenderPlanEntry& entry = *clips[i].entry;
+          const float track_gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
+          auto rendered = render_harmony_voice(m.scope, clips[i].clip, *voice, track_gain,
+                                               entry.track->pan, m.o, m.t);
+          if (!rendered) return std::unexpected(std::move(rendered.error()));
+          if (!*rendered) return MixVoice{i, std::nullopt};
+          return MixVoice{i, MixInput{{(*rendered)->placed.audio, (*rendered)->placed.position,
+                                       (*rendered)->mix},
+                                      entry.track->id}};
+        },
+        list);
+  };
+  auto joined = m.runtime.render_workers().render_lead_and_harmony(lead, harmony, *m.scope.token);
+  if (!joined) return std::unexpected(std::move(joined.error()));
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    if (leads[i]) m.inputs.push_back(std::move(*leads[i]));
+    for (; k < list.rendered.size() && list.rendered[k].clip == i; ++k)
+      if (list.rendered[k].input) m.inputs.push_back(std::move(*list.rendered[k].input));
   }
-  if (!harmonies) return {};
-  return add_harmony_voices(m, entry, clip);
+  return {};
 }
 
 // The inputs grouped into stems and mixed down over the window; the peak and clipping
@@ -1173,15 +1244,16 @@ std::expected<ProjectMix, EngineError> render_project_mix(
       !(m.o <= metering->first && metering->first <= metering->second && metering->second <= m.t))
     return std::unexpected(EngineError::invalid_input("metering range is outside the render"));
   m.budget = budget_of(runtime);
+  m.held.limit = m.budget;
+  m.held.guard = &m.held_guard;
   const std::uint64_t length_bytes = mul(m.t - m.o, 8);
   if (length_bytes > m.budget)
     return std::unexpected(EngineError::import_limit(length_bytes, m.budget));
 
-  for (const RenderPlanEntry& entry : plan->entries) {
-    if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
-    if (auto gathered = gather_entry(m, entry, plan->harmony_extents); !gathered)
-      return std::unexpected(std::move(gathered.error()));
-  }
+  auto clips = prepare_clips(m, *plan);
+  if (!clips) return std::unexpected(std::move(clips.error()));
+  if (auto gathered = gather_inputs(m, *clips, plan->harmony_extents); !gathered)
+    return std::unexpected(std::move(gathered.error()));
   return mix_and_meter(m, metering, stage);
 }
 

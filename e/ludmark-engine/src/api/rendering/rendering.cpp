@@ -605,34 +605,32 @@ std::optional<VoiceWindow> voice_window(const ClipRenderInput& clip, const pitch
   return VoiceWindow{start, start - voice_start, end - voice_start};
 }
 
-// The voice's lead input: the one the request cache's miss prepared, else
-// prepared now.
-std::expected<std::shared_ptr<const VoiceLead>, EngineError> voice_lead_of(
-    const RenderScope& scope, const ClipRenderInput& clip,
-    std::shared_ptr<const VoiceLead> prepared) {
-  if (prepared) return prepared;
+// The voice's input prepared: its lead notes and contour and its plan.
+std::expected<std::shared_ptr<const VoiceInput>, EngineError> prepared_voice_input(
+    const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
+    const pcm::CancelToken& token) {
   const VoiceInputClip source{scope.project, clip.track,          clip.clip,
                               clip.asset,    clip.analysis.get(), scope.corrected};
-  auto lead = prepare_voice_lead(source, *scope.token);
-  if (!lead) return std::unexpected(std::move(lead.error()));
-  return std::make_shared<const VoiceLead>(std::move(*lead));
+  auto input = prepare_voice_input(source, voice, token);
+  if (!input) return std::unexpected(std::move(input.error()));
+  return std::make_shared<const VoiceInput>(std::move(*input));
 }
 
-// The voice's plan, from the harmony-plan slot under its input's digest; planned
-// from the lead input (prepared when the request came from the cache) on a miss.
+// The voice's plan, from the harmony-plan slot under its input's digest; on a miss
+// the plan of the input the request cache's miss prepared, else of one prepared now.
 std::expected<std::shared_ptr<const CachedVoicePlan>, EngineError> voice_plan(
     const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
-    std::shared_ptr<const VoiceLead> prepared, const Digest& input) {
+    std::shared_ptr<const VoiceInput> prepared, const Digest& input) {
   RenderRuntime& runtime = *scope.runtime;
   std::shared_ptr<const CachedVoicePlan> planned =
       std::dynamic_pointer_cast<const CachedVoicePlan>(runtime.harmony_plans.get(input));
   if (planned) return planned;
-  auto lead = voice_lead_of(scope, clip, std::move(prepared));
-  if (!lead) return std::unexpected(std::move(lead.error()));
-  auto fresh = harmony_plan_error(pitch::plan_harmony_voices(
-      voice, (*lead)->notes, (*lead)->curve, scope.project->tuning.concert_pitch_hz, *scope.token));
-  if (!fresh) return std::unexpected(std::move(fresh.error()));
-  planned = std::make_shared<const CachedVoicePlan>(std::move(*fresh));
+  if (!prepared) {
+    auto fresh = prepared_voice_input(scope, clip, voice, *scope.token);
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    prepared = std::move(*fresh);
+  }
+  planned = std::make_shared<const CachedVoicePlan>(prepared->plan);
   if (!scope.token->is_cancelled())
     runtime.harmony_plans.insert(input, planned, planned->plan.retained_bytes());
   return planned;
@@ -976,27 +974,25 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   if (!request) return std::unexpected(std::move(request.error()));
   const PrepareVoiceInput prepare =
       [&](const pcm::CancelToken& token) -> std::expected<PreparedVoiceInput, EngineError> {
-    const VoiceInputClip source{scope.project, clip.track,          clip.clip,
-                                clip.asset,    clip.analysis.get(), scope.corrected};
-    auto lead = prepare_voice_lead(source, token);
-    if (!lead) return std::unexpected(std::move(lead.error()));
-    auto input = voice_input_digest(scope, clip, lead->notes, lead->curve, voice);
+    auto prepared = prepared_voice_input(scope, clip, voice, token);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    auto input = voice_input_digest(scope, clip, (*prepared)->notes, (*prepared)->curve, voice);
     if (!input) return std::unexpected(std::move(input.error()));
     auto origin = voice_origin_key(clip.asset->fingerprint, *input, scope.settings.engine,
                                    clip.clip->id, voice.id);
     if (!origin) return std::unexpected(std::move(origin.error()));
-    return PreparedVoiceInput{std::make_shared<const VoiceLead>(std::move(*lead)), *input, *origin};
+    return PreparedVoiceInput{std::move(*prepared), *input, *origin};
   };
   auto resolved = resolve_voice_input(*scope.runtime, *request, prepare, *scope.token);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   Digest input{};
-  std::shared_ptr<const VoiceLead> prepared;
+  std::shared_ptr<const VoiceInput> prepared;
   if (const auto* stored = std::get_if<0>(&*resolved)) {
     input = (*stored)->input;
   } else {
     const PreparedVoiceInput& fresh = std::get<1>(*resolved);
     input = fresh.input_key;
-    prepared = std::static_pointer_cast<const VoiceLead>(fresh.input);
+    prepared = std::static_pointer_cast<const VoiceInput>(fresh.input);
   }
   auto planned = voice_plan(scope, clip, voice, std::move(prepared), input);
   if (!planned) return std::unexpected(std::move(planned.error()));

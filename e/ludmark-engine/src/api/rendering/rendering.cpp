@@ -1161,7 +1161,6 @@ std::expected<void, EngineError> gather_inputs(MixPass& m, const std::vector<Mix
                                 : std::vector<std::pair<std::size_t, const pitch::VoiceSpec*>>();
   BasicVoiceListJob<MixVoice> list;
   list.shared = &m.held;
-  list.limit = m.budget;
   const RenderWorkers::HarmonyHalf harmony = [&]() -> std::expected<void, EngineError> {
     return render_voice_list<MixVoice>(
         voices.size(),

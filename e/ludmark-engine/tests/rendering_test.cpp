@@ -24,6 +24,7 @@
 #include "ludmark/api/vocal_analysis.h"
 #include "ludmark/service/render/voice_block.h"
 #include "mix/mixdown.h"
+#include "pitch/voices/voice_render.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
 
@@ -417,6 +418,66 @@ TEST(Rendering, AHarmonyVoiceSingsItsIntervalAndIsCached) {
   EXPECT_EQ(s.runtime->harmony_plans.size(), 1u);
 }
 
+TEST(Rendering, AVoiceIsPreparedOnceThroughTheRequestCacheUntilTheLeadIsEdited) {
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  pitch::VoiceSpec voice;
+  voice.id = 8;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{3};
+  auto set_cents = [&](float cents) {
+    s.edit([&](Project& p) {
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+      Clip& clip = p.tracks[0].clips[0];
+      clip.notes = analysis->notes;
+      clip.voices = {voice};
+      pitch::NoteEdit edit;
+      edit.id = analysis->notes.notes[0].id;
+      edit.manual_cents = cents;
+      clip.note_edits = {edit};
+    });
+  };
+  // Whether the product's render of the voice is known to the request cache.
+  auto cached = [&](const JobContext& job) {
+    const Project& project = *job.snapshot.project;
+    const Track& track = *project.find_track(s.track);
+    const AudioAsset& asset = *project.find_asset(s.asset);
+    auto pcm = decode_asset(*s.runtime, project, asset, s.cancel);
+    EXPECT_TRUE(pcm);
+    const RenderScope scope{s.runtime.get(), &project, project.render, true, &s.cancel};
+    const ClipRenderInput clip{&track, &track.clips[0],        &asset, analysis,
+                               *pcm,   {kRate, kRate + 144000}};
+    auto request = voice_request_of(scope, clip, voice);
+    EXPECT_TRUE(request);
+    auto known = voice_render_cached(*s.runtime, *request, track.clips[0].time_map,
+                                     track.clips[0].voice_warp_transients, kRate, 0, 144000);
+    EXPECT_TRUE(known);
+    // A request, plan and window all kept prepare nothing: they answer even
+    // under a cancelled token.
+    pcm::CancelToken cancelled;
+    cancelled.cancel();
+    const RenderScope stopped{s.runtime.get(), &project, project.render, true, &cancelled};
+    const bool answered =
+        render_harmony_voice(stopped, clip, voice, 1.0f, 0.0f, 0, 10 * kRate).has_value();
+    EXPECT_EQ(answered, *known);
+    return *known;
+  };
+  set_cents(0.0f);
+  EXPECT_FALSE(cached(s.session.job_context()));
+  s.mix(*s.runtime, s.voice_of_lead(voice.id));
+  EXPECT_EQ(s.runtime->voice_inputs.size(), 1u);
+  EXPECT_TRUE(cached(s.session.job_context()));
+  // An edit of the lead the voice is planned from is a new request.
+  set_cents(150.0f);
+  EXPECT_FALSE(cached(s.session.job_context()));
+  s.mix(*s.runtime, s.voice_of_lead(voice.id));
+  EXPECT_EQ(s.runtime->voice_inputs.size(), 2u);
+  EXPECT_TRUE(cached(s.session.job_context()));
+}
+
 TEST(Rendering, AVoiceIsPlannedFromTheLeadNotesMeasuredOnTheCorrectedContour) {
   Session s;
   s.analyse();
@@ -463,6 +524,53 @@ TEST(Rendering, AVoiceIsPlannedFromTheLeadNotesMeasuredOnTheCorrectedContour) {
   auto stopped = prepare_voice_input(clip, voice, cancelled);
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Cancelled);
+}
+
+TEST(Rendering, AVoiceStemInFormantBlocksEqualsOnePass) {
+  Session s;
+  s.analyse();
+  pitch::VoiceSpec voice;
+  voice.id = 4;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{3};
+  voice.settings.formant_semitones = 3.0f;
+  s.edit([&](Project& p) { p.tracks[0].clips[0].voices = {voice}; });
+  const JobContext job = s.session.job_context();
+  const Project& project = *job.snapshot.project;
+  const Track& track = *project.find_track(s.track);
+  const AudioAsset& asset = *project.find_asset(s.asset);
+  const auto analysis = job.analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  auto input = prepare_voice_input(
+      {&project, &track, &track.clips[0], &asset, analysis.get(), true}, voice, s.cancel);
+  ASSERT_TRUE(input) << input.error().text();
+  auto pcm = decode_asset(*s.runtime, project, asset, s.cancel);
+  ASSERT_TRUE(pcm);
+  auto prepared = prepare_source(*s.runtime, *pcm, asset, analysis, std::nullopt, s.cancel);
+  ASSERT_TRUE(prepared) << prepared.error().text();
+  const pitch::RenderProfile profile(project.render.engine);
+  std::atomic<int> calls{0};
+  const ChunkRender stem = [&](std::uint64_t a,
+                               std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+    ++calls;
+    auto dry = pitch::render_voice_stem(**prepared, input->plan, profile, a, b, s.cancel);
+    if (!dry) return std::unexpected(EngineError(dry.error()));
+    return std::move(dry->audio);
+  };
+  RenderWorkers workers(4, std::uint64_t{1} << 30);
+  // Whole and unaligned ranges: every chunk resynthesises and shifts its own
+  // formant reach, and the chunks splice to the one-pass bits.
+  for (const auto& [a, b] : {std::pair<std::uint64_t, std::uint64_t>{0, 144000}, {1000, 131017}}) {
+    SCOPED_TRACE(testing::Message() << a << ".." << b);
+    calls = 0;
+    auto blocks = render_voice_block({kRate, (*pcm)->channels(), 3.0f, false}, a, b, stem, {},
+                                     workers, s.cancel);
+    ASSERT_TRUE(blocks) << blocks.error().text();
+    EXPECT_GT(calls.load(), 1);
+    auto whole = stem(a, b);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(*blocks == *whole);
+  }
 }
 
 TEST(Rendering, TheCorrectedLeadSoundsItsNoteGainsAndNoteFormants) {
@@ -678,6 +786,78 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
     }
 }
 
+TEST(Rendering, ADeletedLeadNoteIsSilentInItsVoiceAsACleanRenderWould) {
+  // As recorded, and stretched over the recording's transients or the voice's own
+  // (whose attacks are then profiled on the silenced dry voice); at the take's
+  // rate and converted.
+  struct Case {
+    bool stretched;
+    TransientSource transients;
+  };
+  const Case cases[] = {{false, TransientSource::Recording},
+                        {true, TransientSource::Recording},
+                        {true, TransientSource::Corrected}};
+  const resample::TimeMap warp =
+      *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+  for (const std::uint32_t rate : kProjectRates)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << rate << (c.stretched ? " stretched" : "")
+                   << (c.transients == TransientSource::Corrected ? " own" : ""));
+      Session s;
+      s.analyse();
+      const auto analysis = s.session.job_context().analysis_of(s.asset);
+      ASSERT_TRUE(analysis);
+      ASSERT_EQ(analysis->notes.notes.size(), 2u);
+      pitch::VoiceSpec voice;
+      voice.id = 6;
+      voice.asset = s.asset.uuid;
+      voice.mode.rule = pitch::VoiceMode::Fixed{3};
+      auto set_notes = [&](pitch::NoteSequence notes) {
+        s.edit([&](Project& p) {
+          p.render.sample_rate = rate;
+          p.correction.center = 1.0f;
+          p.tuning.rules = harmony::TargetRules::defaults();
+          Clip& clip = p.tracks[0].clips[0];
+          if (c.stretched) clip.time_map = warp;
+          clip.voice_warp_transients = c.transients;
+          clip.notes = std::move(notes);
+          clip.voices = {voice};
+        });
+      };
+      const ProjectRenderRequest request = s.voice_of_lead(voice.id);
+      set_notes(analysis->notes);
+      const pcm::AudioBuffer before = s.mix(*s.runtime, request);
+      pitch::NoteSequence kept = analysis->notes;
+      const pitch::Note deleted = kept.notes[1];
+      kept.notes.pop_back();
+      set_notes(kept);
+      const pcm::AudioBuffer after = s.mix(*s.runtime, request);
+      const pcm::AudioBuffer clean = s.mix(*s.cold_runtime(), request);
+      ASSERT_EQ(after.frames(), clean.frames());
+      EXPECT_EQ(after.samples, clean.samples);
+      // The middle half of the deleted note, placed and converted: sung before,
+      // silent now; the kept note still sings.
+      auto placed = [&](std::uint64_t source) {
+        const std::uint64_t render = c.stretched ? *warp.render_position(source) : source;
+        return kRate + render * rate / kRate;
+      };
+      const std::uint64_t length = deleted.range.end - deleted.range.start;
+      const std::uint64_t from = placed(deleted.range.start + length / 4);
+      const std::uint64_t to = placed(deleted.range.end - length / 4);
+      auto peak = [](const pcm::AudioBuffer& b, std::uint64_t a, std::uint64_t e) {
+        float m = 0.0f;
+        for (std::uint64_t i = 2 * a; i < 2 * e; ++i) m = std::max(m, std::abs(b.samples[i]));
+        return m;
+      };
+      EXPECT_GT(peak(before, from, to), 0.01f);
+      EXPECT_EQ(peak(after, from, to), 0.0f);
+      const pitch::Note& first = analysis->notes.notes[0];
+      EXPECT_GT(peak(after, placed(first.range.start + 4800), placed(first.range.end - 4800)),
+                0.01f);
+    }
+}
+
 TEST(Rendering, AVoiceFollowsTheEditedLeadNotesEvenWhereTheContourStaysTheSame) {
   Session s;
   s.analyse();
@@ -803,6 +983,25 @@ TEST(Rendering, PreviewingOneVoiceOfASelectionKeepsItsLeadRenderedForTheWholeMix
   r.quality = kQualityPreview;
   tight.mix(*tight.runtime, r);
   EXPECT_EQ(tight.runtime->rendered.size(), 1u);
+}
+
+TEST(Rendering, TheLeadsAndTheVoicesRenderAsTwoHalvesAndALeadErrorWins) {
+  // The take decoded and the first clip's lead fit; the second clip's lead does
+  // not. The first clip's voice fails on its own (no analysis) before the second
+  // lead is rendered in plan order; the lead half's error still wins.
+  Session s(1600000);
+  pitch::VoiceSpec voice;
+  voice.id = 2;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{3};
+  s.edit([&](Project& p) { p.tracks[0].clips[0].voices = {voice}; });
+  ProjectRenderRequest request;
+  request.plan.corrected = true;
+  auto mixed =
+      render_project_mix(*s.runtime, s.session.job_context(), request, std::nullopt, 0, s.cancel);
+  ASSERT_FALSE(mixed);
+  EXPECT_EQ(mixed.error().kind(), EngineError::Kind::ImportLimit) << mixed.error().text();
+  EXPECT_EQ(mixed.error().text(), EngineError::import_limit(3 * 576000, 1600000).text());
 }
 
 TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {

@@ -52,20 +52,13 @@ std::expected<PlaybackPair, std::string> render_playback_pair(const WorkerSteps&
   return PlaybackPair{std::move(*original_host), std::move(*corrected_host)};
 }
 
-std::expected<void, EngineError> render_voice_list(
-    std::size_t count,
-    const std::function<std::expected<pcm::AudioBuffer, EngineError>(std::size_t)>& render,
-    VoiceListJob& job) {
-  for (std::size_t i = 0; i < count; ++i) {
-    auto voice = render(i);
-    if (!voice) return std::unexpected(std::move(voice.error()));
-    job.pcm_bytes += static_cast<unsigned __int128>(voice->samples.size()) * 4;
-    if (job.pcm_bytes > UINT64_MAX || job.pcm_bytes > job.limit) {
-      const std::uint64_t shown =
-          job.pcm_bytes > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(job.pcm_bytes);
-      return std::unexpected(EngineError::import_limit(shown, job.limit));
-    }
-    job.rendered.push_back(std::move(*voice));
+std::expected<void, EngineError> JobPcmBytes::add_samples(std::uint64_t samples) {
+  std::unique_lock<std::mutex> lock;
+  if (guard) lock = std::unique_lock<std::mutex>(*guard);
+  total += static_cast<unsigned __int128>(samples) * 4;
+  if (total > UINT64_MAX || total > limit) {
+    const std::uint64_t shown = total > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(total);
+    return std::unexpected(EngineError::import_limit(shown, limit));
   }
   return {};
 }

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
+#include "ludmark/api/pluginoutput/render_worker.h"
 #include "ludmark/service/mixdown_selection.h"
 #include "ludmark/service/render/attacks.h"
 #include "ludmark/service/render/contour.h"
@@ -558,6 +560,24 @@ std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
   return joined.finish();
 }
 
+std::expected<VoiceRequest, EngineError> voice_request_of(const RenderScope& scope,
+                                                          const ClipRenderInput& clip,
+                                                          const pitch::VoiceSpec& voice) {
+  VoiceRequest request{clip.asset->fingerprint,
+                       clip.clip->id,
+                       clip.analysis,
+                       voice,
+                       scope.settings.engine,
+                       static_cast<float>(scope.project->tuning.concert_pitch_hz),
+                       std::nullopt};
+  if (scope.corrected) {
+    auto lead = lead_cache_key(scope, clip, 0, clip.span.end - clip.span.start);
+    if (!lead) return std::unexpected(std::move(lead.error()));
+    request.lead = *lead;
+  }
+  return request;
+}
+
 namespace {
 
 // Where a harmony voice sounds inside a window: project frames from `start`, voice
@@ -585,21 +605,48 @@ std::optional<VoiceWindow> voice_window(const ClipRenderInput& clip, const pitch
   return VoiceWindow{start, start - voice_start, end - voice_start};
 }
 
-// The voice's plan, from the harmony-plan slot under its input's digest.
+// The voice's input prepared: its lead notes and contour and its plan.
+std::expected<std::shared_ptr<const VoiceInput>, EngineError> prepared_voice_input(
+    const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
+    const pcm::CancelToken& token) {
+  const VoiceInputClip source{scope.project, clip.track,          clip.clip,
+                              clip.asset,    clip.analysis.get(), scope.corrected};
+  auto input = prepare_voice_input(source, voice, token);
+  if (!input) return std::unexpected(std::move(input.error()));
+  return std::make_shared<const VoiceInput>(std::move(*input));
+}
+
+// The voice's plan, from the harmony-plan slot under its input's digest; on a miss
+// the plan of the input the request cache's miss prepared, else of one prepared now.
 std::expected<std::shared_ptr<const CachedVoicePlan>, EngineError> voice_plan(
-    const RenderScope& scope, const pitch::VoiceSpec& voice, const VoiceLead& lead,
-    const Digest& input) {
+    const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
+    std::shared_ptr<const VoiceInput> prepared, const Digest& input) {
   RenderRuntime& runtime = *scope.runtime;
   std::shared_ptr<const CachedVoicePlan> planned =
       std::dynamic_pointer_cast<const CachedVoicePlan>(runtime.harmony_plans.get(input));
   if (planned) return planned;
-  auto fresh = harmony_plan_error(pitch::plan_harmony_voices(
-      voice, lead.notes, lead.curve, scope.project->tuning.concert_pitch_hz, *scope.token));
-  if (!fresh) return std::unexpected(std::move(fresh.error()));
-  planned = std::make_shared<const CachedVoicePlan>(std::move(*fresh));
+  if (!prepared) {
+    auto fresh = prepared_voice_input(scope, clip, voice, *scope.token);
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    prepared = std::move(*fresh);
+  }
+  planned = std::make_shared<const CachedVoicePlan>(prepared->plan);
   if (!scope.token->is_cancelled())
     runtime.harmony_plans.insert(input, planned, planned->plan.retained_bytes());
   return planned;
+}
+
+// The stretches of the clip's analysed notes its edited notes no longer cover,
+// silent in its voices as in its lead. The recording as captured keeps them, and
+// so do voices planned from the analysed notes, whose input digest would not see
+// a deletion.
+GainCurve voice_removed_curve(const RenderScope& scope, const ClipRenderInput& clip) {
+  if (!scope.corrected || !clip.clip->notes || !clip.analysis) return {};
+  ClipGainInputs inputs;
+  inputs.edited = &*clip.clip->notes;
+  inputs.analysed = &clip.analysis->notes;
+  inputs.source = clip.pcm.get();
+  return removed_region_curve(inputs);
 }
 
 // One fresh render of a harmony voice's window: what its steps share, at one
@@ -613,6 +660,7 @@ struct VoiceRenderPass {
         plan(p),
         input(in),
         window(w),
+        removed(voice_removed_curve(s, c)),
         provider{nullptr, false, &*s.runtime, &c.asset->fingerprint, c.pcm.get(), s.token} {}
 
   const RenderScope& scope;
@@ -621,6 +669,7 @@ struct VoiceRenderPass {
   const pitch::HarmonyVoicePlan& plan;
   const Digest& input;  // the voice input's digest
   VoiceWindow window;
+  GainCurve removed;  // the clip's deleted notes, source frames
   // A stretched voice whose warp follows the corrected signal is stretched over
   // the attacks of its own dry voice, else over the recording's.
   bool own_transients = false;
@@ -640,12 +689,21 @@ struct VoiceRenderPass {
     return {};
   }
 
-  // Dry voice frames [a, b).
+  // Dry voice frames [a, b): under a formant shift in formant blocks on the render
+  // pool (each block resynthesises its own formant reach, so the blocks splice to
+  // the one-pass bits), deleted notes silenced.
   std::expected<pcm::AudioBuffer, EngineError> render_dry(std::uint64_t a, std::uint64_t b) const {
-    auto dry = pitch::render_voice_stem(
-        *prepared, plan, pitch::RenderProfile(scope.settings.engine), a, b, *scope.token);
-    if (!dry) return std::unexpected(EngineError(dry.error()));
-    return std::move(dry->audio);
+    const ChunkRender stem = [this](
+                                 std::uint64_t from,
+                                 std::uint64_t to) -> std::expected<pcm::AudioBuffer, EngineError> {
+      auto dry = pitch::render_voice_stem(
+          *prepared, plan, pitch::RenderProfile(scope.settings.engine), from, to, *scope.token);
+      if (!dry) return std::unexpected(EngineError(dry.error()));
+      return std::move(dry->audio);
+    };
+    const VoiceBlockSpec spec{plan.curve.rate(), clip.pcm->channels(), plan.formant_semitones,
+                              false};
+    return render_voice_block(spec, a, b, stem, removed, runtime.render_workers(), *scope.token);
   }
   DryVoiceRender dry_render() const {
     return [this](std::uint64_t a, std::uint64_t b) { return render_dry(a, b); };
@@ -659,6 +717,9 @@ struct VoiceRenderPass {
     std::vector<FrameSpan> out;
     out.reserve(spans->size());
     for (const auto& [a, b] : *spans) out.push_back({a, b});
+    // A deleted or restored note changes the gain only inside its span (the
+    // ramps lie within it).
+    for (const auto& [a, b] : changed_gain_spans(previous->removed, removed)) out.push_back({a, b});
     changed_ranges = out;
     return out;
   }
@@ -886,6 +947,7 @@ std::expected<SharedBuffer, EngineError> render_voice_fresh(VoiceRenderPass& pas
   SharedBuffer rendered = state->result;
   if (!pass.scope.token->is_cancelled()) {
     // The result is shared with the rendered-audio slot, which charges it.
+    state->removed = pass.removed;
     const std::uint64_t weight = voice_state_size(*state);
     pass.runtime.voice_attacks.insert(
         *state_key, std::make_shared<const VoiceRenderState>(std::move(*state)), weight);
@@ -908,15 +970,33 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
       voice_window(clip, voice, project_rate, window_start, window_end);
   if (!window) return std::optional<HarmonyVoiceResult>();
 
-  const VoiceInputClip source{scope.project, clip.track,          clip.clip,
-                              clip.asset,    clip.analysis.get(), scope.corrected};
-  auto prepared_input = prepare_voice_lead(source, *scope.token);
-  if (!prepared_input) return std::unexpected(std::move(prepared_input.error()));
-  auto input = voice_input_digest(scope, clip, prepared_input->notes, prepared_input->curve, voice);
-  if (!input) return std::unexpected(std::move(input.error()));
-  auto planned = voice_plan(scope, voice, *prepared_input, *input);
+  auto request = voice_request_of(scope, clip, voice);
+  if (!request) return std::unexpected(std::move(request.error()));
+  const PrepareVoiceInput prepare =
+      [&](const pcm::CancelToken& token) -> std::expected<PreparedVoiceInput, EngineError> {
+    auto prepared = prepared_voice_input(scope, clip, voice, token);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    auto input = voice_input_digest(scope, clip, (*prepared)->notes, (*prepared)->curve, voice);
+    if (!input) return std::unexpected(std::move(input.error()));
+    auto origin = voice_origin_key(clip.asset->fingerprint, *input, scope.settings.engine,
+                                   clip.clip->id, voice.id);
+    if (!origin) return std::unexpected(std::move(origin.error()));
+    return PreparedVoiceInput{std::move(*prepared), *input, *origin};
+  };
+  auto resolved = resolve_voice_input(*scope.runtime, *request, prepare, *scope.token);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  Digest input{};
+  std::shared_ptr<const VoiceInput> prepared;
+  if (const auto* stored = std::get_if<0>(&*resolved)) {
+    input = (*stored)->input;
+  } else {
+    const PreparedVoiceInput& fresh = std::get<1>(*resolved);
+    input = fresh.input_key;
+    prepared = std::static_pointer_cast<const VoiceInput>(fresh.input);
+  }
+  auto planned = voice_plan(scope, clip, voice, std::move(prepared), input);
   if (!planned) return std::unexpected(std::move(planned.error()));
-  auto key = voice_render_key({*input,
+  auto key = voice_render_key({input,
                                &clip.clip->time_map,
                                clip.clip->voice_warp_transients,
                                project_rate,
@@ -924,7 +1004,7 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   if (!key) return std::unexpected(std::move(key.error()));
   SharedBuffer rendered = scope.runtime->rendered.get(*key);
   if (!rendered) {
-    VoiceRenderPass pass(scope, clip, (*planned)->plan, *input, *window);
+    VoiceRenderPass pass(scope, clip, (*planned)->plan, input, *window);
     auto fresh = render_voice_fresh(pass, voice, *key);
     if (!fresh) return std::unexpected(std::move(fresh.error()));
     rendered = std::move(*fresh);
@@ -948,15 +1028,21 @@ struct MixPass {
   RenderScope scope;
   std::uint64_t o = 0, t = 0;  // project frames
   std::uint64_t budget = 0;
-  std::uint64_t held = 0;  // bytes of the decoded and rendered audio kept
+  // Bytes of the decoded and rendered audio kept, counted by the lead and the
+  // harmony half alike.
+  std::mutex held_guard;
+  JobPcmBytes held;
   std::map<const AudioAsset*, std::shared_ptr<const pcm::AudioBuffer>> decoded;
   std::vector<MixInput> inputs;
 
   // Counts `buffer` against the budget; ImportLimit once they no longer fit.
+  // [any thread]
   std::expected<void, EngineError> hold(const pcm::AudioBuffer& buffer) {
-    held = add(held, held_bytes(buffer));
-    if (held > budget) return std::unexpected(EngineError::import_limit(held, budget));
-    return {};
+    return held.add_samples(buffer.samples.size());
+  }
+  // Before the halves fork.
+  std::uint64_t held_so_far() const noexcept {
+    return held.total > kMax ? kMax : static_cast<std::uint64_t>(held.total);
   }
 };
 
@@ -984,62 +1070,124 @@ std::expected<void, EngineError> warm_lead_for_voice_preview(const MixPass& m,
     return {};
   const std::uint64_t largest =
       std::max({clip.pcm->frames(), clip.span.end - clip.span.start, m.t - m.o});
-  if (add(m.held, mul(mul(24, clip.pcm->channels()), largest)) > m.budget) return {};
+  if (add(m.held_so_far(), mul(mul(24, clip.pcm->channels()), largest)) > m.budget) return {};
   auto lead = render_lead_window(m.scope, clip, m.o, m.t);
   if (!lead) return std::unexpected(std::move(lead.error()));
   return {};
 }
 
-// The clip's lead at its track's gain and pan.
-std::expected<void, EngineError> add_lead(MixPass& m, const RenderPlanEntry& entry,
-                                          const ClipRenderInput& clip) {
-  auto lead = render_lead_window(m.scope, clip, m.o, m.t);
-  if (!lead) return std::unexpected(std::move(lead.error()));
-  if (!*lead) return {};
-  if (auto fits = m.hold(*(*lead)->audio); !fits) return std::unexpected(std::move(fits.error()));
-  const float gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
-  m.inputs.push_back(
-      {{(*lead)->audio, (*lead)->position, {gain, entry.track->pan}}, entry.track->id});
-  return {};
-}
+// One plan entry as both halves render it: its asset decoded, its clip resolved.
+struct MixClip {
+  const RenderPlanEntry* entry = nullptr;
+  ClipRenderInput clip;
+};
 
-// The clip's harmony voices (only the selected one when a voice is asked for).
-std::expected<void, EngineError> add_harmony_voices(MixPass& m, const RenderPlanEntry& entry,
-                                                    const ClipRenderInput& clip) {
-  const float track_gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
-  for (const pitch::VoiceSpec& voice : entry.clip->voices) {
-    if (m.request.plan.voice != 0 && voice.id != m.request.plan.voice) continue;
+// Every entry's asset decoded and clip resolved, in plan order, before the
+// halves fork: the decode map is this render's own and unguarded.
+std::expected<std::vector<MixClip>, EngineError> prepare_clips(MixPass& m,
+                                                               const ProjectRenderPlan& plan) {
+  std::vector<MixClip> clips;
+  clips.reserve(plan.entries.size());
+  for (const RenderPlanEntry& entry : plan.entries) {
     if (m.scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
-    auto rendered =
-        render_harmony_voice(m.scope, clip, voice, track_gain, entry.track->pan, m.o, m.t);
-    if (!rendered) return std::unexpected(std::move(rendered.error()));
-    if (!*rendered) continue;
-    if (auto fits = m.hold(*(*rendered)->placed.audio); !fits)
-      return std::unexpected(std::move(fits.error()));
-    m.inputs.push_back({{(*rendered)->placed.audio, (*rendered)->placed.position, (*rendered)->mix},
-                        entry.track->id});
+    auto pcm = decoded_asset(m, entry);
+    if (!pcm) return std::unexpected(std::move(pcm.error()));
+    if (auto resolved = m.project.resolve_clip(entry.track->id, entry.clip->id); !resolved)
+      return std::unexpected(EngineError(std::move(resolved.error())));
+    const ClipRenderInput clip{entry.track, entry.clip,
+                               entry.asset, m.job.analysis_of(entry.asset->id),
+                               *pcm,        entry.lead_extent};
+    if (auto warmed = warm_lead_for_voice_preview(m, entry, clip); !warmed)
+      return std::unexpected(std::move(warmed.error()));
+    clips.push_back({&entry, clip});
   }
-  return {};
+  return clips;
 }
 
-// One plan entry's inputs: its lead and its harmony voices.
-std::expected<void, EngineError> gather_entry(MixPass& m, const RenderPlanEntry& entry,
-                                              bool harmonies) {
-  auto pcm = decoded_asset(m, entry);
-  if (!pcm) return std::unexpected(std::move(pcm.error()));
-  if (auto resolved = m.project.resolve_clip(entry.track->id, entry.clip->id); !resolved)
-    return std::unexpected(EngineError(std::move(resolved.error())));
-  const ClipRenderInput clip{entry.track, entry.clip,
-                             entry.asset, m.job.analysis_of(entry.asset->id),
-                             *pcm,        entry.lead_extent};
-  if (auto warmed = warm_lead_for_voice_preview(m, entry, clip); !warmed)
-    return std::unexpected(std::move(warmed.error()));
-  if (m.request.plan.voice == 0) {
-    if (auto added = add_lead(m, entry, clip); !added)
-      return std::unexpected(std::move(added.error()));
+// The clip's lead at its track's gain and pan; none outside the window.
+std::expected<std::optional<MixInput>, EngineError> render_lead_input(MixPass& m,
+                                                                      const MixClip& c) {
+  auto lead = render_lead_window(m.scope, c.clip, m.o, m.t);
+  if (!lead) return std::unexpected(std::move(lead.error()));
+  if (!*lead) return std::optional<MixInput>();
+  if (auto fits = m.hold(*(*lead)->audio); !fits) return std::unexpected(std::move(fits.error()));
+  const float gain = std::pow(10.0f, c.entry->track->gain_db / 20.0f);
+  return MixInput{{(*lead)->audio, (*lead)->position, {gain, c.entry->track->pan}},
+                  c.entry->track->id};
+}
+
+// One harmony voice of a clip as the harmony half lists it; none when it does
+// not sound in the window.
+struct MixVoice {
+  std::size_t clip = 0;  // index into the mix's clips
+  std::optional<MixInput> input;
+};
+std::uint64_t voice_samples(const MixVoice& voice) noexcept {
+  return voice.input ? voice.input->entry.audio->samples.size() : 0;
+}
+
+// The voices to render, clip by clip in plan order (only the selected one when a
+// voice is asked for).
+std::vector<std::pair<std::size_t, const pitch::VoiceSpec*>> listed_voices(
+    const MixPass& m, const std::vector<MixClip>& clips) {
+  std::vector<std::pair<std::size_t, const pitch::VoiceSpec*>> out;
+  for (std::size_t i = 0; i < clips.size(); ++i)
+    for (const pitch::VoiceSpec& voice : clips[i].entry->clip->voices)
+      if (m.request.plan.voice == 0 || voice.id == m.request.plan.voice)
+        out.emplace_back(i, &voice);
+  return out;
+}
+
+// The leads (unless one voice is asked for) and the harmony voices of every clip
+// as the two halves of one fork-join on the render pool; the mix inputs then in
+// plan order, each clip's lead before its voices. A lead error wins.
+std::expected<void, EngineError> gather_inputs(MixPass& m, const std::vector<MixClip>& clips,
+                                               bool harmonies) {
+  std::vector<std::optional<MixInput>> leads(clips.size());
+  const bool skip_lead = m.request.plan.voice != 0;
+  const RenderWorkers::LeadHalf lead =
+      [&]() -> std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> {
+    if (skip_lead) return nullptr;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      if (m.scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+      auto input = render_lead_input(m, clips[i]);
+      if (!input) return std::unexpected(std::move(input.error()));
+      leads[i] = std::move(*input);
+    }
+    // Each clip's lead stays its own mix input: no joined lead buffer.
+    return nullptr;
+  };
+  const auto voices = harmonies ? listed_voices(m, clips)
+                                : std::vector<std::pair<std::size_t, const pitch::VoiceSpec*>>();
+  BasicVoiceListJob<MixVoice> list;
+  list.shared = &m.held;
+  const RenderWorkers::HarmonyHalf harmony = [&]() -> std::expected<void, EngineError> {
+    return render_voice_list<MixVoice>(
+        voices.size(),
+        [&](std::size_t k) -> std::expected<MixVoice, EngineError> {
+          if (m.scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+          const auto [i, voice] = voices[k];
+          const RenderPlanEntry& entry = *clips[i].entry;
+          const float track_gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
+          auto rendered = render_harmony_voice(m.scope, clips[i].clip, *voice, track_gain,
+                                               entry.track->pan, m.o, m.t);
+          if (!rendered) return std::unexpected(std::move(rendered.error()));
+          if (!*rendered) return MixVoice{i, std::nullopt};
+          return MixVoice{i, MixInput{{(*rendered)->placed.audio, (*rendered)->placed.position,
+                                       (*rendered)->mix},
+                                      entry.track->id}};
+        },
+        list);
+  };
+  auto joined = m.runtime.render_workers().render_lead_and_harmony(lead, harmony, *m.scope.token);
+  if (!joined) return std::unexpected(std::move(joined.error()));
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    if (leads[i]) m.inputs.push_back(std::move(*leads[i]));
+    for (; k < list.rendered.size() && list.rendered[k].clip == i; ++k)
+      if (list.rendered[k].input) m.inputs.push_back(std::move(*list.rendered[k].input));
   }
-  if (!harmonies) return {};
-  return add_harmony_voices(m, entry, clip);
+  return {};
 }
 
 // The inputs grouped into stems and mixed down over the window; the peak and clipping
@@ -1091,15 +1239,16 @@ std::expected<ProjectMix, EngineError> render_project_mix(
       !(m.o <= metering->first && metering->first <= metering->second && metering->second <= m.t))
     return std::unexpected(EngineError::invalid_input("metering range is outside the render"));
   m.budget = budget_of(runtime);
+  m.held.limit = m.budget;
+  m.held.guard = &m.held_guard;
   const std::uint64_t length_bytes = mul(m.t - m.o, 8);
   if (length_bytes > m.budget)
     return std::unexpected(EngineError::import_limit(length_bytes, m.budget));
 
-  for (const RenderPlanEntry& entry : plan->entries) {
-    if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
-    if (auto gathered = gather_entry(m, entry, plan->harmony_extents); !gathered)
-      return std::unexpected(std::move(gathered.error()));
-  }
+  auto clips = prepare_clips(m, *plan);
+  if (!clips) return std::unexpected(std::move(clips.error()));
+  if (auto gathered = gather_inputs(m, *clips, plan->harmony_extents); !gathered)
+    return std::unexpected(std::move(gathered.error()));
   return mix_and_meter(m, metering, stage);
 }
 

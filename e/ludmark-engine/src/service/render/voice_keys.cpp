@@ -15,11 +15,10 @@ void serialize_analysis_digests(base::json::Writer& w, const AnalysisDigests& di
   w.end_object();
 }
 
-std::expected<CacheKey, EngineError> voice_request_key(const AssetFingerprint& fingerprint,
-                                                       const ClipId& clip,
-                                                       const AnalysisDigests& digests,
-                                                       const pitch::VoiceSpec& voice,
-                                                       pitch::RenderMode engine, float a4_hz) {
+std::expected<CacheKey, EngineError> voice_request_key(
+    const AssetFingerprint& fingerprint, const ClipId& clip, const AnalysisDigests& digests,
+    const pitch::VoiceSpec& voice, pitch::RenderMode engine, float a4_hz,
+    const std::optional<base::Sha256Digest>& lead) {
   pitch::VoiceSettings neutral = voice.settings;
   neutral.offset_frames = 0;
   neutral.mix = mix::StemMix{};
@@ -32,6 +31,7 @@ std::expected<CacheKey, EngineError> voice_request_key(const AssetFingerprint& f
     VoiceSettingsCodec::write(w, neutral);
     RenderModeCodec::write(w, engine);
     w.f32(a4_hz);
+    if (lead) write_digest(w, *lead);
   });
 }
 
@@ -74,7 +74,7 @@ std::expected<CacheKey, EngineError> request_key_of(RenderRuntime& runtime,
   auto digests = runtime.contour_identity().digests(request.analysis);
   if (!digests) return std::unexpected(std::move(digests.error()));
   return voice_request_key(request.fingerprint, request.clip, *digests, request.voice,
-                           request.engine, request.a4_hz);
+                           request.engine, request.a4_hz, request.lead);
 }
 }  // namespace
 

@@ -67,6 +67,7 @@ std::uint64_t voice_state_size(const VoiceRenderState& state) noexcept {
     total = add(total, index_size(state.stretched->assembled.get()));
   }
   total = add(total, mul(sizeof(resample::StretchWindow), state.windows.size()));
+  total = add(total, mul(sizeof(GainSpan), state.removed.spans.size()));
   return add(total, 120);
 }
 

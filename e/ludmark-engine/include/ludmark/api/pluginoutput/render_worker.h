@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -130,18 +131,59 @@ std::expected<PlaybackPair, std::string> render_playback_pair(const WorkerSteps&
                                                               std::uint32_t host_rate,
                                                               const pcm::CancelToken& token);
 
-// The harmony voices of one render job against the job's PCM byte limit.
-struct VoiceListJob {
-  unsigned __int128 pcm_bytes = 0;  // shared by every part of the job
+// The running PCM byte total of one render job, 128 bits wide, shared by every
+// part of the job: `guard`, when set, is held while it is counted, for parts that
+// count from other threads (the lead half beside the harmony half).
+struct JobPcmBytes {
+  unsigned __int128 total = 0;
   std::uint64_t limit = 0;
-  std::vector<pcm::AudioBuffer> rendered;
+  std::mutex* guard = nullptr;
+
+  // Adds 4 bytes a sample; beyond 64 bits or the limit: ImportLimit (total, limit).
+  // [any thread]
+  std::expected<void, EngineError> add_samples(std::uint64_t samples);
 };
+
+// The samples a rendered voice holds.
+inline std::uint64_t voice_samples(const pcm::AudioBuffer& voice) noexcept {
+  return voice.samples.size();
+}
+
+// The harmony voices of one render job against the job's PCM byte limit.
+template <class Voice>
+struct BasicVoiceListJob {
+  JobPcmBytes* shared = nullptr;    // the job's total when other parts count too
+  unsigned __int128 pcm_bytes = 0;  // the total otherwise
+  std::uint64_t limit = 0;
+  std::vector<Voice> rendered;
+};
+using VoiceListJob = BasicVoiceListJob<pcm::AudioBuffer>;
+
 // Renders voices 0 … count − 1 in order (the first error ends the list), adding
-// 4 bytes a sample; beyond 64 bits or the limit: ImportLimit (total, limit).
+// 4 bytes a sample (`voice_samples` of the voice) to the job's total; beyond 64
+// bits or the limit: ImportLimit (total, limit).
+template <class Voice>
 std::expected<void, EngineError> render_voice_list(
     std::size_t count,
-    const std::function<std::expected<pcm::AudioBuffer, EngineError>(std::size_t)>& render,
-    VoiceListJob& job);
+    const std::type_identity_t<std::function<std::expected<Voice, EngineError>(std::size_t)>>&
+        render,
+    BasicVoiceListJob<Voice>& job) {
+  for (std::size_t i = 0; i < count; ++i) {
+    auto voice = render(i);
+    if (!voice) return std::unexpected(std::move(voice.error()));
+    const std::uint64_t samples = voice_samples(*voice);
+    if (job.shared) {
+      if (auto fits = job.shared->add_samples(samples); !fits) return fits;
+    } else {
+      JobPcmBytes own{job.pcm_bytes, job.limit, nullptr};
+      auto fits = own.add_samples(samples);
+      job.pcm_bytes = own.total;
+      if (!fits) return fits;
+    }
+    job.rendered.push_back(std::move(*voice));
+  }
+  return {};
+}
 
 class RenderWorker {
  public:

@@ -21,6 +21,7 @@
 #include "ludmark/service/render/contour.h"
 #include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/plan.h"
+#include "ludmark/service/render/voice_keys.h"
 #include "ludmark/service/render/window.h"
 #include "mix/stem_mix.h"
 #include "pcm/audio_buffer.h"
@@ -123,6 +124,15 @@ std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
                                                       const pitch::SourcePitchCurve& lead_curve,
                                                       const pitch::VoiceSpec& voice);
 
+// The request a harmony voice of the clip is prepared under in the runtime's
+// request cache. A corrected render binds it to the clip's lead key over its
+// whole span, since the corrected lead's notes and contour follow the clip's
+// edits, correction and tuning, which the analysis digests do not see. Json for
+// a digest failure.
+std::expected<VoiceRequest, EngineError> voice_request_of(const RenderScope& scope,
+                                                          const ClipRenderInput& clip,
+                                                          const pitch::VoiceSpec& voice);
+
 // One harmony voice of the clip over the overlap of its placement and
 // [window_start, window_end); nothing without an overlap. Its plan is kept in
 // the harmony-plan slot and its last render per window in the voice-state
@@ -137,7 +147,9 @@ std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
 // "analyze the clip asset before rendering harmonies" without an analysis; the
 // planner's failure as Harmony; ImportLimit before the voice is rendered when
 // its widest span exceeds the budget; a cached window is handed back. The
-// track's gain (linear) and pan make its fader and pan.
+// voice input is resolved through the request cache (`voice_request_of`): a
+// known request with its plan kept prepares nothing. The track's gain
+// (linear) and pan make its fader and pan.
 std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voice(
     const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
     float track_gain, float track_pan, std::uint64_t window_start, std::uint64_t window_end);

@@ -31,12 +31,13 @@ void serialize_analysis_digests(base::json::Writer& w, const AnalysisDigests& di
 
 // "ludmark/voice-request-v1": the voice's placement and mix are written neutral
 // (offset 0, gain 1, centred, neither muted nor soloed), so moving or mixing a
-// voice keeps its request.
-std::expected<CacheKey, EngineError> voice_request_key(const AssetFingerprint& fingerprint,
-                                                       const ClipId& clip,
-                                                       const AnalysisDigests& digests,
-                                                       const pitch::VoiceSpec& voice,
-                                                       pitch::RenderMode engine, float a4_hz);
+// voice keeps its request. `lead`, when given, is written last: the digest of
+// the lead inputs (edits, correction, tuning) a voice planned from the corrected
+// lead follows, which the analysis digests do not see.
+std::expected<CacheKey, EngineError> voice_request_key(
+    const AssetFingerprint& fingerprint, const ClipId& clip, const AnalysisDigests& digests,
+    const pitch::VoiceSpec& voice, pitch::RenderMode engine, float a4_hz,
+    const std::optional<base::Sha256Digest>& lead = std::nullopt);
 // "ludmark/voice-origin-v1".
 std::expected<CacheKey, EngineError> voice_origin_key(const AssetFingerprint& fingerprint,
                                                       const base::Sha256Digest& digest,
@@ -71,6 +72,7 @@ struct VoiceRequest {
   pitch::VoiceSpec voice;
   pitch::RenderMode engine = pitch::RenderMode::Natural;
   float a4_hz = 440.0f;
+  std::optional<base::Sha256Digest> lead;  // the lead inputs it follows, when they move
 };
 
 // A freshly prepared voice input with the keys of its input and its origin.

@@ -14,6 +14,7 @@
 
 #include "ludmark/api/engine_error.h"
 #include "ludmark/api/render_runtime.h"
+#include "ludmark/service/render/gain.h"
 #include "ludmark/service/render/profile.h"
 #include "ludmark/service/render/window.h"
 #include "pitch/voices/harmony_render_error.h"
@@ -37,6 +38,7 @@ struct VoiceRenderState final : CachedResult {
   // planned over the voice's own dry source (a later plan over refreshed
   // pages renders again the windows that are not among them).
   std::vector<resample::StretchWindow> windows;
+  GainCurve removed;  // the deleted notes silenced in the dry voice
 };
 
 VoiceRenderState voice_state(SharedBuffer result,

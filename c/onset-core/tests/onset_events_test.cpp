@@ -373,5 +373,40 @@ TEST(Classification, CymbalKindsBySustain) {
   }
 }
 
+TEST(Classification, ARideHoldsItsAirWhereAClosedHatsDies) {
+  // The presence band rings on at a ride's sustain (0.3 of the onset's level, as a
+  // snare's ring or a room keeps it under a closed hat); the air band decides. Its
+  // level over frames 21-40 and over 41 on: the 60-145 ms span (frames 30-45)
+  // takes both, the 120-240 ms span (frames 41-61) the later one alone.
+  struct Case {
+    float air_early, air_late;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, DrumPiece::ride},        // no air at all: nothing decays
+      {0.2f, 0.2f, DrumPiece::ride},        // a ride's wash holds
+      {0.2f, 0.085f, DrumPiece::ride},      // of (11 x 0.2 + 5 x 0.085) / 16: 0.52
+      {0.2f, 0.078f, DrumPiece::open_hat},  // 0.48: the sizzle dies
+      {0.2f, 0.02f, DrumPiece::open_hat},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].presence_mag = 2.0f;
+    for (std::size_t i = 21; i < 80; ++i) {
+      frames[i].presence_mag = 0.6f;
+      frames[i].air_mag = i <= 40 ? c.air_early : c.air_late;
+    }
+    PercussionFrame summary = frames[20];
+    summary.centroid_hz = 8000.0f;
+    summary.presence_rms = 0.5f;  // q = 1: a ride's presence
+    summary.air_rms = 0.5f;
+    summary.upper_mid_rms = 1.0f;
+    summary.presence_flatness = 0.9f;
+    ASSERT_GE(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, 0.3f);
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want)
+        << c.air_early << " then " << c.air_late;
+  }
+}
+
 }  // namespace
 }  // namespace onset

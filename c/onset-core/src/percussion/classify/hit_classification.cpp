@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/saturate.h"
 
@@ -35,6 +36,12 @@ constexpr float kCymbalOnKickShare = 0.04f;
 // The least 60-145 ms sustain of a ride, of its peak: closed hats keep 0.2-0.25
 // there in a room's reverb, rides 0.3-0.4.
 constexpr float kRideSustain = 0.3f;
+// The least share of its 60-145 ms air level (7.5-16.5 kHz) that a ride still
+// holds 120-240 ms after the onset. A ride's wash hardly decays there (0.52-0.9 of
+// it, all but two strokes above 0.58), while a closed hat's sizzle dies: where a
+// snare's ring or a kit's room keeps the presence band, and so the sustain above,
+// at a ride's level, the hat's air falls to 0.42 of it (median on the Power kits).
+constexpr float kRideAirHold = 0.5f;
 
 // Frames for a span of milliseconds at least `least`, rounded half away from zero.
 std::size_t frames_for_ms(double ms, std::uint32_t sample_rate, std::size_t least) {
@@ -47,6 +54,9 @@ void keep_max(float& running, float value) {
   if (std::isnan(running) || value > running) running = value;
 }
 
+float air_band(const PercussionFrame& f) {
+  return f.air_mag;
+}
 float low_sum(const PercussionFrame& f) {
   return f.deep_mag + f.low_mag + f.low_mid_mag;
 }
@@ -68,6 +78,35 @@ struct Attacks {
         upper_level(s.upper_mid_rms_rise),
         air_level(s.air_rms_rise) {}
 };
+
+// The mean of `level` over the frames from_ms..to_ms after the onset at `n`, the
+// walk stopping before a new attack (a frame above 1.45 times the one before it);
+// nullopt when the span is empty or lies past the last frame.
+std::optional<float> mean_level_after(std::span<const PercussionFrame> frames, std::size_t n,
+                                      double from_ms, double to_ms, std::uint32_t sample_rate,
+                                      float (*level)(const PercussionFrame&)) {
+  const std::size_t last = frames.size() - 1;
+  const std::size_t start = n + frames_for_ms(from_ms, sample_rate, 6);
+  const std::size_t end = std::min(last, n + frames_for_ms(to_ms, sample_rate, 12));
+  if (start >= end) return std::nullopt;
+  float sum = 0.0f;
+  std::size_t counted = 0;
+  for (std::size_t f = start; f <= end; ++f) {
+    if (f > start && level(frames[f]) > 1.45f * level(frames[f - 1])) break;
+    sum += level(frames[f]);
+    ++counted;
+  }
+  if (counted == 0) return std::nullopt;
+  return sum / static_cast<float>(counted);
+}
+
+// Whether the air level 120-240 ms after the onset holds kRideAirHold of its
+// level 60-145 ms after it (a missing later span holds nothing).
+bool air_holds(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate) {
+  const float early = mean_level_after(frames, n, 60.0, 145.0, sample_rate, air_band).value_or(0);
+  const float late = mean_level_after(frames, n, 120.0, 240.0, sample_rate, air_band).value_or(0);
+  return late >= kRideAirHold * early;
+}
 
 }  // namespace
 
@@ -151,18 +190,10 @@ std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, s
   float peak = 0.0f;
   for (std::size_t i = n; i <= std::min(n + 2, last); ++i) keep_max(peak, cymbal_level(frames[i]));
   if (!(peak >= kTiny)) peak = kTiny;
-  const std::size_t start = n + frames_for_ms(from_ms, sample_rate, 6);
-  const std::size_t end = std::min(last, n + frames_for_ms(to_ms, sample_rate, 12));
-  if (start >= end) return {0.0f, 0.0f};
-  float sum = 0.0f;
-  std::size_t counted = 0;
-  for (std::size_t f = start; f <= end; ++f) {
-    if (f > start && cymbal_level(frames[f]) > 1.45f * cymbal_level(frames[f - 1])) break;
-    sum += cymbal_level(frames[f]);
-    ++counted;
-  }
-  if (counted == 0) return {0.0f, 0.0f};
-  const float ratio = std::max(0.0f, sum / static_cast<float>(counted) / peak);
+  const std::optional<float> mean =
+      mean_level_after(frames, n, from_ms, to_ms, sample_rate, cymbal_level);
+  if (!mean) return {0.0f, 0.0f};
+  const float ratio = std::max(0.0f, *mean / peak);
   return {std::min(ratio, 2.0f), ratio};
 }
 
@@ -177,7 +208,8 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
     return DrumPiece::crash;
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
   if (kick && e >= 0.42f && q >= 0.65f) return DrumPiece::crash;
-  if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f))
+  if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f) &&
+      air_holds(frames, n, sample_rate))
     return DrumPiece::ride;
   if (d >= 0.2f) return DrumPiece::open_hat;
   if (d < 0.08f && summary.centroid_hz < 5800.0f && summary.air_rms < 0.85f * summary.upper_mid_rms)

@@ -106,6 +106,32 @@ TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 100, 140}));
 }
 
+TEST(OnsetCandidates, CymbalPeaksNeedTheLeastCymbalAttackAndQuietOnesCount) {
+  // Cymbal-band peaks: their hat flux and the presence rise of their onset window.
+  // The largest flux is 0.1, so the relative floor (0.06 x 0.947 x 0.1) lies below
+  // the band's least threshold of 0.010.
+  struct Peak {
+    std::size_t frame;
+    float flux, rise;
+  };
+  const Peak peaks[] = {
+      {20, 0.1f, 0.05f},     // a hat
+      {60, 0.012f, 0.01f},   // a quiet hat: under the kick and snare bands' 0.014
+      {100, 0.05f, 0.001f},  // no cymbal attack: a flux swing in a decay
+      {140, 0.05f, 0.003f},
+  };
+  std::vector<PercussionFrame> frames(200);
+  for (const Peak& p : peaks) {
+    frames[p.frame].hat_flux = p.flux;
+    frames[p.frame + 1].presence_rise = p.rise;
+  }
+  const std::vector<float> samples(200 * kPercussionHop + kPercussionFrameSize, 0.0f);
+  std::vector<std::size_t> found;
+  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
+    found.push_back(c.frame);
+  EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 140}));
+}
+
 TEST(OnsetTime, FirstSampleAtEighteenPercentOfTheFramePeak) {
   std::vector<float> x(4096, 0.0f);
   x[1100] = 0.1f;
@@ -203,6 +229,22 @@ TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   }
   EXPECT_TRUE(detect_drum_hits(p.samples, std::span(p.frames).first(2), kRate, 0.62f).empty());
   EXPECT_TRUE(detect_drum_hits(p.samples, Pattern(260).frames, kRate, 0.62f).empty());
+}
+
+TEST(DrumHits, ACymbalFluxSwingInAKicksDecayWritesNoSecondKick) {
+  // A kick at frame 20 ringing on at 60 Hz; 87 ms later (beyond the kick's 52 ms
+  // re-trigger gap) the hat flux swings on a near-silent cymbal band, with no
+  // presence or air rise. Classified, that candidate would be the ringing kick.
+  Pattern p(120);
+  p.kick(20, 256 * 20 + 1000);
+  for (std::size_t i = 37; i < 120; ++i) {
+    p.frames[i].deep_mag = 0.1f;
+    p.frames[i].pitch_hz = 60.0f;
+  }
+  p.frames[35].hat_flux = 0.05f;
+  const auto events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].piece, DrumPiece::kick);
 }
 
 // One candidate at frame 20 of 80 frames with the given values.

@@ -450,5 +450,41 @@ TEST(Classification, ARideHoldsItsAirWhereAClosedHatsDies) {
   }
 }
 
+TEST(Classification, ARideRisesOutOfTheWashBeforeIt) {
+  // A ride's sustain and presence (as above, its air holding); the presence level of
+  // frames 12-19 before its onset at frame 20, over the onset's peak of 2.
+  struct Case {
+    float before;
+    DrumPiece want;
+    std::size_t quiet_frame = 0;  // a frame at a tenth of the peak, when not 0
+  };
+  const Case cases[] = {
+      {0.0f, DrumPiece::ride},
+      {0.49f, DrumPiece::ride},      // the stroke before has faded
+      {0.51f, DrumPiece::open_hat},  // a hat inside a ring: no ride
+      {0.8f, DrumPiece::open_hat},
+      {0.8f, DrumPiece::ride, 12},      // the quiet before the stroke, 8 frames
+      {0.8f, DrumPiece::open_hat, 11},  // 9 frames before: too far
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    for (std::size_t i = 11; i < 20; ++i) frames[i].presence_mag = c.before * 2.0f;
+    if (c.quiet_frame != 0) frames[c.quiet_frame].presence_mag = 0.2f;
+    frames[20].presence_mag = 2.0f;
+    for (std::size_t i = 21; i < 80; ++i) {
+      frames[i].presence_mag = 0.6f;
+      frames[i].air_mag = 0.2f;
+    }
+    PercussionFrame summary = frames[20];
+    summary.centroid_hz = 8000.0f;
+    summary.presence_rms = 0.5f;
+    summary.air_rms = 0.5f;
+    summary.upper_mid_rms = 1.0f;
+    summary.presence_flatness = 0.9f;
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want)
+        << c.before << " quiet at " << c.quiet_frame;
+  }
+}
+
 }  // namespace
 }  // namespace onset

@@ -42,6 +42,15 @@ constexpr float kRideSustain = 0.3f;
 // snare's ring or a kit's room keeps the presence band, and so the sustain above,
 // at a ride's level, the hat's air falls to 0.42 of it (median on the Power kits).
 constexpr float kRideAirHold = 0.5f;
+// A ride stroke rises out of the wash before it: its presence and air level at the
+// onset is at least this many times the quietest level shortly before (the wash of
+// the stroke before is 0.07-0.44 of a new stroke's peak). A quiet closed hat inside
+// a room's reverb or a crash's ring barely rises above that ring (0.5-0.9 of its
+// peak was there before it), and the ring, not the hat, gives it a ride's sustain.
+constexpr float kRideAttackRatio = 2.0f;
+// The cymbal re-trigger gap, ms: a candidate up to this long after the stroke it
+// belongs to must still see the quiet before that stroke.
+constexpr double kCymbalRetriggerMs = 34.0;
 
 // Frames for a span of milliseconds at least `least`, rounded half away from zero.
 std::size_t frames_for_ms(double ms, std::uint32_t sample_rate, std::size_t least) {
@@ -106,6 +115,22 @@ bool air_holds(std::span<const PercussionFrame> frames, std::size_t n, std::uint
   const float early = mean_level_after(frames, n, 60.0, 145.0, sample_rate, air_band).value_or(0);
   const float late = mean_level_after(frames, n, 120.0, 240.0, sample_rate, air_band).value_or(0);
   return late >= kRideAirHold * early;
+}
+
+// Whether the presence and air level of the onset (its peak over N ..= N + 2, as
+// for the sustain) reaches kRideAttackRatio times the quietest level of the frames
+// before the onset window: from two frames before the onset back over the cymbal
+// re-trigger gap. An onset with no frame before it rises from silence.
+bool rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
+                      std::uint32_t sample_rate) {
+  float peak = 0.0f;
+  for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
+    keep_max(peak, cymbal_level(frames[i]));
+  const std::size_t back = frames_for_ms(kCymbalRetriggerMs, sample_rate, 1) + 2;
+  float quiet = INFINITY;
+  for (std::size_t b = 2; b <= back && b <= n; ++b)
+    quiet = std::min(quiet, cymbal_level(frames[n - b]));
+  return !(quiet < INFINITY) || peak >= kRideAttackRatio * quiet;
 }
 
 }  // namespace
@@ -209,7 +234,7 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
   if (kick && e >= 0.42f && q >= 0.65f) return DrumPiece::crash;
   if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f) &&
-      air_holds(frames, n, sample_rate))
+      air_holds(frames, n, sample_rate) && rises_from_quiet(frames, n, sample_rate))
     return DrumPiece::ride;
   if (d >= 0.2f) return DrumPiece::open_hat;
   if (d < 0.08f && summary.centroid_hz < 5800.0f && summary.air_rms < 0.85f * summary.upper_mid_rms)

@@ -251,8 +251,10 @@ TEST(DrumHits, ACymbalFluxSwingInAKicksDecayWritesNoSecondKick) {
 struct Onset {
   std::vector<PercussionFrame> frames = std::vector<PercussionFrame>(80);
   PercussionFrame& at() { return frames[20]; }
-  void tail(float pitch_hz, float deep, float low, float low_mid) {
-    for (std::size_t i = 21; i < 40; ++i) {
+  // The drum rings on with these values from the frame after the onset to frame
+  // `until` (the last frame by default).
+  void tail(float pitch_hz, float deep, float low, float low_mid, std::size_t until = 79) {
+    for (std::size_t i = 21; i <= until; ++i) {
       frames[i].pitch_hz = pitch_hz;
       frames[i].deep_mag = deep;
       frames[i].low_mag = low;
@@ -343,6 +345,32 @@ TEST(Classification, TomsBySizeAndSnaresOtherwise) {
     ASSERT_EQ(hits.size(), 1u) << c.tail_pitch;
     EXPECT_EQ(hits[0].piece, c.want) << c.tail_pitch << " peakiness " << c.peakiness;
     EXPECT_EQ(hits[0].confidence, c.want == DrumPiece::snare ? 0.55f : 0.4f);
+  }
+}
+
+TEST(Classification, ATomRingsOnWhereASnaresBodyDies) {
+  // A stroke with a tom's pitch, attack and peakiness and no air: its body (low
+  // plus low-mid, 0.2 from the frame after the onset) rings to frame `until`. The
+  // 100-190 ms span is frames 37-53; a tom holds 0.22 of its peak there.
+  struct Case {
+    std::size_t until;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {79, DrumPiece::mid_tom},
+      {40, DrumPiece::mid_tom},  // 4 of the 17 frames: a mean of 0.24 of the peak
+      {39, DrumPiece::snare},    // 3 of 17: 0.18, the body has died
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.08f;
+    o.at().low_mid_rise = 0.08f;
+    o.at().pitch_peakiness = 3.0f;
+    o.tail(120.0f, 0.0f, 0.1f, 0.1f, c.until);
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.until;
+    EXPECT_EQ(hits[0].piece, c.want) << "rings to frame " << c.until;
   }
 }
 

@@ -29,6 +29,13 @@ constexpr float kTomAirShare = 0.12f;
 // The smallest tom attack. Toms are full strokes (9 in 10 above 0.094), while a
 // ghost snare's pitched body with its wires too quiet to show stays below 0.1.
 constexpr float kTomLeastAttack = 0.1f;
+// The least share of its onset's body level (low plus low-mid, the onset window's
+// peak) that a tom's body still holds 100-190 ms after the onset. A tom rings on as
+// a tonal drum (0.28 or more on nine in ten of the kits' toms; the TR-808's short
+// toms 0.18 at the least), while a snare's body dies with its stroke: the
+// Electronic kits' snare, with a tom's pitch and too little air to show its
+// wires, holds 0.16.
+constexpr float kTomRing = 0.22f;
 // A cymbal with a kick is dropped below this share of the kick's low attack only
 // when it is negligible: a hat closing on a kick brings 0.06-0.2 of it (the old
 // 0.12 dropped most of them), the cymbal-band peak decides the rest.
@@ -131,6 +138,27 @@ bool rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
   for (std::size_t b = 2; b <= back && b <= n; ++b)
     quiet = std::min(quiet, cymbal_level(frames[n - b]));
   return !(quiet < INFINITY) || peak >= kRideAttackRatio * quiet;
+}
+
+float tom_body(const PercussionFrame& f) {
+  return f.low_mag + f.low_mid_mag;
+}
+
+// Whether the body level 100-190 ms after the onset holds kTomRing of its peak over
+// the onset window (a span past the last frame tells nothing and holds).
+bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate) {
+  const std::size_t last = frames.size() - 1;
+  float peak = 0.0f;
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + 3, last); ++i)
+    keep_max(peak, tom_body(frames[i]));
+  const std::size_t end = std::min(n + frames_for_ms(190.0, sample_rate, 1), last);
+  float sum = 0.0f;
+  std::size_t counted = 0;
+  for (std::size_t i = n + frames_for_ms(100.0, sample_rate, 1); i <= end; ++i) {
+    sum += tom_body(frames[i]);
+    ++counted;
+  }
+  return counted == 0 || sum / static_cast<float>(counted) >= kTomRing * std::max(peak, kTiny);
 }
 
 }  // namespace
@@ -284,7 +312,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     if (look) {
       if (s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
           tail.pitch_hz <= kTomPitchLimitHz && a.tom > kTomLeastAttack && !kick_emitted &&
-          s.pitch_peakiness >= 2.2f) {
+          s.pitch_peakiness >= 2.2f && tom_rings(frames, n, sample_rate)) {
         const DrumPiece tom = tail.pitch_hz < 110.0f   ? DrumPiece::low_tom
                               : tail.pitch_hz < 152.0f ? DrumPiece::mid_tom
                                                        : DrumPiece::high_tom;

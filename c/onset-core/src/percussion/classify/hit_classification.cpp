@@ -31,10 +31,9 @@ constexpr float kTomAirShare = 0.12f;
 constexpr float kTomLeastAttack = 0.1f;
 // The least share of its onset's body level (low plus low-mid, the onset window's
 // peak) that a tom's body still holds 100-190 ms after the onset. A tom rings on as
-// a tonal drum (0.28 or more on nine in ten of the kits' toms; the TR-808's short
-// toms 0.18 at the least), while a snare's body dies with its stroke: the
-// Electronic kits' snare, with a tom's pitch and too little air to show its
-// wires, holds 0.16.
+// a tonal drum (0.28 or more on the rendered kits, but for two short TR-808 toms
+// at 0.18), while a snare's body dies with its stroke: the Electronic kits' snare,
+// with a tom's pitch and too little air to show its wires, holds 0.16 at most.
 constexpr float kTomRing = 0.22f;
 // A cymbal with a kick is dropped below this share of the kick's low attack only
 // when it is negligible: a hat closing on a kick brings 0.06-0.2 of it (the old
@@ -51,7 +50,7 @@ constexpr float kRideSustain = 0.3f;
 constexpr float kRideAirHold = 0.5f;
 // A ride stroke rises out of the wash before it: its presence and air level at the
 // onset is at least this many times the quietest level shortly before (the wash of
-// the stroke before is 0.07-0.44 of a new stroke's peak). A quiet closed hat inside
+// the stroke before is at most 0.44 of a new stroke's peak). A quiet closed hat inside
 // a room's reverb or a crash's ring barely rises above that ring (0.5-0.9 of its
 // peak was there before it), and the ring, not the hat, gives it a ride's sustain.
 constexpr float kRideAttackRatio = 2.0f;

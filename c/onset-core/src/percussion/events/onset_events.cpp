@@ -33,8 +33,9 @@ struct BandDetector {
 // The margins are f32 products, as the thresholds were tuned with them. The cymbal
 // band's least threshold is lower: hats played at velocity 50-60 under a loud kit
 // peak at 0.013-0.018 of hat flux, where the file's largest hat flux (often 0.1)
-// keeps the relative floor below them. A peak that low must show its cymbal
-// attack (see has_cymbal_attack), or it would be a flux swing in a decay.
+// keeps the relative floor below them. Every cymbal peak must show its cymbal
+// attack (see has_cymbal_attack); so low a threshold would find flux swings in
+// decays otherwise.
 const BandDetector kKick{&PercussionFrame::kick_flux, 64.0, 1.05f * 0.86f, 0.14f};
 const BandDetector kSnare{&PercussionFrame::snare_flux, 46.0, 0.98f * 0.86f, 0.09f};
 const BandDetector kCymbal{&PercussionFrame::hat_flux, 34.0, 0.94f * 0.86f, 0.06f, 0.010f};

@@ -106,6 +106,32 @@ TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 100, 140}));
 }
 
+TEST(OnsetCandidates, CymbalPeaksNeedTheLeastCymbalAttackAndQuietOnesCount) {
+  // Cymbal-band peaks: their hat flux and the presence rise of their onset window.
+  // The largest flux is 0.1, so the relative floor (0.06 x 0.947 x 0.1) lies below
+  // the band's least threshold of 0.010.
+  struct Peak {
+    std::size_t frame;
+    float flux, rise;
+  };
+  const Peak peaks[] = {
+      {20, 0.1f, 0.05f},     // a hat
+      {60, 0.012f, 0.01f},   // a quiet hat: under the kick and snare bands' 0.014
+      {100, 0.05f, 0.001f},  // no cymbal attack: a flux swing in a decay
+      {140, 0.05f, 0.003f},
+  };
+  std::vector<PercussionFrame> frames(200);
+  for (const Peak& p : peaks) {
+    frames[p.frame].hat_flux = p.flux;
+    frames[p.frame + 1].presence_rise = p.rise;
+  }
+  const std::vector<float> samples(200 * kPercussionHop + kPercussionFrameSize, 0.0f);
+  std::vector<std::size_t> found;
+  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
+    found.push_back(c.frame);
+  EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 140}));
+}
+
 TEST(OnsetTime, FirstSampleAtEighteenPercentOfTheFramePeak) {
   std::vector<float> x(4096, 0.0f);
   x[1100] = 0.1f;
@@ -205,12 +231,30 @@ TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   EXPECT_TRUE(detect_drum_hits(p.samples, Pattern(260).frames, kRate, 0.62f).empty());
 }
 
+TEST(DrumHits, ACymbalFluxSwingInAKicksDecayWritesNoSecondKick) {
+  // A kick at frame 20 ringing on at 60 Hz; 87 ms later (beyond the kick's 52 ms
+  // re-trigger gap) the hat flux swings on a near-silent cymbal band, with no
+  // presence or air rise. Classified, that candidate would be the ringing kick.
+  Pattern p(120);
+  p.kick(20, 256 * 20 + 1000);
+  for (std::size_t i = 37; i < 120; ++i) {
+    p.frames[i].deep_mag = 0.1f;
+    p.frames[i].pitch_hz = 60.0f;
+  }
+  p.frames[35].hat_flux = 0.05f;
+  const auto events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].piece, DrumPiece::kick);
+}
+
 // One candidate at frame 20 of 80 frames with the given values.
 struct Onset {
   std::vector<PercussionFrame> frames = std::vector<PercussionFrame>(80);
   PercussionFrame& at() { return frames[20]; }
-  void tail(float pitch_hz, float deep, float low, float low_mid) {
-    for (std::size_t i = 21; i < 40; ++i) {
+  // The drum rings on with these values from the frame after the onset to frame
+  // `until` (the last frame by default).
+  void tail(float pitch_hz, float deep, float low, float low_mid, std::size_t until = 79) {
+    for (std::size_t i = 21; i <= until; ++i) {
       frames[i].pitch_hz = pitch_hz;
       frames[i].deep_mag = deep;
       frames[i].low_mag = low;
@@ -304,6 +348,32 @@ TEST(Classification, TomsBySizeAndSnaresOtherwise) {
   }
 }
 
+TEST(Classification, ATomRingsOnWhereASnaresBodyDies) {
+  // A stroke with a tom's pitch, attack and peakiness and no air: its body (low
+  // plus low-mid, 0.2 from the frame after the onset) rings to frame `until`. The
+  // 100-190 ms span is frames 37-53; a tom holds 0.22 of its peak there.
+  struct Case {
+    std::size_t until;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {79, DrumPiece::mid_tom},
+      {40, DrumPiece::mid_tom},  // 4 of the 17 frames: a mean of 0.24 of the peak
+      {39, DrumPiece::snare},    // 3 of 17: 0.18, the body has died
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.08f;
+    o.at().low_mid_rise = 0.08f;
+    o.at().pitch_peakiness = 3.0f;
+    o.tail(120.0f, 0.0f, 0.1f, 0.1f, c.until);
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.until;
+    EXPECT_EQ(hits[0].piece, c.want) << "rings to frame " << c.until;
+  }
+}
+
 TEST(Classification, ArticulationsAndDurations) {
   std::vector<PercussionFrame> frames(80);
   struct Case {
@@ -370,6 +440,77 @@ TEST(Classification, CymbalKindsBySustain) {
     summary.presence_flatness = 0.9f;
     EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want) << c.sustain;
     EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, c.sustain);
+  }
+}
+
+TEST(Classification, ARideHoldsItsAirWhereAClosedHatsDies) {
+  // The presence band rings on at a ride's sustain (0.3 of the onset's level, as a
+  // snare's ring or a room keeps it under a closed hat); the air band decides. Its
+  // level over frames 21-40 and over 41 on: the 60-145 ms span (frames 30-45)
+  // takes both, the 120-240 ms span (frames 41-61) the later one alone.
+  struct Case {
+    float air_early, air_late;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, DrumPiece::ride},        // no air at all: nothing decays
+      {0.2f, 0.2f, DrumPiece::ride},        // a ride's wash holds
+      {0.2f, 0.085f, DrumPiece::ride},      // of (11 x 0.2 + 5 x 0.085) / 16: 0.52
+      {0.2f, 0.078f, DrumPiece::open_hat},  // 0.48: the sizzle dies
+      {0.2f, 0.02f, DrumPiece::open_hat},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].presence_mag = 2.0f;
+    for (std::size_t i = 21; i < 80; ++i) {
+      frames[i].presence_mag = 0.6f;
+      frames[i].air_mag = i <= 40 ? c.air_early : c.air_late;
+    }
+    PercussionFrame summary = frames[20];
+    summary.centroid_hz = 8000.0f;
+    summary.presence_rms = 0.5f;  // q = 1: a ride's presence
+    summary.air_rms = 0.5f;
+    summary.upper_mid_rms = 1.0f;
+    summary.presence_flatness = 0.9f;
+    ASSERT_GE(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, 0.3f);
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want)
+        << c.air_early << " then " << c.air_late;
+  }
+}
+
+TEST(Classification, ARideRisesOutOfTheWashBeforeIt) {
+  // A ride's sustain and presence (as above, its air holding); the presence level of
+  // frames 12-19 before its onset at frame 20, over the onset's peak of 2.
+  struct Case {
+    float before;
+    DrumPiece want;
+    std::size_t quiet_frame = 0;  // a frame at a tenth of the peak, when not 0
+  };
+  const Case cases[] = {
+      {0.0f, DrumPiece::ride},
+      {0.49f, DrumPiece::ride},      // the stroke before has faded
+      {0.51f, DrumPiece::open_hat},  // a hat inside a ring: no ride
+      {0.8f, DrumPiece::open_hat},
+      {0.8f, DrumPiece::ride, 12},      // the quiet before the stroke, 8 frames
+      {0.8f, DrumPiece::open_hat, 11},  // 9 frames before: too far
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    for (std::size_t i = 11; i < 20; ++i) frames[i].presence_mag = c.before * 2.0f;
+    if (c.quiet_frame != 0) frames[c.quiet_frame].presence_mag = 0.2f;
+    frames[20].presence_mag = 2.0f;
+    for (std::size_t i = 21; i < 80; ++i) {
+      frames[i].presence_mag = 0.6f;
+      frames[i].air_mag = 0.2f;
+    }
+    PercussionFrame summary = frames[20];
+    summary.centroid_hz = 8000.0f;
+    summary.presence_rms = 0.5f;
+    summary.air_rms = 0.5f;
+    summary.upper_mid_rms = 1.0f;
+    summary.presence_flatness = 0.9f;
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want)
+        << c.before << " quiet at " << c.quiet_frame;
   }
 }
 

@@ -22,11 +22,16 @@ struct OnsetPeak {
   friend bool operator==(const OnsetPeak&, const OnsetPeak&) = default;
 };
 
+// The least global threshold of an onset function's peaks (the kick and snare
+// bands'; the cymbal band's is lower).
+inline constexpr float kLeastOnsetThreshold = 0.014f;
+
 // Local maxima of `values` above an adaptive threshold, at least `gap_ms` apart
-// (a larger peak inside the gap replaces the previous one); ascending frames.
+// (a larger peak inside the gap replaces the previous one); ascending frames. The
+// global threshold is `floor` of the largest value, at least `least`.
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint32_t sample_rate,
-                                        double gap_ms, float sensitivity, float margin,
-                                        float floor);
+                                        double gap_ms, float sensitivity, float margin, float floor,
+                                        float least = kLeastOnsetThreshold);
 
 // The strongest peak within 2 frames of `frame` (the later one of equal values).
 std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, std::size_t frame);

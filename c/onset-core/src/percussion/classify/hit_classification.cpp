@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/saturate.h"
 
@@ -28,6 +29,12 @@ constexpr float kTomAirShare = 0.12f;
 // The smallest tom attack. Toms are full strokes (9 in 10 above 0.094), while a
 // ghost snare's pitched body with its wires too quiet to show stays below 0.1.
 constexpr float kTomLeastAttack = 0.1f;
+// The least share of its onset's body level (low plus low-mid, the onset window's
+// peak) that a tom's body still holds 100-190 ms after the onset. A tom rings on as
+// a tonal drum (0.28 or more on the rendered kits, but for two short TR-808 toms
+// at 0.18), while a snare's body dies with its stroke: the Electronic kits' snare,
+// with a tom's pitch and too little air to show its wires, holds 0.16 at most.
+constexpr float kTomRing = 0.22f;
 // A cymbal with a kick is dropped below this share of the kick's low attack only
 // when it is negligible: a hat closing on a kick brings 0.06-0.2 of it (the old
 // 0.12 dropped most of them), the cymbal-band peak decides the rest.
@@ -35,6 +42,21 @@ constexpr float kCymbalOnKickShare = 0.04f;
 // The least 60-145 ms sustain of a ride, of its peak: closed hats keep 0.2-0.25
 // there in a room's reverb, rides 0.3-0.4.
 constexpr float kRideSustain = 0.3f;
+// The least share of its 60-145 ms air level (7.5-16.5 kHz) that a ride still
+// holds 120-240 ms after the onset. A ride's wash hardly decays there (0.52-0.9 of
+// it, all but two strokes above 0.58), while a closed hat's sizzle dies: where a
+// snare's ring or a kit's room keeps the presence band, and so the sustain above,
+// at a ride's level, the hat's air falls to 0.42 of it (median on the Power kits).
+constexpr float kRideAirHold = 0.5f;
+// A ride stroke rises out of the wash before it: its presence and air level at the
+// onset is at least this many times the quietest level shortly before (the wash of
+// the stroke before is at most 0.44 of a new stroke's peak). A quiet closed hat inside
+// a room's reverb or a crash's ring barely rises above that ring (0.5-0.9 of its
+// peak was there before it), and the ring, not the hat, gives it a ride's sustain.
+constexpr float kRideAttackRatio = 2.0f;
+// The cymbal re-trigger gap, ms: a candidate up to this long after the stroke it
+// belongs to must still see the quiet before that stroke.
+constexpr double kCymbalRetriggerMs = 34.0;
 
 // Frames for a span of milliseconds at least `least`, rounded half away from zero.
 std::size_t frames_for_ms(double ms, std::uint32_t sample_rate, std::size_t least) {
@@ -47,6 +69,9 @@ void keep_max(float& running, float value) {
   if (std::isnan(running) || value > running) running = value;
 }
 
+float air_band(const PercussionFrame& f) {
+  return f.air_mag;
+}
 float low_sum(const PercussionFrame& f) {
   return f.deep_mag + f.low_mag + f.low_mid_mag;
 }
@@ -68,6 +93,72 @@ struct Attacks {
         upper_level(s.upper_mid_rms_rise),
         air_level(s.air_rms_rise) {}
 };
+
+// The mean of `level` over the frames from_ms..to_ms after the onset at `n`, the
+// walk stopping before a new attack (a frame above 1.45 times the one before it);
+// nullopt when the span is empty or lies past the last frame.
+std::optional<float> mean_level_after(std::span<const PercussionFrame> frames, std::size_t n,
+                                      double from_ms, double to_ms, std::uint32_t sample_rate,
+                                      float (*level)(const PercussionFrame&)) {
+  const std::size_t last = frames.size() - 1;
+  const std::size_t start = n + frames_for_ms(from_ms, sample_rate, 6);
+  const std::size_t end = std::min(last, n + frames_for_ms(to_ms, sample_rate, 12));
+  if (start >= end) return std::nullopt;
+  float sum = 0.0f;
+  std::size_t counted = 0;
+  for (std::size_t f = start; f <= end; ++f) {
+    if (f > start && level(frames[f]) > 1.45f * level(frames[f - 1])) break;
+    sum += level(frames[f]);
+    ++counted;
+  }
+  if (counted == 0) return std::nullopt;
+  return sum / static_cast<float>(counted);
+}
+
+// Whether the air level 120-240 ms after the onset holds kRideAirHold of its
+// level 60-145 ms after it (a missing later span holds nothing).
+bool air_holds(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate) {
+  const float early = mean_level_after(frames, n, 60.0, 145.0, sample_rate, air_band).value_or(0);
+  const float late = mean_level_after(frames, n, 120.0, 240.0, sample_rate, air_band).value_or(0);
+  return late >= kRideAirHold * early;
+}
+
+// Whether the presence and air level of the onset (its peak over N ..= N + 2, as
+// for the sustain) reaches kRideAttackRatio times the quietest level of the frames
+// before the onset window: from two frames before the onset back over the cymbal
+// re-trigger gap. An onset with no frame before it rises from silence.
+bool rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
+                      std::uint32_t sample_rate) {
+  float peak = 0.0f;
+  for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
+    keep_max(peak, cymbal_level(frames[i]));
+  const std::size_t back = frames_for_ms(kCymbalRetriggerMs, sample_rate, 1) + 2;
+  float quiet = INFINITY;
+  for (std::size_t b = 2; b <= back && b <= n; ++b)
+    quiet = std::min(quiet, cymbal_level(frames[n - b]));
+  return !(quiet < INFINITY) || peak >= kRideAttackRatio * quiet;
+}
+
+float tom_body(const PercussionFrame& f) {
+  return f.low_mag + f.low_mid_mag;
+}
+
+// Whether the body level 100-190 ms after the onset holds kTomRing of its peak over
+// the onset window (a span past the last frame tells nothing and holds).
+bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate) {
+  const std::size_t last = frames.size() - 1;
+  float peak = 0.0f;
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + 3, last); ++i)
+    keep_max(peak, tom_body(frames[i]));
+  const std::size_t end = std::min(n + frames_for_ms(190.0, sample_rate, 1), last);
+  float sum = 0.0f;
+  std::size_t counted = 0;
+  for (std::size_t i = n + frames_for_ms(100.0, sample_rate, 1); i <= end; ++i) {
+    sum += tom_body(frames[i]);
+    ++counted;
+  }
+  return counted == 0 || sum / static_cast<float>(counted) >= kTomRing * std::max(peak, kTiny);
+}
 
 }  // namespace
 
@@ -151,18 +242,10 @@ std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, s
   float peak = 0.0f;
   for (std::size_t i = n; i <= std::min(n + 2, last); ++i) keep_max(peak, cymbal_level(frames[i]));
   if (!(peak >= kTiny)) peak = kTiny;
-  const std::size_t start = n + frames_for_ms(from_ms, sample_rate, 6);
-  const std::size_t end = std::min(last, n + frames_for_ms(to_ms, sample_rate, 12));
-  if (start >= end) return {0.0f, 0.0f};
-  float sum = 0.0f;
-  std::size_t counted = 0;
-  for (std::size_t f = start; f <= end; ++f) {
-    if (f > start && cymbal_level(frames[f]) > 1.45f * cymbal_level(frames[f - 1])) break;
-    sum += cymbal_level(frames[f]);
-    ++counted;
-  }
-  if (counted == 0) return {0.0f, 0.0f};
-  const float ratio = std::max(0.0f, sum / static_cast<float>(counted) / peak);
+  const std::optional<float> mean =
+      mean_level_after(frames, n, from_ms, to_ms, sample_rate, cymbal_level);
+  if (!mean) return {0.0f, 0.0f};
+  const float ratio = std::max(0.0f, *mean / peak);
   return {std::min(ratio, 2.0f), ratio};
 }
 
@@ -177,7 +260,8 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
     return DrumPiece::crash;
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
   if (kick && e >= 0.42f && q >= 0.65f) return DrumPiece::crash;
-  if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f))
+  if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f) &&
+      air_holds(frames, n, sample_rate) && rises_from_quiet(frames, n, sample_rate))
     return DrumPiece::ride;
   if (d >= 0.2f) return DrumPiece::open_hat;
   if (d < 0.08f && summary.centroid_hz < 5800.0f && summary.air_rms < 0.85f * summary.upper_mid_rms)
@@ -227,7 +311,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     if (look) {
       if (s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
           tail.pitch_hz <= kTomPitchLimitHz && a.tom > kTomLeastAttack && !kick_emitted &&
-          s.pitch_peakiness >= 2.2f) {
+          s.pitch_peakiness >= 2.2f && tom_rings(frames, n, sample_rate)) {
         const DrumPiece tom = tail.pitch_hz < 110.0f   ? DrumPiece::low_tom
                               : tail.pitch_hz < 152.0f ? DrumPiece::mid_tom
                                                        : DrumPiece::high_tom;

@@ -28,11 +28,17 @@ struct BandDetector {
   double gap_ms;
   float margin;
   float floor;
+  float least = kLeastOnsetThreshold;
 };
-// The margins are f32 products, as the thresholds were tuned with them.
+// The margins are f32 products, as the thresholds were tuned with them. The cymbal
+// band's least threshold is lower: hats played at velocity 50-60 under a loud kit
+// peak at 0.013-0.018 of hat flux, where the file's largest hat flux (often 0.1)
+// keeps the relative floor below them. Every cymbal peak must show its cymbal
+// attack (see has_cymbal_attack); so low a threshold would find flux swings in
+// decays otherwise.
 const BandDetector kKick{&PercussionFrame::kick_flux, 64.0, 1.05f * 0.86f, 0.14f};
 const BandDetector kSnare{&PercussionFrame::snare_flux, 46.0, 0.98f * 0.86f, 0.09f};
-const BandDetector kCymbal{&PercussionFrame::hat_flux, 34.0, 0.94f * 0.86f, 0.06f};
+const BandDetector kCymbal{&PercussionFrame::hat_flux, 34.0, 0.94f * 0.86f, 0.06f, 0.010f};
 
 std::uint64_t retrigger_gap_ms(DrumPiece piece) {
   switch (piece) {
@@ -103,6 +109,19 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak) 
   }
   return highest >= kKickClearRise * before || beater >= kKickBeaterShare * (highest - before);
 }
+// The least cymbal attack: presence and air rises summed over a peak's onset window
+// (one frame before to three after), the attack below which the classification
+// writes no cymbal. A cymbal-band peak under it is the log flux swinging on a
+// near-silent band, mostly in a kick's decay; as a candidate of its own it reached
+// only the classification's fallback, which wrote the ringing kick a second time.
+constexpr float kLeastCymbalAttack = 0.002f;
+
+bool has_cymbal_attack(std::span<const PercussionFrame> frames, std::size_t peak) {
+  float attack = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
+    attack += frames[i].presence_rise + frames[i].air_rise;
+  return attack > kLeastCymbalAttack;
+}
 float snare_level(const PercussionFrame& f) {
   return f.low_mid_mag + f.upper_mid_mag;
 }
@@ -130,8 +149,8 @@ void sort_values(std::span<float> values) {
 }
 
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t sample_rate,
-                                        double gap_ms, float sensitivity, float margin,
-                                        float floor) {
+                                        double gap_ms, float sensitivity, float margin, float floor,
+                                        float least) {
   std::vector<OnsetPeak> peaks;
   const std::size_t n = v.size();
   const float largest = largest_skipping_nan(v);
@@ -140,7 +159,7 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
       std::max<std::size_t>(base::saturating_round<std::size_t>(static_cast<double>(sample_rate) *
                                                                 (gap_ms / 1000.0) / 256.0),
                             2);
-  const float global = std::max(floor * (1.35f - 0.65f * sensitivity) * largest, 0.014f);
+  const float global = std::max(floor * (1.35f - 0.65f * sensitivity) * largest, least);
   const float additive = 0.55f * global;
   const float gain = margin * (2.55f - 1.15f * sensitivity);
   std::array<float, 29> window;
@@ -226,14 +245,16 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   const auto peaks_of = [&](const BandDetector& band) {
     std::vector<float> values(n);
     for (std::size_t i = 0; i < n; ++i) values[i] = frames[i].*band.value;
-    return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor);
+    return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor,
+                            band.least);
   };
   std::vector<OnsetPeak> kick = peaks_of(kKick);
   std::erase_if(kick, [&](const OnsetPeak& p) { return !has_kick_attack(frames, p.frame); });
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::erase_if(snare,
                 [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, snare_level); });
-  const std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
+  std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
+  std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   if (kick.empty() && snare.empty() && cymbal.empty()) return out;
 
   std::vector<float> air, level;

@@ -10,6 +10,7 @@
 
 #include "ostrel/hosting/native_child_window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -72,6 +73,20 @@ class ChildWindowTest : public testing::XServerTest {
     e.xkey.same_screen = True;
     return e;
   }
+
+  // The server's time now, read from a property change on a window of the test's own.
+  Time server_time() {
+    if (stamp_ == 0) {
+      stamp_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 1, 1, 0, 0, 0);
+      XSelectInput(x_, stamp_, PropertyChangeMask);
+    }
+    const Atom name = XInternAtom(x_, "ORVATH_TEST_STAMP", False);
+    XChangeProperty(x_, stamp_, name, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent e{};
+    XWindowEvent(x_, stamp_, PropertyChangeMask, &e);
+    return e.xproperty.time;
+  }
+  ::Window stamp_ = 0;
 
   // The input of the next frame once the events sent so far have arrived.
   ui::RawInput input_after_sync(NativeChildWindow& window, float scale = 1.0f) {
@@ -316,6 +331,64 @@ TEST_F(ChildWindowTest, AFocusLossDuringADragKeepsTheButtonUntilItsRelease) {
   ASSERT_NE(release, nullptr);
   EXPECT_FALSE(release->pressed);
   EXPECT_EQ(release->pos, (ui::Vec2{90.0f, 10.0f}));
+}
+
+TEST_F(ChildWindowTest, AClickKeepsTheFocusWhenTheHostsToplevelTakesItForThatClick) {
+  // A click-to-focus window manager activates the host's toplevel for a press in the
+  // child, and the toplevel focuses its focus window at the window manager's time stamp,
+  // before or after the child's own request lands. The child keeps the focus for the keys
+  // that follow; a window outside the host's toplevel (a dialog) keeps a focus it takes.
+  enum class Host { AfterTheRelease, BeforeThePressLate, OtherToplevel };
+  struct Case {
+    Host host;
+    bool child_keeps;
+  };
+  for (const Case c : {Case{Host::AfterTheRelease, true}, Case{Host::BeforeThePressLate, true},
+                       Case{Host::OtherToplevel, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.host));
+    NativeChildWindow window = make(200, 100);
+    const auto child = static_cast<::Window>(window.native_id());
+    // The host toplevel's focus window, and a toplevel of its own beside it.
+    const ::Window proxy = XCreateSimpleWindow(x_, parent_, 0, 0, 1, 1, 0, 0, 0);
+    const ::Window other = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 9, 9, 0, 0, 0);
+    XMapWindow(x_, proxy);
+    XMapWindow(x_, other);
+    XSetInputFocus(x_, parent_, RevertToParent, CurrentTime);
+    XSync(x_, False);
+    (void)input_after_sync(window);
+    const auto focus = [&] {
+      ::Window w = 0;
+      int revert = 0;
+      XGetInputFocus(x_, &w, &revert);
+      return w;
+    };
+    XEvent press = pointer_event(ButtonPress, 10, 10, Button1);
+    press.xbutton.time = server_time();
+    if (c.host == Host::BeforeThePressLate) {
+      // Focused at a later stamp than the press's: the press's request is refused.
+      std::this_thread::sleep_for(milliseconds(5));
+      XSetInputFocus(x_, proxy, RevertToParent, server_time());
+      XSync(x_, False);
+    }
+    send(child, press);
+    (void)input_after_sync(window);
+    XEvent release = pointer_event(ButtonRelease, 10, 10, Button1);
+    release.xbutton.time = server_time();
+    send(child, release);
+    (void)input_after_sync(window);
+    if (c.host != Host::BeforeThePressLate) {
+      XSetInputFocus(x_, c.host == Host::OtherToplevel ? other : proxy, RevertToParent,
+                     CurrentTime);
+      XSync(x_, False);
+      (void)input_after_sync(window);
+    }
+    XSync(x_, False);
+    (void)input_after_sync(window);
+    EXPECT_EQ(focus() == child, c.child_keeps) << std::hex << focus();
+    XDestroyWindow(x_, other);
+    XDestroyWindow(x_, proxy);
+    XSync(x_, False);
+  }
 }
 
 TEST_F(ChildWindowTest, AFullQueueCollapsesIntoReleasesPointerGoneAndFocus) {

@@ -147,6 +147,9 @@ struct EditorState {
   bool chords_shown = true;
   bool keyboard_strip_shown = false;
   std::uint16_t score_zoom = ostrel::notation::kZoomDefault;  // thousandths
+  // Whether this frame's toolbar drew the preview sound's chooser (only a wide bar has
+  // room); when it did not, the score header draws it. Set before the page draws.
+  bool patch_in_toolbar = false;
   ostrel::notation::FollowState staff_follow;
   std::uint8_t appearance = 0;  // 0 system, 1 light, 2 dark
   ostrel::Language language = ostrel::Language::English;

@@ -43,6 +43,10 @@ namespace {
 
 std::atomic<std::uint64_t> g_class_counter{0};
 
+// How long after a press a move of the focus to the host's own toplevel counts as the
+// window manager's answer to that press.
+constexpr auto kClickFocusWindow = std::chrono::seconds(1);
+
 // Keeps the module with this code loaded while a window or one of its run-loop
 // registrations lives, so that a callback can never land in unmapped code. When the last
 // reference goes inside a callback, or a close was handed to the owner thread, the
@@ -84,6 +88,8 @@ struct ChildWindowShared {
   XIC ic = nullptr;
   x11::ClipboardAtoms atoms;
   std::bitset<256> held_keys;
+  // When the last press took the focus, until the focus first moves after it.
+  std::optional<std::chrono::steady_clock::time_point> click_focus_at;
   std::map<std::uint32_t, Cursor> cursors;
   Cursor blank_cursor = 0;
   std::optional<ui::CursorIcon> cursor;
@@ -374,6 +380,46 @@ void on_key(ChildWindowShared& s, XKeyEvent& e, bool pressed) {
   for (int i = 0; i < n; ++i) s.queue.character(static_cast<unsigned char>(bytes[i]));
 }
 
+// The window's ancestor just below the root: the host's toplevel, or the window
+// manager's frame around it.
+::Window top_of(Display* display, ::Window window) {
+  for (int depth = 0; window != 0 && depth < 64; ++depth) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
+    if (children) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+  return 0;
+}
+
+// The focus is on another window of the toplevel that holds this one (the host's own
+// window, or the focus proxy its toolkit keeps).
+bool focus_elsewhere_in_toplevel(ChildWindowShared& s) {
+  ::Window now = 0;
+  int revert = 0;
+  XGetInputFocus(s.display, &now, &revert);
+  if (now == s.window || now == None || now == PointerRoot) return false;
+  const ::Window top = top_of(s.display, s.window);
+  return top != 0 && top_of(s.display, now) == top;
+}
+
+// A click-to-focus window manager answers a press in the window by activating the host's
+// toplevel, which then focuses itself (or its focus proxy) at a time stamp of the window
+// manager's that may be later than the press's, so its request wins over the one the
+// press made. The keys after the click would then reach the host's shortcuts instead of
+// the editor. Focus moving within the same toplevel soon after a press here is that
+// activation, and is taken back once; focus given to any other window is left there.
+bool took_back_click_focus(ChildWindowShared& s) {
+  if (!s.click_focus_at) return false;
+  const bool recent = std::chrono::steady_clock::now() - *s.click_focus_at < kClickFocusWindow;
+  s.click_focus_at.reset();
+  if (!recent || !focus_elsewhere_in_toplevel(s)) return false;
+  XSetInputFocus(s.display, s.window, RevertToParent, CurrentTime);
+  return true;
+}
+
 void on_button(ChildWindowShared& s, XButtonEvent& e, bool pressed) {
   s.queue.set_modifiers(modifiers_of_state(e.state));
   const ui::Vec2 pos{static_cast<float>(e.x), static_cast<float>(e.y)};
@@ -408,6 +454,7 @@ void on_button(ChildWindowShared& s, XButtonEvent& e, bool pressed) {
       return;
   }
   if (pressed) {
+    s.click_focus_at = std::chrono::steady_clock::now();
     XSetInputFocus(s.display, s.window, RevertToParent, e.time);
     XGrabPointer(s.display, s.window, False,
                  ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
@@ -415,12 +462,17 @@ void on_button(ChildWindowShared& s, XButtonEvent& e, bool pressed) {
   }
   s.queue.button(pos, button, pressed);
   if (!s.queue.any_button_held()) XUngrabPointer(s.display, e.time);
+  // The press's request loses to a toplevel that took the focus at a later time stamp
+  // before it arrived; the release asks once more.
+  if (!pressed && s.click_focus_at && focus_elsewhere_in_toplevel(s))
+    XSetInputFocus(s.display, s.window, RevertToParent, CurrentTime);
 }
 
 void on_focus(ChildWindowShared& s, const XFocusChangeEvent& e, bool focused) {
   // Keyboard grabs (menus of other clients) and pointer-root focus do not move the focus
   // away from the window for good.
   if (e.mode == NotifyGrab || e.mode == NotifyUngrab || e.detail == NotifyPointer) return;
+  if (!focused && took_back_click_focus(s)) return;  // the focus comes straight back
   if (s.ic) {
     if (focused)
       XSetICFocus(s.ic);

@@ -135,7 +135,7 @@ void show_score_view(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& 
   ui.allocate_space(strip_rect.size());
   {
     ui::Ui row = ui.child(strip_rect, ui::Layout::left_to_right(ui::Align::center), "dvk-chords");
-    show_chord_strip(row, {&frame, tick, narrow, fits}, state);
+    show_chord_strip(row, {&frame, tick, narrow, fits, &actions}, state);
   }
 
   const bool keyboard_shown = fits && state.keyboard_strip_shown;

@@ -29,6 +29,7 @@ void show_workspace_centre(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorS
   const ostrel::Catalog catalog = dovrel_catalog(state.language);
   const bool workspace = frame.workspace_page();
   ui.style_mut().spacing.item_spacing.y = workspace ? 8 : 6;
+  state.patch_in_toolbar = false;  // until a wide toolbar draws the chooser
   if (toolbar) toolbar(ui, frame, state, commands);
 
   if (!workspace) {

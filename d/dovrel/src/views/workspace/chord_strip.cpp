@@ -10,6 +10,7 @@
 #include "ui/ui.h"
 #include "views/score/keyboard.h"
 #include "views/workspace/catalog.h"
+#include "views/workspace/mixer.h"
 #include "views/workspace/score_header.h"
 #include "views/workspace/status_line.h"
 
@@ -17,6 +18,9 @@ namespace dovrel {
 namespace {
 
 using ostrel::Button;
+
+// Sets the preview sound apart from the view toggles beside it.
+constexpr float kPatchGap = 10;
 
 // A one-line text in `colour` at 11.5 px.
 void coloured_label(ui::Ui& ui, const std::string& text, ui::Color32 colour) {
@@ -80,6 +84,10 @@ void show_chord_strip(ui::Ui& row, const ChordStripInputs& in, EditorState& stat
                              ui::Layout::right_to_left(ui::Align::center), "dvk-score-options");
   show_score_header(options, state.chords_shown, state.keyboard_strip_shown, state.score_zoom,
                     catalog, in.keyboard_fits);
+  if (in.actions != nullptr && !state.patch_in_toolbar) {
+    options.add_space(kPatchGap);
+    preview_patch_select(options, frame, state, *in.actions);
+  }
 }
 
 }  // namespace dovrel

@@ -2,7 +2,8 @@
 // The 28 px row between the note inspector and the score: the chord sounding at the
 // playhead (on the workspace page a button that asks for the chord editor), the
 // project's key, on a wide workspace page the staff split badge that asks for the
-// split editor, and the score options at the far right. The strip never edits the
+// split editor, and the score options at the far right, led by the preview sound's
+// chooser when the toolbar is too narrow for it. The strip never edits the
 // project: it writes the two requests and the view flags into the editor state.
 //
 // [ui thread] show_chord_strip; the rest is pure.
@@ -37,6 +38,9 @@ struct ChordStripInputs {
   std::uint64_t playhead_tick = 0;
   bool narrow = false;
   bool keyboard_fits = false;
+  // Where the preview sound's chooser pushes a choice; it is drawn only with a list,
+  // and only when the toolbar did not draw it this frame.
+  ActionList* actions = nullptr;
 };
 
 // Draws the row into `row` (a left-to-right layout of the strip's height).

@@ -92,7 +92,8 @@ void mixer_channel_row(ui::Ui& ui, const WorkspaceFrameInput& frame, const Edito
 // The pane's content: presets (24 points) over the strips in a horizontal scroll area.
 void mixer_channels_panel(ui::Ui& ui, const WorkspaceFrameInput& frame, const EditorState& state,
                           ActionList& commands);
-// The toolbar's chooser of the preview sound (id "dvk-patch").
+// The chooser of the preview sound (id "dvk-patch"): in a wide toolbar, else in the
+// score header.
 void preview_patch_select(ui::Ui& ui, const WorkspaceFrameInput& frame, const EditorState& state,
                           ActionList& commands);
 

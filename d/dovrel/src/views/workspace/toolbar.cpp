@@ -157,8 +157,10 @@ void toolbar_row(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& stat
     actions.push_back(a);
   }
   // The preview's sound sits with the score's playback settings in the wide bar only:
-  // in a narrower one it would push Capture out of the window (at 860 points by 57).
-  if (!width.narrow) preview_patch_select(ui, frame, state, actions);
+  // in a narrower one it would push Capture out of the window (at 860 points by 57), so
+  // there the score header shows it.
+  state.patch_in_toolbar = !width.narrow;
+  if (state.patch_in_toolbar) preview_patch_select(ui, frame, state, actions);
 
   if (frame.capture_active) {
     std::string label = pair(zh, "Stop", "停止");

@@ -10,6 +10,7 @@
 #include "ostrel/menu/behavior_bar.h"
 #include "ostrel/menu/behavior_keyboard.h"
 #include "ostrel/menu/behavior_menu.h"
+#include "ostrel/menu/menu_keys.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/shell/title_bar.h"
 #include "ostrel/theme/theme.h"
@@ -275,6 +276,34 @@ std::vector<Menu> editor_menus(const EditorState& state) {
   return menus;
 }
 
+namespace {
+void collect_shortcut_entries(const std::vector<MenuEntry>& entries, std::vector<MenuEntry>& out) {
+  for (const MenuEntry& e : entries) {
+    if (!e.submenu.empty())
+      collect_shortcut_entries(e.submenu, out);
+    else if (e.shortcut)
+      out.push_back(e);
+  }
+}
+}  // namespace
+
+std::vector<MenuEntry> shortcut_entries(const std::vector<Menu>& menus) {
+  std::vector<MenuEntry> entries;
+  for (const Menu& menu : menus) collect_shortcut_entries(menu.entries, entries);
+  return entries;
+}
+
+void run_menu_shortcuts(ui::Context& ctx, const std::vector<Menu>& menus, EditorState& state,
+                        std::vector<EditorCommand>& commands) {
+  if (state.dialog() != Dialog::None) return;
+  const std::vector<MenuEntry> entries = shortcut_entries(menus);
+  std::vector<ostrel::MenuKey> keys;
+  keys.reserve(entries.size());
+  for (const MenuEntry& e : entries) keys.push_back({*e.shortcut, e.enabled});
+  for (const std::size_t i : ostrel::take_menu_keys(ctx, keys))
+    choose_entry(entries[i], state, commands);
+}
+
 void choose_entry(const MenuEntry& entry, EditorState& state,
                   std::vector<EditorCommand>& commands) {
   if (!entry.enabled) return;
@@ -324,6 +353,7 @@ void show_editor_root(ui::Ui& ui, EditorState& state, std::string_view host_kind
   page.inner_margin = ui::Margin{8.0f, 8.0f, 6.0f, 6.0f};
   ui::central_panel(
       ctx, [&](ui::Ui& area) { workspace::workspace_page(area, state, commands); }, page);
+  run_menu_shortcuts(ctx, menus, state, commands);
   modal_host(ui, state, commands);
 }
 

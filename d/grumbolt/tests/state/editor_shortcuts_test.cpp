@@ -103,6 +103,20 @@ TEST(Shortcuts, EveryShownKeyReachesItsRowsCommandOnce) {
       {"Ctrl+D", ui::Key::d, kCtrl, select_a, note_edit("Duplicate notes")},
       {"Q", ui::Key::q, kNone, nothing, note_edit("Quantize")},
       {"S", ui::Key::s, kNone, select_a, note_edit("Switch string")},
+      {"Ctrl+C", ui::Key::c, kCtrl, select_a,
+       [](Rig& r, const auto& sent) {
+         EXPECT_TRUE(sent.empty());
+         ASSERT_EQ(r.app.session().clipboard.size(), 1u);
+         EXPECT_EQ(r.app.session().clipboard[0].id, "a");
+       }},
+      {"Ctrl+X", ui::Key::x, kCtrl, select_a, note_edit("Cut notes")},
+      {"Ctrl+V", ui::Key::v, kCtrl,
+       [](Rig& r) {
+         r.select({"a"});
+         r.app.push(edit::CopyNotes{});
+         r.frames(1);
+       },
+       note_edit("Paste notes")},
       {"Ctrl+A", ui::Key::a, kCtrl, nothing,
        [](Rig& r, const auto&) { EXPECT_EQ(r.app.session().selection.size(), 3u); }},
       {"Ctrl+E", ui::Key::e, kCtrl, nothing,
@@ -152,6 +166,7 @@ TEST(Shortcuts, ADisabledRowsKeyAndAnOpenDialogKeepTheEngineStill) {
   const Case cases[] = {
       {"Delete without a selection", ui::Key::delete_, kNone, false},
       {"Ctrl+D without a selection", ui::Key::d, kCtrl, false},
+      {"Ctrl+V with nothing copied", ui::Key::v, kCtrl, false},
       {"Ctrl+Z without a step", ui::Key::z, kCtrl, false},
       {"Space under the shortcuts sheet", ui::Key::space, kNone, true},
       {"Q under the shortcuts sheet", ui::Key::q, kNone, true},

@@ -98,6 +98,17 @@ TEST_F(Shortcuts, DeleteThenUndoAndRedoByKeysEditTheScore) {
   EXPECT_EQ(hits(), 2u);
 }
 
+TEST_F(Shortcuts, CopyAndPasteByKeysInsertTheCopiesAsOneStep) {
+  EXPECT_TRUE(press(ui::Key::v, kCtrl).empty()) << "nothing copied: Paste is off";
+  state_.set_selection({"b"});
+  frames(1);
+  EXPECT_TRUE(only<cmd::CopyHits>(press(ui::Key::c, kCtrl)));
+  EXPECT_TRUE(only<cmd::PasteHits>(press(ui::Key::v, kCtrl)));
+  EXPECT_EQ(hits(), 4u);
+  press(ui::Key::z, kCtrl);
+  EXPECT_EQ(hits(), 3u);
+}
+
 TEST_F(Shortcuts, ADisabledEntrysKeyAndAnOpenDialogKeepTheKeys) {
   // No selection: Delete, Copy and Duplicate are off; no step: Undo is off.
   for (const auto& [key, mods] : {std::pair{ui::Key::delete_, kNone},

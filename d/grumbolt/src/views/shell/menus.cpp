@@ -150,8 +150,8 @@ std::vector<MenuRow> edit_menu(const BarInputs& in) {
       separator(),
       row(text(in, "menu.cut"), 83, selected, edit::CutNotes{}, command_key(ui::Key::x)),
       row(text(in, "menu.copy"), 79, selected, edit::CopyNotes{}, command_key(ui::Key::c)),
-      // The frame inputs carry no clipboard content.
-      row(text(in, "menu.paste"), 68, false, edit::PasteNotes{}, command_key(ui::Key::v)),
+      row(text(in, "menu.paste"), 68, in.clipboard_has_notes, edit::PasteNotes{},
+          command_key(ui::Key::v)),
       row(text(in, "menu.duplicate"), 43, selected, edit::DuplicateNotes{},
           command_key(ui::Key::d)),
       row(text(in, "menu.delete"), 81, selected, edit::DeleteNotes{}, plain_key(ui::Key::delete_)),

@@ -126,8 +126,8 @@ Menu edit_menu(const EditorState& state, const Texts& t) {
       {entry(t("menu.undo"), state.can_undo(), cmd::Undo{}, Icon::Undo, command_key(Key::z)),
        entry(t("menu.redo"), state.can_redo(), cmd::Redo{}, Icon::Redo, command_shift_key(Key::z)),
        entry(t("menu.copy"), selected, cmd::CopyHits{}, Icon::Copy, command_key(Key::c)),
-       // Nothing is ever copied, so there is never anything to paste.
-       entry(t("menu.paste"), false, std::nullopt, Icon::Clipboard, command_key(Key::v)),
+       entry(t("menu.paste"), score && state.clipboard_has_hits(), cmd::PasteHits{},
+             Icon::Clipboard, command_key(Key::v)),
        entry(t("menu.duplicate"), selected, cmd::DuplicateHits{state.selection()}, Icon::CopyPlus,
              command_key(Key::d)),
        entry(t("menu.delete"), selected, cmd::DeleteHits{state.selection()}, Icon::Trash,

@@ -1,7 +1,7 @@
-// The keys the drum editor's menus show, pressed as real key events into the editor's
-// whole frame (top row, page, modals) with the frame's commands handled: each reaches
-// its entry's command once; a disabled entry's key, a key under an open dialog and a
-// key typed into a focused field do nothing.
+// The keys the drum editor's menus and shortcut sheet show, pressed as real key events
+// into the editor's whole frame (top row, page, modals) with the frame's commands
+// handled: each reaches its entry's command once; a disabled entry's key, a key under an open
+// dialog and a key typed into a focused field do nothing.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@ namespace {
 constexpr ui::Modifiers kNone = ui::Modifiers::none();
 constexpr ui::Modifiers kCtrl = ui::Modifiers::command_only();
 constexpr ui::Modifiers kCtrlShift{false, true, true, false, true};
+constexpr ui::Modifiers kShift{false, false, true, false, false};
 
 class Shortcuts : public zephyne::testing::ViewFrames {
  protected:
@@ -77,7 +78,14 @@ TEST_F(Shortcuts, EveryShownKeyReachesItsEntrysCommandOnce) {
       {"Ctrl+E", ui::Key::e, kCtrl, false, only<cmd::ExportPdf>},
       {"Ctrl+C", ui::Key::c, kCtrl, true, only<cmd::CopyHits>},
       {"Ctrl+D", ui::Key::d, kCtrl, true, only<cmd::DuplicateHits>},
-      {"Delete", ui::Key::delete_, kNone, true, only<cmd::DeleteHits>},
+      {"G", ui::Key::g, kNone, true, only<cmd::SetHitsArticulation>},
+      {"A", ui::Key::a, kNone, true, only<cmd::SetHitsArticulation>},
+      {"X", ui::Key::x, kNone, true, only<cmd::SetHitsArticulation>},
+      {"Left", ui::Key::arrow_left, kNone, true, only<cmd::NudgeHits>},
+      {"Shift+Right", ui::Key::arrow_right, kShift, true, only<cmd::NudgeHits>},
+      {"Up", ui::Key::arrow_up, kNone, true, only<cmd::ShiftPieceRows>},
+      {"Shift+Down", ui::Key::arrow_down, kShift, true, only<cmd::SetHitsVelocity>},
+      {"Delete (last: the hit goes)", ui::Key::delete_, kNone, true, only<cmd::DeleteHits>},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,6 +104,32 @@ TEST_F(Shortcuts, DeleteThenUndoAndRedoByKeysEditTheScore) {
   EXPECT_EQ(hits(), 3u);
   EXPECT_TRUE(only<cmd::Redo>(press(ui::Key::z, kCtrlShift)));
   EXPECT_EQ(hits(), 2u);
+}
+
+TEST_F(Shortcuts, TheSheetsHitKeysEditTheSelectedHits) {
+  const auto hit = [&](const std::string& id) {
+    state_.take_snapshot();
+    for (const onset::DrumScoreEvent& e : state_.snapshot().score->events)
+      if (e.id == id) return e;
+    ADD_FAILURE() << id;
+    return onset::DrumScoreEvent{};
+  };
+  state_.set_selection({"b"});
+  frames(1);
+  press(ui::Key::g, kNone);
+  EXPECT_EQ(hit("b").articulation, onset::Articulation::ghost);
+  press(ui::Key::x, kNone);
+  EXPECT_EQ(hit("b").articulation, onset::Articulation::accent) << "X cycles to the next one";
+  press(ui::Key::arrow_right, kShift);
+  EXPECT_EQ(hit("b").timestampMs, 1010u);
+  press(ui::Key::arrow_left, kNone);
+  EXPECT_EQ(hit("b").timestampMs, 1010u - 125u) << "one 1/16 step at 120 BPM";
+  const int velocity = hit("b").velocity;
+  press(ui::Key::arrow_down, kShift);
+  EXPECT_EQ(hit("b").velocity, velocity - 10);
+  press(ui::Key::escape, kNone);
+  EXPECT_TRUE(state_.selection().empty()) << "Esc closes the hit bar";
+  EXPECT_TRUE(press(ui::Key::g, kNone).empty()) << "without a selection the keys are off";
 }
 
 TEST_F(Shortcuts, CopyAndPasteByKeysInsertTheCopiesAsOneStep) {

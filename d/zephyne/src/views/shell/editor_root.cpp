@@ -15,6 +15,7 @@
 #include "ostrel/shell/title_bar.h"
 #include "ostrel/theme/theme.h"
 #include "state/editor/editor_texts.h"
+#include "state/editor/host_clock.h"
 #include "ui/containers.h"
 #include "ui/context.h"
 #include "ui/menu.h"
@@ -287,27 +288,80 @@ void collect_shortcut_entries(const std::vector<MenuEntry>& entries, std::vector
 }
 }  // namespace
 
-std::vector<MenuEntry> shortcut_entries(const std::vector<Menu>& menus) {
+namespace {
+// The keys the shortcut sheet lists for the selected hits, which no menu row shows.
+void selection_key_entries(const EditorState& state, std::vector<MenuEntry>& out) {
+  const EngineSnapshot& s = state.snapshot();
+  const std::vector<std::string>& ids = state.selection();
+  const onset::DrumScoreEvent* first = nullptr;
+  if (s.score)
+    for (const onset::DrumScoreEvent& e : s.score->events)
+      if (first == nullptr && std::find(ids.begin(), ids.end(), e.id) != ids.end()) first = &e;
+  const bool selected = first != nullptr;
+  const auto key = [&](std::optional<EditorCommand> command, KeyboardShortcut shortcut) {
+    MenuEntry e = entry(std::string(), selected, std::move(command), Icon::None, shortcut);
+    out.push_back(std::move(e));
+  };
+  Modifiers shift = Modifiers::none();
+  shift.shift = true;
+  using onset::Articulation;
+  const Articulation next =
+      selected ? static_cast<Articulation>((static_cast<std::size_t>(first->articulation) + 1) %
+                                           onset::kArticulationCount)
+               : Articulation::normal;
+  key(cmd::SetHitsArticulation{ids, Articulation::ghost}, plain_key(Key::g));
+  key(cmd::SetHitsArticulation{ids, Articulation::accent}, plain_key(Key::a));
+  key(cmd::SetHitsArticulation{ids, next}, plain_key(Key::x));
+  // One grid step at the score's tempo, as the hit bar's nudge buttons; Shift: 10 ms.
+  const std::int64_t step = workspace::nudge_step_ms(
+      s.score ? s.score->tempoBpm : host_clock(s).tempo, s.options.quantize_grid());
+  key(cmd::NudgeHits{ids, -step}, plain_key(Key::arrow_left));
+  key(cmd::NudgeHits{ids, step}, plain_key(Key::arrow_right));
+  key(cmd::NudgeHits{ids, -10}, {shift, Key::arrow_left});
+  key(cmd::NudgeHits{ids, 10}, {shift, Key::arrow_right});
+  key(cmd::ShiftPieceRows{ids, 1}, plain_key(Key::arrow_up));
+  key(cmd::ShiftPieceRows{ids, -1}, plain_key(Key::arrow_down));
+  const int velocity = selected ? first->velocity : 100;
+  key(cmd::SetHitsVelocity{ids, static_cast<std::uint8_t>(std::min(velocity + 10, 127))},
+      {shift, Key::arrow_up});
+  key(cmd::SetHitsVelocity{ids, static_cast<std::uint8_t>(std::max(velocity - 10, 1))},
+      {shift, Key::arrow_down});
+  key(std::nullopt, plain_key(Key::escape));
+  out.back().clears_selection = true;
+}
+
+bool is_arrow(Key key) {
+  return key == Key::arrow_left || key == Key::arrow_right || key == Key::arrow_up ||
+         key == Key::arrow_down;
+}
+}  // namespace
+
+std::vector<MenuEntry> shortcut_entries(const std::vector<Menu>& menus, const EditorState& state) {
   std::vector<MenuEntry> entries;
   for (const Menu& menu : menus) collect_shortcut_entries(menu.entries, entries);
+  selection_key_entries(state, entries);
   return entries;
 }
 
 void run_menu_shortcuts(ui::Context& ctx, const std::vector<Menu>& menus, EditorState& state,
                         std::vector<EditorCommand>& commands) {
   if (state.dialog() != Dialog::None) return;
-  const std::vector<MenuEntry> entries = shortcut_entries(menus);
+  const std::vector<MenuEntry> entries = shortcut_entries(menus, state);
   std::vector<ostrel::MenuKey> keys;
   keys.reserve(entries.size());
   for (const MenuEntry& e : entries) keys.push_back({*e.shortcut, e.enabled});
-  for (const std::size_t i : ostrel::take_menu_keys(ctx, keys))
+  for (const std::size_t i : ostrel::take_menu_keys(ctx, keys)) {
+    // An arrow that moved hits moves no keyboard focus as well.
+    if (is_arrow(entries[i].shortcut->key)) ctx.cancel_directional_focus_move();
     choose_entry(entries[i], state, commands);
+  }
 }
 
 void choose_entry(const MenuEntry& entry, EditorState& state,
                   std::vector<EditorCommand>& commands) {
   if (!entry.enabled) return;
   if (entry.resets_zoom) state.reset_zoom();
+  if (entry.clears_selection) state.set_selection({});
   if (entry.command) commands.push_back(*entry.command);
 }
 

@@ -70,6 +70,9 @@ TEST_F(EditorDirty, EditsOfTheSavedStateMarkTheSessionOnceAFrame) {
       {"play", {edit::TogglePlay{}}, false},
       {"a seek", {edit::Seek{1000}}, false},
       {"select all", {edit::SelectAll{}}, false},
+      {"copy", {edit::CopyNotes{}}, false},
+      {"paste", {edit::PasteNotes{}}, true},
+      {"cut (the pasted notes)", {edit::CutNotes{}}, true},
       {"a pitch auditioned", {edit::AuditionPitch{90, 40}}, false},
       {"nothing", {}, false},
   };

@@ -108,14 +108,94 @@ TEST_F(Edits, ANewEditAfterAnUndoEmptiesRedo) {
   EXPECT_EQ(bridge.commands.size(), sent_before);
 }
 
-TEST_F(Edits, CommandsWithoutARuleChangeNothing) {
-  session.selection = {"note-1"};
-  for (const EditorCommand& c : {EditorCommand{edit::CopyNotes{}}, EditorCommand{edit::CutNotes{}},
-                                 EditorCommand{edit::PasteNotes{}}})
-    apply(c);
-  EXPECT_TRUE(bridge.commands.empty());
-  EXPECT_EQ(session.selection, (EditorSelection{"note-1"}));
+TEST_F(Edits, CopyKeepsTheSelectionAndCutDeletesItInOneStep) {
+  session.selection = {"note-1", "b"};
+  apply(edit::CopyNotes{});
+  EXPECT_TRUE(bridge.commands.empty()) << "a copy changes no note";
   EXPECT_EQ(session.history.undo_depth(), 0u);
+  ASSERT_EQ(session.clipboard.size(), 2u);
+  EXPECT_EQ(session.clipboard[0].id, "note-1");
+
+  session.selection = {"b"};
+  apply(edit::CutNotes{});
+  last = bridge.last_notes();
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].id, "note-1");
+  EXPECT_EQ(session.history.undo_depth(), 1u);
+  EXPECT_EQ(session.history.undo_label(), "Cut notes");
+  EXPECT_TRUE(session.selection.empty());
+  ASSERT_EQ(session.clipboard.size(), 1u);
+  EXPECT_EQ(session.clipboard[0].id, "b");
+
+  // Nothing selected: the clipboard stays as it was and nothing is deleted.
+  bridge.commands.clear();
+  apply(edit::CutNotes{});
+  apply(edit::CopyNotes{});
+  EXPECT_TRUE(bridge.commands.empty());
+  EXPECT_EQ(session.clipboard.size(), 1u);
+}
+
+TEST_F(Edits, PasteInsertsNewCopiesAtThePlayheadInOneStep) {
+  struct Pasted {
+    std::uint64_t start, end;
+    std::size_t string;
+    std::uint8_t fret;
+    std::int32_t pitch;
+  };
+  struct Case {
+    const char* name;
+    std::uint64_t playhead;
+    Tuning tuning;
+    std::vector<Pasted> pasted;  // in note order
+  };
+  // The clipboard: note-1 0..1000 on E fret 5 (33), b 2000..2500 on D fret 2 (40); the
+  // timeline ends at 4000.
+  const Case cases[] = {
+      {"at the playhead, timing kept",
+       1200,
+       Tuning(Tuning::Standard4),
+       {{1200, 2200, 3, 5, 33}, {3200, 3700, 1, 2, 40}}},
+      {"moved back to end by the timeline's end",
+       3500,
+       Tuning(Tuning::Standard4),
+       {{1500, 2500, 3, 5, 33}, {3500, 4000, 1, 2, 40}}},
+      {"fingered anew where the string no longer sounds the pitch",
+       0,
+       Tuning(Tuning::DropD4),
+       {{0, 1000, 2, 0, 33}, {2000, 2500, 1, 2, 40}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session = {};
+    bridge.commands.clear();
+    session.clipboard = snap.notes;
+    EditorSnapshot at = snap;
+    at.playhead_ms = c.playhead;
+    at.tuning = c.tuning;
+    apply_command(edit::PasteNotes{}, at, session, state, bridge);
+    last = bridge.last_notes();
+    ASSERT_EQ(last.size(), 4u) << "the originals stay";
+    std::vector<EditorNote> pasted;
+    for (const EditorNote& n : last)
+      if (session.selection.contains(n.id)) pasted.push_back(n);
+    ASSERT_EQ(pasted.size(), c.pasted.size()) << "the pasted notes are the selection";
+    for (std::size_t i = 0; i < pasted.size(); ++i) {
+      EXPECT_NE(pasted[i].id, "note-1");
+      EXPECT_NE(pasted[i].id, "b");
+      EXPECT_EQ(pasted[i].startMs, c.pasted[i].start) << i;
+      EXPECT_EQ(pasted[i].endMs, c.pasted[i].end) << i;
+      EXPECT_EQ(pasted[i].string, c.pasted[i].string) << i;
+      EXPECT_EQ(pasted[i].fret, c.pasted[i].fret) << i;
+      EXPECT_EQ(pasted[i].pitch, c.pasted[i].pitch) << i;
+    }
+    EXPECT_NE(pasted[0].id, pasted[1].id);
+    EXPECT_EQ(session.history.undo_depth(), 1u);
+    EXPECT_EQ(session.history.undo_label(), "Paste notes");
+  }
+  session = {};
+  bridge.commands.clear();
+  apply(edit::PasteNotes{});
+  EXPECT_TRUE(bridge.commands.empty()) << "an empty clipboard pastes nothing";
 }
 
 TEST_F(Edits, AFretOnAStringBeyondTheTuningLandsOnItsLastString) {

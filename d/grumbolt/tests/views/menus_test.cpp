@@ -81,14 +81,14 @@ TEST(Menus, FileRowsFollowContentLinkAndJob) {
 }
 
 TEST(Menus, EditRowsFollowHistoryAndSelection) {
-  const auto rows = [](bool undo, bool selected, bool notes) {
+  const auto rows = [](bool undo, bool selected, bool notes, bool clipboard = false) {
     return std::vector<Want>{
         {"Undo", "Ctrl+Z", undo, false, kind<edit::Undo>()},
         {"Redo", "Ctrl+Shift+Z", false, false, kind<edit::Redo>()},
         {"-"},
         {"Cut", "Ctrl+X", selected, false, kind<edit::CutNotes>()},
         {"Copy", "Ctrl+C", selected, false, kind<edit::CopyNotes>()},
-        {"Paste", "Ctrl+V", false, false, kind<edit::PasteNotes>()},
+        {"Paste", "Ctrl+V", clipboard, false, kind<edit::PasteNotes>()},
         {"Duplicate", "Ctrl+D", selected, false, kind<edit::DuplicateNotes>()},
         {"Delete Selected", "Delete", selected, false, kind<edit::DeleteNotes>()},
         {"-"},
@@ -102,6 +102,8 @@ TEST(Menus, EditRowsFollowHistoryAndSelection) {
   BarInputs busy = busy_session_with_selection();
   busy.undo_label = "Change tuning";
   expect_rows(edit_menu(busy), rows(true, true, true), "selection");
+  busy.clipboard_has_notes = true;
+  expect_rows(edit_menu(busy), rows(true, true, true, true), "notes copied");
 }
 
 TEST(Menus, PlaybackRowsNeedContent) {

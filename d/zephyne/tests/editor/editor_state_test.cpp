@@ -455,5 +455,53 @@ TEST_F(Editor, AChineseHostShowsTheMenusInChinese) {
   EXPECT_EQ(menus[4].title, "帮助");
 }
 
+TEST_F(Editor, CopyThenPasteInsertsNewCopiesAtThePlayheadInOneStep) {
+  // A two-bar score at 120 BPM (4000 ms): a kick at 500 and a snare at 1000.
+  onset::DrumScore groove = onset::DrumScore::blank("Groove", 120.0f, 2);
+  groove.events.push_back({.id = "k", .timestampMs = 500});
+  groove.events.push_back({.id = "s", .timestampMs = 1000, .piece = DrumPiece::snare});
+  bridge_.send(command::ReplaceScore{groove});
+  state_.take_snapshot();
+  struct Case {
+    const char* name;
+    std::uint64_t playhead;
+    std::vector<std::uint64_t> times;  // of the pasted kick and snare
+  };
+  const Case cases[] = {
+      {"at the playhead, timing kept", 2000, {2000, 2500}},
+      {"moved back so the last lies within the score", 3800, {3500, 4000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run({cmd::Undo{}, cmd::Undo{}});  // back to the two hits
+    state_.set_selection({"k", "s"});
+    run({cmd::CopyHits{}, cmd::Seek{static_cast<std::int64_t>(c.playhead)}});
+    ASSERT_EQ(state_.snapshot().playhead_ms, c.playhead);
+    EXPECT_TRUE(find_entry(editor_menus(state_), "Paste at Playhead")->enabled);
+    const std::uint64_t before = bridge_.change_count();
+    EXPECT_FALSE(state_.can_undo()) << "a copy is no edit";
+    run({cmd::PasteHits{}});
+    EXPECT_GT(bridge_.change_count(), before);
+    const onset::DrumScore after = *score();
+    ASSERT_EQ(after.events.size(), 4u);
+    ASSERT_EQ(state_.selection().size(), 2u) << "the copies are selected";
+    std::vector<const onset::DrumScoreEvent*> pasted;
+    for (const onset::DrumScoreEvent& e : after.events)
+      if (std::find(state_.selection().begin(), state_.selection().end(), e.id) !=
+          state_.selection().end())
+        pasted.push_back(&e);
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(pasted[0]->timestampMs, c.times[0]);
+    EXPECT_EQ(pasted[0]->piece, DrumPiece::kick);
+    EXPECT_EQ(pasted[1]->timestampMs, c.times[1]);
+    EXPECT_EQ(pasted[1]->piece, DrumPiece::snare);
+    EXPECT_NE(pasted[0]->id, "k");
+    EXPECT_NE(pasted[1]->id, "s");
+    run({cmd::Undo{}});
+    EXPECT_EQ(score()->events.size(), 2u) << "one undo step takes the paste back";
+    EXPECT_FALSE(state_.can_undo());
+  }
+}
+
 }  // namespace
 }  // namespace zephyne::editor

@@ -62,6 +62,8 @@ TEST_F(EditorDirty, EditsOfTheSavedStateMarkTheSessionOnceAFrame) {
       {"play", {cmd::TogglePlay{}}, false},
       {"a seek", {cmd::Seek{500}}, false},
       {"select all", {cmd::SelectAll{}}, false},
+      {"copy", {cmd::CopyHits{}}, false},
+      {"paste", {cmd::PasteHits{}}, true},
       {"nothing", {}, false},
   };
   for (const Case& c : cases) {

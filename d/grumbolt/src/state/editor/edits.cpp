@@ -239,6 +239,70 @@ struct NoteListCommands : ApplyContext {
   }
   void operator()(const edit::Undo&) { step_history(true); }
   void operator()(const edit::Redo&) { step_history(false); }
+  void operator()(const edit::CopyNotes&) { copy_selected(); }
+  void operator()(const edit::CutNotes&) {
+    if (!copy_selected()) return;
+    std::vector<EditorNote> notes;
+    for (const EditorNote& n : snap.notes)
+      if (!session.selection.contains(n.id)) notes.push_back(n);
+    commit("Cut notes", std::move(notes), session.selection);
+    session.selection.clear();
+  }
+  void operator()(const edit::PasteNotes&) {
+    const std::vector<EditorNote>& kept = session.clipboard;
+    if (kept.empty()) return;
+    std::uint64_t first = kept.front().startMs;
+    std::uint64_t last = 0;
+    for (const EditorNote& n : kept) {
+      first = std::min(first, n.startMs);
+      last = std::max(last, n.endMs);
+    }
+    // The block keeps its own timing and starts at the playhead, moved back so that it
+    // ends by the timeline's end, but never before 0.
+    const std::uint64_t span = last - first;
+    const std::uint64_t end = content_end();
+    const std::uint64_t at = std::min(snap.playhead_ms, end > span ? end - span : 0);
+    std::vector<EditorNote> copies;
+    EditorSelection ids;
+    for (EditorNote copy : kept) {
+      copy.id = next_id(copies);
+      copy.startMs = at + (copy.startMs - first);
+      copy.endMs = at + (copy.endMs - first);
+      fit_to_tuning(copy);
+      ids.insert(copy.id);
+      copies.push_back(std::move(copy));
+    }
+    std::vector<EditorNote> notes = snap.notes;
+    notes.insert(notes.end(), copies.begin(), copies.end());
+    sort_notes(notes);
+    commit("Paste notes", std::move(notes), session.selection);
+    session.selection = std::move(ids);
+  }
+
+ private:
+  // Keeps the selected notes of the snapshot; false (the clipboard unchanged) when none.
+  bool copy_selected() {
+    std::vector<EditorNote> selected;
+    for (const EditorNote& n : snap.notes)
+      if (session.selection.contains(n.id)) selected.push_back(n);
+    if (selected.empty()) return false;
+    std::sort(selected.begin(), selected.end(), note_order);
+    session.clipboard = std::move(selected);
+    return true;
+  }
+  // A note copied under another tuning stays on its string and fret where they still
+  // sound its pitch; otherwise it is fingered anew as a note added at that pitch is.
+  void fit_to_tuning(EditorNote& note) const {
+    if (note.string <= last_string() && note.fret <= kMaxFret &&
+        snap.tuning.fret_pitch(note.string, note.fret) == note.pitch)
+      return;
+    const auto [low, high] = snap.tuning.pitch_range();
+    const FretPosition at =
+        snap.tuning.position_for_pitch(std::clamp(note.pitch, low, high), false, 0);
+    note.string = at.string;
+    note.fret = at.fret;
+    note.pitch = snap.tuning.fret_pitch(at.string, at.fret);
+  }
 };
 
 // Edits of the selected notes (or of one note by id).
@@ -343,9 +407,6 @@ struct ViewCommands : ApplyContext {
   void operator()(const edit::TogglePianoRoll&) {
     session.show_piano_roll = !session.show_piano_roll;
   }
-  void operator()(const edit::CopyNotes&) {}
-  void operator()(const edit::CutNotes&) {}
-  void operator()(const edit::PasteNotes&) {}
   void operator()(const edit::Export& c) {
     if (c.kind > static_cast<std::uint8_t>(ExportKind::TextReview) || session.exports == nullptr)
       return;

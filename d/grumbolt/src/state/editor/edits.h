@@ -136,7 +136,8 @@ struct ShowShortcuts {
   bool open;
 };
 struct TogglePianoRoll {};
-// Pushed by the Edit menu; they change nothing yet.
+// The editor's own note clipboard: Copy keeps the selected notes, Cut keeps them and
+// deletes them in one step, Paste inserts copies at the playhead.
 struct CopyNotes {};
 struct CutNotes {};
 struct PasteNotes {};
@@ -172,6 +173,8 @@ struct EditSession {
   bool shortcuts_open = false;
   EditorExports* exports = nullptr;  // none: exports do nothing
   std::optional<std::string> export_error;
+  // The notes Copy or Cut kept, in note order, as they were then (ids, tuning and all).
+  std::vector<EditorNote> clipboard;
 };
 
 // The host parameter a capture gesture moves.

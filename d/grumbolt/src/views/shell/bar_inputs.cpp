@@ -24,6 +24,7 @@ BarInputs bar_inputs(const EditorSnapshot& snapshot, const EditSession& session,
   in.captured_midi_notes = snapshot.captured_midi_notes;
   in.has_linked_file = snapshot.has_linked_file;
   in.selection_empty = session.selection.empty();
+  in.clipboard_has_notes = !session.clipboard.empty();
   in.can_undo = session.history.can_undo();
   in.can_redo = session.history.can_redo();
   in.undo_label = session.history.undo_label().value_or("");

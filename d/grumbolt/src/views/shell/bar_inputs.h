@@ -35,6 +35,7 @@ struct BarInputs {
   std::uint64_t captured_midi_notes = 0;
   bool has_linked_file = false;
   bool selection_empty = true;
+  bool clipboard_has_notes = false;  // the editor's note clipboard: Paste can insert
   bool can_undo = false;
   bool can_redo = false;
   std::string undo_label;  // empty: none recorded

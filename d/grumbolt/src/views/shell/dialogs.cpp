@@ -78,7 +78,8 @@ void shortcuts_dialog(ui::Context& ctx, Locale locale, bool& open,
   sheet.title = t("shortcuts.title");
   sheet.subtitle = t("shortcuts.subtitle");
   sheet.width = kShortcutsWidth;
-  // Listed as a reference; the editor binds none of these keys itself.
+  // The frame binds the keys that choose a menu row, and S; the fret digits, the arrows,
+  // the loop keys and Cmd+S are listed for the timeline and have no binding here.
   sheet.categories = {
       {t("menu.playback"),
        {{"Space", t("menu.play_pause")},

@@ -7,9 +7,11 @@
 #include "ostrel/menu/behavior_bar.h"
 #include "ostrel/menu/behavior_keyboard.h"
 #include "ostrel/menu/behavior_menu.h"
+#include "ostrel/menu/menu_keys.h"
 #include "ostrel/menu/menu_style.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/theme/theme.h"
+#include "ui/context.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
 
@@ -84,6 +86,16 @@ MenuRow accent_row(const BarInputs& in, std::string_view key, ostrel::Accent acc
 void show_rows(ui::Ui& rows, const std::vector<MenuRow>& list, DialogFlags flags,
                std::vector<EditorCommand>& commands);
 
+void collect_shortcut_rows(const std::vector<MenuRow>& list, std::vector<MenuRow>& out) {
+  for (const MenuRow& r : list) {
+    if (r.separator) continue;
+    if (!r.submenu.empty())
+      collect_shortcut_rows(r.submenu, out);
+    else if (r.shortcut)
+      out.push_back(r);
+  }
+}
+
 void show_menu(ui::Ui& ui, std::string_view title, const std::vector<MenuRow>& list,
                DialogFlags flags, std::vector<EditorCommand>& commands) {
   ostrel::menu_button(
@@ -138,8 +150,8 @@ std::vector<MenuRow> edit_menu(const BarInputs& in) {
       separator(),
       row(text(in, "menu.cut"), 83, selected, edit::CutNotes{}, command_key(ui::Key::x)),
       row(text(in, "menu.copy"), 79, selected, edit::CopyNotes{}, command_key(ui::Key::c)),
-      // The frame inputs carry no clipboard content.
-      row(text(in, "menu.paste"), 68, false, edit::PasteNotes{}, command_key(ui::Key::v)),
+      row(text(in, "menu.paste"), 68, in.clipboard_has_notes, edit::PasteNotes{},
+          command_key(ui::Key::v)),
       row(text(in, "menu.duplicate"), 43, selected, edit::DuplicateNotes{},
           command_key(ui::Key::d)),
       row(text(in, "menu.delete"), 81, selected, edit::DeleteNotes{}, plain_key(ui::Key::delete_)),
@@ -233,6 +245,28 @@ void choose_menu_row(const MenuRow& row, DialogFlags flags, std::vector<EditorCo
       break;
   }
   if (row.command) commands.push_back(*row.command);
+}
+
+std::vector<MenuRow> shortcut_rows(const BarInputs& in) {
+  std::vector<MenuRow> rows;
+  for (const std::vector<MenuRow>& menu : {file_menu(in), edit_menu(in), playback_menu(in),
+                                           analysis_menu(in), view_menu(in), help_menu(in)})
+    collect_shortcut_rows(menu, rows);
+  // The sheet lists S for the same-pitch string switch, whose menu row shows no key.
+  rows.push_back(row(text(in, "menu.same_pitch"), 93, !in.selection_empty, edit::SwitchString{0},
+                     plain_key(ui::Key::s)));
+  return rows;
+}
+
+void run_menu_shortcuts(ui::Context& ctx, const BarInputs& in, DialogFlags flags,
+                        std::vector<EditorCommand>& commands) {
+  if (flags.export_open || flags.shortcuts_open || flags.about_open) return;
+  const std::vector<MenuRow> rows = shortcut_rows(in);
+  std::vector<ostrel::MenuKey> keys;
+  keys.reserve(rows.size());
+  for (const MenuRow& r : rows) keys.push_back({*r.shortcut, r.enabled});
+  for (const std::size_t i : ostrel::take_menu_keys(ctx, keys))
+    choose_menu_row(rows[i], flags, commands);
 }
 
 float menu_titles_width(ui::Ui& ui, Locale language) {

@@ -2,9 +2,11 @@
 // The bass editor's six menus (File, Edit, Playback, Analysis, View, Help) as rows
 // rebuilt every frame from the bars' inputs, then drawn through the kit's menu bar.
 // Choosing a row closes its popup and pushes its command; the dialog rows also set the
-// dialog's flag. Shortcuts are only shown in the rows: nothing binds them.
+// dialog's flag. The frame binds the shortcuts the rows show (and the keys the shortcut
+// sheet lists for a row's command): a press chooses the row as a click would.
 //
-// [ui thread] show_menu_bar and choose_menu_row; the row builders are pure.
+// [ui thread] show_menu_bar, choose_menu_row and run_menu_shortcuts; the row builders
+// are pure.
 
 #include <array>
 #include <optional>
@@ -17,8 +19,9 @@
 #include "views/shell/bar_inputs.h"
 
 namespace ui {
+class Context;
 class Ui;
-}
+}  // namespace ui
 
 namespace grumbolt {
 
@@ -60,6 +63,17 @@ void choose_menu_row(const MenuRow& row, DialogFlags flags, std::vector<EditorCo
 
 // The six titles' width in the kit's menu-bar text style, as the bar lays them out.
 float menu_titles_width(ui::Ui& ui, Locale language);
+
+// The rows a key press can choose: every row of the six menus with a shortcut, then
+// the rows of the shortcut sheet's keys that no menu row shows, with their row's
+// enabled rule.
+std::vector<MenuRow> shortcut_rows(const BarInputs& in);
+
+// Chooses the row of each shortcut pressed in this frame, once per press; run after the
+// page body and before the dialogs. An open dialog, an open popup or a focused text
+// field keeps the keys, and a disabled row's key does nothing.
+void run_menu_shortcuts(ui::Context& ctx, const BarInputs& in, DialogFlags flags,
+                        std::vector<EditorCommand>& commands);
 
 // The menu bar at the ui's cursor.
 void show_menu_bar(ui::Ui& ui, const BarInputs& in, DialogFlags flags,

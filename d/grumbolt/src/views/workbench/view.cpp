@@ -17,6 +17,7 @@
 #include "views/deck/bar.h"
 #include "views/dock/inspector.h"
 #include "views/shell/dialogs.h"
+#include "views/shell/menus.h"
 
 namespace grumbolt {
 namespace {
@@ -150,6 +151,7 @@ std::vector<EditorCommand> show_editor_frame(ui::Ui& root, const WorkbenchFrame&
   middle.inner_margin = {kSideMargin, kSideMargin, kTopBottomMargin, kTopBottomMargin};
   ui::central_panel(
       ctx, [&](ui::Ui& ui) { show_workbench(ui, f, commands, theme); }, middle);
+  run_menu_shortcuts(ctx, f.bars, dialog_flags(f.session), commands);
   dialog_host(ctx, f.state.language(), dialog_flags(f.session), commands);
   return commands;
 }

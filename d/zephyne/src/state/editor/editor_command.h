@@ -78,7 +78,8 @@ struct ClearMeasure {
 struct DuplicateHits {
   std::vector<std::string> ids;
 };                   // 49
-struct CopyHits {};  // 50: discarded
+struct CopyHits {};  // 50: the selected hits into the editor's clipboard
+struct PasteHits {};  // 51: copies of the clipboard's hits at the playhead
 struct SetTempoMeter {
   float bpm;
   std::uint8_t numerator;
@@ -115,9 +116,9 @@ using EditorCommand =
                  cmd::CancelJob, cmd::Quantize, cmd::WriteHit, cmd::DeleteHits, cmd::MoveHits,
                  cmd::SetHitsPiece, cmd::SetHitsArticulation, cmd::SetHitsVelocity, cmd::NudgeHits,
                  cmd::ShiftPieceRows, cmd::ClearMeasure, cmd::DuplicateHits, cmd::CopyHits,
-                 cmd::SetTempoMeter, cmd::Undo, cmd::Redo, cmd::SelectAll, cmd::SetTheme,
-                 cmd::SetAccent, cmd::SetLanguage, cmd::SetPaper, cmd::ToggleFollow, cmd::OpenAbout,
-                 cmd::OpenTempoDialog, cmd::DismissError, cmd::StartCapture, cmd::StopCapture,
-                 cmd::TranscribeHostTrack, cmd::ToggleGrid>;
+                 cmd::PasteHits, cmd::SetTempoMeter, cmd::Undo, cmd::Redo, cmd::SelectAll,
+                 cmd::SetTheme, cmd::SetAccent, cmd::SetLanguage, cmd::SetPaper, cmd::ToggleFollow,
+                 cmd::OpenAbout, cmd::OpenTempoDialog, cmd::DismissError, cmd::StartCapture,
+                 cmd::StopCapture, cmd::TranscribeHostTrack, cmd::ToggleGrid>;
 
 }  // namespace zephyne::editor

@@ -277,6 +277,45 @@ void EditorState::duplicate_hits(const cmd::DuplicateHits& c) {
   }
 }
 
+void EditorState::copy_hits() {
+  if (!snapshot_.score) return;
+  std::vector<onset::DrumScoreEvent> kept;
+  for (const onset::DrumScoreEvent& e : snapshot_.score->events)
+    if (std::find(selection_.begin(), selection_.end(), e.id) != selection_.end())
+      kept.push_back(e);
+  if (!kept.empty()) clipboard_ = std::move(kept);
+}
+
+void EditorState::paste_hits() {
+  if (!snapshot_.score || clipboard_.empty()) return;
+  std::uint64_t first = clipboard_.front().timestampMs;
+  std::uint64_t last = first;
+  for (const onset::DrumScoreEvent& e : clipboard_) {
+    first = std::min(first, e.timestampMs);
+    last = std::max(last, e.timestampMs);
+  }
+  const std::uint64_t span = last - first;
+  const std::uint64_t length = snapshot_.score->durationMs;
+  const std::uint64_t at =
+      std::min(snapshot_.playhead_ms, length > span ? length - span : std::uint64_t{0});
+  while (id_taken(*snapshot_.score, "plug-paste-" + std::to_string(hit_counter_), true))
+    ++hit_counter_;
+  const std::string prefix = "plug-paste-" + std::to_string(hit_counter_);
+  std::vector<std::string> ids;
+  edit_score([&](onset::DrumScore& s) {
+    for (std::size_t i = 0; i < clipboard_.size(); ++i) {
+      onset::DrumScoreEvent copy = clipboard_[i];
+      copy.id = prefix + "-" + std::to_string(i);
+      copy.timestampMs = at + (copy.timestampMs - first);
+      ids.push_back(copy.id);
+      s.events.push_back(std::move(copy));
+    }
+    return true;
+  });
+  ++hit_counter_;
+  selection_ = std::move(ids);
+}
+
 void EditorState::quantize() {
   const std::optional<onset::DrumScore>& current = snapshot_.score;
   if (!current) return;
@@ -379,7 +418,8 @@ void EditorState::handle_one(EditorCommand& command, FrameSync& sync) {
                      selection_.clear();
                  },
                  [&](cmd::DuplicateHits& c) { duplicate_hits(c); },
-                 [&](cmd::CopyHits&) {},
+                 [&](cmd::CopyHits&) { copy_hits(); },
+                 [&](cmd::PasteHits&) { paste_hits(); },
                  [&](cmd::SetTempoMeter& c) { set_tempo_meter(c); },
                  [&](cmd::Undo&) { step_history(true); },
                  [&](cmd::Redo&) { step_history(false); },

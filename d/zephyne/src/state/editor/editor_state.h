@@ -115,6 +115,8 @@ class EditorState {
   // The score canvas's gestures edit the selection and the zoom directly.
   void set_selection(std::vector<std::string> ids) { selection_ = std::move(ids); }
   void set_zoom_per_mille(std::uint32_t zoom) noexcept { zoom_per_mille_ = zoom; }
+  // Copy left hits to paste.
+  bool clipboard_has_hits() const noexcept { return !clipboard_.empty(); }
 
  private:
   void handle_one(EditorCommand& command, FrameSync& sync);
@@ -132,6 +134,12 @@ class EditorState {
   void move_hits(const cmd::MoveHits& c);
   void delete_hits(const cmd::DeleteHits& c);
   void duplicate_hits(const cmd::DuplicateHits& c);
+  // Keeps the selected hits of the score (nothing selected: the clipboard stays).
+  void copy_hits();
+  // Copies of the clipboard's hits with new ids, their first at the playhead (moved back
+  // so that the last lies within the score's length, never before 0), as one step; the
+  // copies become the selection.
+  void paste_hits();
   // Undo or redo; the restored score goes to the engine.
   void step_history(bool back);
   void select_all();
@@ -172,6 +180,7 @@ class EditorState {
   bool language_initialised_ = false;
   bool theme_initialised_ = false;
   std::vector<std::string> selection_;
+  std::vector<onset::DrumScoreEvent> clipboard_;  // in score order, as they were copied
   std::uint64_t hit_counter_ = 0;
   ScoreHistory history_;
   Dialog dialog_ = Dialog::None;

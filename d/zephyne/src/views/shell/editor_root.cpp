@@ -10,10 +10,12 @@
 #include "ostrel/menu/behavior_bar.h"
 #include "ostrel/menu/behavior_keyboard.h"
 #include "ostrel/menu/behavior_menu.h"
+#include "ostrel/menu/menu_keys.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/shell/title_bar.h"
 #include "ostrel/theme/theme.h"
 #include "state/editor/editor_texts.h"
+#include "state/editor/host_clock.h"
 #include "ui/containers.h"
 #include "ui/context.h"
 #include "ui/menu.h"
@@ -125,8 +127,8 @@ Menu edit_menu(const EditorState& state, const Texts& t) {
       {entry(t("menu.undo"), state.can_undo(), cmd::Undo{}, Icon::Undo, command_key(Key::z)),
        entry(t("menu.redo"), state.can_redo(), cmd::Redo{}, Icon::Redo, command_shift_key(Key::z)),
        entry(t("menu.copy"), selected, cmd::CopyHits{}, Icon::Copy, command_key(Key::c)),
-       // Nothing is ever copied, so there is never anything to paste.
-       entry(t("menu.paste"), false, std::nullopt, Icon::Clipboard, command_key(Key::v)),
+       entry(t("menu.paste"), score && state.clipboard_has_hits(), cmd::PasteHits{},
+             Icon::Clipboard, command_key(Key::v)),
        entry(t("menu.duplicate"), selected, cmd::DuplicateHits{state.selection()}, Icon::CopyPlus,
              command_key(Key::d)),
        entry(t("menu.delete"), selected, cmd::DeleteHits{state.selection()}, Icon::Trash,
@@ -275,10 +277,91 @@ std::vector<Menu> editor_menus(const EditorState& state) {
   return menus;
 }
 
+namespace {
+void collect_shortcut_entries(const std::vector<MenuEntry>& entries, std::vector<MenuEntry>& out) {
+  for (const MenuEntry& e : entries) {
+    if (!e.submenu.empty())
+      collect_shortcut_entries(e.submenu, out);
+    else if (e.shortcut)
+      out.push_back(e);
+  }
+}
+}  // namespace
+
+namespace {
+// The keys the shortcut sheet lists for the selected hits, which no menu row shows.
+void selection_key_entries(const EditorState& state, std::vector<MenuEntry>& out) {
+  const EngineSnapshot& s = state.snapshot();
+  const std::vector<std::string>& ids = state.selection();
+  const onset::DrumScoreEvent* first = nullptr;
+  if (s.score)
+    for (const onset::DrumScoreEvent& e : s.score->events)
+      if (first == nullptr && std::find(ids.begin(), ids.end(), e.id) != ids.end()) first = &e;
+  const bool selected = first != nullptr;
+  const auto key = [&](std::optional<EditorCommand> command, KeyboardShortcut shortcut) {
+    MenuEntry e = entry(std::string(), selected, std::move(command), Icon::None, shortcut);
+    out.push_back(std::move(e));
+  };
+  Modifiers shift = Modifiers::none();
+  shift.shift = true;
+  using onset::Articulation;
+  const Articulation next =
+      selected ? static_cast<Articulation>((static_cast<std::size_t>(first->articulation) + 1) %
+                                           onset::kArticulationCount)
+               : Articulation::normal;
+  key(cmd::SetHitsArticulation{ids, Articulation::ghost}, plain_key(Key::g));
+  key(cmd::SetHitsArticulation{ids, Articulation::accent}, plain_key(Key::a));
+  key(cmd::SetHitsArticulation{ids, next}, plain_key(Key::x));
+  // One grid step at the score's tempo, as the hit bar's nudge buttons; Shift: 10 ms.
+  const std::int64_t step = workspace::nudge_step_ms(
+      s.score ? s.score->tempoBpm : host_clock(s).tempo, s.options.quantize_grid());
+  key(cmd::NudgeHits{ids, -step}, plain_key(Key::arrow_left));
+  key(cmd::NudgeHits{ids, step}, plain_key(Key::arrow_right));
+  key(cmd::NudgeHits{ids, -10}, {shift, Key::arrow_left});
+  key(cmd::NudgeHits{ids, 10}, {shift, Key::arrow_right});
+  key(cmd::ShiftPieceRows{ids, 1}, plain_key(Key::arrow_up));
+  key(cmd::ShiftPieceRows{ids, -1}, plain_key(Key::arrow_down));
+  const int velocity = selected ? first->velocity : 100;
+  key(cmd::SetHitsVelocity{ids, static_cast<std::uint8_t>(std::min(velocity + 10, 127))},
+      {shift, Key::arrow_up});
+  key(cmd::SetHitsVelocity{ids, static_cast<std::uint8_t>(std::max(velocity - 10, 1))},
+      {shift, Key::arrow_down});
+  key(std::nullopt, plain_key(Key::escape));
+  out.back().clears_selection = true;
+}
+
+bool is_arrow(Key key) {
+  return key == Key::arrow_left || key == Key::arrow_right || key == Key::arrow_up ||
+         key == Key::arrow_down;
+}
+}  // namespace
+
+std::vector<MenuEntry> shortcut_entries(const std::vector<Menu>& menus, const EditorState& state) {
+  std::vector<MenuEntry> entries;
+  for (const Menu& menu : menus) collect_shortcut_entries(menu.entries, entries);
+  selection_key_entries(state, entries);
+  return entries;
+}
+
+void run_menu_shortcuts(ui::Context& ctx, const std::vector<Menu>& menus, EditorState& state,
+                        std::vector<EditorCommand>& commands) {
+  if (state.dialog() != Dialog::None) return;
+  const std::vector<MenuEntry> entries = shortcut_entries(menus, state);
+  std::vector<ostrel::MenuKey> keys;
+  keys.reserve(entries.size());
+  for (const MenuEntry& e : entries) keys.push_back({*e.shortcut, e.enabled});
+  for (const std::size_t i : ostrel::take_menu_keys(ctx, keys)) {
+    // An arrow that moved hits moves no keyboard focus as well.
+    if (is_arrow(entries[i].shortcut->key)) ctx.cancel_directional_focus_move();
+    choose_entry(entries[i], state, commands);
+  }
+}
+
 void choose_entry(const MenuEntry& entry, EditorState& state,
                   std::vector<EditorCommand>& commands) {
   if (!entry.enabled) return;
   if (entry.resets_zoom) state.reset_zoom();
+  if (entry.clears_selection) state.set_selection({});
   if (entry.command) commands.push_back(*entry.command);
 }
 
@@ -324,6 +407,7 @@ void show_editor_root(ui::Ui& ui, EditorState& state, std::string_view host_kind
   page.inner_margin = ui::Margin{8.0f, 8.0f, 6.0f, 6.0f};
   ui::central_panel(
       ctx, [&](ui::Ui& area) { workspace::workspace_page(area, state, commands); }, page);
+  run_menu_shortcuts(ctx, menus, state, commands);
   modal_host(ui, state, commands);
 }
 

@@ -28,10 +28,11 @@ struct MenuEntry {
   bool enabled = false;
   bool marked = false;  // the selection mark
   ostrel::Icon icon = ostrel::Icon::None;
-  // Shown at the row's right; nothing binds it: the menus react to the pointer only.
+  // Shown at the row's right; the frame binds it to the entry (run_menu_shortcuts).
   std::optional<ui::KeyboardShortcut> shortcut;
   std::optional<EditorCommand> command;  // pushed when chosen
   bool resets_zoom = false;              // chosen: the score zoom goes back to 100 %
+  bool clears_selection = false;         // chosen: the selection (and its hit bar) closes
   std::vector<MenuEntry> submenu;        // a submenu row when not empty
 };
 
@@ -44,8 +45,20 @@ struct Menu {
 // the editor's language.
 std::vector<Menu> editor_menus(const EditorState& state);
 
-// What choosing `entry` does: its command is appended, a zoom reset is applied.
+// What choosing `entry` does: its command is appended, a zoom reset or the selection's
+// clearing is applied.
 void choose_entry(const MenuEntry& entry, EditorState& state, std::vector<EditorCommand>& commands);
+
+// The entries a key press can choose: every entry of the menus with a shortcut, with
+// its enabled rule, then the shortcut sheet's keys for the selected hits (articulation,
+// nudge, kit piece, velocity, closing the hit bar), enabled while hits are selected.
+std::vector<MenuEntry> shortcut_entries(const std::vector<Menu>& menus, const EditorState& state);
+
+// Chooses the entry of each shortcut pressed in this frame, once per press; run after
+// the page body and before the modals. An open dialog, an open popup or a focused text
+// field keeps the keys, and a disabled entry's key does nothing.
+void run_menu_shortcuts(ui::Context& ctx, const std::vector<Menu>& menus, EditorState& state,
+                        std::vector<EditorCommand>& commands);
 
 // What follows the product name in the brand label: "· " and the title, with " •"
 // when the title is flagged.

@@ -142,9 +142,10 @@ TEST(GrumboltBarsPixels, EveryTuningLabelShowsWholeInItsDropDown) {
       }
       EXPECT_TRUE(painted) << label << " at " << width;
       const auto px = w.pixels();
-      if (tuning.value == 1)
+      if (tuning.value == 1) {
         EXPECT_TRUE(ostrel::testing::write_frame_png(
             px, "grumbolt-deck-drop-d-" + std::to_string(static_cast<int>(width)) + ".png"));
+      }
       EXPECT_GT(ink(px, room, w.theme.surface), 20u) << label << " at " << width;
       EXPECT_LT(w.bounds("Redo").max.x, w.bounds("Follow").min.x) << label << " at " << width;
     }

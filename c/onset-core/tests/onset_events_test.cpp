@@ -132,6 +132,48 @@ TEST(OnsetCandidates, CymbalPeaksNeedTheLeastCymbalAttackAndQuietOnesCount) {
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 140}));
 }
 
+TEST(OnsetCandidates, GhostSnaresUnderTheKicksSpillAndAboveTheFilesHatSpill) {
+  // A kick whose snare-band spill (1.0) is twice the loudest snare (0.5) puts the
+  // snare band's floor (0.085) above the ghosts (0.05); the floor taken away from
+  // the kick (0.043) finds them. Under a hat (hat flux 0.2) a ghost must bring
+  // twice the snare flux per hat flux that the file's lone hats bring: 0.05 is
+  // enough where they bring 0.006 (0.03 of their hat flux), not where they bring
+  // 0.04 (0.2 of it, so 0.08 would be needed). A ghost with no hat needs no more.
+  constexpr std::size_t kGhostUnderHat = 220;
+  constexpr std::size_t kGhostAlone = 300;
+  for (const float lone_hat_spill : {0.006f, 0.04f}) {
+    SCOPED_TRACE(lone_hat_spill);
+    std::vector<PercussionFrame> frames(400);
+    const auto snare_attack = [&](std::size_t frame, float flux) {
+      frames[frame].snare_flux = flux;
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].low_mid_mag = 0.1f;
+    };
+    const auto hat = [&](std::size_t frame) {
+      frames[frame].hat_flux = 0.2f;
+      frames[frame + 1].presence_rise = 0.01f;
+    };
+    frames[20].kick_flux = 1.0f;
+    frames[20].snare_flux = 1.0f;
+    for (std::size_t i = 19; i <= 23; ++i) frames[i].deep_mag = 0.5f;
+    snare_attack(60, 0.5f);
+    for (const std::size_t lone : {100, 140, 180}) {
+      hat(lone);
+      frames[lone].snare_flux = lone_hat_spill;
+    }
+    hat(kGhostUnderHat);
+    snare_attack(kGhostUnderHat, 0.05f);
+    snare_attack(kGhostAlone, 0.05f);
+    const std::vector<float> samples(400 * kPercussionHop + kPercussionFrameSize, 0.0f);
+    std::vector<std::size_t> snares;
+    for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
+      if (c.context.snare_found) snares.push_back(c.frame);
+    if (lone_hat_spill < 0.01f)
+      EXPECT_EQ(snares, (std::vector<std::size_t>{20, 60, kGhostUnderHat, kGhostAlone}));
+    else
+      EXPECT_EQ(snares, (std::vector<std::size_t>{20, 60, kGhostAlone}));
+  }
+}
+
 TEST(OnsetTime, FirstSampleAtEighteenPercentOfTheFramePeak) {
   std::vector<float> x(4096, 0.0f);
   x[1100] = 0.1f;

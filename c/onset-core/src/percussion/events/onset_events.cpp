@@ -14,6 +14,11 @@ namespace {
 
 constexpr float kTiny = 0x1p-23f;
 
+// A running maximum that a NaN value never raises.
+void keep_larger(float& running, float value) {
+  if (value > running) running = value;
+}
+
 // IEEE total order as a signed integer key.
 std::int32_t total_order_key(float v) {
   const std::int32_t bits = std::bit_cast<std::int32_t>(v);
@@ -131,6 +136,84 @@ float largest_skipping_nan(std::span<const float> values) {
   for (float v : values)
     if (v > m) m = v;
   return m;
+}
+
+// Frames within which a snare-band peak counts as a kick's: the candidate merge
+// distance (a peak this close to a kick peak is the same stroke).
+constexpr std::size_t kKickSpillFrames = 3;
+// How many times the snare flux a file's hats bring on their own (per hat flux) a
+// quiet snare peak under a hat must bring to be a snare of its own.
+constexpr float kHatSpillMargin = 2.0f;
+
+// Whether each frame lies within kKickSpillFrames of a kick peak.
+std::vector<bool> kick_spill_mask(std::size_t count, std::span<const OnsetPeak> kick) {
+  std::vector<bool> mask(count, false);
+  for (const OnsetPeak& p : kick)
+    for (std::size_t i = p.frame >= kKickSpillFrames ? p.frame - kKickSpillFrames : 0;
+         i <= std::min(p.frame + kKickSpillFrames, count - 1); ++i)
+      mask[i] = true;
+  return mask;
+}
+// The largest value of `band` over the frames within 2 of `frame` (the reach of
+// strongest_peak_near).
+float band_near(std::span<const PercussionFrame> frames, std::size_t frame,
+                float PercussionFrame::*band) {
+  float x = 0.0f;
+  for (std::size_t i = frame >= 2 ? frame - 2 : 0; i <= std::min(frame + 2, frames.size() - 1); ++i)
+    x = std::max(x, frames[i].*band);
+  return x;
+}
+
+// Quiet snare peaks the file's relative floor misses. That floor is a share of the
+// file's largest snare flux, and where a kit's kick spills into the snare band (the
+// TR-808's: 0.35 against 0.16-0.20 for its loudest snare) it lies above the ghost
+// snares (0.012-0.023). So the snare band is searched again with the floor taken
+// from its largest flux away from kick peaks, keeping the peaks the first search
+// missed that have their own attack and lie away from kick peaks. A ghost under a
+// hat shows no more than the hat's spill does unless the kit's hats spill little,
+// and how much they spill differs by kit (on an Electronic kit a quiet hat alone
+// brings 0.3-1.7 of its hat flux in snare flux, on a TR-808 about 0.03). So it is
+// measured on the file's own lone hats, the cymbal peaks with no snare or kick peak
+// near: a quiet peak under a hat must bring kHatSpillMargin times their median
+// ratio of snare flux to hat flux (the TR-808's ghosts bring 4-10 times it).
+std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames,
+                                         std::span<const OnsetPeak> kick,
+                                         std::span<const OnsetPeak> snare,
+                                         std::span<const OnsetPeak> cymbal,
+                                         std::uint32_t sample_rate, float sensitivity,
+                                         const BandDetector& band) {
+  std::vector<OnsetPeak> found;
+  const std::vector<bool> near_kick = kick_spill_mask(frames.size(), kick);
+  std::vector<float> values(frames.size());
+  float largest = 0.0f;
+  float away = 0.0f;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    values[i] = frames[i].*band.value;
+    keep_larger(largest, values[i]);
+    if (!near_kick[i]) keep_larger(away, values[i]);
+  }
+  if (!(away > 0.0f && away < largest)) return found;
+  std::vector<float> spill;
+  for (const OnsetPeak& p : cymbal) {
+    if (strongest_peak_near(snare, p.frame) || near_kick[p.frame]) continue;
+    spill.push_back(band_near(frames, p.frame, band.value) /
+                    std::max(band_near(frames, p.frame, &PercussionFrame::hat_flux), kTiny));
+  }
+  sort_values(spill);
+  const float hat_spill = spill.empty() ? INFINITY : spill[spill.size() / 2];
+  for (const OnsetPeak& p :
+       pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin,
+                        band.floor * (away / largest), band.least)) {
+    if (strongest_peak_near(snare, p.frame) || near_kick[p.frame] ||
+        !has_own_attack(frames, p.frame, snare_level))
+      continue;
+    if (strongest_peak_near(cymbal, p.frame) &&
+        !(band_near(frames, p.frame, band.value) >=
+          kHatSpillMargin * hat_spill * band_near(frames, p.frame, &PercussionFrame::hat_flux)))
+      continue;
+    found.push_back(p);
+  }
+  return found;
 }
 
 }  // namespace
@@ -255,6 +338,12 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
                 [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, snare_level); });
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
+  if (const std::vector<OnsetPeak> quiet =
+          quiet_snare_peaks(frames, kick, snare, cymbal, sample_rate, sensitivity, kSnare);
+      !quiet.empty()) {
+    snare.insert(snare.end(), quiet.begin(), quiet.end());
+    std::ranges::sort(snare, {}, &OnsetPeak::frame);
+  }
   if (kick.empty() && snare.empty() && cymbal.empty()) return out;
 
   std::vector<float> air, level;

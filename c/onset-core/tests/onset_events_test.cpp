@@ -132,20 +132,21 @@ TEST(OnsetCandidates, CymbalPeaksNeedTheLeastCymbalAttackAndQuietOnesCount) {
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 140}));
 }
 
-TEST(OnsetCandidates, GhostSnaresUnderTheKicksSpillAndAboveTheFilesHatSpill) {
+TEST(OnsetCandidates, GhostSnaresUnderTheKicksSpillAndAboveTheFilesLoneHatsBody) {
   // A kick whose snare-band spill (1.0) is twice the loudest snare (0.5) puts the
   // snare band's floor (0.085) above the ghosts (0.05); the floor taken away from
-  // the kick (0.043) finds them. Under a hat (hat flux 0.2) a ghost must bring
-  // twice the snare flux per hat flux that the file's lone hats bring: 0.05 is
-  // enough where they bring 0.006 (0.03 of their hat flux), not where they bring
-  // 0.04 (0.2 of it, so 0.08 would be needed). A ghost with no hat needs no more.
+  // the kick (0.043) finds them. Under a hat a ghost must raise the body (low-mid
+  // rise over cymbal rise) three times as much as the file's lone hats do: its 0.3
+  // is enough where they bring 0.05, not where they bring 0.4. A ghost with no hat
+  // needs no more.
   constexpr std::size_t kGhostUnderHat = 220;
   constexpr std::size_t kGhostAlone = 300;
-  for (const float lone_hat_spill : {0.006f, 0.04f}) {
-    SCOPED_TRACE(lone_hat_spill);
+  for (const float lone_hat_body : {0.05f, 0.4f}) {
+    SCOPED_TRACE(lone_hat_body);
     std::vector<PercussionFrame> frames(400);
     const auto snare_attack = [&](std::size_t frame, float flux) {
       frames[frame].snare_flux = flux;
+      frames[frame].low_mid_rise = 0.003f;
       for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].low_mid_mag = 0.1f;
     };
     const auto hat = [&](std::size_t frame) {
@@ -158,7 +159,7 @@ TEST(OnsetCandidates, GhostSnaresUnderTheKicksSpillAndAboveTheFilesHatSpill) {
     snare_attack(60, 0.5f);
     for (const std::size_t lone : {100, 140, 180}) {
       hat(lone);
-      frames[lone].snare_flux = lone_hat_spill;
+      frames[lone].low_mid_rise = lone_hat_body * 0.01f;
     }
     hat(kGhostUnderHat);
     snare_attack(kGhostUnderHat, 0.05f);
@@ -167,7 +168,7 @@ TEST(OnsetCandidates, GhostSnaresUnderTheKicksSpillAndAboveTheFilesHatSpill) {
     std::vector<std::size_t> snares;
     for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
       if (c.context.snare_found) snares.push_back(c.frame);
-    if (lone_hat_spill < 0.01f)
+    if (lone_hat_body < 0.1f)
       EXPECT_EQ(snares, (std::vector<std::size_t>{20, 60, kGhostUnderHat, kGhostAlone}));
     else
       EXPECT_EQ(snares, (std::vector<std::size_t>{20, 60, kGhostAlone}));

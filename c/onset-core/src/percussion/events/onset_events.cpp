@@ -141,9 +141,9 @@ float largest_skipping_nan(std::span<const float> values) {
 // Frames within which a snare-band peak counts as a kick's: the candidate merge
 // distance (a peak this close to a kick peak is the same stroke).
 constexpr std::size_t kKickSpillFrames = 3;
-// How many times the snare flux a file's hats bring on their own (per hat flux) a
-// quiet snare peak under a hat must bring to be a snare of its own.
-constexpr float kHatSpillMargin = 2.0f;
+// How many times the body share of the file's lone hats (see body_share) a quiet
+// snare peak under a hat must bring to be a snare of its own.
+constexpr float kHatBodyMargin = 3.0f;
 
 // Whether each frame lies within kKickSpillFrames of a kick peak.
 std::vector<bool> kick_spill_mask(std::size_t count, std::span<const OnsetPeak> kick) {
@@ -154,14 +154,18 @@ std::vector<bool> kick_spill_mask(std::size_t count, std::span<const OnsetPeak> 
       mask[i] = true;
   return mask;
 }
-// The largest value of `band` over the frames within 2 of `frame` (the reach of
-// strongest_peak_near).
-float band_near(std::span<const PercussionFrame> frames, std::size_t frame,
-                float PercussionFrame::*band) {
-  float x = 0.0f;
-  for (std::size_t i = frame >= 2 ? frame - 2 : 0; i <= std::min(frame + 2, frames.size() - 1); ++i)
-    x = std::max(x, frames[i].*band);
-  return x;
+
+// The body's rise against the cymbal's over a peak's onset window (one frame before
+// to three after): the low-mid rise (156-320 Hz, where a snare's shell rings)
+// summed, over the presence and air rises summed.
+float body_share(std::span<const PercussionFrame> frames, std::size_t peak) {
+  float body = 0.0f;
+  float cymbal = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i) {
+    body += frames[i].low_mid_rise;
+    cymbal += frames[i].presence_rise + frames[i].air_rise;
+  }
+  return body / std::max(cymbal, kTiny);
 }
 
 // Quiet snare peaks the file's relative floor misses. That floor is a share of the
@@ -169,13 +173,13 @@ float band_near(std::span<const PercussionFrame> frames, std::size_t frame,
 // TR-808's: 0.35 against 0.16-0.20 for its loudest snare) it lies above the ghost
 // snares (0.012-0.023). So the snare band is searched again with the floor taken
 // from its largest flux away from kick peaks, keeping the peaks the first search
-// missed that have their own attack and lie away from kick peaks. A ghost under a
-// hat shows no more than the hat's spill does unless the kit's hats spill little,
-// and how much they spill differs by kit (on an Electronic kit a quiet hat alone
-// brings 0.3-1.7 of its hat flux in snare flux, on a TR-808 about 0.03). So it is
+// missed that have their own attack and lie away from kick peaks.
+// A ghost under a hat brings no more snare flux than a quiet hat alone does on some
+// kits (Electronic: 0.025-0.032 against up to 0.033), but it raises the body more
+// than the hat does. How much body a hat alone brings differs by kit, so it is
 // measured on the file's own lone hats, the cymbal peaks with no snare or kick peak
-// near: a quiet peak under a hat must bring kHatSpillMargin times their median
-// ratio of snare flux to hat flux (the TR-808's ghosts bring 4-10 times it).
+// near: a quiet peak under a hat must reach kHatBodyMargin times their median body
+// share (Electronic: lone hats 0.13, ghosts under a hat 0.29-0.67).
 std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames,
                                          std::span<const OnsetPeak> kick,
                                          std::span<const OnsetPeak> snare,
@@ -193,14 +197,12 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
     if (!near_kick[i]) keep_larger(away, values[i]);
   }
   if (!(away > 0.0f && away < largest)) return found;
-  std::vector<float> spill;
-  for (const OnsetPeak& p : cymbal) {
-    if (strongest_peak_near(snare, p.frame) || near_kick[p.frame]) continue;
-    spill.push_back(band_near(frames, p.frame, band.value) /
-                    std::max(band_near(frames, p.frame, &PercussionFrame::hat_flux), kTiny));
-  }
-  sort_values(spill);
-  const float hat_spill = spill.empty() ? INFINITY : spill[spill.size() / 2];
+  std::vector<float> lone_hats;
+  for (const OnsetPeak& p : cymbal)
+    if (!strongest_peak_near(snare, p.frame) && !near_kick[p.frame])
+      lone_hats.push_back(body_share(frames, p.frame));
+  sort_values(lone_hats);
+  const float hat_body = lone_hats.empty() ? INFINITY : lone_hats[lone_hats.size() / 2];
   for (const OnsetPeak& p :
        pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin,
                         band.floor * (away / largest), band.least)) {
@@ -208,8 +210,7 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
         !has_own_attack(frames, p.frame, snare_level))
       continue;
     if (strongest_peak_near(cymbal, p.frame) &&
-        !(band_near(frames, p.frame, band.value) >=
-          kHatSpillMargin * hat_spill * band_near(frames, p.frame, &PercussionFrame::hat_flux)))
+        !(body_share(frames, p.frame) >= kHatBodyMargin * hat_body))
       continue;
     found.push_back(p);
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/saturate.h"
@@ -141,9 +142,12 @@ float largest_skipping_nan(std::span<const float> values) {
 // Frames within which a snare-band peak counts as a kick's: the candidate merge
 // distance (a peak this close to a kick peak is the same stroke).
 constexpr std::size_t kKickSpillFrames = 3;
-// How many times the body share of the file's lone hats (see body_share) a quiet
-// snare peak under a hat must bring to be a snare of its own.
-constexpr float kHatBodyMargin = 3.0f;
+// How many times the body share of the file's lone hats (see body_share) a snare
+// peak under a hat must bring to be a snare of its own.
+constexpr float kHatBodyMargin = 2.5f;
+// The fewest lone hats whose median body share is taken as the file's; with fewer,
+// one stroke would set it.
+constexpr std::size_t kLeastLoneHats = 3;
 
 // Whether each frame lies within kKickSpillFrames of a kick peak.
 std::vector<bool> kick_spill_mask(std::size_t count, std::span<const OnsetPeak> kick) {
@@ -168,26 +172,52 @@ float body_share(std::span<const PercussionFrame> frames, std::size_t peak) {
   return body / std::max(cymbal, kTiny);
 }
 
+// How much body a hat brings on its own in this file: the median body share of the
+// lone hats, the cymbal peaks with no snare or kick peak near; nullopt with fewer
+// than kLeastLoneHats of them.
+//
+// A snare-band peak under a hat may be the hat's own spill: the snare flux cannot
+// tell, since a quiet hat alone brings as much of it on some kits as a ghost snare
+// under a hat (Electronic: up to 0.033 against 0.025-0.032). The snare raises the
+// body more than the hat does, but how much body a hat brings differs by kit, so it
+// is measured on the file's own hats. Measured on rendered kits (Electronic): lone
+// hats 0.13, ghosts under a hat 0.29-0.67.
+std::optional<float> lone_hat_body(std::span<const PercussionFrame> frames,
+                                   std::span<const OnsetPeak> snare,
+                                   std::span<const OnsetPeak> cymbal,
+                                   const std::vector<bool>& near_kick) {
+  std::vector<float> shares;
+  for (const OnsetPeak& p : cymbal)
+    if (!strongest_peak_near(snare, p.frame) && !near_kick[p.frame])
+      shares.push_back(body_share(frames, p.frame));
+  if (shares.size() < kLeastLoneHats) return std::nullopt;
+  sort_values(shares);
+  return shares[shares.size() / 2];
+}
+
+// Whether the snare peak at `peak` lies under a hat (a cymbal peak near it, no kick
+// peak) and raises the body less than kHatBodyMargin times `hat_body`.
+bool hat_spill(std::span<const PercussionFrame> frames, std::size_t peak,
+               std::span<const OnsetPeak> cymbal, const std::vector<bool>& near_kick,
+               float hat_body) {
+  return !near_kick[peak] && strongest_peak_near(cymbal, peak) &&
+         !(body_share(frames, peak) >= kHatBodyMargin * hat_body);
+}
+
 // Quiet snare peaks the file's relative floor misses. That floor is a share of the
 // file's largest snare flux, and where a kit's kick spills into the snare band (the
 // TR-808's: 0.35 against 0.16-0.20 for its loudest snare) it lies above the ghost
 // snares (0.012-0.023). So the snare band is searched again with the floor taken
 // from its largest flux away from kick peaks, keeping the peaks the first search
-// missed that have their own attack and lie away from kick peaks.
-// A ghost under a hat brings no more snare flux than a quiet hat alone does on some
-// kits (Electronic: 0.025-0.032 against up to 0.033), but it raises the body more
-// than the hat does. How much body a hat alone brings differs by kit, so it is
-// measured on the file's own lone hats, the cymbal peaks with no snare or kick peak
-// near: a quiet peak under a hat must reach kHatBodyMargin times their median body
-// share (Electronic: lone hats 0.13, ghosts under a hat 0.29-0.67).
+// missed that have their own attack, lie away from kick peaks and, under a hat,
+// are no hat spill (see hat_spill; with no lone hats measured, none under a hat).
 std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames,
-                                         std::span<const OnsetPeak> kick,
                                          std::span<const OnsetPeak> snare,
                                          std::span<const OnsetPeak> cymbal,
-                                         std::uint32_t sample_rate, float sensitivity,
-                                         const BandDetector& band) {
+                                         const std::vector<bool>& near_kick,
+                                         std::optional<float> hat_body, std::uint32_t sample_rate,
+                                         float sensitivity, const BandDetector& band) {
   std::vector<OnsetPeak> found;
-  const std::vector<bool> near_kick = kick_spill_mask(frames.size(), kick);
   std::vector<float> values(frames.size());
   float largest = 0.0f;
   float away = 0.0f;
@@ -197,20 +227,12 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
     if (!near_kick[i]) keep_larger(away, values[i]);
   }
   if (!(away > 0.0f && away < largest)) return found;
-  std::vector<float> lone_hats;
-  for (const OnsetPeak& p : cymbal)
-    if (!strongest_peak_near(snare, p.frame) && !near_kick[p.frame])
-      lone_hats.push_back(body_share(frames, p.frame));
-  sort_values(lone_hats);
-  const float hat_body = lone_hats.empty() ? INFINITY : lone_hats[lone_hats.size() / 2];
   for (const OnsetPeak& p :
        pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin,
                         band.floor * (away / largest), band.least)) {
     if (strongest_peak_near(snare, p.frame) || near_kick[p.frame] ||
-        !has_own_attack(frames, p.frame, snare_level))
-      continue;
-    if (strongest_peak_near(cymbal, p.frame) &&
-        !(body_share(frames, p.frame) >= kHatBodyMargin * hat_body))
+        !has_own_attack(frames, p.frame, snare_level) ||
+        hat_spill(frames, p.frame, cymbal, near_kick, hat_body.value_or(INFINITY)))
       continue;
     found.push_back(p);
   }
@@ -339,9 +361,15 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
                 [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, snare_level); });
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
-  if (const std::vector<OnsetPeak> quiet =
-          quiet_snare_peaks(frames, kick, snare, cymbal, sample_rate, sensitivity, kSnare);
-      !quiet.empty()) {
+  {
+    const std::vector<bool> near_kick = kick_spill_mask(n, kick);
+    const std::optional<float> hat_body = lone_hat_body(frames, snare, cymbal, near_kick);
+    const std::vector<OnsetPeak> quiet = quiet_snare_peaks(
+        frames, snare, cymbal, near_kick, hat_body, sample_rate, sensitivity, kSnare);
+    if (hat_body)
+      std::erase_if(snare, [&](const OnsetPeak& p) {
+        return hat_spill(frames, p.frame, cymbal, near_kick, *hat_body);
+      });
     snare.insert(snare.end(), quiet.begin(), quiet.end());
     std::ranges::sort(snare, {}, &OnsetPeak::frame);
   }

@@ -132,6 +132,62 @@ TEST(OnsetCandidates, CymbalPeaksNeedTheLeastCymbalAttackAndQuietOnesCount) {
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 140}));
 }
 
+TEST(OnsetCandidates, SnaresUnderAHatRaiseTheBodyMoreThanTheFilesLoneHats) {
+  // A kick whose snare-band spill (1.0) is twice the loudest snare (0.5) puts the
+  // snare band's floor (0.085) above the ghosts (0.05); the floor taken away from
+  // the kick (0.043) finds them. Under a hat a snare peak must raise the body
+  // (low-mid rise over cymbal rise) 2.5 times as much as the file's lone hats do:
+  // the ghost's 0.3 and the full stroke's 0.2 are enough where they bring 0.05, not
+  // where they bring 0.4. The ghost under a hat has no snare peak of the first
+  // search, so it counts as a lone hat too; with one more, two lone hats measure
+  // nothing, so the full stroke stays and the ghost under a hat is not added. A
+  // ghost with no hat needs no more.
+  constexpr std::size_t kGhostUnderHat = 220;
+  constexpr std::size_t kStrokeUnderHat = 260;
+  constexpr std::size_t kGhostAlone = 300;
+  struct Case {
+    float lone_hat_body;
+    std::size_t lone_hats;
+    std::vector<std::size_t> snares;
+  };
+  const Case cases[] = {
+      {0.05f, 3, {20, 60, kGhostUnderHat, kStrokeUnderHat, kGhostAlone}},
+      {0.4f, 3, {20, 60, kGhostAlone}},
+      {0.4f, 1, {20, 60, kStrokeUnderHat, kGhostAlone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lone_hat_body << " x " << c.lone_hats);
+    std::vector<PercussionFrame> frames(400);
+    const auto snare_attack = [&](std::size_t frame, float flux, float body) {
+      frames[frame].snare_flux = flux;
+      frames[frame].low_mid_rise = body * 0.01f;
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].low_mid_mag = 0.1f;
+    };
+    const auto hat = [&](std::size_t frame) {
+      frames[frame].hat_flux = 0.2f;
+      frames[frame + 1].presence_rise = 0.01f;
+    };
+    frames[20].kick_flux = 1.0f;
+    frames[20].snare_flux = 1.0f;
+    for (std::size_t i = 19; i <= 23; ++i) frames[i].deep_mag = 0.5f;
+    snare_attack(60, 0.5f, 1.0f);
+    for (std::size_t k = 0; k < c.lone_hats; ++k) {
+      hat(100 + 40 * k);
+      frames[100 + 40 * k].low_mid_rise = c.lone_hat_body * 0.01f;
+    }
+    hat(kGhostUnderHat);
+    snare_attack(kGhostUnderHat, 0.05f, 0.3f);
+    hat(kStrokeUnderHat);
+    snare_attack(kStrokeUnderHat, 0.3f, 0.2f);
+    snare_attack(kGhostAlone, 0.05f, 0.3f);
+    const std::vector<float> samples(400 * kPercussionHop + kPercussionFrameSize, 0.0f);
+    std::vector<std::size_t> snares;
+    for (const OnsetCandidate& o : detect_onset_candidates(samples, frames, kRate, 0.62f))
+      if (o.context.snare_found) snares.push_back(o.frame);
+    EXPECT_EQ(snares, c.snares);
+  }
+}
+
 TEST(OnsetTime, FirstSampleAtEighteenPercentOfTheFramePeak) {
   std::vector<float> x(4096, 0.0f);
   x[1100] = 0.1f;

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/saturate.h"
@@ -13,6 +14,11 @@ namespace onset {
 namespace {
 
 constexpr float kTiny = 0x1p-23f;
+
+// A running maximum that a NaN value never raises.
+void keep_larger(float& running, float value) {
+  if (value > running) running = value;
+}
 
 // IEEE total order as a signed integer key.
 std::int32_t total_order_key(float v) {
@@ -131,6 +137,106 @@ float largest_skipping_nan(std::span<const float> values) {
   for (float v : values)
     if (v > m) m = v;
   return m;
+}
+
+// Frames within which a snare-band peak counts as a kick's: the candidate merge
+// distance (a peak this close to a kick peak is the same stroke).
+constexpr std::size_t kKickSpillFrames = 3;
+// How many times the body share of the file's lone hats (see body_share) a snare
+// peak under a hat must bring to be a snare of its own.
+constexpr float kHatBodyMargin = 2.5f;
+// The fewest lone hats whose median body share is taken as the file's; with fewer,
+// one stroke would set it.
+constexpr std::size_t kLeastLoneHats = 3;
+
+// Whether each frame lies within kKickSpillFrames of a kick peak.
+std::vector<bool> kick_spill_mask(std::size_t count, std::span<const OnsetPeak> kick) {
+  std::vector<bool> mask(count, false);
+  for (const OnsetPeak& p : kick)
+    for (std::size_t i = p.frame >= kKickSpillFrames ? p.frame - kKickSpillFrames : 0;
+         i <= std::min(p.frame + kKickSpillFrames, count - 1); ++i)
+      mask[i] = true;
+  return mask;
+}
+
+// The body's rise against the cymbal's over a peak's onset window (one frame before
+// to three after): the low-mid rise (156-320 Hz, where a snare's shell rings)
+// summed, over the presence and air rises summed.
+float body_share(std::span<const PercussionFrame> frames, std::size_t peak) {
+  float body = 0.0f;
+  float cymbal = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i) {
+    body += frames[i].low_mid_rise;
+    cymbal += frames[i].presence_rise + frames[i].air_rise;
+  }
+  return body / std::max(cymbal, kTiny);
+}
+
+// How much body a hat brings on its own in this file: the median body share of the
+// lone hats, the cymbal peaks with no snare or kick peak near; nullopt with fewer
+// than kLeastLoneHats of them.
+//
+// A snare-band peak under a hat may be the hat's own spill: the snare flux cannot
+// tell, since a quiet hat alone brings as much of it on some kits as a ghost snare
+// under a hat (Electronic: up to 0.033 against 0.025-0.032). The snare raises the
+// body more than the hat does, but how much body a hat brings differs by kit, so it
+// is measured on the file's own hats. Measured on rendered kits (Electronic): lone
+// hats 0.13, ghosts under a hat 0.29-0.67.
+std::optional<float> lone_hat_body(std::span<const PercussionFrame> frames,
+                                   std::span<const OnsetPeak> snare,
+                                   std::span<const OnsetPeak> cymbal,
+                                   const std::vector<bool>& near_kick) {
+  std::vector<float> shares;
+  for (const OnsetPeak& p : cymbal)
+    if (!strongest_peak_near(snare, p.frame) && !near_kick[p.frame])
+      shares.push_back(body_share(frames, p.frame));
+  if (shares.size() < kLeastLoneHats) return std::nullopt;
+  sort_values(shares);
+  return shares[shares.size() / 2];
+}
+
+// Whether the snare peak at `peak` lies under a hat (a cymbal peak near it, no kick
+// peak) and raises the body less than kHatBodyMargin times `hat_body`.
+bool hat_spill(std::span<const PercussionFrame> frames, std::size_t peak,
+               std::span<const OnsetPeak> cymbal, const std::vector<bool>& near_kick,
+               float hat_body) {
+  return !near_kick[peak] && strongest_peak_near(cymbal, peak) &&
+         !(body_share(frames, peak) >= kHatBodyMargin * hat_body);
+}
+
+// Quiet snare peaks the file's relative floor misses. That floor is a share of the
+// file's largest snare flux, and where a kit's kick spills into the snare band (the
+// TR-808's: 0.35 against 0.16-0.20 for its loudest snare) it lies above the ghost
+// snares (0.012-0.023). So the snare band is searched again with the floor taken
+// from its largest flux away from kick peaks, keeping the peaks the first search
+// missed that have their own attack, lie away from kick peaks and, under a hat,
+// are no hat spill (see hat_spill; with no lone hats measured, none under a hat).
+std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames,
+                                         std::span<const OnsetPeak> snare,
+                                         std::span<const OnsetPeak> cymbal,
+                                         const std::vector<bool>& near_kick,
+                                         std::optional<float> hat_body, std::uint32_t sample_rate,
+                                         float sensitivity, const BandDetector& band) {
+  std::vector<OnsetPeak> found;
+  std::vector<float> values(frames.size());
+  float largest = 0.0f;
+  float away = 0.0f;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    values[i] = frames[i].*band.value;
+    keep_larger(largest, values[i]);
+    if (!near_kick[i]) keep_larger(away, values[i]);
+  }
+  if (!(away > 0.0f && away < largest)) return found;
+  for (const OnsetPeak& p :
+       pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin,
+                        band.floor * (away / largest), band.least)) {
+    if (strongest_peak_near(snare, p.frame) || near_kick[p.frame] ||
+        !has_own_attack(frames, p.frame, snare_level) ||
+        hat_spill(frames, p.frame, cymbal, near_kick, hat_body.value_or(INFINITY)))
+      continue;
+    found.push_back(p);
+  }
+  return found;
 }
 
 }  // namespace
@@ -255,6 +361,18 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
                 [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, snare_level); });
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
+  {
+    const std::vector<bool> near_kick = kick_spill_mask(n, kick);
+    const std::optional<float> hat_body = lone_hat_body(frames, snare, cymbal, near_kick);
+    const std::vector<OnsetPeak> quiet = quiet_snare_peaks(
+        frames, snare, cymbal, near_kick, hat_body, sample_rate, sensitivity, kSnare);
+    if (hat_body)
+      std::erase_if(snare, [&](const OnsetPeak& p) {
+        return hat_spill(frames, p.frame, cymbal, near_kick, *hat_body);
+      });
+    snare.insert(snare.end(), quiet.begin(), quiet.end());
+    std::ranges::sort(snare, {}, &OnsetPeak::frame);
+  }
   if (kick.empty() && snare.empty() && cymbal.empty()) return out;
 
   std::vector<float> air, level;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -240,7 +242,7 @@ TEST(PluginProcessor, PlaybackCommandsAndThePendingPlayhead) {
   p.handle_command(command::TogglePlayback{});  // the own playback starts from there
   ProcessorStatus s = p.status(0);
   EXPECT_TRUE(s.preview_playing);
-  EXPECT_EQ(s.playhead_ticks, 0u);
+  EXPECT_EQ(s.playhead_ticks, static_cast<std::uint64_t>(2.5 * ppq));
   p.handle_command(command::TogglePlayback{});
   EXPECT_FALSE(p.status(0).preview_playing);
 
@@ -264,6 +266,98 @@ TEST(PluginProcessor, PlaybackCommandsAndThePendingPlayhead) {
   EXPECT_TRUE(p.status(0).preview_playing);
   p.handle_command(command::StopPlayback{});
   EXPECT_FALSE(p.status(0).preview_playing);
+}
+
+// The editor's playhead follows the preview block by block while the host is stopped,
+// and stands where the preview stopped. Blocks of 4800 frames at 48 kHz and 120 BPM
+// are 0.2 beats; the score is 8 beats long, so the preview loops at beat 8.
+TEST(PluginProcessor, ThePlayheadFollowsThePreviewBlockByBlock) {
+  enum class Then { Nothing, Pause, StopPlayback, StopToStart, PauseAndResume, SeekPlayPause };
+  struct Case {
+    const char* name;
+    std::optional<double> seek;  // beats, before the preview starts
+    int blocks;
+    Then then;
+    double beats;  // where the playhead must stand
+  };
+  const Case cases[] = {
+      {"from the start: the last block's start", std::nullopt, 5, Then::Nothing, 0.8},
+      {"from a seek", 2.0, 5, Then::Nothing, 2.8},
+      {"past the loop point: back near the start", 7.7, 3, Then::Nothing, 0.1},
+      {"paused: where it stopped", std::nullopt, 5, Then::Pause, 1.0},
+      {"stopped: where it stopped", 2.0, 5, Then::StopPlayback, 3.0},
+      {"stopped and sent to the start", 2.0, 5, Then::StopToStart, 0.0},
+      {"paused, then resumed for one block", std::nullopt, 5, Then::PauseAndResume, 1.0},
+      {"sent to beat 6 while playing, one block, paused", std::nullopt, 5, Then::SeekPlayPause,
+       6.2},
+  };
+  std::vector<float> left(4800), right(4800);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  const vst3::TransportSnapshot stopped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PluginProcessor p(48000, quick());
+    const double ppq = p.project().clock.ppq();
+    Project scored("Scored");
+    scored.push_note({0, 0, static_cast<std::uint64_t>(8 * ppq), 60, 90, Hand::Right,
+                      std::nullopt});
+    p.handle_command(command::ReplaceProject{scored});
+    if (c.seek) p.handle_command(command::Seek{static_cast<std::uint64_t>(*c.seek * ppq)});
+    p.handle_command(command::TogglePlayback{});
+    const double start = c.seek.value_or(0.0);
+    std::optional<std::uint64_t> last;
+    for (int i = 0; i < c.blocks; ++i) {
+      p.process_block({}, {}, left, right, {}, stopped, out);
+      const ProcessorStatus s = p.status(0);
+      ASSERT_TRUE(s.preview_playing);
+      if (start + 0.2 * (i + 1) <= 8.0) {  // before the loop point it only moves on
+        if (last) EXPECT_GT(s.playhead_ticks, *last) << "block " << i;
+        last = s.playhead_ticks;
+      }
+    }
+    switch (c.then) {
+      case Then::Nothing:
+        break;
+      case Then::Pause:
+        p.handle_command(command::TogglePlayback{});
+        break;
+      case Then::StopPlayback:
+        p.handle_command(command::StopPlayback{});
+        break;
+      case Then::StopToStart:
+        p.handle_command(command::StopPlayback{});
+        p.handle_command(command::Seek{0});
+        break;
+      case Then::PauseAndResume:
+        p.handle_command(command::TogglePlayback{});
+        p.handle_command(command::TogglePlayback{});
+        p.process_block({}, {}, left, right, {}, stopped, out);
+        break;
+      case Then::SeekPlayPause:
+        p.handle_command(command::Seek{static_cast<std::uint64_t>(6 * ppq)});
+        p.process_block({}, {}, left, right, {}, stopped, out);
+        p.handle_command(command::TogglePlayback{});
+        break;
+    }
+    // Stopped, blocks keep coming: the playhead stays.
+    if (c.then != Then::Nothing && c.then != Then::PauseAndResume)
+      for (int i = 0; i < 3; ++i) p.process_block({}, {}, left, right, {}, stopped, out);
+    const ProcessorStatus s = p.status(0);
+    EXPECT_NEAR(static_cast<double>(s.playhead_ticks), c.beats * ppq, 1.0);
+  }
+
+  // While the host plays, the playhead is the host's, as before: the status says none.
+  PluginProcessor p(48000, quick());
+  const double ppq = p.project().clock.ppq();
+  Project scored("Scored");
+  scored.push_note({0, 0, static_cast<std::uint64_t>(8 * ppq), 60, 90, Hand::Right, std::nullopt});
+  p.handle_command(command::ReplaceProject{scored});
+  vst3::TransportSnapshot playing;
+  playing.playing = true;
+  playing.position_valid = true;
+  playing.position = 3.0;
+  for (int i = 0; i < 3; ++i) p.process_block({}, {}, left, right, {}, playing, out);
+  EXPECT_EQ(p.status(0).playhead_ticks, 0u);
 }
 
 TEST(PluginProcessor, ACaptureReleasesTheScoresSoundingNotesFirst) {

@@ -112,8 +112,10 @@ struct ProcessorStatus {
   std::uint64_t captured_note_ons = 0;
   double origin_beats = 0.0;
   double tempo = 120.0;
-  // Where the editor should put its playhead: a seek asked for, or a host jump
-  // while stopped, not yet followed by playback; 0 when none is pending.
+  // Where the editor puts its playhead while the host is stopped: while the preview
+  // plays, the start of the last block it rendered; otherwise a seek asked for or a
+  // host jump not yet followed by playback, else where the preview stands (stopped
+  // or paused). 0 while the host plays.
   std::uint64_t playhead_ticks = 0;
   float input_peak = 0.0f;
   std::uint16_t numerator = 4, denominator = 4;
@@ -201,6 +203,9 @@ class PluginProcessor {
   std::atomic<std::uint64_t> preview_revision_{1};
   double origin_beats_ = 0.0;
   std::optional<double> pending_seek_;        // beats from the score's start
+  // Beats from the score's start of the last block the preview rendered, set once per
+  // block on the audio thread; absent from a start or a seek until the next block.
+  std::optional<double> preview_heard_;
   std::optional<double> last_host_position_;  // beats, while the host gives one
   std::uint64_t generation_ = 1;
   std::uint32_t sample_rate_ = 48000;

@@ -216,6 +216,7 @@ std::size_t PluginProcessor::process_block(std::span<const float> in_left,
   } else {
     const bool wanted = synth_ || midi_out_ || player_.has_content();
     events += player_.process(block, transport_, wanted, false, scratch.subspan(events));
+    if (player_.preview_active()) preview_heard_ = player_.status().playhead;
   }
   const std::span<const vst3::HostMidiEvent> block_events = scratch.first(events);
 
@@ -334,9 +335,15 @@ ProcessorStatus PluginProcessor::status(std::uint64_t known_generation) {
   s.captured_frames = shared.audio_capture.written();
   s.captured_note_ons = shared.midi_capture.note_on_count();
   s.tempo = transport_.tempo;
-  if (pending_seek_) {
-    s.playhead_ticks = static_cast<std::uint64_t>(
-        std::llround(std::max(0.0, *pending_seek_) * project_.clock.ppq()));
+  if (!transport_.playing) {
+    double beats = player_.preview_clock();
+    if (player_.preview_active()) {
+      beats = preview_heard_.value_or(beats);
+    } else if (pending_seek_) {
+      beats = *pending_seek_;
+    }
+    s.playhead_ticks =
+        static_cast<std::uint64_t>(std::llround(std::max(0.0, beats) * project_.clock.ppq()));
   }
   s.input_peak = shared.audio_capture.peak();
   s.numerator = transport_.numerator;
@@ -417,7 +424,10 @@ void PluginProcessor::retranscribe() {
 void PluginProcessor::toggle_playback() {
   const bool playing = player_.preview_active();
   player_.set_preview_active(transport_.playing ? false : !playing);
-  if (player_.preview_active()) pending_seek_.reset();
+  // Started, the preview plays from its clock; paused, the playhead stands where it
+  // stopped, not at a seek asked for while it played.
+  pending_seek_.reset();
+  preview_heard_.reset();
   player_.set_preview_clock(std::max(0.0, player_.preview_clock()));
   if (!player_.preview_active() && !synth_ && !player_.has_content()) voices_.silence();
   changed();
@@ -426,6 +436,8 @@ void PluginProcessor::toggle_playback() {
 // [ui thread]
 void PluginProcessor::stop_playback() {
   player_.set_preview_active(false);
+  pending_seek_.reset();
+  preview_heard_.reset();
   player_.set_preview_clock(std::max(0.0, player_.preview_clock()));
   if (!synth_) voices_.silence();
   changed();
@@ -437,6 +449,7 @@ void PluginProcessor::seek(const command::Seek& c) {
   if (std::isfinite(beats)) {
     player_.set_preview_clock(std::max(beats, 0.0));
     pending_seek_ = std::max(beats, 0.0);
+    preview_heard_.reset();
   }
   changed();
 }

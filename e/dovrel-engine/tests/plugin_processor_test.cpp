@@ -311,7 +311,9 @@ TEST(PluginProcessor, ThePlayheadFollowsThePreviewBlockByBlock) {
       const ProcessorStatus s = p.status(0);
       ASSERT_TRUE(s.preview_playing);
       if (start + 0.2 * (i + 1) <= 8.0) {  // before the loop point it only moves on
-        if (last) EXPECT_GT(s.playhead_ticks, *last) << "block " << i;
+        if (last) {
+          EXPECT_GT(s.playhead_ticks, *last) << "block " << i;
+        }
         last = s.playhead_ticks;
       }
     }

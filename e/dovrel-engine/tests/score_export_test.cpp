@@ -13,6 +13,7 @@
 #include "testing/commands.h"
 #include "testing/peak_memory.h"
 #include "testing/setup_tools.h"
+#include "testing/temp_dir.h"
 
 namespace dovrel {
 namespace {
@@ -181,8 +182,8 @@ TEST(ScoreExportOutside, ReadersAcceptBothFiles) {
   estimate_harmony(p);
   ASSERT_FALSE(p.chords.empty());
   ASSERT_TRUE(p.validate());
-  const auto folder = std::filesystem::current_path() / "score_export_outside";
-  std::filesystem::create_directories(folder);
+  const testing_support::TempDir scratch;
+  const std::filesystem::path folder = scratch.path();
   const auto xml_path = folder / "sample.musicxml";
   const auto pdf_path = folder / "sample.pdf";
   ASSERT_TRUE(base::write_file_atomically(xml_path, export_musicxml(p, 0, true)));
@@ -225,8 +226,8 @@ TEST(ScoreExportOutside, MuseScoreReadsTheHarmonies) {
   if (!have("mscore3")) SUITE_MISSING_SETUP_TOOL("mscore3");
   Project p = sample_project();
   p.chords = {{0, 1920, "C", 1.0f}, {1920, 3840, "Am7/G", 1.0f}, {3840, 7680, "Am", 1.0f}};
-  const auto folder = std::filesystem::current_path() / "score_export_outside";
-  std::filesystem::create_directories(folder);
+  const testing_support::TempDir scratch;
+  const std::filesystem::path folder = scratch.path();
   const auto xml_path = folder / "harmonies.musicxml";
   const auto back_path = folder / "harmonies-rt.musicxml";
   ASSERT_TRUE(base::write_file_atomically(xml_path, export_musicxml(p, 0, true)));

@@ -132,8 +132,12 @@ TEST(PreviewPlayhead, TheReadoutFollowsThePreviewAndStandsWhereItStopped) {
     }
     EXPECT_GE(seen.size(), 4u) << "the readout moves while the preview plays";
     if (c.then == Then::Nothing && !c.seek) editor.picture("dovrel-preview-playhead-playing.png");
-    if (c.then == Then::Pause) ASSERT_TRUE(editor.click("Play"));
-    if (c.then == Then::Stop) ASSERT_TRUE(editor.click("Stop"));
+    if (c.then == Then::Pause) {
+      ASSERT_TRUE(editor.click("Play"));
+    }
+    if (c.then == Then::Stop) {
+      ASSERT_TRUE(editor.click("Stop"));
+    }
     if (c.then != Then::Nothing) {
       for (int i = 0; i < 4; ++i) editor.block();  // the host keeps sending blocks
       EXPECT_FALSE(editor.processor->processor.status(0).preview_playing);

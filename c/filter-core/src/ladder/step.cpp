@@ -1,5 +1,6 @@
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -128,6 +129,28 @@ bool stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e
   return false;
 }
 
+// Every field of the accurate residual at y from its five arguments v = (u, y1..y4), their
+// tangents t, exponentials e = exp(-2 |v|) and neighbour differences t_i - t_(i+1).
+[[gnu::always_inline]] inline void residual_from_terms(const ResidualTerms& in, const double y[4],
+                                                       const double v[5], const double t[5],
+                                                       const double e[5],
+                                                       const double difference[4],
+                                                       LadderResidual& out) noexcept {
+  const double c = in.c;
+  double slope[5], sigma[5];
+  slopes_from(e, in, slope);
+  for (int i = 0; i < 5; ++i) sigma[i] = t[i] * c + v[i] * in.linear;
+  for (int i = 0; i < 4; ++i) {
+    const double drive = c * difference[i] + (v[i] - v[i + 1]) * in.linear;
+    out.r[i] = std::fma(-in.G, drive, y[i] - in.s[i]);
+    out.diagonal[i] = slope[i + 1] * in.G + 1.0;
+    out.scale[i] = in.magnitude_G * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +
+                   std::fabs(y[i]) + std::fabs(in.s[i]);
+  }
+  for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
+  out.corner = in.corner_gain * slope[0];
+}
+
 // The accurate residual at y into `out`, every field written; with a memo, the stage
 // outputs' terms come from it when the outputs' bits match and go into it otherwise.
 // Every tangent and expm1 goes through the four-lane forms (even for one lane they cost
@@ -136,7 +159,6 @@ bool stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e
 // always takes the same road, so the memo never changes a value.
 void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMemo* memo,
                       LadderResidual& out) noexcept {
-  const double c = in.c;
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   double t[5], e[5], difference[4];
   double lanes[4], values[4];
@@ -158,18 +180,62 @@ void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMem
       for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
     }
   }
-  double slope[5], sigma[5];
-  slopes_from(e, in, slope);
-  for (int i = 0; i < 5; ++i) sigma[i] = t[i] * c + v[i] * in.linear;
-  for (int i = 0; i < 4; ++i) {
-    const double drive = c * difference[i] + (v[i] - v[i + 1]) * in.linear;
-    out.r[i] = std::fma(-in.G, drive, y[i] - in.s[i]);
-    out.diagonal[i] = slope[i + 1] * in.G + 1.0;
-    out.scale[i] = in.magnitude_G * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +
-                   std::fabs(y[i]) + std::fabs(in.s[i]);
+  residual_from_terms(in, y, v, t, e, difference, out);
+}
+
+// One residual of a lockstep solve: the solve's terms, the point, the solve's memo and
+// where the residual goes.
+struct LaneResidual {
+  const ResidualTerms* terms;
+  const double* y;
+  LadderStageMemo* memo;
+  LadderResidual* out;
+};
+
+// residual_precise for up to four solves at once, each lane's value as residual_precise
+// gives it: a four-lane call's lanes do not depend on each other, so the input stages'
+// tangents share one call and the expm1 arguments of all lanes are packed four a call.
+void residual_precise_lanes(const LaneResidual* calls, int count) noexcept {
+  double v[4][5], t[4][5], e[4][5], difference[4][4];
+  bool hit[4];
+  double lanes[4] = {}, values[4];
+  for (int j = 0; j < count; ++j) {
+    const ResidualTerms& in = *calls[j].terms;
+    const double* y = calls[j].y;
+    v[j][0] = in.x - in.k * y[3];
+    for (int i = 0; i < 4; ++i) v[j][i + 1] = y[i];
+    lanes[j] = v[j][0];
   }
-  for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
-  out.corner = in.corner_gain * slope[0];
+  tanh4(lanes, values);
+  for (int j = 0; j < count; ++j) {
+    t[j][0] = values[j];
+    e[j][0] = std::exp(-2.0 * std::fabs(v[j][0]));
+    hit[j] = stage_terms(calls[j].y, calls[j].memo, t[j], e[j], difference[j]);
+  }
+  // A lane whose stage terms hit needs its input difference's expm1, the others all four.
+  double arguments[16], expm1s[16];
+  int n = 0;
+  for (int j = 0; j < count; ++j) {
+    const int terms = hit[j] ? 1 : 4;
+    for (int i = 0; i < terms; ++i) arguments[n++] = difference_argument(v[j][i], v[j][i + 1]);
+  }
+  for (int first = 0; first < n; first += 4) {
+    for (int i = 0; i < 4; ++i) lanes[i] = first + i < n ? arguments[first + i] : 0.0;
+    expm1_4(lanes, values);
+    for (int i = 0; i < 4 && first + i < n; ++i) expm1s[first + i] = values[i];
+  }
+  n = 0;
+  for (int j = 0; j < count; ++j) {
+    const int terms = hit[j] ? 1 : 4;
+    for (int i = 0; i < terms; ++i, ++n)
+      difference[j][i] = tanh_difference_from(v[j][i], v[j][i + 1], t[j][i], t[j][i + 1], e[j][i],
+                                              e[j][i + 1], expm1s[n]);
+    if (!hit[j] && calls[j].memo != nullptr) {
+      for (int i = 0; i < 3; ++i) calls[j].memo->difference[i] = difference[j][i + 1];
+    }
+    residual_from_terms(*calls[j].terms, calls[j].y, v[j], t[j], e[j], difference[j],
+                        *calls[j].out);
+  }
 }
 
 // max |r_i| / e_i under scaled_max_ratio's rules, the four divisions in two pairs.
@@ -285,6 +351,96 @@ LadderSolution newton(const LadderSolveInput& in, const double guess[4],
   return out;
 }
 
+// newton<true> for up to four solves in lockstep, each lane's steps, trials and memo use
+// exactly its own: a lane's next need is always one residual (its first, or a trial's),
+// so each round evaluates the pending residual of every unfinished lane in one
+// residual_precise_lanes call and then advances each lane as newton<true> would.
+struct LaneNewton {
+  ResidualTerms terms;
+  LadderStageMemo* memo;
+  LadderResidual buffers[2];
+  LadderResidual* res;
+  LadderResidual* trial_res;
+  double y[4];
+  double delta[4];
+  double trial[4];
+  double h;
+  double R;
+  int n;
+  int attempt;  // -1: the first residual is pending
+  bool finished;
+};
+
+// A lane whose measure is R after n accepted steps: finished, or its next trial pending.
+void next_trial(LaneNewton& lane) noexcept {
+  if (lane.n >= 16 || lane.R <= kAccurateTolerance) {
+    lane.finished = true;
+    return;
+  }
+  newton_direction(*lane.res, lane.delta);
+  lane.h = 1.0;
+  lane.attempt = 0;
+  for (int i = 0; i < 4; ++i) lane.trial[i] = lane.y[i] + lane.h * lane.delta[i];
+}
+
+void newton_lanes(const LadderSolveInput* const in[], const double* const guess[],
+                  LadderStageMemo* const memo[], LadderSolution out[], int count) noexcept {
+  LaneNewton lanes[4];
+  for (int j = 0; j < count; ++j) {
+    LaneNewton& lane = lanes[j];
+    lane.terms = terms_of(*in[j]);
+    lane.memo = memo[j];
+    lane.res = &lane.buffers[0];
+    lane.trial_res = &lane.buffers[1];
+    for (int i = 0; i < 4; ++i) lane.y[i] = guess[j][i];
+    lane.n = 0;
+    lane.attempt = -1;
+    lane.finished = false;
+  }
+  for (;;) {
+    LaneResidual calls[4];
+    int pending[4];
+    int m = 0;
+    for (int j = 0; j < count; ++j) {
+      LaneNewton& lane = lanes[j];
+      if (lane.finished) continue;
+      const bool first = lane.attempt < 0;
+      calls[m] = {&lane.terms, first ? lane.y : lane.trial, lane.memo,
+                  first ? lane.res : lane.trial_res};
+      pending[m++] = j;
+    }
+    if (m == 0) break;
+    residual_precise_lanes(calls, m);
+    for (int p = 0; p < m; ++p) {
+      LaneNewton& lane = lanes[pending[p]];
+      if (lane.attempt < 0) {
+        lane.R = scaled_ratio(lane.res->r, lane.res->scale);
+        next_trial(lane);
+        continue;
+      }
+      const double trial_measure = scaled_ratio(lane.trial_res->r, lane.trial_res->scale);
+      if (trial_measure < lane.R || lane.attempt == 8) {
+        for (int i = 0; i < 4; ++i) lane.y[i] = lane.trial[i];
+        std::swap(lane.res, lane.trial_res);
+        lane.R = trial_measure;
+        ++lane.n;
+        next_trial(lane);
+      } else {
+        lane.h *= 0.5;
+        ++lane.attempt;
+        for (int i = 0; i < 4; ++i) lane.trial[i] = lane.y[i] + lane.h * lane.delta[i];
+      }
+    }
+  }
+  for (int j = 0; j < count; ++j) {
+    const LaneNewton& lane = lanes[j];
+    for (int i = 0; i < 4; ++i) out[j].y[i] = lane.y[i];
+    out[j].iterations = static_cast<std::uint8_t>(lane.n);
+    out[j].residual = largest_finite_magnitude(lane.res->r);
+    out[j].scaled_residual = lane.R;
+  }
+}
+
 void count(std::uint64_t& counter) noexcept {
   if (counter != std::numeric_limits<std::uint64_t>::max()) ++counter;
 }
@@ -345,7 +501,9 @@ LadderSolution solve_ladder_precise(const LadderSolveInput& input, const double 
   return newton<true>(input, guess, nullptr);
 }
 
-LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept {
+namespace {
+
+LadderSolveInput solve_input_of(const LadderFilter& f, double x) noexcept {
   LadderSolveInput in{};
   for (int i = 0; i < 4; ++i) in.s[i] = f.states[i];
   in.G = f.g;
@@ -353,9 +511,12 @@ LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept 
   in.c = f.precision == 1 ? f.parameters.precise[kLadderSaturation]
                           : static_cast<double>(f.parameters.single[kLadderSaturation]);
   in.x = x;
-  const LadderSolution solution =
-      accurate ? (in.c == 0.0 ? closed_form(in, true) : newton<true>(in, f.outputs, &f.memo))
-               : solve_ladder_basic(in, f.outputs);
+  return in;
+}
+
+// Checks and sanitises a solution and advances the states.
+LadderStepResult finish_step(LadderFilter& f, const LadderSolveInput& in,
+                             const LadderSolution& solution, bool accurate) noexcept {
   f.last_iterations = solution.iterations;
   f.last_residual = solution.residual;
   if (accurate) {
@@ -385,9 +546,51 @@ LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept 
     }
   }
   LadderStepResult out{};
-  out.u = x - f.k * f.outputs[3];
+  out.u = in.x - f.k * f.outputs[3];
   for (int i = 0; i < 4; ++i) out.y[i] = f.outputs[i];
   return out;
+}
+
+}  // namespace
+
+LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept {
+  const LadderSolveInput in = solve_input_of(f, x);
+  const LadderSolution solution =
+      accurate ? (in.c == 0.0 ? closed_form(in, true) : newton<true>(in, f.outputs, &f.memo))
+               : solve_ladder_basic(in, f.outputs);
+  return finish_step(f, in, solution, accurate);
+}
+
+void ladder_step_lanes(LadderFilter* const filters[], const double x[], LadderStepResult out[],
+                       std::size_t count) noexcept {
+  for (std::size_t first = 0; first < count; first += 4) {
+    const int lanes = static_cast<int>(count - first < 4 ? count - first : 4);
+    LadderSolveInput in[4];
+    LadderSolution solution[4];
+    // The saturating lanes go to the lockstep solve; a linear one has its closed form.
+    const LadderSolveInput* solve_in[4];
+    const double* guess[4];
+    LadderStageMemo* memo[4];
+    int solved[4];
+    int m = 0;
+    for (int j = 0; j < lanes; ++j) {
+      LadderFilter& f = *filters[first + j];
+      in[j] = solve_input_of(f, x[first + j]);
+      if (in[j].c == 0.0) {
+        solution[j] = closed_form(in[j], true);
+        continue;
+      }
+      solve_in[m] = &in[j];
+      guess[m] = f.outputs;
+      memo[m] = &f.memo;
+      solved[m++] = j;
+    }
+    LadderSolution lockstep[4];
+    if (m > 0) newton_lanes(solve_in, guess, memo, lockstep, m);
+    for (int p = 0; p < m; ++p) solution[solved[p]] = lockstep[p];
+    for (int j = 0; j < lanes; ++j)
+      out[first + j] = finish_step(*filters[first + j], in[j], solution[j], true);
+  }
 }
 
 }  // namespace filter

@@ -7,6 +7,7 @@
 
 #include "filter/ladder_filter.h"
 #include "filter/vector_math.h"
+#include "ladder/lanes.h"
 
 namespace filter {
 
@@ -183,61 +184,6 @@ void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMem
   residual_from_terms(in, y, v, t, e, difference, out);
 }
 
-// One residual of a lockstep solve: the solve's terms, the point, the solve's memo and
-// where the residual goes.
-struct LaneResidual {
-  const ResidualTerms* terms;
-  const double* y;
-  LadderStageMemo* memo;
-  LadderResidual* out;
-};
-
-// residual_precise for up to four solves at once, each lane's value as residual_precise
-// gives it: a four-lane call's lanes do not depend on each other, so the input stages'
-// tangents share one call and the expm1 arguments of all lanes are packed four a call.
-void residual_precise_lanes(const LaneResidual* calls, int count) noexcept {
-  double v[4][5], t[4][5], e[4][5], difference[4][4];
-  bool hit[4];
-  double lanes[4] = {}, values[4];
-  for (int j = 0; j < count; ++j) {
-    const ResidualTerms& in = *calls[j].terms;
-    const double* y = calls[j].y;
-    v[j][0] = in.x - in.k * y[3];
-    for (int i = 0; i < 4; ++i) v[j][i + 1] = y[i];
-    lanes[j] = v[j][0];
-  }
-  tanh4(lanes, values);
-  for (int j = 0; j < count; ++j) {
-    t[j][0] = values[j];
-    e[j][0] = std::exp(-2.0 * std::fabs(v[j][0]));
-    hit[j] = stage_terms(calls[j].y, calls[j].memo, t[j], e[j], difference[j]);
-  }
-  // A lane whose stage terms hit needs its input difference's expm1, the others all four.
-  double arguments[16], expm1s[16];
-  int n = 0;
-  for (int j = 0; j < count; ++j) {
-    const int terms = hit[j] ? 1 : 4;
-    for (int i = 0; i < terms; ++i) arguments[n++] = difference_argument(v[j][i], v[j][i + 1]);
-  }
-  for (int first = 0; first < n; first += 4) {
-    for (int i = 0; i < 4; ++i) lanes[i] = first + i < n ? arguments[first + i] : 0.0;
-    expm1_4(lanes, values);
-    for (int i = 0; i < 4 && first + i < n; ++i) expm1s[first + i] = values[i];
-  }
-  n = 0;
-  for (int j = 0; j < count; ++j) {
-    const int terms = hit[j] ? 1 : 4;
-    for (int i = 0; i < terms; ++i, ++n)
-      difference[j][i] = tanh_difference_from(v[j][i], v[j][i + 1], t[j][i], t[j][i + 1], e[j][i],
-                                              e[j][i + 1], expm1s[n]);
-    if (!hit[j] && calls[j].memo != nullptr) {
-      for (int i = 0; i < 3; ++i) calls[j].memo->difference[i] = difference[j][i + 1];
-    }
-    residual_from_terms(*calls[j].terms, calls[j].y, v[j], t[j], e[j], difference[j],
-                        *calls[j].out);
-  }
-}
-
 // max |r_i| / e_i under scaled_max_ratio's rules, the four divisions in two pairs.
 [[gnu::always_inline]] inline double scaled_ratio(const double r[4], const double e[4]) noexcept {
   for (int i = 0; i < 4; ++i) {
@@ -349,96 +295,6 @@ LadderSolution newton(const LadderSolveInput& in, const double guess[4],
   out.residual = Accurate ? largest_finite_magnitude(res->r) : R;
   if (Accurate) out.scaled_residual = R;
   return out;
-}
-
-// newton<true> for up to four solves in lockstep, each lane's steps, trials and memo use
-// exactly its own: a lane's next need is always one residual (its first, or a trial's),
-// so each round evaluates the pending residual of every unfinished lane in one
-// residual_precise_lanes call and then advances each lane as newton<true> would.
-struct LaneNewton {
-  ResidualTerms terms;
-  LadderStageMemo* memo;
-  LadderResidual buffers[2];
-  LadderResidual* res;
-  LadderResidual* trial_res;
-  double y[4];
-  double delta[4];
-  double trial[4];
-  double h;
-  double R;
-  int n;
-  int attempt;  // -1: the first residual is pending
-  bool finished;
-};
-
-// A lane whose measure is R after n accepted steps: finished, or its next trial pending.
-void next_trial(LaneNewton& lane) noexcept {
-  if (lane.n >= 16 || lane.R <= kAccurateTolerance) {
-    lane.finished = true;
-    return;
-  }
-  newton_direction(*lane.res, lane.delta);
-  lane.h = 1.0;
-  lane.attempt = 0;
-  for (int i = 0; i < 4; ++i) lane.trial[i] = lane.y[i] + lane.h * lane.delta[i];
-}
-
-void newton_lanes(const LadderSolveInput* const in[], const double* const guess[],
-                  LadderStageMemo* const memo[], LadderSolution out[], int count) noexcept {
-  LaneNewton lanes[4];
-  for (int j = 0; j < count; ++j) {
-    LaneNewton& lane = lanes[j];
-    lane.terms = terms_of(*in[j]);
-    lane.memo = memo[j];
-    lane.res = &lane.buffers[0];
-    lane.trial_res = &lane.buffers[1];
-    for (int i = 0; i < 4; ++i) lane.y[i] = guess[j][i];
-    lane.n = 0;
-    lane.attempt = -1;
-    lane.finished = false;
-  }
-  for (;;) {
-    LaneResidual calls[4];
-    int pending[4];
-    int m = 0;
-    for (int j = 0; j < count; ++j) {
-      LaneNewton& lane = lanes[j];
-      if (lane.finished) continue;
-      const bool first = lane.attempt < 0;
-      calls[m] = {&lane.terms, first ? lane.y : lane.trial, lane.memo,
-                  first ? lane.res : lane.trial_res};
-      pending[m++] = j;
-    }
-    if (m == 0) break;
-    residual_precise_lanes(calls, m);
-    for (int p = 0; p < m; ++p) {
-      LaneNewton& lane = lanes[pending[p]];
-      if (lane.attempt < 0) {
-        lane.R = scaled_ratio(lane.res->r, lane.res->scale);
-        next_trial(lane);
-        continue;
-      }
-      const double trial_measure = scaled_ratio(lane.trial_res->r, lane.trial_res->scale);
-      if (trial_measure < lane.R || lane.attempt == 8) {
-        for (int i = 0; i < 4; ++i) lane.y[i] = lane.trial[i];
-        std::swap(lane.res, lane.trial_res);
-        lane.R = trial_measure;
-        ++lane.n;
-        next_trial(lane);
-      } else {
-        lane.h *= 0.5;
-        ++lane.attempt;
-        for (int i = 0; i < 4; ++i) lane.trial[i] = lane.y[i] + lane.h * lane.delta[i];
-      }
-    }
-  }
-  for (int j = 0; j < count; ++j) {
-    const LaneNewton& lane = lanes[j];
-    for (int i = 0; i < 4; ++i) out[j].y[i] = lane.y[i];
-    out[j].iterations = static_cast<std::uint8_t>(lane.n);
-    out[j].residual = largest_finite_magnitude(lane.res->r);
-    out[j].scaled_residual = lane.R;
-  }
 }
 
 void count(std::uint64_t& counter) noexcept {
@@ -563,16 +419,18 @@ LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept 
 
 void ladder_step_lanes(LadderFilter* const filters[], const double x[], LadderStepResult out[],
                        std::size_t count) noexcept {
+  // The AVX2 build of the kernel runs on the vector math's wide road (its processors have
+  // AVX2); both builds give the same bits.
+  void (*const newton_lanes)(LaneSolves&) noexcept =
+      vector_math_wide() ? ladder_lanes_avx2::newton : ladder_lanes_baseline::newton;
   for (std::size_t first = 0; first < count; first += 4) {
     const int lanes = static_cast<int>(count - first < 4 ? count - first : 4);
     LadderSolveInput in[4];
     LadderSolution solution[4];
     // The saturating lanes go to the lockstep solve; a linear one has its closed form.
-    const LadderSolveInput* solve_in[4];
-    const double* guess[4];
-    LadderStageMemo* memo[4];
+    LaneSolves solves;
     int solved[4];
-    int m = 0;
+    solves.count = 0;
     for (int j = 0; j < lanes; ++j) {
       LadderFilter& f = *filters[first + j];
       in[j] = solve_input_of(f, x[first + j]);
@@ -580,14 +438,14 @@ void ladder_step_lanes(LadderFilter* const filters[], const double x[], LadderSt
         solution[j] = closed_form(in[j], true);
         continue;
       }
-      solve_in[m] = &in[j];
-      guess[m] = f.outputs;
-      memo[m] = &f.memo;
-      solved[m++] = j;
+      const int m = solves.count++;
+      solves.in[m] = in[j];
+      solves.guess[m] = f.outputs;
+      solves.memo[m] = &f.memo;
+      solved[m] = j;
     }
-    LadderSolution lockstep[4];
-    if (m > 0) newton_lanes(solve_in, guess, memo, lockstep, m);
-    for (int p = 0; p < m; ++p) solution[solved[p]] = lockstep[p];
+    if (solves.count > 0) newton_lanes(solves);
+    for (int p = 0; p < solves.count; ++p) solution[solved[p]] = solves.out[p];
     for (int j = 0; j < lanes; ++j)
       out[first + j] = finish_step(*filters[first + j], in[j], solution[j], true);
   }

@@ -195,12 +195,16 @@ class ModularVoice {
   WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
   struct WideEpochFrame;
   struct WideEpoch;
-  // An epoch's work before and after its nodes.
+  // An epoch's work before its nodes (the performance signals into `signals`), its
+  // performance lanes, and its work after them.
   template <bool History>
-  void begin_wide_epoch(WideEpoch& epoch, dsp::PhaseMixtureWorkTotals& tally,
-                        bool checked) noexcept;
+  WideEpochFrame begin_wide_epoch(std::array<double, 4>& signals) noexcept;
+  std::array<double, 8> performance_lanes(const WideEpochFrame& e,
+                                          const std::array<double, 4>& signals) const noexcept;
   template <bool History>
-  std::pair<float, float> end_wide_epoch(const WideEpoch& epoch) noexcept;
+  std::pair<float, float> end_wide_epoch(const WideEpochFrame& e) noexcept;
+  // A lockstep epoch's beginning (unchecked, no history; the plan holds).
+  void begin_lockstep_epoch(WideEpoch& epoch, dsp::PhaseMixtureWorkTotals& tally) noexcept;
   // A planned step's gathered inputs (and whether its controls changed) and its outputs.
   template <bool History>
   std::span<double> planned_wide_inputs(const WideEpochFrame& e, const WideNodeStep& step,

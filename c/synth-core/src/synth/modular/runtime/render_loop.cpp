@@ -372,10 +372,10 @@ void ModularVoice::gather_wide(const WideEpochFrame& e, std::size_t index,
   }
 }
 
+// Inlined: these run for every node of every frame.
 template <bool History>
-std::span<double> ModularVoice::planned_wide_inputs(const WideEpochFrame& e,
-                                                    const WideNodeStep& step,
-                                                    bool& changed) noexcept {
+[[gnu::always_inline]] inline std::span<double> ModularVoice::planned_wide_inputs(
+    const WideEpochFrame& e, const WideNodeStep& step, bool& changed) noexcept {
   WideCarrier& c = *carrier_;
   const std::span<const double> lanes(c.outputs);
   NodeState& state = nodes_[step.node];
@@ -395,7 +395,8 @@ std::span<double> ModularVoice::planned_wide_inputs(const WideEpochFrame& e,
   return inputs;
 }
 
-std::span<double> ModularVoice::planned_wide_outputs(const WideNodeStep& step) noexcept {
+[[gnu::always_inline]] inline std::span<double> ModularVoice::planned_wide_outputs(
+    const WideNodeStep& step) noexcept {
   return std::span<double>(carrier_->outputs).subspan(step.first_output, step.output_count);
 }
 
@@ -434,29 +435,19 @@ std::optional<VoiceNodeFault> ModularVoice::unplanned_wide_nodes(
   return std::nullopt;
 }
 
-// One voice's epoch between its beginning and its end: what every node reads alike.
-struct ModularVoice::WideEpoch {
-  WideEpochFrame e;
-  MusicalClockTransport clock;
-  PerformanceFrame<double> performance;
-  PerformanceFrame<float> narrow_performance;
-  std::optional<WideFrameContext> frame;
-};
-
 template <bool History>
-void ModularVoice::begin_wide_epoch(WideEpoch& w, dsp::PhaseMixtureWorkTotals& tally,
-                                    bool checked) noexcept {
+[[gnu::always_inline]] inline ModularVoice::WideEpochFrame ModularVoice::begin_wide_epoch(
+    std::array<double, 4>& signals) noexcept {
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
-  const std::array<double, 4> signals = pitch_.performance64.next_four();
+  signals = pitch_.performance64.next_four();
   const double tuning = pitch_.tuning_value();
   if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
     pitch_.tuning_active = false;
   if (!carrier_) invariant_failure("construction bound wide graph");
   WideCarrier& c = *carrier_;
-  w.e = WideEpochFrame{c.pitch.advance(signals[0], tuning), note_gate_ ? 1.0 : 0.0,
-                       p.document.precise_controls};
-  const WideEpochFrame& e = w.e;
+  const WideEpochFrame e{c.pitch.advance(signals[0], tuning), note_gate_ ? 1.0 : 0.0,
+                         p.document.precise_controls};
 
   if constexpr (History) {
     if (c.history.empty() && !c.timing) invariant_failure("wide transport");
@@ -469,28 +460,24 @@ void ModularVoice::begin_wide_epoch(WideEpoch& w, dsp::PhaseMixtureWorkTotals& t
     NodeRuntime& r = nodes_.at(d).runtime;
     double held = 0.0;
     if (const UnitDelayRuntime* u = std::get_if<UnitDelayRuntime>(&r)) held = u->value;
-    if (WideValueNode* wv = std::get_if<WideValueNode>(&r); wv && wv->delay())
-      held = wv->delay()->delayed;
+    if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay())
+      held = w->delay()->delayed;
     c.outputs.at(layout.nodes.at(d).first_output) = held;
     record_wide<History>(d);
   }
+  return e;
+}
 
-  w.clock = clock_view();
-  w.performance.transport = &w.clock;
-  w.performance.lanes = {e.frequency, c.pitch.pitch(), e.gate,     static_cast<double>(velocity_),
-                         signals[1],  signals[2],      signals[0], signals[3]};
-  // Every binary32 node of the frame reads the same rounded lanes.
-  w.narrow_performance = PerformanceFrame<float>{&w.clock, {}};
-  for (std::size_t i = 0; i < w.narrow_performance.lanes.size(); ++i)
-    w.narrow_performance.lanes[i] = static_cast<float>(w.performance.lanes[i]);
-  w.frame.emplace(w.performance, w.narrow_performance, resources_rate_, c.scratch, node_outputs_,
-                  checked, tally);
-  // A program a mapping swapped in is planned once, where the plan's room holds it.
-  if (wide_plan_tried_ != &p) plan_wide_epoch(false);
+[[gnu::always_inline]] inline std::array<double, 8> ModularVoice::performance_lanes(
+    const WideEpochFrame& e, const std::array<double, 4>& signals) const noexcept {
+  const WideCarrier& c = *carrier_;
+  return {e.frequency, c.pitch.pitch(), e.gate,     static_cast<double>(velocity_),
+          signals[1],  signals[2],      signals[0], signals[3]};
 }
 
 template <bool History>
-std::pair<float, float> ModularVoice::end_wide_epoch(const WideEpoch& w) noexcept {
+[[gnu::always_inline]] inline std::pair<float, float> ModularVoice::end_wide_epoch(
+    const WideEpochFrame& e) noexcept {
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
   WideCarrier& c = *carrier_;
@@ -498,10 +485,10 @@ std::pair<float, float> ModularVoice::end_wide_epoch(const WideEpoch& w) noexcep
     const ExecutableNode& node = layout.nodes.at(d);
     if (node.inputs.empty()) invariant_failure("index out of bounds: delay input");
     const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
-    gather_wide<History>(w.e, d, inputs);
+    gather_wide<History>(e, d, inputs);
     NodeRuntime& r = nodes_.at(d).runtime;
-    if (WideValueNode* wv = std::get_if<WideValueNode>(&r); wv && wv->delay()) {
-      wv->delay()->delayed = held_value(inputs[0]);
+    if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay()) {
+      w->delay()->delayed = held_value(inputs[0]);
     } else if (UnitDelayRuntime* u = std::get_if<UnitDelayRuntime>(&r)) {
       u->value = held_value(static_cast<float>(inputs[0]));
     }
@@ -518,13 +505,50 @@ std::pair<float, float> ModularVoice::end_wide_epoch(const WideEpoch& w) noexcep
 
 template <bool History>
 WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept {
-  WideEpoch w;
-  begin_wide_epoch<History>(w, tally, checked);
-  const std::optional<VoiceNodeFault> fault = wide_plan_program_ == &*program_
-                                                  ? planned_wide_nodes<History>(w.e, *w.frame)
-                                                  : unplanned_wide_nodes<History>(w.e, *w.frame);
+  const Program& p = *program_;
+  std::array<double, 4> signals;
+  const WideEpochFrame e = begin_wide_epoch<History>(signals);
+  WideCarrier& c = *carrier_;
+  const MusicalClockTransport clock = clock_view();
+  PerformanceFrame<double> performance;
+  performance.transport = &clock;
+  performance.lanes = performance_lanes(e, signals);
+  // Every binary32 node of the frame reads the same rounded lanes.
+  PerformanceFrame<float> narrow_performance{&clock, {}};
+  for (std::size_t i = 0; i < narrow_performance.lanes.size(); ++i)
+    narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
+  const WideFrameContext frame{
+      performance, narrow_performance, resources_rate_, c.scratch, node_outputs_, checked, tally};
+  // A program a mapping swapped in is planned once, where the plan's room holds it.
+  if (wide_plan_tried_ != &p) plan_wide_epoch(false);
+  const std::optional<VoiceNodeFault> fault = wide_plan_program_ == &p
+                                                  ? planned_wide_nodes<History>(e, frame)
+                                                  : unplanned_wide_nodes<History>(e, frame);
   if (fault) return std::unexpected(*fault);
-  return end_wide_epoch<History>(w);
+  return end_wide_epoch<History>(e);
+}
+
+// One voice's epoch in a lockstep group between its beginning and its end: what every
+// node reads alike, as wide_epoch keeps it.
+struct ModularVoice::WideEpoch {
+  WideEpochFrame e;
+  MusicalClockTransport clock;
+  PerformanceFrame<double> performance;
+  PerformanceFrame<float> narrow_performance;
+  std::optional<WideFrameContext> frame;
+};
+
+void ModularVoice::begin_lockstep_epoch(WideEpoch& w, dsp::PhaseMixtureWorkTotals& tally) noexcept {
+  std::array<double, 4> signals;
+  w.e = begin_wide_epoch<false>(signals);
+  w.clock = clock_view();
+  w.performance.transport = &w.clock;
+  w.performance.lanes = performance_lanes(w.e, signals);
+  w.narrow_performance.transport = &w.clock;
+  for (std::size_t i = 0; i < w.narrow_performance.lanes.size(); ++i)
+    w.narrow_performance.lanes[i] = static_cast<float>(w.performance.lanes[i]);
+  w.frame.emplace(w.performance, w.narrow_performance, resources_rate_, carrier_->scratch,
+                  node_outputs_, false, tally);
 }
 
 // --- voices in lockstep ---
@@ -555,7 +579,7 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group,
                                   float* const sub_right[], std::uint32_t k) noexcept {
   WideEpoch epochs[kLockstepVoices];
   const std::size_t n = group.size();
-  for (std::size_t v = 0; v < n; ++v) group[v]->begin_wide_epoch<false>(epochs[v], tally, false);
+  for (std::size_t v = 0; v < n; ++v) group[v]->begin_lockstep_epoch(epochs[v], tally);
   const std::size_t steps = group[0]->wide_steps_.size();
   for (std::size_t s = 0; s < steps; ++s) {
     bool lanes = true;
@@ -589,7 +613,7 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group,
     }
   }
   for (std::size_t v = 0; v < n; ++v) {
-    const std::pair<float, float> f = group[v]->end_wide_epoch<false>(epochs[v]);
+    const std::pair<float, float> f = group[v]->end_wide_epoch<false>(epochs[v].e);
     sub_left[v][k] = f.first;
     sub_right[v][k] = f.second;
   }

@@ -444,7 +444,14 @@ void ladder_step_lanes(LadderFilter* const filters[], const double x[], LadderSt
       solves.memo[m] = &f.memo;
       solved[m] = j;
     }
-    if (solves.count > 0) newton_lanes(solves);
+    // A vector call costs about what four lanes' solves cost alone, so fewer than three
+    // solves go one by one (the same bits either way).
+    if (solves.count >= 3) {
+      newton_lanes(solves);
+    } else {
+      for (int m = 0; m < solves.count; ++m)
+        solves.out[m] = newton<true>(solves.in[m], solves.guess[m], solves.memo[m]);
+    }
     for (int p = 0; p < solves.count; ++p) solution[solved[p]] = solves.out[p];
     for (int j = 0; j < lanes; ++j)
       out[first + j] = finish_step(*filters[first + j], in[j], solution[j], true);

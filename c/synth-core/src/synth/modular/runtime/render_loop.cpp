@@ -746,7 +746,7 @@ void ModularVoice::render_voices(std::span<ModularVoice> voices, std::span<float
   ModularVoice* group[kLockstepVoices];
   std::size_t count = 0;
   const auto flush = [&] {
-    if (count > 1 && group[0]->has_lane_nodes()) {
+    if (count >= kLockstepLeast && group[0]->has_lane_nodes()) {
       render_lockstep(std::span<ModularVoice* const>(group, count), left, right);
     } else {
       for (std::size_t v = 0; v < count; ++v) group[v]->render(left, right);

@@ -380,7 +380,8 @@ bool same_filter_state(const LadderFilter& a, const LadderFilter& b) {
 // Filters stepped together in lockstep must each follow a filter stepped on its own bit for
 // bit, on both roads of the vector math, whatever the lanes' iteration counts: every voice
 // here has its own settings and input, so a lane that reads or writes a neighbour's solve
-// shows. One voice is linear (its closed form beside the lockstep lanes).
+// shows. Voice 4 is linear (its closed form beside the lockstep lanes); the vector call
+// runs with four saturating solves, fewer go one by one.
 TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
   const std::size_t voice_counts[] = {1, 3, 4, 5, 8};
   int roads = 0;
@@ -396,7 +397,7 @@ TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
       std::vector<LadderFilter*> lanes;
       for (LadderFilter& f : together) lanes.push_back(&f);
       const auto settings = [](std::size_t v, int n) {
-        const double saturation = v == 2 ? 0.0 : 1.0 - 0.15 * static_cast<double>(v % 4);
+        const double saturation = v == 4 ? 0.0 : 1.0 - 0.15 * static_cast<double>(v % 4);
         return std::array<double, 5>{150.0 * static_cast<double>(v + 1) * (n < 300 ? 1.0 : 3.0),
                                      0.3 + 0.12 * static_cast<double>(v),
                                      6.0 * static_cast<double>(v), saturation,

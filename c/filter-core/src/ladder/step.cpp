@@ -444,9 +444,9 @@ void ladder_step_lanes(LadderFilter* const filters[], const double x[], LadderSt
       solves.memo[m] = &f.memo;
       solved[m] = j;
     }
-    // A vector call costs about what four lanes' solves cost alone, so fewer than three
-    // solves go one by one (the same bits either way).
-    if (solves.count >= 3) {
+    // A vector call costs about what three or four solves cost alone: it runs only with
+    // all four lanes busy, fewer solves go one by one (the same bits either way).
+    if (solves.count == 4) {
       newton_lanes(solves);
     } else {
       for (int m = 0; m < solves.count; ++m)

@@ -101,7 +101,7 @@ class ModularVoice {
   // the first frame at which the voice is not sounding.
   void render(std::span<float> left, std::span<float> right) noexcept;
   // [audio thread] render() of each sounding voice of `voices` in turn into the same
-  // buffers. Runs of three or more polyphonic carrier voices of one program render frame
+  // buffers. Runs of four or more polyphonic carrier voices of one program render frame
   // by frame together, node by node across the voices, so that a node kind that runs
   // across voices (the ladder filter) does so: every voice's state and samples, and every
   // output sum (the voices added in their order), bit for bit as render() gives them.
@@ -213,9 +213,9 @@ class ModularVoice {
   // Lockstep rendering: at most kLockstepVoices voices a group, each a polyphonic carrier
   // voice without history whose program is planned, all of one program.
   static constexpr std::size_t kLockstepVoices = 16;
-  // Two voices in lockstep cost more than the two alone (the frame-by-frame order and a
-  // half-filled vector), three already less.
-  static constexpr std::size_t kLockstepLeast = 3;
+  // Fewer voices in lockstep cost more than alone: the frame-by-frame order costs the
+  // runtime more than a part-filled vector saves.
+  static constexpr std::size_t kLockstepLeast = 4;
   bool lockstep_ready() noexcept;
   bool lockstep_with(const ModularVoice& first) const noexcept;
   bool has_lane_nodes() const noexcept;

@@ -574,10 +574,9 @@ bool ModularVoice::has_lane_nodes() const noexcept {
   return false;
 }
 
-void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group,
+void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoch* epochs,
                                   dsp::PhaseMixtureWorkTotals& tally, float* const sub_left[],
                                   float* const sub_right[], std::uint32_t k) noexcept {
-  WideEpoch epochs[kLockstepVoices];
   const std::size_t n = group.size();
   for (std::size_t v = 0; v < n; ++v) group[v]->begin_lockstep_epoch(epochs[v], tally);
   const std::size_t steps = group[0]->wide_steps_.size();
@@ -624,6 +623,8 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
   const std::size_t n = std::min(left.size(), right.size());
   const std::uint32_t factor = group[0]->factor_;
   dsp::PhaseMixtureWorkTotals tally{};
+  // Every epoch's beginning writes all of its voice's record, so one set serves the block.
+  WideEpoch epochs[kLockstepVoices];
   ModularVoice* live[kLockstepVoices];
   std::size_t live_count = group.size();
   std::copy(group.begin(), group.end(), live);
@@ -645,7 +646,7 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         right_rows[v] = sub_right[v];
       }
       for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(live, live_count), tally, left_rows,
+        lockstep_epoch(std::span<ModularVoice* const>(live, live_count), epochs, tally, left_rows,
                        right_rows, k);
       m = 0;
       for (std::size_t v = 0; v < live_count; ++v) {
@@ -706,7 +707,8 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         right_rows[r] = rows[row_of[r]].sub_right[q];
       }
       for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(running, m), tally, left_rows, right_rows, k);
+        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, tally, left_rows,
+                       right_rows, k);
       for (std::size_t r = 0; r < m; ++r) {
         ModularVoice& voice = *running[r];
         Rows& row = rows[row_of[r]];

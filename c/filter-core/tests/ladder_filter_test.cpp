@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "filter/state_variable_filter.h"
 #include "filter/vector_math.h"
@@ -356,6 +357,83 @@ TEST(LadderStep, StageMemoKeepsTheBitsOfEvaluatingEverySample) {
     EXPECT_EQ(kept.solver_misses, forgotten.solver_misses);
     EXPECT_EQ(kept.sanitized_values, forgotten.sanitized_values);
   }
+}
+
+bool same_filter_state(const LadderFilter& a, const LadderFilter& b) {
+  for (int i = 0; i < 4; ++i) {
+    if (!same_bits(a.states[i], b.states[i]) || !same_bits(a.outputs[i], b.outputs[i]))
+      return false;
+  }
+  if (a.memo.valid != b.memo.valid) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (a.memo.y_bits[i] != b.memo.y_bits[i] || !same_bits(a.memo.tanh[i], b.memo.tanh[i]) ||
+        !same_bits(a.memo.exp[i], b.memo.exp[i]))
+      return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!same_bits(a.memo.difference[i], b.memo.difference[i])) return false;
+  }
+  return same_bits(a.last_residual, b.last_residual) && a.last_iterations == b.last_iterations &&
+         a.solver_misses == b.solver_misses && a.sanitized_values == b.sanitized_values;
+}
+
+// Filters stepped together in lockstep must each follow a filter stepped on its own bit for
+// bit, on both roads of the vector math, whatever the lanes' iteration counts: every voice
+// here has its own settings and input, so a lane that reads or writes a neighbour's solve
+// shows. Voice 4 is linear (its closed form beside the lockstep lanes); the vector call
+// runs with four saturating solves, fewer go one by one.
+TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
+  const std::size_t voice_counts[] = {1, 3, 4, 5, 8};
+  int roads = 0;
+  for (const bool wide : {true, false}) {
+    if (!choose_vector_math_road(wide)) continue;
+    ++roads;
+    for (const std::size_t voices : voice_counts) {
+      std::vector<LadderFilter> alone, together;
+      for (std::size_t v = 0; v < voices; ++v) {
+        alone.emplace_back(48000.0f);
+        together.emplace_back(48000.0f);
+      }
+      std::vector<LadderFilter*> lanes;
+      for (LadderFilter& f : together) lanes.push_back(&f);
+      const auto settings = [](std::size_t v, int n) {
+        const double saturation = v == 4 ? 0.0 : 1.0 - 0.15 * static_cast<double>(v % 4);
+        return std::array<double, 5>{150.0 * static_cast<double>(v + 1) * (n < 300 ? 1.0 : 3.0),
+                                     0.3 + 0.12 * static_cast<double>(v),
+                                     6.0 * static_cast<double>(v), saturation,
+                                     v % 2 == 0 ? 0.0 : 0.5};
+      };
+      int differing_iterations = 0;
+      for (int n = 0; n < 600; ++n) {
+        std::vector<double> x(voices);
+        for (std::size_t v = 0; v < voices; ++v) {
+          // Fast enough that the input stage and the first stage often differ in sign.
+          const double phase =
+              static_cast<double>(n) * 0.3 * static_cast<double>(v + 1) + static_cast<double>(v);
+          x[v] = n == 77 && v == 1 ? kNaN : (0.2 + 0.5 * static_cast<double>(v)) * std::sin(phase);
+          alone[v].apply_parameters_precise(settings(v, n));
+          together[v].apply_parameters_precise(settings(v, n));
+        }
+        std::vector<LadderOutputsPrecise> got(voices);
+        process_precise_lanes(lanes.data(), x.data(), got.data(), voices);
+        for (std::size_t v = 0; v < voices; ++v) {
+          const LadderOutputsPrecise want = alone[v].process_precise(x[v]);
+          for (std::size_t i = 0; i < want.size(); ++i)
+            ASSERT_TRUE(same_bits(got[v][i], want[i]))
+                << "wide " << wide << ", " << voices << " voices, voice " << v << ", frame " << n;
+          ASSERT_TRUE(same_filter_state(together[v], alone[v]))
+              << "wide " << wide << ", " << voices << " voices, voice " << v << ", frame " << n;
+          differing_iterations +=
+              v > 0 && together[v].last_iterations != together[v - 1].last_iterations;
+        }
+      }
+      if (voices > 1) {
+        EXPECT_GT(differing_iterations, 0) << voices;
+      }
+    }
+  }
+  choose_vector_math_road(true);
+  EXPECT_GT(roads, 0);
 }
 
 TEST(LadderStep, ScaledMaxRatioRules) {

@@ -7,6 +7,7 @@
 // every switch of form.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace filter {
@@ -71,6 +72,13 @@ struct LadderFilter {
   LadderOutputsPrecise process_precise(double x) noexcept;
 };
 
+// process_precise of filters[i] on x[i] for i < count, each output, state and memo bit for
+// bit what process_precise gives: the Newton solves of four filters at a time run in
+// lockstep, so each four-lane math call serves up to four filters. The filters must be
+// distinct. [audio thread]
+void process_precise_lanes(LadderFilter* const filters[], const double x[],
+                           LadderOutputsPrecise out[], std::size_t count) noexcept;
+
 // The 1- to 4-pole response of the mode's group blended for a slope of 6 .. 24 dB
 // per octave (non-finite: 24). [audio thread]
 float ladder_slope_response(const LadderOutputs& outputs, LadderMode mode, float slope) noexcept;
@@ -115,6 +123,10 @@ struct LadderStepResult {
 // Solves one sample, checks and sanitises it and advances the states.
 // [audio thread]
 LadderStepResult ladder_step(LadderFilter& filter, double x, bool accurate) noexcept;
+// ladder_step(filters[i], x[i], true) for i < count, four distinct filters' solves in
+// lockstep. [audio thread]
+void ladder_step_lanes(LadderFilter* const filters[], const double x[], LadderStepResult out[],
+                       std::size_t count) noexcept;
 
 LadderSolution solve_ladder_basic(const LadderSolveInput& input, const double guess[4]) noexcept;
 LadderSolution solve_ladder_precise(const LadderSolveInput& input, const double guess[4]) noexcept;

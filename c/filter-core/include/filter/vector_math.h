@@ -10,6 +10,11 @@ namespace filter {
 // True when the vector forms run. [any thread]
 bool vector_math_wide() noexcept;
 
+// For tests of both roads in one process: the vector road from now on when `wide` and the
+// processor has it, else the scalar road; true when the road asked for runs. Never while
+// another thread calls the functions. [test thread]
+bool choose_vector_math_road(bool wide) noexcept;
+
 // out[i] = f(in[i]) for i = 0 .. 3; `in` and `out` may be the same array. [any thread]
 void tanh4(const double in[4], double out[4]) noexcept;
 void exp4(const double in[4], double out[4]) noexcept;

@@ -165,6 +165,19 @@ LadderOutputsPrecise LadderFilter::process_precise(double x) noexcept {
   return outputs_of(ladder_step(*this, gained_input(x, input_gain), true));
 }
 
+void process_precise_lanes(LadderFilter* const filters[], const double x[],
+                           LadderOutputsPrecise out[], std::size_t count) noexcept {
+  for (std::size_t first = 0; first < count; first += 4) {
+    const std::size_t lanes = count - first < 4 ? count - first : 4;
+    double gained[4];
+    for (std::size_t j = 0; j < lanes; ++j)
+      gained[j] = gained_input(x[first + j], filters[first + j]->input_gain);
+    LadderStepResult steps[4];
+    ladder_step_lanes(filters + first, gained, steps, lanes);
+    for (std::size_t j = 0; j < lanes; ++j) out[first + j] = outputs_of(steps[j]);
+  }
+}
+
 float ladder_slope_response(const LadderOutputs& outputs, LadderMode mode, float slope) noexcept {
   return slope_response(outputs, mode, slope);
 }

@@ -1,11 +1,13 @@
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
 #include "filter/ladder_filter.h"
 #include "filter/vector_math.h"
+#include "ladder/lanes.h"
 
 namespace filter {
 
@@ -128,6 +130,28 @@ bool stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e
   return false;
 }
 
+// Every field of the accurate residual at y from its five arguments v = (u, y1..y4), their
+// tangents t, exponentials e = exp(-2 |v|) and neighbour differences t_i - t_(i+1).
+[[gnu::always_inline]] inline void residual_from_terms(const ResidualTerms& in, const double y[4],
+                                                       const double v[5], const double t[5],
+                                                       const double e[5],
+                                                       const double difference[4],
+                                                       LadderResidual& out) noexcept {
+  const double c = in.c;
+  double slope[5], sigma[5];
+  slopes_from(e, in, slope);
+  for (int i = 0; i < 5; ++i) sigma[i] = t[i] * c + v[i] * in.linear;
+  for (int i = 0; i < 4; ++i) {
+    const double drive = c * difference[i] + (v[i] - v[i + 1]) * in.linear;
+    out.r[i] = std::fma(-in.G, drive, y[i] - in.s[i]);
+    out.diagonal[i] = slope[i + 1] * in.G + 1.0;
+    out.scale[i] = in.magnitude_G * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +
+                   std::fabs(y[i]) + std::fabs(in.s[i]);
+  }
+  for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
+  out.corner = in.corner_gain * slope[0];
+}
+
 // The accurate residual at y into `out`, every field written; with a memo, the stage
 // outputs' terms come from it when the outputs' bits match and go into it otherwise.
 // Every tangent and expm1 goes through the four-lane forms (even for one lane they cost
@@ -136,7 +160,6 @@ bool stage_terms(const double y[4], LadderStageMemo* memo, double t[5], double e
 // always takes the same road, so the memo never changes a value.
 void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMemo* memo,
                       LadderResidual& out) noexcept {
-  const double c = in.c;
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   double t[5], e[5], difference[4];
   double lanes[4], values[4];
@@ -158,18 +181,7 @@ void residual_precise(const ResidualTerms& in, const double y[4], LadderStageMem
       for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
     }
   }
-  double slope[5], sigma[5];
-  slopes_from(e, in, slope);
-  for (int i = 0; i < 5; ++i) sigma[i] = t[i] * c + v[i] * in.linear;
-  for (int i = 0; i < 4; ++i) {
-    const double drive = c * difference[i] + (v[i] - v[i + 1]) * in.linear;
-    out.r[i] = std::fma(-in.G, drive, y[i] - in.s[i]);
-    out.diagonal[i] = slope[i + 1] * in.G + 1.0;
-    out.scale[i] = in.magnitude_G * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +
-                   std::fabs(y[i]) + std::fabs(in.s[i]);
-  }
-  for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
-  out.corner = in.corner_gain * slope[0];
+  residual_from_terms(in, y, v, t, e, difference, out);
 }
 
 // max |r_i| / e_i under scaled_max_ratio's rules, the four divisions in two pairs.
@@ -345,7 +357,9 @@ LadderSolution solve_ladder_precise(const LadderSolveInput& input, const double 
   return newton<true>(input, guess, nullptr);
 }
 
-LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept {
+namespace {
+
+LadderSolveInput solve_input_of(const LadderFilter& f, double x) noexcept {
   LadderSolveInput in{};
   for (int i = 0; i < 4; ++i) in.s[i] = f.states[i];
   in.G = f.g;
@@ -353,9 +367,12 @@ LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept 
   in.c = f.precision == 1 ? f.parameters.precise[kLadderSaturation]
                           : static_cast<double>(f.parameters.single[kLadderSaturation]);
   in.x = x;
-  const LadderSolution solution =
-      accurate ? (in.c == 0.0 ? closed_form(in, true) : newton<true>(in, f.outputs, &f.memo))
-               : solve_ladder_basic(in, f.outputs);
+  return in;
+}
+
+// Checks and sanitises a solution and advances the states.
+LadderStepResult finish_step(LadderFilter& f, const LadderSolveInput& in,
+                             const LadderSolution& solution, bool accurate) noexcept {
   f.last_iterations = solution.iterations;
   f.last_residual = solution.residual;
   if (accurate) {
@@ -385,9 +402,60 @@ LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept 
     }
   }
   LadderStepResult out{};
-  out.u = x - f.k * f.outputs[3];
+  out.u = in.x - f.k * f.outputs[3];
   for (int i = 0; i < 4; ++i) out.y[i] = f.outputs[i];
   return out;
+}
+
+}  // namespace
+
+LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept {
+  const LadderSolveInput in = solve_input_of(f, x);
+  const LadderSolution solution =
+      accurate ? (in.c == 0.0 ? closed_form(in, true) : newton<true>(in, f.outputs, &f.memo))
+               : solve_ladder_basic(in, f.outputs);
+  return finish_step(f, in, solution, accurate);
+}
+
+void ladder_step_lanes(LadderFilter* const filters[], const double x[], LadderStepResult out[],
+                       std::size_t count) noexcept {
+  // The AVX2 build of the kernel runs on the vector math's wide road (its processors have
+  // AVX2); both builds give the same bits.
+  void (*const newton_lanes)(LaneSolves&) noexcept =
+      vector_math_wide() ? ladder_lanes_avx2::newton : ladder_lanes_baseline::newton;
+  for (std::size_t first = 0; first < count; first += 4) {
+    const int lanes = static_cast<int>(count - first < 4 ? count - first : 4);
+    LadderSolveInput in[4];
+    LadderSolution solution[4];
+    // The saturating lanes go to the lockstep solve; a linear one has its closed form.
+    LaneSolves solves;
+    int solved[4];
+    solves.count = 0;
+    for (int j = 0; j < lanes; ++j) {
+      LadderFilter& f = *filters[first + j];
+      in[j] = solve_input_of(f, x[first + j]);
+      if (in[j].c == 0.0) {
+        solution[j] = closed_form(in[j], true);
+        continue;
+      }
+      const int m = solves.count++;
+      solves.in[m] = in[j];
+      solves.guess[m] = f.outputs;
+      solves.memo[m] = &f.memo;
+      solved[m] = j;
+    }
+    // A vector call costs about what three or four solves cost alone: it runs only with
+    // all four lanes busy, fewer solves go one by one (the same bits either way).
+    if (solves.count == 4) {
+      newton_lanes(solves);
+    } else {
+      for (int m = 0; m < solves.count; ++m)
+        solves.out[m] = newton<true>(solves.in[m], solves.guess[m], solves.memo[m]);
+    }
+    for (int p = 0; p < solves.count; ++p) solution[solved[p]] = solves.out[p];
+    for (int j = 0; j < lanes; ++j)
+      out[first + j] = finish_step(*filters[first + j], in[j], solution[j], true);
+  }
 }
 
 }  // namespace filter

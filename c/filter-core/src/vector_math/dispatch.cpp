@@ -37,8 +37,8 @@ double scalar_sin(double x) {
 
 // libmvec's 256-bit forms pick their AVX2 code only with FMA too (else a wrapper of the
 // 128-bit forms, with other last bits): require both, so one road gives one set of bits.
-Road choose() noexcept {
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+Road choose(bool wide) noexcept {
+  if (wide && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     return {true, vector_math_avx2::tanh4, vector_math_avx2::exp4, vector_math_avx2::expm1_4,
             vector_math_avx2::sin4};
   }
@@ -46,8 +46,8 @@ Road choose() noexcept {
           scalar_lanes<scalar_sin>};
 }
 
-const Road& road() noexcept {
-  static const Road chosen = choose();
+Road& road() noexcept {
+  static Road chosen = choose(true);
   return chosen;
 }
 
@@ -55,6 +55,11 @@ const Road& road() noexcept {
 
 bool vector_math_wide() noexcept {
   return road().wide;
+}
+
+bool choose_vector_math_road(bool wide) noexcept {
+  road() = choose(wide);
+  return road().wide == wide;
 }
 
 void tanh4(const double in[4], double out[4]) noexcept {

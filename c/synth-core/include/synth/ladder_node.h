@@ -52,6 +52,20 @@ struct PreciseLadderAdapter {
   // invariant. [audio thread]
   void process_frame(std::span<const double> controls, std::span<const double> inputs, double note,
                      std::span<double> outputs) noexcept;
+  // process_frame of adapters[i] for i < count, each with its own bits, the filters'
+  // solves in lockstep. The adapters must be distinct. [audio thread]
+  static void process_frames(PreciseLadderAdapter* const adapters[],
+                             const std::span<const double> controls[],
+                             const std::span<const double> inputs[], const double notes[],
+                             const std::span<double> outputs[], std::size_t count) noexcept;
+
+ private:
+  // The frame's settings from the controls, the inputs and the note. [audio thread]
+  void apply(std::span<const double> controls, std::span<const double> inputs,
+             double note) noexcept;
+  // The main output and the taps, scaled by the output gain. [audio thread]
+  void publish(const filter::LadderOutputsPrecise& taps, std::span<const double> controls,
+               std::span<double> outputs) noexcept;
 };
 
 struct LadderFilterNode {

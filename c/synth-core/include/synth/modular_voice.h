@@ -100,6 +100,13 @@ class ModularVoice {
   // [audio thread] Adds up to min(left, right) output frames into the buffers; stops at
   // the first frame at which the voice is not sounding.
   void render(std::span<float> left, std::span<float> right) noexcept;
+  // [audio thread] render() of each sounding voice of `voices` in turn into the same
+  // buffers. Runs of four or more polyphonic carrier voices of one program render frame
+  // by frame together, node by node across the voices, so that a node kind that runs
+  // across voices (the ladder filter) does so: every voice's state and samples, and every
+  // output sum (the voices added in their order), bit for bit as render() gives them.
+  static void render_voices(std::span<ModularVoice> voices, std::span<float> left,
+                            std::span<float> right) noexcept;
   // [audio thread] One internal frame of a voice with a binary64 carrier.
   WideFrame render_wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool history,
                               bool checked) noexcept;
@@ -187,6 +194,38 @@ class ModularVoice {
   template <bool History>
   WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
   struct WideEpochFrame;
+  struct WideEpoch;
+  // An epoch's work before its nodes (the performance signals into `signals`), its
+  // performance lanes, and its work after them.
+  template <bool History>
+  WideEpochFrame begin_wide_epoch(std::array<double, 4>& signals) noexcept;
+  std::array<double, 8> performance_lanes(const WideEpochFrame& e,
+                                          const std::array<double, 4>& signals) const noexcept;
+  template <bool History>
+  std::pair<float, float> end_wide_epoch(const WideEpochFrame& e) noexcept;
+  // A lockstep epoch's beginning (unchecked, no history; the plan holds).
+  void begin_lockstep_epoch(WideEpoch& epoch, dsp::PhaseMixtureWorkTotals& tally) noexcept;
+  // A planned step's gathered inputs (and whether its controls changed) and its outputs.
+  template <bool History>
+  std::span<double> planned_wide_inputs(const WideEpochFrame& e, const WideNodeStep& step,
+                                        bool& changed) noexcept;
+  std::span<double> planned_wide_outputs(const WideNodeStep& step) noexcept;
+  // Lockstep rendering: at most kLockstepVoices voices a group, each a polyphonic carrier
+  // voice without history whose program is planned, all of one program.
+  static constexpr std::size_t kLockstepVoices = 16;
+  // Fewer voices in lockstep cost more than alone: the frame-by-frame order costs the
+  // runtime more than a part-filled vector saves.
+  static constexpr std::size_t kLockstepLeast = 4;
+  bool lockstep_ready() noexcept;
+  bool lockstep_with(const ModularVoice& first) const noexcept;
+  bool has_lane_nodes() const noexcept;
+  // Sub-sample k of one epoch of every voice of `group` (voice v's record in epochs[v]),
+  // into sub_left[v][k] and sub_right[v][k].
+  static void lockstep_epoch(std::span<ModularVoice* const> group, WideEpoch* epochs,
+                             dsp::PhaseMixtureWorkTotals& tally, float* const sub_left[],
+                             float* const sub_right[], std::uint32_t k) noexcept;
+  static void render_lockstep(std::span<ModularVoice* const> group, std::span<float> left,
+                              std::span<float> right) noexcept;
   // The epoch's nodes in order, through the plan or (another program) the layout; the
   // first fault ends the frame.
   template <bool History>

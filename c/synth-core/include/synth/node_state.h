@@ -148,6 +148,17 @@ struct WideFrameContext {
   dsp::PhaseMixtureWorkTotals& tally;
 };
 
+struct NodeState;
+
+// One voice's frame of a node that several voices run at once: the voice's state of the
+// node, its gathered inputs, its output lanes and its note (MIDI number).
+struct WideLane {
+  NodeState* state;
+  std::span<const double> inputs;
+  std::span<double> outputs;
+  double note;
+};
+
 struct NodeState {
   SmootherStorage smoothers;
   std::vector<float> controls;
@@ -216,6 +227,13 @@ struct NodeState {
                                                      bool controls_changed, bool clock_connected,
                                                      std::span<double> outputs,
                                                      const WideFrameContext& frame) noexcept;
+  // Whether this state's frames on `road` may run across voices in process_wide_lanes:
+  // a ladder filter with binary64 controls. [audio thread]
+  bool runs_in_lanes(const WideRoad& road) const noexcept;
+  // The frames of one node of several voices, each lane's outputs and state bit for bit
+  // what process_wide_frame gives it alone, where runs_in_lanes holds for every lane's
+  // state and road: the ladder filters solve in lockstep. [audio thread]
+  static void process_wide_lanes(std::span<const WideLane> lanes) noexcept;
 
  private:
   template <typename Signal>

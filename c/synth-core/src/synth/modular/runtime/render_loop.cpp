@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "synth/input_gathering.h"
 #include "synth/modular_voice.h"
@@ -371,32 +372,43 @@ void ModularVoice::gather_wide(const WideEpochFrame& e, std::size_t index,
   }
 }
 
+// Inlined: these run for every node of every frame.
+template <bool History>
+[[gnu::always_inline]] inline std::span<double> ModularVoice::planned_wide_inputs(
+    const WideEpochFrame& e, const WideNodeStep& step, bool& changed) noexcept {
+  WideCarrier& c = *carrier_;
+  const std::span<const double> lanes(c.outputs);
+  NodeState& state = nodes_[step.node];
+  std::span<double> inputs;
+  if constexpr (History) {
+    inputs = std::span<double>(wide_inputs_).first(step.input_count);
+    gather_wide<History>(e, step.node, inputs);
+  } else {
+    const std::span<double> values(wide_inputs_plan_.values);
+    inputs = values.subspan(step.first_input, step.input_count);
+    gather_planned_wide(std::span<const WideInputStep>(wide_inputs_plan_.inputs)
+                            .subspan(step.first_step, step.step_count),
+                        wide_inputs_plan_.terms, lanes, e.frequency, e.gate, values, e.exact);
+  }
+  changed = !state.controls_settled() &&
+            state.refresh_controls(program_->layout.nodes[step.node].modulation, lanes);
+  return inputs;
+}
+
+[[gnu::always_inline]] inline std::span<double> ModularVoice::planned_wide_outputs(
+    const WideNodeStep& step) noexcept {
+  return std::span<double>(carrier_->outputs).subspan(step.first_output, step.output_count);
+}
+
 template <bool History>
 std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
     const WideEpochFrame& e, const WideFrameContext& frame) noexcept {
-  const CompiledLayout& layout = program_->layout;
-  WideCarrier& c = *carrier_;
-  const std::span<const double> lanes(c.outputs);
-  const std::span<const WideInputStep> planned_inputs(wide_inputs_plan_.inputs);
-  const std::span<double> values(wide_inputs_plan_.values);
   for (const WideNodeStep& step : wide_steps_) {
-    NodeState& state = nodes_[step.node];
-    std::span<double> inputs;
-    if constexpr (History) {
-      inputs = std::span<double>(wide_inputs_).first(step.input_count);
-      gather_wide<History>(e, step.node, inputs);
-    } else {
-      inputs = values.subspan(step.first_input, step.input_count);
-      gather_planned_wide(planned_inputs.subspan(step.first_step, step.step_count),
-                          wide_inputs_plan_.terms, lanes, e.frequency, e.gate, values, e.exact);
-    }
-    const bool changed = !state.controls_settled() &&
-                         state.refresh_controls(layout.nodes[step.node].modulation, lanes);
-    const std::span<double> outputs =
-        std::span<double>(c.outputs).subspan(step.first_output, step.output_count);
-    const std::optional<RenderFaultCause> fault =
-        state.process_wide_frame(step.road, inputs, changed, step.clock_connected, outputs, frame);
-    if (fault) return VoiceNodeFault{layout.nodes[step.node].id.value, *fault};
+    bool changed = false;
+    const std::span<double> inputs = planned_wide_inputs<History>(e, step, changed);
+    const std::optional<RenderFaultCause> fault = nodes_[step.node].process_wide_frame(
+        step.road, inputs, changed, step.clock_connected, planned_wide_outputs(step), frame);
+    if (fault) return VoiceNodeFault{program_->layout.nodes[step.node].id.value, *fault};
     record_wide<History>(step.node);
   }
   return std::nullopt;
@@ -424,10 +436,11 @@ std::optional<VoiceNodeFault> ModularVoice::unplanned_wide_nodes(
 }
 
 template <bool History>
-WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept {
+[[gnu::always_inline]] inline ModularVoice::WideEpochFrame ModularVoice::begin_wide_epoch(
+    std::array<double, 4>& signals) noexcept {
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
-  const std::array<double, 4> signals = pitch_.performance64.next_four();
+  signals = pitch_.performance64.next_four();
   const double tuning = pitch_.tuning_value();
   if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
     pitch_.tuning_active = false;
@@ -452,25 +465,22 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     c.outputs.at(layout.nodes.at(d).first_output) = held;
     record_wide<History>(d);
   }
+  return e;
+}
 
-  const MusicalClockTransport clock = clock_view();
-  PerformanceFrame<double> performance;
-  performance.transport = &clock;
-  performance.lanes = {e.frequency, c.pitch.pitch(), e.gate,     static_cast<double>(velocity_),
-                       signals[1],  signals[2],      signals[0], signals[3]};
-  // Every binary32 node of the frame reads the same rounded lanes.
-  PerformanceFrame<float> narrow_performance{&clock, {}};
-  for (std::size_t i = 0; i < narrow_performance.lanes.size(); ++i)
-    narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
-  const WideFrameContext frame{
-      performance, narrow_performance, resources_rate_, c.scratch, node_outputs_, checked, tally};
-  // A program a mapping swapped in is planned once, where the plan's room holds it.
-  if (wide_plan_tried_ != &p) plan_wide_epoch(false);
-  const std::optional<VoiceNodeFault> fault = wide_plan_program_ == &p
-                                                  ? planned_wide_nodes<History>(e, frame)
-                                                  : unplanned_wide_nodes<History>(e, frame);
-  if (fault) return std::unexpected(*fault);
+[[gnu::always_inline]] inline std::array<double, 8> ModularVoice::performance_lanes(
+    const WideEpochFrame& e, const std::array<double, 4>& signals) const noexcept {
+  const WideCarrier& c = *carrier_;
+  return {e.frequency, c.pitch.pitch(), e.gate,     static_cast<double>(velocity_),
+          signals[1],  signals[2],      signals[0], signals[3]};
+}
 
+template <bool History>
+[[gnu::always_inline]] inline std::pair<float, float> ModularVoice::end_wide_epoch(
+    const WideEpochFrame& e) noexcept {
+  const Program& p = *program_;
+  const CompiledLayout& layout = p.layout;
+  WideCarrier& c = *carrier_;
   for (const std::uint64_t d : layout.unit_delays) {
     const ExecutableNode& node = layout.nodes.at(d);
     if (node.inputs.empty()) invariant_failure("index out of bounds: delay input");
@@ -491,6 +501,272 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   const std::uint64_t b = layout.nodes.at(p.record.output_index).first_output;
   return std::pair<float, float>{static_cast<float>(c.outputs.at(b)),
                                  static_cast<float>(c.outputs.at(b + 1))};
+}
+
+template <bool History>
+WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept {
+  const Program& p = *program_;
+  std::array<double, 4> signals;
+  const WideEpochFrame e = begin_wide_epoch<History>(signals);
+  WideCarrier& c = *carrier_;
+  const MusicalClockTransport clock = clock_view();
+  PerformanceFrame<double> performance;
+  performance.transport = &clock;
+  performance.lanes = performance_lanes(e, signals);
+  // Every binary32 node of the frame reads the same rounded lanes.
+  PerformanceFrame<float> narrow_performance{&clock, {}};
+  for (std::size_t i = 0; i < narrow_performance.lanes.size(); ++i)
+    narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
+  const WideFrameContext frame{
+      performance, narrow_performance, resources_rate_, c.scratch, node_outputs_, checked, tally};
+  // A program a mapping swapped in is planned once, where the plan's room holds it.
+  if (wide_plan_tried_ != &p) plan_wide_epoch(false);
+  const std::optional<VoiceNodeFault> fault = wide_plan_program_ == &p
+                                                  ? planned_wide_nodes<History>(e, frame)
+                                                  : unplanned_wide_nodes<History>(e, frame);
+  if (fault) return std::unexpected(*fault);
+  return end_wide_epoch<History>(e);
+}
+
+// One voice's epoch in a lockstep group between its beginning and its end: what every
+// node reads alike, as wide_epoch keeps it.
+struct ModularVoice::WideEpoch {
+  WideEpochFrame e;
+  MusicalClockTransport clock;
+  PerformanceFrame<double> performance;
+  PerformanceFrame<float> narrow_performance;
+  std::optional<WideFrameContext> frame;
+};
+
+void ModularVoice::begin_lockstep_epoch(WideEpoch& w, dsp::PhaseMixtureWorkTotals& tally) noexcept {
+  std::array<double, 4> signals;
+  w.e = begin_wide_epoch<false>(signals);
+  w.clock = clock_view();
+  w.performance.transport = &w.clock;
+  w.performance.lanes = performance_lanes(w.e, signals);
+  w.narrow_performance.transport = &w.clock;
+  for (std::size_t i = 0; i < w.narrow_performance.lanes.size(); ++i)
+    w.narrow_performance.lanes[i] = static_cast<float>(w.performance.lanes[i]);
+  w.frame.emplace(w.performance, w.narrow_performance, resources_rate_, carrier_->scratch,
+                  node_outputs_, false, tally);
+}
+
+// --- voices in lockstep ---
+
+bool ModularVoice::lockstep_ready() noexcept {
+  if (pitch_.glide.has_value() || gate_history_.has_value() || !carrier_ || carrier_has_history())
+    return false;
+  const Program& p = *program_;
+  if (wide_plan_tried_ != &p) plan_wide_epoch(false);
+  return wide_plan_program_ == &p;
+}
+
+bool ModularVoice::lockstep_with(const ModularVoice& first) const noexcept {
+  return &*program_ == &*first.program_ && factor_ == first.factor_ &&
+         wide_steps_.size() == first.wide_steps_.size() &&
+         (graph_return_.decimated() == nullptr) == (first.graph_return_.decimated() == nullptr);
+}
+
+bool ModularVoice::has_lane_nodes() const noexcept {
+  for (const WideNodeStep& step : wide_steps_) {
+    if (nodes_[step.node].runs_in_lanes(step.road)) return true;
+  }
+  return false;
+}
+
+void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoch* epochs,
+                                  dsp::PhaseMixtureWorkTotals& tally, float* const sub_left[],
+                                  float* const sub_right[], std::uint32_t k) noexcept {
+  const std::size_t n = group.size();
+  for (std::size_t v = 0; v < n; ++v) group[v]->begin_lockstep_epoch(epochs[v], tally);
+  const std::size_t steps = group[0]->wide_steps_.size();
+  for (std::size_t s = 0; s < steps; ++s) {
+    bool lanes = true;
+    for (std::size_t v = 0; v < n && lanes; ++v) {
+      const WideNodeStep& step = group[v]->wide_steps_[s];
+      lanes = group[v]->nodes_[step.node].runs_in_lanes(step.road);
+    }
+    if (lanes) {
+      WideLane lane[kLockstepVoices];
+      for (std::size_t v = 0; v < n; ++v) {
+        ModularVoice& voice = *group[v];
+        const WideNodeStep& step = voice.wide_steps_[s];
+        bool changed = false;
+        const std::span<double> inputs =
+            voice.planned_wide_inputs<false>(epochs[v].e, step, changed);
+        lane[v] = {&voice.nodes_[step.node], inputs, voice.planned_wide_outputs(step),
+                   epochs[v].performance.lanes[1]};
+      }
+      NodeState::process_wide_lanes(std::span<const WideLane>(lane, n));
+      continue;
+    }
+    for (std::size_t v = 0; v < n; ++v) {
+      ModularVoice& voice = *group[v];
+      const WideNodeStep& step = voice.wide_steps_[s];
+      bool changed = false;
+      const std::span<double> inputs = voice.planned_wide_inputs<false>(epochs[v].e, step, changed);
+      if (voice.nodes_[step.node].process_wide_frame(
+              step.road, inputs, changed, step.clock_connected, voice.planned_wide_outputs(step),
+              *epochs[v].frame))
+        invariant_failure("ordinary graphs contain no checked source");
+    }
+  }
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::pair<float, float> f = group[v]->end_wide_epoch<false>(epochs[v].e);
+    sub_left[v][k] = f.first;
+    sub_right[v][k] = f.second;
+  }
+}
+
+void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::span<float> left,
+                                   std::span<float> right) noexcept {
+  const std::size_t n = std::min(left.size(), right.size());
+  const std::uint32_t factor = group[0]->factor_;
+  dsp::PhaseMixtureWorkTotals tally{};
+  // Every epoch's beginning writes all of its voice's record, so one set serves the block.
+  WideEpoch epochs[kLockstepVoices];
+  ModularVoice* live[kLockstepVoices];
+  std::size_t live_count = group.size();
+  std::copy(group.begin(), group.end(), live);
+  if (group[0]->graph_return_.legacy_frames() == nullptr) {
+    for (std::size_t i = 0; i < n && live_count > 0; ++i) {
+      // A voice that stops sounding stops for the block, as render's loop returns.
+      std::size_t m = 0;
+      for (std::size_t v = 0; v < live_count; ++v) {
+        if (live[v]->sounding()) live[m++] = live[v];
+      }
+      live_count = m;
+      if (live_count == 0) break;
+      float sub_left[kLockstepVoices][4] = {};
+      float sub_right[kLockstepVoices][4] = {};
+      float* left_rows[kLockstepVoices];
+      float* right_rows[kLockstepVoices];
+      for (std::size_t v = 0; v < live_count; ++v) {
+        left_rows[v] = sub_left[v];
+        right_rows[v] = sub_right[v];
+      }
+      for (std::uint32_t k = 0; k < factor; ++k)
+        lockstep_epoch(std::span<ModularVoice* const>(live, live_count), epochs, tally, left_rows,
+                       right_rows, k);
+      m = 0;
+      for (std::size_t v = 0; v < live_count; ++v) {
+        ModularVoice& voice = *live[v];
+        const float e = voice.amp_envelope_.next_level();
+        const float gain = voice.amplitude_.gain(voice.velocity_, e);
+        const auto [l, r] = voice.graph_return_.render_frame(sub_left[v], sub_right[v], gain,
+                                                             voice.amplitude_.fade_gain);
+        voice.rendered_since_note_ = true;
+        left[i] += l;
+        right[i] += r;
+        if (voice.amplitude_.fading && voice.amplitude_.fade_step()) {
+          voice.reset();
+          continue;
+        }
+        live[m++] = &voice;
+      }
+      live_count = m;
+    }
+    return;
+  }
+  // The legacy return takes each voice's frames a block at a time, as render does.
+  constexpr std::size_t kBlock = GraphReturnStage::kBlockFrames;
+  struct Rows {
+    float sub_left[kBlock][4];
+    float sub_right[kBlock][4];
+    float gains[kBlock];
+    std::size_t frames;
+    bool silent;
+    bool faded;
+  };
+  Rows rows[kLockstepVoices];
+  float out_left[kBlock];
+  float out_right[kBlock];
+  for (std::size_t i = 0; i < n && live_count > 0;) {
+    for (std::size_t v = 0; v < live_count; ++v) rows[v] = Rows{{}, {}, {}, 0, false, false};
+    ModularVoice* running[kLockstepVoices];
+    std::size_t row_of[kLockstepVoices];
+    for (std::size_t q = 0; q < kBlock && i + q < n; ++q) {
+      std::size_t m = 0;
+      for (std::size_t v = 0; v < live_count; ++v) {
+        Rows& row = rows[v];
+        if (row.silent || row.faded) continue;
+        if (!live[v]->sounding()) {
+          row.silent = true;
+          continue;
+        }
+        std::fill(std::begin(row.sub_left[q]), std::end(row.sub_left[q]), 0.0f);
+        std::fill(std::begin(row.sub_right[q]), std::end(row.sub_right[q]), 0.0f);
+        running[m] = live[v];
+        row_of[m++] = v;
+      }
+      if (m == 0) break;
+      float* left_rows[kLockstepVoices];
+      float* right_rows[kLockstepVoices];
+      for (std::size_t r = 0; r < m; ++r) {
+        left_rows[r] = rows[row_of[r]].sub_left[q];
+        right_rows[r] = rows[row_of[r]].sub_right[q];
+      }
+      for (std::uint32_t k = 0; k < factor; ++k)
+        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, tally, left_rows,
+                       right_rows, k);
+      for (std::size_t r = 0; r < m; ++r) {
+        ModularVoice& voice = *running[r];
+        Rows& row = rows[row_of[r]];
+        const float e = voice.amp_envelope_.next_level();
+        row.gains[q] = voice.amplitude_.gain(voice.velocity_, e) * voice.amplitude_.fade_gain;
+        voice.rendered_since_note_ = true;
+        ++row.frames;
+        if (voice.amplitude_.fading && voice.amplitude_.fade_step()) row.faded = true;
+      }
+    }
+    std::size_t chunk = 0;
+    std::size_t m = 0;
+    for (std::size_t v = 0; v < live_count; ++v) {
+      ModularVoice& voice = *live[v];
+      Rows& row = rows[v];
+      voice.graph_return_.legacy_frames()->render_frames(
+          &row.sub_left[0][0], &row.sub_right[0][0], row.gains, row.frames, out_left, out_right);
+      for (std::size_t k = 0; k < row.frames; ++k) {
+        left[i + k] += out_left[k];
+        right[i + k] += out_right[k];
+      }
+      chunk = std::max(chunk, row.frames);
+      if (row.faded) {
+        voice.reset();
+        continue;
+      }
+      if (row.silent) continue;
+      live[m++] = &voice;
+    }
+    live_count = m;
+    i += chunk;
+  }
+}
+
+void ModularVoice::render_voices(std::span<ModularVoice> voices, std::span<float> left,
+                                 std::span<float> right) noexcept {
+  ModularVoice* group[kLockstepVoices];
+  std::size_t count = 0;
+  const auto flush = [&] {
+    if (count >= kLockstepLeast && group[0]->has_lane_nodes()) {
+      render_lockstep(std::span<ModularVoice* const>(group, count), left, right);
+    } else {
+      for (std::size_t v = 0; v < count; ++v) group[v]->render(left, right);
+    }
+    count = 0;
+  };
+  for (ModularVoice& v : voices) {
+    if (!v.sounding()) continue;
+    v.take_broadcast_targets();
+    if (!v.lockstep_ready()) {
+      flush();
+      v.render(left, right);
+      continue;
+    }
+    if (count == kLockstepVoices || (count > 0 && !v.lockstep_with(*group[0]))) flush();
+    group[count++] = &v;
+  }
+  flush();
 }
 
 }  // namespace synth

@@ -387,7 +387,7 @@ void ModularInstrument::render_plain(std::span<float> left, std::span<float> rig
   if (bank_->is_mono()) {
     render_voice(bank_->mono().voice(), left, right);
   } else {
-    for (ModularVoice& v : bank_->pool().voices()) render_voice(v, left.first(n), right.first(n));
+    ModularVoice::render_voices(bank_->pool().voices(), left.first(n), right.first(n));
   }
   if (clock_.running) {
     const unsigned __int128 add = n;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -6,10 +7,9 @@
 
 namespace synth {
 
-void PreciseLadderAdapter::process_frame(std::span<const double> c, std::span<const double> in,
-                                         double note, std::span<double> out) noexcept {
-  if (c.size() < kLadderNodeParameters || in.size() < kLadderNodeInputs ||
-      out.size() < kLadderNodeOutputs) {
+void PreciseLadderAdapter::apply(std::span<const double> c, std::span<const double> in,
+                                 double note) noexcept {
+  if (c.size() < kLadderNodeParameters || in.size() < kLadderNodeInputs) {
     invariant_failure("ladder filter node: fewer parameters, inputs or outputs than its catalog");
   }
   const double pitch = clamp_keep_nan((note - 60.0) * c[2] + in[1], -192.0, 192.0);
@@ -18,7 +18,10 @@ void PreciseLadderAdapter::process_frame(std::span<const double> c, std::span<co
     factor = std::exp2(pitch / 12.0);
   }
   filter.apply_parameters_precise({c[0] * factor, c[1] + in[2], c[3] + in[3], c[4], c[5]});
-  const filter::LadderOutputsPrecise taps = filter.process_precise(in[0]);
+}
+
+void PreciseLadderAdapter::publish(const filter::LadderOutputsPrecise& taps,
+                                   std::span<const double> c, std::span<double> out) noexcept {
   if (std::bit_cast<std::uint64_t>(c[7]) != gain_bits) {
     gain_bits = std::bit_cast<std::uint64_t>(c[7]);
     // The catalog's range, -36..12 dB, 0 dB when not finite.
@@ -28,6 +31,42 @@ void PreciseLadderAdapter::process_frame(std::span<const double> c, std::span<co
   // Low-pass 1..4 poles, high-pass 4 poles, band-pass 2 and 4 poles.
   constexpr std::size_t kTap[7] = {0, 1, 2, 3, 7, 8, 9};
   for (std::size_t i = 0; i < 7; ++i) out[1 + i] = taps[kTap[i]] * gain;
+}
+
+void PreciseLadderAdapter::process_frame(std::span<const double> c, std::span<const double> in,
+                                         double note, std::span<double> out) noexcept {
+  if (out.size() < kLadderNodeOutputs) {
+    invariant_failure("ladder filter node: fewer parameters, inputs or outputs than its catalog");
+  }
+  apply(c, in, note);
+  publish(filter.process_precise(in[0]), c, out);
+}
+
+void PreciseLadderAdapter::process_frames(PreciseLadderAdapter* const adapters[],
+                                          const std::span<const double> controls[],
+                                          const std::span<const double> inputs[],
+                                          const double notes[], const std::span<double> outputs[],
+                                          std::size_t count) noexcept {
+  constexpr std::size_t kLanes = 4;
+  for (std::size_t first = 0; first < count; first += kLanes) {
+    const std::size_t lanes = std::min(kLanes, count - first);
+    filter::LadderFilter* filters[kLanes];
+    double x[kLanes];
+    for (std::size_t j = 0; j < lanes; ++j) {
+      PreciseLadderAdapter& a = *adapters[first + j];
+      if (outputs[first + j].size() < kLadderNodeOutputs) {
+        invariant_failure(
+            "ladder filter node: fewer parameters, inputs or outputs than its catalog");
+      }
+      a.apply(controls[first + j], inputs[first + j], notes[first + j]);
+      filters[j] = &a.filter;
+      x[j] = inputs[first + j][0];
+    }
+    filter::LadderOutputsPrecise taps[kLanes];
+    filter::process_precise_lanes(filters, x, taps, lanes);
+    for (std::size_t j = 0; j < lanes; ++j)
+      adapters[first + j]->publish(taps[j], controls[first + j], outputs[first + j]);
+  }
 }
 
 }  // namespace synth

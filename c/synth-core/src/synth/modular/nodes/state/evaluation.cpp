@@ -488,4 +488,34 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
   return std::nullopt;
 }
 
+bool NodeState::runs_in_lanes(const WideRoad& road) const noexcept {
+  return road.kind == WideRoad::Kind::WideControls && road.variant == 14 && road.wide_controls &&
+         runtime.index() == 14 && wide_controls.has_value();
+}
+
+void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
+  constexpr std::size_t kChunk = 16;
+  for (std::size_t first = 0; first < lanes.size(); first += kChunk) {
+    const std::size_t count = std::min(kChunk, lanes.size() - first);
+    PreciseLadderAdapter* adapters[kChunk];
+    std::span<const double> controls[kChunk];
+    std::span<const double> inputs[kChunk];
+    double notes[kChunk];
+    std::span<double> outputs[kChunk];
+    for (std::size_t j = 0; j < count; ++j) {
+      const WideLane& lane = lanes[first + j];
+      NodeState& state = *lane.state;
+      // The ladder's native frame writes no output on every call, so all are cleared first.
+      std::fill(lane.outputs.begin(), lane.outputs.end(), 0.0);
+      adapters[j] = &std::get<14>(state.runtime);
+      controls[j] = *state.wide_controls;
+      inputs[j] = lane.inputs;
+      notes[j] = lane.note;
+      outputs[j] = lane.outputs;
+    }
+    PreciseLadderAdapter::process_frames(adapters, controls, inputs, notes, outputs, count);
+    for (std::size_t j = 0; j < count; ++j) discipline(outputs[j]);
+  }
+}
+
 }  // namespace synth

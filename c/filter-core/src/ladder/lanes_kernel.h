@@ -1,0 +1,285 @@
+#pragma once
+// The lockstep kernel behind ladder/lanes.h, included by its two builds only. Everything here
+// has internal linkage, so that no function compiled for AVX2 can stand in for a baseline
+// one at link time.
+//
+// Each lane is one filter's solve, step for step what newton<true> in step.cpp does: the
+// same operations in the same order, the branches of the scalar code turned into per-lane
+// selections (a selection moves bits, it never rounds), the fused multiply-add one libm
+// call a lane. Lanes whose solve has finished, or that hold no filter, go on computing
+// values nobody reads; their memos are never touched.
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "filter/vector_math.h"
+#include "ladder/lanes.h"
+
+// The 256-bit vectors pass between functions of this build only (internal linkage), so the
+// baseline build's note that their passing differs without AVX says nothing here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace filter {
+namespace {
+
+using V4 = double __attribute__((vector_size(32)));
+using M4 = long long __attribute__((vector_size(32)));  // per lane: -1 true, 0 false
+
+constexpr double kTolerance = 1.4210854715202004e-14;  // 2^-46, as the single solve
+constexpr double kLargest = std::numeric_limits<double>::max();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+inline V4 splat(double d) noexcept {
+  return V4{d, d, d, d};
+}
+inline V4 magnitude(V4 v) noexcept {
+  return reinterpret_cast<V4>(reinterpret_cast<M4>(v) & 0x7FFFFFFFFFFFFFFFLL);
+}
+inline M4 sign_set(V4 v) noexcept {
+  return reinterpret_cast<M4>(v) < 0;
+}
+inline M4 finite(V4 v) noexcept {
+  return magnitude(v) <= kLargest;
+}
+inline V4 pick(M4 m, V4 a, V4 b) noexcept {
+  return m ? a : b;
+}
+inline bool any(M4 m) noexcept {
+  return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+
+template <void (*F)(const double*, double*) noexcept>
+inline V4 lanes_of(V4 v) noexcept {
+  double in[4], out[4];
+  std::memcpy(in, &v, sizeof in);
+  F(in, out);
+  V4 r;
+  std::memcpy(&r, out, sizeof r);
+  return r;
+}
+
+struct Terms4 {
+  V4 s[4];
+  V4 x, k, G, c;
+  V4 linear;       // 1 - c
+  V4 magnitude_G;  // |G|
+  V4 corner_gain;  // G k
+};
+
+struct Residual4 {
+  V4 r[4];
+  V4 diagonal[4];
+  V4 sub[3];
+  V4 corner;
+  V4 scale[4];
+};
+
+inline V4 difference_argument(V4 a, V4 b) noexcept {
+  const V4 fa = magnitude(a), fb = magnitude(b);
+  return pick(fa < fb, -2.0 * (fb - fa), -2.0 * (fa - fb));
+}
+
+inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept {
+  const M4 sa = sign_set(a);
+  const V4 fa = magnitude(a), fb = magnitude(b);
+  const M4 a_smaller = fa < fb;
+  const V4 em = pick(a_smaller, ea, eb);
+  const V4 eM = pick(a_smaller, eb, ea);
+  const V4 w = -2.0 * em * x / ((1.0 + eM) * (1.0 + em));
+  V4 d = pick(fa >= fb, w, -w);
+  d = pick(sa, -d, d);
+  return pick(sa != sign_set(b), ta - tb, d);
+}
+
+// One residual a lane at the points y, the memo of every `active` lane read and written as
+// the single solve's stage_terms and residual_precise do.
+void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4], M4 active,
+               Residual4& out) noexcept {
+  const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
+  V4 t[5], e[5], difference[4];
+  t[0] = lanes_of<tanh4>(v[0]);
+  e[0] = splat(0.0);
+  std::uint64_t bits[4][4];
+  bool hit = true;
+  for (int j = 0; j < 4; ++j) {
+    if (!active[j]) continue;
+    e[0][j] = std::exp(-2.0 * std::fabs(v[0][j]));
+    for (int i = 0; i < 4; ++i) bits[j][i] = std::bit_cast<std::uint64_t>(y[i][j]);
+    const LadderStageMemo* m = memo[j];
+    hit = hit && m != nullptr && m->valid && bits[j][0] == m->y_bits[0] &&
+          bits[j][1] == m->y_bits[1] && bits[j][2] == m->y_bits[2] && bits[j][3] == m->y_bits[3];
+  }
+  // The memo holds what the four-lane functions give for these bits, so a lane whose memo
+  // misses beside lanes whose memos hit gets the same values either way.
+  if (hit) {
+    for (int i = 1; i < 5; ++i) t[i] = e[i] = splat(0.0);
+    for (int i = 1; i < 4; ++i) difference[i] = splat(0.0);
+    for (int j = 0; j < 4; ++j) {
+      if (!active[j]) continue;
+      const LadderStageMemo& m = *memo[j];
+      for (int i = 1; i < 5; ++i) {
+        t[i][j] = m.tanh[i - 1];
+        e[i][j] = m.exp[i - 1];
+      }
+      for (int i = 1; i < 4; ++i) difference[i][j] = m.difference[i - 1];
+    }
+    const V4 x = lanes_of<expm1_4>(difference_argument(v[0], v[1]));
+    difference[0] = tanh_difference(v[0], v[1], t[0], t[1], e[0], e[1], x);
+  } else {
+    for (int i = 1; i < 5; ++i) {
+      t[i] = lanes_of<tanh4>(v[i]);
+      e[i] = lanes_of<exp4>(-2.0 * magnitude(v[i]));
+    }
+    for (int i = 0; i < 4; ++i) {
+      const V4 x = lanes_of<expm1_4>(difference_argument(v[i], v[i + 1]));
+      difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x);
+    }
+    for (int j = 0; j < 4; ++j) {
+      if (!active[j] || memo[j] == nullptr) continue;
+      LadderStageMemo& m = *memo[j];
+      m.valid = true;
+      for (int i = 0; i < 4; ++i) {
+        m.y_bits[i] = bits[j][i];
+        m.tanh[i] = t[i + 1][j];
+        m.exp[i] = e[i + 1][j];
+      }
+      for (int i = 0; i < 3; ++i) m.difference[i] = difference[i + 1][j];
+    }
+  }
+  V4 slope[5], sigma[5];
+  for (int i = 0; i < 5; ++i) {
+    const V4 sech_squared = 4.0 * e[i] / ((1.0 + e[i]) * (1.0 + e[i]));
+    slope[i] = sech_squared * in.c + in.linear;
+    sigma[i] = t[i] * in.c + v[i] * in.linear;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const V4 drive = in.c * difference[i] + (v[i] - v[i + 1]) * in.linear;
+    const V4 addend = y[i] - in.s[i];
+    for (int j = 0; j < 4; ++j) out.r[i][j] = std::fma(-in.G[j], drive[j], addend[j]);
+    out.diagonal[i] = slope[i + 1] * in.G + 1.0;
+    out.scale[i] = in.magnitude_G * (magnitude(sigma[i]) + magnitude(sigma[i + 1])) +
+                   magnitude(y[i]) + magnitude(in.s[i]);
+  }
+  for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
+  out.corner = in.corner_gain * slope[0];
+}
+
+// scaled_max_ratio a lane.
+inline V4 scaled_ratio(const Residual4& res) noexcept {
+  M4 all_finite = finite(res.r[0]) & finite(res.scale[0]);
+  for (int i = 1; i < 4; ++i) all_finite &= finite(res.r[i]) & finite(res.scale[i]);
+  V4 largest = splat(0.0);
+  for (int i = 0; i < 4; ++i) {
+    const V4 quotient = magnitude(res.r[i]) / res.scale[i];
+    const V4 ratio =
+        pick(res.scale[i] == 0.0, pick(res.r[i] == 0.0, splat(0.0), splat(kInf)), quotient);
+    largest = i == 0 ? ratio : pick(ratio > largest, ratio, largest);
+  }
+  return pick(all_finite, largest, splat(kInf));
+}
+
+// The Newton direction a lane, as newton_direction: the step p and the corner's column q.
+inline void direction(const Residual4& res, V4 delta[4]) noexcept {
+  V4 p[4], q[4];
+  p[0] = -res.r[0] / res.diagonal[0];
+  q[0] = res.corner / res.diagonal[0];
+  for (int i = 1; i < 4; ++i) {
+    p[i] = (res.sub[i - 1] * p[i - 1] - res.r[i]) / res.diagonal[i];
+    q[i] = (res.sub[i - 1] * q[i - 1] - 0.0) / res.diagonal[i];
+  }
+  const V4 lambda = p[3] / (q[3] + 1.0);
+  for (int i = 0; i < 4; ++i) delta[i] = p[i] - q[i] * lambda;
+}
+
+inline void select_residual(M4 m, const Residual4& from, Residual4& into) noexcept {
+  for (int i = 0; i < 4; ++i) {
+    into.r[i] = pick(m, from.r[i], into.r[i]);
+    into.diagonal[i] = pick(m, from.diagonal[i], into.diagonal[i]);
+    into.scale[i] = pick(m, from.scale[i], into.scale[i]);
+  }
+  for (int i = 0; i < 3; ++i) into.sub[i] = pick(m, from.sub[i], into.sub[i]);
+  into.corner = pick(m, from.corner, into.corner);
+}
+
+void solve_lanes(LaneSolves& solves) noexcept {
+  Terms4 in{};
+  V4 y[4] = {};
+  LadderStageMemo* memo[4] = {};
+  M4 solving = {0, 0, 0, 0};
+  for (int j = 0; j < 4; ++j) {
+    // Lanes without a filter solve a copy of lane 0 and are never read.
+    const int from = j < solves.count ? j : 0;
+    const LadderSolveInput& s = solves.in[from];
+    for (int i = 0; i < 4; ++i) {
+      in.s[i][j] = s.s[i];
+      y[i][j] = solves.guess[from][i];
+    }
+    in.x[j] = s.x;
+    in.k[j] = s.k;
+    in.G[j] = s.G;
+    in.c[j] = s.c;
+    in.linear[j] = 1.0 - s.c;
+    in.magnitude_G[j] = std::fabs(s.G);
+    in.corner_gain[j] = s.G * s.k;
+    if (j < solves.count) {
+      memo[j] = solves.memo[j];
+      solving[j] = -1;
+    }
+  }
+  Residual4 res, trial_res;
+  residual4(in, y, memo, solving, res);
+  V4 R = scaled_ratio(res);
+  M4 n = {0, 0, 0, 0};
+  M4 attempt = {0, 0, 0, 0};
+  V4 h = splat(1.0);
+  V4 delta[4] = {}, trial[4] = {};
+  // Lanes that have accepted a step (or have their first residual) start the next trial
+  // unless they are done.
+  M4 accepted = solving;
+  for (;;) {
+    const M4 done = accepted & ((n >= 16) | (R <= kTolerance));
+    solving &= ~done;
+    const M4 restart = accepted & ~done;
+    if (any(restart)) {
+      V4 next[4];
+      direction(res, next);
+      for (int i = 0; i < 4; ++i) delta[i] = pick(restart, next[i], delta[i]);
+      h = pick(restart, splat(1.0), h);
+      attempt = restart ? M4{0, 0, 0, 0} : attempt;
+    }
+    if (!any(solving)) break;
+    for (int i = 0; i < 4; ++i) trial[i] = y[i] + h * delta[i];
+    residual4(in, trial, memo, solving, trial_res);
+    const V4 trial_measure = scaled_ratio(trial_res);
+    accepted = solving & ((trial_measure < R) | (attempt == 8));
+    const M4 rejected = solving & ~accepted;
+    for (int i = 0; i < 4; ++i) y[i] = pick(accepted, trial[i], y[i]);
+    select_residual(accepted, trial_res, res);
+    R = pick(accepted, trial_measure, R);
+    n -= accepted;
+    h = pick(rejected, h * 0.5, h);
+    attempt -= rejected;
+  }
+  for (int j = 0; j < solves.count; ++j) {
+    LadderSolution& out = solves.out[j];
+    for (int i = 0; i < 4; ++i) out.y[i] = y[i][j];
+    out.iterations = static_cast<std::uint8_t>(n[j]);
+    double largest = 0.0;
+    for (int i = 0; i < 4; ++i) {
+      const double r = res.r[i][j];
+      if (!std::isfinite(r)) {
+        largest = kInf;
+        break;
+      }
+      largest = std::fabs(r) > largest ? std::fabs(r) : largest;
+    }
+    out.residual = largest;
+    out.scaled_residual = R[j];
+  }
+}
+
+}  // namespace
+}  // namespace filter

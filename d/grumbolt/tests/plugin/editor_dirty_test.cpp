@@ -84,6 +84,24 @@ TEST_F(EditorDirty, EditsOfTheSavedStateMarkTheSessionOnceAFrame) {
   }
 }
 
+TEST_F(EditorDirty, TheSelectionKeysMarkTheSessionOncePerKey) {
+  app_.push(edit::SetSelection{{"a"}});
+  frame();
+  for (const ui::Key key : {ui::Key::num7, ui::Key::arrow_up, ui::Key::arrow_right}) {
+    host_->dirty.clear();
+    h_.advance(2.0);
+    h_.key_press(key);
+    frame();
+    EXPECT_EQ(host_->dirty, std::vector<bool>{true}) << static_cast<int>(key);
+  }
+  const EngineSnapshot s = engine();
+  ASSERT_EQ(s.notes.size(), 2u);
+  EXPECT_EQ(s.notes[0].id, "a");
+  EXPECT_EQ(s.notes[0].fret, 7);
+  EXPECT_EQ(s.notes[0].string, 2u);
+  EXPECT_EQ(s.notes[0].startMs, 635u);
+}
+
 TEST_F(EditorDirty, TheTuningChangeIsWhatTheComponentNowSaves) {
   app_.push(edit::SetTuning{Tuning::Standard5});
   frame();

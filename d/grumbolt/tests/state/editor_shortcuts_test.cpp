@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -183,25 +184,101 @@ TEST(Shortcuts, ADisabledRowsKeyAndAnOpenDialogKeepTheEngineStill) {
   }
 }
 
+// The sheet's keys for the selected notes: digits set the fret, two in quick succession
+// a two-digit fret up to 24; Up / Down move one string row; Left / Right one grid step
+// (1/16 at 120 BPM: 125 ms). One undo step and one note list to the engine per key.
+TEST(Shortcuts, TheSelectionKeysEditTheSelectedNotesOneStepPerKey) {
+  struct Press {
+    ui::Key key;
+    double wait = 0.0;  // seconds before the press, beyond the frames between presses
+  };
+  struct Case {
+    const char* what;
+    const char* note;  // the selected note
+    std::vector<Press> keys;
+    std::size_t string;
+    std::uint8_t fret;
+    std::uint64_t start;
+    const char* label;
+  };
+  using K = ui::Key;
+  const Case cases[] = {
+      {"3", "a", {{K::num3}}, 3, 3, 500, "Set fret"},
+      {"1 then 2", "a", {{K::num1}, {K::num2}}, 3, 12, 500, "Set fret"},
+      {"2 then 4", "a", {{K::num2}, {K::num4}}, 3, 24, 500, "Set fret"},
+      {"2 then 5 (past 24)", "a", {{K::num2}, {K::num5}}, 3, 5, 500, "Set fret"},
+      {"1, 2, then 3 anew", "a", {{K::num1}, {K::num2}, {K::num3}}, 3, 3, 500, "Set fret"},
+      {"1, a pause, 2", "a", {{K::num1}, {K::num2, 1.5}}, 3, 2, 500, "Set fret"},
+      {"Up", "b", {{K::arrow_up}}, 1, 5, 2000, "Move notes"},
+      {"Down", "b", {{K::arrow_down}}, 3, 5, 2000, "Move notes"},
+      {"Left", "b", {{K::arrow_left}}, 2, 5, 1875, "Move notes"},
+      {"Right", "b", {{K::arrow_right}}, 2, 5, 2125, "Move notes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.select({c.note});
+    std::size_t lists = 0;
+    for (const Press& p : c.keys) {
+      rig.h.advance(p.wait);
+      lists += Rig::count<command::ReplaceNotes>(rig.press(p.key, kNone));
+    }
+    EXPECT_EQ(lists, c.keys.size());
+    EXPECT_EQ(rig.app.session().history.undo_depth(), c.keys.size());
+    EXPECT_EQ(rig.undo_label(), c.label);
+    const std::vector<EditorNote> notes = rig.bridge->last_notes();
+    const auto it = std::ranges::find(notes, std::string(c.note), &EditorNote::id);
+    ASSERT_NE(it, notes.end());
+    EXPECT_EQ(it->string, c.string);
+    EXPECT_EQ(it->fret, c.fret);
+    EXPECT_EQ(it->pitch, Tuning(Tuning::Standard4).fret_pitch(c.string, c.fret));
+    EXPECT_EQ(it->startMs, c.start);
+  }
+}
+
+TEST(Shortcuts, TheSelectionKeysDoNothingWithoutASelectionOrUnderADialog) {
+  for (const bool dialog : {false, true}) {
+    SCOPED_TRACE(dialog ? "under the shortcuts sheet" : "without a selection");
+    Rig rig;
+    if (dialog) {
+      rig.select({"a"});
+      rig.app.push(edit::ShowShortcuts{true});
+      rig.frames(2);
+    }
+    for (const ui::Key key : {ui::Key::num1, ui::Key::num2, ui::Key::arrow_up, ui::Key::arrow_down,
+                              ui::Key::arrow_left, ui::Key::arrow_right})
+      EXPECT_TRUE(rig.press(key, kNone).empty());
+    EXPECT_FALSE(rig.undo_label());
+  }
+}
+
 TEST(Shortcuts, AKeyTypedIntoAFocusedFieldStaysWithTheField) {
-  Rig rig;
-  rig.select({"a"});
-  std::optional<ui::Rect> field;
-  for (const ui::AccessNode& n : rig.out.accessibility->nodes)
-    if (n.role == ui::Role::slider && !field) field = n.bounds;
-  ASSERT_TRUE(field) << "the inspector shows the note's number fields";
-  rig.h.click_at(field->center());
-  rig.frames(2);
-  ASSERT_TRUE(rig.h.ctx().text_input_focused()) << "a click on the value types into it";
+  // Each key into a field just clicked into: an arrow the field leaves alone moves the
+  // keyboard focus away, and the next key would then be the timeline's.
   for (const auto& [key, mods] : {std::pair{ui::Key::delete_, kNone},
                                   {ui::Key::space, kNone},
                                   {ui::Key::q, kNone},
+                                  {ui::Key::num1, kNone},
+                                  {ui::Key::arrow_up, kNone},
+                                  {ui::Key::arrow_down, kNone},
+                                  {ui::Key::arrow_left, kNone},
+                                  {ui::Key::arrow_right, kNone},
                                   {ui::Key::z, kCtrl}}) {
+    SCOPED_TRACE(static_cast<int>(key));
+    Rig rig;
+    rig.select({"a"});
+    std::optional<ui::Rect> field;
+    for (const ui::AccessNode& n : rig.out.accessibility->nodes)
+      if (n.role == ui::Role::slider && !field) field = n.bounds;
+    ASSERT_TRUE(field) << "the inspector shows the note's number fields";
+    rig.h.click_at(field->center());
+    rig.frames(2);
+    ASSERT_TRUE(rig.h.ctx().text_input_focused()) << "a click on the value types into it";
     const std::vector<EngineCommand> sent = rig.press(key, mods);
     EXPECT_EQ(Rig::count<command::ReplaceNotes>(sent) + Rig::count<command::TogglePreview>(sent),
               0u);
+    EXPECT_FALSE(rig.undo_label());
   }
-  EXPECT_FALSE(rig.undo_label());
 }
 
 }  // namespace

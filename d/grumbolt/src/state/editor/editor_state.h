@@ -94,6 +94,13 @@ std::uint64_t follow_scroll_ms(std::uint64_t scroll_ms, std::uint64_t playhead_m
 // A host language byte in the kit's order as the editor's locale; nothing past 9.
 std::optional<Locale> host_language_locale(std::uint32_t host_language) noexcept;
 
+// The first digit of a fret typed on the keyboard, while a second may still follow;
+// `pressed_at` is the input clock in seconds.
+struct FretEntry {
+  std::uint8_t first_digit = 0;
+  double pressed_at = 0.0;
+};
+
 class EditorState {
  public:
   EditorState(std::shared_ptr<EditorBridge> bridge, const EditorPreferences& preferences);
@@ -143,6 +150,8 @@ class EditorState {
   float roll_split() const { return roll_split_; }
   bool settings_loaded() const { return settings_loaded_; }
   ostrel::ThemeSettings theme_prefs() const { return theme_prefs_; }
+  // The typed fret digit a second digit may still complete; none: the next starts anew.
+  std::optional<FretEntry>& fret_entry() { return fret_entry_; }
 
  private:
   std::shared_ptr<EditorBridge> bridge_;
@@ -163,6 +172,7 @@ class EditorState {
   bool busy_ = false;
   // The bridge's counter read just before the last snapshot; none before the first.
   std::optional<std::uint64_t> painted_counter_;
+  std::optional<FretEntry> fret_entry_;
 };
 
 }  // namespace grumbolt

@@ -78,8 +78,8 @@ void shortcuts_dialog(ui::Context& ctx, Locale locale, bool& open,
   sheet.title = t("shortcuts.title");
   sheet.subtitle = t("shortcuts.subtitle");
   sheet.width = kShortcutsWidth;
-  // The frame binds the keys that choose a menu row, and S; the fret digits, the arrows,
-  // the loop keys and Cmd+S are listed for the timeline and have no binding here.
+  // The frame binds the keys that choose a menu row, S, and for the selected notes the
+  // fret digits and the arrows; the loop keys and Cmd+S have no command to bind to.
   sheet.categories = {
       {t("menu.playback"),
        {{"Space", t("menu.play_pause")},

@@ -1,6 +1,7 @@
 #include "views/shell/menus.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ostrel/components/list_rows.h"
 #include "ostrel/components/menu_item.h"
@@ -267,6 +268,47 @@ void run_menu_shortcuts(ui::Context& ctx, const BarInputs& in, DialogFlags flags
   for (const MenuRow& r : rows) keys.push_back({*r.shortcut, r.enabled});
   for (const std::size_t i : ostrel::take_menu_keys(ctx, keys))
     choose_menu_row(rows[i], flags, commands);
+}
+
+std::uint8_t enter_fret_digit(std::optional<FretEntry>& entry, std::uint8_t digit, double now) {
+  if (entry && now - entry->pressed_at <= kFretEntrySeconds) {
+    const int two_digits = entry->first_digit * 10 + digit;
+    if (two_digits <= kHighestFret) {
+      entry.reset();
+      return static_cast<std::uint8_t>(two_digits);
+    }
+  }
+  entry = FretEntry{digit, now};
+  return digit;
+}
+
+void run_selection_keys(ui::Context& ctx, const BarInputs& in, DialogFlags flags, double step_ms,
+                        std::optional<FretEntry>& entry, std::vector<EditorCommand>& commands) {
+  if (flags.export_open || flags.shortcuts_open || flags.about_open) return;
+  static constexpr ui::Key kDigits[10] = {
+      ui::Key::num0, ui::Key::num1, ui::Key::num2, ui::Key::num3, ui::Key::num4,
+      ui::Key::num5, ui::Key::num6, ui::Key::num7, ui::Key::num8, ui::Key::num9};
+  // The rows a string higher in pitch sits on are above, with a smaller string index.
+  const auto step = static_cast<std::int64_t>(std::llround(step_ms));
+  const EditorCommand arrows[4] = {edit::MoveNotesByString{-1, 0}, edit::MoveNotesByString{1, 0},
+                                   edit::MoveNotesByString{0, -step},
+                                   edit::MoveNotesByString{0, step}};
+  const bool on = !in.selection_empty;
+  std::vector<ostrel::MenuKey> keys;
+  for (const ui::Key k : kDigits) keys.push_back({plain_key(k), on});
+  for (const ui::Key k :
+       {ui::Key::arrow_up, ui::Key::arrow_down, ui::Key::arrow_left, ui::Key::arrow_right})
+    keys.push_back({plain_key(k), on});
+  const double now = ctx.input().time;
+  for (const std::size_t i : ostrel::take_menu_keys(ctx, keys)) {
+    if (i < 10) {
+      commands.push_back(edit::SetFret{enter_fret_digit(entry, static_cast<std::uint8_t>(i), now)});
+    } else {
+      commands.push_back(arrows[i - 10]);
+      // The arrow moved notes; it moves no keyboard focus as well.
+      ctx.cancel_directional_focus_move();
+    }
+  }
 }
 
 float menu_titles_width(ui::Ui& ui, Locale language) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ostrel/primitives/icon.h"
+#include "state/editor/editor_state.h"
 #include "state/editor/edits.h"
 #include "ui/shortcut.h"
 #include "views/shell/bar_inputs.h"
@@ -74,6 +75,23 @@ std::vector<MenuRow> shortcut_rows(const BarInputs& in);
 // field keeps the keys, and a disabled row's key does nothing.
 void run_menu_shortcuts(ui::Context& ctx, const BarInputs& in, DialogFlags flags,
                         std::vector<EditorCommand>& commands);
+
+// The second digit of a typed fret counts while it comes this soon after the first.
+inline constexpr double kFretEntrySeconds = 1.0;
+inline constexpr std::uint8_t kHighestFret = 24;
+
+// The fret a typed digit asks for: with `entry`'s first digit pressed at most
+// kFretEntrySeconds before `now`, the two-digit fret when it is at most kHighestFret
+// (the entry is then done); otherwise the digit alone, which becomes the new entry.
+std::uint8_t enter_fret_digit(std::optional<FretEntry>& entry, std::uint8_t digit, double now);
+
+// The shortcut sheet's keys for the selected notes, with the same gate as the menu rows'
+// keys, run after them: a digit sets the fret (two digits in quick succession a
+// two-digit fret), Up / Down move the notes one string up / down the rows (the fret
+// kept), Left / Right move them by `step_ms`, the grid step. Without a selection the
+// keys do nothing.
+void run_selection_keys(ui::Context& ctx, const BarInputs& in, DialogFlags flags, double step_ms,
+                        std::optional<FretEntry>& entry, std::vector<EditorCommand>& commands);
 
 // The menu bar at the ui's cursor.
 void show_menu_bar(ui::Ui& ui, const BarInputs& in, DialogFlags flags,

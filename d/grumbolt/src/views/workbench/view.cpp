@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "grumbolt/domain/note/note_edits.h"
 #include "ostrel/components/notice_banner.h"
 #include "ostrel/components/split_pane.h"
 #include "ostrel/components/status_bar.h"
@@ -152,6 +153,10 @@ std::vector<EditorCommand> show_editor_frame(ui::Ui& root, const WorkbenchFrame&
   ui::central_panel(
       ctx, [&](ui::Ui& ui) { show_workbench(ui, f, commands, theme); }, middle);
   run_menu_shortcuts(ctx, f.bars, dialog_flags(f.session), commands);
+  const TimelineInput& in = f.timeline;
+  run_selection_keys(ctx, f.bars, dialog_flags(f.session),
+                     grid_step_ms(in.grid, in.tempo.has_value(), in.tempo.value_or(0.0f)).step_ms,
+                     f.state.fret_entry(), commands);
   dialog_host(ctx, f.state.language(), dialog_flags(f.session), commands);
   return commands;
 }

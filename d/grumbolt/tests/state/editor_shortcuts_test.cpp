@@ -191,6 +191,7 @@ TEST(Shortcuts, TheSelectionKeysEditTheSelectedNotesOneStepPerKey) {
   struct Press {
     ui::Key key;
     double wait = 0.0;  // seconds before the press, beyond the frames between presses
+    const char* select = nullptr;  // a note selected instead just before the press
   };
   struct Case {
     const char* what;
@@ -209,6 +210,8 @@ TEST(Shortcuts, TheSelectionKeysEditTheSelectedNotesOneStepPerKey) {
       {"2 then 5 (past 24)", "a", {{K::num2}, {K::num5}}, 3, 5, 500, "Set fret"},
       {"1, 2, then 3 anew", "a", {{K::num1}, {K::num2}, {K::num3}}, 3, 3, 500, "Set fret"},
       {"1, a pause, 2", "a", {{K::num1}, {K::num2, 1.5}}, 3, 2, 500, "Set fret"},
+      {"1, another note, 2", "b", {{K::num1, 0.0, "a"}, {K::num2, 0.0, "b"}}, 2, 2, 2000,
+       "Set fret"},
       {"Up", "b", {{K::arrow_up}}, 1, 5, 2000, "Move notes"},
       {"Down", "b", {{K::arrow_down}}, 3, 5, 2000, "Move notes"},
       {"Left", "b", {{K::arrow_left}}, 2, 5, 1875, "Move notes"},
@@ -220,6 +223,7 @@ TEST(Shortcuts, TheSelectionKeysEditTheSelectedNotesOneStepPerKey) {
     rig.select({c.note});
     std::size_t lists = 0;
     for (const Press& p : c.keys) {
+      if (p.select) rig.select({p.select});
       rig.h.advance(p.wait);
       lists += Rig::count<command::ReplaceNotes>(rig.press(p.key, kNone));
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/language.h"
+#include "grumbolt/domain/history/editor_selection.h"
 #include "grumbolt/service/plugin/plugin_processor.h"
 #include "ostrel/theme/theme.h"
 #include "state/editor/status_line.h"
@@ -95,10 +96,11 @@ std::uint64_t follow_scroll_ms(std::uint64_t scroll_ms, std::uint64_t playhead_m
 std::optional<Locale> host_language_locale(std::uint32_t host_language) noexcept;
 
 // The first digit of a fret typed on the keyboard, while a second may still follow;
-// `pressed_at` is the input clock in seconds.
+// `pressed_at` is the input clock in seconds, `selection` the notes it was typed for.
 struct FretEntry {
   std::uint8_t first_digit = 0;
   double pressed_at = 0.0;
+  EditorSelection selection;
 };
 
 class EditorState {

@@ -270,20 +270,23 @@ void run_menu_shortcuts(ui::Context& ctx, const BarInputs& in, DialogFlags flags
     choose_menu_row(rows[i], flags, commands);
 }
 
-std::uint8_t enter_fret_digit(std::optional<FretEntry>& entry, std::uint8_t digit, double now) {
-  if (entry && now - entry->pressed_at <= kFretEntrySeconds) {
+std::uint8_t enter_fret_digit(std::optional<FretEntry>& entry, std::uint8_t digit, double now,
+                              const EditorSelection& selection) {
+  // A digit typed after choosing other notes starts their fret anew.
+  if (entry && now - entry->pressed_at <= kFretEntrySeconds && entry->selection == selection) {
     const int two_digits = entry->first_digit * 10 + digit;
     if (two_digits <= kHighestFret) {
       entry.reset();
       return static_cast<std::uint8_t>(two_digits);
     }
   }
-  entry = FretEntry{digit, now};
+  entry = FretEntry{digit, now, selection};
   return digit;
 }
 
 void run_selection_keys(ui::Context& ctx, const BarInputs& in, DialogFlags flags, double step_ms,
-                        std::optional<FretEntry>& entry, std::vector<EditorCommand>& commands) {
+                        const EditorSelection& selection, std::optional<FretEntry>& entry,
+                        std::vector<EditorCommand>& commands) {
   if (flags.export_open || flags.shortcuts_open || flags.about_open) return;
   static constexpr ui::Key kDigits[10] = {
       ui::Key::num0, ui::Key::num1, ui::Key::num2, ui::Key::num3, ui::Key::num4,
@@ -302,7 +305,8 @@ void run_selection_keys(ui::Context& ctx, const BarInputs& in, DialogFlags flags
   const double now = ctx.input().time;
   for (const std::size_t i : ostrel::take_menu_keys(ctx, keys)) {
     if (i < 10) {
-      commands.push_back(edit::SetFret{enter_fret_digit(entry, static_cast<std::uint8_t>(i), now)});
+      commands.push_back(
+          edit::SetFret{enter_fret_digit(entry, static_cast<std::uint8_t>(i), now, selection)});
     } else {
       commands.push_back(arrows[i - 10]);
       // The arrow moved notes; it moves no keyboard focus as well.

@@ -81,9 +81,11 @@ inline constexpr double kFretEntrySeconds = 1.0;
 inline constexpr std::uint8_t kHighestFret = 24;
 
 // The fret a typed digit asks for: with `entry`'s first digit pressed at most
-// kFretEntrySeconds before `now`, the two-digit fret when it is at most kHighestFret
-// (the entry is then done); otherwise the digit alone, which becomes the new entry.
-std::uint8_t enter_fret_digit(std::optional<FretEntry>& entry, std::uint8_t digit, double now);
+// kFretEntrySeconds before `now` for the same `selection`, the two-digit fret when it is
+// at most kHighestFret (the entry is then done); otherwise the digit alone, which becomes
+// the new entry.
+std::uint8_t enter_fret_digit(std::optional<FretEntry>& entry, std::uint8_t digit, double now,
+                              const EditorSelection& selection);
 
 // The shortcut sheet's keys for the selected notes, with the same gate as the menu rows'
 // keys, run after them: a digit sets the fret (two digits in quick succession a
@@ -91,7 +93,8 @@ std::uint8_t enter_fret_digit(std::optional<FretEntry>& entry, std::uint8_t digi
 // kept), Left / Right move them by `step_ms`, the grid step. Without a selection the
 // keys do nothing.
 void run_selection_keys(ui::Context& ctx, const BarInputs& in, DialogFlags flags, double step_ms,
-                        std::optional<FretEntry>& entry, std::vector<EditorCommand>& commands);
+                        const EditorSelection& selection, std::optional<FretEntry>& entry,
+                        std::vector<EditorCommand>& commands);
 
 // The menu bar at the ui's cursor.
 void show_menu_bar(ui::Ui& ui, const BarInputs& in, DialogFlags flags,

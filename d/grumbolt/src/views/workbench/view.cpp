@@ -156,7 +156,7 @@ std::vector<EditorCommand> show_editor_frame(ui::Ui& root, const WorkbenchFrame&
   const TimelineInput& in = f.timeline;
   run_selection_keys(ctx, f.bars, dialog_flags(f.session),
                      grid_step_ms(in.grid, in.tempo.has_value(), in.tempo.value_or(0.0f)).step_ms,
-                     f.state.fret_entry(), commands);
+                     f.session.selection, f.state.fret_entry(), commands);
   dialog_host(ctx, f.state.language(), dialog_flags(f.session), commands);
   return commands;
 }

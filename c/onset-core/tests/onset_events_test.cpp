@@ -106,6 +106,36 @@ TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 100, 140}));
 }
 
+TEST(OnsetCandidates, AKickInARingRisesAboveTheRingBeforeIt) {
+  // Kick-band peaks of equal flux, each doubling the level two frames before it
+  // (0.3 to 0.6) with a beater of 0.1 of that rise, and one frame further back at
+  // the ring's loudest level. The ring is looked at back over the kick's 52 ms
+  // re-trigger gap before the onset window: 9 hops, so frames N-2 ..= N-10.
+  struct Peak {
+    std::size_t frame, ring_back;
+    float ring, before = 0.3f;
+  };
+  const Peak kick[] = {
+      {30, 10, 0.62f},        // a ring's swell: it gives back no more than the ring had
+      {60, 11, 0.62f},        // the louder ring lies before the re-trigger gap
+      {90, 6, 0.58f},         // a stroke: above the ring
+      {120, 6, 0.62f, 0.05f}, // a twelvefold rise out of a dip needs no beater and no ring test
+  };
+  std::vector<PercussionFrame> frames(160);
+  for (const Peak& p : kick) {
+    frames[p.frame].kick_flux = 1.0f;
+    frames[p.frame].low_mid_rise = 0.1f * (0.6f - p.before);
+    frames[p.frame - p.ring_back].deep_mag = p.ring;
+    frames[p.frame - 2].deep_mag = p.before;
+    for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].deep_mag = 0.6f;
+  }
+  const std::vector<float> samples(160 * kPercussionHop + kPercussionFrameSize, 0.0f);
+  std::vector<std::size_t> found;
+  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
+    found.push_back(c.frame);
+  EXPECT_EQ(found, (std::vector<std::size_t>{60, 90, 120}));
+}
+
 TEST(OnsetCandidates, CymbalPeaksNeedTheLeastCymbalAttackAndQuietOnesCount) {
   // Cymbal-band peaks: their hat flux and the presence rise of their onset window.
   // The largest flux is 0.1, so the relative floor (0.06 x 0.947 x 0.1) lies below

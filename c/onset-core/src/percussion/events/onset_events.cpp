@@ -101,8 +101,19 @@ constexpr float kKickBeaterShare = 0.085f;
 constexpr float kKickClearRise = 10.0f;
 
 // Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
-// sound that rings on, its beater's rise above the kick band.
-bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak) {
+// sound that rings on, its beater's rise above the kick band and a level above the
+// ring it rises out of.
+//
+// A ring's beats and swells never carry more than the ring had shortly before: a
+// decay loses energy, so its swings only give back what a dip took, while a stroke
+// adds its own. So such a peak must rise above the loudest kick level of the frames
+// before its onset window, back over the kick's re-trigger gap (a kick closer than
+// that to the last one is not written anyway). Measured on rendered kits: an
+// Electronic snare's 125 Hz body beats 200 ms after the stroke back to 0.96 of its
+// level 50 ms before, raising the low-mid band as a beater would, and was written
+// as a second hit; a louder ring test (1.1 or 1.2 times it) starts to lose kicks.
+bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
+                     std::uint32_t sample_rate) {
   if (!has_own_attack(frames, peak, kick_level)) return false;
   float before = 0.0f;
   for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
@@ -113,7 +124,16 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak) 
     highest = std::max(highest, kick_level(frames[i]));
     beater += frames[i].low_mid_rise;
   }
-  return highest >= kKickClearRise * before || beater >= kKickBeaterShare * (highest - before);
+  if (highest >= kKickClearRise * before) return true;
+  if (!(beater >= kKickBeaterShare * (highest - before))) return false;
+  const std::size_t back_to =
+      base::saturating_round<std::size_t>(static_cast<double>(retrigger_gap_ms(DrumPiece::kick)) /
+                                          1000.0 * static_cast<double>(sample_rate) / 256.0) +
+      1;
+  float ring = 0.0f;
+  for (std::size_t back = 2; back <= back_to && back <= peak; ++back)
+    ring = std::max(ring, kick_level(frames[peak - back]));
+  return highest > ring;
 }
 // The least cymbal attack: presence and air rises summed over a peak's onset window
 // (one frame before to three after), the attack below which the classification
@@ -355,7 +375,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
                             band.least);
   };
   std::vector<OnsetPeak> kick = peaks_of(kKick);
-  std::erase_if(kick, [&](const OnsetPeak& p) { return !has_kick_attack(frames, p.frame); });
+  std::erase_if(kick, [&](const OnsetPeak& p) { return !has_kick_attack(frames, p.frame, sample_rate); });
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::erase_if(snare,
                 [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, snare_level); });

@@ -14,16 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "dovrel_component_case.h"
-#include "ostrel/fonts/fonts.h"
-#include "ostrel/hosting/editor_plumbing.h"
-#include "plugin/abi/editor_bridge.h"
-#include "state/editor_state.h"
-#include "support/frame_pixels.h"
 #include "testing/plugin_fakes.h"
-#include "ui/harness.h"
-#include "views/workspace/frame.h"
-#include "views/workspace/theme.h"
+#include "workspace_rig.h"
 
 namespace dovrel::plugin {
 namespace {
@@ -32,26 +24,13 @@ namespace {
 // tenths, so the expected times below sit half-way between two tenths.
 constexpr std::size_t kBlock = 2400;
 
-struct Editor {
-  Editor() : h({1200, 700}), bridge(std::make_shared<EditorBridge>(processor, slot)) {
-    ostrel::prepare_kit_context(h.ctx());
-    ostrel::register_fonts(h.ctx());
-    h.ctx().enable_accessibility(true);
-    state = EditorState::create(bridge);
+struct Editor : WorkspaceRig {
+  Editor() : WorkspaceRig(std::make_shared<vst3::abi::ComponentHandlerSlot>()) {
     Project scored("Scored");
     const auto ppq = static_cast<std::uint64_t>(scored.clock.ppq());
     scored.push_note({0, 0, 16 * ppq, 60, 90, Hand::Right, std::nullopt});  // 16 beats
     (void)bridge->post_command(command::ReplaceProject{std::move(scored)});
     for (int i = 0; i < 2; ++i) frame();
-  }
-  void frame() {
-    const ui::FrameOutput& out = h.step([&](ui::Ui& ui) {
-      theme = apply_product_theme(ostrel::ThemeMode::Dark, ui.ctx());
-      state->update(ui, [](ui::Ui& u, const WorkspaceFrameInput& f, EditorState& s) {
-        return draw_workspace(u, f, s);
-      });
-    });
-    textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
   }
   // One audio block of the stopped host, then one editor frame.
   void block() {
@@ -63,13 +42,6 @@ struct Editor {
     });
     frame();
   }
-  bool click(std::string_view label) {
-    const ui::AccessNode* n = h.access_node_by_label(label);
-    if (n == nullptr) return false;
-    h.click_at(n->bounds.center());
-    for (int i = 0; i < 3; ++i) frame();
-    return true;
-  }
   // The readout's playhead time ("00:01.4" of "00:01.4 / 00:08.0"), empty when none.
   std::string readout() const {
     static const std::regex time(R"(^(\d\d:\d\d\.\d) / \d\d:\d\d\.\d$)");
@@ -79,22 +51,6 @@ struct Editor {
     }
     return {};
   }
-  void picture(const std::string& name) {
-    ui::FrameOutput o = h.output();
-    o.textures.set = textures;
-    const auto px = ostrel::testing::render_frame_pixels(o, 1200, 700, theme.background);
-    EXPECT_TRUE(ostrel::testing::write_frame_png(px, name)) << name;
-  }
-
-  ui::Harness h;
-  std::shared_ptr<LockedProcessor> processor =
-      std::make_shared<LockedProcessor>(refusing_conversions());
-  std::shared_ptr<vst3::abi::ComponentHandlerSlot> slot =
-      std::make_shared<vst3::abi::ComponentHandlerSlot>();
-  std::shared_ptr<EditorBridge> bridge;
-  std::unique_ptr<EditorState> state;
-  ostrel::Theme theme;
-  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;
 };
 
 TEST(PreviewPlayhead, TheReadoutFollowsThePreviewAndStandsWhereItStopped) {

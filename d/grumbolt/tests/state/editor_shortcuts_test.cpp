@@ -12,6 +12,7 @@
 #include "ostrel/hosting/editor_plumbing.h"
 #include "state/editor/editor_app.h"
 #include "state/note_fixture.h"
+#include "state/app_rig.h"
 #include "state/recording_bridge.h"
 #include "ui/accessibility.h"
 #include "ui/context.h"
@@ -27,29 +28,13 @@ constexpr ui::Modifiers kNone = ui::Modifiers::none();
 constexpr ui::Modifiers kCtrl = ui::Modifiers::command_only();
 constexpr ui::Modifiers kCtrlShift{false, true, true, false, true};
 
-struct Rig {
-  std::shared_ptr<RecordingBridge> bridge = std::make_shared<RecordingBridge>();
-  EditorApp app{bridge, editor_preferences(std::nullopt)};
-  ui::Harness h{{1100.0f, 700.0f}};
-  ui::FrameOutput out;
+struct Rig : testing::AppRig {
   Rig() {
-    ostrel::prepare_kit_context(h.ctx());
-    h.ctx().enable_accessibility(true);
     bridge->engine.notes = {note_at("a", 500, 1500, 3, 0), note_at("b", 2000, 2600, 2, 5),
                             note_at("c", 3000, 3400, 1, 7)};
     bridge->engine.note_count = bridge->engine.notes.size();
     bridge->engine.content_end_ms = 8000;
     frames(2);
-  }
-  void frame() {
-    app.begin_frame(h.ctx());
-    out = h.step([&](ui::Ui& ui) { app.update(ui); });
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      h.advance(0.05);
-      frame();
-    }
   }
   void select(std::vector<std::string> ids) {
     EditorSelection s;

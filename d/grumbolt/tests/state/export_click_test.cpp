@@ -10,6 +10,7 @@
 #include "ostrel/hosting/editor_plumbing.h"
 #include "state/editor/editor_app.h"
 #include "state/note_fixture.h"
+#include "state/app_rig.h"
 #include "state/recording_bridge.h"
 #include "ui/accessibility.h"
 #include "ui/harness.h"
@@ -20,26 +21,10 @@ namespace {
 using testing::note_at;
 using testing::RecordingBridge;
 
-struct Rig {
-  std::shared_ptr<RecordingBridge> bridge = std::make_shared<RecordingBridge>();
-  EditorApp app{bridge, editor_preferences(std::nullopt)};
-  ui::Harness h{{1100.0f, 700.0f}};
-  ui::FrameOutput out;
+struct Rig : testing::AppRig {
   Rig() {
-    ostrel::prepare_kit_context(h.ctx());
-    h.ctx().enable_accessibility(true);
     bridge->engine.notes = {note_at("a", 500, 1500, 3, 0)};
     bridge->engine.note_count = 1;
-  }
-  void frame() {
-    app.begin_frame(h.ctx());
-    out = h.step([&](ui::Ui& ui) { app.update(ui); });
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      h.advance(0.05);
-      frame();
-    }
   }
   std::optional<ui::Rect> lowest(std::string_view label, bool top) const {
     std::optional<ui::Rect> found;

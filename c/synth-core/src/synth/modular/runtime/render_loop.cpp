@@ -403,6 +403,35 @@ template <bool History>
 template <bool History>
 std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
     const WideEpochFrame& e, const WideFrameContext& frame) noexcept {
+  if constexpr (!History) {
+    // The plan's tables and the carrier's lanes are read through views taken once an
+    // epoch: no node frame resizes them, and the compiler cannot know that across the
+    // calls, so it would load and bound them again for every node.
+    const std::span<const WideNodeStep> steps(wide_steps_);
+    const std::span<const WideInputStep> inputs_plan(wide_inputs_plan_.inputs);
+    const std::span<const WideTerm> terms(wide_inputs_plan_.terms);
+    const std::span<double> values(wide_inputs_plan_.values);
+    const std::span<double> lanes(carrier_->outputs);
+    const std::span<NodeState> nodes(nodes_);
+    const ExecutableNode* const layout = program_->layout.nodes.data();
+    const double frequency = e.frequency;
+    const double gate = e.gate;
+    const bool exact = e.exact;
+    for (const WideNodeStep& step : steps) {
+      NodeState& state = nodes[step.node];
+      const std::span<double> inputs = values.subspan(step.first_input, step.input_count);
+      if (step.step_count != 0)
+        gather_planned_wide(inputs_plan.subspan(step.first_step, step.step_count), terms,
+                            lanes, frequency, gate, values, exact);
+      const bool changed =
+          !state.controls_settled() && state.refresh_controls(layout[step.node].modulation, lanes);
+      const std::optional<RenderFaultCause> fault =
+          state.process_wide_frame(step.road, inputs, changed, step.clock_connected,
+                                   lanes.subspan(step.first_output, step.output_count), frame);
+      if (fault) return VoiceNodeFault{layout[step.node].id.value, *fault};
+    }
+    return std::nullopt;
+  }
   for (const WideNodeStep& step : wide_steps_) {
     bool changed = false;
     const std::span<double> inputs = planned_wide_inputs<History>(e, step, changed);

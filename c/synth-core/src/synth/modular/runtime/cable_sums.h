@@ -11,7 +11,9 @@
 #include "synth/input_gathering.h"
 #include "synth/numeric.h"
 
-namespace synth::cable_sums {
+namespace synth {
+// Internal linkage, as in one file: the compiler inlines these as it did there.
+namespace {
 
 inline constexpr double kLimit = 1000000.0;
 
@@ -184,4 +186,5 @@ double wide_sum(std::span<const Term> terms, bool exact, Value&& value) noexcept
   }
 }
 
-}  // namespace synth::cable_sums
+}  // namespace
+}  // namespace synth

@@ -8,7 +8,6 @@
 #include "synth/voice_storage_plan.h"
 
 namespace synth {
-using namespace cable_sums;
 
 void accumulate_double_double(DoubleDoubleValue& acc, DoubleDoubleValue add) noexcept {
   add_double_double(acc, add);

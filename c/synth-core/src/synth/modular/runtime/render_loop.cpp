@@ -442,8 +442,8 @@ std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
       NodeState& state = nodes[step.node];
       const std::span<double> inputs = values.subspan(step.first_input, step.input_count);
       if (step.step_count != 0)
-        cable_sums::gather_planned(inputs_plan.subspan(step.first_step, step.step_count), terms,
-                                   lanes, frequency, gate, values, exact);
+        gather_planned(inputs_plan.subspan(step.first_step, step.step_count), terms, lanes,
+                       frequency, gate, values, exact);
       const bool changed =
           !state.controls_settled() && state.refresh_controls(layout[step.node].modulation, lanes);
       const std::optional<RenderFaultCause> fault =

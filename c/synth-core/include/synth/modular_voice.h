@@ -280,9 +280,6 @@ class ModularVoice {
   // The epoch plan and the program it was made for, and the program last planned for
   // (a mapping's swap clears both); a program without a plan takes the unplanned road.
   std::vector<WideNodeStep> wide_steps_;
-  // The delay nodes' captures, in the delay list's order: their inputs are planned after
-  // the evaluation order's.
-  std::vector<WideNodeStep> wide_delay_steps_;
   WideInputPlan wide_inputs_plan_;
   const Program* wide_plan_program_ = nullptr;
   const Program* wide_plan_tried_ = nullptr;
@@ -300,6 +297,9 @@ class ModularVoice {
   bool rendered_since_note_ = false;
   bool note_gate_ = false;
   VoiceBroadcastState broadcast_;
+  // The delay nodes' captures, in the delay list's order: their inputs are planned after
+  // the evaluation order's.
+  std::vector<WideNodeStep> wide_delay_steps_;
 };
 
 static_assert(BankVoice<ModularVoice>);

@@ -297,6 +297,9 @@ class ModularVoice {
   bool rendered_since_note_ = false;
   bool note_gate_ = false;
   VoiceBroadcastState broadcast_;
+  // The delay nodes' captures, in the delay list's order: their inputs are planned after
+  // the evaluation order's.
+  std::vector<WideNodeStep> wide_delay_steps_;
 };
 
 static_assert(BankVoice<ModularVoice>);

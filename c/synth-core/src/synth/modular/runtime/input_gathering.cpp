@@ -3,167 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cable_sums.h"
 #include "synth/numeric.h"
 #include "synth/voice_storage_plan.h"
 
 namespace synth {
-namespace {
-
-constexpr double kLimit = 1000000.0;
-
-float as_f32(const MappingValue& v) noexcept {
-  if (const double* d = std::get_if<double>(&v.value)) return static_cast<float>(*d);
-  return std::get<float>(v.value);
-}
-double as_f64(const MappingValue& v) noexcept {
-  if (const double* d = std::get_if<double>(&v.value)) return *d;
-  return static_cast<double>(std::get<float>(v.value));
-}
-
-// A term's scale and offset in binary64: a planned term holds them widened already.
-double scale_of(const PlannedConnection& c) noexcept {
-  return as_f64(c.scale);
-}
-double offset_of(const PlannedConnection& c) noexcept {
-  return as_f64(c.offset);
-}
-double scale_of(const WideTerm& t) noexcept {
-  return t.scale;
-}
-double offset_of(const WideTerm& t) noexcept {
-  return t.offset;
-}
-
-template <typename T>
-T finished(T s) noexcept {
-  return std::isfinite(s) ? std::clamp(s, T(-kLimit), T(kLimit)) : T(0);
-}
-
-template <typename T>
-T at(std::span<const T> lanes, std::uint64_t i) noexcept {
-  if (i >= lanes.size()) invariant_failure("node input: source lane out of range");
-  return lanes[i];
-}
-
-// An unwired input's value; kind 4 reads an input gathered before this one.
-template <typename T, typename Input>
-T default_value(const Input& input, std::size_t i, std::span<const T> destination, T frequency,
-                T gate) noexcept {
-  switch (input.unconnected) {
-    case 1:
-      return frequency;
-    case 2:
-      return gate;
-    case 3:
-      return T(1);
-    case 4:
-      if (input.fallback_input >= i)
-        invariant_failure("node input default names an input not yet gathered");
-      return destination[input.fallback_input];
-    default:
-      return T(0);
-  }
-}
-
-void check_room(std::size_t inputs, std::size_t room) noexcept {
-  if (room < inputs) invariant_failure("node input: destination shorter than the inputs");
-}
-
-// The double-double step, inlined into the sums: every binary64 node input of an exact
-// voice passes through it twice a cable and a frame, where a call costs as much as the
-// arithmetic.
-[[gnu::always_inline]] inline void add_double_double(DoubleDoubleValue& acc,
-                                                     DoubleDoubleValue add) noexcept {
-  const TwoSum in = two_sum(add.high, add.low);
-  const TwoSum high = two_sum(acc.high, in.sum);
-  const TwoSum low = two_sum(acc.low, in.error);
-  const TwoSum mid = two_sum(high.sum, high.error + low.sum);
-  const double s = mid.sum;
-  const double e = mid.error + low.error;
-  const double r = s + e;
-  acc = {r, e - (r - s)};
-}
-
-// add_double_double(acc, {offset, 0}). Most cables have no offset: adding an exact +0
-// to a finite accumulator whose low part no longer moves its high part changes nothing
-// but the sign of a zero part, which is what x + 0.0 gives, so the four two-sums are
-// skipped there with the same bits.
-[[gnu::always_inline]] inline void add_offset(DoubleDoubleValue& acc, double offset) noexcept {
-  if (offset == 0.0 && !std::signbit(offset) && std::isfinite(acc.high) && std::isfinite(acc.low)) {
-    const double high = acc.high + 0.0;
-    const double low = acc.low + 0.0;
-    if (high + low == high) {
-      acc = {high, low};
-      return;
-    }
-  }
-  add_double_double(acc, {offset, 0.0});
-}
-
-// The exact sum of (scale x value + offset) over the terms, value(t) giving each term's
-// source value.
-// The smallest product magnitude whose rounding error is exact in binary64 (far enough
-// above the subnormals).
-constexpr double kExactProductFloor = 0x1p-960;
-
-// add_double_double((+0, +0), (p, e)) for the exact product p + e of a first term: with p
-// finite, not zero and at least kExactProductFloor, p is the rounding of p + e, so every
-// two-sum of the step returns its operands and the step gives (p, e), a zero e as +0.
-[[gnu::always_inline]] inline DoubleDoubleValue first_product(double p, double e) noexcept {
-  if (std::isfinite(p) && std::fabs(p) >= kExactProductFloor) return {p, e == 0.0 ? 0.0 : e};
-  DoubleDoubleValue s{};
-  add_double_double(s, {p, e});
-  return s;
-}
-
-template <typename Term, typename Value>
-DoubleDoubleValue exact_sum(std::span<const Term> terms, Value&& value) noexcept {
-  DoubleDoubleValue s{};
-  for (std::size_t t = 0; t < terms.size(); ++t) {
-    const double scale = scale_of(terms[t]);
-    const double v = value(t);
-    const double p = scale * v;
-    const double e = std::fma(scale, v, -p);
-    if (t == 0) {
-      s = first_product(p, e);
-    } else {
-      add_double_double(s, {p, e});
-    }
-    add_offset(s, offset_of(terms[t]));
-  }
-  return s;
-}
-
-double rounded(DoubleDoubleValue s) noexcept {
-  return s.low == 0.0 ? s.high : s.high + s.low;
-}
-
-// One cable without an offset: its exact sum is the exact product, whose rounding is the
-// plain product, as long as the product is finite, not zero (whose sign the sum may
-// change) and far enough above the subnormals that its rounding error is exact.
-template <typename Term, typename Value>
-bool plain_product(std::span<const Term> terms, Value&& value, double& p) noexcept {
-  if (terms.size() != 1) return false;
-  const double offset = offset_of(terms[0]);
-  if (offset != 0.0 || std::signbit(offset)) return false;
-  p = scale_of(terms[0]) * value(0);
-  return std::isfinite(p) && std::fabs(p) >= kExactProductFloor;
-}
-
-template <typename Term, typename Value>
-double wide_sum(std::span<const Term> terms, bool exact, Value&& value) noexcept {
-  if (exact) {
-    double p;
-    if (plain_product(terms, value, p)) return finished(p);
-    return finished(rounded(exact_sum(terms, value)));
-  }
-  double s = -0.0;
-  for (std::size_t t = 0; t < terms.size(); ++t)
-    s = s + (offset_of(terms[t]) + scale_of(terms[t]) * value(t));
-  return finished(s);
-}
-
-}  // namespace
 
 void accumulate_double_double(DoubleDoubleValue& acc, DoubleDoubleValue add) noexcept {
   add_double_double(acc, add);
@@ -260,15 +104,7 @@ bool append_wide_inputs(WideInputPlan& plan, std::span<const ExecutableInput> bi
 void gather_planned_wide(std::span<const WideInputStep> steps, std::span<const WideTerm> terms,
                          std::span<const double> lanes, double frequency, double gate,
                          std::span<double> values, bool exact) noexcept {
-  for (const WideInputStep& input : steps) {
-    const std::size_t i = input.destination;
-    if (input.count == 0) {
-      values[i] = default_value<double>(input, i, values, frequency, gate);
-      continue;
-    }
-    const std::span<const WideTerm> cable = terms.subspan(input.first, input.count);
-    values[i] = wide_sum(cable, exact, [&](std::size_t t) { return lanes[cable[t].source]; });
-  }
+  gather_planned(steps, terms, lanes, frequency, gate, values, exact);
 }
 
 void gather_inputs_with_history(std::span<const ExecutableInput> bindings,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "cable_sums.h"
 #include "synth/input_gathering.h"
 #include "synth/modular_voice.h"
 #include "synth/numeric.h"
@@ -288,14 +289,19 @@ WideFrame ModularVoice::render_wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bo
 
 bool ModularVoice::wide_plan_has_room(const Program& p) const noexcept {
   WideInputCounts need;
-  for (const std::uint64_t i : p.layout.order) {
-    if (i >= p.layout.nodes.size()) return false;
-    const WideInputCounts n = wide_input_counts(p.layout.nodes[i].inputs);
-    need.values += n.values;
-    need.steps += n.steps;
-    need.terms += n.terms;
+  for (const std::span<const std::uint64_t> nodes :
+       {std::span<const std::uint64_t>(p.layout.order),
+        std::span<const std::uint64_t>(p.layout.unit_delays)}) {
+    for (const std::uint64_t i : nodes) {
+      if (i >= p.layout.nodes.size()) return false;
+      const WideInputCounts n = wide_input_counts(p.layout.nodes[i].inputs);
+      need.values += n.values;
+      need.steps += n.steps;
+      need.terms += n.terms;
+    }
   }
   return p.layout.order.size() <= wide_steps_.capacity() &&
+         p.layout.unit_delays.size() <= wide_delay_steps_.capacity() &&
          need.values <= wide_inputs_plan_.values.capacity() &&
          need.steps <= wide_inputs_plan_.inputs.capacity() &&
          need.terms <= wide_inputs_plan_.terms.capacity();
@@ -308,6 +314,7 @@ void ModularVoice::plan_wide_epoch(bool may_allocate) {
   const Program& p = *program_;
   if (!may_allocate && !wide_plan_has_room(p)) return;
   wide_steps_.clear();
+  wide_delay_steps_.clear();
   wide_inputs_plan_.inputs.clear();
   wide_inputs_plan_.terms.clear();
   wide_inputs_plan_.values.clear();
@@ -332,6 +339,20 @@ void ModularVoice::plan_wide_epoch(bool may_allocate) {
     if (!append_wide_inputs(wide_inputs_plan_, node.inputs, lanes)) return;
     step.step_count = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size() - step.first_step);
     wide_steps_.push_back(step);
+  }
+  // A delay without inputs is left to the unplanned road, which stops where it is captured.
+  for (const std::uint64_t d : layout.unit_delays) {
+    if (d >= layout.nodes.size() || d >= nodes_.size()) return;
+    const ExecutableNode& node = layout.nodes[d];
+    if (node.inputs.empty()) return;
+    WideNodeStep step;
+    step.node = d;
+    step.first_input = static_cast<std::uint32_t>(wide_inputs_plan_.values.size());
+    step.input_count = static_cast<std::uint32_t>(node.inputs.size());
+    step.first_step = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size());
+    if (!append_wide_inputs(wide_inputs_plan_, node.inputs, lanes)) return;
+    step.step_count = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size() - step.first_step);
+    wide_delay_steps_.push_back(step);
   }
   wide_plan_program_ = &p;
 }
@@ -403,6 +424,35 @@ template <bool History>
 template <bool History>
 std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
     const WideEpochFrame& e, const WideFrameContext& frame) noexcept {
+  if constexpr (!History) {
+    // The plan's tables and the carrier's lanes are read through views taken once an
+    // epoch: no node frame resizes them, and the compiler cannot know that across the
+    // calls, so it would load and bound them again for every node.
+    const std::span<const WideNodeStep> steps(wide_steps_);
+    const std::span<const WideInputStep> inputs_plan(wide_inputs_plan_.inputs);
+    const std::span<const WideTerm> terms(wide_inputs_plan_.terms);
+    const std::span<double> values(wide_inputs_plan_.values);
+    const std::span<double> lanes(carrier_->outputs);
+    const std::span<NodeState> nodes(nodes_);
+    const ExecutableNode* const layout = program_->layout.nodes.data();
+    const double frequency = e.frequency;
+    const double gate = e.gate;
+    const bool exact = e.exact;
+    for (const WideNodeStep& step : steps) {
+      NodeState& state = nodes[step.node];
+      const std::span<double> inputs = values.subspan(step.first_input, step.input_count);
+      if (step.step_count != 0)
+        gather_planned(inputs_plan.subspan(step.first_step, step.step_count), terms, lanes,
+                       frequency, gate, values, exact);
+      const bool changed =
+          !state.controls_settled() && state.refresh_controls(layout[step.node].modulation, lanes);
+      const std::optional<RenderFaultCause> fault =
+          state.process_wide_frame(step.road, inputs, changed, step.clock_connected,
+                                   lanes.subspan(step.first_output, step.output_count), frame);
+      if (fault) return VoiceNodeFault{layout[step.node].id.value, *fault};
+    }
+    return std::nullopt;
+  }
   for (const WideNodeStep& step : wide_steps_) {
     bool changed = false;
     const std::span<double> inputs = planned_wide_inputs<History>(e, step, changed);
@@ -481,16 +531,37 @@ template <bool History>
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
   WideCarrier& c = *carrier_;
-  for (const std::uint64_t d : layout.unit_delays) {
-    const ExecutableNode& node = layout.nodes.at(d);
-    if (node.inputs.empty()) invariant_failure("index out of bounds: delay input");
-    const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
-    gather_wide<History>(e, d, inputs);
-    NodeRuntime& r = nodes_.at(d).runtime;
-    if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay()) {
-      w->delay()->delayed = held_value(inputs[0]);
-    } else if (UnitDelayRuntime* u = std::get_if<UnitDelayRuntime>(&r)) {
-      u->value = held_value(static_cast<float>(inputs[0]));
+  bool planned = false;
+  if constexpr (!History) planned = wide_plan_program_ == &p;
+  if (planned) {
+    // The planned captures: the same gathering as the unplanned road below, in the delay
+    // list's order.
+    for (const WideNodeStep& step : wide_delay_steps_) {
+      if (step.step_count != 0)
+        gather_planned_wide(std::span<const WideInputStep>(wide_inputs_plan_.inputs)
+                                .subspan(step.first_step, step.step_count),
+                            wide_inputs_plan_.terms, c.outputs, e.frequency, e.gate,
+                            wide_inputs_plan_.values, e.exact);
+      const double x = wide_inputs_plan_.values[step.first_input];
+      NodeRuntime& r = nodes_[step.node].runtime;
+      if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay()) {
+        w->delay()->delayed = held_value(x);
+      } else if (UnitDelayRuntime* u = std::get_if<UnitDelayRuntime>(&r)) {
+        u->value = held_value(static_cast<float>(x));
+      }
+    }
+  } else {
+    for (const std::uint64_t d : layout.unit_delays) {
+      const ExecutableNode& node = layout.nodes.at(d);
+      if (node.inputs.empty()) invariant_failure("index out of bounds: delay input");
+      const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
+      gather_wide<History>(e, d, inputs);
+      NodeRuntime& r = nodes_.at(d).runtime;
+      if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay()) {
+        w->delay()->delayed = held_value(inputs[0]);
+      } else if (UnitDelayRuntime* u = std::get_if<UnitDelayRuntime>(&r)) {
+        u->value = held_value(static_cast<float>(inputs[0]));
+      }
     }
   }
 

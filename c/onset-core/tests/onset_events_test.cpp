@@ -292,6 +292,57 @@ TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   }
 }
 
+TEST(DrumHits, AHatPeakInAFallingRingIsTheStrokeBefore) {
+  // A stroke at frame 20 whose cymbal band rings on (presence falling by `decay` a
+  // frame), and a hat-flux peak with its own presence rise 8 frames (46 ms, past the
+  // hats' 34 ms re-trigger gap) later. Where the ring only decays there, the peak is
+  // the stroke's hat read again; where it rises above the level before, it is a stroke.
+  // A crash's slow ring (its stroke rising 0.6) keeps the open hat read in it: another
+  // cymbal than the one the stroke wrote. An open hat's ring that stops at frame 40
+  // reads as a closed hat at the second peak: the same hi-hat, so it is dropped. The
+  // hi-hat's articulations are compared as one piece.
+  struct Case {
+    const char* name;
+    bool cymbal_first;     // the stroke writes a cymbal (else a snare alone)
+    float second_level;    // presence at the second peak; 0: the ring's own
+    float decay;           // the ring's fall per frame
+    float first_rise;      // the stroke's presence rise
+    std::size_t ring_end;  // the ring's last frame
+    std::vector<DrumPiece> want_families;
+  };
+  constexpr DrumPiece kHat = DrumPiece::closed_hat;
+  const Case cases[] = {
+      {"ring of a hat", true, 0.0f, 0.9f, 0.1f, 119, {kHat}},
+      {"a stroke in the ring", true, 0.6f, 0.9f, 0.1f, 119, {kHat, kHat}},
+      {"ring of a snare alone", false, 0.0f, 0.9f, 0.1f, 119, {DrumPiece::snare, kHat}},
+      {"ring of a crash", true, 0.0f, 0.995f, 0.6f, 119, {DrumPiece::crash, kHat}},
+      {"ring of an open hat", true, 0.0f, 0.97f, 0.1f, 40, {kHat}},
+  };
+  const auto family = [](DrumPiece piece) {
+    return piece == DrumPiece::open_hat || piece == DrumPiece::pedal_hat ? DrumPiece::closed_hat
+                                                                         : piece;
+  };
+  for (const Case& c : cases) {
+    Pattern p(120);
+    if (c.cymbal_first) {
+      p.closed_hat(20, 256 * 20 + 1000);
+      p.frames[20].presence_rise = c.first_rise;
+    } else {
+      p.snare(20, 256 * 20 + 1000);
+    }
+    for (std::size_t i = 21; i <= c.ring_end; ++i)
+      p.frames[i].presence_mag = 0.5f * std::pow(c.decay, static_cast<float>(i - 20));
+    p.frames[28].hat_flux = 1.0f;
+    p.frames[28].presence_rise = 0.1f;
+    if (c.second_level > 0.0f) p.frames[28].presence_mag = c.second_level;
+    p.samples[256 * 28 + 1000] = 1.0f;
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(family(e.piece));
+    EXPECT_EQ(got, c.want_families) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

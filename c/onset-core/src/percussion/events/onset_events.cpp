@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/saturate.h"
 #include "onset/hit_classification.h"
@@ -259,6 +260,34 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
   return found;
 }
 
+// Whether the cymbal level (presence plus air) of the peak at `peak` stays at or
+// under the level before its onset window (the higher of the two frames before it,
+// as for has_own_attack): the candidate's cymbal band only decays. A decaying ring
+// never rises, while a stroke adds its own energy, however quiet it is (quiet hats
+// in a ring on the rendered kits peak 1.12-1.19 times the level before them). So
+// such a peak is the ring of the stroke before, read again where the ring's
+// spectrum shifts: 40-50 ms after a snare and hat, past the cymbals' 34 ms
+// re-trigger gap, as a second hat.
+bool cymbal_level_falls(std::span<const PercussionFrame> frames, std::size_t peak) {
+  const auto level = [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; };
+  float before = 0.0f;
+  for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
+    before = std::max(before, level(frames[peak - back]));
+  float highest = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
+    highest = std::max(highest, level(frames[i]));
+  return !(highest > before);
+}
+
+// Whether two cymbal pieces are one cymbal: the same piece, or the hi-hat in two
+// articulations (its ring read as open where the stroke read closed).
+bool same_cymbal(DrumPiece a, DrumPiece b) {
+  const auto hat = [](DrumPiece p) {
+    return p == DrumPiece::closed_hat || p == DrumPiece::open_hat || p == DrumPiece::pedal_hat;
+  };
+  return a == b || (hat(a) && hat(b));
+}
+
 }  // namespace
 
 void sort_values(std::span<float> values) {
@@ -442,11 +471,24 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   loudness = std::max(loudness, kTiny);
 
   std::array<std::optional<std::uint64_t>, kDrumPieceCount> last_time{};
+  // The cymbal the candidate before wrote (or dropped as its re-trigger), if any.
+  std::optional<DrumPiece> cymbal_before;
   for (const auto& [candidate, t, context] : candidates) {
     const std::vector<ClassifiedHit> hits =
         classify_onset(frames, candidate, context, sensitivity, sample_rate);
     const PercussionFrame& f = frames[candidate];
+    // A candidate of the cymbal band alone whose cymbal level only decays writes no
+    // cymbal that the stroke before already wrote: it is that cymbal's ring. Where
+    // the stroke before wrote none (its cymbal was missed under a loud snare), the
+    // ring is the one sign of it and is written.
+    const bool rings_on =
+        !context.kick_found && !context.snare_found && cymbal_level_falls(frames, candidate);
+    const std::optional<DrumPiece> rings_from = std::exchange(cymbal_before, std::nullopt);
     for (const ClassifiedHit& hit : hits) {
+      if (is_cymbal(hit.piece)) {
+        cymbal_before = hit.piece;
+        if (rings_on && rings_from && same_cymbal(*rings_from, hit.piece)) continue;
+      }
       auto& last = last_time[static_cast<std::size_t>(hit.piece)];
       if (last && base::saturating_sub(t, *last) < retrigger_gap_ms(hit.piece)) continue;
       last = t;

@@ -343,6 +343,62 @@ TEST(DrumHits, AHatPeakInAFallingRingIsTheStrokeBefore) {
   }
 }
 
+TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
+  // A cymbal struck with a snare at frame 80 reads as a ride (its sustain held by
+  // the snare); the cymbals struck alone at frames 20 and 140 are closed hats or
+  // rides. Only between two hats is it the hat. Six frames on, a hat-flux peak in
+  // the stroke's level ring reads as a ride too (12 ms after the stroke by its
+  // samples): where the stroke is the hat, so is its ring, which is then not written.
+  struct Case {
+    bool ride_before, ride_after;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {false, false, DrumPiece::closed_hat},
+      {true, true, DrumPiece::ride},
+      {false, true, DrumPiece::ride},
+      {true, false, DrumPiece::ride},
+  };
+  for (const Case& c : cases) {
+    Pattern p(200);
+    const auto ride = [&](std::size_t n) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_rms = 1.0f;
+      p.frames[n].air_rms = 0.1f;
+      p.frames[n].air_rms_rise = 0.01f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {
+        p.frames[i].presence_mag = 0.2f;
+        p.frames[i].air_mag = 0.1f;
+      }
+    };
+    if (c.ride_before) {
+      ride(20);
+    } else {
+      p.closed_hat(20, 256 * 20 + 1000);
+    }
+    ride(80);
+    p.snare(80, 256 * 80 + 1000);
+    p.frames[86].hat_flux = 1.0f;
+    p.frames[86].presence_rise = 0.1f;
+    p.frames[86].presence_rms = 1.0f;
+    p.frames[86].air_rms = 0.1f;
+    p.samples[256 * 86] = 1.0f;
+    if (c.ride_after) {
+      ride(140);
+    } else {
+      p.closed_hat(140, 256 * 140 + 1000);
+    }
+    std::vector<DrumPiece> at_stroke, around;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      (e.timestampMs > 400 && e.timestampMs < 600 ? at_stroke : around).push_back(e.piece);
+    EXPECT_EQ(at_stroke, (std::vector<DrumPiece>{DrumPiece::snare, c.want}))
+        << c.ride_before << c.ride_after;
+    EXPECT_EQ(around,
+              (std::vector<DrumPiece>{c.ride_before ? DrumPiece::ride : DrumPiece::closed_hat,
+                                      c.ride_after ? DrumPiece::ride : DrumPiece::closed_hat}));
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

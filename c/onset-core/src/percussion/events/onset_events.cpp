@@ -265,7 +265,7 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
 // never rises, while a stroke adds its own energy, however quiet it is (quiet hats
 // in a ring on the rendered kits peak 1.12-1.19 times the level before them). So
 // such a peak is the ring of the stroke before, read again where the ring's
-// spectrum shifts: 40-50 ms after a snare and hat, past the cymbals' 34 ms
+// spectrum shifts: 35-55 ms after a snare and hat, past the cymbals' 34 ms
 // re-trigger gap, as a second hat.
 bool cymbal_level_falls(std::span<const PercussionFrame> frames, std::size_t peak) {
   const auto level = [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; };

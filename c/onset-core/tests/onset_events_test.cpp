@@ -292,6 +292,113 @@ TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   }
 }
 
+TEST(DrumHits, AHatPeakInAFallingRingIsTheStrokeBefore) {
+  // A stroke at frame 20 whose cymbal band rings on (presence falling by `decay` a
+  // frame), and a hat-flux peak with its own presence rise 8 frames (46 ms, past the
+  // hats' 34 ms re-trigger gap) later. Where the ring only decays there, the peak is
+  // the stroke's hat read again; where it rises above the level before, it is a stroke.
+  // A crash's slow ring (its stroke rising 0.6) keeps the open hat read in it: another
+  // cymbal than the one the stroke wrote. An open hat's ring that stops at frame 40
+  // reads as a closed hat at the second peak: the same hi-hat, so it is dropped. The
+  // hi-hat's articulations are compared as one piece.
+  struct Case {
+    const char* name;
+    bool cymbal_first;     // the stroke writes a cymbal (else a snare alone)
+    float second_level;    // presence at the second peak; 0: the ring's own
+    float decay;           // the ring's fall per frame
+    float first_rise;      // the stroke's presence rise
+    std::size_t ring_end;  // the ring's last frame
+    std::vector<DrumPiece> want_families;
+  };
+  constexpr DrumPiece kHat = DrumPiece::closed_hat;
+  const Case cases[] = {
+      {"ring of a hat", true, 0.0f, 0.9f, 0.1f, 119, {kHat}},
+      {"a stroke in the ring", true, 0.6f, 0.9f, 0.1f, 119, {kHat, kHat}},
+      {"ring of a snare alone", false, 0.0f, 0.9f, 0.1f, 119, {DrumPiece::snare, kHat}},
+      {"ring of a crash", true, 0.0f, 0.995f, 0.6f, 119, {DrumPiece::crash, kHat}},
+      {"ring of an open hat", true, 0.0f, 0.97f, 0.1f, 40, {kHat}},
+  };
+  const auto family = [](DrumPiece piece) {
+    return piece == DrumPiece::open_hat || piece == DrumPiece::pedal_hat ? DrumPiece::closed_hat
+                                                                         : piece;
+  };
+  for (const Case& c : cases) {
+    Pattern p(120);
+    if (c.cymbal_first) {
+      p.closed_hat(20, 256 * 20 + 1000);
+      p.frames[20].presence_rise = c.first_rise;
+    } else {
+      p.snare(20, 256 * 20 + 1000);
+    }
+    for (std::size_t i = 21; i <= c.ring_end; ++i)
+      p.frames[i].presence_mag = 0.5f * std::pow(c.decay, static_cast<float>(i - 20));
+    p.frames[28].hat_flux = 1.0f;
+    p.frames[28].presence_rise = 0.1f;
+    if (c.second_level > 0.0f) p.frames[28].presence_mag = c.second_level;
+    p.samples[256 * 28 + 1000] = 1.0f;
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(family(e.piece));
+    EXPECT_EQ(got, c.want_families) << c.name;
+  }
+}
+
+TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
+  // A cymbal struck with a snare at frame 80 reads as a ride (its sustain held by
+  // the snare); the cymbals struck alone at frames 20 and 140 are closed hats or
+  // rides. Only between two hats is it the hat. Six frames on, a hat-flux peak in
+  // the stroke's level ring reads as a ride too (12 ms after the stroke by its
+  // samples): where the stroke is the hat, so is its ring, which is then not written.
+  struct Case {
+    bool ride_before, ride_after;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {false, false, DrumPiece::closed_hat},
+      {true, true, DrumPiece::ride},
+      {false, true, DrumPiece::ride},
+      {true, false, DrumPiece::ride},
+  };
+  for (const Case& c : cases) {
+    Pattern p(200);
+    const auto ride = [&](std::size_t n) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_rms = 1.0f;
+      p.frames[n].air_rms = 0.1f;
+      p.frames[n].air_rms_rise = 0.01f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {
+        p.frames[i].presence_mag = 0.2f;
+        p.frames[i].air_mag = 0.1f;
+      }
+    };
+    if (c.ride_before) {
+      ride(20);
+    } else {
+      p.closed_hat(20, 256 * 20 + 1000);
+    }
+    ride(80);
+    p.snare(80, 256 * 80 + 1000);
+    p.frames[86].hat_flux = 1.0f;
+    p.frames[86].presence_rise = 0.1f;
+    p.frames[86].presence_rms = 1.0f;
+    p.frames[86].air_rms = 0.1f;
+    p.samples[256 * 86] = 1.0f;
+    if (c.ride_after) {
+      ride(140);
+    } else {
+      p.closed_hat(140, 256 * 140 + 1000);
+    }
+    std::vector<DrumPiece> at_stroke, around;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      (e.timestampMs > 400 && e.timestampMs < 600 ? at_stroke : around).push_back(e.piece);
+    EXPECT_EQ(at_stroke, (std::vector<DrumPiece>{DrumPiece::snare, c.want}))
+        << c.ride_before << c.ride_after;
+    EXPECT_EQ(around,
+              (std::vector<DrumPiece>{c.ride_before ? DrumPiece::ride : DrumPiece::closed_hat,
+                                      c.ride_after ? DrumPiece::ride : DrumPiece::closed_hat}));
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

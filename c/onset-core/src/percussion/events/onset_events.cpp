@@ -259,6 +259,84 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
   return found;
 }
 
+// Whether the cymbal level (presence plus air) of the peak at `peak` stays at or
+// under the level before its onset window (the higher of the two frames before it,
+// as for has_own_attack): the candidate's cymbal band only decays. A decaying ring
+// never rises, while a stroke adds its own energy, however quiet it is (quiet hats
+// in a ring on the rendered kits peak 1.12-1.19 times the level before them). So
+// such a peak is the ring of the stroke before, read again where the ring's
+// spectrum shifts: 35-55 ms after a snare and hat, past the cymbals' 34 ms
+// re-trigger gap, as a second hat.
+bool cymbal_level_falls(std::span<const PercussionFrame> frames, std::size_t peak) {
+  const auto level = [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; };
+  float before = 0.0f;
+  for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
+    before = std::max(before, level(frames[peak - back]));
+  float highest = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
+    highest = std::max(highest, level(frames[i]));
+  return !(highest > before);
+}
+
+bool is_hat(DrumPiece piece) {
+  return piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat ||
+         piece == DrumPiece::pedal_hat;
+}
+
+// Whether `hits` hold the cymbal `piece`: the same piece, or the hi-hat in another
+// articulation (its ring read as open where the stroke read closed).
+bool holds_cymbal(std::span<const ClassifiedHit> hits, DrumPiece piece) {
+  return std::ranges::any_of(hits, [piece](const ClassifiedHit& hit) {
+    return is_cymbal(hit.piece) && (hit.piece == piece || (is_hat(hit.piece) && is_hat(piece)));
+  });
+}
+
+// The cymbal a candidate wrote as a stroke of its own: its cymbal when it wrote no
+// snare and its cymbal level rose (it is no ring); nullopt otherwise.
+std::optional<DrumPiece> lone_cymbal(std::span<const ClassifiedHit> hits, bool rings_on) {
+  if (rings_on) return std::nullopt;
+  std::optional<DrumPiece> cymbal;
+  for (const ClassifiedHit& hit : hits) {
+    if (hit.piece == DrumPiece::snare) return std::nullopt;
+    if (is_cymbal(hit.piece)) cymbal = hit.piece;
+  }
+  return cymbal;
+}
+
+// Under a snare stroke the snare's wires hold the cymbal band, and with it the
+// cymbal's 60-240 ms sustain, at a ride's level whatever cymbal was struck with it:
+// on the rendered Power kits a hi-hat with a snare keeps 0.31-0.35 of its peak over
+// 60-145 ms and a ride with a snare 0.33-0.36, where a hi-hat alone keeps 0.21-0.30.
+// So the sound cannot tell a ride under a snare from a hi-hat, while the cymbals
+// struck alone around it can: a drummer keeps time on one cymbal. A ride written
+// with a snare is the closed hi-hat when the nearest cymbals struck alone before and
+// after it are hi-hats (the closed hat: the sustain that would tell it open is the
+// snare's).
+void hats_under_snares(std::span<std::vector<ClassifiedHit>> classified,
+                       const std::vector<bool>& rings_on) {
+  const std::size_t n = classified.size();
+  std::vector<std::optional<DrumPiece>> before(n), after(n);
+  std::optional<DrumPiece> last;
+  for (std::size_t i = 0; i < n; ++i) {
+    before[i] = last;
+    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
+  }
+  last.reset();
+  for (std::size_t i = n; i-- > 0;) {
+    after[i] = last;
+    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool snare = std::ranges::any_of(
+        classified[i], [](const ClassifiedHit& hit) { return hit.piece == DrumPiece::snare; });
+    if (!snare || !before[i] || !after[i] || !is_hat(*before[i]) || !is_hat(*after[i])) continue;
+    // The candidates that ring on from the stroke hold the same snare's sustain.
+    for (std::size_t j = i; j < n && (j == i || rings_on[j]); ++j)
+      for (ClassifiedHit& hit : classified[j])
+        if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+  }
+}
+
 }  // namespace
 
 void sort_values(std::span<float> values) {
@@ -441,12 +519,32 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   for (const PercussionFrame& f : frames) loudness = std::max(loudness, f.frame_rms);
   loudness = std::max(loudness, kTiny);
 
-  std::array<std::optional<std::uint64_t>, kDrumPieceCount> last_time{};
+  // Every candidate is classified first: a cymbal under a snare is read from the
+  // cymbals around it. A candidate of the cymbal band alone whose cymbal level only
+  // decays rings on from the stroke before.
+  std::vector<std::vector<ClassifiedHit>> classified;
+  std::vector<bool> rings_on;
+  classified.reserve(candidates.size());
+  rings_on.reserve(candidates.size());
   for (const auto& [candidate, t, context] : candidates) {
-    const std::vector<ClassifiedHit> hits =
-        classify_onset(frames, candidate, context, sensitivity, sample_rate);
+    classified.push_back(classify_onset(frames, candidate, context, sensitivity, sample_rate));
+    rings_on.push_back(!context.kick_found && !context.snare_found &&
+                       cymbal_level_falls(frames, candidate));
+  }
+  hats_under_snares(classified, rings_on);
+
+  std::array<std::optional<std::uint64_t>, kDrumPieceCount> last_time{};
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const auto& [candidate, t, context] = candidates[k];
     const PercussionFrame& f = frames[candidate];
-    for (const ClassifiedHit& hit : hits) {
+    for (const ClassifiedHit& hit : classified[k]) {
+      // A ringing candidate writes no cymbal that the candidate before already
+      // wrote (or dropped as its re-trigger): it is that cymbal's ring. Where the
+      // stroke before wrote none (its cymbal was missed under a loud snare), the ring
+      // is the one sign of it and is written.
+      if (is_cymbal(hit.piece) && rings_on[k] && k > 0 &&
+          holds_cymbal(classified[k - 1], hit.piece))
+        continue;
       auto& last = last_time[static_cast<std::size_t>(hit.piece)];
       if (last && base::saturating_sub(t, *last) < retrigger_gap_ms(hit.piece)) continue;
       last = t;

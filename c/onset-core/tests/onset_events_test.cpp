@@ -399,6 +399,48 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   }
 }
 
+TEST(DrumHits, AKickInATomsRingSpanIsNoRingOfTheTom) {
+  // A stroke at frame 20 with a tom's attack, pitch and peakiness and no air; its
+  // body rings in the low band (84-156 Hz) and the low-mid band (156-320 Hz) to the
+  // given frames. A kick whose body fills the low band follows at `kick_at`. The
+  // ring span is 100-190 ms, frames 37-53: a kick within it is read as no ring, the
+  // tom's ring is then read from the low-mid band alone.
+  struct Case {
+    const char* name;
+    std::size_t low_until, low_mid_until, kick_at;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"a snare dying before a kick", 30, 30, 46, DrumPiece::snare},
+      {"a tom ringing on into a kick", 119, 119, 46, DrumPiece::mid_tom},
+      {"a low-band ring, the kick after the span", 119, 30, 60, DrumPiece::mid_tom},
+  };
+  for (const Case& c : cases) {
+    Pattern p(120);
+    p.snare(20, 256 * 20 + 1000);
+    p.frames[20].low_mid_mag = 0.1f;
+    p.frames[20].low_rise = 0.08f;
+    p.frames[20].low_mid_rise = 0.08f;
+    p.frames[20].pitch_peakiness = 3.0f;
+    for (std::size_t i = 21; i < 120; ++i) {
+      if (i <= c.low_until) p.frames[i].low_mag = 0.1f;
+      if (i <= c.low_mid_until) p.frames[i].low_mid_mag = 0.1f;
+      if (i <= std::max(c.low_until, c.low_mid_until)) p.frames[i].pitch_hz = 120.0f;
+    }
+    p.kick(c.kick_at, 256 * c.kick_at + 1000);
+    p.frames[c.kick_at].low_mid_rise = 0.05f;  // its beater's click
+    for (std::size_t i = c.kick_at; i < 120; ++i) {
+      p.frames[i].deep_mag = 0.15f;
+      p.frames[i].low_mag = 0.12f;
+      p.frames[i].pitch_hz = 60.0f;
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, (std::vector<DrumPiece>{c.want, DrumPiece::kick})) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

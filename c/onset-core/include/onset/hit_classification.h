@@ -20,6 +20,10 @@ struct HitContext {
   float hat_level_median = 0;   // typical air level of cymbal peaks away from snares
   float hat_level_p90 = 0.02f;  // 90th percentile of presence + air at cymbal peaks
   bool kick_found = false, snare_found = false, hat_found = false;
+  // The frame of a later candidate written as a kick, when it comes within the 190 ms
+  // a tom's ring is read over: the ring is then read above the kick's body.
+  // SIZE_MAX: none.
+  std::size_t next_kick_frame = SIZE_MAX;
 };
 
 struct ClassifiedHit {

@@ -143,18 +143,29 @@ float tom_body(const PercussionFrame& f) {
   return f.low_mag + f.low_mid_mag;
 }
 
+float low_mid_band(const PercussionFrame& f) {
+  return f.low_mid_mag;
+}
+
 // Whether the body level 100-190 ms after the onset holds kTomRing of its peak over
-// the onset window (a span past the last frame tells nothing and holds).
-bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate) {
+// the onset window (a span past the last frame tells nothing and holds). Where a
+// kick comes within the span (`next_kick`, its onset frame), the kick's body fills
+// the low band (84-156 Hz) the tom's body shares, and read as the ring it makes a
+// snare whose body died before it a tom: the ring is then read from the low-mid
+// band alone (156-320 Hz, the tom's overtones and a snare's body), where a kick
+// brings only its beater's click.
+bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
+               std::uint32_t sample_rate) {
   const std::size_t last = frames.size() - 1;
+  const std::size_t end = std::min(n + frames_for_ms(190.0, sample_rate, 1), last);
+  float (*body)(const PercussionFrame&) = next_kick <= end ? low_mid_band : tom_body;
   float peak = 0.0f;
   for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + 3, last); ++i)
-    keep_max(peak, tom_body(frames[i]));
-  const std::size_t end = std::min(n + frames_for_ms(190.0, sample_rate, 1), last);
+    keep_max(peak, body(frames[i]));
   float sum = 0.0f;
   std::size_t counted = 0;
   for (std::size_t i = n + frames_for_ms(100.0, sample_rate, 1); i <= end; ++i) {
-    sum += tom_body(frames[i]);
+    sum += body(frames[i]);
     ++counted;
   }
   return counted == 0 || sum / static_cast<float>(counted) >= kTomRing * std::max(peak, kTiny);
@@ -311,7 +322,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     if (look) {
       if (s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
           tail.pitch_hz <= kTomPitchLimitHz && a.tom > kTomLeastAttack && !kick_emitted &&
-          s.pitch_peakiness >= 2.2f && tom_rings(frames, n, sample_rate)) {
+          s.pitch_peakiness >= 2.2f && tom_rings(frames, n, context.next_kick_frame, sample_rate)) {
         const DrumPiece tom = tail.pitch_hz < 110.0f   ? DrumPiece::low_tom
                               : tail.pitch_hz < 152.0f ? DrumPiece::mid_tom
                                                        : DrumPiece::high_tom;

@@ -531,6 +531,29 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
     rings_on.push_back(!context.kick_found && !context.snare_found &&
                        cymbal_level_falls(frames, candidate));
   }
+  // A candidate written as a tom is classified again when a later candidate within
+  // its 190 ms ring span is written as a kick: that kick's body is a new stroke's, no
+  // ring of the tom's, and the ring is read above it (see HitContext).
+  const std::size_t tom_ring_frames =
+      base::saturating_round<std::size_t>(0.19 * static_cast<double>(sample_rate) / 256.0);
+  const auto writes_tom = [](const ClassifiedHit& h) {
+    return h.piece == DrumPiece::low_tom || h.piece == DrumPiece::mid_tom ||
+           h.piece == DrumPiece::high_tom;
+  };
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    if (std::ranges::none_of(classified[k], writes_tom)) continue;
+    for (std::size_t j = k + 1; j < candidates.size(); ++j) {
+      if (candidates[j].frame > candidates[k].frame + tom_ring_frames) break;
+      if (std::ranges::none_of(classified[j],
+                               [](const ClassifiedHit& h) { return h.piece == DrumPiece::kick; }))
+        continue;
+      HitContext context = candidates[k].context;
+      context.next_kick_frame = candidates[j].frame;
+      classified[k] =
+          classify_onset(frames, candidates[k].frame, context, sensitivity, sample_rate);
+      break;
+    }
+  }
   hats_under_snares(classified, rings_on);
 
   std::array<std::optional<std::uint64_t>, kDrumPieceCount> last_time{};

@@ -116,10 +116,10 @@ TEST(OnsetCandidates, AKickInARingRisesAboveTheRingBeforeIt) {
     float ring, before = 0.3f;
   };
   const Peak kick[] = {
-      {30, 10, 0.62f},        // a ring's swell: it gives back no more than the ring had
-      {60, 11, 0.62f},        // the louder ring lies before the re-trigger gap
-      {90, 6, 0.58f},         // a stroke: above the ring
-      {120, 6, 0.62f, 0.05f}, // a twelvefold rise out of a dip needs no beater and no ring test
+      {30, 10, 0.62f},         // a ring's swell: it gives back no more than the ring had
+      {60, 11, 0.62f},         // the louder ring lies before the re-trigger gap
+      {90, 6, 0.58f},          // a stroke: above the ring
+      {120, 6, 0.62f, 0.05f},  // a twelvefold rise out of a dip needs no beater and no ring test
   };
   std::vector<PercussionFrame> frames(160);
   for (const Peak& p : kick) {

@@ -299,8 +299,8 @@ TEST(PluginProcessor, ThePlayheadFollowsThePreviewBlockByBlock) {
     PluginProcessor p(48000, quick());
     const double ppq = p.project().clock.ppq();
     Project scored("Scored");
-    scored.push_note({0, 0, static_cast<std::uint64_t>(8 * ppq), 60, 90, Hand::Right,
-                      std::nullopt});
+    scored.push_note(
+        {0, 0, static_cast<std::uint64_t>(8 * ppq), 60, 90, Hand::Right, std::nullopt});
     p.handle_command(command::ReplaceProject{scored});
     if (c.seek) p.handle_command(command::Seek{static_cast<std::uint64_t>(*c.seek * ppq)});
     p.handle_command(command::TogglePlayback{});

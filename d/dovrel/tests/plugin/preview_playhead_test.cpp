@@ -37,8 +37,7 @@ struct Editor : WorkspaceRig {
     std::vector<float> left(kBlock), right(kBlock);
     std::array<vst3::HostMidiEvent, 256> out{};
     (void)processor->lock.with_lock([&] {
-      processor->processor.process_block({}, {}, left, right, {}, vst3::TransportSnapshot{},
-                                         out);
+      processor->processor.process_block({}, {}, left, right, {}, vst3::TransportSnapshot{}, out);
     });
     frame();
   }

@@ -10,9 +10,9 @@
 #include <variant>
 
 #include "ostrel/hosting/editor_plumbing.h"
+#include "state/app_rig.h"
 #include "state/editor/editor_app.h"
 #include "state/note_fixture.h"
-#include "state/app_rig.h"
 #include "state/recording_bridge.h"
 #include "ui/accessibility.h"
 #include "ui/context.h"
@@ -175,7 +175,7 @@ TEST(Shortcuts, ADisabledRowsKeyAndAnOpenDialogKeepTheEngineStill) {
 TEST(Shortcuts, TheSelectionKeysEditTheSelectedNotesOneStepPerKey) {
   struct Press {
     ui::Key key;
-    double wait = 0.0;  // seconds before the press, beyond the frames between presses
+    double wait = 0.0;             // seconds before the press, beyond the frames between presses
     const char* select = nullptr;  // a note selected instead just before the press
   };
   struct Case {
@@ -195,7 +195,12 @@ TEST(Shortcuts, TheSelectionKeysEditTheSelectedNotesOneStepPerKey) {
       {"2 then 5 (past 24)", "a", {{K::num2}, {K::num5}}, 3, 5, 500, "Set fret"},
       {"1, 2, then 3 anew", "a", {{K::num1}, {K::num2}, {K::num3}}, 3, 3, 500, "Set fret"},
       {"1, a pause, 2", "a", {{K::num1}, {K::num2, 1.5}}, 3, 2, 500, "Set fret"},
-      {"1, another note, 2", "b", {{K::num1, 0.0, "a"}, {K::num2, 0.0, "b"}}, 2, 2, 2000,
+      {"1, another note, 2",
+       "b",
+       {{K::num1, 0.0, "a"}, {K::num2, 0.0, "b"}},
+       2,
+       2,
+       2000,
        "Set fret"},
       {"Up", "b", {{K::arrow_up}}, 1, 5, 2000, "Move notes"},
       {"Down", "b", {{K::arrow_down}}, 3, 5, 2000, "Move notes"},

@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "ostrel/hosting/editor_plumbing.h"
+#include "state/app_rig.h"
 #include "state/editor/editor_app.h"
 #include "state/note_fixture.h"
-#include "state/app_rig.h"
 #include "state/recording_bridge.h"
 #include "ui/accessibility.h"
 #include "ui/harness.h"

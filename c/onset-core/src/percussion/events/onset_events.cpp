@@ -74,15 +74,25 @@ constexpr float kOwnAttackRatio = 2.0f;
 // onset window, with `level` the band level of a frame. The level before is the
 // higher of the two frames before the window: a beating decay dips for a frame
 // just before it swells, and that dip is not the quiet before an attack.
+// The level before the onset window and the highest level inside it (N-1 ..= N+3),
+// as has_own_attack compares them.
+struct AttackLevels {
+  float before = 0.0f;
+  float highest = 0.0f;
+};
+template <class Level>
+AttackLevels attack_levels(std::span<const PercussionFrame> frames, std::size_t peak, Level level) {
+  AttackLevels out;
+  for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
+    out.before = std::max(out.before, level(frames[peak - back]));
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
+    out.highest = std::max(out.highest, level(frames[i]));
+  return out;
+}
 template <class Level>
 bool has_own_attack(std::span<const PercussionFrame> frames, std::size_t peak, Level level) {
-  float before = 0.0f;
-  for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
-    before = std::max(before, level(frames[peak - back]));
-  float highest = 0.0f;
-  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
-    highest = std::max(highest, level(frames[i]));
-  return highest >= kOwnAttackRatio * before;
+  const AttackLevels a = attack_levels(frames, peak, level);
+  return a.highest >= kOwnAttackRatio * a.before;
 }
 float kick_level(const PercussionFrame& f) {
   return f.deep_mag + f.low_mag;
@@ -114,17 +124,12 @@ constexpr float kKickClearRise = 10.0f;
 // as a second hit; a louder ring test (1.1 or 1.2 times it) starts to lose kicks.
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
                      std::uint32_t sample_rate) {
-  if (!has_own_attack(frames, peak, kick_level)) return false;
-  float before = 0.0f;
-  for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
-    before = std::max(before, kick_level(frames[peak - back]));
-  float highest = 0.0f;
-  float beater = 0.0f;
-  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i) {
-    highest = std::max(highest, kick_level(frames[i]));
-    beater += frames[i].low_mid_rise;
-  }
+  const auto [before, highest] = attack_levels(frames, peak, kick_level);
+  if (!(highest >= kOwnAttackRatio * before)) return false;
   if (highest >= kKickClearRise * before) return true;
+  float beater = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
+    beater += frames[i].low_mid_rise;
   if (!(beater >= kKickBeaterShare * (highest - before))) return false;
   const std::size_t back_to =
       base::saturating_round<std::size_t>(static_cast<double>(retrigger_gap_ms(DrumPiece::kick)) /
@@ -268,14 +273,9 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
 // spectrum shifts: 35-55 ms after a snare and hat, past the cymbals' 34 ms
 // re-trigger gap, as a second hat.
 bool cymbal_level_falls(std::span<const PercussionFrame> frames, std::size_t peak) {
-  const auto level = [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; };
-  float before = 0.0f;
-  for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
-    before = std::max(before, level(frames[peak - back]));
-  float highest = 0.0f;
-  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
-    highest = std::max(highest, level(frames[i]));
-  return !(highest > before);
+  const AttackLevels a = attack_levels(
+      frames, peak, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+  return !(a.highest > a.before);
 }
 
 bool is_hat(DrumPiece piece) {
@@ -453,7 +453,8 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
                             band.least);
   };
   std::vector<OnsetPeak> kick = peaks_of(kKick);
-  std::erase_if(kick, [&](const OnsetPeak& p) { return !has_kick_attack(frames, p.frame, sample_rate); });
+  std::erase_if(kick,
+                [&](const OnsetPeak& p) { return !has_kick_attack(frames, p.frame, sample_rate); });
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::erase_if(snare,
                 [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, snare_level); });

@@ -143,20 +143,18 @@ struct CutNotes {};
 struct PasteNotes {};
 }  // namespace edit
 
-using EditorCommand =
-    std::variant<edit::TogglePlay, edit::Stop, edit::Seek, edit::CancelJob, edit::SetTuning,
-                 edit::SetGrid, edit::ToggleSnap, edit::Quantize, edit::OptimizeFingering,
-                 edit::SetSelection, edit::ClearSelection, edit::SelectAll, edit::AddNote,
-                 edit::AddNoteAtPitch, edit::MoveNotesByPitch, edit::MoveNotesByString,
-                 edit::ResizeNote, edit::SetFret, edit::SetString, edit::SetNoteVelocity,
-                 edit::SwitchString, edit::Transpose, edit::SetVelocity, edit::SetDuration,
-                 edit::SetTechnique, edit::DeleteNotes, edit::DuplicateNotes, edit::Undo,
-                 edit::Redo, edit::AuditionPitch, edit::SetZoom, edit::SetScroll, edit::FitTimeline,
-                 edit::ToggleFollow, edit::SetLanguage, edit::StartCapture, edit::StopCapture,
-                 edit::RetranscribeTrack, edit::DismissError, edit::Export, edit::SetChordDisplay,
-                 edit::SetThemePrefs, edit::ShowAbout, edit::ShowExport, edit::ShowShortcuts,
-                 edit::TogglePianoRoll, edit::CopyNotes, edit::CutNotes, edit::PasteNotes,
-                 edit::ShowFirstView>;
+using EditorCommand = std::variant<
+    edit::TogglePlay, edit::Stop, edit::Seek, edit::CancelJob, edit::SetTuning, edit::SetGrid,
+    edit::ToggleSnap, edit::Quantize, edit::OptimizeFingering, edit::SetSelection,
+    edit::ClearSelection, edit::SelectAll, edit::AddNote, edit::AddNoteAtPitch,
+    edit::MoveNotesByPitch, edit::MoveNotesByString, edit::ResizeNote, edit::SetFret,
+    edit::SetString, edit::SetNoteVelocity, edit::SwitchString, edit::Transpose, edit::SetVelocity,
+    edit::SetDuration, edit::SetTechnique, edit::DeleteNotes, edit::DuplicateNotes, edit::Undo,
+    edit::Redo, edit::AuditionPitch, edit::SetZoom, edit::SetScroll, edit::FitTimeline,
+    edit::ToggleFollow, edit::SetLanguage, edit::StartCapture, edit::StopCapture,
+    edit::RetranscribeTrack, edit::DismissError, edit::Export, edit::SetChordDisplay,
+    edit::SetThemePrefs, edit::ShowAbout, edit::ShowExport, edit::ShowShortcuts,
+    edit::TogglePianoRoll, edit::CopyNotes, edit::CutNotes, edit::PasteNotes, edit::ShowFirstView>;
 
 // What the commands change besides the engine: the undo history, the selection, the
 // note counter behind new ids, the view's switches and dialog flags, and the exports

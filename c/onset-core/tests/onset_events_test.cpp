@@ -136,6 +136,46 @@ TEST(OnsetCandidates, AKickInARingRisesAboveTheRingBeforeIt) {
   EXPECT_EQ(found, (std::vector<std::size_t>{60, 90, 120}));
 }
 
+TEST(OnsetCandidates, ASnareInARingRisesAboveTheRingBeforeIt) {
+  // Snare-band peaks, each doubling the snare level two frames before it (0.3 to
+  // 0.6), with one frame further back at the ring's loudest level. The ring is
+  // looked at over the snare's 40 ms re-trigger gap: 7 hops, so frames N-2 ..= N-7.
+  // The loud peaks (0.5) are found by the first search; the quiet ones (0.05) only
+  // by the search with the floor taken away from the kick at frame 20, whose spill
+  // (1.0) sets the first search's floor above them.
+  struct Peak {
+    std::size_t frame;
+    float flux;
+    std::size_t ring_back;
+    float ring;
+  };
+  const Peak snare[] = {
+      {60, 0.5f, 7, 0.62f},    // a kick's ring beating: no more than the ring had
+      {90, 0.5f, 8, 0.62f},    // the louder sound lies past the gap: a stroke of its own
+      {120, 0.5f, 6, 0.58f},   // a stroke: above the ring
+      {150, 0.05f, 7, 0.62f},  // the same three, quiet
+      {180, 0.05f, 8, 0.62f}, {210, 0.05f, 6, 0.58f},
+  };
+  std::vector<PercussionFrame> frames(240);
+  frames[20].kick_flux = 1.0f;
+  frames[20].snare_flux = 1.0f;
+  for (std::size_t i = 19; i <= 23; ++i) {
+    frames[i].deep_mag = 0.5f;
+    frames[i].low_mid_mag = 0.1f;
+  }
+  for (const Peak& p : snare) {
+    frames[p.frame].snare_flux = p.flux;
+    frames[p.frame - p.ring_back].low_mid_mag = p.ring;
+    frames[p.frame - 2].low_mid_mag = 0.3f;
+    for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].low_mid_mag = 0.6f;
+  }
+  const std::vector<float> samples(240 * kPercussionHop + kPercussionFrameSize, 0.0f);
+  std::vector<std::size_t> found;
+  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
+    if (c.context.snare_found) found.push_back(c.frame);
+  EXPECT_EQ(found, (std::vector<std::size_t>{20, 90, 120, 180, 210}));
+}
+
 TEST(OnsetCandidates, CymbalPeaksNeedTheLeastCymbalAttackAndQuietOnesCount) {
   // Cymbal-band peaks: their hat flux and the presence rise of their onset window.
   // The largest flux is 0.1, so the relative floor (0.06 x 0.947 x 0.1) lies below
@@ -199,7 +239,10 @@ TEST(OnsetCandidates, SnaresUnderAHatRaiseTheBodyMoreThanTheFilesLoneHats) {
     };
     frames[20].kick_flux = 1.0f;
     frames[20].snare_flux = 1.0f;
-    for (std::size_t i = 19; i <= 23; ++i) frames[i].deep_mag = 0.5f;
+    for (std::size_t i = 19; i <= 23; ++i) {
+      frames[i].deep_mag = 0.5f;
+      frames[i].low_mid_mag = 0.1f;  // the spill's own level in the snare band
+    }
     snare_attack(60, 0.5f, 1.0f);
     for (std::size_t k = 0; k < c.lone_hats; ++k) {
       hat(100 + 40 * k);

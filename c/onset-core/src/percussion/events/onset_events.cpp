@@ -157,6 +157,32 @@ float snare_level(const PercussionFrame& f) {
   return f.low_mid_mag + f.upper_mid_mag;
 }
 
+// Whether the snare peak at `peak` has its own attack (see has_own_attack) and
+// rises above the ring it may lie in: louder than the loudest snare level of the
+// frames before its onset window that lie within the snare's re-trigger gap of the
+// peak (a stroke further back is a snare of its own, and one as loud again after
+// it is written).
+//
+// A kick's decay beats in the snare band too (its body's overtones reach the
+// low-mid band), and where the level dips just before a beat, the beat doubles it
+// as an attack would. But a beat only gives back what the dip took, while a stroke
+// adds its own energy, as for kicks (see has_kick_attack). Measured on the rendered
+// tuning kits: peaks 100-115 ms after an Electronic kick rise 2.0-2.6 times the
+// frames before them and reach 0.62-0.94 of the ring's loudest level; no played
+// snare reaches less than 1.04 of it (ghosts under a hat in a kick's ring).
+bool has_snare_attack(std::span<const PercussionFrame> frames, std::size_t peak,
+                      std::uint32_t sample_rate) {
+  const auto [before, highest] = attack_levels(frames, peak, snare_level);
+  if (!(highest >= kOwnAttackRatio * before)) return false;
+  const std::size_t back_to =
+      base::saturating_round<std::size_t>(static_cast<double>(retrigger_gap_ms(DrumPiece::snare)) /
+                                          1000.0 * static_cast<double>(sample_rate) / 256.0);
+  float ring = 0.0f;
+  for (std::size_t back = 2; back <= back_to && back <= peak; ++back)
+    ring = std::max(ring, snare_level(frames[peak - back]));
+  return highest > ring;
+}
+
 float largest_skipping_nan(std::span<const float> values) {
   float m = -INFINITY;
   for (float v : values)
@@ -256,7 +282,7 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
        pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin,
                         band.floor * (away / largest), band.least)) {
     if (strongest_peak_near(snare, p.frame) || near_kick[p.frame] ||
-        !has_own_attack(frames, p.frame, snare_level) ||
+        !has_snare_attack(frames, p.frame, sample_rate) ||
         hat_spill(frames, p.frame, cymbal, near_kick, hat_body.value_or(INFINITY)))
       continue;
     found.push_back(p);
@@ -456,8 +482,8 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::erase_if(kick,
                 [&](const OnsetPeak& p) { return !has_kick_attack(frames, p.frame, sample_rate); });
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
-  std::erase_if(snare,
-                [&](const OnsetPeak& p) { return !has_own_attack(frames, p.frame, snare_level); });
+  std::erase_if(
+      snare, [&](const OnsetPeak& p) { return !has_snare_attack(frames, p.frame, sample_rate); });
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {

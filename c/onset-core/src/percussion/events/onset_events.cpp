@@ -163,11 +163,12 @@ float snare_level(const PercussionFrame& f) {
 // peak (a stroke further back is a snare of its own, and one as loud again after
 // it is written).
 //
-// A kick's decay beats in the snare band too (its body's overtones reach the
-// low-mid band), and where the level dips just before a beat, the beat doubles it
-// as an attack would. But a beat only gives back what the dip took, while a stroke
-// adds its own energy, as for kicks (see has_kick_attack). Measured on the rendered
-// tuning kits: peaks 100-115 ms after an Electronic kick rise 2.0-2.6 times the
+// A kick's or a floor tom's decay beats in the snare band too (its body's
+// overtones reach the low-mid band), and where the level dips just before a beat,
+// the beat doubles it as an attack would. But a beat only gives back what the dip
+// took, while a stroke adds its own energy, as for kicks (see has_kick_attack).
+// Measured on the rendered tuning kits: such peaks 100-110 ms after an Electronic
+// kick (130-160 ms after a floor tom or another kit's kick) rise 2.0-2.6 times the
 // frames before them and reach 0.62-0.94 of the ring's loudest level; no played
 // snare reaches less than 1.04 of it (ghosts under a hat in a kick's ring).
 bool has_snare_attack(std::span<const PercussionFrame> frames, std::size_t peak,

@@ -522,6 +522,36 @@ TEST(Classification, KicksNeedALowTailPitch) {
   }
 }
 
+TEST(Classification, AKicksTailRingsDeeperThanASnaresBody) {
+  // A snare with a deep body (a Power kit's, ringing at 98 Hz) whose attack raised a
+  // kick-band peak: its tail's deep band against the low-mid band decides whether the
+  // kick found there is written, or the snare.
+  struct Case {
+    float tail_deep;  // against a low-mid tail of 0.06
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {0.053f, DrumPiece::snare},  // 0.88: the snare's body
+      {0.074f, DrumPiece::snare},  // 1.23
+      {0.076f, DrumPiece::kick},   // 1.27
+      {0.100f, DrumPiece::kick},   // 1.67, the shallowest kicks
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = 0.185f;
+    o.at().deep_rise = 0.15f;
+    o.at().low_rise = 0.19f;
+    o.at().low_mid_rise = 0.27f;
+    o.at().upper_mid_rise = 0.11f;
+    o.tail(98.0f, c.tail_deep, 0.057f, 0.06f);
+    const HitContext context{
+        .kick_strength = 0.9f, .snare_strength = 0.9f, .kick_found = true, .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.tail_deep;
+    EXPECT_EQ(hits[0].piece, c.want) << c.tail_deep;
+  }
+}
+
 TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
   // A hat on a kick brings 0.06-0.2 of the kick's low attack; only a trace is dropped.
   struct Case {

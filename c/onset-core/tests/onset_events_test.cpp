@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,6 +60,22 @@ TEST(OnsetPeaks, ThresholdFollowsTheLocalMedian) {
   EXPECT_TRUE(pick_onset_peaks(v, kRate, 64.0, 0.0f, 0.903f, 0.14f).empty());
   EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 64.0, 1.0f, 0.903f, 0.14f)),
             std::vector<std::size_t>{30});
+}
+
+TEST(OnsetPeaks, TheLocalThresholdReadsOnlyTheFramesMarkedOutside) {
+  // A flat ring of 0.1 over frames 5-37 lifts the median over the maximum of 0.11
+  // at frame 38 (14 of its 29 frames are ring) to the ring's level; read over the
+  // frames outside the ring only, the threshold falls to the quiet bed's. The ring's
+  // first frame, its own onset, is outside it.
+  std::vector<float> v(80, 0.01f);
+  for (std::size_t i = 5; i <= 37; ++i) v[i] = 0.1f;
+  v[38] = 0.11f;
+  bool outside[80];
+  std::fill_n(outside, 80, true);
+  std::fill(outside + 6, outside + 38, false);
+  EXPECT_TRUE(pick_onset_peaks(v, kRate, 34.0, 1.0f, 0.8084f, 0.06f, 0.010f).empty());
+  EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 34.0, 1.0f, 0.8084f, 0.06f, 0.010f, outside)),
+            (std::vector<std::size_t>{5, 38}));
 }
 
 TEST(OnsetCandidates, ThinsToMoreThanThreeFramesApart) {
@@ -258,6 +275,46 @@ TEST(OnsetCandidates, SnaresUnderAHatRaiseTheBodyMoreThanTheFilesLoneHats) {
     for (const OnsetCandidate& o : detect_onset_candidates(samples, frames, kRate, 0.62f))
       if (o.context.snare_found) snares.push_back(o.frame);
     EXPECT_EQ(snares, c.snares);
+  }
+}
+
+TEST(OnsetCandidates, AQuietHatAfterASnareIsReadAboveTheFramesOutsideItsRing) {
+  // A snare and hat at frame 20 whose cymbal-band flux rings at 0.05 for the
+  // snare's 110 ms (frames 21-39), then a quiet hat (flux 0.022) at frame 45. The
+  // ring lifts the window's mean, and with it the threshold, over the quiet hat; read
+  // over the frames outside the snare's ring it is found, when its cymbal level
+  // rises. A level that only falls is the ring's swing; a hat's ring with no snare
+  // peak is no snare's ring and is read.
+  struct Case {
+    bool snare;
+    bool level_rises;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {true, true, {20, 45}},
+      {true, false, {20}},
+      {false, true, {20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "snare " << c.snare << ", rises " << c.level_rises);
+    std::vector<PercussionFrame> frames(120);
+    if (c.snare) {
+      frames[20].snare_flux = 0.3f;
+      for (std::size_t i = 19; i <= 23; ++i) frames[i].low_mid_mag = 0.1f;
+    }
+    frames[20].hat_flux = 0.2f;
+    frames[21].presence_rise = 0.05f;
+    for (std::size_t i = 21; i <= 39; ++i) frames[i].hat_flux = 0.05f;
+    for (std::size_t i = 40; i < 120; ++i) frames[i].hat_flux = 0.003f;
+    for (std::size_t i = 20; i < 120; ++i) frames[i].presence_mag = 0.05f;
+    frames[45].hat_flux = 0.022f;
+    frames[46].presence_rise = 0.01f;
+    for (std::size_t i = 44; i <= 48; ++i) frames[i].presence_mag = c.level_rises ? 0.08f : 0.04f;
+    const std::vector<float> samples(120 * kPercussionHop + kPercussionFrameSize, 0.0f);
+    std::vector<std::size_t> found;
+    for (const OnsetCandidate& o : detect_onset_candidates(samples, frames, kRate, 0.62f))
+      found.push_back(o.frame);
+    EXPECT_EQ(found, c.want);
   }
 }
 
@@ -562,6 +619,36 @@ TEST(Classification, KicksNeedALowTailPitch) {
     if (c.want_kick) {
       EXPECT_EQ(hits, (std::vector<ClassifiedHit>{{DrumPiece::kick, 0.9f}}));
     }
+  }
+}
+
+TEST(Classification, AKicksTailRingsDeeperThanASnaresBody) {
+  // A snare with a deep body (a Power kit's, ringing at 98 Hz) whose attack raised a
+  // kick-band peak: its tail's deep band against the low-mid band decides whether the
+  // kick found there is written, or the snare.
+  struct Case {
+    float tail_deep;  // against a low-mid tail of 0.06
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {0.053f, DrumPiece::snare},  // 0.88: the snare's body
+      {0.074f, DrumPiece::snare},  // 1.23
+      {0.076f, DrumPiece::kick},   // 1.27
+      {0.100f, DrumPiece::kick},   // 1.67, the shallowest kicks
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = 0.185f;
+    o.at().deep_rise = 0.15f;
+    o.at().low_rise = 0.19f;
+    o.at().low_mid_rise = 0.27f;
+    o.at().upper_mid_rise = 0.11f;
+    o.tail(98.0f, c.tail_deep, 0.057f, 0.06f);
+    const HitContext context{
+        .kick_strength = 0.9f, .snare_strength = 0.9f, .kick_found = true, .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.tail_deep;
+    EXPECT_EQ(hits[0].piece, c.want) << c.tail_deep;
   }
 }
 

@@ -28,10 +28,13 @@ inline constexpr float kLeastOnsetThreshold = 0.014f;
 
 // Local maxima of `values` above an adaptive threshold, at least `gap_ms` apart
 // (a larger peak inside the gap replaces the previous one); ascending frames. The
-// global threshold is `floor` of the largest value, at least `least`.
+// global threshold is `floor` of the largest value, at least `least`. The local
+// threshold reads the median and mean of the frames around a maximum, leaving out
+// those `outside` marks false (empty: none left out); the maximum's own frame counts.
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
-                                        float least = kLeastOnsetThreshold);
+                                        float least = kLeastOnsetThreshold,
+                                        std::span<const bool> outside = {});
 
 // The strongest peak within 2 frames of `frame` (the later one of equal values).
 std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, std::size_t frame);

@@ -18,6 +18,14 @@ constexpr float kTiny = 0x1p-23f;
 // The highest tail pitch of a kick, Hz. Acoustic kicks ring at 40-80 Hz, electronic
 // ones up to about 107 Hz; a floor tom below this limit reads as a kick either way.
 constexpr float kKickPitchLimitHz = 120.0f;
+// The least depth of a kick's tail: its deep band (35-84 Hz) at least this many
+// times its low-mid band (156-320 Hz) 38-95 ms after the onset. A kick's head rings
+// below the beater's click, a snare's body above it: on the rendered kits true kicks
+// keep 1.6 or more (2.5 at the 1st percentile), while the Power kits' snare, whose
+// body rings at 95-100 Hz and spills into the deep band, keeps 0.78-0.95. A depth of
+// 0.85 wrote a loud one as a kick where its attack raised a kick-band peak out of the
+// gated tail of the kick before; 1.25 lies between the two with room on both sides.
+constexpr float kKickTailDepth = 1.25f;
 // The highest tail pitch of a tom, Hz. The kits' toms ring at 60-175 Hz (a few high
 // toms above), the bodies of their snares at 195-215 Hz; snares lower than this
 // limit are told from toms by their wires (the next constant).
@@ -293,7 +301,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   };
 
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
-                         tail.deep_mean >= 0.85f * tail.low_mid_mean &&
+                         tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
                          tail.deep_mean >= 0.9f * tail.low_mean &&
                          (s.deep_mag > 0.02f || a.low > 0.01f);
   bool kick_emitted = false;

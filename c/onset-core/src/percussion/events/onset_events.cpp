@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -291,6 +292,24 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
   return found;
 }
 
+// How long after a snare peak the snare still rings, ms: the window its written
+// duration is read over.
+constexpr double kSnareRingMs = 110.0;
+
+// Whether each of `count` frames lies outside the rings of the snare peaks: not
+// within kSnareRingMs after one. (An array: std::vector<bool> gives no span.)
+std::unique_ptr<bool[]> outside_snare_rings(std::size_t count, std::span<const OnsetPeak> snare,
+                                            std::uint32_t sample_rate) {
+  auto outside = std::make_unique<bool[]>(count);
+  std::fill_n(outside.get(), count, true);
+  const std::size_t span = base::saturating_round<std::size_t>(
+      kSnareRingMs / 1000.0 * static_cast<double>(sample_rate) / 256.0);
+  for (const OnsetPeak& p : snare)
+    for (std::size_t i = p.frame + 1; i <= std::min(p.frame + span, count - 1); ++i)
+      outside[i] = false;
+  return outside;
+}
+
 // Whether the cymbal level (presence plus air) of the peak at `peak` stays at or
 // under the level before its onset window (the higher of the two frames before it,
 // as for has_own_attack): the candidate's cymbal band only decays. A decaying ring
@@ -303,6 +322,34 @@ bool cymbal_level_falls(std::span<const PercussionFrame> frames, std::size_t pea
   const AttackLevels a = attack_levels(
       frames, peak, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
   return !(a.highest > a.before);
+}
+
+// The cymbal peaks read again with the snares' rings left out of the local
+// threshold, `whole` being those the whole window gives (each with its cymbal
+// attack). A loud snare's decay fills the cymbal band's flux for about 100 ms, and
+// read into the window's median it lifts the threshold over a quiet hat played
+// after it: on the rendered Room kits hats at velocity 60-65, 142-153 ms after a
+// loud snare and hat, peaked at 0.89-1.00 of it. A peak only this reading finds
+// must be a stroke, its cymbal level rising (see cymbal_level_falls), not a swing of
+// the ring's flux. The snare searches keep the whole window's peaks: a hat found
+// beside a ghost would make the ghost a hat's spill to be told by its body.
+std::vector<OnsetPeak> cymbal_peaks_outside_snare_rings(std::span<const PercussionFrame> frames,
+                                                        std::span<const OnsetPeak> whole,
+                                                        std::span<const OnsetPeak> snare,
+                                                        std::uint32_t sample_rate,
+                                                        float sensitivity) {
+  std::vector<float> values(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) values[i] = frames[i].hat_flux;
+  const std::unique_ptr<bool[]> outside = outside_snare_rings(frames.size(), snare, sample_rate);
+  std::vector<OnsetPeak> peaks = pick_onset_peaks(
+      values, sample_rate, kCymbal.gap_ms, sensitivity, kCymbal.margin, kCymbal.floor,
+      kCymbal.least, std::span<const bool>(outside.get(), frames.size()));
+  std::erase_if(peaks, [&](const OnsetPeak& p) {
+    const bool known =
+        std::ranges::any_of(whole, [&](const OnsetPeak& w) { return w.frame == p.frame; });
+    return !has_cymbal_attack(frames, p.frame) || (!known && cymbal_level_falls(frames, p.frame));
+  });
+  return peaks;
 }
 
 bool is_hat(DrumPiece piece) {
@@ -381,7 +428,7 @@ void sort_values(std::span<float> values) {
 
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
-                                        float least) {
+                                        float least, std::span<const bool> outside) {
   std::vector<OnsetPeak> peaks;
   const std::size_t n = v.size();
   const float largest = largest_skipping_nan(v);
@@ -401,8 +448,9 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     if (!maximum) continue;
     const std::size_t from = i >= 14 ? i - 14 : 0;
     const std::size_t to = std::min(i + 14, n - 1);
-    const std::size_t count = to - from + 1;
-    std::copy(v.begin() + from, v.begin() + to + 1, window.begin());
+    std::size_t count = 0;
+    for (std::size_t k = from; k <= to; ++k)
+      if (outside.empty() || k == i || outside[k]) window[count++] = v[k];
     float sum = 0.0f;
     for (std::size_t k = 0; k < count; ++k) sum += window[k];
     sort_values(std::span<float>(window.data(), count));
@@ -499,6 +547,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     snare.insert(snare.end(), quiet.begin(), quiet.end());
     std::ranges::sort(snare, {}, &OnsetPeak::frame);
   }
+  cymbal = cymbal_peaks_outside_snare_rings(frames, cymbal, snare, sample_rate, sensitivity);
   if (kick.empty() && snare.empty() && cymbal.empty()) return out;
 
   std::vector<float> air, level;

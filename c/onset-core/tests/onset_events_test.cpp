@@ -652,6 +652,44 @@ TEST(Classification, AKicksTailRingsDeeperThanASnaresBody) {
   }
 }
 
+TEST(Classification, AKicksTailRingsDeeperThanItsTone) {
+  // A loud stroke with a kick-band and a snare-band peak whose tail is pitched at
+  // `pitch`: where the pitch lies above the deep band, a tom's tone leaks only a
+  // share of itself there (0.651 of the low band at 105 Hz, 0.873 at 92 Hz), while a
+  // kick's head sounds below its tail pitch and keeps more. A stroke that rings on
+  // as a tom stays a tom however deep its tail.
+  struct Case {
+    float pitch;
+    float depth;  // tail deep band over low band
+    DrumPiece want;
+    float peakiness = 0.0f;
+  };
+  const Case cases[] = {
+      {105.0f, 0.88f, DrumPiece::kick},           // 1.35 times its tone: an Electronic kick
+      {105.0f, 0.82f, DrumPiece::kick},           // 1.26
+      {105.0f, 0.78f, DrumPiece::snare},          // 1.20: a tone, as a tom's is
+      {105.0f, 0.88f, DrumPiece::low_tom, 3.0f},  // a tonal drum that rings on
+      {92.0f, 0.88f, DrumPiece::snare},           // 1.01: a floor tom ringing at 92 Hz
+      {92.0f, 0.90f, DrumPiece::kick},            // as deep as 0.9 of the low band
+      {60.0f, 0.95f, DrumPiece::kick},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = 0.16f;
+    o.at().deep_rise = 0.15f;
+    o.at().low_rise = 0.3f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().pitch_peakiness = c.peakiness;
+    o.tail(c.pitch, c.depth * 0.16f, 0.16f, 0.05f);
+    const HitContext context{
+        .kick_strength = 0.9f, .snare_strength = 0.9f, .kick_found = true, .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.pitch << " Hz, depth " << c.depth;
+    EXPECT_EQ(hits[0].piece, c.want) << c.pitch << " Hz, depth " << c.depth;
+  }
+}
+
 TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
   // A hat on a kick brings 0.06-0.2 of the kick's low attack; only a trace is dropped.
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "base/saturate.h"
@@ -26,6 +27,15 @@ constexpr float kKickPitchLimitHz = 120.0f;
 // 0.85 wrote a loud one as a kick where its attack raised a kick-band peak out of the
 // gated tail of the kick before; 1.25 lies between the two with room on both sides.
 constexpr float kKickTailDepth = 1.25f;
+// How much deeper than a lone tone at its pitch a kick's tail rings, where the tail's
+// deep band (35-84 Hz) falls short of 0.9 of its low band (84-156 Hz). A tone pitched
+// above the deep band reaches it only through the window's leakage: the kits' toms
+// read 0.87-1.18 times what a steady tone at their tail pitch leaks, while the
+// Electronic kits' kick, whose tail reads 100-120 Hz but whose head still sounds
+// below it, keeps 1.28-1.95 times it. 1.23 lies between the two (their geometric
+// mean). A stroke that rings on as a tom stays a tom: some floor toms' tails hold
+// more than their tone's leakage too.
+constexpr float kKickBelowItsTone = 1.23f;
 // The highest tail pitch of a tom, Hz. The kits' toms ring at 60-175 Hz (a few high
 // toms above), the bodies of their snares at 195-215 Hz; snares lower than this
 // limit are told from toms by their wires (the next constant).
@@ -85,6 +95,51 @@ float low_sum(const PercussionFrame& f) {
 }
 float cymbal_level(const PercussionFrame& f) {
   return f.presence_mag + f.air_mag;
+}
+
+// The deep band's magnitude over the low band's (84-156 Hz) that a steady tone at
+// `pitch_hz` alone puts into them through the frames' Hann window at `sample_rate`.
+// The tone is taken as one positive frequency, so the figure holds for any phase.
+float lone_tone_depth(float pitch_hz, std::uint32_t sample_rate) {
+  static const std::vector<double> window = [] {
+    std::vector<double> w(kPercussionFrameSize);
+    for (std::size_t n = 0; n < w.size(); ++n)
+      w[n] = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * static_cast<double>(n) /
+                                   static_cast<double>(kPercussionFrameSize)));
+    return w;
+  }();
+  const PercussionBands bands = PercussionBands::make(sample_rate);
+  const auto band = [&](BinRange range) {
+    double sum = 0.0;
+    for (std::size_t k = range.lo; k <= range.hi; ++k) {
+      // The windowed tone's component at bin k: the window summed along a phasor
+      // turning at the tone's offset from the bin.
+      const double step = 2.0 * std::numbers::pi *
+                          (static_cast<double>(pitch_hz) / static_cast<double>(sample_rate) -
+                           static_cast<double>(k) / static_cast<double>(kPercussionFftSize));
+      const double turn_re = std::cos(step), turn_im = std::sin(step);
+      double re = 0.0, im = 0.0, phasor_re = 1.0, phasor_im = 0.0;
+      for (const double w : window) {
+        re += w * phasor_re;
+        im += w * phasor_im;
+        const double next_re = phasor_re * turn_re - phasor_im * turn_im;
+        phasor_im = phasor_re * turn_im + phasor_im * turn_re;
+        phasor_re = next_re;
+      }
+      sum += re * re + im * im;
+    }
+    return std::sqrt(sum);
+  };
+  const double low = band(bands[PercussionBands::low]);
+  return low <= 0.0 ? 0.0f : static_cast<float>(band(bands[PercussionBands::deep]) / low);
+}
+
+// Whether a tail pitched above the deep band holds clearly more deep band than its
+// tone alone would leak there: a kick's head sounding below its tail pitch.
+bool deeper_than_its_tone(const OnsetTail& tail, std::uint32_t sample_rate) {
+  if (!(tail.pitch_hz > 0.0f)) return false;
+  const float leaked = lone_tone_depth(tail.pitch_hz, sample_rate) * tail.low_mean;
+  return tail.deep_mean >= kKickBelowItsTone * leaked;
 }
 
 // The attack sums of a summary.
@@ -300,10 +355,17 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                          confidence};
   };
 
+  // A tonal drum in a tom's range that rings on as a tom, without a snare's wires.
+  const auto rings_as_tom = [&] {
+    return s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
+           tail.pitch_hz <= kTomPitchLimitHz && a.tom > kTomLeastAttack &&
+           s.pitch_peakiness >= 2.2f && tom_rings(frames, n, context.next_kick_frame, sample_rate);
+  };
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
-                         tail.deep_mean >= 0.9f * tail.low_mean &&
-                         (s.deep_mag > 0.02f || a.low > 0.01f);
+                         (s.deep_mag > 0.02f || a.low > 0.01f) &&
+                         (tail.deep_mean >= 0.9f * tail.low_mean ||
+                          (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom()));
   bool kick_emitted = false;
   if (context.kick_found && kick_like && a.low / std::max(a.total, kTiny) >= 0.08f) {
     hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
@@ -328,9 +390,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     }
     if (look && check_spill && spill_like && s.low_mid_rms < 1.45f * s.upper_mid_rms) look = false;
     if (look) {
-      if (s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
-          tail.pitch_hz <= kTomPitchLimitHz && a.tom > kTomLeastAttack && !kick_emitted &&
-          s.pitch_peakiness >= 2.2f && tom_rings(frames, n, context.next_kick_frame, sample_rate)) {
+      if (!kick_emitted && rings_as_tom()) {
         const DrumPiece tom = tail.pitch_hz < 110.0f   ? DrumPiece::low_tom
                               : tail.pitch_hz < 152.0f ? DrumPiece::mid_tom
                                                        : DrumPiece::high_tom;

@@ -383,7 +383,7 @@ void run_control_binary32(NodeRuntime& runtime, const Binary32Frame& frame) noex
       std::get<35>(runtime).process_frame(in, c, out);
       break;
     case 36:
-      std::get<36>(runtime).process_frame(in, c, out);
+      std::get<36>(runtime).process_frame(in, c, out, changed);
       break;
     default:
       invariant_failure("node frame: a runtime variant without a frame");

@@ -148,6 +148,11 @@ struct FilterBankAdapter {
   // [audio thread] 34 controls, 18 inputs, 15 outputs at least, else a broken invariant.
   void process_frame(std::span<const float> controls, std::span<const float> inputs, float note,
                      std::span<float> outputs) noexcept;
+  // [audio thread] The same frame from binary64 inputs, each rounded to binary32 first, into
+  // binary64 outputs, each the binary32 output widened: what the binary32 frame gives
+  // between a binary64 graph's narrowing and widening.
+  void process_frame_wide(std::span<const float> controls, std::span<const double> inputs,
+                          float note, std::span<double> outputs) noexcept;
 };
 
 struct NoiseControls {

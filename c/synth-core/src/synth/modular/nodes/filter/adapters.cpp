@@ -290,6 +290,27 @@ void FilterBankAdapter::process_frame(std::span<const float> c, std::span<const 
   o[0] = static_cast<float>(((wet - dry) * m + dry) * gain);
 }
 
+void FilterBankAdapter::process_frame_wide(std::span<const float> c, std::span<const double> in,
+                                           float note, std::span<double> o) noexcept {
+  if (in.size() < kFilterBankInputs || o.size() < kFilterBankOutputs) {
+    invariant_failure(kControlStorageMismatch);
+  }
+  // Two values a conversion (each rounded or widened on its own, as the scalar casts do,
+  // which the compiler leaves one by one).
+  static_assert(kFilterBankInputs % 2 == 0 && kFilterBankOutputs % 2 == 1);
+  alignas(16) std::array<float, kFilterBankInputs> narrow;
+  for (std::size_t i = 0; i < kFilterBankInputs; i += 2) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&narrow[i]), _mm_cvtpd_ps(_mm_loadu_pd(&in[i])));
+  }
+  alignas(16) std::array<float, kFilterBankOutputs + 1> out;
+  process_frame(c, narrow, note, std::span(out).first(kFilterBankOutputs));
+  for (std::size_t i = 0; i + 1 < kFilterBankOutputs; i += 2) {
+    const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&out[i])));
+    _mm_storeu_pd(&o[i], _mm_cvtps_pd(pair));
+  }
+  o[kFilterBankOutputs - 1] = static_cast<double>(out[kFilterBankOutputs - 1]);
+}
+
 SpectrumGeometry NoiseControls::read(std::span<const float> c, std::span<const float> in) noexcept {
   if (c.size() < 5 || in.size() < 5) invariant_failure(kControlStorageMismatch);
   const auto shifted = [](float hz, float s) {

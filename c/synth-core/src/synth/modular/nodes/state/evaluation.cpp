@@ -84,8 +84,8 @@ bool native_wide_frame(std::size_t variant, bool wide_oscillator, bool wide_cont
   if (variant == 0) return wide_oscillator;
   if (wide_controls)
     return variant == 6 || variant == 28 || variant == 29 || variant == 14 || variant == 15 ||
-           variant == 21 || variant == 32;
-  return variant == 21 || variant == 28 || variant == 29;
+           variant == 16 || variant == 21 || variant == 32;
+  return variant == 16 || variant == 21 || variant == 28 || variant == 29;
 }
 
 // How many leading outputs a native frame writes on every call (or aborts before): those
@@ -95,6 +95,8 @@ std::uint32_t native_outputs_written(const NodeRuntime& runtime) noexcept {
     case 0:
     case 6:
       return 1;
+    case 16:
+      return kFilterBankOutputs;
     case 29:
       switch (std::get<29>(runtime).kind) {
         case UtilityKind::Performance:
@@ -155,6 +157,14 @@ bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
     case 0:
       if (!wide_oscillator) return false;
       wide_oscillator_frame<float>(std::get<0>(runtime), in, c, out);
+      return true;
+    case 16:
+      // The binary32 frame between the narrowing and the widening: its outputs, disciplined
+      // in binary32, widen to the values the binary64 discipline below leaves as they are
+      // (the limit is a binary32 value), so the native frame skips both copies.
+      if (c.size() != kFilterBankControls) invariant_failure(kControlStorageMismatch);
+      std::get<16>(runtime).process_frame_wide(c, in, static_cast<float>(performance.lanes[1]),
+                                               out);
       return true;
     case 21:
       SlewNode::process_frame_wide(std::get<21>(runtime), in, c, out);
@@ -449,7 +459,10 @@ WideRoad NodeState::wide_road(std::uint64_t output_count) const noexcept {
     road.kind = WideRoad::Kind::Narrow;
     return road;
   }
-  road.kind = wide_controls ? WideRoad::Kind::WideControls : WideRoad::Kind::NarrowControls;
+  // The filter bank reads the binary32 controls (with binary64 ones, their mirror) as its
+  // binary32 frame does.
+  road.kind = wide_controls && variant != 16 ? WideRoad::Kind::WideControls
+                                             : WideRoad::Kind::NarrowControls;
   road.wide_oscillator = wide_oscillator;
   road.written = std::min<std::uint64_t>(native_outputs_written(runtime), output_count);
   return road;

@@ -498,6 +498,45 @@ TEST(NodeFrame, FilterBankInBinary64KeepsTheBitsOfItsBinary32Frame) {
   }
 }
 
+TEST(NodeFrame, LfoInBinary64KeepsTheBitsOfItsBinary32Frame) {
+  // Rate, level and offset: the values past the output limit and not finite are the
+  // binary32 discipline's, which the native frame leaves to the binary64 one.
+  struct Case {
+    float level, offset;
+  } const cases[] = {{0.8f, 0.1f}, {3.0e6f, 0.0f}, {1.0f, kFNaN}, {kFInf, 0.0f}};
+  for (const bool binary64 : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << binary64 << " " << c.level << " " << c.offset);
+      ExecutableNode wide_lfo = node_of(NodeKind{NodeKindCode::Lfo}, binary64);
+      wide_lfo.binary64_signals = binary64;
+      NodeState wide = build(wide_lfo, 48000.0f, binary64);
+      EXPECT_EQ(wide.wide_road(1).kind, WideRoad::Kind::NarrowControls);
+      const ExecutableNode lfo = node_of(NodeKind{NodeKindCode::Lfo});
+      NodeState narrow = build(lfo);
+      for (NodeState* s : {&wide, &narrow}) {
+        s->controls[0] = 7.3f;  // Hz
+        s->controls[1] = c.level;
+        s->controls[2] = c.offset;
+      }
+      std::vector<double> in(lfo.inputs.size(), 0.0);
+      std::vector<double> out(lfo.output_count, -7.0);
+      std::vector<float> none;
+      dsp::PhaseMixtureWorkTotals tally{};
+      Frame f = frame_for(lfo);
+      for (int n = 0; n < 300; ++n) {
+        EXPECT_FALSE(
+            wide.process_wide_frame(in, false, {}, false, 48000.0f, out, none, none, false, tally));
+        run(narrow, f);
+        for (std::size_t k = 0; k < out.size(); ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(out[k]),
+                    std::bit_cast<std::uint64_t>(static_cast<double>(f.outputs[k])))
+              << "frame " << n << " output " << k;
+        }
+      }
+    }
+  }
+}
+
 TEST(NodeFrame, SlewRunsNativelyInBinary64) {
   ExecutableNode slew = node_of(NodeKind{NodeKindCode::Slew});
   slew.binary64_signals = true;

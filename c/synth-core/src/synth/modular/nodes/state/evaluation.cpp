@@ -84,8 +84,14 @@ bool native_wide_frame(std::size_t variant, bool wide_oscillator, bool wide_cont
   if (variant == 0) return wide_oscillator;
   if (wide_controls)
     return variant == 6 || variant == 28 || variant == 29 || variant == 14 || variant == 15 ||
-           variant == 16 || variant == 21 || variant == 32;
-  return variant == 16 || variant == 21 || variant == 28 || variant == 29;
+           variant == 9 || variant == 16 || variant == 21 || variant == 32;
+  return variant == 9 || variant == 16 || variant == 21 || variant == 28 || variant == 29;
+}
+
+// The kinds whose native binary64 frame is their binary32 one, read from the binary32
+// controls (with binary64 ones, their mirror) whatever the lanes.
+bool binary32_native(std::size_t variant) noexcept {
+  return variant == 9 || variant == 16;
 }
 
 // How many leading outputs a native frame writes on every call (or aborts before): those
@@ -94,6 +100,7 @@ std::uint32_t native_outputs_written(const NodeRuntime& runtime) noexcept {
   switch (runtime.index()) {
     case 0:
     case 6:
+    case 9:
       return 1;
     case 16:
       return kFilterBankOutputs;
@@ -158,10 +165,14 @@ bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
       if (!wide_oscillator) return false;
       wide_oscillator_frame<float>(std::get<0>(runtime), in, c, out);
       return true;
+    // The binary32 frames between the narrowing and the widening: their outputs, disciplined
+    // in binary32, widen to the values the binary64 discipline below leaves as they are
+    // (the limit is a binary32 value), so the native frames skip both copies.
+    case 9:
+      need(!out.empty());
+      out[0] = static_cast<double>(std::get<9>(runtime).process_frame(c));
+      return true;
     case 16:
-      // The binary32 frame between the narrowing and the widening: its outputs, disciplined
-      // in binary32, widen to the values the binary64 discipline below leaves as they are
-      // (the limit is a binary32 value), so the native frame skips both copies.
       if (c.size() != kFilterBankControls) invariant_failure(kControlStorageMismatch);
       std::get<16>(runtime).process_frame_wide(c, in, static_cast<float>(performance.lanes[1]),
                                                out);
@@ -459,10 +470,8 @@ WideRoad NodeState::wide_road(std::uint64_t output_count) const noexcept {
     road.kind = WideRoad::Kind::Narrow;
     return road;
   }
-  // The filter bank reads the binary32 controls (with binary64 ones, their mirror) as its
-  // binary32 frame does.
-  road.kind = wide_controls && variant != 16 ? WideRoad::Kind::WideControls
-                                             : WideRoad::Kind::NarrowControls;
+  road.kind = wide_controls && !binary32_native(variant) ? WideRoad::Kind::WideControls
+                                                         : WideRoad::Kind::NarrowControls;
   road.wide_oscillator = wide_oscillator;
   road.written = std::min<std::uint64_t>(native_outputs_written(runtime), output_count);
   return road;

@@ -40,42 +40,40 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
 
 // Finite values clamped to the limit, the others 0 (the same values as isfinite and
 // std::clamp, signed zeros kept). Every node's frame ends here, and the compiler leaves a
-// loop of unknown length scalar, so whole vectors go by hand: max then min gives the
-// clamp for every finite value (-0 stays -0, as neither bound is zero), and the finite
-// mask turns NaN and the infinities into +0. The tail takes the scalar form.
-template <typename T>
-[[gnu::always_inline]] inline T disciplined(T v) noexcept {
-  constexpr T kLimit = T(kOutputLimit);
-  const T clamped = v < -kLimit ? -kLimit : (kLimit < v ? kLimit : v);
-  return std::fabs(v) <= std::numeric_limits<T>::max() ? clamped : T(0);
+// loop of unknown length scalar, so it goes by hand in vector registers: max then min
+// gives the clamp for every finite value (-0 stays -0, as neither bound is zero), and the
+// finite mask turns NaN and the infinities into +0. The tail takes the same operations on
+// one lane at a time (most nodes have a single output), without the scalar form's branches.
+[[gnu::always_inline]] inline __m128 disciplined(__m128 v) noexcept {
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 finite =
+      _mm_cmple_ps(_mm_and_ps(v, magnitude), _mm_set1_ps(std::numeric_limits<float>::max()));
+  const __m128 clamped =
+      _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kOutputLimit)), _mm_set1_ps(kOutputLimit));
+  return _mm_and_ps(finite, clamped);
+}
+
+[[gnu::always_inline]] inline __m128d disciplined(__m128d v) noexcept {
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d finite =
+      _mm_cmple_pd(_mm_and_pd(v, magnitude), _mm_set1_pd(std::numeric_limits<double>::max()));
+  const __m128d clamped = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-double{kOutputLimit})),
+                                     _mm_set1_pd(double{kOutputLimit}));
+  return _mm_and_pd(finite, clamped);
 }
 
 [[gnu::always_inline]] inline void discipline(std::span<float> outputs) noexcept {
-  const __m128 limit = _mm_set1_ps(kOutputLimit);
-  const __m128 low = _mm_set1_ps(-kOutputLimit);
-  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   std::size_t i = 0;
-  for (; i + 4 <= outputs.size(); i += 4) {
-    const __m128 v = _mm_loadu_ps(&outputs[i]);
-    const __m128 finite = _mm_cmple_ps(_mm_and_ps(v, magnitude), largest);
-    _mm_storeu_ps(&outputs[i], _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(v, low), limit)));
-  }
-  for (; i < outputs.size(); ++i) outputs[i] = disciplined(outputs[i]);
+  for (; i + 4 <= outputs.size(); i += 4)
+    _mm_storeu_ps(&outputs[i], disciplined(_mm_loadu_ps(&outputs[i])));
+  for (; i < outputs.size(); ++i) _mm_store_ss(&outputs[i], disciplined(_mm_load_ss(&outputs[i])));
 }
 
 [[gnu::always_inline]] inline void discipline(std::span<double> outputs) noexcept {
-  const __m128d limit = _mm_set1_pd(static_cast<double>(kOutputLimit));
-  const __m128d low = _mm_set1_pd(-static_cast<double>(kOutputLimit));
-  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   std::size_t i = 0;
-  for (; i + 2 <= outputs.size(); i += 2) {
-    const __m128d v = _mm_loadu_pd(&outputs[i]);
-    const __m128d finite = _mm_cmple_pd(_mm_and_pd(v, magnitude), largest);
-    _mm_storeu_pd(&outputs[i], _mm_and_pd(finite, _mm_min_pd(_mm_max_pd(v, low), limit)));
-  }
-  for (; i < outputs.size(); ++i) outputs[i] = disciplined(outputs[i]);
+  for (; i + 2 <= outputs.size(); i += 2)
+    _mm_storeu_pd(&outputs[i], disciplined(_mm_loadu_pd(&outputs[i])));
+  if (i < outputs.size()) _mm_store_sd(&outputs[i], disciplined(_mm_load_sd(&outputs[i])));
 }
 
 // Whether a binary64 frame runs the node in binary64 itself (the cases the native roads

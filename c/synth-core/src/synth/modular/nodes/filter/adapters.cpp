@@ -299,11 +299,13 @@ void FilterBankAdapter::process_frame_wide(std::span<const float> c, std::span<c
   // which the compiler leaves one by one).
   static_assert(kFilterBankInputs % 2 == 0 && kFilterBankOutputs % 2 == 1);
   alignas(16) std::array<float, kFilterBankInputs> narrow;
+#pragma GCC unroll 9
   for (std::size_t i = 0; i < kFilterBankInputs; i += 2) {
     _mm_storel_pi(reinterpret_cast<__m64*>(&narrow[i]), _mm_cvtpd_ps(_mm_loadu_pd(&in[i])));
   }
   alignas(16) std::array<float, kFilterBankOutputs + 1> out;
   process_frame(c, narrow, note, std::span(out).first(kFilterBankOutputs));
+#pragma GCC unroll 7
   for (std::size_t i = 0; i + 1 < kFilterBankOutputs; i += 2) {
     const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&out[i])));
     _mm_storeu_pd(&o[i], _mm_cvtps_pd(pair));

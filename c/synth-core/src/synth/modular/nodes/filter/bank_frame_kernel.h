@@ -93,6 +93,7 @@ constexpr double kLevelBound = 4.0;
     }
   }
   double wet = 0.0;
+#pragma GCC unroll 14
   for (int i = 0; i < kSections; ++i) wet += weighted[i];
   return wet;
 }

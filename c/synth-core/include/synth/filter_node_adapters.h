@@ -103,8 +103,8 @@ struct FilterBankKernel {
   // past the sections hold zeros and are never read.
   static constexpr std::size_t kLanes = 16;
   struct Lanes {
-    alignas(32) std::array<double, kLanes> a1{}, a2{}, a3{}, k{};
-    alignas(32) std::array<double, kLanes> s1{}, s2{};
+    std::array<double, kLanes> a1{}, a2{}, a3{}, k{};
+    std::array<double, kLanes> s1{}, s2{};
   };
   // A band's centre moved by the spacing, 1 kHz x (centre / 1 kHz)^spacing, kept with the
   // bits of the (sanitized, always finite) centre and spacing it came from.

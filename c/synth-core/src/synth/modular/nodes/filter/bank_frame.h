@@ -9,7 +9,7 @@
 namespace synth::filter_bank {
 
 // The sections' coefficients and states, section by section, sixteen lanes each (the two
-// past the fourteen sections hold zeros and are never read). 32-byte aligned.
+// past the fourteen sections hold zeros and are never read).
 struct FrameLanes {
   const double* a1;
   const double* a2;

@@ -15,7 +15,8 @@ namespace {
 
 using Doubles = double __attribute__((vector_size(32)));
 using Floats = float __attribute__((vector_size(16)));
-// Unaligned forms for the outputs and the controls; the lanes are 32-byte aligned.
+// Unaligned forms: a 32-byte alignment of the lanes would raise that of every node state.
+using UnalignedDoubles = double __attribute__((vector_size(32), aligned(8)));
 using UnalignedFloats = float __attribute__((vector_size(16), aligned(4)));
 using UnalignedFloatPair = float __attribute__((vector_size(8), aligned(4)));
 
@@ -26,11 +27,11 @@ constexpr double kLevelBound = 4.0;
 // Through the vector type, not memcpy: a byte copy may alias the pointers in FrameLanes,
 // which would then be loaded again for every group.
 [[gnu::always_inline]] inline Doubles load(const double* p) noexcept {
-  return *reinterpret_cast<const Doubles*>(p);
+  return *reinterpret_cast<const UnalignedDoubles*>(p);
 }
 
 [[gnu::always_inline]] inline void store(double* p, Doubles v) noexcept {
-  *reinterpret_cast<Doubles*>(p) = v;
+  *reinterpret_cast<UnalignedDoubles*>(p) = v;
 }
 
 // Non-finite lanes to +0, the others clamped to +-bound as std::clamp does (a finite
@@ -67,7 +68,7 @@ constexpr double kLevelBound = 4.0;
   const Doubles g = gain - Doubles{};
   double* const state1 = lanes.s1;
   double* const state2 = lanes.s2;
-  alignas(32) double weighted[16];
+  double weighted[16];
 #pragma GCC unroll 4
   for (int i = 0; i < 16; i += 4) {
     const Doubles s1 = load(state1 + i);

@@ -537,6 +537,45 @@ TEST(NodeFrame, LfoInBinary64KeepsTheBitsOfItsBinary32Frame) {
   }
 }
 
+TEST(NodeFrame, UnisonInBinary64KeepsTheBitsOfItsBinary32Frame) {
+  // Four saws with the frequency input moving (with bits binary32 cannot hold) and the
+  // controls reported changed only now and then, as the refresh reports them.
+  for (const bool binary64 : {false, true}) {
+    for (const float level : {0.7f, 0.25f}) {
+      SCOPED_TRACE(testing::Message() << binary64 << " " << level);
+      const NodeKind kind{NodeKindCode::Unison, 4, 1};
+      ExecutableNode wide_stack = node_of(kind, binary64);
+      wide_stack.binary64_signals = binary64;
+      NodeState wide = build(wide_stack, 48000.0f, binary64);
+      EXPECT_EQ(wide.wide_road(wide_stack.output_count).kind, WideRoad::Kind::NarrowControls);
+      const ExecutableNode stack = node_of(kind);
+      NodeState narrow = build(stack);
+      for (NodeState* s : {&wide, &narrow}) {
+        s->controls[3] = level;
+        s->controls[7] = 11.0f;  // detune, cents
+      }
+      std::vector<double> in(stack.inputs.size(), 0.0);
+      std::vector<double> out(stack.output_count, -7.0);
+      std::vector<float> none;
+      dsp::PhaseMixtureWorkTotals tally{};
+      Frame f = frame_for(stack);
+      for (int n = 0; n < 300; ++n) {
+        in[0] = 220.0 + 0.37 * n + 1e-9;  // Hz, with bits binary32 cannot hold
+        for (std::size_t i = 0; i < in.size(); ++i) f.inputs[i] = static_cast<float>(in[i]);
+        const bool changed = n % 50 == 0;
+        EXPECT_FALSE(wide.process_wide_frame(in, changed, {}, false, 48000.0f, out, none, none,
+                                             false, tally));
+        narrow.process_frame(f.inputs, changed, f.performance, false, 48000.0f, f.outputs);
+        for (std::size_t k = 0; k < out.size(); ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(out[k]),
+                    std::bit_cast<std::uint64_t>(static_cast<double>(f.outputs[k])))
+              << "frame " << n << " output " << k;
+        }
+      }
+    }
+  }
+}
+
 TEST(NodeFrame, SlewRunsNativelyInBinary64) {
   ExecutableNode slew = node_of(NodeKind{NodeKindCode::Slew});
   slew.binary64_signals = true;

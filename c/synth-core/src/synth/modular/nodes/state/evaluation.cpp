@@ -82,14 +82,15 @@ bool native_wide_frame(std::size_t variant, bool wide_oscillator, bool wide_cont
   if (variant == 0) return wide_oscillator;
   if (wide_controls)
     return variant == 6 || variant == 28 || variant == 29 || variant == 14 || variant == 15 ||
-           variant == 9 || variant == 16 || variant == 21 || variant == 32;
-  return variant == 9 || variant == 16 || variant == 21 || variant == 28 || variant == 29;
+           variant == 9 || variant == 16 || variant == 21 || variant == 32 || variant == 36;
+  return variant == 9 || variant == 16 || variant == 21 || variant == 28 || variant == 29 ||
+         variant == 36;
 }
 
 // The kinds whose native binary64 frame is their binary32 one, read from the binary32
 // controls (with binary64 ones, their mirror) whatever the lanes.
 bool binary32_native(std::size_t variant) noexcept {
-  return variant == 9 || variant == 16;
+  return variant == 9 || variant == 16 || variant == 36;
 }
 
 // How many leading outputs a native frame writes on every call (or aborts before): those
@@ -102,6 +103,8 @@ std::uint32_t native_outputs_written(const NodeRuntime& runtime) noexcept {
       return 1;
     case 16:
       return kFilterBankOutputs;
+    case 36:
+      return kMaxUnisonOscillators + 2;  // exactly its outputs, or it stops
     case 29:
       switch (std::get<29>(runtime).kind) {
         case UtilityKind::Performance:
@@ -153,10 +156,13 @@ bool run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator, std::span<c
   }
 }
 
+void narrow_into(std::span<const double> in, std::span<float> out) noexcept;
+void widen_into(std::span<const float> in, std::span<double> out) noexcept;
+
 // The same from binary32 controls. [audio thread]
 bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
                               std::span<const double> in, std::span<const float> c,
-                              const PerformanceFrame<double>& performance,
+                              const PerformanceFrame<double>& performance, bool changed,
                               std::span<double> out) noexcept {
   switch (runtime.index()) {
     case 0:
@@ -170,6 +176,17 @@ bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
       need(!out.empty());
       out[0] = static_cast<double>(std::get<9>(runtime).process_frame(c));
       return true;
+    case 36: {
+      constexpr std::size_t kInputs = 8, kOutputs = kMaxUnisonOscillators + 2;
+      if (in.size() > kInputs || out.size() > kOutputs) invariant_failure(kControlStorageMismatch);
+      std::array<float, kInputs> narrow_in;
+      std::array<float, kOutputs> narrow_out;
+      narrow_into(in, narrow_in);
+      std::get<36>(runtime).process_frame(std::span(narrow_in).first(in.size()), c,
+                                          std::span(narrow_out).first(out.size()), changed);
+      widen_into(std::span(narrow_out).first(out.size()), out);
+      return true;
+    }
     case 16:
       if (c.size() != kFilterBankControls) invariant_failure(kControlStorageMismatch);
       std::get<16>(runtime).process_frame_wide(c, in, static_cast<float>(performance.lanes[1]),
@@ -502,7 +519,7 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
                           ? run_with_wide_lanes(runtime, road.wide_oscillator, in, *wide_controls,
                                                 frame.performance, out)
                           : run_with_narrow_controls(runtime, road.wide_oscillator, in, controls,
-                                                     frame.performance, out);
+                                                     frame.performance, changed, out);
   if (!native) invariant_failure("node frame: a native binary64 road without a native frame");
   discipline(out);
   return std::nullopt;

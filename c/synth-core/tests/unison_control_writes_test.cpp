@@ -158,6 +158,16 @@ TEST(UnisonControlWrites, TheOutputFollowsEveryWriteOfAnOscillatorControl) {
       }
       (void)render(reference.voice, kSettle);
       const std::vector<float> want = render(reference.voice, kCompared);
+      // The write must matter: a voice that kept the level from before renders otherwise.
+      Built unwritten(stack_patch(binary64, c.routed ? kBase + 0.375f : kBase, false));
+      start(unwritten.voice);
+      (void)render(unwritten.voice, kSettle);
+      if (w == NewNote) {
+        unwritten.voice.reset();
+        start(unwritten.voice);
+      }
+      (void)render(unwritten.voice, kSettle);
+      EXPECT_NE(render(unwritten.voice, kCompared), want);
       float peak = 0.0f;
       for (std::size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "filter/vector_math.h"
 #include "testing/allocation_counter.h"
 
 namespace synth {
@@ -168,7 +169,20 @@ struct ScalarBank {
   }
 };
 
-TEST(FilterAdapters, FilterBankKeepsTheBitsOfItsScalarForm) {
+// Both builds of the frame, the wide one where the processor has it.
+class FilterBankRoads : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!filter::choose_vector_math_road(GetParam())) GTEST_SKIP() << "no wide road here";
+  }
+  void TearDown() override { filter::choose_vector_math_road(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Roads, FilterBankRoads, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Wide" : "Baseline";
+                         });
+
+TEST_P(FilterBankRoads, FilterBankKeepsTheBitsOfItsScalarForm) {
   // Each step holds for a few frames; a step changes what its fields name. Together they
   // change every setting (by note, offset, spacing, NaN), repeat settings, push inputs and
   // levels past their limits and to non-finite values, and silence the sections.
@@ -199,6 +213,8 @@ TEST(FilterAdapters, FilterBankKeepsTheBitsOfItsScalarForm) {
       {.control = 12, .value = 4.0f},             // a level at its bound
       {.offset = 9, .offset_value = 7.0f},        // a level past it
       {.offset = 10, .offset_value = -INFINITY},  // a level not finite
+      {.offset = 16, .offset_value = 0.25f},      // the last two sections' levels,
+      {.offset = 17, .offset_value = -0.75f},     // which end the lanes
       {.control = 5, .value = -12.0f},            // output gain
       {.control = 3, .value = 5.0f},              // low-pass cutoff below 20 Hz
       {.control = 4, .value = 30000.0f},          // high-pass past 0.45 x rate

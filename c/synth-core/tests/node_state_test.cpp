@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -443,6 +444,136 @@ TEST(NodeFrame, WavefolderFallsBackAtBinary32Precision) {
   for (int i = 0; i < 3; ++i) run(narrow, f);
   for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(out[k], static_cast<double>(f.outputs[k]));
   EXPECT_NE(out[0], 0.0);
+}
+
+TEST(NodeFrame, FilterBankInBinary64KeepsTheBitsOfItsBinary32Frame) {
+  // The binary64 frame runs natively, rounding each input to binary32 and widening each
+  // output as the binary32 road around it would; with binary64 parameters (as the factory
+  // presets play) it reads their binary32 mirror. Inputs with bits binary32 cannot hold,
+  // past the signal limit and not finite, and a gain that takes outputs past the limit.
+  for (const bool binary64 : {false, true}) {
+    SCOPED_TRACE(binary64 ? "binary64 parameters" : "binary32 parameters");
+    ExecutableNode wide_bank = node_of(NodeKind{NodeKindCode::FilterBank}, binary64);
+    wide_bank.binary64_signals = binary64;
+    NodeState wide = build(wide_bank, 48000.0f, binary64);
+    ASSERT_EQ(wide.wide_controls.has_value(), binary64);
+    EXPECT_EQ(wide.wide_road(15).kind, WideRoad::Kind::NarrowControls);
+    const ExecutableNode bank = node_of(NodeKind{NodeKindCode::FilterBank});
+    NodeState narrow = build(bank);
+    if (binary64) {
+      (*wide.wide_controls)[5] = 12.0;
+      (*wide.wide_controls)[8 + 6] = 3.5;
+      (*wide.wide_controls)[1] = 0.6;
+    }
+    for (NodeState* s : {&wide, &narrow}) {
+      s->controls[5] = 12.0f;     // output gain, dB
+      s->controls[8 + 6] = 3.5f;  // one band's level
+      s->controls[1] = 0.6f;      // a wide band-pass Q
+    }
+    ASSERT_EQ(bank.output_count, 15u);
+    const double inputs[] = {
+        0.1234567890123, -0.3333333333333, 2.5e6, -7.0e5, kFNaN, 0.0, -kFInf, 1e-30};
+    std::vector<double> in(bank.inputs.size(), 0.0);
+    std::vector<double> out(bank.output_count, -7.0);
+    std::vector<float> in_scratch(32), out_scratch(32);
+    dsp::PhaseMixtureWorkTotals tally{};
+    Frame f = frame_for(bank);
+    bool clamped = false;
+    for (int n = 0; n < 64; ++n) {
+      in[0] = inputs[n % std::size(inputs)];
+      in[6] = 0.01 * n + 1e-9;              // a band level offset
+      in[1] = n < 32 ? 0.0 : 0.7000000001;  // the tuning shift
+      EXPECT_FALSE(wide.process_wide_frame(in, false, {}, false, 48000.0f, out, in_scratch,
+                                           out_scratch, false, tally));
+      for (std::size_t i = 0; i < in.size(); ++i) f.inputs[i] = static_cast<float>(in[i]);
+      run(narrow, f);
+      for (std::size_t k = 0; k < out.size(); ++k) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(out[k]),
+                  std::bit_cast<std::uint64_t>(static_cast<double>(f.outputs[k])))
+            << "frame " << n << " output " << k;
+        clamped = clamped || std::fabs(out[k]) == 1e6;
+      }
+    }
+    EXPECT_TRUE(clamped);
+  }
+}
+
+TEST(NodeFrame, LfoInBinary64KeepsTheBitsOfItsBinary32Frame) {
+  // Rate, level and offset: the values past the output limit and not finite are the
+  // binary32 discipline's, which the native frame leaves to the binary64 one.
+  struct Case {
+    float level, offset;
+  } const cases[] = {{0.8f, 0.1f}, {3.0e6f, 0.0f}, {1.0f, kFNaN}, {kFInf, 0.0f}};
+  for (const bool binary64 : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << binary64 << " " << c.level << " " << c.offset);
+      ExecutableNode wide_lfo = node_of(NodeKind{NodeKindCode::Lfo}, binary64);
+      wide_lfo.binary64_signals = binary64;
+      NodeState wide = build(wide_lfo, 48000.0f, binary64);
+      EXPECT_EQ(wide.wide_road(1).kind, WideRoad::Kind::NarrowControls);
+      const ExecutableNode lfo = node_of(NodeKind{NodeKindCode::Lfo});
+      NodeState narrow = build(lfo);
+      for (NodeState* s : {&wide, &narrow}) {
+        s->controls[0] = 7.3f;  // Hz
+        s->controls[1] = c.level;
+        s->controls[2] = c.offset;
+      }
+      std::vector<double> in(lfo.inputs.size(), 0.0);
+      std::vector<double> out(lfo.output_count, -7.0);
+      std::vector<float> none;
+      dsp::PhaseMixtureWorkTotals tally{};
+      Frame f = frame_for(lfo);
+      for (int n = 0; n < 300; ++n) {
+        EXPECT_FALSE(
+            wide.process_wide_frame(in, false, {}, false, 48000.0f, out, none, none, false, tally));
+        run(narrow, f);
+        for (std::size_t k = 0; k < out.size(); ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(out[k]),
+                    std::bit_cast<std::uint64_t>(static_cast<double>(f.outputs[k])))
+              << "frame " << n << " output " << k;
+        }
+      }
+    }
+  }
+}
+
+TEST(NodeFrame, UnisonInBinary64KeepsTheBitsOfItsBinary32Frame) {
+  // Four saws with the frequency input moving (with bits binary32 cannot hold) and the
+  // controls reported changed only now and then, as the refresh reports them.
+  for (const bool binary64 : {false, true}) {
+    for (const float level : {0.7f, 0.25f}) {
+      SCOPED_TRACE(testing::Message() << binary64 << " " << level);
+      const NodeKind kind{NodeKindCode::Unison, 4, 1};
+      ExecutableNode wide_stack = node_of(kind, binary64);
+      wide_stack.binary64_signals = binary64;
+      NodeState wide = build(wide_stack, 48000.0f, binary64);
+      EXPECT_EQ(wide.wide_road(wide_stack.output_count).kind, WideRoad::Kind::NarrowControls);
+      const ExecutableNode stack = node_of(kind);
+      NodeState narrow = build(stack);
+      for (NodeState* s : {&wide, &narrow}) {
+        s->controls[3] = level;
+        s->controls[7] = 11.0f;  // detune, cents
+      }
+      std::vector<double> in(stack.inputs.size(), 0.0);
+      std::vector<double> out(stack.output_count, -7.0);
+      std::vector<float> none;
+      dsp::PhaseMixtureWorkTotals tally{};
+      Frame f = frame_for(stack);
+      for (int n = 0; n < 300; ++n) {
+        in[0] = 220.0 + 0.37 * n + 1e-9;  // Hz, with bits binary32 cannot hold
+        for (std::size_t i = 0; i < in.size(); ++i) f.inputs[i] = static_cast<float>(in[i]);
+        const bool changed = n % 50 == 0;
+        EXPECT_FALSE(wide.process_wide_frame(in, changed, {}, false, 48000.0f, out, none, none,
+                                             false, tally));
+        narrow.process_frame(f.inputs, changed, f.performance, false, 48000.0f, f.outputs);
+        for (std::size_t k = 0; k < out.size(); ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(out[k]),
+                    std::bit_cast<std::uint64_t>(static_cast<double>(f.outputs[k])))
+              << "frame " << n << " output " << k;
+        }
+      }
+    }
+  }
 }
 
 TEST(NodeFrame, SlewRunsNativelyInBinary64) {

@@ -99,10 +99,12 @@ struct FilterBankSettings {
 struct FilterBankKernel {
   static constexpr std::size_t kSections = 14;
   // The sections' coefficients and states as one array each, section by section, so that
-  // two sections step in one vector with each lane doing the scalar step.
+  // four sections step in one vector with each lane doing the scalar step. The two lanes
+  // past the sections hold zeros and are never read.
+  static constexpr std::size_t kLanes = 16;
   struct Lanes {
-    std::array<double, kSections> a1{}, a2{}, a3{}, k{};
-    std::array<double, kSections> s1{}, s2{};
+    std::array<double, kLanes> a1{}, a2{}, a3{}, k{};
+    std::array<double, kLanes> s1{}, s2{};
   };
   // A band's centre moved by the spacing, 1 kHz x (centre / 1 kHz)^spacing, kept with the
   // bits of the (sanitized, always finite) centre and spacing it came from.
@@ -146,6 +148,11 @@ struct FilterBankAdapter {
   // [audio thread] 34 controls, 18 inputs, 15 outputs at least, else a broken invariant.
   void process_frame(std::span<const float> controls, std::span<const float> inputs, float note,
                      std::span<float> outputs) noexcept;
+  // [audio thread] The same frame from binary64 inputs, each rounded to binary32 first, into
+  // binary64 outputs, each the binary32 output widened: what the binary32 frame gives
+  // between a binary64 graph's narrowing and widening.
+  void process_frame_wide(std::span<const float> controls, std::span<const double> inputs,
+                          float note, std::span<double> outputs) noexcept;
 };
 
 struct NoiseControls {

@@ -198,6 +198,11 @@ struct NodeState {
   // [audio thread] At a note start and a voice reset: every smoother snaps to its target
   // and becomes active again.
   void reset_controls() noexcept;
+  // [audio thread] After `controls` were written outside refresh_controls (a snap, an
+  // overlay restored, a checkpoint copied): the runtime's copies of them are dropped, so
+  // its next frame reads them whole whatever `controls_changed` says. Every such write
+  // calls it; refresh_controls reports its own writes.
+  void controls_rewritten() noexcept;
   // [audio thread] Every value of a twin's state of the same node, in place; a different
   // kind, law, precision or length is a broken invariant.
   void copy_from_checkpoint(const NodeState& source) noexcept;

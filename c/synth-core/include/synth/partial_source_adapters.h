@@ -137,17 +137,25 @@ struct UnisonControlsReader {
 struct UnisonAdapter {
   UnisonVoice voice;
   TuningCache tuning;
-  // The per-oscillator controls of the frame being rendered.
+  // The per-oscillator controls of the frame being rendered, read from the node's controls.
   std::array<UnisonOscillatorControls, kMaxUnisonOscillators> frame_oscillators{};
+  // How many records of frame_oscillators came from the controls, and whether they hold
+  // the controls as they are now. False until the first frame reads them and whenever
+  // the controls were written where no frame reports it (forget_controls).
+  std::size_t read_oscillators = 0;
+  bool oscillators_current = false;
 
   UnisonAdapter(float sample_rate, Waveform waveform, std::size_t count) noexcept
       : voice(sample_rate, waveform, count) {}
 
   // [audio thread] Inputs: frequency, transpose, linear FM, pulse width, detune offset,
   // spread offset (6 at least); 11 controls at least; outputs left, right and one per
-  // oscillator (count + 2 exactly). Else a broken invariant.
+  // oscillator (count + 2 exactly). Else a broken invariant. With `controls_changed`
+  // false the controls must be the last frame's: the oscillators' records are kept.
   void process_frame(std::span<const float> inputs, std::span<const float> controls,
-                     std::span<float> outputs) noexcept;
+                     std::span<float> outputs, bool controls_changed = true) noexcept;
+  // [audio thread] The next frame reads the oscillators' records again.
+  void forget_controls() noexcept { oscillators_current = false; }
   // [audio thread] At a note start with "Restart phase on note" set.
   void restart_phases(std::span<const float> controls) noexcept;
 };

@@ -64,9 +64,12 @@ class UnisonVoice {
 
   // [audio thread] One sample of every oscillator. frequency and offset in Hz; pwm adds
   // to the pulse width. Missing per-oscillator controls count as their defaults.
+  // `per_oscillator_held`: the caller passes the very records of the last sample, bit for
+  // bit, so they need no comparing.
   UnisonFrame render_sample(float frequency, float frequency_offset, float pulse_width_modulation,
                             const UnisonControls& controls,
-                            std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
+                            std::span<const UnisonOscillatorControls> per_oscillator,
+                            bool per_oscillator_held = false) noexcept;
 
   // [audio thread] Sets each oscillator's phase for a note start.
   void restart_phases(const UnisonControls& controls,
@@ -83,11 +86,13 @@ class UnisonVoice {
   template <Waveform W>
   UnisonFrame render_as(float frequency, float frequency_offset, float pulse_width_modulation,
                         const UnisonControls& controls,
-                        std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
+                        std::span<const UnisonOscillatorControls> per_oscillator,
+                        bool per_oscillator_held) noexcept;
   // [audio thread] Stores the controls given (sanitizing those whose bits changed); true
   // when all of them have the bits of the last sample's.
   bool take_controls(const UnisonControls& controls,
-                     std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
+                     std::span<const UnisonOscillatorControls> per_oscillator,
+                     bool per_oscillator_held) noexcept;
   // [audio thread] Stores the pitch inputs' bits; true when they are the last sample's.
   bool take_pitch(float frequency, float frequency_offset, float pulse_width_modulation) noexcept;
   // [audio thread] Derives every oscillator's detune, pan, frequency and pulse width from

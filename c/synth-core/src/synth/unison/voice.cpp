@@ -69,18 +69,20 @@ void UnisonVoice::copy_from(const UnisonVoice& other) noexcept {
   *this = other;
 }
 
-UnisonFrame UnisonVoice::render_sample(
-    float frequency, float frequency_offset, float pulse_width_modulation,
-    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
+UnisonFrame UnisonVoice::render_sample(float frequency, float frequency_offset,
+                                       float pulse_width_modulation, const UnisonControls& raw,
+                                       std::span<const UnisonOscillatorControls> per_oscillator,
+                                       bool per_oscillator_held) noexcept {
   // Every oscillator of a voice has the voice's waveform, so it is chosen once per sample.
   return band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
     return render_as<decltype(w)::value>(frequency, frequency_offset, pulse_width_modulation, raw,
-                                         per_oscillator);
+                                         per_oscillator, per_oscillator_held);
   });
 }
 
 bool UnisonVoice::take_controls(const UnisonControls& raw,
-                                std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
+                                std::span<const UnisonOscillatorControls> per_oscillator,
+                                bool per_oscillator_held) noexcept {
   bool held = true;
   if (std::memcmp(&raw, &raw_voice_controls_, sizeof raw) != 0) {
     raw_voice_controls_ = raw;
@@ -88,9 +90,11 @@ bool UnisonVoice::take_controls(const UnisonControls& raw,
     held = false;
   }
   // The given records are compared in one piece first: held controls are the usual case.
+  // Records the caller vouches for are the last sample's, which this stored.
   const std::size_t given = std::min(per_oscillator.size(), count_);
-  const bool given_held = given > 0 && std::memcmp(per_oscillator.data(), raw_controls_.data(),
-                                                   given * sizeof(UnisonOscillatorControls)) == 0;
+  const bool given_held = given > 0 && (per_oscillator_held ||
+                                        std::memcmp(per_oscillator.data(), raw_controls_.data(),
+                                                    given * sizeof(UnisonOscillatorControls)) == 0);
   const std::size_t start = given_held ? given : 0;
   for (std::size_t i = start; i < count_; ++i) {
     const UnisonOscillatorControls& c = i < given ? per_oscillator[i] : kDefaultOscillatorControls;
@@ -159,12 +163,13 @@ void UnisonVoice::tune_oscillators(float frequency, float frequency_offset,
 }
 
 template <Waveform W>
-UnisonFrame UnisonVoice::render_as(
-    float frequency, float frequency_offset, float pulse_width_modulation,
-    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
+UnisonFrame UnisonVoice::render_as(float frequency, float frequency_offset,
+                                   float pulse_width_modulation, const UnisonControls& raw,
+                                   std::span<const UnisonOscillatorControls> per_oscillator,
+                                   bool per_oscillator_held) noexcept {
   if (!(frequency_limit_ >= 0.0)) invariant_failure("unison voice: frequency limit");
   // Both takes run every sample: each keeps its own record of what it was given.
-  const bool controls_held = take_controls(raw, per_oscillator);
+  const bool controls_held = take_controls(raw, per_oscillator, per_oscillator_held);
   const bool pitch_held = take_pitch(frequency, frequency_offset, pulse_width_modulation);
   // With every input as last sample's, bit for bit, tuning again would store the values
   // the oscillators already hold.

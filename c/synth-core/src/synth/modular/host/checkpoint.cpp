@@ -68,6 +68,7 @@ void NodeState::copy_from_checkpoint(const NodeState& source) noexcept {
     invariant_failure("internal error: entered unreachable code: checkpoint construction shape");
   if (overlay) overlay->copy_from_checkpoint(*source.overlay);
   copy_runtime(runtime, source.runtime);
+  controls_rewritten();
 }
 
 std::expected<void, CheckpointMismatch> ModularVoice::copy_from_checkpoint(

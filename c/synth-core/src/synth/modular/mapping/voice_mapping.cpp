@@ -28,6 +28,8 @@ void ModularVoice::install_mapping(MappingVoiceEntry& entry,
       } else {
         state.overlay->restore(state.controls, binding);
       }
+      // The overlay taking its place may be none, and then no refresh reports the write.
+      state.controls_rewritten();
     }
     std::swap(state.overlay, entry.overlays[i]);
   }

@@ -316,6 +316,7 @@ void ModularVoice::start_note(std::uint8_t key, float cents, float velocity,
       } else {
         state.overlay->restore(state.controls, p.layout.nodes[i].modulation);
       }
+      state.controls_rewritten();
     }
     node_note_start(state, p.layout.nodes[i], resources_rate_);
   }

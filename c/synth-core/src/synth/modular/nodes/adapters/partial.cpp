@@ -387,7 +387,7 @@ std::size_t UnisonControlsReader::read_oscillators_into(
 }
 
 void UnisonAdapter::process_frame(std::span<const float> in, std::span<const float> c,
-                                  std::span<float> o) noexcept {
+                                  std::span<float> o, bool controls_changed) noexcept {
   if (in.size() < 6 || c.size() < 11 || o.size() != voice.count() + 2) {
     invariant_failure(kControlStorageMismatch);
   }
@@ -397,12 +397,17 @@ void UnisonAdapter::process_frame(std::span<const float> in, std::span<const flo
   u.detune += in[4];
   u.stereo_spread += in[5];
   // The voice reads its own oscillators' records and takes defaults after what is stored,
-  // as it would from the whole set of sixteen.
-  const std::size_t n = UnisonControlsReader::read_oscillators_into(
-      c, std::span(frame_oscillators).first(voice.count()));
-  const UnisonFrame f =
-      voice.render_sample(in[0] * c[0] * tuning.multiplier, in[2], in[3], u,
-                          std::span<const UnisonOscillatorControls>(frame_oscillators).first(n));
+  // as it would from the whole set of sixteen. Unchanged controls give the same records.
+  // The records kept are the ones the voice took last sample.
+  const bool kept = oscillators_current && !controls_changed;
+  if (!kept) {
+    read_oscillators = UnisonControlsReader::read_oscillators_into(
+        c, std::span(frame_oscillators).first(voice.count()));
+    oscillators_current = true;
+  }
+  const UnisonFrame f = voice.render_sample(
+      in[0] * c[0] * tuning.multiplier, in[2], in[3], u,
+      std::span<const UnisonOscillatorControls>(frame_oscillators).first(read_oscillators), kept);
   o[0] = f.left;
   o[1] = f.right;
   for (std::size_t i = 0; i < voice.count(); ++i) o[2 + i] = f.outputs[i];

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "bank_frame.h"
+#include "filter/vector_math.h"
 #include "synth/event_node_adapters.h"
 #include "synth/filter_node_adapters.h"
 #include "synth/numeric.h"
@@ -21,21 +23,11 @@ double clamp_cutoff(double hz, double rate) noexcept {
 }
 
 constexpr double kSignalBound = 1'000'000.0;
-constexpr double kLevelBound = 4.0;
 
 // Non-finite to 0, then clamped to +-bound.
 double limit(double v, double bound) noexcept {
   if (!std::isfinite(v)) return 0.0;
   return std::clamp(v, -bound, bound);
-}
-
-// `limit` in both lanes: for a finite value max-then-min gives what the clamp gives (at a
-// bound, that bound), and a non-finite one becomes +0.
-__m128d limit2(__m128d v, double bound) noexcept {
-  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-  const __m128d finite = _mm_cmple_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::max()));
-  const __m128d clamped = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-bound)), _mm_set1_pd(bound));
-  return _mm_and_pd(finite, clamped);
 }
 
 }  // namespace
@@ -285,24 +277,40 @@ void FilterBankAdapter::process_frame(std::span<const float> c, std::span<const 
   configure_on_change(*this, c, in, note);
   const float gain = output_gain.gain_of(c[5]);
   const double x = limit(in[0], kSignalBound);
-  const std::array<double, FilterBankKernel::kSections> y = step_sections(bank.lanes, x);
-  // Sections and levels two at a time; the wet sum then adds them in section order.
-  const __m128d g = _mm_set1_pd(static_cast<double>(gain));
-  std::array<double, FilterBankKernel::kSections> weighted;
-  for (std::size_t i = 0; i < FilterBankKernel::kSections; i += 2) {
-    const __m128d section = limit2(_mm_loadu_pd(&y[i]), kSignalBound);
-    const std::size_t lc = kLevelControls + i, li = kLevelInputs + i;
-    const __m128d level = limit2(_mm_setr_pd(static_cast<double>(c[lc] + in[li]),
-                                             static_cast<double>(c[lc + 1] + in[li + 1])),
-                                 kLevelBound);
-    _mm_storeu_pd(&weighted[i], section * level);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&o[1 + i]), _mm_cvtpd_ps(section * g));
-  }
-  double wet = 0.0;
-  for (double w : weighted) wet += w;
+  FilterBankKernel::Lanes& l = bank.lanes;
+  const filter_bank::FrameLanes lanes{l.a1.data(), l.a2.data(), l.a3.data(),
+                                      l.k.data(),  l.s1.data(), l.s2.data()};
+  // The wide build where the processor has it (the same road as the vector math's).
+  const auto frame =
+      filter::vector_math_wide() ? filter_bank::frame_avx : filter_bank::frame_baseline;
+  const double wet =
+      frame(lanes, &c[kLevelControls], &in[kLevelInputs], x, static_cast<double>(gain), &o[1]);
   const double m = std::clamp(static_cast<double>(c[6] + in[3]), 0.0, 1.0);
   const double dry = x;
   o[0] = static_cast<float>(((wet - dry) * m + dry) * gain);
+}
+
+void FilterBankAdapter::process_frame_wide(std::span<const float> c, std::span<const double> in,
+                                           float note, std::span<double> o) noexcept {
+  if (in.size() < kFilterBankInputs || o.size() < kFilterBankOutputs) {
+    invariant_failure(kControlStorageMismatch);
+  }
+  // Two values a conversion (each rounded or widened on its own, as the scalar casts do,
+  // which the compiler leaves one by one).
+  static_assert(kFilterBankInputs % 2 == 0 && kFilterBankOutputs % 2 == 1);
+  alignas(16) std::array<float, kFilterBankInputs> narrow;
+#pragma GCC unroll 9
+  for (std::size_t i = 0; i < kFilterBankInputs; i += 2) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&narrow[i]), _mm_cvtpd_ps(_mm_loadu_pd(&in[i])));
+  }
+  alignas(16) std::array<float, kFilterBankOutputs + 1> out;
+  process_frame(c, narrow, note, std::span(out).first(kFilterBankOutputs));
+#pragma GCC unroll 7
+  for (std::size_t i = 0; i + 1 < kFilterBankOutputs; i += 2) {
+    const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&out[i])));
+    _mm_storeu_pd(&o[i], _mm_cvtps_pd(pair));
+  }
+  o[kFilterBankOutputs - 1] = static_cast<double>(out[kFilterBankOutputs - 1]);
 }
 
 SpectrumGeometry NoiseControls::read(std::span<const float> c, std::span<const float> in) noexcept {

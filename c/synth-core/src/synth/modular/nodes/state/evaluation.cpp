@@ -40,42 +40,40 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
 
 // Finite values clamped to the limit, the others 0 (the same values as isfinite and
 // std::clamp, signed zeros kept). Every node's frame ends here, and the compiler leaves a
-// loop of unknown length scalar, so whole vectors go by hand: max then min gives the
-// clamp for every finite value (-0 stays -0, as neither bound is zero), and the finite
-// mask turns NaN and the infinities into +0. The tail takes the scalar form.
-template <typename T>
-[[gnu::always_inline]] inline T disciplined(T v) noexcept {
-  constexpr T kLimit = T(kOutputLimit);
-  const T clamped = v < -kLimit ? -kLimit : (kLimit < v ? kLimit : v);
-  return std::fabs(v) <= std::numeric_limits<T>::max() ? clamped : T(0);
+// loop of unknown length scalar, so it goes by hand in vector registers: max then min
+// gives the clamp for every finite value (-0 stays -0, as neither bound is zero), and the
+// finite mask turns NaN and the infinities into +0. The tail takes the same operations on
+// one lane at a time (most nodes have a single output), without the scalar form's branches.
+[[gnu::always_inline]] inline __m128 disciplined(__m128 v) noexcept {
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 finite =
+      _mm_cmple_ps(_mm_and_ps(v, magnitude), _mm_set1_ps(std::numeric_limits<float>::max()));
+  const __m128 clamped =
+      _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kOutputLimit)), _mm_set1_ps(kOutputLimit));
+  return _mm_and_ps(finite, clamped);
+}
+
+[[gnu::always_inline]] inline __m128d disciplined(__m128d v) noexcept {
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d finite =
+      _mm_cmple_pd(_mm_and_pd(v, magnitude), _mm_set1_pd(std::numeric_limits<double>::max()));
+  const __m128d clamped = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-double{kOutputLimit})),
+                                     _mm_set1_pd(double{kOutputLimit}));
+  return _mm_and_pd(finite, clamped);
 }
 
 [[gnu::always_inline]] inline void discipline(std::span<float> outputs) noexcept {
-  const __m128 limit = _mm_set1_ps(kOutputLimit);
-  const __m128 low = _mm_set1_ps(-kOutputLimit);
-  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   std::size_t i = 0;
-  for (; i + 4 <= outputs.size(); i += 4) {
-    const __m128 v = _mm_loadu_ps(&outputs[i]);
-    const __m128 finite = _mm_cmple_ps(_mm_and_ps(v, magnitude), largest);
-    _mm_storeu_ps(&outputs[i], _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(v, low), limit)));
-  }
-  for (; i < outputs.size(); ++i) outputs[i] = disciplined(outputs[i]);
+  for (; i + 4 <= outputs.size(); i += 4)
+    _mm_storeu_ps(&outputs[i], disciplined(_mm_loadu_ps(&outputs[i])));
+  for (; i < outputs.size(); ++i) _mm_store_ss(&outputs[i], disciplined(_mm_load_ss(&outputs[i])));
 }
 
 [[gnu::always_inline]] inline void discipline(std::span<double> outputs) noexcept {
-  const __m128d limit = _mm_set1_pd(static_cast<double>(kOutputLimit));
-  const __m128d low = _mm_set1_pd(-static_cast<double>(kOutputLimit));
-  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   std::size_t i = 0;
-  for (; i + 2 <= outputs.size(); i += 2) {
-    const __m128d v = _mm_loadu_pd(&outputs[i]);
-    const __m128d finite = _mm_cmple_pd(_mm_and_pd(v, magnitude), largest);
-    _mm_storeu_pd(&outputs[i], _mm_and_pd(finite, _mm_min_pd(_mm_max_pd(v, low), limit)));
-  }
-  for (; i < outputs.size(); ++i) outputs[i] = disciplined(outputs[i]);
+  for (; i + 2 <= outputs.size(); i += 2)
+    _mm_storeu_pd(&outputs[i], disciplined(_mm_loadu_pd(&outputs[i])));
+  if (i < outputs.size()) _mm_store_sd(&outputs[i], disciplined(_mm_load_sd(&outputs[i])));
 }
 
 // Whether a binary64 frame runs the node in binary64 itself (the cases the native roads
@@ -84,8 +82,15 @@ bool native_wide_frame(std::size_t variant, bool wide_oscillator, bool wide_cont
   if (variant == 0) return wide_oscillator;
   if (wide_controls)
     return variant == 6 || variant == 28 || variant == 29 || variant == 14 || variant == 15 ||
-           variant == 21 || variant == 32;
-  return variant == 21 || variant == 28 || variant == 29;
+           variant == 9 || variant == 16 || variant == 21 || variant == 32 || variant == 36;
+  return variant == 9 || variant == 16 || variant == 21 || variant == 28 || variant == 29 ||
+         variant == 36;
+}
+
+// The kinds whose native binary64 frame is their binary32 one, read from the binary32
+// controls (with binary64 ones, their mirror) whatever the lanes.
+bool binary32_native(std::size_t variant) noexcept {
+  return variant == 9 || variant == 16 || variant == 36;
 }
 
 // How many leading outputs a native frame writes on every call (or aborts before): those
@@ -94,7 +99,12 @@ std::uint32_t native_outputs_written(const NodeRuntime& runtime) noexcept {
   switch (runtime.index()) {
     case 0:
     case 6:
+    case 9:
       return 1;
+    case 16:
+      return kFilterBankOutputs;
+    case 36:
+      return kMaxUnisonOscillators + 2;  // exactly its outputs, or it stops
     case 29:
       switch (std::get<29>(runtime).kind) {
         case UtilityKind::Performance:
@@ -146,15 +156,41 @@ bool run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator, std::span<c
   }
 }
 
+void narrow_into(std::span<const double> in, std::span<float> out) noexcept;
+void widen_into(std::span<const float> in, std::span<double> out) noexcept;
+
 // The same from binary32 controls. [audio thread]
 bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
                               std::span<const double> in, std::span<const float> c,
-                              const PerformanceFrame<double>& performance,
+                              const PerformanceFrame<double>& performance, bool changed,
                               std::span<double> out) noexcept {
   switch (runtime.index()) {
     case 0:
       if (!wide_oscillator) return false;
       wide_oscillator_frame<float>(std::get<0>(runtime), in, c, out);
+      return true;
+    // The binary32 frames between the narrowing and the widening: their outputs, disciplined
+    // in binary32, widen to the values the binary64 discipline below leaves as they are
+    // (the limit is a binary32 value), so the native frames skip both copies.
+    case 9:
+      need(!out.empty());
+      out[0] = static_cast<double>(std::get<9>(runtime).process_frame(c));
+      return true;
+    case 36: {
+      constexpr std::size_t kInputs = 8, kOutputs = kMaxUnisonOscillators + 2;
+      if (in.size() > kInputs || out.size() > kOutputs) invariant_failure(kControlStorageMismatch);
+      std::array<float, kInputs> narrow_in;
+      std::array<float, kOutputs> narrow_out;
+      narrow_into(in, narrow_in);
+      std::get<36>(runtime).process_frame(std::span(narrow_in).first(in.size()), c,
+                                          std::span(narrow_out).first(out.size()), changed);
+      widen_into(std::span(narrow_out).first(out.size()), out);
+      return true;
+    }
+    case 16:
+      if (c.size() != kFilterBankControls) invariant_failure(kControlStorageMismatch);
+      std::get<16>(runtime).process_frame_wide(c, in, static_cast<float>(performance.lanes[1]),
+                                               out);
       return true;
     case 21:
       SlewNode::process_frame_wide(std::get<21>(runtime), in, c, out);
@@ -383,7 +419,7 @@ void run_control_binary32(NodeRuntime& runtime, const Binary32Frame& frame) noex
       std::get<35>(runtime).process_frame(in, c, out);
       break;
     case 36:
-      std::get<36>(runtime).process_frame(in, c, out);
+      std::get<36>(runtime).process_frame(in, c, out, changed);
       break;
     default:
       invariant_failure("node frame: a runtime variant without a frame");
@@ -449,7 +485,8 @@ WideRoad NodeState::wide_road(std::uint64_t output_count) const noexcept {
     road.kind = WideRoad::Kind::Narrow;
     return road;
   }
-  road.kind = wide_controls ? WideRoad::Kind::WideControls : WideRoad::Kind::NarrowControls;
+  road.kind = wide_controls && !binary32_native(variant) ? WideRoad::Kind::WideControls
+                                                         : WideRoad::Kind::NarrowControls;
   road.wide_oscillator = wide_oscillator;
   road.written = std::min<std::uint64_t>(native_outputs_written(runtime), output_count);
   return road;
@@ -482,7 +519,7 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
                           ? run_with_wide_lanes(runtime, road.wide_oscillator, in, *wide_controls,
                                                 frame.performance, out)
                           : run_with_narrow_controls(runtime, road.wide_oscillator, in, controls,
-                                                     frame.performance, out);
+                                                     frame.performance, changed, out);
   if (!native) invariant_failure("node frame: a native binary64 road without a native frame");
   discipline(out);
   return std::nullopt;

@@ -158,6 +158,11 @@ void NodeState::reset_controls() noexcept {
     smoothers.snap(std::span<float>(controls));
   }
   mark_all_active();
+  controls_rewritten();
+}
+
+void NodeState::controls_rewritten() noexcept {
+  if (UnisonAdapter* u = std::get_if<UnisonAdapter>(&runtime)) u->forget_controls();
 }
 
 }  // namespace synth

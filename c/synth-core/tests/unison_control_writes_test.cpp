@@ -1,0 +1,183 @@
+// The unison node keeps its oscillators' records while no frame reports a change of its
+// controls. Every way the controls are written must reach the next frame: the output
+// after a write is compared, bit for bit, with a voice that had the written value all along.
+// The level of one oscillator only scales that oscillator's samples, so once it holds
+// still the two voices render the same frames.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "patch_builders.h"
+#include "synth/modular_voice.h"
+
+namespace synth {
+namespace {
+
+using testing_patch::node_of;
+
+constexpr float kBase = 0.5f;
+constexpr float kWritten = 0.125f;
+constexpr float kRate = 48000.0f;
+constexpr std::size_t kSettle = 24000;  // frames for a smoothed change to arrive, bit for bit
+constexpr std::size_t kCompared = 1024;
+
+// A unison stack of four saws into the output, and a constant node (value 0.375) whose
+// route, when asked, adds to oscillator 0's level; node 0 is the stack.
+ModularPatch stack_patch(bool binary64, float level, bool routed) {
+  ModularPatch p;
+  ModularPatchNode stack = node_of(1, NodeKindCode::Unison, 4);
+  stack.kind.extra = 1;  // saw
+  stack.parameters.write_binary32(ParameterKeyCode::UnisonDetune, 0, 9.0f);
+  stack.parameters.write_binary32(ParameterKeyCode::UnisonLevel, 0, level);
+  ModularPatchNode constant = node_of(3, NodeKindCode::Constant);
+  constant.parameters.write_binary32(ParameterKeyCode::Value, 0, 0.375f);
+  p.nodes = {std::move(stack), node_of(2, NodeKindCode::Output), std::move(constant)};
+  p.output_node = NodeId{2};
+  p.cables = {Cable{{NodeId{1}, 0}, {NodeId{2}, 0}, MappingValue{1.0f}, MappingValue{0.0f}},
+              Cable{{NodeId{1}, 1}, {NodeId{2}, 1}, MappingValue{1.0f}, MappingValue{0.0f}}};
+  if (routed) {
+    p.modulation_routes = {ModulationRoute{
+        {NodeId{3}, 0}, {NodeId{1}, {ParameterKeyCode::UnisonLevel, 0}}, MappingValue{1.0f}}};
+  }
+  p.binary64_signals = binary64;
+  if (binary64) p.schema_version = 44;
+  p.voice.attack_ms = 1.0f;
+  return p;
+}
+
+SharedProgram program_of(const ModularPatch& patch) {
+  auto program = compile_patch(patch);
+  if (!program) {
+    ADD_FAILURE() << program.error().message();
+    std::abort();
+  }
+  return *program;
+}
+
+struct Built {
+  SharedProgram program;
+  VoiceStoragePlan plan;
+  ModularVoice voice;
+  explicit Built(const ModularPatch& patch, std::size_t index = 0)
+      : program(program_of(patch)),
+        plan(*VoiceStoragePlan::build(*program, kRate, 1, MonoControls{3, 0, 0, 1, 0, 1, 0})),
+        voice(program, kRate, index, nullptr, plan) {}
+};
+
+std::vector<float> render(ModularVoice& v, std::size_t n) {
+  std::vector<float> left(n, 0.0f), right(n, 0.0f);
+  v.render(left, right);
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
+void start(ModularVoice& v) {
+  v.start_note(57, 0.0f, 0.8f, std::nullopt);
+}
+
+std::size_t level_parameter(const Program& p) {
+  const std::optional<std::size_t> i =
+      p.layout.nodes[0].kind.parameter_spec(ParameterKey{ParameterKeyCode::UnisonLevel, 0});
+  if (!i) std::abort();
+  return *i;
+}
+
+// One way of writing oscillator 0's level while a note of the live voice sounds; then
+// the live voice renders as a voice that had `level` all along.
+struct Case {
+  const char* write;
+  bool routed;  // the live voice starts with the route that adds to the level
+  float level;
+};
+
+enum Write { HostChange, NewNote, CopiedTwin, MappingSwap };
+
+TEST(UnisonControlWrites, TheOutputFollowsEveryWriteOfAnOscillatorControl) {
+  const Case cases[] = {
+      {"a host parameter change while the note sounds", false, kWritten},
+      {"a change while silent, then a new note snaps to it", false, kWritten},
+      {"a twin's state copied in", false, kWritten},
+      // The route's offset is restored away and no frame reports it.
+      {"a mapping takes the modulation route away", true, kBase},
+  };
+  for (const bool binary64 : {false, true}) {
+    for (int w = HostChange; w <= MappingSwap; ++w) {
+      const Case& c = cases[w];
+      SCOPED_TRACE(testing::Message() << c.write << (binary64 ? ", binary64" : ", binary32"));
+      Built live(stack_patch(binary64, kBase, c.routed));
+      const std::size_t level = level_parameter(*live.program);
+      start(live.voice);
+      (void)render(live.voice, kSettle);
+      std::optional<ModularVoice> twin;
+      std::optional<SharedProgram> unrouted;
+      switch (w) {
+        case HostChange:
+          live.voice.set_parameter_target(0, level, ParameterValue{kWritten});
+          break;
+        case NewNote:
+          live.voice.reset();
+          live.voice.set_parameter_target(0, level, ParameterValue{kWritten});
+          start(live.voice);
+          break;
+        case CopiedTwin:
+          // A twin of the same program whose level was written at its note start.
+          twin.emplace(live.program, kRate, 1, nullptr, live.plan);
+          start(*twin);
+          twin->set_parameter_target(0, level, ParameterValue{kWritten});
+          (void)render(*twin, kSettle);
+          ASSERT_TRUE(live.voice.copy_from_checkpoint(*twin).has_value());
+          break;
+        case MappingSwap: {
+          unrouted = program_of(stack_patch(binary64, kBase, false));
+          MappingVoiceEntry entry;
+          entry.program = unrouted->clone();
+          entry.overlays.resize(1);
+          live.voice.install_mapping(entry, std::vector<std::uint64_t>{0});
+          break;
+        }
+      }
+      (void)render(live.voice, kSettle);
+      const std::vector<float> got = render(live.voice, kCompared);
+      // A smoothed change comes to rest where its steps stop moving the binary32 value,
+      // a little short of the target: the reference has that value.
+      const float held = live.voice.nodes()[0].controls[level];
+      if (w == NewNote || w == MappingSwap) {
+        EXPECT_EQ(held, c.level);  // snapped, or the base put back
+      }
+
+      Built reference(stack_patch(binary64, held, false));
+      start(reference.voice);
+      (void)render(reference.voice, kSettle);
+      if (w == NewNote) {
+        reference.voice.reset();
+        start(reference.voice);
+      }
+      (void)render(reference.voice, kSettle);
+      const std::vector<float> want = render(reference.voice, kCompared);
+      // The write must matter: a voice that kept the level from before renders otherwise.
+      Built unwritten(stack_patch(binary64, c.routed ? kBase + 0.375f : kBase, false));
+      start(unwritten.voice);
+      (void)render(unwritten.voice, kSettle);
+      if (w == NewNote) {
+        unwritten.voice.reset();
+        start(unwritten.voice);
+      }
+      (void)render(unwritten.voice, kSettle);
+      EXPECT_NE(render(unwritten.voice, kCompared), want);
+      float peak = 0.0f;
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
+            << "frame " << i;
+        peak = std::max(peak, std::abs(want[i]));
+      }
+      EXPECT_GT(peak, 1e-3f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace synth

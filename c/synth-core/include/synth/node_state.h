@@ -169,6 +169,9 @@ struct NodeState {
   std::uint64_t summary_mask = 0;
   NodeRuntime runtime;
   std::unique_ptr<ModulationOverlay> overlay;
+  // `controls` were written outside refresh_controls since its last call, which then
+  // reports a change though nothing moves and no overlay is left.
+  bool rewrite_pending = false;
 
   // Checks the row against the compiled node ("node storage kind", "... source law",
   // "... FM arithmetic law", "... signal law", "... parameter law"), builds the runtime
@@ -184,10 +187,10 @@ struct NodeState {
                             : std::span<std::uint64_t>(activity).subspan(1);
   }
   std::size_t index() const noexcept { return runtime.index(); }
-  // Nothing for refresh_controls to do: no overlay and no smoother moving, so it would
-  // answer false and change nothing.
+  // Nothing for refresh_controls to do: no overlay, no smoother moving and no write to
+  // report, so it would answer false and change nothing.
   bool controls_settled() const noexcept {
-    return !overlay && active_mask() == 0 && summary_mask == 0;
+    return !overlay && !rewrite_pending && active_mask() == 0 && summary_mask == 0;
   }
 
   // [audio thread] Once per frame before the evaluation, with the voice's binary64 graph
@@ -199,9 +202,11 @@ struct NodeState {
   // and becomes active again.
   void reset_controls() noexcept;
   // [audio thread] After `controls` were written outside refresh_controls (a snap, an
-  // overlay restored, a checkpoint copied): the runtime's copies of them are dropped, so
-  // its next frame reads them whole whatever `controls_changed` says. Every such write
-  // calls it; refresh_controls reports its own writes.
+  // overlay restored, a checkpoint copied): the next refresh_controls reports a change, so
+  // every runtime that derives settings from the controls on a reported change (contour
+  // stages, partial envelopes, unison records) takes the written values, even when the
+  // write left the node settled; the unison records are dropped at once besides. Every
+  // such write calls it; refresh_controls reports its own writes.
   void controls_rewritten() noexcept;
   // [audio thread] Every value of a twin's state of the same node, in place; a different
   // kind, law, precision or length is a broken invariant.

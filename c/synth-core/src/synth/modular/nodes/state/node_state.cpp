@@ -103,6 +103,8 @@ bool NodeState::refresh(const PlannedModulation& binding,
                         std::span<const Signal> signals) noexcept {
   std::uint64_t first = activity.empty() ? 0 : activity[0];
   const bool moving = first != 0 || summary_mask != 0;
+  const bool rewritten = rewrite_pending;
+  rewrite_pending = false;
   auto advance_into = [&](auto out) {
     smoothers.advance(out, first, block_masks(), summary_mask);
     if (!activity.empty()) activity[0] = first;
@@ -129,7 +131,7 @@ bool NodeState::refresh(const PlannedModulation& binding,
     mirror_wide_controls();
     return true;
   }
-  if (!moving) return false;
+  if (!moving) return rewritten;
   if (wide_controls) {
     advance_into(std::span<double>(*wide_controls));
     mirror_wide_controls();
@@ -162,6 +164,7 @@ void NodeState::reset_controls() noexcept {
 }
 
 void NodeState::controls_rewritten() noexcept {
+  rewrite_pending = true;
   if (UnisonAdapter* u = std::get_if<UnisonAdapter>(&runtime)) u->forget_controls();
 }
 

@@ -114,6 +114,9 @@ TEST(OverlayRestore, ASettledNodeFollowsTheBaseAMappingPutsBack) {
       Built live(patch_of(k, binary64, kBase, true));
       live.voice.start_note(57, 0.0f, 0.8f, std::nullopt);
       (void)render(live.voice, kSettle);
+      // Nothing moves, so once the overlay is gone no refresh has anything to report.
+      ASSERT_EQ(live.voice.nodes()[0].active_mask(), 0u);
+      ASSERT_EQ(live.voice.nodes()[0].summary_mask, 0u);
 
       // The mapping's program has no route, and the node gets no overlay in its place.
       const SharedProgram unrouted = program_of(patch_of(k, binary64, kBase, false));
@@ -121,11 +124,7 @@ TEST(OverlayRestore, ASettledNodeFollowsTheBaseAMappingPutsBack) {
       entry.program = unrouted.clone();
       entry.overlays.resize(1);
       live.voice.install_mapping(entry, std::vector<std::uint64_t>{0});
-      // Nothing left to report the restore: no overlay and no smoother moving.
-      const NodeState& state = live.voice.nodes()[0];
-      ASSERT_FALSE(state.overlay);
-      ASSERT_EQ(state.active_mask(), 0u);
-      ASSERT_EQ(state.summary_mask, 0u);
+      ASSERT_FALSE(live.voice.nodes()[0].overlay);
       (void)render(live.voice, kSettle);
       const std::vector<float> got = render(live.voice, kCompared);
 

@@ -169,9 +169,6 @@ struct NodeState {
   std::uint64_t summary_mask = 0;
   NodeRuntime runtime;
   std::unique_ptr<ModulationOverlay> overlay;
-  // `controls` were written outside refresh_controls since its last call, which then
-  // reports a change though nothing moves and no overlay is left.
-  bool rewrite_pending = false;
 
   // Checks the row against the compiled node ("node storage kind", "... source law",
   // "... FM arithmetic law", "... signal law", "... parameter law"), builds the runtime
@@ -187,10 +184,10 @@ struct NodeState {
                             : std::span<std::uint64_t>(activity).subspan(1);
   }
   std::size_t index() const noexcept { return runtime.index(); }
-  // Nothing for refresh_controls to do: no overlay, no smoother moving and no write to
-  // report, so it would answer false and change nothing.
+  // Nothing for refresh_controls to do: no overlay and no smoother moving, so it would
+  // answer false and change nothing.
   bool controls_settled() const noexcept {
-    return !overlay && !rewrite_pending && active_mask() == 0 && summary_mask == 0;
+    return !overlay && active_mask() == 0 && summary_mask == 0;
   }
 
   // [audio thread] Once per frame before the evaluation, with the voice's binary64 graph
@@ -202,11 +199,13 @@ struct NodeState {
   // and becomes active again.
   void reset_controls() noexcept;
   // [audio thread] After `controls` were written outside refresh_controls (a snap, an
-  // overlay restored, a checkpoint copied): the next refresh_controls reports a change, so
-  // every runtime that derives settings from the controls on a reported change (contour
-  // stages, partial envelopes, unison records) takes the written values, even when the
-  // write left the node settled; the unison records are dropped at once besides. Every
-  // such write calls it; refresh_controls reports its own writes.
+  // overlay restored, a checkpoint copied): every smoother is marked active, so the next
+  // refresh_controls reports a change even when the write left nothing moving and no
+  // overlay. Every runtime that derives settings from the controls on a reported change
+  // (contour stages, partial envelopes, unison records) then takes the written values; the
+  // unison records are dropped at once besides. A smoother at rest steps to the same state
+  // and writes the value its control holds. Every such write calls it; refresh_controls
+  // reports its own writes.
   void controls_rewritten() noexcept;
   // [audio thread] Every value of a twin's state of the same node, in place; a different
   // kind, law, precision or length is a broken invariant.

@@ -103,8 +103,6 @@ bool NodeState::refresh(const PlannedModulation& binding,
                         std::span<const Signal> signals) noexcept {
   std::uint64_t first = activity.empty() ? 0 : activity[0];
   const bool moving = first != 0 || summary_mask != 0;
-  const bool rewritten = rewrite_pending;
-  rewrite_pending = false;
   auto advance_into = [&](auto out) {
     smoothers.advance(out, first, block_masks(), summary_mask);
     if (!activity.empty()) activity[0] = first;
@@ -131,7 +129,7 @@ bool NodeState::refresh(const PlannedModulation& binding,
     mirror_wide_controls();
     return true;
   }
-  if (!moving) return rewritten;
+  if (!moving) return false;
   if (wide_controls) {
     advance_into(std::span<double>(*wide_controls));
     mirror_wide_controls();
@@ -159,12 +157,11 @@ void NodeState::reset_controls() noexcept {
   } else {
     smoothers.snap(std::span<float>(controls));
   }
-  mark_all_active();
   controls_rewritten();
 }
 
 void NodeState::controls_rewritten() noexcept {
-  rewrite_pending = true;
+  mark_all_active();
   if (UnisonAdapter* u = std::get_if<UnisonAdapter>(&runtime)) u->forget_controls();
 }
 

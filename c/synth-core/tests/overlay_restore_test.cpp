@@ -46,29 +46,56 @@ const Kind kKinds[] = {
      ParameterKeyCode::PartialDecay, true, true},
 };
 
+// The graph's signals and the parameters' storage.
+enum class Road { Binary32, Binary64Signals, Binary64Parameters };
+
+struct RoadCase {
+  const char* name;
+  Road road;
+};
+
+const RoadCase kRoads[] = {
+    {"binary32", Road::Binary32},
+    {"binary64 signals", Road::Binary64Signals},
+    {"binary64 signals and parameters", Road::Binary64Parameters},
+};
+
 // The node (0) into the output (1), and a constant node (2) whose route, when asked, adds
 // to the sustain.
-ModularPatch patch_of(const Kind& k, bool binary64, float sustain, bool routed) {
+ModularPatch patch_of(const Kind& k, Road road, float sustain, bool routed) {
+  const bool wide = road == Road::Binary64Parameters;
   ModularPatch p;
   ModularPatchNode node = node_of(1, k.code, k.size);
-  node.parameters.write_binary32(k.sustain, 0, sustain);
-  node.parameters.write_binary32(k.decay, 0, 20.0f);
-  if (k.partials) node.parameters.write_binary32(ParameterKeyCode::PartialEnvelopeAmount, 0, 1.0f);
+  ModularPatchNode output = node_of(2, NodeKindCode::Output);
+  ModularPatchNode constant = node_of(3, NodeKindCode::Constant);
+  if (wide) {
+    for (ModularPatchNode* n : {&node, &output, &constant})
+      n->parameters.set_domain(ParameterDomain::Binary64);
+  }
+  const auto set = [wide](ModularPatchNode& n, ParameterKeyCode key, float value) {
+    n.parameters.write(key, 0,
+                       wide ? ParameterValue{static_cast<double>(value)} : ParameterValue{value});
+  };
+  set(node, k.sustain, sustain);
+  set(node, k.decay, 20.0f);
+  if (k.partials) set(node, ParameterKeyCode::PartialEnvelopeAmount, 1.0f);
   if (k.spectral) {
     node.kind.asset = 3;
     p.spectral_banks = {testing_patch::spectrum(3, 2, 1)};
   }
-  ModularPatchNode constant = node_of(3, NodeKindCode::Constant);
-  constant.parameters.write_binary32(ParameterKeyCode::Value, 0, kRouted);
-  p.nodes = {std::move(node), node_of(2, NodeKindCode::Output), std::move(constant)};
+  set(constant, ParameterKeyCode::Value, kRouted);
+  p.nodes = {std::move(node), std::move(output), std::move(constant)};
   p.output_node = NodeId{2};
   p.cables = {Cable{{NodeId{1}, 0}, {NodeId{2}, 0}, MappingValue{1.0f}, MappingValue{0.0f}}};
   if (routed) {
     p.modulation_routes = {
         ModulationRoute{{NodeId{3}, 0}, {NodeId{1}, {k.sustain, 0}}, MappingValue{1.0f}}};
   }
-  p.binary64_signals = binary64;
-  if (binary64) p.schema_version = 44;
+  p.binary64_signals = road != Road::Binary32;
+  p.binary64_parameters = wide;
+  p.binary64_targets = wide;
+  p.precise_controls = wide;
+  if (road != Road::Binary32) p.schema_version = 44;
   p.voice.attack_ms = 1.0f;
   return p;
 }
@@ -108,10 +135,12 @@ std::vector<float> settled_frames(const ModularPatch& patch) {
 }
 
 TEST(OverlayRestore, ASettledNodeFollowsTheBaseAMappingPutsBack) {
-  for (const bool binary64 : {false, true}) {
+  for (const RoadCase& r : kRoads) {
     for (const Kind& k : kKinds) {
-      SCOPED_TRACE(testing::Message() << k.name << (binary64 ? ", binary64" : ", binary32"));
-      Built live(patch_of(k, binary64, kBase, true));
+      SCOPED_TRACE(testing::Message() << k.name << ", " << r.name);
+      Built live(patch_of(k, r.road, kBase, true));
+      ASSERT_EQ(live.voice.nodes()[0].wide_controls.has_value(),
+                r.road == Road::Binary64Parameters);
       live.voice.start_note(57, 0.0f, 0.8f, std::nullopt);
       (void)render(live.voice, kSettle);
       // Nothing moves, so once the overlay is gone no refresh has anything to report.
@@ -119,7 +148,7 @@ TEST(OverlayRestore, ASettledNodeFollowsTheBaseAMappingPutsBack) {
       ASSERT_EQ(live.voice.nodes()[0].summary_mask, 0u);
 
       // The mapping's program has no route, and the node gets no overlay in its place.
-      const SharedProgram unrouted = program_of(patch_of(k, binary64, kBase, false));
+      const SharedProgram unrouted = program_of(patch_of(k, r.road, kBase, false));
       MappingVoiceEntry entry;
       entry.program = unrouted.clone();
       entry.overlays.resize(1);
@@ -128,9 +157,9 @@ TEST(OverlayRestore, ASettledNodeFollowsTheBaseAMappingPutsBack) {
       (void)render(live.voice, kSettle);
       const std::vector<float> got = render(live.voice, kCompared);
 
-      const std::vector<float> want = settled_frames(patch_of(k, binary64, kBase, false));
+      const std::vector<float> want = settled_frames(patch_of(k, r.road, kBase, false));
       // The route must matter: the sustain it raised renders otherwise.
-      EXPECT_NE(settled_frames(patch_of(k, binary64, kBase + kRouted, false)), want);
+      EXPECT_NE(settled_frames(patch_of(k, r.road, kBase + kRouted, false)), want);
       float peak = 0.0f;
       std::size_t differs = want.size();
       for (std::size_t i = 0; i < want.size(); ++i) {

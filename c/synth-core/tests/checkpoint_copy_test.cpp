@@ -12,6 +12,7 @@ namespace synth {
 namespace {
 
 using testing_patch::node_of;
+using testing_patch::program_of;
 
 Cable cable(std::uint32_t from, std::uint32_t out, std::uint32_t to, std::uint32_t in) {
   return Cable{{NodeId{from}, out}, {NodeId{to}, in}, MappingValue{1.0f}, MappingValue{0.0f}};
@@ -33,15 +34,6 @@ ModularPatch saw_patch(bool binary64) {
   patch.voice.attack_ms = 1.0f;
   patch.voice.release_ms = 20.0f;
   return patch;
-}
-
-SharedProgram program_of(const ModularPatch& patch) {
-  auto program = compile_patch(patch);
-  if (!program) {
-    ADD_FAILURE() << program.error().message();
-    std::abort();
-  }
-  return *program;
 }
 
 VoiceStoragePlan plan_of(const SharedProgram& program, float rate) {

@@ -19,6 +19,7 @@ namespace synth {
 namespace {
 
 using testing_patch::node_of;
+using testing_patch::program_of;
 
 constexpr float kRate = 48000.0f;
 constexpr float kBase = 0.5f;
@@ -98,15 +99,6 @@ ModularPatch patch_of(const Kind& k, Road road, float sustain, bool routed) {
   if (road != Road::Binary32) p.schema_version = 44;
   p.voice.attack_ms = 1.0f;
   return p;
-}
-
-SharedProgram program_of(const ModularPatch& patch) {
-  auto program = compile_patch(patch);
-  if (!program) {
-    ADD_FAILURE() << program.error().message();
-    std::abort();
-  }
-  return *program;
 }
 
 struct Built {

@@ -1,12 +1,17 @@
 #pragma once
-// The pieces the patch tests build patches from: a node of a kind and size, and the
-// smallest wavetable and spectral banks an asset plan accepts.
+// The pieces the patch tests build patches from: a node of a kind and size, the
+// smallest wavetable and spectral banks an asset plan accepts, and a patch compiled
+// for a test that cannot go on without its program.
+
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "synth/modular_patch.h"
+#include "synth/program.h"
 #include "synth/wavetable/bank.h"
 #include "synth/wavetable/bank_reuse.h"
 
@@ -36,6 +41,16 @@ inline SpectralBank spectrum(std::uint32_t id, std::size_t frames, std::size_t p
   bank.frames.assign(frames,
                      std::vector<SpectralPartial>(partials, SpectralPartial{1.0f, 0.5f, 0.0f}));
   return bank;
+}
+
+// The compiled program; a patch that does not compile fails the test and stops it here.
+inline SharedProgram program_of(const ModularPatch& patch) {
+  auto program = compile_patch(patch);
+  if (!program) {
+    ADD_FAILURE() << program.error().message();
+    std::abort();
+  }
+  return *program;
 }
 
 }  // namespace synth::testing_patch

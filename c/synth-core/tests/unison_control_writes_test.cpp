@@ -18,6 +18,7 @@ namespace synth {
 namespace {
 
 using testing_patch::node_of;
+using testing_patch::program_of;
 
 constexpr float kBase = 0.5f;
 constexpr float kWritten = 0.125f;
@@ -47,15 +48,6 @@ ModularPatch stack_patch(bool binary64, float level, bool routed) {
   if (binary64) p.schema_version = 44;
   p.voice.attack_ms = 1.0f;
   return p;
-}
-
-SharedProgram program_of(const ModularPatch& patch) {
-  auto program = compile_patch(patch);
-  if (!program) {
-    ADD_FAILURE() << program.error().message();
-    std::abort();
-  }
-  return *program;
 }
 
 struct Built {

@@ -751,6 +751,41 @@ TEST(Classification, TomsBySizeAndSnaresOtherwise) {
   }
 }
 
+TEST(Classification, ATomsStickIsNoCymbalAgainstTheDrumsWholeAttack) {
+  // A tom (low and low-mid rise 0.08 each) with a cymbal-band rise `high`: it is a
+  // cymbal only from 0.32 of the drum's attack, a floor tom's deep rise included.
+  struct Case {
+    float deep_rise;
+    float high;
+    std::size_t want_hits;
+  };
+  const Case cases[] = {
+      {0.0f, 0.06f, 2},   // 0.06 of 0.16: a hat with the tom
+      {0.16f, 0.06f, 1},  // 0.06 of 0.32: the floor tom's stick
+      {0.16f, 0.11f, 2},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = c.deep_rise;
+    o.at().low_rise = 0.08f;
+    o.at().low_mid_rise = 0.08f;
+    o.at().presence_rise = c.high;
+    o.at().pitch_peakiness = 3.0f;
+    o.tail(100.0f, 0.0f, 0.1f, 0.1f);
+    const HitContext context{.kick_strength = 0.3f,
+                             .snare_strength = 0.4f,
+                             .hat_strength = 0.5f,
+                             .snare_found = true,
+                             .hat_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), c.want_hits) << c.deep_rise << " " << c.high;
+    EXPECT_EQ(hits[0].piece, DrumPiece::low_tom);
+    if (c.want_hits == 2) {
+      EXPECT_TRUE(is_cymbal(hits[1].piece));
+    }
+  }
+}
+
 TEST(Classification, ATomRingsOnWhereASnaresBodyDies) {
   // A stroke with a tom's pitch, attack and peakiness and no air: its body (low
   // plus low-mid, 0.2 from the frame after the onset) rings to frame `until`. The

@@ -728,7 +728,9 @@ TEST(Classification, TomsBySizeAndSnaresOtherwise) {
       {151.9f, 3.0f, DrumPiece::mid_tom},
       {152.0f, 3.0f, DrumPiece::high_tom},
       {185.0f, 3.0f, DrumPiece::high_tom},
-      {186.0f, 3.0f, DrumPiece::snare},  // a snare's body rings higher than a tom
+      {186.0f, 3.0f, DrumPiece::snare, 0.08f, 0.002f},     // a snare's body rings higher than a tom
+      {186.0f, 3.0f, DrumPiece::high_tom, 0.08f, 0.001f},  // unless a pure tone: no wires at all
+      {250.0f, 3.0f, DrumPiece::high_tom},
       {79.0f, 3.0f, DrumPiece::snare},
       {120.0f, 2.1f, DrumPiece::snare},
       {120.0f, 3.0f, DrumPiece::mid_tom, 0.08f, 0.019f},  // air below 0.12 of 0.16

@@ -40,6 +40,11 @@ constexpr float kKickBelowItsTone = 1.23f;
 // toms above), the bodies of their snares at 195-215 Hz; snares lower than this
 // limit are told from toms by their wires (the next constant).
 constexpr float kTomPitchLimitHz = 185.0f;
+// The air attack, as a share of its tom attack, below which a stroke pitched above
+// kTomPitchLimitHz is still a tom: a pure tone with no wires at all. The TR-808 kits'
+// high toms ring at 210-261 Hz with 0.001 of it, while the snares there that pass
+// every other part of the tom test keep 0.052 or more from their wires.
+constexpr float kToneAirShare = 0.01f;
 // A tom's air attack stays below this share of its tom attack. Where a snare's body
 // rings as low as a tom's (Power, Electronic, TR-808 kits), its wires put 0.15 to
 // 1.1 of it into the air band, while the toms mostly stay under 0.1.
@@ -358,8 +363,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // A tonal drum in a tom's range that rings on as a tom, without a snare's wires.
   const auto rings_as_tom = [&] {
     return s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
-           tail.pitch_hz <= kTomPitchLimitHz && a.tom > kTomLeastAttack &&
-           s.pitch_peakiness >= 2.2f && tom_rings(frames, n, context.next_kick_frame, sample_rate);
+           (tail.pitch_hz <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
+           a.tom > kTomLeastAttack && s.pitch_peakiness >= 2.2f &&
+           tom_rings(frames, n, context.next_kick_frame, sample_rate);
   };
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&

@@ -19,6 +19,17 @@ std::vector<std::size_t> frames_of(const std::vector<OnsetPeak>& peaks) {
   return out;
 }
 
+// The frames of the candidates the detector gives for these band frames over silent
+// samples of their length; with `snares_only`, of those that found a snare.
+std::vector<std::size_t> candidate_frames(const std::vector<PercussionFrame>& frames,
+                                          bool snares_only = false) {
+  const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+  std::vector<std::size_t> out;
+  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
+    if (!snares_only || c.context.snare_found) out.push_back(c.frame);
+  return out;
+}
+
 TEST(OnsetPeaks, GapKeepsTheLargerOfTwoCloseKickPeaks) {
   // 40 ms at 44.1 kHz is 7 hops; the kick band's 64 ms gap is 11.
   struct Case {
@@ -113,10 +124,7 @@ TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
     frames[p.frame - 2].low_mid_mag = p.before;
     for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].low_mid_mag = p.highest;
   }
-  const std::vector<float> samples(200 * kPercussionHop + kPercussionFrameSize, 0.0f);
-  std::vector<std::size_t> found;
-  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
-    found.push_back(c.frame);
+  const std::vector<std::size_t> found = candidate_frames(frames);
   // A rise to 1.5 times the level before is a decay's swing; twice is an attack. A
   // kick rising less than tenfold also needs its beater: a low-mid rise of 0.085 of
   // its level's rise (0.03 of 0.3 is; 0.02 is a room's swell).
@@ -146,10 +154,7 @@ TEST(OnsetCandidates, AKickInARingRisesAboveTheRingBeforeIt) {
     frames[p.frame - 2].deep_mag = p.before;
     for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].deep_mag = 0.6f;
   }
-  const std::vector<float> samples(160 * kPercussionHop + kPercussionFrameSize, 0.0f);
-  std::vector<std::size_t> found;
-  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
-    found.push_back(c.frame);
+  const std::vector<std::size_t> found = candidate_frames(frames);
   EXPECT_EQ(found, (std::vector<std::size_t>{60, 90, 120}));
 }
 
@@ -186,10 +191,7 @@ TEST(OnsetCandidates, ASnareInARingRisesAboveTheRingBeforeIt) {
     frames[p.frame - 2].low_mid_mag = 0.3f;
     for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].low_mid_mag = 0.6f;
   }
-  const std::vector<float> samples(240 * kPercussionHop + kPercussionFrameSize, 0.0f);
-  std::vector<std::size_t> found;
-  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
-    if (c.context.snare_found) found.push_back(c.frame);
+  const std::vector<std::size_t> found = candidate_frames(frames, true);
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 90, 120, 180, 210}));
 }
 
@@ -212,10 +214,7 @@ TEST(OnsetCandidates, CymbalPeaksNeedTheLeastCymbalAttackAndQuietOnesCount) {
     frames[p.frame].hat_flux = p.flux;
     frames[p.frame + 1].presence_rise = p.rise;
   }
-  const std::vector<float> samples(200 * kPercussionHop + kPercussionFrameSize, 0.0f);
-  std::vector<std::size_t> found;
-  for (const OnsetCandidate& c : detect_onset_candidates(samples, frames, kRate, 0.62f))
-    found.push_back(c.frame);
+  const std::vector<std::size_t> found = candidate_frames(frames);
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 140}));
 }
 
@@ -270,10 +269,7 @@ TEST(OnsetCandidates, SnaresUnderAHatRaiseTheBodyMoreThanTheFilesLoneHats) {
     hat(kStrokeUnderHat);
     snare_attack(kStrokeUnderHat, 0.3f, 0.2f);
     snare_attack(kGhostAlone, 0.05f, 0.3f);
-    const std::vector<float> samples(400 * kPercussionHop + kPercussionFrameSize, 0.0f);
-    std::vector<std::size_t> snares;
-    for (const OnsetCandidate& o : detect_onset_candidates(samples, frames, kRate, 0.62f))
-      if (o.context.snare_found) snares.push_back(o.frame);
+    const std::vector<std::size_t> snares = candidate_frames(frames, true);
     EXPECT_EQ(snares, c.snares);
   }
 }
@@ -310,10 +306,7 @@ TEST(OnsetCandidates, AQuietHatAfterASnareIsReadAboveTheFramesOutsideItsRing) {
     frames[45].hat_flux = 0.022f;
     frames[46].presence_rise = 0.01f;
     for (std::size_t i = 44; i <= 48; ++i) frames[i].presence_mag = c.level_rises ? 0.08f : 0.04f;
-    const std::vector<float> samples(120 * kPercussionHop + kPercussionFrameSize, 0.0f);
-    std::vector<std::size_t> found;
-    for (const OnsetCandidate& o : detect_onset_candidates(samples, frames, kRate, 0.62f))
-      found.push_back(o.frame);
+    const std::vector<std::size_t> found = candidate_frames(frames);
     EXPECT_EQ(found, c.want);
   }
 }

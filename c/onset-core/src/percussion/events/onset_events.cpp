@@ -569,9 +569,16 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
   for (auto& v : ring) v.assign(2 * distances * width, 0.0f);
   for (auto& v : known) v.assign(2 * distances, 0);
   std::vector<float> others(width);
+  // The first stroke starting after sample `s` (the strokes are in order), so that
+  // a long file's strokes are searched only where they can reach.
+  const auto first_after = [&](std::int64_t s) {
+    return static_cast<std::size_t>(std::ranges::upper_bound(strokes, s, {}, &Stroke::at) -
+                                    strokes.begin());
+  };
   const auto holds_other_attack = [&](std::size_t i, std::int64_t s) {
-    for (std::size_t j = 0; j < strokes.size(); ++j)
-      if (j != i && s - strokes[j].at < kAttack && strokes[j].at - s < kAttack) return true;
+    for (std::size_t j = first_after(s - kAttack);
+         j < strokes.size() && strokes[j].at - s < kAttack; ++j)
+      if (j != i) return true;
     return false;
   };
   std::function<std::span<const float>(int, int, std::int64_t)> ring_at;
@@ -581,10 +588,10 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
   const auto predicted = [&](int pass, int kind, std::int64_t s, std::size_t skip,
                              std::span<float> out) {
     std::fill(out.begin(), out.end(), 0.0f);
-    for (std::size_t j = 0; j < strokes.size(); ++j) {
+    for (std::size_t j = first_after(s - span); j < strokes.size() && strokes[j].at <= s - kAttack;
+         ++j) {
       const std::int64_t d = s - strokes[j].at;
-      if (j == skip || d < kAttack || d >= span ||
-          counts[static_cast<std::size_t>(strokes[j].kind)] < kLeastRingStrokes)
+      if (j == skip || counts[static_cast<std::size_t>(strokes[j].kind)] < kLeastRingStrokes)
         continue;
       const int from = strokes[j].kind < kind ? pass : pass - 1;
       const std::span<const float> r = ring_at(from, strokes[j].kind, d);

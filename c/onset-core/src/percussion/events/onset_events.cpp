@@ -680,9 +680,7 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
         over[k >= ring_lo] += std::max(0.0f, b[k] - e);
         expected[k >= ring_lo] += e;
       }
-      // Only where the ring is the larger part of what is predicted does it hide a
-      // stroke; where the hat's own share is, the hat is read as it is.
-      if (!(expected[1] > kTiny)) continue;
+      if (!(expected[1] > kTiny)) continue;  // nothing rings and no hat: nothing to read
       const float ring_excess = over[1] / expected[1];
       const float kick_excess = expected[0] > kTiny ? over[0] / expected[0] : 0.0f;
       excess = std::max(excess, ring_excess);

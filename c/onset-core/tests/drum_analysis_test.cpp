@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -239,6 +240,111 @@ TEST(DrumAnalysisPass, AKickWhoseDecayBeatsIsOneKick) {
   kicks = kicks_of_pair(false);
   ASSERT_EQ(kicks.size(), 1u);
   EXPECT_NEAR(double(kicks[0]), 250.0, 5.0);
+}
+
+// Eight kicks 625 ms apart, each struck with a hat and followed by three more hats a
+// 16th note apart (156 ms at 96 BPM). The kick is the same sound every time: a
+// decaying 55 Hz body and a long ring of partials at 250, 268 and 410 Hz that beat.
+// Into one ring, with its first hat, comes a quiet stroke in the ring's own band
+// (185, 330 and 520 Hz, as loud there as the ring), that hat three times louder, or
+// another kick; or that ring's kick is struck with a crash (broadband noise ringing
+// for a second) instead of its hat.
+struct RingingKicks {
+  enum Slot { hat_only, stroke, loud_hat, kick_again };
+  std::vector<float> mono;
+  static constexpr double kSlotMs = 250.0 + 625.0 * 5 + 156.0;  // the fifth ring's first hat
+  RingingKicks(std::uint32_t rate, Slot slot, bool crash = false, double gain = 1.0)
+      : mono(static_cast<std::size_t>(6.0 * rate), 0.0f) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double pi = std::numbers::pi;
+    const auto add = [&](double ms, double seconds, auto sound) {
+      const auto start = static_cast<std::size_t>(ms / 1000.0 * rate);
+      const auto length = static_cast<std::size_t>(seconds * rate);
+      for (std::size_t i = 0; i < length && start + i < mono.size(); ++i)
+        mono[start + i] += static_cast<float>(gain * sound(static_cast<double>(i) / rate));
+    };
+    const auto kick = [&](double t) {
+      return 0.4 * std::exp(-t / 0.12) * std::sin(2 * pi * 55 * t) +
+             0.03 * std::exp(-t / 0.5) *
+                 (std::sin(2 * pi * 250 * t) + std::sin(2 * pi * 268 * t + 1.0) +
+                  0.6 * std::sin(2 * pi * 410 * t + 2.0));
+    };
+    const auto snare = [&](double t) {
+      return 0.025 * std::exp(-t / 0.06) *
+             (std::sin(2 * pi * 185 * t) + 0.7 * std::sin(2 * pi * 330 * t + 0.5) +
+              0.5 * std::sin(2 * pi * 520 * t + 1.3));
+    };
+    // A hat: noise differenced three times (its energy lies in the air band).
+    const auto hat = [&](double ms, double level) {
+      std::array<double, 3> last{};
+      add(ms, 0.12, [&](double t) {
+        double x = unit(rng);
+        for (double& previous : last) {
+          const double rise = x - previous;
+          previous = x;
+          x = rise;
+        }
+        return level * std::exp(-t / 0.03) * x;
+      });
+    };
+    for (int k = 0; k < 8; ++k) {
+      const double ms = 250.0 + 625.0 * k;
+      add(ms, 0.6, kick);
+      if (k == 5 && crash)
+        add(ms, 1.5, [&](double t) { return 0.05 * std::exp(-t / 1.0) * unit(rng); });
+      else
+        hat(ms, 0.05);
+      for (int j = 1; j <= 3; ++j)
+        hat(ms + 156.0 * j, k == 5 && j == 1 && slot == loud_hat ? 0.09 : 0.03);
+      if (k == 5 && slot == stroke) add(ms + 156.0, 0.25, snare);
+      if (k == 5 && slot == kick_again)
+        add(ms + 156.0, 0.6, kick);
+    }
+  }
+};
+
+TEST(DrumAnalysisPass, AQuietStrokeInsideARepeatedKicksRingIsASnare) {
+  using R = RingingKicks;
+  struct Case {
+    const char* name;
+    std::uint32_t rate;
+    R::Slot slot;
+    bool crash;
+    double gain;
+    std::size_t kicks;
+  };
+  const Case cases[] = {
+      {"stroke", kRate, R::stroke, false, 1.0, 8},
+      {"stroke at 96 kHz", 96000, R::stroke, false, 1.0, 8},
+      {"stroke at -24 dB", kRate, R::stroke, false, 0.063, 8},
+      {"ring and hats alone", kRate, R::hat_only, false, 1.0, 8},
+      {"a louder hat", kRate, R::loud_hat, false, 1.0, 8},
+      {"a kick struck into the ring", kRate, R::kick_again, false, 1.0, 9},
+      {"a crash ringing with the kick", kRate, R::hat_only, true, 1.0, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RingingKicks groove(c.rate, c.slot, c.crash, c.gain);
+    const auto result =
+        analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), groove.mono, c.rate), 0.62f);
+    ASSERT_TRUE(result);
+    std::size_t kicks = 0, snares = 0, hats_at_slot = 0;
+    for (const DrumScoreEvent& e : result->events) {
+      const double off = std::fabs(static_cast<double>(e.timestampMs) - RingingKicks::kSlotMs);
+      if (e.piece == DrumPiece::kick) ++kicks;
+      if (e.piece == DrumPiece::snare) {
+        ++snares;
+        EXPECT_LE(off, 20.0);
+      }
+      if (e.piece == DrumPiece::closed_hat && off <= 20.0) ++hats_at_slot;
+    }
+    EXPECT_EQ(kicks, c.kicks);
+    EXPECT_EQ(snares, c.slot == R::stroke ? 1u : 0u);
+    if (!c.crash) {
+      EXPECT_EQ(hats_at_slot, 1u);  // a crash's wash covers that hat
+    }
+  }
 }
 
 TEST(DrumAnalysisPass, StereoIsAveragedWhateverItsOrder) {

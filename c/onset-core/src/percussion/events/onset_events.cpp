@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -352,6 +353,344 @@ std::vector<OnsetPeak> cymbal_peaks_outside_snare_rings(std::span<const Percussi
   return peaks;
 }
 
+// The band a repeated kick's ring is predicted in, Hz: from the low-mid band's
+// lower edge (below it the kick's body fills the frame) to where a hat's wash
+// starts to grow. Measured on isolated strokes of the Power kit: a closed hat at
+// velocity 60 puts about 1/15 of a velocity-30 ghost snare's energy into
+// 156-625 Hz, and the kick's ring 150 ms after the stroke holds about as much as
+// the ghost brings.
+constexpr float kRingFromHz = 156.0f;
+constexpr float kRingToHz = 625.0f;
+// The deep band's lower edge, Hz: the bins from it to kRingFromHz are predicted too,
+// to tell a kick struck into the ring (it adds most there) from a ghost snare (it
+// adds almost nothing there).
+constexpr float kKickBandFromHz = 35.0f;
+// How long after a stroke its ring is predicted, ms: three 16th notes at 96 BPM,
+// over which the Power kick's ring and a loud snare's tail still fill the band.
+constexpr double kRingSpanMs = 450.0;
+// A cymbal alone this long after a kick is read for a snare inside its ring, ms:
+// from past the frames that hold the kick's attack to two 16th notes at 100 BPM
+// (the ghost snares come one 16th note after the kick).
+constexpr double kRingLagFromMs = 40.0;
+constexpr double kRingLagToMs = 300.0;
+// How much a stroke must bring above what the strokes before and the hat itself
+// predict, summed over the band's bins and divided by the predicted sum, to be a
+// snare of its own. Measured at the played times on the Power funk grooves: lone
+// hats one 16th note after a kick 0.16 at most, missed ghost snares (velocity
+// 28-40) 0.31 or more where no loud snare rang into that kick; 0.22 is the
+// geometric mean. (A ghost in a loud snare's tail reads 0.02-0.5: the snare's
+// tail is learnt from snares that have the groove's ghosts at that distance.)
+constexpr float kRingExcess = 0.22f;
+// The fewest strokes of a kind whose median is taken as that kind's ring.
+constexpr std::size_t kLeastRingStrokes = 3;
+// Where within its hop a stroke is placed, in samples: the steps tried and how far.
+constexpr std::int64_t kPlaceStep = 32;
+constexpr std::int64_t kPlaceReach = static_cast<std::int64_t>(kPercussionHop);
+// How often the kick's and the snare's rings are refitted, each against the
+// other's latest (the first fit takes plain medians).
+constexpr int kRingPasses = 2;
+
+// Whether each frame of `asked` (cymbal candidates alone, the first stroke after a
+// kick) holds a snare that the band searches cannot see: a ghost snare struck with
+// a hat where a long-ringing kick beats adds about what separates a velocity-55 hat
+// from a velocity-75 one to every band level, and the ring's beats swing those
+// levels 2-3 times (see has_snare_attack).
+//
+// But a kit's kick rings the same sound every time, and so does its snare's tail.
+// So each frame is predicted bin by bin over kKickBandFromHz..kRingToHz from the
+// `kick` and `snare` strokes (the candidates' frames) within kRingSpanMs before
+// it: for each, the per-bin median over all strokes of its kind of their frames at
+// the same distance, each divided by its stroke's own level (the kick band's for
+// kicks, kRingFromHz..kRingToHz for snares), times this stroke's level. Each stroke
+// is placed within its hop by fitting its level's course to the median course of
+// its kind, and the frames between the hops are read by linear interpolation. A
+// median leaves out the strokes whose frame there holds another stroke's attack,
+// and the rings are refitted with what the other strokes predict taken off. The
+// hat's own share is the per-bin median over the file's `cymbal` candidates of what
+// is left above that prediction, per unit of cymbal level (presence + air), times
+// the frame's cymbal level. A frame holds a snare where, in one of its frames
+// N-1 ..= N+2, the bins from kRingFromHz rise above the prediction, rectified and
+// summed, by kRingExcess of the predicted sum, and by more than the bins below do
+// (a kick struck into the ring raises those more).
+//
+// Cost: one more spectrum of each frame read (the frames in the strokes' rings),
+// and medians over the strokes of a kind per distance read.
+std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
+                                      std::span<const PercussionFrame> frames,
+                                      std::span<const std::size_t> kick,
+                                      std::span<const std::size_t> snare,
+                                      std::span<const std::size_t> cymbal,
+                                      std::span<const std::size_t> asked,
+                                      std::uint32_t sample_rate) {
+  std::vector<bool> found(asked.size(), false);
+  const std::size_t n = std::min(
+      frames.size(),
+      samples.size() < kPercussionFrameSize
+          ? std::size_t{0}
+          : (samples.size() - kPercussionFrameSize) / kPercussionHop + 1);
+  if (kick.size() < kLeastRingStrokes || cymbal.size() < kLeastRingStrokes || asked.empty() ||
+      n < 4)
+    return found;
+  const float bw = static_cast<float>(sample_rate) / static_cast<float>(kPercussionFftSize);
+  const std::size_t lo =
+      std::max<std::size_t>(base::saturating_round<std::size_t>(kKickBandFromHz / bw), 1);
+  const std::size_t ring_lo =
+      std::max(base::saturating_round<std::size_t>(kRingFromHz / bw), lo) - lo;
+  const std::size_t hi =
+      std::min(base::saturating_round<std::size_t>(kRingToHz / bw), kPercussionBins - 1);
+  if (hi < lo) return found;
+  const std::size_t width = hi - lo + 1;
+  const auto samples_of = [&](double ms) {
+    return static_cast<std::int64_t>(std::llround(ms / 1000.0 * static_cast<double>(sample_rate)));
+  };
+  const std::int64_t span = samples_of(kRingSpanMs);
+  // A frame this close to a stroke's start holds its attack.
+  constexpr std::int64_t kAttack = static_cast<std::int64_t>(kPercussionFrameSize + kPercussionHop);
+  constexpr std::int64_t kHop = static_cast<std::int64_t>(kPercussionHop);
+
+  // The band's bins of each frame, computed when first read.
+  const PercussionFft plan;
+  std::vector<float> re(kPercussionFftSize), im(kPercussionFftSize), m(kPercussionBins);
+  std::vector<float> bins(n * width);
+  std::vector<bool> done(n, false);
+  const auto frame_bins = [&](std::size_t i) -> std::span<const float> {
+    if (!done[i]) {
+      frame_spectrum(plan, samples.subspan(i * kPercussionHop, kPercussionFrameSize), re, im, m);
+      std::copy(m.begin() + static_cast<std::ptrdiff_t>(lo),
+                m.begin() + static_cast<std::ptrdiff_t>(hi + 1),
+                bins.begin() + static_cast<std::ptrdiff_t>(i * width));
+      done[i] = true;
+    }
+    return std::span<const float>(bins).subspan(i * width, width);
+  };
+  // The bins at sample `s` (a frame starting there), read between the two frames
+  // around it; nothing outside the frames.
+  const auto bins_at = [&](std::int64_t s, std::span<float> out) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    if (s < 0) return;
+    const std::size_t i = static_cast<std::size_t>(s / kHop);
+    if (i + 1 >= n) return;
+    const float w = static_cast<float>(s - static_cast<std::int64_t>(i) * kHop) / static_cast<float>(kHop);
+    const std::span<const float> a = frame_bins(i), b = frame_bins(i + 1);
+    for (std::size_t k = 0; k < width; ++k) out[k] = (1.0f - w) * a[k] + w * b[k];
+  };
+  const auto band_level = [&](std::size_t i) {
+    float sum = 0.0f;
+    for (float v : frame_bins(i).subspan(ring_lo)) sum += v * v;
+    return std::sqrt(sum);
+  };
+
+  // The strokes: kicks (kind 0) and snares (kind 1), each at its peak frame's start.
+  struct Stroke {
+    std::int64_t at;
+    float level;
+    int kind;
+  };
+  std::vector<Stroke> strokes;
+  std::vector<float> kick_course(n);
+  for (std::size_t i = 0; i < n; ++i) kick_course[i] = kick_level(frames[i]);
+  const auto add = [&](std::span<const std::size_t> peaks, int kind) {
+    for (const std::size_t frame : peaks) {
+      if (frame >= n) continue;
+      float level = 0.0f;
+      for (std::size_t i = frame >= 2 ? frame - 2 : 0; i <= std::min(frame + 3, n - 1); ++i)
+        level = std::max(level, kind == 0 ? kick_course[i] : band_level(i));
+      if (level > kTiny) strokes.push_back({static_cast<std::int64_t>(frame) * kHop, level, kind});
+    }
+  };
+  add(kick, 0);
+  add(snare, 1);
+  std::ranges::sort(strokes, {}, &Stroke::at);
+
+  // Each stroke placed within its hop: its level's course over the frames from two
+  // before to 13 after (the kick band for kicks, this band for snares), divided by
+  // its largest value, fitted to the median course of its kind; three rounds.
+  {
+    const auto course_at = [&](int kind, std::int64_t s) {
+      if (s < 0) return 0.0f;
+      const std::size_t i = static_cast<std::size_t>(s / kHop);
+      if (i + 1 >= n) return 0.0f;
+      const float w = static_cast<float>(s - static_cast<std::int64_t>(i) * kHop) / static_cast<float>(kHop);
+      const auto level = [&](std::size_t j) { return kind == 0 ? kick_course[j] : band_level(j); };
+      return (1.0f - w) * level(i) + w * level(i + 1);
+    };
+    constexpr int kFrom = -2, kTo = 13;
+    constexpr std::size_t kLength = kTo - kFrom + 1;
+    const auto course = [&](int kind, std::int64_t at) {
+      std::array<float, kLength> c{};
+      float top = kTiny;
+      for (std::size_t l = 0; l < kLength; ++l) {
+        c[l] = course_at(kind, at + (kFrom + static_cast<int>(l)) * kHop);
+        top = std::max(top, c[l]);
+      }
+      for (float& v : c) v /= top;
+      return c;
+    };
+    std::vector<std::int64_t> start(strokes.size());
+    for (std::size_t i = 0; i < strokes.size(); ++i) start[i] = strokes[i].at;
+    for (int round = 0; round < 3; ++round) {
+      for (int kind = 0; kind < 2; ++kind) {
+        std::vector<std::array<float, kLength>> courses;
+        for (const Stroke& s : strokes)
+          if (s.kind == kind) courses.push_back(course(kind, s.at));
+        if (courses.size() < kLeastRingStrokes) continue;
+        std::array<float, kLength> median{};
+        std::vector<float> column(courses.size());
+        for (std::size_t l = 0; l < kLength; ++l) {
+          for (std::size_t r = 0; r < courses.size(); ++r) column[r] = courses[r][l];
+          sort_values(column);
+          median[l] = column[column.size() / 2];
+        }
+        for (std::size_t i = 0; i < strokes.size(); ++i) {
+          if (strokes[i].kind != kind) continue;
+          float best = INFINITY;
+          for (std::int64_t q = -kPlaceReach; q <= kPlaceReach; q += kPlaceStep) {
+            const auto c = course(kind, start[i] + q);
+            float e = 0.0f;
+            for (std::size_t l = 0; l < kLength; ++l) e += (c[l] - median[l]) * (c[l] - median[l]);
+            if (e < best) {
+              best = e;
+              strokes[i].at = start[i] + q;
+            }
+          }
+        }
+      }
+    }
+    std::ranges::sort(strokes, {}, &Stroke::at);
+  }
+  // A kind with fewer strokes predicts nothing: one stroke would set its ring.
+  std::array<std::size_t, 2> counts{};
+  for (const Stroke& s : strokes) ++counts[static_cast<std::size_t>(s.kind)];
+
+  // The rings by pass, kind and distance (a multiple of kPlaceStep).
+  const std::size_t distances = static_cast<std::size_t>(span / kPlaceStep) + 1;
+  std::vector<std::vector<float>> ring(kRingPasses + 1);
+  std::vector<std::vector<char>> known(kRingPasses + 1);
+  for (auto& v : ring) v.assign(2 * distances * width, 0.0f);
+  for (auto& v : known) v.assign(2 * distances, 0);
+  std::vector<float> others(width);
+  // The first stroke starting after sample `s` (the strokes are in order), so that
+  // a long file's strokes are searched only where they can reach.
+  const auto first_after = [&](std::int64_t s) {
+    return static_cast<std::size_t>(std::ranges::upper_bound(strokes, s, {}, &Stroke::at) -
+                                    strokes.begin());
+  };
+  const auto holds_other_attack = [&](std::size_t i, std::int64_t s) {
+    for (std::size_t j = first_after(s - kAttack);
+         j < strokes.size() && strokes[j].at - s < kAttack; ++j)
+      if (j != i) return true;
+    return false;
+  };
+  std::function<std::span<const float>(int, int, std::int64_t)> ring_at;
+  // What the strokes other than `skip` predict at sample `s`: a stroke of a kind
+  // before `kind` from the rings of `pass`, the others from those of the pass before
+  // (the kinds are refitted in turn, each against the other's latest rings).
+  const auto predicted = [&](int pass, int kind, std::int64_t s, std::size_t skip,
+                             std::span<float> out) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    for (std::size_t j = first_after(s - span); j < strokes.size() && strokes[j].at <= s - kAttack;
+         ++j) {
+      const std::int64_t d = s - strokes[j].at;
+      if (j == skip || counts[static_cast<std::size_t>(strokes[j].kind)] < kLeastRingStrokes)
+        continue;
+      const int from = strokes[j].kind < kind ? pass : pass - 1;
+      const std::span<const float> r = ring_at(from, strokes[j].kind, d);
+      for (std::size_t k = 0; k < width; ++k) out[k] += strokes[j].level * r[k];
+    }
+  };
+  ring_at = [&](int pass, int kind, std::int64_t d) -> std::span<const float> {
+    const std::size_t key = static_cast<std::size_t>(kind) * distances +
+                            static_cast<std::size_t>(d / kPlaceStep);
+    std::vector<float>& table = ring[static_cast<std::size_t>(pass)];
+    if (!known[static_cast<std::size_t>(pass)][key]) {
+      known[static_cast<std::size_t>(pass)][key] = 1;
+      std::vector<std::vector<float>> kept;
+      for (std::size_t i = 0; i < strokes.size(); ++i) {
+        if (strokes[i].kind != kind) continue;
+        const std::int64_t s = strokes[i].at + d;
+        if (holds_other_attack(i, s)) continue;
+        std::vector<float> r(width);
+        bins_at(s, r);
+        if (pass > 0) {
+          std::vector<float> o(width);
+          predicted(pass, kind, s, i, o);
+          for (std::size_t k = 0; k < width; ++k) r[k] = std::max(0.0f, r[k] - o[k]);
+        }
+        for (float& v : r) v /= strokes[i].level;
+        kept.push_back(std::move(r));
+      }
+      if (!kept.empty()) {
+        std::vector<float> column(kept.size());
+        for (std::size_t k = 0; k < width; ++k) {
+          for (std::size_t r = 0; r < kept.size(); ++r) column[r] = kept[r][k];
+          sort_values(column);
+          table[key * width + k] = column[column.size() / 2];
+        }
+      }
+    }
+    return std::span<const float>(table).subspan(key * width, width);
+  };
+  const auto cymbal_level = [&](std::size_t i) { return frames[i].presence_mag + frames[i].air_mag; };
+  // What the strokes before frame `i` predict there, from their last rings.
+  const auto ring_before = [&](std::size_t i, std::span<float> out) {
+    predicted(kRingPasses, 2, static_cast<std::int64_t>(i) * kHop, SIZE_MAX, out);
+  };
+
+  // The hat's share per unit of cymbal level, for the frames N-1 ..= N+2 of a peak.
+  constexpr int kFirst = -1, kLast = 2;
+  std::array<std::vector<float>, kLast - kFirst + 1> share;
+  for (int o = kFirst; o <= kLast; ++o) {
+    std::vector<std::vector<float>> kept;
+    for (const std::size_t frame : cymbal) {
+      const std::int64_t i = static_cast<std::int64_t>(frame) + o;
+      if (i < 0 || i >= static_cast<std::int64_t>(n)) continue;
+      const float level = cymbal_level(static_cast<std::size_t>(i));
+      if (!(level > kTiny)) continue;
+      ring_before(static_cast<std::size_t>(i), others);
+      const std::span<const float> b = frame_bins(static_cast<std::size_t>(i));
+      std::vector<float> r(width);
+      for (std::size_t k = 0; k < width; ++k) r[k] = std::max(0.0f, b[k] - others[k]) / level;
+      kept.push_back(std::move(r));
+    }
+    if (kept.size() < kLeastRingStrokes) return found;
+    std::vector<float>& s = share[static_cast<std::size_t>(o - kFirst)];
+    s.assign(width, 0.0f);
+    std::vector<float> column(kept.size());
+    for (std::size_t k = 0; k < width; ++k) {
+      for (std::size_t r = 0; r < kept.size(); ++r) column[r] = kept[r][k];
+      sort_values(column);
+      s[k] = column[column.size() / 2];
+    }
+  }
+
+  for (std::size_t q = 0; q < asked.size(); ++q) {
+    const std::size_t frame = asked[q];
+    if (frame >= n) continue;
+    float excess = 0.0f, kick_rise = 0.0f;
+    for (int o = kFirst; o <= kLast; ++o) {
+      const std::int64_t i = static_cast<std::int64_t>(frame) + o;
+      if (i < 0 || i >= static_cast<std::int64_t>(n)) continue;
+      const std::size_t f = static_cast<std::size_t>(i);
+      ring_before(f, others);
+      const std::span<const float> b = frame_bins(f);
+      const std::vector<float>& s = share[static_cast<std::size_t>(o - kFirst)];
+      std::array<float, 2> over{}, expected{};  // below kRingFromHz, from it
+      for (std::size_t k = 0; k < width; ++k) {
+        const float e = others[k] + cymbal_level(f) * s[k];
+        over[k >= ring_lo] += std::max(0.0f, b[k] - e);
+        expected[k >= ring_lo] += e;
+      }
+      if (!(expected[1] > kTiny)) continue;  // nothing rings and no hat: nothing to read
+      const float ring_excess = over[1] / expected[1];
+      const float kick_excess = expected[0] > kTiny ? over[0] / expected[0] : 0.0f;
+      excess = std::max(excess, ring_excess);
+      kick_rise = std::max(kick_rise, kick_excess);
+    }
+    found[q] = excess >= kRingExcess && kick_rise < excess;
+  }
+  return found;
+}
+
 bool is_hat(DrumPiece piece) {
   return piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat ||
          piece == DrumPiece::pedal_hat;
@@ -629,6 +968,62 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
       classified[k] =
           classify_onset(frames, candidates[k].frame, context, sensitivity, sample_rate);
       break;
+    }
+  }
+  {
+    // A cymbal alone inside a kick's ring may hide a ghost snare (see
+    // snares_in_kick_rings); the strokes are read from what the candidates wrote.
+    const auto writes = [&](std::size_t k, auto is) { return std::ranges::any_of(classified[k], is); };
+    const auto kick_piece = [](const ClassifiedHit& h) { return h.piece == DrumPiece::kick; };
+    const auto snare_piece = [](const ClassifiedHit& h) { return h.piece == DrumPiece::snare; };
+    const auto cymbal_piece = [](const ClassifiedHit& h) { return is_cymbal(h.piece); };
+    std::vector<std::size_t> kicks, snares, cymbals, asked, asked_at;
+    // Whether candidate `k` is the first stroke after a kick alone (with its hats),
+    // kRingLagFromMs..kRingLagToMs before it, and no tom or other cymbal rang within
+    // kRingSpanMs before it: those ring in the band with sounds of their own.
+    const double frame_ms =
+        static_cast<double>(kPercussionHop) * 1000.0 / static_cast<double>(sample_rate);
+    const auto first_in_kick_ring = [&](std::size_t k) {
+      if (k == 0 || !writes(k - 1, kick_piece)) return false;
+      const double lag = static_cast<double>(candidates[k].frame - candidates[k - 1].frame) * frame_ms;
+      if (lag < kRingLagFromMs || lag > kRingLagToMs) return false;
+      for (std::size_t j = k; j-- > 0;) {
+        if (static_cast<double>(candidates[k].frame - candidates[j].frame) * frame_ms >= kRingSpanMs) break;
+        if (!std::ranges::all_of(classified[j], [](const ClassifiedHit& h) {
+              return h.piece == DrumPiece::kick || h.piece == DrumPiece::snare || is_hat(h.piece);
+            }))
+          return false;
+      }
+      return true;
+    };
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      const std::size_t frame = candidates[k].frame;
+      // A kick the candidate did not write still rings when the kick band has its
+      // own attack there: it is a stroke, and no ghost snare's stroke.
+      const bool kick_rises = has_own_attack(frames, frame, kick_level);
+      if (writes(k, kick_piece)) kicks.push_back(frame);
+      if (writes(k, snare_piece)) snares.push_back(frame);
+      if (!writes(k, cymbal_piece)) continue;
+      cymbals.push_back(frame);
+      if (classified[k].size() == 1 && !rings_on[k] && !kick_rises &&
+          first_in_kick_ring(k)) {
+        asked.push_back(frame);
+        asked_at.push_back(k);
+      }
+    }
+    const std::vector<bool> ringed =
+        snares_in_kick_rings(samples, frames, kicks, snares, cymbals, asked, sample_rate);
+    for (std::size_t q = 0; q < asked.size(); ++q) {
+      if (!ringed[q]) continue;
+      HitContext context = candidates[asked_at[q]].context;
+      context.snare_found = true;
+      context.snare_strength = std::max(context.snare_strength, 0.28f);
+      std::vector<ClassifiedHit> again =
+          classify_onset(frames, candidates[asked_at[q]].frame, context, sensitivity, sample_rate);
+      // Only a snare beside the cymbal is taken (a tom's test reads another stroke).
+      if (std::ranges::any_of(again, snare_piece) &&
+          std::ranges::none_of(again, [](const ClassifiedHit& h) { return h.piece != DrumPiece::snare && !is_cymbal(h.piece); }))
+        classified[asked_at[q]] = std::move(again);
     }
   }
   hats_under_snares(classified, rings_on);

@@ -298,8 +298,7 @@ struct RingingKicks {
       for (int j = 1; j <= 3; ++j)
         hat(ms + 156.0 * j, k == 5 && j == 1 && slot == loud_hat ? 0.09 : 0.03);
       if (k == 5 && slot == stroke) add(ms + 156.0, 0.25, snare);
-      if (k == 5 && slot == kick_again)
-        add(ms + 156.0, 0.6, kick);
+      if (k == 5 && slot == kick_again) add(ms + 156.0, 0.6, kick);
     }
   }
 };

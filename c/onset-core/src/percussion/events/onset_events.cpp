@@ -353,6 +353,9 @@ std::vector<OnsetPeak> cymbal_peaks_outside_snare_rings(std::span<const Percussi
   return peaks;
 }
 
+// The strength of the weakest band peak, and of a snare found in a ring.
+constexpr float kLeastPeakStrength = 0.28f;
+
 // The band a repeated kick's ring is predicted in, Hz: from the low-mid band's
 // lower edge (below it the kick's body fills the frame) to where a hat's wash
 // starts to grow. Measured on isolated strokes of the Power kit: a closed hat at
@@ -416,18 +419,17 @@ constexpr int kRingPasses = 2;
 // Cost: one more spectrum of each frame read (the frames in the strokes' rings),
 // and medians over the strokes of a kind per distance read.
 std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
-                                      std::span<const PercussionFrame> frames,
-                                      std::span<const std::size_t> kick,
-                                      std::span<const std::size_t> snare,
-                                      std::span<const std::size_t> cymbal,
-                                      std::span<const std::size_t> asked,
-                                      std::uint32_t sample_rate) {
+                                       std::span<const PercussionFrame> frames,
+                                       std::span<const std::size_t> kick,
+                                       std::span<const std::size_t> snare,
+                                       std::span<const std::size_t> cymbal,
+                                       std::span<const std::size_t> asked,
+                                       std::uint32_t sample_rate) {
   std::vector<bool> found(asked.size(), false);
-  const std::size_t n = std::min(
-      frames.size(),
-      samples.size() < kPercussionFrameSize
-          ? std::size_t{0}
-          : (samples.size() - kPercussionFrameSize) / kPercussionHop + 1);
+  const std::size_t n =
+      std::min(frames.size(), samples.size() < kPercussionFrameSize
+                                  ? std::size_t{0}
+                                  : (samples.size() - kPercussionFrameSize) / kPercussionHop + 1);
   if (kick.size() < kLeastRingStrokes || cymbal.size() < kLeastRingStrokes || asked.empty() ||
       n < 4)
     return found;
@@ -470,7 +472,8 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
     if (s < 0) return;
     const std::size_t i = static_cast<std::size_t>(s / kHop);
     if (i + 1 >= n) return;
-    const float w = static_cast<float>(s - static_cast<std::int64_t>(i) * kHop) / static_cast<float>(kHop);
+    const float w =
+        static_cast<float>(s - static_cast<std::int64_t>(i) * kHop) / static_cast<float>(kHop);
     const std::span<const float> a = frame_bins(i), b = frame_bins(i + 1);
     for (std::size_t k = 0; k < width; ++k) out[k] = (1.0f - w) * a[k] + w * b[k];
   };
@@ -510,7 +513,8 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
       if (s < 0) return 0.0f;
       const std::size_t i = static_cast<std::size_t>(s / kHop);
       if (i + 1 >= n) return 0.0f;
-      const float w = static_cast<float>(s - static_cast<std::int64_t>(i) * kHop) / static_cast<float>(kHop);
+      const float w =
+          static_cast<float>(s - static_cast<std::int64_t>(i) * kHop) / static_cast<float>(kHop);
       const auto level = [&](std::size_t j) { return kind == 0 ? kick_course[j] : band_level(j); };
       return (1.0f - w) * level(i) + w * level(i + 1);
     };
@@ -599,8 +603,8 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
     }
   };
   ring_at = [&](int pass, int kind, std::int64_t d) -> std::span<const float> {
-    const std::size_t key = static_cast<std::size_t>(kind) * distances +
-                            static_cast<std::size_t>(d / kPlaceStep);
+    const std::size_t key =
+        static_cast<std::size_t>(kind) * distances + static_cast<std::size_t>(d / kPlaceStep);
     std::vector<float>& table = ring[static_cast<std::size_t>(pass)];
     if (!known[static_cast<std::size_t>(pass)][key]) {
       known[static_cast<std::size_t>(pass)][key] = 1;
@@ -630,7 +634,9 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
     }
     return std::span<const float>(table).subspan(key * width, width);
   };
-  const auto cymbal_level = [&](std::size_t i) { return frames[i].presence_mag + frames[i].air_mag; };
+  const auto cymbal_level = [&](std::size_t i) {
+    return frames[i].presence_mag + frames[i].air_mag;
+  };
   // What the strokes before frame `i` predict there, from their last rings.
   const auto ring_before = [&](std::size_t i, std::span<float> out) {
     predicted(kRingPasses, 2, static_cast<std::int64_t>(i) * kHop, SIZE_MAX, out);
@@ -798,7 +804,7 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     float threshold = gain * std::max(median, 0.65f * mean) + additive;
     threshold = std::isnan(threshold) ? global : std::max(threshold, global);
     if (v[i] < threshold) continue;
-    const float strength = std::clamp(v[i] / threshold / 2.6f, 0.28f, 0.98f);
+    const float strength = std::clamp(v[i] / threshold / 2.6f, kLeastPeakStrength, 0.98f);
     if (!peaks.empty() && i - last < gap) {
       if (v[i] > peaks.back().value) {
         peaks.back() = OnsetPeak{i, v[i], strength};
@@ -973,7 +979,9 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   {
     // A cymbal alone inside a kick's ring may hide a ghost snare (see
     // snares_in_kick_rings); the strokes are read from what the candidates wrote.
-    const auto writes = [&](std::size_t k, auto is) { return std::ranges::any_of(classified[k], is); };
+    const auto writes = [&](std::size_t k, auto is) {
+      return std::ranges::any_of(classified[k], is);
+    };
     const auto kick_piece = [](const ClassifiedHit& h) { return h.piece == DrumPiece::kick; };
     const auto snare_piece = [](const ClassifiedHit& h) { return h.piece == DrumPiece::snare; };
     const auto cymbal_piece = [](const ClassifiedHit& h) { return is_cymbal(h.piece); };
@@ -985,10 +993,13 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
         static_cast<double>(kPercussionHop) * 1000.0 / static_cast<double>(sample_rate);
     const auto first_in_kick_ring = [&](std::size_t k) {
       if (k == 0 || !writes(k - 1, kick_piece)) return false;
-      const double lag = static_cast<double>(candidates[k].frame - candidates[k - 1].frame) * frame_ms;
+      const double lag =
+          static_cast<double>(candidates[k].frame - candidates[k - 1].frame) * frame_ms;
       if (lag < kRingLagFromMs || lag > kRingLagToMs) return false;
       for (std::size_t j = k; j-- > 0;) {
-        if (static_cast<double>(candidates[k].frame - candidates[j].frame) * frame_ms >= kRingSpanMs) break;
+        if (static_cast<double>(candidates[k].frame - candidates[j].frame) * frame_ms >=
+            kRingSpanMs)
+          break;
         if (!std::ranges::all_of(classified[j], [](const ClassifiedHit& h) {
               return h.piece == DrumPiece::kick || h.piece == DrumPiece::snare || is_hat(h.piece);
             }))
@@ -1005,8 +1016,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
       if (writes(k, snare_piece)) snares.push_back(frame);
       if (!writes(k, cymbal_piece)) continue;
       cymbals.push_back(frame);
-      if (classified[k].size() == 1 && !rings_on[k] && !kick_rises &&
-          first_in_kick_ring(k)) {
+      if (classified[k].size() == 1 && !rings_on[k] && !kick_rises && first_in_kick_ring(k)) {
         asked.push_back(frame);
         asked_at.push_back(k);
       }
@@ -1017,12 +1027,14 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
       if (!ringed[q]) continue;
       HitContext context = candidates[asked_at[q]].context;
       context.snare_found = true;
-      context.snare_strength = std::max(context.snare_strength, 0.28f);
+      context.snare_strength = std::max(context.snare_strength, kLeastPeakStrength);
       std::vector<ClassifiedHit> again =
           classify_onset(frames, candidates[asked_at[q]].frame, context, sensitivity, sample_rate);
       // Only a snare beside the cymbal is taken (a tom's test reads another stroke).
       if (std::ranges::any_of(again, snare_piece) &&
-          std::ranges::none_of(again, [](const ClassifiedHit& h) { return h.piece != DrumPiece::snare && !is_cymbal(h.piece); }))
+          std::ranges::none_of(again, [](const ClassifiedHit& h) {
+            return h.piece != DrumPiece::snare && !is_cymbal(h.piece);
+          }))
         classified[asked_at[q]] = std::move(again);
     }
   }

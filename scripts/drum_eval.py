@@ -17,7 +17,9 @@ figure. Printed per kit and piece: the F1 of each family, the any-hit onset F1
 (every written time against every played time, hits within 10 ms counted once),
 the phantom toms (written more than 50 ms from any played tom) and the second
 kicks (a written kick 50 to 150 ms after a played kick with no played kick near
-it). Then per variant each family's mean and smallest F1 and the largest
+it). Each triplet piece also runs with the job's default quantization (1/16,
+strength 0.85): printed is the tempo it read and how far the written kick nearest
+each played downbeat kick lies from it, at most. Then per variant each family's mean and smallest F1 and the largest
 difference from the 44.1 kHz full-level figure of the same piece (the tom F1
 as mean and smallest over the pieces with toms). Not a test.
 """
@@ -94,6 +96,33 @@ def transcribe(tool, path, strength):
     return hits, None
 
 
+def tempo_read(tool, path, strength):
+    run = subprocess.run([tool, path, "--strength", str(strength)], capture_output=True,
+                         text=True)
+    for line in run.stdout.splitlines():
+        cols = line.split("\t")
+        if cols[0] == "tempo":
+            return float(cols[1])
+    return None
+
+
+# The transcription job's default quantize strength (its grid default is 1/16).
+DEFAULT_STRENGTH = 0.85
+
+
+def downbeat_error(truth, bpm, hits):
+    """The largest distance (ms) from a played kick on a bar line (4/4, bars from the
+    first hit) to the nearest written kick; None when none is played there."""
+    bar = 4 * 60000.0 / bpm
+    first = min(h["ms"] for h in truth)
+    downbeats = [h["ms"] for h in truth if h["note"] in FAMILIES["kick"]
+                 and abs((h["ms"] - first + bar / 2) % bar - bar / 2) < 25.0]
+    kicks = [ms for ms, n in hits if n in FAMILIES["kick"]]
+    if not downbeats:
+        return None
+    return max(min((abs(k - d) for k in kicks), default=float("inf")) for d in downbeats)
+
+
 def score(truth, hits):
     row = {}
     for fam, notes in FAMILIES.items():
@@ -149,6 +178,21 @@ def main():
                 hits = []
             results[key] = score(truth, hits)
 
+    # The triplet pieces once more, as the job quantizes them by default.
+    downbeats = {}
+    for piece in pieces:
+        if piece["style"] != "triplet":
+            continue
+        with open(os.path.join(args.corpus, piece["truth"])) as f:
+            truth_file = json.load(f)
+        path = os.path.join(args.corpus, piece["wav"])
+        hits, error = transcribe(tool, path, DEFAULT_STRENGTH)
+        if error is not None:
+            print(f"{piece['kit']} triplet, default quantization: {error}", file=sys.stderr)
+            continue
+        downbeats[piece["kit"]] = (tempo_read(tool, path, DEFAULT_STRENGTH),
+                                   downbeat_error(truth_file["hits"], truth_file["bpm"], hits))
+
     print("kit                 piece    kick  snare hat   tom   any   phantom-toms 2nd-kicks")
     for piece in pieces:
         r = results[(piece["kit"], piece["style"], "44.1k")]
@@ -184,6 +228,13 @@ def main():
                 seconds = sum(results[(p["kit"], p["style"], name)]["second_kicks"] for p in group)
                 print(f"{name:<8} " + "  ".join(f"{c:<16}" for c in cells[:4]) +
                       f"  {cells[4]:<12} {toms:<12} {seconds}")
+    if downbeats:
+        print("\ntriplet pieces with the default quantization (1/16, strength 0.85): "
+              "tempo read, largest downbeat kick distance (ms)")
+        for kit, (tempo, error) in downbeats.items():
+            tempo_text = "-" if tempo is None else f"{tempo:.1f}"
+            error_text = "-" if error is None else f"{error:.0f}"
+            print(f"{kit:<19} {tempo_text:>6}  {error_text}")
     if args.json:
         out = [{"kit": k, "style": s, "variant": v, **r} for (k, s, v), r in sorted(results.items())]
         with open(args.json + ".tmp", "w") as f:

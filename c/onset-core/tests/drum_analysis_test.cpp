@@ -244,16 +244,20 @@ TEST(DrumAnalysisPass, AKickWhoseDecayBeatsIsOneKick) {
 
 // Eight kicks 625 ms apart, each struck with a hat and followed by three more hats a
 // 16th note apart (156 ms at 96 BPM). The kick is the same sound every time: a
-// decaying 55 Hz body and a long ring of partials at 250, 268 and 410 Hz that beat.
-// Into one ring, with its first hat, comes a quiet stroke in the ring's own band
-// (185, 330 and 520 Hz, as loud there as the ring), that hat three times louder, or
-// another kick; or that ring's kick is struck with a crash (broadband noise ringing
-// for a second) instead of its hat.
+// decaying 55 Hz body and a long ring of partials at 250, 268 and 410 Hz that beat,
+// and, where `click` is given, a beater's click (190, 380 and 560 Hz, gone within
+// 40 ms). Into one ring, with its first hat, comes a quiet stroke in the ring's own
+// band (185, 330 and 520 Hz, as loud there as the ring), that hat three times
+// louder, or another kick (`again_ms` after the ring's kick, `again_gain` as loud,
+// with a hat of its own where it comes before the first hat); or that ring's kick is
+// struck with a crash (broadband noise ringing for a second, and inharmonic modes
+// at 233-587 Hz) instead of its hat.
 struct RingingKicks {
   enum Slot { hat_only, stroke, loud_hat, kick_again };
   std::vector<float> mono;
   static constexpr double kSlotMs = 250.0 + 625.0 * 5 + 156.0;  // the fifth ring's first hat
-  RingingKicks(std::uint32_t rate, Slot slot, bool crash = false, double gain = 1.0)
+  RingingKicks(std::uint32_t rate, Slot slot, bool crash = false, double gain = 1.0,
+               double click = 0.0, double again_ms = 156.0, double again_gain = 1.0)
       : mono(static_cast<std::size_t>(6.0 * rate), 0.0f) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -268,7 +272,10 @@ struct RingingKicks {
       return 0.4 * std::exp(-t / 0.12) * std::sin(2 * pi * 55 * t) +
              0.03 * std::exp(-t / 0.5) *
                  (std::sin(2 * pi * 250 * t) + std::sin(2 * pi * 268 * t + 1.0) +
-                  0.6 * std::sin(2 * pi * 410 * t + 2.0));
+                  0.6 * std::sin(2 * pi * 410 * t + 2.0)) +
+             click * std::exp(-t / 0.012) *
+                 (std::sin(2 * pi * 190 * t) + std::sin(2 * pi * 380 * t + 0.4) +
+                  std::sin(2 * pi * 560 * t + 0.9));
     };
     const auto snare = [&](double t) {
       return 0.025 * std::exp(-t / 0.06) *
@@ -292,13 +299,21 @@ struct RingingKicks {
       const double ms = 250.0 + 625.0 * k;
       add(ms, 0.6, kick);
       if (k == 5 && crash)
-        add(ms, 1.5, [&](double t) { return 0.05 * std::exp(-t / 1.0) * unit(rng); });
+        add(ms, 1.5, [&](double t) {
+          return 0.05 * std::exp(-t / 1.0) * unit(rng) +
+                 0.02 * std::exp(-t / 0.3) *
+                     (std::sin(2 * pi * 233 * t) + std::sin(2 * pi * 347 * t + 1.1) +
+                      std::sin(2 * pi * 461 * t + 2.1) + std::sin(2 * pi * 587 * t + 0.3));
+        });
       else
         hat(ms, 0.05);
       for (int j = 1; j <= 3; ++j)
         hat(ms + 156.0 * j, k == 5 && j == 1 && slot == loud_hat ? 0.09 : 0.03);
       if (k == 5 && slot == stroke) add(ms + 156.0, 0.25, snare);
-      if (k == 5 && slot == kick_again) add(ms + 156.0, 0.6, kick);
+      if (k == 5 && slot == kick_again) {
+        add(ms + again_ms, 0.6, [&](double t) { return again_gain * kick(t); });
+        if (again_ms < 156.0) hat(ms + again_ms, 0.03);
+      }
     }
   }
 };
@@ -311,7 +326,10 @@ TEST(DrumAnalysisPass, AQuietStrokeInsideARepeatedKicksRingIsASnare) {
     R::Slot slot;
     bool crash;
     double gain;
-    std::size_t kicks;
+    std::optional<std::size_t> kicks;  // unset: not counted (the second kick may be missed)
+    double click = 0.0;
+    double again_ms = 156.0;
+    double again_gain = 1.0;
   };
   const Case cases[] = {
       {"stroke", kRate, R::stroke, false, 1.0, 8},
@@ -320,11 +338,20 @@ TEST(DrumAnalysisPass, AQuietStrokeInsideARepeatedKicksRingIsASnare) {
       {"ring and hats alone", kRate, R::hat_only, false, 1.0, 8},
       {"a louder hat", kRate, R::loud_hat, false, 1.0, 8},
       {"a kick struck into the ring", kRate, R::kick_again, false, 1.0, 9},
+      // The crash's modes fill the band that the kicks' ring is read in.
       {"a crash ringing with the kick", kRate, R::hat_only, true, 1.0, 8},
+      // A fast double: the second kick, four of the body's cycles after the first,
+      // doubles the kick band, and its click lifts the ring's band further still.
+      {"a clicking kick struck again 73 ms after", kRate, R::kick_again, false, 1.0, std::nullopt,
+       0.1, 72.7, 1.0},
+      // Struck against the first's body (50 ms after), the kick band does not double,
+      // but it rises more than the band above it.
+      {"a louder clicking kick struck again 50 ms after", kRate, R::kick_again, false, 1.0,
+       std::nullopt, 0.05, 50.0, 1.4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RingingKicks groove(c.rate, c.slot, c.crash, c.gain);
+    const RingingKicks groove(c.rate, c.slot, c.crash, c.gain, c.click, c.again_ms, c.again_gain);
     const auto result =
         analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), groove.mono, c.rate), 0.62f);
     ASSERT_TRUE(result);
@@ -338,7 +365,9 @@ TEST(DrumAnalysisPass, AQuietStrokeInsideARepeatedKicksRingIsASnare) {
       }
       if (e.piece == DrumPiece::closed_hat && off <= 20.0) ++hats_at_slot;
     }
-    EXPECT_EQ(kicks, c.kicks);
+    if (c.kicks) {
+      EXPECT_EQ(kicks, *c.kicks);
+    }
     EXPECT_EQ(snares, c.slot == R::stroke ? 1u : 0u);
     if (!c.crash) {
       EXPECT_EQ(hats_at_slot, 1u);  // a crash's wash covers that hat

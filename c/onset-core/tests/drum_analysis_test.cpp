@@ -17,27 +17,70 @@ DrumScoreEvent at(std::uint64_t ms, DrumPiece piece = DrumPiece::kick) {
   return DrumScoreEvent{.timestampMs = ms, .piece = piece};
 }
 
+// Kicks and snares alternating every `beat_ms` for eight seconds.
+std::vector<DrumScoreEvent> steady(double beat_ms) {
+  std::vector<DrumScoreEvent> events;
+  for (int i = 0; i * beat_ms < 8000.0; ++i)
+    events.push_back(at(static_cast<std::uint64_t>(std::lround(i * beat_ms)),
+                        i % 2 == 0 ? DrumPiece::kick : DrumPiece::snare));
+  return events;
+}
+
 TEST(TempoFusion, TableOfCases) {
   struct Case {
     std::optional<std::pair<float, float>> onset;
     std::optional<HistogramTempo> histogram;
+    std::vector<DrumScoreEvent> events;
     std::optional<float> want;
   };
-  const HistogramTempo confident120{120.0f, true};
+  // Hits every 500 ms: their own histogram, confident at 120, outvotes a 90 BPM beat
+  // (only their two-second intervals fit it, as three beats). Hits every 666.7 ms
+  // vote for 90 far above a histogram that is just confident at 120.
+  const std::vector<DrumScoreEvent> at120 = steady(500.0), at90 = steady(60000.0 / 90.0);
+  const HistogramTempo own120 = tempo_histogram(at120).value();
+  ASSERT_EQ(own120.bpm, 120.0f);
+  ASSERT_TRUE(own120.confident);
+  ASSERT_LT(tempo_vote(at120, 90.0f), own120.score);
+  const HistogramTempo confident120{120.0f, true, 3.0};
+  ASSERT_GT(tempo_vote(at90, 90.0f), confident120.score);
   const Case cases[] = {
-      {std::nullopt, confident120, 120.0f},
-      {std::nullopt, HistogramTempo{120.0f, false}, std::nullopt},
-      {std::nullopt, std::nullopt, std::nullopt},
-      {std::pair{97.0f, 0.1f}, HistogramTempo{120.0f, false}, 97.0f},
-      {std::pair{97.0f, 0.1f}, std::nullopt, 97.0f},
-      {std::pair{60.0f, 0.9f}, confident120, 120.0f},
-      {std::pair{240.0f, 0.9f}, confident120, 120.0f},
-      {std::pair{121.0f, 0.2f}, HistogramTempo{119.5f, true}, 120.25f},
-      {std::pair{90.0f, 0.5f}, confident120, 90.0f},
-      {std::pair{90.0f, 0.45f}, confident120, 90.0f},
-      {std::pair{90.0f, 0.4f}, confident120, 120.0f},
+      {std::nullopt, confident120, {}, 120.0f},
+      {std::nullopt, HistogramTempo{120.0f, false}, {}, std::nullopt},
+      {std::nullopt, std::nullopt, {}, std::nullopt},
+      {std::pair{97.0f, 0.1f}, HistogramTempo{120.0f, false}, {}, 97.0f},
+      {std::pair{97.0f, 0.1f}, std::nullopt, {}, 97.0f},
+      {std::pair{60.0f, 0.9f}, own120, at120, 120.0f},
+      {std::pair{240.0f, 0.9f}, own120, at120, 120.0f},
+      {std::pair{121.0f, 0.2f}, HistogramTempo{119.5f, true, 3.0}, at120, 120.25f},
+      // A confident audio estimate the hits vote for wins the disagreement...
+      {std::pair{90.0f, 0.5f}, confident120, at90, 90.0f},
+      {std::pair{90.0f, 0.45f}, confident120, at90, 90.0f},
+      {std::pair{90.0f, 0.4f}, confident120, at90, 120.0f},
+      // ...but not one whose beat the hits never play, however sure the audio is.
+      {std::pair{90.0f, 1.0f}, own120, at120, 120.0f},
+      {std::pair{90.0f, 0.5f}, confident120, {}, 120.0f},
   };
-  for (const Case& c : cases) EXPECT_EQ(fuse_tempo(c.onset, c.histogram), c.want);
+  for (const Case& c : cases)
+    EXPECT_EQ(fuse_tempo(c.onset, c.histogram, c.events), c.want)
+        << "onset " << (c.onset ? c.onset->first : 0.0f) << " with " << c.events.size() << " hits";
+}
+
+TEST(TempoFusion, TripletHalfTimeKeepsTheHitsBeat) {
+  // Detected kicks and snares of a 136 BPM triplet half-time groove. The audio's
+  // autocorrelation peaks at lag 63 (82.03 BPM, five triplet eighths) with full
+  // confidence; the hits vote for 68 BPM, half the played tempo, and 68 must stand:
+  // on a 1/16 grid at 82 BPM the downbeats move by some 55 ms.
+  std::vector<DrumScoreEvent> groove;
+  const std::uint64_t kicks[] = {254,  982,  1722, 2017, 2753, 3784, 4518,
+                                 5550, 6281, 7314, 8048, 9078, 9813, 10839};
+  const std::uint64_t snares[] = {1134, 1858, 2891, 3634, 4665, 5397, 6431, 8196, 8930, 9946};
+  for (std::uint64_t t : kicks) groove.push_back(at(t));
+  for (std::uint64_t t : snares) groove.push_back(at(t, DrumPiece::snare));
+  const auto histogram = tempo_histogram(groove);
+  ASSERT_TRUE(histogram);
+  EXPECT_EQ(histogram->bpm, 68.0f);
+  EXPECT_TRUE(histogram->confident);
+  EXPECT_EQ(fuse_tempo(std::pair{82.03125f, 1.0f}, histogram, groove), 68.0f);
 }
 
 TEST(TempoHistogram, VotesOfKicksAndSnares) {

@@ -393,6 +393,18 @@ constexpr std::int64_t kPlaceReach = static_cast<std::int64_t>(kPercussionHop);
 // other's latest (the first fit takes plain medians).
 constexpr int kRingPasses = 2;
 
+// The upper median of each column of `rows` (each row holds at least out.size()
+// values) into `out`.
+template <class Rows>
+void column_medians(const Rows& rows, std::span<float> out) {
+  std::vector<float> column(rows.size());
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    for (std::size_t r = 0; r < rows.size(); ++r) column[r] = rows[r][k];
+    sort_values(column);
+    out[k] = column[column.size() / 2];
+  }
+}
+
 // Whether each frame of `asked` (cymbal candidates alone, the first stroke after a
 // kick) holds a snare that the band searches cannot see: a ghost snare struck with
 // a hat where a long-ringing kick beats adds about what separates a velocity-55 hat
@@ -539,12 +551,7 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
           if (s.kind == kind) courses.push_back(course(kind, s.at));
         if (courses.size() < kLeastRingStrokes) continue;
         std::array<float, kLength> median{};
-        std::vector<float> column(courses.size());
-        for (std::size_t l = 0; l < kLength; ++l) {
-          for (std::size_t r = 0; r < courses.size(); ++r) column[r] = courses[r][l];
-          sort_values(column);
-          median[l] = column[column.size() / 2];
-        }
+        column_medians(courses, median);
         for (std::size_t i = 0; i < strokes.size(); ++i) {
           if (strokes[i].kind != kind) continue;
           float best = INFINITY;
@@ -624,12 +631,7 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
         kept.push_back(std::move(r));
       }
       if (!kept.empty()) {
-        std::vector<float> column(kept.size());
-        for (std::size_t k = 0; k < width; ++k) {
-          for (std::size_t r = 0; r < kept.size(); ++r) column[r] = kept[r][k];
-          sort_values(column);
-          table[key * width + k] = column[column.size() / 2];
-        }
+        column_medians(kept, std::span<float>(table).subspan(key * width, width));
       }
     }
     return std::span<const float>(table).subspan(key * width, width);
@@ -661,12 +663,7 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
     if (kept.size() < kLeastRingStrokes) return found;
     std::vector<float>& s = share[static_cast<std::size_t>(o - kFirst)];
     s.assign(width, 0.0f);
-    std::vector<float> column(kept.size());
-    for (std::size_t k = 0; k < width; ++k) {
-      for (std::size_t r = 0; r < kept.size(); ++r) column[r] = kept[r][k];
-      sort_values(column);
-      s[k] = column[column.size() / 2];
-    }
+    column_medians(kept, s);
   }
 
   for (std::size_t q = 0; q < asked.size(); ++q) {

@@ -14,12 +14,15 @@
 
 #include "patch_builders.h"
 #include "synth/modular_voice.h"
+#include "voice_builders.h"
 
 namespace synth {
 namespace {
 
+using testing_patch::BuiltVoice;
 using testing_patch::node_of;
 using testing_patch::program_of;
+using testing_patch::stereo_frames;
 
 constexpr float kRate = 48000.0f;
 constexpr float kBase = 0.5f;
@@ -101,40 +104,23 @@ ModularPatch patch_of(const Kind& k, Road road, float sustain, bool routed) {
   return p;
 }
 
-struct Built {
-  SharedProgram program;
-  VoiceStoragePlan plan;
-  ModularVoice voice;
-  explicit Built(const ModularPatch& patch)
-      : program(program_of(patch)),
-        plan(*VoiceStoragePlan::build(*program, kRate, 1, MonoControls{3, 0, 0, 1, 0, 1, 0})),
-        voice(program, kRate, 0, nullptr, plan) {}
-};
-
-std::vector<float> render(ModularVoice& v, std::size_t n) {
-  std::vector<float> left(n, 0.0f), right(n, 0.0f);
-  v.render(left, right);
-  left.insert(left.end(), right.begin(), right.end());
-  return left;
-}
-
 // A voice of `patch` that sounds its note for two settling spans, then the compared frames.
 std::vector<float> settled_frames(const ModularPatch& patch) {
-  Built b(patch);
+  BuiltVoice b(patch, kRate);
   b.voice.start_note(57, 0.0f, 0.8f, std::nullopt);
-  (void)render(b.voice, 2 * kSettle);
-  return render(b.voice, kCompared);
+  (void)stereo_frames(b.voice, 2 * kSettle);
+  return stereo_frames(b.voice, kCompared);
 }
 
 TEST(OverlayRestore, ASettledNodeFollowsTheBaseAMappingPutsBack) {
   for (const RoadCase& r : kRoads) {
     for (const Kind& k : kKinds) {
       SCOPED_TRACE(testing::Message() << k.name << ", " << r.name);
-      Built live(patch_of(k, r.road, kBase, true));
+      BuiltVoice live(patch_of(k, r.road, kBase, true), kRate);
       ASSERT_EQ(live.voice.nodes()[0].wide_controls.has_value(),
                 r.road == Road::Binary64Parameters);
       live.voice.start_note(57, 0.0f, 0.8f, std::nullopt);
-      (void)render(live.voice, kSettle);
+      (void)stereo_frames(live.voice, kSettle);
       // Nothing moves, so once the overlay is gone no refresh has anything to report.
       ASSERT_EQ(live.voice.nodes()[0].active_mask(), 0u);
       ASSERT_EQ(live.voice.nodes()[0].summary_mask, 0u);
@@ -146,8 +132,8 @@ TEST(OverlayRestore, ASettledNodeFollowsTheBaseAMappingPutsBack) {
       entry.overlays.resize(1);
       live.voice.install_mapping(entry, std::vector<std::uint64_t>{0});
       ASSERT_FALSE(live.voice.nodes()[0].overlay);
-      (void)render(live.voice, kSettle);
-      const std::vector<float> got = render(live.voice, kCompared);
+      (void)stereo_frames(live.voice, kSettle);
+      const std::vector<float> got = stereo_frames(live.voice, kCompared);
 
       const std::vector<float> want = settled_frames(patch_of(k, r.road, kBase, false));
       // The route must matter: the sustain it raised renders otherwise.

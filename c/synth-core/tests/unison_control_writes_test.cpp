@@ -13,12 +13,15 @@
 
 #include "patch_builders.h"
 #include "synth/modular_voice.h"
+#include "voice_builders.h"
 
 namespace synth {
 namespace {
 
+using testing_patch::BuiltVoice;
 using testing_patch::node_of;
 using testing_patch::program_of;
+using testing_patch::stereo_frames;
 
 constexpr float kBase = 0.5f;
 constexpr float kWritten = 0.125f;
@@ -48,23 +51,6 @@ ModularPatch stack_patch(bool binary64, float level, bool routed) {
   if (binary64) p.schema_version = 44;
   p.voice.attack_ms = 1.0f;
   return p;
-}
-
-struct Built {
-  SharedProgram program;
-  VoiceStoragePlan plan;
-  ModularVoice voice;
-  explicit Built(const ModularPatch& patch, std::size_t index = 0)
-      : program(program_of(patch)),
-        plan(*VoiceStoragePlan::build(*program, kRate, 1, MonoControls{3, 0, 0, 1, 0, 1, 0})),
-        voice(program, kRate, index, nullptr, plan) {}
-};
-
-std::vector<float> render(ModularVoice& v, std::size_t n) {
-  std::vector<float> left(n, 0.0f), right(n, 0.0f);
-  v.render(left, right);
-  left.insert(left.end(), right.begin(), right.end());
-  return left;
 }
 
 void start(ModularVoice& v) {
@@ -100,10 +86,10 @@ TEST(UnisonControlWrites, TheOutputFollowsEveryWriteOfAnOscillatorControl) {
     for (int w = HostChange; w <= MappingSwap; ++w) {
       const Case& c = cases[w];
       SCOPED_TRACE(testing::Message() << c.write << (binary64 ? ", binary64" : ", binary32"));
-      Built live(stack_patch(binary64, kBase, c.routed));
+      BuiltVoice live(stack_patch(binary64, kBase, c.routed), kRate);
       const std::size_t level = level_parameter(*live.program);
       start(live.voice);
-      (void)render(live.voice, kSettle);
+      (void)stereo_frames(live.voice, kSettle);
       std::optional<ModularVoice> twin;
       std::optional<SharedProgram> unrouted;
       switch (w) {
@@ -120,7 +106,7 @@ TEST(UnisonControlWrites, TheOutputFollowsEveryWriteOfAnOscillatorControl) {
           twin.emplace(live.program, kRate, 1, nullptr, live.plan);
           start(*twin);
           twin->set_parameter_target(0, level, ParameterValue{kWritten});
-          (void)render(*twin, kSettle);
+          (void)stereo_frames(*twin, kSettle);
           ASSERT_TRUE(live.voice.copy_from_checkpoint(*twin).has_value());
           break;
         case MappingSwap: {
@@ -132,8 +118,8 @@ TEST(UnisonControlWrites, TheOutputFollowsEveryWriteOfAnOscillatorControl) {
           break;
         }
       }
-      (void)render(live.voice, kSettle);
-      const std::vector<float> got = render(live.voice, kCompared);
+      (void)stereo_frames(live.voice, kSettle);
+      const std::vector<float> got = stereo_frames(live.voice, kCompared);
       // A smoothed change comes to rest where its steps stop moving the binary32 value,
       // a little short of the target: the reference has that value.
       const float held = live.voice.nodes()[0].controls[level];
@@ -141,25 +127,25 @@ TEST(UnisonControlWrites, TheOutputFollowsEveryWriteOfAnOscillatorControl) {
         EXPECT_EQ(held, c.level);  // snapped, or the base put back
       }
 
-      Built reference(stack_patch(binary64, held, false));
+      BuiltVoice reference(stack_patch(binary64, held, false), kRate);
       start(reference.voice);
-      (void)render(reference.voice, kSettle);
+      (void)stereo_frames(reference.voice, kSettle);
       if (w == NewNote) {
         reference.voice.reset();
         start(reference.voice);
       }
-      (void)render(reference.voice, kSettle);
-      const std::vector<float> want = render(reference.voice, kCompared);
+      (void)stereo_frames(reference.voice, kSettle);
+      const std::vector<float> want = stereo_frames(reference.voice, kCompared);
       // The write must matter: a voice that kept the level from before renders otherwise.
-      Built unwritten(stack_patch(binary64, c.routed ? kBase + 0.375f : kBase, false));
+      BuiltVoice unwritten(stack_patch(binary64, c.routed ? kBase + 0.375f : kBase, false), kRate);
       start(unwritten.voice);
-      (void)render(unwritten.voice, kSettle);
+      (void)stereo_frames(unwritten.voice, kSettle);
       if (w == NewNote) {
         unwritten.voice.reset();
         start(unwritten.voice);
       }
-      (void)render(unwritten.voice, kSettle);
-      EXPECT_NE(render(unwritten.voice, kCompared), want);
+      (void)stereo_frames(unwritten.voice, kSettle);
+      EXPECT_NE(stereo_frames(unwritten.voice, kCompared), want);
       float peak = 0.0f;
       for (std::size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))

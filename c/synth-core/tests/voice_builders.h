@@ -1,0 +1,45 @@
+#pragma once
+// A voice of a compiled patch for the tests that play one voice and compare its frames:
+// the program, its storage plan and the voice built on them, and the stereo frames of a
+// render.
+
+#include <cstddef>
+#include <cstdlib>
+#include <vector>
+
+#include "patch_builders.h"
+#include "synth/modular_voice.h"
+
+namespace synth::testing_patch {
+
+// One voice (pool index 0) of `patch`, with the plan of one mono voice; a patch
+// whose plan does not build fails the test and stops it here.
+struct BuiltVoice {
+  SharedProgram program;
+  VoiceStoragePlan plan;
+  ModularVoice voice;
+  BuiltVoice(const ModularPatch& patch, float rate)
+      : program(program_of(patch)),
+        plan(plan_of(*program, rate)),
+        voice(program, rate, 0, nullptr, plan) {}
+
+ private:
+  static VoiceStoragePlan plan_of(const Program& program, float rate) {
+    auto plan = VoiceStoragePlan::build(program, rate, 1, MonoControls{3, 0, 0, 1, 0, 1, 0});
+    if (!plan) {
+      ADD_FAILURE() << "the voice's storage plan did not build";
+      std::abort();
+    }
+    return *plan;
+  }
+};
+
+// The next `n` frames of `voice`: the left channel, then the right.
+inline std::vector<float> stereo_frames(ModularVoice& voice, std::size_t n) {
+  std::vector<float> left(n, 0.0f), right(n, 0.0f);
+  voice.render(left, right);
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
+}  // namespace synth::testing_patch

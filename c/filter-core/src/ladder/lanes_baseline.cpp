@@ -1,9 +1,41 @@
+// The lockstep kernel in 128-bit halves, for processors without the vector math's wide road:
+// its math functions are the scalar ones lane by lane, as tanh4, exp4 and expm1_4 are there.
 #include "ladder/lanes_kernel.h"
 
-namespace filter::ladder_lanes_baseline {
+namespace filter {
+namespace {
+
+template <double (*F)(double)>
+V4 each_lane(V4 v) noexcept {
+  return V4{F(v[0]), F(v[1]), F(v[2]), F(v[3])};
+}
+double scalar_tanh(double x) noexcept {
+  return std::tanh(x);
+}
+double scalar_exp(double x) noexcept {
+  return std::exp(x);
+}
+double scalar_expm1(double x) noexcept {
+  return std::expm1(x);
+}
+
+V4 tanh_lanes(V4 v) noexcept {
+  return each_lane<scalar_tanh>(v);
+}
+V4 exp_lanes(V4 v) noexcept {
+  return each_lane<scalar_exp>(v);
+}
+V4 expm1_lanes(V4 v) noexcept {
+  return each_lane<scalar_expm1>(v);
+}
+
+}  // namespace
+
+namespace ladder_lanes_baseline {
 
 void newton(LaneSolves& solves) noexcept {
   solve_lanes(solves);
 }
 
-}  // namespace filter::ladder_lanes_baseline
+}  // namespace ladder_lanes_baseline
+}  // namespace filter

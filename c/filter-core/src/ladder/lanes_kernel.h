@@ -12,10 +12,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
-#include "filter/vector_math.h"
 #include "ladder/lanes.h"
 
 // The 256-bit vectors pass between functions of this build only (internal linkage), so the
@@ -51,15 +49,12 @@ inline bool any(M4 m) noexcept {
   return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
-template <void (*F)(const double*, double*) noexcept>
-inline V4 lanes_of(V4 v) noexcept {
-  double in[4], out[4];
-  std::memcpy(in, &v, sizeof in);
-  F(in, out);
-  V4 r;
-  std::memcpy(&r, out, sizeof r);
-  return r;
-}
+// The four-lane math functions on whole vectors, defined by each build: the AVX2 build calls
+// libmvec's 256-bit forms on the registers, the baseline build the scalar functions lane by
+// lane. Each is what filter/vector_math.h's function gives on the road that build runs on.
+V4 tanh_lanes(V4 v) noexcept;
+V4 exp_lanes(V4 v) noexcept;
+V4 expm1_lanes(V4 v) noexcept;
 
 struct Terms4 {
   V4 s[4];
@@ -100,7 +95,7 @@ void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4], 
                Residual4& out) noexcept {
   const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   V4 t[5], e[5], difference[4];
-  t[0] = lanes_of<tanh4>(v[0]);
+  t[0] = tanh_lanes(v[0]);
   e[0] = splat(0.0);
   std::uint64_t bits[4][4];
   bool hit = true;
@@ -126,15 +121,15 @@ void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4], 
       }
       for (int i = 1; i < 4; ++i) difference[i][j] = m.difference[i - 1];
     }
-    const V4 x = lanes_of<expm1_4>(difference_argument(v[0], v[1]));
+    const V4 x = expm1_lanes(difference_argument(v[0], v[1]));
     difference[0] = tanh_difference(v[0], v[1], t[0], t[1], e[0], e[1], x);
   } else {
     for (int i = 1; i < 5; ++i) {
-      t[i] = lanes_of<tanh4>(v[i]);
-      e[i] = lanes_of<exp4>(-2.0 * magnitude(v[i]));
+      t[i] = tanh_lanes(v[i]);
+      e[i] = exp_lanes(-2.0 * magnitude(v[i]));
     }
     for (int i = 0; i < 4; ++i) {
-      const V4 x = lanes_of<expm1_4>(difference_argument(v[i], v[i + 1]));
+      const V4 x = expm1_lanes(difference_argument(v[i], v[i + 1]));
       difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x);
     }
     for (int j = 0; j < 4; ++j) {

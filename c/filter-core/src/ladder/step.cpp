@@ -419,8 +419,9 @@ LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept 
 
 void ladder_step_lanes(LadderFilter* const filters[], const double x[], LadderStepResult out[],
                        std::size_t count) noexcept {
-  // The AVX2 build of the kernel runs on the vector math's wide road (its processors have
-  // AVX2); both builds give the same bits.
+  // The AVX2 build of the kernel runs on the vector math's wide road and the baseline build
+  // on the scalar one: each calls its road's math functions itself, so the build must follow
+  // the road. Both give the same bits.
   void (*const newton_lanes)(LaneSolves&) noexcept =
       vector_math_wide() ? ladder_lanes_avx2::newton : ladder_lanes_baseline::newton;
   for (std::size_t first = 0; first < count; first += 4) {

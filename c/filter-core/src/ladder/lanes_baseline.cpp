@@ -28,6 +28,10 @@ V4 exp_lanes(V4 v) noexcept {
 V4 expm1_lanes(V4 v) noexcept {
   return each_lane<scalar_expm1>(v);
 }
+V4 fused_multiply_add(V4 a, V4 b, V4 c) noexcept {
+  return V4{std::fma(a[0], b[0], c[0]), std::fma(a[1], b[1], c[1]), std::fma(a[2], b[2], c[2]),
+            std::fma(a[3], b[3], c[3])};
+}
 
 }  // namespace
 

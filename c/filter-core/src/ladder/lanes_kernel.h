@@ -5,9 +5,9 @@
 //
 // Each lane is one filter's solve, step for step what newton<true> in step.cpp does: the
 // same operations in the same order, the branches of the scalar code turned into per-lane
-// selections (a selection moves bits, it never rounds), the fused multiply-add one libm
-// call a lane. Lanes whose solve has finished, or that hold no filter, go on computing
-// values nobody reads; their memos are never touched.
+// selections (a selection moves bits, it never rounds), the fused multiply-add exactly
+// rounded as libm's fma is. Lanes whose solve has finished, or that hold no filter, go on
+// computing values nobody reads; their memos are never touched.
 
 #include <bit>
 #include <cmath>
@@ -55,6 +55,9 @@ inline bool any(M4 m) noexcept {
 V4 tanh_lanes(V4 v) noexcept;
 V4 exp_lanes(V4 v) noexcept;
 V4 expm1_lanes(V4 v) noexcept;
+// fma(a, b, c) a lane, exactly rounded: one instruction in the AVX2 build (whose processors
+// have FMA), the libm call a lane in the baseline build.
+V4 fused_multiply_add(V4 a, V4 b, V4 c) noexcept;
 
 struct Terms4 {
   V4 s[4];
@@ -90,9 +93,10 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
 }
 
 // One residual a lane at the points y, the memo of every `active` lane read and written as
-// the single solve's stage_terms and residual_precise do.
-void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4], M4 active,
-               Residual4& out) noexcept {
+// the single solve's stage_terms and residual_precise do. Kept out of line: the AVX2
+// object's check counts its fused multiply-adds per copy of this function.
+[[gnu::noinline]] void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4],
+                                 M4 active, Residual4& out) noexcept {
   const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   V4 t[5], e[5], difference[4];
   t[0] = tanh_lanes(v[0]);
@@ -153,7 +157,7 @@ void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4], 
   for (int i = 0; i < 4; ++i) {
     const V4 drive = in.c * difference[i] + (v[i] - v[i + 1]) * in.linear;
     const V4 addend = y[i] - in.s[i];
-    for (int j = 0; j < 4; ++j) out.r[i][j] = std::fma(-in.G[j], drive[j], addend[j]);
+    out.r[i] = fused_multiply_add(-in.G, drive, addend);
     out.diagonal[i] = slope[i + 1] * in.G + 1.0;
     out.scale[i] = in.magnitude_G * (magnitude(sigma[i]) + magnitude(sigma[i + 1])) +
                    magnitude(y[i]) + magnitude(in.s[i]);

@@ -46,8 +46,8 @@ V4 fused_multiply_add(V4 a, V4 b, V4 c) noexcept {
 
 namespace ladder_lanes_avx2 {
 
-void newton(LaneSolves& solves) noexcept {
-  solve_lanes(solves);
+void step(LaneSteps& steps) noexcept {
+  step_four(steps);
 }
 
 }  // namespace ladder_lanes_avx2

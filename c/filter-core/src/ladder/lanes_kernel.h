@@ -203,38 +203,44 @@ inline void select_residual(M4 m, const Residual4& from, Residual4& into) noexce
   into.corner = pick(m, from.corner, into.corner);
 }
 
-void solve_lanes(LaneSolves& solves) noexcept {
-  Terms4 in{};
-  V4 y[4] = {};
-  LadderStageMemo* memo[4] = {};
-  M4 solving = {0, 0, 0, 0};
+inline V4 clamp_stage(V4 v) noexcept {
+  return pick(v < -1e6, splat(-1e6), pick(v > 1e6, splat(1e6), v));
+}
+
+// The counter advanced by `steps` saturating increments.
+inline void count(std::uint64_t& counter, long long steps) noexcept {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  const auto k = static_cast<std::uint64_t>(steps);
+  counter = counter >= kMost - k ? kMost : counter + k;
+}
+
+void step_four(LaneSteps& steps) noexcept {
+  Terms4 in;
+  V4 y[4];
+  LadderStageMemo* memo[4];
   for (int j = 0; j < 4; ++j) {
-    // Lanes without a filter solve a copy of lane 0 and are never read.
-    const int from = j < solves.count ? j : 0;
-    const LadderSolveInput& s = solves.in[from];
+    const LadderFilter& f = *steps.filter[j];
     for (int i = 0; i < 4; ++i) {
-      in.s[i][j] = s.s[i];
-      y[i][j] = solves.guess[from][i];
+      in.s[i][j] = f.states[i];
+      y[i][j] = f.outputs[i];
     }
-    in.x[j] = s.x;
-    in.k[j] = s.k;
-    in.G[j] = s.G;
-    in.c[j] = s.c;
-    in.linear[j] = 1.0 - s.c;
-    in.magnitude_G[j] = std::fabs(s.G);
-    in.corner_gain[j] = s.G * s.k;
-    if (j < solves.count) {
-      memo[j] = solves.memo[j];
-      solving[j] = -1;
-    }
+    in.x[j] = steps.x[j];
+    in.k[j] = f.k;
+    in.G[j] = f.g;
+    in.c[j] = steps.c[j];
+    memo[j] = &steps.filter[j]->memo;
   }
+  in.linear = 1.0 - in.c;
+  in.magnitude_G = magnitude(in.G);
+  in.corner_gain = in.G * in.k;
+  M4 solving = {-1, -1, -1, -1};
   Residual4 res, trial_res;
   residual4(in, y, memo, solving, res);
   V4 R = scaled_ratio(res);
   M4 n = {0, 0, 0, 0};
   M4 attempt = {0, 0, 0, 0};
   V4 h = splat(1.0);
-  V4 delta[4] = {}, trial[4] = {};
+  V4 delta[4] = {}, trial[4];
   // Lanes that have accepted a step (or have their first residual) start the next trial
   // unless they are done.
   M4 accepted = solving;
@@ -262,21 +268,62 @@ void solve_lanes(LaneSolves& solves) noexcept {
     h = pick(rejected, h * 0.5, h);
     attempt -= rejected;
   }
-  for (int j = 0; j < solves.count; ++j) {
-    LadderSolution& out = solves.out[j];
-    for (int i = 0; i < 4; ++i) out.y[i] = y[i][j];
-    out.iterations = static_cast<std::uint8_t>(n[j]);
-    double largest = 0.0;
+  // The step's checks, sanitising and states a lane, as finish_step's accurate form; the
+  // residual's size is +infinity when one is not finite.
+  M4 all_finite = finite(res.r[0]);
+  V4 largest = splat(0.0);
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) all_finite &= finite(res.r[i]);
+    const V4 r = magnitude(res.r[i]);
+    largest = pick(r > largest, r, largest);
+  }
+  const V4 residual = pick(all_finite, largest, splat(kInf));
+  const M4 misses = ~(R <= kTolerance);
+  M4 sanitized = {0, 0, 0, 0};
+  V4 outputs[4], states[4];
+  for (int i = 0; i < 4; ++i) {
+    const V4 next = 2.0 * y[i] - in.s[i];
+    const M4 y_finite = finite(y[i]), next_finite = finite(next);
+    sanitized -= ~y_finite | (magnitude(next) > 1e6) | (magnitude(y[i]) > 1e6) | ~next_finite;
+    outputs[i] = pick(y_finite, clamp_stage(y[i]), splat(0.0));
+    states[i] = pick(next_finite, clamp_stage(next), splat(0.0));
+  }
+  const V4 u = in.x - in.k * outputs[3];
+  for (int j = 0; j < 4; ++j) {
+    LadderFilter& f = *steps.filter[j];
+    f.last_iterations = static_cast<std::uint8_t>(n[j]);
+    f.last_residual = residual[j];
+    count(f.solver_misses, -misses[j]);
+    count(f.sanitized_values, sanitized[j]);
     for (int i = 0; i < 4; ++i) {
-      const double r = res.r[i][j];
-      if (!std::isfinite(r)) {
-        largest = kInf;
-        break;
-      }
-      largest = std::fabs(r) > largest ? std::fabs(r) : largest;
+      f.outputs[i] = outputs[i][j];
+      f.states[i] = states[i][j];
     }
-    out.residual = largest;
-    out.scaled_residual = R[j];
+  }
+  if (steps.step != nullptr) {
+    for (int j = 0; j < 4; ++j) {
+      LadderStepResult& out = steps.step[j];
+      out.u = u[j];
+      for (int i = 0; i < 4; ++i) out.y[i] = outputs[i][j];
+    }
+  }
+  if (steps.taps == nullptr) return;
+  // The taps a lane, as ladder_taps forms them from the step.
+  const V4 y1 = outputs[0], y2 = outputs[1], y3 = outputs[2], y4 = outputs[3];
+  V4 taps[10] = {y1,
+                 y2,
+                 y3,
+                 y4,
+                 u - y1,
+                 (u - 2.0 * y1) + y2,
+                 (3.0 * y2 + (u - 3.0 * y1)) - y3,
+                 ((6.0 * y2 + (u - 4.0 * y1)) - 4.0 * y3) + y4,
+                 2.0 * (y1 - y2),
+                 4.0 * (y4 + (y2 - 2.0 * y3))};
+  for (V4& t : taps) t = pick(finite(t), clamp_stage(t), splat(0.0));
+  for (int j = 0; j < 4; ++j) {
+    LadderOutputsPrecise& out = steps.taps[j];
+    for (std::size_t t = 0; t < out.size(); ++t) out[t] = taps[t][j];
   }
 }
 

@@ -9,9 +9,10 @@
 // rounded as libm's fma is. Lanes whose solve has finished, or that hold no filter, go on
 // computing values nobody reads; their memos are never touched.
 
-#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "ladder/lanes.h"
@@ -47,6 +48,32 @@ inline V4 pick(M4 m, V4 a, V4 b) noexcept {
 }
 inline bool any(M4 m) noexcept {
   return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+inline bool all(M4 m) noexcept {
+  return (m[0] & m[1] & m[2] & m[3]) != 0;
+}
+
+// Four doubles from memory and back; `count` of them for the partial forms.
+inline V4 load(const void* p, std::size_t count = 4) noexcept {
+  V4 v = {};
+  std::memcpy(&v, p, count * sizeof(double));
+  return v;
+}
+inline void store(void* p, V4 v, std::size_t count = 4) noexcept {
+  std::memcpy(p, &v, count * sizeof(double));
+}
+
+// out[j][i] = in[i][j]: the lanes of four vectors as four vectors, one a lane (the rows of
+// four filters' fields become the fields' lanes, and back). Only moves bits.
+inline void transpose(const V4 in[4], V4 out[4]) noexcept {
+  const V4 low01 = __builtin_shuffle(in[0], in[1], M4{0, 4, 2, 6});
+  const V4 high01 = __builtin_shuffle(in[0], in[1], M4{1, 5, 3, 7});
+  const V4 low23 = __builtin_shuffle(in[2], in[3], M4{0, 4, 2, 6});
+  const V4 high23 = __builtin_shuffle(in[2], in[3], M4{1, 5, 3, 7});
+  out[0] = __builtin_shuffle(low01, low23, M4{0, 1, 4, 5});
+  out[1] = __builtin_shuffle(high01, high23, M4{0, 1, 4, 5});
+  out[2] = __builtin_shuffle(low01, low23, M4{2, 3, 6, 7});
+  out[3] = __builtin_shuffle(high01, high23, M4{2, 3, 6, 7});
 }
 
 // The four-lane math functions on whole vectors, defined by each build: the AVX2 build calls
@@ -93,38 +120,37 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
 }
 
 // One residual a lane at the points y, the memo of every `active` lane read and written as
-// the single solve's stage_terms and residual_precise do. Kept out of line: the AVX2
-// object's check counts its fused multiply-adds per copy of this function.
+// the single solve's stage_terms and residual_precise do. Every lane has a memo. Kept out of line:
+// the AVX2 object's check counts its fused multiply-adds per copy of this function.
 [[gnu::noinline]] void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4],
                                  M4 active, Residual4& out) noexcept {
   const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   V4 t[5], e[5], difference[4];
   t[0] = tanh_lanes(v[0]);
   e[0] = splat(0.0);
-  std::uint64_t bits[4][4];
+  V4 y_rows[4];  // each lane's stage outputs
+  transpose(y, y_rows);
   bool hit = true;
   for (int j = 0; j < 4; ++j) {
     if (!active[j]) continue;
     e[0][j] = std::exp(-2.0 * std::fabs(v[0][j]));
-    for (int i = 0; i < 4; ++i) bits[j][i] = std::bit_cast<std::uint64_t>(y[i][j]);
-    const LadderStageMemo* m = memo[j];
-    hit = hit && m != nullptr && m->valid && bits[j][0] == m->y_bits[0] &&
-          bits[j][1] == m->y_bits[1] && bits[j][2] == m->y_bits[2] && bits[j][3] == m->y_bits[3];
+    const LadderStageMemo& m = *memo[j];
+    hit = hit && m.valid &&
+          all(reinterpret_cast<M4>(y_rows[j]) == reinterpret_cast<M4>(load(m.y_bits)));
   }
   // The memo holds what the four-lane functions give for these bits, so a lane whose memo
-  // misses beside lanes whose memos hit gets the same values either way.
+  // misses beside lanes whose memos hit gets the same values either way. (The lanes that
+  // are not active take their memos' values too, which nobody reads.)
+  V4 rows[4];
   if (hit) {
-    for (int i = 1; i < 5; ++i) t[i] = e[i] = splat(0.0);
-    for (int i = 1; i < 4; ++i) difference[i] = splat(0.0);
-    for (int j = 0; j < 4; ++j) {
-      if (!active[j]) continue;
-      const LadderStageMemo& m = *memo[j];
-      for (int i = 1; i < 5; ++i) {
-        t[i][j] = m.tanh[i - 1];
-        e[i][j] = m.exp[i - 1];
-      }
-      for (int i = 1; i < 4; ++i) difference[i][j] = m.difference[i - 1];
-    }
+    for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->tanh);
+    transpose(rows, t + 1);
+    for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->exp);
+    transpose(rows, e + 1);
+    for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->difference, 3);
+    V4 columns[4];
+    transpose(rows, columns);
+    for (int i = 1; i < 4; ++i) difference[i] = columns[i - 1];
     const V4 x = expm1_lanes(difference_argument(v[0], v[1]));
     difference[0] = tanh_difference(v[0], v[1], t[0], t[1], e[0], e[1], x);
   } else {
@@ -136,16 +162,19 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
       const V4 x = expm1_lanes(difference_argument(v[i], v[i + 1]));
       difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x);
     }
+    V4 tanh_rows[4], exp_rows[4];
+    transpose(t + 1, tanh_rows);
+    transpose(e + 1, exp_rows);
+    const V4 differences[4] = {difference[1], difference[2], difference[3], splat(0.0)};
+    transpose(differences, rows);
     for (int j = 0; j < 4; ++j) {
-      if (!active[j] || memo[j] == nullptr) continue;
+      if (!active[j]) continue;
       LadderStageMemo& m = *memo[j];
       m.valid = true;
-      for (int i = 0; i < 4; ++i) {
-        m.y_bits[i] = bits[j][i];
-        m.tanh[i] = t[i + 1][j];
-        m.exp[i] = e[i + 1][j];
-      }
-      for (int i = 0; i < 3; ++i) m.difference[i] = difference[i + 1][j];
+      store(m.y_bits, y_rows[j]);
+      store(m.tanh, tanh_rows[j]);
+      store(m.exp, exp_rows[j]);
+      store(m.difference, rows[j], 3);
     }
   }
   V4 slope[5], sigma[5];
@@ -216,18 +245,18 @@ inline void count(std::uint64_t& counter, long long steps) noexcept {
 
 void step_four(LaneSteps& steps) noexcept {
   Terms4 in;
-  V4 y[4];
+  V4 y[4], rows[4];
   LadderStageMemo* memo[4];
+  for (int j = 0; j < 4; ++j) rows[j] = load(steps.filter[j]->states);
+  transpose(rows, in.s);
+  for (int j = 0; j < 4; ++j) rows[j] = load(steps.filter[j]->outputs);
+  transpose(rows, y);
+  in.x = load(steps.x);
+  in.c = load(steps.c);
   for (int j = 0; j < 4; ++j) {
     const LadderFilter& f = *steps.filter[j];
-    for (int i = 0; i < 4; ++i) {
-      in.s[i][j] = f.states[i];
-      y[i][j] = f.outputs[i];
-    }
-    in.x[j] = steps.x[j];
     in.k[j] = f.k;
     in.G[j] = f.g;
-    in.c[j] = steps.c[j];
     memo[j] = &steps.filter[j]->memo;
   }
   in.linear = 1.0 - in.c;
@@ -289,22 +318,23 @@ void step_four(LaneSteps& steps) noexcept {
     states[i] = pick(next_finite, clamp_stage(next), splat(0.0));
   }
   const V4 u = in.x - in.k * outputs[3];
+  V4 output_rows[4];
+  transpose(outputs, output_rows);
+  transpose(states, rows);
   for (int j = 0; j < 4; ++j) {
     LadderFilter& f = *steps.filter[j];
     f.last_iterations = static_cast<std::uint8_t>(n[j]);
     f.last_residual = residual[j];
     count(f.solver_misses, -misses[j]);
     count(f.sanitized_values, sanitized[j]);
-    for (int i = 0; i < 4; ++i) {
-      f.outputs[i] = outputs[i][j];
-      f.states[i] = states[i][j];
-    }
+    store(f.outputs, output_rows[j]);
+    store(f.states, rows[j]);
   }
   if (steps.step != nullptr) {
     for (int j = 0; j < 4; ++j) {
       LadderStepResult& out = steps.step[j];
       out.u = u[j];
-      for (int i = 0; i < 4; ++i) out.y[i] = outputs[i][j];
+      store(out.y, output_rows[j]);
     }
   }
   if (steps.taps == nullptr) return;
@@ -321,9 +351,16 @@ void step_four(LaneSteps& steps) noexcept {
                  2.0 * (y1 - y2),
                  4.0 * (y4 + (y2 - 2.0 * y3))};
   for (V4& t : taps) t = pick(finite(t), clamp_stage(t), splat(0.0));
+  V4 low[4], high[4], last[4];
+  transpose(taps, low);
+  transpose(taps + 4, high);
+  const V4 tail[4] = {taps[8], taps[9], splat(0.0), splat(0.0)};
+  transpose(tail, last);
   for (int j = 0; j < 4; ++j) {
-    LadderOutputsPrecise& out = steps.taps[j];
-    for (std::size_t t = 0; t < out.size(); ++t) out[t] = taps[t][j];
+    double* out = steps.taps[j].data();
+    store(out, low[j]);
+    store(out + 4, high[j]);
+    store(out + 8, last[j], 2);
   }
 }
 

@@ -3,11 +3,12 @@
 // has internal linkage, so that no function compiled for AVX2 can stand in for a baseline
 // one at link time.
 //
-// Each lane is one filter's solve, step for step what newton<true> in step.cpp does: the
-// same operations in the same order, the branches of the scalar code turned into per-lane
-// selections (a selection moves bits, it never rounds), the fused multiply-add exactly
-// rounded as libm's fma is. Lanes whose solve has finished, or that hold no filter, go on
-// computing values nobody reads; their memos are never touched.
+// Each lane is one filter's step: its solve step for step what newton<true> in step.cpp
+// does, then what finish_step's accurate form and ladder_taps do. The same operations in
+// the same order, the branches of the scalar code turned into per-lane selections (a
+// selection moves bits, it never rounds), the fused multiply-add exactly rounded as libm's
+// fma is. Lanes whose solve has finished go on computing values nobody reads; their memos
+// are never touched.
 
 #include <cmath>
 #include <cstddef>
@@ -120,8 +121,8 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
 }
 
 // One residual a lane at the points y, the memo of every `active` lane read and written as
-// the single solve's stage_terms and residual_precise do. Every lane has a memo. Kept out of line:
-// the AVX2 object's check counts its fused multiply-adds per copy of this function.
+// the single solve's stage_terms and residual_precise do. Every lane has a memo. Kept out
+// of line: the AVX2 object's check counts its fused multiply-adds per copy of this function.
 [[gnu::noinline]] void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4],
                                  M4 active, Residual4& out) noexcept {
   const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};

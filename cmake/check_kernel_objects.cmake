@@ -9,6 +9,11 @@
 # objects hold no 256-bit (ymm) instruction, the AVX2 object does, and the SSE4.1 and
 # AVX2 objects define no global or weak symbol outside <ns>::<level> (a weak inline
 # function compiled for AVX2 could otherwise be picked by the linker for baseline callers).
+#
+# With -DFMA_OBJECTS=<regex> -DFMA_FORM=<regex> -DFMA_FUNCTION=<regex> -DFMA_MOST=<n>, the
+# objects whose path matches FMA_OBJECTS may hold fused multiply-adds written out by hand,
+# and only those: every one must match FMA_FORM and lie in a function whose symbol matches
+# FMA_FUNCTION, at most FMA_MOST in each such function, and at least one in the objects.
 # Run with -DOBJECTS=<objects joined by |> -DOBJDUMP=<tool> -DNM=<tool>.
 
 string(REPLACE "|" ";" objects "${OBJECTS}")
@@ -24,14 +29,42 @@ endfunction()
 if(objects STREQUAL "")
   message(FATAL_ERROR "no object files given")
 endif()
+set(fma_written 0)
 foreach(object IN LISTS objects)
   disassemble("${object}" listing)
+  if(DEFINED FMA_OBJECTS AND object MATCHES "${FMA_OBJECTS}")
+    # Function headers ("<symbol>:") and fused multiply-add lines, in the listing's order.
+    string(REGEX MATCHALL "<[^<>\n]+>:|vfn?m(add|sub)[^\n]*" items "${listing}")
+    set(function "")
+    set(in_function 0)
+    foreach(item IN LISTS items)
+      if(item MATCHES "^<(.+)>:$")
+        set(function "${CMAKE_MATCH_1}")
+        set(in_function 0)
+      elseif(NOT item MATCHES "${FMA_FORM}")
+        message(FATAL_ERROR "${object} holds a fused multiply-add not written out (${item})")
+      elseif(NOT function MATCHES "${FMA_FUNCTION}")
+        message(FATAL_ERROR "${object} holds a fused multiply-add in ${function}")
+      else()
+        math(EXPR in_function "${in_function} + 1")
+        math(EXPR fma_written "${fma_written} + 1")
+        if(in_function GREATER FMA_MOST)
+          message(FATAL_ERROR
+                  "${object} holds more than ${FMA_MOST} fused multiply-adds in ${function}")
+        endif()
+      endif()
+    endforeach()
+    continue()
+  endif()
   string(REGEX MATCHALL "vfn?m(add|sub)[a-z0-9]*" hits "${listing}")
   if(hits)
     list(GET hits 0 first)
     message(FATAL_ERROR "${object} holds fused multiply-add instructions (${first})")
   endif()
 endforeach()
+if(DEFINED FMA_OBJECTS AND fma_written EQUAL 0)
+  message(FATAL_ERROR "no object matching ${FMA_OBJECTS} holds the fused multiply-adds written out")
+endif()
 # With -DWIDE_OBJECTS=<regex>: every object whose path does not match it is baseline code
 # and holds no 256-bit or 512-bit register.
 if(DEFINED WIDE_OBJECTS)
@@ -46,6 +79,10 @@ if(DEFINED WIDE_OBJECTS)
   endforeach()
 endif()
 if(NOT DEFINED LEVELS_DIR)
+  if(DEFINED FMA_OBJECTS)
+    message(STATUS "objects: no fused multiply-add but the ${fma_written} written out")
+    return()
+  endif()
   message(STATUS "objects: no fused multiply-add")
   return()
 endif()

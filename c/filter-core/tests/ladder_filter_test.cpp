@@ -366,7 +366,12 @@ bool same_filter_state(const LadderFilter& a, const LadderFilter& b) {
   }
   if (a.memo.valid != b.memo.valid) return false;
   for (int i = 0; i < 4; ++i) {
-    if (a.memo.y_bits[i] != b.memo.y_bits[i] || !same_bits(a.memo.tanh[i], b.memo.tanh[i]) ||
+    // The stage outputs' bits as the other fields: any NaN alike, since inside a solve a NaN's
+    // sign and payload follow the compiler's order of commutative operands.
+    double ya, yb;
+    std::memcpy(&ya, &a.memo.y_bits[i], sizeof ya);
+    std::memcpy(&yb, &b.memo.y_bits[i], sizeof yb);
+    if (!same_bits(ya, yb) || !same_bits(a.memo.tanh[i], b.memo.tanh[i]) ||
         !same_bits(a.memo.exp[i], b.memo.exp[i]))
       return false;
   }
@@ -381,23 +386,40 @@ bool same_filter_state(const LadderFilter& a, const LadderFilter& b) {
 // bit, on both roads of the vector math, whatever the lanes' iteration counts: every voice
 // here has its own settings and input, so a lane that reads or writes a neighbour's solve
 // shows. Voice 4 is linear (its closed form beside the lockstep lanes); the vector call
-// runs with four saturating solves, fewer go one by one.
+// runs with four saturating solves, fewer go one by one. The loud cases drive the stages
+// past their clamp, so that each lane's sanitising, clamps and counters show too. Both entry
+// points are checked: the taps (process_precise_lanes) and the bare steps
+// (ladder_step_lanes, whose inputs are not sanitised, so a NaN reaches the solve).
 TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
-  const std::size_t voice_counts[] = {1, 3, 4, 5, 8};
+  struct Case {
+    std::size_t voices;
+    bool loud;
+  };
+  const Case cases[] = {{1, false}, {3, false}, {4, false}, {5, false},
+                        {8, false}, {4, true},  {8, true}};
   int roads = 0;
   for (const bool wide : {true, false}) {
     if (!choose_vector_math_road(wide)) continue;
     ++roads;
-    for (const std::size_t voices : voice_counts) {
-      std::vector<LadderFilter> alone, together;
+    for (const Case& c : cases) {
+      const std::size_t voices = c.voices;
+      // Per voice: stepped alone and together, for the taps and for the bare steps.
+      std::vector<LadderFilter> alone, together, stepped_alone, stepped;
       for (std::size_t v = 0; v < voices; ++v) {
-        alone.emplace_back(48000.0f);
-        together.emplace_back(48000.0f);
+        for (auto* set : {&alone, &together, &stepped_alone, &stepped}) set->emplace_back(48000.0f);
       }
-      std::vector<LadderFilter*> lanes;
-      for (LadderFilter& f : together) lanes.push_back(&f);
-      const auto settings = [](std::size_t v, int n) {
+      std::vector<LadderFilter*> lanes, step_lanes;
+      for (std::size_t v = 0; v < voices; ++v) {
+        lanes.push_back(&together[v]);
+        step_lanes.push_back(&stepped[v]);
+      }
+      const auto settings = [&c](std::size_t v, int n) {
         const double saturation = v == 4 ? 0.0 : 1.0 - 0.15 * static_cast<double>(v % 4);
+        if (c.loud) {
+          return std::array<double, 5>{8000.0 - 500.0 * static_cast<double>(v),
+                                       1.25 - 0.05 * static_cast<double>(v % 3), 36.0, saturation,
+                                       1.0};
+        }
         return std::array<double, 5>{150.0 * static_cast<double>(v + 1) * (n < 300 ? 1.0 : 3.0),
                                      0.3 + 0.12 * static_cast<double>(v),
                                      6.0 * static_cast<double>(v), saturation,
@@ -410,12 +432,15 @@ TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
           // Fast enough that the input stage and the first stage often differ in sign.
           const double phase =
               static_cast<double>(n) * 0.3 * static_cast<double>(v + 1) + static_cast<double>(v);
-          x[v] = n == 77 && v == 1 ? kNaN : (0.2 + 0.5 * static_cast<double>(v)) * std::sin(phase);
-          alone[v].apply_parameters_precise(settings(v, n));
-          together[v].apply_parameters_precise(settings(v, n));
+          const double level = c.loud ? 1e9 : 0.2 + 0.5 * static_cast<double>(v);
+          x[v] = n == 77 && v == 1 ? kNaN : level * std::sin(phase);
+          for (auto* set : {&alone, &together, &stepped_alone, &stepped})
+            (*set)[v].apply_parameters_precise(settings(v, n));
         }
         std::vector<LadderOutputsPrecise> got(voices);
         process_precise_lanes(lanes.data(), x.data(), got.data(), voices);
+        std::vector<LadderStepResult> got_steps(voices);
+        ladder_step_lanes(step_lanes.data(), x.data(), got_steps.data(), voices);
         for (std::size_t v = 0; v < voices; ++v) {
           const LadderOutputsPrecise want = alone[v].process_precise(x[v]);
           for (std::size_t i = 0; i < want.size(); ++i)
@@ -423,12 +448,25 @@ TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
                 << "wide " << wide << ", " << voices << " voices, voice " << v << ", frame " << n;
           ASSERT_TRUE(same_filter_state(together[v], alone[v]))
               << "wide " << wide << ", " << voices << " voices, voice " << v << ", frame " << n;
+          const LadderStepResult want_step = ladder_step(stepped_alone[v], x[v], true);
+          ASSERT_TRUE(same_bits(got_steps[v].u, want_step.u)) << v << ", frame " << n;
+          for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(same_bits(got_steps[v].y[i], want_step.y[i])) << v << ", frame " << n;
+          ASSERT_TRUE(same_filter_state(stepped[v], stepped_alone[v]))
+              << "steps, wide " << wide << ", " << voices << " voices, voice " << v << ", frame "
+              << n;
           differing_iterations +=
               v > 0 && together[v].last_iterations != together[v - 1].last_iterations;
         }
       }
       if (voices > 1) {
         EXPECT_GT(differing_iterations, 0) << voices;
+      }
+      // Voice 1 runs in a lockstep lane from four voices on. Its bare steps' NaN must have
+      // missed the tolerance there, and the loud drive must have reached its clamps.
+      if (voices >= 4) {
+        EXPECT_GT(stepped[1].solver_misses, 0u) << voices;
+        if (c.loud) EXPECT_GT(together[1].sanitized_values, 0u) << voices;
       }
     }
   }

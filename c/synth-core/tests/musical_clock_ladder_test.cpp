@@ -160,5 +160,54 @@ TEST(LadderNode, OutputGainScalesEveryOutput) {
                "ladder filter node");
 }
 
+// The binary64 node publishes its filter's taps scaled by the gain: the main output, low-pass
+// 1..4 poles, high-pass 4 poles and band-pass 2 and 4 poles, each bit for bit the product of
+// a twin filter's tap, alone and with four nodes stepped in lockstep.
+TEST(PreciseLadderNode, OutputsAreItsFiltersTapsTimesTheGain) {
+  constexpr std::size_t kTap[7] = {0, 1, 2, 3, 7, 8, 9};
+  for (const std::size_t nodes : {std::size_t{1}, std::size_t{4}}) {
+    std::vector<PreciseLadderAdapter> adapters;
+    std::vector<filter::LadderFilter> twins;
+    for (std::size_t v = 0; v < nodes; ++v) {
+      adapters.emplace_back(48000.0);
+      twins.emplace_back(48000.0f);
+    }
+    const double gain = std::pow(10.0, 6.0 / 20.0);
+    for (int n = 0; n < 64; ++n) {
+      std::vector<std::array<double, 8>> controls(nodes), inputs(nodes), outputs(nodes);
+      std::vector<PreciseLadderAdapter*> lanes;
+      std::vector<std::span<const double>> control_spans, input_spans;
+      std::vector<std::span<double>> output_spans;
+      std::vector<double> notes(nodes, 60.0);
+      for (std::size_t v = 0; v < nodes; ++v) {
+        const double cutoff = 800.0 + 700.0 * static_cast<double>(v);
+        controls[v] = {cutoff, 0.9, 0.0, 12.0, 0.8, 0.5, 15.0, 6.0};
+        inputs[v] = {(n % 16 < 8 ? 0.5 : -0.5) * static_cast<double>(v + 1), 0.0, 0.0, 0.0};
+        lanes.push_back(&adapters[v]);
+        control_spans.emplace_back(controls[v]);
+        input_spans.emplace_back(inputs[v].data(), kLadderNodeInputs);
+        output_spans.emplace_back(outputs[v]);
+      }
+      if (nodes == 1) {
+        adapters[0].process_frame(control_spans[0], input_spans[0], 60.0, output_spans[0]);
+      } else {
+        PreciseLadderAdapter::process_frames(lanes.data(), control_spans.data(), input_spans.data(),
+                                             notes.data(), output_spans.data(), nodes);
+      }
+      for (std::size_t v = 0; v < nodes; ++v) {
+        const std::array<double, 8>& c = controls[v];
+        twins[v].apply_parameters_precise({c[0], c[1], c[3], c[4], c[5]});
+        const filter::LadderOutputsPrecise taps = twins[v].process_precise(inputs[v][0]);
+        EXPECT_EQ(outputs[v][0],
+                  filter::ladder_slope_response(taps, filter::LadderMode::Lowpass, c[6]) * gain)
+            << nodes << " nodes, frame " << n;
+        for (std::size_t i = 0; i < 7; ++i)
+          ASSERT_EQ(outputs[v][1 + i], taps[kTap[i]] * gain)
+              << nodes << " nodes, node " << v << ", output " << 1 + i << ", frame " << n;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace synth

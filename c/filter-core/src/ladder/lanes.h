@@ -1,26 +1,37 @@
 #pragma once
-// The accurate Newton solves of up to four ladder filters in lockstep, one filter a lane.
-// Two builds of one kernel: baseline (128-bit vectors) and AVX2 (256-bit), which give the
-// same bits, since every lane runs the same IEEE operations in the same order as the
-// single-filter solve.
+// One sample of four ladder filters' accurate steps in lockstep, one filter a lane. Two builds
+// of one kernel: baseline (128-bit vectors) and AVX2 (256-bit), which give the same bits,
+// since every lane runs the same IEEE operations in the same order as the single filter's
+// step.
+
+#include <cstddef>
 
 #include "filter/ladder_filter.h"
 
 namespace filter {
 
-struct LaneSolves {
-  int count;  // 1 .. 4
-  LadderSolveInput in[4];
-  const double* guess[4];
-  LadderStageMemo* memo[4];
-  LadderSolution out[4];
+struct LaneSteps {
+  LadderFilter* filter[4];     // distinct, each saturating (c != 0)
+  double x[4];                 // the solves' inputs, gained
+  double c[4];                 // the filters' saturations
+  LadderStepResult* step;      // each lane's step result, when not null
+  LadderOutputsPrecise* taps;  // each lane's taps (ladder_taps of its step), when not null
 };
 
 namespace ladder_lanes_baseline {
-void newton(LaneSolves& solves) noexcept;
+void step(LaneSteps& steps) noexcept;
 }
 namespace ladder_lanes_avx2 {
-void newton(LaneSolves& solves) noexcept;
+void step(LaneSteps& steps) noexcept;
 }
+
+// process_precise's outputs from a step. [audio thread]
+LadderOutputsPrecise ladder_taps(const LadderStepResult& step) noexcept;
+
+// ladder_step(filters[i], x[i], true) for i < count, its result into steps[i] and its taps
+// into taps[i] (either array may be null); four saturating filters at a time step in
+// lockstep. [audio thread]
+void step_lanes(LadderFilter* const filters[], const double x[], LadderStepResult steps[],
+                LadderOutputsPrecise taps[], std::size_t count) noexcept;
 
 }  // namespace filter

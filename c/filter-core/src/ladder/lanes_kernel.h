@@ -3,19 +3,19 @@
 // has internal linkage, so that no function compiled for AVX2 can stand in for a baseline
 // one at link time.
 //
-// Each lane is one filter's solve, step for step what newton<true> in step.cpp does: the
-// same operations in the same order, the branches of the scalar code turned into per-lane
-// selections (a selection moves bits, it never rounds), the fused multiply-add one libm
-// call a lane. Lanes whose solve has finished, or that hold no filter, go on computing
-// values nobody reads; their memos are never touched.
+// Each lane is one filter's step: its solve step for step what newton<true> in step.cpp
+// does, then what finish_step's accurate form and ladder_taps do. The same operations in
+// the same order, the branches of the scalar code turned into per-lane selections (a
+// selection moves bits, it never rounds), the fused multiply-add exactly rounded as libm's
+// fma is. Lanes whose solve has finished go on computing values nobody reads; their memos
+// are never touched.
 
-#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#include "filter/vector_math.h"
 #include "ladder/lanes.h"
 
 // The 256-bit vectors pass between functions of this build only (internal linkage), so the
@@ -50,16 +50,42 @@ inline V4 pick(M4 m, V4 a, V4 b) noexcept {
 inline bool any(M4 m) noexcept {
   return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
-
-template <void (*F)(const double*, double*) noexcept>
-inline V4 lanes_of(V4 v) noexcept {
-  double in[4], out[4];
-  std::memcpy(in, &v, sizeof in);
-  F(in, out);
-  V4 r;
-  std::memcpy(&r, out, sizeof r);
-  return r;
+inline bool all(M4 m) noexcept {
+  return (m[0] & m[1] & m[2] & m[3]) != 0;
 }
+
+// Four doubles from memory and back; `count` of them for the partial forms.
+inline V4 load(const void* p, std::size_t count = 4) noexcept {
+  V4 v = {};
+  std::memcpy(&v, p, count * sizeof(double));
+  return v;
+}
+inline void store(void* p, V4 v, std::size_t count = 4) noexcept {
+  std::memcpy(p, &v, count * sizeof(double));
+}
+
+// out[j][i] = in[i][j]: the lanes of four vectors as four vectors, one a lane (the rows of
+// four filters' fields become the fields' lanes, and back). Only moves bits.
+inline void transpose(const V4 in[4], V4 out[4]) noexcept {
+  const V4 low01 = __builtin_shuffle(in[0], in[1], M4{0, 4, 2, 6});
+  const V4 high01 = __builtin_shuffle(in[0], in[1], M4{1, 5, 3, 7});
+  const V4 low23 = __builtin_shuffle(in[2], in[3], M4{0, 4, 2, 6});
+  const V4 high23 = __builtin_shuffle(in[2], in[3], M4{1, 5, 3, 7});
+  out[0] = __builtin_shuffle(low01, low23, M4{0, 1, 4, 5});
+  out[1] = __builtin_shuffle(high01, high23, M4{0, 1, 4, 5});
+  out[2] = __builtin_shuffle(low01, low23, M4{2, 3, 6, 7});
+  out[3] = __builtin_shuffle(high01, high23, M4{2, 3, 6, 7});
+}
+
+// The four-lane math functions on whole vectors, defined by each build: the AVX2 build calls
+// libmvec's 256-bit forms on the registers, the baseline build the scalar functions lane by
+// lane. Each is what filter/vector_math.h's function gives on the road that build runs on.
+V4 tanh_lanes(V4 v) noexcept;
+V4 exp_lanes(V4 v) noexcept;
+V4 expm1_lanes(V4 v) noexcept;
+// fma(a, b, c) a lane, exactly rounded: one instruction in the AVX2 build (whose processors
+// have FMA), the libm call a lane in the baseline build.
+V4 fused_multiply_add(V4 a, V4 b, V4 c) noexcept;
 
 struct Terms4 {
   V4 s[4];
@@ -95,58 +121,61 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
 }
 
 // One residual a lane at the points y, the memo of every `active` lane read and written as
-// the single solve's stage_terms and residual_precise do.
-void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4], M4 active,
-               Residual4& out) noexcept {
+// the single solve's stage_terms and residual_precise do. Every lane has a memo. Kept out
+// of line: the AVX2 object's check counts its fused multiply-adds per copy of this function.
+[[gnu::noinline]] void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4],
+                                 M4 active, Residual4& out) noexcept {
   const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   V4 t[5], e[5], difference[4];
-  t[0] = lanes_of<tanh4>(v[0]);
+  t[0] = tanh_lanes(v[0]);
   e[0] = splat(0.0);
-  std::uint64_t bits[4][4];
+  V4 y_rows[4];  // each lane's stage outputs
+  transpose(y, y_rows);
   bool hit = true;
   for (int j = 0; j < 4; ++j) {
     if (!active[j]) continue;
     e[0][j] = std::exp(-2.0 * std::fabs(v[0][j]));
-    for (int i = 0; i < 4; ++i) bits[j][i] = std::bit_cast<std::uint64_t>(y[i][j]);
-    const LadderStageMemo* m = memo[j];
-    hit = hit && m != nullptr && m->valid && bits[j][0] == m->y_bits[0] &&
-          bits[j][1] == m->y_bits[1] && bits[j][2] == m->y_bits[2] && bits[j][3] == m->y_bits[3];
+    const LadderStageMemo& m = *memo[j];
+    hit = hit && m.valid &&
+          all(reinterpret_cast<M4>(y_rows[j]) == reinterpret_cast<M4>(load(m.y_bits)));
   }
   // The memo holds what the four-lane functions give for these bits, so a lane whose memo
-  // misses beside lanes whose memos hit gets the same values either way.
+  // misses beside lanes whose memos hit gets the same values either way. (The lanes that
+  // are not active take their memos' values too, which nobody reads.)
+  V4 rows[4];
   if (hit) {
-    for (int i = 1; i < 5; ++i) t[i] = e[i] = splat(0.0);
-    for (int i = 1; i < 4; ++i) difference[i] = splat(0.0);
-    for (int j = 0; j < 4; ++j) {
-      if (!active[j]) continue;
-      const LadderStageMemo& m = *memo[j];
-      for (int i = 1; i < 5; ++i) {
-        t[i][j] = m.tanh[i - 1];
-        e[i][j] = m.exp[i - 1];
-      }
-      for (int i = 1; i < 4; ++i) difference[i][j] = m.difference[i - 1];
-    }
-    const V4 x = lanes_of<expm1_4>(difference_argument(v[0], v[1]));
+    for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->tanh);
+    transpose(rows, t + 1);
+    for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->exp);
+    transpose(rows, e + 1);
+    for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->difference, 3);
+    V4 columns[4];
+    transpose(rows, columns);
+    for (int i = 1; i < 4; ++i) difference[i] = columns[i - 1];
+    const V4 x = expm1_lanes(difference_argument(v[0], v[1]));
     difference[0] = tanh_difference(v[0], v[1], t[0], t[1], e[0], e[1], x);
   } else {
     for (int i = 1; i < 5; ++i) {
-      t[i] = lanes_of<tanh4>(v[i]);
-      e[i] = lanes_of<exp4>(-2.0 * magnitude(v[i]));
+      t[i] = tanh_lanes(v[i]);
+      e[i] = exp_lanes(-2.0 * magnitude(v[i]));
     }
     for (int i = 0; i < 4; ++i) {
-      const V4 x = lanes_of<expm1_4>(difference_argument(v[i], v[i + 1]));
+      const V4 x = expm1_lanes(difference_argument(v[i], v[i + 1]));
       difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x);
     }
+    V4 tanh_rows[4], exp_rows[4];
+    transpose(t + 1, tanh_rows);
+    transpose(e + 1, exp_rows);
+    const V4 differences[4] = {difference[1], difference[2], difference[3], splat(0.0)};
+    transpose(differences, rows);
     for (int j = 0; j < 4; ++j) {
-      if (!active[j] || memo[j] == nullptr) continue;
+      if (!active[j]) continue;
       LadderStageMemo& m = *memo[j];
       m.valid = true;
-      for (int i = 0; i < 4; ++i) {
-        m.y_bits[i] = bits[j][i];
-        m.tanh[i] = t[i + 1][j];
-        m.exp[i] = e[i + 1][j];
-      }
-      for (int i = 0; i < 3; ++i) m.difference[i] = difference[i + 1][j];
+      store(m.y_bits, y_rows[j]);
+      store(m.tanh, tanh_rows[j]);
+      store(m.exp, exp_rows[j]);
+      store(m.difference, rows[j], 3);
     }
   }
   V4 slope[5], sigma[5];
@@ -158,7 +187,7 @@ void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4], 
   for (int i = 0; i < 4; ++i) {
     const V4 drive = in.c * difference[i] + (v[i] - v[i + 1]) * in.linear;
     const V4 addend = y[i] - in.s[i];
-    for (int j = 0; j < 4; ++j) out.r[i][j] = std::fma(-in.G[j], drive[j], addend[j]);
+    out.r[i] = fused_multiply_add(-in.G, drive, addend);
     out.diagonal[i] = slope[i + 1] * in.G + 1.0;
     out.scale[i] = in.magnitude_G * (magnitude(sigma[i]) + magnitude(sigma[i + 1])) +
                    magnitude(y[i]) + magnitude(in.s[i]);
@@ -204,38 +233,44 @@ inline void select_residual(M4 m, const Residual4& from, Residual4& into) noexce
   into.corner = pick(m, from.corner, into.corner);
 }
 
-void solve_lanes(LaneSolves& solves) noexcept {
-  Terms4 in{};
-  V4 y[4] = {};
-  LadderStageMemo* memo[4] = {};
-  M4 solving = {0, 0, 0, 0};
+inline V4 clamp_stage(V4 v) noexcept {
+  return pick(v < -1e6, splat(-1e6), pick(v > 1e6, splat(1e6), v));
+}
+
+// The counter advanced by `steps` saturating increments.
+inline void count(std::uint64_t& counter, long long steps) noexcept {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  const auto k = static_cast<std::uint64_t>(steps);
+  counter = counter >= kMost - k ? kMost : counter + k;
+}
+
+void step_four(LaneSteps& steps) noexcept {
+  Terms4 in;
+  V4 y[4], rows[4];
+  LadderStageMemo* memo[4];
+  for (int j = 0; j < 4; ++j) rows[j] = load(steps.filter[j]->states);
+  transpose(rows, in.s);
+  for (int j = 0; j < 4; ++j) rows[j] = load(steps.filter[j]->outputs);
+  transpose(rows, y);
+  in.x = load(steps.x);
+  in.c = load(steps.c);
   for (int j = 0; j < 4; ++j) {
-    // Lanes without a filter solve a copy of lane 0 and are never read.
-    const int from = j < solves.count ? j : 0;
-    const LadderSolveInput& s = solves.in[from];
-    for (int i = 0; i < 4; ++i) {
-      in.s[i][j] = s.s[i];
-      y[i][j] = solves.guess[from][i];
-    }
-    in.x[j] = s.x;
-    in.k[j] = s.k;
-    in.G[j] = s.G;
-    in.c[j] = s.c;
-    in.linear[j] = 1.0 - s.c;
-    in.magnitude_G[j] = std::fabs(s.G);
-    in.corner_gain[j] = s.G * s.k;
-    if (j < solves.count) {
-      memo[j] = solves.memo[j];
-      solving[j] = -1;
-    }
+    const LadderFilter& f = *steps.filter[j];
+    in.k[j] = f.k;
+    in.G[j] = f.g;
+    memo[j] = &steps.filter[j]->memo;
   }
+  in.linear = 1.0 - in.c;
+  in.magnitude_G = magnitude(in.G);
+  in.corner_gain = in.G * in.k;
+  M4 solving = {-1, -1, -1, -1};
   Residual4 res, trial_res;
   residual4(in, y, memo, solving, res);
   V4 R = scaled_ratio(res);
   M4 n = {0, 0, 0, 0};
   M4 attempt = {0, 0, 0, 0};
   V4 h = splat(1.0);
-  V4 delta[4] = {}, trial[4] = {};
+  V4 delta[4] = {}, trial[4];
   // Lanes that have accepted a step (or have their first residual) start the next trial
   // unless they are done.
   M4 accepted = solving;
@@ -263,21 +298,70 @@ void solve_lanes(LaneSolves& solves) noexcept {
     h = pick(rejected, h * 0.5, h);
     attempt -= rejected;
   }
-  for (int j = 0; j < solves.count; ++j) {
-    LadderSolution& out = solves.out[j];
-    for (int i = 0; i < 4; ++i) out.y[i] = y[i][j];
-    out.iterations = static_cast<std::uint8_t>(n[j]);
-    double largest = 0.0;
-    for (int i = 0; i < 4; ++i) {
-      const double r = res.r[i][j];
-      if (!std::isfinite(r)) {
-        largest = kInf;
-        break;
-      }
-      largest = std::fabs(r) > largest ? std::fabs(r) : largest;
+  // The step's checks, sanitising and states a lane, as finish_step's accurate form; the
+  // residual's size is +infinity when one is not finite.
+  M4 all_finite = finite(res.r[0]);
+  V4 largest = splat(0.0);
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) all_finite &= finite(res.r[i]);
+    const V4 r = magnitude(res.r[i]);
+    largest = pick(r > largest, r, largest);
+  }
+  const V4 residual = pick(all_finite, largest, splat(kInf));
+  const M4 misses = ~(R <= kTolerance);
+  M4 sanitized = {0, 0, 0, 0};
+  V4 outputs[4], states[4];
+  for (int i = 0; i < 4; ++i) {
+    const V4 next = 2.0 * y[i] - in.s[i];
+    const M4 y_finite = finite(y[i]), next_finite = finite(next);
+    sanitized -= ~y_finite | (magnitude(next) > 1e6) | (magnitude(y[i]) > 1e6) | ~next_finite;
+    outputs[i] = pick(y_finite, clamp_stage(y[i]), splat(0.0));
+    states[i] = pick(next_finite, clamp_stage(next), splat(0.0));
+  }
+  const V4 u = in.x - in.k * outputs[3];
+  V4 output_rows[4];
+  transpose(outputs, output_rows);
+  transpose(states, rows);
+  for (int j = 0; j < 4; ++j) {
+    LadderFilter& f = *steps.filter[j];
+    f.last_iterations = static_cast<std::uint8_t>(n[j]);
+    f.last_residual = residual[j];
+    count(f.solver_misses, -misses[j]);
+    count(f.sanitized_values, sanitized[j]);
+    store(f.outputs, output_rows[j]);
+    store(f.states, rows[j]);
+  }
+  if (steps.step != nullptr) {
+    for (int j = 0; j < 4; ++j) {
+      LadderStepResult& out = steps.step[j];
+      out.u = u[j];
+      store(out.y, output_rows[j]);
     }
-    out.residual = largest;
-    out.scaled_residual = R[j];
+  }
+  if (steps.taps == nullptr) return;
+  // The taps a lane, as ladder_taps forms them from the step.
+  const V4 y1 = outputs[0], y2 = outputs[1], y3 = outputs[2], y4 = outputs[3];
+  V4 taps[10] = {y1,
+                 y2,
+                 y3,
+                 y4,
+                 u - y1,
+                 (u - 2.0 * y1) + y2,
+                 (3.0 * y2 + (u - 3.0 * y1)) - y3,
+                 ((6.0 * y2 + (u - 4.0 * y1)) - 4.0 * y3) + y4,
+                 2.0 * (y1 - y2),
+                 4.0 * (y4 + (y2 - 2.0 * y3))};
+  for (V4& t : taps) t = pick(finite(t), clamp_stage(t), splat(0.0));
+  V4 low[4], high[4], last[4];
+  transpose(taps, low);
+  transpose(taps + 4, high);
+  const V4 tail[4] = {taps[8], taps[9], splat(0.0), splat(0.0)};
+  transpose(tail, last);
+  for (int j = 0; j < 4; ++j) {
+    double* out = steps.taps[j].data();
+    store(out, low[j]);
+    store(out + 4, high[j]);
+    store(out + 8, last[j], 2);
   }
 }
 

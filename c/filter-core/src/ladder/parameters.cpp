@@ -4,6 +4,7 @@
 
 #include "base/invariant.h"
 #include "filter/ladder_filter.h"
+#include "ladder/lanes.h"
 
 namespace filter {
 
@@ -112,7 +113,9 @@ double clamp_output(double v) noexcept {
   return v < -1e6 ? -1e6 : (v > 1e6 ? 1e6 : v);
 }
 
-LadderOutputsPrecise outputs_of(const LadderStepResult& s) noexcept {
+}  // namespace
+
+LadderOutputsPrecise ladder_taps(const LadderStepResult& s) noexcept {
   const double u = s.u, y1 = s.y[0], y2 = s.y[1], y3 = s.y[2], y4 = s.y[3];
   LadderOutputsPrecise out = {y1,
                               y2,
@@ -127,6 +130,8 @@ LadderOutputsPrecise outputs_of(const LadderStepResult& s) noexcept {
   for (double& v : out) v = clamp_output(v);
   return out;
 }
+
+namespace {
 
 double gained_input(double x, double gain) noexcept {
   if (!std::isfinite(x)) x = 0.0;
@@ -155,14 +160,14 @@ T slope_response(const Outputs& outputs, LadderMode mode, T slope) noexcept {
 LadderOutputs LadderFilter::process(float x) noexcept {
   const double wide = static_cast<double>(x);
   const LadderOutputsPrecise precise =
-      outputs_of(ladder_step(*this, gained_input(wide, input_gain), false));
+      ladder_taps(ladder_step(*this, gained_input(wide, input_gain), false));
   LadderOutputs out;
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(precise[i]);
   return out;
 }
 
 LadderOutputsPrecise LadderFilter::process_precise(double x) noexcept {
-  return outputs_of(ladder_step(*this, gained_input(x, input_gain), true));
+  return ladder_taps(ladder_step(*this, gained_input(x, input_gain), true));
 }
 
 void process_precise_lanes(LadderFilter* const filters[], const double x[],
@@ -172,9 +177,7 @@ void process_precise_lanes(LadderFilter* const filters[], const double x[],
     double gained[4];
     for (std::size_t j = 0; j < lanes; ++j)
       gained[j] = gained_input(x[first + j], filters[first + j]->input_gain);
-    LadderStepResult steps[4];
-    ladder_step_lanes(filters + first, gained, steps, lanes);
-    for (std::size_t j = 0; j < lanes; ++j) out[first + j] = outputs_of(steps[j]);
+    step_lanes(filters + first, gained, nullptr, out + first, lanes);
   }
 }
 

@@ -359,13 +359,17 @@ LadderSolution solve_ladder_precise(const LadderSolveInput& input, const double 
 
 namespace {
 
+double saturation_of(const LadderFilter& f) noexcept {
+  return f.precision == 1 ? f.parameters.precise[kLadderSaturation]
+                          : static_cast<double>(f.parameters.single[kLadderSaturation]);
+}
+
 LadderSolveInput solve_input_of(const LadderFilter& f, double x) noexcept {
   LadderSolveInput in{};
   for (int i = 0; i < 4; ++i) in.s[i] = f.states[i];
   in.G = f.g;
   in.k = f.k;
-  in.c = f.precision == 1 ? f.parameters.precise[kLadderSaturation]
-                          : static_cast<double>(f.parameters.single[kLadderSaturation]);
+  in.c = saturation_of(f);
   in.x = x;
   return in;
 }
@@ -417,45 +421,43 @@ LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept 
   return finish_step(f, in, solution, accurate);
 }
 
+void step_lanes(LadderFilter* const filters[], const double x[], LadderStepResult steps[],
+                LadderOutputsPrecise taps[], std::size_t count) noexcept {
+  // The AVX2 build of the kernel runs on the vector math's wide road and the baseline build
+  // on the scalar one: each calls its road's math functions itself, so the build must follow
+  // the road. Both give the same bits.
+  void (*const step_four)(LaneSteps&) noexcept =
+      vector_math_wide() ? ladder_lanes_avx2::step : ladder_lanes_baseline::step;
+  for (std::size_t first = 0; first < count; first += 4) {
+    const std::size_t lanes = count - first < 4 ? count - first : 4;
+    // A vector call costs about what three or four solves cost alone: it runs only with four
+    // saturating filters; otherwise each filter steps alone (a linear one has its closed
+    // form), with the same bits either way.
+    LaneSteps four;
+    bool lockstep = lanes == 4;
+    for (std::size_t j = 0; j < lanes && lockstep; ++j) {
+      four.filter[j] = filters[first + j];
+      four.x[j] = x[first + j];
+      four.c[j] = saturation_of(*filters[first + j]);
+      lockstep = four.c[j] != 0.0;
+    }
+    if (lockstep) {
+      four.step = steps == nullptr ? nullptr : steps + first;
+      four.taps = taps == nullptr ? nullptr : taps + first;
+      step_four(four);
+      continue;
+    }
+    for (std::size_t j = first; j < first + lanes; ++j) {
+      const LadderStepResult step = ladder_step(*filters[j], x[j], true);
+      if (steps != nullptr) steps[j] = step;
+      if (taps != nullptr) taps[j] = ladder_taps(step);
+    }
+  }
+}
+
 void ladder_step_lanes(LadderFilter* const filters[], const double x[], LadderStepResult out[],
                        std::size_t count) noexcept {
-  // The AVX2 build of the kernel runs on the vector math's wide road (its processors have
-  // AVX2); both builds give the same bits.
-  void (*const newton_lanes)(LaneSolves&) noexcept =
-      vector_math_wide() ? ladder_lanes_avx2::newton : ladder_lanes_baseline::newton;
-  for (std::size_t first = 0; first < count; first += 4) {
-    const int lanes = static_cast<int>(count - first < 4 ? count - first : 4);
-    LadderSolveInput in[4];
-    LadderSolution solution[4];
-    // The saturating lanes go to the lockstep solve; a linear one has its closed form.
-    LaneSolves solves;
-    int solved[4];
-    solves.count = 0;
-    for (int j = 0; j < lanes; ++j) {
-      LadderFilter& f = *filters[first + j];
-      in[j] = solve_input_of(f, x[first + j]);
-      if (in[j].c == 0.0) {
-        solution[j] = closed_form(in[j], true);
-        continue;
-      }
-      const int m = solves.count++;
-      solves.in[m] = in[j];
-      solves.guess[m] = f.outputs;
-      solves.memo[m] = &f.memo;
-      solved[m] = j;
-    }
-    // A vector call costs about what three or four solves cost alone: it runs only with
-    // all four lanes busy, fewer solves go one by one (the same bits either way).
-    if (solves.count == 4) {
-      newton_lanes(solves);
-    } else {
-      for (int m = 0; m < solves.count; ++m)
-        solves.out[m] = newton<true>(solves.in[m], solves.guess[m], solves.memo[m]);
-    }
-    for (int p = 0; p < solves.count; ++p) solution[solved[p]] = solves.out[p];
-    for (int j = 0; j < lanes; ++j)
-      out[first + j] = finish_step(*filters[first + j], in[j], solution[j], true);
-  }
+  step_lanes(filters, x, out, nullptr, count);
 }
 
 }  // namespace filter

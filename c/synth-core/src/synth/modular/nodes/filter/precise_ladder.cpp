@@ -28,9 +28,16 @@ void PreciseLadderAdapter::publish(const filter::LadderOutputsPrecise& taps,
     gain = std::pow(10.0, sanitize_control(c[7], 0.0, -36.0, 12.0) / 20.0);
   }
   out[0] = filter::ladder_slope_response(taps, tap_set, c[6]) * gain;
-  // Low-pass 1..4 poles, high-pass 4 poles, band-pass 2 and 4 poles.
-  constexpr std::size_t kTap[7] = {0, 1, 2, 3, 7, 8, 9};
-  for (std::size_t i = 0; i < 7; ++i) out[1 + i] = taps[kTap[i]] * gain;
+  // Low-pass 1..4 poles, high-pass 4 poles, band-pass 2 and 4 poles (written out: the
+  // caller has checked the outputs' count).
+  double* const o = out.data();
+  o[1] = taps[0] * gain;
+  o[2] = taps[1] * gain;
+  o[3] = taps[2] * gain;
+  o[4] = taps[3] * gain;
+  o[5] = taps[7] * gain;
+  o[6] = taps[8] * gain;
+  o[7] = taps[9] * gain;
 }
 
 void PreciseLadderAdapter::process_frame(std::span<const double> c, std::span<const double> in,

@@ -10,11 +10,13 @@
 #include <span>
 
 #include "synth/generation.h"
+#include "synth/unison_lanes.h"
 #include "synth/waveform.h"
 
 namespace synth {
 
 inline constexpr std::size_t kMaxUnisonOscillators = 16;
+static_assert(UnisonLanes::kLanes == kMaxUnisonOscillators);
 
 struct UnisonOscillator {
   double spread = 0.0;  // fixed position in -1..1
@@ -43,6 +45,18 @@ struct UnisonOscillatorControls {
   float pan = 0.0f;                 // offset, -1..1
   float restart_phase = 0.0f;       // offset in cycles, -1..1
   float pulse_width_offset = 0.0f;  // -0.45..0.45
+};
+
+// A copy of a voice's oscillators as they stand. The index gives a copy of one record, so
+// that a reference bound to it (or to a member of it) keeps it alive.
+struct UnisonOscillators {
+  std::array<UnisonOscillator, kMaxUnisonOscillators> records{};
+  std::size_t count = 0;
+
+  UnisonOscillator operator[](std::size_t i) const noexcept { return records[i]; }
+  const UnisonOscillator* begin() const noexcept { return records.data(); }
+  const UnisonOscillator* end() const noexcept { return records.data() + count; }
+  std::size_t size() const noexcept { return count; }
 };
 
 struct UnisonFrame {
@@ -76,9 +90,9 @@ class UnisonVoice {
                       std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
 
   std::size_t count() const noexcept { return count_; }
-  std::span<const UnisonOscillator> oscillators() const noexcept {
-    return {oscillators_.data(), count_};
-  }
+  // [any thread, not while the voice renders] Each oscillator's record with its phase,
+  // increment, pulse width, triangle state and leak as they stand.
+  UnisonOscillators oscillators() const noexcept;
   double frequency_limit() const noexcept { return frequency_limit_; }
   double normalization() const noexcept { return normalization_; }
 
@@ -107,7 +121,11 @@ class UnisonVoice {
     friend bool operator==(const PitchBits&, const PitchBits&) = default;
   };
 
+  // The records hold each oscillator's detune, pan, rate and waveform; the lanes hold what
+  // every sample reads and steps (the records' own phase, increment, pulse width, triangle
+  // state and leak are not kept current).
   std::array<UnisonOscillator, kMaxUnisonOscillators> oscillators_{};
+  UnisonLanes lanes_{};
   std::size_t count_ = 1;
   double frequency_limit_ = 21600.0;
   double normalization_ = 1.0;

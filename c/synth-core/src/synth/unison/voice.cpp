@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "filter/vector_math.h"
 #include "synth/generation/band_limited_step.h"
 #include "synth/numeric.h"
+#include "synth/unison/lanes.h"
 #include "synth/unison_voice.h"
 
 namespace synth {
@@ -56,12 +58,32 @@ UnisonVoice::UnisonVoice(float sample_rate, Waveform waveform, std::size_t count
     b.triangle_state = -1.0f;
     b.phase = 0.0f;
     b.waveform = waveform;
+    lanes_.phase[i] = b.phase;
+    lanes_.increment[i] = b.increment;
+    lanes_.pulse_width[i] = b.pulse_width;
+    lanes_.triangle_state[i] = b.triangle_state;
+    lanes_.leak[i] = b.leak;
   }
   frequency_limit_ = static_cast<double>(0.45f * rate);
   frequency_bits_.fill(0xFFFFFFFFu);
   for (std::size_t i = 0; i < kMaxUnisonOscillators; ++i)
     controls_[i] = sanitized(raw_controls_[i]);
   voice_controls_ = sanitized(raw_voice_controls_);
+}
+
+UnisonOscillators UnisonVoice::oscillators() const noexcept {
+  UnisonOscillators out;
+  out.count = count_;
+  for (std::size_t i = 0; i < count_; ++i) {
+    out.records[i] = oscillators_[i];
+    BandLimitedOscillator& b = out.records[i].oscillator;
+    b.phase = lanes_.phase[i];
+    b.increment = lanes_.increment[i];
+    b.pulse_width = lanes_.pulse_width[i];
+    b.triangle_state = lanes_.triangle_state[i];
+    b.leak = lanes_.leak[i];
+  }
+  return out;
 }
 
 void UnisonVoice::copy_from(const UnisonVoice& other) noexcept {
@@ -145,7 +167,10 @@ void UnisonVoice::tune_oscillators(float frequency, float frequency_offset,
     if (pan != o.pan) {
       o.pan = pan;
       o.pan_gains = {std::sqrt(1.0 - pan), std::sqrt(1.0 + pan)};
+      lanes_.pan_left[i] = o.pan_gains[0];
+      lanes_.pan_right[i] = o.pan_gains[1];
     }
+    lanes_.level[i] = oc.level;
     const double hz =
         std::clamp(base * o.detune_ratio + static_cast<double>(offset), 0.0, frequency_limit_);
     float narrowed = static_cast<float>(hz);
@@ -154,11 +179,13 @@ void UnisonVoice::tune_oscillators(float frequency, float frequency_offset,
     const std::uint32_t hz_bits = std::bit_cast<std::uint32_t>(narrowed);
     if (hz_bits != frequency_bits_[i]) {
       band_limited::set_frequency(o.oscillator, narrowed);
+      lanes_.increment[i] = o.oscillator.increment;
+      lanes_.leak[i] = o.oscillator.leak;
       frequency_bits_[i] = hz_bits;
     }
     float width = oc.pulse_width_offset + c.pulse_width + pwm;
     if (!std::isfinite(width)) width = 0.5f;
-    o.oscillator.pulse_width = std::clamp(width, 0.05f, 0.95f);
+    lanes_.pulse_width[i] = std::clamp(width, 0.05f, 0.95f);
   }
 }
 
@@ -182,14 +209,31 @@ UnisonFrame UnisonVoice::render_as(float frequency, float frequency_offset,
   UnisonFrame frame;
   double left = 0.0;
   double right = 0.0;
-  for (std::size_t i = 0; i < count_; ++i) {
-    UnisonOscillator& o = oscillators_[i];
-    const float sample = band_limited::sample<W>(o.oscillator);
-    const double out =
-        static_cast<double>(controls_[i].level) * static_cast<double>(sample) * step_gain;
-    frame.outputs[i] = static_cast<float>(out);
-    left += out * o.pan_gains[0];
-    right += out * o.pan_gains[1];
+  if constexpr (W == Waveform::Sine) {
+    // The binary32 sine of the platform library has no vector form with its bits.
+    for (std::size_t i = 0; i < count_; ++i) {
+      BandLimitedOscillator b;
+      b.phase = lanes_.phase[i];
+      b.increment = lanes_.increment[i];
+      const float sample = band_limited::sample<W>(b);
+      lanes_.phase[i] = b.phase;
+      const double out =
+          static_cast<double>(lanes_.level[i]) * static_cast<double>(sample) * step_gain;
+      frame.outputs[i] = static_cast<float>(out);
+      left += out * lanes_.pan_left[i];
+      right += out * lanes_.pan_right[i];
+    }
+  } else {
+    // The wide build where the processor has it (the same road as the vector math's).
+    const unison_lanes::Steps& steps =
+        filter::vector_math_wide() ? unison_lanes::kAvx : unison_lanes::kBaseline;
+    const unison_lanes::Step step = W == Waveform::Pulse      ? steps.pulse
+                                    : W == Waveform::Triangle ? steps.triangle
+                                                              : steps.saw;
+    const unison_lanes::PanSums sums =
+        step(lanes_, static_cast<int>(count_), step_gain, frame.outputs.data());
+    left = sums.left;
+    right = sums.right;
   }
   frame.left = static_cast<float>(left);
   frame.right = static_cast<float>(right);
@@ -211,8 +255,8 @@ void UnisonVoice::restart_phases(
     if (phase < 0.0) phase += 1.0;
     float narrowed = static_cast<float>(phase);
     if (narrowed >= 1.0f) narrowed = 0.0f;
-    o.oscillator.phase = narrowed;
-    o.oscillator.triangle_state = 1.0f - 4.0f * std::fabs(narrowed - 0.5f);
+    lanes_.phase[i] = narrowed;
+    lanes_.triangle_state[i] = 1.0f - 4.0f * std::fabs(narrowed - 0.5f);
   }
 }
 

@@ -1,0 +1,151 @@
+#pragma once
+// The unison oscillators' step over kWidth lanes a vector, included by each build of the
+// kernel (lanes.h) after it defines kWidth. Every function here has internal linkage, so
+// each build keeps its own copy; no header with inline functions is included, for the same
+// reason.
+
+#include "lanes.h"
+
+// The helpers pass vectors by value; they are always inlined, so no call crosses an ABI
+// boundary, and the baseline build's warning about that ABI says nothing here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace synth::unison_lanes {
+namespace {
+
+using Floats = float __attribute__((vector_size(4 * kWidth)));
+using Ints = int __attribute__((vector_size(4 * kWidth)));
+// The binary64 part goes four lanes at a time (a 256-bit vector, two 128-bit ones on the
+// baseline), a quarter of the oscillators' floats each.
+using Quad = float __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(32)));
+// All the lanes widened in one conversion (its halves are whole registers on AVX).
+using WideDoubles = double __attribute__((vector_size(8 * kWidth)));
+// The two pan sums side by side: each lane adds its own terms in oscillator order.
+using Pair = double __attribute__((vector_size(16)));
+// Unaligned forms: the lanes sit in the voice at a float's alignment.
+using UnalignedFloats = float __attribute__((vector_size(4 * kWidth), aligned(4)));
+using UnalignedQuad = float __attribute__((vector_size(16), aligned(4)));
+using UnalignedDoubles = double __attribute__((vector_size(32), aligned(8)));
+static_assert(kWidth == 4 || kWidth == 8);
+
+enum class Shape { Saw, Pulse, Triangle };
+
+[[gnu::always_inline]] inline Floats load(const float* p) noexcept {
+  return *reinterpret_cast<const UnalignedFloats*>(p);
+}
+
+[[gnu::always_inline]] inline Quad load_quad(const float* p) noexcept {
+  return *reinterpret_cast<const UnalignedQuad*>(p);
+}
+
+[[gnu::always_inline]] inline Doubles load(const double* p) noexcept {
+  return *reinterpret_cast<const UnalignedDoubles*>(p);
+}
+
+[[gnu::always_inline]] inline void store(float* p, Floats v) noexcept {
+  *reinterpret_cast<UnalignedFloats*>(p) = v;
+}
+
+[[gnu::always_inline]] inline void store(double* p, Doubles v) noexcept {
+  *reinterpret_cast<UnalignedDoubles*>(p) = v;
+}
+
+[[gnu::always_inline]] inline Floats splat(float v) noexcept {
+  return v - Floats{};
+}
+
+// std::clamp(v, low, high) per lane: a NaN lane stays NaN.
+[[gnu::always_inline]] inline Floats clamped(Floats v, float low, float high) noexcept {
+  const Floats lo = splat(low);
+  const Floats hi = splat(high);
+  return v < lo ? lo : (hi < v ? hi : v);
+}
+
+// The polyblep correction: the rising branch where dt > t, else the falling one where
+// t > 1 - dt, else 0. Each branch's quotient has the same operands as the scalar one's,
+// so one division of the selected numerator serves both; lanes in neither branch divide
+// too and their quotient (infinite or NaN when dt is 0) is never selected.
+[[gnu::always_inline]] inline Floats polyblep(Floats t, Floats dt) noexcept {
+  const Ints rising = dt > t;
+  const Ints falling = t > 1.0f - dt;
+  const Floats x = (rising ? t : t - 1.0f) / dt;
+  const Floats rise = 2.0f * x - x * x - 1.0f;
+  const Floats fall = x * x + 2.0f * x + 1.0f;
+  return rising ? rise : (falling ? fall : Floats{});
+}
+
+[[gnu::always_inline]] inline Floats square(Floats p, Floats dt, Floats width) noexcept {
+  Floats q = p - width;
+  q = q < 0.0f ? q + 1.0f : q;
+  const Floats high = p < width ? splat(1.0f) : splat(-1.0f);
+  return high + polyblep(p, dt) - polyblep(q, dt);
+}
+
+template <Shape S>
+[[gnu::always_inline]] inline PanSums step(UnisonLanes& lanes, int count, double gain,
+                                           float* out) noexcept {
+  double left_terms[UnisonLanes::kLanes];
+  double right_terms[UnisonLanes::kLanes];
+  Floats lane;
+  for (int k = 0; k < kWidth; ++k) lane[k] = static_cast<float>(k);
+  for (int i = 0; i < count; i += kWidth) {
+    const Floats p = load(lanes.phase + i);
+    const Floats dt = load(lanes.increment + i);
+    Floats value;
+    if constexpr (S == Shape::Pulse) {
+      value = square(p, dt, load(lanes.pulse_width + i));
+    } else if constexpr (S == Shape::Triangle) {
+      const Floats state = clamped(4.0f * dt * square(p, dt, splat(0.5f)) +
+                                       load(lanes.leak + i) * load(lanes.triangle_state + i),
+                                   -2.0f, 2.0f);
+      store(lanes.triangle_state + i, state);
+      value = state;
+    } else {
+      value = 2.0f * p - 1.0f - polyblep(p, dt);
+    }
+    const Floats next = p + dt;
+    store(lanes.phase + i, next >= 1.0f ? next - 1.0f : next);
+    const Floats sample = clamped(value, -1.0f, 1.0f);
+    const WideDoubles levels = __builtin_convertvector(load(lanes.level + i), WideDoubles);
+    const WideDoubles samples = __builtin_convertvector(sample, WideDoubles);
+    const auto quarter = [&](int at, Doubles level, Doubles part) {
+      const Doubles output = level * part * gain;
+      store(left_terms + at, output * load(lanes.pan_left + at));
+      store(right_terms + at, output * load(lanes.pan_right + at));
+      return __builtin_convertvector(output, Quad);
+    };
+    Floats outputs;
+    if constexpr (kWidth == 8) {
+      const Quad low = quarter(i, __builtin_shufflevector(levels, levels, 0, 1, 2, 3),
+                               __builtin_shufflevector(samples, samples, 0, 1, 2, 3));
+      const Quad high = quarter(i + 4, __builtin_shufflevector(levels, levels, 4, 5, 6, 7),
+                                __builtin_shufflevector(samples, samples, 4, 5, 6, 7));
+      outputs = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+      outputs = quarter(i, levels, samples);
+    }
+    // Lanes past the count write +0, as the frame holds there.
+    const Ints kept = lane < static_cast<float>(count - i);
+    store(out + i, kept ? outputs : Floats{});
+  }
+  Pair sums{};
+#pragma GCC unroll 16
+  for (int i = 0; i < count; ++i) sums += Pair{left_terms[i], right_terms[i]};
+  return {sums[0], sums[1]};
+}
+
+PanSums saw(UnisonLanes& lanes, int count, double gain, float* out) noexcept {
+  return step<Shape::Saw>(lanes, count, gain, out);
+}
+
+PanSums pulse(UnisonLanes& lanes, int count, double gain, float* out) noexcept {
+  return step<Shape::Pulse>(lanes, count, gain, out);
+}
+
+PanSums triangle(UnisonLanes& lanes, int count, double gain, float* out) noexcept {
+  return step<Shape::Triangle>(lanes, count, gain, out);
+}
+
+}  // namespace
+}  // namespace synth::unison_lanes

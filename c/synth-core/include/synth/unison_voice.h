@@ -59,6 +59,12 @@ struct UnisonOscillators {
   std::size_t size() const noexcept { return count; }
 };
 
+// The voice's stereo sums of one sample.
+struct UnisonStereo {
+  float left = 0.0f;
+  float right = 0.0f;
+};
+
 struct UnisonFrame {
   std::array<float, kMaxUnisonOscillators> outputs{};  // beyond the count: 0
   float left = 0.0f;
@@ -84,6 +90,12 @@ class UnisonVoice {
                             const UnisonControls& controls,
                             std::span<const UnisonOscillatorControls> per_oscillator,
                             bool per_oscillator_held = false) noexcept;
+  // [audio thread] The same sample, with the oscillators' outputs written to
+  // outputs[0 .. count()) (a shorter span is a broken invariant).
+  UnisonStereo render_sample_into(std::span<float> outputs, float frequency, float frequency_offset,
+                                  float pulse_width_modulation, const UnisonControls& controls,
+                                  std::span<const UnisonOscillatorControls> per_oscillator,
+                                  bool per_oscillator_held = false) noexcept;
 
   // [audio thread] Sets each oscillator's phase for a note start.
   void restart_phases(const UnisonControls& controls,
@@ -98,10 +110,10 @@ class UnisonVoice {
 
  private:
   template <Waveform W>
-  UnisonFrame render_as(float frequency, float frequency_offset, float pulse_width_modulation,
-                        const UnisonControls& controls,
-                        std::span<const UnisonOscillatorControls> per_oscillator,
-                        bool per_oscillator_held) noexcept;
+  UnisonStereo render_as(float* outputs, float frequency, float frequency_offset,
+                         float pulse_width_modulation, const UnisonControls& controls,
+                         std::span<const UnisonOscillatorControls> per_oscillator,
+                         bool per_oscillator_held) noexcept;
   // [audio thread] Stores the controls given (sanitizing those whose bits changed); true
   // when all of them have the bits of the last sample's.
   bool take_controls(const UnisonControls& controls,

@@ -16,8 +16,8 @@ struct PanSums {
 };
 
 // Steps oscillators 0 .. count - 1 (1..16) one sample, writes their outputs
-// (level x sample x gain, rounded to binary32) to out[0 .. count) and returns the sums of
-// the outputs times their pan gains. [audio thread]
+// (level x sample x gain, rounded to binary32) to out[0 .. count), nothing past them, and
+// returns the sums of the outputs times their pan gains. [audio thread]
 using Step = PanSums (*)(UnisonLanes& lanes, int count, double gain, float* out) noexcept;
 
 struct Steps {

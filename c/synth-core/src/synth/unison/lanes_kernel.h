@@ -82,56 +82,80 @@ enum class Shape { Saw, Pulse, Triangle };
   return high + polyblep(p, dt) - polyblep(q, dt);
 }
 
+// One vector of oscillators from `i`: every lane's step, its output and its pan terms. A
+// whole vector (`whole`) stores and adds all its lanes; the last, part-filled one only the
+// lanes below the count, each by a constant index so that nothing leaves the registers.
+template <Shape S, bool whole>
+[[gnu::always_inline]] inline void step_vector(UnisonLanes& lanes, int i, int count, double gain,
+                                               float* out, Pair& sums) noexcept {
+  const Floats p = load(lanes.phase + i);
+  const Floats dt = load(lanes.increment + i);
+  Floats value;
+  if constexpr (S == Shape::Pulse) {
+    value = square(p, dt, load(lanes.pulse_width + i));
+  } else if constexpr (S == Shape::Triangle) {
+    const Floats state = clamped(4.0f * dt * square(p, dt, splat(0.5f)) +
+                                     load(lanes.leak + i) * load(lanes.triangle_state + i),
+                                 -2.0f, 2.0f);
+    store(lanes.triangle_state + i, state);
+    value = state;
+  } else {
+    value = 2.0f * p - 1.0f - polyblep(p, dt);
+  }
+  const Floats next = p + dt;
+  store(lanes.phase + i, next >= 1.0f ? next - 1.0f : next);
+  const Floats sample = clamped(value, -1.0f, 1.0f);
+  const WideDoubles levels = __builtin_convertvector(load(lanes.level + i), WideDoubles);
+  const WideDoubles samples = __builtin_convertvector(sample, WideDoubles);
+  // Four oscillators from `at`: their binary64 outputs and pan terms, the terms added.
+  const auto quarter = [&](int at, Doubles level, Doubles part) {
+    const Doubles output = level * part * gain;
+    const Doubles left = output * load(lanes.pan_left + at);
+    const Doubles right = output * load(lanes.pan_right + at);
+    if constexpr (whole) {
+      // (left, right) of oscillators at, at + 1 in the low halves, at + 2, at + 3 above.
+      const Doubles even = __builtin_shufflevector(left, right, 0, 4, 2, 6);
+      const Doubles odd = __builtin_shufflevector(left, right, 1, 5, 3, 7);
+      sums += __builtin_shufflevector(even, even, 0, 1);
+      sums += __builtin_shufflevector(odd, odd, 0, 1);
+      sums += __builtin_shufflevector(even, even, 2, 3);
+      sums += __builtin_shufflevector(odd, odd, 2, 3);
+    } else {
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        if (at + k < count) sums += Pair{left[k], right[k]};
+      }
+    }
+    return __builtin_convertvector(output, Quad);
+  };
+  Floats outputs;
+  if constexpr (kWidth == 8) {
+    const Quad low = quarter(i, __builtin_shufflevector(levels, levels, 0, 1, 2, 3),
+                             __builtin_shufflevector(samples, samples, 0, 1, 2, 3));
+    const Quad high = quarter(i + 4, __builtin_shufflevector(levels, levels, 4, 5, 6, 7),
+                              __builtin_shufflevector(samples, samples, 4, 5, 6, 7));
+    outputs = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+  } else {
+    outputs = quarter(i, levels, samples);
+  }
+  if constexpr (whole) {
+    store(out + i, outputs);
+  } else {
+#pragma GCC unroll 8
+    for (int k = 0; k < kWidth; ++k) {
+      if (i + k < count) out[i + k] = outputs[k];
+    }
+  }
+}
+
 template <Shape S>
 [[gnu::always_inline]] inline PanSums step(UnisonLanes& lanes, int count, double gain,
                                            float* out) noexcept {
-  double left_terms[UnisonLanes::kLanes];
-  double right_terms[UnisonLanes::kLanes];
-  Floats lane;
-  for (int k = 0; k < kWidth; ++k) lane[k] = static_cast<float>(k);
-  for (int i = 0; i < count; i += kWidth) {
-    const Floats p = load(lanes.phase + i);
-    const Floats dt = load(lanes.increment + i);
-    Floats value;
-    if constexpr (S == Shape::Pulse) {
-      value = square(p, dt, load(lanes.pulse_width + i));
-    } else if constexpr (S == Shape::Triangle) {
-      const Floats state = clamped(4.0f * dt * square(p, dt, splat(0.5f)) +
-                                       load(lanes.leak + i) * load(lanes.triangle_state + i),
-                                   -2.0f, 2.0f);
-      store(lanes.triangle_state + i, state);
-      value = state;
-    } else {
-      value = 2.0f * p - 1.0f - polyblep(p, dt);
-    }
-    const Floats next = p + dt;
-    store(lanes.phase + i, next >= 1.0f ? next - 1.0f : next);
-    const Floats sample = clamped(value, -1.0f, 1.0f);
-    const WideDoubles levels = __builtin_convertvector(load(lanes.level + i), WideDoubles);
-    const WideDoubles samples = __builtin_convertvector(sample, WideDoubles);
-    const auto quarter = [&](int at, Doubles level, Doubles part) {
-      const Doubles output = level * part * gain;
-      store(left_terms + at, output * load(lanes.pan_left + at));
-      store(right_terms + at, output * load(lanes.pan_right + at));
-      return __builtin_convertvector(output, Quad);
-    };
-    Floats outputs;
-    if constexpr (kWidth == 8) {
-      const Quad low = quarter(i, __builtin_shufflevector(levels, levels, 0, 1, 2, 3),
-                               __builtin_shufflevector(samples, samples, 0, 1, 2, 3));
-      const Quad high = quarter(i + 4, __builtin_shufflevector(levels, levels, 4, 5, 6, 7),
-                                __builtin_shufflevector(samples, samples, 4, 5, 6, 7));
-      outputs = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-    } else {
-      outputs = quarter(i, levels, samples);
-    }
-    // Lanes past the count write +0, as the frame holds there.
-    const Ints kept = lane < static_cast<float>(count - i);
-    store(out + i, kept ? outputs : Floats{});
-  }
+  // Each lane of the pair adds its own terms, oscillator by oscillator.
   Pair sums{};
-#pragma GCC unroll 16
-  for (int i = 0; i < count; ++i) sums += Pair{left_terms[i], right_terms[i]};
+  int i = 0;
+  for (; i + kWidth <= count; i += kWidth) step_vector<S, true>(lanes, i, count, gain, out, sums);
+  if (i < count) step_vector<S, false>(lanes, i, count, gain, out, sums);
   return {sums[0], sums[1]};
 }
 

@@ -95,16 +95,19 @@ UnisonFrame UnisonVoice::render_sample(float frequency, float frequency_offset,
                                        float pulse_width_modulation, const UnisonControls& raw,
                                        std::span<const UnisonOscillatorControls> per_oscillator,
                                        bool per_oscillator_held) noexcept {
-  // Every oscillator of a voice has the voice's waveform, so it is chosen once per sample.
-  return band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
-    return render_as<decltype(w)::value>(frequency, frequency_offset, pulse_width_modulation, raw,
-                                         per_oscillator, per_oscillator_held);
-  });
+  UnisonFrame frame;
+  const UnisonStereo sums =
+      render_sample_into(frame.outputs, frequency, frequency_offset, pulse_width_modulation, raw,
+                         per_oscillator, per_oscillator_held);
+  frame.left = sums.left;
+  frame.right = sums.right;
+  return frame;
 }
 
-bool UnisonVoice::take_controls(const UnisonControls& raw,
-                                std::span<const UnisonOscillatorControls> per_oscillator,
-                                bool per_oscillator_held) noexcept {
+// Both takes run every sample, so they are inlined into the render.
+[[gnu::always_inline]] inline bool UnisonVoice::take_controls(
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
+    bool per_oscillator_held) noexcept {
   bool held = true;
   if (std::memcmp(&raw, &raw_voice_controls_, sizeof raw) != 0) {
     raw_voice_controls_ = raw;
@@ -129,8 +132,8 @@ bool UnisonVoice::take_controls(const UnisonControls& raw,
   return held;
 }
 
-bool UnisonVoice::take_pitch(float frequency, float frequency_offset,
-                             float pulse_width_modulation) noexcept {
+[[gnu::always_inline]] inline bool UnisonVoice::take_pitch(float frequency, float frequency_offset,
+                                                           float pulse_width_modulation) noexcept {
   const PitchBits now{std::bit_cast<std::uint32_t>(frequency),
                       std::bit_cast<std::uint32_t>(frequency_offset),
                       std::bit_cast<std::uint32_t>(pulse_width_modulation)};
@@ -189,11 +192,12 @@ void UnisonVoice::tune_oscillators(float frequency, float frequency_offset,
   }
 }
 
+// Inlined into render_sample_into's choice of waveform: one call a sample, not two.
 template <Waveform W>
-UnisonFrame UnisonVoice::render_as(float frequency, float frequency_offset,
-                                   float pulse_width_modulation, const UnisonControls& raw,
-                                   std::span<const UnisonOscillatorControls> per_oscillator,
-                                   bool per_oscillator_held) noexcept {
+[[gnu::always_inline]] inline UnisonStereo UnisonVoice::render_as(
+    float* outputs, float frequency, float frequency_offset, float pulse_width_modulation,
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
+    bool per_oscillator_held) noexcept {
   if (!(frequency_limit_ >= 0.0)) invariant_failure("unison voice: frequency limit");
   // Both takes run every sample: each keeps its own record of what it was given.
   const bool controls_held = take_controls(raw, per_oscillator, per_oscillator_held);
@@ -206,7 +210,6 @@ UnisonFrame UnisonVoice::render_as(float frequency, float frequency_offset,
   }
   const double step_gain = static_cast<double>(voice_controls_.level) * normalization_;
 
-  UnisonFrame frame;
   double left = 0.0;
   double right = 0.0;
   if constexpr (W == Waveform::Sine) {
@@ -219,7 +222,7 @@ UnisonFrame UnisonVoice::render_as(float frequency, float frequency_offset,
       lanes_.phase[i] = b.phase;
       const double out =
           static_cast<double>(lanes_.level[i]) * static_cast<double>(sample) * step_gain;
-      frame.outputs[i] = static_cast<float>(out);
+      outputs[i] = static_cast<float>(out);
       left += out * lanes_.pan_left[i];
       right += out * lanes_.pan_right[i];
     }
@@ -230,14 +233,24 @@ UnisonFrame UnisonVoice::render_as(float frequency, float frequency_offset,
     const unison_lanes::Step step = W == Waveform::Pulse      ? steps.pulse
                                     : W == Waveform::Triangle ? steps.triangle
                                                               : steps.saw;
-    const unison_lanes::PanSums sums =
-        step(lanes_, static_cast<int>(count_), step_gain, frame.outputs.data());
+    const unison_lanes::PanSums sums = step(lanes_, static_cast<int>(count_), step_gain, outputs);
     left = sums.left;
     right = sums.right;
   }
-  frame.left = static_cast<float>(left);
-  frame.right = static_cast<float>(right);
-  return frame;
+  return {static_cast<float>(left), static_cast<float>(right)};
+}
+
+UnisonStereo UnisonVoice::render_sample_into(
+    std::span<float> outputs, float frequency, float frequency_offset, float pulse_width_modulation,
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
+    bool per_oscillator_held) noexcept {
+  if (outputs.size() < count_) invariant_failure("unison voice: too few outputs");
+  // Every oscillator of a voice has the voice's waveform, so it is chosen once per sample.
+  return band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
+    return render_as<decltype(w)::value>(outputs.data(), frequency, frequency_offset,
+                                         pulse_width_modulation, raw, per_oscillator,
+                                         per_oscillator_held);
+  });
 }
 
 void UnisonVoice::restart_phases(

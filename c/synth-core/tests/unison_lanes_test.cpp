@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -119,6 +120,38 @@ TEST_P(UnisonLaneRoads, EveryLaneStepsAsTheScalarOscillator) {
       }
       ASSERT_EQ(bits(f.left), bits(static_cast<float>(left)));
       ASSERT_EQ(bits(f.right), bits(static_cast<float>(right)));
+    }
+  }
+}
+
+// The pan sums add the oscillators' terms in oscillator order. Oscillator 0 plays +0.5, j
+// plays -0.5 and j + 1 a term smaller than half an ulp of 0.5: in order the large ones
+// cancel first and the small one stays; with j and j + 1 swapped it is lost.
+TEST_P(UnisonLaneRoads, PanSumsAddInOscillatorOrder) {
+  const float tiny = std::ldexp(1.0f, -60);
+  for (std::size_t count : {3, 4, 8, 9, 16}) {
+    for (std::size_t j = 1; j + 1 < count; ++j) {
+      SCOPED_TRACE(testing::Message() << "count " << count << " j " << j);
+      UnisonVoice v(48000.0f, Waveform::Saw, count);
+      UnisonControls c;
+      c.detune = 0.0f;
+      c.stereo_spread = 0.0f;
+      c.normalization_exponent = 0.0f;
+      c.note_start_phase = 0.75f;
+      // At 0 Hz every saw stands at phase 0.75 and plays 0.5, panned to the centre.
+      std::vector<UnisonOscillatorControls> o(count);
+      for (UnisonOscillatorControls& x : o) {
+        x.ratio = 0.0f;
+        x.level = 0.0f;
+      }
+      o[0].level = 1.0f;
+      o[j].level = -1.0f;
+      o[j + 1].level = tiny;
+      v.restart_phases(c, o);
+      const UnisonFrame f = v.render_sample(440.0f, 0.0f, 0.0f, c, o);
+      const float expected = tiny * 0.5f;
+      EXPECT_EQ(bits(f.left), bits(expected));
+      EXPECT_EQ(bits(f.right), bits(expected));
     }
   }
 }

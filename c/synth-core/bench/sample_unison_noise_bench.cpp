@@ -99,6 +99,21 @@ void BM_UnisonRender16(benchmark::State& state) {
 }
 BENCHMARK(BM_UnisonRender16)->DenseRange(0, 3);
 
+// The same with counts that fill the vectors of the oscillators' step or leave the last
+// one part-filled (4 lanes on the baseline, 8 on AVX): waveform x count.
+void BM_UnisonRenderCount(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(1));
+  UnisonVoice v(48000.0f, static_cast<Waveform>(state.range(0)), count);
+  const std::vector<UnisonOscillatorControls> o(count);
+  const UnisonControls c;
+  for (auto _ : state) {
+    const UnisonFrame f = v.render_sample(220.0f, 0.0f, 0.0f, c, o);
+    benchmark::DoNotOptimize(f);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UnisonRenderCount)->ArgsProduct({{1, 2, 3}, {1, 3, 4, 5, 8, 9, 12, 16}});
+
 // PhysicalNoiseSpectrum::process with 32 sections.
 void BM_PhysicalNoiseProcess32(benchmark::State& state) {
   PhysicalNoiseSpectrum s(48000.0f, 32, NoiseSpectrumParameters{});

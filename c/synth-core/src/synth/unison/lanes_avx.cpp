@@ -10,6 +10,6 @@ constexpr int kWidth = 8;
 
 namespace synth::unison_lanes {
 
-const Steps kAvx{saw, pulse, triangle};
+const Steps kAvx{kWidth, saw, pulse, triangle};
 
 }  // namespace synth::unison_lanes

@@ -9,6 +9,6 @@ constexpr int kWidth = 4;
 
 namespace synth::unison_lanes {
 
-const Steps kBaseline{saw, pulse, triangle};
+const Steps kBaseline{kWidth, saw, pulse, triangle};
 
 }  // namespace synth::unison_lanes

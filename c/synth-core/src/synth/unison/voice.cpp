@@ -212,30 +212,46 @@ template <Waveform W>
 
   double left = 0.0;
   double right = 0.0;
-  if constexpr (W == Waveform::Sine) {
-    // The binary32 sine of the platform library has no vector form with its bits.
-    for (std::size_t i = 0; i < count_; ++i) {
+  // Oscillators from `first` on, one by one through the band-limited step.
+  const auto step_one_by_one = [&](std::size_t first) {
+    for (std::size_t i = first; i < count_; ++i) {
       BandLimitedOscillator b;
       b.phase = lanes_.phase[i];
       b.increment = lanes_.increment[i];
+      b.pulse_width = lanes_.pulse_width[i];
+      b.triangle_state = lanes_.triangle_state[i];
+      b.leak = lanes_.leak[i];
       const float sample = band_limited::sample<W>(b);
       lanes_.phase[i] = b.phase;
+      lanes_.triangle_state[i] = b.triangle_state;
       const double out =
           static_cast<double>(lanes_.level[i]) * static_cast<double>(sample) * step_gain;
       outputs[i] = static_cast<float>(out);
       left += out * lanes_.pan_left[i];
       right += out * lanes_.pan_right[i];
     }
+  };
+  if constexpr (W == Waveform::Sine) {
+    // The binary32 sine of the platform library has no vector form with its bits.
+    step_one_by_one(0);
   } else {
-    // The wide build where the processor has it (the same road as the vector math's).
+    // The wide build where the processor has it (the same road as the vector math's). A
+    // last vector with a single oscillator in it costs more than that oscillator's scalar
+    // step (measured: 1 and 9 oscillators on AVX), so that one goes alone, after the others.
     const unison_lanes::Steps& steps =
         filter::vector_math_wide() ? unison_lanes::kAvx : unison_lanes::kBaseline;
-    const unison_lanes::Step step = W == Waveform::Pulse      ? steps.pulse
-                                    : W == Waveform::Triangle ? steps.triangle
-                                                              : steps.saw;
-    const unison_lanes::PanSums sums = step(lanes_, static_cast<int>(count_), step_gain, outputs);
-    left = sums.left;
-    right = sums.right;
+    const std::size_t width = static_cast<std::size_t>(steps.width);
+    const std::size_t in_lanes = count_ % width == 1 ? count_ - 1 : count_;
+    if (in_lanes > 0) {
+      const unison_lanes::Step step = W == Waveform::Pulse      ? steps.pulse
+                                      : W == Waveform::Triangle ? steps.triangle
+                                                                : steps.saw;
+      const unison_lanes::PanSums sums =
+          step(lanes_, static_cast<int>(in_lanes), step_gain, outputs);
+      left = sums.left;
+      right = sums.right;
+    }
+    step_one_by_one(in_lanes);
   }
   return {static_cast<float>(left), static_cast<float>(right)};
 }

@@ -134,8 +134,8 @@ class UnisonVoice {
   };
 
   // The records hold each oscillator's detune, pan, rate and waveform; the lanes hold what
-  // every sample reads and steps (the records' own phase, increment, pulse width, triangle
-  // state and leak are not kept current).
+  // every sample reads and steps, and only the lanes' phase, pulse width and triangle state
+  // are current (oscillators() puts them into its copies of the records).
   std::array<UnisonOscillator, kMaxUnisonOscillators> oscillators_{};
   UnisonLanes lanes_{};
   std::size_t count_ = 1;

@@ -62,13 +62,27 @@ enum class Shape { Saw, Pulse, Triangle };
   return v < lo ? lo : (hi < v ? hi : v);
 }
 
+// True when any lane of the mask is set.
+[[gnu::always_inline]] inline bool any(Ints mask) noexcept {
+#ifdef __AVX__
+  static_assert(kWidth == 8);
+  return __builtin_ia32_movmskps256(__builtin_bit_cast(Floats, mask)) != 0;
+#else
+  static_assert(kWidth == 4);
+  return __builtin_ia32_movmskps(__builtin_bit_cast(Floats, mask)) != 0;
+#endif
+}
+
 // The polyblep correction: the rising branch where dt > t, else the falling one where
 // t > 1 - dt, else 0. Each branch's quotient has the same operands as the scalar one's,
 // so one division of the selected numerator serves both; lanes in neither branch divide
-// too and their quotient (infinite or NaN when dt is 0) is never selected.
+// too and their quotient (infinite or NaN when dt is 0) is never selected. Most samples
+// find no lane near a wrap: then every lane's correction is the 0 the selection would
+// give, and the division, which sits on the sample's longest chain, is not made.
 [[gnu::always_inline]] inline Floats polyblep(Floats t, Floats dt) noexcept {
   const Ints rising = dt > t;
   const Ints falling = t > 1.0f - dt;
+  if (!any(rising | falling)) return Floats{};
   const Floats x = (rising ? t : t - 1.0f) / dt;
   const Floats rise = 2.0f * x - x * x - 1.0f;
   const Floats fall = x * x + 2.0f * x + 1.0f;

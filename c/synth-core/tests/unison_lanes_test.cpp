@@ -58,7 +58,7 @@ TEST_P(UnisonLaneRoads, EveryLaneStepsAsTheScalarOscillator) {
   };
   std::vector<Case> cases;
   for (Waveform w : {Waveform::Saw, Waveform::Pulse, Waveform::Triangle, Waveform::Sine}) {
-    for (std::size_t count : {1, 3, 4, 8, 9, 16}) cases.push_back({w, count});
+    for (std::size_t count : {1, 3, 4, 5, 8, 9, 12, 16}) cases.push_back({w, count});
   }
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message()

@@ -235,11 +235,14 @@ template <Waveform W>
     // The binary32 sine of the platform library has no vector form with its bits.
     step_one_by_one(0);
   } else {
-    // The wide build where the processor has it (the same road as the vector math's). A
-    // last vector with a single oscillator in it costs more than that oscillator's scalar
-    // step (measured: 1 and 9 oscillators on AVX), so that one goes alone, after the others.
+    // The wide build where the processor has it (the same road as the vector math's) and
+    // more than four oscillators fill its vectors: up to four run faster in one vector of
+    // the baseline build than in a part-filled wide one (measured). A last vector with a
+    // single oscillator in it costs more than that oscillator's scalar step (measured: 1
+    // and 9 oscillators on AVX), so that one goes alone, after the others. Every build
+    // gives the same bits.
     const unison_lanes::Steps& steps =
-        filter::vector_math_wide() ? unison_lanes::kAvx : unison_lanes::kBaseline;
+        filter::vector_math_wide() && count_ > 4 ? unison_lanes::kAvx : unison_lanes::kBaseline;
     const std::size_t width = static_cast<std::size_t>(steps.width);
     const std::size_t in_lanes = count_ % width == 1 ? count_ - 1 : count_;
     if (in_lanes > 0) {

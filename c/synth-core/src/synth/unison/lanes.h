@@ -21,7 +21,7 @@ struct PanSums {
 using Step = PanSums (*)(UnisonLanes& lanes, int count, double gain, float* out) noexcept;
 
 struct Steps {
-  int width;  // oscillators a vector
+  int width;  // oscillators a vector, a power of two
   Step saw;
   Step pulse;
   Step triangle;

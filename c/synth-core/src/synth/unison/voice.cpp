@@ -243,8 +243,9 @@ template <Waveform W>
     // gives the same bits.
     const unison_lanes::Steps& steps =
         filter::vector_math_wide() && count_ > 4 ? unison_lanes::kAvx : unison_lanes::kBaseline;
+    // The widths are powers of two: a mask, not a division, finds the last vector's lanes.
     const std::size_t width = static_cast<std::size_t>(steps.width);
-    const std::size_t in_lanes = count_ % width == 1 ? count_ - 1 : count_;
+    const std::size_t in_lanes = (count_ & (width - 1)) == 1 ? count_ - 1 : count_;
     if (in_lanes > 0) {
       const unison_lanes::Step step = W == Waveform::Pulse      ? steps.pulse
                                       : W == Waveform::Triangle ? steps.triangle

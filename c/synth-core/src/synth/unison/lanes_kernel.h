@@ -16,7 +16,7 @@ namespace {
 using Floats = float __attribute__((vector_size(4 * kWidth)));
 using Ints = int __attribute__((vector_size(4 * kWidth)));
 // The binary64 part goes four lanes at a time (a 256-bit vector, two 128-bit ones on the
-// baseline), a quarter of the oscillators' floats each.
+// baseline); its outputs come back as four floats.
 using Quad = float __attribute__((vector_size(16)));
 using Doubles = double __attribute__((vector_size(32)));
 // All the lanes widened in one conversion (its halves are whole registers on AVX).
@@ -25,7 +25,6 @@ using WideDoubles = double __attribute__((vector_size(8 * kWidth)));
 using Pair = double __attribute__((vector_size(16)));
 // Unaligned forms: the lanes sit in the voice at a float's alignment.
 using UnalignedFloats = float __attribute__((vector_size(4 * kWidth), aligned(4)));
-using UnalignedQuad = float __attribute__((vector_size(16), aligned(4)));
 using UnalignedDoubles = double __attribute__((vector_size(32), aligned(8)));
 static_assert(kWidth == 4 || kWidth == 8);
 
@@ -33,10 +32,6 @@ enum class Shape { Saw, Pulse, Triangle };
 
 [[gnu::always_inline]] inline Floats load(const float* p) noexcept {
   return *reinterpret_cast<const UnalignedFloats*>(p);
-}
-
-[[gnu::always_inline]] inline Quad load_quad(const float* p) noexcept {
-  return *reinterpret_cast<const UnalignedQuad*>(p);
 }
 
 [[gnu::always_inline]] inline Doubles load(const double* p) noexcept {

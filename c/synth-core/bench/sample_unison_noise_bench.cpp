@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "filter/vector_math.h"
 #include "stereo_sample.h"
 #include "synth/grain_cloud.h"
 #include "synth/physical_noise.h"
@@ -98,6 +99,28 @@ void BM_UnisonRender16(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_UnisonRender16)->DenseRange(0, 3);
+
+// The same with counts that fill the vectors of the oscillators' step or leave the last
+// one part-filled (4 lanes on the baseline, 8 on AVX): waveform x count x road (1: the
+// wide one where the processor has it, 0: the baseline).
+void BM_UnisonRenderCount(benchmark::State& state) {
+  if (!filter::choose_vector_math_road(state.range(2) != 0)) {
+    state.SkipWithError("no wide road here");
+    filter::choose_vector_math_road(true);
+    return;
+  }
+  const auto count = static_cast<std::size_t>(state.range(1));
+  UnisonVoice v(48000.0f, static_cast<Waveform>(state.range(0)), count);
+  const std::vector<UnisonOscillatorControls> o(count);
+  const UnisonControls c;
+  for (auto _ : state) {
+    const UnisonFrame f = v.render_sample(220.0f, 0.0f, 0.0f, c, o);
+    benchmark::DoNotOptimize(f);
+  }
+  state.SetItemsProcessed(state.iterations());
+  filter::choose_vector_math_road(true);
+}
+BENCHMARK(BM_UnisonRenderCount)->ArgsProduct({{1, 2, 3}, {1, 3, 4, 5, 8, 9, 12, 16}, {1, 0}});
 
 // PhysicalNoiseSpectrum::process with 32 sections.
 void BM_PhysicalNoiseProcess32(benchmark::State& state) {

@@ -10,11 +10,13 @@
 #include <span>
 
 #include "synth/generation.h"
+#include "synth/unison_lanes.h"
 #include "synth/waveform.h"
 
 namespace synth {
 
 inline constexpr std::size_t kMaxUnisonOscillators = 16;
+static_assert(UnisonLanes::kLanes == kMaxUnisonOscillators);
 
 struct UnisonOscillator {
   double spread = 0.0;  // fixed position in -1..1
@@ -45,6 +47,24 @@ struct UnisonOscillatorControls {
   float pulse_width_offset = 0.0f;  // -0.45..0.45
 };
 
+// A copy of a voice's oscillators as they stand. The index gives a copy of one record, so
+// that a reference bound to it (or to a member of it) keeps it alive.
+struct UnisonOscillators {
+  std::array<UnisonOscillator, kMaxUnisonOscillators> records{};
+  std::size_t count = 0;
+
+  UnisonOscillator operator[](std::size_t i) const noexcept { return records[i]; }
+  const UnisonOscillator* begin() const noexcept { return records.data(); }
+  const UnisonOscillator* end() const noexcept { return records.data() + count; }
+  std::size_t size() const noexcept { return count; }
+};
+
+// The voice's stereo sums of one sample.
+struct UnisonStereo {
+  float left = 0.0f;
+  float right = 0.0f;
+};
+
 struct UnisonFrame {
   std::array<float, kMaxUnisonOscillators> outputs{};  // beyond the count: 0
   float left = 0.0f;
@@ -70,24 +90,30 @@ class UnisonVoice {
                             const UnisonControls& controls,
                             std::span<const UnisonOscillatorControls> per_oscillator,
                             bool per_oscillator_held = false) noexcept;
+  // [audio thread] The same sample, with the oscillators' outputs written to
+  // outputs[0 .. count()) (a shorter span is a broken invariant).
+  UnisonStereo render_sample_into(std::span<float> outputs, float frequency, float frequency_offset,
+                                  float pulse_width_modulation, const UnisonControls& controls,
+                                  std::span<const UnisonOscillatorControls> per_oscillator,
+                                  bool per_oscillator_held = false) noexcept;
 
   // [audio thread] Sets each oscillator's phase for a note start.
   void restart_phases(const UnisonControls& controls,
                       std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
 
   std::size_t count() const noexcept { return count_; }
-  std::span<const UnisonOscillator> oscillators() const noexcept {
-    return {oscillators_.data(), count_};
-  }
+  // [any thread, not while the voice renders] Each oscillator's record with its phase,
+  // increment, pulse width, triangle state and leak as they stand.
+  UnisonOscillators oscillators() const noexcept;
   double frequency_limit() const noexcept { return frequency_limit_; }
   double normalization() const noexcept { return normalization_; }
 
  private:
   template <Waveform W>
-  UnisonFrame render_as(float frequency, float frequency_offset, float pulse_width_modulation,
-                        const UnisonControls& controls,
-                        std::span<const UnisonOscillatorControls> per_oscillator,
-                        bool per_oscillator_held) noexcept;
+  UnisonStereo render_as(float* outputs, float frequency, float frequency_offset,
+                         float pulse_width_modulation, const UnisonControls& controls,
+                         std::span<const UnisonOscillatorControls> per_oscillator,
+                         bool per_oscillator_held) noexcept;
   // [audio thread] Stores the controls given (sanitizing those whose bits changed); true
   // when all of them have the bits of the last sample's.
   bool take_controls(const UnisonControls& controls,
@@ -107,7 +133,11 @@ class UnisonVoice {
     friend bool operator==(const PitchBits&, const PitchBits&) = default;
   };
 
+  // The records hold each oscillator's detune, pan, rate and waveform; the lanes hold what
+  // every sample reads and steps, and only the lanes' phase, pulse width and triangle state
+  // are current (oscillators() puts them into its copies of the records).
   std::array<UnisonOscillator, kMaxUnisonOscillators> oscillators_{};
+  UnisonLanes lanes_{};
   std::size_t count_ = 1;
   double frequency_limit_ = 21600.0;
   double normalization_ = 1.0;

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "filter/vector_math.h"
 #include "synth/generation/band_limited_step.h"
 #include "synth/numeric.h"
+#include "synth/unison/lanes.h"
 #include "synth/unison_voice.h"
 
 namespace synth {
@@ -56,12 +58,32 @@ UnisonVoice::UnisonVoice(float sample_rate, Waveform waveform, std::size_t count
     b.triangle_state = -1.0f;
     b.phase = 0.0f;
     b.waveform = waveform;
+    lanes_.phase[i] = b.phase;
+    lanes_.increment[i] = b.increment;
+    lanes_.pulse_width[i] = b.pulse_width;
+    lanes_.triangle_state[i] = b.triangle_state;
+    lanes_.leak[i] = b.leak;
   }
   frequency_limit_ = static_cast<double>(0.45f * rate);
   frequency_bits_.fill(0xFFFFFFFFu);
   for (std::size_t i = 0; i < kMaxUnisonOscillators; ++i)
     controls_[i] = sanitized(raw_controls_[i]);
   voice_controls_ = sanitized(raw_voice_controls_);
+}
+
+UnisonOscillators UnisonVoice::oscillators() const noexcept {
+  UnisonOscillators out;
+  out.count = count_;
+  for (std::size_t i = 0; i < count_; ++i) {
+    out.records[i] = oscillators_[i];
+    BandLimitedOscillator& b = out.records[i].oscillator;
+    b.phase = lanes_.phase[i];
+    b.increment = lanes_.increment[i];
+    b.pulse_width = lanes_.pulse_width[i];
+    b.triangle_state = lanes_.triangle_state[i];
+    b.leak = lanes_.leak[i];
+  }
+  return out;
 }
 
 void UnisonVoice::copy_from(const UnisonVoice& other) noexcept {
@@ -73,16 +95,19 @@ UnisonFrame UnisonVoice::render_sample(float frequency, float frequency_offset,
                                        float pulse_width_modulation, const UnisonControls& raw,
                                        std::span<const UnisonOscillatorControls> per_oscillator,
                                        bool per_oscillator_held) noexcept {
-  // Every oscillator of a voice has the voice's waveform, so it is chosen once per sample.
-  return band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
-    return render_as<decltype(w)::value>(frequency, frequency_offset, pulse_width_modulation, raw,
-                                         per_oscillator, per_oscillator_held);
-  });
+  UnisonFrame frame;
+  const UnisonStereo sums =
+      render_sample_into(frame.outputs, frequency, frequency_offset, pulse_width_modulation, raw,
+                         per_oscillator, per_oscillator_held);
+  frame.left = sums.left;
+  frame.right = sums.right;
+  return frame;
 }
 
-bool UnisonVoice::take_controls(const UnisonControls& raw,
-                                std::span<const UnisonOscillatorControls> per_oscillator,
-                                bool per_oscillator_held) noexcept {
+// Both takes run every sample, so they are inlined into the render.
+[[gnu::always_inline]] inline bool UnisonVoice::take_controls(
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
+    bool per_oscillator_held) noexcept {
   bool held = true;
   if (std::memcmp(&raw, &raw_voice_controls_, sizeof raw) != 0) {
     raw_voice_controls_ = raw;
@@ -107,8 +132,8 @@ bool UnisonVoice::take_controls(const UnisonControls& raw,
   return held;
 }
 
-bool UnisonVoice::take_pitch(float frequency, float frequency_offset,
-                             float pulse_width_modulation) noexcept {
+[[gnu::always_inline]] inline bool UnisonVoice::take_pitch(float frequency, float frequency_offset,
+                                                           float pulse_width_modulation) noexcept {
   const PitchBits now{std::bit_cast<std::uint32_t>(frequency),
                       std::bit_cast<std::uint32_t>(frequency_offset),
                       std::bit_cast<std::uint32_t>(pulse_width_modulation)};
@@ -145,7 +170,10 @@ void UnisonVoice::tune_oscillators(float frequency, float frequency_offset,
     if (pan != o.pan) {
       o.pan = pan;
       o.pan_gains = {std::sqrt(1.0 - pan), std::sqrt(1.0 + pan)};
+      lanes_.pan_left[i] = o.pan_gains[0];
+      lanes_.pan_right[i] = o.pan_gains[1];
     }
+    lanes_.level[i] = oc.level;
     const double hz =
         std::clamp(base * o.detune_ratio + static_cast<double>(offset), 0.0, frequency_limit_);
     float narrowed = static_cast<float>(hz);
@@ -154,19 +182,22 @@ void UnisonVoice::tune_oscillators(float frequency, float frequency_offset,
     const std::uint32_t hz_bits = std::bit_cast<std::uint32_t>(narrowed);
     if (hz_bits != frequency_bits_[i]) {
       band_limited::set_frequency(o.oscillator, narrowed);
+      lanes_.increment[i] = o.oscillator.increment;
+      lanes_.leak[i] = o.oscillator.leak;
       frequency_bits_[i] = hz_bits;
     }
     float width = oc.pulse_width_offset + c.pulse_width + pwm;
     if (!std::isfinite(width)) width = 0.5f;
-    o.oscillator.pulse_width = std::clamp(width, 0.05f, 0.95f);
+    lanes_.pulse_width[i] = std::clamp(width, 0.05f, 0.95f);
   }
 }
 
+// Inlined into render_sample_into's choice of waveform: one call a sample, not two.
 template <Waveform W>
-UnisonFrame UnisonVoice::render_as(float frequency, float frequency_offset,
-                                   float pulse_width_modulation, const UnisonControls& raw,
-                                   std::span<const UnisonOscillatorControls> per_oscillator,
-                                   bool per_oscillator_held) noexcept {
+[[gnu::always_inline]] inline UnisonStereo UnisonVoice::render_as(
+    float* outputs, float frequency, float frequency_offset, float pulse_width_modulation,
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
+    bool per_oscillator_held) noexcept {
   if (!(frequency_limit_ >= 0.0)) invariant_failure("unison voice: frequency limit");
   // Both takes run every sample: each keeps its own record of what it was given.
   const bool controls_held = take_controls(raw, per_oscillator, per_oscillator_held);
@@ -179,21 +210,67 @@ UnisonFrame UnisonVoice::render_as(float frequency, float frequency_offset,
   }
   const double step_gain = static_cast<double>(voice_controls_.level) * normalization_;
 
-  UnisonFrame frame;
   double left = 0.0;
   double right = 0.0;
-  for (std::size_t i = 0; i < count_; ++i) {
-    UnisonOscillator& o = oscillators_[i];
-    const float sample = band_limited::sample<W>(o.oscillator);
-    const double out =
-        static_cast<double>(controls_[i].level) * static_cast<double>(sample) * step_gain;
-    frame.outputs[i] = static_cast<float>(out);
-    left += out * o.pan_gains[0];
-    right += out * o.pan_gains[1];
+  // Oscillators from `first` on, one by one through the band-limited step.
+  const auto step_one_by_one = [&](std::size_t first) {
+    for (std::size_t i = first; i < count_; ++i) {
+      BandLimitedOscillator b;
+      b.phase = lanes_.phase[i];
+      b.increment = lanes_.increment[i];
+      b.pulse_width = lanes_.pulse_width[i];
+      b.triangle_state = lanes_.triangle_state[i];
+      b.leak = lanes_.leak[i];
+      const float sample = band_limited::sample<W>(b);
+      lanes_.phase[i] = b.phase;
+      lanes_.triangle_state[i] = b.triangle_state;
+      const double out =
+          static_cast<double>(lanes_.level[i]) * static_cast<double>(sample) * step_gain;
+      outputs[i] = static_cast<float>(out);
+      left += out * lanes_.pan_left[i];
+      right += out * lanes_.pan_right[i];
+    }
+  };
+  if constexpr (W == Waveform::Sine) {
+    // The binary32 sine of the platform library has no vector form with its bits.
+    step_one_by_one(0);
+  } else {
+    // The wide build where the processor has it (the same road as the vector math's) and
+    // more than four oscillators fill its vectors: up to four run faster in one vector of
+    // the baseline build than in a part-filled wide one (measured). A last vector with a
+    // single oscillator in it costs more than that oscillator's scalar step (measured: 1
+    // and 9 oscillators on AVX), so that one goes alone, after the others. Every build
+    // gives the same bits.
+    const unison_lanes::Steps& steps =
+        filter::vector_math_wide() && count_ > 4 ? unison_lanes::kAvx : unison_lanes::kBaseline;
+    // The widths are powers of two: a mask, not a division, finds the last vector's lanes.
+    const std::size_t width = static_cast<std::size_t>(steps.width);
+    const std::size_t in_lanes = (count_ & (width - 1)) == 1 ? count_ - 1 : count_;
+    if (in_lanes > 0) {
+      const unison_lanes::Step step = W == Waveform::Pulse      ? steps.pulse
+                                      : W == Waveform::Triangle ? steps.triangle
+                                                                : steps.saw;
+      const unison_lanes::PanSums sums =
+          step(lanes_, static_cast<int>(in_lanes), step_gain, outputs);
+      left = sums.left;
+      right = sums.right;
+    }
+    step_one_by_one(in_lanes);
   }
-  frame.left = static_cast<float>(left);
-  frame.right = static_cast<float>(right);
-  return frame;
+  return {static_cast<float>(left), static_cast<float>(right)};
+}
+
+UnisonStereo UnisonVoice::render_sample_into(
+    std::span<float> outputs, float frequency, float frequency_offset, float pulse_width_modulation,
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
+    bool per_oscillator_held) noexcept {
+  if (outputs.size() < count_) invariant_failure("unison voice: too few outputs");
+  // Every oscillator of a voice has the voice's waveform, so it is chosen once per sample.
+  return band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
+    return render_as<decltype(w)::value>(outputs.data(), frequency, frequency_offset,
+                                         pulse_width_modulation, raw, per_oscillator,
+                                         per_oscillator_held);
+  });
 }
 
 void UnisonVoice::restart_phases(
@@ -211,8 +288,8 @@ void UnisonVoice::restart_phases(
     if (phase < 0.0) phase += 1.0;
     float narrowed = static_cast<float>(phase);
     if (narrowed >= 1.0f) narrowed = 0.0f;
-    o.oscillator.phase = narrowed;
-    o.oscillator.triangle_state = 1.0f - 4.0f * std::fabs(narrowed - 0.5f);
+    lanes_.phase[i] = narrowed;
+    lanes_.triangle_state[i] = 1.0f - 4.0f * std::fabs(narrowed - 0.5f);
   }
 }
 

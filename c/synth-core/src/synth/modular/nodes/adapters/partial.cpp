@@ -355,7 +355,11 @@ void SpectralAdapter::copy_from_checkpoint(const SpectralAdapter& other) noexcep
   position = other.position;
 }
 
-UnisonControls UnisonControlsReader::read(std::span<const float> c) noexcept {
+namespace {
+
+// UnisonControlsReader::read, inlined into the unison node's frame.
+[[gnu::always_inline]] inline UnisonControls read_unison_controls(
+    std::span<const float> c) noexcept {
   if (c.size() < 11) invariant_failure(kControlStorageMismatch);
   UnisonControls u;
   u.detune = c[7];
@@ -366,6 +370,12 @@ UnisonControls UnisonControlsReader::read(std::span<const float> c) noexcept {
   u.note_start_phase = c[5];
   u.phase_span = c[9];
   return u;
+}
+
+}  // namespace
+
+UnisonControls UnisonControlsReader::read(std::span<const float> c) noexcept {
+  return read_unison_controls(c);
 }
 
 std::array<UnisonOscillatorControls, kMaxUnisonOscillators> UnisonControlsReader::read_oscillators(
@@ -393,7 +403,7 @@ void UnisonAdapter::process_frame(std::span<const float> in, std::span<const flo
   }
   const float s = clamp_keep_nan(c[2] / 100.0f + c[1] + in[1], -192.0f, 192.0f);
   cached_semitone_ratio(tuning.semitone_bits, tuning.multiplier, s);
-  UnisonControls u = UnisonControlsReader::read(c);
+  UnisonControls u = read_unison_controls(c);
   u.detune += in[4];
   u.stereo_spread += in[5];
   // The voice reads its own oscillators' records and takes defaults after what is stored,
@@ -405,12 +415,11 @@ void UnisonAdapter::process_frame(std::span<const float> in, std::span<const flo
         c, std::span(frame_oscillators).first(voice.count()));
     oscillators_current = true;
   }
-  const UnisonFrame f = voice.render_sample(
-      in[0] * c[0] * tuning.multiplier, in[2], in[3], u,
+  const UnisonStereo f = voice.render_sample_into(
+      o.subspan(2), in[0] * c[0] * tuning.multiplier, in[2], in[3], u,
       std::span<const UnisonOscillatorControls>(frame_oscillators).first(read_oscillators), kept);
   o[0] = f.left;
   o[1] = f.right;
-  for (std::size_t i = 0; i < voice.count(); ++i) o[2 + i] = f.outputs[i];
 }
 
 void UnisonAdapter::restart_phases(std::span<const float> c) noexcept {

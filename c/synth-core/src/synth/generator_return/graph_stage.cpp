@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "synth/generator_return.h"
@@ -192,6 +193,31 @@ void running_sums(const float* x, std::size_t count, std::size_t newest, std::si
   for (; r < n; ++r) lone_lane(x, split, newest, r, step, taps, tap_count, start, outputs);
 }
 
+// x[j] = ring[(first + j) mod N] for j < count <= N: at most two runs of the ring.
+template <std::size_t N>
+void read_ring(const float (&ring)[N], std::uint64_t first, std::size_t count, float* x) noexcept {
+  const std::size_t start = first & (N - 1);
+  const std::size_t run = std::min(count, N - start);
+  std::memcpy(x, ring + start, run * sizeof(float));
+  std::memcpy(x + run, ring, (count - run) * sizeof(float));
+}
+
+// ring[(first + t) mod N] = fresh[t] for t < count, in order: past N slots only the
+// last N values stay, so only they are copied.
+template <std::size_t N>
+void write_ring(float (&ring)[N], std::uint64_t first, const float* fresh,
+                std::size_t count) noexcept {
+  if (count > N) {
+    first += count - N;
+    fresh += count - N;
+    count = N;
+  }
+  const std::size_t start = first & (N - 1);
+  const std::size_t run = std::min(count, N - start);
+  std::memcpy(ring + start, fresh, run * sizeof(float));
+  std::memcpy(ring, fresh + run, (count - run) * sizeof(float));
+}
+
 // The half-band outputs at every second of `fresh` new inputs pushed behind the ring's
 // newest slot, as halfband_output after each second push; the ring takes the inputs.
 void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
@@ -200,13 +226,13 @@ void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   constexpr std::size_t kHistory = 2 * (kHalfbandTaps - 1) + 1;
   float x[kHistory + 4 * GraphReturnStage::kBlockFrames];
   const std::uint64_t p = s.halfband_position;
-  for (std::size_t j = 0; j < kHistory; ++j) x[j] = s.halfband_ring[(p - (kHistory - 1) + j) & 63];
-  for (std::size_t t = 0; t < count; ++t) x[kHistory + t] = fresh[t];
+  read_ring(s.halfband_ring, p - (kHistory - 1), kHistory, x);
+  std::memcpy(x + kHistory, fresh, count * sizeof(float));
   // The first output's newest slot is two past the ring's.
   running_sums(
       x, kHistory + count, kHistory + 1, count / 2, 2, s.halfband_taps.data(), kHalfbandTaps,
       [](const float* at) { return 0.5f * at[-23]; }, outputs);
-  for (std::size_t t = 0; t < count; ++t) s.halfband_ring[(p + 1 + t) & 63] = fresh[t];
+  write_ring(s.halfband_ring, p + 1, fresh, count);
   s.halfband_position = p + count;
 }
 
@@ -220,13 +246,13 @@ void lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   const std::size_t history = taps == 0 ? 0 : taps - 1;
   float x[127 + 2 * GraphReturnStage::kBlockFrames];
   const std::uint64_t q = s.lowpass_position;
-  for (std::size_t j = 0; j < history; ++j) x[j] = s.lowpass_ring[(q - (history - 1) + j) & 127];
-  for (std::size_t t = 0; t < count; ++t) x[history + t] = fresh[t];
+  read_ring(s.lowpass_ring, q - (history - 1), history, x);
+  std::memcpy(x + history, fresh, count * sizeof(float));
   // The first output's newest input is the second new one.
   running_sums(
       x, history + count, history + 1, count / 2, 1, s.lowpass_taps.data(), taps,
       [](const float*) { return 0.0f; }, outputs);
-  for (std::size_t t = 0; t < count; ++t) s.lowpass_ring[(q + 1 + t) & 127] = fresh[t];
+  write_ring(s.lowpass_ring, q + 1, fresh, count);
   s.lowpass_position = q + count;
 }
 

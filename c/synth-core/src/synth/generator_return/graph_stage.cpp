@@ -157,13 +157,25 @@ void lane_group(const float* x, const SplitInputs& split, std::size_t newest, st
                 float* outputs) noexcept {
   Quad a[Quads];
   for (std::size_t l = 0; l < 4 * Quads; ++l) a[l / 4][l % 4] = start(x + newest + 2 * (r + l));
-  for (std::size_t j = 0; j < tap_count; ++j) {
-    const float t = taps[j];
-    const float* v = split.run(newest + 2 * r - step * j);
+  const auto tap = [&a](const float* v, float t) noexcept {
     // Unrolled whole, so that the sums stay in registers from tap to tap.
 #pragma GCC unroll 4
     for (std::size_t q = 0; q < Quads; ++q) a[q] = load_quad(v + 4 * q) * t + a[q];
+  };
+  // Tap j reads split.run(first - step j). The even taps read one half and the odd taps
+  // the other, each `step` values further back two taps on, so the taps go in pairs with
+  // one index per half (unsigned, so the last steps back may wrap unread).
+  const std::size_t first = newest + 2 * r;
+  const float* const even_half = split.halves[first & 1];
+  const float* const odd_half = split.halves[(first - step) & 1];
+  std::size_t even = first >> 1;
+  std::size_t odd = (first - step) >> 1;
+  std::size_t j = 0;
+  for (; j + 2 <= tap_count; j += 2, even -= step, odd -= step) {
+    tap(even_half + even, taps[j]);
+    tap(odd_half + odd, taps[j + 1]);
   }
+  if (j < tap_count) tap(even_half + even, taps[j]);
   std::memcpy(outputs + r, a, sizeof a);
 }
 

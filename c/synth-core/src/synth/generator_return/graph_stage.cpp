@@ -1,3 +1,5 @@
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -130,7 +132,15 @@ struct SplitInputs {
   float halves[2][(kMostInputs + 1) / 2];
 
   SplitInputs(const float* x, std::size_t count) noexcept {
-    for (std::size_t k = 0; 2 * k + 1 < count; ++k) {
+    std::size_t k = 0;
+    // Eight inputs a step, four into each half (a copy: shuffles move bits).
+    for (; 2 * k + 8 <= count; k += 4) {
+      const __m128 a = _mm_loadu_ps(x + 2 * k);
+      const __m128 b = _mm_loadu_ps(x + 2 * k + 4);
+      _mm_storeu_ps(&halves[0][k], _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(&halves[1][k], _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; 2 * k + 1 < count; ++k) {
       halves[0][k] = x[2 * k];
       halves[1][k] = x[2 * k + 1];
     }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "synth/modular/nodes/utility/output_frame.h"
 #include "synth/node_state.h"
 #include "synth/numeric.h"
 #include "synth/slew_node.h"
@@ -136,9 +137,15 @@ bool run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator, std::span<c
     case 28:
       std::get<28>(runtime).process_frame(in, lanes, out);
       return true;
-    case 29:
-      std::get<29>(runtime).process_frame_binary64_params(in, lanes, performance.lanes, out);
+    case 29: {
+      UtilityNode& u = std::get<29>(runtime);
+      if (u.kind == UtilityKind::Output) {
+        output_frame_binary64(u, in, lanes, out);
+      } else {
+        u.process_frame_binary64_params(in, lanes, performance.lanes, out);
+      }
       return true;
+    }
     case 14:
       std::get<14>(runtime).process_frame(lanes, in, performance.lanes[1], out);
       return true;
@@ -205,9 +212,15 @@ NativeFrame run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
     case 28:
       std::get<28>(runtime).process_frame_binary32_params(in, c, out);
       return NativeFrame::Written;
-    case 29:
-      std::get<29>(runtime).process_frame(in, c, performance.lanes, out);
+    case 29: {
+      UtilityNode& u = std::get<29>(runtime);
+      if (u.kind == UtilityKind::Output) {
+        output_frame_binary64(u, in, c, out);
+      } else {
+        u.process_frame(in, c, performance.lanes, out);
+      }
       return NativeFrame::Written;
+    }
     default:
       return NativeFrame::None;
   }

@@ -163,9 +163,9 @@ bool run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator, std::span<c
   }
 }
 
-void narrow_into(std::span<const double> in, std::span<float> out) noexcept;
+inline void narrow_into(std::span<const double> in, std::span<float> out) noexcept;
 void widen_into(std::span<const float> in, std::span<double> out) noexcept;
-void widen_disciplined(std::span<const float> in, std::span<double> out) noexcept;
+inline void widen_disciplined(std::span<const float> in, std::span<double> out) noexcept;
 
 // What a native frame leaves for the binary64 discipline.
 enum class NativeFrame : std::uint8_t { None, Written, Disciplined };
@@ -228,7 +228,9 @@ NativeFrame run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
 
 // Each value converted on its own, two at a time (the same rounding as the scalar cast,
 // which the compiler leaves scalar in a loop of unknown length); the tail one by one.
-void narrow_into(std::span<const double> in, std::span<float> out) noexcept {
+// Inlined: a call costs as much as a short node's conversions.
+[[gnu::always_inline]] inline void narrow_into(std::span<const double> in,
+                                               std::span<float> out) noexcept {
   std::size_t i = 0;
   for (; i + 2 <= in.size(); i += 2) {
     _mm_storel_pi(reinterpret_cast<__m64*>(&out[i]), _mm_cvtpd_ps(_mm_loadu_pd(&in[i])));
@@ -248,7 +250,8 @@ void widen_into(std::span<const float> in, std::span<double> out) noexcept {
 // widen_into of the binary32 discipline of `in`: the binary64 discipline of the widened
 // values, since the limit is a binary32 value and NaN and the infinities go to +0 in both
 // widths. Four at a time, then a pair and one, through the same vector operations.
-void widen_disciplined(std::span<const float> in, std::span<double> out) noexcept {
+[[gnu::always_inline]] inline void widen_disciplined(std::span<const float> in,
+                                                     std::span<double> out) noexcept {
   std::size_t i = 0;
   for (; i + 4 <= in.size(); i += 4) {
     const __m128 v = disciplined(_mm_loadu_ps(&in[i]));

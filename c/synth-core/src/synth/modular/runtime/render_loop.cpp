@@ -135,16 +135,21 @@ std::optional<VoiceNodeFault> ModularVoice::internal_frame(
 template <bool Mono, bool Timed>
 void ModularVoice::graph_subsamples(float* sub_left, float* sub_right,
                                     dsp::PhaseMixtureWorkTotals& tally) noexcept {
-  const Program& p = *program_;
-  const std::uint64_t output_base = p.layout.nodes.at(p.record.output_index).first_output;
-  for (std::uint32_t k = 0; k < factor_; ++k) {
-    if (carrier_) {
-      const WideFrame f = render_wide_epoch(tally, carrier_has_history(), false);
+  if (carrier_) {
+    // A carrier's epochs; whether it keeps a history holds for the voice.
+    const bool history = carrier_has_history();
+    for (std::uint32_t k = 0; k < factor_; ++k) {
+      const WideFrame f =
+          history ? wide_epoch<true>(tally, false) : wide_epoch<false>(tally, false);
       if (!f) invariant_failure("ordinary graphs contain no checked source");
       sub_left[k] = f->first;
       sub_right[k] = f->second;
-      continue;
     }
+    return;
+  }
+  const Program& p = *program_;
+  const std::uint64_t output_base = p.layout.nodes.at(p.record.output_index).first_output;
+  for (std::uint32_t k = 0; k < factor_; ++k) {
     std::array<float, 4> values{};
     const float frequency = pitch_.step(Mono, equal_tempered_, values);
     (void)internal_frame<Timed>(frequency, values, nullptr);

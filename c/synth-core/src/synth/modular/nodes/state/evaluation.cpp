@@ -562,8 +562,8 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
                                  frame.performance, out)
                  ? NativeFrame::Written
                  : NativeFrame::None)
-          : run_with_narrow_controls(runtime, road.wide_oscillator, in, controls,
-                                     frame.performance, changed, out);
+          : run_with_narrow_controls(runtime, road.wide_oscillator, in, controls, frame.performance,
+                                     changed, out);
   if (native == NativeFrame::None)
     invariant_failure("node frame: a native binary64 road without a native frame");
   if (native == NativeFrame::Written) discipline(out);

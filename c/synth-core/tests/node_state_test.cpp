@@ -538,12 +538,13 @@ TEST(NodeFrame, LfoInBinary64KeepsTheBitsOfItsBinary32Frame) {
 }
 
 TEST(NodeFrame, UnisonInBinary64KeepsTheBitsOfItsBinary32Frame) {
-  // Four saws with the frequency input moving (with bits binary32 cannot hold) and the
-  // controls reported changed only now and then, as the refresh reports them.
+  // Saws with the frequency input moving (with bits binary32 cannot hold) and the controls
+  // reported changed only now and then, as the refresh reports them. Counts of 3, 4 and 9
+  // give 5, 6 and 11 outputs: the widening's groups of four, its pair and its last one.
   for (const bool binary64 : {false, true}) {
-    for (const float level : {0.7f, 0.25f}) {
-      SCOPED_TRACE(testing::Message() << binary64 << " " << level);
-      const NodeKind kind{NodeKindCode::Unison, 4, 1};
+    for (const auto& [count, level] : {std::pair{4, 0.7f}, {4, 0.25f}, {3, 0.5f}, {9, 0.3f}}) {
+      SCOPED_TRACE(testing::Message() << binary64 << " " << count << " " << level);
+      const NodeKind kind{NodeKindCode::Unison, static_cast<std::uint8_t>(count), 1};
       ExecutableNode wide_stack = node_of(kind, binary64);
       wide_stack.binary64_signals = binary64;
       NodeState wide = build(wide_stack, 48000.0f, binary64);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "testing/allocation_counter.h"
@@ -142,6 +144,68 @@ TEST(PitchDelivery, BadInputsTakeTheirDefaults) {
   EXPECT_EQ(p.advance(12.0, 0.0), 880.0);  // cached
   EXPECT_EQ(p.advance(12.0, 12.0), 1760.0);
   EXPECT_EQ(p.advance(1000.0, 0.0), 1e6);  // clamped
+}
+
+// Without a glide a held delivery answers from what it took last; each step changes one
+// thing its frequency follows and must give what a fresh delivery gives.
+TEST(PitchDelivery, AHeldDeliveryFollowsEachChangeAsAFreshOneDoes) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Step {
+    const char* what;
+    bool retarget;
+    double frequency, bend, a, b;
+  } steps[] = {
+      {"first note", true, 220.0, 0.0, 0.0, 0.0},
+      {"held", false, 220.0, 0.0, 0.0, 0.0},
+      {"offset a", false, 220.0, 0.0, 1.0, 0.0},
+      {"offset b", false, 220.0, 0.0, 1.0, -0.5},
+      {"the bend alone", true, 220.0, 2.0, 1.0, -0.5},
+      {"the frequency alone", true, 330.0, 2.0, 1.0, -0.5},
+      {"the same note again", true, 330.0, 2.0, 1.0, -0.5},
+      {"a non-finite offset", false, 330.0, 2.0, kNaN, -0.5},
+      {"offset a back to 1", false, 330.0, 2.0, 1.0, -0.5},
+      {"a negative zero", false, 330.0, 2.0, -0.0, -0.5},
+      {"no bend", true, 330.0, 0.0, -0.0, -0.5},
+  };
+  PitchDelivery held(48000.0f, glide(3, 0, 0, 0));
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.retarget) held.retarget(57, s.frequency, s.bend, false);
+    PitchDelivery fresh(48000.0f, glide(3, 0, 0, 0));
+    fresh.retarget(57, s.frequency, s.bend, false);
+    const double want = fresh.advance(s.a, s.b);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(held.advance(s.a, s.b)),
+              std::bit_cast<std::uint64_t>(want));
+    // Twice: the second answer is the held one.
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(held.advance(s.a, s.b)),
+              std::bit_cast<std::uint64_t>(want));
+  }
+}
+
+// What a held delivery answers from: a glide whose start is the new note's own frequency
+// still moves with the same offsets and bend, and a checkpoint copied between a note
+// start and the next frame answers for the copied note, not for the receiver's last one.
+TEST(PitchDelivery, HeldAnswersComeOnlyFromTheStateTheyWereTakenFrom) {
+  PitchDelivery gliding(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  gliding.retarget(69, 440.0, 0.0, false);
+  EXPECT_EQ(gliding.advance(0.0, 0.0), 440.0);
+  gliding.retarget(69, 440.0, 12.0, true);  // up an octave from 440 Hz, at 24 st/s
+  const double first = gliding.advance(0.0, 0.0);
+  const double second = gliding.advance(0.0, 0.0);
+  EXPECT_GT(first, 440.0);
+  EXPECT_GT(second, first);
+
+  PitchDelivery source(48000.0f, glide(3, 0, 0, 0));
+  source.retarget(57, 220.0, 0.0, false);
+  (void)source.advance(1.0, 0.0);
+  source.retarget(57, 220.0, 2.0, false);
+  PitchDelivery twin(48000.0f, glide(3, 0, 0, 0));
+  twin.retarget(57, 220.0, 2.0, false);
+  (void)twin.advance(1.0, 0.0);
+  twin.copy_from_checkpoint(source);
+  PitchDelivery fresh(48000.0f, glide(3, 0, 0, 0));
+  fresh.retarget(57, 220.0, 2.0, false);
+  EXPECT_EQ(twin.advance(1.0, 0.0), fresh.advance(1.0, 0.0));
 }
 
 TEST(PitchDelivery, ACentStepHasNoCancellationError) {

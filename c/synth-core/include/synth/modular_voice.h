@@ -300,6 +300,9 @@ class ModularVoice {
   // The delay nodes' captures, in the delay list's order: their inputs are planned after
   // the evaluation order's.
   std::vector<WideNodeStep> wide_delay_steps_;
+  // The planned program's Output node's first lane (its two outputs lie within the lanes):
+  // written by the plan that sets wide_plan_program_, read only while that plan holds.
+  std::uint64_t wide_output_lane_ = 0;
 };
 
 static_assert(BankVoice<ModularVoice>);

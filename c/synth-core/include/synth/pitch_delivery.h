@@ -63,6 +63,11 @@ class PitchDelivery {
   double cached_base_;
   double cached_offset_;
   double cached_result_ = 0.0;
+  // Without a glide: the offsets (as given) and the bend the cached result was taken
+  // from, with cached_base_ the frequency.
+  double cached_a_;
+  double cached_b_;
+  double cached_bend_;
   std::optional<GlideState> glide_;
 };
 

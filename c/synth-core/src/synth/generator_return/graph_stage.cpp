@@ -1,3 +1,6 @@
+#include <xmmintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "synth/generator_return.h"
@@ -129,7 +132,15 @@ struct SplitInputs {
   float halves[2][(kMostInputs + 1) / 2];
 
   SplitInputs(const float* x, std::size_t count) noexcept {
-    for (std::size_t k = 0; 2 * k + 1 < count; ++k) {
+    std::size_t k = 0;
+    // Eight inputs a step, four into each half (a copy: shuffles move bits).
+    for (; 2 * k + 8 <= count; k += 4) {
+      const __m128 a = _mm_loadu_ps(x + 2 * k);
+      const __m128 b = _mm_loadu_ps(x + 2 * k + 4);
+      _mm_storeu_ps(&halves[0][k], _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(&halves[1][k], _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; 2 * k + 1 < count; ++k) {
       halves[0][k] = x[2 * k];
       halves[1][k] = x[2 * k + 1];
     }
@@ -156,13 +167,25 @@ void lane_group(const float* x, const SplitInputs& split, std::size_t newest, st
                 float* outputs) noexcept {
   Quad a[Quads];
   for (std::size_t l = 0; l < 4 * Quads; ++l) a[l / 4][l % 4] = start(x + newest + 2 * (r + l));
-  for (std::size_t j = 0; j < tap_count; ++j) {
-    const float t = taps[j];
-    const float* v = split.run(newest + 2 * r - step * j);
+  const auto tap = [&a](const float* v, float t) noexcept {
     // Unrolled whole, so that the sums stay in registers from tap to tap.
 #pragma GCC unroll 4
     for (std::size_t q = 0; q < Quads; ++q) a[q] = load_quad(v + 4 * q) * t + a[q];
+  };
+  // Tap j reads split.run(first - step j). The even taps read one half and the odd taps
+  // the other, each `step` values further back two taps on, so the taps go in pairs with
+  // one index per half (unsigned, so the last steps back may wrap unread).
+  const std::size_t first = newest + 2 * r;
+  const float* const even_half = split.halves[first & 1];
+  const float* const odd_half = split.halves[(first - step) & 1];
+  std::size_t even = first >> 1;
+  std::size_t odd = (first - step) >> 1;
+  std::size_t j = 0;
+  for (; j + 2 <= tap_count; j += 2, even -= step, odd -= step) {
+    tap(even_half + even, taps[j]);
+    tap(odd_half + odd, taps[j + 1]);
   }
+  if (j < tap_count) tap(even_half + even, taps[j]);
   std::memcpy(outputs + r, a, sizeof a);
 }
 
@@ -192,6 +215,31 @@ void running_sums(const float* x, std::size_t count, std::size_t newest, std::si
   for (; r < n; ++r) lone_lane(x, split, newest, r, step, taps, tap_count, start, outputs);
 }
 
+// x[j] = ring[(first + j) mod N] for j < count <= N: at most two runs of the ring.
+template <std::size_t N>
+void read_ring(const float (&ring)[N], std::uint64_t first, std::size_t count, float* x) noexcept {
+  const std::size_t start = first & (N - 1);
+  const std::size_t run = std::min(count, N - start);
+  std::memcpy(x, ring + start, run * sizeof(float));
+  std::memcpy(x + run, ring, (count - run) * sizeof(float));
+}
+
+// ring[(first + t) mod N] = fresh[t] for t < count, in order: past N slots only the
+// last N values stay, so only they are copied.
+template <std::size_t N>
+void write_ring(float (&ring)[N], std::uint64_t first, const float* fresh,
+                std::size_t count) noexcept {
+  if (count > N) {
+    first += count - N;
+    fresh += count - N;
+    count = N;
+  }
+  const std::size_t start = first & (N - 1);
+  const std::size_t run = std::min(count, N - start);
+  std::memcpy(ring + start, fresh, run * sizeof(float));
+  std::memcpy(ring, fresh + run, (count - run) * sizeof(float));
+}
+
 // The half-band outputs at every second of `fresh` new inputs pushed behind the ring's
 // newest slot, as halfband_output after each second push; the ring takes the inputs.
 void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
@@ -200,13 +248,13 @@ void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   constexpr std::size_t kHistory = 2 * (kHalfbandTaps - 1) + 1;
   float x[kHistory + 4 * GraphReturnStage::kBlockFrames];
   const std::uint64_t p = s.halfband_position;
-  for (std::size_t j = 0; j < kHistory; ++j) x[j] = s.halfband_ring[(p - (kHistory - 1) + j) & 63];
-  for (std::size_t t = 0; t < count; ++t) x[kHistory + t] = fresh[t];
+  read_ring(s.halfband_ring, p - (kHistory - 1), kHistory, x);
+  std::memcpy(x + kHistory, fresh, count * sizeof(float));
   // The first output's newest slot is two past the ring's.
   running_sums(
       x, kHistory + count, kHistory + 1, count / 2, 2, s.halfband_taps.data(), kHalfbandTaps,
       [](const float* at) { return 0.5f * at[-23]; }, outputs);
-  for (std::size_t t = 0; t < count; ++t) s.halfband_ring[(p + 1 + t) & 63] = fresh[t];
+  write_ring(s.halfband_ring, p + 1, fresh, count);
   s.halfband_position = p + count;
 }
 
@@ -220,13 +268,13 @@ void lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   const std::size_t history = taps == 0 ? 0 : taps - 1;
   float x[127 + 2 * GraphReturnStage::kBlockFrames];
   const std::uint64_t q = s.lowpass_position;
-  for (std::size_t j = 0; j < history; ++j) x[j] = s.lowpass_ring[(q - (history - 1) + j) & 127];
-  for (std::size_t t = 0; t < count; ++t) x[history + t] = fresh[t];
+  read_ring(s.lowpass_ring, q - (history - 1), history, x);
+  std::memcpy(x + history, fresh, count * sizeof(float));
   // The first output's newest input is the second new one.
   running_sums(
       x, history + count, history + 1, count / 2, 1, s.lowpass_taps.data(), taps,
       [](const float*) { return 0.0f; }, outputs);
-  for (std::size_t t = 0; t < count; ++t) s.lowpass_ring[(q + 1 + t) & 127] = fresh[t];
+  write_ring(s.lowpass_ring, q + 1, fresh, count);
   s.lowpass_position = q + count;
 }
 

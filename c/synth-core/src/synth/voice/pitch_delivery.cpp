@@ -58,7 +58,11 @@ GlideState make_glide(float sample_rate, const GlideSettings& s) noexcept {
 }  // namespace
 
 PitchDelivery::PitchDelivery(float sample_rate, const GlideSettings& settings) noexcept
-    : cached_base_(all_bits_set()), cached_offset_(all_bits_set()) {
+    : cached_base_(all_bits_set()),
+      cached_offset_(all_bits_set()),
+      cached_a_(all_bits_set()),
+      cached_b_(all_bits_set()),
+      cached_bend_(all_bits_set()) {
   if (settings.glide_law != 3) glide_.emplace(make_glide(sample_rate, settings));
 }
 
@@ -98,11 +102,18 @@ std::uint8_t PitchDelivery::retarget(std::uint8_t note, double frequency, double
 }
 
 double PitchDelivery::advance(double a, double b) noexcept {
-  if (!std::isfinite(a)) a = 0.0;
-  if (!std::isfinite(b)) b = 0.0;
   double base = frequency_;
   double x = bend_;
-  if (glide_) {
+  if (!glide_) {
+    // Without a glide the result follows from the offsets, the bend and the frequency
+    // alone: the bits it was last taken from give it again (a settled voice's every frame).
+    if (same_bits(a, cached_a_) && same_bits(b, cached_b_) && same_bits(bend_, cached_bend_) &&
+        same_bits(frequency_, cached_base_))
+      return cached_result_;
+    cached_a_ = a;
+    cached_b_ = b;
+    cached_bend_ = bend_;
+  } else {
     GlideState& g = *glide_;
     const double working = std::isfinite(g.target) ? clamp_keep_nan(g.target, -1e6, 1e6) : 0.0;
     const bool bypassed = g.law == 0 || (g.glide_application == 1 && !g.legato);
@@ -122,6 +133,8 @@ double PitchDelivery::advance(double a, double b) noexcept {
       x = g.offset;
     }
   }
+  if (!std::isfinite(a)) a = 0.0;
+  if (!std::isfinite(b)) b = 0.0;
   double total;
   if (a == 0.0 && x == 0.0 && b == 0.0) {
     total = (a + x) + b;
@@ -150,6 +163,9 @@ void PitchDelivery::copy_from_checkpoint(const PitchDelivery& checkpoint) noexce
   cached_base_ = checkpoint.cached_base_;
   cached_offset_ = checkpoint.cached_offset_;
   cached_result_ = checkpoint.cached_result_;
+  cached_a_ = checkpoint.cached_a_;
+  cached_b_ = checkpoint.cached_b_;
+  cached_bend_ = checkpoint.cached_bend_;
   if (glide_) *glide_ = *checkpoint.glide_;
 }
 

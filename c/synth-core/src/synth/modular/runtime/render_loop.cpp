@@ -37,12 +37,13 @@ std::span<T> scratch_of(std::vector<T>& scratch, std::size_t count) noexcept {
 
 }  // namespace
 
-MusicalClockTransport ModularVoice::clock_view() const noexcept {
+// Inlined: every epoch takes the view and advances the clock, which most voices don't.
+[[gnu::always_inline]] inline MusicalClockTransport ModularVoice::clock_view() const noexcept {
   return MusicalClockTransport{transport_.frame_position, transport_.beat_position,
                                transport_.tempo, transport_.internal_rate, transport_.playing != 0};
 }
 
-void ModularVoice::advance_clock() noexcept {
+[[gnu::always_inline]] inline void ModularVoice::advance_clock() noexcept {
   if (!advances_clock_ || transport_.playing == 0) return;
   MusicalClockTransport t = clock_view();
   advance_voice_clock(t);
@@ -134,16 +135,21 @@ std::optional<VoiceNodeFault> ModularVoice::internal_frame(
 template <bool Mono, bool Timed>
 void ModularVoice::graph_subsamples(float* sub_left, float* sub_right,
                                     dsp::PhaseMixtureWorkTotals& tally) noexcept {
-  const Program& p = *program_;
-  const std::uint64_t output_base = p.layout.nodes.at(p.record.output_index).first_output;
-  for (std::uint32_t k = 0; k < factor_; ++k) {
-    if (carrier_) {
-      const WideFrame f = render_wide_epoch(tally, carrier_has_history(), false);
+  if (carrier_) {
+    // A carrier's epochs; whether it keeps a history holds for the voice.
+    const bool history = carrier_has_history();
+    for (std::uint32_t k = 0; k < factor_; ++k) {
+      const WideFrame f =
+          history ? wide_epoch<true>(tally, false) : wide_epoch<false>(tally, false);
       if (!f) invariant_failure("ordinary graphs contain no checked source");
       sub_left[k] = f->first;
       sub_right[k] = f->second;
-      continue;
     }
+    return;
+  }
+  const Program& p = *program_;
+  const std::uint64_t output_base = p.layout.nodes.at(p.record.output_index).first_output;
+  for (std::uint32_t k = 0; k < factor_; ++k) {
     std::array<float, 4> values{};
     const float frequency = pitch_.step(Mono, equal_tempered_, values);
     (void)internal_frame<Timed>(frequency, values, nullptr);
@@ -354,6 +360,10 @@ void ModularVoice::plan_wide_epoch(bool may_allocate) {
     step.step_count = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size() - step.first_step);
     wide_delay_steps_.push_back(step);
   }
+  if (p.record.output_index >= layout.nodes.size()) return;
+  const std::uint64_t output = layout.nodes[p.record.output_index].first_output;
+  if (output >= lanes || lanes - output < 2) return;
+  wide_output_lane_ = output;
   wide_plan_program_ = &p;
 }
 
@@ -569,6 +579,10 @@ template <bool History>
     wide_head_ = (wide_head_ + 1) & wide_mask_;
   }
   advance_clock();
+  if (planned) {
+    return std::pair<float, float>{static_cast<float>(c.outputs[wide_output_lane_]),
+                                   static_cast<float>(c.outputs[wide_output_lane_ + 1])};
+  }
   const std::uint64_t b = layout.nodes.at(p.record.output_index).first_output;
   return std::pair<float, float>{static_cast<float>(c.outputs.at(b)),
                                  static_cast<float>(c.outputs.at(b + 1))};

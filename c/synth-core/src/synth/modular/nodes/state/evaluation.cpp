@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "synth/modular/nodes/utility/output_frame.h"
 #include "synth/node_state.h"
 #include "synth/numeric.h"
 #include "synth/slew_node.h"
@@ -136,9 +137,15 @@ bool run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator, std::span<c
     case 28:
       std::get<28>(runtime).process_frame(in, lanes, out);
       return true;
-    case 29:
-      std::get<29>(runtime).process_frame_binary64_params(in, lanes, performance.lanes, out);
+    case 29: {
+      UtilityNode& u = std::get<29>(runtime);
+      if (u.kind == UtilityKind::Output) {
+        output_frame_binary64(u, in, lanes, out);
+      } else {
+        u.process_frame_binary64_params(in, lanes, performance.lanes, out);
+      }
       return true;
+    }
     case 14:
       std::get<14>(runtime).process_frame(lanes, in, performance.lanes[1], out);
       return true;
@@ -156,26 +163,31 @@ bool run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator, std::span<c
   }
 }
 
-void narrow_into(std::span<const double> in, std::span<float> out) noexcept;
+inline void narrow_into(std::span<const double> in, std::span<float> out) noexcept;
 void widen_into(std::span<const float> in, std::span<double> out) noexcept;
+inline void widen_disciplined(std::span<const float> in, std::span<double> out) noexcept;
 
-// The same from binary32 controls. [audio thread]
-bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
-                              std::span<const double> in, std::span<const float> c,
-                              const PerformanceFrame<double>& performance, bool changed,
-                              std::span<double> out) noexcept {
+// What a native frame leaves for the binary64 discipline.
+enum class NativeFrame : std::uint8_t { None, Written, Disciplined };
+
+// The same from binary32 controls; a frame whose outputs come disciplined already says so.
+// [audio thread]
+NativeFrame run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
+                                     std::span<const double> in, std::span<const float> c,
+                                     const PerformanceFrame<double>& performance, bool changed,
+                                     std::span<double> out) noexcept {
   switch (runtime.index()) {
     case 0:
-      if (!wide_oscillator) return false;
+      if (!wide_oscillator) return NativeFrame::None;
       wide_oscillator_frame<float>(std::get<0>(runtime), in, c, out);
-      return true;
+      return NativeFrame::Written;
     // The binary32 frames between the narrowing and the widening: their outputs, disciplined
     // in binary32, widen to the values the binary64 discipline below leaves as they are
     // (the limit is a binary32 value), so the native frames skip both copies.
     case 9:
       need(!out.empty());
       out[0] = static_cast<double>(std::get<9>(runtime).process_frame(c));
-      return true;
+      return NativeFrame::Written;
     case 36: {
       constexpr std::size_t kInputs = 8, kOutputs = kMaxUnisonOscillators + 2;
       if (in.size() > kInputs || out.size() > kOutputs) invariant_failure(kControlStorageMismatch);
@@ -184,31 +196,41 @@ bool run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
       narrow_into(in, narrow_in);
       std::get<36>(runtime).process_frame(std::span(narrow_in).first(in.size()), c,
                                           std::span(narrow_out).first(out.size()), changed);
-      widen_into(std::span(narrow_out).first(out.size()), out);
-      return true;
+      // Its outputs (the two pan sums, then one per oscillator) are disciplined in binary32
+      // as they widen, four a step where the binary64 discipline takes two.
+      widen_disciplined(std::span(narrow_out).first(out.size()), out);
+      return NativeFrame::Disciplined;
     }
     case 16:
       if (c.size() != kFilterBankControls) invariant_failure(kControlStorageMismatch);
       std::get<16>(runtime).process_frame_wide(c, in, static_cast<float>(performance.lanes[1]),
                                                out);
-      return true;
+      return NativeFrame::Written;
     case 21:
       SlewNode::process_frame_wide(std::get<21>(runtime), in, c, out);
-      return true;
+      return NativeFrame::Written;
     case 28:
       std::get<28>(runtime).process_frame_binary32_params(in, c, out);
-      return true;
-    case 29:
-      std::get<29>(runtime).process_frame(in, c, performance.lanes, out);
-      return true;
+      return NativeFrame::Written;
+    case 29: {
+      UtilityNode& u = std::get<29>(runtime);
+      if (u.kind == UtilityKind::Output) {
+        output_frame_binary64(u, in, c, out);
+      } else {
+        u.process_frame(in, c, performance.lanes, out);
+      }
+      return NativeFrame::Written;
+    }
     default:
-      return false;
+      return NativeFrame::None;
   }
 }
 
 // Each value converted on its own, two at a time (the same rounding as the scalar cast,
 // which the compiler leaves scalar in a loop of unknown length); the tail one by one.
-void narrow_into(std::span<const double> in, std::span<float> out) noexcept {
+// Inlined: a call costs as much as a short node's conversions.
+[[gnu::always_inline]] inline void narrow_into(std::span<const double> in,
+                                               std::span<float> out) noexcept {
   std::size_t i = 0;
   for (; i + 2 <= in.size(); i += 2) {
     _mm_storel_pi(reinterpret_cast<__m64*>(&out[i]), _mm_cvtpd_ps(_mm_loadu_pd(&in[i])));
@@ -223,6 +245,25 @@ void widen_into(std::span<const float> in, std::span<double> out) noexcept {
     _mm_storeu_pd(&out[i], _mm_cvtps_pd(pair));
   }
   for (; i < in.size(); ++i) out[i] = static_cast<double>(in[i]);
+}
+
+// widen_into of the binary32 discipline of `in`: the binary64 discipline of the widened
+// values, since the limit is a binary32 value and NaN and the infinities go to +0 in both
+// widths. Four at a time, then a pair and one, through the same vector operations.
+[[gnu::always_inline]] inline void widen_disciplined(std::span<const float> in,
+                                                     std::span<double> out) noexcept {
+  std::size_t i = 0;
+  for (; i + 4 <= in.size(); i += 4) {
+    const __m128 v = disciplined(_mm_loadu_ps(&in[i]));
+    _mm_storeu_pd(&out[i], _mm_cvtps_pd(v));
+    _mm_storeu_pd(&out[i + 2], _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  }
+  if (i + 2 <= in.size()) {
+    const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&in[i])));
+    _mm_storeu_pd(&out[i], _mm_cvtps_pd(disciplined(pair)));
+    i += 2;
+  }
+  if (i < in.size()) _mm_store_sd(&out[i], _mm_cvtps_pd(disciplined(_mm_load_ss(&in[i]))));
 }
 
 // A binary64 frame through the binary32 one: the inputs narrowed into the scratch, the
@@ -515,13 +556,17 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
   // read 0; the binary32 road writes every output from its narrow copy, so only a fault
   // leaves zeros there.
   if (road.written < out.size()) std::fill(out.begin() + road.written, out.end(), 0.0);
-  const bool native = road.kind == WideRoad::Kind::WideControls
-                          ? run_with_wide_lanes(runtime, road.wide_oscillator, in, *wide_controls,
-                                                frame.performance, out)
-                          : run_with_narrow_controls(runtime, road.wide_oscillator, in, controls,
-                                                     frame.performance, changed, out);
-  if (!native) invariant_failure("node frame: a native binary64 road without a native frame");
-  discipline(out);
+  const NativeFrame native =
+      road.kind == WideRoad::Kind::WideControls
+          ? (run_with_wide_lanes(runtime, road.wide_oscillator, in, *wide_controls,
+                                 frame.performance, out)
+                 ? NativeFrame::Written
+                 : NativeFrame::None)
+          : run_with_narrow_controls(runtime, road.wide_oscillator, in, controls, frame.performance,
+                                     changed, out);
+  if (native == NativeFrame::None)
+    invariant_failure("node frame: a native binary64 road without a native frame");
+  if (native == NativeFrame::Written) discipline(out);
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "synth/modular/nodes/utility/output_frame.h"
 #include "synth/numeric.h"
 #include "synth/utility_node.h"
 
@@ -25,17 +26,6 @@ void prime_curve(UtilityNode& n, float c) noexcept {
     n.curve = c;
     n.curve_denominator = c == 0.0f ? 0.0 : std::expm1(static_cast<double>(c));
   }
-}
-
-// The Output's binary64 balance roots, sqrt(1 - b) and sqrt(1 + b), taken again only when
-// the balance's bits change.
-void balance_roots(UtilityNode& n, double balance) noexcept {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(balance);
-  if (n.balance_cached && n.balance_bits == bits) return;
-  n.balance_left = std::sqrt(1.0 - balance);
-  n.balance_right = std::sqrt(1.0 + balance);
-  n.balance_bits = bits;
-  n.balance_cached = true;
 }
 
 // Minimum and maximum follow fmin/fmax: a NaN operand gives the other one. A NaN b leaves
@@ -115,16 +105,14 @@ void frame(UtilityNode& n, std::span<const S> in, std::span<const P> c,
       out[0] = p(0);
       break;
     case UtilityKind::Output: {
-      require(in.size(), 2);
-      require(c.size(), 2);
-      require(out.size(), 2);
-      const S g = p(0);
-      const S balance = p(1);
       if constexpr (std::is_same_v<S, double>) {
-        balance_roots(n, balance);
-        out[0] = g * in[0] * n.balance_left;
-        out[1] = g * in[1] * n.balance_right;
+        output_frame_binary64(n, in, c, out);
       } else {
+        require(in.size(), 2);
+        require(c.size(), 2);
+        require(out.size(), 2);
+        const S g = p(0);
+        const S balance = p(1);
         out[0] = g * in[0] * std::sqrt(S(1) - balance);
         out[1] = g * in[1] * std::sqrt(S(1) + balance);
       }

@@ -10,6 +10,7 @@
 // fma is. Lanes whose solve has finished go on computing values nobody reads; their memos
 // are never touched.
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <limits>
 
 #include "ladder/lanes.h"
+#include "ladder/taps.h"
 
 // The 256-bit vectors pass between functions of this build only (internal linkage), so the
 // baseline build's note that their passing differs without AVX says nothing here.
@@ -341,20 +343,11 @@ void step_four(LaneSteps& steps) noexcept {
   if (steps.taps == nullptr) return;
   // The taps a lane, as ladder_taps forms them from the step.
   const V4 y1 = outputs[0], y2 = outputs[1], y3 = outputs[2], y4 = outputs[3];
-  V4 taps[10] = {y1,
-                 y2,
-                 y3,
-                 y4,
-                 u - y1,
-                 (u - 2.0 * y1) + y2,
-                 (3.0 * y2 + (u - 3.0 * y1)) - y3,
-                 ((6.0 * y2 + (u - 4.0 * y1)) - 4.0 * y3) + y4,
-                 2.0 * (y1 - y2),
-                 4.0 * (y4 + (y2 - 2.0 * y3))};
+  std::array<V4, 10> taps = ladder_tap_values(u, y1, y2, y3, y4);
   for (V4& t : taps) t = pick(finite(t), clamp_stage(t), splat(0.0));
   V4 low[4], high[4], last[4];
-  transpose(taps, low);
-  transpose(taps + 4, high);
+  transpose(taps.data(), low);
+  transpose(taps.data() + 4, high);
   const V4 tail[4] = {taps[8], taps[9], splat(0.0), splat(0.0)};
   transpose(tail, last);
   for (int j = 0; j < 4; ++j) {

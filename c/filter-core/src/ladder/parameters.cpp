@@ -5,6 +5,7 @@
 #include "base/invariant.h"
 #include "filter/ladder_filter.h"
 #include "ladder/lanes.h"
+#include "ladder/taps.h"
 
 namespace filter {
 
@@ -117,16 +118,7 @@ double clamp_output(double v) noexcept {
 
 LadderOutputsPrecise ladder_taps(const LadderStepResult& s) noexcept {
   const double u = s.u, y1 = s.y[0], y2 = s.y[1], y3 = s.y[2], y4 = s.y[3];
-  LadderOutputsPrecise out = {y1,
-                              y2,
-                              y3,
-                              y4,
-                              u - y1,
-                              (u - 2.0 * y1) + y2,
-                              (3.0 * y2 + (u - 3.0 * y1)) - y3,
-                              ((6.0 * y2 + (u - 4.0 * y1)) - 4.0 * y3) + y4,
-                              2.0 * (y1 - y2),
-                              4.0 * (y4 + (y2 - 2.0 * y3))};
+  LadderOutputsPrecise out = ladder_tap_values(u, y1, y2, y3, y4);
   for (double& v : out) v = clamp_output(v);
   return out;
 }

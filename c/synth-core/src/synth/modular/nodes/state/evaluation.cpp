@@ -166,6 +166,8 @@ bool run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator, std::span<c
 inline void narrow_into(std::span<const double> in, std::span<float> out) noexcept;
 void widen_into(std::span<const float> in, std::span<double> out) noexcept;
 inline void widen_disciplined(std::span<const float> in, std::span<double> out) noexcept;
+inline void widen_disciplined_overlapping(std::span<const float> in,
+                                          std::span<double> out) noexcept;
 
 // What a native frame leaves for the binary64 discipline.
 enum class NativeFrame : std::uint8_t { None, Written, Disciplined };
@@ -193,12 +195,19 @@ NativeFrame run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
       if (in.size() > kInputs || out.size() > kOutputs) invariant_failure(kControlStorageMismatch);
       std::array<float, kInputs> narrow_in;
       std::array<float, kOutputs> narrow_out;
-      narrow_into(in, narrow_in);
+      // The kind has six inputs: narrowed in two vectors of four and two, without a loop.
+      if (in.size() == 6) {
+        _mm_storeu_ps(&narrow_in[0], _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(&in[0])),
+                                                   _mm_cvtpd_ps(_mm_loadu_pd(&in[2]))));
+        _mm_storel_pi(reinterpret_cast<__m64*>(&narrow_in[4]), _mm_cvtpd_ps(_mm_loadu_pd(&in[4])));
+      } else {
+        narrow_into(in, narrow_in);
+      }
       std::get<36>(runtime).process_frame(std::span(narrow_in).first(in.size()), c,
                                           std::span(narrow_out).first(out.size()), changed);
       // Its outputs (the two pan sums, then one per oscillator) are disciplined in binary32
       // as they widen, four a step where the binary64 discipline takes two.
-      widen_disciplined(std::span(narrow_out).first(out.size()), out);
+      widen_disciplined_overlapping(std::span(narrow_out).first(out.size()), out);
       return NativeFrame::Disciplined;
     }
     case 16:
@@ -264,6 +273,26 @@ void widen_into(std::span<const float> in, std::span<double> out) noexcept {
     i += 2;
   }
   if (i < in.size()) _mm_store_sd(&out[i], _mm_cvtps_pd(disciplined(_mm_load_ss(&in[i]))));
+}
+
+// widen_disciplined for four values or more: a last part-filled group of four is taken as
+// the last four values instead, so the values it shares with the group before are written
+// twice, with the same bits (each lane's discipline depends on that lane alone).
+[[gnu::always_inline]] inline void widen_disciplined_overlapping(std::span<const float> in,
+                                                                 std::span<double> out) noexcept {
+  const std::size_t n = in.size();
+  if (n < 4) {
+    widen_disciplined(in, out);
+    return;
+  }
+  const auto group = [&](std::size_t i) {
+    const __m128 v = disciplined(_mm_loadu_ps(&in[i]));
+    _mm_storeu_pd(&out[i], _mm_cvtps_pd(v));
+    _mm_storeu_pd(&out[i + 2], _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) group(i);
+  if (i < n) group(n - 4);
 }
 
 // A binary64 frame through the binary32 one: the inputs narrowed into the scratch, the

@@ -591,6 +591,57 @@ TEST(NodeFrame, UnisonInBinary64KeepsTheBitsOfItsBinary32Frame) {
   }
 }
 
+TEST(NodeFrame, OutputInBinary64DisciplinesBothOutputs) {
+  // The Output's two products leave the frame finite and within the signal limit, the
+  // others +0, on both native roads (binary64 parameters and binary32 ones): inputs past
+  // the limit on either side, not finite, signed zeros, and a gain that takes a small input
+  // past the limit. Each output is compared with the direct formula's disciplined bits.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kLimit = 1000000.0;
+  struct Case {
+    double gain, balance, left, right;
+  };
+  const Case cases[] = {
+      {0.8, 0.25, 0.3, -0.7},     {0.8, 0.25, 2e6, -3e6},     {0.8, -0.5, kNaN, 0.5},
+      {0.8, 0.5, -0.25, kInf},    {0.8, 0.0, -kInf, -0.0},    {1.0, 0.0, -0.0, 0.0},
+      {3.0, 0.0, 999999.0, -4e5}, {0.8, 0.25, 1e308, -1e308}, {0.8, 0.75, 0.1, kNaN},
+  };
+  for (const bool binary64 : {false, true}) {
+    SCOPED_TRACE(binary64 ? "binary64 parameters" : "binary32 parameters");
+    ExecutableNode output = node_of(NodeKind{NodeKindCode::Output}, binary64);
+    output.binary64_signals = true;
+    NodeState s = build(output, 48000.0f, binary64);
+    ASSERT_EQ(s.wide_controls.has_value(), binary64);
+    EXPECT_EQ(s.wide_road(2).kind,
+              binary64 ? WideRoad::Kind::WideControls : WideRoad::Kind::NarrowControls);
+    std::vector<float> none;
+    dsp::PhaseMixtureWorkTotals tally{};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << k.gain << " " << k.balance << " " << k.left << " " << k.right);
+      s.controls[0] = static_cast<float>(k.gain);
+      s.controls[1] = static_cast<float>(k.balance);
+      if (binary64) {
+        (*s.wide_controls)[0] = k.gain;
+        (*s.wide_controls)[1] = k.balance;
+      }
+      const std::vector<double> in = {k.left, k.right};
+      std::vector<double> out(2, -7.0);
+      EXPECT_FALSE(
+          s.process_wide_frame(in, false, {}, false, 48000.0f, out, none, none, false, tally));
+      const double g = binary64 ? k.gain : static_cast<double>(static_cast<float>(k.gain));
+      const double b = binary64 ? k.balance : static_cast<double>(static_cast<float>(k.balance));
+      const double raw[] = {g * in[0] * std::sqrt(1.0 - b), g * in[1] * std::sqrt(1.0 + b)};
+      for (std::size_t i = 0; i < 2; ++i) {
+        const double want = std::isfinite(raw[i]) ? std::clamp(raw[i], -kLimit, kLimit) : 0.0;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(out[i]), std::bit_cast<std::uint64_t>(want))
+            << "output " << i << ": " << out[i] << " against " << want;
+      }
+    }
+  }
+}
+
 TEST(NodeFrame, SlewRunsNativelyInBinary64) {
   ExecutableNode slew = node_of(NodeKind{NodeKindCode::Slew});
   slew.binary64_signals = true;

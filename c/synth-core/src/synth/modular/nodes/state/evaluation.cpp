@@ -120,46 +120,62 @@ std::uint32_t native_outputs_written(const NodeRuntime& runtime) noexcept {
   }
 }
 
-// The kinds that run natively in binary64 from binary64 lanes; false for the others,
+// What a native frame leaves for the binary64 discipline.
+enum class NativeFrame : std::uint8_t { None, Written, Disciplined };
+
+// The Output node's frame, its two outputs disciplined in the registers that hold them.
+template <typename Control>
+[[gnu::always_inline]] inline NativeFrame output_frame_disciplined(UtilityNode& u,
+                                                                   std::span<const double> in,
+                                                                   std::span<const Control> c,
+                                                                   std::span<double> out) noexcept {
+  if (out.size() != 2) {
+    output_frame_binary64(u, in, c, out);
+    return NativeFrame::Written;
+  }
+  const auto [left, right] = output_pair_binary64(u, in, c);
+  _mm_storeu_pd(out.data(), disciplined(_mm_unpacklo_pd(_mm_set_sd(left), _mm_set_sd(right))));
+  return NativeFrame::Disciplined;
+}
+
+// The kinds that run natively in binary64 from binary64 lanes; None for the others,
 // which take the binary32 road. [audio thread]
-bool run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator, std::span<const double> in,
-                         std::span<const double> lanes, const PerformanceFrame<double>& performance,
-                         std::span<double> out) noexcept {
+NativeFrame run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator,
+                                std::span<const double> in, std::span<const double> lanes,
+                                const PerformanceFrame<double>& performance,
+                                std::span<double> out) noexcept {
   switch (runtime.index()) {
     case 0:
-      if (!wide_oscillator) return false;
+      if (!wide_oscillator) return NativeFrame::None;
       wide_oscillator_frame<double>(std::get<0>(runtime), in, lanes, out);
-      return true;
+      return NativeFrame::Written;
     case 6:
       need(!out.empty());
       out[0] = std::get<6>(runtime).process_frame(in, lanes);
-      return true;
+      return NativeFrame::Written;
     case 28:
       std::get<28>(runtime).process_frame(in, lanes, out);
-      return true;
+      return NativeFrame::Written;
     case 29: {
       UtilityNode& u = std::get<29>(runtime);
-      if (u.kind == UtilityKind::Output) {
-        output_frame_binary64(u, in, lanes, out);
-      } else {
-        u.process_frame_binary64_params(in, lanes, performance.lanes, out);
-      }
-      return true;
+      if (u.kind == UtilityKind::Output) return output_frame_disciplined(u, in, lanes, out);
+      u.process_frame_binary64_params(in, lanes, performance.lanes, out);
+      return NativeFrame::Written;
     }
     case 14:
       std::get<14>(runtime).process_frame(lanes, in, performance.lanes[1], out);
-      return true;
+      return NativeFrame::Written;
     case 15:
       std::get<15>(runtime).process_frame(lanes, in, performance.lanes[1], out);
-      return true;
+      return NativeFrame::Written;
     case 21:
       SlewNode::process_frame_binary64(std::get<21>(runtime), in, lanes, out);
-      return true;
+      return NativeFrame::Written;
     case 32:
       std::get<32>(runtime).process_frame(in, lanes, out);
-      return true;
+      return NativeFrame::Written;
     default:
-      return false;
+      return NativeFrame::None;
   }
 }
 
@@ -168,9 +184,6 @@ void widen_into(std::span<const float> in, std::span<double> out) noexcept;
 inline void widen_disciplined(std::span<const float> in, std::span<double> out) noexcept;
 inline void widen_disciplined_overlapping(std::span<const float> in,
                                           std::span<double> out) noexcept;
-
-// What a native frame leaves for the binary64 discipline.
-enum class NativeFrame : std::uint8_t { None, Written, Disciplined };
 
 // The same from binary32 controls; a frame whose outputs come disciplined already says so.
 // [audio thread]
@@ -223,11 +236,8 @@ NativeFrame run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
       return NativeFrame::Written;
     case 29: {
       UtilityNode& u = std::get<29>(runtime);
-      if (u.kind == UtilityKind::Output) {
-        output_frame_binary64(u, in, c, out);
-      } else {
-        u.process_frame(in, c, performance.lanes, out);
-      }
+      if (u.kind == UtilityKind::Output) return output_frame_disciplined(u, in, c, out);
+      u.process_frame(in, c, performance.lanes, out);
       return NativeFrame::Written;
     }
     default:
@@ -587,10 +597,8 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
   if (road.written < out.size()) std::fill(out.begin() + road.written, out.end(), 0.0);
   const NativeFrame native =
       road.kind == WideRoad::Kind::WideControls
-          ? (run_with_wide_lanes(runtime, road.wide_oscillator, in, *wide_controls,
-                                 frame.performance, out)
-                 ? NativeFrame::Written
-                 : NativeFrame::None)
+          ? run_with_wide_lanes(runtime, road.wide_oscillator, in, *wide_controls,
+                                frame.performance, out)
           : run_with_narrow_controls(runtime, road.wide_oscillator, in, controls, frame.performance,
                                      changed, out);
   if (native == NativeFrame::None)

@@ -538,13 +538,22 @@ TEST(NodeFrame, LfoInBinary64KeepsTheBitsOfItsBinary32Frame) {
 }
 
 TEST(NodeFrame, UnisonInBinary64KeepsTheBitsOfItsBinary32Frame) {
-  // Saws with the frequency input moving (with bits binary32 cannot hold) and the controls
-  // reported changed only now and then, as the refresh reports them. Counts of 3, 4 and 9
-  // give 5, 6 and 11 outputs: the widening's groups of four, its pair and its last one.
+  // Saws and pulses with every input moving (with bits binary32 cannot hold) and the
+  // controls reported changed only now and then, as the refresh reports them. Counts of 1,
+  // 2, 3, 4, 8 and 9 give 3 to 11 outputs: the widening's groups of four, a last group that
+  // overlaps the one before, a pair and a last one.
+  struct Case {
+    int count;
+    float level;
+    std::uint8_t waveform;  // 1 saw, 2 pulse (the only one that reads the pulse width input)
+  };
+  const Case cases[] = {{4, 0.7f, 1}, {4, 0.25f, 1}, {3, 0.5f, 1},  {9, 0.3f, 1},
+                        {1, 0.6f, 2}, {2, 0.4f, 1},  {8, 0.35f, 2}, {9, 0.45f, 2}};
   for (const bool binary64 : {false, true}) {
-    for (const auto& [count, level] : {std::pair{4, 0.7f}, {4, 0.25f}, {3, 0.5f}, {9, 0.3f}}) {
-      SCOPED_TRACE(testing::Message() << binary64 << " " << count << " " << level);
-      const NodeKind kind{NodeKindCode::Unison, static_cast<std::uint8_t>(count), 1};
+    for (const auto& [count, level, waveform] : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << binary64 << " " << count << " " << level << " " << int{waveform});
+      const NodeKind kind{NodeKindCode::Unison, static_cast<std::uint8_t>(count), waveform};
       ExecutableNode wide_stack = node_of(kind, binary64);
       wide_stack.binary64_signals = binary64;
       NodeState wide = build(wide_stack, 48000.0f, binary64);
@@ -562,6 +571,11 @@ TEST(NodeFrame, UnisonInBinary64KeepsTheBitsOfItsBinary32Frame) {
       Frame f = frame_for(stack);
       for (int n = 0; n < 300; ++n) {
         in[0] = 220.0 + 0.37 * n + 1e-9;  // Hz, with bits binary32 cannot hold
+        // Each input its own path: transpose (semitones), linear FM (Hz), pulse width,
+        // detune (cents) and spread offsets; a lane narrowed from its neighbour moves them.
+        const double other[] = {0.25 + 0.003 * n, 3.0 - 0.011 * n, 0.1 - 0.0007 * n, 5.0 + 0.05 * n,
+                                -0.2 + 0.0013 * n};
+        for (std::size_t i = 1; i < in.size() && i <= 5; ++i) in[i] = other[i - 1] + 1e-11;
         for (std::size_t i = 0; i < in.size(); ++i) f.inputs[i] = static_cast<float>(in[i]);
         const bool changed = n % 50 == 0;
         EXPECT_FALSE(wide.process_wide_frame(in, changed, {}, false, 48000.0f, out, none, none,
@@ -572,6 +586,57 @@ TEST(NodeFrame, UnisonInBinary64KeepsTheBitsOfItsBinary32Frame) {
                     std::bit_cast<std::uint64_t>(static_cast<double>(f.outputs[k])))
               << "frame " << n << " output " << k;
         }
+      }
+    }
+  }
+}
+
+TEST(NodeFrame, OutputInBinary64DisciplinesBothOutputs) {
+  // The Output's two products leave the frame finite and within the signal limit, the
+  // others +0, on both native roads (binary64 parameters and binary32 ones): inputs past
+  // the limit on either side, not finite, signed zeros, and a gain that takes a small input
+  // past the limit. Each output is compared with the direct formula's disciplined bits.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kLimit = 1000000.0;
+  struct Case {
+    double gain, balance, left, right;
+  };
+  const Case cases[] = {
+      {0.8, 0.25, 0.3, -0.7},     {0.8, 0.25, 2e6, -3e6},     {0.8, -0.5, kNaN, 0.5},
+      {0.8, 0.5, -0.25, kInf},    {0.8, 0.0, -kInf, -0.0},    {1.0, 0.0, -0.0, 0.0},
+      {3.0, 0.0, 999999.0, -4e5}, {0.8, 0.25, 1e308, -1e308}, {0.8, 0.75, 0.1, kNaN},
+  };
+  for (const bool binary64 : {false, true}) {
+    SCOPED_TRACE(binary64 ? "binary64 parameters" : "binary32 parameters");
+    ExecutableNode output = node_of(NodeKind{NodeKindCode::Output}, binary64);
+    output.binary64_signals = true;
+    NodeState s = build(output, 48000.0f, binary64);
+    ASSERT_EQ(s.wide_controls.has_value(), binary64);
+    EXPECT_EQ(s.wide_road(2).kind,
+              binary64 ? WideRoad::Kind::WideControls : WideRoad::Kind::NarrowControls);
+    std::vector<float> none;
+    dsp::PhaseMixtureWorkTotals tally{};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << k.gain << " " << k.balance << " " << k.left << " " << k.right);
+      s.controls[0] = static_cast<float>(k.gain);
+      s.controls[1] = static_cast<float>(k.balance);
+      if (binary64) {
+        (*s.wide_controls)[0] = k.gain;
+        (*s.wide_controls)[1] = k.balance;
+      }
+      const std::vector<double> in = {k.left, k.right};
+      std::vector<double> out(2, -7.0);
+      EXPECT_FALSE(
+          s.process_wide_frame(in, false, {}, false, 48000.0f, out, none, none, false, tally));
+      const double g = binary64 ? k.gain : static_cast<double>(static_cast<float>(k.gain));
+      const double b = binary64 ? k.balance : static_cast<double>(static_cast<float>(k.balance));
+      const double raw[] = {g * in[0] * std::sqrt(1.0 - b), g * in[1] * std::sqrt(1.0 + b)};
+      for (std::size_t i = 0; i < 2; ++i) {
+        const double want = std::isfinite(raw[i]) ? std::clamp(raw[i], -kLimit, kLimit) : 0.0;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(out[i]), std::bit_cast<std::uint64_t>(want))
+            << "output " << i << ": " << out[i] << " against " << want;
       }
     }
   }

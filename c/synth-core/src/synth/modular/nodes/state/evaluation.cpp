@@ -120,55 +120,70 @@ std::uint32_t native_outputs_written(const NodeRuntime& runtime) noexcept {
   }
 }
 
-// The kinds that run natively in binary64 from binary64 lanes; false for the others,
+// What a native frame leaves for the binary64 discipline.
+enum class NativeFrame : std::uint8_t { None, Written, Disciplined };
+
+// The Output node's frame, its two outputs disciplined in the registers that hold them.
+template <typename Control>
+[[gnu::always_inline]] inline NativeFrame output_frame_disciplined(UtilityNode& u,
+                                                                   std::span<const double> in,
+                                                                   std::span<const Control> c,
+                                                                   std::span<double> out) noexcept {
+  if (out.size() != 2) {
+    output_frame_binary64(u, in, c, out);
+    return NativeFrame::Written;
+  }
+  const auto [left, right] = output_pair_binary64(u, in, c);
+  _mm_storeu_pd(out.data(), disciplined(_mm_unpacklo_pd(_mm_set_sd(left), _mm_set_sd(right))));
+  return NativeFrame::Disciplined;
+}
+
+// The kinds that run natively in binary64 from binary64 lanes; None for the others,
 // which take the binary32 road. [audio thread]
-bool run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator, std::span<const double> in,
-                         std::span<const double> lanes, const PerformanceFrame<double>& performance,
-                         std::span<double> out) noexcept {
+NativeFrame run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator,
+                                std::span<const double> in, std::span<const double> lanes,
+                                const PerformanceFrame<double>& performance,
+                                std::span<double> out) noexcept {
   switch (runtime.index()) {
     case 0:
-      if (!wide_oscillator) return false;
+      if (!wide_oscillator) return NativeFrame::None;
       wide_oscillator_frame<double>(std::get<0>(runtime), in, lanes, out);
-      return true;
+      return NativeFrame::Written;
     case 6:
       need(!out.empty());
       out[0] = std::get<6>(runtime).process_frame(in, lanes);
-      return true;
+      return NativeFrame::Written;
     case 28:
       std::get<28>(runtime).process_frame(in, lanes, out);
-      return true;
+      return NativeFrame::Written;
     case 29: {
       UtilityNode& u = std::get<29>(runtime);
-      if (u.kind == UtilityKind::Output) {
-        output_frame_binary64(u, in, lanes, out);
-      } else {
-        u.process_frame_binary64_params(in, lanes, performance.lanes, out);
-      }
-      return true;
+      if (u.kind == UtilityKind::Output) return output_frame_disciplined(u, in, lanes, out);
+      u.process_frame_binary64_params(in, lanes, performance.lanes, out);
+      return NativeFrame::Written;
     }
     case 14:
       std::get<14>(runtime).process_frame(lanes, in, performance.lanes[1], out);
-      return true;
+      return NativeFrame::Written;
     case 15:
       std::get<15>(runtime).process_frame(lanes, in, performance.lanes[1], out);
-      return true;
+      return NativeFrame::Written;
     case 21:
       SlewNode::process_frame_binary64(std::get<21>(runtime), in, lanes, out);
-      return true;
+      return NativeFrame::Written;
     case 32:
       std::get<32>(runtime).process_frame(in, lanes, out);
-      return true;
+      return NativeFrame::Written;
     default:
-      return false;
+      return NativeFrame::None;
   }
 }
 
 inline void narrow_into(std::span<const double> in, std::span<float> out) noexcept;
 void widen_into(std::span<const float> in, std::span<double> out) noexcept;
 inline void widen_disciplined(std::span<const float> in, std::span<double> out) noexcept;
-
-// What a native frame leaves for the binary64 discipline.
-enum class NativeFrame : std::uint8_t { None, Written, Disciplined };
+inline void widen_disciplined_overlapping(std::span<const float> in,
+                                          std::span<double> out) noexcept;
 
 // The same from binary32 controls; a frame whose outputs come disciplined already says so.
 // [audio thread]
@@ -193,12 +208,19 @@ NativeFrame run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
       if (in.size() > kInputs || out.size() > kOutputs) invariant_failure(kControlStorageMismatch);
       std::array<float, kInputs> narrow_in;
       std::array<float, kOutputs> narrow_out;
-      narrow_into(in, narrow_in);
+      // The kind has six inputs: narrowed in two vectors of four and two, without a loop.
+      if (in.size() == 6) {
+        _mm_storeu_ps(&narrow_in[0], _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(&in[0])),
+                                                   _mm_cvtpd_ps(_mm_loadu_pd(&in[2]))));
+        _mm_storel_pi(reinterpret_cast<__m64*>(&narrow_in[4]), _mm_cvtpd_ps(_mm_loadu_pd(&in[4])));
+      } else {
+        narrow_into(in, narrow_in);
+      }
       std::get<36>(runtime).process_frame(std::span(narrow_in).first(in.size()), c,
                                           std::span(narrow_out).first(out.size()), changed);
       // Its outputs (the two pan sums, then one per oscillator) are disciplined in binary32
       // as they widen, four a step where the binary64 discipline takes two.
-      widen_disciplined(std::span(narrow_out).first(out.size()), out);
+      widen_disciplined_overlapping(std::span(narrow_out).first(out.size()), out);
       return NativeFrame::Disciplined;
     }
     case 16:
@@ -214,11 +236,8 @@ NativeFrame run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
       return NativeFrame::Written;
     case 29: {
       UtilityNode& u = std::get<29>(runtime);
-      if (u.kind == UtilityKind::Output) {
-        output_frame_binary64(u, in, c, out);
-      } else {
-        u.process_frame(in, c, performance.lanes, out);
-      }
+      if (u.kind == UtilityKind::Output) return output_frame_disciplined(u, in, c, out);
+      u.process_frame(in, c, performance.lanes, out);
       return NativeFrame::Written;
     }
     default:
@@ -264,6 +283,26 @@ void widen_into(std::span<const float> in, std::span<double> out) noexcept {
     i += 2;
   }
   if (i < in.size()) _mm_store_sd(&out[i], _mm_cvtps_pd(disciplined(_mm_load_ss(&in[i]))));
+}
+
+// widen_disciplined for four values or more: a last part-filled group of four is taken as
+// the last four values instead, so the values it shares with the group before are written
+// twice, with the same bits (each lane's discipline depends on that lane alone).
+[[gnu::always_inline]] inline void widen_disciplined_overlapping(std::span<const float> in,
+                                                                 std::span<double> out) noexcept {
+  const std::size_t n = in.size();
+  if (n < 4) {
+    widen_disciplined(in, out);
+    return;
+  }
+  const auto group = [&](std::size_t i) {
+    const __m128 v = disciplined(_mm_loadu_ps(&in[i]));
+    _mm_storeu_pd(&out[i], _mm_cvtps_pd(v));
+    _mm_storeu_pd(&out[i + 2], _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) group(i);
+  if (i < n) group(n - 4);
 }
 
 // A binary64 frame through the binary32 one: the inputs narrowed into the scratch, the
@@ -558,10 +597,8 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
   if (road.written < out.size()) std::fill(out.begin() + road.written, out.end(), 0.0);
   const NativeFrame native =
       road.kind == WideRoad::Kind::WideControls
-          ? (run_with_wide_lanes(runtime, road.wide_oscillator, in, *wide_controls,
-                                 frame.performance, out)
-                 ? NativeFrame::Written
-                 : NativeFrame::None)
+          ? run_with_wide_lanes(runtime, road.wide_oscillator, in, *wide_controls,
+                                frame.performance, out)
           : run_with_narrow_controls(runtime, road.wide_oscillator, in, controls, frame.performance,
                                      changed, out);
   if (native == NativeFrame::None)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "synth/numeric.h"
 #include "synth/utility_node.h"
@@ -27,15 +28,25 @@ inline void output_balance_roots(UtilityNode& n, double balance) noexcept {
 // Gain g and balance b from the first two controls (binary32 ones widened):
 // g in[0] sqrt(1 - b) and g in[1] sqrt(1 + b). Fewer than two of either aborts.
 // [audio thread]
+// The two outputs of output_frame_binary64, for a caller that keeps them in registers.
 template <typename Control>
-inline void output_frame_binary64(UtilityNode& n, std::span<const double> in,
-                                  std::span<const Control> c, std::span<double> out) noexcept {
-  if (in.size() < 2 || c.size() < 2 || out.size() < 2)
+inline std::pair<double, double> output_pair_binary64(UtilityNode& n, std::span<const double> in,
+                                                      std::span<const Control> c) noexcept {
+  if (in.size() < 2 || c.size() < 2)
     invariant_failure("utility node: fewer ports or controls than its kind reads");
   const double g = static_cast<double>(c[0]);
   output_balance_roots(n, static_cast<double>(c[1]));
-  out[0] = g * in[0] * n.balance_left;
-  out[1] = g * in[1] * n.balance_right;
+  return {g * in[0] * n.balance_left, g * in[1] * n.balance_right};
+}
+
+template <typename Control>
+inline void output_frame_binary64(UtilityNode& n, std::span<const double> in,
+                                  std::span<const Control> c, std::span<double> out) noexcept {
+  if (out.size() < 2)
+    invariant_failure("utility node: fewer ports or controls than its kind reads");
+  const auto [left, right] = output_pair_binary64(n, in, c);
+  out[0] = left;
+  out[1] = right;
 }
 
 }  // namespace synth

@@ -18,10 +18,11 @@ void need(bool ok) noexcept {
   if (!ok) invariant_failure("node frame: fewer inputs, controls or outputs than the kind reads");
 }
 
-// Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls.
+// Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls: the frequency and
+// pulse width, then the kernel's sample (finish_wide_oscillator).
 template <typename Control>
-void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
-                           std::span<const Control> c, std::span<double> out) noexcept {
+void tune_wide_oscillator(OscillatorState& o, std::span<const double> in,
+                          std::span<const Control> c, std::span<double> out) noexcept {
   need(c.size() >= 5 && in.size() >= 4 && !out.empty());
   double f = 0.0;
   if constexpr (std::is_same_v<Control, double>) {
@@ -33,9 +34,21 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   const double w = static_cast<double>(c[4]) + in[3];
   o.kernel.pulse_width =
       std::isfinite(w) ? std::clamp(w, 0.05000000074505806, 0.949999988079071) : 0.5;
-  double s = o.kernel.next_sample();
+}
+
+// The sample's law and level: out[0] of the binary64 oscillator's frame.
+template <typename Control>
+void finish_wide_oscillator(const OscillatorState& o, double s, std::span<const Control> c,
+                            std::span<double> out) noexcept {
   if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
   out[0] = s * static_cast<double>(c[3]);
+}
+
+template <typename Control>
+void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
+                           std::span<const Control> c, std::span<double> out) noexcept {
+  tune_wide_oscillator(o, in, c, out);
+  finish_wide_oscillator(o, o.kernel.next_sample(), c, out);
 }
 
 // Finite values clamped to the limit, the others 0 (the same values as isfinite and
@@ -526,11 +539,47 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
 }
 
 bool NodeState::runs_in_lanes(const WideRoad& road) const noexcept {
-  return road.kind == WideRoad::Kind::WideControls && road.variant == 14 && road.wide_controls &&
-         runtime.index() == 14 && wide_controls.has_value();
+  if (road.kind != WideRoad::Kind::WideControls || !road.wide_controls ||
+      !wide_controls.has_value() || road.variant != runtime.index())
+    return false;
+  return road.variant == 14 || (road.variant == 0 && road.wide_oscillator);
+}
+
+// The binary64 oscillators of the lanes, four kernels' samples at a time.
+static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
+  const std::size_t whole = lanes.size() - lanes.size() % 4;
+  for (std::size_t first = 0; first < lanes.size(); first += 4) {
+    if (first == whole) {
+      for (std::size_t j = first; j < lanes.size(); ++j) {
+        const WideLane& lane = lanes[j];
+        std::fill(lane.outputs.begin(), lane.outputs.end(), 0.0);
+        wide_oscillator_frame<double>(std::get<0>(lane.state->runtime), lane.inputs,
+                                      *lane.state->wide_controls, lane.outputs);
+        discipline(lane.outputs);
+      }
+      break;
+    }
+    CompensatedOscillator* kernels[4];
+    double samples[4];
+    for (std::size_t j = 0; j < 4; ++j) {
+      const WideLane& lane = lanes[first + j];
+      OscillatorState& o = std::get<0>(lane.state->runtime);
+      std::fill(lane.outputs.begin(), lane.outputs.end(), 0.0);
+      tune_wide_oscillator<double>(o, lane.inputs, *lane.state->wide_controls, lane.outputs);
+      kernels[j] = &o.kernel;
+    }
+    CompensatedOscillator::next_samples(kernels, samples);
+    for (std::size_t j = 0; j < 4; ++j) {
+      const WideLane& lane = lanes[first + j];
+      finish_wide_oscillator<double>(std::get<0>(lane.state->runtime), samples[j],
+                                     *lane.state->wide_controls, lane.outputs);
+      discipline(lane.outputs);
+    }
+  }
 }
 
 void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
+  if (lanes[0].state->runtime.index() == 0) return step_oscillator_lanes(lanes);
   constexpr std::size_t kChunk = 16;
   for (std::size_t first = 0; first < lanes.size(); first += kChunk) {
     const std::size_t count = std::min(kChunk, lanes.size() - first);

@@ -18,11 +18,10 @@ void need(bool ok) noexcept {
   if (!ok) invariant_failure("node frame: fewer inputs, controls or outputs than the kind reads");
 }
 
-// Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls: the frequency and
-// pulse width, then the kernel's sample (finish_wide_oscillator).
+// Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls.
 template <typename Control>
-void tune_wide_oscillator(OscillatorState& o, std::span<const double> in,
-                          std::span<const Control> c, std::span<double> out) noexcept {
+void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
+                           std::span<const Control> c, std::span<double> out) noexcept {
   need(c.size() >= 5 && in.size() >= 4 && !out.empty());
   double f = 0.0;
   if constexpr (std::is_same_v<Control, double>) {
@@ -34,21 +33,9 @@ void tune_wide_oscillator(OscillatorState& o, std::span<const double> in,
   const double w = static_cast<double>(c[4]) + in[3];
   o.kernel.pulse_width =
       std::isfinite(w) ? std::clamp(w, 0.05000000074505806, 0.949999988079071) : 0.5;
-}
-
-// The sample's law and level: out[0] of the binary64 oscillator's frame.
-template <typename Control>
-void finish_wide_oscillator(const OscillatorState& o, double s, std::span<const Control> c,
-                            std::span<double> out) noexcept {
+  double s = o.kernel.next_sample();
   if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
   out[0] = s * static_cast<double>(c[3]);
-}
-
-template <typename Control>
-void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
-                           std::span<const Control> c, std::span<double> out) noexcept {
-  tune_wide_oscillator(o, in, c, out);
-  finish_wide_oscillator(o, o.kernel.next_sample(), c, out);
 }
 
 // Finite values clamped to the limit, the others 0 (the same values as isfinite and
@@ -545,6 +532,24 @@ bool NodeState::runs_in_lanes(const WideRoad& road) const noexcept {
   return road.variant == 14 || (road.variant == 0 && road.wide_oscillator);
 }
 
+// wide_oscillator_frame with binary64 controls in its two halves around the kernel's
+// sample, for the oscillators stepped across voices: the frequency and pulse width, then the
+// sample's law and level. The same operations; LockstepVoices compares the two roads.
+static void tune_lane_oscillator(OscillatorState& o, std::span<const double> in,
+                                 std::span<const double> c, std::span<double> out) noexcept {
+  need(c.size() >= 5 && in.size() >= 4 && !out.empty());
+  o.kernel.set_frequency(o.tuning64.frequency(in, c));
+  const double w = c[4] + in[3];
+  o.kernel.pulse_width =
+      std::isfinite(w) ? std::clamp(w, 0.05000000074505806, 0.949999988079071) : 0.5;
+}
+
+static void finish_lane_oscillator(const OscillatorState& o, double s, std::span<const double> c,
+                                   std::span<double> out) noexcept {
+  if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
+  out[0] = s * c[3];
+}
+
 // The binary64 oscillators of the lanes, four kernels' samples at a time.
 static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
   const std::size_t whole = lanes.size() - lanes.size() % 4;
@@ -553,8 +558,9 @@ static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
       for (std::size_t j = first; j < lanes.size(); ++j) {
         const WideLane& lane = lanes[j];
         std::fill(lane.outputs.begin(), lane.outputs.end(), 0.0);
-        wide_oscillator_frame<double>(std::get<0>(lane.state->runtime), lane.inputs,
-                                      *lane.state->wide_controls, lane.outputs);
+        OscillatorState& o = std::get<0>(lane.state->runtime);
+        tune_lane_oscillator(o, lane.inputs, *lane.state->wide_controls, lane.outputs);
+        finish_lane_oscillator(o, o.kernel.next_sample(), *lane.state->wide_controls, lane.outputs);
         discipline(lane.outputs);
       }
       break;
@@ -565,14 +571,14 @@ static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
       const WideLane& lane = lanes[first + j];
       OscillatorState& o = std::get<0>(lane.state->runtime);
       std::fill(lane.outputs.begin(), lane.outputs.end(), 0.0);
-      tune_wide_oscillator<double>(o, lane.inputs, *lane.state->wide_controls, lane.outputs);
+      tune_lane_oscillator(o, lane.inputs, *lane.state->wide_controls, lane.outputs);
       kernels[j] = &o.kernel;
     }
     CompensatedOscillator::next_samples(kernels, samples);
     for (std::size_t j = 0; j < 4; ++j) {
       const WideLane& lane = lanes[first + j];
-      finish_wide_oscillator<double>(std::get<0>(lane.state->runtime), samples[j],
-                                     *lane.state->wide_controls, lane.outputs);
+      finish_lane_oscillator(std::get<0>(lane.state->runtime), samples[j],
+                             *lane.state->wide_controls, lane.outputs);
       discipline(lane.outputs);
     }
   }

@@ -535,8 +535,10 @@ bool NodeState::runs_in_lanes(const WideRoad& road) const noexcept {
 // wide_oscillator_frame with binary64 controls in its two halves around the kernel's
 // sample, for the oscillators stepped across voices: the frequency and pulse width, then the
 // sample's law and level. The same operations; LockstepVoices compares the two roads.
-static void tune_lane_oscillator(OscillatorState& o, std::span<const double> in,
-                                 std::span<const double> c, std::span<double> out) noexcept {
+[[gnu::always_inline]] static inline void tune_lane_oscillator(OscillatorState& o,
+                                                               std::span<const double> in,
+                                                               std::span<const double> c,
+                                                               std::span<double> out) noexcept {
   need(c.size() >= 5 && in.size() >= 4 && !out.empty());
   o.kernel.set_frequency(o.tuning64.frequency(in, c));
   const double w = c[4] + in[3];
@@ -544,8 +546,9 @@ static void tune_lane_oscillator(OscillatorState& o, std::span<const double> in,
       std::isfinite(w) ? std::clamp(w, 0.05000000074505806, 0.949999988079071) : 0.5;
 }
 
-static void finish_lane_oscillator(const OscillatorState& o, double s, std::span<const double> c,
-                                   std::span<double> out) noexcept {
+[[gnu::always_inline]] static inline void finish_lane_oscillator(const OscillatorState& o, double s,
+                                                                 std::span<const double> c,
+                                                                 std::span<double> out) noexcept {
   if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
   out[0] = s * c[3];
 }

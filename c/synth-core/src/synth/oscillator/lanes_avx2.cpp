@@ -1,5 +1,5 @@
-// The saw lanes' AVX2 build (-mavx2, never -mfma: the fused multiply-adds stay libm calls),
-// taken where filter::vector_math_wide() holds.
+// The saw lanes' AVX2 build (-mavx2, never -mfma: its one fused multiply-add is written out),
+// taken where filter::vector_math_wide() holds (AVX2 and FMA).
 #ifdef __FMA__
 #error "built without -mfma: a contracted a x b + c would change the lanes' bits"
 #endif

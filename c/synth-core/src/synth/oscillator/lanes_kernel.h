@@ -46,10 +46,20 @@ using UnalignedV4 = double __attribute__((vector_size(32), aligned(8)));
 #endif
 }
 
-// The exactly rounded a x b + c, one libm call a lane as in the single oscillator.
+// The exactly rounded a x b + c. The baseline build makes one libm call a lane, as the
+// single oscillator does. The AVX2 build (taken only where the processor has FMA) writes out
+// the one instruction: exactly rounded too, so the same bits; the compiler itself fuses
+// nothing there (no -mfma). The 132 form with these operand roles passes on the NaN libm's fma
+// passes on (the lockstep ladder's kernel measured it); here no NaN reaches it, as a lane with
+// one is never clear of its edge.
 [[gnu::always_inline]] inline V4 fused(V4 a, V4 b, V4 c) noexcept {
+#ifdef __AVX2__
+  asm("vfmadd132pd %1, %2, %0" : "+x"(a) : "xm"(b), "x"(c));
+  return a;
+#else
   return V4{__builtin_fma(a[0], b[0], c[0]), __builtin_fma(a[1], b[1], c[1]),
             __builtin_fma(a[2], b[2], c[2]), __builtin_fma(a[3], b[3], c[3])};
+#endif
 }
 
 struct Sum {

@@ -30,6 +30,9 @@ struct CompensatedOscillator {
   // [audio thread] The sample at the current phase, clamped to [-1, 1] (NaN passes),
   // then the phase advances by one frame.
   double next_sample() noexcept;
+  // [audio thread] next_sample of four distinct oscillators, bit for bit as each alone;
+  // four saws clear of their edges and not wrapping step side by side in one vector.
+  static void next_samples(CompensatedOscillator* const oscillators[4], double samples[4]) noexcept;
 
   // [audio thread] The corrected pulse of width w at the phase: the rising edge at 0 adds
   // its correction, the falling edge at w subtracts it.

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "filter/vector_math.h"
+#include "lanes.h"
 #include "synth/compensated_oscillator.h"
 #include "synth/numeric.h"
 
@@ -188,6 +190,35 @@ double CompensatedOscillator::next_sample() noexcept {
   }
   if (rate != 0.0) phase.step(rate, 1.0);
   return std::min(std::max(sample, -1.0), 1.0);
+}
+
+void CompensatedOscillator::next_samples(CompensatedOscillator* const o[4],
+                                         double samples[4]) noexcept {
+  bool saws = true;
+  for (int j = 0; j < 4; ++j) saws = saws && o[j]->waveform == Waveform::Saw;
+  if (saws) {
+    oscillator_lanes::SawLanes in;
+    for (int j = 0; j < 4; ++j) {
+      in.phase_hi[j] = o[j]->phase.phase_hi;
+      in.phase_lo[j] = o[j]->phase.phase_lo;
+      in.period[j] = o[j]->phase.period;
+      in.width[j] = o[j]->blep_width;
+      in.rate[j] = o[j]->rate;
+    }
+    // The build follows the vector math's road, so a test can run both in one process.
+    const oscillator_lanes::SawStep step =
+        filter::vector_math_wide() ? oscillator_lanes::saw_avx2 : oscillator_lanes::saw_baseline;
+    oscillator_lanes::SawSteps out;
+    if (step(in, out)) {
+      for (int j = 0; j < 4; ++j) {
+        o[j]->phase.phase_hi = out.phase_hi[j];
+        o[j]->phase.phase_lo = out.phase_lo[j];
+        samples[j] = out.sample[j];
+      }
+      return;
+    }
+  }
+  for (int j = 0; j < 4; ++j) samples[j] = o[j]->next_sample();
 }
 
 }  // namespace synth

@@ -653,8 +653,10 @@ bool ModularVoice::lockstep_with(const ModularVoice& first) const noexcept {
 }
 
 bool ModularVoice::has_lane_nodes() const noexcept {
+  // Only the ladder gains enough across voices to pay for the frame-by-frame order: other
+  // lane nodes run in lanes where a ladder brought their voices together.
   for (const WideNodeStep& step : wide_steps_) {
-    if (nodes_[step.node].runs_in_lanes(step.road)) return true;
+    if (step.road.variant == 14 && nodes_[step.node].runs_in_lanes(step.road)) return true;
   }
   return false;
 }

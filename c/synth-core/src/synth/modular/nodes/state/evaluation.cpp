@@ -608,11 +608,69 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
 }
 
 bool NodeState::runs_in_lanes(const WideRoad& road) const noexcept {
-  return road.kind == WideRoad::Kind::WideControls && road.variant == 14 && road.wide_controls &&
-         runtime.index() == 14 && wide_controls.has_value();
+  if (road.kind != WideRoad::Kind::WideControls || !road.wide_controls ||
+      !wide_controls.has_value() || road.variant != runtime.index())
+    return false;
+  return road.variant == 14 || (road.variant == 0 && road.wide_oscillator);
+}
+
+// wide_oscillator_frame with binary64 controls in its two halves around the kernel's
+// sample, for the oscillators stepped across voices: the frequency and pulse width, then the
+// sample's law and level. The same operations; LockstepVoices compares the two roads.
+[[gnu::always_inline]] static inline void tune_lane_oscillator(OscillatorState& o,
+                                                               std::span<const double> in,
+                                                               std::span<const double> c,
+                                                               std::span<double> out) noexcept {
+  need(c.size() >= 5 && in.size() >= 4 && !out.empty());
+  o.kernel.set_frequency(o.tuning64.frequency(in, c));
+  const double w = c[4] + in[3];
+  o.kernel.pulse_width =
+      std::isfinite(w) ? std::clamp(w, 0.05000000074505806, 0.949999988079071) : 0.5;
+}
+
+[[gnu::always_inline]] static inline void finish_lane_oscillator(const OscillatorState& o, double s,
+                                                                 std::span<const double> c,
+                                                                 std::span<double> out) noexcept {
+  if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
+  out[0] = s * c[3];
+}
+
+// The binary64 oscillators of the lanes, four kernels' samples at a time.
+static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
+  const std::size_t whole = lanes.size() - lanes.size() % 4;
+  for (std::size_t first = 0; first < lanes.size(); first += 4) {
+    if (first == whole) {
+      for (std::size_t j = first; j < lanes.size(); ++j) {
+        const WideLane& lane = lanes[j];
+        std::fill(lane.outputs.begin(), lane.outputs.end(), 0.0);
+        OscillatorState& o = std::get<0>(lane.state->runtime);
+        tune_lane_oscillator(o, lane.inputs, *lane.state->wide_controls, lane.outputs);
+        finish_lane_oscillator(o, o.kernel.next_sample(), *lane.state->wide_controls, lane.outputs);
+        discipline(lane.outputs);
+      }
+      break;
+    }
+    CompensatedOscillator* kernels[4];
+    double samples[4];
+    for (std::size_t j = 0; j < 4; ++j) {
+      const WideLane& lane = lanes[first + j];
+      OscillatorState& o = std::get<0>(lane.state->runtime);
+      std::fill(lane.outputs.begin(), lane.outputs.end(), 0.0);
+      tune_lane_oscillator(o, lane.inputs, *lane.state->wide_controls, lane.outputs);
+      kernels[j] = &o.kernel;
+    }
+    CompensatedOscillator::next_samples(kernels, samples);
+    for (std::size_t j = 0; j < 4; ++j) {
+      const WideLane& lane = lanes[first + j];
+      finish_lane_oscillator(std::get<0>(lane.state->runtime), samples[j],
+                             *lane.state->wide_controls, lane.outputs);
+      discipline(lane.outputs);
+    }
+  }
 }
 
 void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
+  if (lanes[0].state->runtime.index() == 0) return step_oscillator_lanes(lanes);
   constexpr std::size_t kChunk = 16;
   for (std::size_t first = 0; first < lanes.size(); first += kChunk) {
     const std::size_t count = std::min(kChunk, lanes.size() - first);

@@ -268,7 +268,11 @@ void node_reset(NodeState& state, const ExecutableNode& node, float, std::uint32
                    for (double& x : f.filter.states) x = 0.0;
                    for (double& x : f.filter.outputs) x = 0.0;
                  },
-                 [&](MusicalClockState& m) { m = MusicalClockState{}; },
+                 [&](MusicalClockState& m) {
+                   // Whether the sine and cosine are read is the program's, not a state.
+                   m = MusicalClockState{};
+                   m.quadrature_used = node.trigonometric_outputs_used;
+                 },
                  [&](UnitDelayRuntime& d) { d.value = 0.0f; },
                  [&](WhiteNoiseAdapter& n) { n.state = seed == 0 ? 1u : seed; },
                  [&](auto&) {},

@@ -37,9 +37,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Lane {
   double sample_rate;
-  double start;       // cycles
-  double frequency;   // Hz, first half
-  double later;       // Hz, from the frequency change on
+  double start;      // cycles
+  double frequency;  // Hz, first half
+  double later;      // Hz, from the frequency change on
   double pulse_width;
 };
 
@@ -93,7 +93,7 @@ TEST_P(CompensatedLaneRoads, EveryLaneStepsAsTheOscillatorAlone) {
   struct Case {
     Waveform waveforms[4];
     bool extreme;  // at the change lane 1 stops (rate 0: no step), lane 3 goes past the limit
-    bool nan;    // lane 2's phase is made NaN at frame 300
+    bool nan;      // lane 2's phase is made NaN at frame 300
     // States no node makes, which the vector step must still tell apart: lane 1's period is
     // half its oscillator's rate (clear of its edge yet wrapping), and lane 2's phase is set
     // below 0 at frame 100 (the step's wrap up from below).
@@ -112,11 +112,11 @@ TEST_P(CompensatedLaneRoads, EveryLaneStepsAsTheOscillatorAlone) {
   constexpr int kFrames = 1200;
   constexpr int kChange = 500;
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << "waveforms " << static_cast<int>(k.waveforms[0])
-                                    << static_cast<int>(k.waveforms[1])
-                                    << static_cast<int>(k.waveforms[2])
-                                    << static_cast<int>(k.waveforms[3]) << " extreme " << k.extreme
-                                    << " nan " << k.nan << " odd " << k.odd);
+    SCOPED_TRACE(testing::Message()
+                 << "waveforms " << static_cast<int>(k.waveforms[0])
+                 << static_cast<int>(k.waveforms[1]) << static_cast<int>(k.waveforms[2])
+                 << static_cast<int>(k.waveforms[3]) << " extreme " << k.extreme << " nan " << k.nan
+                 << " odd " << k.odd);
     CompensatedOscillator together[4];
     CompensatedOscillator alone[4];
     for (int j = 0; j < 4; ++j) together[j] = alone[j] = made(lanes[j], k.waveforms[j]);
@@ -155,8 +155,8 @@ TEST_P(CompensatedLaneRoads, EveryLaneStepsAsTheOscillatorAlone) {
     }
     // The fixture reaches both ways: four saws mostly step together, and their wraps and
     // edges (and the stopped, limited or NaN lane) send them one by one.
-    const bool saws = k.waveforms[0] == S && k.waveforms[1] == S && k.waveforms[2] == S &&
-                      k.waveforms[3] == S;
+    const bool saws =
+        k.waveforms[0] == S && k.waveforms[1] == S && k.waveforms[2] == S && k.waveforms[3] == S;
     if (saws) {
       EXPECT_GT(vector_frames, kFrames / 8);
       EXPECT_LT(vector_frames, kFrames - 50);

@@ -91,8 +91,8 @@ struct Sum {
   // takes it without its fused multiply-add).
   const V4 s = magnitude(hi + lo - 0.0 * P);
   const V4 lower = P * b * (1.0 + 1e-6) + P * 1e-9;
-  M4 common = (P > 0.0) & (P <= 0x1p1000) & (P >= 0x1p-1000) & (b > 0.0) & (b < 0.5) &
-              (s > lower) & (s < P - lower);
+  M4 common = (P > 0.0) & (P <= 0x1p1000) & (P >= 0x1p-1000) & (b > 0.0) & (b < 0.5) & (s > lower) &
+              (s < P - lower);
   // A positive finite rate: the frame's product error is +0.
   common &= (rate > 0.0) & (rate <= 0x1.fffffffffffffp1023);
 

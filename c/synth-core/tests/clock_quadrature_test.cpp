@@ -18,6 +18,7 @@ namespace synth {
 namespace {
 
 using testing_patch::BuiltVoice;
+using testing_patch::expect_same_frames;
 using testing_patch::node_of;
 using testing_patch::program_of;
 using testing_patch::stereo_frames;
@@ -93,17 +94,7 @@ TEST(ClockQuadrature, OutputsFollowTheProgramAfterAMappingOrAReset) {
       const std::vector<float> got = stereo_frames(live.voice, kCompared);
       const std::vector<float> want = fresh_frames(target, c.change == Change::Reset);
 
-      float peak = 0.0f;
-      std::size_t differs = want.size();
-      for (std::size_t i = 0; i < want.size(); ++i) {
-        if (differs == want.size() &&
-            std::bit_cast<std::uint32_t>(got[i]) != std::bit_cast<std::uint32_t>(want[i]))
-          differs = i;
-        peak = std::max(peak, std::abs(want[i]));
-      }
-      EXPECT_EQ(differs, want.size()) << "first differing frame: " << got[differs % want.size()]
-                                      << " against " << want[differs % want.size()];
-      EXPECT_GT(peak, 0.1f);
+      expect_same_frames(got, want, 0.1f);
     }
   }
 }

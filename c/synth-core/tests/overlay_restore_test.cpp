@@ -20,6 +20,7 @@ namespace synth {
 namespace {
 
 using testing_patch::BuiltVoice;
+using testing_patch::expect_same_frames;
 using testing_patch::node_of;
 using testing_patch::program_of;
 using testing_patch::stereo_frames;
@@ -138,17 +139,7 @@ TEST(OverlayRestore, ASettledNodeFollowsTheBaseAMappingPutsBack) {
       const std::vector<float> want = settled_frames(patch_of(k, r.road, kBase, false));
       // The route must matter: the sustain it raised renders otherwise.
       EXPECT_NE(settled_frames(patch_of(k, r.road, kBase + kRouted, false)), want);
-      float peak = 0.0f;
-      std::size_t differs = want.size();
-      for (std::size_t i = 0; i < want.size(); ++i) {
-        if (differs == want.size() &&
-            std::bit_cast<std::uint32_t>(got[i]) != std::bit_cast<std::uint32_t>(want[i]))
-          differs = i;
-        peak = std::max(peak, std::abs(want[i]));
-      }
-      EXPECT_EQ(differs, want.size()) << "first differing frame: " << got[differs % want.size()]
-                                      << " against " << want[differs % want.size()];
-      EXPECT_GT(peak, 1e-3f);
+      expect_same_frames(got, want, 1e-3f);
     }
   }
 }

@@ -1,9 +1,15 @@
 #pragma once
 // A voice of a compiled patch for the tests that play one voice and compare its frames:
 // the program, its storage plan and the voice built on them, and the stereo frames of a
-// render.
+// render, and the check that two renders agree bit for bit.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -40,6 +46,24 @@ inline std::vector<float> stereo_frames(ModularVoice& voice, std::size_t n) {
   voice.render(left, right);
   left.insert(left.end(), right.begin(), right.end());
   return left;
+}
+
+// Checks that `got` holds the very bits of `want` (naming the first frame that differs)
+// and that `want` is not near silence: a pair of silent renders would agree on nothing.
+inline void expect_same_frames(const std::vector<float>& got, const std::vector<float>& want,
+                               float least_peak) {
+  ASSERT_EQ(got.size(), want.size());
+  float peak = 0.0f;
+  std::size_t differs = want.size();
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (differs == want.size() &&
+        std::bit_cast<std::uint32_t>(got[i]) != std::bit_cast<std::uint32_t>(want[i]))
+      differs = i;
+    peak = std::max(peak, std::abs(want[i]));
+  }
+  EXPECT_EQ(differs, want.size()) << "first differing frame: " << got[differs % want.size()]
+                                  << " against " << want[differs % want.size()];
+  EXPECT_GT(peak, least_peak);
 }
 
 }  // namespace synth::testing_patch

@@ -33,6 +33,10 @@ class MultiWaveAdapter {
                      std::span<float> outputs) noexcept;
   // [audio thread] With "Restart audible and sync phases on note" set.
   void restart_on_note(std::span<const float> controls) noexcept;
+  // [audio thread] A new program's cables: whether external_sync is bound.
+  void rebind(bool external_sync_connected) noexcept {
+    external_connected_ = external_sync_connected;
+  }
 
   const MultiWaveLawState& kernel() const noexcept { return kernel_; }
   bool pending() const noexcept { return pending_; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "patch_builders.h"
+#include "synth/modular_instrument.h"
 #include "synth/modular_voice.h"
 #include "testing/allocation_counter.h"
 #include "voice_builders.h"
@@ -234,6 +235,63 @@ TEST(MappingRebind, NodesFollowTheCablesOfTheInstalledProgram) {
         expect_same_frames(got, fresh_frames(target), 0.1f);
       }
     }
+  }
+}
+
+// A voice whose program delays a cable keeps, beside the program, what each cable reads,
+// its gain and offset and how late. The FM operator (0) reads its phase late, so the
+// constant's (1) cable into the output's (2) right input waits for it; the operator's
+// cable into the left input reads now.
+struct TimedCables {
+  float operator_gain;
+  float constant_gain;
+  float constant_offset;
+};
+
+ModularPatch timed_patch(const TimedCables& c) {
+  ModularPatch p;
+  p.nodes = {node_of(1, NodeKindCode::FmOperator), node_of(2, NodeKindCode::Constant),
+             node_of(3, NodeKindCode::Output)};
+  p.nodes[0].phase_source_law = PhaseSourceLaw::Reconstructed20;
+  p.nodes[1].parameters.write_binary32(ParameterKeyCode::Value, 0, 0.5f);
+  p.output_node = NodeId{3};
+  p.cables = {
+      Cable{{NodeId{1}, 0}, {NodeId{3}, 0}, MappingValue{c.operator_gain}, MappingValue{0.0f}},
+      Cable{{NodeId{2}, 0},
+            {NodeId{3}, 1},
+            MappingValue{c.constant_gain},
+            MappingValue{c.constant_offset}}};
+  p.schema_version = 44;
+  p.voice.attack_ms = 1.0f;
+  return p;
+}
+
+TEST(MappingRebind, ATimedVoiceReadsTheCablesOfTheInstalledProgram) {
+  const TimedCables from{1.0f, 1.0f, 0.0f};
+  const struct {
+    const char* name;
+    TimedCables to;
+  } cases[] = {
+      {"the late cable's gain", {1.0f, 0.25f, 0.0f}},
+      {"the late cable's offset", {1.0f, 1.0f, 0.125f}},
+      {"the prompt cable's gain", {0.5f, 1.0f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SharedProgram target = program_of(timed_patch(c.to));
+    ASSERT_TRUE(target->layout.timing && target->layout.timing->required);
+    auto live = ModularInstrument::build(program_of(timed_patch(from)), kRate, 1);
+    auto fresh = ModularInstrument::build(target.clone(), kRate, 1);
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    MappingVoiceEntry entry;
+    entry.program = target.clone();
+    {
+      testing_support::AllocationCounter counter;
+      live->bank().voice(0).install_mapping(entry, {});
+      EXPECT_EQ(counter.allocations(), 0u);
+    }
+    expect_same_frames(two_notes(live->bank().voice(0)), two_notes(fresh->bank().voice(0)), 0.01f);
   }
 }
 

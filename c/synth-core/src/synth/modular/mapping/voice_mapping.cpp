@@ -46,6 +46,8 @@ void ModularVoice::install_mapping(MappingVoiceEntry& entry,
       clock->quadrature_used = incoming.layout.nodes[i].trigonometric_outputs_used;
     rebind_node_inputs(nodes_[i].runtime, incoming.layout.nodes[i]);
   }
+  // A timed voice keeps what its cables read, and how late, beside the program.
+  retime_inputs(outgoing, incoming);
   // The epoch plan belongs to the outgoing program, whose address a later one may take.
   wide_plan_program_ = nullptr;
   wide_plan_tried_ = nullptr;

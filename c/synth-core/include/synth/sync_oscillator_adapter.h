@@ -52,7 +52,7 @@ class SyncAdapter {
   // construction law").
   void restore_checkpoint(const SyncAdapter& checkpoint) noexcept;
   // [audio thread] A new program's cables: which inputs are bound, as at construction;
-  // the rest of the state stays.
+  // an uncabled external_sync is low; the rest of the state stays.
   void rebind(InputBindings bindings) noexcept;
 
   const SyncOscillatorState& kernel() const noexcept { return kernel_; }

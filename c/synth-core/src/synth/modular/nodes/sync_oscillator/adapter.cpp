@@ -42,6 +42,8 @@ SyncAdapter::SyncAdapter(float sample_rate, std::span<const float> p, bool direc
 
 void SyncAdapter::rebind(InputBindings bindings) noexcept {
   external_sync_connected_ = 8 < bindings.size() && bindings[8];
+  // An uncabled input is low: a cable that comes later rises on its first high frame.
+  if (!external_sync_connected_) external_ = GateEdge{};
 }
 
 void SyncAdapter::restart_phases(std::span<const float> p) noexcept {

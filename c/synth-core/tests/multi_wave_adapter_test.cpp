@@ -48,6 +48,23 @@ TEST(MultiWaveAdapter, ResetEdgeConsumesTheSyncEdge) {
   }
 }
 
+// A program that takes the cable away and a later one that cables it again: the held
+// high level synchronises again, as on a node built with the cable.
+TEST(MultiWaveAdapter, AnExternalSyncCabledAgainRisesOnItsFirstHighFrame) {
+  const std::vector<float> c = controls();
+  MultiWaveAdapter m(48000.0f, MultiWaveLaw::Compact, c, true);
+  float out[11];
+  m.process_frame(inputs(1.0f, 0.0f), c, out);
+  EXPECT_EQ(out[8], 1.0f);
+  m.process_frame(inputs(1.0f, 0.0f), c, out);
+  EXPECT_EQ(out[8], 0.0f);
+  m.rebind(false);
+  m.process_frame(inputs(1.0f, 0.0f), c, out);
+  m.rebind(true);
+  m.process_frame(inputs(1.0f, 0.0f), c, out);
+  EXPECT_EQ(out[8], 1.0f);
+}
+
 TEST(MultiWaveAdapter, NoteStartRunsOneFreeFrameAndOutputsStayBounded) {
   std::vector<float> c = controls();
   c[5] = 0.25f;

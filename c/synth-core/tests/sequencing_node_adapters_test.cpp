@@ -83,6 +83,26 @@ TEST(StepSequencer, ExternalClockStartsOnItsFirstEdge) {
   EXPECT_EQ(out[0], 0.0f);
 }
 
+// A program installed over the state cables the clock: the state then steps on the cable's
+// edges as one built with it, and leaves the cable again when a later program takes it.
+TEST(StepSequencer, RebindingTheClockFollowsTheNewCable) {
+  const std::vector<float> c = step_controls(4.0f, 8.0f);
+  const float clock[] = {0, 1, 1, 0, 1, 0, 1, 0};
+  StepSequencerAdapter rebound(48000.0f, Bindings(2, {}).span());
+  rebound.rebind(Bindings(2, {0}).span());
+  StepSequencerAdapter built(48000.0f, Bindings(2, {0}).span());
+  std::vector<float> got(2), want(2);
+  for (std::size_t n = 0; n < 8; ++n) {
+    const std::vector<float> in{clock[n], 1.0f};
+    rebound.process_frame(in, c, got);
+    built.process_frame(in, c, want);
+    EXPECT_EQ(got, want) << n;
+  }
+  EXPECT_EQ(rebound.clock.index, 2u);
+  rebound.rebind(Bindings(2, {}).span());
+  EXPECT_FALSE(rebound.clock_connected);
+}
+
 std::vector<float> switch_controls(float active, float direction, float reset = 0.0f) {
   return {active, reset, direction, 0.5f, 0.0f, 1.0f, 2.0f, 0.5f, 1, 1, 1, -1};
 }

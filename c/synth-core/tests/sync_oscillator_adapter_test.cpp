@@ -78,6 +78,18 @@ TEST(SyncAdapter, ExternalSyncOnlyWhenCabledAndThenItReplacesTheInternalClock) {
   EXPECT_EQ(syncs(run(cabled, 2000, toggle)), 27);  // one per rising edge
 }
 
+// A program that takes the cable away and a later one that cables it again: the held
+// high level rises again, as on a node built with the cable.
+TEST(SyncAdapter, AnExternalSyncCabledAgainRisesOnItsFirstHighFrame) {
+  const auto held = [](int, Inputs& in) { in[8] = 1.0f; };
+  Osc o(defaults(), true);
+  EXPECT_EQ(syncs(run(o, 100, held)), 1);
+  o.a.rebind(kNoExternal);
+  (void)run(o, 100, held);
+  o.a.rebind(kExternal);
+  EXPECT_EQ(syncs(run(o, 100, held)), 1);
+}
+
 TEST(SyncAdapter, AHeldResetRestartsOnceAndNaNRearmsIt) {
   Osc held, once;
   const auto a = run(held, 600, [](int f, Inputs& in) { in[11] = f >= 100 ? 1.0f : 0.0f; });

@@ -45,6 +45,9 @@ class SampleHoldBankAdapter {
   void restart_on_note(std::span<const float> controls) noexcept;
   // [audio thread] The whole state; another count or other bindings abort.
   void copy_from_checkpoint(const SampleHoldBankAdapter& other) noexcept;
+  // [audio thread] A new program's cables: which inputs are bound, as at construction;
+  // the rest of the state stays.
+  void rebind(InputBindings bindings) noexcept;
 
   // [audio thread] The binary64 render path: binary64 signals through the kernel's
   // binary64 frame, lane controls rounded to binary32 as in the binary32 path. At least
@@ -94,6 +97,9 @@ class TriggerDelayAdapter {
   // trigger level cleared.
   void restart_on_note(std::span<const float> controls) noexcept;
   void copy_from_checkpoint(const TriggerDelayAdapter& other) noexcept;
+  // [audio thread] A new program's cables: which inputs are bound, as at construction;
+  // the rest of the state stays.
+  void rebind(InputBindings bindings) noexcept;
 
   std::uint8_t channel_count() const noexcept { return channel_count_; }
   const TriggerDelayBank& kernel() const noexcept { return kernel_; }

@@ -243,6 +243,11 @@ class ModularVoice {
   // `may_allocate` ([audio thread]) only a plan that fits the room of the last one is
   // made. [worker]
   void plan_wide_epoch(bool may_allocate);
+  // [audio thread] A timed voice's inputs taken from `incoming`, installed over
+  // `outgoing`: what each cable reads, its gain and offset, how late. Only where they fit
+  // the voice's ring and entries (the same lines, as many cables into every input);
+  // otherwise the outgoing ones stay. Allocates nothing.
+  void retime_inputs(const Program& outgoing, const Program& incoming) noexcept;
   bool wide_plan_has_room(const Program& program) const noexcept;
   MusicalClockTransport clock_view() const noexcept;
   // A carrier voice of a timed program keeps cable lines, the note gate's line or both.

@@ -114,6 +114,9 @@ class FunctionAdapterOf {
   // value, whatever is wired.
   void reset(std::span<const T> controls) noexcept;
   void copy_from_checkpoint(const FunctionAdapterOf& other) noexcept;
+  // [audio thread] A new program's cables: which inputs are bound, as at construction;
+  // the rest of the state stays.
+  void rebind(InputBindings bindings) noexcept;
 
   const Engine& engine() const noexcept { return engine_; }
 

@@ -33,6 +33,12 @@ class MultiWaveAdapter {
                      std::span<float> outputs) noexcept;
   // [audio thread] With "Restart audible and sync phases on note" set.
   void restart_on_note(std::span<const float> controls) noexcept;
+  // [audio thread] A new program's cables: whether external_sync is bound; an uncabled
+  // input is low, so a cable that comes later rises on its first high frame.
+  void rebind(bool external_sync_connected) noexcept {
+    external_connected_ = external_sync_connected;
+    if (!external_connected_) external_ = GateEdge{};
+  }
 
   const MultiWaveLawState& kernel() const noexcept { return kernel_; }
   bool pending() const noexcept { return pending_; }

@@ -114,6 +114,11 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                              const ParameterValueList& raw, std::uint32_t seed,
                              const NodeConstruction& construction);
 
+// Hands a built state the cables of `node` in a program installed over it: every input
+// binding it took at construction, taken again from `node`'s inputs, as a state built
+// for that program would hold them. Allocates nothing. [audio thread]
+void rebind_node_inputs(NodeRuntime& runtime, const ExecutableNode& node) noexcept;
+
 // The frame a node reads of its voice's performance: the transport (MusicalClock only)
 // and the lanes frequency, note, gate, velocity, pressure, mod wheel, pitch bend, timbre.
 template <typename T>

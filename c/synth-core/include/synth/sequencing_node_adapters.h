@@ -45,6 +45,9 @@ struct StepSequencerAdapter {
                      std::span<float> outputs) noexcept;
   void restart_on_note() noexcept { clock.restart(); }
   void copy_from_checkpoint(const StepSequencerAdapter& other) noexcept { *this = other; }
+  // [audio thread] A new program's cables: which inputs are bound, as at construction;
+  // the rest of the state stays.
+  void rebind(InputBindings bindings) noexcept;
 };
 
 // The control sequencer's global block as read from its first controls.
@@ -73,6 +76,9 @@ class ControlSequenceAdapter {
                      std::span<float> outputs) noexcept;
   void restart_on_note(std::span<const float> controls) noexcept;
   void copy_from_checkpoint(const ControlSequenceAdapter& other) noexcept;
+  // [audio thread] A new program's cables: which inputs are bound, as at construction;
+  // the rest of the state stays.
+  void rebind(InputBindings bindings) noexcept;
 
   const ControlSequencer& kernel() const noexcept { return kernel_; }
   const SequencerParams& configuration() const noexcept { return params_; }
@@ -117,6 +123,9 @@ class SwitchAdapter {
                      std::span<float> outputs) noexcept;
   void restart_on_note(std::span<const float> controls) noexcept;
   void copy_from_checkpoint(const SwitchAdapter& other) noexcept;
+  // [audio thread] A new program's cables: which inputs are bound, as at construction;
+  // the rest of the state stays.
+  void rebind(InputBindings bindings) noexcept;
 
   // [audio thread] The binary64 render path: the same stepping with binary64 inputs,
   // binary32 or binary64 controls and binary64 outputs (value = input x channel gain x

@@ -51,6 +51,9 @@ class SyncAdapter {
   // [audio thread] The twin's mutable state; the construction laws must agree ("checkpoint
   // construction law").
   void restore_checkpoint(const SyncAdapter& checkpoint) noexcept;
+  // [audio thread] A new program's cables: which inputs are bound, as at construction;
+  // an uncabled external_sync is low; the rest of the state stays.
+  void rebind(InputBindings bindings) noexcept;
 
   const SyncOscillatorState& kernel() const noexcept { return kernel_; }
   float sample_rate() const noexcept { return sample_rate_; }

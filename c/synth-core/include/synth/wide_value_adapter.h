@@ -55,6 +55,9 @@ class WideValueAdapter {
   // [audio thread] A twin of the same family ("checkpoint wide value family"); the bank
   // is copied into the existing heap block.
   void copy_from_checkpoint(const WideValueAdapter& other) noexcept;
+  // [audio thread] A new program's cables, for the bank and the switch as at
+  // construction; the rest of the state stays.
+  void rebind(InputBindings bindings) noexcept;
 
   const WideHold* hold() const noexcept { return std::get_if<WideHold>(&state_); }
   WideDelay* delay() noexcept { return std::get_if<WideDelay>(&state_); }

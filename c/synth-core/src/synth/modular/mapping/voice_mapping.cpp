@@ -37,13 +37,17 @@ void ModularVoice::install_mapping(MappingVoiceEntry& entry,
   if (!entry.program) invariant_failure("preflighted mapping voice program");
   std::swap(program_, *entry.program);
   // A clock computes its sine and cosine only while a cable reads them, and the incoming
-  // program may cable them or take them away.
+  // program may cable them or take them away; the states that took which inputs have
+  // cables at construction take the incoming program's.
   const Program& incoming = *program_;
   const std::size_t m = std::min(nodes_.size(), incoming.layout.nodes.size());
   for (std::size_t i = 0; i < m; ++i) {
     if (MusicalClockState* clock = std::get_if<MusicalClockState>(&nodes_[i].runtime))
       clock->quadrature_used = incoming.layout.nodes[i].trigonometric_outputs_used;
+    rebind_node_inputs(nodes_[i].runtime, incoming.layout.nodes[i]);
   }
+  // A timed voice keeps what its cables read, and how late, beside the program.
+  retime_inputs(outgoing, incoming);
   // The epoch plan belongs to the outgoing program, whose address a later one may take.
   wide_plan_program_ = nullptr;
   wide_plan_tried_ = nullptr;

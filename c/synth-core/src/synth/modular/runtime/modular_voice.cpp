@@ -58,29 +58,31 @@ std::uint16_t narrow_delay(std::uint32_t d) {
   return static_cast<std::uint16_t>(d);
 }
 
-// Each node's inputs as the timed binary32 loop gathers them: a cable the compiled timing
-// delays reads its line of the ring that many frames late, every other cable reads now,
-// unwired inputs take their fallbacks, a note-gate fallback as late as the timing says.
-std::vector<std::vector<TimingInput>> timing_inputs_of(const Program& program) {
+// Each node's inputs as the timed binary32 loop gathers them, written into `all`, which
+// has their shape (one entry per node input, one term per cable): a cable the compiled
+// timing delays reads its line of the ring that many frames late, every other cable reads
+// now, unwired inputs take their fallbacks, a note-gate fallback as late as the timing
+// says. Allocates nothing.
+void write_timing_inputs(std::vector<std::vector<TimingInput>>& all,
+                         const Program& program) noexcept {
   const std::vector<ExecutableNode>& nodes = program.layout.nodes;
   const TimingPlan& timing = *program.layout.timing;
-  std::vector<std::uint16_t> gate_delay(nodes.size(), 0);
-  for (const NoteGateDelay& d : timing.note_gate_delays) {
-    if (d.node >= nodes.size()) invariant_failure("compiled transport");
-    gate_delay[d.node] = narrow_delay(d.delay_samples);
-  }
-  std::vector<std::vector<TimingInput>> all(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    for (const ExecutableInput& in : nodes[i].inputs) {
-      TimingInput t;
-      for (const PlannedConnection& c : in.connections) {
-        t.terms.push_back(TimingTerm{c.source_slot, 0, 0, c.scale, c.offset});
+    for (std::size_t j = 0; j < nodes[i].inputs.size(); ++j) {
+      const ExecutableInput& in = nodes[i].inputs[j];
+      TimingInput& t = all[i][j];
+      for (std::size_t k = 0; k < in.connections.size(); ++k) {
+        const PlannedConnection& c = in.connections[k];
+        t.terms[k] = TimingTerm{c.source_slot, 0, 0, c.scale, c.offset};
       }
       t.source = in.unconnected;
       t.index = in.fallback_input;
-      t.gate_delay = gate_delay[i];
-      all[i].push_back(std::move(t));
+      t.gate_delay = 0;
     }
+  }
+  for (const NoteGateDelay& d : timing.note_gate_delays) {
+    if (d.node >= nodes.size()) invariant_failure("compiled transport");
+    for (TimingInput& t : all[d.node]) t.gate_delay = narrow_delay(d.delay_samples);
   }
   for (const DelayedCable& c : timing.cables) {
     if (c.node >= all.size() || c.port >= all[c.node].size() ||
@@ -90,7 +92,42 @@ std::vector<std::vector<TimingInput>> timing_inputs_of(const Program& program) {
     term.history_base = c.ring_offset;
     term.delay = narrow_delay(c.delay_samples);
   }
+}
+
+std::vector<std::vector<TimingInput>> timing_inputs_of(const Program& program) {
+  const std::vector<ExecutableNode>& nodes = program.layout.nodes;
+  std::vector<std::vector<TimingInput>> all(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    all[i].resize(nodes[i].inputs.size());
+    for (std::size_t j = 0; j < nodes[i].inputs.size(); ++j)
+      all[i][j].terms.resize(nodes[i].inputs[j].connections.size());
+  }
+  write_timing_inputs(all, program);
   return all;
+}
+
+// Whether `incoming`'s timed inputs fit where `outgoing`'s are: the same ring lines fed by
+// the same lanes, the gate's block in the same place, and as many cables into every input.
+bool same_timing_shape(const std::vector<std::vector<TimingInput>>& all, const Program& outgoing,
+                       const Program& incoming) noexcept {
+  if (!outgoing.layout.timing || !incoming.layout.timing) return false;
+  const TimingPlan& a = *outgoing.layout.timing;
+  const TimingPlan& b = *incoming.layout.timing;
+  if (a.ring_size != b.ring_size || a.ring_storage != b.ring_storage ||
+      a.line_sources != b.line_sources || narrow_gate_base(a) != narrow_gate_base(b))
+    return false;
+  const std::vector<ExecutableNode>& was = outgoing.layout.nodes;
+  const std::vector<ExecutableNode>& nodes = incoming.layout.nodes;
+  if (nodes.size() != all.size() || was.size() != all.size()) return false;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].first_output != was[i].first_output ||
+        nodes[i].output_count != was[i].output_count || nodes[i].inputs.size() != all[i].size())
+      return false;
+    for (std::size_t j = 0; j < nodes[i].inputs.size(); ++j) {
+      if (nodes[i].inputs[j].connections.size() != all[i][j].terms.size()) return false;
+    }
+  }
+  return true;
 }
 
 // For each node the history lines its output lanes feed: (source lane, line base), line
@@ -143,6 +180,11 @@ bool sounding_of(const AdsrLaw& envelope, const GraphReturn& r) noexcept {
 }
 
 }  // namespace
+
+void ModularVoice::retime_inputs(const Program& outgoing, const Program& incoming) noexcept {
+  if (gate_history_ && same_timing_shape(timing_inputs_, outgoing, incoming))
+    write_timing_inputs(timing_inputs_, incoming);
+}
 
 VoiceAmplitude VoiceAmplitude::create(float host_rate, float level_target,
                                       float depth_target) noexcept {

@@ -20,7 +20,12 @@ void SampleHoldNode::process_frame(std::span<const float> in, std::span<float> o
 
 SampleHoldBankAdapter::SampleHoldBankAdapter(std::uint8_t lane_count,
                                              InputBindings bindings) noexcept
-    : lane_count_(cap_count(lane_count, kSampleHoldLanes)), reset_connected_(bound(bindings, 1)) {
+    : lane_count_(cap_count(lane_count, kSampleHoldLanes)) {
+  rebind(bindings);
+}
+
+void SampleHoldBankAdapter::rebind(InputBindings bindings) noexcept {
+  reset_connected_ = bound(bindings, 1);
   for (std::size_t j = 0; j < lane_count_; ++j) {
     clock_connected_[j] = bound(bindings, 4 + 3 * j);
     lane_reset_connected_[j] = bound(bindings, 5 + 3 * j);
@@ -134,8 +139,12 @@ void SampleHoldBankAdapter::copy_from_checkpoint(const SampleHoldBankAdapter& ot
 TriggerDelayAdapter::TriggerDelayAdapter(float sample_rate, std::uint8_t channel_count,
                                          InputBindings bindings) noexcept
     : channel_count_(cap_count(channel_count, kTriggerDelayChannels)),
-      reset_connected_(bound(bindings, 0)),
       kernel_(sample_rate, cap_count(channel_count, kTriggerDelayChannels)) {
+  rebind(bindings);
+}
+
+void TriggerDelayAdapter::rebind(InputBindings bindings) noexcept {
+  reset_connected_ = bound(bindings, 0);
   for (std::size_t k = 0; k < channel_count_; ++k) {
     trigger_connected_[k] = k == 0 || bound(bindings, 2 + 3 * k);
   }

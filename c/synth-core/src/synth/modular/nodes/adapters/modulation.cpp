@@ -148,9 +148,15 @@ FunctionAdapterOf<T>::FunctionAdapterOf(float sample_rate, std::uint8_t segment_
                                         std::span<const T> controls,
                                         InputBindings bindings) noexcept
     : engine_(engine_of<T, Engine>(sample_rate, cap_count(segment_count, kMaxMsegSegments), gated,
-                                   controls)),
-      gate_connected_(!bindings.empty() && bindings[0]),
-      trigger_connected_(bindings.size() > 1 && bindings[1]) {}
+                                   controls)) {
+  rebind(bindings);
+}
+
+template <typename T>
+void FunctionAdapterOf<T>::rebind(InputBindings bindings) noexcept {
+  gate_connected_ = !bindings.empty() && bindings[0];
+  trigger_connected_ = bindings.size() > 1 && bindings[1];
+}
 
 template <typename T>
 void FunctionAdapterOf<T>::configure(std::span<const T> c, T offset) noexcept {

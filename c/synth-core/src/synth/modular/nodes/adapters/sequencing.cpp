@@ -65,7 +65,13 @@ StepClock::Output StepClock::process_frame(std::span<const float> in, std::span<
 }
 
 StepSequencerAdapter::StepSequencerAdapter(float rate, InputBindings bindings) noexcept
-    : sample_rate(sanitize_node_rate(rate)), clock_connected(bound(bindings, 0)) {}
+    : sample_rate(sanitize_node_rate(rate)) {
+  rebind(bindings);
+}
+
+void StepSequencerAdapter::rebind(InputBindings bindings) noexcept {
+  clock_connected = bound(bindings, 0);
+}
 
 void StepSequencerAdapter::process_frame(std::span<const float> in, std::span<const float> c,
                                          std::span<float> out) noexcept {
@@ -91,16 +97,20 @@ ControlSequenceAdapter::ControlSequenceAdapter(float sample_rate, std::uint8_t s
                                                std::span<const float> controls,
                                                InputBindings bindings) noexcept
     : step_count_(cap_count(step_count, kSequencerSteps)),
-      clock_connected_(bound(bindings, 0)),
-      reset_connected_(bound(bindings, 1)),
-      address_connected_(bound(bindings, 3)),
-      start_connected_(bound(bindings, 5)),
-      stop_connected_(bound(bindings, 6)),
       sample_rate_(sanitize_node_rate(sample_rate)),
       kernel_(sample_rate_) {
-  for (std::size_t i = 0; i < step_count_; ++i) trigger_connected_[i] = bound(bindings, 7 + i);
+  rebind(bindings);
   configure(controls);
   place_at_reset();
+}
+
+void ControlSequenceAdapter::rebind(InputBindings bindings) noexcept {
+  clock_connected_ = bound(bindings, 0);
+  reset_connected_ = bound(bindings, 1);
+  address_connected_ = bound(bindings, 3);
+  start_connected_ = bound(bindings, 5);
+  stop_connected_ = bound(bindings, 6);
+  for (std::size_t i = 0; i < step_count_; ++i) trigger_connected_[i] = bound(bindings, 7 + i);
 }
 
 void ControlSequenceAdapter::configure(std::span<const float> c) noexcept {
@@ -196,12 +206,16 @@ PhysicalControls PhysicalControls::from_wide(std::span<const double> c) noexcept
 
 SwitchAdapter::SwitchAdapter(std::uint8_t stage_count, std::span<const float> controls,
                              InputBindings bindings) noexcept
-    : configured_count_(cap_count(stage_count, 16)),
-      clock_connected_(bound(bindings, 0)),
-      reset_connected_(bound(bindings, 1)),
-      address_connected_(bound(bindings, 3)) {
+    : configured_count_(cap_count(stage_count, 16)) {
+  rebind(bindings);
   configure(PhysicalControls::from_binary32(controls));
   select_reset_stage();
+}
+
+void SwitchAdapter::rebind(InputBindings bindings) noexcept {
+  clock_connected_ = bound(bindings, 0);
+  reset_connected_ = bound(bindings, 1);
+  address_connected_ = bound(bindings, 3);
 }
 
 void SwitchAdapter::configure(const PhysicalControls& c) noexcept {

@@ -100,6 +100,14 @@ void WideValueAdapter::note_start(std::span<const float> p) noexcept {
   }
 }
 
+void WideValueAdapter::rebind(InputBindings bindings) noexcept {
+  if (auto* b = std::get_if<std::unique_ptr<SampleHoldBankAdapter>>(&state_)) {
+    (*b)->rebind(bindings);
+  } else if (auto* s = std::get_if<SwitchAdapter>(&state_)) {
+    s->rebind(bindings);
+  }
+}
+
 void WideValueAdapter::copy_from_checkpoint(const WideValueAdapter& other) noexcept {
   if (state_.index() != other.state_.index()) {
     invariant_failure("internal error: entered unreachable code: checkpoint wide value family");

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/overloaded.h"
 #include "synth/node_state.h"
 #include "synth/numeric.h"
 
@@ -281,6 +282,28 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
   if (preparation.kind < 19) return shaping_state(node, preparation, n, p, seed, rate);
   if (preparation.kind < 33) return control_state(node, preparation, n, p, raw, bindings);
   return asset_state(node, preparation, n, p, seed, construction, bindings, rate);
+}
+
+// The same ports as the construction above reads.
+void rebind_node_inputs(NodeRuntime& runtime, const ExecutableNode& node) noexcept {
+  const Bindings bindings(node);
+  std::visit(base::Overloaded{
+                 [&](SyncAdapter& a) { a.rebind(bindings.span()); },
+                 [&](MultiWaveAdapter& a) { a.rebind(bindings.at(8)); },
+                 [&](AdditiveAdapter& a) { a.gate_connected = bindings.at(4); },
+                 [&](SampleHoldBankAdapter& a) { a.rebind(bindings.span()); },
+                 [&](StepSequencerAdapter& a) { a.rebind(bindings.span()); },
+                 [&](SwitchAdapter& a) { a.rebind(bindings.span()); },
+                 [&](ControlSequenceAdapter& a) { a.rebind(bindings.span()); },
+                 [&](TriggerDelayAdapter& a) { a.rebind(bindings.span()); },
+                 [&](WideValueNode& a) { a.rebind(bindings.span()); },
+                 [&](ContourAdapter& a) { a.gate_connected = bindings.at(0); },
+                 [&](FunctionAdapter& a) { a.rebind(bindings.span()); },
+                 [&](FunctionAdapter64& a) { a.rebind(bindings.span()); },
+                 [&](SpectralAdapter& a) { a.gate_connected = bindings.at(4); },
+                 [](auto&) {},
+             },
+             runtime);
 }
 
 }  // namespace synth

@@ -28,8 +28,8 @@ float SemitoneCache::ratio_of(float s) noexcept { return cached_semitone_ratio(b
 
 SyncAdapter::SyncAdapter(float sample_rate, std::span<const float> p, bool direct_law,
                          std::uint8_t waveform, InputBindings bindings) noexcept
-    : sample_rate_(sanitize_node_rate(sample_rate)),
-      external_sync_connected_(8 < bindings.size() && bindings[8]) {
+    : sample_rate_(sanitize_node_rate(sample_rate)) {
+  rebind(bindings);
   if (p.size() < kSyncParameters)
     invariant_failure("sync oscillator: parameter index out of range");
   kernel_.law = fresh_law(direct_law);
@@ -38,6 +38,12 @@ SyncAdapter::SyncAdapter(float sample_rate, std::span<const float> p, bool direc
   kernel_.phase.leading = CompensatedPhase::at_sample_rate(sample_rate_);
   kernel_.phase.following = CompensatedPhase::at_sample_rate(sample_rate_);
   restart_phases(p);
+}
+
+void SyncAdapter::rebind(InputBindings bindings) noexcept {
+  external_sync_connected_ = 8 < bindings.size() && bindings[8];
+  // An uncabled input is low: a cable that comes later rises on its first high frame.
+  if (!external_sync_connected_) external_ = GateEdge{};
 }
 
 void SyncAdapter::restart_phases(std::span<const float> p) noexcept {

@@ -156,6 +156,36 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
     for (int i = 1; i < 4; ++i) difference[i] = columns[i - 1];
     const V4 x = expm1_lanes(difference_argument(v[0], v[1]));
     difference[0] = tanh_difference(v[0], v[1], t[0], t[1], e[0], e[1], x);
+  } else if (!all(active)) {
+    // Some lanes have finished: each solving lane's stages go through the functions as one
+    // vector, a stage a lane (as the single solve lays them out), so that a finished lane
+    // costs no call. Every operation here acts lane by lane, so the values are the same
+    // whichever lane of a call a stage takes.
+    V4 tanh_rows[4] = {}, exp_rows[4] = {}, difference_rows[4] = {};
+    for (int j = 0; j < 4; ++j) {
+      if (!active[j]) continue;
+      const V4 b = y_rows[j];  // the stages' outputs v1 .. v4
+      const V4 a = {v[0][j], b[0], b[1], b[2]};
+      const V4 tb = tanh_lanes(b);
+      const V4 eb = exp_lanes(-2.0 * magnitude(b));
+      const V4 ta = {t[0][j], tb[0], tb[1], tb[2]};
+      const V4 ea = {e[0][j], eb[0], eb[1], eb[2]};
+      const V4 x = expm1_lanes(difference_argument(a, b));
+      const V4 d = tanh_difference(a, b, ta, tb, ea, eb, x);
+      tanh_rows[j] = tb;
+      exp_rows[j] = eb;
+      difference_rows[j] = d;
+      LadderStageMemo& m = *memo[j];
+      m.valid = true;
+      store(m.y_bits, b);
+      store(m.tanh, tb);
+      store(m.exp, eb);
+      const double stored[3] = {d[1], d[2], d[3]};
+      std::memcpy(m.difference, stored, sizeof stored);
+    }
+    transpose(tanh_rows, t + 1);
+    transpose(exp_rows, e + 1);
+    transpose(difference_rows, difference);
   } else {
     for (int i = 1; i < 5; ++i) {
       t[i] = tanh_lanes(v[i]);

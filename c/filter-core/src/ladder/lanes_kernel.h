@@ -295,7 +295,7 @@ void step_four(LaneSteps& steps) noexcept {
   in.linear = 1.0 - in.c;
   in.magnitude_G = magnitude(in.G);
   in.corner_gain = in.G * in.k;
-  M4 solving = {-1, -1, -1, -1};
+  M4 solving = M4{0, 1, 2, 3} < steps.lanes;
   Residual4 res, trial_res;
   residual4(in, y, memo, solving, res);
   V4 R = scaled_ratio(res);
@@ -354,7 +354,7 @@ void step_four(LaneSteps& steps) noexcept {
   V4 output_rows[4];
   transpose(outputs, output_rows);
   transpose(states, rows);
-  for (int j = 0; j < 4; ++j) {
+  for (int j = 0; j < steps.lanes; ++j) {
     LadderFilter& f = *steps.filter[j];
     f.last_iterations = static_cast<std::uint8_t>(n[j]);
     f.last_residual = residual[j];
@@ -364,7 +364,7 @@ void step_four(LaneSteps& steps) noexcept {
     store(f.states, rows[j]);
   }
   if (steps.step != nullptr) {
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < steps.lanes; ++j) {
       LadderStepResult& out = steps.step[j];
       out.u = u[j];
       store(out.y, output_rows[j]);
@@ -380,7 +380,7 @@ void step_four(LaneSteps& steps) noexcept {
   transpose(taps.data() + 4, high);
   const V4 tail[4] = {taps[8], taps[9], splat(0.0), splat(0.0)};
   transpose(tail, last);
-  for (int j = 0; j < 4; ++j) {
+  for (int j = 0; j < steps.lanes; ++j) {
     double* out = steps.taps[j].data();
     store(out, low[j]);
     store(out + 4, high[j]);

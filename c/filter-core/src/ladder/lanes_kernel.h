@@ -56,11 +56,17 @@ inline bool all(M4 m) noexcept {
   return (m[0] & m[1] & m[2] & m[3]) != 0;
 }
 
-// Four doubles from memory and back; `count` of them for the partial forms.
-inline V4 load(const void* p, std::size_t count = 4) noexcept {
-  V4 v = {};
-  std::memcpy(&v, p, count * sizeof(double));
+// Four doubles from memory and back; `count` of them for the partial store.
+inline V4 load(const void* p) noexcept {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
   return v;
+}
+// Three doubles and a zero, lane by lane: copied into a zeroed vector in memory instead,
+// they would be read back as one vector from two smaller stores, which the processor cannot
+// forward (a stall of a dozen cycles or more).
+inline V4 load_three(const double* p) noexcept {
+  return V4{p[0], p[1], p[2], 0.0};
 }
 inline void store(void* p, V4 v, std::size_t count = 4) noexcept {
   std::memcpy(p, &v, count * sizeof(double));
@@ -150,7 +156,7 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
     transpose(rows, t + 1);
     for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->exp);
     transpose(rows, e + 1);
-    for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->difference, 3);
+    for (int j = 0; j < 4; ++j) rows[j] = load_three(memo[j]->difference);
     V4 columns[4];
     transpose(rows, columns);
     for (int i = 1; i < 4; ++i) difference[i] = columns[i - 1];
@@ -354,7 +360,8 @@ void step_four(LaneSteps& steps) noexcept {
   V4 output_rows[4];
   transpose(outputs, output_rows);
   transpose(states, rows);
-  for (int j = 0; j < steps.lanes; ++j) {
+  for (int j = 0; j < 4; ++j) {
+    if (j >= steps.lanes) break;
     LadderFilter& f = *steps.filter[j];
     f.last_iterations = static_cast<std::uint8_t>(n[j]);
     f.last_residual = residual[j];
@@ -364,7 +371,8 @@ void step_four(LaneSteps& steps) noexcept {
     store(f.states, rows[j]);
   }
   if (steps.step != nullptr) {
-    for (int j = 0; j < steps.lanes; ++j) {
+    for (int j = 0; j < 4; ++j) {
+      if (j >= steps.lanes) break;
       LadderStepResult& out = steps.step[j];
       out.u = u[j];
       store(out.y, output_rows[j]);
@@ -380,7 +388,8 @@ void step_four(LaneSteps& steps) noexcept {
   transpose(taps.data() + 4, high);
   const V4 tail[4] = {taps[8], taps[9], splat(0.0), splat(0.0)};
   transpose(tail, last);
-  for (int j = 0; j < steps.lanes; ++j) {
+  for (int j = 0; j < 4; ++j) {
+    if (j >= steps.lanes) break;
     double* out = steps.taps[j].data();
     store(out, low[j]);
     store(out + 4, high[j]);

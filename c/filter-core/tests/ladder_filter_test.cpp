@@ -387,10 +387,10 @@ bool same_filter_state(const LadderFilter& a, const LadderFilter& b) {
 // here has its own settings and input, so a lane that reads or writes a neighbour's solve
 // shows. Voice 4 is linear in most cases (its closed form beside the lockstep lanes); the
 // vector call runs with two to four saturating solves (fewer than four padded out), a lone
-// one goes alone. The loud cases drive the stages
-// past their clamp, so that each lane's sanitising, clamps and counters show too. Both entry
-// points are checked: the taps (process_precise_lanes) and the bare steps
-// (ladder_step_lanes, whose inputs are not sanitised, so a NaN reaches the solve).
+// one goes alone. The loud cases drive the stages past their clamp, so that each lane's
+// sanitising, clamps and counters show too. Both entry points are checked: the taps
+// (process_precise_lanes) and the bare steps (ladder_step_lanes, whose inputs are not
+// sanitised, so a NaN reaches the solve).
 TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
   constexpr std::size_t kNone = 99;
   struct Case {

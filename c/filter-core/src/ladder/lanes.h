@@ -10,8 +10,8 @@
 
 namespace filter {
 
-// Lanes from `lanes` on (1 .. 4) are padding: their filters are only read (any filter will
-// do), nothing is written for them, and their solves cost no math call.
+// The first `lanes` (1 .. 4) lanes step; any beyond them are padding: their filters are only
+// read (any filter will do), nothing is written for them, and they cost no math call.
 struct LaneSteps {
   LadderFilter* filter[4];     // distinct, each saturating (c != 0)
   double x[4];                 // the solves' inputs, gained

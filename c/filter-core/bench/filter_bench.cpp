@@ -53,8 +53,36 @@ void BM_LadderAccurate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * input.size());
 }
 
+// Argument: filters stepped together through process_precise_lanes, each with its own
+// cutoff and drive (so their solves' iteration counts differ), per sample.
+void BM_LadderAccurateLanes(benchmark::State& state) {
+  const auto voices = static_cast<std::size_t>(state.range(0));
+  const auto input = noise(4096);
+  std::vector<filter::LadderFilter> filters;
+  std::vector<filter::LadderFilter*> lanes;
+  for (std::size_t v = 0; v < voices; ++v) {
+    filters.emplace_back(48000.0f);
+    filters.back().apply_parameters_precise(
+        {1500.0 + 400.0 * static_cast<double>(v), 1.0, 12.0 + static_cast<double>(v), 1, 0});
+  }
+  for (auto& f : filters) lanes.push_back(&f);
+  std::vector<double> x(voices);
+  std::vector<filter::LadderOutputsPrecise> out(voices);
+  for (auto _ : state) {
+    double acc = 0;
+    for (std::size_t n = 0; n < input.size(); ++n) {
+      for (std::size_t v = 0; v < voices; ++v) x[v] = input[(n + 97 * v) % input.size()];
+      filter::process_precise_lanes(lanes.data(), x.data(), out.data(), voices);
+      acc += out[0][3];
+    }
+    benchmark::DoNotOptimize(acc);
+  }
+  state.SetItemsProcessed(state.iterations() * input.size() * voices);
+}
+
 }  // namespace
 
 BENCHMARK(BM_StateVariableFilterStep);
 BENCHMARK(BM_LadderBasic);
 BENCHMARK(BM_LadderAccurate);
+BENCHMARK(BM_LadderAccurateLanes)->DenseRange(1, 8);

@@ -385,18 +385,22 @@ bool same_filter_state(const LadderFilter& a, const LadderFilter& b) {
 // Filters stepped together in lockstep must each follow a filter stepped on its own bit for
 // bit, on both roads of the vector math, whatever the lanes' iteration counts: every voice
 // here has its own settings and input, so a lane that reads or writes a neighbour's solve
-// shows. Voice 4 is linear (its closed form beside the lockstep lanes); the vector call
-// runs with four saturating solves, fewer go one by one. The loud cases drive the stages
-// past their clamp, so that each lane's sanitising, clamps and counters show too. Both entry
-// points are checked: the taps (process_precise_lanes) and the bare steps
-// (ladder_step_lanes, whose inputs are not sanitised, so a NaN reaches the solve).
+// shows. Voice 4 is linear in most cases (its closed form beside the lockstep lanes); the
+// vector call runs with two to four saturating solves (fewer than four padded out), a lone
+// one goes alone. The loud cases drive the stages past their clamp, so that each lane's
+// sanitising, clamps and counters show too. Both entry points are checked: the taps
+// (process_precise_lanes) and the bare steps (ladder_step_lanes, whose inputs are not
+// sanitised, so a NaN reaches the solve).
 TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
+  constexpr std::size_t kNone = 99;
   struct Case {
     std::size_t voices;
     bool loud;
+    std::size_t linear;  // the linear voice, or kNone
   };
-  const Case cases[] = {{1, false}, {3, false}, {4, false}, {5, false},
-                        {8, false}, {4, true},  {8, true}};
+  const Case cases[] = {{1, false, 4},    {3, false, 4},    {4, false, 4}, {5, false, 4},
+                        {8, false, 4},    {4, true, 4},     {8, true, 4},  {2, false, kNone},
+                        {6, true, kNone}, {7, false, kNone}};
   int roads = 0;
   for (const bool wide : {true, false}) {
     if (!choose_vector_math_road(wide)) continue;
@@ -414,7 +418,7 @@ TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
         step_lanes.push_back(&stepped[v]);
       }
       const auto settings = [&c](std::size_t v, int n) {
-        const double saturation = v == 4 ? 0.0 : 1.0 - 0.15 * static_cast<double>(v % 4);
+        const double saturation = v == c.linear ? 0.0 : 1.0 - 0.15 * static_cast<double>(v % 4);
         if (c.loud) {
           return std::array<double, 5>{8000.0 - 500.0 * static_cast<double>(v),
                                        1.25 - 0.05 * static_cast<double>(v % 3), 36.0, saturation,
@@ -462,9 +466,9 @@ TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
       if (voices > 1) {
         EXPECT_GT(differing_iterations, 0) << voices;
       }
-      // Voice 1 runs in a lockstep lane from four voices on. Its bare steps' NaN must have
+      // Voice 1 runs in a lockstep lane from two voices on. Its bare steps' NaN must have
       // missed the tolerance there, and the loud drive must have reached its clamps.
-      if (voices >= 4) {
+      if (voices >= 2) {
         EXPECT_GT(stepped[1].solver_misses, 0u) << voices;
         if (c.loud) EXPECT_GT(together[1].sanitized_values, 0u) << voices;
       }

@@ -10,12 +10,15 @@
 
 namespace filter {
 
+// The first `lanes` (1 .. 4) lanes step; any beyond them are padding: their filters are only
+// read (any filter will do), nothing is written for them, and they cost no math call.
 struct LaneSteps {
   LadderFilter* filter[4];     // distinct, each saturating (c != 0)
   double x[4];                 // the solves' inputs, gained
   double c[4];                 // the filters' saturations
   LadderStepResult* step;      // each lane's step result, when not null
   LadderOutputsPrecise* taps;  // each lane's taps (ladder_taps of its step), when not null
+  int lanes = 4;               // the lanes that step
 };
 
 namespace ladder_lanes_baseline {

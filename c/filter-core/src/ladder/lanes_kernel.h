@@ -56,11 +56,17 @@ inline bool all(M4 m) noexcept {
   return (m[0] & m[1] & m[2] & m[3]) != 0;
 }
 
-// Four doubles from memory and back; `count` of them for the partial forms.
-inline V4 load(const void* p, std::size_t count = 4) noexcept {
-  V4 v = {};
-  std::memcpy(&v, p, count * sizeof(double));
+// Four doubles from memory and back; `count` of them for the partial store.
+inline V4 load(const void* p) noexcept {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
   return v;
+}
+// Three doubles and a zero, lane by lane: copied into a zeroed vector in memory instead,
+// they would be read back as one vector from two smaller stores, which the processor cannot
+// forward (a stall of a dozen cycles or more).
+inline V4 load_three(const double* p) noexcept {
+  return V4{p[0], p[1], p[2], 0.0};
 }
 inline void store(void* p, V4 v, std::size_t count = 4) noexcept {
   std::memcpy(p, &v, count * sizeof(double));
@@ -150,12 +156,42 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
     transpose(rows, t + 1);
     for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->exp);
     transpose(rows, e + 1);
-    for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->difference, 3);
+    for (int j = 0; j < 4; ++j) rows[j] = load_three(memo[j]->difference);
     V4 columns[4];
     transpose(rows, columns);
     for (int i = 1; i < 4; ++i) difference[i] = columns[i - 1];
     const V4 x = expm1_lanes(difference_argument(v[0], v[1]));
     difference[0] = tanh_difference(v[0], v[1], t[0], t[1], e[0], e[1], x);
+  } else if (!all(active)) {
+    // Some lanes have finished: each solving lane's stages go through the functions as one
+    // vector, a stage a lane (as the single solve lays them out), so that a finished lane
+    // costs no call. Every operation here acts lane by lane, so the values are the same
+    // whichever lane of a call a stage takes.
+    V4 tanh_rows[4] = {}, exp_rows[4] = {}, difference_rows[4] = {};
+    for (int j = 0; j < 4; ++j) {
+      if (!active[j]) continue;
+      const V4 b = y_rows[j];  // the stages' outputs v1 .. v4
+      const V4 a = {v[0][j], b[0], b[1], b[2]};
+      const V4 tb = tanh_lanes(b);
+      const V4 eb = exp_lanes(-2.0 * magnitude(b));
+      const V4 ta = {t[0][j], tb[0], tb[1], tb[2]};
+      const V4 ea = {e[0][j], eb[0], eb[1], eb[2]};
+      const V4 x = expm1_lanes(difference_argument(a, b));
+      const V4 d = tanh_difference(a, b, ta, tb, ea, eb, x);
+      tanh_rows[j] = tb;
+      exp_rows[j] = eb;
+      difference_rows[j] = d;
+      LadderStageMemo& m = *memo[j];
+      m.valid = true;
+      store(m.y_bits, b);
+      store(m.tanh, tb);
+      store(m.exp, eb);
+      const double stored[3] = {d[1], d[2], d[3]};
+      std::memcpy(m.difference, stored, sizeof stored);
+    }
+    transpose(tanh_rows, t + 1);
+    transpose(exp_rows, e + 1);
+    transpose(difference_rows, difference);
   } else {
     for (int i = 1; i < 5; ++i) {
       t[i] = tanh_lanes(v[i]);
@@ -265,7 +301,7 @@ void step_four(LaneSteps& steps) noexcept {
   in.linear = 1.0 - in.c;
   in.magnitude_G = magnitude(in.G);
   in.corner_gain = in.G * in.k;
-  M4 solving = {-1, -1, -1, -1};
+  M4 solving = M4{0, 1, 2, 3} < steps.lanes;
   Residual4 res, trial_res;
   residual4(in, y, memo, solving, res);
   V4 R = scaled_ratio(res);
@@ -325,6 +361,7 @@ void step_four(LaneSteps& steps) noexcept {
   transpose(outputs, output_rows);
   transpose(states, rows);
   for (int j = 0; j < 4; ++j) {
+    if (j >= steps.lanes) break;
     LadderFilter& f = *steps.filter[j];
     f.last_iterations = static_cast<std::uint8_t>(n[j]);
     f.last_residual = residual[j];
@@ -335,6 +372,7 @@ void step_four(LaneSteps& steps) noexcept {
   }
   if (steps.step != nullptr) {
     for (int j = 0; j < 4; ++j) {
+      if (j >= steps.lanes) break;
       LadderStepResult& out = steps.step[j];
       out.u = u[j];
       store(out.y, output_rows[j]);
@@ -351,6 +389,7 @@ void step_four(LaneSteps& steps) noexcept {
   const V4 tail[4] = {taps[8], taps[9], splat(0.0), splat(0.0)};
   transpose(tail, last);
   for (int j = 0; j < 4; ++j) {
+    if (j >= steps.lanes) break;
     double* out = steps.taps[j].data();
     store(out, low[j]);
     store(out + 4, high[j]);

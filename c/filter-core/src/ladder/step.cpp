@@ -430,11 +430,12 @@ void step_lanes(LadderFilter* const filters[], const double x[], LadderStepResul
       vector_math_wide() ? ladder_lanes_avx2::step : ladder_lanes_baseline::step;
   for (std::size_t first = 0; first < count; first += 4) {
     const std::size_t lanes = count - first < 4 ? count - first : 4;
-    // A vector call costs about what three or four solves cost alone: it runs only with four
-    // saturating filters; otherwise each filter steps alone (a linear one has its closed
-    // form), with the same bits either way.
+    // A vector call costs about what two solves cost alone: it runs with two to four
+    // saturating filters (the lanes beyond them padding, which cost no math call); otherwise
+    // each filter steps alone (a linear one has its closed form), with the same bits either
+    // way.
     LaneSteps four;
-    bool lockstep = lanes == 4;
+    bool lockstep = lanes >= 2;
     for (std::size_t j = 0; j < lanes && lockstep; ++j) {
       four.filter[j] = filters[first + j];
       four.x[j] = x[first + j];
@@ -442,6 +443,12 @@ void step_lanes(LadderFilter* const filters[], const double x[], LadderStepResul
       lockstep = four.c[j] != 0.0;
     }
     if (lockstep) {
+      for (std::size_t j = lanes; j < 4; ++j) {
+        four.filter[j] = four.filter[0];
+        four.x[j] = four.x[0];
+        four.c[j] = four.c[0];
+      }
+      four.lanes = static_cast<int>(lanes);
       four.step = steps == nullptr ? nullptr : steps + first;
       four.taps = taps == nullptr ? nullptr : taps + first;
       step_four(four);

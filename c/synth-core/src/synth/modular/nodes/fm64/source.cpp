@@ -22,27 +22,34 @@ double multiply_add(double a, double b, double c) noexcept {
   return std::fma(a, b, c);
 }
 
+// The octaves of new offsets, and 2^x for new octaves. Out of line: held offsets are the
+// rule.
+[[gnu::noinline]] void take_offsets(Tuning64& t, double fine, double transpose_input,
+                                    double transpose) noexcept {
+  t.offset_bits = {std::bit_cast<std::uint64_t>(fine),
+                   std::bit_cast<std::uint64_t>(transpose_input),
+                   std::bit_cast<std::uint64_t>(transpose)};
+  t.offsets_seen = true;
+  const double s = clamp_keep_nan(fine / 100.0 + (transpose_input + transpose), -192.0, 192.0);
+  const double x = s / 12.0;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  if (bits != t.octave_bits) {
+    t.octave_bits = bits;
+    t.factor = std::exp2(x);
+  }
+}
+
 template <typename I, typename P>
 double tuned(Tuning64& t, std::span<const I> in, std::span<const P> p) noexcept {
   if (in.size() < 3 || p.size() < 3) invariant_failure("binary64 tuning: index out of range");
   const double fine = static_cast<double>(p[2]);
   const double transpose_input = static_cast<double>(in[1]);
   const double transpose = static_cast<double>(p[1]);
-  const std::array<std::uint64_t, 3> offsets{std::bit_cast<std::uint64_t>(fine),
-                                             std::bit_cast<std::uint64_t>(transpose_input),
-                                             std::bit_cast<std::uint64_t>(transpose)};
   // The octaves are a function of these three alone: held offsets skip both divisions.
-  if (!t.offsets_seen || offsets != t.offset_bits) {
-    t.offset_bits = offsets;
-    t.offsets_seen = true;
-    const double s = clamp_keep_nan(fine / 100.0 + (transpose_input + transpose), -192.0, 192.0);
-    const double x = s / 12.0;
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-    if (bits != t.octave_bits) {
-      t.octave_bits = bits;
-      t.factor = std::exp2(x);
-    }
-  }
+  if (!t.offsets_seen || std::bit_cast<std::uint64_t>(fine) != t.offset_bits[0] ||
+      std::bit_cast<std::uint64_t>(transpose_input) != t.offset_bits[1] ||
+      std::bit_cast<std::uint64_t>(transpose) != t.offset_bits[2])
+    take_offsets(t, fine, transpose_input, transpose);
   return multiply_add(static_cast<double>(p[0]) * static_cast<double>(in[0]), t.factor,
                       static_cast<double>(in[2]));
 }

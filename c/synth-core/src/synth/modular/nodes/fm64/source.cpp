@@ -99,12 +99,23 @@ Fm64Source::Fm64Source(float sample_rate, double start, std::uint8_t law,
 
 double Fm64Source::process_frame(std::span<const double> in, std::span<const double> p) noexcept {
   if (in.size() < 4 || p.size() < 5) invariant_failure("binary64 FM source: index out of range");
-  double f = tuning_.frequency(in, p);
-  if (!std::isfinite(f)) f = 440.0;
   const double rate = sample_rate_;
-  const double bound = 0.45 * rate;
-  if (!(-bound <= bound)) invariant_failure("binary64 FM source: negative or NaN sample rate");
-  f = clamp_keep_nan(f, -bound, bound);
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const std::uint64_t operands[6] = {bits(in[0]), bits(in[1]), bits(in[2]),
+                                     bits(p[0]),  bits(p[1]),  bits(p[2])};
+  const std::array<std::uint64_t, 6>& k = bounded_operands_;
+  double f = bounded_frequency_;
+  if (!(bounded_seen_ && operands[0] == k[0] && operands[1] == k[1] && operands[2] == k[2] &&
+        operands[3] == k[3] && operands[4] == k[4] && operands[5] == k[5])) {
+    f = tuning_.frequency(in, p);
+    if (!std::isfinite(f)) f = 440.0;
+    const double bound = 0.45 * rate;
+    if (!(-bound <= bound)) invariant_failure("binary64 FM source: negative or NaN sample rate");
+    f = clamp_keep_nan(f, -bound, bound);
+    for (std::size_t i = 0; i < 6; ++i) bounded_operands_[i] = operands[i];
+    bounded_seen_ = true;
+    bounded_frequency_ = f;
+  }
   const double pm = in[3] * p[4];
   const double level = p[3];
   if (runtime_) return runtime_->render_sample_binary64({f, pm, level, 0.0});
@@ -146,6 +157,9 @@ void Fm64Source::copy_from_checkpoint(const Fm64Source& other) noexcept {
   increment_ = other.increment_;
   increment_frequency_bits_ = other.increment_frequency_bits_;
   increment_seen_ = other.increment_seen_;
+  bounded_operands_ = other.bounded_operands_;
+  bounded_seen_ = other.bounded_seen_;
+  bounded_frequency_ = other.bounded_frequency_;
 }
 
 void Fm64Source::restart(double start) noexcept {

@@ -7,8 +7,10 @@
 
 namespace synth {
 
-void PreciseLadderAdapter::apply(std::span<const double> c, std::span<const double> in,
-                                 double note) noexcept {
+// Inlined into both frame forms: the lanes' loop keeps its registers across lanes.
+[[gnu::always_inline]] inline void PreciseLadderAdapter::apply(std::span<const double> c,
+                                                               std::span<const double> in,
+                                                               double note) noexcept {
   if (c.size() < kLadderNodeParameters || in.size() < kLadderNodeInputs) {
     invariant_failure("ladder filter node: fewer parameters, inputs or outputs than its catalog");
   }
@@ -20,8 +22,9 @@ void PreciseLadderAdapter::apply(std::span<const double> c, std::span<const doub
   filter.apply_parameters_precise({c[0] * factor, c[1] + in[2], c[3] + in[3], c[4], c[5]});
 }
 
-void PreciseLadderAdapter::publish(const filter::LadderOutputsPrecise& taps,
-                                   std::span<const double> c, std::span<double> out) noexcept {
+[[gnu::always_inline]] inline void PreciseLadderAdapter::publish(
+    const filter::LadderOutputsPrecise& taps, std::span<const double> c,
+    std::span<double> out) noexcept {
   if (std::bit_cast<std::uint64_t>(c[7]) != gain_bits) {
     gain_bits = std::bit_cast<std::uint64_t>(c[7]);
     // The catalog's range, -36..12 dB, 0 dB when not finite.

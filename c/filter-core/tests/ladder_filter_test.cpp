@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -94,6 +95,66 @@ TEST(LadderFilter, CoefficientsAreEvaluatedOnChangeAndAfterEverySwitchOfForm) {
   f.apply_parameters({3000, 0.25f, 6, 1, 0.5f});
   EXPECT_EQ(f.g, -7.0);  // only the gains changed
   EXPECT_EQ(f.k, 1.0);
+}
+
+// A held binary64 apply follows only the cutoff while the other four values keep their
+// bits and the form holds; each step changes one thing the coefficients follow and must
+// leave what a fresh filter given the same values holds.
+TEST(LadderFilter, AHeldPreciseApplyFollowsEachChangeAsAFreshOneDoes) {
+  struct Step {
+    const char* what;
+    std::array<double, 5> values;
+    bool single_first;  // an apply of the binary32 form (other values) comes first
+  } steps[] = {
+      {"first", {900, 0.7, 6, 1, 0.5}, false},
+      {"held", {900, 0.7, 6, 1, 0.5}, false},
+      {"the cutoff", {1300, 0.7, 6, 1, 0.5}, false},
+      {"the resonance", {1300, 0.9, 6, 1, 0.5}, false},
+      {"the drive", {1300, 0.9, 9, 1, 0.5}, false},
+      {"the saturation", {1300, 0.9, 9, 0.25, 0.5}, false},
+      {"the compensation", {1300, 0.9, 9, 0.25, 1}, false},
+      {"a drive of -0", {1300, 0.9, -0.0, 0.25, 1}, false},
+      {"a drive of +0", {1300, 0.9, 0.0, 0.25, 1}, false},
+      {"a NaN resonance", {1300, kNaN, 0.0, 0.25, 1}, false},
+      {"a cutoff beyond the top", {90000, kNaN, 0.0, 0.25, 1}, false},
+      {"a cutoff of NaN", {kNaN, kNaN, 0.0, 0.25, 1}, false},
+      {"after the other form", {kNaN, kNaN, 0.0, 0.25, 1}, true},
+      {"the cutoff after the other form", {2000, kNaN, 0.0, 0.25, 1}, true},
+  };
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  LadderFilter held(48000);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.single_first) held.apply_parameters({5000, 0.1f, -6, 0.5f, 0});
+    held.apply_parameters_precise(s.values);
+    LadderFilter fresh(48000);
+    fresh.apply_parameters_precise(s.values);
+    EXPECT_EQ(held.precision, 1u);
+    EXPECT_EQ(bits(held.g), bits(fresh.g));
+    EXPECT_EQ(bits(held.k), bits(fresh.k));
+    EXPECT_EQ(bits(held.input_gain), bits(fresh.input_gain));
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(bits(held.parameters.precise[i]), bits(fresh.parameters.precise[i])) << i;
+  }
+}
+
+// The blend the binary64 node keeps for a held slope gives the response's bits.
+TEST(LadderSlope, TheKeptBlendGivesTheResponseBitForBit) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> tap(-2.0, 2.0);
+  LadderOutputsPrecise v;
+  for (double& x : v) x = tap(random);
+  const double slopes[] = {kNaN, -INFINITY, 0,  6,    6.000000000000001,  9,  11.999999999999998,
+                           12,   15.3,      18, 21.7, 23.999999999999996, 24, 1000};
+  for (const LadderMode mode : {LadderMode::Lowpass, LadderMode::Highpass}) {
+    for (const double slope : slopes) {
+      const double want = ladder_slope_response(v, mode, slope);
+      EXPECT_EQ(
+          std::bit_cast<std::uint64_t>(ladder_blended_response(v, ladder_slope_blend(mode, slope))),
+          std::bit_cast<std::uint64_t>(want))
+          << slope << " mode " << static_cast<int>(mode);
+    }
+  }
 }
 
 TEST(LadderSlope, BlendsNeighbouringPoleCounts) {

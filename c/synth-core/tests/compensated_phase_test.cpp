@@ -163,6 +163,45 @@ TEST(CompensatedPhaseFrequency, LimitsToTheAudioBand) {
   EXPECT_EQ(q.frequency, static_cast<double>(44100.0f * 0.45f));
 }
 
+// A held frequency stores what it stored last; each step changes one thing the rate, step
+// width and leak follow (or plants other values in them) and must leave what a fresh
+// oscillator set to the same frequency holds.
+TEST(CompensatedOscillatorFrequency, AHeldFrequencyFollowsEachChangeAsAFreshOneDoes) {
+  struct Step {
+    const char* what;
+    double hz;
+    double sample_rate;
+    bool planted;  // the three fields are overwritten before the call
+  } steps[] = {
+      {"first", 220.0, 48000.0, false},
+      {"held", 220.0, 48000.0, false},
+      {"held, fields overwritten", 220.0, 48000.0, true},
+      {"the frequency", 330.0, 48000.0, false},
+      {"the sample rate", 330.0, 96000.0, false},
+      {"back to the first rate", 330.0, 48000.0, false},
+      {"beyond the limit", 30000.0, 48000.0, false},
+      {"another value beyond it", 40000.0, 48000.0, false},
+      {"NaN", kNaN, 48000.0, false},
+      {"NaN again, fields overwritten", kNaN, 48000.0, true},
+      {"negative", -5.0, 48000.0, false},
+      {"a low one, the leak at its floor", 10.0, 48000.0, false},
+  };
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  CompensatedOscillator held;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    held.sample_rate = s.sample_rate;
+    if (s.planted) held.rate = held.blep_width = held.leak = -3.0;
+    held.set_frequency(s.hz);
+    CompensatedOscillator fresh;
+    fresh.sample_rate = s.sample_rate;
+    fresh.set_frequency(s.hz);
+    EXPECT_EQ(bits(held.rate), bits(fresh.rate));
+    EXPECT_EQ(bits(held.blep_width), bits(fresh.blep_width));
+    EXPECT_EQ(bits(held.leak), bits(fresh.leak));
+  }
+}
+
 // The same bits, or both NaN (which NaN an operation passes on is the compiler's choice).
 bool same_value_bits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||

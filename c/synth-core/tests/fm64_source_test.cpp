@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -94,6 +95,60 @@ TEST(Tuning64, LinearFmAddsAsOneFusedStep) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
         << k.ratio << " x " << k.hz << " + " << k.fm;
   }
+}
+
+// A held source answers from the bounded frequency it kept; each step changes one tuning
+// operand and the phase must step as the frequency computed afresh gives it. A checkpoint
+// copy from a source at another rate carries that source's frequency along.
+TEST(Fm64Source, HeldTuningFollowsEachChangeAsAFreshOneDoes) {
+  struct Step {
+    const char* what;
+    std::array<double, 3> in;  // frequency, transpose, linear FM
+    std::array<double, 3> p;   // ratio, transpose, fine tune
+  } steps[] = {
+      {"first", {220.0, 0.0, 0.0}, {1.0, 0.0, 0.0}},
+      {"held", {220.0, 0.0, 0.0}, {1.0, 0.0, 0.0}},
+      {"the frequency", {330.0, 0.0, 0.0}, {1.0, 0.0, 0.0}},
+      {"the transpose input", {330.0, 3.0, 0.0}, {1.0, 0.0, 0.0}},
+      {"the linear FM", {330.0, 3.0, 12.5}, {1.0, 0.0, 0.0}},
+      {"the ratio", {330.0, 3.0, 12.5}, {2.0, 0.0, 0.0}},
+      {"the transpose", {330.0, 3.0, 12.5}, {2.0, -5.0, 0.0}},
+      {"the fine tune", {330.0, 3.0, 12.5}, {2.0, -5.0, 40.0}},
+      {"a frequency beyond the bound", {30000.0, 0.0, 0.0}, {1.0, 0.0, 0.0}},
+      {"a NaN frequency", {NAN, 0.0, 0.0}, {1.0, 0.0, 0.0}},
+  };
+  const auto step_of = [](const Step& k, double rate) {
+    Tuning64 fresh;
+    double f = fresh.frequency(std::vector<double>(k.in.begin(), k.in.end()),
+                               std::vector<double>(k.p.begin(), k.p.end()));
+    if (!std::isfinite(f)) f = 440.0;
+    return std::clamp(f, -0.45 * rate, 0.45 * rate) / rate;
+  };
+  const auto frame = [](Fm64Source& s, const Step& k) {
+    s.process_frame(std::vector<double>{k.in[0], k.in[1], k.in[2], 0.0},
+                    std::vector<double>{k.p[0], k.p[1], k.p[2], 1.0, 0.0});
+  };
+  Fm64Source held(44100.0f, 0.0, 0, nullptr);
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.what);
+    for (int n = 0; n < 2; ++n) {
+      const double before = held.phase();
+      frame(held, k);
+      double want = before + step_of(k, 44100.0);
+      if (want >= 1.0) want -= 1.0;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(held.phase()), std::bit_cast<std::uint64_t>(want));
+    }
+  }
+  const Step beyond = steps[8];
+  Fm64Source source(48000.0f, 0.0, 0, nullptr);
+  frame(source, beyond);
+  frame(held, beyond);
+  held.copy_from_checkpoint(source);
+  frame(held, beyond);
+  frame(source, beyond);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(held.phase()),
+            std::bit_cast<std::uint64_t>(source.phase()));
+  EXPECT_NE(held.phase(), 0.0);
 }
 
 // The plain law's phase steps by f / rate of each frame's bounded frequency, whether the

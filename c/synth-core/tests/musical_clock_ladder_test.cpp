@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -205,6 +208,78 @@ TEST(PreciseLadderNode, OutputsAreItsFiltersTapsTimesTheGain) {
           ASSERT_EQ(outputs[v][1 + i], taps[kTap[i]] * gain)
               << nodes << " nodes, node " << v << ", output " << 1 + i << ", frame " << n;
       }
+    }
+  }
+}
+
+// A held node answers from what it kept (pitch factor, gain, slope blend, the filter's held
+// settings); each step changes one thing the outputs follow, and every output and the
+// filter's settings must keep the bits of a twin filter given the whole path afresh each
+// frame.
+TEST(PreciseLadderNode, HeldSettingsFollowEachChangeAsAFreshPathDoes) {
+  constexpr double kNaN64 = std::numeric_limits<double>::quiet_NaN();
+  struct Step {
+    const char* what;
+    int index;  // 0..7 a control, 8..10 inputs 1..3, 11 the note, 12 the tap set
+    double value;
+  } steps[] = {
+      {"held", 0, 600.0},
+      {"the cutoff", 0, 900.0},
+      {"the resonance", 1, 1.1},
+      {"the key tracking", 2, 0.5},
+      {"the drive", 3, 9.0},
+      {"the saturation", 4, 0.3},
+      {"the compensation", 5, 1.0},
+      {"the slope", 6, 13.5},
+      {"a NaN slope", 6, kNaN64},
+      {"the gain", 7, -4.0},
+      {"the cutoff offset", 8, 7.25},
+      {"the resonance offset", 9, -0.2},
+      {"the drive offset", 10, 3.0},
+      {"the note", 11, 67.0},
+      {"the high-pass taps", 12, 1.0},
+      {"the slope again", 6, 20.0},
+      {"the low-pass taps", 12, 0.0},
+  };
+  PreciseLadderAdapter node(96000.0);
+  filter::LadderFilter twin(96000.0f);
+  std::array<double, 8> c = {600.0, 0.7, 0.0, 6.0, 1.0, 0.5, 24.0, -9.0};
+  std::array<double, 4> in = {0.0, 0.0, 0.0, 0.0};
+  double note = 60.0;
+  int frame = 0;
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.index < 8) {
+      c[s.index] = s.value;
+    } else if (s.index < 11) {
+      in[s.index - 7] = s.value;
+    } else if (s.index == 11) {
+      note = s.value;
+    } else {
+      node.tap_set = s.value == 0.0 ? filter::LadderMode::Lowpass : filter::LadderMode::Highpass;
+    }
+    for (int n = 0; n < 3; ++n, ++frame) {
+      in[0] = frame % 8 < 4 ? 0.6 : -0.4;
+      std::array<double, 8> out{};
+      node.process_frame(c, in, note, out);
+      // The whole path afresh: a filter taken for the other form computes every coefficient.
+      const double pitch = std::clamp((note - 60.0) * c[2] + in[1], -192.0, 192.0);
+      twin.precision = 0;
+      twin.apply_parameters_precise(
+          {c[0] * std::exp2(pitch / 12.0), c[1] + in[2], c[3] + in[3], c[4], c[5]});
+      const filter::LadderOutputsPrecise taps = twin.process_precise(in[0]);
+      const double gain = std::pow(10.0, std::clamp(c[7], -36.0, 12.0) / 20.0);
+      EXPECT_EQ(bits(out[0]), bits(filter::ladder_slope_response(taps, node.tap_set, c[6]) * gain))
+          << "frame " << n;
+      constexpr std::size_t kTap[7] = {0, 1, 2, 3, 7, 8, 9};
+      for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(bits(out[1 + i]), bits(taps[kTap[i]] * gain)) << "output " << 1 + i;
+      EXPECT_EQ(bits(node.filter.g), bits(twin.g));
+      EXPECT_EQ(bits(node.filter.k), bits(twin.k));
+      EXPECT_EQ(bits(node.filter.input_gain), bits(twin.input_gain));
+      for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(bits(node.filter.parameters.precise[i]), bits(twin.parameters.precise[i])) << i;
     }
   }
 }

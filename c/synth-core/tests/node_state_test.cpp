@@ -240,6 +240,72 @@ TEST(NodeFrame, OscillatorPulseWidthSumsControlAndInput) {
   }
 }
 
+// The binary64 laws keep the kernel's tuning with the operands it came from; each step
+// changes one operand (or overwrites the tuned fields) and the held states, on the voice's
+// road and on the lanes' road, must keep the bits of a twin that tunes afresh every frame.
+TEST(NodeFrame, AHeldOscillatorTuningFollowsEachChangeAsAFreshOneDoes) {
+  ExecutableNode osc = node_of(NodeKind{NodeKindCode::Oscillator, 2}, true);  // pulse
+  osc.clock_law = 2;
+  osc.binary64_signals = true;
+  struct Step {
+    const char* what;
+    int operand;  // 0..3 inputs, 4..7 controls 0, 1, 2 and 4, 8 the kernel's rate, 9 planted
+    double value;
+  } steps[] = {
+      {"first", 0, 220.0},
+      {"held", 0, 220.0},
+      {"the frequency", 0, 330.0},
+      {"the transpose input", 1, 2.0},
+      {"the linear FM", 2, 15.0},
+      {"the width input", 3, 0.1},
+      {"the ratio", 4, 1.5},
+      {"the transpose", 5, -7.0},
+      {"the fine tune", 6, 30.0},
+      {"the width", 7, 0.3},
+      {"the kernel's rate", 8, 96000.0},
+      {"planted fields", 9, 0.0},
+      {"a NaN frequency", 0, std::numeric_limits<double>::quiet_NaN()},
+  };
+  constexpr int kControl[4] = {0, 1, 2, 4};
+  NodeState held = build(osc, 48000.0f, true);
+  NodeState lane = build(osc, 48000.0f, true);
+  NodeState fresh = build(osc, 48000.0f, true);
+  ASSERT_TRUE(held.wide_controls.has_value());
+  std::vector<double> in(osc.inputs.size(), 0.0);
+  std::vector<float> none;
+  dsp::PhaseMixtureWorkTotals tally{};
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (NodeState* s : {&held, &lane, &fresh}) {
+      OscillatorState& o = std::get<OscillatorState>(s->runtime);
+      if (step.operand < 4) in[static_cast<std::size_t>(step.operand)] = step.value;
+      if (step.operand >= 4 && step.operand < 8)
+        (*s->wide_controls)[static_cast<std::size_t>(kControl[step.operand - 4])] = step.value;
+      if (step.operand == 8) o.kernel.sample_rate = step.value;
+      if (step.operand == 9) o.kernel.rate = o.kernel.blep_width = o.kernel.leak = -3.0;
+    }
+    for (int n = 0; n < 3; ++n) {
+      std::vector<double> got(osc.output_count), by_lane(osc.output_count), want(osc.output_count);
+      held.process_wide_frame(in, false, {}, false, 48000.0f, got, none, none, false, tally);
+      const WideLane one{&lane, in, by_lane, 60.0};
+      NodeState::process_wide_lanes(std::span<const WideLane>(&one, 1));
+      std::get<OscillatorState>(fresh.runtime).held_tuning.seen = false;
+      fresh.process_wide_frame(in, false, {}, false, 48000.0f, want, none, none, false, tally);
+      EXPECT_EQ(bits(got[0]), bits(want[0])) << "frame " << n;
+      EXPECT_EQ(bits(by_lane[0]), bits(want[0])) << "frame " << n;
+      const CompensatedOscillator& w = std::get<OscillatorState>(fresh.runtime).kernel;
+      for (const NodeState* s : {&held, &lane}) {
+        const CompensatedOscillator& k = std::get<OscillatorState>(s->runtime).kernel;
+        EXPECT_EQ(bits(k.rate), bits(w.rate));
+        EXPECT_EQ(bits(k.blep_width), bits(w.blep_width));
+        EXPECT_EQ(bits(k.leak), bits(w.leak));
+        EXPECT_EQ(bits(k.pulse_width), bits(w.pulse_width));
+      }
+    }
+  }
+}
+
 TEST(NodeFrame, OscillatorFrequencyIsLimitedToTheRate) {
   const ExecutableNode osc = accurate_oscillator();
   struct Case {

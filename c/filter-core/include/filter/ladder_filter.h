@@ -56,6 +56,9 @@ struct LadderFilter {
   std::uint64_t sanitized_values;  // saturating
   std::uint8_t last_iterations;
   LadderStageMemo memo;
+  // The resonance, drive, saturation and compensation the last binary64 apply was given,
+  // as given (bits): while they and the form hold, an apply only follows the cutoff.
+  std::uint64_t precise_held[4];
 
   // Defaults at a rate clamped to 8000 .. 1536000 Hz (48000 when not finite).
   // [any thread]
@@ -84,6 +87,22 @@ void process_precise_lanes(LadderFilter* const filters[], const double x[],
 float ladder_slope_response(const LadderOutputs& outputs, LadderMode mode, float slope) noexcept;
 double ladder_slope_response(const LadderOutputsPrecise& outputs, LadderMode mode,
                              double slope) noexcept;
+
+// The two taps the binary64 slope response blends and the share of the upper one, a function
+// of the mode and the slope alone: ladder_slope_response(o, mode, slope) is
+// o[low] + (o[high] - o[low]) * fraction. [audio thread]
+struct LadderSlopeBlend {
+  std::uint8_t low = 0;
+  std::uint8_t high = 1;
+  double fraction = 0.0;
+};
+LadderSlopeBlend ladder_slope_blend(LadderMode mode, double slope) noexcept;
+inline double ladder_blended_response(const LadderOutputsPrecise& outputs,
+                                      const LadderSlopeBlend& blend) noexcept {
+  const double low = outputs[blend.low];
+  const double high = outputs[blend.high];
+  return low + (high - low) * blend.fraction;
+}
 
 // The implicit equations of one sample: four trapezoidal stages
 // y_i = s_i + G (sigma(y_(i-1)) - sigma(y_i)) with y0 = u = x - k y4 and

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,7 @@ LadderFilter::LadderFilter(float fs) noexcept {
   solver_misses = 0;
   sanitized_values = 0;
   last_iterations = 0;
+  for (std::uint64_t& bits : precise_held) bits = 0;
 }
 
 void LadderFilter::apply_parameters(const std::array<float, 5>& values) noexcept {
@@ -86,6 +88,18 @@ void LadderFilter::apply_parameters(const std::array<float, 5>& values) noexcept
 void LadderFilter::apply_parameters_precise(const std::array<double, 5>& values) noexcept {
   const double top = top_cutoff(sample_rate);
   const double cutoff = sanitized(values[kLadderCutoff], 1200.0, 20.0, top);
+  const std::uint64_t held[4] = {std::bit_cast<std::uint64_t>(values[kLadderResonance]),
+                                 std::bit_cast<std::uint64_t>(values[kLadderDrive]),
+                                 std::bit_cast<std::uint64_t>(values[kLadderSaturation]),
+                                 std::bit_cast<std::uint64_t>(values[kLadderPassbandCompensation])};
+  // The other four sanitise to what is stored and leave the gains as they are: a held
+  // control set (an envelope on the cutoff, every frame) only follows the cutoff.
+  if (precision == 1 && held[0] == precise_held[0] && held[1] == precise_held[1] &&
+      held[2] == precise_held[2] && held[3] == precise_held[3]) {
+    if (cutoff != parameters.precise[kLadderCutoff]) g = std::tan(kPi * cutoff / sample_rate);
+    parameters.precise[kLadderCutoff] = cutoff;
+    return;
+  }
   const double resonance =
       sanitized(values[kLadderResonance], static_cast<double>(kDefaultResonance), 0.0, 1.25);
   const double drive = sanitized(values[kLadderDrive], 0.0, -24.0, 36.0);
@@ -105,6 +119,7 @@ void LadderFilter::apply_parameters_precise(const std::array<double, 5>& values)
   parameters.precise[kLadderSaturation] = saturation;
   parameters.precise[kLadderPassbandCompensation] = compensation;
   precision = 1;
+  for (int i = 0; i < 4; ++i) precise_held[i] = held[i];
 }
 
 namespace {
@@ -131,8 +146,10 @@ double gained_input(double x, double gain) noexcept {
   return x * gain;
 }
 
-template <typename Outputs, typename T>
-T slope_response(const Outputs& outputs, LadderMode mode, T slope) noexcept {
+// The two taps' indices and the upper one's share for the mode and the slope.
+template <typename T>
+void slope_blend(LadderMode mode, T slope, std::size_t& low, std::size_t& high,
+                 T& fraction) noexcept {
   if (!std::isfinite(slope)) slope = T(24);
   slope = slope > T(6) ? slope : T(6);
   slope = slope < T(24) ? slope : T(24);
@@ -142,9 +159,19 @@ T slope_response(const Outputs& outputs, LadderMode mode, T slope) noexcept {
     base::fail_invariant("ladder slope index out of range");
   }
   const std::size_t base = mode == LadderMode::Highpass ? 4 : 0;
-  const T low = outputs[base + i];
-  const T high = outputs[base + (i < 2 ? i : 2) + 1];
-  return low + (high - low) * (b - static_cast<T>(i));
+  low = base + i;
+  high = base + (i < 2 ? i : 2) + 1;
+  fraction = b - static_cast<T>(i);
+}
+
+template <typename Outputs, typename T>
+T slope_response(const Outputs& outputs, LadderMode mode, T slope) noexcept {
+  std::size_t low_tap = 0, high_tap = 0;
+  T fraction{};
+  slope_blend(mode, slope, low_tap, high_tap, fraction);
+  const T low = outputs[low_tap];
+  const T high = outputs[high_tap];
+  return low + (high - low) * fraction;
 }
 
 }  // namespace
@@ -180,6 +207,13 @@ float ladder_slope_response(const LadderOutputs& outputs, LadderMode mode, float
 double ladder_slope_response(const LadderOutputsPrecise& outputs, LadderMode mode,
                              double slope) noexcept {
   return slope_response(outputs, mode, slope);
+}
+
+LadderSlopeBlend ladder_slope_blend(LadderMode mode, double slope) noexcept {
+  std::size_t low = 0, high = 0;
+  double fraction = 0.0;
+  slope_blend(mode, slope, low, high, fraction);
+  return {static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high), fraction};
 }
 
 }  // namespace filter

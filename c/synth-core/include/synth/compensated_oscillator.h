@@ -55,6 +55,16 @@ struct CompensatedOscillator {
     double floor = 0.0;  // 1 / (0.15 x sample rate)
   };
   Divisions divided_;
+  // The argument and sample rate (bits) of the last set_frequency and the leak it set, with
+  // its rate and step in divided_: the same two again only store the three. Not seen before
+  // the first.
+  struct LastFrequency {
+    bool seen = false;
+    double hz = 0.0;
+    double sample_rate = 0.0;
+    double leak = 0.0;
+  };
+  LastFrequency last_;
 };
 
 }  // namespace synth

@@ -75,6 +75,13 @@ class Fm64Source {
   std::unique_ptr<SourceRuntime> runtime_;
   Tuning64 tuning_;
   float sample_rate_ = 48000.0f;
+  // The bounded frequency, a function of the frequency, transpose and linear FM inputs,
+  // the ratio, transpose and fine tune (bits, in that order) and the rate alone, kept with
+  // them: a held note with held tuning answers without tuning again. The rate changes only
+  // in a checkpoint copy, which carries these along.
+  std::array<std::uint64_t, 6> bounded_operands_{};
+  bool bounded_seen_ = false;
+  double bounded_frequency_ = 0.0;
 };
 
 // The names the modular runtime knows these by.

@@ -35,7 +35,8 @@ struct LadderNodeState {
 };
 
 // The ladder node of binary64 graphs: the same settings and taps from binary64 controls,
-// inputs and note, the pitch factor and the output gain cached on their arguments' bits.
+// inputs and note, the pitch factor, the output gain and the slope blend cached on their
+// arguments' bits.
 struct PreciseLadderAdapter {
   explicit PreciseLadderAdapter(double sample_rate,
                                 filter::LadderMode taps = filter::LadderMode::Lowpass) noexcept
@@ -47,6 +48,11 @@ struct PreciseLadderAdapter {
   std::uint64_t gain_bits = ~std::uint64_t{0};
   double gain = 1.0;
   filter::LadderMode tap_set;
+  // The slope blend for the slope (bits) and the tap set it was taken with.
+  bool blend_seen = false;
+  filter::LadderMode blend_tap_set = filter::LadderMode::Lowpass;
+  std::uint64_t slope_bits = 0;
+  filter::LadderSlopeBlend blend;
 
   // One frame. Fewer controls, inputs or output slots than the catalog's is a broken
   // invariant. [audio thread]

@@ -5,6 +5,7 @@
 // (accurate). Built with the voice's node states; frames, note restarts and checkpoint
 // copies run on the voice's audio thread and allocate nothing.
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -19,12 +20,26 @@ inline constexpr std::size_t kOscillatorInputs = 4;  // frequency, transpose, li
 inline constexpr std::size_t kOscillatorParameters =
     5;  // ratio, transpose, fine, level, pulse width
 
+// The kernel's tuning under laws 2 and 3 (rate, step width, leak, pulse width), a function
+// of the frame's operands alone, kept with those operands' bits: the frequency, transpose,
+// linear FM and pulse width inputs, the ratio, transpose, fine tune and pulse width controls
+// (widened) and the kernel's sample rate. Not seen before the first frame.
+struct HeldKernelTuning {
+  bool seen = false;
+  std::array<std::uint64_t, 9> operands{};
+  double rate = 0.0;
+  double blep_width = 0.0;
+  double leak = 0.0;
+  double pulse_width = 0.5;
+};
+
 struct OscillatorState {
   std::uint8_t law = 0;  // 0..3
   BandLimitedWave compact;
   CompensatedOscillator kernel;
   TuningCache tuning;  // laws 0 and 1
   Tuning64 tuning64;   // laws 2 and 3
+  HeldKernelTuning held_tuning;  // laws 2 and 3 in binary64 frames
 
   // [worker] The rate as an oscillator node takes it (48000 when not finite, else
   // 8000..1536000 Hz); 440 Hz (at most 0.45 x rate) until the first frame; waveform 0 sine,

@@ -81,6 +81,14 @@ double outer_quarter_multiple(const CompensatedPhase& phase) noexcept {
 }  // namespace
 
 void CompensatedOscillator::set_frequency(double hz) noexcept {
+  // The three fields are a function of the argument and the sample rate alone; they are
+  // stored again, since the fields are open to other writers.
+  if (last_.seen && same_bits(hz, last_.hz) && same_bits(sample_rate, last_.sample_rate)) {
+    rate = divided_.rate;
+    blep_width = divided_.step;
+    leak = last_.leak;
+    return;
+  }
   const double limit =
       static_cast<double>(static_cast<float>(static_cast<float>(sample_rate) * 0.45f));
   if (!(limit >= 0.0)) invariant_failure("min > max, or either was NaN");
@@ -93,6 +101,7 @@ void CompensatedOscillator::set_frequency(double hz) noexcept {
   const double quarter = divided_.step * 0.25;
   const double floor = divided_.floor;
   leak = std::isnan(quarter) ? floor : std::max(quarter, floor);
+  last_ = {true, hz, sample_rate, leak};
 }
 
 double CompensatedOscillator::position(const CompensatedPhase& phase, double k) noexcept {

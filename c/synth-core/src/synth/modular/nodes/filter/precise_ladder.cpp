@@ -7,8 +7,10 @@
 
 namespace synth {
 
-void PreciseLadderAdapter::apply(std::span<const double> c, std::span<const double> in,
-                                 double note) noexcept {
+// Inlined into both frame forms: the lanes' loop keeps its registers across lanes.
+[[gnu::always_inline]] inline void PreciseLadderAdapter::apply(std::span<const double> c,
+                                                               std::span<const double> in,
+                                                               double note) noexcept {
   if (c.size() < kLadderNodeParameters || in.size() < kLadderNodeInputs) {
     invariant_failure("ladder filter node: fewer parameters, inputs or outputs than its catalog");
   }
@@ -20,14 +22,22 @@ void PreciseLadderAdapter::apply(std::span<const double> c, std::span<const doub
   filter.apply_parameters_precise({c[0] * factor, c[1] + in[2], c[3] + in[3], c[4], c[5]});
 }
 
-void PreciseLadderAdapter::publish(const filter::LadderOutputsPrecise& taps,
-                                   std::span<const double> c, std::span<double> out) noexcept {
+[[gnu::always_inline]] inline void PreciseLadderAdapter::publish(
+    const filter::LadderOutputsPrecise& taps, std::span<const double> c,
+    std::span<double> out) noexcept {
   if (std::bit_cast<std::uint64_t>(c[7]) != gain_bits) {
     gain_bits = std::bit_cast<std::uint64_t>(c[7]);
     // The catalog's range, -36..12 dB, 0 dB when not finite.
     gain = std::pow(10.0, sanitize_control(c[7], 0.0, -36.0, 12.0) / 20.0);
   }
-  out[0] = filter::ladder_slope_response(taps, tap_set, c[6]) * gain;
+  const std::uint64_t slope = std::bit_cast<std::uint64_t>(c[6]);
+  if (!blend_seen || slope != slope_bits || tap_set != blend_tap_set) {
+    blend = filter::ladder_slope_blend(tap_set, c[6]);
+    blend_seen = true;
+    slope_bits = slope;
+    blend_tap_set = tap_set;
+  }
+  out[0] = filter::ladder_blended_response(taps, blend) * gain;
   // Low-pass 1..4 poles, high-pass 4 poles, band-pass 2 and 4 poles (written out: the
   // caller has checked the outputs' count).
   double* const o = out.data();

@@ -1,6 +1,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -19,11 +20,12 @@ void need(bool ok) noexcept {
   if (!ok) invariant_failure("node frame: fewer inputs, controls or outputs than the kind reads");
 }
 
-// Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls.
+// The kernel's frequency and pulse width for laws 2 and 3 afresh, kept with the operands'
+// bits. Out of line: the frames it serves stay small where they are inlined.
 template <typename Control>
-void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
-                           std::span<const Control> c, std::span<double> out) noexcept {
-  need(c.size() >= 5 && in.size() >= 4 && !out.empty());
+[[gnu::noinline]] void retune_wide_kernel(OscillatorState& o, std::span<const double> in,
+                                          std::span<const Control> c,
+                                          const std::uint64_t (&operands)[9]) noexcept {
   double f = 0.0;
   if constexpr (std::is_same_v<Control, double>) {
     f = o.tuning64.frequency(in, c);
@@ -34,6 +36,45 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   const double w = static_cast<double>(c[4]) + in[3];
   o.kernel.pulse_width =
       std::isfinite(w) ? std::clamp(w, 0.05000000074505806, 0.949999988079071) : 0.5;
+  HeldKernelTuning& held = o.held_tuning;
+  held.seen = true;
+  for (std::size_t i = 0; i < 9; ++i) held.operands[i] = operands[i];
+  held.rate = o.kernel.rate;
+  held.blep_width = o.kernel.blep_width;
+  held.leak = o.kernel.leak;
+  held.pulse_width = o.kernel.pulse_width;
+}
+
+// The kernel's frequency and pulse width for laws 2 and 3 from binary64 inputs and binary64
+// or binary32 controls. Held operands store the tuning they gave last (a held note's every
+// frame); the tuning itself is a function of them alone.
+template <typename Control>
+[[gnu::always_inline]] inline void tune_wide_kernel(OscillatorState& o, std::span<const double> in,
+                                                    std::span<const Control> c) noexcept {
+  const auto bits = [](auto v) { return std::bit_cast<std::uint64_t>(static_cast<double>(v)); };
+  const std::uint64_t operands[9] = {bits(in[0]), bits(in[1]), bits(in[2]),
+                                     bits(in[3]), bits(c[0]),  bits(c[1]),
+                                     bits(c[2]),  bits(c[4]),  bits(o.kernel.sample_rate)};
+  const HeldKernelTuning& held = o.held_tuning;
+  const std::array<std::uint64_t, 9>& h = held.operands;
+  if (held.seen && operands[0] == h[0] && operands[1] == h[1] && operands[2] == h[2] &&
+      operands[3] == h[3] && operands[4] == h[4] && operands[5] == h[5] && operands[6] == h[6] &&
+      operands[7] == h[7] && operands[8] == h[8]) {
+    o.kernel.rate = held.rate;
+    o.kernel.blep_width = held.blep_width;
+    o.kernel.leak = held.leak;
+    o.kernel.pulse_width = held.pulse_width;
+    return;
+  }
+  retune_wide_kernel(o, in, c, operands);
+}
+
+// Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls.
+template <typename Control>
+void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
+                           std::span<const Control> c, std::span<double> out) noexcept {
+  need(c.size() >= 5 && in.size() >= 4 && !out.empty());
+  tune_wide_kernel(o, in, c);
   double s = o.kernel.next_sample();
   if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
   out[0] = s * static_cast<double>(c[3]);
@@ -622,10 +663,7 @@ bool NodeState::runs_in_lanes(const WideRoad& road) const noexcept {
                                                                std::span<const double> c,
                                                                std::span<double> out) noexcept {
   need(c.size() >= 5 && in.size() >= 4 && !out.empty());
-  o.kernel.set_frequency(o.tuning64.frequency(in, c));
-  const double w = c[4] + in[3];
-  o.kernel.pulse_width =
-      std::isfinite(w) ? std::clamp(w, 0.05000000074505806, 0.949999988079071) : 0.5;
+  tune_wide_kernel(o, in, c);
 }
 
 [[gnu::always_inline]] static inline void finish_lane_oscillator(const OscillatorState& o, double s,

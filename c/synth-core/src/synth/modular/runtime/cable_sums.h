@@ -186,5 +186,35 @@ double wide_sum(std::span<const Term> terms, bool exact, Value&& value) noexcept
   }
 }
 
+// One voice's side of a gathering across the voices of a lockstep group: its lanes, its
+// planned values, its epoch's frequency and gate.
+struct VoiceGathering {
+  std::span<const double> lanes;
+  std::span<double> values;
+  double frequency;
+  double gate;
+};
+
+// gather_planned for several voices whose plans are alike (one program, planned the same
+// way): each step and its terms are read once for all of them, and each voice's values
+// are the ones gather_planned gives it.
+[[gnu::always_inline]] inline void gather_planned_voices(std::span<const WideInputStep> steps,
+                                                         std::span<const WideTerm> terms,
+                                                         std::span<const VoiceGathering> voices,
+                                                         bool exact) noexcept {
+  for (const WideInputStep& input : steps) {
+    const std::size_t i = input.destination;
+    if (input.count == 0) {
+      for (const VoiceGathering& v : voices)
+        v.values[i] = default_value<double>(input, i, v.values, v.frequency, v.gate);
+      continue;
+    }
+    const std::span<const WideTerm> cable = terms.subspan(input.first, input.count);
+    for (const VoiceGathering& v : voices)
+      v.values[i] =
+          wide_sum(cable, exact, [&](std::size_t t) { return v.lanes[cable[t].source]; });
+  }
+}
+
 }  // namespace
 }  // namespace synth

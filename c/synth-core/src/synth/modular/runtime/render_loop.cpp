@@ -3,6 +3,7 @@
 // The internal-frame steps are written once and shared by every instance.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -661,27 +662,70 @@ bool ModularVoice::has_lane_nodes() const noexcept {
   return false;
 }
 
-void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoch* epochs,
-                                  dsp::PhaseMixtureWorkTotals& tally, float* const sub_left[],
-                                  float* const sub_right[], std::uint32_t k) noexcept {
-  const std::size_t n = group.size();
-  for (std::size_t v = 0; v < n; ++v) group[v]->begin_lockstep_epoch(epochs[v], tally);
-  const std::size_t steps = group[0]->wide_steps_.size();
-  for (std::size_t s = 0; s < steps; ++s) {
-    bool lanes = true;
-    for (std::size_t v = 0; v < n && lanes; ++v) {
-      const WideNodeStep& step = group[v]->wide_steps_[s];
-      lanes = group[v]->nodes_[step.node].runs_in_lanes(step.road);
+// Which node steps of a lockstep group run across its voices (process_wide_lanes), asked
+// once a block: a node's state and road change only where a program or a state is swapped
+// in, between blocks. Taken for the group a block starts with, it holds for every part of
+// that group (a step all of the group may run in lanes, any of its voices may).
+struct ModularVoice::LockstepRoads {
+  static constexpr std::size_t kSteps = 64;
+  std::array<bool, kSteps> lanes{};
+  std::size_t known = 0;  // the steps answered above; the others are asked every epoch
+
+  static bool ask(std::span<ModularVoice* const> group, std::size_t s) noexcept {
+    for (const ModularVoice* voice : group) {
+      const WideNodeStep& step = voice->wide_steps_[s];
+      if (!voice->nodes_[step.node].runs_in_lanes(step.road)) return false;
     }
-    if (lanes) {
+    return true;
+  }
+
+  explicit LockstepRoads(std::span<ModularVoice* const> group) noexcept {
+    known = std::min(kSteps, group[0]->wide_steps_.size());
+    for (std::size_t s = 0; s < known; ++s) lanes[s] = ask(group, s);
+  }
+
+  bool in_lanes(std::span<ModularVoice* const> group, std::size_t s) const noexcept {
+    return s < known ? lanes[s] : ask(group, s);
+  }
+};
+
+void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoch* epochs,
+                                  const LockstepRoads& roads, dsp::PhaseMixtureWorkTotals& tally,
+                                  float* const sub_left[], float* const sub_right[],
+                                  std::uint32_t k) noexcept {
+  const std::size_t n = group.size();
+  VoiceGathering gathering[kLockstepVoices];
+  std::span<double> lanes[kLockstepVoices];
+  for (std::size_t v = 0; v < n; ++v) {
+    ModularVoice& voice = *group[v];
+    voice.begin_lockstep_epoch(epochs[v], tally);
+    lanes[v] = std::span<double>(voice.carrier_->outputs);
+    gathering[v] = {lanes[v], std::span<double>(voice.wide_inputs_plan_.values),
+                    epochs[v].e.frequency, epochs[v].e.gate};
+  }
+  // The voices hold one program planned alike: their steps, input steps and terms are the
+  // first voice's, but for each voice's road, and no node frame resizes them.
+  const ModularVoice& lead = *group[0];
+  const std::span<const WideNodeStep> steps(lead.wide_steps_);
+  const std::span<const WideInputStep> inputs_plan(lead.wide_inputs_plan_.inputs);
+  const std::span<const WideTerm> terms(lead.wide_inputs_plan_.terms);
+  const ExecutableNode* const layout = lead.program_->layout.nodes.data();
+  const std::span<const VoiceGathering> voices(gathering, n);
+  const bool exact = epochs[0].e.exact;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    const WideNodeStep& step = steps[s];
+    if (step.step_count != 0)
+      gather_planned_voices(inputs_plan.subspan(step.first_step, step.step_count), terms, voices,
+                            exact);
+    const PlannedModulation& modulation = layout[step.node].modulation;
+    if (roads.in_lanes(group, s)) {
       WideLane lane[kLockstepVoices];
       for (std::size_t v = 0; v < n; ++v) {
-        ModularVoice& voice = *group[v];
-        const WideNodeStep& step = voice.wide_steps_[s];
-        bool changed = false;
-        const std::span<double> inputs =
-            voice.planned_wide_inputs<false>(epochs[v].e, step, changed);
-        lane[v] = {&voice.nodes_[step.node], inputs, voice.planned_wide_outputs(step),
+        NodeState& state = group[v]->nodes_[step.node];
+        // The lanes' frames read their binary64 controls whether or not they changed.
+        if (!state.controls_settled()) (void)state.refresh_controls(modulation, gathering[v].lanes);
+        lane[v] = {&state, gathering[v].values.subspan(step.first_input, step.input_count),
+                   lanes[v].subspan(step.first_output, step.output_count),
                    epochs[v].performance.lanes[1]};
       }
       NodeState::process_wide_lanes(std::span<const WideLane>(lane, n));
@@ -689,12 +733,14 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
     }
     for (std::size_t v = 0; v < n; ++v) {
       ModularVoice& voice = *group[v];
-      const WideNodeStep& step = voice.wide_steps_[s];
-      bool changed = false;
-      const std::span<double> inputs = voice.planned_wide_inputs<false>(epochs[v].e, step, changed);
-      if (voice.nodes_[step.node].process_wide_frame(
-              step.road, inputs, changed, step.clock_connected, voice.planned_wide_outputs(step),
-              *epochs[v].frame))
+      NodeState& state = voice.nodes_[step.node];
+      const bool changed =
+          !state.controls_settled() && state.refresh_controls(modulation, gathering[v].lanes);
+      if (state.process_wide_frame(voice.wide_steps_[s].road,
+                                   gathering[v].values.subspan(step.first_input, step.input_count),
+                                   changed, step.clock_connected,
+                                   lanes[v].subspan(step.first_output, step.output_count),
+                                   *epochs[v].frame))
         invariant_failure("ordinary graphs contain no checked source");
     }
   }
@@ -715,6 +761,7 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
   ModularVoice* live[kLockstepVoices];
   std::size_t live_count = group.size();
   std::copy(group.begin(), group.end(), live);
+  const LockstepRoads roads(group);
   if (group[0]->graph_return_.legacy_frames() == nullptr) {
     for (std::size_t i = 0; i < n && live_count > 0; ++i) {
       // A voice that stops sounding stops for the block, as render's loop returns.
@@ -733,8 +780,8 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         right_rows[v] = sub_right[v];
       }
       for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(live, live_count), epochs, tally, left_rows,
-                       right_rows, k);
+        lockstep_epoch(std::span<ModularVoice* const>(live, live_count), epochs, roads, tally,
+                       left_rows, right_rows, k);
       m = 0;
       for (std::size_t v = 0; v < live_count; ++v) {
         ModularVoice& voice = *live[v];
@@ -794,8 +841,8 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         right_rows[r] = rows[row_of[r]].sub_right[q];
       }
       for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, tally, left_rows,
-                       right_rows, k);
+        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, roads, tally,
+                       left_rows, right_rows, k);
       for (std::size_t r = 0; r < m; ++r) {
         ModularVoice& voice = *running[r];
         Rows& row = rows[row_of[r]];

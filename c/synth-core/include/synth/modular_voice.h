@@ -219,12 +219,12 @@ class ModularVoice {
   bool lockstep_ready() noexcept;
   bool lockstep_with(const ModularVoice& first) const noexcept;
   bool has_lane_nodes() const noexcept;
-  struct LockstepRoads;
+  struct LockstepBlock;
   // Sub-sample k of one epoch of every voice of `group` (voice v's record in epochs[v]),
-  // into sub_left[v][k] and sub_right[v][k]; `roads` was taken for the group or a larger
+  // into sub_left[v][k] and sub_right[v][k]; `block` was taken for the group or a larger
   // one this block.
   static void lockstep_epoch(std::span<ModularVoice* const> group, WideEpoch* epochs,
-                             const LockstepRoads& roads, dsp::PhaseMixtureWorkTotals& tally,
+                             LockstepBlock& block, dsp::PhaseMixtureWorkTotals& tally,
                              float* const sub_left[], float* const sub_right[],
                              std::uint32_t k) noexcept;
   static void render_lockstep(std::span<ModularVoice* const> group, std::span<float> left,

@@ -662,14 +662,18 @@ bool ModularVoice::has_lane_nodes() const noexcept {
   return false;
 }
 
-// Which node steps of a lockstep group run across its voices (process_wide_lanes), asked
-// once a block: a node's state and road change only where a program or a state is swapped
-// in, between blocks. Taken for the group a block starts with, it holds for every part of
-// that group (a step all of the group may run in lanes, any of its voices may).
-struct ModularVoice::LockstepRoads {
+// What a lockstep group's epochs share through a block: which node steps run across its
+// voices (process_wide_lanes), asked once, and room for an epoch's views of each voice, made
+// once. A node's state and road change only where a program or a state is swapped in,
+// between blocks; taken for the group a block starts with, the answers hold for every part
+// of that group (a step all of the group may run in lanes, any of its voices may).
+struct ModularVoice::LockstepBlock {
   static constexpr std::size_t kSteps = 64;
   std::array<bool, kSteps> lanes{};
   std::size_t known = 0;  // the steps answered above; the others are asked every epoch
+  VoiceGathering gathering[kLockstepVoices];
+  std::span<double> outputs[kLockstepVoices];
+  WideLane lane[kLockstepVoices];
 
   static bool ask(std::span<ModularVoice* const> group, std::size_t s) noexcept {
     for (const ModularVoice* voice : group) {
@@ -679,7 +683,7 @@ struct ModularVoice::LockstepRoads {
     return true;
   }
 
-  explicit LockstepRoads(std::span<ModularVoice* const> group) noexcept {
+  explicit LockstepBlock(std::span<ModularVoice* const> group) noexcept {
     known = std::min(kSteps, group[0]->wide_steps_.size());
     for (std::size_t s = 0; s < known; ++s) lanes[s] = ask(group, s);
   }
@@ -690,12 +694,13 @@ struct ModularVoice::LockstepRoads {
 };
 
 void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoch* epochs,
-                                  const LockstepRoads& roads, dsp::PhaseMixtureWorkTotals& tally,
+                                  LockstepBlock& block, dsp::PhaseMixtureWorkTotals& tally,
                                   float* const sub_left[], float* const sub_right[],
                                   std::uint32_t k) noexcept {
   const std::size_t n = group.size();
-  VoiceGathering gathering[kLockstepVoices];
-  std::span<double> lanes[kLockstepVoices];
+  VoiceGathering* const gathering = block.gathering;
+  std::span<double>* const lanes = block.outputs;
+  WideLane* const lane = block.lane;
   for (std::size_t v = 0; v < n; ++v) {
     ModularVoice& voice = *group[v];
     voice.begin_lockstep_epoch(epochs[v], tally);
@@ -718,8 +723,7 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
       gather_planned_voices(inputs_plan.subspan(step.first_step, step.step_count), terms, voices,
                             exact);
     const PlannedModulation& modulation = layout[step.node].modulation;
-    if (roads.in_lanes(group, s)) {
-      WideLane lane[kLockstepVoices];
+    if (block.in_lanes(group, s)) {
       for (std::size_t v = 0; v < n; ++v) {
         NodeState& state = group[v]->nodes_[step.node];
         // The lanes' frames read their binary64 controls whether or not they changed.
@@ -761,7 +765,7 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
   ModularVoice* live[kLockstepVoices];
   std::size_t live_count = group.size();
   std::copy(group.begin(), group.end(), live);
-  const LockstepRoads roads(group);
+  LockstepBlock block(group);
   if (group[0]->graph_return_.legacy_frames() == nullptr) {
     for (std::size_t i = 0; i < n && live_count > 0; ++i) {
       // A voice that stops sounding stops for the block, as render's loop returns.
@@ -780,7 +784,7 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         right_rows[v] = sub_right[v];
       }
       for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(live, live_count), epochs, roads, tally,
+        lockstep_epoch(std::span<ModularVoice* const>(live, live_count), epochs, block, tally,
                        left_rows, right_rows, k);
       m = 0;
       for (std::size_t v = 0; v < live_count; ++v) {
@@ -841,7 +845,7 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         right_rows[r] = rows[row_of[r]].sub_right[q];
       }
       for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, roads, tally,
+        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, block, tally,
                        left_rows, right_rows, k);
       for (std::size_t r = 0; r < m; ++r) {
         ModularVoice& voice = *running[r];

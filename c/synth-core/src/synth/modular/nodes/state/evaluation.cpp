@@ -649,7 +649,8 @@ static void step_utility_lanes(std::span<const WideLane> lanes) noexcept {
     UtilityNode& u = std::get<29>(state.runtime);
     const std::span<const double> c = *state.wide_controls;
     const std::span<double> out = lane.outputs;
-    const std::size_t written = native_outputs_written(state.runtime);
+    // native_outputs_written for the kinds that come here.
+    const std::size_t written = u.kind == UtilityKind::Output ? 2 : 1;
     if (written < out.size()) clear(out.subspan(written));
     if (u.kind == UtilityKind::Output) {
       if (output_frame_disciplined(u, lane.inputs, c, out) == NativeFrame::Written)

@@ -186,18 +186,9 @@ double wide_sum(std::span<const Term> terms, bool exact, Value&& value) noexcept
   }
 }
 
-// One voice's side of a gathering across the voices of a lockstep group: its lanes, its
-// planned values, its epoch's frequency and gate.
-struct VoiceGathering {
-  std::span<const double> lanes;
-  std::span<double> values;
-  double frequency;
-  double gate;
-};
-
-// gather_planned for several voices whose plans are alike (one program, planned the same
-// way): each step and its terms are read once for all of them, and each voice's values
-// are the ones gather_planned gives it.
+// gather_planned_wide_voices' steps, inlined where it is called: each step and its terms
+// are read once for all the voices, and each voice's values are the ones gather_planned
+// gives it.
 [[gnu::always_inline]] inline void gather_planned_voices(std::span<const WideInputStep> steps,
                                                          std::span<const WideTerm> terms,
                                                          std::span<const VoiceGathering> voices,

@@ -203,8 +203,10 @@ class ModularVoice {
                                           const std::array<double, 4>& signals) const noexcept;
   template <bool History>
   std::pair<float, float> end_wide_epoch(const WideEpochFrame& e) noexcept;
-  // A lockstep epoch's beginning (unchecked, no history; the plan holds).
-  void begin_lockstep_epoch(WideEpoch& epoch, dsp::PhaseMixtureWorkTotals& tally) noexcept;
+  // A lockstep epoch's beginning (unchecked, no history; the plan holds); the frame that
+  // process_wide_frame reads only with `frames`.
+  void begin_lockstep_epoch(WideEpoch& epoch, dsp::PhaseMixtureWorkTotals& tally,
+                            bool frames) noexcept;
   // A planned step's gathered inputs (and whether its controls changed) and its outputs.
   template <bool History>
   std::span<double> planned_wide_inputs(const WideEpochFrame& e, const WideNodeStep& step,

@@ -624,12 +624,15 @@ struct ModularVoice::WideEpoch {
   std::optional<WideFrameContext> frame;
 };
 
-void ModularVoice::begin_lockstep_epoch(WideEpoch& w, dsp::PhaseMixtureWorkTotals& tally) noexcept {
+void ModularVoice::begin_lockstep_epoch(WideEpoch& w, dsp::PhaseMixtureWorkTotals& tally,
+                                        bool frames) noexcept {
   std::array<double, 4> signals;
   w.e = begin_wide_epoch<false>(signals);
   w.clock = clock_view();
   w.performance.transport = &w.clock;
   w.performance.lanes = performance_lanes(w.e, signals);
+  // Lanes read nothing of the frame but the note.
+  if (!frames) return;
   w.narrow_performance.transport = &w.clock;
   for (std::size_t i = 0; i < w.narrow_performance.lanes.size(); ++i)
     w.narrow_performance.lanes[i] = static_cast<float>(w.performance.lanes[i]);
@@ -683,9 +686,16 @@ struct ModularVoice::LockstepBlock {
     return true;
   }
 
+  bool frames = true;  // some step runs voice by voice, through process_wide_frame
+
   explicit LockstepBlock(std::span<ModularVoice* const> group) noexcept {
-    known = std::min(kSteps, group[0]->wide_steps_.size());
-    for (std::size_t s = 0; s < known; ++s) lanes[s] = ask(group, s);
+    const std::size_t steps = group[0]->wide_steps_.size();
+    known = std::min(kSteps, steps);
+    frames = known < steps;
+    for (std::size_t s = 0; s < known; ++s) {
+      lanes[s] = ask(group, s);
+      frames = frames || !lanes[s];
+    }
   }
 
   bool in_lanes(std::span<ModularVoice* const> group, std::size_t s) const noexcept {
@@ -703,7 +713,7 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   WideLane* const lane = block.lane;
   for (std::size_t v = 0; v < n; ++v) {
     ModularVoice& voice = *group[v];
-    voice.begin_lockstep_epoch(epochs[v], tally);
+    voice.begin_lockstep_epoch(epochs[v], tally, block.frames);
     lanes[v] = std::span<double>(voice.carrier_->outputs);
     gathering[v] = {lanes[v], std::span<double>(voice.wide_inputs_plan_.values),
                     epochs[v].e.frequency, epochs[v].e.gate};
@@ -820,7 +830,12 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
   float out_left[kBlock];
   float out_right[kBlock];
   for (std::size_t i = 0; i < n && live_count > 0;) {
-    for (std::size_t v = 0; v < live_count; ++v) rows[v] = Rows{{}, {}, {}, 0, false, false};
+    // The rows' samples and gains are written frame by frame before they are read.
+    for (std::size_t v = 0; v < live_count; ++v) {
+      rows[v].frames = 0;
+      rows[v].silent = false;
+      rows[v].faded = false;
+    }
     ModularVoice* running[kLockstepVoices];
     std::size_t row_of[kLockstepVoices];
     for (std::size_t q = 0; q < kBlock && i + q < n; ++q) {

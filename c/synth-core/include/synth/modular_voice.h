@@ -288,6 +288,8 @@ class ModularVoice {
   WideInputPlan wide_inputs_plan_;
   const Program* wide_plan_program_ = nullptr;
   const Program* wide_plan_tried_ = nullptr;
+  // Inside a lockstep block: bit s clear where plan step s's state has settled controls.
+  std::uint64_t lockstep_moving_ = ~std::uint64_t{0};
   VoicePitch pitch_;
   std::array<float, 4> envelope_settings_{};
   float velocity_depth_target_ = 1.0f;

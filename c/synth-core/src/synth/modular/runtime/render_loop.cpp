@@ -696,6 +696,26 @@ struct ModularVoice::LockstepBlock {
       lanes[s] = ask(group, s);
       frames = frames || !lanes[s];
     }
+    // Controls settle inside a block but start to move only where the host writes them
+    // (a target, a snap, a note, a mapping), between blocks: a state settled now stays so
+    // for the block, and its refresh is not asked again.
+    for (ModularVoice* voice : group) {
+      voice->lockstep_moving_ = ~std::uint64_t{0};
+      for (std::size_t s = 0; s < known; ++s) {
+        if (voice->nodes_[voice->wide_steps_[s].node].controls_settled())
+          voice->lockstep_moving_ &= ~(std::uint64_t{1} << s);
+      }
+    }
+  }
+
+  // Whether step s's state of `voice` may still have moving controls; a settled one is
+  // marked so for the rest of the block.
+  static bool moving(ModularVoice& voice, const NodeState& state, std::size_t s) noexcept {
+    const std::uint64_t bit = s < kSteps ? std::uint64_t{1} << s : 0;
+    if (s < kSteps && (voice.lockstep_moving_ & bit) == 0) return false;
+    if (!state.controls_settled()) return true;
+    voice.lockstep_moving_ &= ~bit;
+    return false;
   }
 
   bool in_lanes(std::span<ModularVoice* const> group, std::size_t s) const noexcept {
@@ -737,7 +757,8 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
       for (std::size_t v = 0; v < n; ++v) {
         NodeState& state = group[v]->nodes_[step.node];
         // The lanes' frames read their binary64 controls whether or not they changed.
-        if (!state.controls_settled()) (void)state.refresh_controls(modulation, gathering[v].lanes);
+        if (LockstepBlock::moving(*group[v], state, s))
+          (void)state.refresh_controls(modulation, gathering[v].lanes);
         lane[v] = {&state, gathering[v].values.subspan(step.first_input, step.input_count),
                    lanes[v].subspan(step.first_output, step.output_count),
                    epochs[v].performance.lanes[1]};
@@ -748,8 +769,8 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
     for (std::size_t v = 0; v < n; ++v) {
       ModularVoice& voice = *group[v];
       NodeState& state = voice.nodes_[step.node];
-      const bool changed =
-          !state.controls_settled() && state.refresh_controls(modulation, gathering[v].lanes);
+      const bool changed = LockstepBlock::moving(voice, state, s) &&
+                           state.refresh_controls(modulation, gathering[v].lanes);
       if (state.process_wide_frame(voice.wide_steps_[s].road,
                                    gathering[v].values.subspan(step.first_input, step.input_count),
                                    changed, step.clock_connected,

@@ -706,9 +706,9 @@ TEST(ModularVoice, AudioThreadOperationsAllocateNothing) {
 // Voices of a ladder patch render together, the ladder solved across them and the nodes
 // around it run in lanes; nodes that can't (the performance utility, whose lanes a lane
 // does not carry, and a slew) run voice by voice between them. Every voice must sound bit for bit as
-// it does alone, added in the order the voices add theirs, through a release and the end
-// of each voice's sound, four and five voices a group (a whole oscillator vector and a
-// part-filled one).
+// it does alone, added in the order the voices add theirs, through a release, a cutoff
+// moved after its smoothing settled and the end of each voice's sound, four and five
+// voices a group (a whole oscillator vector and a part-filled one).
 TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
   ModularPatch patch = build_factory_patch(FactoryPatch::DrivenLadder);
   const auto port = [&](std::uint32_t id, bool output, std::string_view name) {
@@ -739,6 +739,16 @@ TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
   set_mapping_precision(patch, true);
   patch.schema_version = std::max<std::uint32_t>(patch.schema_version, 45);
   const SharedProgram program = testing_patch::program_of(patch);
+  // The ladder's cutoff, moved once its smoothing has settled.
+  std::size_t ladder = program->layout.nodes.size(), cutoff = 0;
+  for (std::size_t i = 0; i < program->layout.nodes.size(); ++i) {
+    const ExecutableNode& n = program->layout.nodes[i];
+    if (n.kind.code != NodeKindCode::LadderFilter) continue;
+    ladder = i;
+    const std::span<const ParameterSpec> specs = n.kind.parameter_specs();
+    while (cutoff < specs.size() && specs[cutoff].key.code != ParameterKeyCode::Cutoff) ++cutoff;
+  }
+  ASSERT_LT(ladder, program->layout.nodes.size());
   constexpr float kRate = 48000.0f;
   constexpr std::size_t kFrames = 256;
   for (const std::uint32_t count : {4u, 5u}) {
@@ -762,6 +772,10 @@ TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
       if (block == 6) {
         together[1].release();
         alone[1].release();
+      }
+      if (block == 10) {
+        for (ModularVoice& v : together) v.set_parameter_target(ladder, cutoff, {900.0});
+        for (ModularVoice& v : alone) v.set_parameter_target(ladder, cutoff, {900.0});
       }
       if (block == 16) {
         for (ModularVoice& v : together) v.release();

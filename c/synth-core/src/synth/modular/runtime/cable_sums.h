@@ -186,9 +186,11 @@ double wide_sum(std::span<const Term> terms, bool exact, Value&& value) noexcept
   }
 }
 
-// gather_planned_wide_voices' steps, inlined where it is called: each step and its terms
-// are read once for all the voices, and each voice's values are the ones gather_planned
-// gives it.
+// gather_planned_wide_voices' steps: each step and its terms are read once for all the
+// voices, and each voice's values are the ones gather_planned gives it. The lockstep epoch
+// calls it out of line, once a step for all its voices: inlined there as well, it moved
+// how the compiler lays out the planned epoch's own gathering (about +0.5 % on presets
+// that never run in lockstep).
 [[gnu::always_inline]] inline void gather_planned_voices(std::span<const WideInputStep> steps,
                                                          std::span<const WideTerm> terms,
                                                          std::span<const VoiceGathering> voices,

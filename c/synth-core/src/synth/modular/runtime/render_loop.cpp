@@ -750,8 +750,8 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const WideNodeStep& step = steps[s];
     if (step.step_count != 0)
-      gather_planned_voices(inputs_plan.subspan(step.first_step, step.step_count), terms, voices,
-                            exact);
+      gather_planned_wide_voices(inputs_plan.subspan(step.first_step, step.step_count), terms,
+                                 voices, exact);
     const PlannedModulation& modulation = layout[step.node].modulation;
     if (block.in_lanes(group, s)) {
       for (std::size_t v = 0; v < n; ++v) {

@@ -693,6 +693,19 @@ TEST(NodeFrame, EnvelopesAndUtilitiesInLanesKeepTheBitsOfEachStateAlone) {
       alone.push_back(build(n, 48000.0f, c.wide_parameters));
       together.push_back(build(n, 48000.0f, c.wide_parameters));
     }
+    // Utilities' controls each their own value, so that a control read in another's place
+    // shows; the envelope keeps its catalog times.
+    if (c.kind.code != NodeKindCode::Envelope) {
+      for (std::vector<NodeState>* states : {&alone, &together}) {
+        for (NodeState& state : *states) {
+          for (std::size_t k = 0; k < state.controls.size(); ++k) {
+            const double value = 0.3 + 0.17 * static_cast<double>(k);
+            state.controls[k] = static_cast<float>(value);
+            if (state.wide_controls) (*state.wide_controls)[k] = value;
+          }
+        }
+      }
+    }
     const std::size_t count = n.output_count + kExtra;
     const WideRoad road = alone[0].wide_road(count);
     ASSERT_EQ(together[0].runs_in_lanes(road), c.lanes);

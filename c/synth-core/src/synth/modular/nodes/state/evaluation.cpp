@@ -657,7 +657,14 @@ static void step_utility_lanes(std::span<const WideLane> lanes) noexcept {
         discipline(out);
       continue;
     }
-    u.process_frame_binary64_params(lane.inputs, c, {}, out);
+    if (u.kind == UtilityKind::Mixer && lane.inputs.size() >= 4 && c.size() >= 4 && !out.empty()) {
+      // The utility's binary64 mixer frame, the same sum in the same order, without the
+      // call and the kind switch; it mixes every voice's oscillators in a lockstep epoch.
+      const std::span<const double> in = lane.inputs;
+      out[0] = ((in[0] * c[0] + in[1] * c[1]) + in[2] * c[2]) + in[3] * c[3];
+    } else {
+      u.process_frame_binary64_params(lane.inputs, c, {}, out);
+    }
     discipline(out);
   }
 }

@@ -706,9 +706,10 @@ TEST(ModularVoice, AudioThreadOperationsAllocateNothing) {
 // Voices of a ladder patch render together, the ladder solved across them and the nodes
 // around it run in lanes; nodes that can't (the performance utility, whose lanes a lane
 // does not carry, and a slew) run voice by voice between them. Every voice must sound bit for bit as
-// it does alone, added in the order the voices add theirs, through a release, a cutoff
-// moved after its smoothing settled and the end of each voice's sound, four and five
-// voices a group (a whole oscillator vector and a part-filled one).
+// it does alone, added in the order the voices add theirs, through a voice that stops
+// while the others go on, a cutoff moved after its smoothing settled and the end of each
+// voice's sound, four and five voices a group (a whole oscillator vector and a part-filled
+// one).
 TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
   ModularPatch patch = build_factory_patch(FactoryPatch::DrivenLadder);
   const auto port = [&](std::uint32_t id, bool output, std::string_view name) {
@@ -738,6 +739,9 @@ TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
   patch.binary64_signals = patch.binary64_parameters = patch.binary64_targets = true;
   set_mapping_precision(patch, true);
   patch.schema_version = std::max<std::uint32_t>(patch.schema_version, 45);
+  // A short release, so that the voice released first stops inside a block while the
+  // others go on: the group closes up around the gap.
+  patch.voice.release_ms = 20.0f;
   const SharedProgram program = testing_patch::program_of(patch);
   // The ladder's cutoff, moved once its smoothing has settled.
   std::size_t ladder = program->layout.nodes.size(), cutoff = 0;
@@ -768,6 +772,7 @@ TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
       alone[v].start_note(key, 0.0f, velocity, std::nullopt);
     }
     float peak = 0.0f;
+    bool closed_up = false;  // a voice stopped while the voice after it still sounded
     for (int block = 0; block < 24; ++block) {
       if (block == 6) {
         together[1].release();
@@ -783,6 +788,7 @@ TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
       }
       std::vector<float> left(kFrames, 0.0f), right(kFrames, 0.0f);
       ModularVoice::render_voices(together, left, right);
+      closed_up = closed_up || (!together[1].sounding() && together[2].sounding());
       std::vector<float> want_left(kFrames, 0.0f), want_right(kFrames, 0.0f);
       std::vector<std::vector<float>> l(count, std::vector<float>(kFrames, 0.0f)), r = l;
       for (std::uint32_t v = 0; v < count; ++v) {
@@ -802,6 +808,7 @@ TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
       }
     }
     EXPECT_GT(peak, 1e-3f);
+    EXPECT_TRUE(closed_up);
   }
 }
 

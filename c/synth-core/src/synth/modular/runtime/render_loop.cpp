@@ -688,6 +688,33 @@ struct ModularVoice::LockstepBlock {
 
   bool frames = true;  // some step runs voice by voice, through process_wide_frame
 
+  // The lanes of the first kKeptSteps steps that run in lanes, for the voices in `kept` in
+  // their order (each voice's state, inputs and outputs: no node frame resizes them; the
+  // note is written every epoch), made again where the group changes.
+  static constexpr std::size_t kKeptSteps = 8;
+  WideLane kept_lanes[kKeptSteps][kLockstepVoices];
+  ModularVoice* kept[kLockstepVoices] = {};
+  std::size_t kept_count = 0;
+
+  void keep(std::span<ModularVoice* const> group) noexcept {
+    if (group.size() == kept_count && std::equal(group.begin(), group.end(), kept)) return;
+    kept_count = group.size();
+    std::copy(group.begin(), group.end(), kept);
+    for (std::size_t s = 0; s < std::min(kKeptSteps, known); ++s) {
+      if (!lanes[s]) continue;
+      for (std::size_t v = 0; v < group.size(); ++v) {
+        ModularVoice& voice = *group[v];
+        const WideNodeStep& step = voice.wide_steps_[s];
+        kept_lanes[s][v] = {
+            &voice.nodes_[step.node],
+            std::span<const double>(voice.wide_inputs_plan_.values)
+                .subspan(step.first_input, step.input_count),
+            std::span<double>(voice.carrier_->outputs).subspan(step.first_output, step.output_count),
+            0.0};
+      }
+    }
+  }
+
   explicit LockstepBlock(std::span<ModularVoice* const> group) noexcept {
     const std::size_t steps = group[0]->wide_steps_.size();
     known = std::min(kSteps, steps);
@@ -747,12 +774,23 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   const ExecutableNode* const layout = lead.program_->layout.nodes.data();
   const std::span<const VoiceGathering> voices(gathering, n);
   const bool exact = epochs[0].e.exact;
+  block.keep(group);
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const WideNodeStep& step = steps[s];
     if (step.step_count != 0)
       gather_planned_wide_voices(inputs_plan.subspan(step.first_step, step.step_count), terms,
                                  voices, exact);
     const PlannedModulation& modulation = layout[step.node].modulation;
+    if (s < LockstepBlock::kKeptSteps && block.in_lanes(group, s)) {
+      WideLane* const kept = block.kept_lanes[s];
+      for (std::size_t v = 0; v < n; ++v) {
+        if (LockstepBlock::moving(*group[v], *kept[v].state, s))
+          (void)kept[v].state->refresh_controls(modulation, gathering[v].lanes);
+        kept[v].note = epochs[v].performance.lanes[1];
+      }
+      NodeState::process_wide_lanes(std::span<const WideLane>(kept, n));
+      continue;
+    }
     if (block.in_lanes(group, s)) {
       for (std::size_t v = 0; v < n; ++v) {
         NodeState& state = group[v]->nodes_[step.node];

@@ -195,10 +195,11 @@ class ModularVoice {
   WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
   struct WideEpochFrame;
   struct WideEpoch;
-  // An epoch's work before its nodes (the performance signals into `signals`), its
-  // performance lanes, and its work after them.
+  // An epoch's work before its nodes (the performance signals into `signals`, their
+  // settled values where `signals_settled`), its performance lanes, and its work after them.
   template <bool History>
-  WideEpochFrame begin_wide_epoch(std::array<double, 4>& signals) noexcept;
+  WideEpochFrame begin_wide_epoch(std::array<double, 4>& signals,
+                                  bool signals_settled = false) noexcept;
   std::array<double, 8> performance_lanes(const WideEpochFrame& e,
                                           const std::array<double, 4>& signals) const noexcept;
   template <bool History>
@@ -288,8 +289,10 @@ class ModularVoice {
   WideInputPlan wide_inputs_plan_;
   const Program* wide_plan_program_ = nullptr;
   const Program* wide_plan_tried_ = nullptr;
-  // Inside a lockstep block: bit s clear where plan step s's state has settled controls.
+  // Inside a lockstep block: bit s clear where plan step s's state has settled controls,
+  // and whether the performance signals' last step left them as they were.
   std::uint64_t lockstep_moving_ = ~std::uint64_t{0};
+  bool lockstep_signals_settled_ = false;
   VoicePitch pitch_;
   std::array<float, 4> envelope_settings_{};
   float velocity_depth_target_ = 1.0f;

@@ -498,10 +498,11 @@ std::optional<VoiceNodeFault> ModularVoice::unplanned_wide_nodes(
 
 template <bool History>
 [[gnu::always_inline]] inline ModularVoice::WideEpochFrame ModularVoice::begin_wide_epoch(
-    std::array<double, 4>& signals) noexcept {
+    std::array<double, 4>& signals, bool signals_settled) noexcept {
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
-  signals = pitch_.performance64.next_four();
+  signals = signals_settled ? pitch_.performance64.settled_values
+                            : pitch_.performance64.next_four();
   const double tuning = pitch_.tuning_value();
   if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
     pitch_.tuning_active = false;
@@ -627,7 +628,11 @@ struct ModularVoice::WideEpoch {
 void ModularVoice::begin_lockstep_epoch(WideEpoch& w, dsp::PhaseMixtureWorkTotals& tally,
                                         bool frames) noexcept {
   std::array<double, 4> signals;
-  w.e = begin_wide_epoch<false>(signals);
+  // A step of the performance signals that left them as they were leaves them so until the
+  // host writes them (a note, a reset), which it does between blocks: the rest of the
+  // block gives the same values without the comparison.
+  w.e = begin_wide_epoch<false>(signals, lockstep_signals_settled_);
+  lockstep_signals_settled_ = pitch_.performance64.settled;
   w.clock = clock_view();
   w.performance.transport = &w.clock;
   w.performance.lanes = performance_lanes(w.e, signals);
@@ -727,6 +732,7 @@ struct ModularVoice::LockstepBlock {
     // (a target, a snap, a note, a mapping), between blocks: a state settled now stays so
     // for the block, and its refresh is not asked again.
     for (ModularVoice* voice : group) {
+      voice->lockstep_signals_settled_ = false;
       voice->lockstep_moving_ = ~std::uint64_t{0};
       for (std::size_t s = 0; s < known; ++s) {
         if (voice->nodes_[voice->wide_steps_[s].node].controls_settled())

@@ -705,11 +705,10 @@ TEST(ModularVoice, AudioThreadOperationsAllocateNothing) {
 
 // Voices of a ladder patch render together, the ladder solved across them and the nodes
 // around it run in lanes; nodes that can't (the performance utility, whose lanes a lane
-// does not carry, and a slew) run voice by voice between them. Every voice must sound bit for bit as
-// it does alone, added in the order the voices add theirs, through a voice that stops
-// while the others go on, a cutoff moved after its smoothing settled and the end of each
-// voice's sound, four and five voices a group (a whole oscillator vector and a part-filled
-// one).
+// does not carry, and a slew) run voice by voice between them. Every voice must sound bit for bit
+// as it does alone, added in the order the voices add theirs, through a voice that stops while the
+// others go on, a cutoff moved after its smoothing settled and the end of each voice's sound, four
+// and five voices a group (a whole oscillator vector and a part-filled one).
 TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
   ModularPatch patch = build_factory_patch(FactoryPatch::DrivenLadder);
   const auto port = [&](std::uint32_t id, bool output, std::string_view name) {

@@ -716,8 +716,8 @@ TEST(NodeFrame, EnvelopesAndUtilitiesInLanesKeepTheBitsOfEachStateAlone) {
     dsp::PhaseMixtureWorkTotals tally{};
     const PerformanceFrame<double> performance;
     const PerformanceFrame<float> narrow;
-    const WideFrameContext frame{performance, narrow,         48000.0f, input_scratch,
-                                 output_scratch, false, tally};
+    const WideFrameContext frame{performance,    narrow, 48000.0f, input_scratch,
+                                 output_scratch, false,  tally};
     for (int f = 0; f < 600; ++f) {
       WideLane lanes[kLanes];
       for (std::size_t j = 0; j < kLanes; ++j) {

@@ -222,15 +222,13 @@ double wide_sum(std::span<const Term> terms, bool exact, Value&& value) noexcept
         const double p = scale * v.lanes[source];
         v.values[i] = std::isfinite(p) && std::fabs(p) >= kExactProductFloor
                           ? finished(p)
-                          : finished(rounded(exact_sum(cable, [&](std::size_t t) {
-                              return v.lanes[cable[t].source];
-                            })));
+                          : finished(rounded(exact_sum(
+                                cable, [&](std::size_t t) { return v.lanes[cable[t].source]; })));
       }
       continue;
     }
     for (const VoiceGathering& v : voices)
-      v.values[i] =
-          wide_sum(cable, exact, [&](std::size_t t) { return v.lanes[cable[t].source]; });
+      v.values[i] = wide_sum(cable, exact, [&](std::size_t t) { return v.lanes[cable[t].source]; });
   }
 }
 

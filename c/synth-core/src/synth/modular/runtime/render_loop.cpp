@@ -501,8 +501,8 @@ template <bool History>
     std::array<double, 4>& signals, bool signals_settled) noexcept {
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
-  signals = signals_settled ? pitch_.performance64.settled_values
-                            : pitch_.performance64.next_four();
+  signals =
+      signals_settled ? pitch_.performance64.settled_values : pitch_.performance64.next_four();
   const double tuning = pitch_.tuning_value();
   if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
     pitch_.tuning_active = false;
@@ -710,12 +710,12 @@ struct ModularVoice::LockstepBlock {
       for (std::size_t v = 0; v < group.size(); ++v) {
         ModularVoice& voice = *group[v];
         const WideNodeStep& step = voice.wide_steps_[s];
-        kept_lanes[s][v] = {
-            &voice.nodes_[step.node],
-            std::span<const double>(voice.wide_inputs_plan_.values)
-                .subspan(step.first_input, step.input_count),
-            std::span<double>(voice.carrier_->outputs).subspan(step.first_output, step.output_count),
-            0.0};
+        kept_lanes[s][v] = {&voice.nodes_[step.node],
+                            std::span<const double>(voice.wide_inputs_plan_.values)
+                                .subspan(step.first_input, step.input_count),
+                            std::span<double>(voice.carrier_->outputs)
+                                .subspan(step.first_output, step.output_count),
+                            0.0};
       }
     }
   }
@@ -925,8 +925,8 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         right_rows[r] = rows[row_of[r]].sub_right[q];
       }
       for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, block, tally,
-                       left_rows, right_rows, k);
+        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, block, tally, left_rows,
+                       right_rows, k);
       for (std::size_t r = 0; r < m; ++r) {
         ModularVoice& voice = *running[r];
         Rows& row = rows[row_of[r]];

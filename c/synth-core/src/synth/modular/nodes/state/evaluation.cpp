@@ -653,8 +653,7 @@ static void step_utility_lanes(std::span<const WideLane> lanes) noexcept {
     const std::size_t written = u.kind == UtilityKind::Output ? 2 : 1;
     if (written < out.size()) clear(out.subspan(written));
     if (u.kind == UtilityKind::Output) {
-      if (output_frame_disciplined(u, lane.inputs, c, out) == NativeFrame::Written)
-        discipline(out);
+      if (output_frame_disciplined(u, lane.inputs, c, out) == NativeFrame::Written) discipline(out);
       continue;
     }
     if (u.kind == UtilityKind::Mixer && lane.inputs.size() >= 4 && c.size() >= 4 && !out.empty()) {

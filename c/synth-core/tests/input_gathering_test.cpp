@@ -192,6 +192,46 @@ TEST(InputGathering, PlannedGatheringGivesTheBitsOfTheUnplannedOne) {
   }
 }
 
+// Voices of one program gather a step's inputs together, each from its own lanes into its
+// own values with its own note: every voice must hold what its gathering alone gives, bit
+// for bit, in both arithmetic forms, through products that are zero, signed, subnormal,
+// past the limit and not finite.
+TEST(InputGathering, PlannedGatheringAcrossVoicesGivesEachVoiceItsOwnBits) {
+  const std::vector<std::vector<ExecutableInput>> nodes = {
+      {unwired(0), unwired(1), unwired(2), unwired(3), unwired(9), unwired(4, 3), unwired(4, 1)},
+      {wired({cable(0)}), wired({cable(1, {0.1})}), wired({cable(2, {1.0f}, {-0.0f})}),
+       wired({cable(0, {0.1}, {-0.3})}), wired({cable(3, {-0.0})}), wired({cable(1, {kInf})}),
+       unwired(4, 0)},
+      {wired({cable(0), cable(1, {0.1})}), wired({cable(2, {-2.5f}, {0.25f}), cable(3), cable(0)}),
+       unwired(1), unwired(2)},
+  };
+  const std::vector<std::vector<double>> voices_lanes = {
+      {0.5, -0.75, 3.0, 1e-3},    {0.0, -0.0, 1e300, -1e308}, {kInf, kNaN, 0x1p-1074, 2e6},
+      {0x1p-970, 3.0, 0.1, -1.0}, {-0.0, -0.0, -0.0, -0.0},   {0x1p-1000, -0x1p-960, 0.0, 1.0},
+  };
+  const std::size_t count = voices_lanes.size();
+  for (const bool exact : {false, true}) {
+    SCOPED_TRACE(exact ? "exact" : "plain");
+    WideInputPlan plan;
+    for (const std::vector<ExecutableInput>& n : nodes) ASSERT_TRUE(append_wide_inputs(plan, n, 4));
+    std::vector<std::vector<double>> together(count, plan.values), alone(count, plan.values);
+    std::vector<VoiceGathering> voices;
+    for (std::size_t v = 0; v < count; ++v)
+      voices.push_back({voices_lanes[v], together[v], 110.0 * static_cast<double>(v + 1),
+                        static_cast<double>(v % 2)});
+    gather_planned_wide_voices(plan.inputs, plan.terms, voices, exact);
+    for (std::size_t v = 0; v < count; ++v) {
+      gather_planned_wide(plan.inputs, plan.terms, voices_lanes[v], voices[v].frequency,
+                          voices[v].gate, alone[v], exact);
+      for (std::size_t i = 0; i < plan.values.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(together[v][i]),
+                  std::bit_cast<std::uint64_t>(alone[v][i]))
+            << "voice " << v << ", value " << i << ": " << together[v][i] << " against "
+            << alone[v][i];
+    }
+  }
+}
+
 TEST(InputGathering, PlanningRefusesBindingsTheFrameWouldStopOn) {
   const std::vector<std::vector<ExecutableInput>> refused = {
       {wired({cable(0), cable(4)})}, {unwired(4, 0)}, {unwired(0), unwired(4, 1)}};

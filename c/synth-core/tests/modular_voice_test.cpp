@@ -8,10 +8,13 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "patch_builders.h"
+#include "synth/factory_patches.h"
 #include "synth/modular_instrument.h"
+#include "synth/parameter_value_list.h"
 #include "synth/prepared_resources.h"
 #include "testing/allocation_counter.h"
 
@@ -697,6 +700,114 @@ TEST(ModularVoice, AudioThreadOperationsAllocateNothing) {
     v.voice->reset();
     counter.pause();
     EXPECT_EQ(counter.allocations(), 0u) << binary64;
+  }
+}
+
+// Voices of a ladder patch render together, the ladder solved across them and the nodes
+// around it run in lanes; nodes that can't (the performance utility, whose lanes a lane
+// does not carry, and a slew) run voice by voice between them. Every voice must sound bit for bit
+// as it does alone, added in the order the voices add theirs, through a voice that stops while the
+// others go on, a cutoff moved after its smoothing settled and the end of each voice's sound, four
+// and five voices a group (a whole oscillator vector and a part-filled one).
+TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
+  ModularPatch patch = build_factory_patch(FactoryPatch::DrivenLadder);
+  const auto port = [&](std::uint32_t id, bool output, std::string_view name) {
+    for (const ModularPatchNode& n : patch.nodes) {
+      if (n.id.value != id) continue;
+      const std::span<const PortSpec> ports = output ? n.kind.output_ports() : n.kind.input_ports();
+      for (std::size_t i = 0; i < ports.size(); ++i)
+        if (ports[i].name == name) return static_cast<std::uint32_t>(i);
+    }
+    ADD_FAILURE() << "no port " << name << " on node " << id;
+    return std::uint32_t{0};
+  };
+  patch.nodes.push_back(node_of(7, NodeKindCode::Performance));
+  patch.cables.push_back(cable(7, port(7, true, "velocity"), 3, port(3, false, "input_3"), 0.25f));
+  // And a slew of the first oscillator, which gathers its voice's input outside the lanes.
+  patch.nodes.push_back(node_of(8, NodeKindCode::Slew));
+  patch.cables.push_back(cable(1, port(1, true, "audio"), 8, port(8, false, "target")));
+  patch.cables.push_back(cable(8, port(8, true, "value"), 3, port(3, false, "input_4"), 0.5f));
+  // The binary64 graph the product plays it in: oscillators, ladder, parameters and cables.
+  for (ModularPatchNode& n : patch.nodes) {
+    if (n.kind.code == NodeKindCode::Oscillator)
+      n.accurate_phase = n.binary64_tuning = n.binary64_oscillator = true;
+    if (n.kind.code == NodeKindCode::LadderFilter) n.binary64_filter = true;
+    n.parameters.set_domain(ParameterDomain::Binary64);
+  }
+  patch.precise_controls = true;
+  patch.binary64_signals = patch.binary64_parameters = patch.binary64_targets = true;
+  set_mapping_precision(patch, true);
+  patch.schema_version = std::max<std::uint32_t>(patch.schema_version, 45);
+  // A short release, so that the voice released first stops inside a block while the
+  // others go on: the group closes up around the gap.
+  patch.voice.release_ms = 20.0f;
+  const SharedProgram program = testing_patch::program_of(patch);
+  // The ladder's cutoff, moved once its smoothing has settled.
+  std::size_t ladder = program->layout.nodes.size(), cutoff = 0;
+  for (std::size_t i = 0; i < program->layout.nodes.size(); ++i) {
+    const ExecutableNode& n = program->layout.nodes[i];
+    if (n.kind.code != NodeKindCode::LadderFilter) continue;
+    ladder = i;
+    const std::span<const ParameterSpec> specs = n.kind.parameter_specs();
+    while (cutoff < specs.size() && specs[cutoff].key.code != ParameterKeyCode::Cutoff) ++cutoff;
+  }
+  ASSERT_LT(ladder, program->layout.nodes.size());
+  constexpr float kRate = 48000.0f;
+  constexpr std::size_t kFrames = 256;
+  for (const std::uint32_t count : {4u, 5u}) {
+    SCOPED_TRACE(count);
+    auto plan = VoiceStoragePlan::build(*program, kRate, count, kPolyphonic);
+    ASSERT_TRUE(plan);
+    ASSERT_TRUE(plan->carrier);
+    std::vector<ModularVoice> together, alone;
+    for (std::uint32_t v = 0; v < count; ++v) {
+      together.emplace_back(program, kRate, v, nullptr, *plan);
+      alone.emplace_back(program, kRate, v, nullptr, *plan);
+    }
+    for (std::uint32_t v = 0; v < count; ++v) {
+      const auto key = static_cast<std::uint8_t>(33 + 7 * v);
+      const float velocity = 0.4f + 0.1f * static_cast<float>(v);
+      together[v].start_note(key, 0.0f, velocity, std::nullopt);
+      alone[v].start_note(key, 0.0f, velocity, std::nullopt);
+    }
+    float peak = 0.0f;
+    bool closed_up = false;  // a voice stopped while the voice after it still sounded
+    for (int block = 0; block < 24; ++block) {
+      if (block == 6) {
+        together[1].release();
+        alone[1].release();
+      }
+      if (block == 10) {
+        for (ModularVoice& v : together) v.set_parameter_target(ladder, cutoff, {900.0});
+        for (ModularVoice& v : alone) v.set_parameter_target(ladder, cutoff, {900.0});
+      }
+      if (block == 16) {
+        for (ModularVoice& v : together) v.release();
+        for (ModularVoice& v : alone) v.release();
+      }
+      std::vector<float> left(kFrames, 0.0f), right(kFrames, 0.0f);
+      ModularVoice::render_voices(together, left, right);
+      closed_up = closed_up || (!together[1].sounding() && together[2].sounding());
+      std::vector<float> want_left(kFrames, 0.0f), want_right(kFrames, 0.0f);
+      std::vector<std::vector<float>> l(count, std::vector<float>(kFrames, 0.0f)), r = l;
+      for (std::uint32_t v = 0; v < count; ++v) {
+        if (alone[v].sounding()) alone[v].render(l[v], r[v]);
+      }
+      for (std::size_t i = 0; i < kFrames; ++i) {
+        for (std::uint32_t v = 0; v < count; ++v) {
+          want_left[i] += l[v][i];
+          want_right[i] += r[v][i];
+        }
+        peak = std::max(peak, std::abs(want_left[i]));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(left[i]), std::bit_cast<std::uint32_t>(want_left[i]))
+            << "block " << block << ", frame " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(right[i]),
+                  std::bit_cast<std::uint32_t>(want_right[i]))
+            << "block " << block << ", frame " << i;
+      }
+    }
+    EXPECT_GT(peak, 1e-3f);
+    EXPECT_TRUE(closed_up);
   }
 }
 

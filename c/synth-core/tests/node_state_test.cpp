@@ -722,6 +722,90 @@ TEST(NodeFrame, SlewRunsNativelyInBinary64) {
   EXPECT_EQ(out[1], 0.1);  // binary64 precision: no binary32 scratch was needed
 }
 
+// Where a ladder has brought voices together, their envelopes and utilities run in lanes:
+// each lane keeps the bits its state gives alone, outputs past the ones the kind writes
+// included, through inputs past the limit, not finite and of either sign held long enough
+// for an envelope to move. The performance utility reads lanes a lane does not carry, and
+// binary32 controls take the frame's other road: neither runs in lanes.
+TEST(NodeFrame, EnvelopesAndUtilitiesInLanesKeepTheBitsOfEachStateAlone) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {1.0, 0.3, -0.7, 2e6, 0.0, kNaN, 1.0, -3e6, kInf, -0.0, -kInf, 0.9};
+  constexpr std::size_t kValues = std::size(values);
+  struct Case {
+    NodeKind kind;
+    bool wide_parameters;
+    bool lanes;
+  };
+  const Case cases[] = {
+      {NodeKind{NodeKindCode::Mixer}, true, true},
+      {NodeKind{NodeKindCode::Output}, true, true},
+      {NodeKind{NodeKindCode::Vca}, true, true},
+      {NodeKind{NodeKindCode::Math, 2}, true, true},
+      {NodeKind{NodeKindCode::Constant}, true, true},
+      {NodeKind{NodeKindCode::Envelope}, false, true},
+      {NodeKind{NodeKindCode::Envelope}, true, true},
+      {NodeKind{NodeKindCode::Performance}, true, false},
+      {NodeKind{NodeKindCode::Mixer}, false, false},
+  };
+  constexpr std::size_t kLanes = 5;
+  constexpr std::size_t kExtra = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind.code) << " " << c.wide_parameters);
+    ExecutableNode n = node_of(c.kind, c.wide_parameters);
+    n.binary64_signals = true;
+    std::vector<NodeState> alone, together;
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      alone.push_back(build(n, 48000.0f, c.wide_parameters));
+      together.push_back(build(n, 48000.0f, c.wide_parameters));
+    }
+    // Utilities' controls each their own value, so that a control read in another's place
+    // shows; the envelope keeps its catalog times.
+    if (c.kind.code != NodeKindCode::Envelope) {
+      for (std::vector<NodeState>* states : {&alone, &together}) {
+        for (NodeState& state : *states) {
+          for (std::size_t k = 0; k < state.controls.size(); ++k) {
+            const double value = 0.3 + 0.17 * static_cast<double>(k);
+            state.controls[k] = static_cast<float>(value);
+            if (state.wide_controls) (*state.wide_controls)[k] = value;
+          }
+        }
+      }
+    }
+    const std::size_t count = n.output_count + kExtra;
+    const WideRoad road = alone[0].wide_road(count);
+    ASSERT_EQ(together[0].runs_in_lanes(road), c.lanes);
+    if (!c.lanes) continue;
+    std::vector<std::vector<double>> in(kLanes, std::vector<double>(n.inputs.size()));
+    std::vector<std::vector<double>> want(kLanes), got(kLanes);
+    std::vector<float> input_scratch(8), output_scratch(8);
+    dsp::PhaseMixtureWorkTotals tally{};
+    const PerformanceFrame<double> performance;
+    const PerformanceFrame<float> narrow;
+    const WideFrameContext frame{performance,    narrow, 48000.0f, input_scratch,
+                                 output_scratch, false,  tally};
+    for (int f = 0; f < 600; ++f) {
+      WideLane lanes[kLanes];
+      for (std::size_t j = 0; j < kLanes; ++j) {
+        for (std::size_t i = 0; i < in[j].size(); ++i)
+          in[j][i] = values[(static_cast<std::size_t>(f) / 40 + 5 * j + 7 * i) % kValues];
+        want[j].assign(count, -7.0);
+        got[j].assign(count, -7.0);
+        EXPECT_FALSE(alone[j].process_wide_frame(road, in[j], false, false, want[j], frame));
+        lanes[j] = {&together[j], in[j], got[j], 60.0};
+      }
+      NodeState::process_wide_lanes(lanes);
+      for (std::size_t j = 0; j < kLanes; ++j) {
+        for (std::size_t k = 0; k < count; ++k)
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got[j][k]),
+                    std::bit_cast<std::uint64_t>(want[j][k]))
+              << "frame " << f << " lane " << j << " output " << k << ": " << got[j][k]
+              << " against " << want[j][k];
+      }
+    }
+  }
+}
+
 TEST(NodeFrameDeathTest, UnreachableVariantsAndShortScratchStop) {
   const ExecutableNode constant = node_of(NodeKind{NodeKindCode::Constant});
   struct Case {

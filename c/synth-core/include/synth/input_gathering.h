@@ -88,6 +88,19 @@ bool append_wide_inputs(WideInputPlan& plan, std::span<const ExecutableInput> bi
 void gather_planned_wide(std::span<const WideInputStep> steps, std::span<const WideTerm> terms,
                          std::span<const double> lanes, double note_frequency, double note_gate,
                          std::span<double> values, bool exact) noexcept;
+// One voice's side of a gathering across voices whose plans are alike (one program,
+// planned the same way): its lanes, its plan's values, its note frequency and gate.
+struct VoiceGathering {
+  std::span<const double> lanes;
+  std::span<double> values;
+  double frequency;
+  double gate;
+};
+// gather_planned_wide for each of `voices` with the steps and terms they share: every
+// voice's values bit for bit what gather_planned_wide gives it alone. [audio thread]
+void gather_planned_wide_voices(std::span<const WideInputStep> steps,
+                                std::span<const WideTerm> terms,
+                                std::span<const VoiceGathering> voices, bool exact) noexcept;
 
 // Without a ring only unwired inputs that are not note-gate defaults may be read
 // ("compiled wide transport"); a delayed note gate needs the ring and its base ("gate

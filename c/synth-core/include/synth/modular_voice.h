@@ -195,16 +195,19 @@ class ModularVoice {
   WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
   struct WideEpochFrame;
   struct WideEpoch;
-  // An epoch's work before its nodes (the performance signals into `signals`), its
-  // performance lanes, and its work after them.
+  // An epoch's work before its nodes (the performance signals into `signals`, their
+  // settled values where `signals_settled`), its performance lanes, and its work after them.
   template <bool History>
-  WideEpochFrame begin_wide_epoch(std::array<double, 4>& signals) noexcept;
+  WideEpochFrame begin_wide_epoch(std::array<double, 4>& signals,
+                                  bool signals_settled = false) noexcept;
   std::array<double, 8> performance_lanes(const WideEpochFrame& e,
                                           const std::array<double, 4>& signals) const noexcept;
   template <bool History>
   std::pair<float, float> end_wide_epoch(const WideEpochFrame& e) noexcept;
-  // A lockstep epoch's beginning (unchecked, no history; the plan holds).
-  void begin_lockstep_epoch(WideEpoch& epoch, dsp::PhaseMixtureWorkTotals& tally) noexcept;
+  // A lockstep epoch's beginning (unchecked, no history; the plan holds); the frame that
+  // process_wide_frame reads only with `frames`.
+  void begin_lockstep_epoch(WideEpoch& epoch, dsp::PhaseMixtureWorkTotals& tally,
+                            bool frames) noexcept;
   // A planned step's gathered inputs (and whether its controls changed) and its outputs.
   template <bool History>
   std::span<double> planned_wide_inputs(const WideEpochFrame& e, const WideNodeStep& step,
@@ -219,11 +222,14 @@ class ModularVoice {
   bool lockstep_ready() noexcept;
   bool lockstep_with(const ModularVoice& first) const noexcept;
   bool has_lane_nodes() const noexcept;
+  struct LockstepBlock;
   // Sub-sample k of one epoch of every voice of `group` (voice v's record in epochs[v]),
-  // into sub_left[v][k] and sub_right[v][k].
+  // into sub_left[v][k] and sub_right[v][k]; `block` was taken for the group or a larger
+  // one this block.
   static void lockstep_epoch(std::span<ModularVoice* const> group, WideEpoch* epochs,
-                             dsp::PhaseMixtureWorkTotals& tally, float* const sub_left[],
-                             float* const sub_right[], std::uint32_t k) noexcept;
+                             LockstepBlock& block, dsp::PhaseMixtureWorkTotals& tally,
+                             float* const sub_left[], float* const sub_right[],
+                             std::uint32_t k) noexcept;
   static void render_lockstep(std::span<ModularVoice* const> group, std::span<float> left,
                               std::span<float> right) noexcept;
   // The epoch's nodes in order, through the plan or (another program) the layout; the
@@ -288,6 +294,10 @@ class ModularVoice {
   WideInputPlan wide_inputs_plan_;
   const Program* wide_plan_program_ = nullptr;
   const Program* wide_plan_tried_ = nullptr;
+  // Inside a lockstep block: bit s clear where plan step s's state has settled controls,
+  // and whether the performance signals' last step left them as they were.
+  std::uint64_t lockstep_moving_ = ~std::uint64_t{0};
+  bool lockstep_signals_settled_ = false;
   VoicePitch pitch_;
   std::array<float, 4> envelope_settings_{};
   float velocity_depth_target_ = 1.0f;

@@ -242,11 +242,13 @@ struct NodeState {
                                                      std::span<double> outputs,
                                                      const WideFrameContext& frame) noexcept;
   // Whether this state's frames on `road` may run across voices in process_wide_lanes:
-  // a ladder filter with binary64 controls. [audio thread]
+  // a ladder filter, a binary64 oscillator or a utility other than the performance one
+  // with binary64 controls, or an envelope. [audio thread]
   bool runs_in_lanes(const WideRoad& road) const noexcept;
   // The frames of one node of several voices, each lane's outputs and state bit for bit
   // what process_wide_frame gives it alone, where runs_in_lanes holds for every lane's
-  // state and road: the ladder filters solve in lockstep. [audio thread]
+  // state and road: the ladder filters solve in lockstep, the oscillators step four at a
+  // time, the envelopes and utilities one after another. [audio thread]
   static void process_wide_lanes(std::span<const WideLane> lanes) noexcept;
 
  private:

@@ -186,5 +186,51 @@ double wide_sum(std::span<const Term> terms, bool exact, Value&& value) noexcept
   }
 }
 
+// gather_planned_wide_voices' steps: each step and its terms are read once for all the
+// voices, and each voice's values are the ones gather_planned gives it. The lockstep epoch
+// calls it out of line, once a step for all its voices: inlined there as well, it moved
+// how the compiler lays out the planned epoch's own gathering (about +0.5 % on presets
+// that never run in lockstep).
+[[gnu::always_inline]] inline void gather_planned_voices(std::span<const WideInputStep> steps,
+                                                         std::span<const WideTerm> terms,
+                                                         std::span<const VoiceGathering> voices,
+                                                         bool exact) noexcept {
+  for (const WideInputStep& input : steps) {
+    const std::size_t i = input.destination;
+    if (input.count == 0) {
+      // default_value, its kind told apart once for every voice.
+      switch (input.unconnected) {
+        case 1:
+          for (const VoiceGathering& v : voices) v.values[i] = v.frequency;
+          break;
+        case 2:
+          for (const VoiceGathering& v : voices) v.values[i] = v.gate;
+          break;
+        default:
+          for (const VoiceGathering& v : voices)
+            v.values[i] = default_value<double>(input, i, v.values, v.frequency, v.gate);
+          break;
+      }
+      continue;
+    }
+    const std::span<const WideTerm> cable = terms.subspan(input.first, input.count);
+    if (exact && input.count == 1 && cable[0].offset == 0.0 && !std::signbit(cable[0].offset)) {
+      // wide_sum's plain product, its test of the term taken once for every voice.
+      const double scale = cable[0].scale;
+      const std::uint64_t source = cable[0].source;
+      for (const VoiceGathering& v : voices) {
+        const double p = scale * v.lanes[source];
+        v.values[i] = std::isfinite(p) && std::fabs(p) >= kExactProductFloor
+                          ? finished(p)
+                          : finished(rounded(exact_sum(
+                                cable, [&](std::size_t t) { return v.lanes[cable[t].source]; })));
+      }
+      continue;
+    }
+    for (const VoiceGathering& v : voices)
+      v.values[i] = wide_sum(cable, exact, [&](std::size_t t) { return v.lanes[cable[t].source]; });
+  }
+}
+
 }  // namespace
 }  // namespace synth

@@ -107,6 +107,12 @@ void gather_planned_wide(std::span<const WideInputStep> steps, std::span<const W
   gather_planned(steps, terms, lanes, frequency, gate, values, exact);
 }
 
+void gather_planned_wide_voices(std::span<const WideInputStep> steps,
+                                std::span<const WideTerm> terms,
+                                std::span<const VoiceGathering> voices, bool exact) noexcept {
+  gather_planned_voices(steps, terms, voices, exact);
+}
+
 void gather_inputs_with_history(std::span<const ExecutableInput> bindings,
                                 std::span<const double> lanes, double frequency, double gate,
                                 std::span<double> destination, const HistoryRing* history,

@@ -3,6 +3,7 @@
 // The internal-frame steps are written once and shared by every instance.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -497,10 +498,11 @@ std::optional<VoiceNodeFault> ModularVoice::unplanned_wide_nodes(
 
 template <bool History>
 [[gnu::always_inline]] inline ModularVoice::WideEpochFrame ModularVoice::begin_wide_epoch(
-    std::array<double, 4>& signals) noexcept {
+    std::array<double, 4>& signals, bool signals_settled) noexcept {
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
-  signals = pitch_.performance64.next_four();
+  signals =
+      signals_settled ? pitch_.performance64.settled_values : pitch_.performance64.next_four();
   const double tuning = pitch_.tuning_value();
   if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
     pitch_.tuning_active = false;
@@ -623,12 +625,19 @@ struct ModularVoice::WideEpoch {
   std::optional<WideFrameContext> frame;
 };
 
-void ModularVoice::begin_lockstep_epoch(WideEpoch& w, dsp::PhaseMixtureWorkTotals& tally) noexcept {
+void ModularVoice::begin_lockstep_epoch(WideEpoch& w, dsp::PhaseMixtureWorkTotals& tally,
+                                        bool frames) noexcept {
   std::array<double, 4> signals;
-  w.e = begin_wide_epoch<false>(signals);
+  // A step of the performance signals that left them as they were leaves them so until the
+  // host writes them (a note, a reset), which it does between blocks: the rest of the
+  // block gives the same values without the comparison.
+  w.e = begin_wide_epoch<false>(signals, lockstep_signals_settled_);
+  lockstep_signals_settled_ = pitch_.performance64.settled;
   w.clock = clock_view();
   w.performance.transport = &w.clock;
   w.performance.lanes = performance_lanes(w.e, signals);
+  // Lanes read nothing of the frame but the note.
+  if (!frames) return;
   w.narrow_performance.transport = &w.clock;
   for (std::size_t i = 0; i < w.narrow_performance.lanes.size(); ++i)
     w.narrow_performance.lanes[i] = static_cast<float>(w.performance.lanes[i]);
@@ -661,27 +670,141 @@ bool ModularVoice::has_lane_nodes() const noexcept {
   return false;
 }
 
-void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoch* epochs,
-                                  dsp::PhaseMixtureWorkTotals& tally, float* const sub_left[],
-                                  float* const sub_right[], std::uint32_t k) noexcept {
-  const std::size_t n = group.size();
-  for (std::size_t v = 0; v < n; ++v) group[v]->begin_lockstep_epoch(epochs[v], tally);
-  const std::size_t steps = group[0]->wide_steps_.size();
-  for (std::size_t s = 0; s < steps; ++s) {
-    bool lanes = true;
-    for (std::size_t v = 0; v < n && lanes; ++v) {
-      const WideNodeStep& step = group[v]->wide_steps_[s];
-      lanes = group[v]->nodes_[step.node].runs_in_lanes(step.road);
+// What a lockstep group's epochs share through a block: which node steps run across its
+// voices (process_wide_lanes), asked once, and room for an epoch's views of each voice, made
+// once. A node's state and road change only where a program or a state is swapped in,
+// between blocks; taken for the group a block starts with, the answers hold for every part
+// of that group (a step all of the group may run in lanes, any of its voices may).
+struct ModularVoice::LockstepBlock {
+  static constexpr std::size_t kSteps = 64;
+  std::array<bool, kSteps> lanes{};
+  std::size_t known = 0;  // the steps answered above; the others are asked every epoch
+  VoiceGathering gathering[kLockstepVoices];
+  std::span<double> outputs[kLockstepVoices];
+  WideLane lane[kLockstepVoices];
+
+  static bool ask(std::span<ModularVoice* const> group, std::size_t s) noexcept {
+    for (const ModularVoice* voice : group) {
+      const WideNodeStep& step = voice->wide_steps_[s];
+      if (!voice->nodes_[step.node].runs_in_lanes(step.road)) return false;
     }
-    if (lanes) {
-      WideLane lane[kLockstepVoices];
-      for (std::size_t v = 0; v < n; ++v) {
+    return true;
+  }
+
+  bool frames = true;  // some step runs voice by voice, through process_wide_frame
+
+  // The lanes of the first kKeptSteps steps that run in lanes, for the voices in `kept` in
+  // their order (each voice's state, inputs and outputs: no node frame resizes them; the
+  // note is written every epoch), made again where the group changes.
+  static constexpr std::size_t kKeptSteps = 8;
+  WideLane kept_lanes[kKeptSteps][kLockstepVoices];
+  ModularVoice* kept[kLockstepVoices] = {};
+  std::size_t kept_count = 0;
+
+  void keep(std::span<ModularVoice* const> group) noexcept {
+    if (group.size() == kept_count && std::equal(group.begin(), group.end(), kept)) return;
+    kept_count = group.size();
+    std::copy(group.begin(), group.end(), kept);
+    for (std::size_t s = 0; s < std::min(kKeptSteps, known); ++s) {
+      if (!lanes[s]) continue;
+      for (std::size_t v = 0; v < group.size(); ++v) {
         ModularVoice& voice = *group[v];
         const WideNodeStep& step = voice.wide_steps_[s];
-        bool changed = false;
-        const std::span<double> inputs =
-            voice.planned_wide_inputs<false>(epochs[v].e, step, changed);
-        lane[v] = {&voice.nodes_[step.node], inputs, voice.planned_wide_outputs(step),
+        kept_lanes[s][v] = {&voice.nodes_[step.node],
+                            std::span<const double>(voice.wide_inputs_plan_.values)
+                                .subspan(step.first_input, step.input_count),
+                            std::span<double>(voice.carrier_->outputs)
+                                .subspan(step.first_output, step.output_count),
+                            0.0};
+      }
+    }
+  }
+
+  explicit LockstepBlock(std::span<ModularVoice* const> group) noexcept {
+    const std::size_t steps = group[0]->wide_steps_.size();
+    known = std::min(kSteps, steps);
+    frames = known < steps;
+    for (std::size_t s = 0; s < known; ++s) {
+      lanes[s] = ask(group, s);
+      frames = frames || !lanes[s];
+    }
+    // Controls settle inside a block but start to move only where the host writes them
+    // (a target, a snap, a note, a mapping), between blocks: a state settled now stays so
+    // for the block, and its refresh is not asked again.
+    for (ModularVoice* voice : group) {
+      voice->lockstep_signals_settled_ = false;
+      voice->lockstep_moving_ = ~std::uint64_t{0};
+      for (std::size_t s = 0; s < known; ++s) {
+        if (voice->nodes_[voice->wide_steps_[s].node].controls_settled())
+          voice->lockstep_moving_ &= ~(std::uint64_t{1} << s);
+      }
+    }
+  }
+
+  // Whether step s's state of `voice` may still have moving controls; a settled one is
+  // marked so for the rest of the block.
+  static bool moving(ModularVoice& voice, const NodeState& state, std::size_t s) noexcept {
+    const std::uint64_t bit = s < kSteps ? std::uint64_t{1} << s : 0;
+    if (s < kSteps && (voice.lockstep_moving_ & bit) == 0) return false;
+    if (!state.controls_settled()) return true;
+    voice.lockstep_moving_ &= ~bit;
+    return false;
+  }
+
+  bool in_lanes(std::span<ModularVoice* const> group, std::size_t s) const noexcept {
+    return s < known ? lanes[s] : ask(group, s);
+  }
+};
+
+void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoch* epochs,
+                                  LockstepBlock& block, dsp::PhaseMixtureWorkTotals& tally,
+                                  float* const sub_left[], float* const sub_right[],
+                                  std::uint32_t k) noexcept {
+  const std::size_t n = group.size();
+  VoiceGathering* const gathering = block.gathering;
+  std::span<double>* const lanes = block.outputs;
+  WideLane* const lane = block.lane;
+  for (std::size_t v = 0; v < n; ++v) {
+    ModularVoice& voice = *group[v];
+    voice.begin_lockstep_epoch(epochs[v], tally, block.frames);
+    lanes[v] = std::span<double>(voice.carrier_->outputs);
+    gathering[v] = {lanes[v], std::span<double>(voice.wide_inputs_plan_.values),
+                    epochs[v].e.frequency, epochs[v].e.gate};
+  }
+  // The voices hold one program planned alike: their steps, input steps and terms are the
+  // first voice's, but for each voice's road, and no node frame resizes them.
+  const ModularVoice& lead = *group[0];
+  const std::span<const WideNodeStep> steps(lead.wide_steps_);
+  const std::span<const WideInputStep> inputs_plan(lead.wide_inputs_plan_.inputs);
+  const std::span<const WideTerm> terms(lead.wide_inputs_plan_.terms);
+  const ExecutableNode* const layout = lead.program_->layout.nodes.data();
+  const std::span<const VoiceGathering> voices(gathering, n);
+  const bool exact = epochs[0].e.exact;
+  block.keep(group);
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    const WideNodeStep& step = steps[s];
+    if (step.step_count != 0)
+      gather_planned_wide_voices(inputs_plan.subspan(step.first_step, step.step_count), terms,
+                                 voices, exact);
+    const PlannedModulation& modulation = layout[step.node].modulation;
+    if (s < LockstepBlock::kKeptSteps && block.in_lanes(group, s)) {
+      WideLane* const kept = block.kept_lanes[s];
+      for (std::size_t v = 0; v < n; ++v) {
+        if (LockstepBlock::moving(*group[v], *kept[v].state, s))
+          (void)kept[v].state->refresh_controls(modulation, gathering[v].lanes);
+        kept[v].note = epochs[v].performance.lanes[1];
+      }
+      NodeState::process_wide_lanes(std::span<const WideLane>(kept, n));
+      continue;
+    }
+    if (block.in_lanes(group, s)) {
+      for (std::size_t v = 0; v < n; ++v) {
+        NodeState& state = group[v]->nodes_[step.node];
+        // The lanes' frames read their binary64 controls whether or not they changed.
+        if (LockstepBlock::moving(*group[v], state, s))
+          (void)state.refresh_controls(modulation, gathering[v].lanes);
+        lane[v] = {&state, gathering[v].values.subspan(step.first_input, step.input_count),
+                   lanes[v].subspan(step.first_output, step.output_count),
                    epochs[v].performance.lanes[1]};
       }
       NodeState::process_wide_lanes(std::span<const WideLane>(lane, n));
@@ -689,12 +812,14 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
     }
     for (std::size_t v = 0; v < n; ++v) {
       ModularVoice& voice = *group[v];
-      const WideNodeStep& step = voice.wide_steps_[s];
-      bool changed = false;
-      const std::span<double> inputs = voice.planned_wide_inputs<false>(epochs[v].e, step, changed);
-      if (voice.nodes_[step.node].process_wide_frame(
-              step.road, inputs, changed, step.clock_connected, voice.planned_wide_outputs(step),
-              *epochs[v].frame))
+      NodeState& state = voice.nodes_[step.node];
+      const bool changed = LockstepBlock::moving(voice, state, s) &&
+                           state.refresh_controls(modulation, gathering[v].lanes);
+      if (state.process_wide_frame(voice.wide_steps_[s].road,
+                                   gathering[v].values.subspan(step.first_input, step.input_count),
+                                   changed, step.clock_connected,
+                                   lanes[v].subspan(step.first_output, step.output_count),
+                                   *epochs[v].frame))
         invariant_failure("ordinary graphs contain no checked source");
     }
   }
@@ -715,6 +840,7 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
   ModularVoice* live[kLockstepVoices];
   std::size_t live_count = group.size();
   std::copy(group.begin(), group.end(), live);
+  LockstepBlock block(group);
   if (group[0]->graph_return_.legacy_frames() == nullptr) {
     for (std::size_t i = 0; i < n && live_count > 0; ++i) {
       // A voice that stops sounding stops for the block, as render's loop returns.
@@ -733,8 +859,8 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         right_rows[v] = sub_right[v];
       }
       for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(live, live_count), epochs, tally, left_rows,
-                       right_rows, k);
+        lockstep_epoch(std::span<ModularVoice* const>(live, live_count), epochs, block, tally,
+                       left_rows, right_rows, k);
       m = 0;
       for (std::size_t v = 0; v < live_count; ++v) {
         ModularVoice& voice = *live[v];
@@ -769,7 +895,12 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
   float out_left[kBlock];
   float out_right[kBlock];
   for (std::size_t i = 0; i < n && live_count > 0;) {
-    for (std::size_t v = 0; v < live_count; ++v) rows[v] = Rows{{}, {}, {}, 0, false, false};
+    // The rows' samples and gains are written frame by frame before they are read.
+    for (std::size_t v = 0; v < live_count; ++v) {
+      rows[v].frames = 0;
+      rows[v].silent = false;
+      rows[v].faded = false;
+    }
     ModularVoice* running[kLockstepVoices];
     std::size_t row_of[kLockstepVoices];
     for (std::size_t q = 0; q < kBlock && i + q < n; ++q) {
@@ -794,7 +925,7 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         right_rows[r] = rows[row_of[r]].sub_right[q];
       }
       for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, tally, left_rows,
+        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, block, tally, left_rows,
                        right_rows, k);
       for (std::size_t r = 0; r < m; ++r) {
         ModularVoice& voice = *running[r];

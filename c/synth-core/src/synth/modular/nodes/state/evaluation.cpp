@@ -118,6 +118,14 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   if (i < outputs.size()) _mm_store_sd(&outputs[i], disciplined(_mm_load_sd(&outputs[i])));
 }
 
+// Every output 0, in stores of two: std::fill becomes a call to memset, which costs more
+// than the one or two outputs most nodes have.
+[[gnu::always_inline]] inline void clear(std::span<double> outputs) noexcept {
+  std::size_t i = 0;
+  for (; i + 2 <= outputs.size(); i += 2) _mm_storeu_pd(&outputs[i], _mm_setzero_pd());
+  if (i < outputs.size()) _mm_store_sd(&outputs[i], _mm_setzero_pd());
+}
+
 // Whether a binary64 frame runs the node in binary64 itself (the cases the native roads
 // switch on) rather than through the binary32 road.
 bool native_wide_frame(std::size_t variant, bool wide_oscillator, bool wide_controls) noexcept {
@@ -649,10 +657,56 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
 }
 
 bool NodeState::runs_in_lanes(const WideRoad& road) const noexcept {
-  if (road.kind != WideRoad::Kind::WideControls || !road.wide_controls ||
-      !wide_controls.has_value() || road.variant != runtime.index())
+  if (road.variant != runtime.index() || road.wide_controls != wide_controls.has_value())
     return false;
+  // The envelope's binary32 frame, which reads none of the performance.
+  if (road.kind == WideRoad::Kind::Narrow) return road.variant == 10;
+  if (road.kind != WideRoad::Kind::WideControls || !road.wide_controls) return false;
+  // Every utility but the one that reads the performance lanes, which a lane does not carry.
+  if (road.variant == 29) return std::get<29>(runtime).kind != UtilityKind::Performance;
   return road.variant == 14 || (road.variant == 0 && road.wide_oscillator);
+}
+
+// The envelopes of the lanes, each through the road process_wide_frame takes for it: its
+// input narrowed, its binary32 frame with its outputs cleared and disciplined, the outputs
+// widened (the first the frame's value, the others 0).
+static void step_envelope_lanes(std::span<const WideLane> lanes) noexcept {
+  for (const WideLane& lane : lanes) {
+    NodeState& state = *lane.state;
+    need(!lane.inputs.empty() && !lane.outputs.empty());
+    const float x = static_cast<float>(lane.inputs[0]);
+    const float v =
+        std::get<10>(state.runtime).process_frame(x, state.controls, state.overlay != nullptr);
+    clear(lane.outputs);
+    lane.outputs[0] = static_cast<double>(_mm_cvtss_f32(disciplined(_mm_set_ss(v))));
+  }
+}
+
+// The utilities of the lanes, each as run_with_wide_lanes runs it on its road: the outputs
+// past the ones the kind always writes cleared first, the written ones disciplined.
+static void step_utility_lanes(std::span<const WideLane> lanes) noexcept {
+  for (const WideLane& lane : lanes) {
+    NodeState& state = *lane.state;
+    UtilityNode& u = std::get<29>(state.runtime);
+    const std::span<const double> c = *state.wide_controls;
+    const std::span<double> out = lane.outputs;
+    // native_outputs_written for the kinds that come here.
+    const std::size_t written = u.kind == UtilityKind::Output ? 2 : 1;
+    if (written < out.size()) clear(out.subspan(written));
+    if (u.kind == UtilityKind::Output) {
+      if (output_frame_disciplined(u, lane.inputs, c, out) == NativeFrame::Written) discipline(out);
+      continue;
+    }
+    if (u.kind == UtilityKind::Mixer && lane.inputs.size() >= 4 && c.size() >= 4 && !out.empty()) {
+      // The utility's binary64 mixer frame, the same sum in the same order, without the
+      // call and the kind switch; it mixes every voice's oscillators in a lockstep epoch.
+      const std::span<const double> in = lane.inputs;
+      out[0] = ((in[0] * c[0] + in[1] * c[1]) + in[2] * c[2]) + in[3] * c[3];
+    } else {
+      u.process_frame_binary64_params(lane.inputs, c, {}, out);
+    }
+    discipline(out);
+  }
 }
 
 // wide_oscillator_frame with binary64 controls in its two halves around the kernel's
@@ -680,7 +734,7 @@ static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
     if (first == whole) {
       for (std::size_t j = first; j < lanes.size(); ++j) {
         const WideLane& lane = lanes[j];
-        std::fill(lane.outputs.begin(), lane.outputs.end(), 0.0);
+        clear(lane.outputs);
         OscillatorState& o = std::get<0>(lane.state->runtime);
         tune_lane_oscillator(o, lane.inputs, *lane.state->wide_controls, lane.outputs);
         finish_lane_oscillator(o, o.kernel.next_sample(), *lane.state->wide_controls, lane.outputs);
@@ -693,7 +747,7 @@ static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
     for (std::size_t j = 0; j < 4; ++j) {
       const WideLane& lane = lanes[first + j];
       OscillatorState& o = std::get<0>(lane.state->runtime);
-      std::fill(lane.outputs.begin(), lane.outputs.end(), 0.0);
+      clear(lane.outputs);
       tune_lane_oscillator(o, lane.inputs, *lane.state->wide_controls, lane.outputs);
       kernels[j] = &o.kernel;
     }
@@ -708,7 +762,16 @@ static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
 }
 
 void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
-  if (lanes[0].state->runtime.index() == 0) return step_oscillator_lanes(lanes);
+  switch (lanes[0].state->runtime.index()) {
+    case 0:
+      return step_oscillator_lanes(lanes);
+    case 10:
+      return step_envelope_lanes(lanes);
+    case 29:
+      return step_utility_lanes(lanes);
+    default:
+      break;
+  }
   constexpr std::size_t kChunk = 16;
   for (std::size_t first = 0; first < lanes.size(); first += kChunk) {
     const std::size_t count = std::min(kChunk, lanes.size() - first);
@@ -721,7 +784,7 @@ void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
       const WideLane& lane = lanes[first + j];
       NodeState& state = *lane.state;
       // The ladder's native frame writes no output on every call, so all are cleared first.
-      std::fill(lane.outputs.begin(), lane.outputs.end(), 0.0);
+      clear(lane.outputs);
       adapters[j] = &std::get<14>(state.runtime);
       controls[j] = *state.wide_controls;
       inputs[j] = lane.inputs;

@@ -75,6 +75,7 @@ struct WideNodeStep {
   std::uint64_t output_count = 0;
   WideRoad road;
   bool clock_connected = false;
+  bool output_step = false;  // an Output node, whose frame the epoch loop takes inlined
 };
 
 class ModularVoice {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cable_sums.h"
+#include "output_step.h"
 #include "synth/input_gathering.h"
 #include "synth/modular_voice.h"
 #include "synth/numeric.h"
@@ -342,6 +343,8 @@ void ModularVoice::plan_wide_epoch(bool may_allocate) {
     step.output_count = node.output_count;
     step.road = nodes_[i].wide_road(node.output_count);
     step.clock_connected = node.clock_connected;
+    const UtilityNode* utility = std::get_if<UtilityNode>(&nodes_[i].runtime);
+    step.output_step = utility != nullptr && utility->kind == UtilityKind::Output;
     if (!append_wide_inputs(wide_inputs_plan_, node.inputs, lanes)) return;
     step.step_count = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size() - step.first_step);
     wide_steps_.push_back(step);
@@ -456,9 +459,10 @@ std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
                        frequency, gate, values, exact);
       const bool changed =
           !state.controls_settled() && state.refresh_controls(layout[step.node].modulation, lanes);
-      const std::optional<RenderFaultCause> fault =
-          state.process_wide_frame(step.road, inputs, changed, step.clock_connected,
-                                   lanes.subspan(step.first_output, step.output_count), frame);
+      const std::span<double> outputs = lanes.subspan(step.first_output, step.output_count);
+      if (step.output_step && output_step(state, step.road, inputs, outputs)) continue;
+      const std::optional<RenderFaultCause> fault = state.process_wide_frame(
+          step.road, inputs, changed, step.clock_connected, outputs, frame);
       if (fault) return VoiceNodeFault{layout[step.node].id.value, *fault};
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "synth/modular/nodes/state/discipline.h"
 #include "synth/modular/nodes/utility/output_frame.h"
 #include "synth/node_state.h"
 #include "synth/numeric.h"
@@ -12,8 +13,6 @@
 
 namespace synth {
 namespace {
-
-constexpr float kOutputLimit = 1000000.0f;
 
 void need(bool ok) noexcept {
   if (!ok) invariant_failure("node frame: fewer inputs, controls or outputs than the kind reads");
@@ -37,30 +36,6 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   double s = o.kernel.next_sample();
   if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
   out[0] = s * static_cast<double>(c[3]);
-}
-
-// Finite values clamped to the limit, the others 0 (the same values as isfinite and
-// std::clamp, signed zeros kept). Every node's frame ends here, and the compiler leaves a
-// loop of unknown length scalar, so it goes by hand in vector registers: max then min
-// gives the clamp for every finite value (-0 stays -0, as neither bound is zero), and the
-// finite mask turns NaN and the infinities into +0. The tail takes the same operations on
-// one lane at a time (most nodes have a single output), without the scalar form's branches.
-[[gnu::always_inline]] inline __m128 disciplined(__m128 v) noexcept {
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 finite =
-      _mm_cmple_ps(_mm_and_ps(v, magnitude), _mm_set1_ps(std::numeric_limits<float>::max()));
-  const __m128 clamped =
-      _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kOutputLimit)), _mm_set1_ps(kOutputLimit));
-  return _mm_and_ps(finite, clamped);
-}
-
-[[gnu::always_inline]] inline __m128d disciplined(__m128d v) noexcept {
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-  const __m128d finite =
-      _mm_cmple_pd(_mm_and_pd(v, magnitude), _mm_set1_pd(std::numeric_limits<double>::max()));
-  const __m128d clamped = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-double{kOutputLimit})),
-                                     _mm_set1_pd(double{kOutputLimit}));
-  return _mm_and_pd(finite, clamped);
 }
 
 [[gnu::always_inline]] inline void discipline(std::span<float> outputs) noexcept {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "cable_sums.h"
-#include "output_step.h"
+#include "native_steps.h"
 #include "synth/input_gathering.h"
 #include "synth/modular_voice.h"
 #include "synth/numeric.h"
@@ -344,7 +344,10 @@ void ModularVoice::plan_wide_epoch(bool may_allocate) {
     step.road = nodes_[i].wide_road(node.output_count);
     step.clock_connected = node.clock_connected;
     const UtilityNode* utility = std::get_if<UtilityNode>(&nodes_[i].runtime);
-    step.output_step = utility != nullptr && utility->kind == UtilityKind::Output;
+    if (utility != nullptr && utility->kind == UtilityKind::Output)
+      step.inlined = InlinedFrame::Output;
+    if (std::holds_alternative<UnisonAdapter>(nodes_[i].runtime))
+      step.inlined = InlinedFrame::Unison;
     if (!append_wide_inputs(wide_inputs_plan_, node.inputs, lanes)) return;
     step.step_count = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size() - step.first_step);
     wide_steps_.push_back(step);
@@ -460,7 +463,9 @@ std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
       const bool changed =
           !state.controls_settled() && state.refresh_controls(layout[step.node].modulation, lanes);
       const std::span<double> outputs = lanes.subspan(step.first_output, step.output_count);
-      if (step.output_step && output_step(state, step.road, inputs, outputs)) continue;
+      if (step.inlined != InlinedFrame::None &&
+          inlined_frame(step.inlined, state, step.road, inputs, changed, outputs))
+        continue;
       const std::optional<RenderFaultCause> fault = state.process_wide_frame(
           step.road, inputs, changed, step.clock_connected, outputs, frame);
       if (fault) return VoiceNodeFault{layout[step.node].id.value, *fault};

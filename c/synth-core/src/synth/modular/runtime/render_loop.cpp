@@ -343,11 +343,8 @@ void ModularVoice::plan_wide_epoch(bool may_allocate) {
     step.output_count = node.output_count;
     step.road = nodes_[i].wide_road(node.output_count);
     step.clock_connected = node.clock_connected;
-    const UtilityNode* utility = std::get_if<UtilityNode>(&nodes_[i].runtime);
-    if (utility != nullptr && utility->kind == UtilityKind::Output)
-      step.inlined = InlinedFrame::Output;
-    if (std::holds_alternative<UnisonAdapter>(nodes_[i].runtime))
-      step.inlined = InlinedFrame::Unison;
+    step.inlined =
+        planned_inlined_frame(nodes_[i], step.road, node.inputs.size(), node.output_count);
     if (!append_wide_inputs(wide_inputs_plan_, node.inputs, lanes)) return;
     step.step_count = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size() - step.first_step);
     wide_steps_.push_back(step);

@@ -434,8 +434,9 @@ template <bool History>
   return std::span<double>(carrier_->outputs).subspan(step.first_output, step.output_count);
 }
 
+// Inlined into the epoch: a call here costs as much as the frame's Output.
 template <bool History>
-std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
+[[gnu::always_inline]] inline std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
     const WideEpochFrame& e, const WideFrameContext& frame) noexcept {
   if constexpr (!History) {
     // The plan's tables and the carrier's lanes are read through views taken once an

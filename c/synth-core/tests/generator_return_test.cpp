@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "filter/vector_math.h"
 #include "testing/allocation_counter.h"
 #include "testing/commands.h"
 
@@ -253,6 +254,43 @@ TEST(GraphReturnStage, BlocksGiveTheBitsOfOneFrameAfterAnother) {
                   0);
         ASSERT_EQ(std::memcmp(blocked.halfband_ring, lone.halfband_ring, sizeof lone.halfband_ring),
                   0);
+      }
+    }
+  }
+}
+
+// Both builds of the block filters (eight lanes a vector where the processor has the wide
+// road, four on the baseline) give the bits of one frame after another, for every block
+// length: whole groups of outputs, part-filled ones and lone outputs, after each other.
+class GraphReturnBlockRoads : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!filter::choose_vector_math_road(GetParam())) GTEST_SKIP() << "no wide road here";
+  }
+  void TearDown() override { filter::choose_vector_math_road(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Roads, GraphReturnBlockRoads, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Wide" : "Baseline";
+                         });
+
+TEST_P(GraphReturnBlockRoads, EveryBlockLengthGivesTheBitsOfOneFrameAfterAnother) {
+  std::mt19937 gen(17);
+  // Sums of unlike magnitudes, so that a tap added out of its order moves a bit.
+  std::uniform_real_distribution<float> v(-1, 1);
+  std::uniform_int_distribution<int> scale(-20, 20);
+  for (const std::uint8_t factor : {std::uint8_t{1}, std::uint8_t{2}}) {
+    GraphReturnStage blocked(factor, 79), lone(factor, 79);
+    std::size_t frame = 0;
+    for (std::size_t count = 1; count <= GraphReturnStage::kBlockFrames; ++count) {
+      std::vector<float> inputs(4 * count);
+      for (float& s : inputs) s = std::ldexp(v(gen), scale(gen));
+      float out[GraphReturnStage::kBlockFrames];
+      blocked.process_block(inputs.data(), 4, count, out);
+      for (std::size_t k = 0; k < count; ++k, ++frame) {
+        const float want = lone.process(std::span<const float>(&inputs[4 * k], 4));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(out[k]), std::bit_cast<std::uint32_t>(want))
+            << int(factor) << " block of " << count << ", frame " << frame;
       }
     }
   }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "patch_builders.h"
@@ -546,6 +548,74 @@ TEST(ModularVoice, WideEpochRoundsTheOutputLanesToBinary32) {
   EXPECT_EQ(f->second, 1.0f);
   EXPECT_EQ(v.voice->node_output(0, 0).first, 1.0000000001);
   EXPECT_TRUE(v.voice->node_output(0, 0).second);
+}
+
+// The epoch loop takes an Output's frame without the call through the node kinds: its two
+// outputs are still the gain and balance products disciplined to the signal limit, on both
+// native roads (binary64 parameters and binary32 ones). A gain of 3 takes inputs near the
+// limit past it, on either side.
+TEST(ModularVoice, WideEpochOutputFrameKeepsItsProductsWithinTheLimit) {
+  constexpr double kLimit = 1000000.0;
+  struct Case {
+    double gain, balance, left, right;
+  };
+  const Case cases[] = {{1.0, 0.0, 0.3, -0.7},          {0.8, 0.25, 0.3, -0.7},
+                        {3.0, 0.0, 999999.0, -999999.0}, {4.0, -0.5, 400000.0, -300000.0},
+                        {2.5, 0.75, -1e6, 1e6},          {0.5, -1.0, 0.125, 0.25}};
+  for (const bool binary64 : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << (binary64 ? "binary64 " : "binary32 ") << k.gain << " "
+                                      << k.balance << " " << k.left << " " << k.right);
+      ModularPatch patch;
+      patch.nodes = {node_of(1, NodeKindCode::Constant), node_of(2, NodeKindCode::Output),
+                     node_of(3, NodeKindCode::Constant)};
+      patch.output_node = NodeId{2};
+      patch.cables = {cable(1, 0, 2, 0), cable(3, 0, 2, 1)};
+      patch.binary64_signals = true;
+      patch.schema_version = 44;
+      const std::pair<ParameterKeyCode, double> writes[3][2] = {
+          {{ParameterKeyCode::Value, k.left}, {ParameterKeyCode::Value, k.left}},
+          {{ParameterKeyCode::Gain, k.gain}, {ParameterKeyCode::Pan, k.balance}},
+          {{ParameterKeyCode::Value, k.right}, {ParameterKeyCode::Value, k.right}}};
+      if (binary64) {
+        patch.binary64_parameters = true;
+        patch.binary64_targets = true;
+        patch.precise_controls = true;
+      }
+      for (std::size_t n = 0; n < 3; ++n) {
+        ModularPatchNode& node = patch.nodes[n];
+        if (binary64) node.parameters.set_domain(ParameterDomain::Binary64);
+        for (const auto& [key, value] : writes[n]) {
+          if (binary64)
+            node.parameters.write(key, 0, ParameterValue{value});
+          else
+            node.parameters.write_binary32(key, 0, static_cast<float>(value));
+        }
+      }
+      Voice v = voice_of(patch);
+      ASSERT_NE(v.voice->wide_carrier(), nullptr);
+      v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+      dsp::PhaseMixtureWorkTotals tally{};
+      for (int frame = 0; frame < 3; ++frame) {
+        const WideFrame f = v.voice->render_wide_epoch(tally, false, false);
+        ASSERT_TRUE(f);
+        // Binary32 parameters hold the values rounded.
+        const auto held = [binary64](double x) {
+          return binary64 ? x : static_cast<double>(static_cast<float>(x));
+        };
+        const double g = held(k.gain);
+        const double b = held(k.balance);
+        const double raw[] = {g * held(k.left) * std::sqrt(1.0 - b),
+                              g * held(k.right) * std::sqrt(1.0 + b)};
+        const float got[] = {f->first, f->second};
+        for (std::size_t i = 0; i < 2; ++i) {
+          const float want = static_cast<float>(std::clamp(raw[i], -kLimit, kLimit));
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want))
+              << "frame " << frame << ", output " << i << ": " << got[i] << " against " << want;
+        }
+      }
+    }
+  }
 }
 
 // A mapping may swap in a program whose cables differ: the binary64 epoch is planned again

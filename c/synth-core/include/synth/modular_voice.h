@@ -65,6 +65,9 @@ struct CheckpointMismatch {
 
 // One node of a binary64 epoch as planned when the voice is built: its index, its inputs
 // and their steps in the voice's planned gathering, its output lanes and its road.
+// The nodes whose binary64 frames the planned epoch takes inlined.
+enum class InlinedFrame : std::uint8_t { None, Output, Unison };
+
 struct WideNodeStep {
   std::uint64_t node = 0;
   std::uint32_t first_input = 0;  // in the planned values
@@ -75,6 +78,7 @@ struct WideNodeStep {
   std::uint64_t output_count = 0;
   WideRoad road;
   bool clock_connected = false;
+  InlinedFrame inlined = InlinedFrame::None;
 };
 
 class ModularVoice {

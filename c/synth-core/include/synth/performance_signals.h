@@ -6,7 +6,9 @@
 // builds the voice]
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "synth/control_law.h"
 #include "synth/program.h"
@@ -39,8 +41,25 @@ struct PerformanceSignals {
   // Signal 0 is unbounded, 1..3 are clamped to 0..1 (NaN stays); an index above 3 aborts.
   double next(std::size_t signal) noexcept;
   // next(0) .. next(3) in one call, the same values: a carrier voice takes all four every
-  // internal frame, where four calls cost as much as the smoothing.
-  std::array<double, 4> next_four() noexcept;
+  // internal frame, where four calls cost as much as the smoothing. The settled state's
+  // answer is inlined: a call costs about as much as the comparison.
+  std::array<double, 4> next_four() noexcept {
+    // The step reads and writes nothing but the two flags and the layers they name, so a
+    // state it maps to itself gives the same values every time until something writes one
+    // of them.
+    if (settled && layered == settled_layered && third_layer == settled_third_layer &&
+        std::memcmp(&layers, &settled_layers, used_bytes()) == 0)
+      return settled_values;
+    return step_four();
+  }
+
+ private:
+  // The bytes of the layers the step reads: one, two or three of them.
+  std::size_t used_bytes() const noexcept {
+    return (layered ? (third_layer ? 3 : 2) : 1) * sizeof(layers[0]);
+  }
+  // next_four's step, which records a state it maps to itself as settled.
+  std::array<double, 4> step_four() noexcept;
 };
 
 struct ParameterConstruction {

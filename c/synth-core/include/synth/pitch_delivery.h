@@ -4,6 +4,7 @@
 // pitch in semitones from the sounding frequency to a new note's. Retargeted at note
 // starts, advanced once per frame, copied from a checkpoint twin on staged renders.
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -46,7 +47,18 @@ class PitchDelivery {
 
   // This frame's frequency in Hz from two semitone offsets (non-finite -> 0). Equal inputs
   // return the cached result. [audio thread]
-  double advance(double offset_a, double offset_b) noexcept;
+  double advance(double offset_a, double offset_b) noexcept {
+    // Without a glide the result follows from the offsets, the bend and the frequency
+    // alone: the bits it was last taken from give it again (a settled voice's every
+    // frame). Inlined: a carrier voice asks every internal frame.
+    if (!glide_ &&
+        std::bit_cast<std::uint64_t>(offset_a) == std::bit_cast<std::uint64_t>(cached_a_) &&
+        std::bit_cast<std::uint64_t>(offset_b) == std::bit_cast<std::uint64_t>(cached_b_) &&
+        std::bit_cast<std::uint64_t>(bend_) == std::bit_cast<std::uint64_t>(cached_bend_) &&
+        std::bit_cast<std::uint64_t>(frequency_) == std::bit_cast<std::uint64_t>(cached_base_))
+      return cached_result_;
+    return advanced(offset_a, offset_b);
+  }
 
   // Aborts when exactly one of the two has a glide state. [audio thread]
   void copy_from_checkpoint(const PitchDelivery& checkpoint) noexcept;
@@ -57,6 +69,9 @@ class PitchDelivery {
   const std::optional<GlideState>& glide() const noexcept { return glide_; }
 
  private:
+  // advance past the held answer.
+  double advanced(double offset_a, double offset_b) noexcept;
+
   double frequency_ = 440.0;
   double bend_ = 0.0;
   double pitch_ = 69.0;

@@ -1,8 +1,8 @@
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "filter/vector_math.h"
+#include "running_sums.h"
 #include "synth/generator_return.h"
 #include "synth/numeric.h"
 
@@ -118,101 +118,17 @@ float GraphReturnStage::process(std::span<const float> inputs) noexcept {
 
 namespace {
 
-// Outputs side by side: one running sum per output, each in its own tap order. The inputs
-// are split into their even and odd slots first, so that the value every lane of a group
-// reads for one tap lies next to its neighbour's and a group loads its values whole.
-constexpr std::size_t kWideLanes = 16;
-constexpr std::size_t kLanes = 8;
-// The longest input either block forms: the lowpass's 126 slots of history and two new
-// inputs a frame.
-constexpr std::size_t kMostInputs = 127 + 2 * GraphReturnStage::kBlockFrames;
-
-// The inputs x[0, count) split by slot parity: halves[p][k] = x[2 k + p].
-struct SplitInputs {
-  float halves[2][(kMostInputs + 1) / 2];
-
-  SplitInputs(const float* x, std::size_t count) noexcept {
-    std::size_t k = 0;
-    // Eight inputs a step, four into each half (a copy: shuffles move bits).
-    for (; 2 * k + 8 <= count; k += 4) {
-      const __m128 a = _mm_loadu_ps(x + 2 * k);
-      const __m128 b = _mm_loadu_ps(x + 2 * k + 4);
-      _mm_storeu_ps(&halves[0][k], _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-      _mm_storeu_ps(&halves[1][k], _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
-    for (; 2 * k + 1 < count; ++k) {
-      halves[0][k] = x[2 * k];
-      halves[1][k] = x[2 * k + 1];
-    }
-    if (count % 2 == 1) halves[0][count / 2] = x[count - 1];
-  }
-  // The values at x[first + 2 l] for l = 0, 1, ...
-  const float* run(std::size_t first) const noexcept { return &halves[first & 1][first >> 1]; }
-};
-
-// Four binary32 lanes; its + and * are the lanes' own binary32 operations.
-using Quad = float __attribute__((vector_size(16)));
-
-Quad load_quad(const float* p) noexcept {
-  Quad q;
-  std::memcpy(&q, p, sizeof q);
-  return q;
+// The block filters' build: the wide one where the processor has it (the road the
+// vector math takes); both give the same bits.
+const return_sums::Filters& filters() noexcept {
+  return filter::vector_math_wide() ? return_sums::kAvx : return_sums::kBaseline;
 }
 
-// Outputs r .. r + 4 Quads - 1: output r + l adds x[newest + 2 (r + l) - step j] x taps[j]
-// for j in order to start(x + newest + 2 (r + l)).
-template <std::size_t Quads, typename Start>
-void lane_group(const float* x, const SplitInputs& split, std::size_t newest, std::size_t r,
-                std::size_t step, const float* taps, std::size_t tap_count, Start start,
-                float* outputs) noexcept {
-  Quad a[Quads];
-  for (std::size_t l = 0; l < 4 * Quads; ++l) a[l / 4][l % 4] = start(x + newest + 2 * (r + l));
-  const auto tap = [&a](const float* v, float t) noexcept {
-    // Unrolled whole, so that the sums stay in registers from tap to tap.
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < Quads; ++q) a[q] = load_quad(v + 4 * q) * t + a[q];
-  };
-  // Tap j reads split.run(first - step j). The even taps read one half and the odd taps
-  // the other, each `step` values further back two taps on, so the taps go in pairs with
-  // one index per half (unsigned, so the last steps back may wrap unread).
-  const std::size_t first = newest + 2 * r;
-  const float* const even_half = split.halves[first & 1];
-  const float* const odd_half = split.halves[(first - step) & 1];
-  std::size_t even = first >> 1;
-  std::size_t odd = (first - step) >> 1;
-  std::size_t j = 0;
-  for (; j + 2 <= tap_count; j += 2, even -= step, odd -= step) {
-    tap(even_half + even, taps[j]);
-    tap(odd_half + odd, taps[j + 1]);
-  }
-  if (j < tap_count) tap(even_half + even, taps[j]);
-  std::memcpy(outputs + r, a, sizeof a);
-}
+static_assert(return_sums::kMostInputs == 127 + 2 * GraphReturnStage::kBlockFrames);
 
-// Output r alone, as one lane of a group.
-template <typename Start>
-void lone_lane(const float* x, const SplitInputs& split, std::size_t newest, std::size_t r,
-               std::size_t step, const float* taps, std::size_t tap_count, Start start,
-               float* outputs) noexcept {
-  float a = start(x + newest + 2 * r);
-  for (std::size_t j = 0; j < tap_count; ++j)
-    a = split.run(newest + 2 * r - step * j)[0] * taps[j] + a;
-  outputs[r] = a;
-}
-
-// n outputs of the `count` inputs x whose newest inputs lie two apart from x[newest] on.
-template <typename Start>
-void running_sums(const float* x, std::size_t count, std::size_t newest, std::size_t n,
-                  std::size_t step, const float* taps, std::size_t tap_count, Start start,
-                  float* outputs) noexcept {
-  if (count > kMostInputs) invariant_failure("graph return: block longer than its scratch");
-  const SplitInputs split(x, count);
-  std::size_t r = 0;
-  for (; r + kWideLanes <= n; r += kWideLanes)
-    lane_group<kWideLanes / 4>(x, split, newest, r, step, taps, tap_count, start, outputs);
-  for (; r + kLanes <= n; r += kLanes)
-    lane_group<kLanes / 4>(x, split, newest, r, step, taps, tap_count, start, outputs);
-  for (; r < n; ++r) lone_lane(x, split, newest, r, step, taps, tap_count, start, outputs);
+void check_inputs(std::size_t count) noexcept {
+  if (count > return_sums::kMostInputs)
+    invariant_failure("graph return: block longer than its scratch");
 }
 
 // x[j] = ring[(first + j) mod N] for j < count <= N: at most two runs of the ring.
@@ -251,9 +167,9 @@ void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   read_ring(s.halfband_ring, p - (kHistory - 1), kHistory, x);
   std::memcpy(x + kHistory, fresh, count * sizeof(float));
   // The first output's newest slot is two past the ring's.
-  running_sums(
-      x, kHistory + count, kHistory + 1, count / 2, 2, s.halfband_taps.data(), kHalfbandTaps,
-      [](const float* at) { return 0.5f * at[-23]; }, outputs);
+  check_inputs(kHistory + count);
+  filters().halfband(x, kHistory + count, kHistory + 1, count / 2, s.halfband_taps.data(),
+                     kHalfbandTaps, outputs);
   write_ring(s.halfband_ring, p + 1, fresh, count);
   s.halfband_position = p + count;
 }
@@ -271,9 +187,9 @@ void lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   read_ring(s.lowpass_ring, q - (history - 1), history, x);
   std::memcpy(x + history, fresh, count * sizeof(float));
   // The first output's newest input is the second new one.
-  running_sums(
-      x, history + count, history + 1, count / 2, 1, s.lowpass_taps.data(), taps,
-      [](const float*) { return 0.0f; }, outputs);
+  check_inputs(history + count);
+  filters().lowpass(x, history + count, history + 1, count / 2, s.lowpass_taps.data(), taps,
+                    outputs);
   write_ring(s.lowpass_ring, q + 1, fresh, count);
   s.lowpass_position = q + count;
 }

@@ -101,15 +101,11 @@ std::uint8_t PitchDelivery::retarget(std::uint8_t note, double frequency, double
   return n;
 }
 
-double PitchDelivery::advance(double a, double b) noexcept {
+double PitchDelivery::advanced(double a, double b) noexcept {
   double base = frequency_;
   double x = bend_;
   if (!glide_) {
-    // Without a glide the result follows from the offsets, the bend and the frequency
-    // alone: the bits it was last taken from give it again (a settled voice's every frame).
-    if (same_bits(a, cached_a_) && same_bits(b, cached_b_) && same_bits(bend_, cached_bend_) &&
-        same_bits(frequency_, cached_base_))
-      return cached_result_;
+    // Not the held answer (advance took that): the key of the one taken here.
     cached_a_ = a;
     cached_b_ = b;
     cached_bend_ = bend_;

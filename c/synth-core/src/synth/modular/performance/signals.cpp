@@ -52,14 +52,8 @@ double PerformanceSignals::next(std::size_t signal) noexcept {
 // The settled state is compared byte for byte, which needs smoothers without padding.
 static_assert(sizeof(SignalSmoother) == 3 * sizeof(double));
 
-std::array<double, 4> PerformanceSignals::next_four() noexcept {
-  // The step reads and writes nothing but the two flags and the layers they name, so a
-  // state it maps to itself gives the same values every time until something writes one
-  // of them.
-  const std::size_t used = (layered ? (third_layer ? 3 : 2) : 1) * sizeof(layers[0]);
-  if (settled && layered == settled_layered && third_layer == settled_third_layer &&
-      std::memcmp(&layers, &settled_layers, used) == 0)
-    return settled_values;
+std::array<double, 4> PerformanceSignals::step_four() noexcept {
+  const std::size_t used = used_bytes();
   Layers before;
   std::memcpy(&before, &layers, used);
   const std::array<double, 4> values = {signal_value(*this, 0), signal_value(*this, 1),

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cable_sums.h"
+#include "native_steps.h"
 #include "synth/input_gathering.h"
 #include "synth/modular_voice.h"
 #include "synth/numeric.h"
@@ -343,6 +344,8 @@ void ModularVoice::plan_wide_epoch(bool may_allocate) {
     step.output_count = node.output_count;
     step.road = nodes_[i].wide_road(node.output_count);
     step.clock_connected = node.clock_connected;
+    step.inlined =
+        planned_inlined_frame(nodes_[i], step.road, node.inputs.size(), node.output_count);
     if (!append_wide_inputs(wide_inputs_plan_, node.inputs, lanes)) return;
     step.step_count = static_cast<std::uint32_t>(wide_inputs_plan_.inputs.size() - step.first_step);
     wide_steps_.push_back(step);
@@ -432,8 +435,9 @@ template <bool History>
   return std::span<double>(carrier_->outputs).subspan(step.first_output, step.output_count);
 }
 
+// Inlined into the epoch: a call here costs as much as the frame's Output.
 template <bool History>
-std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
+[[gnu::always_inline]] inline std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
     const WideEpochFrame& e, const WideFrameContext& frame) noexcept {
   if constexpr (!History) {
     // The plan's tables and the carrier's lanes are read through views taken once an
@@ -457,9 +461,12 @@ std::optional<VoiceNodeFault> ModularVoice::planned_wide_nodes(
                        frequency, gate, values, exact);
       const bool changed =
           !state.controls_settled() && state.refresh_controls(layout[step.node].modulation, lanes);
-      const std::optional<RenderFaultCause> fault =
-          state.process_wide_frame(step.road, inputs, changed, step.clock_connected,
-                                   lanes.subspan(step.first_output, step.output_count), frame);
+      const std::span<double> outputs = lanes.subspan(step.first_output, step.output_count);
+      if (step.inlined != InlinedFrame::None &&
+          inlined_frame(step.inlined, state, step.road, inputs, changed, outputs))
+        continue;
+      const std::optional<RenderFaultCause> fault = state.process_wide_frame(
+          step.road, inputs, changed, step.clock_connected, outputs, frame);
       if (fault) return VoiceNodeFault{layout[step.node].id.value, *fault};
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "synth/modular/nodes/state/native_frames.h"
 #include "synth/modular/nodes/utility/output_frame.h"
 #include "synth/node_state.h"
 #include "synth/numeric.h"
@@ -13,8 +14,6 @@
 
 namespace synth {
 namespace {
-
-constexpr float kOutputLimit = 1000000.0f;
 
 void need(bool ok) noexcept {
   if (!ok) invariant_failure("node frame: fewer inputs, controls or outputs than the kind reads");
@@ -78,30 +77,6 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   double s = o.kernel.next_sample();
   if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
   out[0] = s * static_cast<double>(c[3]);
-}
-
-// Finite values clamped to the limit, the others 0 (the same values as isfinite and
-// std::clamp, signed zeros kept). Every node's frame ends here, and the compiler leaves a
-// loop of unknown length scalar, so it goes by hand in vector registers: max then min
-// gives the clamp for every finite value (-0 stays -0, as neither bound is zero), and the
-// finite mask turns NaN and the infinities into +0. The tail takes the same operations on
-// one lane at a time (most nodes have a single output), without the scalar form's branches.
-[[gnu::always_inline]] inline __m128 disciplined(__m128 v) noexcept {
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 finite =
-      _mm_cmple_ps(_mm_and_ps(v, magnitude), _mm_set1_ps(std::numeric_limits<float>::max()));
-  const __m128 clamped =
-      _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kOutputLimit)), _mm_set1_ps(kOutputLimit));
-  return _mm_and_ps(finite, clamped);
-}
-
-[[gnu::always_inline]] inline __m128d disciplined(__m128d v) noexcept {
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-  const __m128d finite =
-      _mm_cmple_pd(_mm_and_pd(v, magnitude), _mm_set1_pd(std::numeric_limits<double>::max()));
-  const __m128d clamped = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-double{kOutputLimit})),
-                                     _mm_set1_pd(double{kOutputLimit}));
-  return _mm_and_pd(finite, clamped);
 }
 
 [[gnu::always_inline]] inline void discipline(std::span<float> outputs) noexcept {
@@ -182,8 +157,7 @@ template <typename Control>
     output_frame_binary64(u, in, c, out);
     return NativeFrame::Written;
   }
-  const auto [left, right] = output_pair_binary64(u, in, c);
-  _mm_storeu_pd(out.data(), disciplined(_mm_unpacklo_pd(_mm_set_sd(left), _mm_set_sd(right))));
+  store_disciplined_pair(output_pair_binary64(u, in, c), out.data());
   return NativeFrame::Disciplined;
 }
 
@@ -230,9 +204,27 @@ NativeFrame run_with_wide_lanes(NodeRuntime& runtime, bool wide_oscillator,
 
 inline void narrow_into(std::span<const double> in, std::span<float> out) noexcept;
 void widen_into(std::span<const float> in, std::span<double> out) noexcept;
-inline void widen_disciplined(std::span<const float> in, std::span<double> out) noexcept;
-inline void widen_disciplined_overlapping(std::span<const float> in,
-                                          std::span<double> out) noexcept;
+
+// The unison node's frame between the narrowing and the widening. Out of line: the
+// planned epoch takes it inlined itself, and its size here would keep the kinds' switch
+// from being inlined into process_wide_frame, which every other node pays for.
+[[gnu::noinline]] NativeFrame unison_frame(UnisonAdapter& unison, std::span<const double> in,
+                                           std::span<const float> c, std::span<double> out,
+                                           bool changed) noexcept {
+  if (in.size() > kUnisonFrameInputs || out.size() > kUnisonFrameOutputs)
+    invariant_failure(kControlStorageMismatch);
+  if (in.size() == 6) {
+    unison_frame_of_six(unison, in, c, out, changed);
+    return NativeFrame::Disciplined;
+  }
+  std::array<float, kUnisonFrameInputs> narrow_in;
+  std::array<float, kUnisonFrameOutputs> narrow_out;
+  narrow_into(in, narrow_in);
+  unison.process_frame(std::span(narrow_in).first(in.size()), c,
+                       std::span(narrow_out).first(out.size()), changed);
+  widen_disciplined_overlapping(std::span(narrow_out).first(out.size()), out);
+  return NativeFrame::Disciplined;
+}
 
 // The same from binary32 controls; a frame whose outputs come disciplined already says so.
 // [audio thread]
@@ -252,26 +244,8 @@ NativeFrame run_with_narrow_controls(NodeRuntime& runtime, bool wide_oscillator,
       need(!out.empty());
       out[0] = static_cast<double>(std::get<9>(runtime).process_frame(c));
       return NativeFrame::Written;
-    case 36: {
-      constexpr std::size_t kInputs = 8, kOutputs = kMaxUnisonOscillators + 2;
-      if (in.size() > kInputs || out.size() > kOutputs) invariant_failure(kControlStorageMismatch);
-      std::array<float, kInputs> narrow_in;
-      std::array<float, kOutputs> narrow_out;
-      // The kind has six inputs: narrowed in two vectors of four and two, without a loop.
-      if (in.size() == 6) {
-        _mm_storeu_ps(&narrow_in[0], _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(&in[0])),
-                                                   _mm_cvtpd_ps(_mm_loadu_pd(&in[2]))));
-        _mm_storel_pi(reinterpret_cast<__m64*>(&narrow_in[4]), _mm_cvtpd_ps(_mm_loadu_pd(&in[4])));
-      } else {
-        narrow_into(in, narrow_in);
-      }
-      std::get<36>(runtime).process_frame(std::span(narrow_in).first(in.size()), c,
-                                          std::span(narrow_out).first(out.size()), changed);
-      // Its outputs (the two pan sums, then one per oscillator) are disciplined in binary32
-      // as they widen, four a step where the binary64 discipline takes two.
-      widen_disciplined_overlapping(std::span(narrow_out).first(out.size()), out);
-      return NativeFrame::Disciplined;
-    }
+    case 36:
+      return unison_frame(std::get<36>(runtime), in, c, out, changed);
     case 16:
       if (c.size() != kFilterBankControls) invariant_failure(kControlStorageMismatch);
       std::get<16>(runtime).process_frame_wide(c, in, static_cast<float>(performance.lanes[1]),
@@ -313,45 +287,6 @@ void widen_into(std::span<const float> in, std::span<double> out) noexcept {
     _mm_storeu_pd(&out[i], _mm_cvtps_pd(pair));
   }
   for (; i < in.size(); ++i) out[i] = static_cast<double>(in[i]);
-}
-
-// widen_into of the binary32 discipline of `in`: the binary64 discipline of the widened
-// values, since the limit is a binary32 value and NaN and the infinities go to +0 in both
-// widths. Four at a time, then a pair and one, through the same vector operations.
-[[gnu::always_inline]] inline void widen_disciplined(std::span<const float> in,
-                                                     std::span<double> out) noexcept {
-  std::size_t i = 0;
-  for (; i + 4 <= in.size(); i += 4) {
-    const __m128 v = disciplined(_mm_loadu_ps(&in[i]));
-    _mm_storeu_pd(&out[i], _mm_cvtps_pd(v));
-    _mm_storeu_pd(&out[i + 2], _mm_cvtps_pd(_mm_movehl_ps(v, v)));
-  }
-  if (i + 2 <= in.size()) {
-    const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&in[i])));
-    _mm_storeu_pd(&out[i], _mm_cvtps_pd(disciplined(pair)));
-    i += 2;
-  }
-  if (i < in.size()) _mm_store_sd(&out[i], _mm_cvtps_pd(disciplined(_mm_load_ss(&in[i]))));
-}
-
-// widen_disciplined for four values or more: a last part-filled group of four is taken as
-// the last four values instead, so the values it shares with the group before are written
-// twice, with the same bits (each lane's discipline depends on that lane alone).
-[[gnu::always_inline]] inline void widen_disciplined_overlapping(std::span<const float> in,
-                                                                 std::span<double> out) noexcept {
-  const std::size_t n = in.size();
-  if (n < 4) {
-    widen_disciplined(in, out);
-    return;
-  }
-  const auto group = [&](std::size_t i) {
-    const __m128 v = disciplined(_mm_loadu_ps(&in[i]));
-    _mm_storeu_pd(&out[i], _mm_cvtps_pd(v));
-    _mm_storeu_pd(&out[i + 2], _mm_cvtps_pd(_mm_movehl_ps(v, v)));
-  };
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) group(i);
-  if (i < n) group(n - 4);
 }
 
 // A binary64 frame through the binary32 one: the inputs narrowed into the scratch, the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "patch_builders.h"
+#include "synth/modular_instrument.h"
 #include "synth/modular_voice.h"
 #include "testing/allocation_counter.h"
 #include "voice_builders.h"
@@ -17,9 +18,9 @@
 namespace synth {
 namespace {
 
-using testing_patch::BuiltVoice;
 using testing_patch::expect_same_frames;
 using testing_patch::node_of;
+using testing_patch::program_of;
 using testing_patch::stereo_frames;
 
 constexpr float kRate = 48000.0f;
@@ -56,7 +57,21 @@ struct Kind {
   bool wide_form;
   std::vector<Setting> settings;
   std::size_t wide_variant = 0;  // the runtime variant of the binary64 form
+  // What else the case's patch needs (an asset, a law), or nothing.
+  void (*shape)(ModularPatch&, ModularPatchNode&) = nullptr;
 };
+
+void wavetable_asset(ModularPatch& p, ModularPatchNode& n) {
+  n.kind.asset = 9;
+  p.wavetable_banks = {testing_patch::wavetable(9)};
+}
+// The lowest tuning the comb's line holds, in Hz.
+void comb_minimum(ModularPatch&, ModularPatchNode& n) { n.kind.extra = 100; }
+void reconstructed(ModularPatch& p, ModularPatchNode& n) {
+  n.phase_source_law = PhaseSourceLaw::Reconstructed20;
+  p.schema_version = 33;
+}
+
 
 const Kind kKinds[] = {
     {"ladder filter", NodeKindCode::LadderFilter, 0, true, 0, false,
@@ -86,6 +101,11 @@ const Kind kKinds[] = {
     {"unit delay", NodeKindCode::UnitDelay, 0, true, 0, false, {}},
     {"vca", NodeKindCode::Vca, 0, true, 0, false, {}},
     {"envelope", NodeKindCode::Envelope, 0, false, 0, false, {}},
+    {"comb resonator", NodeKindCode::CombResonator, 0, true, 0, false, {}, 0, comb_minimum},
+    {"unison", NodeKindCode::Unison, 3, false, 0, false, {}},
+    {"wavetable", NodeKindCode::Wavetable, 0, false, 0, false, {}, 0, wavetable_asset},
+    {"FM operator, reconstructed phase source", NodeKindCode::FmOperator, 0, false, 0, false, {},
+     0, reconstructed},
 };
 
 // The sawtooth (1) into the node (2) when the kind is fed, the node into the output (3).
@@ -104,6 +124,7 @@ ModularPatch patch_of(const Kind& k, Road road) {
                           wide ? ParameterValue{static_cast<double>(v.value)}
                                : ParameterValue{v.value});
   }
+  if (k.shape != nullptr) k.shape(p, node);
   if (k.wide_form) {
     node.binary64_filter =
         k.code == NodeKindCode::LadderFilter || k.code == NodeKindCode::StateVariableFilter;
@@ -134,23 +155,29 @@ TEST(VoiceReset, AResetVoicePlaysItsNextNoteAsAFreshOne) {
       SCOPED_TRACE(testing::Message() << k.name << ", " << r.name);
       const ModularPatch patch = patch_of(k, r.road);
 
-      BuiltVoice live(patch, kRate);
+      // Instruments, so that the voices hold the prepared resources (comb lines,
+      // reconstruction tables) as the host's do.
+      auto live_instrument = ModularInstrument::build(program_of(patch), kRate, 1);
+      auto fresh_instrument = ModularInstrument::build(program_of(patch), kRate, 1);
+      ASSERT_NE(live_instrument, nullptr);
+      ASSERT_NE(fresh_instrument, nullptr);
+      ModularVoice& live = live_instrument->bank().voice(0);
+      ModularVoice& fresh = fresh_instrument->bank().voice(0);
       if (k.wide_form) {
-        ASSERT_EQ(live.voice.nodes()[1].index(), k.wide_variant);
+        ASSERT_EQ(live.nodes()[1].index(), k.wide_variant);
       }
-      live.voice.start_note(45, 0.0f, 0.9f, std::nullopt);
-      (void)stereo_frames(live.voice, kFirstNote);
+      live.start_note(45, 0.0f, 0.9f, std::nullopt);
+      (void)stereo_frames(live, kFirstNote);
       testing_support::AllocationCounter counter;
-      live.voice.reset();
+      live.reset();
       counter.pause();
       EXPECT_EQ(counter.allocations(), 0u);
-      live.voice.transport().frame_position = 0;
-      live.voice.start_note(57, 0.0f, 0.8f, std::nullopt);
-      const std::vector<float> got = stereo_frames(live.voice, kCompared);
+      live.transport().frame_position = 0;
+      live.start_note(57, 0.0f, 0.8f, std::nullopt);
+      const std::vector<float> got = stereo_frames(live, kCompared);
 
-      BuiltVoice fresh(patch, kRate);
-      fresh.voice.start_note(57, 0.0f, 0.8f, std::nullopt);
-      const std::vector<float> want = stereo_frames(fresh.voice, kCompared);
+      fresh.start_note(57, 0.0f, 0.8f, std::nullopt);
+      const std::vector<float> want = stereo_frames(fresh, kCompared);
 
       expect_same_frames(got, want, 0.01f);
     }

@@ -65,6 +65,22 @@ void wavetable_asset(ModularPatch& p, ModularPatchNode& n) {
   n.kind.asset = 9;
   p.wavetable_banks = {testing_patch::wavetable(9)};
 }
+// The sawtooth also clocks the node's input 1.
+void clocked(ModularPatch& p, ModularPatchNode&) {
+  p.cables.push_back(Cable{{NodeId{1}, 0}, {NodeId{2}, 1}, MappingValue{1.0f}, MappingValue{0.0f}});
+}
+void spectral_asset(ModularPatch& p, ModularPatchNode& n) {
+  n.kind.asset = 3;
+  p.spectral_banks = {testing_patch::spectrum(3, 2, 1)};
+}
+// A ramp of 4096 points.
+void sample_asset(ModularPatch& p, ModularPatchNode& n) {
+  n.kind.asset = 9;
+  SampleAsset sample;
+  sample.id = 9;
+  for (int i = 0; i < 4096; ++i) sample.points.push_back(static_cast<float>(i % 97) / 97.0f);
+  p.sample_banks = {sample};
+}
 // The lowest tuning the comb's line holds, in Hz.
 void comb_minimum(ModularPatch&, ModularPatchNode& n) { n.kind.extra = 100; }
 void reconstructed(ModularPatch& p, ModularPatchNode& n) {
@@ -101,6 +117,50 @@ const Kind kKinds[] = {
     {"unit delay", NodeKindCode::UnitDelay, 0, true, 0, false, {}},
     {"vca", NodeKindCode::Vca, 0, true, 0, false, {}},
     {"envelope", NodeKindCode::Envelope, 0, false, 0, false, {}},
+    {"triangle oscillator", NodeKindCode::Oscillator, 2, false, 0, false, {}},
+    {"square oscillator", NodeKindCode::Oscillator, 3, false, 0, false, {}},
+    {"sine oscillator", NodeKindCode::Oscillator, 0, false, 0, false, {}},
+    {"exponential slew",
+     NodeKindCode::Slew,
+     1,
+     true,
+     0,
+     false,
+     {{ParameterKeyCode::RiseTime, 0.5f}, {ParameterKeyCode::FallTime, 0.5f}}},
+    {"sample-hold bank", NodeKindCode::SampleHoldBank, 1, true, 0, false, {}},
+    {"step sequencer", NodeKindCode::StepSequencer, 0, false, 1, false,
+     {{ParameterKeyCode::Rate, 40.0f}}},
+    {"sequential switch", NodeKindCode::SequentialSwitch, 4, true, 1, false, {}},
+    {"control sequencer", NodeKindCode::ControlSequencer, 8, false, 3, false,
+     {{ParameterKeyCode::Rate, 40.0f}}},
+    {"trigger delay", NodeKindCode::TriggerDelay, 2, false, 0, false, {}},
+    {"contour envelope", NodeKindCode::ContourEnvelope, 0, false, 0, false, {}},
+    {"function generator",
+     NodeKindCode::FunctionGenerator,
+     1,
+     false,
+     0,
+     false,
+     {{ParameterKeyCode::SegmentTime, 10.0f},
+      {ParameterKeyCode::SegmentValue, 1.0f},
+      {ParameterKeyCode::LoopMode, 2.0f}}},
+    {"mixer", NodeKindCode::Mixer, 0, true, 0, false, {}},
+    {"math", NodeKindCode::Math, 0, true, 0, false, {}},
+    {"wavefolder driven", NodeKindCode::Wavefolder, 0, true, 0, false, {{ParameterKeyCode::Drive, 4.0f}}},
+    {"function generator, binary64 form",
+     NodeKindCode::FunctionGenerator,
+     1,
+     false,
+     0,
+     true,
+     {{ParameterKeyCode::SegmentTime, 10.0f},
+      {ParameterKeyCode::SegmentValue, 1.0f},
+      {ParameterKeyCode::LoopMode, 2.0f}},
+     32},
+    {"sample-hold", NodeKindCode::SampleHold, 0, true, 0, false, {}, 0, clocked},
+    {"spectral morph", NodeKindCode::SpectralMorph, 1, false, 0, false, {}, 0, spectral_asset},
+    {"sample player", NodeKindCode::SamplePlayer, 0, false, 0, false, {}, 0, sample_asset},
+    {"granular", NodeKindCode::Granular, 4, false, 0, false, {}, 0, sample_asset},
     {"comb resonator", NodeKindCode::CombResonator, 0, true, 0, false, {}, 0, comb_minimum},
     {"unison", NodeKindCode::Unison, 3, false, 0, false, {}},
     {"wavetable", NodeKindCode::Wavetable, 0, false, 0, false, {}, 0, wavetable_asset},
@@ -124,11 +184,11 @@ ModularPatch patch_of(const Kind& k, Road road) {
                           wide ? ParameterValue{static_cast<double>(v.value)}
                                : ParameterValue{v.value});
   }
-  if (k.shape != nullptr) k.shape(p, node);
   if (k.wide_form) {
     node.binary64_filter =
         k.code == NodeKindCode::LadderFilter || k.code == NodeKindCode::StateVariableFilter;
     node.binary64_fm = k.code == NodeKindCode::FmOperator;
+    node.binary64_function = k.code == NodeKindCode::FunctionGenerator;
     node.binary64_oscillator = node.accurate_phase = node.binary64_tuning =
         k.code == NodeKindCode::Oscillator;
   }
@@ -139,6 +199,7 @@ ModularPatch patch_of(const Kind& k, Road road) {
     p.cables.push_back(
         Cable{{NodeId{1}, 0}, {NodeId{2}, 0}, MappingValue{1.0f}, MappingValue{0.0f}});
   }
+  if (k.shape != nullptr) k.shape(p, p.nodes[1]);
   p.binary64_signals = road != Road::Binary32;
   p.binary64_parameters = wide;
   p.binary64_targets = wide;

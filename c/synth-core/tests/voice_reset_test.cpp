@@ -73,7 +73,7 @@ void spectral_asset(ModularPatch& p, ModularPatchNode& n) {
   n.kind.asset = 3;
   p.spectral_banks = {testing_patch::spectrum(3, 2, 1)};
 }
-// A ramp of 4096 points.
+// 4096 points of a ramp that repeats every 97.
 void sample_asset(ModularPatch& p, ModularPatchNode& n) {
   n.kind.asset = 9;
   SampleAsset sample;
@@ -81,24 +81,52 @@ void sample_asset(ModularPatch& p, ModularPatchNode& n) {
   for (int i = 0; i < 4096; ++i) sample.points.push_back(static_cast<float>(i % 97) / 97.0f);
   p.sample_banks = {sample};
 }
+// The unison's oscillators integrate their triangles.
+void triangle_unison(ModularPatch&, ModularPatchNode& n) {
+  n.kind.extra = static_cast<std::uint8_t>(Waveform::Triangle);
+}
 // The lowest tuning the comb's line holds, in Hz.
-void comb_minimum(ModularPatch&, ModularPatchNode& n) { n.kind.extra = 100; }
+void comb_minimum(ModularPatch&, ModularPatchNode& n) {
+  n.kind.extra = 100;
+}
 void reconstructed(ModularPatch& p, ModularPatchNode& n) {
   n.phase_source_law = PhaseSourceLaw::Reconstructed20;
   p.schema_version = 33;
 }
 
-
 const Kind kKinds[] = {
-    {"ladder filter", NodeKindCode::LadderFilter, 0, true, 0, false,
+    {"ladder filter",
+     NodeKindCode::LadderFilter,
+     0,
+     true,
+     0,
+     false,
      {{ParameterKeyCode::Resonance, 0.9f}}},
-    {"ladder filter, binary64 form", NodeKindCode::LadderFilter, 0, true, 0, true,
-     {{ParameterKeyCode::Resonance, 0.9f}}, 14},
-    {"high-pass ladder filter, binary64 form", NodeKindCode::LadderFilter, 1, true, 0, true,
-     {{ParameterKeyCode::Resonance, 0.9f}}, 14},
+    {"ladder filter, binary64 form",
+     NodeKindCode::LadderFilter,
+     0,
+     true,
+     0,
+     true,
+     {{ParameterKeyCode::Resonance, 0.9f}},
+     14},
+    {"high-pass ladder filter, binary64 form",
+     NodeKindCode::LadderFilter,
+     1,
+     true,
+     0,
+     true,
+     {{ParameterKeyCode::Resonance, 0.9f}},
+     14},
     {"state-variable filter", NodeKindCode::StateVariableFilter, 0, true, 0, false, {}},
-    {"state-variable filter, binary64 form", NodeKindCode::StateVariableFilter, 0, true, 0, true,
-     {}, 15},
+    {"state-variable filter, binary64 form",
+     NodeKindCode::StateVariableFilter,
+     0,
+     true,
+     0,
+     true,
+     {},
+     15},
     {"filter", NodeKindCode::Filter, 0, true, 0, false, {}},
     {"filter bank", NodeKindCode::FilterBank, 0, true, 0, false, {}},
     {"wavefolder", NodeKindCode::Wavefolder, 0, true, 0, false, {}},
@@ -128,10 +156,20 @@ const Kind kKinds[] = {
      false,
      {{ParameterKeyCode::RiseTime, 0.5f}, {ParameterKeyCode::FallTime, 0.5f}}},
     {"sample-hold bank", NodeKindCode::SampleHoldBank, 1, true, 0, false, {}},
-    {"step sequencer", NodeKindCode::StepSequencer, 0, false, 1, false,
+    {"step sequencer",
+     NodeKindCode::StepSequencer,
+     0,
+     false,
+     1,
+     false,
      {{ParameterKeyCode::Rate, 40.0f}}},
     {"sequential switch", NodeKindCode::SequentialSwitch, 4, true, 1, false, {}},
-    {"control sequencer", NodeKindCode::ControlSequencer, 8, false, 3, false,
+    {"control sequencer",
+     NodeKindCode::ControlSequencer,
+     8,
+     false,
+     3,
+     false,
      {{ParameterKeyCode::Rate, 40.0f}}},
     {"trigger delay", NodeKindCode::TriggerDelay, 2, false, 0, false, {}},
     {"contour envelope", NodeKindCode::ContourEnvelope, 0, false, 0, false, {}},
@@ -146,7 +184,13 @@ const Kind kKinds[] = {
       {ParameterKeyCode::LoopMode, 2.0f}}},
     {"mixer", NodeKindCode::Mixer, 0, true, 0, false, {}},
     {"math", NodeKindCode::Math, 0, true, 0, false, {}},
-    {"wavefolder driven", NodeKindCode::Wavefolder, 0, true, 0, false, {{ParameterKeyCode::Drive, 4.0f}}},
+    {"wavefolder driven",
+     NodeKindCode::Wavefolder,
+     0,
+     true,
+     0,
+     false,
+     {{ParameterKeyCode::Drive, 4.0f}}},
     {"function generator, binary64 form",
      NodeKindCode::FunctionGenerator,
      1,
@@ -163,9 +207,17 @@ const Kind kKinds[] = {
     {"granular", NodeKindCode::Granular, 4, false, 0, false, {}, 0, sample_asset},
     {"comb resonator", NodeKindCode::CombResonator, 0, true, 0, false, {}, 0, comb_minimum},
     {"unison", NodeKindCode::Unison, 3, false, 0, false, {}},
+    {"triangle unison", NodeKindCode::Unison, 3, false, 0, false, {}, 0, triangle_unison},
     {"wavetable", NodeKindCode::Wavetable, 0, false, 0, false, {}, 0, wavetable_asset},
-    {"FM operator, reconstructed phase source", NodeKindCode::FmOperator, 0, false, 0, false, {},
-     0, reconstructed},
+    {"FM operator, reconstructed phase source",
+     NodeKindCode::FmOperator,
+     0,
+     false,
+     0,
+     false,
+     {},
+     0,
+     reconstructed},
 };
 
 // The sawtooth (1) into the node (2) when the kind is fed, the node into the output (3).
@@ -180,9 +232,8 @@ ModularPatch patch_of(const Kind& k, Road road) {
       n->parameters.set_domain(ParameterDomain::Binary64);
   }
   for (const Setting& v : k.settings) {
-    node.parameters.write(v.key, 0,
-                          wide ? ParameterValue{static_cast<double>(v.value)}
-                               : ParameterValue{v.value});
+    node.parameters.write(
+        v.key, 0, wide ? ParameterValue{static_cast<double>(v.value)} : ParameterValue{v.value});
   }
   if (k.wide_form) {
     node.binary64_filter =

@@ -268,6 +268,12 @@ void node_reset(NodeState& state, const ExecutableNode& node, float, std::uint32
                    for (double& x : f.filter.states) x = 0.0;
                    for (double& x : f.filter.outputs) x = 0.0;
                  },
+                 // The held settings, the pitch and gain caches and the slope blend are
+                 // keyed on their inputs' bits and give the same values either way.
+                 [&](PreciseLadderAdapter& f) {
+                   for (double& x : f.filter.states) x = 0.0;
+                   for (double& x : f.filter.outputs) x = 0.0;
+                 },
                  [&](MusicalClockState& m) {
                    // Whether the sine and cosine are read is the program's, not a state.
                    m = MusicalClockState{};

@@ -9,6 +9,11 @@
 // selection moves bits, it never rounds), the fused multiply-add exactly rounded as libm's
 // fma is. Lanes whose solve has finished go on computing values nobody reads; their memos
 // are never touched.
+//
+// The loops over stages in the arithmetic are unrolled (`#pragma GCC unroll`): at -O2 GCC
+// keeps them as loops over arrays on the stack, so every vector went through memory and each
+// iteration paid its loop control. Unrolled, the same operations run in the same order, and
+// more of the values stay in registers between them.
 
 #include <array>
 #include <cmath>
@@ -193,10 +198,12 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
     transpose(exp_rows, e + 1);
     transpose(difference_rows, difference);
   } else {
+#pragma GCC unroll 5
     for (int i = 1; i < 5; ++i) {
       t[i] = tanh_lanes(v[i]);
       e[i] = exp_lanes(-2.0 * magnitude(v[i]));
     }
+#pragma GCC unroll 5
     for (int i = 0; i < 4; ++i) {
       const V4 x = expm1_lanes(difference_argument(v[i], v[i + 1]));
       difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x);
@@ -217,11 +224,13 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
     }
   }
   V4 slope[5], sigma[5];
+#pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) {
     const V4 sech_squared = 4.0 * e[i] / ((1.0 + e[i]) * (1.0 + e[i]));
     slope[i] = sech_squared * in.c + in.linear;
     sigma[i] = t[i] * in.c + v[i] * in.linear;
   }
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     const V4 drive = in.c * difference[i] + (v[i] - v[i + 1]) * in.linear;
     const V4 addend = y[i] - in.s[i];
@@ -230,6 +239,7 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
     out.scale[i] = in.magnitude_G * (magnitude(sigma[i]) + magnitude(sigma[i + 1])) +
                    magnitude(y[i]) + magnitude(in.s[i]);
   }
+#pragma GCC unroll 5
   for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
   out.corner = in.corner_gain * slope[0];
 }
@@ -237,8 +247,10 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
 // scaled_max_ratio a lane.
 inline V4 scaled_ratio(const Residual4& res) noexcept {
   M4 all_finite = finite(res.r[0]) & finite(res.scale[0]);
+#pragma GCC unroll 5
   for (int i = 1; i < 4; ++i) all_finite &= finite(res.r[i]) & finite(res.scale[i]);
   V4 largest = splat(0.0);
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     const V4 quotient = magnitude(res.r[i]) / res.scale[i];
     const V4 ratio =
@@ -253,20 +265,24 @@ inline void direction(const Residual4& res, V4 delta[4]) noexcept {
   V4 p[4], q[4];
   p[0] = -res.r[0] / res.diagonal[0];
   q[0] = res.corner / res.diagonal[0];
+#pragma GCC unroll 5
   for (int i = 1; i < 4; ++i) {
     p[i] = (res.sub[i - 1] * p[i - 1] - res.r[i]) / res.diagonal[i];
     q[i] = (res.sub[i - 1] * q[i - 1] - 0.0) / res.diagonal[i];
   }
   const V4 lambda = p[3] / (q[3] + 1.0);
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) delta[i] = p[i] - q[i] * lambda;
 }
 
 inline void select_residual(M4 m, const Residual4& from, Residual4& into) noexcept {
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     into.r[i] = pick(m, from.r[i], into.r[i]);
     into.diagonal[i] = pick(m, from.diagonal[i], into.diagonal[i]);
     into.scale[i] = pick(m, from.scale[i], into.scale[i]);
   }
+#pragma GCC unroll 5
   for (int i = 0; i < 3; ++i) into.sub[i] = pick(m, from.sub[i], into.sub[i]);
   into.corner = pick(m, from.corner, into.corner);
 }
@@ -319,16 +335,19 @@ void step_four(LaneSteps& steps) noexcept {
     if (any(restart)) {
       V4 next[4];
       direction(res, next);
+#pragma GCC unroll 5
       for (int i = 0; i < 4; ++i) delta[i] = pick(restart, next[i], delta[i]);
       h = pick(restart, splat(1.0), h);
       attempt = restart ? M4{0, 0, 0, 0} : attempt;
     }
     if (!any(solving)) break;
+#pragma GCC unroll 5
     for (int i = 0; i < 4; ++i) trial[i] = y[i] + h * delta[i];
     residual4(in, trial, memo, solving, trial_res);
     const V4 trial_measure = scaled_ratio(trial_res);
     accepted = solving & ((trial_measure < R) | (attempt == 8));
     const M4 rejected = solving & ~accepted;
+#pragma GCC unroll 5
     for (int i = 0; i < 4; ++i) y[i] = pick(accepted, trial[i], y[i]);
     select_residual(accepted, trial_res, res);
     R = pick(accepted, trial_measure, R);
@@ -340,6 +359,7 @@ void step_four(LaneSteps& steps) noexcept {
   // residual's size is +infinity when one is not finite.
   M4 all_finite = finite(res.r[0]);
   V4 largest = splat(0.0);
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     if (i > 0) all_finite &= finite(res.r[i]);
     const V4 r = magnitude(res.r[i]);
@@ -349,6 +369,7 @@ void step_four(LaneSteps& steps) noexcept {
   const M4 misses = ~(R <= kTolerance);
   M4 sanitized = {0, 0, 0, 0};
   V4 outputs[4], states[4];
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     const V4 next = 2.0 * y[i] - in.s[i];
     const M4 y_finite = finite(y[i]), next_finite = finite(next);

@@ -141,17 +141,22 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
   const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   V4 t[5], e[5], difference[4];
   t[0] = tanh_lanes(v[0]);
-  e[0] = splat(0.0);
   V4 y_rows[4];  // each lane's stage outputs
   transpose(y, y_rows);
   bool hit = true;
+  // The input stage's exponentials as four scalars made one vector: stored a lane at a time
+  // into a vector on the stack, they would be read back through a store that cannot be
+  // forwarded.
+  double e0[4] = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     if (!active[j]) continue;
-    e[0][j] = std::exp(-2.0 * std::fabs(v[0][j]));
+    e0[j] = std::exp(-2.0 * std::fabs(v[0][j]));
     const LadderStageMemo& m = *memo[j];
     hit = hit && m.valid &&
           all(reinterpret_cast<M4>(y_rows[j]) == reinterpret_cast<M4>(load(m.y_bits)));
   }
+  e[0] = V4{e0[0], e0[1], e0[2], e0[3]};
   // The memo holds what the four-lane functions give for these bits, so a lane whose memo
   // misses beside lanes whose memos hit gets the same values either way. (The lanes that
   // are not active take their memos' values too, which nobody reads.)
@@ -302,18 +307,23 @@ void step_four(LaneSteps& steps) noexcept {
   Terms4 in;
   V4 y[4], rows[4];
   LadderStageMemo* memo[4];
+#pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) rows[j] = load(steps.filter[j]->states);
   transpose(rows, in.s);
+#pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) rows[j] = load(steps.filter[j]->outputs);
   transpose(rows, y);
   in.x = load(steps.x);
   in.c = load(steps.c);
-  for (int j = 0; j < 4; ++j) {
-    const LadderFilter& f = *steps.filter[j];
-    in.k[j] = f.k;
-    in.G[j] = f.g;
-    memo[j] = &steps.filter[j]->memo;
-  }
+  // Whole vectors from the four filters' fields: written a lane at a time into a vector on
+  // the stack, they would be read back as one vector from four smaller stores, which the
+  // processor cannot forward.
+  const LadderFilter *const f0 = steps.filter[0], *const f1 = steps.filter[1],
+                            *const f2 = steps.filter[2], *const f3 = steps.filter[3];
+  in.k = V4{f0->k, f1->k, f2->k, f3->k};
+  in.G = V4{f0->g, f1->g, f2->g, f3->g};
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) memo[j] = &steps.filter[j]->memo;
   in.linear = 1.0 - in.c;
   in.magnitude_G = magnitude(in.G);
   in.corner_gain = in.G * in.k;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "ladder/lanes.h"
 #include "ladder/taps.h"
@@ -328,9 +329,13 @@ void step_four(LaneSteps& steps) noexcept {
   in.magnitude_G = magnitude(in.G);
   in.corner_gain = in.G * in.k;
   M4 solving = M4{0, 1, 2, 3} < steps.lanes;
-  Residual4 res, trial_res;
-  residual4(in, y, memo, solving, res);
-  V4 R = scaled_ratio(res);
+  // The residual at the accepted points and the trial's: when every lane accepts its trial,
+  // the two trade places instead of selecting each of the residual's vectors.
+  Residual4 residuals[2];
+  Residual4* res = &residuals[0];
+  Residual4* trial_res = &residuals[1];
+  residual4(in, y, memo, solving, *res);
+  V4 R = scaled_ratio(*res);
   M4 n = {0, 0, 0, 0};
   M4 attempt = {0, 0, 0, 0};
   V4 h = splat(1.0);
@@ -344,7 +349,7 @@ void step_four(LaneSteps& steps) noexcept {
     const M4 restart = accepted & ~done;
     if (any(restart)) {
       V4 next[4];
-      direction(res, next);
+      direction(*res, next);
 #pragma GCC unroll 5
       for (int i = 0; i < 4; ++i) delta[i] = pick(restart, next[i], delta[i]);
       h = pick(restart, splat(1.0), h);
@@ -353,13 +358,17 @@ void step_four(LaneSteps& steps) noexcept {
     if (!any(solving)) break;
 #pragma GCC unroll 5
     for (int i = 0; i < 4; ++i) trial[i] = y[i] + h * delta[i];
-    residual4(in, trial, memo, solving, trial_res);
-    const V4 trial_measure = scaled_ratio(trial_res);
+    residual4(in, trial, memo, solving, *trial_res);
+    const V4 trial_measure = scaled_ratio(*trial_res);
     accepted = solving & ((trial_measure < R) | (attempt == 8));
     const M4 rejected = solving & ~accepted;
 #pragma GCC unroll 5
     for (int i = 0; i < 4; ++i) y[i] = pick(accepted, trial[i], y[i]);
-    select_residual(accepted, trial_res, res);
+    if (all(accepted)) {
+      std::swap(res, trial_res);
+    } else {
+      select_residual(accepted, *trial_res, *res);
+    }
     R = pick(accepted, trial_measure, R);
     n -= accepted;
     h = pick(rejected, h * 0.5, h);
@@ -367,12 +376,12 @@ void step_four(LaneSteps& steps) noexcept {
   }
   // The step's checks, sanitising and states a lane, as finish_step's accurate form; the
   // residual's size is +infinity when one is not finite.
-  M4 all_finite = finite(res.r[0]);
+  M4 all_finite = finite(res->r[0]);
   V4 largest = splat(0.0);
 #pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
-    if (i > 0) all_finite &= finite(res.r[i]);
-    const V4 r = magnitude(res.r[i]);
+    if (i > 0) all_finite &= finite(res->r[i]);
+    const V4 r = magnitude(res->r[i]);
     largest = pick(r > largest, r, largest);
   }
   const V4 residual = pick(all_finite, largest, splat(kInf));

@@ -209,10 +209,14 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
       t[i] = tanh_lanes(v[i]);
       e[i] = exp_lanes(-2.0 * magnitude(v[i]));
     }
+    // Every call first, then the differences: each difference waits on a division, which
+    // between two calls would be spilled and waited for before the next call.
+    V4 x[4];
+#pragma GCC unroll 5
+    for (int i = 0; i < 4; ++i) x[i] = expm1_lanes(difference_argument(v[i], v[i + 1]));
 #pragma GCC unroll 5
     for (int i = 0; i < 4; ++i) {
-      const V4 x = expm1_lanes(difference_argument(v[i], v[i + 1]));
-      difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x);
+      difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x[i]);
     }
     V4 tanh_rows[4], exp_rows[4];
     transpose(t + 1, tanh_rows);

@@ -55,11 +55,21 @@ inline M4 finite(V4 v) noexcept {
 inline V4 pick(M4 m, V4 a, V4 b) noexcept {
   return m ? a : b;
 }
+// Whether any lane, or every lane, of a mask is set. With AVX one test of the register
+// (vptest) instead of the lanes taken out one by one and combined.
 inline bool any(M4 m) noexcept {
+#ifdef __AVX__
+  return __builtin_ia32_ptestz256(m, m) == 0;
+#else
   return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
 }
 inline bool all(M4 m) noexcept {
+#ifdef __AVX__
+  return __builtin_ia32_ptestc256(m, M4{-1, -1, -1, -1}) != 0;
+#else
   return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
 }
 
 // Four doubles from memory and back; `count` of them for the partial store.

@@ -219,8 +219,8 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
       t[i] = tanh_lanes(v[i]);
       e[i] = exp_lanes(-2.0 * magnitude(v[i]));
     }
-    // Every call first, then the differences: each difference waits on a division, which
-    // between two calls would be spilled and waited for before the next call.
+    // The four expm1 calls back to back (they depend on the stage values only, so the
+    // processor overlaps them), then the four differences, whose divisions wait on them.
     V4 x[4];
 #pragma GCC unroll 5
     for (int i = 0; i < 4; ++i) x[i] = expm1_lanes(difference_argument(v[i], v[i + 1]));

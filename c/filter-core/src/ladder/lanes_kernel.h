@@ -414,13 +414,15 @@ void step_four(LaneSteps& steps) noexcept {
   V4 output_rows[4];
   transpose(outputs, output_rows);
   transpose(states, rows);
+  const bool any_misses = any(misses), any_sanitized = any(sanitized);
   for (int j = 0; j < 4; ++j) {
     if (j >= steps.lanes) break;
     LadderFilter& f = *steps.filter[j];
     f.last_iterations = static_cast<std::uint8_t>(n[j]);
     f.last_residual = residual[j];
-    count(f.solver_misses, -misses[j]);
-    count(f.sanitized_values, sanitized[j]);
+    // Misses and sanitised values are rare: counting nothing leaves a counter as it is.
+    if (any_misses) count(f.solver_misses, -misses[j]);
+    if (any_sanitized) count(f.sanitized_values, sanitized[j]);
     store(f.outputs, output_rows[j]);
     store(f.states, rows[j]);
   }

@@ -9,6 +9,11 @@
 // selection moves bits, it never rounds), the fused multiply-add exactly rounded as libm's
 // fma is. Lanes whose solve has finished go on computing values nobody reads; their memos
 // are never touched.
+//
+// The loops over stages in the arithmetic are unrolled (`#pragma GCC unroll`): at -O2 GCC
+// keeps them as loops over arrays on the stack, so every vector went through memory and each
+// iteration paid its loop control. Unrolled, the same operations run in the same order, and
+// more of the values stay in registers between them.
 
 #include <array>
 #include <cmath>
@@ -16,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "ladder/lanes.h"
 #include "ladder/taps.h"
@@ -49,11 +55,21 @@ inline M4 finite(V4 v) noexcept {
 inline V4 pick(M4 m, V4 a, V4 b) noexcept {
   return m ? a : b;
 }
+// Whether any lane, or every lane, of a mask is set. With AVX one test of the register
+// (vptest) instead of the lanes taken out one by one and combined.
 inline bool any(M4 m) noexcept {
+#ifdef __AVX__
+  return __builtin_ia32_ptestz256(m, m) == 0;
+#else
   return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
 }
 inline bool all(M4 m) noexcept {
+#ifdef __AVX__
+  return __builtin_ia32_ptestc256(m, M4{-1, -1, -1, -1}) != 0;
+#else
   return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
 }
 
 // Four doubles from memory and back; `count` of them for the partial store.
@@ -136,17 +152,22 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
   const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   V4 t[5], e[5], difference[4];
   t[0] = tanh_lanes(v[0]);
-  e[0] = splat(0.0);
   V4 y_rows[4];  // each lane's stage outputs
   transpose(y, y_rows);
   bool hit = true;
+  // The input stage's exponentials as four scalars made one vector: stored a lane at a time
+  // into a vector on the stack, they would be read back through a store that cannot be
+  // forwarded.
+  double e0[4] = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     if (!active[j]) continue;
-    e[0][j] = std::exp(-2.0 * std::fabs(v[0][j]));
+    e0[j] = std::exp(-2.0 * std::fabs(v[0][j]));
     const LadderStageMemo& m = *memo[j];
     hit = hit && m.valid &&
           all(reinterpret_cast<M4>(y_rows[j]) == reinterpret_cast<M4>(load(m.y_bits)));
   }
+  e[0] = V4{e0[0], e0[1], e0[2], e0[3]};
   // The memo holds what the four-lane functions give for these bits, so a lane whose memo
   // misses beside lanes whose memos hit gets the same values either way. (The lanes that
   // are not active take their memos' values too, which nobody reads.)
@@ -193,13 +214,19 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
     transpose(exp_rows, e + 1);
     transpose(difference_rows, difference);
   } else {
+#pragma GCC unroll 5
     for (int i = 1; i < 5; ++i) {
       t[i] = tanh_lanes(v[i]);
       e[i] = exp_lanes(-2.0 * magnitude(v[i]));
     }
+    // The four expm1 calls back to back (they depend on the stage values only, so the
+    // processor overlaps them), then the four differences, whose divisions wait on them.
+    V4 x[4];
+#pragma GCC unroll 5
+    for (int i = 0; i < 4; ++i) x[i] = expm1_lanes(difference_argument(v[i], v[i + 1]));
+#pragma GCC unroll 5
     for (int i = 0; i < 4; ++i) {
-      const V4 x = expm1_lanes(difference_argument(v[i], v[i + 1]));
-      difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x);
+      difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x[i]);
     }
     V4 tanh_rows[4], exp_rows[4];
     transpose(t + 1, tanh_rows);
@@ -217,11 +244,13 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
     }
   }
   V4 slope[5], sigma[5];
+#pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) {
     const V4 sech_squared = 4.0 * e[i] / ((1.0 + e[i]) * (1.0 + e[i]));
     slope[i] = sech_squared * in.c + in.linear;
     sigma[i] = t[i] * in.c + v[i] * in.linear;
   }
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     const V4 drive = in.c * difference[i] + (v[i] - v[i + 1]) * in.linear;
     const V4 addend = y[i] - in.s[i];
@@ -230,6 +259,7 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
     out.scale[i] = in.magnitude_G * (magnitude(sigma[i]) + magnitude(sigma[i + 1])) +
                    magnitude(y[i]) + magnitude(in.s[i]);
   }
+#pragma GCC unroll 5
   for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
   out.corner = in.corner_gain * slope[0];
 }
@@ -237,8 +267,10 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
 // scaled_max_ratio a lane.
 inline V4 scaled_ratio(const Residual4& res) noexcept {
   M4 all_finite = finite(res.r[0]) & finite(res.scale[0]);
+#pragma GCC unroll 5
   for (int i = 1; i < 4; ++i) all_finite &= finite(res.r[i]) & finite(res.scale[i]);
   V4 largest = splat(0.0);
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     const V4 quotient = magnitude(res.r[i]) / res.scale[i];
     const V4 ratio =
@@ -253,20 +285,24 @@ inline void direction(const Residual4& res, V4 delta[4]) noexcept {
   V4 p[4], q[4];
   p[0] = -res.r[0] / res.diagonal[0];
   q[0] = res.corner / res.diagonal[0];
+#pragma GCC unroll 5
   for (int i = 1; i < 4; ++i) {
     p[i] = (res.sub[i - 1] * p[i - 1] - res.r[i]) / res.diagonal[i];
     q[i] = (res.sub[i - 1] * q[i - 1] - 0.0) / res.diagonal[i];
   }
   const V4 lambda = p[3] / (q[3] + 1.0);
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) delta[i] = p[i] - q[i] * lambda;
 }
 
 inline void select_residual(M4 m, const Residual4& from, Residual4& into) noexcept {
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     into.r[i] = pick(m, from.r[i], into.r[i]);
     into.diagonal[i] = pick(m, from.diagonal[i], into.diagonal[i]);
     into.scale[i] = pick(m, from.scale[i], into.scale[i]);
   }
+#pragma GCC unroll 5
   for (int i = 0; i < 3; ++i) into.sub[i] = pick(m, from.sub[i], into.sub[i]);
   into.corner = pick(m, from.corner, into.corner);
 }
@@ -286,25 +322,34 @@ void step_four(LaneSteps& steps) noexcept {
   Terms4 in;
   V4 y[4], rows[4];
   LadderStageMemo* memo[4];
+#pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) rows[j] = load(steps.filter[j]->states);
   transpose(rows, in.s);
+#pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) rows[j] = load(steps.filter[j]->outputs);
   transpose(rows, y);
   in.x = load(steps.x);
   in.c = load(steps.c);
-  for (int j = 0; j < 4; ++j) {
-    const LadderFilter& f = *steps.filter[j];
-    in.k[j] = f.k;
-    in.G[j] = f.g;
-    memo[j] = &steps.filter[j]->memo;
-  }
+  // Whole vectors from the four filters' fields: written a lane at a time into a vector on
+  // the stack, they would be read back as one vector from four smaller stores, which the
+  // processor cannot forward.
+  const LadderFilter *const f0 = steps.filter[0], *const f1 = steps.filter[1],
+                            *const f2 = steps.filter[2], *const f3 = steps.filter[3];
+  in.k = V4{f0->k, f1->k, f2->k, f3->k};
+  in.G = V4{f0->g, f1->g, f2->g, f3->g};
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) memo[j] = &steps.filter[j]->memo;
   in.linear = 1.0 - in.c;
   in.magnitude_G = magnitude(in.G);
   in.corner_gain = in.G * in.k;
   M4 solving = M4{0, 1, 2, 3} < steps.lanes;
-  Residual4 res, trial_res;
-  residual4(in, y, memo, solving, res);
-  V4 R = scaled_ratio(res);
+  // The residual at the accepted points and the trial's: when every lane accepts its trial,
+  // the two trade places instead of selecting each of the residual's vectors.
+  Residual4 residuals[2];
+  Residual4* res = &residuals[0];
+  Residual4* trial_res = &residuals[1];
+  residual4(in, y, memo, solving, *res);
+  V4 R = scaled_ratio(*res);
   M4 n = {0, 0, 0, 0};
   M4 attempt = {0, 0, 0, 0};
   V4 h = splat(1.0);
@@ -318,19 +363,26 @@ void step_four(LaneSteps& steps) noexcept {
     const M4 restart = accepted & ~done;
     if (any(restart)) {
       V4 next[4];
-      direction(res, next);
+      direction(*res, next);
+#pragma GCC unroll 5
       for (int i = 0; i < 4; ++i) delta[i] = pick(restart, next[i], delta[i]);
       h = pick(restart, splat(1.0), h);
       attempt = restart ? M4{0, 0, 0, 0} : attempt;
     }
     if (!any(solving)) break;
+#pragma GCC unroll 5
     for (int i = 0; i < 4; ++i) trial[i] = y[i] + h * delta[i];
-    residual4(in, trial, memo, solving, trial_res);
-    const V4 trial_measure = scaled_ratio(trial_res);
+    residual4(in, trial, memo, solving, *trial_res);
+    const V4 trial_measure = scaled_ratio(*trial_res);
     accepted = solving & ((trial_measure < R) | (attempt == 8));
     const M4 rejected = solving & ~accepted;
+#pragma GCC unroll 5
     for (int i = 0; i < 4; ++i) y[i] = pick(accepted, trial[i], y[i]);
-    select_residual(accepted, trial_res, res);
+    if (all(accepted)) {
+      std::swap(res, trial_res);
+    } else {
+      select_residual(accepted, *trial_res, *res);
+    }
     R = pick(accepted, trial_measure, R);
     n -= accepted;
     h = pick(rejected, h * 0.5, h);
@@ -338,17 +390,19 @@ void step_four(LaneSteps& steps) noexcept {
   }
   // The step's checks, sanitising and states a lane, as finish_step's accurate form; the
   // residual's size is +infinity when one is not finite.
-  M4 all_finite = finite(res.r[0]);
+  M4 all_finite = finite(res->r[0]);
   V4 largest = splat(0.0);
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
-    if (i > 0) all_finite &= finite(res.r[i]);
-    const V4 r = magnitude(res.r[i]);
+    if (i > 0) all_finite &= finite(res->r[i]);
+    const V4 r = magnitude(res->r[i]);
     largest = pick(r > largest, r, largest);
   }
   const V4 residual = pick(all_finite, largest, splat(kInf));
   const M4 misses = ~(R <= kTolerance);
   M4 sanitized = {0, 0, 0, 0};
   V4 outputs[4], states[4];
+#pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     const V4 next = 2.0 * y[i] - in.s[i];
     const M4 y_finite = finite(y[i]), next_finite = finite(next);
@@ -360,13 +414,15 @@ void step_four(LaneSteps& steps) noexcept {
   V4 output_rows[4];
   transpose(outputs, output_rows);
   transpose(states, rows);
+  const bool any_misses = any(misses), any_sanitized = any(sanitized);
   for (int j = 0; j < 4; ++j) {
     if (j >= steps.lanes) break;
     LadderFilter& f = *steps.filter[j];
     f.last_iterations = static_cast<std::uint8_t>(n[j]);
     f.last_residual = residual[j];
-    count(f.solver_misses, -misses[j]);
-    count(f.sanitized_values, sanitized[j]);
+    // Misses and sanitised values are rare: counting nothing leaves a counter as it is.
+    if (any_misses) count(f.solver_misses, -misses[j]);
+    if (any_sanitized) count(f.sanitized_values, sanitized[j]);
     store(f.outputs, output_rows[j]);
     store(f.states, rows[j]);
   }

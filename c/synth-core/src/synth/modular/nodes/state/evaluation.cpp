@@ -47,26 +47,40 @@ template <typename Control>
 
 // The kernel's frequency and pulse width for laws 2 and 3 from binary64 inputs and binary64
 // or binary32 controls. Held operands store the tuning they gave last (a held note's every
-// frame); the tuning itself is a function of them alone.
+// frame); the tuning itself is a function of them alone. The operands' bits are compared two
+// at a time (32-bit halves equal in all four pairs), without a branch for each.
 template <typename Control>
 [[gnu::always_inline]] inline void tune_wide_kernel(OscillatorState& o, std::span<const double> in,
                                                     std::span<const Control> c) noexcept {
-  const auto bits = [](auto v) { return std::bit_cast<std::uint64_t>(static_cast<double>(v)); };
-  const std::uint64_t operands[9] = {bits(in[0]), bits(in[1]), bits(in[2]),
-                                     bits(in[3]), bits(c[0]),  bits(c[1]),
-                                     bits(c[2]),  bits(c[4]),  bits(o.kernel.sample_rate)};
+  const auto pair = [](auto low, auto high) {
+    return _mm_castpd_si128(_mm_set_pd(static_cast<double>(high), static_cast<double>(low)));
+  };
+  const __m128i operands[5] = {
+      _mm_castpd_si128(_mm_loadu_pd(&in[0])), _mm_castpd_si128(_mm_loadu_pd(&in[2])),
+      pair(c[0], c[1]), pair(c[2], c[4]), pair(o.kernel.sample_rate, 0.0)};
   const HeldKernelTuning& held = o.held_tuning;
-  const std::array<std::uint64_t, 9>& h = held.operands;
-  if (held.seen && operands[0] == h[0] && operands[1] == h[1] && operands[2] == h[2] &&
-      operands[3] == h[3] && operands[4] == h[4] && operands[5] == h[5] && operands[6] == h[6] &&
-      operands[7] == h[7] && operands[8] == h[8]) {
+  const std::uint64_t* const h = held.operands.data();
+  const auto held_pair = [h](std::size_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+  };
+  const __m128i same = _mm_and_si128(
+      _mm_and_si128(_mm_cmpeq_epi32(operands[0], held_pair(0)),
+                    _mm_cmpeq_epi32(operands[1], held_pair(2))),
+      _mm_and_si128(_mm_cmpeq_epi32(operands[2], held_pair(4)),
+                    _mm_cmpeq_epi32(operands[3], held_pair(6))));
+  if (held.seen && _mm_movemask_epi8(same) == 0xFFFF &&
+      static_cast<std::uint64_t>(_mm_cvtsi128_si64(operands[4])) == h[8]) {
     o.kernel.rate = held.rate;
     o.kernel.blep_width = held.blep_width;
     o.kernel.leak = held.leak;
     o.kernel.pulse_width = held.pulse_width;
     return;
   }
-  retune_wide_kernel(o, in, c, operands);
+  std::uint64_t bits[9];
+  for (std::size_t i = 0; i < 4; ++i)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bits + 2 * i), operands[i]);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(bits + 8), operands[4]);
+  retune_wide_kernel(o, in, c, bits);
 }
 
 // Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls.
@@ -783,8 +797,9 @@ void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
     for (std::size_t j = 0; j < count; ++j) {
       const WideLane& lane = lanes[first + j];
       NodeState& state = *lane.state;
-      // The ladder's native frame writes no output on every call, so all are cleared first.
-      clear(lane.outputs);
+      // The ladder's frame writes its kLadderNodeOutputs outputs (or aborts on fewer), so
+      // only those past them are cleared first.
+      clear(lane.outputs.subspan(std::min(kLadderNodeOutputs, lane.outputs.size())));
       adapters[j] = &std::get<14>(state.runtime);
       controls[j] = *state.wide_controls;
       inputs[j] = lane.inputs;

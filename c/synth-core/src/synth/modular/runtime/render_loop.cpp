@@ -764,8 +764,12 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   VoiceGathering* const gathering = block.gathering;
   std::span<double>* const lanes = block.outputs;
   WideLane* const lane = block.lane;
+  // The steps some voice may still refresh: moving only clears a voice's bits, so the
+  // union taken here holds for the epoch.
+  std::uint64_t moving = 0;
   for (std::size_t v = 0; v < n; ++v) {
     ModularVoice& voice = *group[v];
+    moving |= voice.lockstep_moving_;
     voice.begin_lockstep_epoch(epochs[v], tally, block.frames);
     lanes[v] = std::span<double>(voice.carrier_->outputs);
     gathering[v] = {lanes[v], std::span<double>(voice.wide_inputs_plan_.values),
@@ -789,11 +793,13 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
     const PlannedModulation& modulation = layout[step.node].modulation;
     if (s < LockstepBlock::kKeptSteps && block.in_lanes(group, s)) {
       WideLane* const kept = block.kept_lanes[s];
-      for (std::size_t v = 0; v < n; ++v) {
-        if (LockstepBlock::moving(*group[v], *kept[v].state, s))
-          (void)kept[v].state->refresh_controls(modulation, gathering[v].lanes);
-        kept[v].note = epochs[v].performance.lanes[1];
+      if ((moving >> s) & 1) {
+        for (std::size_t v = 0; v < n; ++v) {
+          if (LockstepBlock::moving(*group[v], *kept[v].state, s))
+            (void)kept[v].state->refresh_controls(modulation, gathering[v].lanes);
+        }
       }
+      for (std::size_t v = 0; v < n; ++v) kept[v].note = epochs[v].performance.lanes[1];
       NodeState::process_wide_lanes(std::span<const WideLane>(kept, n));
       continue;
     }

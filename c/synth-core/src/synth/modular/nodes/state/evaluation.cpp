@@ -55,9 +55,10 @@ template <typename Control>
   const auto pair = [](auto low, auto high) {
     return _mm_castpd_si128(_mm_set_pd(static_cast<double>(high), static_cast<double>(low)));
   };
-  const __m128i operands[5] = {
-      _mm_castpd_si128(_mm_loadu_pd(&in[0])), _mm_castpd_si128(_mm_loadu_pd(&in[2])),
-      pair(c[0], c[1]), pair(c[2], c[4]), pair(o.kernel.sample_rate, 0.0)};
+  // The inputs in halves: the gathering has just stored them one at a time, and a 16-byte
+  // load across two 8-byte stores waits for both to retire instead of taking them forwarded.
+  const __m128i operands[5] = {pair(in[0], in[1]), pair(in[2], in[3]), pair(c[0], c[1]),
+                               pair(c[2], c[4]), pair(o.kernel.sample_rate, 0.0)};
   const HeldKernelTuning& held = o.held_tuning;
   const std::uint64_t* const h = held.operands.data();
   const auto held_pair = [h](std::size_t i) {
@@ -129,6 +130,17 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   std::size_t i = 0;
   for (; i + 2 <= outputs.size(); i += 2)
     _mm_storeu_pd(&outputs[i], disciplined(_mm_loadu_pd(&outputs[i])));
+  if (i < outputs.size()) _mm_store_sd(&outputs[i], disciplined(_mm_load_sd(&outputs[i])));
+}
+
+// discipline for outputs just stored one at a time: each pair is loaded in its two halves,
+// which the stores forward, where a 16-byte load across them would wait for both to retire.
+[[gnu::always_inline]] inline void discipline_stored(std::span<double> outputs) noexcept {
+  std::size_t i = 0;
+  for (; i + 2 <= outputs.size(); i += 2) {
+    const __m128d v = _mm_loadh_pd(_mm_load_sd(&outputs[i]), &outputs[i + 1]);
+    _mm_storeu_pd(&outputs[i], disciplined(v));
+  }
   if (i < outputs.size()) _mm_store_sd(&outputs[i], disciplined(_mm_load_sd(&outputs[i])));
 }
 
@@ -807,7 +819,7 @@ void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
       outputs[j] = lane.outputs;
     }
     PreciseLadderAdapter::process_frames(adapters, controls, inputs, notes, outputs, count);
-    for (std::size_t j = 0; j < count; ++j) discipline(outputs[j]);
+    for (std::size_t j = 0; j < count; ++j) discipline_stored(outputs[j]);
   }
 }
 

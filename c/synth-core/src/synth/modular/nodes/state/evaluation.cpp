@@ -47,13 +47,36 @@ template <typename Control>
 
 // The kernel's frequency and pulse width for laws 2 and 3 from binary64 inputs and binary64
 // or binary32 controls. Held operands store the tuning they gave last (a held note's every
-// frame); the tuning itself is a function of them alone. The operands' bits are compared two
-// at a time (32-bit halves equal in all four pairs), without a branch for each.
+// frame); the tuning itself is a function of them alone.
 template <typename Control>
 [[gnu::always_inline]] inline void tune_wide_kernel(OscillatorState& o, std::span<const double> in,
                                                     std::span<const Control> c) noexcept {
+  const auto bits = [](auto v) { return std::bit_cast<std::uint64_t>(static_cast<double>(v)); };
+  const std::uint64_t operands[9] = {bits(in[0]), bits(in[1]), bits(in[2]),
+                                     bits(in[3]), bits(c[0]),  bits(c[1]),
+                                     bits(c[2]),  bits(c[4]),  bits(o.kernel.sample_rate)};
+  const HeldKernelTuning& held = o.held_tuning;
+  const std::array<std::uint64_t, 9>& h = held.operands;
+  if (held.seen && operands[0] == h[0] && operands[1] == h[1] && operands[2] == h[2] &&
+      operands[3] == h[3] && operands[4] == h[4] && operands[5] == h[5] && operands[6] == h[6] &&
+      operands[7] == h[7] && operands[8] == h[8]) {
+    o.kernel.rate = held.rate;
+    o.kernel.blep_width = held.blep_width;
+    o.kernel.leak = held.leak;
+    o.kernel.pulse_width = held.pulse_width;
+    return;
+  }
+  retune_wide_kernel(o, in, c, operands);
+}
+
+// tune_wide_kernel for the oscillators stepped across voices, its operands' bits compared two
+// at a time (32-bit halves equal in all four pairs) without a branch for each. Only the lanes
+// take it: inlined into the voice's frames as well, it pushed run_with_narrow_controls out of
+// process_wide_frame (about +2 % on presets that never run in lockstep).
+[[gnu::always_inline]] inline void tune_lane_kernel(OscillatorState& o, std::span<const double> in,
+                                                    std::span<const double> c) noexcept {
   const auto pair = [](auto low, auto high) {
-    return _mm_castpd_si128(_mm_set_pd(static_cast<double>(high), static_cast<double>(low)));
+    return _mm_castpd_si128(_mm_set_pd(high, low));
   };
   // The inputs in halves: the gathering has just stored them one at a time, and a 16-byte
   // load across two 8-byte stores waits for both to retire instead of taking them forwarded.
@@ -743,7 +766,7 @@ static void step_utility_lanes(std::span<const WideLane> lanes) noexcept {
                                                                std::span<const double> c,
                                                                std::span<double> out) noexcept {
   need(c.size() >= 5 && in.size() >= 4 && !out.empty());
-  tune_wide_kernel(o, in, c);
+  tune_lane_kernel(o, in, c);
 }
 
 [[gnu::always_inline]] static inline void finish_lane_oscillator(const OscillatorState& o, double s,

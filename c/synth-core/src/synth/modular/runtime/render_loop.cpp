@@ -698,6 +698,9 @@ struct ModularVoice::LockstepBlock {
   // note is written every epoch), made again where the group changes.
   static constexpr std::size_t kKeptSteps = 8;
   WideLane kept_lanes[kKeptSteps][kLockstepVoices];
+  // Whether a kept step's lanes read the note (only the ladder's do): the others' notes are
+  // left as they are.
+  std::array<bool, kKeptSteps> kept_note{};
   ModularVoice* kept[kLockstepVoices] = {};
   std::size_t kept_count = 0;
 
@@ -707,6 +710,8 @@ struct ModularVoice::LockstepBlock {
     std::copy(group.begin(), group.end(), kept);
     for (std::size_t s = 0; s < std::min(kKeptSteps, known); ++s) {
       if (!lanes[s]) continue;
+      const ModularVoice& lead = *group[0];
+      kept_note[s] = lead.nodes_[lead.wide_steps_[s].node].runtime.index() == 14;
       for (std::size_t v = 0; v < group.size(); ++v) {
         ModularVoice& voice = *group[v];
         const WideNodeStep& step = voice.wide_steps_[s];
@@ -799,7 +804,9 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
             (void)kept[v].state->refresh_controls(modulation, gathering[v].lanes);
         }
       }
-      for (std::size_t v = 0; v < n; ++v) kept[v].note = epochs[v].performance.lanes[1];
+      if (block.kept_note[s]) {
+        for (std::size_t v = 0; v < n; ++v) kept[v].note = epochs[v].performance.lanes[1];
+      }
       NodeState::process_wide_lanes(std::span<const WideLane>(kept, n));
       continue;
     }

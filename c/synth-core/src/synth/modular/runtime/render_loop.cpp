@@ -708,6 +708,13 @@ struct ModularVoice::LockstepBlock {
     if (group.size() == kept_count && std::equal(group.begin(), group.end(), kept)) return;
     kept_count = group.size();
     std::copy(group.begin(), group.end(), kept);
+    // Each voice's lanes and values for the gathering; the epoch writes its frequency and
+    // gate.
+    for (std::size_t v = 0; v < group.size(); ++v) {
+      outputs[v] = std::span<double>(group[v]->carrier_->outputs);
+      gathering[v].lanes = outputs[v];
+      gathering[v].values = std::span<double>(group[v]->wide_inputs_plan_.values);
+    }
     for (std::size_t s = 0; s < std::min(kKeptSteps, known); ++s) {
       if (!lanes[s]) continue;
       const ModularVoice& lead = *group[0];
@@ -772,13 +779,13 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   // The steps some voice may still refresh: moving only clears a voice's bits, so the
   // union taken here holds for the epoch.
   std::uint64_t moving = 0;
+  block.keep(group);
   for (std::size_t v = 0; v < n; ++v) {
     ModularVoice& voice = *group[v];
     moving |= voice.lockstep_moving_;
     voice.begin_lockstep_epoch(epochs[v], tally, block.frames);
-    lanes[v] = std::span<double>(voice.carrier_->outputs);
-    gathering[v] = {lanes[v], std::span<double>(voice.wide_inputs_plan_.values),
-                    epochs[v].e.frequency, epochs[v].e.gate};
+    gathering[v].frequency = epochs[v].e.frequency;
+    gathering[v].gate = epochs[v].e.gate;
   }
   // The voices hold one program planned alike: their steps, input steps and terms are the
   // first voice's, but for each voice's road, and no node frame resizes them.
@@ -789,7 +796,6 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   const ExecutableNode* const layout = lead.program_->layout.nodes.data();
   const std::span<const VoiceGathering> voices(gathering, n);
   const bool exact = epochs[0].e.exact;
-  block.keep(group);
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const WideNodeStep& step = steps[s];
     if (step.step_count != 0)

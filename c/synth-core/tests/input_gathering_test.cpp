@@ -208,6 +208,7 @@ TEST(InputGathering, PlannedGatheringAcrossVoicesGivesEachVoiceItsOwnBits) {
   const std::vector<std::vector<double>> voices_lanes = {
       {0.5, -0.75, 3.0, 1e-3},    {0.0, -0.0, 1e300, -1e308}, {kInf, kNaN, 0x1p-1074, 2e6},
       {0x1p-970, 3.0, 0.1, -1.0}, {-0.0, -0.0, -0.0, -0.0},   {0x1p-1000, -0x1p-960, 0.0, 1.0},
+      {-3e6, 2e7, -1e300, 5e5},  // plain products past the limit of both signs
   };
   const std::size_t count = voices_lanes.size();
   for (const bool exact : {false, true}) {

@@ -777,8 +777,9 @@ TEST(ModularVoice, AudioThreadOperationsAllocateNothing) {
 // around it run in lanes; nodes that can't (the performance utility, whose lanes a lane
 // does not carry, and a slew) run voice by voice between them. Every voice must sound bit for bit
 // as it does alone, added in the order the voices add theirs, through a voice that stops while the
-// others go on, a cutoff moved after its smoothing settled and the end of each voice's sound, four
-// and five voices a group (a whole oscillator vector and a part-filled one).
+// others go on, a cutoff moved after its smoothing settled (in the other voices first) and the end
+// of each voice's sound, four and five voices a group (a whole oscillator vector and a part-filled
+// one).
 TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
   ModularPatch patch = build_factory_patch(FactoryPatch::DrivenLadder);
   const auto port = [&](std::uint32_t id, bool output, std::string_view name) {
@@ -847,9 +848,13 @@ TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
         together[1].release();
         alone[1].release();
       }
-      if (block == 10) {
-        for (ModularVoice& v : together) v.set_parameter_target(ladder, cutoff, {900.0});
-        for (ModularVoice& v : alone) v.set_parameter_target(ladder, cutoff, {900.0});
+      // Every voice's cutoff but the first's moves, then the first's: a group whose first
+      // voice has settled still refreshes the others.
+      if (block == 10 || block == 12) {
+        for (std::uint32_t v = block == 10 ? 1 : 0; v < (block == 10 ? count : 1); ++v) {
+          together[v].set_parameter_target(ladder, cutoff, {900.0});
+          alone[v].set_parameter_target(ladder, cutoff, {900.0});
+        }
       }
       if (block == 16) {
         for (ModularVoice& v : together) v.release();

@@ -727,7 +727,7 @@ TEST(NodeFrame, SlewRunsNativelyInBinary64) {
 // included, through inputs past the limit, not finite and of either sign held long enough
 // for an envelope to move. The performance utility reads lanes a lane does not carry, and
 // binary32 controls take the frame's other road: neither runs in lanes.
-TEST(NodeFrame, EnvelopesAndUtilitiesInLanesKeepTheBitsOfEachStateAlone) {
+TEST(NodeFrame, EnvelopesUtilitiesAndTheLadderInLanesKeepTheBitsOfEachStateAlone) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const double values[] = {1.0, 0.3, -0.7, 2e6, 0.0, kNaN, 1.0, -3e6, kInf, -0.0, -kInf, 0.9};
@@ -745,6 +745,7 @@ TEST(NodeFrame, EnvelopesAndUtilitiesInLanesKeepTheBitsOfEachStateAlone) {
       {NodeKind{NodeKindCode::Constant}, true, true},
       {NodeKind{NodeKindCode::Envelope}, false, true},
       {NodeKind{NodeKindCode::Envelope}, true, true},
+      {NodeKind{NodeKindCode::LadderFilter}, true, true},
       {NodeKind{NodeKindCode::Performance}, true, false},
       {NodeKind{NodeKindCode::Mixer}, false, false},
   };
@@ -754,6 +755,7 @@ TEST(NodeFrame, EnvelopesAndUtilitiesInLanesKeepTheBitsOfEachStateAlone) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind.code) << " " << c.wide_parameters);
     ExecutableNode n = node_of(c.kind, c.wide_parameters);
     n.binary64_signals = true;
+    n.binary64_filter = c.kind.code == NodeKindCode::LadderFilter;
     std::vector<NodeState> alone, together;
     for (std::size_t j = 0; j < kLanes; ++j) {
       alone.push_back(build(n, 48000.0f, c.wide_parameters));

@@ -3,6 +3,8 @@
 // epoch's planned loop, which inlines the planned gathering: every node of every frame
 // gathers, where a call costs as much as a short cable's sum. Internal to the runtime.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -220,8 +222,11 @@ double wide_sum(std::span<const Term> terms, bool exact, Value&& value) noexcept
       const std::uint64_t source = cable[0].source;
       for (const VoiceGathering& v : voices) {
         const double p = scale * v.lanes[source];
+        // finished(p) for a finite p of at least the floor, without its branches: max then
+        // min give std::clamp's value where neither bound is zero and p is no NaN.
         v.values[i] = std::isfinite(p) && std::fabs(p) >= kExactProductFloor
-                          ? finished(p)
+                          ? _mm_cvtsd_f64(_mm_min_sd(_mm_max_sd(_mm_set_sd(p), _mm_set_sd(-kLimit)),
+                                                     _mm_set_sd(kLimit)))
                           : finished(rounded(exact_sum(
                                 cable, [&](std::size_t t) { return v.lanes[cable[t].source]; })));
       }

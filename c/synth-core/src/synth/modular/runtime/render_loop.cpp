@@ -705,6 +705,9 @@ struct ModularVoice::LockstepBlock {
   // note is written every epoch), made again where the group changes.
   static constexpr std::size_t kKeptSteps = 8;
   WideLane kept_lanes[kKeptSteps][kLockstepVoices];
+  // Whether a kept step's lanes read the note (only the ladder's do): the others' notes are
+  // left as they are.
+  std::array<bool, kKeptSteps> kept_note{};
   ModularVoice* kept[kLockstepVoices] = {};
   std::size_t kept_count = 0;
 
@@ -712,8 +715,17 @@ struct ModularVoice::LockstepBlock {
     if (group.size() == kept_count && std::equal(group.begin(), group.end(), kept)) return;
     kept_count = group.size();
     std::copy(group.begin(), group.end(), kept);
+    // Each voice's lanes and values for the gathering; the epoch writes its frequency and
+    // gate.
+    for (std::size_t v = 0; v < group.size(); ++v) {
+      outputs[v] = std::span<double>(group[v]->carrier_->outputs);
+      gathering[v].lanes = outputs[v];
+      gathering[v].values = std::span<double>(group[v]->wide_inputs_plan_.values);
+    }
     for (std::size_t s = 0; s < std::min(kKeptSteps, known); ++s) {
       if (!lanes[s]) continue;
+      const ModularVoice& lead = *group[0];
+      kept_note[s] = lead.nodes_[lead.wide_steps_[s].node].runtime.index() == 14;
       for (std::size_t v = 0; v < group.size(); ++v) {
         ModularVoice& voice = *group[v];
         const WideNodeStep& step = voice.wide_steps_[s];
@@ -771,12 +783,16 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   VoiceGathering* const gathering = block.gathering;
   std::span<double>* const lanes = block.outputs;
   WideLane* const lane = block.lane;
+  // The steps some voice may still refresh: moving only clears a voice's bits, so the
+  // union taken here holds for the epoch.
+  std::uint64_t moving = 0;
+  block.keep(group);
   for (std::size_t v = 0; v < n; ++v) {
     ModularVoice& voice = *group[v];
+    moving |= voice.lockstep_moving_;
     voice.begin_lockstep_epoch(epochs[v], tally, block.frames);
-    lanes[v] = std::span<double>(voice.carrier_->outputs);
-    gathering[v] = {lanes[v], std::span<double>(voice.wide_inputs_plan_.values),
-                    epochs[v].e.frequency, epochs[v].e.gate};
+    gathering[v].frequency = epochs[v].e.frequency;
+    gathering[v].gate = epochs[v].e.gate;
   }
   // The voices hold one program planned alike: their steps, input steps and terms are the
   // first voice's, but for each voice's road, and no node frame resizes them.
@@ -787,7 +803,6 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   const ExecutableNode* const layout = lead.program_->layout.nodes.data();
   const std::span<const VoiceGathering> voices(gathering, n);
   const bool exact = epochs[0].e.exact;
-  block.keep(group);
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const WideNodeStep& step = steps[s];
     if (step.step_count != 0)
@@ -796,10 +811,14 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
     const PlannedModulation& modulation = layout[step.node].modulation;
     if (s < LockstepBlock::kKeptSteps && block.in_lanes(group, s)) {
       WideLane* const kept = block.kept_lanes[s];
-      for (std::size_t v = 0; v < n; ++v) {
-        if (LockstepBlock::moving(*group[v], *kept[v].state, s))
-          (void)kept[v].state->refresh_controls(modulation, gathering[v].lanes);
-        kept[v].note = epochs[v].performance.lanes[1];
+      if ((moving >> s) & 1) {
+        for (std::size_t v = 0; v < n; ++v) {
+          if (LockstepBlock::moving(*group[v], *kept[v].state, s))
+            (void)kept[v].state->refresh_controls(modulation, gathering[v].lanes);
+        }
+      }
+      if (block.kept_note[s]) {
+        for (std::size_t v = 0; v < n; ++v) kept[v].note = epochs[v].performance.lanes[1];
       }
       NodeState::process_wide_lanes(std::span<const WideLane>(kept, n));
       continue;

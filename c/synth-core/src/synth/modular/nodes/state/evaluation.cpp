@@ -68,6 +68,44 @@ template <typename Control>
   retune_wide_kernel(o, in, c, operands);
 }
 
+// tune_wide_kernel for the oscillators stepped across voices, its operands' bits compared two
+// at a time (32-bit halves equal in all four pairs) without a branch for each. Only the lanes
+// take it: inlined into the voice's frames as well, it pushed run_with_narrow_controls out of
+// process_wide_frame (about +2 % on presets that never run in lockstep).
+[[gnu::always_inline]] inline void tune_lane_kernel(OscillatorState& o, std::span<const double> in,
+                                                    std::span<const double> c) noexcept {
+  const auto pair = [](auto low, auto high) {
+    return _mm_castpd_si128(_mm_set_pd(high, low));
+  };
+  // The inputs in halves: the gathering has just stored them one at a time, and a 16-byte
+  // load across two 8-byte stores waits for both to retire instead of taking them forwarded.
+  const __m128i operands[5] = {pair(in[0], in[1]), pair(in[2], in[3]), pair(c[0], c[1]),
+                               pair(c[2], c[4]), pair(o.kernel.sample_rate, 0.0)};
+  const HeldKernelTuning& held = o.held_tuning;
+  const std::uint64_t* const h = held.operands.data();
+  const auto held_pair = [h](std::size_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+  };
+  const __m128i same = _mm_and_si128(
+      _mm_and_si128(_mm_cmpeq_epi32(operands[0], held_pair(0)),
+                    _mm_cmpeq_epi32(operands[1], held_pair(2))),
+      _mm_and_si128(_mm_cmpeq_epi32(operands[2], held_pair(4)),
+                    _mm_cmpeq_epi32(operands[3], held_pair(6))));
+  if (held.seen && _mm_movemask_epi8(same) == 0xFFFF &&
+      static_cast<std::uint64_t>(_mm_cvtsi128_si64(operands[4])) == h[8]) {
+    o.kernel.rate = held.rate;
+    o.kernel.blep_width = held.blep_width;
+    o.kernel.leak = held.leak;
+    o.kernel.pulse_width = held.pulse_width;
+    return;
+  }
+  std::uint64_t bits[9];
+  for (std::size_t i = 0; i < 4; ++i)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bits + 2 * i), operands[i]);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(bits + 8), operands[4]);
+  retune_wide_kernel(o, in, c, bits);
+}
+
 // Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls.
 template <typename Control>
 void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
@@ -90,6 +128,17 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   std::size_t i = 0;
   for (; i + 2 <= outputs.size(); i += 2)
     _mm_storeu_pd(&outputs[i], disciplined(_mm_loadu_pd(&outputs[i])));
+  if (i < outputs.size()) _mm_store_sd(&outputs[i], disciplined(_mm_load_sd(&outputs[i])));
+}
+
+// discipline for outputs just stored one at a time: each pair is loaded in its two halves,
+// which the stores forward, where a 16-byte load across them would wait for both to retire.
+[[gnu::always_inline]] inline void discipline_stored(std::span<double> outputs) noexcept {
+  std::size_t i = 0;
+  for (; i + 2 <= outputs.size(); i += 2) {
+    const __m128d v = _mm_loadh_pd(_mm_load_sd(&outputs[i]), &outputs[i + 1]);
+    _mm_storeu_pd(&outputs[i], disciplined(v));
+  }
   if (i < outputs.size()) _mm_store_sd(&outputs[i], disciplined(_mm_load_sd(&outputs[i])));
 }
 
@@ -652,7 +701,7 @@ static void step_utility_lanes(std::span<const WideLane> lanes) noexcept {
                                                                std::span<const double> c,
                                                                std::span<double> out) noexcept {
   need(c.size() >= 5 && in.size() >= 4 && !out.empty());
-  tune_wide_kernel(o, in, c);
+  tune_lane_kernel(o, in, c);
 }
 
 [[gnu::always_inline]] static inline void finish_lane_oscillator(const OscillatorState& o, double s,
@@ -718,8 +767,9 @@ void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
     for (std::size_t j = 0; j < count; ++j) {
       const WideLane& lane = lanes[first + j];
       NodeState& state = *lane.state;
-      // The ladder's native frame writes no output on every call, so all are cleared first.
-      clear(lane.outputs);
+      // The ladder's frame writes its kLadderNodeOutputs outputs (or aborts on fewer), so
+      // only those past them are cleared first.
+      clear(lane.outputs.subspan(std::min(kLadderNodeOutputs, lane.outputs.size())));
       adapters[j] = &std::get<14>(state.runtime);
       controls[j] = *state.wide_controls;
       inputs[j] = lane.inputs;
@@ -727,7 +777,7 @@ void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
       outputs[j] = lane.outputs;
     }
     PreciseLadderAdapter::process_frames(adapters, controls, inputs, notes, outputs, count);
-    for (std::size_t j = 0; j < count; ++j) discipline(outputs[j]);
+    for (std::size_t j = 0; j < count; ++j) discipline_stored(outputs[j]);
   }
 }
 

@@ -302,6 +302,8 @@ class ModularVoice {
   // and whether the performance signals' last step left them as they were.
   std::uint64_t lockstep_moving_ = ~std::uint64_t{0};
   bool lockstep_signals_settled_ = false;
+  // The same for the voice's own unchecked epochs within one render call.
+  bool signals_settled_in_block_ = false;
   VoicePitch pitch_;
   std::array<float, 4> envelope_settings_{};
   float velocity_depth_target_ = 1.0f;

@@ -197,17 +197,6 @@ VoiceAmplitude VoiceAmplitude::create(float host_rate, float level_target,
   return a;
 }
 
-float VoiceAmplitude::gain(float velocity, float envelope_level) noexcept {
-  Smoother32& d = velocity_depth;
-  d.current = d.current + d.coefficient * (d.target - d.current);
-  float v = std::isfinite(velocity) ? velocity : 0.0f;
-  v = std::min(std::max(v, 0.0f), 1.0f);
-  const float gv = 1.0f + d.current * (v * v - 1.0f);
-  Smoother32& l = level;
-  l.current = l.current + l.coefficient * (l.target - l.current);
-  return (l.current * envelope_level) * gv;
-}
-
 bool VoiceAmplitude::fade_step() noexcept {
   fade_gain = fade_gain * fade_factor;
   return fade_gain <= 0.001f;

@@ -152,7 +152,11 @@ class ModularVoice {
   void begin_fade() noexcept;
 
   // --- what the voice bank, pool and monophonic state ask of a voice ---
-  bool sounding() const noexcept;
+  // An envelope not idle, or a decimated return's tail still out. Inlined: every frame of
+  // every voice asks it.
+  bool sounding() const noexcept {
+    return amp_envelope_.stage() != AdsrStage::Idle || graph_return_.tail_left() != 0;
+  }
   bool key_gated() const noexcept { return note_gate_; }
   bool fading() const noexcept { return amplitude_.fading; }
   void release() noexcept;

@@ -175,10 +175,6 @@ std::vector<std::vector<InputDelays>> wide_delays_of(const Program& program) {
   return delays;
 }
 
-bool sounding_of(const AdsrLaw& envelope, const GraphReturn& r) noexcept {
-  return envelope.stage() != AdsrStage::Idle || r.tail_left() != 0;
-}
-
 }  // namespace
 
 void ModularVoice::retime_inputs(const Program& outgoing, const Program& incoming) noexcept {
@@ -454,10 +450,6 @@ void ModularVoice::begin_fade() noexcept {
   if (!sounding()) return;
   note_gate_ = false;
   amplitude_.fading = true;
-}
-
-bool ModularVoice::sounding() const noexcept {
-  return sounding_of(amp_envelope_, graph_return_);
 }
 
 void ModularVoice::release() noexcept {

@@ -725,6 +725,50 @@ TEST(ModularVoice, SawVoiceSoundsAtItsNoteAndFallsSilentAfterRelease) {
   }
 }
 
+// A binary64 voice whose performance signals have settled takes their settled values for
+// the rest of a render call: a signal written between calls (here the pitch signal, one
+// octave up at once) must reach the next call's epochs, on the unchecked and the checked road.
+TEST(ModularVoice, PerformanceSignalWrittenBetweenRendersReachesTheNextFrames) {
+  for (const bool checked : {false, true}) {
+    Voice v = voice_of(saw_patch(true));
+    ASSERT_NE(v.voice->wide_carrier(), nullptr);
+    v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+    std::vector<float> l(4800, 0.0f), r(4800, 0.0f);
+    v.voice->render(l, r);
+    ASSERT_EQ(spectral_peak(l, 48000.0), 440.0);
+    ASSERT_TRUE(v.voice->pitch().performance64.settled);
+    v.voice->pitch().performance64.layers[0][0] = {12.0, 12.0, 1.0};
+    std::vector<float> up(4800, 0.0f), up_r(4800, 0.0f);
+    if (checked) {
+      dsp::PhaseMixtureWorkTotals tally{};
+      for (std::size_t i = 0; i < up.size(); ++i)
+        ASSERT_TRUE(v.voice->render_checked_frame(up[i], up_r[i], tally));
+    } else {
+      v.voice->render(up, up_r);
+    }
+    EXPECT_EQ(spectral_peak(up, 48000.0), 880.0) << checked;
+    if (checked) {
+      // Bit for bit what a twin gives whose every frame was checked, from its first epoch.
+      Voice twin = voice_of(saw_patch(true));
+      twin.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+      dsp::PhaseMixtureWorkTotals tally{};
+      std::vector<float> tl(l.size(), 0.0f), tr(l.size(), 0.0f);
+      for (std::size_t i = 0; i < tl.size(); ++i)
+        ASSERT_TRUE(twin.voice->render_checked_frame(tl[i], tr[i], tally));
+      ASSERT_EQ(tl, l);
+      twin.voice->pitch().performance64.layers[0][0] = {12.0, 12.0, 1.0};
+      for (std::size_t i = 0; i < tl.size(); ++i)
+        ASSERT_TRUE(twin.voice->render_checked_frame(tl[i], tr[i], tally));
+      EXPECT_EQ(tl, up);
+    }
+    // And back down within the next call.
+    v.voice->pitch().performance64.layers[0][0] = {0.0, 0.0, 1.0};
+    std::vector<float> down(4800, 0.0f), down_r(4800, 0.0f);
+    v.voice->render(down, down_r);
+    EXPECT_EQ(spectral_peak(down, 48000.0), 440.0) << checked;
+  }
+}
+
 TEST(ModularVoice, BroadcastVoiceSettingsReachTheGainSmoothers) {
   Voice v = voice_of(feedback_patch(0.25f));
   PatchVoiceSettings settings;

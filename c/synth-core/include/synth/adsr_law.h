@@ -52,7 +52,9 @@ struct AdsrLaw {
   // [audio thread] One sample; returns the level clamped to [0, 1].
   float next_level() noexcept;
 
-  AdsrStage stage() const noexcept;
+  AdsrStage stage() const noexcept {
+    return std::visit([](const auto& a) { return a.stage; }, law);
+  }
   // Stage entry is the caller's: attack on a rising gate, release on a falling one.
   void set_stage(AdsrStage stage) noexcept;
   bool is_binary64() const noexcept { return law.index() == 0; }

@@ -113,7 +113,10 @@ class GraphReturn {
   void reset() noexcept;
 
   // The voice pool counts a voice whose decimated return still has a tail as sounding.
-  std::uint64_t tail_left() const noexcept;
+  std::uint64_t tail_left() const noexcept {
+    const DecimatedReturn* d = decimated();
+    return d ? d->tail_left : 0;
+  }
   const DecimatedReturn* decimated() const noexcept {
     return std::get_if<DecimatedReturn>(&state_);
   }

@@ -6,7 +6,9 @@
 // all voices. Built on the builder thread (allocates); note starts, resets, parameter
 // targets, probes and renders run on the audio thread and allocate nothing.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -44,8 +46,18 @@ struct VoiceAmplitude {
 
   static VoiceAmplitude create(float host_rate, float level_target, float depth_target) noexcept;
   // (l x e) x (1 + d x (v^2 - 1)) after one step of each smoother; v is the velocity (0
-  // when not finite) clamped to 0..1, e the envelope level of this frame.
-  float gain(float velocity, float envelope_level) noexcept;
+  // when not finite) clamped to 0..1, e the envelope level of this frame. Inlined: every
+  // frame of every voice takes it, where a call costs a third of it.
+  float gain(float velocity, float envelope_level) noexcept {
+    Smoother32& d = velocity_depth;
+    d.current = d.current + d.coefficient * (d.target - d.current);
+    float v = std::isfinite(velocity) ? velocity : 0.0f;
+    v = std::min(std::max(v, 0.0f), 1.0f);
+    const float gv = 1.0f + d.current * (v * v - 1.0f);
+    Smoother32& l = level;
+    l.current = l.current + l.coefficient * (l.target - l.current);
+    return (l.current * envelope_level) * gv;
+  }
   // One frame of a running fade; true when it has ended (gain at most 0.001).
   bool fade_step() noexcept;
 };
@@ -140,7 +152,11 @@ class ModularVoice {
   void begin_fade() noexcept;
 
   // --- what the voice bank, pool and monophonic state ask of a voice ---
-  bool sounding() const noexcept;
+  // An envelope not idle, or a decimated return's tail still out. Inlined: every frame of
+  // every voice asks it.
+  bool sounding() const noexcept {
+    return amp_envelope_.stage() != AdsrStage::Idle || graph_return_.tail_left() != 0;
+  }
   bool key_gated() const noexcept { return note_gate_; }
   bool fading() const noexcept { return amplitude_.fading; }
   void release() noexcept;
@@ -302,6 +318,8 @@ class ModularVoice {
   // and whether the performance signals' last step left them as they were.
   std::uint64_t lockstep_moving_ = ~std::uint64_t{0};
   bool lockstep_signals_settled_ = false;
+  // The same for the voice's own unchecked epochs within one render call.
+  bool signals_settled_in_block_ = false;
   VoicePitch pitch_;
   std::array<float, 4> envelope_settings_{};
   float velocity_depth_target_ = 1.0f;

@@ -70,7 +70,7 @@ struct VoicePitch {
   float step(bool monophonic, bool equal_tempered, std::array<float, 4>& values) noexcept;
 
   // The tuning value of this frame: the smoother's next value while active, else 0.
-  double tuning_value() noexcept;
+  double tuning_value() noexcept { return tuning_active ? tuning.step() : 0.0; }
 };
 
 // One internal frame of a voice's musical clock when it advances: the frame counter

@@ -169,10 +169,6 @@ float AdsrLaw::next_level() noexcept {
   return std::visit([](auto& a) { return step(a); }, law);
 }
 
-AdsrStage AdsrLaw::stage() const noexcept {
-  return std::visit([](const auto& a) { return a.stage; }, law);
-}
-
 void AdsrLaw::set_stage(AdsrStage next) noexcept {
   std::visit([next](auto& a) { a.stage = next; }, law);
 }

@@ -214,9 +214,4 @@ void GraphReturn::reset() noexcept {
   d.mono = true;
 }
 
-std::uint64_t GraphReturn::tail_left() const noexcept {
-  const DecimatedReturn* d = std::get_if<DecimatedReturn>(&state_);
-  return d ? d->tail_left : 0;
-}
-
 }  // namespace synth

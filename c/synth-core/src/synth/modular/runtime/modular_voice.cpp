@@ -175,10 +175,6 @@ std::vector<std::vector<InputDelays>> wide_delays_of(const Program& program) {
   return delays;
 }
 
-bool sounding_of(const AdsrLaw& envelope, const GraphReturn& r) noexcept {
-  return envelope.stage() != AdsrStage::Idle || r.tail_left() != 0;
-}
-
 }  // namespace
 
 void ModularVoice::retime_inputs(const Program& outgoing, const Program& incoming) noexcept {
@@ -195,17 +191,6 @@ VoiceAmplitude VoiceAmplitude::create(float host_rate, float level_target,
   a.velocity_depth = {depth_target, depth_target, c};
   a.fade_factor = std::exp(-6.9077554f / (0.003f * rate));
   return a;
-}
-
-float VoiceAmplitude::gain(float velocity, float envelope_level) noexcept {
-  Smoother32& d = velocity_depth;
-  d.current = d.current + d.coefficient * (d.target - d.current);
-  float v = std::isfinite(velocity) ? velocity : 0.0f;
-  v = std::min(std::max(v, 0.0f), 1.0f);
-  const float gv = 1.0f + d.current * (v * v - 1.0f);
-  Smoother32& l = level;
-  l.current = l.current + l.coefficient * (l.target - l.current);
-  return (l.current * envelope_level) * gv;
 }
 
 bool VoiceAmplitude::fade_step() noexcept {
@@ -465,10 +450,6 @@ void ModularVoice::begin_fade() noexcept {
   if (!sounding()) return;
   note_gate_ = false;
   amplitude_.fading = true;
-}
-
-bool ModularVoice::sounding() const noexcept {
-  return sounding_of(amp_envelope_, graph_return_);
 }
 
 void ModularVoice::release() noexcept {

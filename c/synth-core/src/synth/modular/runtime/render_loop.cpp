@@ -233,6 +233,7 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
 
 void ModularVoice::render(std::span<float> left, std::span<float> right) noexcept {
   take_broadcast_targets();
+  signals_settled_in_block_ = false;
   const bool mono = pitch_.glide.has_value();
   const bool timed = gate_history_.has_value();
   if (mono) {
@@ -601,7 +602,12 @@ template <bool History>
 WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept {
   const Program& p = *program_;
   std::array<double, 4> signals;
-  const WideEpochFrame e = begin_wide_epoch<History>(signals);
+  // As in lockstep: a step of the performance signals that left them as they were leaves
+  // them so until the host writes them, between render calls (render clears the flag); a
+  // checked epoch compares and clears it.
+  const WideEpochFrame e =
+      begin_wide_epoch<History>(signals, !checked && signals_settled_in_block_);
+  signals_settled_in_block_ = !checked && pitch_.performance64.settled;
   WideCarrier& c = *carrier_;
   const MusicalClockTransport clock = clock_view();
   PerformanceFrame<double> performance;

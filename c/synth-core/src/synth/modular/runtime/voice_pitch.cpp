@@ -70,10 +70,6 @@ void VoicePitch::clear_caches() noexcept {
   offset_cache = std::bit_cast<double>(kNoMatch64);
 }
 
-double VoicePitch::tuning_value() noexcept {
-  return tuning_active ? tuning.step() : 0.0;
-}
-
 float VoicePitch::step(bool monophonic, bool equal_tempered,
                        std::array<float, 4>& values) noexcept {
   for (std::size_t j = 0; j < 4; ++j) {

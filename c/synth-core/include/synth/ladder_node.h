@@ -64,14 +64,28 @@ struct PreciseLadderAdapter {
                              const std::span<const double> controls[],
                              const std::span<const double> inputs[], const double notes[],
                              const std::span<double> outputs[], std::size_t count) noexcept;
+  // process_frames with the eight outputs each also disciplined as a node frame's end
+  // (finite values clamped to the output limit, the others 0). [audio thread]
+  static void process_frames_disciplined(PreciseLadderAdapter* const adapters[],
+                                         const std::span<const double> controls[],
+                                         const std::span<const double> inputs[],
+                                         const double notes[], const std::span<double> outputs[],
+                                         std::size_t count) noexcept;
 
  private:
   // The frame's settings from the controls, the inputs and the note. [audio thread]
   void apply(std::span<const double> controls, std::span<const double> inputs,
              double note) noexcept;
-  // The main output and the taps, scaled by the output gain. [audio thread]
+  // The main output and the taps, scaled by the output gain, and disciplined where asked.
+  // [audio thread]
+  template <bool Disciplined>
   void publish(const filter::LadderOutputsPrecise& taps, std::span<const double> controls,
                std::span<double> outputs) noexcept;
+  template <bool Disciplined>
+  static void frames(PreciseLadderAdapter* const adapters[],
+                     const std::span<const double> controls[],
+                     const std::span<const double> inputs[], const double notes[],
+                     const std::span<double> outputs[], std::size_t count) noexcept;
 };
 
 struct LadderFilterNode {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "synth/ladder_node.h"
+#include "synth/modular/nodes/state/native_frames.h"
 #include "synth/numeric.h"
 
 namespace synth {
@@ -22,6 +23,7 @@ namespace synth {
   filter.apply_parameters_precise({c[0] * factor, c[1] + in[2], c[3] + in[3], c[4], c[5]});
 }
 
+template <bool Disciplined>
 [[gnu::always_inline]] inline void PreciseLadderAdapter::publish(
     const filter::LadderOutputsPrecise& taps, std::span<const double> c,
     std::span<double> out) noexcept {
@@ -37,7 +39,22 @@ namespace synth {
     slope_bits = slope;
     blend_tap_set = tap_set;
   }
-  out[0] = filter::ladder_blended_response(taps, blend) * gain;
+  const double blended = filter::ladder_blended_response(taps, blend);
+  if constexpr (Disciplined) {
+    // The same products two at a time, disciplined in registers: the outputs are stored
+    // once, not stored one at a time and read back.
+    double* const o = out.data();
+    const __m128d g = _mm_set1_pd(gain);
+    const auto store = [&](std::size_t i, __m128d pair) {
+      _mm_storeu_pd(o + i, disciplined(_mm_mul_pd(pair, g)));
+    };
+    store(0, _mm_set_pd(taps[0], blended));
+    store(2, _mm_loadu_pd(&taps[1]));
+    store(4, _mm_set_pd(taps[7], taps[3]));
+    store(6, _mm_loadu_pd(&taps[8]));
+    return;
+  }
+  out[0] = blended * gain;
   // Low-pass 1..4 poles, high-pass 4 poles, band-pass 2 and 4 poles (written out: the
   // caller has checked the outputs' count).
   double* const o = out.data();
@@ -56,14 +73,14 @@ void PreciseLadderAdapter::process_frame(std::span<const double> c, std::span<co
     invariant_failure("ladder filter node: fewer parameters, inputs or outputs than its catalog");
   }
   apply(c, in, note);
-  publish(filter.process_precise(in[0]), c, out);
+  publish<false>(filter.process_precise(in[0]), c, out);
 }
 
-void PreciseLadderAdapter::process_frames(PreciseLadderAdapter* const adapters[],
-                                          const std::span<const double> controls[],
-                                          const std::span<const double> inputs[],
-                                          const double notes[], const std::span<double> outputs[],
-                                          std::size_t count) noexcept {
+template <bool Disciplined>
+void PreciseLadderAdapter::frames(PreciseLadderAdapter* const adapters[],
+                                  const std::span<const double> controls[],
+                                  const std::span<const double> inputs[], const double notes[],
+                                  const std::span<double> outputs[], std::size_t count) noexcept {
   constexpr std::size_t kLanes = 4;
   for (std::size_t first = 0; first < count; first += kLanes) {
     const std::size_t lanes = std::min(kLanes, count - first);
@@ -82,8 +99,25 @@ void PreciseLadderAdapter::process_frames(PreciseLadderAdapter* const adapters[]
     filter::LadderOutputsPrecise taps[kLanes];
     filter::process_precise_lanes(filters, x, taps, lanes);
     for (std::size_t j = 0; j < lanes; ++j)
-      adapters[first + j]->publish(taps[j], controls[first + j], outputs[first + j]);
+      adapters[first + j]->publish<Disciplined>(taps[j], controls[first + j], outputs[first + j]);
   }
+}
+
+void PreciseLadderAdapter::process_frames(PreciseLadderAdapter* const adapters[],
+                                          const std::span<const double> controls[],
+                                          const std::span<const double> inputs[],
+                                          const double notes[], const std::span<double> outputs[],
+                                          std::size_t count) noexcept {
+  frames<false>(adapters, controls, inputs, notes, outputs, count);
+}
+
+void PreciseLadderAdapter::process_frames_disciplined(PreciseLadderAdapter* const adapters[],
+                                                      const std::span<const double> controls[],
+                                                      const std::span<const double> inputs[],
+                                                      const double notes[],
+                                                      const std::span<double> outputs[],
+                                                      std::size_t count) noexcept {
+  frames<true>(adapters, controls, inputs, notes, outputs, count);
 }
 
 }  // namespace synth

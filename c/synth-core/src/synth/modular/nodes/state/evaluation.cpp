@@ -131,17 +131,6 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   if (i < outputs.size()) _mm_store_sd(&outputs[i], disciplined(_mm_load_sd(&outputs[i])));
 }
 
-// discipline for outputs just stored one at a time: each pair is loaded in its two halves,
-// which the stores forward, where a 16-byte load across them would wait for both to retire.
-[[gnu::always_inline]] inline void discipline_stored(std::span<double> outputs) noexcept {
-  std::size_t i = 0;
-  for (; i + 2 <= outputs.size(); i += 2) {
-    const __m128d v = _mm_loadh_pd(_mm_load_sd(&outputs[i]), &outputs[i + 1]);
-    _mm_storeu_pd(&outputs[i], disciplined(v));
-  }
-  if (i < outputs.size()) _mm_store_sd(&outputs[i], disciplined(_mm_load_sd(&outputs[i])));
-}
-
 // Every output 0, in stores of two: std::fill becomes a call to memset, which costs more
 // than the one or two outputs most nodes have.
 [[gnu::always_inline]] inline void clear(std::span<double> outputs) noexcept {
@@ -776,8 +765,9 @@ void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
       notes[j] = lane.note;
       outputs[j] = lane.outputs;
     }
-    PreciseLadderAdapter::process_frames(adapters, controls, inputs, notes, outputs, count);
-    for (std::size_t j = 0; j < count; ++j) discipline_stored(outputs[j]);
+    // The outputs past the eight are cleared, which their discipline leaves as they are.
+    PreciseLadderAdapter::process_frames_disciplined(adapters, controls, inputs, notes, outputs,
+                                                     count);
   }
 }
 

@@ -559,7 +559,7 @@ TEST(ModularVoice, WideEpochOutputFrameKeepsItsProductsWithinTheLimit) {
   struct Case {
     double gain, balance, left, right;
   };
-  const Case cases[] = {{1.0, 0.0, 0.3, -0.7},          {0.8, 0.25, 0.3, -0.7},
+  const Case cases[] = {{1.0, 0.0, 0.3, -0.7},           {0.8, 0.25, 0.3, -0.7},
                         {3.0, 0.0, 999999.0, -999999.0}, {4.0, -0.5, 400000.0, -300000.0},
                         {2.5, 0.75, -1e6, 1e6},          {0.5, -1.0, 0.125, 0.25}};
   for (const bool binary64 : {false, true}) {

@@ -74,9 +74,7 @@ template <typename Control>
 // process_wide_frame (about +2 % on presets that never run in lockstep).
 [[gnu::always_inline]] inline void tune_lane_kernel(OscillatorState& o, std::span<const double> in,
                                                     std::span<const double> c) noexcept {
-  const auto pair = [](auto low, auto high) {
-    return _mm_castpd_si128(_mm_set_pd(high, low));
-  };
+  const auto pair = [](auto low, auto high) { return _mm_castpd_si128(_mm_set_pd(high, low)); };
   // The inputs in halves: the gathering has just stored them one at a time, and a 16-byte
   // load across two 8-byte stores waits for both to retire instead of taking them forwarded.
   const __m128i operands[5] = {pair(in[0], in[1]), pair(in[2], in[3]), pair(c[0], c[1]),
@@ -86,11 +84,10 @@ template <typename Control>
   const auto held_pair = [h](std::size_t i) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
   };
-  const __m128i same = _mm_and_si128(
-      _mm_and_si128(_mm_cmpeq_epi32(operands[0], held_pair(0)),
-                    _mm_cmpeq_epi32(operands[1], held_pair(2))),
-      _mm_and_si128(_mm_cmpeq_epi32(operands[2], held_pair(4)),
-                    _mm_cmpeq_epi32(operands[3], held_pair(6))));
+  const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(operands[0], held_pair(0)),
+                                                   _mm_cmpeq_epi32(operands[1], held_pair(2))),
+                                     _mm_and_si128(_mm_cmpeq_epi32(operands[2], held_pair(4)),
+                                                   _mm_cmpeq_epi32(operands[3], held_pair(6))));
   if (held.seen && _mm_movemask_epi8(same) == 0xFFFF &&
       static_cast<std::uint64_t>(_mm_cvtsi128_si64(operands[4])) == h[8]) {
     o.kernel.rate = held.rate;

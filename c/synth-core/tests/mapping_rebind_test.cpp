@@ -21,9 +21,13 @@ namespace {
 
 using testing_patch::BuiltVoice;
 using testing_patch::expect_same_frames;
+using testing_patch::kRoads;
 using testing_patch::node_of;
 using testing_patch::program_of;
+using testing_patch::Road;
+using testing_patch::RoadCase;
 using testing_patch::stereo_frames;
+using testing_patch::write_value;
 
 constexpr float kRate = 48000.0f;
 constexpr std::size_t kPerNote = 4800;
@@ -138,20 +142,6 @@ const Kind kKinds[] = {
      {}},
 };
 
-// The graph's signals and the parameters' storage.
-enum class Road { Binary32, Binary64Signals, Binary64Parameters };
-
-struct RoadCase {
-  const char* name;
-  Road road;
-};
-
-const RoadCase kRoads[] = {
-    {"binary32", Road::Binary32},
-    {"binary64 signals", Road::Binary64Signals},
-    {"binary64 signals and parameters", Road::Binary64Parameters},
-};
-
 // The node (0) into the output (1), and a musical clock (2) whose pulse, when `cabled`,
 // goes into the node's input under test (and whose phase into the case's phase inputs).
 ModularPatch patch_of(const Kind& k, Road road, bool cabled) {
@@ -165,8 +155,7 @@ ModularPatch patch_of(const Kind& k, Road road, bool cabled) {
       n->parameters.set_domain(ParameterDomain::Binary64);
   }
   const auto set = [wide](ModularPatchNode& n, ParameterKeyCode key, float value) {
-    n.parameters.write(key, 0,
-                       wide ? ParameterValue{static_cast<double>(value)} : ParameterValue{value});
+    write_value(n, key, value, wide);
   };
   set(clock, ParameterKeyCode::Ratio, 16.0f);
   // The pulse starts low: a gate cable then differs from the note gate at the note start.

@@ -21,9 +21,13 @@ namespace {
 
 using testing_patch::BuiltVoice;
 using testing_patch::expect_same_frames;
+using testing_patch::kRoads;
 using testing_patch::node_of;
 using testing_patch::program_of;
+using testing_patch::Road;
+using testing_patch::RoadCase;
 using testing_patch::stereo_frames;
+using testing_patch::write_value;
 
 constexpr float kRate = 48000.0f;
 constexpr float kBase = 0.5f;
@@ -51,20 +55,6 @@ const Kind kKinds[] = {
      ParameterKeyCode::PartialDecay, true, true},
 };
 
-// The graph's signals and the parameters' storage.
-enum class Road { Binary32, Binary64Signals, Binary64Parameters };
-
-struct RoadCase {
-  const char* name;
-  Road road;
-};
-
-const RoadCase kRoads[] = {
-    {"binary32", Road::Binary32},
-    {"binary64 signals", Road::Binary64Signals},
-    {"binary64 signals and parameters", Road::Binary64Parameters},
-};
-
 // The node (0) into the output (1), and a constant node (2) whose route, when asked, adds
 // to the sustain.
 ModularPatch patch_of(const Kind& k, Road road, float sustain, bool routed) {
@@ -78,8 +68,7 @@ ModularPatch patch_of(const Kind& k, Road road, float sustain, bool routed) {
       n->parameters.set_domain(ParameterDomain::Binary64);
   }
   const auto set = [wide](ModularPatchNode& n, ParameterKeyCode key, float value) {
-    n.parameters.write(key, 0,
-                       wide ? ParameterValue{static_cast<double>(value)} : ParameterValue{value});
+    write_value(n, key, value, wide);
   };
   set(node, k.sustain, sustain);
   set(node, k.decay, 20.0f);

@@ -18,6 +18,27 @@
 
 namespace synth::testing_patch {
 
+// The graph's signals and the parameters' storage, for the tables that run one case on
+// each: binary32; binary64 signals; binary64 signals and binary64 parameters.
+enum class Road { Binary32, Binary64Signals, Binary64Parameters };
+
+struct RoadCase {
+  const char* name;
+  Road road;
+};
+
+inline constexpr RoadCase kRoads[] = {
+    {"binary32", Road::Binary32},
+    {"binary64 signals", Road::Binary64Signals},
+    {"binary64 signals and parameters", Road::Binary64Parameters},
+};
+
+// `value` into `node`'s parameter `key`, as binary64 where the road stores parameters so.
+inline void write_value(ModularPatchNode& node, ParameterKeyCode key, float value, bool wide) {
+  node.parameters.write(key, 0,
+                        wide ? ParameterValue{static_cast<double>(value)} : ParameterValue{value});
+}
+
 // One voice (pool index 0) of `patch`, with the plan of one mono voice; a patch
 // whose plan does not build fails the test and stops it here.
 struct BuiltVoice {

@@ -19,9 +19,13 @@ namespace synth {
 namespace {
 
 using testing_patch::expect_same_frames;
+using testing_patch::kRoads;
 using testing_patch::node_of;
 using testing_patch::program_of;
+using testing_patch::Road;
+using testing_patch::RoadCase;
 using testing_patch::stereo_frames;
+using testing_patch::write_value;
 
 constexpr float kRate = 48000.0f;
 constexpr std::size_t kFirstNote = 4800;
@@ -30,20 +34,6 @@ constexpr std::size_t kCompared = 4096;
 struct Setting {
   ParameterKeyCode key;
   float value;
-};
-
-// The graph's signals and the parameters' storage.
-enum class Road { Binary32, Binary64Signals, Binary64Parameters };
-
-struct RoadCase {
-  const char* name;
-  Road road;
-};
-
-const RoadCase kRoads[] = {
-    {"binary32", Road::Binary32},
-    {"binary64 signals", Road::Binary64Signals},
-    {"binary64 signals and parameters", Road::Binary64Parameters},
 };
 
 // A node kind under test, fed at input 0 by a sawtooth when `fed`, its output `output`
@@ -232,8 +222,7 @@ ModularPatch patch_of(const Kind& k, Road road) {
       n->parameters.set_domain(ParameterDomain::Binary64);
   }
   for (const Setting& v : k.settings) {
-    node.parameters.write(
-        v.key, 0, wide ? ParameterValue{static_cast<double>(v.value)} : ParameterValue{v.value});
+    write_value(node, v.key, v.value, wide);
   }
   if (k.wide_form) {
     node.binary64_filter =

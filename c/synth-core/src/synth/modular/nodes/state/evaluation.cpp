@@ -75,8 +75,7 @@ template <typename Control>
 [[gnu::always_inline]] inline void tune_lane_kernel(OscillatorState& o, std::span<const double> in,
                                                     std::span<const double> c) noexcept {
   const auto pair = [](auto low, auto high) { return _mm_castpd_si128(_mm_set_pd(high, low)); };
-  // The inputs in halves: the gathering has just stored them one at a time, and a 16-byte
-  // load across two 8-byte stores waits for both to retire instead of taking them forwarded.
+  // The operands as pairs of 64-bit lanes; the held ones are laid out in the same pairs.
   const __m128i operands[5] = {pair(in[0], in[1]), pair(in[2], in[3]), pair(c[0], c[1]),
                                pair(c[2], c[4]), pair(o.kernel.sample_rate, 0.0)};
   const HeldKernelTuning& held = o.held_tuning;

@@ -10,24 +10,16 @@
 #include <limits>
 #include <vector>
 
-#include "filter/vector_math.h"
 #include "synth/compensated_oscillator.h"
 #include "synth/oscillator/lanes.h"
+#include "vector_math_roads.h"
 
 namespace synth {
 namespace {
 
-class CompensatedLaneRoads : public testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    if (!filter::choose_vector_math_road(GetParam())) GTEST_SKIP() << "no wide road here";
-  }
-  void TearDown() override { filter::choose_vector_math_road(true); }
-};
+class CompensatedLaneRoads : public testing_roads::VectorMathRoads {};
 INSTANTIATE_TEST_SUITE_P(Roads, CompensatedLaneRoads, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& p) {
-                           return p.param ? "Wide" : "Baseline";
-                         });
+                         testing_roads::road_name);
 
 std::uint64_t bits(double x) {
   return std::bit_cast<std::uint64_t>(x);

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "filter/vector_math.h"
 #include "testing/allocation_counter.h"
+#include "vector_math_roads.h"
 
 namespace synth {
 namespace {
@@ -170,17 +170,9 @@ struct ScalarBank {
 };
 
 // Both builds of the frame, the wide one where the processor has it.
-class FilterBankRoads : public testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    if (!filter::choose_vector_math_road(GetParam())) GTEST_SKIP() << "no wide road here";
-  }
-  void TearDown() override { filter::choose_vector_math_road(true); }
-};
+class FilterBankRoads : public testing_roads::VectorMathRoads {};
 INSTANTIATE_TEST_SUITE_P(Roads, FilterBankRoads, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& p) {
-                           return p.param ? "Wide" : "Baseline";
-                         });
+                         testing_roads::road_name);
 
 TEST_P(FilterBankRoads, FilterBankKeepsTheBitsOfItsScalarForm) {
   // Each step holds for a few frames; a step changes what its fields name. Together they

@@ -9,9 +9,9 @@
 #include <random>
 #include <sstream>
 
-#include "filter/vector_math.h"
 #include "testing/allocation_counter.h"
 #include "testing/commands.h"
+#include "vector_math_roads.h"
 
 namespace synth {
 namespace {
@@ -262,17 +262,9 @@ TEST(GraphReturnStage, BlocksGiveTheBitsOfOneFrameAfterAnother) {
 // Both builds of the block filters (eight lanes a vector where the processor has the wide
 // road, four on the baseline) give the bits of one frame after another, for every block
 // length: whole groups of outputs, part-filled ones and lone outputs, after each other.
-class GraphReturnBlockRoads : public testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    if (!filter::choose_vector_math_road(GetParam())) GTEST_SKIP() << "no wide road here";
-  }
-  void TearDown() override { filter::choose_vector_math_road(true); }
-};
+class GraphReturnBlockRoads : public testing_roads::VectorMathRoads {};
 INSTANTIATE_TEST_SUITE_P(Roads, GraphReturnBlockRoads, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& p) {
-                           return p.param ? "Wide" : "Baseline";
-                         });
+                         testing_roads::road_name);
 
 TEST_P(GraphReturnBlockRoads, EveryBlockLengthGivesTheBitsOfOneFrameAfterAnother) {
   std::mt19937 gen(17);

@@ -10,24 +10,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "filter/vector_math.h"
 #include "synth/generation.h"
 #include "synth/unison_voice.h"
+#include "vector_math_roads.h"
 
 namespace synth {
 namespace {
 
-class UnisonLaneRoads : public testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    if (!filter::choose_vector_math_road(GetParam())) GTEST_SKIP() << "no wide road here";
-  }
-  void TearDown() override { filter::choose_vector_math_road(true); }
-};
+class UnisonLaneRoads : public testing_roads::VectorMathRoads {};
 INSTANTIATE_TEST_SUITE_P(Roads, UnisonLaneRoads, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& p) {
-                           return p.param ? "Wide" : "Baseline";
-                         });
+                         testing_roads::road_name);
 
 std::uint32_t bits(float x) {
   return std::bit_cast<std::uint32_t>(x);

@@ -769,6 +769,101 @@ TEST(ModularVoice, PerformanceSignalWrittenBetweenRendersReachesTheNextFrames) {
   }
 }
 
+// The unison stack as the product plays it: a binary64 graph of a unison node into the
+// Output, exact sums, binary64 parameters, 2x oversampling into the legacy return. Its
+// voices render a block of frames' epochs in one loop.
+ModularPatch binary64_unison_patch(bool mono) {
+  ModularPatch patch = build_factory_patch(mono ? FactoryPatch::MonophonicStackedLead
+                                                : FactoryPatch::IndependentUnison);
+  patch.precise_controls = true;
+  patch.binary64_signals = patch.binary64_parameters = patch.binary64_targets = true;
+  for (ModularPatchNode& n : patch.nodes) n.parameters.set_domain(ParameterDomain::Binary64);
+  set_mapping_precision(patch, true);
+  patch.schema_version = std::max<std::uint32_t>(patch.schema_version, 44);
+  patch.voice.release_ms = 20.0f;
+  return patch;
+}
+
+// A voice rendered a block at a time must give, bit for bit, what a twin gives whose every
+// frame is checked (one epoch after another, the return one frame at a time), through what
+// a block of epochs could get wrong: blocks of odd lengths, a pitch signal or a legato note
+// written between blocks, a release or a fade that ends the voice inside a block, and a
+// node whose inlined frame no longer holds for its state.
+TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
+  using Action = void (*)(ModularVoice&);
+  struct Case {
+    const char* name;
+    Action between;  // before the third block
+  };
+  const Case cases[] = {
+      {"held", [](ModularVoice&) {}},
+      {"pitch jump",
+       [](ModularVoice& v) {
+         v.pitch().performance64.layers[0][0] = {12.0, 12.0, 1.0};
+       }},
+      {"pitch smoothed",
+       [](ModularVoice& v) {
+         v.pitch().performance64.layers[0][0] = {0.0, -5.0, 0.002};
+       }},
+      {"legato note", [](ModularVoice& v) { v.start_note(76, 20.0f, 0.6f, std::nullopt); }},
+      {"release", [](ModularVoice& v) { v.release(); }},
+      {"fade", [](ModularVoice& v) { v.begin_fade(); }},
+      {"output road", [](ModularVoice& v) {
+         // The Output's controls change width: the road planned for it no longer holds,
+         // and its frame goes through the node evaluation with the same values.
+         for (NodeState& state : v.nodes()) {
+           const UtilityNode* u = std::get_if<UtilityNode>(&state.runtime);
+           if (u == nullptr || u->kind != UtilityKind::Output) continue;
+           if (state.wide_controls) {
+             state.wide_controls.reset();
+           } else {
+             state.wide_controls.emplace(state.controls.begin(), state.controls.end());
+           }
+         }
+       }}};
+  constexpr std::size_t kBlocks[] = {37, 1, 32, 64, 100, 512, 3000, 512};
+  for (const bool mono : {false, true}) {
+    const ModularPatch patch = binary64_unison_patch(mono);
+    for (const Case& c : cases) {
+      Voice blocks = voice_of(patch);
+      Voice frames = voice_of(patch);
+      ASSERT_NE(blocks.voice->wide_carrier(), nullptr);
+      ASSERT_EQ(blocks.voice->oversampling_factor(), 2u);
+      for (Voice* v : {&blocks, &frames}) v->voice->start_note(60, 0.0f, 0.8f, std::nullopt);
+      dsp::PhaseMixtureWorkTotals tally{};
+      bool sounded = false;
+      for (std::size_t b = 0; b < std::size(kBlocks); ++b) {
+        if (b == 2) {
+          c.between(*blocks.voice);
+          c.between(*frames.voice);
+        }
+        std::vector<float> l(kBlocks[b], 0.0f), r(kBlocks[b], 0.0f);
+        std::vector<float> want_l(kBlocks[b], 0.0f), want_r(kBlocks[b], 0.0f);
+        blocks.voice->render(l, r);
+        for (std::size_t i = 0; i < want_l.size(); ++i) {
+          const CheckedFrame f = frames.voice->render_checked_frame(want_l[i], want_r[i], tally);
+          ASSERT_TRUE(f) << c.name;
+          if (!*f) break;
+        }
+        // render adds its frames into the buffers (a -0 frame leaves +0 there).
+        for (std::size_t i = 0; i < l.size(); ++i) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(l[i]),
+                    std::bit_cast<std::uint32_t>(0.0f + want_l[i]))
+              << c.name << " mono " << mono << " block " << b << " frame " << i;
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(r[i]),
+                    std::bit_cast<std::uint32_t>(0.0f + want_r[i]))
+              << c.name << " mono " << mono << " block " << b << " frame " << i;
+          sounded = sounded || l[i] != 0.0f;
+        }
+        ASSERT_EQ(blocks.voice->sounding(), frames.voice->sounding()) << c.name << " " << b;
+      }
+      EXPECT_TRUE(sounded) << c.name;
+      const bool ends = std::string_view(c.name) == "release" || std::string_view(c.name) == "fade";
+      EXPECT_EQ(blocks.voice->sounding(), !ends) << c.name << " mono " << mono;
+    }
+  }
+}
+
 TEST(ModularVoice, BroadcastVoiceSettingsReachTheGainSmoothers) {
   Voice v = voice_of(feedback_patch(0.25f));
   PatchVoiceSettings settings;

@@ -12,6 +12,7 @@
 #include "synth/input_gathering.h"
 #include "synth/modular_voice.h"
 #include "synth/numeric.h"
+#include "voice_clock.h"
 
 namespace synth {
 namespace {
@@ -38,20 +39,6 @@ std::span<T> scratch_of(std::vector<T>& scratch, std::size_t count) noexcept {
 }
 
 }  // namespace
-
-// Inlined: every epoch takes the view and advances the clock, which most voices don't.
-[[gnu::always_inline]] inline MusicalClockTransport ModularVoice::clock_view() const noexcept {
-  return MusicalClockTransport{transport_.frame_position, transport_.beat_position,
-                               transport_.tempo, transport_.internal_rate, transport_.playing != 0};
-}
-
-[[gnu::always_inline]] inline void ModularVoice::advance_clock() noexcept {
-  if (!advances_clock_ || transport_.playing == 0) return;
-  MusicalClockTransport t = clock_view();
-  advance_voice_clock(t);
-  transport_.frame_position = t.sample_offset;
-  transport_.beat_position = t.position_quarters;
-}
 
 template <bool Timed>
 void ModularVoice::gather(std::size_t index, const ExecutableNode& node, float frequency,
@@ -234,6 +221,11 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
 void ModularVoice::render(std::span<float> left, std::span<float> right) noexcept {
   take_broadcast_targets();
   signals_settled_in_block_ = false;
+  // A plan of inlined frames only takes its epochs a block of frames at a time.
+  if (LegacyReturn* legacy = graph_return_.legacy_frames(); legacy && inlined_epochs_hold()) {
+    render_inlined_frames(*legacy, left, right);
+    return;
+  }
   const bool mono = pitch_.glide.has_value();
   const bool timed = gate_history_.has_value();
   if (mono) {

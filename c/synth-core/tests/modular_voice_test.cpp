@@ -786,9 +786,9 @@ ModularPatch binary64_unison_patch(bool mono) {
 
 // A voice rendered a block at a time must give, bit for bit, what a twin gives whose every
 // frame is checked (one epoch after another, the return one frame at a time), through what
-// a block of epochs could get wrong: blocks of odd lengths, a pitch signal or a legato note
-// written between blocks, a release or a fade that ends the voice inside a block, and a
-// node whose inlined frame no longer holds for its state.
+// a block of epochs could get wrong: blocks of odd lengths, a pitch signal, a legato note or
+// control targets written between blocks, a release or a fade that ends the voice inside a
+// block, and a node whose inlined frame no longer holds for its state.
 TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
   using Action = void (*)(ModularVoice&);
   struct Case {
@@ -808,6 +808,23 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
       {"legato note", [](ModularVoice& v) { v.start_note(76, 20.0f, 0.6f, std::nullopt); }},
       {"release", [](ModularVoice& v) { v.release(); }},
       {"fade", [](ModularVoice& v) { v.begin_fade(); }},
+      {"controls moved",
+       [](ModularVoice& v) {
+         // Smoothed from here on: the unison's detune and first oscillator's level (which
+         // its records keep while no frame reports a change) and the Output's gain.
+         const std::vector<ExecutableNode>& nodes = v.program().layout.nodes;
+         for (std::size_t i = 0; i < nodes.size(); ++i) {
+           if (nodes[i].kind.code == NodeKindCode::Output) v.set_parameter_target(i, 0, {0.5});
+           if (nodes[i].kind.code != NodeKindCode::Unison) continue;
+           for (const ParameterKey key : {ParameterKey{ParameterKeyCode::UnisonDetune, 0},
+                                          ParameterKey{ParameterKeyCode::UnisonLevel, 0}}) {
+             const std::optional<std::size_t> k = nodes[i].kind.parameter_spec(key);
+             ASSERT_TRUE(k);
+             v.set_parameter_target(i, *k,
+                                    {key.code == ParameterKeyCode::UnisonDetune ? 30.0 : 0.2});
+           }
+         }
+       }},
       {"output road", [](ModularVoice& v) {
          // The Output's controls change width: the road planned for it no longer holds,
          // and its frame goes through the node evaluation with the same values.

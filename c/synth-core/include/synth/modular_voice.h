@@ -263,17 +263,13 @@ class ModularVoice {
   // The batched road of a carrier voice whose planned nodes all take their frames inlined,
   // without unit delays or history, into a legacy return: each block of frames' gains
   // first, then all their epochs in one loop (the graph reads nothing of the envelope or
-  // the amplitude), with what holds for the loop taken once; the same bits as render's
-  // frames one by one. Whether the road holds is asked once a render call. [audio thread]
-  bool inlined_epochs_hold() const noexcept;
-  void render_inlined_frames(LegacyReturn& legacy, std::span<float> left,
-                             std::span<float> right) noexcept;
-  void inlined_epochs(float (*sub_left)[4], float (*sub_right)[4], std::size_t frames) noexcept;
-  // A step whose inlined frame no longer holds for its state, through process_wide_frame
-  // with the epoch's frame context, built here.
-  void inlined_fallback(const WideNodeStep& step, std::span<const double> inputs, bool changed,
-                        std::span<double> outputs, double frequency, double gate,
-                        const std::array<double, 4>& signals) noexcept;
+  // the amplitude), with what holds for the render call taken once; the same bits as
+  // render's frames one by one. False, with nothing done, where the road does not hold for
+  // the voice's plan and states. [audio thread]
+  bool render_inlined_frames(std::span<float> left, std::span<float> right) noexcept;
+  struct InlinedStep;
+  void inlined_epochs(std::span<InlinedStep> steps, float (*sub_left)[4], float (*sub_right)[4],
+                      std::size_t frames) noexcept;
   template <bool History>
   void gather_wide(const WideEpochFrame& e, std::size_t node, std::span<double> inputs) noexcept;
   template <bool History>

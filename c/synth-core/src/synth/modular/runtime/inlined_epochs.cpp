@@ -1,11 +1,12 @@
 // The binary64 epochs of a carrier voice whose planned nodes all take their frames inlined
 // (the native Output and unison frames), without unit delays or history, into a legacy
-// return: a block of frames' epochs in one loop. In a file of its own: written beside
-// wide_epoch, the loop moved how the compiler lays out that epoch, which every other
-// carrier preset takes.
+// return: a block of frames' epochs in one loop, with what holds for the render call taken
+// once. In a file of its own: written beside wide_epoch, the loop moved how the compiler
+// lays out that epoch, which every other carrier preset takes.
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "cable_sums.h"
 #include "native_steps.h"
@@ -14,17 +15,70 @@
 
 namespace synth {
 
-bool ModularVoice::inlined_epochs_hold() const noexcept {
-  // A current plan has a delay step for every unit delay of the layout.
-  if (!carrier_ || carrier_has_history() || !wide_delay_steps_.empty()) return false;
-  const Program* p = &*program_;
-  if (wide_plan_tried_ != p || wide_plan_program_ != p) return false;
-  return std::none_of(wide_steps_.begin(), wide_steps_.end(),
-                      [](const WideNodeStep& step) { return step.inlined == InlinedFrame::None; });
-}
+// One planned step as the render call runs it. What it holds does not change within a
+// call: a state's runtime kind and control width are fixed from its build (only a
+// checkpoint copy or a mapping, between calls, writes them), no node frame resizes the
+// plan's tables, the lanes or the controls, and controls that have settled start to move
+// again only where the host writes them, between calls.
+struct ModularVoice::InlinedStep {
+  enum class Frame : std::uint8_t { OutputWide, OutputNarrow, Unison };
+  NodeState* state = nullptr;
+  UtilityNode* output = nullptr;
+  UnisonAdapter* unison = nullptr;
+  const PlannedModulation* modulation = nullptr;
+  std::span<const WideInputStep> gathering;
+  std::span<double> inputs;
+  std::span<double> outputs;
+  Frame frame = Frame::Unison;
+  bool moving = true;  // the controls may still move, and refresh_controls is asked
+  // Every gathered input is unwired: its values follow from the frequency and the gate.
+  bool defaults = false;
+};
 
-void ModularVoice::render_inlined_frames(LegacyReturn& legacy, std::span<float> left,
-                                         std::span<float> right) noexcept {
+namespace {
+
+// More steps than this take render's own road.
+constexpr std::size_t kInlinedSteps = 8;
+
+}  // namespace
+
+bool ModularVoice::render_inlined_frames(std::span<float> left, std::span<float> right) noexcept {
+  LegacyReturn* legacy = graph_return_.legacy_frames();
+  // A current plan has a delay step for every unit delay of the layout.
+  if (legacy == nullptr || carrier_has_history() || !wide_delay_steps_.empty()) return false;
+  const Program& p = *program_;
+  if (wide_plan_tried_ != &p || wide_plan_program_ != &p || wide_steps_.size() > kInlinedSteps)
+    return false;
+  // Each step's inlined frame as inlined_frame takes it, where its road holds for the
+  // state; any other step leaves the call to render's road, which takes it otherwise.
+  std::array<InlinedStep, kInlinedSteps> steps;
+  const std::span<double> values(wide_inputs_plan_.values);
+  const std::span<double> lanes(carrier_->outputs);
+  for (std::size_t s = 0; s < wide_steps_.size(); ++s) {
+    const WideNodeStep& step = wide_steps_[s];
+    NodeState& state = nodes_[step.node];
+    if (step.inlined == InlinedFrame::None || !road_holds(state, step.road)) return false;
+    InlinedStep& r = steps[s];
+    r.state = &state;
+    if (step.inlined == InlinedFrame::Output) {
+      r.output = std::get_if<UtilityNode>(&state.runtime);
+      if (r.output == nullptr || r.output->kind != UtilityKind::Output) return false;
+      r.frame = step.road.kind == WideRoad::Kind::WideControls ? InlinedStep::Frame::OutputWide
+                                                               : InlinedStep::Frame::OutputNarrow;
+    } else {
+      r.unison = std::get_if<UnisonAdapter>(&state.runtime);
+      if (r.unison == nullptr) return false;
+      r.frame = InlinedStep::Frame::Unison;
+    }
+    r.modulation = &p.layout.nodes[step.node].modulation;
+    r.gathering = std::span<const WideInputStep>(wide_inputs_plan_.inputs)
+                      .subspan(step.first_step, step.step_count);
+    r.defaults = std::all_of(r.gathering.begin(), r.gathering.end(),
+                             [](const WideInputStep& input) { return input.count == 0; });
+    r.inputs = values.subspan(step.first_input, step.input_count);
+    r.outputs = lanes.subspan(step.first_output, step.output_count);
+  }
+
   const std::size_t n = std::min(left.size(), right.size());
   constexpr std::size_t kBlock = GraphReturnStage::kBlockFrames;
   float sub_left[kBlock][4];
@@ -54,8 +108,8 @@ void ModularVoice::render_inlined_frames(LegacyReturn& legacy, std::span<float> 
         break;
       }
     }
-    inlined_epochs(sub_left, sub_right, m);
-    legacy.render_frames(&sub_left[0][0], &sub_right[0][0], gains, m, out_left, out_right);
+    inlined_epochs(std::span(steps).first(wide_steps_.size()), sub_left, sub_right, m);
+    legacy->render_frames(&sub_left[0][0], &sub_right[0][0], gains, m, out_left, out_right);
     for (std::size_t k = 0; k < m; ++k) {
       left[i + k] += out_left[k];
       right[i + k] += out_right[k];
@@ -63,88 +117,87 @@ void ModularVoice::render_inlined_frames(LegacyReturn& legacy, std::span<float> 
     i += m;
     if (faded) {
       reset();
-      return;
+      return true;
     }
-    if (silent) return;
+    if (silent) return true;
   }
+  return true;
 }
 
-void ModularVoice::inlined_epochs(float (*sub_left)[4], float (*sub_right)[4],
-                                  std::size_t frames) noexcept {
-  // What holds for the render call: the program and its plan (a mapping swaps them between
-  // calls), its tables and the carrier's lanes (no node frame resizes them), the note gate
-  // and the exact sums. The views are taken once, where the compiler would load and bound
-  // them again for every node.
+void ModularVoice::inlined_epochs(std::span<InlinedStep> steps, float (*sub_left)[4],
+                                  float (*sub_right)[4], std::size_t frames) noexcept {
   const Program& p = *program_;
   WideCarrier& c = *carrier_;
-  const std::span<const WideNodeStep> steps(wide_steps_);
-  const std::span<const WideInputStep> inputs_plan(wide_inputs_plan_.inputs);
   const std::span<const WideTerm> terms(wide_inputs_plan_.terms);
   const std::span<double> values(wide_inputs_plan_.values);
   const std::span<double> lanes(c.outputs);
-  const std::span<NodeState> nodes(nodes_);
-  const ExecutableNode* const layout = p.layout.nodes.data();
   const double gate = note_gate_ ? 1.0 : 0.0;
   const bool exact = p.document.precise_controls;
-  const std::uint64_t output = wide_output_lane_;
+  const double* const output = lanes.data() + wide_output_lane_;
   const std::uint32_t factor = factor_;
   PerformanceSignals& performance = pitch_.performance64;
   // As wide_epoch's unchecked epochs: once a step of the signals left them as they were,
-  // they stay so for the rest of the call.
+  // they stay so, with the values that step gave, for the rest of the call.
   bool settled = signals_settled_in_block_;
+  std::array<double, 4> signals = performance.settled_values;
+  // The frequency the unwired inputs were last gathered with in this call, if any (the
+  // values are shared with other roads between calls).
+  bool gathered = false;
+  std::uint64_t gathered_frequency = 0;
   for (std::size_t f = 0; f < frames; ++f) {
     std::fill(std::begin(sub_left[f]), std::end(sub_left[f]), 0.0f);
     std::fill(std::begin(sub_right[f]), std::end(sub_right[f]), 0.0f);
     for (std::uint32_t k = 0; k < factor; ++k) {
-      const std::array<double, 4> signals =
-          settled ? performance.settled_values : performance.next_four();
-      settled = performance.settled;
-      const double tuning = pitch_.tuning_value();
-      if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
-        pitch_.tuning_active = false;
+      if (!settled) {
+        signals = performance.next_four();
+        settled = performance.settled;
+      }
+      // An inactive tuning stays so within the call (the host starts it) and gives 0.
+      double tuning = 0.0;
+      if (pitch_.tuning_active) {
+        tuning = pitch_.tuning_value();
+        if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
+          pitch_.tuning_active = false;
+      }
       const double frequency = c.pitch.advance(signals[0], tuning);
-      for (const WideNodeStep& step : steps) {
-        NodeState& state = nodes[step.node];
-        const std::span<double> inputs = values.subspan(step.first_input, step.input_count);
-        if (step.step_count != 0)
-          gather_planned(inputs_plan.subspan(step.first_step, step.step_count), terms, lanes,
-                         frequency, gate, values, exact);
-        const bool changed = !state.controls_settled() &&
-                             state.refresh_controls(layout[step.node].modulation, lanes);
-        const std::span<double> outputs = lanes.subspan(step.first_output, step.output_count);
-        if (!inlined_frame(step.inlined, state, step.road, inputs, changed, outputs))
-          inlined_fallback(step, inputs, changed, outputs, frequency, gate, signals);
+      const bool same_defaults =
+          gathered && std::bit_cast<std::uint64_t>(frequency) == gathered_frequency;
+      gathered = true;
+      gathered_frequency = std::bit_cast<std::uint64_t>(frequency);
+      for (InlinedStep& s : steps) {
+        if (!s.gathering.empty() && !(s.defaults && same_defaults))
+          gather_planned(s.gathering, terms, lanes, frequency, gate, values, exact);
+        bool changed = false;
+        if (s.moving) {
+          if (s.state->controls_settled()) {
+            s.moving = false;
+          } else {
+            changed = s.state->refresh_controls(*s.modulation, lanes);
+          }
+        }
+        switch (s.frame) {
+          case InlinedStep::Frame::OutputWide:
+            store_disciplined_pair(
+                output_pair_binary64(*s.output, s.inputs,
+                                     std::span<const double>(*s.state->wide_controls)),
+                s.outputs.data());
+            break;
+          case InlinedStep::Frame::OutputNarrow:
+            store_disciplined_pair(output_pair_binary64(*s.output, s.inputs,
+                                                        std::span<const float>(s.state->controls)),
+                                   s.outputs.data());
+            break;
+          case InlinedStep::Frame::Unison:
+            unison_frame_of_six(*s.unison, s.inputs, s.state->controls, s.outputs, changed);
+            break;
+        }
       }
       advance_clock();
-      sub_left[f][k] = static_cast<float>(lanes[output]);
-      sub_right[f][k] = static_cast<float>(lanes[output + 1]);
+      sub_left[f][k] = static_cast<float>(output[0]);
+      sub_right[f][k] = static_cast<float>(output[1]);
     }
   }
   signals_settled_in_block_ = settled;
-}
-
-[[gnu::noinline]] void ModularVoice::inlined_fallback(
-    const WideNodeStep& step, std::span<const double> inputs, bool changed,
-    std::span<double> outputs, double frequency, double gate,
-    const std::array<double, 4>& signals) noexcept {
-  // The context wide_epoch builds before its nodes: nothing a node frame writes changes
-  // the clock, the pitch or the velocity within an epoch, so it is the same here.
-  WideCarrier& c = *carrier_;
-  const MusicalClockTransport clock = clock_view();
-  PerformanceFrame<double> performance;
-  performance.transport = &clock;
-  performance.lanes = {frequency,  c.pitch.pitch(), gate,       static_cast<double>(velocity_),
-                       signals[1], signals[2],      signals[0], signals[3]};
-  PerformanceFrame<float> narrow_performance{&clock, {}};
-  for (std::size_t i = 0; i < narrow_performance.lanes.size(); ++i)
-    narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
-  // Unchecked frames neither read nor write the tally.
-  dsp::PhaseMixtureWorkTotals tally{};
-  const WideFrameContext frame{
-      performance, narrow_performance, resources_rate_, c.scratch, node_outputs_, false, tally};
-  if (nodes_[step.node].process_wide_frame(step.road, inputs, changed, step.clock_connected,
-                                           outputs, frame))
-    invariant_failure("ordinary graphs contain no checked source");
 }
 
 }  // namespace synth

@@ -222,10 +222,7 @@ void ModularVoice::render(std::span<float> left, std::span<float> right) noexcep
   take_broadcast_targets();
   signals_settled_in_block_ = false;
   // A plan of inlined frames only takes its epochs a block of frames at a time.
-  if (LegacyReturn* legacy = graph_return_.legacy_frames(); legacy && inlined_epochs_hold()) {
-    render_inlined_frames(*legacy, left, right);
-    return;
-  }
+  if (carrier_ && render_inlined_frames(left, right)) return;
   const bool mono = pitch_.glide.has_value();
   const bool timed = gate_history_.has_value();
   if (mono) {

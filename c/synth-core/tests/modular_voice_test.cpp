@@ -771,10 +771,15 @@ TEST(ModularVoice, PerformanceSignalWrittenBetweenRendersReachesTheNextFrames) {
 
 // The unison stack as the product plays it: a binary64 graph of a unison node into the
 // Output, exact sums, binary64 parameters, 2x oversampling into the legacy return. Its
-// voices render a block of frames' epochs in one loop.
-ModularPatch binary64_unison_patch(bool mono) {
+// voices render a block of frames' epochs in one loop. `scaled` cables take the left side
+// past the signal limit and the right one to zero.
+ModularPatch binary64_unison_patch(bool mono, bool scaled = false) {
   ModularPatch patch = build_factory_patch(mono ? FactoryPatch::MonophonicStackedLead
                                                 : FactoryPatch::IndependentUnison);
+  if (scaled) {
+    patch.cables.at(0).scale = MappingValue{1.0e6f};
+    patch.cables.at(1).scale = MappingValue{0.0f};
+  }
   patch.precise_controls = true;
   patch.binary64_signals = patch.binary64_parameters = patch.binary64_targets = true;
   for (ModularPatchNode& n : patch.nodes) n.parameters.set_domain(ParameterDomain::Binary64);
@@ -839,8 +844,8 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
          }
        }}};
   constexpr std::size_t kBlocks[] = {37, 1, 32, 64, 100, 512, 3000, 512};
-  for (const bool mono : {false, true}) {
-    const ModularPatch patch = binary64_unison_patch(mono);
+  for (const auto [mono, scaled] : {std::pair{false, false}, {true, false}, {false, true}}) {
+    const ModularPatch patch = binary64_unison_patch(mono, scaled);
     for (const Case& c : cases) {
       Voice blocks = voice_of(patch);
       Voice frames = voice_of(patch);
@@ -866,13 +871,24 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
         for (std::size_t i = 0; i < l.size(); ++i) {
           ASSERT_EQ(std::bit_cast<std::uint32_t>(l[i]),
                     std::bit_cast<std::uint32_t>(0.0f + want_l[i]))
-              << c.name << " mono " << mono << " block " << b << " frame " << i;
+              << c.name << " mono " << mono << " scaled " << scaled << " block " << b << " frame "
+              << i;
           ASSERT_EQ(std::bit_cast<std::uint32_t>(r[i]),
                     std::bit_cast<std::uint32_t>(0.0f + want_r[i]))
-              << c.name << " mono " << mono << " block " << b << " frame " << i;
+              << c.name << " mono " << mono << " scaled " << scaled << " block " << b << " frame "
+              << i;
           sounded = sounded || l[i] != 0.0f;
         }
         ASSERT_EQ(blocks.voice->sounding(), frames.voice->sounding()) << c.name << " " << b;
+        // And every node's output lanes, signed zeros included, where the block ended.
+        const std::vector<ExecutableNode>& nodes = blocks.program->layout.nodes;
+        for (std::size_t n = 0; n < nodes.size(); ++n) {
+          for (std::size_t o = 0; o < nodes[n].output_count; ++o) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(blocks.voice->node_output(n, o).first),
+                      std::bit_cast<std::uint64_t>(frames.voice->node_output(n, o).first))
+                << c.name << " scaled " << scaled << " block " << b << " node " << n << " " << o;
+          }
+        }
       }
       EXPECT_TRUE(sounded) << c.name;
       const bool ends = std::string_view(c.name) == "release" || std::string_view(c.name) == "fade";

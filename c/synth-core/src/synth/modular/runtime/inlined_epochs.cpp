@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 
 #include "cable_sums.h"
 #include "native_steps.h"
@@ -33,6 +34,16 @@ struct ModularVoice::InlinedStep {
   bool moving = true;  // the controls may still move, and refresh_controls is asked
   // Every gathered input is unwired: its values follow from the frequency and the gate.
   bool defaults = false;
+  // Where every gathered input of an exact voice is unwired or one cable without an
+  // offset (the usual cable), the gathering in the plan's order with each cable's term
+  // read once a call; otherwise (none) gather_planned takes the steps.
+  struct Input {
+    const WideInputStep* step;
+    const WideTerm* term;  // a cable's, else null
+  };
+  static constexpr std::size_t kInputs = 8;
+  std::array<Input, kInputs> simple{};
+  std::size_t simple_count = 0;
 };
 
 namespace {
@@ -51,23 +62,31 @@ bool ModularVoice::render_inlined_frames(std::span<float> left, std::span<float>
     return false;
   // Each step's inlined frame as inlined_frame takes it, where its road holds for the
   // state; any other step leaves the call to render's road, which takes it otherwise.
+  // Asked before anything is written: most carrier voices leave here.
+  for (const WideNodeStep& step : wide_steps_) {
+    const NodeState& state = nodes_[step.node];
+    if (step.inlined == InlinedFrame::None || !road_holds(state, step.road)) return false;
+    if (step.inlined == InlinedFrame::Output) {
+      const UtilityNode* u = std::get_if<UtilityNode>(&state.runtime);
+      if (u == nullptr || u->kind != UtilityKind::Output) return false;
+    } else if (!std::holds_alternative<UnisonAdapter>(state.runtime)) {
+      return false;
+    }
+  }
   std::array<InlinedStep, kInlinedSteps> steps;
   const std::span<double> values(wide_inputs_plan_.values);
   const std::span<double> lanes(carrier_->outputs);
   for (std::size_t s = 0; s < wide_steps_.size(); ++s) {
     const WideNodeStep& step = wide_steps_[s];
     NodeState& state = nodes_[step.node];
-    if (step.inlined == InlinedFrame::None || !road_holds(state, step.road)) return false;
     InlinedStep& r = steps[s];
     r.state = &state;
     if (step.inlined == InlinedFrame::Output) {
       r.output = std::get_if<UtilityNode>(&state.runtime);
-      if (r.output == nullptr || r.output->kind != UtilityKind::Output) return false;
       r.frame = step.road.kind == WideRoad::Kind::WideControls ? InlinedStep::Frame::OutputWide
                                                                : InlinedStep::Frame::OutputNarrow;
     } else {
       r.unison = std::get_if<UnisonAdapter>(&state.runtime);
-      if (r.unison == nullptr) return false;
       r.frame = InlinedStep::Frame::Unison;
     }
     r.modulation = &p.layout.nodes[step.node].modulation;
@@ -75,6 +94,17 @@ bool ModularVoice::render_inlined_frames(std::span<float> left, std::span<float>
                       .subspan(step.first_step, step.step_count);
     r.defaults = std::all_of(r.gathering.begin(), r.gathering.end(),
                              [](const WideInputStep& input) { return input.count == 0; });
+    const std::span<const WideTerm> terms(wide_inputs_plan_.terms);
+    const bool simple =
+        p.document.precise_controls && r.gathering.size() <= InlinedStep::kInputs &&
+        std::all_of(r.gathering.begin(), r.gathering.end(), [&](const WideInputStep& input) {
+          return input.count == 0 || (input.count == 1 && terms[input.first].offset == 0.0 &&
+                                      !std::signbit(terms[input.first].offset));
+        });
+    if (simple) {
+      for (const WideInputStep& input : r.gathering)
+        r.simple[r.simple_count++] = {&input, input.count == 0 ? nullptr : &terms[input.first]};
+    }
     r.inputs = values.subspan(step.first_input, step.input_count);
     r.outputs = lanes.subspan(step.first_output, step.output_count);
   }
@@ -165,8 +195,27 @@ void ModularVoice::inlined_epochs(std::span<InlinedStep> steps, float (*sub_left
       gathered = true;
       gathered_frequency = std::bit_cast<std::uint64_t>(frequency);
       for (InlinedStep& s : steps) {
-        if (!s.gathering.empty() && !(s.defaults && same_defaults))
+        if (s.simple_count != 0) {
+          if (!(s.defaults && same_defaults)) {
+            for (const InlinedStep::Input& input : std::span(s.simple).first(s.simple_count)) {
+              const std::size_t i = input.step->destination;
+              if (input.term == nullptr) {
+                values[i] = default_value<double>(*input.step, i, values, frequency, gate);
+                continue;
+              }
+              // wide_sum's exact road for one cable without an offset.
+              const double p = input.term->scale * lanes[input.term->source];
+              values[i] =
+                  std::isfinite(p) && std::fabs(p) >= kExactProductFloor
+                      ? std::clamp(p, -kLimit, kLimit)
+                      : finished(rounded(exact_sum(std::span(input.term, 1), [&](std::size_t) {
+                          return lanes[input.term->source];
+                        })));
+            }
+          }
+        } else if (!s.gathering.empty() && !(s.defaults && same_defaults)) {
           gather_planned(s.gathering, terms, lanes, frequency, gate, values, exact);
+        }
         bool changed = false;
         if (s.moving) {
           if (s.state->controls_settled()) {

@@ -771,14 +771,20 @@ TEST(ModularVoice, PerformanceSignalWrittenBetweenRendersReachesTheNextFrames) {
 
 // The unison stack as the product plays it: a binary64 graph of a unison node into the
 // Output, exact sums, binary64 parameters, 2x oversampling into the legacy return. Its
-// voices render a block of frames' epochs in one loop. `scaled` cables take the left side
-// past the signal limit and the right one to zero.
-ModularPatch binary64_unison_patch(bool mono, bool scaled = false) {
+// voices render a block of frames' epochs in one loop, node after node. `Scaled` cables
+// take the left side past the signal limit and the right one to zero; `Wide`, sixteen
+// oscillators at 4x, has more epochs' lanes in a block than one run of them holds.
+enum class UnisonVariant { Plain, Scaled, Wide };
+ModularPatch binary64_unison_patch(bool mono, UnisonVariant variant = UnisonVariant::Plain) {
   ModularPatch patch = build_factory_patch(mono ? FactoryPatch::MonophonicStackedLead
                                                 : FactoryPatch::IndependentUnison);
-  if (scaled) {
+  if (variant == UnisonVariant::Scaled) {
     patch.cables.at(0).scale = MappingValue{1.0e6f};
     patch.cables.at(1).scale = MappingValue{0.0f};
+  }
+  if (variant == UnisonVariant::Wide) {
+    patch.nodes.at(0).kind.size = 16;
+    patch.render_quality = 2;
   }
   patch.precise_controls = true;
   patch.binary64_signals = patch.binary64_parameters = patch.binary64_targets = true;
@@ -844,13 +850,16 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
          }
        }}};
   constexpr std::size_t kBlocks[] = {37, 1, 32, 64, 100, 512, 3000, 512};
-  for (const auto [mono, scaled] : {std::pair{false, false}, {true, false}, {false, true}}) {
-    const ModularPatch patch = binary64_unison_patch(mono, scaled);
+  using V = UnisonVariant;
+  for (const auto& [mono, variant] :
+       {std::pair{false, V::Plain}, {true, V::Plain}, {false, V::Scaled}, {false, V::Wide}}) {
+    const int shown = static_cast<int>(variant);
+    const ModularPatch patch = binary64_unison_patch(mono, variant);
     for (const Case& c : cases) {
       Voice blocks = voice_of(patch);
       Voice frames = voice_of(patch);
       ASSERT_NE(blocks.voice->wide_carrier(), nullptr);
-      ASSERT_EQ(blocks.voice->oversampling_factor(), 2u);
+      ASSERT_EQ(blocks.voice->oversampling_factor(), variant == V::Wide ? 4u : 2u);
       for (Voice* v : {&blocks, &frames}) v->voice->start_note(60, 0.0f, 0.8f, std::nullopt);
       dsp::PhaseMixtureWorkTotals tally{};
       bool sounded = false;
@@ -871,11 +880,11 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
         for (std::size_t i = 0; i < l.size(); ++i) {
           ASSERT_EQ(std::bit_cast<std::uint32_t>(l[i]),
                     std::bit_cast<std::uint32_t>(0.0f + want_l[i]))
-              << c.name << " mono " << mono << " scaled " << scaled << " block " << b << " frame "
+              << c.name << " mono " << mono << " variant " << shown << " block " << b << " frame "
               << i;
           ASSERT_EQ(std::bit_cast<std::uint32_t>(r[i]),
                     std::bit_cast<std::uint32_t>(0.0f + want_r[i]))
-              << c.name << " mono " << mono << " scaled " << scaled << " block " << b << " frame "
+              << c.name << " mono " << mono << " variant " << shown << " block " << b << " frame "
               << i;
           sounded = sounded || l[i] != 0.0f;
         }
@@ -886,7 +895,7 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
           for (std::size_t o = 0; o < nodes[n].output_count; ++o) {
             ASSERT_EQ(std::bit_cast<std::uint64_t>(blocks.voice->node_output(n, o).first),
                       std::bit_cast<std::uint64_t>(frames.voice->node_output(n, o).first))
-                << c.name << " scaled " << scaled << " block " << b << " node " << n << " " << o;
+                << c.name << " variant " << shown << " block " << b << " node " << n << " " << o;
           }
         }
       }

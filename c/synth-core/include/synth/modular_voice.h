@@ -270,6 +270,19 @@ class ModularVoice {
   struct InlinedStep;
   void inlined_epochs(std::span<InlinedStep> steps, float (*sub_left)[4], float (*sub_right)[4],
                       std::size_t frames) noexcept;
+  // One step's frames over `count` epochs, epoch e's lanes the row `width` after epoch
+  // e - 1's, its frequency at frequency[e].
+  enum class InlinedFrameKind : std::uint8_t;
+  template <InlinedFrameKind Frame>
+  void inlined_frame_of(InlinedStep& step, std::span<double> lanes, double frequency, double gate,
+                        bool exact) noexcept;
+  template <InlinedFrameKind Frame>
+  void inlined_frames_of(InlinedStep& step, double* rows, std::size_t width,
+                         const double* frequency, std::size_t count, double gate,
+                         bool exact) noexcept;
+  void inlined_step_frames(InlinedStep& step, double* rows, std::size_t width,
+                           const double* frequency, std::size_t count, double gate,
+                           bool exact) noexcept;
   template <bool History>
   void gather_wide(const WideEpochFrame& e, std::size_t node, std::span<double> inputs) noexcept;
   template <bool History>

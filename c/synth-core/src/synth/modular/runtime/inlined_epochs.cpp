@@ -21,19 +21,25 @@ namespace synth {
 // checkpoint copy or a mapping, between calls, writes them), no node frame resizes the
 // plan's tables, the lanes or the controls, and controls that have settled start to move
 // again only where the host writes them, between calls.
+enum class ModularVoice::InlinedFrameKind : std::uint8_t { OutputWide, OutputNarrow, Unison };
+
 struct ModularVoice::InlinedStep {
-  enum class Frame : std::uint8_t { OutputWide, OutputNarrow, Unison };
+  using Frame = InlinedFrameKind;
   NodeState* state = nullptr;
   UtilityNode* output = nullptr;
   UnisonAdapter* unison = nullptr;
   const PlannedModulation* modulation = nullptr;
   std::span<const WideInputStep> gathering;
   std::span<double> inputs;
-  std::span<double> outputs;
+  std::uint64_t first_output = 0;  // in the lanes
+  std::uint64_t output_count = 0;
   Frame frame = Frame::Unison;
   bool moving = true;  // the controls may still move, and refresh_controls is asked
-  // Every gathered input is unwired: its values follow from the frequency and the gate.
+  // Every gathered input is unwired: its values follow from the frequency and the gate,
+  // so they are gathered again only for another frequency than the last one this call.
   bool defaults = false;
+  bool gathered = false;
+  std::uint64_t gathered_frequency = 0;
   // Where every gathered input of an exact voice is unwired or one cable without an
   // offset (the usual cable), the gathering in the plan's order with each cable's term
   // read once a call; otherwise (none) gather_planned takes the steps.
@@ -50,6 +56,8 @@ namespace {
 
 // More steps than this take render's own road.
 constexpr std::size_t kInlinedSteps = 8;
+// The room for the lanes of a run of epochs node after node.
+constexpr std::size_t kRowLanes = 2048;
 
 }  // namespace
 
@@ -62,8 +70,16 @@ bool ModularVoice::render_inlined_frames(std::span<float> left, std::span<float>
     return false;
   // Each step's inlined frame as inlined_frame takes it, where its road holds for the
   // state; any other step leaves the call to render's road, which takes it otherwise.
-  // Asked before anything is written: most carrier voices leave here.
-  for (const WideNodeStep& step : wide_steps_) {
+  // And the steps run node after node over a block's epochs, each epoch's lanes in a row
+  // of their own: no step may read a lane before the step that writes it this epoch (no
+  // cable from itself or a later step, no modulation read from the lanes), and the
+  // Output's lanes must be a step's. Asked before anything is written: most carrier voices
+  // leave here.
+  if (carrier_->outputs.size() > kRowLanes) return false;
+  const std::span<const WideTerm> plan_terms(wide_inputs_plan_.terms);
+  bool output_written = false;
+  for (std::size_t s = 0; s < wide_steps_.size(); ++s) {
+    const WideNodeStep& step = wide_steps_[s];
     const NodeState& state = nodes_[step.node];
     if (step.inlined == InlinedFrame::None || !road_holds(state, step.road)) return false;
     if (step.inlined == InlinedFrame::Output) {
@@ -72,7 +88,26 @@ bool ModularVoice::render_inlined_frames(std::span<float> left, std::span<float>
     } else if (!std::holds_alternative<UnisonAdapter>(state.runtime)) {
       return false;
     }
+    const PlannedModulation& modulation = p.layout.nodes[step.node].modulation;
+    if (!modulation.expressions.empty() || !modulation.sparse.empty() || !modulation.dense.empty())
+      return false;
+    const auto written_before = [&](std::uint64_t lane) {
+      return std::any_of(wide_steps_.begin(), wide_steps_.begin() + s,
+                         [&](const WideNodeStep& earlier) {
+                           return lane >= earlier.first_output &&
+                                  lane - earlier.first_output < earlier.output_count;
+                         });
+    };
+    for (const WideInputStep& input : std::span<const WideInputStep>(wide_inputs_plan_.inputs)
+                                          .subspan(step.first_step, step.step_count)) {
+      for (const WideTerm& term : plan_terms.subspan(input.first, input.count))
+        if (!written_before(term.source)) return false;
+    }
+    output_written =
+        output_written || (wide_output_lane_ >= step.first_output &&
+                           wide_output_lane_ - step.first_output + 2 <= step.output_count);
   }
+  if (!output_written) return false;
   std::array<InlinedStep, kInlinedSteps> steps;
   const std::span<double> values(wide_inputs_plan_.values);
   const std::span<double> lanes(carrier_->outputs);
@@ -106,7 +141,8 @@ bool ModularVoice::render_inlined_frames(std::span<float> left, std::span<float>
         r.simple[r.simple_count++] = {&input, input.count == 0 ? nullptr : &terms[input.first]};
     }
     r.inputs = values.subspan(step.first_input, step.input_count);
-    r.outputs = lanes.subspan(step.first_output, step.output_count);
+    r.first_output = step.first_output;
+    r.output_count = step.output_count;
   }
 
   const std::size_t n = std::min(left.size(), right.size());
@@ -154,99 +190,149 @@ bool ModularVoice::render_inlined_frames(std::span<float> left, std::span<float>
   return true;
 }
 
+// One step's frame of one epoch, its lanes `lanes`: as planned_wide_nodes runs it.
+template <ModularVoice::InlinedFrameKind Frame>
+[[gnu::always_inline]] inline void ModularVoice::inlined_frame_of(InlinedStep& s,
+                                                                  std::span<double> lanes,
+                                                                  double frequency, double gate,
+                                                                  bool exact) noexcept {
+  const std::span<double> values(wide_inputs_plan_.values);
+  const std::uint64_t frequency_bits = std::bit_cast<std::uint64_t>(frequency);
+  const bool same_defaults = s.defaults && s.gathered && s.gathered_frequency == frequency_bits;
+  s.gathered = true;
+  s.gathered_frequency = frequency_bits;
+  if (s.simple_count != 0) {
+    if (!same_defaults) {
+      for (const InlinedStep::Input& input : std::span(s.simple).first(s.simple_count)) {
+        const std::size_t i = input.step->destination;
+        if (input.term == nullptr) {
+          values[i] = default_value<double>(*input.step, i, values, frequency, gate);
+          continue;
+        }
+        // wide_sum's exact road for one cable without an offset.
+        const double p = input.term->scale * lanes[input.term->source];
+        values[i] = std::isfinite(p) && std::fabs(p) >= kExactProductFloor
+                        ? std::clamp(p, -kLimit, kLimit)
+                        : finished(rounded(exact_sum(std::span(input.term, 1), [&](std::size_t) {
+                            return lanes[input.term->source];
+                          })));
+      }
+    }
+  } else if (!s.gathering.empty() && !same_defaults) {
+    gather_planned(s.gathering, wide_inputs_plan_.terms, lanes, frequency, gate, values, exact);
+  }
+  bool changed = false;
+  if (s.moving) {
+    if (s.state->controls_settled()) {
+      s.moving = false;
+    } else {
+      changed = s.state->refresh_controls(*s.modulation, lanes);
+    }
+  }
+  const std::span<double> outputs = lanes.subspan(s.first_output, s.output_count);
+  if constexpr (Frame == InlinedFrameKind::OutputWide) {
+    store_disciplined_pair(
+        output_pair_binary64(*s.output, s.inputs, std::span<const double>(*s.state->wide_controls)),
+        outputs.data());
+  } else if constexpr (Frame == InlinedFrameKind::OutputNarrow) {
+    store_disciplined_pair(
+        output_pair_binary64(*s.output, s.inputs, std::span<const float>(s.state->controls)),
+        outputs.data());
+  } else {
+    unison_frame_of_six(*s.unison, s.inputs, s.state->controls, outputs, changed);
+  }
+}
+
+// inlined_frame_of for step `s` over `count` epochs, epoch e's lanes the row at
+// rows + e x width and its frequency at frequency[e].
+template <ModularVoice::InlinedFrameKind Frame>
+[[gnu::always_inline]] inline void ModularVoice::inlined_frames_of(InlinedStep& s, double* rows,
+                                                                   std::size_t width,
+                                                                   const double* frequency,
+                                                                   std::size_t count, double gate,
+                                                                   bool exact) noexcept {
+  for (std::size_t e = 0; e < count; ++e)
+    inlined_frame_of<Frame>(s, std::span(rows + e * width, width), frequency[e], gate, exact);
+}
+
+void ModularVoice::inlined_step_frames(InlinedStep& s, double* rows, std::size_t width,
+                                       const double* frequency, std::size_t count, double gate,
+                                       bool exact) noexcept {
+  switch (s.frame) {
+    case InlinedFrameKind::OutputWide:
+      inlined_frames_of<InlinedFrameKind::OutputWide>(s, rows, width, frequency, count, gate,
+                                                      exact);
+      break;
+    case InlinedFrameKind::OutputNarrow:
+      inlined_frames_of<InlinedFrameKind::OutputNarrow>(s, rows, width, frequency, count, gate,
+                                                        exact);
+      break;
+    case InlinedFrameKind::Unison:
+      inlined_frames_of<InlinedFrameKind::Unison>(s, rows, width, frequency, count, gate, exact);
+      break;
+  }
+}
+
 void ModularVoice::inlined_epochs(std::span<InlinedStep> steps, float (*sub_left)[4],
                                   float (*sub_right)[4], std::size_t frames) noexcept {
+  constexpr std::size_t kEpochs = GraphReturnStage::kBlockFrames * 4;
   const Program& p = *program_;
   WideCarrier& c = *carrier_;
-  const std::span<const WideTerm> terms(wide_inputs_plan_.terms);
-  const std::span<double> values(wide_inputs_plan_.values);
   const std::span<double> lanes(c.outputs);
   const double gate = note_gate_ ? 1.0 : 0.0;
   const bool exact = p.document.precise_controls;
-  const double* const output = lanes.data() + wide_output_lane_;
   const std::uint32_t factor = factor_;
+  const std::size_t epochs = frames * factor;
+  // Each epoch's frequency first: the signals, the tuning, the pitch and the clock read
+  // nothing any node frame writes, and no inlined frame reads the clock.
+  std::array<double, kEpochs> frequency;
   PerformanceSignals& performance = pitch_.performance64;
   // As wide_epoch's unchecked epochs: once a step of the signals left them as they were,
   // they stay so, with the values that step gave, for the rest of the call.
   bool settled = signals_settled_in_block_;
   std::array<double, 4> signals = performance.settled_values;
-  // The frequency the unwired inputs were last gathered with in this call, if any (the
-  // values are shared with other roads between calls).
-  bool gathered = false;
-  std::uint64_t gathered_frequency = 0;
+  for (std::size_t e = 0; e < epochs; ++e) {
+    if (!settled) {
+      signals = performance.next_four();
+      settled = performance.settled;
+    }
+    // An inactive tuning stays so within the call (the host starts it) and gives 0.
+    double tuning = 0.0;
+    if (pitch_.tuning_active) {
+      tuning = pitch_.tuning_value();
+      if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
+        pitch_.tuning_active = false;
+    }
+    frequency[e] = c.pitch.advance(signals[0], tuning);
+    advance_clock();
+  }
+  signals_settled_in_block_ = settled;
   for (std::size_t f = 0; f < frames; ++f) {
     std::fill(std::begin(sub_left[f]), std::end(sub_left[f]), 0.0f);
     std::fill(std::begin(sub_right[f]), std::end(sub_right[f]), 0.0f);
-    for (std::uint32_t k = 0; k < factor; ++k) {
-      if (!settled) {
-        signals = performance.next_four();
-        settled = performance.settled;
-      }
-      // An inactive tuning stays so within the call (the host starts it) and gives 0.
-      double tuning = 0.0;
-      if (pitch_.tuning_active) {
-        tuning = pitch_.tuning_value();
-        if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
-          pitch_.tuning_active = false;
-      }
-      const double frequency = c.pitch.advance(signals[0], tuning);
-      const bool same_defaults =
-          gathered && std::bit_cast<std::uint64_t>(frequency) == gathered_frequency;
-      gathered = true;
-      gathered_frequency = std::bit_cast<std::uint64_t>(frequency);
-      for (InlinedStep& s : steps) {
-        if (s.simple_count != 0) {
-          if (!(s.defaults && same_defaults)) {
-            for (const InlinedStep::Input& input : std::span(s.simple).first(s.simple_count)) {
-              const std::size_t i = input.step->destination;
-              if (input.term == nullptr) {
-                values[i] = default_value<double>(*input.step, i, values, frequency, gate);
-                continue;
-              }
-              // wide_sum's exact road for one cable without an offset.
-              const double p = input.term->scale * lanes[input.term->source];
-              values[i] =
-                  std::isfinite(p) && std::fabs(p) >= kExactProductFloor
-                      ? std::clamp(p, -kLimit, kLimit)
-                      : finished(rounded(exact_sum(std::span(input.term, 1), [&](std::size_t) {
-                          return lanes[input.term->source];
-                        })));
-            }
-          }
-        } else if (!s.gathering.empty() && !(s.defaults && same_defaults)) {
-          gather_planned(s.gathering, terms, lanes, frequency, gate, values, exact);
-        }
-        bool changed = false;
-        if (s.moving) {
-          if (s.state->controls_settled()) {
-            s.moving = false;
-          } else {
-            changed = s.state->refresh_controls(*s.modulation, lanes);
-          }
-        }
-        switch (s.frame) {
-          case InlinedStep::Frame::OutputWide:
-            store_disciplined_pair(
-                output_pair_binary64(*s.output, s.inputs,
-                                     std::span<const double>(*s.state->wide_controls)),
-                s.outputs.data());
-            break;
-          case InlinedStep::Frame::OutputNarrow:
-            store_disciplined_pair(output_pair_binary64(*s.output, s.inputs,
-                                                        std::span<const float>(s.state->controls)),
-                                   s.outputs.data());
-            break;
-          case InlinedStep::Frame::Unison:
-            unison_frame_of_six(*s.unison, s.inputs, s.state->controls, s.outputs, changed);
-            break;
-        }
-      }
-      advance_clock();
-      sub_left[f][k] = static_cast<float>(output[0]);
-      sub_right[f][k] = static_cast<float>(output[1]);
+  }
+  // Every lane a step reads this epoch an earlier step wrote this epoch, so each step
+  // takes a run of epochs in turn, each in its own row; the last epoch's lanes go back.
+  double rows[kRowLanes];
+  const std::size_t width = lanes.size();
+  const std::size_t run = kRowLanes / width;
+  for (std::size_t first = 0; first < epochs; first += run) {
+    const std::size_t count = std::min(run, epochs - first);
+    for (InlinedStep& s : steps)
+      inlined_step_frames(s, rows, width, &frequency[first], count, gate, exact);
+    for (std::size_t e = 0; e < count; ++e) {
+      const double* row = rows + e * width;
+      sub_left[(first + e) / factor][(first + e) % factor] =
+          static_cast<float>(row[wide_output_lane_]);
+      sub_right[(first + e) / factor][(first + e) % factor] =
+          static_cast<float>(row[wide_output_lane_ + 1]);
+    }
+    if (first + count == epochs) {
+      const double* last = rows + (count - 1) * width;
+      for (const InlinedStep& s : steps)
+        std::copy_n(last + s.first_output, s.output_count, lanes.begin() + s.first_output);
     }
   }
-  signals_settled_in_block_ = settled;
 }
 
 }  // namespace synth

@@ -822,10 +822,14 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
       {"controls moved",
        [](ModularVoice& v) {
          // Smoothed from here on: the unison's detune and first oscillator's level (which
-         // its records keep while no frame reports a change) and the Output's gain.
+         // its records keep while no frame reports a change) and the Output's gain and
+         // balance.
          const std::vector<ExecutableNode>& nodes = v.program().layout.nodes;
          for (std::size_t i = 0; i < nodes.size(); ++i) {
-           if (nodes[i].kind.code == NodeKindCode::Output) v.set_parameter_target(i, 0, {0.5});
+           if (nodes[i].kind.code == NodeKindCode::Output) {
+             v.set_parameter_target(i, 0, {0.5});
+             v.set_parameter_target(i, 1, {0.3});
+           }
            if (nodes[i].kind.code != NodeKindCode::Unison) continue;
            for (const ParameterKey key : {ParameterKey{ParameterKeyCode::UnisonDetune, 0},
                                           ParameterKey{ParameterKeyCode::UnisonLevel, 0}}) {
@@ -849,7 +853,8 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
            }
          }
        }}};
-  constexpr std::size_t kBlocks[] = {37, 1, 32, 64, 100, 512, 3000, 512};
+  // The long block lets moved controls settle, bit for bit, before the last one.
+  constexpr std::size_t kBlocks[] = {37, 1, 32, 64, 100, 512, 3000, 16000, 512};
   using V = UnisonVariant;
   for (const auto& [mono, variant] :
        {std::pair{false, V::Plain}, {true, V::Plain}, {false, V::Scaled}, {false, V::Wide}}) {

@@ -54,6 +54,16 @@ struct ModularVoice::InlinedStep {
 
 namespace {
 
+// wide_sum's exact road for one cable without an offset: the plain product where it is
+// the exact sum's rounding, the exact sum otherwise.
+[[gnu::always_inline]] inline double one_cable(const WideTerm& term,
+                                               std::span<const double> lanes) noexcept {
+  const double p = term.scale * lanes[term.source];
+  if (std::isfinite(p) && std::fabs(p) >= kExactProductFloor) return std::clamp(p, -kLimit, kLimit);
+  return finished(
+      rounded(exact_sum(std::span(&term, 1), [&](std::size_t) { return lanes[term.source]; })));
+}
+
 // More steps than this take render's own road.
 constexpr std::size_t kInlinedSteps = 8;
 // The room for the lanes of a run of epochs node after node.
@@ -209,13 +219,7 @@ template <ModularVoice::InlinedFrameKind Frame>
           values[i] = default_value<double>(*input.step, i, values, frequency, gate);
           continue;
         }
-        // wide_sum's exact road for one cable without an offset.
-        const double p = input.term->scale * lanes[input.term->source];
-        values[i] = std::isfinite(p) && std::fabs(p) >= kExactProductFloor
-                        ? std::clamp(p, -kLimit, kLimit)
-                        : finished(rounded(exact_sum(std::span(input.term, 1), [&](std::size_t) {
-                            return lanes[input.term->source];
-                          })));
+        values[i] = one_cable(*input.term, lanes);
       }
     }
   } else if (!s.gathering.empty() && !same_defaults) {
@@ -251,6 +255,34 @@ template <ModularVoice::InlinedFrameKind Frame>
                                                                    const double* frequency,
                                                                    std::size_t count, double gate,
                                                                    bool exact) noexcept {
+  if constexpr (Frame != InlinedFrameKind::Unison) {
+    // An Output of two cables whose controls have settled: output_pair_binary64 with the
+    // gain and the balance roots taken once for the run (the same controls give the same
+    // roots every epoch), each epoch its two cables and products.
+    const bool wide = Frame == InlinedFrameKind::OutputWide;
+    const std::size_t controls = wide ? s.state->wide_controls->size() : s.state->controls.size();
+    if (!s.moving && s.simple_count == 2 && s.simple[0].term != nullptr &&
+        s.simple[1].term != nullptr && s.inputs.size() == 2 && controls >= 2 &&
+        s.simple[0].step->destination + 1 == s.simple[1].step->destination &&
+        &wide_inputs_plan_.values[s.simple[0].step->destination] == s.inputs.data()) {
+      const double g =
+          wide ? (*s.state->wide_controls)[0] : static_cast<double>(s.state->controls[0]);
+      output_balance_roots(*s.output, wide ? (*s.state->wide_controls)[1]
+                                           : static_cast<double>(s.state->controls[1]));
+      const double left = s.output->balance_left;
+      const double right = s.output->balance_right;
+      const WideTerm& a = *s.simple[0].term;
+      const WideTerm& b = *s.simple[1].term;
+      double* const in = s.inputs.data();
+      for (std::size_t e = 0; e < count; ++e) {
+        double* const row = rows + e * width;
+        in[0] = one_cable(a, std::span(row, width));
+        in[1] = one_cable(b, std::span(row, width));
+        store_disciplined_pair({g * in[0] * left, g * in[1] * right}, row + s.first_output);
+      }
+      return;
+    }
+  }
   for (std::size_t e = 0; e < count; ++e)
     inlined_frame_of<Frame>(s, std::span(rows + e * width, width), frequency[e], gate, exact);
 }

@@ -797,9 +797,9 @@ ModularPatch binary64_unison_patch(bool mono, UnisonVariant variant = UnisonVari
 
 // A voice rendered a block at a time must give, bit for bit, what a twin gives whose every
 // frame is checked (one epoch after another, the return one frame at a time), through what
-// a block of epochs could get wrong: blocks of odd lengths, a pitch signal, a legato note or
-// control targets written between blocks, a release or a fade that ends the voice inside a
-// block, and a node whose inlined frame no longer holds for its state.
+// a block of epochs could get wrong: blocks of odd lengths, a pitch signal, a legato note, a
+// tuning or control targets written between blocks, a release or a fade that ends the voice
+// inside a block, and a node whose inlined frame no longer holds for its state.
 TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
   using Action = void (*)(ModularVoice&);
   struct Case {
@@ -817,6 +817,12 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
          v.pitch().performance64.layers[0][0] = {0.0, -5.0, 0.002};
        }},
       {"legato note", [](ModularVoice& v) { v.start_note(76, 20.0f, 0.6f, std::nullopt); }},
+      {"tuning moved",
+       [](ModularVoice& v) {
+         v.pitch().tuning = SignalSmoother{0.0, 0.5, 0.01};
+         v.pitch().tuning_setpoint = 0.5;
+         v.pitch().tuning_active = true;
+       }},
       {"release", [](ModularVoice& v) { v.release(); }},
       {"fade", [](ModularVoice& v) { v.begin_fade(); }},
       {"controls moved",

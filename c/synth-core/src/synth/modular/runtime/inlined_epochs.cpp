@@ -323,7 +323,16 @@ void ModularVoice::inlined_epochs(std::span<InlinedStep> steps, float (*sub_left
   // they stay so, with the values that step gave, for the rest of the call.
   bool settled = signals_settled_in_block_;
   std::array<double, 4> signals = performance.settled_values;
+  // Settled signals and an inactive tuning without a glide give the pitch the same offsets
+  // every epoch, for which it answers with its held result and writes nothing: the rest of
+  // the block has the frequency of the first such epoch.
+  bool steady = false;
   for (std::size_t e = 0; e < epochs; ++e) {
+    advance_clock();
+    if (steady) {
+      frequency[e] = frequency[e - 1];
+      continue;
+    }
     if (!settled) {
       signals = performance.next_four();
       settled = performance.settled;
@@ -336,7 +345,7 @@ void ModularVoice::inlined_epochs(std::span<InlinedStep> steps, float (*sub_left
         pitch_.tuning_active = false;
     }
     frequency[e] = c.pitch.advance(signals[0], tuning);
-    advance_clock();
+    steady = settled && !pitch_.tuning_active && !c.pitch.glide();
   }
   signals_settled_in_block_ = settled;
   for (std::size_t f = 0; f < frames; ++f) {
@@ -352,12 +361,17 @@ void ModularVoice::inlined_epochs(std::span<InlinedStep> steps, float (*sub_left
     const std::size_t count = std::min(run, epochs - first);
     for (InlinedStep& s : steps)
       inlined_step_frames(s, rows, width, &frequency[first], count, gate, exact);
+    // Epoch first + e is sub-sample k of frame f.
+    std::size_t f = first / factor;
+    std::size_t k = first % factor;
     for (std::size_t e = 0; e < count; ++e) {
       const double* row = rows + e * width;
-      sub_left[(first + e) / factor][(first + e) % factor] =
-          static_cast<float>(row[wide_output_lane_]);
-      sub_right[(first + e) / factor][(first + e) % factor] =
-          static_cast<float>(row[wide_output_lane_ + 1]);
+      sub_left[f][k] = static_cast<float>(row[wide_output_lane_]);
+      sub_right[f][k] = static_cast<float>(row[wide_output_lane_ + 1]);
+      if (++k == factor) {
+        k = 0;
+        ++f;
+      }
     }
     if (first + count == epochs) {
       const double* last = rows + (count - 1) * width;

@@ -4,10 +4,13 @@
 // once. In a file of its own: written beside wide_epoch, the loop moved how the compiler
 // lays out that epoch, which every other carrier preset takes.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "cable_sums.h"
 #include "native_steps.h"
@@ -54,14 +57,19 @@ struct ModularVoice::InlinedStep {
 
 namespace {
 
+// The exact sum of one term, out of the loops that rarely take it.
+[[gnu::noinline]] double one_term_exact(const WideTerm& term, double value) noexcept {
+  return finished(rounded(exact_sum(std::span(&term, 1), [value](std::size_t) { return value; })));
+}
+
 // wide_sum's exact road for one cable without an offset: the plain product where it is
 // the exact sum's rounding, the exact sum otherwise.
 [[gnu::always_inline]] inline double one_cable(const WideTerm& term,
                                                std::span<const double> lanes) noexcept {
-  const double p = term.scale * lanes[term.source];
+  const double value = lanes[term.source];
+  const double p = term.scale * value;
   if (std::isfinite(p) && std::fabs(p) >= kExactProductFloor) return std::clamp(p, -kLimit, kLimit);
-  return finished(
-      rounded(exact_sum(std::span(&term, 1), [&](std::size_t) { return lanes[term.source]; })));
+  return one_term_exact(term, value);
 }
 
 // More steps than this take render's own road.
@@ -274,11 +282,31 @@ template <ModularVoice::InlinedFrameKind Frame>
       const WideTerm& a = *s.simple[0].term;
       const WideTerm& b = *s.simple[1].term;
       double* const in = s.inputs.data();
+      // Both cables in one vector, each lane the operations of its own: the plain product
+      // where both are plain (finite, at least the floor), clamped by max then min (the
+      // clamp's value for such a product), else one_cable lane by lane; then
+      // (g x input) x root and the discipline.
+      const __m128d scales = _mm_set_pd(b.scale, a.scale);
+      const __m128d gains = _mm_set1_pd(g);
+      const __m128d roots = _mm_set_pd(right, left);
+      const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+      const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+      const __m128d floor = _mm_set1_pd(kExactProductFloor);
       for (std::size_t e = 0; e < count; ++e) {
         double* const row = rows + e * width;
-        in[0] = one_cable(a, std::span(row, width));
-        in[1] = one_cable(b, std::span(row, width));
-        store_disciplined_pair({g * in[0] * left, g * in[1] * right}, row + s.first_output);
+        const __m128d p = _mm_mul_pd(scales, _mm_set_pd(row[b.source], row[a.source]));
+        const __m128d size = _mm_and_pd(p, magnitude);
+        __m128d inputs;
+        if (_mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(size, largest), _mm_cmpge_pd(size, floor))) ==
+            3) {
+          inputs = _mm_min_pd(_mm_max_pd(p, _mm_set1_pd(-kLimit)), _mm_set1_pd(kLimit));
+        } else {
+          inputs =
+              _mm_set_pd(one_cable(b, std::span(row, width)), one_cable(a, std::span(row, width)));
+        }
+        _mm_storeu_pd(in, inputs);
+        _mm_storeu_pd(row + s.first_output,
+                      disciplined(_mm_mul_pd(_mm_mul_pd(gains, inputs), roots)));
       }
       return;
     }

@@ -881,7 +881,10 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
         }
         std::vector<float> l(kBlocks[b], 0.0f), r(kBlocks[b], 0.0f);
         std::vector<float> want_l(kBlocks[b], 0.0f), want_r(kBlocks[b], 0.0f);
+        testing_support::AllocationCounter counter;
         blocks.voice->render(l, r);
+        counter.pause();
+        ASSERT_EQ(counter.allocations(), 0u) << c.name;
         for (std::size_t i = 0; i < want_l.size(); ++i) {
           const CheckedFrame f = frames.voice->render_checked_frame(want_l[i], want_r[i], tally);
           ASSERT_TRUE(f) << c.name;

@@ -74,8 +74,9 @@ namespace {
 
 // More steps than this take render's own road.
 constexpr std::size_t kInlinedSteps = 8;
-// The room for the lanes of a run of epochs node after node.
-constexpr std::size_t kRowLanes = 2048;
+// The room for the lanes of a run of epochs node after node (8 KiB of the stack): the
+// default preset's 12 lanes hold a whole block of 32 frames at 2x.
+constexpr std::size_t kRowLanes = 1024;
 
 }  // namespace
 

@@ -261,11 +261,11 @@ class ModularVoice {
   std::optional<VoiceNodeFault> unplanned_wide_nodes(const WideEpochFrame& e,
                                                      const WideFrameContext& frame) noexcept;
   // The batched road of a carrier voice whose planned nodes all take their frames inlined,
-  // without unit delays or history, into a legacy return: each block of frames' gains
-  // first, then all their epochs in one loop (the graph reads nothing of the envelope or
-  // the amplitude), with what holds for the render call taken once; the same bits as
-  // render's frames one by one. False, with nothing done, where the road does not hold for
-  // the voice's plan and states. [audio thread]
+  // without unit delays, history or lanes read before they are written, into a legacy
+  // return: each block of frames' gains first, then all their epochs node after node (the
+  // graph reads nothing of the envelope or the amplitude), with what holds for the render
+  // call taken once; the same bits as render's frames one by one. False, with nothing
+  // done, where the road does not hold for the voice's plan and states. [audio thread]
   bool render_inlined_frames(std::span<float> left, std::span<float> right) noexcept;
   struct InlinedStep;
   void inlined_epochs(std::span<InlinedStep> steps, float (*sub_left)[4], float (*sub_right)[4],

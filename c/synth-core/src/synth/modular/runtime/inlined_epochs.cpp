@@ -352,15 +352,17 @@ void ModularVoice::inlined_epochs(std::span<InlinedStep> steps, float (*sub_left
   // they stay so, with the values that step gave, for the rest of the call.
   bool settled = signals_settled_in_block_;
   std::array<double, 4> signals = performance.settled_values;
-  // Settled signals and an inactive tuning without a glide give the pitch the same offsets
-  // every epoch, for which it answers with its held result and writes nothing: the rest of
-  // the block has the frequency of the first such epoch.
-  bool steady = false;
+  // Whether the clock advances holds for the call (the host starts and stops it).
+  if (advances_clock_ && transport_.playing != 0) {
+    for (std::size_t e = 0; e < epochs; ++e) advance_clock();
+  }
   for (std::size_t e = 0; e < epochs; ++e) {
-    advance_clock();
-    if (steady) {
-      frequency[e] = frequency[e - 1];
-      continue;
+    // Settled signals and an inactive tuning without a glide give the pitch the same
+    // offsets every epoch, for which it answers with its held result and writes nothing:
+    // the rest of the block has the last epoch's frequency.
+    if (e != 0 && settled && !pitch_.tuning_active && !c.pitch.glide()) {
+      std::fill(frequency.begin() + e, frequency.begin() + epochs, frequency[e - 1]);
+      break;
     }
     if (!settled) {
       signals = performance.next_four();
@@ -374,7 +376,6 @@ void ModularVoice::inlined_epochs(std::span<InlinedStep> steps, float (*sub_left
         pitch_.tuning_active = false;
     }
     frequency[e] = c.pitch.advance(signals[0], tuning);
-    steady = settled && !pitch_.tuning_active && !c.pitch.glide();
   }
   signals_settled_in_block_ = settled;
   for (std::size_t f = 0; f < frames; ++f) {

@@ -144,6 +144,9 @@ struct UnisonAdapter {
   // the controls were written where no frame reports it (forget_controls).
   std::size_t read_oscillators = 0;
   bool oscillators_current = false;
+  // The six inputs of the last frame, bit for bit. While oscillators_current holds, the
+  // voice took what follows from them and the controls as they are.
+  std::array<float, 6> frame_inputs{};
 
   UnisonAdapter(float sample_rate, Waveform waveform, std::size_t count) noexcept
       : voice(sample_rate, waveform, count) {}
@@ -151,7 +154,8 @@ struct UnisonAdapter {
   // [audio thread] Inputs: frequency, transpose, linear FM, pulse width, detune offset,
   // spread offset (6 at least); 11 controls at least; outputs left, right and one per
   // oscillator (count + 2 exactly). Else a broken invariant. With `controls_changed`
-  // false the controls must be the last frame's: the oscillators' records are kept.
+  // false the controls must be the last frame's: the oscillators' records are kept, and
+  // with the inputs also the last frame's the voice keeps its tuning.
   void process_frame(std::span<const float> inputs, std::span<const float> controls,
                      std::span<float> outputs, bool controls_changed = true) noexcept;
   // [audio thread] The next frame reads the oscillators' records again.

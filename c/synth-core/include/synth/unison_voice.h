@@ -96,6 +96,11 @@ class UnisonVoice {
                                   float pulse_width_modulation, const UnisonControls& controls,
                                   std::span<const UnisonOscillatorControls> per_oscillator,
                                   bool per_oscillator_held = false) noexcept;
+  // [audio thread] The next sample of render_sample_into given every input, control and
+  // record of the last one again, bit for bit, as the caller vouches: the oscillators keep
+  // their tuning and the last sample's choice of build. Before any sample, a broken
+  // invariant.
+  UnisonStereo render_held_into(std::span<float> outputs) noexcept;
 
   // [audio thread] Sets each oscillator's phase for a note start.
   void restart_phases(const UnisonControls& controls,
@@ -114,6 +119,10 @@ class UnisonVoice {
                          float pulse_width_modulation, const UnisonControls& controls,
                          std::span<const UnisonOscillatorControls> per_oscillator,
                          bool per_oscillator_held) noexcept;
+  // [audio thread] Steps every oscillator one sample as tuned, on the build wide_steps_
+  // names, and writes their outputs.
+  template <Waveform W>
+  UnisonStereo step_as(float* outputs) noexcept;
   // [audio thread] Stores the controls given (sanitizing those whose bits changed); true
   // when all of them have the bits of the last sample's.
   bool take_controls(const UnisonControls& controls,
@@ -157,6 +166,9 @@ class UnisonVoice {
   // been tuned at all: held inputs and controls leave every oscillator's tuning as it is.
   PitchBits pitch_bits_{};
   bool tuned_ = false;
+  // Whether the last sample took the oscillators' wide build: the processor has it, the
+  // vector math's road is the wide one, and more than four oscillators fill its vectors.
+  bool wide_steps_ = false;
 };
 
 }  // namespace synth

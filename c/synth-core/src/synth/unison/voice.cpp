@@ -40,6 +40,31 @@ UnisonOscillatorControls sanitized(const UnisonOscillatorControls& c) noexcept {
   return out;
 }
 
+// Oscillators first .. count - 1, one by one through the band-limited step, their outputs
+// written and added to the pan sums in oscillator order. Out of line: most counts of the
+// lane builds' waveforms never take it.
+template <Waveform W>
+[[gnu::noinline]] void step_one_by_one(UnisonLanes& lanes, std::size_t first, std::size_t count,
+                                       double step_gain, float* outputs, double& left,
+                                       double& right) noexcept {
+  for (std::size_t i = first; i < count; ++i) {
+    BandLimitedOscillator b;
+    b.phase = lanes.phase[i];
+    b.increment = lanes.increment[i];
+    b.pulse_width = lanes.pulse_width[i];
+    b.triangle_state = lanes.triangle_state[i];
+    b.leak = lanes.leak[i];
+    const float sample = band_limited::sample<W>(b);
+    lanes.phase[i] = b.phase;
+    lanes.triangle_state[i] = b.triangle_state;
+    const double out =
+        static_cast<double>(lanes.level[i]) * static_cast<double>(sample) * step_gain;
+    outputs[i] = static_cast<float>(out);
+    left += out * lanes.pan_left[i];
+    right += out * lanes.pan_right[i];
+  }
+}
+
 }  // namespace
 
 UnisonVoice::UnisonVoice(float sample_rate, Waveform waveform, std::size_t count) noexcept {
@@ -208,41 +233,28 @@ template <Waveform W>
     tune_oscillators(frequency, frequency_offset, pulse_width_modulation);
     tuned_ = true;
   }
+  // The wide build where the processor has it (the same road as the vector math's) and
+  // more than four oscillators fill its vectors: up to four run faster in one vector of
+  // the baseline build than in a part-filled wide one (measured). Held samples take the
+  // road read here again.
+  if constexpr (W != Waveform::Sine) wide_steps_ = filter::vector_math_wide() && count_ > 4;
+  return step_as<W>(outputs);
+}
+
+template <Waveform W>
+[[gnu::always_inline]] inline UnisonStereo UnisonVoice::step_as(float* outputs) noexcept {
   const double step_gain = static_cast<double>(voice_controls_.level) * normalization_;
 
   double left = 0.0;
   double right = 0.0;
-  // Oscillators from `first` on, one by one through the band-limited step.
-  const auto step_one_by_one = [&](std::size_t first) {
-    for (std::size_t i = first; i < count_; ++i) {
-      BandLimitedOscillator b;
-      b.phase = lanes_.phase[i];
-      b.increment = lanes_.increment[i];
-      b.pulse_width = lanes_.pulse_width[i];
-      b.triangle_state = lanes_.triangle_state[i];
-      b.leak = lanes_.leak[i];
-      const float sample = band_limited::sample<W>(b);
-      lanes_.phase[i] = b.phase;
-      lanes_.triangle_state[i] = b.triangle_state;
-      const double out =
-          static_cast<double>(lanes_.level[i]) * static_cast<double>(sample) * step_gain;
-      outputs[i] = static_cast<float>(out);
-      left += out * lanes_.pan_left[i];
-      right += out * lanes_.pan_right[i];
-    }
-  };
   if constexpr (W == Waveform::Sine) {
     // The binary32 sine of the platform library has no vector form with its bits.
-    step_one_by_one(0);
+    step_one_by_one<W>(lanes_, 0, count_, step_gain, outputs, left, right);
   } else {
-    // The wide build where the processor has it (the same road as the vector math's) and
-    // more than four oscillators fill its vectors: up to four run faster in one vector of
-    // the baseline build than in a part-filled wide one (measured). A last vector with a
-    // single oscillator in it costs more than that oscillator's scalar step (measured: 1
-    // and 9 oscillators on AVX), so that one goes alone, after the others. Every build
-    // gives the same bits.
-    const unison_lanes::Steps& steps =
-        filter::vector_math_wide() && count_ > 4 ? unison_lanes::kAvx : unison_lanes::kBaseline;
+    // A last vector with a single oscillator in it costs more than that oscillator's
+    // scalar step (measured: 1 and 9 oscillators on AVX), so that one goes alone, after
+    // the others. Every build gives the same bits.
+    const unison_lanes::Steps& steps = wide_steps_ ? unison_lanes::kAvx : unison_lanes::kBaseline;
     // The widths are powers of two: a mask, not a division, finds the last vector's lanes.
     const std::size_t width = static_cast<std::size_t>(steps.width);
     const std::size_t in_lanes = (count_ & (width - 1)) == 1 ? count_ - 1 : count_;
@@ -255,7 +267,8 @@ template <Waveform W>
       left = sums.left;
       right = sums.right;
     }
-    step_one_by_one(in_lanes);
+    if (in_lanes < count_)
+      step_one_by_one<W>(lanes_, in_lanes, count_, step_gain, outputs, left, right);
   }
   return {static_cast<float>(left), static_cast<float>(right)};
 }
@@ -270,6 +283,14 @@ UnisonStereo UnisonVoice::render_sample_into(
     return render_as<decltype(w)::value>(outputs.data(), frequency, frequency_offset,
                                          pulse_width_modulation, raw, per_oscillator,
                                          per_oscillator_held);
+  });
+}
+
+UnisonStereo UnisonVoice::render_held_into(std::span<float> outputs) noexcept {
+  if (outputs.size() < count_) invariant_failure("unison voice: too few outputs");
+  if (!tuned_) invariant_failure("unison voice: a held sample before the first");
+  return band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
+    return step_as<decltype(w)::value>(outputs.data());
   });
 }
 

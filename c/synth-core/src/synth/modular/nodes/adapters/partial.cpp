@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "filter/vector_math.h"
 #include "synth/event_node_adapters.h"
@@ -401,6 +402,16 @@ void UnisonAdapter::process_frame(std::span<const float> in, std::span<const flo
   if (in.size() < 6 || c.size() < 11 || o.size() != voice.count() + 2) {
     invariant_failure(kControlStorageMismatch);
   }
+  const bool kept = oscillators_current && !controls_changed;
+  // The voice's every input, control and record follows from these inputs and the
+  // controls alone: with both the last frame's, bit for bit, it is given the same again.
+  if (kept && std::memcmp(in.data(), frame_inputs.data(), sizeof frame_inputs) == 0) {
+    const UnisonStereo f = voice.render_held_into(o.subspan(2));
+    o[0] = f.left;
+    o[1] = f.right;
+    return;
+  }
+  std::memcpy(frame_inputs.data(), in.data(), sizeof frame_inputs);
   const float s = clamp_keep_nan(c[2] / 100.0f + c[1] + in[1], -192.0f, 192.0f);
   cached_semitone_ratio(tuning.semitone_bits, tuning.multiplier, s);
   UnisonControls u = read_unison_controls(c);
@@ -409,7 +420,6 @@ void UnisonAdapter::process_frame(std::span<const float> in, std::span<const flo
   // The voice reads its own oscillators' records and takes defaults after what is stored,
   // as it would from the whole set of sixteen. Unchanged controls give the same records.
   // The records kept are the ones the voice took last sample.
-  const bool kept = oscillators_current && !controls_changed;
   if (!kept) {
     read_oscillators = UnisonControlsReader::read_oscillators_into(
         c, std::span(frame_oscillators).first(voice.count()));

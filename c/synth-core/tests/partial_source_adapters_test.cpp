@@ -284,6 +284,7 @@ TEST(UnisonAdapter, HeldFramesFollowEveryChangeAsFreshFramesDo) {
       {"detune offset", Change::Input, 4, 30.0f},
       {"spread offset", Change::Input, 5, -0.3f},
       {"a detune written and reported", Change::ReportedControl, 7, 40.0f},
+      {"a transpose written and reported", Change::ReportedControl, 1, 5.0f},
       {"a level written where no frame reports it", Change::ForgottenControl, 3, 0.25f},
   };
   constexpr int kFrames = 256;

@@ -7,6 +7,7 @@
 // builder or the audio thread; frames allocate nothing.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -147,6 +148,9 @@ struct UnisonAdapter {
   // The six inputs of the last frame, bit for bit. While oscillators_current holds, the
   // voice took what follows from them and the controls as they are.
   std::array<float, 6> frame_inputs{};
+  // The voice's own controls of the last frame (the node's, with the detune and spread
+  // offsets added), while oscillators_current holds.
+  UnisonControls frame_controls{};
 
   UnisonAdapter(float sample_rate, Waveform waveform, std::size_t count) noexcept
       : voice(sample_rate, waveform, count) {}
@@ -162,6 +166,17 @@ struct UnisonAdapter {
   void forget_controls() noexcept { oscillators_current = false; }
   // [audio thread] At a note start with "Restart phase on note" set.
   void restart_phases(std::span<const float> controls) noexcept;
+
+ private:
+  // Whether inputs i and i + 1 have the bits of the last frame's: one comparison of eight
+  // bytes.
+  bool same_inputs_from(std::span<const float> inputs, std::size_t i) const noexcept {
+    return std::memcmp(&inputs[i], &frame_inputs[i], 2 * sizeof(float)) == 0;
+  }
+  // [audio thread] process_frame of a frame whose inputs or controls may differ from the
+  // last frame's: the voice is tuned again from what changed.
+  void tune_frame(std::span<const float> inputs, std::span<const float> controls,
+                  std::span<float> outputs, bool controls_changed) noexcept;
 };
 
 }  // namespace synth

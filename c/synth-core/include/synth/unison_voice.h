@@ -85,7 +85,8 @@ class UnisonVoice {
   // [audio thread] One sample of every oscillator. frequency and offset in Hz; pwm adds
   // to the pulse width. Missing per-oscillator controls count as their defaults.
   // `per_oscillator_held`: the caller passes the very records of the last sample, bit for
-  // bit, so they need no comparing.
+  // bit, so they need no comparing; render_sample_into's `controls_held` likewise for
+  // `controls`.
   UnisonFrame render_sample(float frequency, float frequency_offset, float pulse_width_modulation,
                             const UnisonControls& controls,
                             std::span<const UnisonOscillatorControls> per_oscillator,
@@ -95,7 +96,8 @@ class UnisonVoice {
   UnisonStereo render_sample_into(std::span<float> outputs, float frequency, float frequency_offset,
                                   float pulse_width_modulation, const UnisonControls& controls,
                                   std::span<const UnisonOscillatorControls> per_oscillator,
-                                  bool per_oscillator_held = false) noexcept;
+                                  bool per_oscillator_held = false,
+                                  bool controls_held = false) noexcept;
   // [audio thread] The next sample of render_sample_into given every input, control and
   // record of the last one again, bit for bit, as the caller vouches: the oscillators keep
   // their tuning and the last sample's choice of build. Before any sample, a broken
@@ -118,7 +120,7 @@ class UnisonVoice {
   UnisonStereo render_as(float* outputs, float frequency, float frequency_offset,
                          float pulse_width_modulation, const UnisonControls& controls,
                          std::span<const UnisonOscillatorControls> per_oscillator,
-                         bool per_oscillator_held) noexcept;
+                         bool per_oscillator_held, bool controls_held) noexcept;
   // [audio thread] Steps every oscillator one sample as tuned, on the build wide_steps_
   // names, and writes their outputs.
   template <Waveform W>
@@ -127,7 +129,7 @@ class UnisonVoice {
   // when all of them have the bits of the last sample's.
   bool take_controls(const UnisonControls& controls,
                      std::span<const UnisonOscillatorControls> per_oscillator,
-                     bool per_oscillator_held) noexcept;
+                     bool per_oscillator_held, bool controls_held) noexcept;
   // [audio thread] Stores the pitch inputs' bits; true when they are the last sample's.
   bool take_pitch(float frequency, float frequency_offset, float pulse_width_modulation) noexcept;
   // [audio thread] Derives every oscillator's detune, pan, frequency and pulse width from

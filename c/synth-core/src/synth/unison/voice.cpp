@@ -132,9 +132,9 @@ UnisonFrame UnisonVoice::render_sample(float frequency, float frequency_offset,
 // Both takes run every sample, so they are inlined into the render.
 [[gnu::always_inline]] inline bool UnisonVoice::take_controls(
     const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
-    bool per_oscillator_held) noexcept {
+    bool per_oscillator_held, bool controls_held) noexcept {
   bool held = true;
-  if (std::memcmp(&raw, &raw_voice_controls_, sizeof raw) != 0) {
+  if (!controls_held && std::memcmp(&raw, &raw_voice_controls_, sizeof raw) != 0) {
     raw_voice_controls_ = raw;
     voice_controls_ = sanitized(raw);
     held = false;
@@ -222,10 +222,11 @@ template <Waveform W>
 [[gnu::always_inline]] inline UnisonStereo UnisonVoice::render_as(
     float* outputs, float frequency, float frequency_offset, float pulse_width_modulation,
     const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
-    bool per_oscillator_held) noexcept {
+    bool per_oscillator_held, bool controls_held_given) noexcept {
   if (!(frequency_limit_ >= 0.0)) invariant_failure("unison voice: frequency limit");
   // Both takes run every sample: each keeps its own record of what it was given.
-  const bool controls_held = take_controls(raw, per_oscillator, per_oscillator_held);
+  const bool controls_held =
+      take_controls(raw, per_oscillator, per_oscillator_held, controls_held_given);
   const bool pitch_held = take_pitch(frequency, frequency_offset, pulse_width_modulation);
   // With every input as last sample's, bit for bit, tuning again would store the values
   // the oscillators already hold.
@@ -276,13 +277,13 @@ template <Waveform W>
 UnisonStereo UnisonVoice::render_sample_into(
     std::span<float> outputs, float frequency, float frequency_offset, float pulse_width_modulation,
     const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
-    bool per_oscillator_held) noexcept {
+    bool per_oscillator_held, bool controls_held) noexcept {
   if (outputs.size() < count_) invariant_failure("unison voice: too few outputs");
   // Every oscillator of a voice has the voice's waveform, so it is chosen once per sample.
   return band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
     return render_as<decltype(w)::value>(outputs.data(), frequency, frequency_offset,
                                          pulse_width_modulation, raw, per_oscillator,
-                                         per_oscillator_held);
+                                         per_oscillator_held, controls_held);
   });
 }
 

@@ -151,6 +151,13 @@ struct UnisonAdapter {
   // The voice's own controls of the last frame (the node's, with the detune and spread
   // offsets added), while oscillators_current holds.
   UnisonControls frame_controls{};
+  // Whether a cable or route of the program reads the per-oscillator outputs. While none
+  // does, the binary64 frame widens only the two sums into the graph's lanes: the others
+  // stay in frame_outputs, the last frame's outputs, and lanes_behind says so (a probe
+  // reads them there). Every frame that writes all the lanes clears it.
+  bool oscillator_outputs_used = true;
+  bool lanes_behind = false;
+  std::array<float, kMaxUnisonOscillators + 2> frame_outputs{};
 
   UnisonAdapter(float sample_rate, Waveform waveform, std::size_t count) noexcept
       : voice(sample_rate, waveform, count) {}

@@ -402,6 +402,7 @@ void UnisonAdapter::process_frame(std::span<const float> in, std::span<const flo
   if (in.size() < 6 || c.size() < 11 || o.size() != voice.count() + 2) {
     invariant_failure(kControlStorageMismatch);
   }
+  lanes_behind = false;
   // The voice's every input, control and record follows from these inputs and the
   // controls alone: with both the last frame's, bit for bit, it is given the same again.
   // The frequency's pair is compared first: it is the one that moves most often.

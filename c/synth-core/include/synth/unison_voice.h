@@ -121,10 +121,9 @@ class UnisonVoice {
                          float pulse_width_modulation, const UnisonControls& controls,
                          std::span<const UnisonOscillatorControls> per_oscillator,
                          bool per_oscillator_held, bool controls_held) noexcept;
-  // [audio thread] Steps every oscillator one sample as tuned, on the build wide_steps_
-  // names, and writes their outputs.
-  template <Waveform W>
-  UnisonStereo step_as(float* outputs) noexcept;
+  // [audio thread] Steps every oscillator one sample as tuned, the first lane_count_ with
+  // lane_step_, and writes their outputs.
+  UnisonStereo step_tuned(float* outputs) noexcept;
   // [audio thread] Stores the controls given (sanitizing those whose bits changed); true
   // when all of them have the bits of the last sample's.
   bool take_controls(const UnisonControls& controls,
@@ -168,9 +167,11 @@ class UnisonVoice {
   // been tuned at all: held inputs and controls leave every oscillator's tuning as it is.
   PitchBits pitch_bits_{};
   bool tuned_ = false;
-  // Whether the last sample took the oscillators' wide build: the processor has it, the
-  // vector math's road is the wide one, and more than four oscillators fill its vectors.
-  bool wide_steps_ = false;
+  // The step the last tuned sample chose for the first lane_count_ oscillators (of the
+  // build the vector math's road and the count choose, for the waveform), or none; the
+  // oscillators after them step one by one.
+  unison_lanes::Step lane_step_ = nullptr;
+  std::size_t lane_count_ = 0;
 };
 
 }  // namespace synth

@@ -17,8 +17,8 @@ struct PanSums {
 
 // Steps oscillators 0 .. count - 1 (1..16) one sample, writes their outputs
 // (level x sample x gain, rounded to binary32) to out[0 .. count), nothing past them, and
-// returns the sums of the outputs times their pan gains. [audio thread]
-using Step = PanSums (*)(UnisonLanes& lanes, int count, double gain, float* out) noexcept;
+// returns the sums of the outputs times their pan gains. [audio thread] (Step, in
+// synth/unison_lanes.h.)
 
 struct Steps {
   int width;  // oscillators a vector, a power of two

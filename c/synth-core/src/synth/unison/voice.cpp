@@ -234,42 +234,46 @@ template <Waveform W>
     tune_oscillators(frequency, frequency_offset, pulse_width_modulation);
     tuned_ = true;
   }
-  // The wide build where the processor has it (the same road as the vector math's) and
-  // more than four oscillators fill its vectors: up to four run faster in one vector of
-  // the baseline build than in a part-filled wide one (measured). Held samples take the
-  // road read here again.
-  if constexpr (W != Waveform::Sine) wide_steps_ = filter::vector_math_wide() && count_ > 4;
-  return step_as<W>(outputs);
-}
-
-template <Waveform W>
-[[gnu::always_inline]] inline UnisonStereo UnisonVoice::step_as(float* outputs) noexcept {
-  const double step_gain = static_cast<double>(voice_controls_.level) * normalization_;
-
-  double left = 0.0;
-  double right = 0.0;
   if constexpr (W == Waveform::Sine) {
     // The binary32 sine of the platform library has no vector form with its bits.
-    step_one_by_one<W>(lanes_, 0, count_, step_gain, outputs, left, right);
+    lane_step_ = nullptr;
+    lane_count_ = 0;
   } else {
-    // A last vector with a single oscillator in it costs more than that oscillator's
-    // scalar step (measured: 1 and 9 oscillators on AVX), so that one goes alone, after
-    // the others. Every build gives the same bits.
-    const unison_lanes::Steps& steps = wide_steps_ ? unison_lanes::kAvx : unison_lanes::kBaseline;
+    // The wide build where the processor has it (the same road as the vector math's) and
+    // more than four oscillators fill its vectors: up to four run faster in one vector of
+    // the baseline build than in a part-filled wide one (measured). A last vector with a
+    // single oscillator in it costs more than that oscillator's scalar step (measured: 1
+    // and 9 oscillators on AVX), so that one goes alone, after the others. Every build
+    // gives the same bits. Held samples take the step chosen here again.
+    const unison_lanes::Steps& steps =
+        filter::vector_math_wide() && count_ > 4 ? unison_lanes::kAvx : unison_lanes::kBaseline;
     // The widths are powers of two: a mask, not a division, finds the last vector's lanes.
     const std::size_t width = static_cast<std::size_t>(steps.width);
-    const std::size_t in_lanes = (count_ & (width - 1)) == 1 ? count_ - 1 : count_;
-    if (in_lanes > 0) {
-      const unison_lanes::Step step = W == Waveform::Pulse      ? steps.pulse
-                                      : W == Waveform::Triangle ? steps.triangle
-                                                                : steps.saw;
-      const unison_lanes::PanSums sums =
-          step(lanes_, static_cast<int>(in_lanes), step_gain, outputs);
-      left = sums.left;
-      right = sums.right;
-    }
-    if (in_lanes < count_)
-      step_one_by_one<W>(lanes_, in_lanes, count_, step_gain, outputs, left, right);
+    lane_count_ = (count_ & (width - 1)) == 1 ? count_ - 1 : count_;
+    lane_step_ = lane_count_ == 0          ? nullptr
+                 : W == Waveform::Pulse    ? steps.pulse
+                 : W == Waveform::Triangle ? steps.triangle
+                                           : steps.saw;
+  }
+  return step_tuned(outputs);
+}
+
+// Inlined into both renders: the lanes' step, then the oscillators after them one by one.
+[[gnu::always_inline]] inline UnisonStereo UnisonVoice::step_tuned(float* outputs) noexcept {
+  const double step_gain = static_cast<double>(voice_controls_.level) * normalization_;
+  double left = 0.0;
+  double right = 0.0;
+  if (lane_step_ != nullptr) {
+    const unison_lanes::PanSums sums =
+        lane_step_(lanes_, static_cast<int>(lane_count_), step_gain, outputs);
+    left = sums.left;
+    right = sums.right;
+  }
+  if (lane_count_ < count_) {
+    band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
+      step_one_by_one<decltype(w)::value>(lanes_, lane_count_, count_, step_gain, outputs, left,
+                                          right);
+    });
   }
   return {static_cast<float>(left), static_cast<float>(right)};
 }
@@ -290,9 +294,7 @@ UnisonStereo UnisonVoice::render_sample_into(
 UnisonStereo UnisonVoice::render_held_into(std::span<float> outputs) noexcept {
   if (outputs.size() < count_) invariant_failure("unison voice: too few outputs");
   if (!tuned_) invariant_failure("unison voice: a held sample before the first");
-  return band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
-    return step_as<decltype(w)::value>(outputs.data());
-  });
+  return step_tuned(outputs.data());
 }
 
 void UnisonVoice::restart_phases(

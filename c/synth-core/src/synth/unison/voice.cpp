@@ -41,12 +41,15 @@ UnisonOscillatorControls sanitized(const UnisonOscillatorControls& c) noexcept {
 }
 
 // Oscillators first .. count - 1, one by one through the band-limited step, their outputs
-// written and added to the pan sums in oscillator order. Out of line: most counts of the
-// lane builds' waveforms never take it.
+// written and added to the pan sums in oscillator order; returns the sums. Out of line:
+// most counts of the lane builds' waveforms never take it.
 template <Waveform W>
-[[gnu::noinline]] void step_one_by_one(UnisonLanes& lanes, std::size_t first, std::size_t count,
-                                       double step_gain, float* outputs, double& left,
-                                       double& right) noexcept {
+[[gnu::noinline]] unison_lanes::PanSums step_one_by_one(UnisonLanes& lanes, std::size_t first,
+                                                        std::size_t count, double step_gain,
+                                                        float* outputs,
+                                                        unison_lanes::PanSums sums) noexcept {
+  double left = sums.left;
+  double right = sums.right;
   for (std::size_t i = first; i < count; ++i) {
     BandLimitedOscillator b;
     b.phase = lanes.phase[i];
@@ -63,6 +66,7 @@ template <Waveform W>
     left += out * lanes.pan_left[i];
     right += out * lanes.pan_right[i];
   }
+  return {left, right};
 }
 
 }  // namespace
@@ -261,21 +265,16 @@ template <Waveform W>
 // Inlined into both renders: the lanes' step, then the oscillators after them one by one.
 [[gnu::always_inline]] inline UnisonStereo UnisonVoice::step_tuned(float* outputs) noexcept {
   const double step_gain = static_cast<double>(voice_controls_.level) * normalization_;
-  double left = 0.0;
-  double right = 0.0;
-  if (lane_step_ != nullptr) {
-    const unison_lanes::PanSums sums =
-        lane_step_(lanes_, static_cast<int>(lane_count_), step_gain, outputs);
-    left = sums.left;
-    right = sums.right;
-  }
+  unison_lanes::PanSums sums{0.0, 0.0};
+  if (lane_step_ != nullptr)
+    sums = lane_step_(lanes_, static_cast<int>(lane_count_), step_gain, outputs);
   if (lane_count_ < count_) {
-    band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
-      step_one_by_one<decltype(w)::value>(lanes_, lane_count_, count_, step_gain, outputs, left,
-                                          right);
+    sums = band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
+      return step_one_by_one<decltype(w)::value>(lanes_, lane_count_, count_, step_gain, outputs,
+                                                 sums);
     });
   }
-  return {static_cast<float>(left), static_cast<float>(right)};
+  return {static_cast<float>(sums.left), static_cast<float>(sums.right)};
 }
 
 UnisonStereo UnisonVoice::render_sample_into(

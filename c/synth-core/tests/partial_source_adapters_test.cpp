@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/allocation_counter.h"
+#include "vector_math_roads.h"
 
 namespace synth {
 namespace {
@@ -262,13 +263,17 @@ TEST(UnisonAdapter, RestartSpanZeroAndOutputs) {
   EXPECT_DEATH(u.process_frame(in, c, wrong), "");
 }
 
-
 // A frame whose inputs and controls are the last frame's, bit for bit, keeps the voice's
 // tuning; anything else tunes again. Each row changes one part of that after a held run,
 // and the frames must be those of an adapter told every frame that its controls changed,
 // which never keeps the tuning. Pulses, as only they read the pulse width (a sine does
-// not); five oscillators take a part-filled vector on either build, and a sine takes none.
-TEST(UnisonAdapter, HeldFramesFollowEveryChangeAsFreshFramesDo) {
+// not); five oscillators fill part of one wide vector, or one baseline vector and one
+// oscillator stepped alone; a sine takes no vector.
+class UnisonAdapterRoads : public testing_roads::VectorMathRoads {};
+INSTANTIATE_TEST_SUITE_P(Roads, UnisonAdapterRoads, testing::Values(true, false),
+                         testing_roads::road_name);
+
+TEST_P(UnisonAdapterRoads, HeldFramesFollowEveryChangeAsFreshFramesDo) {
   enum class Change { Input, ReportedControl, ForgottenControl };
   struct Row {
     const char* what;

@@ -21,7 +21,10 @@ struct UnisonLanes {
 
 namespace unison_lanes {
 
-struct PanSums;
+struct PanSums {
+  double left;
+  double right;
+};
 // One build's step of a waveform's oscillators (synth/unison/lanes.h says what it does).
 using Step = PanSums (*)(UnisonLanes& lanes, int count, double gain, float* out) noexcept;
 

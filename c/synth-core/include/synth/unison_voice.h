@@ -101,8 +101,16 @@ class UnisonVoice {
   // [audio thread] The next sample of render_sample_into given every input, control and
   // record of the last one again, bit for bit, as the caller vouches: the oscillators keep
   // their tuning and the last sample's choice of build. Before any sample, a broken
-  // invariant.
-  UnisonStereo render_held_into(std::span<float> outputs) noexcept;
+  // invariant. Inline where the lanes' step takes every oscillator, the usual case.
+  UnisonStereo render_held_into(std::span<float> outputs) noexcept {
+    if (outputs.size() >= count_ && tuned_ && lane_count_ == count_) {
+      const unison_lanes::PanSums sums =
+          lane_step_(lanes_, static_cast<int>(lane_count_),
+                     static_cast<double>(voice_controls_.level) * normalization_, outputs.data());
+      return {static_cast<float>(sums.left), static_cast<float>(sums.right)};
+    }
+    return render_held_rest(outputs);
+  }
 
   // [audio thread] Sets each oscillator's phase for a note start.
   void restart_phases(const UnisonControls& controls,
@@ -124,6 +132,8 @@ class UnisonVoice {
   // [audio thread] Steps every oscillator one sample as tuned, the first lane_count_ with
   // lane_step_, and writes their outputs.
   UnisonStereo step_tuned(float* outputs) noexcept;
+  // [audio thread] render_held_into where some oscillators step one by one.
+  UnisonStereo render_held_rest(std::span<float> outputs) noexcept;
   // [audio thread] Stores the controls given (sanitizing those whose bits changed); true
   // when all of them have the bits of the last sample's.
   bool take_controls(const UnisonControls& controls,

@@ -290,7 +290,7 @@ UnisonStereo UnisonVoice::render_sample_into(
   });
 }
 
-UnisonStereo UnisonVoice::render_held_into(std::span<float> outputs) noexcept {
+UnisonStereo UnisonVoice::render_held_rest(std::span<float> outputs) noexcept {
   if (outputs.size() < count_) invariant_failure("unison voice: too few outputs");
   if (!tuned_) invariant_failure("unison voice: a held sample before the first");
   return step_tuned(outputs.data());

@@ -86,7 +86,9 @@ constexpr float kOutputLimit = 1000000.0f;
 // The unison node's frame from six binary64 inputs: narrowed in two vectors of four and
 // two, without a loop; its outputs (the two pan sums, then one per oscillator), disciplined
 // in binary32, widen to the values the binary64 discipline would leave as they are (the
-// limit is a binary32 value), four a step. `out` holds at most kUnisonFrameOutputs.
+// limit is a binary32 value), four a step. The binary32 outputs stay in the adapter; while
+// no cable or route reads the oscillators' own, only the sums widen into `out`. `out`
+// holds at most kUnisonFrameOutputs.
 constexpr std::size_t kUnisonFrameInputs = 8;
 constexpr std::size_t kUnisonFrameOutputs = kMaxUnisonOscillators + 2;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/allocation_counter.h"
+#include "vector_math_roads.h"
 
 namespace synth {
 namespace {
@@ -260,6 +261,82 @@ TEST(UnisonAdapter, RestartSpanZeroAndOutputs) {
   EXPECT_EQ(u.tuning.multiplier, 2.0f);  // transpose input 12 semitones
   float wrong[5];
   EXPECT_DEATH(u.process_frame(in, c, wrong), "");
+}
+
+// A frame whose inputs and controls are the last frame's, bit for bit, keeps the voice's
+// tuning; anything else tunes again. Each row changes one part of that after a held run,
+// and the frames must be those of an adapter told every frame that its controls changed,
+// which never keeps the tuning. Pulses, as only they read the pulse width (a sine does
+// not); five oscillators fill part of one wide vector, or one baseline vector and one
+// oscillator stepped alone; a sine takes no vector.
+class UnisonAdapterRoads : public testing_roads::VectorMathRoads {};
+INSTANTIATE_TEST_SUITE_P(Roads, UnisonAdapterRoads, testing::Values(true, false),
+                         testing_roads::road_name);
+
+TEST_P(UnisonAdapterRoads, HeldFramesFollowEveryChangeAsFreshFramesDo) {
+  enum class Change { Input, ReportedControl, ForgottenControl };
+  struct Row {
+    const char* what;
+    Change change;
+    std::size_t at;  // the input, or the control
+    float value;
+  };
+  const Row rows[] = {
+      {"frequency", Change::Input, 0, 1733.0f},
+      {"transpose", Change::Input, 1, 7.0f},
+      {"linear FM", Change::Input, 2, 45.0f},
+      {"pulse width", Change::Input, 3, 0.2f},
+      {"detune offset", Change::Input, 4, 30.0f},
+      {"spread offset", Change::Input, 5, -0.3f},
+      {"a detune written and reported", Change::ReportedControl, 7, 40.0f},
+      {"a transpose written and reported", Change::ReportedControl, 1, 5.0f},
+      {"a level written where no frame reports it", Change::ForgottenControl, 3, 0.25f},
+  };
+  constexpr int kFrames = 256;
+  constexpr int kChange = 64;
+  for (const Waveform waveform : {Waveform::Pulse, Waveform::Sine}) {
+    for (const Row& row : rows) {
+      if (waveform == Waveform::Sine && row.change == Change::Input && row.at == 3) continue;
+      SCOPED_TRACE(testing::Message() << row.what << (waveform == Waveform::Sine ? ", sine" : ""));
+      const auto run = [&](bool fresh, bool change) {
+        UnisonAdapter u(48000.0f, waveform, 5);
+        std::vector<float> c = unison_controls(0.2f, 5);
+        float in[6] = {1500.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        std::vector<float> frames;
+        float out[7];
+        for (int n = 0; n < kFrames; ++n) {
+          bool reported = fresh;
+          if (change && n == kChange) {
+            switch (row.change) {
+              case Change::Input:
+                in[row.at] = row.value;
+                break;
+              case Change::ReportedControl:
+                c[row.at] = row.value;
+                reported = true;
+                break;
+              case Change::ForgottenControl:
+                c[row.at] = row.value;
+                u.forget_controls();
+                break;
+            }
+          }
+          u.process_frame(in, c, out, reported);
+          frames.insert(frames.end(), std::begin(out), std::end(out));
+        }
+        return frames;
+      };
+      const std::vector<float> got = run(false, true);
+      const std::vector<float> want = run(true, true);
+      // The change must matter to the frames after it.
+      EXPECT_NE(run(true, false), want);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
+            << "frame " << i / 7 << ", output " << i % 7;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -199,6 +199,39 @@ TEST(Wiring, ExpressionsAreSharedAndTheSlotMapIsDenseOnlyForLongRuns) {
   EXPECT_EQ(m.expressions[0].terms[0].source_slot, w.nodes[0].first_output);
 }
 
+// A unison node widens its per-oscillator outputs (2 on) only while a cable or a route of
+// the program reads one; its two sums (0, 1) do not count.
+TEST(Wiring, UnisonOscillatorOutputsAreUsedWhereACableOrRouteReadsOne) {
+  struct FlagCase {
+    const char* what;
+    std::uint32_t port;
+    bool routed;
+    bool used;
+  };
+  for (const FlagCase& c : {FlagCase{"the left sum cabled", 0, false, false},
+                            FlagCase{"the right sum cabled", 1, false, false},
+                            FlagCase{"the first oscillator cabled", 2, false, true},
+                            FlagCase{"the last oscillator cabled", 5, false, true},
+                            FlagCase{"the left sum routed", 0, true, false},
+                            FlagCase{"an oscillator routed", 3, true, true}}) {
+    SCOPED_TRACE(c.what);
+    ModularPatch patch = graph();
+    patch.nodes.push_back(node_of(8, NodeKindCode::Unison, 4));
+    if (c.routed) {
+      patch.modulation_routes = {
+          ModulationRoute{{NodeId{8}, c.port},
+                          {NodeId{2}, slot_key(NodeKindCode::LadderFilter, 0)},
+                          MappingValue{1.0f},
+                          MappingValue{0.0f}}};
+    } else {
+      patch.cables = {cable(8, c.port, 3, 0)};
+    }
+    const Wired w = wire(patch);
+    ASSERT_TRUE(w.result);
+    EXPECT_EQ(w.nodes[7].oscillator_outputs_used, c.used);
+  }
+}
+
 TEST(Wiring, ClockFlagsFollowTheirPorts) {
   struct FlagCase {
     Cable cable;

@@ -83,6 +83,7 @@ struct PlannedNode {
   bool binary64_fm = false;
   bool clock_connected = false;
   bool trigonometric_outputs_used = false;
+  bool oscillator_outputs_used = false;  // a unison node's per-oscillator outputs (2 on)
   PhaseSourceLaw phase_source_law = PhaseSourceLaw::LegacyPoint;
   ClockLaw clock_law = 0;
 };

@@ -7,6 +7,7 @@
 // builder or the audio thread; frames allocate nothing.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -144,6 +145,19 @@ struct UnisonAdapter {
   // the controls were written where no frame reports it (forget_controls).
   std::size_t read_oscillators = 0;
   bool oscillators_current = false;
+  // The six inputs of the last frame, bit for bit. While oscillators_current holds, the
+  // voice took what follows from them and the controls as they are.
+  std::array<float, 6> frame_inputs{};
+  // The voice's own controls of the last frame (the node's, with the detune and spread
+  // offsets added), while oscillators_current holds.
+  UnisonControls frame_controls{};
+  // Whether a cable or route of the program reads the per-oscillator outputs. While none
+  // does, the binary64 frame widens only the two sums into the graph's lanes: the others
+  // stay in frame_outputs, the last frame's outputs, and lanes_behind says so (a probe
+  // reads them there). Every frame that writes all the lanes clears it.
+  bool oscillator_outputs_used = true;
+  bool lanes_behind = false;
+  std::array<float, kMaxUnisonOscillators + 2> frame_outputs{};
 
   UnisonAdapter(float sample_rate, Waveform waveform, std::size_t count) noexcept
       : voice(sample_rate, waveform, count) {}
@@ -151,13 +165,25 @@ struct UnisonAdapter {
   // [audio thread] Inputs: frequency, transpose, linear FM, pulse width, detune offset,
   // spread offset (6 at least); 11 controls at least; outputs left, right and one per
   // oscillator (count + 2 exactly). Else a broken invariant. With `controls_changed`
-  // false the controls must be the last frame's: the oscillators' records are kept.
+  // false the controls must be the last frame's: the oscillators' records are kept, and
+  // with the inputs also the last frame's the voice keeps its tuning.
   void process_frame(std::span<const float> inputs, std::span<const float> controls,
                      std::span<float> outputs, bool controls_changed = true) noexcept;
   // [audio thread] The next frame reads the oscillators' records again.
   void forget_controls() noexcept { oscillators_current = false; }
   // [audio thread] At a note start with "Restart phase on note" set.
   void restart_phases(std::span<const float> controls) noexcept;
+
+ private:
+  // Whether inputs i and i + 1 have the bits of the last frame's: one comparison of eight
+  // bytes.
+  bool same_inputs_from(std::span<const float> inputs, std::size_t i) const noexcept {
+    return std::memcmp(&inputs[i], &frame_inputs[i], 2 * sizeof(float)) == 0;
+  }
+  // [audio thread] process_frame of a frame whose inputs or controls may differ from the
+  // last frame's: the voice is tuned again from what changed.
+  void tune_frame(std::span<const float> inputs, std::span<const float> controls,
+                  std::span<float> outputs, bool controls_changed) noexcept;
 };
 
 }  // namespace synth

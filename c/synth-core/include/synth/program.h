@@ -91,6 +91,9 @@ struct ExecutableNode {
   bool binary64_fm = false;
   bool clock_connected = false;
   bool trigonometric_outputs_used = false;
+  // A unison node's per-oscillator outputs: widened into the graph's lanes unless the
+  // compiler found no cable or route reading them.
+  bool oscillator_outputs_used = true;
   std::uint64_t first_output = 0;
   std::uint64_t output_count = 0;
   ParameterValueList parameters;

@@ -19,4 +19,14 @@ struct UnisonLanes {
   double pan_right[kLanes] = {};
 };
 
+namespace unison_lanes {
+
+struct PanSums {
+  double left;
+  double right;
+};
+// One build's step of a waveform's oscillators (synth/unison/lanes.h says what it does).
+using Step = PanSums (*)(UnisonLanes& lanes, int count, double gain, float* out) noexcept;
+
+}  // namespace unison_lanes
 }  // namespace synth

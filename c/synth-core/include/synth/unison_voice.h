@@ -85,7 +85,8 @@ class UnisonVoice {
   // [audio thread] One sample of every oscillator. frequency and offset in Hz; pwm adds
   // to the pulse width. Missing per-oscillator controls count as their defaults.
   // `per_oscillator_held`: the caller passes the very records of the last sample, bit for
-  // bit, so they need no comparing.
+  // bit, so they need no comparing; render_sample_into's `controls_held` likewise for
+  // `controls`.
   UnisonFrame render_sample(float frequency, float frequency_offset, float pulse_width_modulation,
                             const UnisonControls& controls,
                             std::span<const UnisonOscillatorControls> per_oscillator,
@@ -95,7 +96,21 @@ class UnisonVoice {
   UnisonStereo render_sample_into(std::span<float> outputs, float frequency, float frequency_offset,
                                   float pulse_width_modulation, const UnisonControls& controls,
                                   std::span<const UnisonOscillatorControls> per_oscillator,
-                                  bool per_oscillator_held = false) noexcept;
+                                  bool per_oscillator_held = false,
+                                  bool controls_held = false) noexcept;
+  // [audio thread] The next sample of render_sample_into given every input, control and
+  // record of the last one again, bit for bit, as the caller vouches: the oscillators keep
+  // their tuning and the last sample's choice of build. Before any sample, a broken
+  // invariant. Inline where the lanes' step takes every oscillator, the usual case.
+  UnisonStereo render_held_into(std::span<float> outputs) noexcept {
+    if (outputs.size() >= count_ && tuned_ && lane_count_ == count_) {
+      const unison_lanes::PanSums sums =
+          lane_step_(lanes_, static_cast<int>(lane_count_),
+                     static_cast<double>(voice_controls_.level) * normalization_, outputs.data());
+      return {static_cast<float>(sums.left), static_cast<float>(sums.right)};
+    }
+    return render_held_rest(outputs);
+  }
 
   // [audio thread] Sets each oscillator's phase for a note start.
   void restart_phases(const UnisonControls& controls,
@@ -113,12 +128,17 @@ class UnisonVoice {
   UnisonStereo render_as(float* outputs, float frequency, float frequency_offset,
                          float pulse_width_modulation, const UnisonControls& controls,
                          std::span<const UnisonOscillatorControls> per_oscillator,
-                         bool per_oscillator_held) noexcept;
+                         bool per_oscillator_held, bool controls_held) noexcept;
+  // [audio thread] Steps every oscillator one sample as tuned, the first lane_count_ with
+  // lane_step_, and writes their outputs.
+  UnisonStereo step_tuned(float* outputs) noexcept;
+  // [audio thread] render_held_into where some oscillators step one by one.
+  UnisonStereo render_held_rest(std::span<float> outputs) noexcept;
   // [audio thread] Stores the controls given (sanitizing those whose bits changed); true
   // when all of them have the bits of the last sample's.
   bool take_controls(const UnisonControls& controls,
                      std::span<const UnisonOscillatorControls> per_oscillator,
-                     bool per_oscillator_held) noexcept;
+                     bool per_oscillator_held, bool controls_held) noexcept;
   // [audio thread] Stores the pitch inputs' bits; true when they are the last sample's.
   bool take_pitch(float frequency, float frequency_offset, float pulse_width_modulation) noexcept;
   // [audio thread] Derives every oscillator's detune, pan, frequency and pulse width from
@@ -157,6 +177,11 @@ class UnisonVoice {
   // been tuned at all: held inputs and controls leave every oscillator's tuning as it is.
   PitchBits pitch_bits_{};
   bool tuned_ = false;
+  // The step the last tuned sample chose for the first lane_count_ oscillators (of the
+  // build the vector math's road and the count choose, for the waveform), or none; the
+  // oscillators after them step one by one.
+  unison_lanes::Step lane_step_ = nullptr;
+  std::size_t lane_count_ = 0;
 };
 
 }  // namespace synth

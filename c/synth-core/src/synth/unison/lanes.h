@@ -10,15 +10,10 @@
 
 namespace synth::unison_lanes {
 
-struct PanSums {
-  double left;
-  double right;
-};
-
 // Steps oscillators 0 .. count - 1 (1..16) one sample, writes their outputs
 // (level x sample x gain, rounded to binary32) to out[0 .. count), nothing past them, and
-// returns the sums of the outputs times their pan gains. [audio thread]
-using Step = PanSums (*)(UnisonLanes& lanes, int count, double gain, float* out) noexcept;
+// returns the sums of the outputs times their pan gains. [audio thread] (Step and PanSums,
+// in synth/unison_lanes.h.)
 
 struct Steps {
   int width;  // oscillators a vector, a power of two

@@ -40,6 +40,35 @@ UnisonOscillatorControls sanitized(const UnisonOscillatorControls& c) noexcept {
   return out;
 }
 
+// Oscillators first .. count - 1, one by one through the band-limited step, their outputs
+// written and added to the pan sums in oscillator order; returns the sums. Out of line:
+// most counts of the lane builds' waveforms never take it.
+template <Waveform W>
+[[gnu::noinline]] unison_lanes::PanSums step_one_by_one(UnisonLanes& lanes, std::size_t first,
+                                                        std::size_t count, double step_gain,
+                                                        float* outputs,
+                                                        unison_lanes::PanSums sums) noexcept {
+  double left = sums.left;
+  double right = sums.right;
+  for (std::size_t i = first; i < count; ++i) {
+    BandLimitedOscillator b;
+    b.phase = lanes.phase[i];
+    b.increment = lanes.increment[i];
+    b.pulse_width = lanes.pulse_width[i];
+    b.triangle_state = lanes.triangle_state[i];
+    b.leak = lanes.leak[i];
+    const float sample = band_limited::sample<W>(b);
+    lanes.phase[i] = b.phase;
+    lanes.triangle_state[i] = b.triangle_state;
+    const double out =
+        static_cast<double>(lanes.level[i]) * static_cast<double>(sample) * step_gain;
+    outputs[i] = static_cast<float>(out);
+    left += out * lanes.pan_left[i];
+    right += out * lanes.pan_right[i];
+  }
+  return {left, right};
+}
+
 }  // namespace
 
 UnisonVoice::UnisonVoice(float sample_rate, Waveform waveform, std::size_t count) noexcept {
@@ -107,9 +136,9 @@ UnisonFrame UnisonVoice::render_sample(float frequency, float frequency_offset,
 // Both takes run every sample, so they are inlined into the render.
 [[gnu::always_inline]] inline bool UnisonVoice::take_controls(
     const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
-    bool per_oscillator_held) noexcept {
+    bool per_oscillator_held, bool controls_held) noexcept {
   bool held = true;
-  if (std::memcmp(&raw, &raw_voice_controls_, sizeof raw) != 0) {
+  if (!controls_held && std::memcmp(&raw, &raw_voice_controls_, sizeof raw) != 0) {
     raw_voice_controls_ = raw;
     voice_controls_ = sanitized(raw);
     held = false;
@@ -197,10 +226,11 @@ template <Waveform W>
 [[gnu::always_inline]] inline UnisonStereo UnisonVoice::render_as(
     float* outputs, float frequency, float frequency_offset, float pulse_width_modulation,
     const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
-    bool per_oscillator_held) noexcept {
+    bool per_oscillator_held, bool controls_held_given) noexcept {
   if (!(frequency_limit_ >= 0.0)) invariant_failure("unison voice: frequency limit");
   // Both takes run every sample: each keeps its own record of what it was given.
-  const bool controls_held = take_controls(raw, per_oscillator, per_oscillator_held);
+  const bool controls_held =
+      take_controls(raw, per_oscillator, per_oscillator_held, controls_held_given);
   const bool pitch_held = take_pitch(frequency, frequency_offset, pulse_width_modulation);
   // With every input as last sample's, bit for bit, tuning again would store the values
   // the oscillators already hold.
@@ -208,69 +238,62 @@ template <Waveform W>
     tune_oscillators(frequency, frequency_offset, pulse_width_modulation);
     tuned_ = true;
   }
-  const double step_gain = static_cast<double>(voice_controls_.level) * normalization_;
-
-  double left = 0.0;
-  double right = 0.0;
-  // Oscillators from `first` on, one by one through the band-limited step.
-  const auto step_one_by_one = [&](std::size_t first) {
-    for (std::size_t i = first; i < count_; ++i) {
-      BandLimitedOscillator b;
-      b.phase = lanes_.phase[i];
-      b.increment = lanes_.increment[i];
-      b.pulse_width = lanes_.pulse_width[i];
-      b.triangle_state = lanes_.triangle_state[i];
-      b.leak = lanes_.leak[i];
-      const float sample = band_limited::sample<W>(b);
-      lanes_.phase[i] = b.phase;
-      lanes_.triangle_state[i] = b.triangle_state;
-      const double out =
-          static_cast<double>(lanes_.level[i]) * static_cast<double>(sample) * step_gain;
-      outputs[i] = static_cast<float>(out);
-      left += out * lanes_.pan_left[i];
-      right += out * lanes_.pan_right[i];
-    }
-  };
   if constexpr (W == Waveform::Sine) {
     // The binary32 sine of the platform library has no vector form with its bits.
-    step_one_by_one(0);
+    lane_step_ = nullptr;
+    lane_count_ = 0;
   } else {
     // The wide build where the processor has it (the same road as the vector math's) and
     // more than four oscillators fill its vectors: up to four run faster in one vector of
     // the baseline build than in a part-filled wide one (measured). A last vector with a
     // single oscillator in it costs more than that oscillator's scalar step (measured: 1
     // and 9 oscillators on AVX), so that one goes alone, after the others. Every build
-    // gives the same bits.
+    // gives the same bits. Held samples take the step chosen here again.
     const unison_lanes::Steps& steps =
         filter::vector_math_wide() && count_ > 4 ? unison_lanes::kAvx : unison_lanes::kBaseline;
     // The widths are powers of two: a mask, not a division, finds the last vector's lanes.
     const std::size_t width = static_cast<std::size_t>(steps.width);
-    const std::size_t in_lanes = (count_ & (width - 1)) == 1 ? count_ - 1 : count_;
-    if (in_lanes > 0) {
-      const unison_lanes::Step step = W == Waveform::Pulse      ? steps.pulse
-                                      : W == Waveform::Triangle ? steps.triangle
-                                                                : steps.saw;
-      const unison_lanes::PanSums sums =
-          step(lanes_, static_cast<int>(in_lanes), step_gain, outputs);
-      left = sums.left;
-      right = sums.right;
-    }
-    step_one_by_one(in_lanes);
+    lane_count_ = (count_ & (width - 1)) == 1 ? count_ - 1 : count_;
+    lane_step_ = lane_count_ == 0          ? nullptr
+                 : W == Waveform::Pulse    ? steps.pulse
+                 : W == Waveform::Triangle ? steps.triangle
+                                           : steps.saw;
   }
-  return {static_cast<float>(left), static_cast<float>(right)};
+  return step_tuned(outputs);
+}
+
+// Inlined into both renders: the lanes' step, then the oscillators after them one by one.
+[[gnu::always_inline]] inline UnisonStereo UnisonVoice::step_tuned(float* outputs) noexcept {
+  const double step_gain = static_cast<double>(voice_controls_.level) * normalization_;
+  unison_lanes::PanSums sums{0.0, 0.0};
+  if (lane_step_ != nullptr)
+    sums = lane_step_(lanes_, static_cast<int>(lane_count_), step_gain, outputs);
+  if (lane_count_ < count_) {
+    sums = band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
+      return step_one_by_one<decltype(w)::value>(lanes_, lane_count_, count_, step_gain, outputs,
+                                                 sums);
+    });
+  }
+  return {static_cast<float>(sums.left), static_cast<float>(sums.right)};
 }
 
 UnisonStereo UnisonVoice::render_sample_into(
     std::span<float> outputs, float frequency, float frequency_offset, float pulse_width_modulation,
     const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator,
-    bool per_oscillator_held) noexcept {
+    bool per_oscillator_held, bool controls_held) noexcept {
   if (outputs.size() < count_) invariant_failure("unison voice: too few outputs");
   // Every oscillator of a voice has the voice's waveform, so it is chosen once per sample.
   return band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
     return render_as<decltype(w)::value>(outputs.data(), frequency, frequency_offset,
                                          pulse_width_modulation, raw, per_oscillator,
-                                         per_oscillator_held);
+                                         per_oscillator_held, controls_held);
   });
+}
+
+UnisonStereo UnisonVoice::render_held_rest(std::span<float> outputs) noexcept {
+  if (outputs.size() < count_) invariant_failure("unison voice: too few outputs");
+  if (!tuned_) invariant_failure("unison voice: a held sample before the first");
+  return step_tuned(outputs.data());
 }
 
 void UnisonVoice::restart_phases(

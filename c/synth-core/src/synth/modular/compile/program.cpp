@@ -141,6 +141,7 @@ CompiledLayout build_compiled_layout(const ProgramParts& parts) {
     node.binary64_fm = planned.binary64_fm;
     node.clock_connected = planned.clock_connected;
     node.trigonometric_outputs_used = planned.trigonometric_outputs_used;
+    node.oscillator_outputs_used = planned.oscillator_outputs_used;
     node.first_output = planned.first_output;
     node.output_count = planned.output_count;
     if (planned.parameters.size() != planned.kind.parameter_specs().size())

@@ -41,9 +41,11 @@ std::optional<std::size_t> index_of(const std::vector<PlannedNode>& nodes, NodeI
   return static_cast<std::size_t>(found - nodes.begin());
 }
 
+// The outputs a node computes or widens only while a cable or a route reads them.
 void mark_trigonometric(PlannedNode& source, std::uint32_t port) {
   if (source.kind.code == NodeKindCode::MusicalClock && (port == 2 || port == 3))
     source.trigonometric_outputs_used = true;
+  if (source.kind.code == NodeKindCode::Unison && port >= 2) source.oscillator_outputs_used = true;
 }
 
 struct AcceptedCable {

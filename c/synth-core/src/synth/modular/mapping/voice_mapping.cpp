@@ -44,6 +44,10 @@ void ModularVoice::install_mapping(MappingVoiceEntry& entry,
   for (std::size_t i = 0; i < m; ++i) {
     if (MusicalClockState* clock = std::get_if<MusicalClockState>(&nodes_[i].runtime))
       clock->quadrature_used = incoming.layout.nodes[i].trigonometric_outputs_used;
+    // Likewise a unison node's oscillator outputs; a frame behind on them writes them all
+    // first, before any cable reads them.
+    if (UnisonAdapter* unison = std::get_if<UnisonAdapter>(&nodes_[i].runtime))
+      unison->oscillator_outputs_used = incoming.layout.nodes[i].oscillator_outputs_used;
     rebind_node_inputs(nodes_[i].runtime, incoming.layout.nodes[i]);
   }
   // A timed voice keeps what its cables read, and how late, beside the program.

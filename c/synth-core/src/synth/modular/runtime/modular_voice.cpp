@@ -437,6 +437,15 @@ std::pair<double, bool> ModularVoice::node_output(std::size_t node,
     const float v = static_cast<float>(port == 2 ? std::sin(angle) : std::cos(angle));
     return {static_cast<double>(v), static_cast<bool>(carrier_)};
   }
+  if (const UnisonAdapter* unison = std::get_if<UnisonAdapter>(&nodes_[node].runtime);
+      carrier_ && unison && unison->lanes_behind && port >= 2 &&
+      port < std::min(unison->frame_outputs.size(), unison->voice.count() + 2)) {
+    // The render leaves the lanes of oscillator outputs nobody reads behind; a probe
+    // widens the last frame's as the render would have.
+    float v = unison->frame_outputs[port];
+    discipline_outputs(std::span(&v, 1));
+    return {static_cast<double>(v), true};
+  }
   const std::size_t index = p.layout.nodes[node].first_output + port;
   if (carrier_) {
     if (index >= carrier_->outputs.size()) invariant_failure("index out of bounds: carrier lane");

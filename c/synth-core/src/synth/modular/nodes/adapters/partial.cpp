@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "filter/vector_math.h"
 #include "synth/event_node_adapters.h"
@@ -401,23 +402,51 @@ void UnisonAdapter::process_frame(std::span<const float> in, std::span<const flo
   if (in.size() < 6 || c.size() < 11 || o.size() != voice.count() + 2) {
     invariant_failure(kControlStorageMismatch);
   }
-  const float s = clamp_keep_nan(c[2] / 100.0f + c[1] + in[1], -192.0f, 192.0f);
-  cached_semitone_ratio(tuning.semitone_bits, tuning.multiplier, s);
-  UnisonControls u = read_unison_controls(c);
-  u.detune += in[4];
-  u.stereo_spread += in[5];
+  lanes_behind = false;
+  // The voice's every input, control and record follows from these inputs and the
+  // controls alone: with both the last frame's, bit for bit, it is given the same again.
+  // The frequency's pair is compared first: it is the one that moves most often.
+  if (oscillators_current && !controls_changed && same_inputs_from(in, 0) &&
+      same_inputs_from(in, 2) && same_inputs_from(in, 4)) {
+    const UnisonStereo f = voice.render_held_into(o.subspan(2));
+    o[0] = f.left;
+    o[1] = f.right;
+    return;
+  }
+  tune_frame(in, c, o, controls_changed);
+}
+
+// Out of line, so that a held frame saves no registers for it.
+[[gnu::noinline]] void UnisonAdapter::tune_frame(std::span<const float> in,
+                                                 std::span<const float> c, std::span<float> o,
+                                                 bool controls_changed) noexcept {
+  const bool kept = oscillators_current && !controls_changed;
+  // With the controls kept, a transpose input as last frame's keeps the pitch ratio, and
+  // detune and spread offsets as last frame's keep the voice's own controls.
+  const bool transpose_held = kept && std::memcmp(&in[1], &frame_inputs[1], sizeof(float)) == 0;
+  const bool offsets_held = kept && same_inputs_from(in, 4);
+  std::memcpy(frame_inputs.data(), in.data(), sizeof frame_inputs);
+  if (!transpose_held) {
+    const float s = clamp_keep_nan(c[2] / 100.0f + c[1] + in[1], -192.0f, 192.0f);
+    cached_semitone_ratio(tuning.semitone_bits, tuning.multiplier, s);
+  }
+  if (!offsets_held) {
+    frame_controls = read_unison_controls(c);
+    frame_controls.detune += in[4];
+    frame_controls.stereo_spread += in[5];
+  }
   // The voice reads its own oscillators' records and takes defaults after what is stored,
   // as it would from the whole set of sixteen. Unchanged controls give the same records.
   // The records kept are the ones the voice took last sample.
-  const bool kept = oscillators_current && !controls_changed;
   if (!kept) {
     read_oscillators = UnisonControlsReader::read_oscillators_into(
         c, std::span(frame_oscillators).first(voice.count()));
     oscillators_current = true;
   }
   const UnisonStereo f = voice.render_sample_into(
-      o.subspan(2), in[0] * c[0] * tuning.multiplier, in[2], in[3], u,
-      std::span<const UnisonOscillatorControls>(frame_oscillators).first(read_oscillators), kept);
+      o.subspan(2), in[0] * c[0] * tuning.multiplier, in[2], in[3], frame_controls,
+      std::span<const UnisonOscillatorControls>(frame_oscillators).first(read_oscillators), kept,
+      offsets_held);
   o[0] = f.left;
   o[1] = f.right;
 }

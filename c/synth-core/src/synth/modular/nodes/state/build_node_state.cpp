@@ -259,10 +259,13 @@ NodeRuntime asset_state(const ExecutableNode& node, const NodePreparation& prepa
                          build_granular_state(*sample, static_cast<double>(rate),
                                               preparation.second_count, seed, nullptr));
     }
-    case 36:
-      return NodeRuntime(std::in_place_index<36>, n,
-                         static_cast<Waveform>(node.kind.extra <= 3 ? node.kind.extra : 0),
-                         static_cast<std::size_t>(preparation.index));
+    case 36: {
+      NodeRuntime runtime(std::in_place_index<36>, n,
+                          static_cast<Waveform>(node.kind.extra <= 3 ? node.kind.extra : 0),
+                          static_cast<std::size_t>(preparation.index));
+      std::get<36>(runtime).oscillator_outputs_used = node.oscillator_outputs_used;
+      return runtime;
+    }
     default:
       invariant_failure("node state construction: preparation kind outside its group");
   }

@@ -86,7 +86,9 @@ constexpr float kOutputLimit = 1000000.0f;
 // The unison node's frame from six binary64 inputs: narrowed in two vectors of four and
 // two, without a loop; its outputs (the two pan sums, then one per oscillator), disciplined
 // in binary32, widen to the values the binary64 discipline would leave as they are (the
-// limit is a binary32 value), four a step. `out` holds at most kUnisonFrameOutputs.
+// limit is a binary32 value), four a step. The binary32 outputs stay in the adapter; while
+// no cable or route reads the oscillators' own, only the sums widen into `out`. `out`
+// holds at most kUnisonFrameOutputs.
 constexpr std::size_t kUnisonFrameInputs = 8;
 constexpr std::size_t kUnisonFrameOutputs = kMaxUnisonOscillators + 2;
 
@@ -96,13 +98,18 @@ constexpr std::size_t kUnisonFrameOutputs = kMaxUnisonOscillators + 2;
                                                        std::span<double> out,
                                                        bool changed) noexcept {
   std::array<float, kUnisonFrameInputs> narrow_in;
-  std::array<float, kUnisonFrameOutputs> narrow_out;
   _mm_storeu_ps(&narrow_in[0], _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(&in[0])),
                                              _mm_cvtpd_ps(_mm_loadu_pd(&in[2]))));
   _mm_storel_pi(reinterpret_cast<__m64*>(&narrow_in[4]), _mm_cvtpd_ps(_mm_loadu_pd(&in[4])));
-  unison.process_frame(std::span(narrow_in).first(6), c, std::span(narrow_out).first(out.size()),
-                       changed);
-  widen_disciplined_overlapping(std::span(narrow_out).first(out.size()), out);
+  const std::span<float> narrow_out = std::span(unison.frame_outputs).first(out.size());
+  unison.process_frame(std::span(narrow_in).first(6), c, narrow_out, changed);
+  if (!unison.oscillator_outputs_used && out.size() >= 2) {
+    // Nothing reads the oscillators' own outputs: the two sums alone.
+    widen_disciplined(narrow_out.first(2), out.first(2));
+    unison.lanes_behind = true;
+    return;
+  }
+  widen_disciplined_overlapping(narrow_out, out);
 }
 
 // The Output node's two products, disciplined in the registers that hold them.

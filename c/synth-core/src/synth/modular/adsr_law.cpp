@@ -1,5 +1,6 @@
 #include "synth/adsr_law.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "synth/numeric.h"
@@ -44,7 +45,8 @@ float clamp_unit(float x) noexcept {
   return clamp_keep_nan(x, 0.0f, 1.0f);
 }
 
-float step(AdsrLaw64& a) noexcept {
+// Inlined into both next_level() and the runs of next_levels().
+[[gnu::always_inline]] inline float step(AdsrLaw64& a) noexcept {
   const auto update = [&a](double target, double c) {
     a.level = compensated_add(a.level, (target - a.level) * c, a.compensation);
   };
@@ -89,7 +91,7 @@ float step(AdsrLaw64& a) noexcept {
   return static_cast<float>(clamp_keep_nan(a.level, 0.0, 1.0));
 }
 
-float step(AdsrLaw32& a) noexcept {
+[[gnu::always_inline]] inline float step(AdsrLaw32& a) noexcept {
   const auto update = [&a](float target, float c) { a.level = a.level + (target - a.level) * c; };
   const float sustain = a.controls[2];
   switch (a.stage) {
@@ -120,6 +122,42 @@ float step(AdsrLaw32& a) noexcept {
       break;
   }
   return clamp_unit(a.level);
+}
+
+// The parts of a law its steps change; the controls and coefficients stay.
+bool same_state(const AdsrLaw64& a, double level, double compensation) noexcept {
+  return same_bits(a.level, level) && same_bits(a.compensation, compensation);
+}
+bool same_state(const AdsrLaw32& a, float level, double) noexcept {
+  return same_bits(a.level, level);
+}
+double compensation_of(const AdsrLaw64& a) noexcept {
+  return a.compensation;
+}
+double compensation_of(const AdsrLaw32&) noexcept {
+  return 0.0;
+}
+
+template <typename Law>
+std::size_t steps(Law& a, float* levels, std::size_t count) noexcept {
+  std::size_t k = 0;
+  // Only a gate (set_stage) leaves the sustain, so a run that reaches it stays there.
+  for (; k < count && a.stage != AdsrStage::Sustain; ++k) {
+    levels[k] = step(a);
+    if (a.stage == AdsrStage::Idle) return k + 1;
+  }
+  for (; k < count; ++k) {
+    const auto level = a.level;
+    const double compensation = compensation_of(a);
+    levels[k] = step(a);
+    // A step is a function of the state alone: one that changes nothing is the answer of
+    // every later one.
+    if (same_state(a, level, compensation)) {
+      std::fill(levels + k + 1, levels + count, levels[k]);
+      return count;
+    }
+  }
+  return count;
 }
 
 }  // namespace
@@ -167,6 +205,10 @@ void AdsrLaw::reconfigure(AdsrControls& controls) noexcept {
 
 float AdsrLaw::next_level() noexcept {
   return std::visit([](auto& a) { return step(a); }, law);
+}
+
+std::size_t AdsrLaw::next_levels(float* levels, std::size_t count) noexcept {
+  return std::visit([levels, count](auto& a) { return steps(a, levels, count); }, law);
 }
 
 void AdsrLaw::set_stage(AdsrStage next) noexcept {

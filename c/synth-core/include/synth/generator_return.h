@@ -76,10 +76,17 @@ struct GraphReturnStage {
   // The outputs of `count` successive process() calls, frame k taking its inputs from
   // inputs[k * stride], bit for bit: each output keeps its own running sum in tap order,
   // but the sums of several frames run side by side instead of one after another.
+  // Where `gains` is not null, output k is multiplied by gains[k] (one binary32 product).
   // At most kBlockFrames frames. [audio thread]
   static constexpr std::size_t kBlockFrames = 32;
-  void process_block(const float* inputs, std::size_t stride, std::size_t count,
-                     float* outputs) noexcept;
+  void process_block(const float* inputs, std::size_t stride, std::size_t count, float* outputs,
+                     const float* gains = nullptr) noexcept;
+  // a.process_block(a_inputs, ...) and b.process_block(b_inputs, ...) with one stride,
+  // count and gains, bit for bit; stages of the same factor and length run both channels'
+  // lowpass sums side by side. [audio thread]
+  static void process_block_pair(GraphReturnStage& a, const float* a_inputs, GraphReturnStage& b,
+                                 const float* b_inputs, std::size_t stride, std::size_t count,
+                                 const float* gains, float* a_outputs, float* b_outputs) noexcept;
 };
 
 // The default lowpass length in taps and its size in bytes of binary32: (79, 316).

@@ -97,18 +97,14 @@ void LegacyReturn::render_frames(const float* left, const float* right, const fl
   std::size_t k = 0;
   if (mono) {
     while (k < count && std::memcmp(left + 4 * k, right + 4 * k, n * sizeof(float)) == 0) ++k;
-    lanes[0].process_block(left, 4, k, left_out);
-    for (std::size_t i = 0; i < k; ++i) right_out[i] = left_out[i] = left_out[i] * gains[i];
+    lanes[0].process_block(left, 4, k, left_out, gains);
+    std::copy(left_out, left_out + k, right_out);
     if (k == count) return;
     copy_stage(lanes[1], lanes[0]);
     mono = false;
   }
-  lanes[0].process_block(left + 4 * k, 4, count - k, left_out + k);
-  lanes[1].process_block(right + 4 * k, 4, count - k, right_out + k);
-  for (std::size_t i = k; i < count; ++i) {
-    left_out[i] = left_out[i] * gains[i];
-    right_out[i] = right_out[i] * gains[i];
-  }
+  GraphReturnStage::process_block_pair(lanes[0], left + 4 * k, lanes[1], right + 4 * k, 4,
+                                       count - k, gains + k, left_out + k, right_out + k);
 }
 
 GraphReturn::GraphReturn(std::uint8_t index, ReturnCoefficientTable table,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "cable_sums.h"
@@ -160,6 +161,25 @@ void ModularVoice::graph_subsamples(float* sub_left, float* sub_right,
   }
 }
 
+namespace {
+
+// to[k] += from[k] for k < count, four frames a vector (the same binary32 sums).
+void add_frames(float* to, const float* from, std::size_t count) noexcept {
+  using Four = float __attribute__((vector_size(16)));
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Four a;
+    Four b;
+    std::memcpy(&a, to + k, sizeof a);
+    std::memcpy(&b, from + k, sizeof b);
+    a = a + b;
+    std::memcpy(to + k, &a, sizeof a);
+  }
+  for (; k < count; ++k) to[k] += from[k];
+}
+
+}  // namespace
+
 template <bool Mono, bool Timed>
 void ModularVoice::render_frames(std::span<float> left, std::span<float> right) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
@@ -184,10 +204,8 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
         graph_subsamples<Mono, Timed>(sub_left[k], sub_right[k], tally);
       rendered_since_note_ = true;
       legacy->render_frames(&sub_left[0][0], &sub_right[0][0], gains, m, out_left, out_right);
-      for (std::size_t k = 0; k < m; ++k) {
-        left[i + k] += out_left[k];
-        right[i + k] += out_right[k];
-      }
+      add_frames(left.data() + i, out_left, m);
+      add_frames(right.data() + i, out_right, m);
       i += m;
       if (faded) {
         reset();

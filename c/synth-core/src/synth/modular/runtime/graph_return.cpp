@@ -54,6 +54,18 @@ void copy_stage(GraphReturnStage& to, const GraphReturnStage& from) noexcept {
   to.factor = from.factor;
 }
 
+// memcmp's answer for 2 to 4 sub-samples (equal bit patterns), without a call a frame.
+bool same_subsamples(const float* a, const float* b, std::size_t n) noexcept {
+  const auto pair = [](const float* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  if (pair(a) != pair(b)) return false;
+  if (n == 4) return pair(a + 2) == pair(b + 2);
+  return n == 2 || std::bit_cast<std::uint32_t>(a[2]) == std::bit_cast<std::uint32_t>(b[2]);
+}
+
 }  // namespace
 
 std::uint64_t return_decimator_latency(const GeneratorReturnPlan& t, std::uint8_t index) noexcept {
@@ -96,7 +108,7 @@ void LegacyReturn::render_frames(const float* left, const float* right, const fl
   if (n > 4) invariant_failure("stereo history: sub-sample index out of range");
   std::size_t k = 0;
   if (mono) {
-    while (k < count && std::memcmp(left + 4 * k, right + 4 * k, n * sizeof(float)) == 0) ++k;
+    while (k < count && same_subsamples(left + 4 * k, right + 4 * k, n)) ++k;
     lanes[0].process_block(left, 4, k, left_out, gains);
     std::copy(left_out, left_out + k, right_out);
     if (k == count) return;

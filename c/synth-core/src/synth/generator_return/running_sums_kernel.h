@@ -77,6 +77,7 @@ template <std::size_t Vectors, std::size_t Sides, bool Halfband>
   std::size_t even = first >> 1;
   std::size_t odd = (first - step) >> 1;
   std::size_t j = 0;
+#pragma GCC unroll 2
   for (; j + 2 <= tap_count; j += 2, even -= step, odd -= step) {
 #pragma GCC unroll 2
     for (std::size_t s = 0; s < Sides; ++s) {

@@ -60,6 +60,14 @@ struct GraphReturnStage {
   float halfband_ring[64];
   std::uint64_t halfband_position;
   std::uint8_t factor;  // 0 no decimation, 1 2:1, 2 4:1
+  // The block lowpass's inputs split by slot parity (input 2 k + p at lowpass_split[p][k]),
+  // kept from one block to the next so that a block splits only its new inputs: while
+  // lowpass_split_kept and lowpass_split_position == lowpass_position, its first
+  // taps - 1 slots are the ring's newest values. A frame on its own moves the position on.
+  static constexpr std::size_t kSplitHalf = (127 + 2 * 32 + 1) / 2;
+  bool lowpass_split_kept;
+  std::uint64_t lowpass_split_position;
+  float lowpass_split[2][kSplitHalf];
 
   // `length` lowpass taps of the return design; silent rings. [worker]
   GraphReturnStage(std::uint8_t factor, std::size_t length);

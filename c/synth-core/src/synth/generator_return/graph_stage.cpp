@@ -17,7 +17,10 @@ GraphReturnStage::GraphReturnStage(std::uint8_t f, std::size_t length)
       halfband_taps(design_halfband_taps()),
       halfband_ring{},
       halfband_position(0),
-      factor(f) {}
+      factor(f),
+      lowpass_split_kept(false),
+      lowpass_split_position(0),
+      lowpass_split{} {}
 
 namespace {
 
@@ -127,6 +130,10 @@ const return_sums::Filters& filters() noexcept {
 }
 
 static_assert(return_sums::kMostInputs == 127 + 2 * GraphReturnStage::kBlockFrames);
+static_assert(return_sums::kHalfInputs == GraphReturnStage::kSplitHalf);
+
+// A block's inputs split by slot parity (return_sums::Side's halves).
+using Halves = float[2][return_sums::kHalfInputs];
 
 void check_inputs(std::size_t count) noexcept {
   if (count > return_sums::kMostInputs)
@@ -135,10 +142,9 @@ void check_inputs(std::size_t count) noexcept {
 
 // Slots first + 2 m and first + 2 m + 1 of x take p[2 m] and p[2 m + 1] for m < pairs
 // (copies: the shuffles move bits).
-void split_pairs(return_sums::SplitInputs& x, std::size_t first, const float* p,
-                 std::size_t pairs) noexcept {
-  float* const a = &x.halves[first & 1][first >> 1];
-  float* const b = &x.halves[(first + 1) & 1][(first + 1) >> 1];
+void split_pairs(Halves& x, std::size_t first, const float* p, std::size_t pairs) noexcept {
+  float* const a = &x[first & 1][first >> 1];
+  float* const b = &x[(first + 1) & 1][(first + 1) >> 1];
   std::size_t m = 0;
   for (; m + 4 <= pairs; m += 4) {
     const __m128 lo = _mm_loadu_ps(p + 2 * m);
@@ -153,19 +159,17 @@ void split_pairs(return_sums::SplitInputs& x, std::size_t first, const float* p,
 }
 
 // Slots [first, first + count) of x take v[0, count).
-void split_run(return_sums::SplitInputs& x, std::size_t first, const float* v,
-               std::size_t count) noexcept {
+void split_run(Halves& x, std::size_t first, const float* v, std::size_t count) noexcept {
   split_pairs(x, first, v, count / 2);
   if (count % 2 == 1) {
     const std::size_t last = first + count - 1;
-    x.halves[last & 1][last >> 1] = v[count - 1];
+    x[last & 1][last >> 1] = v[count - 1];
   }
 }
 
 // Slots [0, count) of x take ring[(from + j) mod N] for j < count <= N: at most two runs.
 template <std::size_t N>
-void split_ring(return_sums::SplitInputs& x, const float (&ring)[N], std::uint64_t from,
-                std::size_t count) noexcept {
+void split_ring(Halves& x, const float (&ring)[N], std::uint64_t from, std::size_t count) noexcept {
   const std::size_t start = from & (N - 1);
   const std::size_t run = std::min(count, N - start);
   split_run(x, 0, ring + start, run);
@@ -196,35 +200,50 @@ void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   // The oldest slot an output reads is 46 behind its newest.
   constexpr std::size_t kHistory = 2 * (kHalfbandTaps - 1) + 1;
   check_inputs(kHistory + count);
-  return_sums::SplitInputs x;
+  Halves x;
   const std::uint64_t p = s.halfband_position;
   split_ring(x, s.halfband_ring, p - (kHistory - 1), kHistory);
   split_run(x, kHistory, fresh, count);
   // The first output's newest slot is two past the ring's.
-  const return_sums::Side side{&x, s.halfband_taps.data(), nullptr, outputs};
+  const return_sums::Side side{{x[0], x[1]}, s.halfband_taps.data(), nullptr, outputs};
   filters().halfband(&side, 1, kHistory + 1, count / 2, kHalfbandTaps);
   write_ring(s.halfband_ring, p + 1, fresh, count);
   s.halfband_position = p + count;
 }
 
-// x takes the lowpass's history and `pairs` new pairs (contiguous); the slot of the
-// oldest new input.
-std::size_t split_lowpass(return_sums::SplitInputs& x, const GraphReturnStage& s,
-                          const float* fresh, std::size_t pairs) noexcept {
+// The lowpass's inputs before a block's outputs: its history (kept from the last block
+// where it still holds, else split from the ring) and `pairs` new pairs (contiguous)
+// split into the stage's halves; the slot of the oldest new input.
+std::size_t split_lowpass(GraphReturnStage& s, const float* fresh, std::size_t pairs) noexcept {
   const std::size_t taps = s.lowpass_taps.size();
   // The ring holds the last 128 inputs; an output reads taps - 1 behind its newest.
   if (taps > 127) invariant_failure("graph return: lowpass longer than its ring");
   const std::size_t history = taps == 0 ? 0 : taps - 1;
   check_inputs(history + 2 * pairs);
-  split_ring(x, s.lowpass_ring, s.lowpass_position - (history - 1), history);
-  split_pairs(x, history, fresh, pairs);
+  if (!s.lowpass_split_kept || s.lowpass_split_position != s.lowpass_position)
+    split_ring(s.lowpass_split, s.lowpass_ring, s.lowpass_position - (history - 1), history);
+  split_pairs(s.lowpass_split, history, fresh, pairs);
   return history;
 }
 
-// The lowpass ring takes the new pairs in order, as push_lowpass after each.
-void push_lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t pairs) noexcept {
+// The block's sums over the stage's halves.
+return_sums::Side lowpass_side(const GraphReturnStage& s, const float* gains,
+                               float* outputs) noexcept {
+  return {{s.lowpass_split[0], s.lowpass_split[1]}, s.lowpass_taps.data(), gains, outputs};
+}
+
+// After a block: the ring takes the new pairs in order, as push_lowpass after each, and
+// the halves keep the newest `history` slots at their start for the next block (an even
+// shift, so each slot keeps its half).
+void push_lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t pairs,
+                        std::size_t history) noexcept {
   write_ring(s.lowpass_ring, s.lowpass_position + 1, fresh, 2 * pairs);
   s.lowpass_position += 2 * pairs;
+  for (std::size_t p = 0; p < 2; ++p)
+    std::memmove(s.lowpass_split[p], s.lowpass_split[p] + pairs,
+                 (history + 1 - p) / 2 * sizeof(float));
+  s.lowpass_split_kept = true;
+  s.lowpass_split_position = s.lowpass_position;
 }
 
 // The lowpass's new pairs of `count` frames at inputs[k stride] into `pairs`: the frames'
@@ -267,12 +286,11 @@ void GraphReturnStage::process_block(const float* inputs, std::size_t stride, st
   }
   float pairs[2 * kBlockFrames];
   lowpass_inputs(*this, inputs, stride, count, pairs);
-  return_sums::SplitInputs x;
-  const std::size_t history = split_lowpass(x, *this, pairs, count);
+  const std::size_t history = split_lowpass(*this, pairs, count);
   // The first output's newest input is the second new one.
-  const return_sums::Side side{&x, lowpass_taps.data(), gains, outputs};
+  const return_sums::Side side = lowpass_side(*this, gains, outputs);
   filters().lowpass(&side, 1, history + 1, count, lowpass_taps.size());
-  push_lowpass_block(*this, pairs, count);
+  push_lowpass_block(*this, pairs, count, history);
 }
 
 void GraphReturnStage::process_block_pair(GraphReturnStage& a, const float* a_inputs,
@@ -289,15 +307,13 @@ void GraphReturnStage::process_block_pair(GraphReturnStage& a, const float* a_in
   float b_pairs[2 * kBlockFrames];
   lowpass_inputs(a, a_inputs, stride, count, a_pairs);
   lowpass_inputs(b, b_inputs, stride, count, b_pairs);
-  return_sums::SplitInputs ax;
-  return_sums::SplitInputs bx;
-  const std::size_t history = split_lowpass(ax, a, a_pairs, count);
-  split_lowpass(bx, b, b_pairs, count);
-  const return_sums::Side sides[2] = {{&ax, a.lowpass_taps.data(), gains, a_outputs},
-                                      {&bx, b.lowpass_taps.data(), gains, b_outputs}};
+  const std::size_t history = split_lowpass(a, a_pairs, count);
+  split_lowpass(b, b_pairs, count);
+  const return_sums::Side sides[2] = {lowpass_side(a, gains, a_outputs),
+                                      lowpass_side(b, gains, b_outputs)};
   filters().lowpass(sides, 2, history + 1, count, a.lowpass_taps.size());
-  push_lowpass_block(a, a_pairs, count);
-  push_lowpass_block(b, b_pairs, count);
+  push_lowpass_block(a, a_pairs, count, history);
+  push_lowpass_block(b, b_pairs, count, history);
 }
 
 std::pair<std::size_t, std::size_t> graph_return_default_length() noexcept {

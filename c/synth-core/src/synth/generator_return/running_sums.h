@@ -13,17 +13,16 @@ namespace synth::return_sums {
 // inputs a frame of a 32-frame block.
 inline constexpr std::size_t kMostInputs = 127 + 2 * 32;
 
-// A block's inputs x split by slot parity: halves[p][k] = x[2 k + p], so that the value
-// every lane of a group reads for one tap lies next to its neighbour's and a group loads
-// its values whole. The caller fills the slots the sums read.
-struct SplitInputs {
-  float halves[2][(kMostInputs + 1) / 2];
-};
+// The halves of a block's inputs x split by slot parity: halves[p][k] = x[2 k + p], so
+// that the value every lane of a group reads for one tap lies next to its neighbour's and
+// a group loads its values whole. Each half holds kHalfInputs values; the caller fills the
+// slots the sums read.
+inline constexpr std::size_t kHalfInputs = (kMostInputs + 1) / 2;
 
-// One channel's sums: its inputs, taps, outputs, and the gains its outputs are multiplied
-// by (none where null).
+// One channel's sums: its split inputs, taps, outputs, and the gains its outputs are
+// multiplied by (none where null).
 struct Side {
-  const SplitInputs* inputs;
+  const float* halves[2];
   const float* taps;
   const float* gains;
   float* outputs;

@@ -24,13 +24,13 @@ Vector load_vector(const float* p) noexcept {
 }
 
 // The values at x[first + 2 l] for l = 0, 1, ...
-const float* run(const SplitInputs& x, std::size_t first) noexcept {
-  return &x.halves[first & 1][first >> 1];
+const float* run(const Side& x, std::size_t first) noexcept {
+  return x.halves[first & 1] + (first >> 1);
 }
 
 // The start of the outputs whose newest inputs are x[newest + 2 l], one a lane.
 template <bool Halfband>
-Vector start_vector(const SplitInputs& x, std::size_t newest) noexcept {
+Vector start_vector(const Side& x, std::size_t newest) noexcept {
   if constexpr (Halfband) {
     return 0.5f * load_vector(run(x, newest - 23));
   } else {
@@ -38,7 +38,7 @@ Vector start_vector(const SplitInputs& x, std::size_t newest) noexcept {
   }
 }
 template <bool Halfband>
-float start_lane(const SplitInputs& x, std::size_t newest) noexcept {
+float start_lane(const Side& x, std::size_t newest) noexcept {
   if constexpr (Halfband) {
     return 0.5f * run(x, newest - 23)[0];
   } else {
@@ -58,7 +58,7 @@ template <std::size_t Vectors, std::size_t Sides, bool Halfband>
   for (std::size_t s = 0; s < Sides; ++s) {
 #pragma GCC unroll 4
     for (std::size_t q = 0; q < Vectors; ++q)
-      a[s][q] = start_vector<Halfband>(*sides[s].inputs, first + 2 * kWidth * q);
+      a[s][q] = start_vector<Halfband>(sides[s], first + 2 * kWidth * q);
   }
   const auto tap = [&a](std::size_t s, const float* v, float t) noexcept {
   // Unrolled whole, so that the sums stay in registers from tap to tap.
@@ -71,8 +71,8 @@ template <std::size_t Vectors, std::size_t Sides, bool Halfband>
   const float* even_half[Sides];
   const float* odd_half[Sides];
   for (std::size_t s = 0; s < Sides; ++s) {
-    even_half[s] = sides[s].inputs->halves[first & 1];
-    odd_half[s] = sides[s].inputs->halves[(first - step) & 1];
+    even_half[s] = sides[s].halves[first & 1];
+    odd_half[s] = sides[s].halves[(first - step) & 1];
   }
   std::size_t even = first >> 1;
   std::size_t odd = (first - step) >> 1;
@@ -102,10 +102,9 @@ template <bool Halfband>
 [[gnu::always_inline]] inline void lone_lane(const Side& side, std::size_t newest, std::size_t r,
                                              std::size_t tap_count) noexcept {
   constexpr std::size_t step = Halfband ? 2 : 1;
-  const SplitInputs& x = *side.inputs;
-  float a = start_lane<Halfband>(x, newest + 2 * r);
+  float a = start_lane<Halfband>(side, newest + 2 * r);
   for (std::size_t j = 0; j < tap_count; ++j)
-    a = run(x, newest + 2 * r - step * j)[0] * side.taps[j] + a;
+    a = run(side, newest + 2 * r - step * j)[0] * side.taps[j] + a;
   if (side.gains != nullptr) a = a * side.gains[r];
   side.outputs[r] = a;
 }

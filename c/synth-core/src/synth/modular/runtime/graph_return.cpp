@@ -35,6 +35,7 @@ void clear_stage(GraphReturnStage& s) noexcept {
   std::fill(std::begin(s.halfband_ring), std::end(s.halfband_ring), 0.0f);
   s.lowpass_position = 0;
   s.halfband_position = 0;
+  s.lowpass_split_kept = false;
 }
 
 // Field by field, so that the taps are copied into the existing storage (a checkpoint
@@ -52,6 +53,8 @@ void copy_stage(GraphReturnStage& to, const GraphReturnStage& from) noexcept {
   to.lowpass_position = from.lowpass_position;
   to.halfband_position = from.halfband_position;
   to.factor = from.factor;
+  // The kept halves are the source's: the next block splits its history from the ring.
+  to.lowpass_split_kept = false;
 }
 
 // memcmp's answer for 2 to 4 sub-samples (equal bit patterns), without a call a frame.

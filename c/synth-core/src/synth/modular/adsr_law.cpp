@@ -124,6 +124,126 @@ float clamp_unit(float x) noexcept {
   return clamp_unit(a.level);
 }
 
+// Runs of one stage: step()'s attack, decay or release steps one after another, each
+// value into levels[k] from k on, with the level (and compensation) kept in registers
+// (the stores to `levels` could alias the law's); they stop at the stage's end or at
+// `count`, and return the next k.
+std::size_t attack_run(AdsrLaw64& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const double c = a.coefficients[0];
+  double level = a.level;
+  double compensation = a.compensation;
+  while (k < count) {
+    level = compensated_add(level, (1.3 - level) * c, compensation);
+    if (level >= 1.0) {
+      level = 1.0;
+      compensation = 0.0;
+      a.stage = AdsrStage::Decay;
+      levels[k++] = 1.0f;
+      break;
+    }
+    levels[k++] = static_cast<float>(clamp_keep_nan(level, 0.0, 1.0));
+  }
+  a.level = level;
+  a.compensation = compensation;
+  return k;
+}
+
+std::size_t decay_run(AdsrLaw64& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const double sustain = a.controls[2];
+  const double target = sustain - 0.001;
+  const double c = a.coefficients[1];
+  double level = a.level;
+  double compensation = a.compensation;
+  while (k < count) {
+    const double before = level;
+    level = compensated_add(level, (target - level) * c, compensation);
+    if (level <= sustain) {
+      if (before >= sustain) {
+        level = sustain;
+        compensation = 0.0;
+      }
+      a.stage = AdsrStage::Sustain;
+      levels[k++] = static_cast<float>(clamp_keep_nan(level, 0.0, 1.0));
+      break;
+    }
+    levels[k++] = static_cast<float>(clamp_keep_nan(level, 0.0, 1.0));
+  }
+  a.level = level;
+  a.compensation = compensation;
+  return k;
+}
+
+std::size_t release_run(AdsrLaw64& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const double c = a.coefficients[3];
+  double level = a.level;
+  double compensation = a.compensation;
+  while (k < count) {
+    level = compensated_add(level, (-0.0001 - level) * c, compensation);
+    if (level <= 0.0) {
+      level = 0.0;
+      compensation = 0.0;
+      a.stage = AdsrStage::Idle;
+      levels[k++] = 0.0f;
+      break;
+    }
+    levels[k++] = static_cast<float>(clamp_keep_nan(level, 0.0, 1.0));
+  }
+  a.level = level;
+  a.compensation = compensation;
+  return k;
+}
+
+std::size_t attack_run(AdsrLaw32& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const float c = a.coefficients[0];
+  float level = a.level;
+  while (k < count) {
+    level = level + (1.3f - level) * c;
+    if (level >= 1.0f) {
+      level = 1.0f;
+      a.stage = AdsrStage::Decay;
+      levels[k++] = 1.0f;
+      break;
+    }
+    levels[k++] = clamp_unit(level);
+  }
+  a.level = level;
+  return k;
+}
+
+std::size_t decay_run(AdsrLaw32& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const float sustain = a.controls[2];
+  const float target = sustain + -0.001f;
+  const float c = a.coefficients[1];
+  float level = a.level;
+  while (k < count) {
+    level = level + (target - level) * c;
+    levels[k++] = clamp_unit(level);
+    if (sustain >= level) {
+      a.stage = AdsrStage::Sustain;
+      break;
+    }
+  }
+  a.level = level;
+  return k;
+}
+
+std::size_t release_run(AdsrLaw32& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const float c = a.coefficients[2];
+  float level = a.level;
+  while (k < count) {
+    level = level + (-0.0001f - level) * c;
+    if (level <= 0.0001f) {
+      level = 0.0f;
+      a.stage = AdsrStage::Idle;
+      levels[k++] = 0.0f;
+      break;
+    }
+    levels[k++] = clamp_unit(level);
+  }
+  a.level = level;
+  return k;
+}
+
 // The parts of a law its steps change; the controls and coefficients stay.
 bool same_state(const AdsrLaw64& a, double level, double compensation) noexcept {
   return same_bits(a.level, level) && same_bits(a.compensation, compensation);
@@ -142,9 +262,17 @@ template <typename Law>
 std::size_t steps(Law& a, float* levels, std::size_t count) noexcept {
   std::size_t k = 0;
   // Only a gate (set_stage) leaves the sustain, so a run that reaches it stays there.
-  for (; k < count && a.stage != AdsrStage::Sustain; ++k) {
-    levels[k] = step(a);
-    if (a.stage == AdsrStage::Idle) return k + 1;
+  while (k < count && a.stage != AdsrStage::Sustain) {
+    if (a.stage == AdsrStage::Attack) {
+      k = attack_run(a, levels, k, count);
+    } else if (a.stage == AdsrStage::Decay) {
+      k = decay_run(a, levels, k, count);
+    } else if (a.stage == AdsrStage::Release) {
+      k = release_run(a, levels, k, count);
+    } else {
+      levels[k++] = step(a);
+    }
+    if (a.stage == AdsrStage::Idle) return k;
   }
   for (; k < count; ++k) {
     const auto level = a.level;

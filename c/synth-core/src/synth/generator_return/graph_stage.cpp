@@ -253,8 +253,9 @@ void lowpass_inputs(GraphReturnStage& s, const float* inputs, std::size_t stride
   std::size_t k = 0;
   if (s.factor == 1) {
     if (stride == 4) {
-      // Two frames a vector: the low halves of two rows.
-      for (; k + 2 <= count; k += 2)
+      // Two frames a vector: the low halves of two whole rows (so never the last row,
+      // whose other two entries need not exist).
+      for (; k + 2 < count; k += 2)
         _mm_storeu_ps(pairs + 2 * k, _mm_movelh_ps(_mm_loadu_ps(inputs + 4 * k),
                                                    _mm_loadu_ps(inputs + 4 * k + 4)));
     }

@@ -176,6 +176,15 @@ void split_ring(Halves& x, const float (&ring)[N], std::uint64_t from, std::size
   split_run(x, run, ring, count - run);
 }
 
+// to[i] = from[i] for i < n in increasing i, four at a time: also a move to a lower
+// address within one array. GCC expands a memcpy of a length it does not know into
+// `rep movs`, whose start-up costs more than these few vectors.
+void copy_forward(float* to, const float* from, std::size_t n) noexcept {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+  for (; i < n; ++i) to[i] = from[i];
+}
+
 // ring[(first + t) mod N] = fresh[t] for t < count, in order: past N slots only the
 // last N values stay, so only they are copied.
 template <std::size_t N>
@@ -188,8 +197,8 @@ void write_ring(float (&ring)[N], std::uint64_t first, const float* fresh,
   }
   const std::size_t start = first & (N - 1);
   const std::size_t run = std::min(count, N - start);
-  std::memcpy(ring + start, fresh, run * sizeof(float));
-  std::memcpy(ring, fresh + run, (count - run) * sizeof(float));
+  copy_forward(ring + start, fresh, run);
+  copy_forward(ring, fresh + run, count - run);
 }
 
 // The half-band outputs at every second of `count` new inputs (contiguous) pushed behind
@@ -240,8 +249,7 @@ void push_lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t pai
   write_ring(s.lowpass_ring, s.lowpass_position + 1, fresh, 2 * pairs);
   s.lowpass_position += 2 * pairs;
   for (std::size_t p = 0; p < 2; ++p)
-    std::memmove(s.lowpass_split[p], s.lowpass_split[p] + pairs,
-                 (history + 1 - p) / 2 * sizeof(float));
+    copy_forward(s.lowpass_split[p], s.lowpass_split[p] + pairs, (history + 1 - p) / 2);
   s.lowpass_split_kept = true;
   s.lowpass_split_position = s.lowpass_position;
 }

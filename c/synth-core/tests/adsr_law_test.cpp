@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace synth {
 namespace {
@@ -154,6 +159,99 @@ TEST(AdsrLaw, ReconfigureKeepsLevelAndStage) {
     EXPECT_EQ(law.stage(), AdsrStage::Attack);
     law.set_stage(AdsrStage::Idle);
     EXPECT_EQ(law.next_level(), level);
+  }
+}
+
+// Whole state of a law, bit for bit: what its steps change.
+std::vector<std::uint64_t> state_bits(const AdsrLaw& law) {
+  if (const auto* a = std::get_if<AdsrLaw64>(&law.law)) {
+    return {std::bit_cast<std::uint64_t>(a->level), std::bit_cast<std::uint64_t>(a->compensation),
+            static_cast<std::uint64_t>(a->stage)};
+  }
+  const auto& a = std::get<AdsrLaw32>(law.law);
+  return {std::bit_cast<std::uint32_t>(a.level), static_cast<std::uint64_t>(a.stage)};
+}
+
+// Runs of next_levels against one next_level after another: every value, the count of
+// each run (it ends after the step that goes idle) and the state after it. The gate and
+// the controls change between runs, at frames that fall anywhere inside one.
+TEST(AdsrLaw, RunsOfLevelsGiveTheBitsOfOneStepAfterAnother) {
+  enum class Event { Attack, Release, Sustain };
+  struct Case {
+    const char* what;
+    AdsrControls controls;
+    std::size_t run;
+    std::vector<std::pair<std::size_t, Event>> events;
+  } cases[] = {
+      {"stages met inside runs",
+       {1.0f, 2.0f, 0.4f, 5.0f},
+       32,
+       {{0, Event::Attack}, {333, Event::Release}}},
+      {"runs of one", {1.0f, 2.0f, 0.4f, 5.0f}, 1, {{0, Event::Attack}, {333, Event::Release}}},
+      {"release in the attack",
+       {5.0f, 2.0f, 0.4f, 5.0f},
+       7,
+       {{0, Event::Attack}, {100, Event::Release}}},
+      {"attack again in the release",
+       {1.0f, 2.0f, 0.4f, 50.0f},
+       32,
+       {{0, Event::Attack}, {400, Event::Release}, {700, Event::Attack}, {1500, Event::Release}}},
+      // The level leaves a settled sustain for the new one in ever smaller steps.
+      {"sustain lowered while settled",
+       {1.0f, 2.0f, 0.4f, 5.0f},
+       32,
+       {{0, Event::Attack}, {300, Event::Sustain}, {30000, Event::Release}}},
+      {"no sustain", {1.0f, 2.0f, 0.0f, 5.0f}, 32, {{0, Event::Attack}, {9000, Event::Release}}},
+      {"full sustain", {1.0f, 2.0f, 1.0f, 5.0f}, 32, {{0, Event::Attack}, {900, Event::Release}}},
+  };
+  for (const Case& c : cases) {
+    for (bool wide : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.what << (wide ? ", binary64" : ", binary32"));
+      AdsrControls controls = c.controls;
+      AdsrLaw runs(48000.0f, controls, wide);
+      AdsrLaw steps = runs;
+      const auto happen = [](AdsrLaw& law, Event e) {
+        AdsrControls lower{1.0f, 2.0f, 0.1234f, 5.0f};
+        switch (e) {
+          case Event::Attack:
+            law.set_stage(AdsrStage::Attack);
+            break;
+          case Event::Release:
+            law.set_stage(AdsrStage::Release);
+            break;
+          case Event::Sustain:
+            law.reconfigure(lower);
+            break;
+        }
+      };
+      const std::size_t end = c.events.back().first + 3000;
+      std::size_t next = 0;
+      bool went_idle = false;
+      for (std::size_t at = 0; at < end;) {
+        while (next < c.events.size() && c.events[next].first == at) {
+          happen(runs, c.events[next].second);
+          happen(steps, c.events[next++].second);
+        }
+        std::size_t want = std::min(c.run, end - at);
+        if (next < c.events.size()) want = std::min(want, c.events[next].first - at);
+        float levels[32];
+        const std::size_t got = runs.next_levels(levels, want);
+        ASSERT_GE(got, 1u);
+        ASSERT_LE(got, want);
+        for (std::size_t k = 0; k < got; ++k) {
+          const float level = steps.next_level();
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(levels[k]), std::bit_cast<std::uint32_t>(level))
+              << at + k;
+          // A run ends early only after the step that went idle.
+          ASSERT_EQ(steps.stage() == AdsrStage::Idle && k + 1 < want, k + 1 == got && got < want)
+              << at + k;
+        }
+        went_idle = went_idle || steps.stage() == AdsrStage::Idle;
+        ASSERT_EQ(state_bits(runs), state_bits(steps)) << at + got;
+        at += got;
+      }
+      EXPECT_TRUE(went_idle);
+    }
   }
 }
 

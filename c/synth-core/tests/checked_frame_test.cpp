@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -109,6 +111,131 @@ TEST(CheckedFrame, OrdinaryVoiceRendersTheBitsOfTheBlockLoop) {
     EXPECT_EQ(counter.allocations(), 0u);
     EXPECT_TRUE(checked.transport() == block.transport());
     EXPECT_TRUE(checked.rendered_since_note());
+  }
+}
+
+// A block of frames takes its envelope levels and gains first, a batch at a time, and
+// ends the batch where the envelope goes idle or a fade ends; the checked road steps them
+// frame by frame. The voice's events fall between render calls, so at any frame within
+// a batch.
+TEST(CheckedFrame, BlockGainsThroughEveryStageKeepTheBitsOfFramesOneByOne) {
+  enum class Event { Release, Fade, Gain, Sustain };
+  struct Case {
+    const char* what;
+    bool accurate_adsr;
+    std::uint8_t quality;
+    float sustain;
+    std::size_t chunk;  // frames a render call
+    std::vector<std::pair<std::size_t, Event>> events;
+  } cases[] = {
+      // Attack (48 frames), decay (96) and sustain meet inside batches.
+      {"release ends inside a batch", false, 0, 0.4f, 37, {{333, Event::Release}}},
+      {"binary64 release", true, 1, 0.4f, 37, {{333, Event::Release}}},
+      {"release in the attack", true, 0, 0.4f, 5, {{21, Event::Release}}},
+      {"release in the decay", false, 2, 0.4f, 64, {{101, Event::Release}}},
+      {"fade in the sustain", false, 0, 0.4f, 37, {{407, Event::Fade}}},
+      {"binary64 fade in the decay", true, 1, 0.4f, 512, {{99, Event::Fade}}},
+      {"fade during a release", true, 0, 0.4f, 37, {{300, Event::Release}, {311, Event::Fade}}},
+      {"release ends during a fade",
+       false,
+       0,
+       0.4f,
+       37,
+       {{300, Event::Release}, {430, Event::Fade}}},
+      {"gain moving then settling",
+       false,
+       0,
+       0.4f,
+       37,
+       {{200, Event::Gain}, {2000, Event::Release}}},
+      {"binary64 sustain changed while settled",
+       true,
+       0,
+       0.4f,
+       37,
+       {{400, Event::Sustain}, {900, Event::Release}}},
+      {"sustain changed while settled",
+       false,
+       1,
+       0.4f,
+       100,
+       {{400, Event::Sustain}, {900, Event::Release}}},
+      {"no sustain", true, 0, 0.0f, 37, {{700, Event::Release}}},
+      {"full sustain", false, 0, 1.0f, 37, {{700, Event::Release}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModularPatch patch = saw_patch(false, c.quality);
+    patch.accurate_adsr = c.accurate_adsr;
+    if (c.accurate_adsr) patch.schema_version = 44;
+    patch.voice.decay_ms = 2.0f;
+    patch.voice.sustain = c.sustain;
+    const Built b = build(patch);
+    ModularVoice block(b.program, 48000.0f, 0, nullptr, b.plan);
+    ModularVoice checked(b.program, 48000.0f, 0, nullptr, b.plan);
+    ASSERT_NE(block.graph_return().legacy(), nullptr);
+    for (ModularVoice* v : {&block, &checked}) v->start_note(64, 0.0f, 0.8f, std::nullopt);
+    const auto happen = [](ModularVoice& v, Event e) {
+      switch (e) {
+        case Event::Release:
+          v.release();
+          break;
+        case Event::Fade:
+          v.begin_fade();
+          break;
+        case Event::Gain:
+          v.broadcast_state().voice_gain = 0.9f;
+          break;
+        case Event::Sustain: {
+          AdsrControls controls{1.0f, 2.0f, 0.25f, 5.0f};
+          v.envelope().reconfigure(controls);
+          break;
+        }
+      }
+    };
+    std::vector<float> l(4000, 0.0f), r(4000, 0.0f);
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < l.size();) {
+      while (next < c.events.size() && c.events[next].first == at)
+        happen(block, c.events[next++].second);
+      std::size_t end = std::min(at + c.chunk, l.size());
+      if (next < c.events.size()) end = std::min(end, c.events[next].first);
+      block.render(std::span<float>(l).subspan(at, end - at),
+                   std::span<float>(r).subspan(at, end - at));
+      at = end;
+    }
+    EXPECT_FALSE(block.sounding());
+    dsp::PhaseMixtureWorkTotals tally;
+    next = 0;
+    std::size_t frames = 0;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      while (next < c.events.size() && c.events[next].first == i)
+        happen(checked, c.events[next++].second);
+      float left = 0.0f;
+      float right = 0.0f;
+      const CheckedFrame f = checked.render_checked_frame(left, right, tally);
+      ASSERT_TRUE(f);
+      if (*f) frames = i + 1;
+      // render() adds its frames into the (zeroed) buffers.
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(0.0f + left), std::bit_cast<std::uint32_t>(l[i])) << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(0.0f + right), std::bit_cast<std::uint32_t>(r[i]))
+          << i;
+    }
+    EXPECT_FALSE(checked.sounding());
+    // The voice sounded and went silent inside the buffer, after the last event.
+    EXPECT_GT(frames, c.events.back().first);
+    EXPECT_LT(frames, l.size());
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](float x) { return x != 0.0f; }));
+    // The graphs stopped at the same frame: a next note on either sounds the same.
+    for (ModularVoice* v : {&block, &checked}) v->start_note(60, 0.0f, 0.8f, std::nullopt);
+    std::fill(l.begin(), l.end(), 0.0f);
+    block.render(std::span<float>(l).first(300), std::span<float>(r).first(300));
+    for (std::size_t i = 0; i < 300; ++i) {
+      float left = 0.0f;
+      float right = 0.0f;
+      ASSERT_TRUE(checked.render_checked_frame(left, right, tally));
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(0.0f + left), std::bit_cast<std::uint32_t>(l[i])) << i;
+    }
   }
 }
 

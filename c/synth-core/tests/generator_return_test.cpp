@@ -288,6 +288,60 @@ TEST_P(GraphReturnBlockRoads, EveryBlockLengthGivesTheBitsOfOneFrameAfterAnother
   }
 }
 
+// Both channels returned a block at a time, each output times its frame's gain, give
+// the outputs of one process() after another times the gain and leave the same rings:
+// side by side for stages of one factor and length, one after the other otherwise, for
+// frames packed four sub-samples apart and further.
+TEST_P(GraphReturnBlockRoads, ChannelPairsWithGainsGiveTheBitsOfOneFrameAfterAnother) {
+  std::mt19937 gen(23);
+  std::uniform_real_distribution<float> v(-1, 1);
+  std::uniform_int_distribution<int> scale(-20, 20);
+  const struct {
+    std::uint8_t factor;
+    std::size_t left_length, right_length, stride;
+  } cases[] = {{1, 79, 79, 4}, {2, 79, 79, 4}, {1, 79, 79, 5},  {2, 31, 31, 6},
+               {1, 1, 1, 4},   {1, 79, 31, 4}, {2, 127, 127, 4}};
+  for (const auto& c : cases) {
+    GraphReturnStage left(c.factor, c.left_length), right(c.factor, c.right_length);
+    GraphReturnStage lone_left = left, lone_right = right;
+    std::size_t frame = 0;
+    for (std::size_t count = 1; count <= GraphReturnStage::kBlockFrames; ++count) {
+      std::vector<float> a(c.stride * count), b(c.stride * count), gains(count);
+      for (float& x : a) x = std::ldexp(v(gen), scale(gen));
+      for (float& x : b) x = std::ldexp(v(gen), scale(gen));
+      for (float& g : gains) g = v(gen);
+      if (count == 5) gains[2] = std::numeric_limits<float>::quiet_NaN();
+      float out_left[GraphReturnStage::kBlockFrames];
+      float out_right[GraphReturnStage::kBlockFrames];
+      GraphReturnStage::process_block_pair(left, a.data(), right, b.data(), c.stride, count,
+                                           gains.data(), out_left, out_right);
+      for (std::size_t k = 0; k < count; ++k, ++frame) {
+        const float want_left =
+            lone_left.process(std::span<const float>(&a[c.stride * k], 4)) * gains[k];
+        const float want_right =
+            lone_right.process(std::span<const float>(&b[c.stride * k], 4)) * gains[k];
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(out_left[k]),
+                  std::bit_cast<std::uint32_t>(want_left))
+            << int(c.factor) << " " << c.left_length << " block of " << count << ", frame "
+            << frame;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(out_right[k]),
+                  std::bit_cast<std::uint32_t>(want_right))
+            << int(c.factor) << " " << c.right_length << " block of " << count << ", frame "
+            << frame;
+      }
+      for (const auto& [blocked, lone] : {std::pair{&left, &lone_left}, {&right, &lone_right}}) {
+        ASSERT_EQ(blocked->lowpass_position, lone->lowpass_position);
+        ASSERT_EQ(blocked->halfband_position, lone->halfband_position);
+        ASSERT_EQ(std::memcmp(blocked->lowpass_ring, lone->lowpass_ring, sizeof lone->lowpass_ring),
+                  0);
+        ASSERT_EQ(
+            std::memcmp(blocked->halfband_ring, lone->halfband_ring, sizeof lone->halfband_ring),
+            0);
+      }
+    }
+  }
+}
+
 TEST(GeneratorReturnAudioThread, DecimationDoesNotAllocate) {
   const auto plan = GeneratorReturnPlan::build();
   ReturnDecimatorState state{};

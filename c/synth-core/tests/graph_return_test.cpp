@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -72,6 +75,74 @@ TEST(GraphReturn, DelayedGainAndTail) {
   EXPECT_EQ(l, 0.25f);
   EXPECT_EQ(rr, -0.5f);
   EXPECT_EQ(plain.decimated()->tail_frames, 0u);
+}
+
+// The legacy return's blocks keep their split history from one block to the next; a
+// frame on its own, a checkpoint copy or a reset in between must not leave a block
+// reading the kept one. Each road against a return that took the same inputs frame by
+// frame, bit for bit.
+TEST(GraphReturn, LegacyBlocksAfterFramesCopiesAndResetsGiveTheBitsOfFrames) {
+  enum class Step { Block, Frame, CopyOther, Reset };
+  const std::vector<Step> steps = {Step::Block, Step::Block,     Step::Frame, Step::Block,
+                                   Step::Block, Step::CopyOther, Step::Block, Step::Reset,
+                                   Step::Block, Step::Block};
+  for (const std::uint8_t index : {std::uint8_t{1}, std::uint8_t{2}}) {
+    GraphReturn blocked(index, nullptr, {false, 0, 79});
+    GraphReturn framed = blocked;
+    // The checkpoint source took other inputs for as many frames.
+    GraphReturn other = blocked;
+    GraphReturn other_framed = blocked;
+    int n = 0;
+    const auto input = [](int at, float sign) {
+      std::array<float, 8> s{};
+      for (int i = 0; i < 8; ++i) s[i] = sign * std::sin(0.07f * static_cast<float>(8 * at + i));
+      return s;
+    };
+    for (const Step step : steps) {
+      if (step == Step::CopyOther) {
+        blocked.copy_from_checkpoint(other);
+        framed.copy_from_checkpoint(other_framed);
+        continue;
+      }
+      if (step == Step::Reset) {
+        blocked.reset();
+        framed.reset();
+        continue;
+      }
+      const int count = step == Step::Block ? 29 : 1;
+      std::vector<float> left(4 * count), right(4 * count), other_left(4 * count),
+          other_right(4 * count), gains(count, 0.75f);
+      for (int k = 0; k < count; ++k) {
+        const auto a = input(n + k, 1.0f);
+        const auto b = input(n + k, -0.5f);
+        std::copy(a.begin(), a.begin() + 4, &left[4 * k]);
+        std::copy(a.begin() + 4, a.end(), &right[4 * k]);
+        std::copy(b.begin(), b.begin() + 4, &other_left[4 * k]);
+        std::copy(b.begin() + 4, b.end(), &other_right[4 * k]);
+      }
+      float l[32], r[32], ol[32], orr[32];
+      if (step == Step::Block) {
+        blocked.legacy_frames()->render_frames(left.data(), right.data(), gains.data(), count, l,
+                                               r);
+        other.legacy_frames()->render_frames(other_left.data(), other_right.data(), gains.data(),
+                                             count, ol, orr);
+      }
+      for (int k = 0; k < count; ++k, ++n) {
+        const auto want = framed.render_frame(&left[4 * k], &right[4 * k], 0.75f, 1.0f);
+        (void)other_framed.render_frame(&other_left[4 * k], &other_right[4 * k], 0.75f, 1.0f);
+        if (step == Step::Frame) {
+          const auto got = blocked.render_frame(&left[4 * k], &right[4 * k], 0.75f, 1.0f);
+          (void)other.render_frame(&other_left[4 * k], &other_right[4 * k], 0.75f, 1.0f);
+          l[k] = got.first;
+          r[k] = got.second;
+        }
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(l[k]), std::bit_cast<std::uint32_t>(want.first))
+            << int(index) << " frame " << n;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(r[k]), std::bit_cast<std::uint32_t>(want.second))
+            << int(index) << " frame " << n;
+      }
+    }
+  }
 }
 
 TEST(GraphReturn, MonoPathEndsAfterTheFirstStereoFrame) {

@@ -70,7 +70,9 @@ TEST(StereoHistory, BlocksGiveTheBitsOfOneFrameAfterAnother) {
   const struct {
     std::uint64_t subsamples;
     int split;  // the first frame whose sides differ; -1 never
-  } cases[] = {{1, 5}, {2, 37}, {4, 37}, {4, 32}, {4, 0}, {2, -1}, {4, -1}};
+    int at = 0;  // the sub-sample that differs there
+  } cases[] = {{1, 5},  {2, 37}, {4, 37},    {4, 32},    {4, 0},
+               {2, -1}, {4, -1}, {2, 40, 1}, {4, 37, 3}, {4, 45, 2}};
   for (const auto& c : cases) {
     const std::uint8_t index = c.subsamples == 1 ? 0 : (c.subsamples == 2 ? 1 : 2);
     StereoHistory blocked = history(index, c.subsamples), lone = blocked;
@@ -79,7 +81,7 @@ TEST(StereoHistory, BlocksGiveTheBitsOfOneFrameAfterAnother) {
     for (int f = 0; f < kFrames; ++f) {
       const std::array<float, 4> s = frame(f);
       for (int i = 0; i < 4; ++i) left[4 * f + i] = right[4 * f + i] = s[i];
-      if (c.split >= 0 && f >= c.split) right[4 * f] += 0.125f;
+      if (c.split >= 0 && f >= c.split) right[4 * f + c.at] += 0.125f;
       gains[f] = 0.5f + 0.001f * static_cast<float>(f);
     }
     const std::size_t counts[] = {1, 32, 7, 32, 20, 32, 32, 24, 32};

@@ -5,6 +5,7 @@
 // updates, binary32 with plain ones; which one is fixed at creation.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <variant>
 
@@ -51,6 +52,11 @@ struct AdsrLaw {
   void reconfigure(AdsrControls& controls) noexcept;
   // [audio thread] One sample; returns the level clamped to [0, 1].
   float next_level() noexcept;
+  // [audio thread] The values of up to `count` successive next_level() calls into
+  // `levels`, bit for bit, stopping after the first one that leaves the law idle; returns
+  // how many were taken. A sustain whose step leaves the law as it was has settled: the
+  // rest of the run takes its value without stepping.
+  std::size_t next_levels(float* levels, std::size_t count) noexcept;
 
   AdsrStage stage() const noexcept {
     return std::visit([](const auto& a) { return a.stage; }, law);

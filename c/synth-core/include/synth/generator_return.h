@@ -60,6 +60,14 @@ struct GraphReturnStage {
   float halfband_ring[64];
   std::uint64_t halfband_position;
   std::uint8_t factor;  // 0 no decimation, 1 2:1, 2 4:1
+  // The block lowpass's inputs split by slot parity (input 2 k + p at lowpass_split[p][k]),
+  // kept from one block to the next so that a block splits only its new inputs: while
+  // lowpass_split_kept and lowpass_split_position == lowpass_position, its first
+  // taps - 1 slots are the ring's newest values. A frame on its own moves the position on.
+  static constexpr std::size_t kSplitHalf = (127 + 2 * 32 + 1) / 2;
+  bool lowpass_split_kept;
+  std::uint64_t lowpass_split_position;
+  float lowpass_split[2][kSplitHalf];
 
   // `length` lowpass taps of the return design; silent rings. [worker]
   GraphReturnStage(std::uint8_t factor, std::size_t length);
@@ -76,10 +84,17 @@ struct GraphReturnStage {
   // The outputs of `count` successive process() calls, frame k taking its inputs from
   // inputs[k * stride], bit for bit: each output keeps its own running sum in tap order,
   // but the sums of several frames run side by side instead of one after another.
+  // Where `gains` is not null, output k is multiplied by gains[k] (one binary32 product).
   // At most kBlockFrames frames. [audio thread]
   static constexpr std::size_t kBlockFrames = 32;
-  void process_block(const float* inputs, std::size_t stride, std::size_t count,
-                     float* outputs) noexcept;
+  void process_block(const float* inputs, std::size_t stride, std::size_t count, float* outputs,
+                     const float* gains = nullptr) noexcept;
+  // a.process_block(a_inputs, ...) and b.process_block(b_inputs, ...) with one stride,
+  // count and gains, bit for bit; stages of the same factor and length run both channels'
+  // lowpass sums side by side. [audio thread]
+  static void process_block_pair(GraphReturnStage& a, const float* a_inputs, GraphReturnStage& b,
+                                 const float* b_inputs, std::size_t stride, std::size_t count,
+                                 const float* gains, float* a_outputs, float* b_outputs) noexcept;
 };
 
 // The default lowpass length in taps and its size in bytes of binary32: (79, 316).

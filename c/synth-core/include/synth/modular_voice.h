@@ -60,6 +60,9 @@ struct VoiceAmplitude {
   }
   // One frame of a running fade; true when it has ended (gain at most 0.001).
   bool fade_step() noexcept;
+  // gain(velocity, levels[k]) x fade_gain into gains[k] for k < count, bit for bit, with
+  // no fade running (fade_gain stays).
+  void steady_gains(float velocity, const float* levels, std::size_t count, float* gains) noexcept;
 };
 
 // A node of the checked binary64 evaluation failed: its id and why.
@@ -196,6 +199,14 @@ class ModularVoice {
  private:
   template <bool Mono, bool Timed>
   void render_frames(std::span<float> left, std::span<float> right) noexcept;
+  // The envelope and amplitude steps of up to `count` sounding frames, as render's frames
+  // take them one by one: frame k's gain (fade included) into gains[k]. Stops after the
+  // frame at which the envelope goes idle or a fade ends; whether a fade ended.
+  struct FrameGains {
+    std::size_t frames = 0;
+    bool faded = false;
+  };
+  FrameGains frame_gains(float* gains, std::size_t count) noexcept;
   // One frame of the graph: its factor_ sub-samples of each side, unchecked (`tally` is
   // left as it is).
   template <bool Mono, bool Timed>

@@ -1,3 +1,5 @@
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,7 +17,10 @@ GraphReturnStage::GraphReturnStage(std::uint8_t f, std::size_t length)
       halfband_taps(design_halfband_taps()),
       halfband_ring{},
       halfband_position(0),
-      factor(f) {}
+      factor(f),
+      lowpass_split_kept(false),
+      lowpass_split_position(0),
+      lowpass_split{} {}
 
 namespace {
 
@@ -125,19 +130,59 @@ const return_sums::Filters& filters() noexcept {
 }
 
 static_assert(return_sums::kMostInputs == 127 + 2 * GraphReturnStage::kBlockFrames);
+static_assert(return_sums::kHalfInputs == GraphReturnStage::kSplitHalf);
+
+// A block's inputs split by slot parity (return_sums::Side's halves).
+using Halves = float[2][return_sums::kHalfInputs];
 
 void check_inputs(std::size_t count) noexcept {
   if (count > return_sums::kMostInputs)
     invariant_failure("graph return: block longer than its scratch");
 }
 
-// x[j] = ring[(first + j) mod N] for j < count <= N: at most two runs of the ring.
+// Slots first + 2 m and first + 2 m + 1 of x take p[2 m] and p[2 m + 1] for m < pairs
+// (copies: the shuffles move bits).
+void split_pairs(Halves& x, std::size_t first, const float* p, std::size_t pairs) noexcept {
+  float* const a = &x[first & 1][first >> 1];
+  float* const b = &x[(first + 1) & 1][(first + 1) >> 1];
+  std::size_t m = 0;
+  for (; m + 4 <= pairs; m += 4) {
+    const __m128 lo = _mm_loadu_ps(p + 2 * m);
+    const __m128 hi = _mm_loadu_ps(p + 2 * m + 4);
+    _mm_storeu_ps(a + m, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(b + m, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+  for (; m < pairs; ++m) {
+    a[m] = p[2 * m];
+    b[m] = p[2 * m + 1];
+  }
+}
+
+// Slots [first, first + count) of x take v[0, count).
+void split_run(Halves& x, std::size_t first, const float* v, std::size_t count) noexcept {
+  split_pairs(x, first, v, count / 2);
+  if (count % 2 == 1) {
+    const std::size_t last = first + count - 1;
+    x[last & 1][last >> 1] = v[count - 1];
+  }
+}
+
+// Slots [0, count) of x take ring[(from + j) mod N] for j < count <= N: at most two runs.
 template <std::size_t N>
-void read_ring(const float (&ring)[N], std::uint64_t first, std::size_t count, float* x) noexcept {
-  const std::size_t start = first & (N - 1);
+void split_ring(Halves& x, const float (&ring)[N], std::uint64_t from, std::size_t count) noexcept {
+  const std::size_t start = from & (N - 1);
   const std::size_t run = std::min(count, N - start);
-  std::memcpy(x, ring + start, run * sizeof(float));
-  std::memcpy(x + run, ring, (count - run) * sizeof(float));
+  split_run(x, 0, ring + start, run);
+  split_run(x, run, ring, count - run);
+}
+
+// to[i] = from[i] for i < n in increasing i, four at a time: also a move to a lower
+// address within one array. GCC expands a memcpy of a length it does not know into
+// `rep movs`, whose start-up costs more than these few vectors.
+void copy_forward(float* to, const float* from, std::size_t n) noexcept {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+  for (; i < n; ++i) to[i] = from[i];
 }
 
 // ring[(first + t) mod N] = fresh[t] for t < count, in order: past N slots only the
@@ -152,70 +197,132 @@ void write_ring(float (&ring)[N], std::uint64_t first, const float* fresh,
   }
   const std::size_t start = first & (N - 1);
   const std::size_t run = std::min(count, N - start);
-  std::memcpy(ring + start, fresh, run * sizeof(float));
-  std::memcpy(ring, fresh + run, (count - run) * sizeof(float));
+  copy_forward(ring + start, fresh, run);
+  copy_forward(ring, fresh + run, count - run);
 }
 
-// The half-band outputs at every second of `fresh` new inputs pushed behind the ring's
-// newest slot, as halfband_output after each second push; the ring takes the inputs.
+// The half-band outputs at every second of `count` new inputs (contiguous) pushed behind
+// the ring's newest slot, as halfband_output after each second push; the ring takes the
+// inputs.
 void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
                     float* outputs) noexcept {
   // The oldest slot an output reads is 46 behind its newest.
   constexpr std::size_t kHistory = 2 * (kHalfbandTaps - 1) + 1;
-  float x[kHistory + 4 * GraphReturnStage::kBlockFrames];
-  const std::uint64_t p = s.halfband_position;
-  read_ring(s.halfband_ring, p - (kHistory - 1), kHistory, x);
-  std::memcpy(x + kHistory, fresh, count * sizeof(float));
-  // The first output's newest slot is two past the ring's.
   check_inputs(kHistory + count);
-  filters().halfband(x, kHistory + count, kHistory + 1, count / 2, s.halfband_taps.data(),
-                     kHalfbandTaps, outputs);
+  Halves x;
+  const std::uint64_t p = s.halfband_position;
+  split_ring(x, s.halfband_ring, p - (kHistory - 1), kHistory);
+  split_run(x, kHistory, fresh, count);
+  // The first output's newest slot is two past the ring's.
+  const return_sums::Side side{{x[0], x[1]}, s.halfband_taps.data(), nullptr, outputs};
+  filters().halfband(&side, 1, kHistory + 1, count / 2, kHalfbandTaps);
   write_ring(s.halfband_ring, p + 1, fresh, count);
   s.halfband_position = p + count;
 }
 
-// The lowpass outputs after each pair of `count` new inputs, as lowpass_output after each
-// push_lowpass; the ring takes the inputs.
-void lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t count,
-                   float* outputs) noexcept {
+// The lowpass's inputs before a block's outputs: its history (kept from the last block
+// where it still holds, else split from the ring) and `pairs` new pairs (contiguous)
+// split into the stage's halves; the slot of the oldest new input.
+std::size_t split_lowpass(GraphReturnStage& s, const float* fresh, std::size_t pairs) noexcept {
   const std::size_t taps = s.lowpass_taps.size();
   // The ring holds the last 128 inputs; an output reads taps - 1 behind its newest.
   if (taps > 127) invariant_failure("graph return: lowpass longer than its ring");
   const std::size_t history = taps == 0 ? 0 : taps - 1;
-  float x[127 + 2 * GraphReturnStage::kBlockFrames];
-  const std::uint64_t q = s.lowpass_position;
-  read_ring(s.lowpass_ring, q - (history - 1), history, x);
-  std::memcpy(x + history, fresh, count * sizeof(float));
-  // The first output's newest input is the second new one.
-  check_inputs(history + count);
-  filters().lowpass(x, history + count, history + 1, count / 2, s.lowpass_taps.data(), taps,
-                    outputs);
-  write_ring(s.lowpass_ring, q + 1, fresh, count);
-  s.lowpass_position = q + count;
+  check_inputs(history + 2 * pairs);
+  if (!s.lowpass_split_kept || s.lowpass_split_position != s.lowpass_position)
+    split_ring(s.lowpass_split, s.lowpass_ring, s.lowpass_position - (history - 1), history);
+  split_pairs(s.lowpass_split, history, fresh, pairs);
+  return history;
+}
+
+// The block's sums over the stage's halves.
+return_sums::Side lowpass_side(const GraphReturnStage& s, const float* gains,
+                               float* outputs) noexcept {
+  return {{s.lowpass_split[0], s.lowpass_split[1]}, s.lowpass_taps.data(), gains, outputs};
+}
+
+// After a block: the ring takes the new pairs in order, as push_lowpass after each, and
+// the halves keep the newest `history` slots at their start for the next block (an even
+// shift, so each slot keeps its half).
+void push_lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t pairs,
+                        std::size_t history) noexcept {
+  write_ring(s.lowpass_ring, s.lowpass_position + 1, fresh, 2 * pairs);
+  s.lowpass_position += 2 * pairs;
+  for (std::size_t p = 0; p < 2; ++p)
+    copy_forward(s.lowpass_split[p], s.lowpass_split[p] + pairs, (history + 1 - p) / 2);
+  s.lowpass_split_kept = true;
+  s.lowpass_split_position = s.lowpass_position;
+}
+
+// The lowpass's new pairs of `count` frames at inputs[k stride] into `pairs`: the frames'
+// own first two sub-samples (factor 1), or the half-band's outputs (factor 2).
+void lowpass_inputs(GraphReturnStage& s, const float* inputs, std::size_t stride, std::size_t count,
+                    float* pairs) noexcept {
+  std::size_t k = 0;
+  if (s.factor == 1) {
+    if (stride == 4) {
+      // Two frames a vector: the low halves of two whole rows (so never the last row,
+      // whose other two entries need not exist).
+      for (; k + 2 < count; k += 2)
+        _mm_storeu_ps(pairs + 2 * k, _mm_movelh_ps(_mm_loadu_ps(inputs + 4 * k),
+                                                   _mm_loadu_ps(inputs + 4 * k + 4)));
+    }
+    for (; k < count; ++k) {
+      pairs[2 * k] = inputs[k * stride];
+      pairs[2 * k + 1] = inputs[k * stride + 1];
+    }
+    return;
+  }
+  if (stride == 4) {
+    halfband_block(s, inputs, 4 * count, pairs);
+    return;
+  }
+  float quads[4 * GraphReturnStage::kBlockFrames];
+  for (; k < count; ++k)
+    for (std::size_t i = 0; i < 4; ++i) quads[4 * k + i] = inputs[k * stride + i];
+  halfband_block(s, quads, 4 * count, pairs);
 }
 
 }  // namespace
 
 void GraphReturnStage::process_block(const float* inputs, std::size_t stride, std::size_t count,
-                                     float* outputs) noexcept {
+                                     float* outputs, const float* gains) noexcept {
   if (count > kBlockFrames) invariant_failure("graph return: block longer than its scratch");
   if (factor == 0) {
-    for (std::size_t k = 0; k < count; ++k) outputs[k] = inputs[k * stride];
+    for (std::size_t k = 0; k < count; ++k)
+      outputs[k] = gains == nullptr ? inputs[k * stride] : inputs[k * stride] * gains[k];
     return;
   }
   float pairs[2 * kBlockFrames];
-  if (factor == 1) {
-    for (std::size_t k = 0; k < count; ++k) {
-      pairs[2 * k] = inputs[k * stride];
-      pairs[2 * k + 1] = inputs[k * stride + 1];
-    }
-  } else {
-    float quads[4 * kBlockFrames];
-    for (std::size_t k = 0; k < count; ++k)
-      for (std::size_t i = 0; i < 4; ++i) quads[4 * k + i] = inputs[k * stride + i];
-    halfband_block(*this, quads, 4 * count, pairs);
+  lowpass_inputs(*this, inputs, stride, count, pairs);
+  const std::size_t history = split_lowpass(*this, pairs, count);
+  // The first output's newest input is the second new one.
+  const return_sums::Side side = lowpass_side(*this, gains, outputs);
+  filters().lowpass(&side, 1, history + 1, count, lowpass_taps.size());
+  push_lowpass_block(*this, pairs, count, history);
+}
+
+void GraphReturnStage::process_block_pair(GraphReturnStage& a, const float* a_inputs,
+                                          GraphReturnStage& b, const float* b_inputs,
+                                          std::size_t stride, std::size_t count, const float* gains,
+                                          float* a_outputs, float* b_outputs) noexcept {
+  if (a.factor != b.factor || a.factor == 0 || a.lowpass_taps.size() != b.lowpass_taps.size()) {
+    a.process_block(a_inputs, stride, count, a_outputs, gains);
+    b.process_block(b_inputs, stride, count, b_outputs, gains);
+    return;
   }
-  lowpass_block(*this, pairs, 2 * count, outputs);
+  if (count > kBlockFrames) invariant_failure("graph return: block longer than its scratch");
+  float a_pairs[2 * kBlockFrames];
+  float b_pairs[2 * kBlockFrames];
+  lowpass_inputs(a, a_inputs, stride, count, a_pairs);
+  lowpass_inputs(b, b_inputs, stride, count, b_pairs);
+  const std::size_t history = split_lowpass(a, a_pairs, count);
+  split_lowpass(b, b_pairs, count);
+  const return_sums::Side sides[2] = {lowpass_side(a, gains, a_outputs),
+                                      lowpass_side(b, gains, b_outputs)};
+  filters().lowpass(sides, 2, history + 1, count, a.lowpass_taps.size());
+  push_lowpass_block(a, a_pairs, count, history);
+  push_lowpass_block(b, b_pairs, count, history);
 }
 
 std::pair<std::size_t, std::size_t> graph_return_default_length() noexcept {

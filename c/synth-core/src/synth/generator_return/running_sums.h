@@ -13,12 +13,27 @@ namespace synth::return_sums {
 // inputs a frame of a 32-frame block.
 inline constexpr std::size_t kMostInputs = 127 + 2 * 32;
 
-// n outputs of the `count` (at most kMostInputs) inputs x whose newest inputs lie two
-// apart from x[newest] on. Output r adds x[newest + 2 r - step j] x taps[j] for j in order
+// The halves of a block's inputs x split by slot parity: halves[p][k] = x[2 k + p], so
+// that the value every lane of a group reads for one tap lies next to its neighbour's and
+// a group loads its values whole. Each half holds kHalfInputs values; the caller fills the
+// slots the sums read.
+inline constexpr std::size_t kHalfInputs = (kMostInputs + 1) / 2;
+
+// One channel's sums: its split inputs, taps, outputs, and the gains its outputs are
+// multiplied by (none where null).
+struct Side {
+  const float* halves[2];
+  const float* taps;
+  const float* gains;
+  float* outputs;
+};
+
+// n outputs of each of `side_count` (1 or 2) sides whose newest inputs lie two apart from
+// x[newest] on. Output r adds x[newest + 2 r - step j] x taps[j] for j < tap_count in order
 // to a start: the half-band's (step 2) is 0.5 x x[newest + 2 r - 23], the lowpass's
-// (step 1) +0. [audio thread]
-using Sums = void (*)(const float* x, std::size_t count, std::size_t newest, std::size_t n,
-                      const float* taps, std::size_t tap_count, float* outputs) noexcept;
+// (step 1) +0; then it is multiplied by gains[r]. [audio thread]
+using Sums = void (*)(const Side* sides, std::size_t side_count, std::size_t newest, std::size_t n,
+                      std::size_t tap_count) noexcept;
 
 struct Filters {
   Sums halfband;

@@ -1,5 +1,6 @@
 #include "synth/adsr_law.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "synth/numeric.h"
@@ -44,7 +45,8 @@ float clamp_unit(float x) noexcept {
   return clamp_keep_nan(x, 0.0f, 1.0f);
 }
 
-float step(AdsrLaw64& a) noexcept {
+// Inlined into both next_level() and the runs of next_levels().
+[[gnu::always_inline]] inline float step(AdsrLaw64& a) noexcept {
   const auto update = [&a](double target, double c) {
     a.level = compensated_add(a.level, (target - a.level) * c, a.compensation);
   };
@@ -89,7 +91,7 @@ float step(AdsrLaw64& a) noexcept {
   return static_cast<float>(clamp_keep_nan(a.level, 0.0, 1.0));
 }
 
-float step(AdsrLaw32& a) noexcept {
+[[gnu::always_inline]] inline float step(AdsrLaw32& a) noexcept {
   const auto update = [&a](float target, float c) { a.level = a.level + (target - a.level) * c; };
   const float sustain = a.controls[2];
   switch (a.stage) {
@@ -120,6 +122,170 @@ float step(AdsrLaw32& a) noexcept {
       break;
   }
   return clamp_unit(a.level);
+}
+
+// Runs of one stage: step()'s attack, decay or release steps one after another, each
+// value into levels[k] from k on, with the level (and compensation) kept in registers
+// (the stores to `levels` could alias the law's); they stop at the stage's end or at
+// `count`, and return the next k.
+std::size_t attack_run(AdsrLaw64& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const double c = a.coefficients[0];
+  double level = a.level;
+  double compensation = a.compensation;
+  while (k < count) {
+    level = compensated_add(level, (1.3 - level) * c, compensation);
+    if (level >= 1.0) {
+      level = 1.0;
+      compensation = 0.0;
+      a.stage = AdsrStage::Decay;
+      levels[k++] = 1.0f;
+      break;
+    }
+    levels[k++] = static_cast<float>(clamp_keep_nan(level, 0.0, 1.0));
+  }
+  a.level = level;
+  a.compensation = compensation;
+  return k;
+}
+
+std::size_t decay_run(AdsrLaw64& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const double sustain = a.controls[2];
+  const double target = sustain - 0.001;
+  const double c = a.coefficients[1];
+  double level = a.level;
+  double compensation = a.compensation;
+  while (k < count) {
+    const double before = level;
+    level = compensated_add(level, (target - level) * c, compensation);
+    if (level <= sustain) {
+      if (before >= sustain) {
+        level = sustain;
+        compensation = 0.0;
+      }
+      a.stage = AdsrStage::Sustain;
+      levels[k++] = static_cast<float>(clamp_keep_nan(level, 0.0, 1.0));
+      break;
+    }
+    levels[k++] = static_cast<float>(clamp_keep_nan(level, 0.0, 1.0));
+  }
+  a.level = level;
+  a.compensation = compensation;
+  return k;
+}
+
+std::size_t release_run(AdsrLaw64& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const double c = a.coefficients[3];
+  double level = a.level;
+  double compensation = a.compensation;
+  while (k < count) {
+    level = compensated_add(level, (-0.0001 - level) * c, compensation);
+    if (level <= 0.0) {
+      level = 0.0;
+      compensation = 0.0;
+      a.stage = AdsrStage::Idle;
+      levels[k++] = 0.0f;
+      break;
+    }
+    levels[k++] = static_cast<float>(clamp_keep_nan(level, 0.0, 1.0));
+  }
+  a.level = level;
+  a.compensation = compensation;
+  return k;
+}
+
+std::size_t attack_run(AdsrLaw32& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const float c = a.coefficients[0];
+  float level = a.level;
+  while (k < count) {
+    level = level + (1.3f - level) * c;
+    if (level >= 1.0f) {
+      level = 1.0f;
+      a.stage = AdsrStage::Decay;
+      levels[k++] = 1.0f;
+      break;
+    }
+    levels[k++] = clamp_unit(level);
+  }
+  a.level = level;
+  return k;
+}
+
+std::size_t decay_run(AdsrLaw32& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const float sustain = a.controls[2];
+  const float target = sustain + -0.001f;
+  const float c = a.coefficients[1];
+  float level = a.level;
+  while (k < count) {
+    level = level + (target - level) * c;
+    levels[k++] = clamp_unit(level);
+    if (sustain >= level) {
+      a.stage = AdsrStage::Sustain;
+      break;
+    }
+  }
+  a.level = level;
+  return k;
+}
+
+std::size_t release_run(AdsrLaw32& a, float* levels, std::size_t k, std::size_t count) noexcept {
+  const float c = a.coefficients[2];
+  float level = a.level;
+  while (k < count) {
+    level = level + (-0.0001f - level) * c;
+    if (level <= 0.0001f) {
+      level = 0.0f;
+      a.stage = AdsrStage::Idle;
+      levels[k++] = 0.0f;
+      break;
+    }
+    levels[k++] = clamp_unit(level);
+  }
+  a.level = level;
+  return k;
+}
+
+// The parts of a law its steps change; the controls and coefficients stay.
+bool same_state(const AdsrLaw64& a, double level, double compensation) noexcept {
+  return same_bits(a.level, level) && same_bits(a.compensation, compensation);
+}
+bool same_state(const AdsrLaw32& a, float level, double) noexcept {
+  return same_bits(a.level, level);
+}
+double compensation_of(const AdsrLaw64& a) noexcept {
+  return a.compensation;
+}
+double compensation_of(const AdsrLaw32&) noexcept {
+  return 0.0;
+}
+
+template <typename Law>
+std::size_t steps(Law& a, float* levels, std::size_t count) noexcept {
+  std::size_t k = 0;
+  // Only a gate (set_stage) leaves the sustain, so a run that reaches it stays there.
+  while (k < count && a.stage != AdsrStage::Sustain) {
+    if (a.stage == AdsrStage::Attack) {
+      k = attack_run(a, levels, k, count);
+    } else if (a.stage == AdsrStage::Decay) {
+      k = decay_run(a, levels, k, count);
+    } else if (a.stage == AdsrStage::Release) {
+      k = release_run(a, levels, k, count);
+    } else {
+      levels[k++] = step(a);
+    }
+    if (a.stage == AdsrStage::Idle) return k;
+  }
+  for (; k < count; ++k) {
+    const auto level = a.level;
+    const double compensation = compensation_of(a);
+    levels[k] = step(a);
+    // A step is a function of the state alone: one that changes nothing is the answer of
+    // every later one.
+    if (same_state(a, level, compensation)) {
+      std::fill(levels + k + 1, levels + count, levels[k]);
+      return count;
+    }
+  }
+  return count;
 }
 
 }  // namespace
@@ -167,6 +333,10 @@ void AdsrLaw::reconfigure(AdsrControls& controls) noexcept {
 
 float AdsrLaw::next_level() noexcept {
   return std::visit([](auto& a) { return step(a); }, law);
+}
+
+std::size_t AdsrLaw::next_levels(float* levels, std::size_t count) noexcept {
+  return std::visit([levels, count](auto& a) { return steps(a, levels, count); }, law);
 }
 
 void AdsrLaw::set_stage(AdsrStage next) noexcept {

@@ -35,6 +35,7 @@ void clear_stage(GraphReturnStage& s) noexcept {
   std::fill(std::begin(s.halfband_ring), std::end(s.halfband_ring), 0.0f);
   s.lowpass_position = 0;
   s.halfband_position = 0;
+  s.lowpass_split_kept = false;
 }
 
 // Field by field, so that the taps are copied into the existing storage (a checkpoint
@@ -52,6 +53,20 @@ void copy_stage(GraphReturnStage& to, const GraphReturnStage& from) noexcept {
   to.lowpass_position = from.lowpass_position;
   to.halfband_position = from.halfband_position;
   to.factor = from.factor;
+  // The kept halves are the source's: the next block splits its history from the ring.
+  to.lowpass_split_kept = false;
+}
+
+// memcmp's answer for 2 to 4 sub-samples (equal bit patterns), without a call a frame.
+bool same_subsamples(const float* a, const float* b, std::size_t n) noexcept {
+  const auto pair = [](const float* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  if (pair(a) != pair(b)) return false;
+  if (n == 4) return pair(a + 2) == pair(b + 2);
+  return n == 2 || std::bit_cast<std::uint32_t>(a[2]) == std::bit_cast<std::uint32_t>(b[2]);
 }
 
 }  // namespace
@@ -96,19 +111,15 @@ void LegacyReturn::render_frames(const float* left, const float* right, const fl
   if (n > 4) invariant_failure("stereo history: sub-sample index out of range");
   std::size_t k = 0;
   if (mono) {
-    while (k < count && std::memcmp(left + 4 * k, right + 4 * k, n * sizeof(float)) == 0) ++k;
-    lanes[0].process_block(left, 4, k, left_out);
-    for (std::size_t i = 0; i < k; ++i) right_out[i] = left_out[i] = left_out[i] * gains[i];
+    while (k < count && same_subsamples(left + 4 * k, right + 4 * k, n)) ++k;
+    lanes[0].process_block(left, 4, k, left_out, gains);
+    std::copy(left_out, left_out + k, right_out);
     if (k == count) return;
     copy_stage(lanes[1], lanes[0]);
     mono = false;
   }
-  lanes[0].process_block(left + 4 * k, 4, count - k, left_out + k);
-  lanes[1].process_block(right + 4 * k, 4, count - k, right_out + k);
-  for (std::size_t i = k; i < count; ++i) {
-    left_out[i] = left_out[i] * gains[i];
-    right_out[i] = right_out[i] * gains[i];
-  }
+  GraphReturnStage::process_block_pair(lanes[0], left + 4 * k, lanes[1], right + 4 * k, 4,
+                                       count - k, gains + k, left_out + k, right_out + k);
 }
 
 GraphReturn::GraphReturn(std::uint8_t index, ReturnCoefficientTable table,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <type_traits>
 
@@ -196,6 +197,58 @@ VoiceAmplitude VoiceAmplitude::create(float host_rate, float level_target,
 bool VoiceAmplitude::fade_step() noexcept {
   fade_gain = fade_gain * fade_factor;
   return fade_gain <= 0.001f;
+}
+
+namespace {
+
+// Whether a smoother's step leaves it as it is (then it does so for good: its target
+// changes only between render calls).
+bool settled(const Smoother32& s) noexcept {
+  return same_bits(s.current + s.coefficient * (s.target - s.current), s.current);
+}
+
+}  // namespace
+
+void VoiceAmplitude::steady_gains(float velocity, const float* levels, std::size_t count,
+                                  float* gains) noexcept {
+  if (!settled(level) || !settled(velocity_depth)) {
+    for (std::size_t k = 0; k < count; ++k) gains[k] = gain(velocity, levels[k]) * fade_gain;
+    return;
+  }
+  // gain()'s expressions with the smoothers' values, which their steps keep.
+  float v = std::isfinite(velocity) ? velocity : 0.0f;
+  v = std::min(std::max(v, 0.0f), 1.0f);
+  const float gv = 1.0f + velocity_depth.current * (v * v - 1.0f);
+  const float l = level.current;
+  // Four frames a vector, each lane the same three binary32 products.
+  using Four = float __attribute__((vector_size(16)));
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Four e;
+    std::memcpy(&e, levels + k, sizeof e);
+    const Four g = ((l * e) * gv) * fade_gain;
+    std::memcpy(gains + k, &g, sizeof g);
+  }
+  for (; k < count; ++k) gains[k] = ((l * levels[k]) * gv) * fade_gain;
+}
+
+ModularVoice::FrameGains ModularVoice::frame_gains(float* gains, std::size_t count) noexcept {
+  if (amplitude_.fading) {
+    // A fade lasts a few milliseconds: frame by frame.
+    for (std::size_t m = 0; m < count;) {
+      const float e = amp_envelope_.next_level();
+      gains[m] = amplitude_.gain(velocity_, e) * amplitude_.fade_gain;
+      ++m;
+      if (amplitude_.fade_step()) return {m, true};
+      if (amp_envelope_.stage() == AdsrStage::Idle) return {m, false};
+    }
+    return {count, false};
+  }
+  float levels[GraphReturnStage::kBlockFrames];
+  if (count > GraphReturnStage::kBlockFrames) invariant_failure("voice gains: block too long");
+  const std::size_t m = amp_envelope_.next_levels(levels, count);
+  amplitude_.steady_gains(velocity_, levels, m, gains);
+  return {m, false};
 }
 
 ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t voice_index,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "cable_sums.h"
@@ -147,54 +148,56 @@ void ModularVoice::graph_subsamples(float* sub_left, float* sub_right,
   }
 }
 
+namespace {
+
+// to[k] += from[k] for k < count, four frames a vector (the same binary32 sums).
+void add_frames(float* to, const float* from, std::size_t count) noexcept {
+  using Four = float __attribute__((vector_size(16)));
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Four a;
+    Four b;
+    std::memcpy(&a, to + k, sizeof a);
+    std::memcpy(&b, from + k, sizeof b);
+    a = a + b;
+    std::memcpy(to + k, &a, sizeof a);
+  }
+  for (; k < count; ++k) to[k] += from[k];
+}
+
+}  // namespace
+
 template <bool Mono, bool Timed>
 void ModularVoice::render_frames(std::span<float> left, std::span<float> right) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
   // Unchecked frames neither read nor write the tally, so one serves every frame.
   dsp::PhaseMixtureWorkTotals tally{};
   if (LegacyReturn* legacy = graph_return_.legacy_frames()) {
-    // Nothing in the graph reads the return, and the legacy return keeps no tail that
-    // would decide whether the voice sounds: the frames' graph samples and gains are
-    // taken first and returned a block at a time, the same sums in the same order.
+    // Nothing in the graph reads the return, the envelope or the gain, and the legacy
+    // return keeps no tail that would decide whether the voice sounds: a block's gains
+    // are taken first (so its length: up to the frame at which the envelope goes idle or
+    // a fade ends), then its graph samples, then the return, the same sums in the same
+    // order. Each frame's graph writes the factor's sub-samples, which the return reads.
     constexpr std::size_t kBlock = GraphReturnStage::kBlockFrames;
-    float sub_left[kBlock][4];
-    float sub_right[kBlock][4];
+    float sub_left[kBlock][4] = {};
+    float sub_right[kBlock][4] = {};
     float gains[kBlock];
     float out_left[kBlock];
     float out_right[kBlock];
     std::size_t i = 0;
-    while (i < n) {
-      std::size_t m = 0;
-      bool silent = false;
-      bool faded = false;
-      while (m < kBlock && i + m < n) {
-        if (!sounding()) {
-          silent = true;
-          break;
-        }
-        std::fill(std::begin(sub_left[m]), std::end(sub_left[m]), 0.0f);
-        std::fill(std::begin(sub_right[m]), std::end(sub_right[m]), 0.0f);
-        graph_subsamples<Mono, Timed>(sub_left[m], sub_right[m], tally);
-        const float e = amp_envelope_.next_level();
-        gains[m] = amplitude_.gain(velocity_, e) * amplitude_.fade_gain;
-        rendered_since_note_ = true;
-        ++m;
-        if (amplitude_.fading && amplitude_.fade_step()) {
-          faded = true;
-          break;
-        }
-      }
+    while (i < n && sounding()) {
+      const auto [m, faded] = frame_gains(gains, std::min(kBlock, n - i));
+      for (std::size_t k = 0; k < m; ++k)
+        graph_subsamples<Mono, Timed>(sub_left[k], sub_right[k], tally);
+      rendered_since_note_ = true;
       legacy->render_frames(&sub_left[0][0], &sub_right[0][0], gains, m, out_left, out_right);
-      for (std::size_t k = 0; k < m; ++k) {
-        left[i + k] += out_left[k];
-        right[i + k] += out_right[k];
-      }
+      add_frames(left.data() + i, out_left, m);
+      add_frames(right.data() + i, out_right, m);
       i += m;
       if (faded) {
         reset();
         return;
       }
-      if (silent) return;
     }
     return;
   }

@@ -61,11 +61,11 @@ void expect_same(const CompensatedOscillator& a, const CompensatedOscillator& b)
 bool vector_step(CompensatedOscillator* const o[4]) {
   oscillator_lanes::SawLanes in;
   for (int j = 0; j < 4; ++j) {
-    in.phase_hi[j] = o[j]->phase.phase_hi;
-    in.phase_lo[j] = o[j]->phase.phase_lo;
-    in.period[j] = o[j]->phase.period;
-    in.width[j] = o[j]->blep_width;
-    in.rate[j] = o[j]->rate;
+    in.phase_hi[j] = &o[j]->phase.phase_hi;
+    in.phase_lo[j] = &o[j]->phase.phase_lo;
+    in.period[j] = &o[j]->phase.period;
+    in.width[j] = &o[j]->blep_width;
+    in.rate[j] = &o[j]->rate;
   }
   oscillator_lanes::SawSteps out;
   return oscillator_lanes::saw_baseline(in, out);

@@ -973,8 +973,8 @@ TEST(ModularVoice, AudioThreadOperationsAllocateNothing) {
 // does not carry, and a slew) run voice by voice between them. Every voice must sound bit for bit
 // as it does alone, added in the order the voices add theirs, through a voice that stops while the
 // others go on, a cutoff moved after its smoothing settled (in the other voices first) and the end
-// of each voice's sound, four and five voices a group (a whole oscillator vector and a part-filled
-// one).
+// of each voice's sound, a pitch bend gliding after the frequencies held, four and five voices a
+// group (a whole oscillator vector and a part-filled one).
 TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
   ModularPatch patch = build_factory_patch(FactoryPatch::DrivenLadder);
   const auto port = [&](std::uint32_t id, bool output, std::string_view name) {
@@ -1039,6 +1039,14 @@ TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
     float peak = 0.0f;
     bool closed_up = false;  // a voice stopped while the voice after it still sounded
     for (int block = 0; block < 24; ++block) {
+      // A pitch bend that glides: every voice's frequency moves from epoch to epoch inside
+      // the blocks that follow, after blocks in which it held.
+      if (block == 3) {
+        for (std::uint32_t v = 0; v < count; ++v) {
+          together[v].pitch().performance64.layers[0][0] = {0.0, 2.0, 0.999};
+          alone[v].pitch().performance64.layers[0][0] = {0.0, 2.0, 0.999};
+        }
+      }
       if (block == 6) {
         together[1].release();
         alone[1].release();

@@ -21,12 +21,16 @@ struct LaneSteps {
   int lanes = 4;               // the lanes that step
 };
 
+// step on each of two groups (their filters distinct), the two solves' passes taken in
+// turn so that one's latency overlaps the other's work; the same bits as two steps.
 namespace ladder_lanes_baseline {
 void step(LaneSteps& steps) noexcept;
-}
+void step_pair(LaneSteps& first, LaneSteps& second) noexcept;
+}  // namespace ladder_lanes_baseline
 namespace ladder_lanes_avx2 {
 void step(LaneSteps& steps) noexcept;
-}
+void step_pair(LaneSteps& first, LaneSteps& second) noexcept;
+}  // namespace ladder_lanes_avx2
 
 // process_precise's outputs from a step. [audio thread]
 LadderOutputsPrecise ladder_taps(const LadderStepResult& step) noexcept;

@@ -41,5 +41,9 @@ void step(LaneSteps& steps) noexcept {
   step_four(steps);
 }
 
+void step_pair(LaneSteps& first, LaneSteps& second) noexcept {
+  step_both(first, second);
+}
+
 }  // namespace ladder_lanes_baseline
 }  // namespace filter

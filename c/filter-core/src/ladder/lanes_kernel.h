@@ -318,16 +318,38 @@ inline void count(std::uint64_t& counter, long long steps) noexcept {
   counter = counter >= kMost - k ? kMost : counter + k;
 }
 
-void step_four(LaneSteps& steps) noexcept {
+// One four-lane group's solve between its residual evaluations: its filters' terms, the
+// accepted points and the loop's per-lane state. begin, prepare, try_trial and finish are
+// step_four's parts, in its order; a group's values depend on its own lanes only.
+struct Solve4 {
   Terms4 in;
-  V4 y[4], rows[4];
+  V4 y[4];
   LadderStageMemo* memo[4];
+  M4 solving;
+  V4 R;
+  M4 n = {0, 0, 0, 0};
+  M4 attempt = {0, 0, 0, 0};
+  V4 h = splat(1.0);
+  V4 delta[4] = {}, trial[4];
+  // Lanes that have accepted a step (or have their first residual) start the next trial
+  // unless they are done.
+  M4 accepted;
+  // The residual at the accepted points and the trial's: when every lane accepts its trial,
+  // the two trade places instead of selecting each of the residual's vectors.
+  Residual4* res;
+  Residual4* trial_res;
+};
+
+[[gnu::always_inline]] inline void begin(Solve4& s, const LaneSteps& steps,
+                                         Residual4 residuals[2]) noexcept {
+  Terms4& in = s.in;
+  V4 rows[4];
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) rows[j] = load(steps.filter[j]->states);
   transpose(rows, in.s);
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) rows[j] = load(steps.filter[j]->outputs);
-  transpose(rows, y);
+  transpose(rows, s.y);
   in.x = load(steps.x);
   in.c = load(steps.c);
   // Whole vectors from the four filters' fields: written a lane at a time into a vector on
@@ -338,58 +360,65 @@ void step_four(LaneSteps& steps) noexcept {
   in.k = V4{f0->k, f1->k, f2->k, f3->k};
   in.G = V4{f0->g, f1->g, f2->g, f3->g};
 #pragma GCC unroll 4
-  for (int j = 0; j < 4; ++j) memo[j] = &steps.filter[j]->memo;
+  for (int j = 0; j < 4; ++j) s.memo[j] = &steps.filter[j]->memo;
   in.linear = 1.0 - in.c;
   in.magnitude_G = magnitude(in.G);
   in.corner_gain = in.G * in.k;
-  M4 solving = M4{0, 1, 2, 3} < steps.lanes;
-  // The residual at the accepted points and the trial's: when every lane accepts its trial,
-  // the two trade places instead of selecting each of the residual's vectors.
-  Residual4 residuals[2];
-  Residual4* res = &residuals[0];
-  Residual4* trial_res = &residuals[1];
-  residual4(in, y, memo, solving, *res);
-  V4 R = scaled_ratio(*res);
-  M4 n = {0, 0, 0, 0};
-  M4 attempt = {0, 0, 0, 0};
-  V4 h = splat(1.0);
-  V4 delta[4] = {}, trial[4];
-  // Lanes that have accepted a step (or have their first residual) start the next trial
-  // unless they are done.
-  M4 accepted = solving;
-  for (;;) {
-    const M4 done = accepted & ((n >= 16) | (R <= kTolerance));
-    solving &= ~done;
-    const M4 restart = accepted & ~done;
-    if (any(restart)) {
-      V4 next[4];
-      direction(*res, next);
+  s.solving = M4{0, 1, 2, 3} < steps.lanes;
+  s.accepted = s.solving;
+  s.res = &residuals[0];
+  s.trial_res = &residuals[1];
+  residual4(in, s.y, s.memo, s.solving, *s.res);
+  s.R = scaled_ratio(*s.res);
+}
+
+// One pass of the Newton loop, in two parts. First the lanes that are done stop, those that
+// accepted take their next direction, and the solving lanes' trial points are formed: false
+// once no lane solves.
+[[gnu::always_inline]] inline bool prepare(Solve4& s) noexcept {
+  const M4 done = s.accepted & ((s.n >= 16) | (s.R <= kTolerance));
+  s.solving &= ~done;
+  const M4 restart = s.accepted & ~done;
+  if (any(restart)) {
+    V4 next[4];
+    direction(*s.res, next);
 #pragma GCC unroll 5
-      for (int i = 0; i < 4; ++i) delta[i] = pick(restart, next[i], delta[i]);
-      h = pick(restart, splat(1.0), h);
-      attempt = restart ? M4{0, 0, 0, 0} : attempt;
-    }
-    if (!any(solving)) break;
-#pragma GCC unroll 5
-    for (int i = 0; i < 4; ++i) trial[i] = y[i] + h * delta[i];
-    residual4(in, trial, memo, solving, *trial_res);
-    const V4 trial_measure = scaled_ratio(*trial_res);
-    accepted = solving & ((trial_measure < R) | (attempt == 8));
-    const M4 rejected = solving & ~accepted;
-#pragma GCC unroll 5
-    for (int i = 0; i < 4; ++i) y[i] = pick(accepted, trial[i], y[i]);
-    if (all(accepted)) {
-      std::swap(res, trial_res);
-    } else {
-      select_residual(accepted, *trial_res, *res);
-    }
-    R = pick(accepted, trial_measure, R);
-    n -= accepted;
-    h = pick(rejected, h * 0.5, h);
-    attempt -= rejected;
+    for (int i = 0; i < 4; ++i) s.delta[i] = pick(restart, next[i], s.delta[i]);
+    s.h = pick(restart, splat(1.0), s.h);
+    s.attempt = restart ? M4{0, 0, 0, 0} : s.attempt;
   }
-  // The step's checks, sanitising and states a lane, as finish_step's accurate form; the
-  // residual's size is +infinity when one is not finite.
+  if (!any(s.solving)) return false;
+#pragma GCC unroll 5
+  for (int i = 0; i < 4; ++i) s.trial[i] = s.y[i] + s.h * s.delta[i];
+  return true;
+}
+
+// Then the trial's residual, and each solving lane accepts its trial or halves its step.
+[[gnu::always_inline]] inline void try_trial(Solve4& s) noexcept {
+  residual4(s.in, s.trial, s.memo, s.solving, *s.trial_res);
+  const V4 trial_measure = scaled_ratio(*s.trial_res);
+  s.accepted = s.solving & ((trial_measure < s.R) | (s.attempt == 8));
+  const M4 rejected = s.solving & ~s.accepted;
+#pragma GCC unroll 5
+  for (int i = 0; i < 4; ++i) s.y[i] = pick(s.accepted, s.trial[i], s.y[i]);
+  if (all(s.accepted)) {
+    std::swap(s.res, s.trial_res);
+  } else {
+    select_residual(s.accepted, *s.trial_res, *s.res);
+  }
+  s.R = pick(s.accepted, trial_measure, s.R);
+  s.n -= s.accepted;
+  s.h = pick(rejected, s.h * 0.5, s.h);
+  s.attempt -= rejected;
+}
+
+// The step's checks, sanitising and states a lane, as finish_step's accurate form; the
+// residual's size is +infinity when one is not finite.
+[[gnu::always_inline]] inline void finish(const Solve4& s, LaneSteps& steps) noexcept {
+  const Terms4& in = s.in;
+  const Residual4* const res = s.res;
+  const V4* const y = s.y;
+  const M4 n = s.n;
   M4 all_finite = finite(res->r[0]);
   V4 largest = splat(0.0);
 #pragma GCC unroll 5
@@ -399,9 +428,9 @@ void step_four(LaneSteps& steps) noexcept {
     largest = pick(r > largest, r, largest);
   }
   const V4 residual = pick(all_finite, largest, splat(kInf));
-  const M4 misses = ~(R <= kTolerance);
+  const M4 misses = ~(s.R <= kTolerance);
   M4 sanitized = {0, 0, 0, 0};
-  V4 outputs[4], states[4];
+  V4 outputs[4], states[4], rows[4];
 #pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     const V4 next = 2.0 * y[i] - in.s[i];
@@ -451,6 +480,34 @@ void step_four(LaneSteps& steps) noexcept {
     store(out + 4, high[j]);
     store(out + 8, last[j], 2);
   }
+}
+
+void step_four(LaneSteps& steps) noexcept {
+  Solve4 s;
+  Residual4 residuals[2];
+  begin(s, steps, residuals);
+  while (prepare(s)) try_trial(s);
+  finish(s, steps);
+}
+
+// Two groups' solves side by side, each part of a pass for both before the next part: each
+// group runs exactly step_four's operations on its own lanes, but one group's chain of
+// divisions for its direction overlaps the other's instead of waiting out its latency alone.
+void step_both(LaneSteps& first, LaneSteps& second) noexcept {
+  Solve4 a, b;
+  Residual4 a_residuals[2], b_residuals[2];
+  begin(a, first, a_residuals);
+  begin(b, second, b_residuals);
+  bool a_solving = true, b_solving = true;
+  for (;;) {
+    a_solving = a_solving && prepare(a);
+    b_solving = b_solving && prepare(b);
+    if (!a_solving && !b_solving) break;
+    if (a_solving) try_trial(a);
+    if (b_solving) try_trial(b);
+  }
+  finish(a, first);
+  finish(b, second);
 }
 
 }  // namespace

@@ -191,9 +191,10 @@ LadderOutputsPrecise LadderFilter::process_precise(double x) noexcept {
 
 void process_precise_lanes(LadderFilter* const filters[], const double x[],
                            LadderOutputsPrecise out[], std::size_t count) noexcept {
-  for (std::size_t first = 0; first < count; first += 4) {
-    const std::size_t lanes = count - first < 4 ? count - first : 4;
-    double gained[4];
+  // Eight at a time: step_lanes runs two four-lane groups side by side.
+  for (std::size_t first = 0; first < count; first += 8) {
+    const std::size_t lanes = count - first < 8 ? count - first : 8;
+    double gained[8];
     for (std::size_t j = 0; j < lanes; ++j)
       gained[j] = gained_input(x[first + j], filters[first + j]->input_gain);
     step_lanes(filters + first, gained, nullptr, out + first, lanes);

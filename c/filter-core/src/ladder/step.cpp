@@ -426,15 +426,21 @@ void step_lanes(LadderFilter* const filters[], const double x[], LadderStepResul
   // The AVX2 build of the kernel runs on the vector math's wide road and the baseline build
   // on the scalar one: each calls its road's math functions itself, so the build must follow
   // the road. Both give the same bits.
+  const bool wide = vector_math_wide();
   void (*const step_four)(LaneSteps&) noexcept =
-      vector_math_wide() ? ladder_lanes_avx2::step : ladder_lanes_baseline::step;
+      wide ? ladder_lanes_avx2::step : ladder_lanes_baseline::step;
+  void (*const step_pair)(LaneSteps&, LaneSteps&) noexcept =
+      wide ? ladder_lanes_avx2::step_pair : ladder_lanes_baseline::step_pair;
+  // A group ready to step waits for the next one, so that the two solves run side by side.
+  LaneSteps groups[2];
+  LaneSteps* waiting = nullptr;
   for (std::size_t first = 0; first < count; first += 4) {
     const std::size_t lanes = count - first < 4 ? count - first : 4;
     // A vector call costs about what two solves cost alone: it runs with two to four
     // saturating filters (the lanes beyond them padding, which cost no math call); otherwise
     // each filter steps alone (a linear one has its closed form), with the same bits either
     // way.
-    LaneSteps four;
+    LaneSteps& four = waiting == &groups[0] ? groups[1] : groups[0];
     bool lockstep = lanes >= 2;
     for (std::size_t j = 0; j < lanes && lockstep; ++j) {
       four.filter[j] = filters[first + j];
@@ -451,7 +457,12 @@ void step_lanes(LadderFilter* const filters[], const double x[], LadderStepResul
       four.lanes = static_cast<int>(lanes);
       four.step = steps == nullptr ? nullptr : steps + first;
       four.taps = taps == nullptr ? nullptr : taps + first;
-      step_four(four);
+      if (waiting == nullptr) {
+        waiting = &four;
+      } else {
+        step_pair(*waiting, four);
+        waiting = nullptr;
+      }
       continue;
     }
     for (std::size_t j = first; j < first + lanes; ++j) {
@@ -460,6 +471,7 @@ void step_lanes(LadderFilter* const filters[], const double x[], LadderStepResul
       if (taps != nullptr) taps[j] = ladder_taps(step);
     }
   }
+  if (waiting != nullptr) step_four(*waiting);
 }
 
 void ladder_step_lanes(LadderFilter* const filters[], const double x[], LadderStepResult out[],

@@ -208,11 +208,11 @@ void CompensatedOscillator::next_samples(CompensatedOscillator* const o[4],
   if (saws) {
     oscillator_lanes::SawLanes in;
     for (int j = 0; j < 4; ++j) {
-      in.phase_hi[j] = o[j]->phase.phase_hi;
-      in.phase_lo[j] = o[j]->phase.phase_lo;
-      in.period[j] = o[j]->phase.period;
-      in.width[j] = o[j]->blep_width;
-      in.rate[j] = o[j]->rate;
+      in.phase_hi[j] = &o[j]->phase.phase_hi;
+      in.phase_lo[j] = &o[j]->phase.phase_lo;
+      in.period[j] = &o[j]->phase.period;
+      in.width[j] = &o[j]->blep_width;
+      in.rate[j] = &o[j]->rate;
     }
     // The build follows the vector math's road, so a test can run both in one process.
     const oscillator_lanes::SawStep step =

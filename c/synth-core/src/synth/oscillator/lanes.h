@@ -5,14 +5,17 @@
 
 namespace synth::oscillator_lanes {
 
-// Four lanes' saw state before the sample: the phase (hi + lo), its period, the step
-// correction width and the rate (phase units a frame).
+// Four lanes' saw state before the sample, each value where its lane keeps it: the phase
+// (hi + lo), its period, the step correction width and the rate (phase units a frame). The
+// kernel reads them lane by lane: copied into arrays one at a time, they would be read back
+// as whole vectors through stores that cannot be forwarded (a stall of a dozen cycles or
+// more a vector).
 struct SawLanes {
-  double phase_hi[4];
-  double phase_lo[4];
-  double period[4];
-  double width[4];
-  double rate[4];
+  const double* phase_hi[4];
+  const double* phase_lo[4];
+  const double* period[4];
+  const double* width[4];
+  const double* rate[4];
 };
 
 // The four lanes' clamped samples and their phases after the step.

@@ -20,8 +20,9 @@ using M4 = long long __attribute__((vector_size(32)));
 using V2 = double __attribute__((vector_size(16)));
 using UnalignedV4 = double __attribute__((vector_size(32), aligned(8)));
 
-[[gnu::always_inline]] inline V4 load(const double* p) noexcept {
-  return *reinterpret_cast<const UnalignedV4*>(p);
+// One value a lane, from where each lane keeps it.
+[[gnu::always_inline]] inline V4 gather(const double* const p[4]) noexcept {
+  return V4{*p[0], *p[1], *p[2], *p[3]};
 }
 
 [[gnu::always_inline]] inline void store(double* p, V4 v) noexcept {
@@ -80,11 +81,11 @@ struct Sum {
 }
 
 [[gnu::always_inline]] inline bool saw_lanes(const SawLanes& in, SawSteps& out) noexcept {
-  const V4 hi = load(in.phase_hi);
-  const V4 lo = load(in.phase_lo);
-  const V4 P = load(in.period);
-  const V4 b = load(in.width);
-  const V4 rate = load(in.rate);
+  const V4 hi = gather(in.phase_hi);
+  const V4 lo = gather(in.phase_lo);
+  const V4 P = gather(in.period);
+  const V4 b = gather(in.width);
+  const V4 rate = gather(in.rate);
 
   // Clear of the edge at 0, with the period and width the margins hold for, and a period
   // whose half is exact (the position's product error is then +0, as the single oscillator

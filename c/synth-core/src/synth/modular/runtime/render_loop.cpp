@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -709,8 +710,18 @@ struct ModularVoice::LockstepBlock {
   ModularVoice* kept[kLockstepVoices] = {};
   std::size_t kept_count = 0;
 
+  // The steps whose inputs are all the note's frequency or gate unwired (bit s): while every
+  // voice's frequency and gate keep their bits from one epoch to the next, such a step's
+  // gathered values do too, so they are not gathered again. Each voice's gathered values are
+  // its own and only its epochs write them; `regather` makes the next epoch gather every
+  // step (the block's first, and one after the group changed, whose views then name other
+  // voices).
+  std::uint64_t note_inputs = 0;
+  bool regather = true;
+
   void keep(std::span<ModularVoice* const> group) noexcept {
     if (group.size() == kept_count && std::equal(group.begin(), group.end(), kept)) return;
+    regather = true;
     kept_count = group.size();
     std::copy(group.begin(), group.end(), kept);
     // Each voice's lanes and values for the gathering; the epoch writes its frequency and
@@ -741,9 +752,18 @@ struct ModularVoice::LockstepBlock {
     const std::size_t steps = group[0]->wide_steps_.size();
     known = std::min(kSteps, steps);
     frames = known < steps;
+    const ModularVoice& lead = *group[0];
     for (std::size_t s = 0; s < known; ++s) {
       lanes[s] = ask(group, s);
       frames = frames || !lanes[s];
+      const WideNodeStep& step = lead.wide_steps_[s];
+      const std::span<const WideInputStep> inputs =
+          std::span<const WideInputStep>(lead.wide_inputs_plan_.inputs)
+              .subspan(step.first_step, step.step_count);
+      if (std::all_of(inputs.begin(), inputs.end(), [](const WideInputStep& input) {
+            return input.count == 0 && (input.unconnected == 1 || input.unconnected == 2);
+          }))
+        note_inputs |= std::uint64_t{1} << s;
     }
     // Controls settle inside a block but start to move only where the host writes them
     // (a target, a snap, a note, a mapping), between blocks: a state settled now stays so
@@ -785,13 +805,22 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   // union taken here holds for the epoch.
   std::uint64_t moving = 0;
   block.keep(group);
+  // Whether every voice's frequency and gate are the last epoch's, bit for bit.
+  bool held = !block.regather;
+  block.regather = false;
   for (std::size_t v = 0; v < n; ++v) {
     ModularVoice& voice = *group[v];
     moving |= voice.lockstep_moving_;
     voice.begin_lockstep_epoch(epochs[v], tally, block.frames);
+    held = held &&
+           std::bit_cast<std::uint64_t>(gathering[v].frequency) ==
+               std::bit_cast<std::uint64_t>(epochs[v].e.frequency) &&
+           std::bit_cast<std::uint64_t>(gathering[v].gate) ==
+               std::bit_cast<std::uint64_t>(epochs[v].e.gate);
     gathering[v].frequency = epochs[v].e.frequency;
     gathering[v].gate = epochs[v].e.gate;
   }
+  const std::uint64_t gathered = held ? ~block.note_inputs : ~std::uint64_t{0};
   // The voices hold one program planned alike: their steps, input steps and terms are the
   // first voice's, but for each voice's road, and no node frame resizes them.
   const ModularVoice& lead = *group[0];
@@ -803,7 +832,7 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   const bool exact = epochs[0].e.exact;
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const WideNodeStep& step = steps[s];
-    if (step.step_count != 0)
+    if (step.step_count != 0 && (s >= LockstepBlock::kSteps || ((gathered >> s) & 1)))
       gather_planned_wide_voices(inputs_plan.subspan(step.first_step, step.step_count), terms,
                                  voices, exact);
     const PlannedModulation& modulation = layout[step.node].modulation;

@@ -81,7 +81,8 @@ void PreciseLadderAdapter::frames(PreciseLadderAdapter* const adapters[],
                                   const std::span<const double> controls[],
                                   const std::span<const double> inputs[], const double notes[],
                                   const std::span<double> outputs[], std::size_t count) noexcept {
-  constexpr std::size_t kLanes = 4;
+  // Two four-lane groups at a time, which the ladder's lockstep steps side by side.
+  constexpr std::size_t kLanes = 8;
   for (std::size_t first = 0; first < count; first += kLanes) {
     const std::size_t lanes = std::min(kLanes, count - first);
     filter::LadderFilter* filters[kLanes];

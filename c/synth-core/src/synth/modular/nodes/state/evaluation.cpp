@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "synth/modular/nodes/state/native_frames.h"
 #include "synth/modular/nodes/utility/output_frame.h"
@@ -636,6 +638,17 @@ bool NodeState::runs_in_lanes(const WideRoad& road) const noexcept {
   return road.variant == 14 || (road.variant == 0 && road.wide_oscillator);
 }
 
+// A lane's runtime of the kind runs_in_lanes admitted for it, which the lanes' callers
+// guarantee, without std::get's check: the variant's index sits past the storage of its
+// largest kind, on a cache line that nothing else of these frames reads (the envelope's
+// overlay aside), so checking it cost a line of every voice's state a step.
+template <std::size_t N>
+[[gnu::always_inline]] inline auto& lane_node(NodeState& s) noexcept {
+  auto* const node = std::get_if<N>(&s.runtime);
+  if (node == nullptr) std::unreachable();
+  return *node;
+}
+
 // The envelopes of the lanes, each through the road process_wide_frame takes for it: its
 // input narrowed, its binary32 frame with its outputs cleared and disciplined, the outputs
 // widened (the first the frame's value, the others 0).
@@ -645,7 +658,7 @@ static void step_envelope_lanes(std::span<const WideLane> lanes) noexcept {
     need(!lane.inputs.empty() && !lane.outputs.empty());
     const float x = static_cast<float>(lane.inputs[0]);
     const float v =
-        std::get<10>(state.runtime).process_frame(x, state.controls, state.overlay != nullptr);
+        lane_node<10>(state).process_frame(x, state.controls, state.overlay != nullptr);
     clear(lane.outputs);
     lane.outputs[0] = static_cast<double>(_mm_cvtss_f32(disciplined(_mm_set_ss(v))));
   }
@@ -656,7 +669,7 @@ static void step_envelope_lanes(std::span<const WideLane> lanes) noexcept {
 static void step_utility_lanes(std::span<const WideLane> lanes) noexcept {
   for (const WideLane& lane : lanes) {
     NodeState& state = *lane.state;
-    UtilityNode& u = std::get<29>(state.runtime);
+    UtilityNode& u = lane_node<29>(state);
     const std::span<const double> c = *state.wide_controls;
     const std::span<double> out = lane.outputs;
     // native_outputs_written for the kinds that come here.
@@ -704,7 +717,7 @@ static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
       for (std::size_t j = first; j < lanes.size(); ++j) {
         const WideLane& lane = lanes[j];
         clear(lane.outputs);
-        OscillatorState& o = std::get<0>(lane.state->runtime);
+        OscillatorState& o = lane_node<0>(*lane.state);
         tune_lane_oscillator(o, lane.inputs, *lane.state->wide_controls, lane.outputs);
         finish_lane_oscillator(o, o.kernel.next_sample(), *lane.state->wide_controls, lane.outputs);
         discipline(lane.outputs);
@@ -715,7 +728,7 @@ static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
     double samples[4];
     for (std::size_t j = 0; j < 4; ++j) {
       const WideLane& lane = lanes[first + j];
-      OscillatorState& o = std::get<0>(lane.state->runtime);
+      OscillatorState& o = lane_node<0>(*lane.state);
       clear(lane.outputs);
       tune_lane_oscillator(o, lane.inputs, *lane.state->wide_controls, lane.outputs);
       kernels[j] = &o.kernel;
@@ -723,7 +736,7 @@ static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
     CompensatedOscillator::next_samples(kernels, samples);
     for (std::size_t j = 0; j < 4; ++j) {
       const WideLane& lane = lanes[first + j];
-      finish_lane_oscillator(std::get<0>(lane.state->runtime), samples[j],
+      finish_lane_oscillator(lane_node<0>(*lane.state), samples[j],
                              *lane.state->wide_controls, lane.outputs);
       discipline(lane.outputs);
     }
@@ -755,7 +768,7 @@ void NodeState::process_wide_lanes(std::span<const WideLane> lanes) noexcept {
       // The ladder's frame writes its kLadderNodeOutputs outputs (or aborts on fewer), so
       // only those past them are cleared first.
       clear(lane.outputs.subspan(std::min(kLadderNodeOutputs, lane.outputs.size())));
-      adapters[j] = &std::get<14>(state.runtime);
+      adapters[j] = &lane_node<14>(state);
       controls[j] = *state.wide_controls;
       inputs[j] = lane.inputs;
       notes[j] = lane.note;

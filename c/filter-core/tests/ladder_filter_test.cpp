@@ -533,7 +533,9 @@ TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
       // missed the tolerance there, and the loud drive must have reached its clamps.
       if (voices >= 2) {
         EXPECT_GT(stepped[1].solver_misses, 0u) << voices;
-        if (c.loud) EXPECT_GT(together[1].sanitized_values, 0u) << voices;
+        if (c.loud) {
+          EXPECT_GT(together[1].sanitized_values, 0u) << voices;
+        }
       }
     }
   }

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "cable_sums.h"
+#include "frame_sums.h"
 #include "native_steps.h"
 #include "synth/modular_voice.h"
 #include "voice_clock.h"
@@ -172,39 +173,21 @@ bool ModularVoice::render_inlined_frames(std::span<float> left, std::span<float>
   float out_left[kBlock];
   float out_right[kBlock];
   std::size_t i = 0;
-  while (i < n) {
-    // render's frames in the same order of their own steps: whether the voice sounds, its
-    // envelope, gain and fade decide how many frames the block has, and none of them reads
-    // or writes what the epochs do, so the epochs of those frames follow in one loop.
-    std::size_t m = 0;
-    bool silent = false;
-    bool faded = false;
-    while (m < kBlock && i + m < n) {
-      if (!sounding()) {
-        silent = true;
-        break;
-      }
-      const float e = amp_envelope_.next_level();
-      gains[m] = amplitude_.gain(velocity_, e) * amplitude_.fade_gain;
-      rendered_since_note_ = true;
-      ++m;
-      if (amplitude_.fading && amplitude_.fade_step()) {
-        faded = true;
-        break;
-      }
-    }
+  // render_frames' legacy blocks: whether the voice sounds, its envelope, gain and fade
+  // decide how many frames a block has, and none of them reads or writes what the epochs
+  // do, so the epochs of those frames follow in one loop.
+  while (i < n && sounding()) {
+    const auto [m, faded] = frame_gains(gains, std::min(kBlock, n - i));
     inlined_epochs(std::span(steps).first(wide_steps_.size()), sub_left, sub_right, m);
+    rendered_since_note_ = true;
     legacy->render_frames(&sub_left[0][0], &sub_right[0][0], gains, m, out_left, out_right);
-    for (std::size_t k = 0; k < m; ++k) {
-      left[i + k] += out_left[k];
-      right[i + k] += out_right[k];
-    }
+    add_frames(left.data() + i, out_left, m);
+    add_frames(right.data() + i, out_right, m);
     i += m;
     if (faded) {
       reset();
       return true;
     }
-    if (silent) return true;
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cable_sums.h"
+#include "frame_sums.h"
 #include "native_steps.h"
 #include "synth/input_gathering.h"
 #include "synth/modular_voice.h"
@@ -148,25 +149,6 @@ void ModularVoice::graph_subsamples(float* sub_left, float* sub_right,
     sub_right[k] = node_outputs_.at(output_base + 1);
   }
 }
-
-namespace {
-
-// to[k] += from[k] for k < count, four frames a vector (the same binary32 sums).
-void add_frames(float* to, const float* from, std::size_t count) noexcept {
-  using Four = float __attribute__((vector_size(16)));
-  std::size_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    Four a;
-    Four b;
-    std::memcpy(&a, to + k, sizeof a);
-    std::memcpy(&b, from + k, sizeof b);
-    a = a + b;
-    std::memcpy(to + k, &a, sizeof a);
-  }
-  for (; k < count; ++k) to[k] += from[k];
-}
-
-}  // namespace
 
 template <bool Mono, bool Timed>
 void ModularVoice::render_frames(std::span<float> left, std::span<float> right) noexcept {

@@ -449,10 +449,10 @@ bool same_filter_state(const LadderFilter& a, const LadderFilter& b) {
 // shows. Voice 4 is linear in most cases (its closed form beside the lockstep lanes); the
 // vector call runs with two to four saturating solves (fewer than four padded out), a lone
 // one goes alone. Two groups of four step side by side, one of them padded (6, 7, 11), across
-// a group that steps alone (12), or two pairs (16). The loud cases drive the stages past their clamp, so that each lane's
-// sanitising, clamps and counters show too. Both entry points are checked: the taps
-// (process_precise_lanes) and the bare steps (ladder_step_lanes, whose inputs are not
-// sanitised, so a NaN reaches the solve).
+// a group that steps alone (12), or two pairs (16). The loud cases drive the stages past their
+// clamp, so that each lane's sanitising, clamps and counters show too. Both entry points are
+// checked: the taps (process_precise_lanes) and the bare steps (ladder_step_lanes, whose inputs are
+// not sanitised, so a NaN reaches the solve).
 TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
   constexpr std::size_t kNone = 99;
   struct Case {
@@ -460,9 +460,9 @@ TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
     bool loud;
     std::size_t linear;  // the linear voice, or kNone
   };
-  const Case cases[] = {{1, false, 4},     {3, false, 4},    {4, false, 4},     {5, false, 4},
-                        {8, false, 4},     {4, true, 4},     {8, true, 4},      {2, false, kNone},
-                        {6, true, kNone},  {7, false, kNone}, {12, false, 4},   {16, true, kNone},
+  const Case cases[] = {{1, false, 4},     {3, false, 4},     {4, false, 4},  {5, false, 4},
+                        {8, false, 4},     {4, true, 4},      {8, true, 4},   {2, false, kNone},
+                        {6, true, kNone},  {7, false, kNone}, {12, false, 4}, {16, true, kNone},
                         {11, false, kNone}};
   int roads = 0;
   for (const bool wide : {true, false}) {

@@ -657,8 +657,7 @@ static void step_envelope_lanes(std::span<const WideLane> lanes) noexcept {
     NodeState& state = *lane.state;
     need(!lane.inputs.empty() && !lane.outputs.empty());
     const float x = static_cast<float>(lane.inputs[0]);
-    const float v =
-        lane_node<10>(state).process_frame(x, state.controls, state.overlay != nullptr);
+    const float v = lane_node<10>(state).process_frame(x, state.controls, state.overlay != nullptr);
     clear(lane.outputs);
     lane.outputs[0] = static_cast<double>(_mm_cvtss_f32(disciplined(_mm_set_ss(v))));
   }
@@ -736,8 +735,8 @@ static void step_oscillator_lanes(std::span<const WideLane> lanes) noexcept {
     CompensatedOscillator::next_samples(kernels, samples);
     for (std::size_t j = 0; j < 4; ++j) {
       const WideLane& lane = lanes[first + j];
-      finish_lane_oscillator(lane_node<0>(*lane.state), samples[j],
-                             *lane.state->wide_controls, lane.outputs);
+      finish_lane_oscillator(lane_node<0>(*lane.state), samples[j], *lane.state->wide_controls,
+                             lane.outputs);
       discipline(lane.outputs);
     }
   }

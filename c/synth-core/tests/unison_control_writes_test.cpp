@@ -32,24 +32,15 @@ constexpr std::size_t kCompared = 1024;
 // A unison stack of four saws into the output, and a constant node (value 0.375) whose
 // route, when asked, adds to oscillator 0's level; node 0 is the stack.
 ModularPatch stack_patch(bool binary64, float level, bool routed) {
-  ModularPatch p;
-  ModularPatchNode stack = node_of(1, NodeKindCode::Unison, 4);
-  stack.kind.extra = 1;  // saw
-  stack.parameters.write_binary32(ParameterKeyCode::UnisonDetune, 0, 9.0f);
-  stack.parameters.write_binary32(ParameterKeyCode::UnisonLevel, 0, level);
+  ModularPatch p = testing_patch::saw_stack_patch(4, 9.0f, binary64);
+  p.nodes[0].parameters.write_binary32(ParameterKeyCode::UnisonLevel, 0, level);
   ModularPatchNode constant = node_of(3, NodeKindCode::Constant);
   constant.parameters.write_binary32(ParameterKeyCode::Value, 0, 0.375f);
-  p.nodes = {std::move(stack), node_of(2, NodeKindCode::Output), std::move(constant)};
-  p.output_node = NodeId{2};
-  p.cables = {Cable{{NodeId{1}, 0}, {NodeId{2}, 0}, MappingValue{1.0f}, MappingValue{0.0f}},
-              Cable{{NodeId{1}, 1}, {NodeId{2}, 1}, MappingValue{1.0f}, MappingValue{0.0f}}};
+  p.nodes.push_back(std::move(constant));
   if (routed) {
     p.modulation_routes = {ModulationRoute{
         {NodeId{3}, 0}, {NodeId{1}, {ParameterKeyCode::UnisonLevel, 0}}, MappingValue{1.0f}}};
   }
-  p.binary64_signals = binary64;
-  if (binary64) p.schema_version = 44;
-  p.voice.attack_ms = 1.0f;
   return p;
 }
 

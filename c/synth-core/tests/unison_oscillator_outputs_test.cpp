@@ -31,18 +31,7 @@ constexpr std::size_t kOutputs = kCount + 2;
 // output `read` when it is 2 or more, into the output's left input; its right sum into
 // the right.
 ModularPatch stack_patch(bool binary64, std::uint32_t read) {
-  ModularPatch p;
-  ModularPatchNode stack = node_of(1, NodeKindCode::Unison, kCount);
-  stack.kind.extra = 1;  // saw
-  stack.parameters.write_binary32(ParameterKeyCode::UnisonDetune, 0, 23.0f);
-  p.nodes = {std::move(stack), node_of(2, NodeKindCode::Output)};
-  p.output_node = NodeId{2};
-  p.cables = {Cable{{NodeId{1}, read}, {NodeId{2}, 0}, MappingValue{1.0f}, MappingValue{0.0f}},
-              Cable{{NodeId{1}, 1}, {NodeId{2}, 1}, MappingValue{1.0f}, MappingValue{0.0f}}};
-  p.binary64_signals = binary64;
-  if (binary64) p.schema_version = 44;
-  p.voice.attack_ms = 1.0f;
-  return p;
+  return testing_patch::saw_stack_patch(kCount, 23.0f, binary64, read);
 }
 
 void start(ModularVoice& v) {

@@ -62,6 +62,25 @@ struct BuiltVoice {
 };
 
 // The next `n` frames of `voice`: the left channel, then the right.
+// A unison stack of `count` saws (node 1), detuned by `detune`, into the output (node 2):
+// the stack's output `left` (its left sum by default) into the output's left input, its
+// right sum into the right; binary64 signals where asked, and a 1 ms attack.
+inline ModularPatch saw_stack_patch(std::uint8_t count, float detune, bool binary64,
+                                    std::uint32_t left = 0) {
+  ModularPatch p;
+  ModularPatchNode stack = node_of(1, NodeKindCode::Unison, count);
+  stack.kind.extra = 1;  // saw
+  stack.parameters.write_binary32(ParameterKeyCode::UnisonDetune, 0, detune);
+  p.nodes = {std::move(stack), node_of(2, NodeKindCode::Output)};
+  p.output_node = NodeId{2};
+  p.cables = {Cable{{NodeId{1}, left}, {NodeId{2}, 0}, MappingValue{1.0f}, MappingValue{0.0f}},
+              Cable{{NodeId{1}, 1}, {NodeId{2}, 1}, MappingValue{1.0f}, MappingValue{0.0f}}};
+  p.binary64_signals = binary64;
+  if (binary64) p.schema_version = 44;
+  p.voice.attack_ms = 1.0f;
+  return p;
+}
+
 inline std::vector<float> stereo_frames(ModularVoice& voice, std::size_t n) {
   std::vector<float> left(n, 0.0f), right(n, 0.0f);
   voice.render(left, right);

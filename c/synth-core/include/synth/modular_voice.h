@@ -207,6 +207,13 @@ class ModularVoice {
     bool faded = false;
   };
   FrameGains frame_gains(float* gains, std::size_t count) noexcept;
+  // The frames of a legacy return a block at a time, added into left and right: a block's
+  // gains first (so its length), then `graph(sub_left, sub_right, m)` writes its m frames'
+  // sub-samples (sub_left[k][0 .. factor_)), then the return, until the voice ends or
+  // `n` frames are done. Nothing in the graph reads the envelope, the gain or the return.
+  template <typename Graph>
+  void legacy_blocks(LegacyReturn& legacy, std::span<float> left, std::span<float> right,
+                     Graph&& graph) noexcept;
   // One frame of the graph: its factor_ sub-samples of each side, unchecked (`tally` is
   // left as it is).
   template <bool Mono, bool Timed>

@@ -165,30 +165,14 @@ bool ModularVoice::render_inlined_frames(std::span<float> left, std::span<float>
     r.output_count = step.output_count;
   }
 
-  const std::size_t n = std::min(left.size(), right.size());
-  constexpr std::size_t kBlock = GraphReturnStage::kBlockFrames;
-  float sub_left[kBlock][4];
-  float sub_right[kBlock][4];
-  float gains[kBlock];
-  float out_left[kBlock];
-  float out_right[kBlock];
-  std::size_t i = 0;
   // render_frames' legacy blocks: whether the voice sounds, its envelope, gain and fade
   // decide how many frames a block has, and none of them reads or writes what the epochs
   // do, so the epochs of those frames follow in one loop.
-  while (i < n && sounding()) {
-    const auto [m, faded] = frame_gains(gains, std::min(kBlock, n - i));
-    inlined_epochs(std::span(steps).first(wide_steps_.size()), sub_left, sub_right, m);
-    rendered_since_note_ = true;
-    legacy->render_frames(&sub_left[0][0], &sub_right[0][0], gains, m, out_left, out_right);
-    add_frames(left.data() + i, out_left, m);
-    add_frames(right.data() + i, out_right, m);
-    i += m;
-    if (faded) {
-      reset();
-      return true;
-    }
-  }
+  legacy_blocks(*legacy, left, right,
+                [&](float (*sub_left)[4], float (*sub_right)[4], std::size_t m) {
+                  inlined_epochs(std::span(steps).first(wide_steps_.size()), sub_left, sub_right,
+                                 m);
+                });
   return true;
 }
 

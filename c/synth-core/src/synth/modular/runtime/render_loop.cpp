@@ -156,32 +156,12 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
   // Unchecked frames neither read nor write the tally, so one serves every frame.
   dsp::PhaseMixtureWorkTotals tally{};
   if (LegacyReturn* legacy = graph_return_.legacy_frames()) {
-    // Nothing in the graph reads the return, the envelope or the gain, and the legacy
-    // return keeps no tail that would decide whether the voice sounds: a block's gains
-    // are taken first (so its length: up to the frame at which the envelope goes idle or
-    // a fade ends), then its graph samples, then the return, the same sums in the same
-    // order. Each frame's graph writes the factor's sub-samples, which the return reads.
-    constexpr std::size_t kBlock = GraphReturnStage::kBlockFrames;
-    float sub_left[kBlock][4] = {};
-    float sub_right[kBlock][4] = {};
-    float gains[kBlock];
-    float out_left[kBlock];
-    float out_right[kBlock];
-    std::size_t i = 0;
-    while (i < n && sounding()) {
-      const auto [m, faded] = frame_gains(gains, std::min(kBlock, n - i));
+    // Each frame's graph writes the factor's sub-samples, which the return reads.
+    legacy_blocks(*legacy, left, right, [&](float (*sub_left)[4], float (*sub_right)[4],
+                                            std::size_t m) {
       for (std::size_t k = 0; k < m; ++k)
         graph_subsamples<Mono, Timed>(sub_left[k], sub_right[k], tally);
-      rendered_since_note_ = true;
-      legacy->render_frames(&sub_left[0][0], &sub_right[0][0], gains, m, out_left, out_right);
-      add_frames(left.data() + i, out_left, m);
-      add_frames(right.data() + i, out_right, m);
-      i += m;
-      if (faded) {
-        reset();
-        return;
-      }
-    }
+    });
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {

@@ -896,37 +896,39 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
     }
     return;
   }
-  // The legacy return takes each voice's frames a block at a time, as render does.
+  // The legacy return takes each voice's frames a block at a time, as render does: each
+  // voice's gains first (so how many of the block's frames it sounds), then the frames'
+  // epochs, then each voice's return.
   constexpr std::size_t kBlock = GraphReturnStage::kBlockFrames;
   struct Rows {
     float sub_left[kBlock][4];
     float sub_right[kBlock][4];
     float gains[kBlock];
     std::size_t frames;
-    bool silent;
     bool faded;
   };
   Rows rows[kLockstepVoices];
   float out_left[kBlock];
   float out_right[kBlock];
   for (std::size_t i = 0; i < n && live_count > 0;) {
-    // The rows' samples and gains are written frame by frame before they are read.
+    const std::size_t block_frames = std::min(kBlock, n - i);
     for (std::size_t v = 0; v < live_count; ++v) {
-      rows[v].frames = 0;
-      rows[v].silent = false;
-      rows[v].faded = false;
+      Rows& row = rows[v];
+      row.frames = 0;
+      row.faded = false;
+      if (!live[v]->sounding()) continue;
+      const auto [frames, faded] = live[v]->frame_gains(row.gains, block_frames);
+      row.frames = frames;
+      row.faded = faded;
     }
     ModularVoice* running[kLockstepVoices];
     std::size_t row_of[kLockstepVoices];
-    for (std::size_t q = 0; q < kBlock && i + q < n; ++q) {
+    // The rows' samples are written frame by frame before they are read.
+    for (std::size_t q = 0; q < block_frames; ++q) {
       std::size_t m = 0;
       for (std::size_t v = 0; v < live_count; ++v) {
         Rows& row = rows[v];
-        if (row.silent || row.faded) continue;
-        if (!live[v]->sounding()) {
-          row.silent = true;
-          continue;
-        }
+        if (q >= row.frames) continue;
         std::fill(std::begin(row.sub_left[q]), std::end(row.sub_left[q]), 0.0f);
         std::fill(std::begin(row.sub_right[q]), std::end(row.sub_right[q]), 0.0f);
         running[m] = live[v];
@@ -942,33 +944,25 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
       for (std::uint32_t k = 0; k < factor; ++k)
         lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, block, tally, left_rows,
                        right_rows, k);
-      for (std::size_t r = 0; r < m; ++r) {
-        ModularVoice& voice = *running[r];
-        Rows& row = rows[row_of[r]];
-        const float e = voice.amp_envelope_.next_level();
-        row.gains[q] = voice.amplitude_.gain(voice.velocity_, e) * voice.amplitude_.fade_gain;
-        voice.rendered_since_note_ = true;
-        ++row.frames;
-        if (voice.amplitude_.fading && voice.amplitude_.fade_step()) row.faded = true;
-      }
     }
     std::size_t chunk = 0;
     std::size_t m = 0;
     for (std::size_t v = 0; v < live_count; ++v) {
       ModularVoice& voice = *live[v];
       Rows& row = rows[v];
+      if (row.frames == 0) continue;  // it stopped sounding at the block's start
+      voice.rendered_since_note_ = true;
       voice.graph_return_.legacy_frames()->render_frames(
           &row.sub_left[0][0], &row.sub_right[0][0], row.gains, row.frames, out_left, out_right);
-      for (std::size_t k = 0; k < row.frames; ++k) {
-        left[i + k] += out_left[k];
-        right[i + k] += out_right[k];
-      }
+      add_frames(left.data() + i, out_left, row.frames);
+      add_frames(right.data() + i, out_right, row.frames);
       chunk = std::max(chunk, row.frames);
       if (row.faded) {
         voice.reset();
         continue;
       }
-      if (row.silent) continue;
+      // A voice whose envelope went idle stops for the block, as render's loop returns.
+      if (row.frames < block_frames) continue;
       live[m++] = &voice;
     }
     live_count = m;

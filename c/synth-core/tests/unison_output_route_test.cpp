@@ -3,7 +3,7 @@
 // parameters, and binary64 parameters with the legacy (binary32 mappings) or the native
 // (binary64 mappings) offset law. Every one compiles and plays: a voice rendered a block at
 // a time gives, bit for bit, what a twin gives whose every frame is checked, and the route
-// is heard.
+// is heard. Binary64 mappings without binary64 parameters are refused with their message.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,8 @@ const Law kLaws[] = {
     {"binary64 parameters, legacy offsets", Road::Binary64Parameters, false},
     {"binary64 parameters, native offsets", Road::Binary64Parameters, true},
 };
+
+const Law kNative = kLaws[3];
 
 // The polyphonic unison stack (node 1, 2x) into the Output (node 2), with or without the
 // route that adds half the stack's left output to the Output's gain.
@@ -104,6 +106,32 @@ TEST(UnisonOutputRoute, PlaysInEveryNumericLawBlockByBlockAsFrameByFrame) {
     EXPECT_TRUE(heard);
     EXPECT_FALSE(blocks.voice.sounding());
   }
+}
+
+// The native law writes binary64 values, so a patch may ask for binary64 mappings only with
+// binary64 parameters on every node (and the schema that has them): any other document is
+// refused before a voice could meet a native overlay without binary64 lanes.
+TEST(UnisonOutputRoute, Binary64MappingsWithoutBinary64ParametersAreRefused) {
+  struct Case {
+    const char* name;
+    Road road;
+    std::uint32_t schema;  // 0: as built
+  };
+  const Case cases[] = {
+      {"binary32", Road::Binary32, 0},
+      {"binary64 signals", Road::Binary64Signals, 0},
+      {"binary64 parameters before schema 44", Road::Binary64Parameters, 43},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModularPatch patch = routed_unison(Law{c.name, c.road, true}, true);
+    if (c.schema != 0) patch.schema_version = c.schema;
+    const auto program = compile_patch(patch);
+    ASSERT_FALSE(program);
+    EXPECT_EQ(program.error().message(),
+              "binary64 mappings require schema 44, binary64 signals and parameters");
+  }
+  EXPECT_TRUE(compile_patch(routed_unison(kNative, true)));
 }
 
 }  // namespace

@@ -26,17 +26,12 @@ using testing_patch::node_of;
 using testing_patch::program_of;
 using testing_patch::Road;
 using testing_patch::RoadCase;
+using testing_patch::Setting;
 using testing_patch::stereo_frames;
 using testing_patch::write_value;
 
 constexpr float kRate = 48000.0f;
 constexpr std::size_t kPerNote = 4800;
-
-// A parameter the case sets, so that the node sounds.
-struct Setting {
-  ParameterKeyCode key;
-  float value;
-};
 
 // A node kind, the input the mapping cables (from the clock's pulse) and the output the
 // voice plays.

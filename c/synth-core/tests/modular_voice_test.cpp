@@ -862,13 +862,19 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
   // The long block lets moved controls settle, bit for bit, before the last one.
   constexpr std::size_t kBlocks[] = {37, 1, 32, 64, 100, 512, 3000, 16000, 512};
   using V = UnisonVariant;
-  for (const auto& [mono, variant] :
-       {std::pair{false, V::Plain}, {true, V::Plain}, {false, V::Scaled}, {false, V::Wide}}) {
+  struct Patch {
+    bool mono;
+    V variant;
+    float rate;
+  };
+  for (const auto& [mono, variant, rate] :
+       {Patch{false, V::Plain, 48000.0f}, {true, V::Plain, 48000.0f}, {false, V::Scaled, 48000.0f},
+        {false, V::Wide, 48000.0f}, {false, V::Plain, 44100.0f}, {true, V::Plain, 96000.0f}}) {
     const int shown = static_cast<int>(variant);
     const ModularPatch patch = binary64_unison_patch(mono, variant);
     for (const Case& c : cases) {
-      Voice blocks = voice_of(patch);
-      Voice frames = voice_of(patch);
+      Voice blocks = voice_of(patch, rate);
+      Voice frames = voice_of(patch, rate);
       ASSERT_NE(blocks.voice->wide_carrier(), nullptr);
       ASSERT_EQ(blocks.voice->oversampling_factor(), variant == V::Wide ? 4u : 2u);
       for (Voice* v : {&blocks, &frames}) v->voice->start_note(60, 0.0f, 0.8f, std::nullopt);
@@ -894,11 +900,11 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
         for (std::size_t i = 0; i < l.size(); ++i) {
           ASSERT_EQ(std::bit_cast<std::uint32_t>(l[i]),
                     std::bit_cast<std::uint32_t>(0.0f + want_l[i]))
-              << c.name << " mono " << mono << " variant " << shown << " block " << b << " frame "
+              << c.name << " mono " << mono << " variant " << shown << " rate " << rate << " block " << b << " frame "
               << i;
           ASSERT_EQ(std::bit_cast<std::uint32_t>(r[i]),
                     std::bit_cast<std::uint32_t>(0.0f + want_r[i]))
-              << c.name << " mono " << mono << " variant " << shown << " block " << b << " frame "
+              << c.name << " mono " << mono << " variant " << shown << " rate " << rate << " block " << b << " frame "
               << i;
           sounded = sounded || l[i] != 0.0f;
         }

@@ -33,6 +33,12 @@ inline constexpr RoadCase kRoads[] = {
     {"binary64 signals and parameters", Road::Binary64Parameters},
 };
 
+// A parameter a case sets on its node.
+struct Setting {
+  ParameterKeyCode key;
+  float value;
+};
+
 // `value` into `node`'s parameter `key`, as binary64 where the road stores parameters so.
 inline void write_value(ModularPatchNode& node, ParameterKeyCode key, float value, bool wide) {
   node.parameters.write(key, 0,

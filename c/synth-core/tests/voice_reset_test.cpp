@@ -24,17 +24,13 @@ using testing_patch::node_of;
 using testing_patch::program_of;
 using testing_patch::Road;
 using testing_patch::RoadCase;
+using testing_patch::Setting;
 using testing_patch::stereo_frames;
 using testing_patch::write_value;
 
 constexpr float kRate = 48000.0f;
 constexpr std::size_t kFirstNote = 4800;
 constexpr std::size_t kCompared = 4096;
-
-struct Setting {
-  ParameterKeyCode key;
-  float value;
-};
 
 // A node kind under test, fed at input 0 by a sawtooth when `fed`, its output `output`
 // played; `wide_form` asks for the kind's binary64 form (binary64 parameters only).

@@ -209,8 +209,9 @@ class ModularVoice {
   FrameGains frame_gains(float* gains, std::size_t count) noexcept;
   // The frames of a legacy return a block at a time, added into left and right: a block's
   // gains first (so its length), then `graph(sub_left, sub_right, m)` writes its m frames'
-  // sub-samples (sub_left[k][0 .. factor_)), then the return, until the voice ends or
-  // `n` frames are done. Nothing in the graph reads the envelope, the gain or the return.
+  // sub-samples (sub_left[k][0 .. factor_); the rest of each row stays 0), then the return,
+  // until the voice ends or the buffers are done. Nothing in the graph reads the envelope,
+  // the gain or the return.
   template <typename Graph>
   void legacy_blocks(LegacyReturn& legacy, std::span<float> left, std::span<float> right,
                      Graph&& graph) noexcept;
@@ -286,6 +287,7 @@ class ModularVoice {
   // done, where the road does not hold for the voice's plan and states. [audio thread]
   bool render_inlined_frames(std::span<float> left, std::span<float> right) noexcept;
   struct InlinedStep;
+  // The epochs of `frames` frames into their rows' first factor_ sub-samples.
   void inlined_epochs(std::span<InlinedStep> steps, float (*sub_left)[4], float (*sub_right)[4],
                       std::size_t frames) noexcept;
   // One step's frames over `count` epochs, epoch e's lanes the row `width` after epoch

@@ -345,10 +345,6 @@ void ModularVoice::inlined_epochs(std::span<InlinedStep> steps, float (*sub_left
     frequency[e] = c.pitch.advance(signals[0], tuning);
   }
   signals_settled_in_block_ = settled;
-  for (std::size_t f = 0; f < frames; ++f) {
-    std::fill(std::begin(sub_left[f]), std::end(sub_left[f]), 0.0f);
-    std::fill(std::begin(sub_right[f]), std::end(sub_right[f]), 0.0f);
-  }
   // Every lane a step reads this epoch an earlier step wrote this epoch, so each step
   // takes a run of epochs in turn, each in its own row; the last epoch's lanes go back.
   double rows[kRowLanes];

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "demix/model_session.h"
 #include "demix_test/stand_in_models.h"
@@ -218,36 +216,23 @@ TEST_F(SeparateStream, ModelWithFourStemsFillsTheFirstFourFiles) {
   EXPECT_EQ((*files)[5].confidence, 0.0f);
 }
 
-TEST_F(SeparateStream, CancellingDuringChunkTwoLeavesSixReadablePartialFiles) {
+// Cancelled on the event that chunk one is done: the files hold exactly chunk one's hop,
+// each with a header that matches its samples.
+TEST_F(SeparateStream, CancellingAfterChunkOneLeavesSixReadablePartialFiles) {
   pcm::CancelToken token;
-  std::thread canceller;
   SeparationRequest request;
   request.cancel = token;
   request.progress = [&](const SeparationProgress& p) {
-    if (p.stage == SeparationStage::Separating && p.completed == 1u) {
-      canceller = std::thread([token]() mutable {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        token.cancel();
-      });
-    }
+    if (p.stage == SeparationStage::Separating && p.completed == 1u) token.cancel();
   };
   auto files = run("stem_slow.onnx", stereo_noise(4 * kHop + 1), request);
-  if (canceller.joinable()) canceller.join();
   ASSERT_FALSE(files.has_value());
   EXPECT_EQ(files.error().message(), "operation cancelled");
-  // The token is set while chunk 2 runs, so the files hold whole hops of the
-  // chunks finished before it (chunk 1 at least, never all five), each with a
-  // header that matches its samples.
-  std::uint64_t frames = 0;
   for (const char* name : {"drums", "bass", "other", "vocals", "guitar", "piano"}) {
     const auto wav = read_wav16(stem(name));
     EXPECT_EQ(wav.data_bytes + 44, wav.file_bytes) << name;
-    if (frames == 0) frames = wav.data_bytes / 4;
-    EXPECT_EQ(wav.data_bytes / 4, frames) << name;
+    EXPECT_EQ(wav.data_bytes / 4, kHop) << name;
   }
-  EXPECT_EQ(frames % kHop, 0u);
-  EXPECT_GE(frames, kHop);
-  EXPECT_LE(frames, 3 * kHop);
 }
 
 TEST_F(SeparateStream, AlreadyCancelledRequestDoesNothing) {

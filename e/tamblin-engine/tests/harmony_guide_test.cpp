@@ -99,6 +99,28 @@ TEST(HarmonyGuide, LabelsTransposesAndMasksChords) {
   EXPECT_FALSE(estimated[0].degreeLabel.empty());
 }
 
+// German readers take "B" for B flat: the boxes write B natural as "H" while the pitch
+// classes stay those of the chord, and the cache rebuilds when the naming changes.
+TEST(HarmonyGuide, WritesChordNamesInGermanLetters) {
+  const std::vector<ChordTimelineEvent> events = {
+      ev("B", 0.0f, 1.0f, 0.9f), ev("Bb6", 1.0f, 2.0f, 0.9f), ev("G/B", 2.0f, 3.0f, 0.9f)};
+  const KeySignature f_major{"F", "major", 0.9f};
+  const auto german =
+      tamblin::build_guide(events, 10000, 0.0f, f_major, false, 0, harmony::NoteNaming::German);
+  expect_boxes(german, {{"H", 0, 1000}, {"B6", 1000, 2000}, {"G/H", 2000, 3000}});
+  EXPECT_EQ(german[0].pitchClasses, (1u << 11) | (1u << 3) | (1u << 6));
+  const auto english = tamblin::build_guide(events, 10000, 0.0f, f_major, false, 0);
+  expect_boxes(english, {{"B", 0, 1000}, {"Bb6", 1000, 2000}, {"G/B", 2000, 3000}});
+
+  tamblin::HarmonyGuide guide;
+  const auto chords = timeline(events);
+  EXPECT_EQ(guide.items(chords, 10000, 0.0f, f_major, false, 0)->front().label, "B");
+  EXPECT_EQ(guide.items(chords, 10000, 0.0f, f_major, false, 0, harmony::NoteNaming::German)
+                ->front()
+                .label,
+            "H");
+}
+
 TEST(HarmonyGuide, CacheMovesTheMarkAndRebuildsOnlyOnNewInputs) {
   const auto chords = timeline({ev("C", 0.0f, 1.0f), ev("F", 1.0f, 2.0f), ev("G", 3.0f, 4.0f)});
   tamblin::HarmonyGuide guide;

@@ -112,6 +112,72 @@ TEST(HarmonyNotation, SpellsAbsoluteLabelsInTheKey) {
   EXPECT_EQ(tamblin::chord_absolute_label(named("N.C."), 0, std::nullopt), "");
 }
 
+// A key change moves the chord and nothing else: for every root, quality, bass, key and
+// shift the label keeps its quality text and its pitch classes are the unshifted
+// label's moved by the shift.
+TEST(HarmonyNotation, AKeyChangeOnlyTransposesTheNames) {
+  const char* const qualities[] = {"",     "m",     "dim", "dim7", "m7b5", "aug",   "sus2",
+                                   "sus4", "7sus4", "7",   "maj7", "m7",   "mMaj7", "add9",
+                                   "6",    "m6",    "9",   "maj9", "m9",   "11",    "13"};
+  const char* const notes[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  const auto rotated = [](std::uint16_t mask, int shift) {
+    const int s = ((shift % 12) + 12) % 12;
+    return static_cast<std::uint16_t>(((mask << s) | (mask >> (12 - s))) & 0xFFF);
+  };
+  int failures = 0;
+  for (const char* tonic : notes) {
+    for (const char* mode : {"major", "minor"}) {
+      const KeySignature key{tonic, mode, 1.0f};
+      for (const char* root : notes) {
+        for (const char* quality : qualities) {
+          for (const char* bass : {"", "E", "G#"}) {
+            ChordTimelineEvent e = named(std::string(root) + quality);
+            e.root = root;
+            e.quality = quality;
+            if (*bass) e.bass = bass;
+            const std::string at_zero =
+                tamblin::chord_absolute_label(e, 0, tamblin::key_spelling(key, 0));
+            for (int shift : {-2, -1, 1, 2, 7}) {
+              const std::string moved =
+                  tamblin::chord_absolute_label(e, shift, tamblin::key_spelling(key, shift));
+              const bool same_quality = moved.find(quality) != std::string::npos;
+              const bool same_notes = tamblin::chord_pitch_class_mask(moved) ==
+                                      rotated(tamblin::chord_pitch_class_mask(at_zero), shift);
+              if (!(same_quality && same_notes) && ++failures <= 5)
+                ADD_FAILURE() << key.tonic << " " << mode << ": " << at_zero << " moved by "
+                              << shift << " reads " << moved;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(HarmonyNotation, WritesKeysInGermanLetters) {
+  struct Case {
+    KeySignature key;
+    float shift;
+    const char* label;
+  };
+  const Case cases[] = {
+      {{"C", "major", 1}, -1.0f, "H-Dur"}, {{"C", "major", 1}, -2.0f, "B-Dur"},
+      {{"C", "major", 1}, 3.0f, "Es-Dur"}, {{"A", "minor", 1}, 2.0f, "H-Moll"},
+      {{"A", "minor", 1}, 1.0f, "B-Moll"}, {{"E", "minor", 1}, 2.0f, "Fis-Moll"},
+      {{"F", "major", 1}, 0.0f, "F-Dur"},  {{"Ab", "major", 1}, 0.0f, "As-Dur"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tamblin::key_label(c.key, c.shift, "{tonic}-Dur", "{tonic}-Moll",
+                                 harmony::NoteNaming::German),
+              c.label)
+        << c.key.tonic << " " << c.shift;
+  EXPECT_EQ(tamblin::key_label(KeySignature{"C", "major", 1}, -1.0f, "{tonic} Maj", "{tonic} min"),
+            "B Maj");
+  EXPECT_EQ(tamblin::note_naming(base::Language::German), harmony::NoteNaming::German);
+  EXPECT_EQ(tamblin::note_naming(base::Language::French), harmony::NoteNaming::English);
+}
+
 TEST(HarmonyNotation, LabelsKeysAndTheirScales) {
   EXPECT_EQ(tamblin::key_label(KeySignature{"Eb", "minor", 0.8f}, 2.0f), "F min");
   EXPECT_EQ(tamblin::key_label(KeySignature{"C", "Major", 0.8f}, 0.4f), "C Maj");

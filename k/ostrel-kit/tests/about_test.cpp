@@ -116,14 +116,18 @@ TEST(AboutFooter, DotsStandOnlyBetweenShownItems) {
     long dots;
   };
   const Case cases[] = {
-      {"Notices", "Web", "Privacy", 2}, {"Notices", "", "Privacy", 1}, {"", "", "", 0},
-      {"", "Web", "", 0},               {"Notices", "", "", 0},         {"", "Web", "Privacy", 1},
+      {"Notices", "Web", "Privacy", 2},
+      {"Notices", "", "Privacy", 1},
+      {"", "", "", 0},
+      {"", "Web", "", 0},
+      {"Notices", "", "", 0},
+      {"", "Web", "Privacy", 1},
   };
   const AboutDialog d("tamblin", "Tamblin", "1.4.2", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.notice) + "|" + c.web + "|" + c.privacy);
-    const AboutLinks links{c.notice, c.web, c.privacy, std::nullopt, "https://m.example",
-                           "https://m.example/p"};
+    const AboutLinks links{
+        c.notice, c.web, c.privacy, std::nullopt, "https://m.example", "https://m.example/p"};
     testing::KitHarness k({600.0f, 200.0f});
     k.step([&](ui::Ui& ui) { (void)about_footer(ui, d, links, {std::string("Close"), {}}); });
     const std::vector<ui::TextShape> shown = k.shapes_of<ui::TextShape>();
@@ -261,6 +265,11 @@ TEST(SystemInfo, PlainTextAndPathDisplay) {
   EXPECT_EQ(system_info_text(info, texts),
             "Tamblin v1.4.2\nBuild: Official Direct Release\nPlatform: Linux · x86_64\n"
             "Audio: 48 kHz\nLogs: /home/ana/logs");
+  // The copied build is the one the header shows.
+  info.build_label = "Nightly 42";
+  EXPECT_EQ(system_info_text(info, texts).substr(0, 33), "Tamblin v1.4.2\nBuild: Nightly 42\n");
+  EXPECT_EQ(build_text(info, texts), "Nightly 42");
+  info.build_label.reset();
   const std::pair<const char*, const char*> paths[] = {
       {"/home/ana/Music/a.wav", "~/Music/a.wav"},
       {"/Users/ana", "/Users/ana"},

@@ -111,8 +111,9 @@ ChordSectionText chord_section_text(base::Language language, std::span<const Cho
 KeySectionText key_section_text(base::Language language, const PracticeSession& session) {
   KeySectionText out;
   const Texts text{language};
-  const std::string key = key_label(session.keySignature, session.pitchShift,
-                                    text("oled.key_major"), text("oled.key_minor"));
+  const std::string key =
+      key_label(session.keySignature, session.pitchShift, text("oled.key_major"),
+                text("oled.key_minor"), note_naming(language));
   out.shift = shift_text(language, session.pitchShift);
   const bool shifted = rounded_semitones(session.pitchShift) != 0;
   if (key.empty()) {

@@ -9,6 +9,7 @@
 #include "ostrel/components/split_pane.h"
 #include "ostrel/theme/theme.h"
 #include "tamblin/config_files.h"
+#include "tamblin/harmony_notation.h"
 #include "ui/context.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
@@ -65,8 +66,7 @@ void show_timeline_pane(ui::Ui& ui, const WorkspaceModel& model, WorkspaceState&
       job, theme.border,
       [&](ui::Ui& rest) {
         const ui::Vec2 room = rest.available_size();
-        const ui::Rect area =
-            rest.allocate_space({std::max(room.x, 1.0f), std::max(room.y, 1.0f)});
+        const ui::Rect area = rest.allocate_space({std::max(room.x, 1.0f), std::max(room.y, 1.0f)});
         show_timeline(rest, area, model, workspace, commands);
       });
 }
@@ -96,7 +96,8 @@ float display_strip_height(float available_height) noexcept {
 DisplayStripLayout display_strip_layout(ui::Rect strip, bool compact) noexcept {
   DisplayStripLayout l;
   const float inset_y = compact ? 11.0f : 14.0f;
-  l.inner = {{strip.min.x + 18.0f, strip.min.y + inset_y}, {strip.max.x - 18.0f, strip.max.y - inset_y}};
+  l.inner = {{strip.min.x + 18.0f, strip.min.y + inset_y},
+             {strip.max.x - 18.0f, strip.max.y - inset_y}};
   l.gap = std::clamp(0.034f * strip.width(), 26.0f, 50.0f);
   const float w = std::max(l.inner.width() - 4.0f * l.gap, 1.0f);
   const float key = std::min(0.147f * w, 212.0f);
@@ -154,7 +155,8 @@ void show_display_strip(ui::Ui& ui, const WorkspaceModel& model,
 
   const DisplayStripLayout l = display_strip_layout(strip, compact);
   for (const float x : l.divider_x)
-    painter.line_segment({x, l.inner.min.y + 4.0f}, {x, l.inner.max.y - 4.0f}, {1.0f, theme.border});
+    painter.line_segment({x, l.inner.min.y + 4.0f}, {x, l.inner.max.y - 4.0f},
+                         {1.0f, theme.border});
 
   const PracticeSession& session = model.snapshot->session;
   DisplayStyle style;
@@ -193,9 +195,10 @@ void show_workspace_body(ui::Ui& ui, const WorkspaceModel& model, WorkspaceState
   if (!model.snapshot) return;
   const PracticeSession& session = model.snapshot->session;
   ui.style_mut().spacing.item_spacing.y = 0.0f;
-  const GuideItems guide = workspace.chord_guide.items(
-      session.chordTimeline, session.duration_ms(), session.pitchShift, session.keySignature,
-      model.chord_display == ChordDisplay::Degree, session.playerState.positionMs);
+  const GuideItems guide =
+      workspace.chord_guide.items(session.chordTimeline, session.duration_ms(), session.pitchShift,
+                                  session.keySignature, model.chord_display == ChordDisplay::Degree,
+                                  session.playerState.positionMs, note_naming(model.language));
   const std::span<const GuideItem> cells =
       guide ? std::span<const GuideItem>(*guide) : std::span<const GuideItem>();
   show_display_strip(ui, model, cells);
@@ -209,10 +212,9 @@ void show_workspace_body(ui::Ui& ui, const WorkspaceModel& model, WorkspaceState
   const ostrel::SplitPane split =
       ostrel::SplitPane(ui::Id::from("tmb-timeline-console-split"), 2)
           .default_size(std::max(0.62f * h, 48.0f))
-          .pane_min_sizes(
-              timeline_min_height(workspace.stacked_stems && stems_separated(session),
-                                  !cells.empty(), running),
-              console_min_height(model.hosted));
+          .pane_min_sizes(timeline_min_height(workspace.stacked_stems && stems_separated(session),
+                                              !cells.empty(), running),
+                          console_min_height(model.hosted));
 
   ConsoleInputs console;
   console.session = &session;

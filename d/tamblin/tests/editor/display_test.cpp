@@ -90,12 +90,19 @@ TEST(DisplayTexts, KeyNameInTheProgramsLanguage) {
   const struct {
     Language language;
     const char* major;
-  } cases[] = {{Language::English, "C Maj"}, {Language::German, "C-Dur"},
-               {Language::French, "C majeur"}};
+  } cases[] = {
+      {Language::English, "C Maj"}, {Language::German, "C-Dur"}, {Language::French, "C majeur"}};
   for (const auto& c : cases) EXPECT_EQ(key_section_text(c.language, s).value, c.major);
   s.keySignature = KeySignature{"D", "minor", 0.9f};
   s.pitchShift = 2.0f;
   EXPECT_EQ(key_section_text(Language::German, s).value, "E-Moll");
+  // German readers take "B" for B flat: B major is "H-Dur", B flat major "B-Dur".
+  s.keySignature = KeySignature{"C", "major", 0.9f};
+  s.pitchShift = -1.0f;
+  EXPECT_EQ(key_section_text(Language::German, s).value, "H-Dur");
+  EXPECT_EQ(key_section_text(Language::English, s).value, "B Maj");
+  s.pitchShift = -2.0f;
+  EXPECT_EQ(key_section_text(Language::German, s).value, "B-Dur");
 }
 
 TEST(DisplayTexts, BypassWinsThePositionBadge) {

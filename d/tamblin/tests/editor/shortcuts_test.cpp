@@ -189,8 +189,21 @@ TEST(ShortcutSheet, ThePlugInNamesOnlyOpenSaveAndSettings) {
   EXPECT_EQ(plugin.back().description, "Open / Save / Settings");
   EXPECT_EQ(plugin[4].keys, "Ctrl + Scroll");
   const std::vector<ShortcutRow> own = shortcut_sheet_rows(Language::German, false);
-  EXPECT_EQ(own.back().keys, "Ctrl+O / S / E / ,");
   EXPECT_EQ(own[2].keys, "L  \u00B7  [  /  ]") << "shown as written in every language";
+}
+
+// The sheet writes the modifiers in the language's words, as the menus do, never the
+// English names among German ones.
+TEST(ShortcutSheet, NamesTheModifiersInTheLanguage) {
+  const std::vector<ShortcutRow> german = shortcut_sheet_rows(Language::German, false);
+  EXPECT_EQ(german[3].keys, "Umschalt + Ziehen");
+  EXPECT_EQ(german[4].keys, "Strg + Scrollen");
+  EXPECT_EQ(german[6].keys, "1\u20136 / Umschalt+1\u20136");
+  EXPECT_EQ(german.back().keys, "Strg+O / S / E / ,");
+  for (const ShortcutRow& row : german) {
+    EXPECT_EQ(row.keys.find("Ctrl"), std::string::npos) << row.keys;
+    EXPECT_EQ(row.keys.find("Shift"), std::string::npos) << row.keys;
+  }
 }
 
 TEST(ShortcutSpeed, StepsClampThenRoundToTwoDecimals) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "harmony/german_names.h"
 #include "tamblin/chord_timeline_event.h"
 #include "tamblin/key_signature.h"
 
@@ -30,20 +31,23 @@ struct GuideItem {
 // Ordered by startMs, pairwise disjoint; shared and read-only.
 using GuideItems = std::shared_ptr<const std::vector<GuideItem>>;
 
-// The uncached builder.
+// The uncached builder; chord names are written in `naming`'s note letters (degree
+// labels have none).
 std::vector<GuideItem> build_guide(std::span<const ChordTimelineEvent> chords,
                                    std::uint64_t durationMs, float pitchShift,
                                    const std::optional<KeySignature>& key, bool degreeMode,
-                                   std::uint64_t playheadMs);
+                                   std::uint64_t playheadMs,
+                                   harmony::NoteNaming naming = harmony::NoteNaming::English);
 
-// Rebuilds only when the timeline (by identity), duration, rounded shift, mode or key
-// changed; otherwise moves the current mark (a binary search, and a copy of the list
+// Rebuilds only when the timeline (by identity), duration, rounded shift, mode, key or
+// note naming changed; otherwise moves the current mark (a binary search, and a copy of the list
 // only when the mark moves while a reader still holds the list).
 class HarmonyGuide {
  public:
   GuideItems items(const ChordTimeline& chords, std::uint64_t durationMs, float pitchShift,
                    const std::optional<KeySignature>& key, bool degreeMode,
-                   std::uint64_t playheadMs);
+                   std::uint64_t playheadMs,
+                   harmony::NoteNaming naming = harmony::NoteNaming::English);
 
   bool has_current() const noexcept { return hasCurrent_; }
   std::size_t current_index() const noexcept { return currentIndex_; }
@@ -56,6 +60,7 @@ class HarmonyGuide {
   std::uint64_t durationMs_ = 0;
   int transpose_ = 0;
   bool degreeMode_ = false;
+  harmony::NoteNaming naming_ = harmony::NoteNaming::English;
   bool built_ = false;  // no inputs yet
   std::shared_ptr<std::vector<GuideItem>> items_;
 };

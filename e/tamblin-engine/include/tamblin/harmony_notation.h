@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/language.h"
+#include "harmony/german_names.h"
 #include "harmony/spelling_key.h"
 #include "tamblin/chord_timeline_event.h"
 #include "tamblin/key_signature.h"
@@ -45,9 +47,11 @@ std::optional<harmony::SpellingKey> key_spelling(const KeySignature& key, int se
 // "F min", "Eb Maj"; empty without a usable key. The shift is rounded to semitones.
 std::string key_label(const std::optional<KeySignature>& key, float pitch_shift);
 // The same in a language's words: "{tonic}" in the major or minor pattern becomes the
-// spelled tonic ("{tonic}-Dur" gives "C-Dur").
+// spelled tonic in the language's note letters ("{tonic}-Dur" gives "C-Dur", and in
+// German letters "H-Dur" for B major).
 std::string key_label(const std::optional<KeySignature>& key, float pitch_shift,
-                      std::string_view major_pattern, std::string_view minor_pattern);
+                      std::string_view major_pattern, std::string_view minor_pattern,
+                      harmony::NoteNaming naming = harmony::NoteNaming::English);
 // The seven scale notes joined by two blanks ("C  D  E  F  G  A  B").
 std::optional<std::string> key_scale_notes(const KeySignature& key, float pitch_shift);
 // The best fitting of the 24 major and minor keys (confidence 0.0), or nothing.
@@ -55,6 +59,10 @@ std::optional<KeySignature> estimate_key_from_chords(std::span<const ChordTimeli
 // Bit n set for every pitch class n of the chord (tones and bass); 0 when the label
 // is not a chord.
 std::uint16_t chord_pitch_class_mask(std::string_view label);
+
+// The note letters a language's readers use: German letters in German, English ones in
+// the other languages.
+harmony::NoteNaming note_naming(base::Language language) noexcept;
 
 // The shift in whole semitones: rounded half away from zero, NaN 0, saturated to 32 bits.
 int rounded_semitones(float pitch_shift) noexcept;

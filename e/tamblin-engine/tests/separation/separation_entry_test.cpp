@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include "demix_test/stand_in_models.h"
 #include "testing/signals.h"
@@ -140,24 +138,19 @@ TEST_F(SeparationEntry, FailureThrownInsideTheRunBecomesAnInferenceFailure) {
   EXPECT_EQ(files_in(dir / "out"), 0u);
 }
 
-TEST_F(SeparationEntry, CancellingInChunkTwoLeavesNoStemSetBehind) {
+// The token is cancelled on the event that chunk one is done: chunk two never starts, and
+// the half-written stems go with it.
+TEST_F(SeparationEntry, CancellingAfterChunkOneLeavesNoStemSetBehind) {
   const auto separator = open("stem_slow.onnx");
   fs::create_directories(dir / "out");
   std::ofstream(dir / "out" / "notes.txt") << "kept";
   pcm::CancelToken token;
-  std::thread canceller;
   auto cancelling = request();
   cancelling.cancel = token;
   cancelling.progress = [&](const demix::SeparationProgress& p) {
-    if (p.stage == demix::SeparationStage::Separating && p.completed == 1u) {
-      canceller = std::thread([token]() mutable {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        token.cancel();
-      });
-    }
+    if (p.stage == demix::SeparationStage::Separating && p.completed == 1u) token.cancel();
   };
   auto files = run_separator(separator, cancelling, stereo_noise(5 * 768), dir / "out");
-  if (canceller.joinable()) canceller.join();
   ASSERT_FALSE(files.has_value());
   EXPECT_EQ(files.error().message(), "operation cancelled");
   EXPECT_EQ(files_in(dir / "out"), 1u);

@@ -32,7 +32,9 @@ Appearance appearance_from(const AppearanceSettings& settings) {
   return Appearance{editor::appearance_byte(word), editor::accent_byte(word)};
 }
 
-bool valid_tempo(float bpm) noexcept { return std::isfinite(bpm) && bpm > 0.0f; }
+bool valid_tempo(float bpm) noexcept {
+  return std::isfinite(bpm) && bpm > 0.0f;
+}
 
 }  // namespace
 
@@ -56,8 +58,7 @@ std::string window_title(std::string_view display_name, bool unsaved) {
 
 AppModel::AppModel(AppModelParts parts) : parts_(std::move(parts)) {
   if (!parts_.clock) parts_.clock = [] { return std::chrono::steady_clock::now(); };
-  separation_model_missing_ =
-      parts_.separation_model_present && !parts_.separation_model_present();
+  separation_model_missing_ = parts_.separation_model_present && !parts_.separation_model_present();
   std::optional<std::string> read_error;
   AppSettings settings;
   const SettingsLoad loaded = parts_.settings.load ? parts_.settings.load() : SettingsLoad{};
@@ -84,7 +85,9 @@ AppModel::AppModel(AppModelParts parts) : parts_(std::move(parts)) {
   if (read_error) status_message_ = text("settings.read_error") + std::string(kJoin) + *read_error;
 }
 
-AppModel::~AppModel() { shutdown(); }
+AppModel::~AppModel() {
+  shutdown();
+}
 
 HostedPluginModel AppModel::hosted_model() {
   HostedPluginModel m;
@@ -111,10 +114,9 @@ HostedPluginModel AppModel::hosted_model() {
   m.set_stem_insert = [this](std::uint8_t stem, playback::InsertBox box) {
     if (parts_.playback) parts_.playback->set_stem_insert(stem, std::move(box));
   };
-  m.set_stem_inserts =
-      [this](std::vector<std::pair<std::uint8_t, playback::InsertBox>> inserts) {
-        if (parts_.playback) parts_.playback->set_stem_inserts(std::move(inserts));
-      };
+  m.set_stem_inserts = [this](std::vector<std::pair<std::uint8_t, playback::InsertBox>> inserts) {
+    if (parts_.playback) parts_.playback->set_stem_inserts(std::move(inserts));
+  };
   m.edited = [this] { edited(); };
   m.set_status = [this](std::optional<std::string> message) {
     status_message_ = std::move(message);
@@ -138,7 +140,9 @@ bool AppModel::prompt_waiting() const noexcept {
   return pending_.has_value() && !save_in_flight_ && !job_running();
 }
 
-std::string AppModel::display_name() const { return session_display_name(session_); }
+std::string AppModel::display_name() const {
+  return session_display_name(session_);
+}
 
 std::string AppModel::window_title() const {
   return app::window_title(display_name(), has_unsaved_edits());
@@ -455,8 +459,7 @@ void AppModel::handle_result(WorkerEvent& event) {
             session_ = std::move(opened.session);
             source_ = opened.source;
             full_mix_.reset();
-            if (opened.song)
-              full_mix_ = file_source(opened.song->path, opened.song->decodedAudio);
+            if (opened.song) full_mix_ = file_source(opened.song->path, opened.song->decodedAudio);
             reset_bookkeeping();
             project_path_ = std::filesystem::path(path);
             mix_preset_ = kMixPresetHandEdited;
@@ -700,10 +703,9 @@ void AppModel::poll_playback() {
   }
   if (parts_.companions) {
     parts_.companions->tick();
-    parts_.companions->update_transport(session_.playerState.playing,
-                                        static_cast<double>(session_.playerState.positionMs),
-                                        session_.bpm ? *session_.bpm : 120.0, session_.speedFactor,
-                                        sample_rate());
+    parts_.companions->update_transport(
+        session_.playerState.playing, static_cast<double>(session_.playerState.positionMs),
+        session_.bpm ? *session_.bpm : 120.0, session_.speedFactor, sample_rate());
   }
   hosted_->poll_master_state(session_);
 }
@@ -835,108 +837,161 @@ double AppModel::seconds_until_status_change() const {
   return std::max(0.0, kExportedStatusSeconds - shown.count());
 }
 
+namespace {
+
+// The stem a command names; numbers past the six stems come from nowhere the views
+// draw, and such commands are dropped.
+std::optional<StemKind> stem_of(std::uint8_t stem) {
+  if (stem >= kAllStemKinds.size()) return std::nullopt;
+  return static_cast<StemKind>(stem);
+}
+
+}  // namespace
+
 void AppModel::apply_commands(const editor::CommandList& commands) {
-  using namespace editor::command;
   // The next action ends the export's line (what the action reports replaces it).
   if (!commands.empty() && exported_line_ && status_line_ == *exported_line_) {
     status_line_.clear();
     exported_line_.reset();
   }
-  std::optional<std::string> last_audio_open;
-  std::optional<std::string> last_project_open;
+  RepeatedOpens opens;
   for (const editor::AppCommand& command : commands) {
     if (opening_in_flight_ || pending_ || quit_confirmed_) break;
-    std::visit(
-        Overloaded{
-            [&](const OpenAudio&) { open_with_dialog(); },
-            [&](const OpenAudioPath& c) {
-              if (last_audio_open == c.path) return;
-              last_audio_open = c.path;
-              request_discarding_action({DiscardingKind::OpenAudio, c.path});
-            },
-            [&](const OpenProject&) { open_project_with_dialog(); },
-            [&](const OpenProjectPath& c) {
-              if (last_project_open == c.path) return;
-              last_project_open = c.path;
-              request_discarding_action({DiscardingKind::OpenProject, c.path});
-            },
-            [&](const SaveProject&) { save_project(false); },
-            [&](const SaveProjectAs&) { save_project(true); },
-            [&](const Separate&) { separate(false); },
-            [&](const SeparateToFolder&) { separate(true); },
-            [&](const AnalyzeHarmony&) { analyze_harmony(); },
-            [&](const TogglePlay&) { toggle_play(); },
-            [&](const Stop&) { stop(); },
-            [&](const JumpTo& c) { seek(c.positionMs); },
-            [&](const ToggleLoop&) { set_loop(session_.toggle_loop()); },
-            [&](const SetLoop& c) { set_loop(c.region); },
-            [&](const SetLoopA&) { set_loop(session_.set_loop_start_at_playhead()); },
-            [&](const SetLoopB&) { set_loop(session_.set_loop_end_at_playhead()); },
-            // The markers go with the region, as in the plug-in.
-            [&](const ClearLoop&) { set_loop(std::nullopt); },
-            [&](const SetSpeed& c) { set_speed(c.factor); },
-            [&](const SetPitch& c) { set_pitch(c.semitones); },
-            [&](const SetMaster& c) { set_master_volume(c.volume); },
-            [&](const SetStemVolume& c) {
-              if (c.stem < 6) set_stem_volume(static_cast<StemKind>(c.stem), c.volume);
-            },
-            [&](const ToggleMute& c) {
-              if (c.stem < 6) toggle_stem_mute(static_cast<StemKind>(c.stem));
-            },
-            [&](const ToggleSolo& c) {
-              if (c.stem < 6) toggle_stem_solo(static_cast<StemKind>(c.stem));
-            },
-            [&](const ResetMixer& c) { apply_mix_preset(c.preset); },
-            [&](const ToggleDawSync&) {
-              session_.hostSync = !session_.hostSync;
-              edited();
-            },
-            [&](const SetThru& c) {
-              session_.inputThru = std::isnan(c.level) ? 0.0f : std::clamp(c.level, 0.0f, 1.0f);
-              edited();
-            },
-            [&](const ToggleBypass&) {
-              session_.bypass = !session_.bypass;
-              edited();
-              push_mix();
-            },
-            [&](const RequestExport& c) { export_mix(c.request); },
-            [&](const SetAppearance& c) {
-              set_appearance({editor::appearance_byte(c.word), editor::accent_byte(c.word)});
-            },
-            [&](const SetLanguage& c) { set_language(c.language); },
-            [&](const SetChordDisplay& c) { set_chord_display(c.mode); },
-            [&](const ToggleFollow&) { toggle_follow_playhead(); },
-            [&](const DismissNotice&) { dismiss_status_message(); },
-            [&](const Quit&) { request_discarding_action({DiscardingKind::Quit, {}}); },
-            [&](const ToggleMasterInsert&) {
-              if (hosted_->master_window_open())
-                hosted_->close_master_window(session_);
-              else
-                hosted_->open_master_insert(session_, ui_scale_);
-            },
-            [&](const BypassMasterInsert&) { hosted_->toggle_master_bypass(session_); },
-            [&](const UnloadMasterInsert&) { hosted_->remove_master_insert(session_); },
-            [&](const OpenCompanion& c) {
-              if (c.stem < 6)
-                hosted_->open_companion(static_cast<StemKind>(c.stem), session_, ui_scale_);
-            },
-            [&](const ResyncCompanion& c) {
-              if (c.stem < 6) hosted_->resend_companion(static_cast<StemKind>(c.stem), session_);
-            },
-            [&](const BypassCompanion& c) {
-              if (c.stem < 6) hosted_->bypass_companion(static_cast<StemKind>(c.stem));
-            },
-            [&](const UnloadCompanion& c) {
-              if (c.stem < 6) hosted_->unload_companion(static_cast<StemKind>(c.stem));
-            },
-            // Gestures and dialog visibility are the views' own state; they have no
-            // standalone effect here.
-            [](const auto&) {},
-        },
-        command);
+    // Each group acts on its own commands and passes over the others. Gestures and
+    // dialog visibility are the views' own state: no group acts on them.
+    apply_file_command(command, opens);
+    apply_transport_command(command);
+    apply_mix_command(command);
+    apply_setting_command(command);
+    apply_hosting_command(command);
   }
   refresh_status_line();
+}
+
+void AppModel::apply_file_command(const editor::AppCommand& command, RepeatedOpens& opens) {
+  using namespace editor::command;
+  std::visit(Overloaded{
+                 [&](const OpenAudio&) { open_with_dialog(); },
+                 [&](const OpenAudioPath& c) {
+                   if (opens.audio == c.path) return;
+                   opens.audio = c.path;
+                   request_discarding_action({DiscardingKind::OpenAudio, c.path});
+                 },
+                 [&](const OpenProject&) { open_project_with_dialog(); },
+                 [&](const OpenProjectPath& c) {
+                   if (opens.project == c.path) return;
+                   opens.project = c.path;
+                   request_discarding_action({DiscardingKind::OpenProject, c.path});
+                 },
+                 [&](const SaveProject&) { save_project(false); },
+                 [&](const SaveProjectAs&) { save_project(true); },
+                 [&](const Separate&) { separate(false); },
+                 [&](const SeparateToFolder&) { separate(true); },
+                 [&](const AnalyzeHarmony&) { analyze_harmony(); },
+                 [&](const RequestExport& c) { export_mix(c.request); },
+                 [&](const Quit&) {
+                   request_discarding_action({DiscardingKind::Quit, {}});
+                 },
+                 [](const auto&) {},
+             },
+             command);
+}
+
+void AppModel::apply_transport_command(const editor::AppCommand& command) {
+  using namespace editor::command;
+  std::visit(Overloaded{
+                 [&](const TogglePlay&) { toggle_play(); },
+                 [&](const Stop&) { stop(); },
+                 [&](const JumpTo& c) { seek(c.positionMs); },
+                 [&](const ToggleLoop&) { set_loop(session_.toggle_loop()); },
+                 [&](const SetLoop& c) { set_loop(c.region); },
+                 [&](const SetLoopA&) { set_loop(session_.set_loop_start_at_playhead()); },
+                 [&](const SetLoopB&) { set_loop(session_.set_loop_end_at_playhead()); },
+                 // The markers go with the region, as in the plug-in.
+                 [&](const ClearLoop&) { set_loop(std::nullopt); },
+                 [&](const SetSpeed& c) { set_speed(c.factor); },
+                 [&](const SetPitch& c) { set_pitch(c.semitones); },
+                 [](const auto&) {},
+             },
+             command);
+}
+
+void AppModel::apply_mix_command(const editor::AppCommand& command) {
+  using namespace editor::command;
+  std::visit(Overloaded{
+                 [&](const SetMaster& c) { set_master_volume(c.volume); },
+                 [&](const SetStemVolume& c) {
+                   if (const auto stem = stem_of(c.stem)) set_stem_volume(*stem, c.volume);
+                 },
+                 [&](const ToggleMute& c) {
+                   if (const auto stem = stem_of(c.stem)) toggle_stem_mute(*stem);
+                 },
+                 [&](const ToggleSolo& c) {
+                   if (const auto stem = stem_of(c.stem)) toggle_stem_solo(*stem);
+                 },
+                 [&](const ResetMixer& c) { apply_mix_preset(c.preset); },
+                 [&](const ToggleDawSync&) {
+                   session_.hostSync = !session_.hostSync;
+                   edited();
+                 },
+                 [&](const SetThru& c) {
+                   session_.inputThru =
+                       std::isnan(c.level) ? 0.0f : std::clamp(c.level, 0.0f, 1.0f);
+                   edited();
+                 },
+                 [&](const ToggleBypass&) {
+                   session_.bypass = !session_.bypass;
+                   edited();
+                   push_mix();
+                 },
+                 [](const auto&) {},
+             },
+             command);
+}
+
+void AppModel::apply_setting_command(const editor::AppCommand& command) {
+  using namespace editor::command;
+  std::visit(Overloaded{
+                 [&](const SetAppearance& c) {
+                   set_appearance({editor::appearance_byte(c.word), editor::accent_byte(c.word)});
+                 },
+                 [&](const SetLanguage& c) { set_language(c.language); },
+                 [&](const SetChordDisplay& c) { set_chord_display(c.mode); },
+                 [&](const ToggleFollow&) { toggle_follow_playhead(); },
+                 [&](const DismissNotice&) { dismiss_status_message(); },
+                 [](const auto&) {},
+             },
+             command);
+}
+
+void AppModel::apply_hosting_command(const editor::AppCommand& command) {
+  using namespace editor::command;
+  std::visit(Overloaded{
+                 [&](const ToggleMasterInsert&) {
+                   if (hosted_->master_window_open())
+                     hosted_->close_master_window(session_);
+                   else
+                     hosted_->open_master_insert(session_, ui_scale_);
+                 },
+                 [&](const BypassMasterInsert&) { hosted_->toggle_master_bypass(session_); },
+                 [&](const UnloadMasterInsert&) { hosted_->remove_master_insert(session_); },
+                 [&](const OpenCompanion& c) {
+                   if (const auto stem = stem_of(c.stem))
+                     hosted_->open_companion(*stem, session_, ui_scale_);
+                 },
+                 [&](const ResyncCompanion& c) {
+                   if (const auto stem = stem_of(c.stem))
+                     hosted_->resend_companion(*stem, session_);
+                 },
+                 [&](const BypassCompanion& c) {
+                   if (const auto stem = stem_of(c.stem)) hosted_->bypass_companion(*stem);
+                 },
+                 [&](const UnloadCompanion& c) {
+                   if (const auto stem = stem_of(c.stem)) hosted_->unload_companion(*stem);
+                 },
+                 [](const auto&) {},
+             },
+             command);
 }
 
 }  // namespace tamblin::app

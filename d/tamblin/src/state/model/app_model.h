@@ -114,8 +114,8 @@ struct AppModelParts {
   // the companions as the hosted operations reach them (over `companions` when empty).
   MasterInsertLoader master_inserts;
   std::unique_ptr<CompanionPort> companion_port;
-  std::function<void()> repaint;                // [any thread]
-  std::function<Language()> system_language;    // used without a settings file
+  std::function<void()> repaint;              // [any thread]
+  std::function<Language()> system_language;  // used without a settings file
   std::function<std::chrono::steady_clock::time_point()> clock;
   // Whether the six-stem model file is where separating finds it (present when empty).
   std::function<bool()> separation_model_present;
@@ -285,6 +285,20 @@ class AppModel {
   const CompanionHost* companion_host() const noexcept { return parts_.companions.get(); }
 
  private:
+  // The paths of the frame's opens so far: a repeated open of one path is skipped.
+  struct RepeatedOpens {
+    std::optional<std::string> audio;
+    std::optional<std::string> project;
+  };
+  // One command group each: songs, projects, jobs and quitting; the transport and loop;
+  // the mixer; the settings; the hosted plug-ins. A command of another group is passed
+  // over.
+  void apply_file_command(const editor::AppCommand& command, RepeatedOpens& opens);
+  void apply_transport_command(const editor::AppCommand& command);
+  void apply_mix_command(const editor::AppCommand& command);
+  void apply_setting_command(const editor::AppCommand& command);
+  void apply_hosting_command(const editor::AppCommand& command);
+
   void edited() noexcept { ++edit_counter_; }
   void push_mix();
   void reset_bookkeeping();
@@ -300,8 +314,7 @@ class AppModel {
   std::optional<PlaybackSource> play_request() const;
   // Loads `request` into the engine unless it is loaded; after a fresh load or a new
   // output rate the master insert goes back in when `reinsert` says so.
-  std::expected<SourceRate, std::string> load_source(const PlaybackSource& request,
-                                                     bool reinsert);
+  std::expected<SourceRate, std::string> load_source(const PlaybackSource& request, bool reinsert);
   HostedPluginModel hosted_model();
   // Shows a dialog through `show` (on a picker thread when the parts say so) and hands
   // its answer to `then` on the ui thread; a failure becomes the status message. One
@@ -321,8 +334,8 @@ class AppModel {
   std::shared_ptr<DialogAnswers> dialog_answers_ = std::make_shared<DialogAnswers>();
   bool dialog_open_ = false;
   PracticeSession session_;
-  std::optional<PlaybackSource> source_;     // what play loads
-  std::optional<PlaybackSource> full_mix_;   // the decoded song, when there is one
+  std::optional<PlaybackSource> source_;    // what play loads
+  std::optional<PlaybackSource> full_mix_;  // the decoded song, when there is one
   std::optional<JobTicket> pending_tempo_;
   std::string open_path_;          // the path of the open in flight
   std::uint32_t output_rate_ = 0;  // the device's rate while a source is loaded

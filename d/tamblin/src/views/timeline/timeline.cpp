@@ -14,6 +14,7 @@
 #include "ostrel/studio/waveform_preview/ruler.h"
 #include "ostrel/studio/waveform_preview/time_grid.h"
 #include "ostrel/theme/theme.h"
+#include "tamblin/harmony_notation.h"
 #include "ui/area.h"
 #include "ui/context.h"
 #include "ui/painter.h"
@@ -672,7 +673,7 @@ void show_timeline(ui::Ui& ui, Rect rect, const editor::WorkspaceModel& model,
     // frame already, so this only hands out the same list.
     items = workspace.chord_guide.items(s.chordTimeline, s.duration_ms(), s.pitchShift,
                                         s.keySignature, model.chord_display == ChordDisplay::Degree,
-                                        s.playerState.positionMs);
+                                        s.playerState.positionMs, note_naming(facts.language));
   }
 
   const DragMemory kept = memory.read_or<DragMemory>(id.with("drag"), DragMemory{});

@@ -32,7 +32,7 @@ float larger_confidence(float a, float b) {
 std::vector<GuideItem> build_guide(std::span<const ChordTimelineEvent> chords,
                                    std::uint64_t durationMs, float pitchShift,
                                    const std::optional<KeySignature>& key, bool degreeMode,
-                                   std::uint64_t playheadMs) {
+                                   std::uint64_t playheadMs, harmony::NoteNaming naming) {
   const int t = rounded_semitones(pitchShift);
   std::optional<KeySignature> guide_key;
   if (key && note_pitch_class(key->tonic)) {
@@ -50,6 +50,9 @@ std::vector<GuideItem> build_guide(std::span<const ChordTimelineEvent> chords,
     if (e.is_no_chord()) continue;
     std::string absolute = chord_absolute_label(e, t, spelling);
     std::string degree = guide_key ? chord_degree_label(e, guide_key) : std::string();
+    // The pitch classes are read from the English name; only what shows is German.
+    const std::uint16_t pitch_classes = chord_pitch_class_mask(absolute);
+    if (naming == harmony::NoteNaming::German) absolute = harmony::german_chord_letters(absolute);
     std::string label = degreeMode && !degree.empty() ? degree : absolute;
     if (label.empty()) continue;
     const std::uint64_t start = std::min(seconds_to_ms(e.timestamp), limit);
@@ -58,8 +61,7 @@ std::vector<GuideItem> build_guide(std::span<const ChordTimelineEvent> chords,
         std::min(limit, std::max(end_candidate, base::saturating_add<std::uint64_t>(start, 1)));
     if (start >= end) continue;
     items.push_back(GuideItem{std::move(label), std::move(degree), start, end,
-                              e.confidence.value_or(0.0f), chord_pitch_class_mask(absolute),
-                              false});
+                              e.confidence.value_or(0.0f), pitch_classes, false});
   }
 
   std::stable_sort(items.begin(), items.end(), [](const GuideItem& a, const GuideItem& b) {
@@ -98,10 +100,12 @@ std::vector<GuideItem> build_guide(std::span<const ChordTimelineEvent> chords,
 
 GuideItems HarmonyGuide::items(const ChordTimeline& chords, std::uint64_t durationMs,
                                float pitchShift, const std::optional<KeySignature>& key,
-                               bool degreeMode, std::uint64_t playheadMs) {
+                               bool degreeMode, std::uint64_t playheadMs,
+                               harmony::NoteNaming naming) {
   const int transpose = rounded_semitones(pitchShift);
   const bool valid = built_ && chords.get() == chords_.get() && durationMs == durationMs_ &&
-                     transpose == transpose_ && degreeMode == degreeMode_ && key == key_;
+                     transpose == transpose_ && degreeMode == degreeMode_ && key == key_ &&
+                     naming == naming_;
   if (valid) {
     const std::vector<GuideItem>& list = *items_;
     const auto after =
@@ -124,11 +128,12 @@ GuideItems HarmonyGuide::items(const ChordTimeline& chords, std::uint64_t durati
   durationMs_ = durationMs;
   transpose_ = transpose;
   degreeMode_ = degreeMode;
+  naming_ = naming;
   key_ = key;
   const std::span<const ChordTimelineEvent> events =
       chords ? std::span<const ChordTimelineEvent>(*chords) : std::span<const ChordTimelineEvent>();
   items_ = std::make_shared<std::vector<GuideItem>>(
-      build_guide(events, durationMs, pitchShift, key, degreeMode, playheadMs));
+      build_guide(events, durationMs, pitchShift, key, degreeMode, playheadMs, naming));
   const auto first =
       std::find_if(items_->begin(), items_->end(), [](const GuideItem& g) { return g.current; });
   hasCurrent_ = first != items_->end();

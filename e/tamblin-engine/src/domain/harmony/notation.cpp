@@ -7,6 +7,7 @@
 #include "base/saturate.h"
 #include "harmony/chord_symbol.h"
 #include "harmony/degree_label.h"
+#include "harmony/german_names.h"
 #include "harmony/note_name.h"
 #include "harmony/note_text.h"
 #include "harmony/pitch_class.h"
@@ -58,6 +59,11 @@ float at_least(float x, float floor) {
 }
 
 }  // namespace
+
+harmony::NoteNaming note_naming(base::Language language) noexcept {
+  return language == base::Language::German ? harmony::NoteNaming::German
+                                            : harmony::NoteNaming::English;
+}
 
 int rounded_semitones(float pitch_shift) noexcept {
   return base::saturating_round<int>(pitch_shift);
@@ -157,8 +163,9 @@ std::string chord_absolute_label(const ChordTimelineEvent& event, int semitones,
   if (key) {
     std::string label = parts->root + parts->quality;
     if (parts->bass && *parts->bass != parts->root) label += "/" + *parts->bass;
-    auto spelled = n != 0 ? harmony::transpose_chord_name(label, static_cast<std::int8_t>(n), *key)
-                          : harmony::respell_chord_in_key(label, *key);
+    // One road for every shift, 0 included: a key change moves the root and bass and
+    // spells them in the moved key, and keeps the quality as it is.
+    auto spelled = harmony::respell_chord_name(label, static_cast<std::int8_t>(n), *key, false);
     if (spelled) return std::move(*spelled);
   }
   const std::string root = transpose_note_name(parts->root, n);
@@ -215,14 +222,18 @@ std::string key_label(const std::optional<KeySignature>& key, float pitch_shift)
 }
 
 std::string key_label(const std::optional<KeySignature>& key, float pitch_shift,
-                      std::string_view major_pattern, std::string_view minor_pattern) {
+                      std::string_view major_pattern, std::string_view minor_pattern,
+                      harmony::NoteNaming naming) {
   if (!key) return {};
   const auto k = key_spelling(*key, rounded_semitones(pitch_shift));
   if (!k) return {};
   std::string out(k->minor ? minor_pattern : major_pattern);
   constexpr std::string_view kTonic = "{tonic}";
-  if (const auto at = out.find(kTonic); at != std::string::npos)
-    out.replace(at, kTonic.size(), harmony::spell_in_key(*k, k->tonic));
+  if (const auto at = out.find(kTonic); at != std::string::npos) {
+    const std::string tonic = harmony::spell_in_key(*k, k->tonic);
+    out.replace(at, kTonic.size(),
+                naming == harmony::NoteNaming::German ? harmony::german_key_tonic(tonic) : tonic);
+  }
   return out;
 }
 

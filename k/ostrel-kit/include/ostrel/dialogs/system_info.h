@@ -38,6 +38,10 @@ struct SystemInfo {
   std::optional<std::pair<std::string, std::string>> last_row;
 };
 
+// The build as the header shows and the copied text writes it: the build label, or the
+// language's default build text without one.
+std::string_view build_text(const SystemInfo& info, const DialogTexts& texts);
+
 // Product line, build, platform, the extra rows and the last row, one per line, with no
 // trailing white space.
 std::string system_info_text(const SystemInfo& info, const DialogTexts& texts);

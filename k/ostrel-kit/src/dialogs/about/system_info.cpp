@@ -51,13 +51,17 @@ std::string_view platform_text() {
 #undef OSTREL_ARCH
 }
 
+std::string_view build_text(const SystemInfo& info, const DialogTexts& texts) {
+  return info.build_label ? std::string_view(*info.build_label) : texts.official_release;
+}
+
 std::string system_info_text(const SystemInfo& info, const DialogTexts& texts) {
   std::string out;
   const auto line = [&](std::string_view a, std::string_view sep, std::string_view b) {
     out.append(a).append(sep).append(b).push_back('\n');
   };
   line(info.product, " v", info.version);
-  line(texts.build, ": ", texts.official_release);
+  line(texts.build, ": ", build_text(info, texts));
   line(texts.platform, ": ", platform_text());
   for (const auto& [label, value] : info.extra_rows) line(label, ": ", value);
   if (info.last_row) line(info.last_row->first, ": ", info.last_row->second);
@@ -213,8 +217,7 @@ bool about_header(ui::Ui& ui, const Theme& theme, const SystemInfo& info, const 
 
     const std::string chip = "v" + info.version;
     const std::string facts =
-        std::string(info.build_label.value_or(std::string(texts.official_release))) + " · " +
-        std::string(platform_text());
+        std::string(build_text(info, texts)) + " · " + std::string(platform_text());
     const ui::FontId fact_font = prop(11.5f);
     const float avail = col.available_size().x;
     const float lead = version_row_lead(avail, text_width(ctx, chip, prop(11.0f)),

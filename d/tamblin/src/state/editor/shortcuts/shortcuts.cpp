@@ -6,6 +6,7 @@
 
 #include "i18n/catalog.h"
 #include "ostrel/components/key_caps.h"
+#include "ostrel/i18n/catalog.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/shell/heading.h"
 #include "ostrel/theme/theme.h"
@@ -164,15 +165,19 @@ std::pair<bool, double> popover_slider_keys(ui::Context& ctx) {
 
 std::vector<ShortcutRow> shortcut_sheet_rows(base::Language language, bool plugin) {
   const auto text = [&](std::string_view key) { return std::string(tamblin_text(language, key)); };
+  // The modifiers in the kit's words of the language, as the menus write them ("Strg",
+  // "Umschalt").
+  const std::string ctrl(ostrel::kit_text(language, "keyboard.ctrl"));
+  const std::string shift(ostrel::kit_text(language, "keyboard.shift"));
   return {
       {text("key.space"), text("tmb.play")},
       {text("key.enter"), text("tmb.home")},
       {"L  \u00B7  [  /  ]", text("tmb.loop")},
       {text("key.drag"), text("tmb.drag")},
-      {"Ctrl + " + text("key.scroll"), text("tmb.zoom")},
+      {ctrl + " + " + text("key.scroll"), text("tmb.zoom")},
       {"- / = / 0", text("tmb.speed")},
-      {"1\u20136 / Shift+1\u20136", text("tmb.stems")},
-      {plugin ? "Ctrl+O / S / ," : "Ctrl+O / S / E / ,",
+      {"1\u20136 / " + shift + "+1\u20136", text("tmb.stems")},
+      {ctrl + (plugin ? "+O / S / ," : "+O / S / E / ,"),
        text(plugin ? "tmb.host_files" : "tmb.file")},
   };
 }

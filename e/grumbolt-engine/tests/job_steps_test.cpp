@@ -12,6 +12,7 @@
 #include "onnx/runtime_identity.h"
 #include "scoped_env.h"
 #include "testing/commands.h"
+#include "testing/private_home.h"
 #include "testing/sparse_wav.h"
 #include "testing/temp_dir.h"
 
@@ -241,6 +242,27 @@ TEST(JobSteps, SoxLineThroughTheStandInsOnBothPaths) {
     EXPECT_EQ(snapshot.stage, 3);
     EXPECT_NEAR(snapshot.fraction, 0.92f, 1e-3f);
   }
+}
+
+// On a user's machine a transcription on the real runtime, with the CREPE pass,
+// leaves nothing in the home folder: no device id or usage record of the
+// runtime, nothing of the product's own.
+TEST(JobSteps, ATranscriptionWritesNothingAtHome) {
+  testing_support::expect_nothing_written_at_home([](const fs::path&) {
+    const fs::path models(GRUMBOLT_PITCH_MODELS_DIR);
+    const fs::path basic_pitch = models / "basic_pitch_pitched.onnx";
+    const fs::path crepe = models / "crepe_pitched.onnx";
+    ::setenv("GRUMBOLT_BASIC_PITCH_ONNX", basic_pitch.c_str(), 1);
+    ::setenv("ORVATH_SOFTWARE_CREPE_ONNX", crepe.c_str(), 1);
+    testing_support::TempDir dir;
+    std::atomic<std::uint64_t> changes{0};
+    vst3::JobProgress progress(changes);
+    auto result =
+        transcribe_audio_file(sox_line(dir.path()), Tuning::Standard4, 120.0, pcm::CancelToken(),
+                              progress, {identity_of(basic_pitch), identity_of(crepe)});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->notes.size(), 3u);
+  });
 }
 
 }  // namespace

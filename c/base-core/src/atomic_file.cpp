@@ -150,6 +150,15 @@ std::expected<std::filesystem::path, int> create_unique_file(const std::filesyst
   return path;
 }
 
+std::optional<AtomicWriteError> replacement_refusal(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ||
+      S_ISDIR(st.st_mode))
+    return std::nullopt;
+  return AtomicWriteError{AtomicWriteError::Stage::CreateTemporary, EINVAL,
+                          fmt::format("not a regular file: {}", file.string()), file};
+}
+
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
   auto name = fmt::format(".{}.tmp-{}-{}", target.filename().string(), ::getpid(),
                           g_counter.fetch_add(1, std::memory_order_relaxed));
@@ -192,6 +201,7 @@ std::expected<void, AtomicWriteError> replace_atomically(
     return std::unexpected(make_error(Stage::CreateTemporary, destination.error(), target));
   }
   const std::filesystem::path& file = *destination;
+  if (auto refused = replacement_refusal(file)) return std::unexpected(std::move(*refused));
   std::filesystem::path tmp;
   int fd = create_temporary(file, options, tmp);
   if (fd < 0) return std::unexpected(make_error(Stage::CreateTemporary, errno, folder_of(file)));
@@ -213,6 +223,11 @@ std::expected<void, AtomicWriteError> replace_atomically(
     return fail(make_error(Stage::Sync, errno, file));
   }
   fd = -1;
+  // Looked at again: a FIFO may have taken the name while the temporary was written.
+  if (auto refused = replacement_refusal(file)) {
+    refused->stage = Stage::Rename;
+    return fail(std::move(*refused));
+  }
   if (options.replace_existing) {
     if (::rename(tmp.c_str(), file.c_str()) != 0)
       return fail(make_error(Stage::Rename, errno, file));

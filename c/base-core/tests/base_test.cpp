@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -240,6 +243,75 @@ TEST(AtomicFile, NamedTemporaryCreatesFoldersAndIsRemovedWhenRenameFails) {
   for (auto& e : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_NE(e.path().filename().string().rfind(".wendra-", 0), 0u) << e.path();
   }
+}
+
+// A rename swaps whatever holds the name for the new file: a FIFO (or a socket)
+// in the target's place, or at the end of its links, would become a regular file
+// and the write report success. Only a link that the write replaces itself (not
+// written through) may go.
+TEST(AtomicFile, OnlyARegularFileIsReplaced) {
+  testing_support::TempDir dir;
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto socket_file = dir / "socket";
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_file.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  const auto link = dir / "link";
+  std::filesystem::create_symlink(fifo, link);
+  struct Case {
+    const char* what;
+    std::filesystem::path target;
+    bool write_through_links;
+    std::filesystem::path refused;  // empty: written
+  };
+  const Case cases[] = {
+      {"a FIFO", fifo, true, fifo},
+      {"a socket", socket_file, true, socket_file},
+      {"a link to a FIFO", link, true, fifo},
+      {"a link to a FIFO, replaced itself", link, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    base::AtomicWriteOptions options{".output-", ".part"};
+    options.write_through_links = c.write_through_links;
+    auto r = base::write_file_atomically(c.target, std::string_view("project"), options);
+    if (c.refused.empty()) {
+      ASSERT_TRUE(r.has_value()) << r.error().message;
+      EXPECT_EQ(read_all(c.target), "project");
+    } else {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error().stage, base::AtomicWriteError::Stage::CreateTemporary);
+      EXPECT_EQ(r.error().os_error, EINVAL);
+      EXPECT_EQ(r.error().message, "not a regular file: " + c.refused.string());
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(e.path().filename().string().rfind(".output-", 0), 0u) << e.path();
+  }
+  // A FIFO that takes the name while the temporary is written is seen before the
+  // rename.
+  const auto late = dir / "late";
+  auto raced = base::write_file_atomically_at(
+      late,
+      [&](const std::filesystem::path& temporary) -> std::expected<void, std::string> {
+        std::ofstream(temporary) << "project";
+        EXPECT_EQ(::mkfifo(late.c_str(), 0644), 0);
+        return {};
+      },
+      base::AtomicWriteOptions{".output-", ".part"});
+  ASSERT_FALSE(raced.has_value());
+  EXPECT_EQ(raced.error().stage, base::AtomicWriteError::Stage::Rename);
+  EXPECT_EQ(raced.error().message, "not a regular file: " + late.string());
+  EXPECT_TRUE(std::filesystem::is_fifo(late));
+  for (auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().filename().string().rfind(".output-", 0), 0u) << e.path();
 }
 
 TEST(AtomicFile, NamedTemporaryDrawsSixLettersOrDigits) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engrave {
@@ -92,6 +93,41 @@ TEST(DrumSheet, RefusesScoresBeyondTheBarBound) {
   const auto pdf = render_drum_sheet_pdf(score);
   ASSERT_FALSE(pdf);
   EXPECT_EQ(pdf.error(), "drum score is longer than 10000 bars");
+}
+
+// The sheet reaches its sink object by object, each page's stream as it is drawn,
+// so the largest score never holds its pages or its file: the pieces join into
+// the rendered bytes, and each page's content arrives in a piece of its own.
+// A sink that refuses bytes ends the export with the writer's text.
+TEST(DrumSheet, IsWrittenIntoItsSinkObjectByObject) {
+  DrumScore score = score_of(3 * 40000, "Long");  // 60 measures: three pages
+  std::vector<std::string> pieces;
+  const auto written = write_drum_sheet_pdf(score, [&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  });
+  ASSERT_TRUE(written) << written.error();
+  std::string joined;
+  for (const std::string& p : pieces) joined += p;
+  const auto rendered = render_drum_sheet_pdf(score);
+  ASSERT_TRUE(rendered) << rendered.error();
+  EXPECT_EQ(joined, as_text(*rendered));
+  // The header, twelve objects (four before the pages, two for each page, two
+  // after), the table.
+  const std::size_t objects = 4 + 2 * 3 + 2;
+  EXPECT_EQ(pieces.size(), 1 + objects + 1);
+  for (std::size_t page = 0; page < 3; ++page) {
+    const std::string& content = pieces[1 + 4 + 2 * page];
+    EXPECT_TRUE(content.starts_with(std::to_string(5 + 2 * page) + " 0 obj\n<</Length "))
+        << content.substr(0, 40);
+    EXPECT_EQ(occurrences(content, "Page " + std::to_string(page + 1) + " of 3"), 1u);
+  }
+
+  int offered = 0;
+  const auto refused = write_drum_sheet_pdf(score, [&](std::string_view) { return ++offered < 3; });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), score_pdf::PdfFileWriter::kWriteFailed);
+  EXPECT_EQ(offered, 3);
 }
 
 TEST(DrumSheet, FirstPageCarriesTitleTempoAndFooter) {

@@ -176,6 +176,22 @@ TEST(Format0Writer, RefusesBadInputWithTheStepsTexts) {
          in.controls = {{1, 0, 7, 100}};
        },
        K::Invalid, "invalid control track, tick, controller or value"},
+      // A data byte holds seven bits: 128 would be written as 0.
+      {"controller 128",
+       [](Input& in) {
+         in.controls = {{0, 0, 128, 100}};
+       },
+       K::Invalid, "invalid control track, tick, controller or value"},
+      {"control value 128",
+       [](Input& in) {
+         in.controls = {{0, 0, 7, 128}};
+       },
+       K::Invalid, "invalid control track, tick, controller or value"},
+      {"control past the end",
+       [](Input& in) {
+         in.controls = {{0, 1921, 7, 100}};
+       },
+       K::Invalid, "invalid control track, tick, controller or value"},
       {"channel 16", [](Input& in) { in.track.channel = 16; }, K::Invalid,
        "channel or program outside MIDI bounds"},
       {"end tick 2^32", [](Input& in) { in.song.end_tick = 1ull << 32; }, K::SizeBounds, ""},
@@ -199,6 +215,10 @@ TEST(Format0Writer, AcceptsTheEdgesOfItsBounds) {
          in.bends = {{0, 0, -2.0f}, {0, 1920, 2.0f}};
        }},
       {"range 96", [](Input& in) { in.range = 96; }},
+      {"controller and value 127 at the end",
+       [](Input& in) {
+         in.controls = {{0, 1920, 127, 127}};
+       }},
       {"same pitch starting at the previous end",
        [](Input& in) {
          in.track.notes = {{480, 960, 60, 100}, {0, 480, 60, 100}};

@@ -14,6 +14,7 @@ Functions read_functions(const GenericFunction* table) noexcept {
   Functions f{};
   read_slot(table, kGetErrorMessage, f.GetErrorMessage);
   read_slot(table, kCreateEnv, f.CreateEnv);
+  read_slot(table, kDisableTelemetryEvents, f.DisableTelemetryEvents);
   read_slot(table, kCreateSession, f.CreateSession);
   read_slot(table, kCreateSessionFromArray, f.CreateSessionFromArray);
   read_slot(table, kRun, f.Run);

@@ -29,6 +29,12 @@ inline constexpr std::uint32_t kApiVersion = 3;
 
 using GenericFunction = void (*)();
 
+// The runtime reads this variable while it creates its environment: set (to "1"),
+// it never starts its usage reporting, which otherwise writes a device id and an
+// event database under ~/.cache/Microsoft/DeveloperTools/.onnxruntime and a log in
+// /tmp at once, before DisableTelemetryEvents could be called on the environment.
+inline constexpr const char* kTelemetryOffVariable = "ORT_DISABLE_TELEMETRY";
+
 struct OrtApiBase {
   const GenericFunction* (*GetApi)(std::uint32_t version);  // null when the version is unknown
   const char* (*GetVersionString)();
@@ -47,6 +53,7 @@ inline constexpr int kElementDouble = 11;
 enum Slot : std::size_t {
   kGetErrorMessage = 2,
   kCreateEnv = 3,
+  kDisableTelemetryEvents = 6,
   kCreateSession = 7,
   kCreateSessionFromArray = 8,
   kRun = 9,
@@ -88,6 +95,8 @@ enum Slot : std::size_t {
 struct Functions {
   const char* (*GetErrorMessage)(const OrtStatus*);
   OrtStatus* (*CreateEnv)(int logging_level, const char* log_id, OrtEnv** out);
+  // Stops the usage events of the process's environment (never started again here).
+  OrtStatus* (*DisableTelemetryEvents)(const OrtEnv*);
   OrtStatus* (*CreateSession)(const OrtEnv*, const char* model_path, const OrtSessionOptions*,
                               OrtSession** out);
   OrtStatus* (*CreateSessionFromArray)(const OrtEnv*, const void* model_data,

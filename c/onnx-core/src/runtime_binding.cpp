@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "file_util.h"
 #include "onnx/session.h"
@@ -26,6 +29,56 @@ struct LoadOutcome {
   std::unique_ptr<const Runtime> runtime;
   bool created = false;  // false: the library was already in the process, put there by others
 };
+
+// The runtime's usage reporting stays off: the variable it reads is set for the
+// creation of the environment alone and then put back as it was, so the host's
+// environment ends as it began (nothing but the runtime reads that name). The
+// trap: setenv is not safe against a getenv running at that moment on another of
+// the host's threads; it happens once per process, at the first model load,
+// under the binding's lock. [worker]
+class TelemetryOffWhileCreating {
+ public:
+  TelemetryOffWhileCreating() {
+    if (const char* before = std::getenv(ort::kTelemetryOffVariable)) before_ = before;
+    ::setenv(ort::kTelemetryOffVariable, "1", 1);
+  }
+  ~TelemetryOffWhileCreating() {
+    if (before_) {
+      ::setenv(ort::kTelemetryOffVariable, before_->c_str(), 1);
+    } else {
+      ::unsetenv(ort::kTelemetryOffVariable);
+    }
+  }
+  TelemetryOffWhileCreating(const TelemetryOffWhileCreating&) = delete;
+  TelemetryOffWhileCreating& operator=(const TelemetryOffWhileCreating&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
+
+// Creates the process's environment (usage reporting off) and the memory
+// description of caller-owned inputs; on failure nothing is left behind.
+std::expected<void, std::string> start_environment(Runtime::Impl& impl) {
+  {
+    const TelemetryOffWhileCreating telemetry_off;
+    if (auto message =
+            impl.take_error(impl.api.CreateEnv(ort::kLoggingLevelWarning, "orvath", &impl.env));
+        !message.empty()) {
+      return std::unexpected(std::move(message));
+    }
+  }
+  if (auto message = impl.take_error(impl.api.DisableTelemetryEvents(impl.env)); !message.empty()) {
+    impl.api.ReleaseEnv(impl.env);
+    return std::unexpected(std::move(message));
+  }
+  if (auto message = impl.take_error(impl.api.CreateCpuMemoryInfo(
+          ort::kArenaAllocator, ort::kMemTypeDefault, &impl.cpu_memory));
+      !message.empty()) {
+    impl.api.ReleaseEnv(impl.env);
+    return std::unexpected(std::move(message));
+  }
+  return {};
+}
 
 // Loads the library through the open descriptor `fd` (via its /proc/self/fd
 // name), so the file loaded is the file that was checked, whatever happens to
@@ -71,17 +124,7 @@ std::expected<LoadOutcome, std::string> load_exact_library(
   impl->library = library;
   impl->api = ort::read_functions(table);
   impl->version = version ? version : "";
-  if (auto message =
-          impl->take_error(impl->api.CreateEnv(ort::kLoggingLevelWarning, "orvath", &impl->env));
-      !message.empty()) {
-    return std::unexpected(std::move(message));
-  }
-  if (auto message = impl->take_error(impl->api.CreateCpuMemoryInfo(
-          ort::kArenaAllocator, ort::kMemTypeDefault, &impl->cpu_memory));
-      !message.empty()) {
-    impl->api.ReleaseEnv(impl->env);
-    return std::unexpected(std::move(message));
-  }
+  if (auto started = start_environment(*impl); !started) return std::unexpected(started.error());
   return LoadOutcome{std::make_unique<const Runtime>(std::move(impl)), true};
 }
 

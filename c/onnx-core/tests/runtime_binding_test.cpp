@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #include "onnx/session.h"
 #include "test_files.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -32,14 +35,20 @@ class Binding : public testing::Test {
     EXPECT_TRUE(identity.has_value()) << identity.error();
     return identity.value_or(onnx::RuntimeIdentity{});
   }
+  // What the probe `symbol` of the loaded copy at `path` answers; `absent` when the
+  // copy is not loaded.
+  template <class T>
+  static T probe(const fs::path& path, const char* symbol, T absent) {
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return absent;
+    auto read = reinterpret_cast<T (*)()>(::dlsym(handle, symbol));
+    const T value = read ? read() : absent;
+    ::dlclose(handle);
+    return value;
+  }
   // How many environments the copy at `path` created; -1 when it is not loaded.
   static int environments_created(const fs::path& path) {
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) return -1;
-    auto probe = reinterpret_cast<int (*)()>(::dlsym(handle, "fake_runtime_environments_created"));
-    const int count = probe ? probe() : -1;
-    ::dlclose(handle);
-    return count;
+    return probe(path, "fake_runtime_environments_created", -1);
   }
   static std::string unavailable(const std::string& message) {
     return "model runtime unavailable: " + message;
@@ -169,6 +178,34 @@ TEST_F(Binding, ConcurrentBindersLoadTheLibraryOnce) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(succeeded.load(), 4);
   EXPECT_EQ(environments_created(lib), 1);
+}
+
+// The runtime starts its usage reporting (a device id and an event database in the
+// user's home) while it creates the environment unless the variable it reads says
+// no: the binding sets it for the creation alone, puts back what the host had, and
+// switches the environment's events off as well.
+TEST_F(Binding, UsageReportingIsOffFromTheEnvironmentsCreationOn) {
+  constexpr const char* kVariable = "ORT_DISABLE_TELEMETRY";
+  struct Case {
+    const char* host_value;  // nullptr: unset
+    const char* folder;
+  };
+  for (const Case& c : {Case{nullptr, "unset"}, Case{"0", "zero"}, Case{"1", "one"}}) {
+    SCOPED_TRACE(c.folder);
+    const testing_support::ScopedEnv host(kVariable, c.host_value);
+    const auto lib = copy_of(onnx_test::fake_runtime_ok(), std::string(c.folder) + "/libort.so");
+    onnx::RuntimeBinding fresh;
+    ASSERT_TRUE(fresh.bind_exact_onnx_runtime(measured(lib)).has_value());
+    EXPECT_STREQ(probe<const char*>(lib, "fake_runtime_telemetry_variable_at_creation", "unloaded"),
+                 "1");
+    EXPECT_EQ(probe(lib, "fake_runtime_telemetry_disabled", -1), 1);
+    const char* after = std::getenv(kVariable);
+    if (c.host_value) {
+      EXPECT_STREQ(after, c.host_value);
+    } else {
+      EXPECT_EQ(after, nullptr);
+    }
+  }
 }
 
 TEST_F(Binding, LoadVerifiedRuntimeReturnsTheLocatedPath) {

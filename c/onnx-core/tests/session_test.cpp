@@ -14,6 +14,7 @@
 #include "onnx/runtime_binding.h"
 #include "onnx/session_options.h"
 #include "test_files.h"
+#include "testing/private_home.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -196,6 +197,29 @@ TEST_F(RealRuntime, SharedSessionOptionsAndModelNames) {
   expect_identity(*session);
   EXPECT_EQ(session->input_names(), (std::vector<std::string>{"x"}));
   EXPECT_EQ(session->output_names(), (std::vector<std::string>{"y", "y_double"}));
+}
+
+// Started as it is on a user's machine (no CI markers, no switches in the
+// environment), the runtime writes nothing in the user's home: no device id, no
+// usage record, no log of its own.
+TEST(RealRuntimeAtHome, LoadingAndRunningWriteNothing) {
+  ASSERT_TRUE(onnx_test::real_runtime_present());
+  testing_support::expect_nothing_written_at_home([](const fs::path&) {
+    onnx::RuntimeRequest request;
+    request.explicit_path = onnx_test::real_runtime_path();
+    auto located = onnx::load_verified_runtime(request);
+    ASSERT_TRUE(located.has_value()) << located.error();
+    auto builder = onnx::SessionBuilder::create(*onnx::bound_runtime());
+    ASSERT_TRUE(builder.has_value()) << builder.error();
+    auto session = std::move(*builder).commit_from_file(onnx_test::model_path("identity.onnx"));
+    ASSERT_TRUE(session.has_value()) << session.error();
+    const std::vector<float> x = {0.25f, -2.0f, 1.0f, 0.0f, 8.0f};
+    const onnx::InputTensor inputs[] = {{"x", {1, 5}, x}};
+    const std::string names[] = {"y"};
+    auto outputs = session->run(inputs, names);
+    ASSERT_TRUE(outputs.has_value()) << outputs.error().message;
+    EXPECT_EQ((*outputs)[0].f32, x);
+  });
 }
 
 TEST(SessionOptions, IntraOpThreadsAreBetweenOneAndEight) {

@@ -197,6 +197,8 @@ TEST(BundleWriter, RefusalsLeaveTheTargetAsItWasAndNoTemporary) {
   fs::permissions(dir / "locked.ntlproject",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   std::ofstream(dir / "kept.ntlproject") << "old bundle";
+  ASSERT_EQ(::mkfifo((dir / "pipe.ntlproject").c_str(), 0600), 0);
+  fs::create_symlink(dir / "pipe.ntlproject", dir / "link.ntlproject");
   struct Case {
     const char* name;
     const char* target;
@@ -233,6 +235,11 @@ TEST(BundleWriter, RefusalsLeaveTheTargetAsItWasAndNoTemporary) {
       {"a read-only target", "locked.ntlproject", [] { return std::vector<AssetSource>{}; },
        "I/O error while preparing a project bundle at {dir}/locked.ntlproject: Permission "
        "denied"},
+      // A rename would swap the FIFO for the bundle and report it written.
+      {"a FIFO in the target's place", "pipe.ntlproject", [] { return std::vector<AssetSource>{}; },
+       "I/O error while preparing a project bundle at {dir}/pipe.ntlproject: Invalid argument"},
+      {"a link to a FIFO", "link.ntlproject", [] { return std::vector<AssetSource>{}; },
+       "I/O error while preparing a project bundle at {dir}/link.ntlproject: Invalid argument"},
       {"a stream that changes on its second pass", "kept",
        [] {
          std::vector<AssetSource> v;
@@ -263,6 +270,7 @@ TEST(BundleWriter, RefusalsLeaveTheTargetAsItWasAndNoTemporary) {
     EXPECT_EQ(names_in(dir.path()), before);
   }
   EXPECT_EQ(read_file(dir / "kept.ntlproject"), "old bundle");
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe.ntlproject"));
 }
 
 TEST(BundleWriter, ChecksTheDocumentItWrites) {

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <span>
 
 namespace score_pdf {
 namespace {
@@ -284,9 +285,15 @@ void PdfObjects::compress_streams() {
 
 namespace {
 
-void write_indirect(PdfBody& body, std::uint32_t number, const PdfObject& object) {
-  std::string& out = body.bytes;
-  body.offsets.push_back(out.size());
+// The file's first two lines: the version, then a comment of bytes above 127 that
+// marks the file as binary.
+void write_header(std::string& out, std::string_view version) {
+  out += "%PDF-";
+  out += version;
+  out += "\n%\xBB\xAD\xC0\xDE\n";
+}
+
+void write_indirect(std::string& out, std::uint32_t number, const PdfObject& object) {
   out += std::to_string(number);
   out += " 0 obj\n";
   if (is_spaced(object.kind())) out += ' ';
@@ -297,13 +304,39 @@ void write_indirect(PdfBody& body, std::uint32_t number, const PdfObject& object
   out += "\nendobj\n";
 }
 
+void write_indirect(PdfBody& body, std::uint32_t number, const PdfObject& object) {
+  body.offsets.push_back(body.bytes.size());
+  write_indirect(body.bytes, number, object);
+}
+
+// The largest offset a classic cross-reference entry holds (ten digits).
+constexpr std::uint64_t kLargestTableOffset = 9'999'999'999ull;
+constexpr std::string_view kTooLarge = "The PDF file is too large.";
+
+// Everything after the objects: the classic table (object 0 free, one 20-byte entry
+// per object), the trailer with Size and then `trailer`, startxref and %%EOF.
+std::string xref_table_text(std::span<const std::uint64_t> offsets, std::uint64_t xref_offset,
+                            const PdfObject::Entries& trailer) {
+  const std::uint64_t size = offsets.size() + 1;
+  std::string out = "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+  for (std::uint64_t offset : offsets) {
+    std::string digits = std::to_string(offset);
+    out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  }
+  PdfObject::Entries entries;
+  entries.emplace_back("Size", PdfObject::integer(static_cast<std::int64_t>(size)));
+  entries.insert(entries.end(), trailer.begin(), trailer.end());
+  out += "trailer\n";
+  write_object(out, PdfObject::dictionary(std::move(entries)));
+  out += "\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";
+  return out;
+}
+
 }  // namespace
 
 std::expected<PdfBody, std::string> PdfObjects::write_objects(std::string_view version) const {
   PdfBody body;
-  body.bytes = "%PDF-";
-  body.bytes += version;
-  body.bytes += "\n%\xBB\xAD\xC0\xDE\n";
+  write_header(body.bytes, version);
   for (std::uint32_t i = 0; i < objects_.size(); ++i) {
     if (!objects_[i].first)
       return std::unexpected("PDF object " + std::to_string(i + 1) + " was never written");
@@ -345,20 +378,8 @@ std::expected<std::vector<std::uint8_t>, std::string> append_xref_stream(
 std::expected<std::vector<std::uint8_t>, std::string> append_xref_table(
     PdfBody body, const PdfObject::Entries& trailer) {
   const std::uint64_t xref_offset = body.bytes.size();
-  if (xref_offset > 9'999'999'999ull)
-    return std::unexpected(std::string("The PDF file is too large."));
-  const std::uint64_t size = body.offsets.size() + 1;
-  body.bytes += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-  for (std::uint64_t offset : body.offsets) {
-    std::string digits = std::to_string(offset);
-    body.bytes += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-  }
-  PdfObject::Entries entries;
-  entries.emplace_back("Size", PdfObject::integer(static_cast<std::int64_t>(size)));
-  entries.insert(entries.end(), trailer.begin(), trailer.end());
-  body.bytes += "trailer\n";
-  write_object(body.bytes, PdfObject::dictionary(std::move(entries)));
-  body.bytes += "\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";
+  if (xref_offset > kLargestTableOffset) return std::unexpected(std::string(kTooLarge));
+  body.bytes += xref_table_text(body.offsets, xref_offset, trailer);
   return std::vector<std::uint8_t>(body.bytes.begin(), body.bytes.end());
 }
 
@@ -367,6 +388,34 @@ std::expected<std::vector<std::uint8_t>, std::string> PdfObjects::serialise(
   auto body = write_objects(version);
   if (!body) return std::unexpected(std::move(body.error()));
   return append_xref_stream(std::move(*body), trailer_);
+}
+
+PdfFileWriter::PdfFileWriter(std::string_view version, Sink sink) : sink_(std::move(sink)) {
+  std::string header;
+  write_header(header, version);
+  put(header);
+}
+
+bool PdfFileWriter::put(std::string_view bytes) {
+  if (failed_) return false;
+  failed_ = !sink_(bytes);
+  written_ += bytes.size();
+  return !failed_;
+}
+
+bool PdfFileWriter::add(const PdfObject& object) {
+  offsets_.push_back(written_);
+  scratch_.clear();
+  write_indirect(scratch_, static_cast<std::uint32_t>(offsets_.size()), object);
+  return put(scratch_);
+}
+
+std::expected<void, std::string> PdfFileWriter::finish_with_xref_table(
+    const PdfObject::Entries& trailer) {
+  if (written_ > kLargestTableOffset) return std::unexpected(std::string(kTooLarge));
+  if (!put(xref_table_text(offsets_, written_, trailer)))
+    return std::unexpected(std::string(kWriteFailed));
+  return {};
 }
 
 }  // namespace score_pdf

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "score_pdf/pdf_object.h"
 
@@ -19,8 +21,10 @@ TEST(PdfXrefTable, EntriesPointAtTheirObjectsAndTheTrailerNamesRootAndInfo) {
   for (const Case& c : cases) {
     PdfObjects objects;
     objects.add(PdfObject::dictionary({{"Type", PdfObject::name("Pages")}}));
-    const PdfRef catalog = objects.add(PdfObject::dictionary({{"Type", PdfObject::name("Catalog")}}));
-    const PdfRef info = objects.add(PdfObject::dictionary({{"Title", PdfObject::literal_string("x")}}));
+    const PdfRef catalog =
+        objects.add(PdfObject::dictionary({{"Type", PdfObject::name("Catalog")}}));
+    const PdfRef info =
+        objects.add(PdfObject::dictionary({{"Title", PdfObject::literal_string("x")}}));
     objects.set_trailer("Root", PdfObject::reference(catalog));
     if (c.info) objects.set_trailer("Info", PdfObject::reference(info));
     auto body = objects.write_objects("1.5");
@@ -40,6 +44,49 @@ TEST(PdfXrefTable, EntriesPointAtTheirObjectsAndTheTrailerNamesRootAndInfo) {
     }
     EXPECT_EQ(table.substr(89), c.trailer + "startxref\n" + std::to_string(xref) + "\n%%EOF\n");
   }
+}
+
+// The streamed file is byte for byte the one the object model writes, for every
+// kind of value (a stream among them); a sink that refuses bytes is a failure, and
+// nothing is offered to it afterwards.
+TEST(PdfFileWriter, WritesTheObjectModelsBytesAndStopsAtASinkFailure) {
+  const std::vector<PdfObject> values = {
+      PdfObject::dictionary({{"Type", PdfObject::name("Catalog")}}),
+      PdfObject::integer(-7),
+      PdfObject::real(0.25f),
+      PdfObject::name("Sym bol"),
+      PdfObject::literal_string("a (b) \\ c"),
+      PdfObject::hex_string({0x00, 0xAB}),
+      PdfObject::array({PdfObject::integer(1), PdfObject::reference({1, 0}), PdfObject::name("x")}),
+      PdfObject::stream({{"Kind", PdfObject::name("Test")}}, {'q', ' ', 'Q'}),
+  };
+  PdfObjects objects;
+  for (const PdfObject& v : values) objects.add(v);
+  objects.set_trailer("Root", PdfObject::reference({1, 0}));
+  auto body = objects.write_objects("1.7");
+  ASSERT_TRUE(body);
+  const auto expected = append_xref_table(std::move(*body), objects.trailer());
+  ASSERT_TRUE(expected);
+
+  std::string streamed;
+  PdfFileWriter writer("1.7", [&](std::string_view piece) {
+    streamed += piece;
+    return true;
+  });
+  for (const PdfObject& v : values) ASSERT_TRUE(writer.add(v));
+  EXPECT_EQ(writer.count(), values.size());
+  ASSERT_TRUE(writer.finish_with_xref_table(objects.trailer()));
+  EXPECT_EQ(streamed, std::string(expected->begin(), expected->end()));
+
+  int offered = 0;
+  PdfFileWriter refusing("1.7", [&](std::string_view) { return ++offered > 1 ? false : true; });
+  EXPECT_FALSE(refusing.add(values[0]));
+  EXPECT_FALSE(refusing.add(values[1]));
+  EXPECT_EQ(offered, 2);
+  const auto finished = refusing.finish_with_xref_table(objects.trailer());
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error(), PdfFileWriter::kWriteFailed);
+  EXPECT_EQ(offered, 2);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "brisquel/infra/audio/silence.h"
 #include "onnx/packed_model.h"
 #include "testing/finish_within.h"
+#include "testing/private_home.h"
 
 namespace brisquel {
 namespace {
@@ -29,6 +30,16 @@ std::vector<float> tone(double seconds, std::uint32_t rate, double hz, float amp
   for (std::size_t i = 0; i < x.size(); ++i)
     x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * i / rate));
   return x;
+}
+
+// The size and digest of a model file, as a build trusts it.
+pitch::ModelFileIdentity identity_of(const std::filesystem::path& model) {
+  std::ifstream in(model, std::ios::binary);
+  const std::vector<char> chars((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  std::vector<std::byte> bytes(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) bytes[i] = std::byte(chars[i]);
+  return {bytes.size(), base::lower_hex(onnx::sha256_digest(bytes))};
 }
 
 struct Progress {
@@ -54,8 +65,10 @@ std::vector<float> click_take() {
 
 TEST(MelodySilence, DeviationDecides) {
   EXPECT_TRUE(is_silent(pcm::AudioBuffer(pcm::ChannelLayout::mono(), {}, 44100)));
-  EXPECT_TRUE(is_silent(pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(100, 0.3f), 44100)));
-  EXPECT_TRUE(is_silent(pcm::AudioBuffer(pcm::ChannelLayout::multi(0), std::vector<float>(4, 0.3f), 44100)));
+  EXPECT_TRUE(is_silent(
+      pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(100, 0.3f), 44100)));
+  EXPECT_TRUE(is_silent(
+      pcm::AudioBuffer(pcm::ChannelLayout::multi(0), std::vector<float>(4, 0.3f), 44100)));
   std::vector<float> stereo(200, 0.0f);
   for (std::size_t i = 1; i < stereo.size(); i += 4) stereo[i] = 0.01f;  // right channel only
   EXPECT_FALSE(is_silent(pcm::AudioBuffer(pcm::ChannelLayout::stereo(), stereo, 44100)));
@@ -84,9 +97,9 @@ TEST(MelodyAudioRoad, Refusals) {
   }
   pcm::CancelToken cancelled;
   cancelled.cancel();
-  EXPECT_EQ(convert_captured_audio(take_of(tone(1.0, 44100, 440.0, 0.3f)), cancelled, p.progress)
-                .error(),
-            "Cancelled");
+  EXPECT_EQ(
+      convert_captured_audio(take_of(tone(1.0, 44100, 440.0, 0.3f)), cancelled, p.progress).error(),
+      "Cancelled");
 }
 
 TEST(MelodyAudioRoad, DirectPitchWithoutAModel) {
@@ -110,7 +123,8 @@ TEST(MelodyAudioRoad, DirectPitchWithoutAModel) {
     EXPECT_NEAR(quiet->notes[i].startS, score->notes[i].startS, 1e-3);
   }
 
-  auto short_take = convert_captured_audio(take_of(tone(0.3, 44100, 440.0, 0.3f)), token, p.progress);
+  auto short_take =
+      convert_captured_audio(take_of(tone(0.3, 44100, 440.0, 0.3f)), token, p.progress);
   ASSERT_TRUE(short_take.has_value()) << short_take.error();
   EXPECT_EQ(short_take->sourceDurationS, 0.5);
 }
@@ -121,8 +135,8 @@ TEST(MelodyAudioRoad, TheModelBranchWinsAndFallsBackOnFailure) {
   const vst3::CapturedAudio take = take_of(tone(2.0, 44100, 440.0, 0.3f));
   TranscriptionRequest seen;
   ModelBranch melody = [&](const pcm::AudioBuffer& gated, const TranscriptionRequest& request,
-                           const pcm::CancelToken&, vst3::JobProgress&)
-      -> std::expected<SingleTrackScore, std::uint8_t> {
+                           const pcm::CancelToken&,
+                           vst3::JobProgress&) -> std::expected<SingleTrackScore, std::uint8_t> {
     EXPECT_EQ(gated.sample_rate, 22050u);
     seen = request;
     SingleTrackScore s;
@@ -149,16 +163,20 @@ TEST(MelodyAudioRoad, TheModelBranchWinsAndFallsBackOnFailure) {
   EXPECT_EQ(seen.source_rate, 44100u);
 
   for (std::uint8_t kind : {1, 2, 3, 4, 6}) {
-    ModelBranch failing = [kind](const pcm::AudioBuffer&, const TranscriptionRequest&,
-                                 const pcm::CancelToken&, vst3::JobProgress&)
-        -> std::expected<SingleTrackScore, std::uint8_t> { return std::unexpected(kind); };
+    ModelBranch failing =
+        [kind](const pcm::AudioBuffer&, const TranscriptionRequest&, const pcm::CancelToken&,
+               vst3::JobProgress&) -> std::expected<SingleTrackScore, std::uint8_t> {
+      return std::unexpected(kind);
+    };
     auto fallback = convert_captured_audio(take, token, p.progress, failing);
     ASSERT_TRUE(fallback.has_value()) << int(kind);
     EXPECT_EQ(fallback->transcriptionVersion, "direct-pitch") << int(kind);
   }
   ModelBranch cancelling = [](const pcm::AudioBuffer&, const TranscriptionRequest&,
-                              const pcm::CancelToken&, vst3::JobProgress&)
-      -> std::expected<SingleTrackScore, std::uint8_t> { return std::unexpected(0); };
+                              const pcm::CancelToken&,
+                              vst3::JobProgress&) -> std::expected<SingleTrackScore, std::uint8_t> {
+    return std::unexpected(0);
+  };
   EXPECT_EQ(convert_captured_audio(take, token, p.progress, cancelling).error(), "Cancelled");
 }
 
@@ -167,12 +185,7 @@ TEST(MelodyAudioRoad, TheStandInNoteModelScoresAndAnUntrustedOneFallsBack) {
   ASSERT_TRUE(library && *library) << "ORT_DYLIB_PATH unset: source scripts/test-env";
   const std::filesystem::path model =
       std::filesystem::path(BRISQUEL_TEST_MODELS_DIR) / "basic_pitch_melody.onnx";
-  std::ifstream in(model, std::ios::binary);
-  const std::vector<char> chars((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-  std::vector<std::byte> bytes(chars.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) bytes[i] = std::byte(chars[i]);
-  const pitch::ModelFileIdentity trusted{bytes.size(), base::lower_hex(onnx::sha256_digest(bytes))};
+  const pitch::ModelFileIdentity trusted = identity_of(model);
 
   Progress p;
   const pcm::CancelToken token;
@@ -191,9 +204,27 @@ TEST(MelodyAudioRoad, TheStandInNoteModelScoresAndAnUntrustedOneFallsBack) {
   ASSERT_TRUE(fallback.has_value()) << fallback.error();
   EXPECT_EQ(fallback->transcriptionVersion, "direct-pitch");
   auto missing = convert_captured_audio(
-      take, token, p.progress, basic_pitch_branch(std::filesystem::path("/no/such/model.onnx"), trusted));
+      take, token, p.progress,
+      basic_pitch_branch(std::filesystem::path("/no/such/model.onnx"), trusted));
   ASSERT_TRUE(missing.has_value());
   EXPECT_EQ(missing->transcriptionVersion, "direct-pitch");
+}
+
+// On a user's machine a transcription on the note model leaves nothing in the
+// home folder: no device id or usage record of the runtime, nothing of the
+// product's own.
+TEST(MelodyAudioRoad, ATranscriptionOnTheNoteModelWritesNothingAtHome) {
+  testing_support::expect_nothing_written_at_home([](const std::filesystem::path&) {
+    const std::filesystem::path model =
+        std::filesystem::path(BRISQUEL_TEST_MODELS_DIR) / "basic_pitch_melody.onnx";
+    const pitch::ModelFileIdentity trusted = identity_of(model);
+    Progress p;
+    const vst3::CapturedAudio take = take_of(tone(3.0, 22050, 440.0, 0.3f), 22050);
+    auto scored = convert_captured_audio(take, pcm::CancelToken(), p.progress,
+                                         basic_pitch_branch(model, trusted));
+    ASSERT_TRUE(scored.has_value()) << scored.error();
+    EXPECT_EQ(scored->transcriptionVersion, "basic-pitch@" + trusted.sha256);
+  });
 }
 
 // One note of a synthetic take at 48 kHz.
@@ -346,8 +377,9 @@ class MelodyAudioFiles : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return p;
   }
   std::filesystem::path dir_;

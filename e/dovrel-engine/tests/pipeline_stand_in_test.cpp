@@ -12,6 +12,7 @@
 #include "dovrel/infra/resource_locator.h"
 #include "dovrel/service/analysis_pipeline.h"
 #include "pitch/transcription/piano.h"
+#include "testing/private_home.h"
 #include "testing/temp_dir.h"
 
 namespace dovrel {
@@ -42,7 +43,8 @@ std::vector<float> struck_take(double seconds) {
   return x;
 }
 
-TEST(PipelineOnStandIns, ARecordingBecomesAValidatedProject) {
+// Transcribes a struck take on the stand-ins and checks the project it becomes.
+void expect_a_validated_project() {
   const fs::path dir = DOVREL_PITCH_MODELS_DIR;
   const std::vector<std::byte> piano = read_bytes(dir / "piano_stand_in.onnx.opak");
   const std::vector<std::byte> sound = read_bytes(dir / "sound_class_stand_in.onnx");
@@ -64,14 +66,15 @@ TEST(PipelineOnStandIns, ARecordingBecomesAValidatedProject) {
   models.keyboard.detect_passages = [&](const pcm::AudioBuffer& audio) {
     return pitch::PianoPassageDetector::detect(audio, *runtime, cancel, {sound, false, {}});
   };
-  models.note_model = [](const pcm::AudioBuffer&, const pitch::ProgressSink&)
-      -> std::expected<pitch::BasicPitchOutput, std::string> {
+  models.note_model =
+      [](const pcm::AudioBuffer&,
+         const pitch::ProgressSink&) -> std::expected<pitch::BasicPitchOutput, std::string> {
     return std::unexpected(std::string("the note model is not wanted here"));
   };
   models.chords = ChordModelSource{{empty_root.path()}};
 
-  const Track take = Track::from_audio(
-      pcm::AudioBuffer(pcm::ChannelLayout::mono(), struck_take(12.0), kRate));
+  const Track take =
+      Track::from_audio(pcm::AudioBuffer(pcm::ChannelLayout::mono(), struck_take(12.0), kRate));
   AnalysisProgress progress;
   auto project = analyze_recording(take, "Struck", AnalysisOptions{}, cancel, progress, models);
   ASSERT_TRUE(project) << project.error();
@@ -80,6 +83,17 @@ TEST(PipelineOnStandIns, ARecordingBecomesAValidatedProject) {
   ASSERT_FALSE(project->notes.empty());
   for (const Note& n : project->notes) EXPECT_EQ(n.pitch, 60);
   EXPECT_EQ(progress.get(), (std::pair<std::uint8_t, float>{3, 1.0f}));
+}
+
+TEST(PipelineOnStandIns, ARecordingBecomesAValidatedProject) {
+  expect_a_validated_project();
+}
+
+// On a user's machine the transcription leaves nothing in the home folder: no
+// device id or usage record of the runtime, nothing of the product's own.
+TEST(PipelineOnStandIns, ATranscriptionWritesNothingAtHome) {
+  testing_support::expect_nothing_written_at_home(
+      [](const fs::path&) { expect_a_validated_project(); });
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "onnx/runtime_identity.h"
 #include "scoped_env.h"
 #include "testing/commands.h"
+#include "testing/private_home.h"
+#include "testing/sparse_wav.h"
 #include "testing/temp_dir.h"
 
 namespace grumbolt {
@@ -123,6 +125,61 @@ TEST(JobSteps, InputsThatCannotBeTranscribed) {
       << undecodable.error();
 }
 
+// Hostile files are refused by what their headers state, before a sample is
+// decoded or a model looked for (the files are sparse: their data is a hole).
+TEST(JobSteps, AudioFilesBeyondTheFileLimitsAreRefusedBeforeDecoding) {
+  struct Case {
+    const char* what;
+    std::uint16_t channels;
+    std::uint32_t rate;
+    std::uint64_t frames;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"200 KB at 8 Hz", 1, 8, 100'000,
+       "invalid input: decoded sample rate 8 Hz is outside 8000..=384000 Hz"},
+      {"7999 Hz", 1, 7999, 7999,
+       "invalid input: decoded sample rate 7999 Hz is outside 8000..=384000 Hz"},
+      {"384001 Hz", 1, 384'001, 1000,
+       "invalid input: decoded sample rate 384001 Hz is outside 8000..=384000 Hz"},
+      {"a second over half an hour", 2, 44100, 1801 * 44100,
+       "audio decoded duration frame count exceeds its limit (79424100 > 79380000)"},
+      {"a header claiming 4 GiB", 2, 44100, (std::uint64_t{1} << 30) + 1,
+       "audio encoded byte count exceeds its limit (4294967344 > 805306368)"},
+      {"nine channels", 9, 44100, 1000, "audio decoded channel count exceeds its limit (9 > 8)"},
+  };
+  testing_support::TempDir dir;
+  std::atomic<std::uint64_t> changes{0};
+  vst3::JobProgress progress(changes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "bass.wav";
+    testing_support::write_sparse_wav(path, c.channels, c.rate, c.frames);
+    auto r = transcribe_audio_file(path, Tuning::Standard4, 120.0, pcm::CancelToken(), progress,
+                                   {kUntrusted, kUntrusted});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "Failed to decode '" + path.string() + "': " + c.refusal);
+  }
+
+  // At the limits the file decodes, and the step goes on to look for its model.
+  test::ScopedEnv env;
+  test::isolate_model_lookup(env, dir.path());
+  const TrustedModels trusted{kUntrusted, kUntrusted};
+  const std::string no_model = resolve_transcription_models(trusted).error();
+  const Case edges[] = {{"8000 Hz", 1, 8000, 8000, nullptr},
+                        {"384000 Hz", 2, 384'000, 1000, nullptr},
+                        {"eight channels", 8, 44100, 1000, nullptr}};
+  for (const Case& c : edges) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "edge.wav";
+    testing_support::write_sparse_wav(path, c.channels, c.rate, c.frames);
+    auto r = transcribe_audio_file(path, Tuning::Standard4, 120.0, pcm::CancelToken(), progress,
+                                   trusted);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), no_model);
+  }
+}
+
 // With no model installed both audio steps end with the lookup's text; a MIDI
 // take needs no model.
 TEST(JobSteps, WithoutAModelAudioFailsAndMidiStillWorks) {
@@ -185,6 +242,27 @@ TEST(JobSteps, SoxLineThroughTheStandInsOnBothPaths) {
     EXPECT_EQ(snapshot.stage, 3);
     EXPECT_NEAR(snapshot.fraction, 0.92f, 1e-3f);
   }
+}
+
+// On a user's machine a transcription on the real runtime, with the CREPE pass,
+// leaves nothing in the home folder: no device id or usage record of the
+// runtime, nothing of the product's own.
+TEST(JobSteps, ATranscriptionWritesNothingAtHome) {
+  testing_support::expect_nothing_written_at_home([](const fs::path&) {
+    const fs::path models(GRUMBOLT_PITCH_MODELS_DIR);
+    const fs::path basic_pitch = models / "basic_pitch_pitched.onnx";
+    const fs::path crepe = models / "crepe_pitched.onnx";
+    ::setenv("GRUMBOLT_BASIC_PITCH_ONNX", basic_pitch.c_str(), 1);
+    ::setenv("ORVATH_SOFTWARE_CREPE_ONNX", crepe.c_str(), 1);
+    testing_support::TempDir dir;
+    std::atomic<std::uint64_t> changes{0};
+    vst3::JobProgress progress(changes);
+    auto result =
+        transcribe_audio_file(sox_line(dir.path()), Tuning::Standard4, 120.0, pcm::CancelToken(),
+                              progress, {identity_of(basic_pitch), identity_of(crepe)});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->notes.size(), 3u);
+  });
 }
 
 }  // namespace

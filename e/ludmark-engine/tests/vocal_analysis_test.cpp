@@ -18,10 +18,11 @@
 #include "ludmark/api/pluginoutput/pitch_runtime.h"
 #include "onnx/runtime_binding.h"
 #include "pitch/contour/yin_detector.h"
+#include "testing/private_home.h"
+#include "testing/setup_tools.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
 #include "vst3/job_progress.h"
-#include "testing/setup_tools.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ TEST(VocalAnalysis, TheClipContourOfAnAnalysedTake) {
 
 // The stand-in model through the real runtime: the neural road is taken and
 // the fallback flag stays clear.
-TEST(VocalAnalysis, WithTheRuntimeTheNeuralDetectorAnalysesACapturedTake) {
+void expect_the_neural_detector_to_analyse_a_take() {
   const char* library = std::getenv("ORT_DYLIB_PATH");
   if (library == nullptr || !fs::is_regular_file(library))
     SUITE_MISSING_SETUP_TOOL("the ONNX Runtime library (ORT_DYLIB_PATH)");
@@ -357,6 +358,17 @@ TEST(VocalAnalysis, WithTheRuntimeTheNeuralDetectorAnalysesACapturedTake) {
   EXPECT_FALSE(captured->used_fallback);
   EXPECT_EQ(s.session.state().analyses().at(s.asset)->pitch.detector,
             pitch::PitchDetector::SwiftF0);
+}
+
+TEST(VocalAnalysis, WithTheRuntimeTheNeuralDetectorAnalysesACapturedTake) {
+  expect_the_neural_detector_to_analyse_a_take();
+}
+
+// On a user's machine that analysis leaves nothing in the home folder: no device
+// id or usage record of the runtime, nothing of the product's own.
+TEST(VocalAnalysis, AnAnalysisOnTheRuntimeWritesNothingAtHome) {
+  testing_support::expect_nothing_written_at_home(
+      [](const fs::path&) { expect_the_neural_detector_to_analyse_a_take(); });
 }
 
 }  // namespace

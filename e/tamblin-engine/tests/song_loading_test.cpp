@@ -7,6 +7,7 @@
 
 #include "codec/wav_writer.h"
 #include "testing/signals.h"
+#include "testing/sparse_wav.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -84,6 +85,15 @@ TEST(SongLoading, DecodesUnderTheStatedSongLimits) {
   EXPECT_EQ(tamblin::decode_song_file(flac.string()).error(),
             "Could not read long.flac. Choose a valid MP3, WAV, or FLAC file. (audio decoded "
             "duration frame count exceeds its limit (635040000 > 476280000))");
+
+  // 200 KB at 8 Hz (a sparse file: its data is a hole) would be played and
+  // separated at 44.1 kHz; the lowest rate the player renders at still loads.
+  testing_support::write_sparse_wav(dir / "slow.wav", 1, 8, 100'000);
+  EXPECT_EQ(tamblin::decode_song_file((dir / "slow.wav").string()).error(),
+            "Could not read slow.wav. Choose a valid MP3, WAV, or FLAC file. (invalid input: "
+            "decoded sample rate 8 Hz is outside 8000..=4294967295 Hz)");
+  write_wav(dir / "low.wav", 1, 8000, 800);
+  EXPECT_TRUE(tamblin::decode_song_file((dir / "low.wav").string()).has_value());
 }
 
 TEST(SongLoading, WorksOutFormatAndDuration) {

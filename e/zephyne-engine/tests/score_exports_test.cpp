@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engrave/percussion/drum_sheet.h"
 #include "testing/temp_dir.h"
 
 namespace zephyne {
@@ -274,6 +275,23 @@ TEST(ExportFiles, TheDrumSheetIsWrittenAsPdf) {
     EXPECT_TRUE(read_text(dir / c.written).starts_with("%PDF-1.5\n")) << c.written;
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+
+  // Written a page at a time, the file is the sheet's bytes: three pages here.
+  std::vector<onset::DrumScoreEvent> hits;
+  for (std::uint64_t bar = 0; bar < 45; ++bar)
+    hits.push_back(hit(bar * 2000 + 250, 90, DrumPiece::snare, Articulation::accent, 90));
+  const DrumScore long_score = score_with(hits);
+  ASSERT_TRUE(export_pdf_file(long_score, dir / "long.pdf"));
+  const auto bytes = engrave::render_drum_sheet_pdf(long_score);
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_EQ(read_text(dir / "long.pdf"), std::string(bytes->begin(), bytes->end()));
+
+  // A score beyond the bar bound writes nothing and leaves no temporary.
+  const DrumScore endless =
+      score_with({hit(10'001 * 2000, 90, DrumPiece::kick, Articulation::normal, 100)});
+  EXPECT_EQ(export_pdf_file(endless, dir / "endless.pdf").error(),
+            "drum score export failed: drum score is longer than 10000 bars");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 TEST(ExportFiles, FailuresLeaveTheTargetAndNoTemporary) {

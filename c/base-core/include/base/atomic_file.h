@@ -4,7 +4,11 @@
 // either the old file or the complete new one; on failure the temporary is removed
 // and the target is untouched. A target that is a symbolic link is written
 // through: the file it leads to is replaced and the link stays. A replaced file
-// keeps its permission bits.
+// keeps its permission bits. Only a regular file is ever replaced: a FIFO, socket
+// or device in the target's place (or at the end of its links), which a rename
+// would swap for a file while reporting success, is refused before the temporary
+// is made and again before the rename (replacement_refusal); over a folder the
+// rename fails.
 //
 // A process that writes files should ignore SIGXFSZ (the tamblin program does at
 // start): a file-size limit then fails the write with "File too large" and the
@@ -14,6 +18,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -92,6 +97,15 @@ std::expected<void, AtomicWriteError> write_file_atomically_at(
 std::expected<std::filesystem::path, int> create_unique_file(const std::filesystem::path& folder,
                                                              std::string_view prefix,
                                                              std::string_view suffix);
+
+// What keeps the name `file` (links not followed) from being replaced: a FIFO,
+// socket or device, which a rename would silently swap for the new file, gives
+// EINVAL with "not a regular file: <file>" at Stage::CreateTemporary (the writer
+// reports its second look, just before the rename, at Stage::Rename). Nothing for
+// a missing name, a regular file, a link, or a folder (over which the rename itself
+// fails), nor for a name that cannot be looked at: the steps that use it report
+// those. [any thread]
+std::optional<AtomicWriteError> replacement_refusal(const std::filesystem::path& file);
 
 // The temporary name used for `target`: same folder, hidden, unique per call.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);

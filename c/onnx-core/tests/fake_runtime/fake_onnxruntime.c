@@ -5,6 +5,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
@@ -21,6 +23,10 @@ static int env_token;
 #endif
 static int environments_created = 0;
 static int memory_info_token;
+/* What the usage-reporting variable held while the last environment was created
+ * ("unset" when it was not set), and how often events were switched off. */
+static char telemetry_variable_at_creation[32] = "never created";
+static int telemetry_disabled = 0;
 
 static const char* get_error_message(const FakeStatus* status) {
   return status->message;
@@ -32,6 +38,9 @@ static void release_status(FakeStatus* status) {
 static FakeStatus* create_env(int level, const char* log_id, void** out) {
   (void)level;
   (void)log_id;
+  const char* telemetry = getenv("ORT_DISABLE_TELEMETRY");
+  strncpy(telemetry_variable_at_creation, telemetry ? telemetry : "unset",
+          sizeof telemetry_variable_at_creation - 1);
 #if defined(FAKE_RUNTIME_VARIANT_env_fails)
   *out = NULL;
   return &env_refused;
@@ -44,6 +53,12 @@ static FakeStatus* create_env(int level, const char* log_id, void** out) {
 
 static void release_env(void* env) {
   (void)env;
+}
+
+static FakeStatus* disable_telemetry_events(const void* env) {
+  (void)env;
+  ++telemetry_disabled;
+  return NULL;
 }
 
 static FakeStatus* create_cpu_memory_info(int allocator, int memory_type, void** out) {
@@ -64,6 +79,7 @@ static const GenericFunction* get_api(uint32_t version) {
   if (version < 1 || version > 3) return NULL;
   table[2] = (GenericFunction)get_error_message;
   table[3] = (GenericFunction)create_env;
+  table[6] = (GenericFunction)disable_telemetry_events;
   table[69] = (GenericFunction)create_cpu_memory_info;
   table[92] = (GenericFunction)release_env;
   table[93] = (GenericFunction)release_status;
@@ -89,4 +105,14 @@ EXPORT const FakeApiBase* OrtGetApiBase(void) {
 /* How many environments this copy of the library has created (test probe). */
 EXPORT int fake_runtime_environments_created(void) {
   return environments_created;
+}
+
+/* The usage-reporting variable as the last environment creation saw it (test probe). */
+EXPORT const char* fake_runtime_telemetry_variable_at_creation(void) {
+  return telemetry_variable_at_creation;
+}
+
+/* How often usage events were switched off (test probe). */
+EXPORT int fake_runtime_telemetry_disabled(void) {
+  return telemetry_disabled;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -121,6 +122,35 @@ class PdfObjects {
  private:
   std::vector<std::pair<bool, PdfObject>> objects_;  // filled?, object
   PdfObject::Entries trailer_;
+};
+
+// A file written object by object into a sink, never held whole: the header, the
+// objects in number order (as PdfObjects numbers them: the first added is 1), then
+// the classic cross-reference table. The bytes are those of write_objects followed
+// by append_xref_table. Once the sink refuses bytes nothing more is written.
+// [one thread at a time]
+class PdfFileWriter {
+ public:
+  // Takes the bytes; false when they could not be written.
+  using Sink = std::function<bool(std::string_view bytes)>;
+  static constexpr std::string_view kWriteFailed = "The PDF file could not be written.";
+
+  // Writes the header at once.
+  PdfFileWriter(std::string_view version, Sink sink);
+  // Writes `object` as the next number; false when the sink has failed.
+  bool add(const PdfObject& object);
+  std::uint32_t count() const { return static_cast<std::uint32_t>(offsets_.size()); }
+  // The table and trailer (Size, then `trailer`); "The PDF file is too large." when
+  // an offset does not fit ten digits, kWriteFailed when the sink failed.
+  std::expected<void, std::string> finish_with_xref_table(const PdfObject::Entries& trailer);
+
+ private:
+  bool put(std::string_view bytes);
+  Sink sink_;
+  std::vector<std::uint64_t> offsets_;  // of objects 1, 2, …
+  std::uint64_t written_ = 0;
+  std::string scratch_;  // one object's text, reused
+  bool failed_ = false;
 };
 
 }  // namespace score_pdf

@@ -9,6 +9,11 @@
 
 namespace vst3 {
 
+// The sample rates a suite plug-in runs at, in Hz, both ends included: what its
+// setupProcessing accepts and what its processors clamp to.
+inline constexpr std::uint32_t kLowestSampleRate = 8000;
+inline constexpr std::uint32_t kHighestSampleRate = 384000;
+
 // The host transport as a plug-in shell copies it at the start of a block.
 struct TransportSnapshot {
   double tempo = 120.0;               // beats per minute
@@ -16,14 +21,15 @@ struct TransportSnapshot {
   std::uint32_t sample_rate = 48000;  // Hz
   std::uint16_t numerator = 4;        // time signature
   std::uint16_t denominator = 4;
-  bool playing = false;         // host transport running
-  bool position_valid = false;  // the host supplied a musical position
+  bool playing = false;                // host transport running
+  bool position_valid = false;         // the host supplied a musical position
   bool sample_position_valid = false;  // the host supplied a non-negative project time
   std::int64_t sample_position = 0;    // project time in samples; meaningful when valid
 
-  // The snapshot made safe to compute with: sample rate 8000..384,000 Hz; tempo
-  // 20..300 BPM (120 when not finite); a non-finite position becomes 0 and
-  // invalid; numerator 1..16; a denominator other than 2, 4, 8, 16 becomes 4.
+  // The snapshot made safe to compute with: sample rate kLowestSampleRate ..
+  // kHighestSampleRate; tempo 20..300 BPM (120 when not finite); a non-finite
+  // position becomes 0 and invalid; numerator 1..16; a denominator other than 2, 4,
+  // 8, 16 becomes 4.
   TransportSnapshot sanitized() const noexcept;
   // The two clamps of `sanitized`, shared with the capture rings.
   static std::uint32_t sanitized_sample_rate(std::uint32_t rate) noexcept;

@@ -9,8 +9,8 @@
 namespace vst3 {
 
 std::uint32_t TransportSnapshot::sanitized_sample_rate(std::uint32_t rate) noexcept {
-  if (rate <= 8000) return 8000;
-  return rate > 384000 ? 384000 : rate;
+  if (rate <= kLowestSampleRate) return kLowestSampleRate;
+  return rate > kHighestSampleRate ? kHighestSampleRate : rate;
 }
 
 double TransportSnapshot::sanitized_tempo(double tempo) noexcept {

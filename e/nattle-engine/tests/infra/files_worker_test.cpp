@@ -136,6 +136,37 @@ TEST(FilesWorker, AProjectOnAFifoIsRefusedAndTheDropNeverWaits) {
   });  // dropped with the second open in hand
 }
 
+// Save Project, Export and Save Sound File over a FIFO, or over a link to one,
+// replaced the FIFO with a regular file and reported success. Each is a write
+// failure now, the FIFO stays and no temporary is left.
+TEST(FilesWorker, EveryWriterRefusesAFifoAndALinkToOne) {
+  TempDir dir;
+  const fs::path fifo = dir / "pipe.ntlproject";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path link = dir / "link.ntlproject";
+  fs::create_symlink(fifo, link);
+  ProjectRecord record;
+  record.source = {"song.wav", stereo_sine(1000, 0.25)};
+  record.program = initial_program();
+  for (const fs::path& target : {fifo, link}) {
+    SCOPED_TRACE(target.filename().string());
+    const FilesJob jobs[] = {
+        files_jobs::SaveProject{target, record},
+        files_jobs::Export{stereo_sine(1000, 0.25), target, ExportFormat::Int16},
+        files_jobs::SaveSoundFile{target},
+    };
+    for (const FilesJob& job : jobs) {
+      SCOPED_TRACE(job.index());
+      ProgressCell cell;
+      const FilesResult result = run_files_job(job, Patch::default_patch(), cell);
+      ASSERT_FALSE(result.outcome);
+      EXPECT_EQ(result.outcome.error(), FailureKind::Write);
+      EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
 TEST(FilesWorker, LoudnessMatchedExportReadsTheTargetOutside) {
   TempDir dir;
   auto worker = FilesWorker::start({}).value();

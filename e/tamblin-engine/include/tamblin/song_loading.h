@@ -15,16 +15,18 @@
 namespace tamblin {
 
 // What a song (and each stem) is decoded under: at most three hours, 32 channels
-// and 2^30 samples (4 GiB of float samples: three hours of stereo at 48 kHz fit).
-// Beyond them the file is refused, before decoding when its container states its
-// length, instead of taking the memory of the machine.
+// and 2^30 samples (4 GiB of float samples: three hours of stereo at 48 kHz fit),
+// at 8000 Hz or more, the lowest rate the player renders at. Beyond them the file
+// is refused, before decoding when its container states its rate and length,
+// instead of taking the memory of the machine: a small file at a few hertz would
+// be resampled to thousands of frames a second for playback and separation.
 inline constexpr codec::AudioDecodeLimits kSongDecodeLimits{
     .max_encoded_bytes = UINT64_MAX,
     .max_channels = 32,
     .max_duration_seconds = 3 * 60 * 60,
     .max_frames = UINT64_MAX,
     .max_samples = std::uint64_t{1} << 30,
-    .min_sample_rate = 1,
+    .min_sample_rate = 8000,
     .max_sample_rate = UINT32_MAX,
 };
 

@@ -6,6 +6,7 @@
 
 #include "demix_test/stand_in_models.h"
 #include "engine_test_audio.h"
+#include "testing/private_home.h"
 #include "testing/temp_dir.h"
 
 using namespace tamblin;
@@ -54,17 +55,20 @@ TEST(StemFolderName, TakesTheFirstFreeNumberAndGivesUpAfterAThousand) {
   EXPECT_FALSE(create_unique_stem_folder(dir / "missing" / "base", "Song").has_value());
 }
 
+// A separation on the stand-in model into `dir`/"stems".
+void prepare_stand_in_run(SeparationJobInput& input, const fs::path& dir, std::string& digest) {
+  auto exact = onnx::ExactRuntime::measure(demix_test::real_runtime_path());
+  ASSERT_TRUE(exact.has_value()) << exact.error();
+  digest = demix_test::file_sha256(demix_test::model_path("stem_gain.onnx"));
+  input.model_path = demix_test::model_path("stem_gain.onnx");
+  input.runtime = *exact;
+  input.spec = demix_test::small_spec(digest);
+  input.base_folder = dir / "stems";
+}
+
 class SeparationJob : public testing::Test {
  protected:
-  void SetUp() override {
-    auto exact = onnx::ExactRuntime::measure(demix_test::real_runtime_path());
-    ASSERT_TRUE(exact.has_value()) << exact.error();
-    digest = demix_test::file_sha256(demix_test::model_path("stem_gain.onnx"));
-    input.model_path = demix_test::model_path("stem_gain.onnx");
-    input.runtime = *exact;
-    input.spec = demix_test::small_spec(digest);
-    input.base_folder = dir / "stems";
-  }
+  void SetUp() override { prepare_stand_in_run(input, dir.path(), digest); }
 
   testing_support::TempDir dir;
   std::string digest;
@@ -111,6 +115,23 @@ TEST_F(SeparationJob, FailuresNameTheirCauseAndAFailedRunKeepsItsFolder) {
 
   input.spec = demix_test::small_spec("");
   EXPECT_TRUE(separate_into_stem_folder(input).error().starts_with("model not found"));
+}
+
+// On a user's machine a separation leaves nothing in the home folder: no device
+// id or usage record of the runtime, nothing of the product's own (the stems go
+// where the job is told).
+TEST(SeparationJobAtHome, ASeparationWritesNothingAtHome) {
+  testing_support::expect_nothing_written_at_home([](const fs::path&) {
+    testing_support::TempDir dir;
+    SeparationJobInput input;
+    std::string digest;
+    prepare_stand_in_run(input, dir.path(), digest);
+    input.audio_path = dir / "Song.wav";
+    engine_test::write_song(input.audio_path, 3000);
+    auto stems = separate_into_stem_folder(input);
+    ASSERT_TRUE(stems.has_value()) << stems.error();
+    EXPECT_EQ(stems->count_present(), 6u);
+  });
 }
 
 }  // namespace

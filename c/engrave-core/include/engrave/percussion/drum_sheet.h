@@ -13,14 +13,22 @@
 
 #include "engrave/percussion/drum_staff.h"
 #include "onset/drum_score.h"
+#include "score_pdf/pdf_object.h"
 
 namespace engrave {
 
 inline constexpr std::string_view kUntitledDrumScore = "Untitled Drum Score";
 
-// The PDF of a normalised copy of `score`, or the PDF object model's error text.
+// The PDF of a normalised copy of `score`, or the PDF object model's error text
+// ("drum score is longer than 10000 bars" beyond onset::kMaxDrumScoreBars).
 std::expected<std::vector<std::uint8_t>, std::string> render_drum_sheet_pdf(
     const onset::DrumScore& score);
+
+// The same bytes written into `sink` a page at a time: one page's operations are
+// held at once and the file not at all. Fails with render_drum_sheet_pdf's texts,
+// or score_pdf::PdfFileWriter::kWriteFailed once the sink refuses bytes.
+std::expected<void, std::string> write_drum_sheet_pdf(const onset::DrumScore& score,
+                                                      const score_pdf::PdfFileWriter::Sink& sink);
 
 // Appends page `page`'s operations: title, tempo line (first page), its systems and
 // the footer.

@@ -1,6 +1,7 @@
 #include "engrave/percussion/drum_sheet.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "base/utf8.h"
@@ -73,57 +74,116 @@ void engrave_page(ContentOps& ops, const onset::DrumScore& score, const SheetLay
   push_marked_end(ops);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> build_sheet_document(
-    std::span<const ContentOps> pages, std::string_view title) {
-  score_pdf::PdfObjects doc;
-  const score_pdf::PdfRef tree = doc.reserve();
-  const score_pdf::PdfRef f1 = doc.add(font("Helvetica"));
-  const score_pdf::PdfRef f2 = doc.add(font("Helvetica-Bold"));
-  const score_pdf::PdfRef resources = doc.add(
-      PdfObject::dictionary({{"Font", PdfObject::dictionary({{"F1", PdfObject::reference(f1)},
-                                                             {"F2", PdfObject::reference(f2)}})}}));
-  std::vector<PdfObject> kids;
-  for (const ContentOps& ops : pages) {
-    const score_pdf::PdfRef content =
-        doc.add(PdfObject::stream({}, score_pdf::encode_content(ops)));
-    kids.push_back(PdfObject::reference(doc.add(PdfObject::dictionary(
-        {{"Type", PdfObject::name("Page")},
-         {"Parent", PdfObject::reference(tree)},
-         {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0),
-                                        PdfObject::real(595), PdfObject::real(842)})},
-         {"Resources", PdfObject::reference(resources)},
-         {"Contents", PdfObject::reference(content)}}))));
-  }
-  const auto count = static_cast<std::int64_t>(kids.size());
-  doc.set(tree, PdfObject::dictionary({{"Type", PdfObject::name("Pages")},
-                                       {"Kids", PdfObject::array(std::move(kids))},
-                                       {"Count", PdfObject::integer(count)}}));
-  const score_pdf::PdfRef catalog = doc.add(PdfObject::dictionary(
-      {{"Type", PdfObject::name("Catalog")}, {"Pages", PdfObject::reference(tree)}}));
-  const score_pdf::PdfRef info = doc.add(PdfObject::dictionary(
-      {{"Title", PdfObject::literal_string(sanitize_pdf_text(title, kUntitledDrumScore))},
-       {"Creator", PdfObject::literal_string("deruv-orid")},
-       {"Producer", PdfObject::literal_string("deruv-orid drum score renderer")}}));
-  doc.set_trailer("Root", PdfObject::reference(catalog));
-  doc.set_trailer("Info", PdfObject::reference(info));
-  auto body = doc.write_objects("1.5");
-  if (!body) return std::unexpected(std::move(body.error()));
-  return score_pdf::append_xref_table(std::move(*body), doc.trailer());
+namespace {
+
+using score_pdf::PdfFileWriter;
+using score_pdf::PdfRef;
+
+// The object numbers follow the order the objects are written in: the page tree,
+// the two fonts and the resources, each page's content stream and page object,
+// then the catalog and the document information.
+constexpr std::uint32_t kPageTree = 1;
+constexpr std::uint32_t kFirstPageObject = 5;
+constexpr std::string_view kSheetVersion = "1.5";
+
+PdfObject reference(std::uint64_t number) {
+  return PdfObject::reference(PdfRef{static_cast<std::uint32_t>(number), 0});
+}
+std::uint64_t content_number(std::uint64_t page) {
+  return kFirstPageObject + 2 * page;
+}
+std::uint64_t page_number(std::uint64_t page) {
+  return content_number(page) + 1;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> render_drum_sheet_pdf(
-    const onset::DrumScore& input) {
+// Appends page `page`'s operations to the empty list it is given.
+using PageDrawing = std::function<void(std::uint64_t page, ContentOps& ops)>;
+
+// The document of `pages` pages into `sink`: each page's operations are drawn just
+// before its stream is written and dropped after it, so a long score never holds
+// more than one page's operations, nor the file.
+std::expected<void, std::string> write_sheet(std::uint64_t pages, std::string_view title,
+                                             const PageDrawing& draw,
+                                             const PdfFileWriter::Sink& sink) {
+  PdfFileWriter writer(kSheetVersion, sink);
+  std::vector<PdfObject> kids;
+  kids.reserve(pages);
+  for (std::uint64_t p = 0; p < pages; ++p) kids.push_back(reference(page_number(p)));
+  bool written = writer.add(
+      PdfObject::dictionary({{"Type", PdfObject::name("Pages")},
+                             {"Kids", PdfObject::array(std::move(kids))},
+                             {"Count", PdfObject::integer(static_cast<std::int64_t>(pages))}}));
+  written = written && writer.add(font("Helvetica")) && writer.add(font("Helvetica-Bold"));
+  const std::uint32_t f1 = writer.count() - 1;
+  written =
+      written &&
+      writer.add(PdfObject::dictionary(
+          {{"Font", PdfObject::dictionary({{"F1", reference(f1)}, {"F2", reference(f1 + 1)}})}}));
+  const std::uint32_t resources = writer.count();
+  ContentOps ops;
+  for (std::uint64_t p = 0; written && p < pages; ++p) {
+    ops.clear();
+    draw(p, ops);
+    written = writer.add(PdfObject::stream({}, score_pdf::encode_content(ops))) &&
+              writer.add(PdfObject::dictionary(
+                  {{"Type", PdfObject::name("Page")},
+                   {"Parent", reference(kPageTree)},
+                   {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0),
+                                                  PdfObject::real(595), PdfObject::real(842)})},
+                   {"Resources", reference(resources)},
+                   {"Contents", reference(content_number(p))}}));
+  }
+  written = written && writer.add(PdfObject::dictionary({{"Type", PdfObject::name("Catalog")},
+                                                         {"Pages", reference(kPageTree)}}));
+  const std::uint32_t catalog = writer.count();
+  written = written &&
+            writer.add(PdfObject::dictionary(
+                {{"Title", PdfObject::literal_string(sanitize_pdf_text(title, kUntitledDrumScore))},
+                 {"Creator", PdfObject::literal_string("deruv-orid")},
+                 {"Producer", PdfObject::literal_string("deruv-orid drum score renderer")}}));
+  if (!written) return std::unexpected(std::string(PdfFileWriter::kWriteFailed));
+  return writer.finish_with_xref_table(
+      {{"Root", reference(catalog)}, {"Info", reference(catalog + 1)}});
+}
+
+// A sink that appends to `bytes`.
+PdfFileWriter::Sink into(std::vector<std::uint8_t>& bytes) {
+  return [&bytes](std::string_view piece) {
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return true;
+  };
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> build_sheet_document(
+    std::span<const ContentOps> pages, std::string_view title) {
+  std::vector<std::uint8_t> bytes;
+  const auto copy_page = [&](std::uint64_t p, ContentOps& ops) { ops = pages[p]; };
+  auto written = write_sheet(pages.size(), title, copy_page, into(bytes));
+  if (!written) return std::unexpected(std::move(written.error()));
+  return bytes;
+}
+
+std::expected<void, std::string> write_drum_sheet_pdf(const onset::DrumScore& input,
+                                                      const score_pdf::PdfFileWriter::Sink& sink) {
   onset::DrumScore score = input;
   score.normalize();
   const SheetLayout layout = SheetLayout::of(score);
-  // Every page's operations are held until the document is built: the bar bound
-  // keeps that within a few hundred pages.
+  // The layout of a longer score (a hit days away) would be mostly empty measures.
   if (layout.measures > onset::kMaxDrumScoreBars)
     return std::unexpected("drum score is longer than " + std::to_string(onset::kMaxDrumScoreBars) +
                            " bars");
-  std::vector<ContentOps> pages(layout.pages);
-  for (std::uint64_t p = 0; p < layout.pages; ++p) engrave_page(pages[p], score, layout, p);
-  return build_sheet_document(pages, score.title);
+  const auto draw = [&](std::uint64_t p, ContentOps& ops) { engrave_page(ops, score, layout, p); };
+  return write_sheet(layout.pages, score.title, draw, sink);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> render_drum_sheet_pdf(
+    const onset::DrumScore& score) {
+  std::vector<std::uint8_t> bytes;
+  auto written = write_drum_sheet_pdf(score, into(bytes));
+  if (!written) return std::unexpected(std::move(written.error()));
+  return bytes;
 }
 
 }  // namespace engrave

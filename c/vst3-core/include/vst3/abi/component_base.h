@@ -63,6 +63,7 @@
 #include "vst3/abi/state_stream.h"
 #include "vst3/abi/text.h"
 #include "vst3/host_stem_import.h"
+#include "vst3/transport.h"
 
 namespace vst3::abi {
 
@@ -218,7 +219,8 @@ class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
     // Stored before the rate is judged: a refused rate still sets the block limit.
     max_block_ = static_cast<std::uint64_t>(setup->maxSamplesPerBlock);
     const double rate = setup->sampleRate;
-    if (!std::isfinite(rate) || rate < 8000.0 || rate > 384000.0) return kInvalidArgument;
+    if (!std::isfinite(rate) || rate < kLowestSampleRate || rate > kHighestSampleRate)
+      return kInvalidArgument;
     return contain_failure(kResultFalse, [&] {
       return derived().set_host_rate(base::saturating_round<std::uint32_t>(rate)) ? kResultOk
                                                                                   : kResultFalse;

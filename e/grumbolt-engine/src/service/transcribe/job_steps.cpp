@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "codec/decode.h"
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/domain/session/file_title.h"
 #include "grumbolt/service/transcribe/bass_transcription.h"
@@ -79,7 +78,7 @@ std::expected<BassStepResult, std::string> transcribe_audio_file(const std::file
                                                                  vst3::JobProgress& progress,
                                                                  const TrustedModels& trusted) {
   progress.set_stage(kStagePreparing);
-  auto audio = codec::decode_audio_file(path);
+  auto audio = codec::decode_audio_file_with_limits(path, kAudioFileLimits);
   if (!audio)
     return std::unexpected("Failed to decode '" + path.string() + "': " + audio.error().message());
   auto notes = transcribe_take(*audio, tuning, cancel, progress, trusted,

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "onset/drum_score.h"
 
 namespace zephyne {
@@ -46,7 +48,14 @@ std::expected<void, std::string> write_atomically(const std::filesystem::path& p
                                                   std::string_view name,
                                                   std::span<const std::uint8_t> bytes);
 
-// The drum sheet export to `path` with the extension "pdf".
+// Writes what `produce` hands its sink, under write_atomically's rules; a text the
+// producer fails with is the failure's text.
+using ExportProducer = std::function<std::expected<void, std::string>(const base::ByteSink&)>;
+std::expected<void, std::string> write_streamed(const std::filesystem::path& path,
+                                                std::string_view name,
+                                                const ExportProducer& produce);
+
+// The drum sheet export to `path` with the extension "pdf", written a page at a time.
 std::expected<void, std::string> export_pdf_file(const onset::DrumScore& score,
                                                  const std::filesystem::path& path);
 

@@ -41,6 +41,14 @@ std::string os_text(int error) {
   return std::generic_category().message(error);
 }
 
+// The name an export writes under, or "export output must name a file".
+std::expected<std::string, std::string> export_name(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == ".." || !base::is_valid_utf8(name))
+    return std::unexpected(std::string("export output must name a file"));
+  return name;
+}
+
 }  // namespace
 
 std::string DrumMidiError::text() const {
@@ -143,15 +151,24 @@ std::filesystem::path ensure_extension(const std::filesystem::path& path,
 
 std::expected<void, std::string> write_export_file(const std::filesystem::path& path,
                                                    std::span<const std::uint8_t> bytes) {
-  const std::string name = path.filename().string();
-  if (name.empty() || name == "." || name == ".." || !base::is_valid_utf8(name))
-    return std::unexpected(std::string("export output must name a file"));
-  return write_atomically(path, name, bytes);
+  const auto name = export_name(path);
+  if (!name) return std::unexpected(name.error());
+  return write_atomically(path, *name, bytes);
 }
 
 std::expected<void, std::string> write_atomically(const std::filesystem::path& path,
                                                   std::string_view name,
                                                   std::span<const std::uint8_t> bytes) {
+  return write_streamed(path, name,
+                        [&](const base::ByteSink& sink) -> std::expected<void, std::string> {
+                          sink(std::as_bytes(bytes));
+                          return {};
+                        });
+}
+
+std::expected<void, std::string> write_streamed(const std::filesystem::path& path,
+                                                std::string_view name,
+                                                const ExportProducer& produce) {
   const std::filesystem::path target =
       path.has_parent_path() ? path : std::filesystem::path(".") / path;
   std::error_code ec;
@@ -161,9 +178,10 @@ std::expected<void, std::string> write_atomically(const std::filesystem::path& p
   base::AtomicWriteOptions options;
   options.temporary_prefix = ".zephyne-project-";
   options.temporary_suffix = ".tmp";
-  auto written = base::write_file_atomically(target, std::as_bytes(bytes), options);
+  auto written = base::write_file_atomically_streamed(target, produce, options);
   if (written) return {};
   const base::AtomicWriteError& e = written.error();
+  if (e.stage == base::AtomicWriteError::Stage::Producer) return std::unexpected(e.message);
   if (e.stage == base::AtomicWriteError::Stage::Rename)
     return std::unexpected(fmt::format("cannot publish {}: {}", name, os_text(e.os_error)));
   return std::unexpected(os_text(e.os_error));
@@ -171,9 +189,18 @@ std::expected<void, std::string> write_atomically(const std::filesystem::path& p
 
 std::expected<void, std::string> export_pdf_file(const onset::DrumScore& score,
                                                  const std::filesystem::path& path) {
-  auto bytes = engrave::render_drum_sheet_pdf(score);
-  if (!bytes) return std::unexpected("drum score export failed: " + bytes.error());
-  return write_export_file(ensure_extension(path, "pdf"), *bytes);
+  const std::filesystem::path target = ensure_extension(path, "pdf");
+  const auto name = export_name(target);
+  if (!name) return std::unexpected(name.error());
+  // Written a page at a time: the largest score's sheet never sits in memory whole.
+  return write_streamed(
+      target, *name, [&](const base::ByteSink& sink) -> std::expected<void, std::string> {
+        auto written = engrave::write_drum_sheet_pdf(score, [&](std::string_view piece) {
+          return sink(std::as_bytes(std::span(piece.data(), piece.size())));
+        });
+        if (!written) return std::unexpected("drum score export failed: " + written.error());
+        return {};
+      });
 }
 
 std::expected<void, std::string> export_midi_file(const onset::DrumScore& score,

@@ -2,12 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "codec/decode.h"
-
 namespace zephyne {
 
 std::expected<pcm::AudioBuffer, std::string> load_source_audio(const std::filesystem::path& path) {
-  auto decoded = codec::decode_audio_file(path);
+  auto decoded = codec::decode_audio_file_with_limits(path, kSourceAudioLimits);
   if (!decoded)
     return std::unexpected(fmt::format("Audio decode failed: {}", decoded.error().message()));
   return std::move(*decoded);

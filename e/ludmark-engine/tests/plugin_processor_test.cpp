@@ -453,6 +453,22 @@ TEST(ProcessorView, ABusyWorkerWithoutJobStatusShowsTheAnalysis) {
   fake.let_go();
 }
 
+TEST(ProcessorView, TheNextAnalysisIsNeuralOnlyWithBothRuntimeAndModel) {
+  const struct {
+    bool runtime, model, neural;
+  } cases[] = {
+      {false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+  for (const auto& c : cases) {
+    FakeServices fake;
+    ludmark::ProcessorServices services = fake.make();
+    services.runtime_probe = [&](const ludmark::EngineConfig&) { return c.runtime; };
+    services.model_probe = [&](const ludmark::EngineConfig&) { return c.model; };
+    PluginProcessor p(48000, std::move(services));
+    EXPECT_EQ(p.view_snapshot().next_analysis_neural, c.neural)
+        << "runtime " << c.runtime << ", model " << c.model;
+  }
+}
+
 TEST(ProcessorView, TheDefaultView) {
   const ludmark::ProcessorView view = ludmark::default_processor_view();
   EXPECT_EQ(view.title, "Vocal Session");

@@ -208,6 +208,22 @@ TEST(AudioCapture, PreRollBlocksBeforeTheTransportMovesDoNotShiftTheTake) {
   }
 }
 
+TEST(AudioCapture, ATakeArmedMidSongOnAHostThatRoundsItsBeatsIsPlacedToTheSample) {
+  // The host rolls from 2 s in 1024-frame blocks and writes its musical position in
+  // ticks of 1/1920 quarter note, rounded down; its sample position is exact. The take
+  // begins with the block at frame 104192, which the ticks put 4.5 frames early.
+  constexpr double kBeat = 120.0 / 60.0 / 48000.0;
+  AudioRig rig;
+  for (std::int64_t at = 104192; at < 104192 + 4 * 1024; at += 1024) {
+    const double ticks = std::floor(static_cast<double>(at) * kBeat * 1920.0);
+    rig.write(std::vector<float>(1024, 0.5f), {},
+              TransportSnapshot{120.0, ticks / 1920.0, 48000, 4, 4, true, true, true, at});
+  }
+  const auto r = rig.capture->finish(rig.take);
+  EXPECT_DOUBLE_EQ(r.origin, 104192 * kBeat);
+  EXPECT_EQ(r.samples.size(), 4u * 1024u);
+}
+
 TEST(AudioCapture, WriteBlockAllocatesNothing) {
   AudioRig rig;
   std::vector<float> left(512, 0.1f), right(512, -0.1f);

@@ -60,13 +60,11 @@ class AudioCapture {
   // drops the rest of the block and counts it. An empty `right` means mono.
   // Blocks while the host is stopped only move the peak (not stored, not
   // counted); the first block in which the host plays latches the
-  // context and, from its position, the origin. A host may play pre-roll
-  // or latency blocks before its transport moves that stand at one position,
-  // carry none, or say 0 while its time is still negative: the first block
-  // whose position moves then places the take when it puts the frames stored
-  // before it earlier than the first block claimed, and frames that fall
-  // before timeline 0 leave the take.
-  // [audio thread]
+  // context and, from its position to the sample (`exact_position`), the origin. A host may play
+  // pre-roll or latency blocks before its transport moves that stand at one position, carry none,
+  // or say 0 while its time is still negative: the first block whose position moves then places the
+  // take when it puts the frames stored before it earlier than the first block claimed, and frames
+  // that fall before timeline 0 leave the take. [audio thread]
   void write_block(std::span<const float> left, std::span<const float> right,
                    std::uint32_t block_length, const TransportSnapshot& transport) noexcept;
 
@@ -103,7 +101,8 @@ class AudioCapture {
   std::atomic<bool> latched_{false};
   // Placement state of the audio thread while the take's first blocks have
   // not yet shown a moving position.
-  double first_position_ = 0.0;
+  double first_position_ = 0.0;  // as the host gave it: pre-roll blocks repeat it
+  double first_origin_ = 0.0;    // where the first block placed the take (beats)
   bool first_position_valid_ = false;
   bool placing_ = false;
 };

@@ -9,6 +9,12 @@
 
 namespace vst3 {
 
+// How far, in quarter notes, a host's musical position may lie from the one its
+// sample position gives and still be that position rounded: hosts round the
+// musical position (Ardour 7 to 1/1920 of a quarter note, 12.5 samples at 120 BPM
+// and 48 kHz), while the sample position is exact.
+inline constexpr double kHostPositionRounding = 1.0 / 480.0;
+
 // The host transport as a plug-in shell copies it at the start of a block.
 struct TransportSnapshot {
   double tempo = 120.0;               // beats per minute
@@ -16,8 +22,8 @@ struct TransportSnapshot {
   std::uint32_t sample_rate = 48000;  // Hz
   std::uint16_t numerator = 4;        // time signature
   std::uint16_t denominator = 4;
-  bool playing = false;         // host transport running
-  bool position_valid = false;  // the host supplied a musical position
+  bool playing = false;                // host transport running
+  bool position_valid = false;         // the host supplied a musical position
   bool sample_position_valid = false;  // the host supplied a non-negative project time
   std::int64_t sample_position = 0;    // project time in samples; meaningful when valid
 
@@ -30,6 +36,13 @@ struct TransportSnapshot {
   static double sanitized_tempo(double tempo) noexcept;
   // tempo / 60 / sample rate; meaningful on a sanitised snapshot.
   double beats_per_sample() const noexcept { return tempo / 60.0 / sample_rate; }
+  // The musical position to the sample: the sample position at the block's tempo
+  // when the host's own position lies within kHostPositionRounding of it (a tempo
+  // that has held since timeline 0, rounded by the host); otherwise the host's
+  // own position. Anything that places audio on the timeline by beats reads this,
+  // so that a take and its playback line up to the sample. Meaningful on a
+  // sanitised snapshot whose position is valid.
+  double exact_position() const noexcept;
 };
 
 // One note event inside a block.

@@ -79,8 +79,10 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
     tempo_.store(t.tempo, std::memory_order_relaxed);
     numerator_.store(t.numerator, std::memory_order_relaxed);
     denominator_.store(t.denominator, std::memory_order_relaxed);
-    place_at(t.position_valid ? t.position : 0.0, 0, t.beats_per_sample());
+    const double origin = t.position_valid ? t.exact_position() : 0.0;
+    place_at(origin, 0, t.beats_per_sample());
     first_position_ = t.position;
+    first_origin_ = origin;
     first_position_valid_ = t.position_valid;
     placing_ = true;
   } else if (placing_ && t.position_valid &&
@@ -92,9 +94,9 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
     // that agrees, or a jump forward (the host's own), is kept.
     const double beats = t.beats_per_sample();
     const double implied =
-        t.position - static_cast<double>(written_.load(std::memory_order_relaxed)) * beats;
-    if (!first_position_valid_ || implied < first_position_ - 2.0 * beats) {
-      place_at(t.position, written_.load(std::memory_order_relaxed), beats);
+        t.exact_position() - static_cast<double>(written_.load(std::memory_order_relaxed)) * beats;
+    if (!first_position_valid_ || implied < first_origin_ - 2.0 * beats) {
+      place_at(t.exact_position(), written_.load(std::memory_order_relaxed), beats);
     }
     placing_ = false;
   }

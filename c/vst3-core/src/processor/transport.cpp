@@ -34,6 +34,12 @@ TransportSnapshot TransportSnapshot::sanitized() const noexcept {
   return t;
 }
 
+double TransportSnapshot::exact_position() const noexcept {
+  if (!sample_position_valid) return position;
+  const double from_samples = static_cast<double>(sample_position) * beats_per_sample();
+  return std::fabs(from_samples - position) <= kHostPositionRounding ? from_samples : position;
+}
+
 std::uint8_t HostMidiEvent::velocity_7bit() const noexcept {
   if (!note_on) return 0;
   float v = velocity;

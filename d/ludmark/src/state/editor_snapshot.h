@@ -49,6 +49,7 @@
 //
 // [any thread] Plain data; build_snapshot is pure.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -232,6 +233,9 @@ enum class RequestCode : std::uint8_t {
   ExportMidi = 22,
   DismissNotice = 23,
 };
+// The number of request codes: the last one plus one.
+inline constexpr std::size_t kRequestCodeCount =
+    static_cast<std::size_t>(RequestCode::DismissNotice) + 1;
 
 struct EditorRequest {
   RequestCode code = RequestCode::Stop;

@@ -81,6 +81,9 @@ class AudioCapture {
   friend struct CaptureTake;
 
   void update_peak(float block_peak) noexcept;  // decays by 0.85 per block [audio thread]
+  // Latches the take's context on its first playing block and places the take on the
+  // timeline from that block and the ones after it. [audio thread]
+  void place_take(const TransportSnapshot& t) noexcept;
   // Sets the origin of a take whose frame `frames_before` sits at `position`
   // (beats); a take that begins before 0 gets origin 0 and lead frames.
   // [audio thread]
@@ -105,6 +108,7 @@ class AudioCapture {
   double first_origin_ = 0.0;    // where the first block placed the take (beats)
   bool first_position_valid_ = false;
   bool placing_ = false;
+  bool placed_by_samples_ = false;  // a block's sample position has placed the take
 };
 
 }  // namespace vst3

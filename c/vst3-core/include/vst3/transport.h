@@ -43,6 +43,9 @@ struct TransportSnapshot {
   // so that a take and its playback line up to the sample. Meaningful on a
   // sanitised snapshot whose position is valid.
   double exact_position() const noexcept;
+  // Whether `exact_position` is the sample position's (the host's own position
+  // lies within kHostPositionRounding of it).
+  bool position_from_samples() const noexcept;
 };
 
 // One note event inside a block.

@@ -10,9 +10,15 @@ the session is exported, and the export is compared with the dry track: the
 cross-correlation lag of the untouched notes, the pitch of the edited note and the
 span in which that pitch is heard.
 
-Usage: [CAPTURE_LOCATE_S=0] [LATENT_PLUGIN=ZaMaximX2] scripts/daw_capture_alignment.py BUILD_DIR [WORK_DIR]
-CAPTURE_LOCATE_S=0 arms at the session start; LATENT_PLUGIN puts that zam-plugins bundle
-(it reports latency) in front of ours, so that the host plays latency pre-roll blocks.
+Usage: [CAPTURE_LOCATE_S=0] [LUDMARK_ARM_S=0.17] [SEED=n] [LATENT_PLUGIN=ZaMaximX2]
+       [CASES=ludmark,brisquel,brisquel_late] scripts/daw_capture_alignment.py BUILD_DIR [WORK_DIR]
+CAPTURE_LOCATE_S=0 arms at the session start; LUDMARK_ARM_S arms Ludmark that many seconds
+after the host rolls (at whatever offset inside a block that lands) instead of while it
+stands; SEED draws the vibrato (5-5.5 Hz, 25-30 cents) of each note; LATENT_PLUGIN puts
+that zam-plugins bundle (it reports latency) in front of ours, so that the host plays
+latency pre-roll blocks; CASES runs only the named runs (all three by default). Every
+untouched note of the export must match the dry track
+within 0.1 cent and correlate at least 0.999 with it.
 Needs ardour7-lua, ardour7-export, sox, numpy. Exits 1 when a check fails.
 """
 import base64, json, os, re, shutil, struct, subprocess, sys, tempfile
@@ -22,6 +28,9 @@ SR = 48000
 # Where the transport stands while the captures are armed; CAPTURE_LOCATE_S=0 arms them
 # at the session start, where the host plays pre-roll blocks before it rolls.
 LOCATE_S = float(os.environ.get("CAPTURE_LOCATE_S", "2.0"))
+# Negative: armed while the host stands; else seconds after it rolls.
+LUDMARK_ARM_S = float(os.environ.get("LUDMARK_ARM_S", "-1.0"))
+SEED = int(os.environ.get("SEED", "0"))
 NOTES = [(2.40, 2.90, 57), (3.10, 3.60, 60), (3.80, 4.30, 62), (4.50, 5.10, 64)]
 EDITED = 1  # index in NOTES of the note raised a semitone
 BLOCK_S = 1024 / SR  # the dummy backend's period
@@ -100,12 +109,15 @@ def midi_hz(p):
 
 
 def melody(n):
-    """Harmonic vowel (formants near 700, 1150, 2800 Hz), 5.5 Hz +-25 cent vibrato."""
+    """Harmonic vowel (formants near 700, 1150, 2800 Hz); seed 0 sings every note with
+    5.5 Hz +-25 cent vibrato, another seed draws 5-5.5 Hz and 25-30 cents per note."""
     y = np.zeros(n)
+    rng = np.random.default_rng(SEED)
     for a, b, p in NOTES:
         i0, i1 = int(a * SR), int(b * SR)
         t = np.arange(i1 - i0) / SR
-        f = midi_hz(p) * 2 ** (0.25 / 12 * np.sin(2 * np.pi * 5.5 * t))
+        rate, depth = (5.5, 25.0) if SEED == 0 else (rng.uniform(5.0, 5.5), rng.uniform(25.0, 30.0))
+        f = midi_hz(p) * 2 ** (depth / 1200 * np.sin(2 * np.pi * rate * t))
         ph = 2 * np.pi * np.cumsum(f) / SR
         s = np.zeros_like(t)
         for k in range(1, 40):
@@ -270,8 +282,11 @@ def main():
     build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "build/default"
     root = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="daw-capture-")
     mel = melody(10 * SR)
-    cases = {"ludmark": ("Ludmark", 0, -1.0), "brisquel": ("Brisquel", 1, -1.0),
+    cases = {"ludmark": ("Ludmark", 0, LUDMARK_ARM_S), "brisquel": ("Brisquel", 1, -1.0),
              "brisquel_late": ("Brisquel", 1, 0.15)}
+    chosen = os.environ.get("CASES")
+    if chosen:
+        cases = {k: v for k, v in cases.items() if k in chosen.split(",")}
     runs = {}
     for key, (plugin, param, arm) in cases.items():
         work = os.path.join(root, key)
@@ -289,6 +304,8 @@ def main():
         out = proc.communicate(timeout=200)[0]
         print("== %s (%s)" % (key, " ".join(l for l in out.splitlines() if l.startswith(("stopped", "armed", "route")))))
     for key in ("brisquel", "brisquel_late"):
+        if key not in runs:
+            continue
         st = score_of(os.path.join(runs[key][0], "s", "s.ardour"))
         origin = st["originBeats"] * 60.0 / st["score"]["tempoBpm"]
         starts = [origin + n["startS"] for n in st["score"]["notes"]]
@@ -299,6 +316,9 @@ def main():
               "origin %.4f s, starts %s s, errors %s ms, pitches %s" % (
                   origin, ["%.3f" % s for s in starts], ["%+.0f" % e for e in errs], pitches))
 
+    if "ludmark" not in runs:
+        print("work:", root)
+        return 0 if ok else 1
     work, _, env = runs["ludmark"]
     sess = os.path.join(work, "s", "s.ardour")
     st = score_of(sess)
@@ -331,6 +351,17 @@ def main():
     others = ["%+.0f" % (1200 * np.log2(pitch_hz(wet[int((a0 + 0.1) * SR):int((b0 - 0.1) * SR)]) / midi_hz(p0))) for
               i, (a0, b0, p0) in enumerate(NOTES) if i != EDITED]
     check("ludmark other notes unchanged", all(abs(float(c)) <= 20 for c in others), "cents %s" % others)
+    # An untouched note sounds as sung: its pitch against the dry note's, and the
+    # correlation of the two where the note holds.
+    cents_off, corr = [], []
+    for i, (a0, b0, _) in enumerate(NOTES):
+        if i == EDITED:
+            continue
+        d, w = dry[int((a0 + 0.1) * SR):int((b0 - 0.1) * SR)], wet[int((a0 + 0.1) * SR):int((b0 - 0.1) * SR)]
+        cents_off.append(1200 * np.log2(pitch_hz(w) / pitch_hz(d)))
+        corr.append(float(np.dot(d, w) / np.sqrt(np.dot(d, d) * np.dot(w, w))))
+    check("ludmark untouched notes as sung", max(map(abs, cents_off)) <= 0.1 and min(corr) >= 0.999,
+          "cents %s, correlation %s" % (["%+.2f" % c for c in cents_off], ["%.4f" % c for c in corr]))
     # Where the raised pitch is heard: 40 ms frames every 10 ms.
     hop, win = SR // 100, SR // 25
     up = []

@@ -157,6 +157,27 @@ TEST_F(SwiftF0, DefaultBuildEmbedsAndTrustsNoModel) {
   EXPECT_EQ(file.error(), PitchAnalysisError::model_identity());
 }
 
+TEST(SwiftF0Model, AtHandOnlyWhenThereIsAFileOfTheModelsLengthOrAnEmbeddedModel) {
+  testing_support::TempDir dir;
+  const auto model = pitch_swift_f0_stand_in();
+  write_bytes(dir / "model.onnx", model);
+  write_bytes(dir / "short.onnx", model.first(model.size() - 1));
+  const struct {
+    const char* name;
+    fs::path path;
+    bool at_hand;
+  } cases[] = {
+      {"the model's length", dir / "model.onnx", true},
+      {"one byte short", dir / "short.onnx", false},
+      {"missing", dir / "gone.onnx", false},
+      {"a folder", dir.path(), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SwiftF0Detector::model_at_hand(c.path), c.at_hand) << c.name;
+  EXPECT_EQ(SwiftF0Detector::model_at_hand(std::nullopt),
+            !detail::configured_swift_f0_model().embedded.empty());
+}
+
 TEST_F(SwiftF0, ModelsWhoseNamesDifferFromTheContractAreRefused) {
   for (const char* name : {"swift_f0_renamed_input.onnx", "swift_f0_swapped_outputs.onnx"}) {
     auto detector = make_variant(name);

@@ -208,6 +208,51 @@ TEST(AudioCapture, PreRollBlocksBeforeTheTransportMovesDoNotShiftTheTake) {
   }
 }
 
+TEST(AudioCapture, ATakeArmedMidSongOnAHostThatRoundsItsBeatsIsPlacedToTheSample) {
+  // The host rolls from 2 s in 1024-frame blocks and writes its musical position in
+  // ticks of 1/1920 quarter note, rounded down; its sample position is exact. The take
+  // begins with the block at frame 104192, which the ticks put 4.5 frames early.
+  constexpr double kBeat = 120.0 / 60.0 / 48000.0;
+  AudioRig rig;
+  for (std::int64_t at = 104192; at < 104192 + 4 * 1024; at += 1024) {
+    const double ticks = std::floor(static_cast<double>(at) * kBeat * 1920.0);
+    rig.write(std::vector<float>(1024, 0.5f), {},
+              TransportSnapshot{120.0, ticks / 1920.0, 48000, 4, 4, true, true, true, at});
+  }
+  const auto r = rig.capture->finish(rig.take);
+  EXPECT_DOUBLE_EQ(r.origin, 104192 * kBeat);
+  EXPECT_EQ(r.samples.size(), 4u * 1024u);
+}
+
+TEST(AudioCapture, APreRollInRoundedBeatsIsPlacedByTheFirstBlockTheSampleClockConfirms) {
+  // Ardour 7 with a plug-in of 480 frames' latency in front, armed at 0: 1024 frames
+  // of pre-roll come first, in blocks that carry only beats rounded down to ticks of
+  // 1/1920 quarter note (the first says frame -1025) and no sample position; the
+  // block at 0 has both. Frame i of the input holds i / 2^20.
+  constexpr double kBeat = 120.0 / 60.0 / 48000.0;
+  auto ticks = [](double frames) { return std::floor(frames * kBeat * 1920.0) / 1920.0; };
+  struct Block {
+    std::uint32_t frames;
+    double frame;  // where the block lies on the timeline
+    bool samples;  // the host gives its sample position
+  };
+  const Block blocks[] = {
+      {544, -1024, false}, {480, -480, false}, {1024, 0, true}, {1024, 1024, true}};
+  AudioRig rig;
+  std::uint64_t total = 0;
+  for (const Block& b : blocks) {
+    std::vector<float> samples(b.frames);
+    for (float& s : samples) s = static_cast<float>(total++) / 1048576.0f;
+    rig.write(samples, {},
+              TransportSnapshot{120.0, ticks(b.frame), 48000, 4, 4, true, true, b.samples,
+                                b.samples ? static_cast<std::int64_t>(b.frame) : 0});
+  }
+  const auto r = rig.capture->finish(rig.take);
+  EXPECT_EQ(r.origin, 0.0);
+  ASSERT_EQ(r.samples.size(), total - 1024);
+  EXPECT_EQ(r.samples.front(), 1024.0f / 1048576.0f) << "the take begins at timeline frame 0";
+}
+
 TEST(AudioCapture, WriteBlockAllocatesNothing) {
   AudioRig rig;
   std::vector<float> left(512, 0.1f), right(512, -0.1f);

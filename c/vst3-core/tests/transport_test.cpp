@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -37,6 +39,41 @@ TEST(TransportSnapshot, SanitisesEveryField) {
     EXPECT_EQ(t.position_valid, c.out.position_valid);
   }
   EXPECT_DOUBLE_EQ((TransportSnapshot{120.0, 0.0, 48000}).beats_per_sample(), 2.0 / 48000.0);
+}
+
+// A host that writes its musical position in ticks of 1/`ticks` quarter note, rounded
+// down, as Ardour 7 does with 1920.
+double rounded_beats(std::int64_t sample, double tempo, std::uint32_t rate, double ticks) {
+  return std::floor(static_cast<double>(sample) * tempo / 60.0 / rate * ticks) / ticks;
+}
+
+TEST(TransportSnapshot, ExactPositionFollowsTheSamplesOnlyWhereTheHostRoundsItsBeats) {
+  struct Case {
+    const char* name;
+    double tempo;
+    std::uint32_t rate;
+    std::int64_t sample;
+    double position;
+    bool sample_valid;
+    bool from_samples;  // else the host's own position
+  };
+  const Case cases[] = {
+      {"1920 ticks, 120 BPM", 120.0, 48000, 104192, rounded_beats(104192, 120.0, 48000, 1920.0),
+       true, true},
+      {"1920 ticks, 97 BPM, 44.1 kHz", 97.0, 44100, 440333,
+       rounded_beats(440333, 97.0, 44100, 1920.0), true, true},
+      {"480 ticks", 120.0, 48000, 104192, rounded_beats(104192, 120.0, 48000, 480.0), true, true},
+      {"an exact host", 140.0, 48000, 77777, 77777.0 * 140.0 / 60.0 / 48000.0, true, true},
+      {"a tempo change earlier in the song", 120.0, 48000, 480000, 20.5, true, false},
+      {"no sample position", 120.0, 48000, 104192, rounded_beats(104192, 120.0, 48000, 1920.0),
+       false, false},
+      {"sample position 0 while the song plays on", 120.0, 48000, 0, 3.0, true, false},
+  };
+  for (const Case& c : cases) {
+    TransportSnapshot t{c.tempo, c.position, c.rate, 4, 4, true, true, c.sample_valid, c.sample};
+    const double from_samples = static_cast<double>(c.sample) * c.tempo / 60.0 / c.rate;
+    EXPECT_DOUBLE_EQ(t.exact_position(), c.from_samples ? from_samples : c.position) << c.name;
+  }
 }
 
 TEST(HostMidiEvent, ConvertsVelocities) {

@@ -132,7 +132,7 @@ TEST(AnalysisJobs, CaptureWithMidiAndAudioFailsWithoutAnalysingTheAudio) {
   EXPECT_EQ(rig.captures_run, 0u);
 }
 
-TEST(AnalysisJobs, CapturedAudioIsAnalysedAndAnEmptyCaptureGivesNothing) {
+TEST(AnalysisJobs, CapturedAudioIsAnalysedAndAnEmptyCaptureEndsWithItsMessage) {
   Rig rig;
   rig.jobs->start_capture(48000, 120.0, 4, 4);
   for (int i = 0; i < 4; ++i) rig.capture_block(0.3f, false, false);
@@ -148,8 +148,12 @@ TEST(AnalysisJobs, CapturedAudioIsAnalysedAndAnEmptyCaptureGivesNothing) {
   rig.jobs->finish_capture();
   ASSERT_TRUE(
       wait_until([&] { return !rig.jobs->pending() && rig.changes->load() >= before + 2; }));
-  std::this_thread::sleep_for(30ms);
-  EXPECT_TRUE(rig.results().empty());
+  results = rig.results();
+  ASSERT_EQ(results.size(), 1u) << "an empty take still ends";
+  EXPECT_EQ(results[0].kind, AnalysisJobResult::Kind::Failed);
+  EXPECT_EQ(results[0].text, ludmark::kEmptyTakeText);
+  std::lock_guard lock(rig.mutex);
+  EXPECT_EQ(rig.captures_run, 1u) << "nothing is analysed for it";
 }
 
 TEST(AnalysisJobs, CancelledCaptureIsThrownAway) {

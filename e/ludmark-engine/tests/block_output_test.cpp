@@ -192,6 +192,70 @@ TEST(BlockOutput, ATakeFromTheSessionStartIsNotShiftedByPreRollBlocks) {
   EXPECT_EQ(static_cast<std::size_t>(heard - played.begin()), kClick);
 }
 
+// A host transport at frame `at` that writes its musical position in ticks of
+// 1/1920 quarter note, rounded down (as Ardour 7 does), beside the exact frame.
+vst3::TransportSnapshot rounding_host_at(std::int64_t at) {
+  constexpr double kBeat = 1.0 / 24000.0;  // beats a frame at 120 BPM, 48 kHz
+  vst3::TransportSnapshot t =
+      playing_at(std::floor(static_cast<double>(at) * kBeat * 1920.0) / 1920.0);
+  t.sample_position_valid = true;
+  t.sample_position = at;
+  return t;
+}
+
+// A sung-like input that differs at every frame, so that a shift of one frame shows.
+float input_at(std::int64_t frame) {
+  const auto f = static_cast<double>(frame);
+  return static_cast<float>(0.3 * std::sin(f * 0.0391) + 0.2 * std::sin(f * 0.1537 + 1.0));
+}
+
+TEST(BlockOutput, ATakeArmedMidSongOnAHostThatRoundsItsBeatsPlaysBackToTheFrame) {
+  // Armed while playing, at any block offset: the host rolled from 2 s in 1024-frame
+  // blocks and the take begins with the block at frame 104192, which the host's
+  // ticks put 4.5 frames early. Its render (here the take at half level, so that
+  // every frame shows where it came from) must play, when the host rolls again
+  // from 0, from the very frame the take began, inside a block of the new run, and
+  // frame for frame after it.
+  constexpr std::int64_t kTakeStart = 104192;
+  constexpr std::size_t kBlock = 1024;
+  Rig rig;
+  vst3::CaptureTake take;
+  rig.capture.arm(48000, 120.0, 4, 4);
+  take.active = true;
+  for (std::int64_t at = kTakeStart; at < kTakeStart + 8 * 1024; at += kBlock) {
+    for (std::size_t i = 0; i < kBlock; ++i)
+      rig.in_left[i] = rig.in_right[i] = input_at(at + static_cast<std::int64_t>(i));
+    rig.block(kBlock, rounding_host_at(at), at);
+  }
+  take.drain_from(rig.capture);
+  const vst3::CapturedAudio got = rig.capture.finish(take);
+  ASSERT_EQ(got.samples.size(), 8u * kBlock);
+
+  std::vector<float> stereo(got.samples.size() * 2);
+  for (std::size_t i = 0; i < got.samples.size(); ++i)
+    stereo[2 * i] = stereo[2 * i + 1] = 0.5f * got.samples[i];
+  rig.handoff->publish(nullptr, std::make_shared<const pcm::AudioBuffer>(
+                                    pcm::ChannelLayout::stereo(), std::move(stereo), 48000));
+  rig.shared.origin_beats = got.origin;
+  rig.shared.has_edits = true;
+  std::size_t wrong = 0;
+  std::int64_t first_wrong = -1;
+  for (std::int64_t at = kTakeStart - 3 * 1024 + 256; at < kTakeStart + 7 * 1024; at += kBlock) {
+    for (std::size_t i = 0; i < kBlock; ++i)
+      rig.in_left[i] = rig.in_right[i] = input_at(at + static_cast<std::int64_t>(i));
+    rig.block(kBlock, rounding_host_at(at), at);
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      const std::int64_t frame = at + static_cast<std::int64_t>(i);
+      const float expected = frame < kTakeStart ? input_at(frame) : 0.5f * input_at(frame);
+      if (rig.left[i] != expected || rig.right[i] != expected) {
+        if (wrong++ == 0) first_wrong = frame;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "first at frame " << first_wrong << " (the take begins at " << kTakeStart
+                       << ")";
+}
+
 TEST(BlockOutput, ZeroSamplePositionIsTrustedOnlyNearTheSongStart) {
   struct Case {
     double beats;

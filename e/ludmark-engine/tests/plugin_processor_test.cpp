@@ -417,6 +417,24 @@ TEST(ProcessorResults, AFailedAnalysisBecomesNoticeAndStatusThroughTheView) {
   EXPECT_FALSE(view.job_status);
 }
 
+TEST(ProcessorResults, ATakeStoppedBeforeAnyAudioEndsAtOnceWithItsMessage) {
+  FakeServices fake;
+  PluginProcessor p(48000, fake.make());
+  p.handle_command(ProcessorCommand::of(Tag::StartCapture));
+  p.handle_command(ProcessorCommand::of(Tag::FinishCapture));  // no block arrived
+  ASSERT_TRUE(wait_until([&] { return !p.analysis().pending(); }));
+  const ludmark::ProcessorView view = p.view_snapshot();  // no command in between
+  EXPECT_EQ(view.status, ludmark::kEmptyTakeText);
+  EXPECT_EQ(view.notice, ludmark::kEmptyTakeText);
+  EXPECT_FALSE(view.job_status) << "the analysis status stays with nothing to analyse";
+  EXPECT_FALSE(view.progress);
+  EXPECT_FALSE(view.capturing);
+  // Capture is available again: the next take records and is analysed.
+  p.handle_command(ProcessorCommand::of(Tag::StartCapture));
+  EXPECT_TRUE(p.capturing());
+  EXPECT_FALSE(p.view_snapshot().notice);
+}
+
 // ----- view -----
 
 TEST(ProcessorView, TempoAndTimeSignatureReadings) {
@@ -451,6 +469,22 @@ TEST(ProcessorView, ABusyWorkerWithoutJobStatusShowsTheAnalysis) {
   EXPECT_EQ(view.job_status, "Analyzing vocal track\xE2\x80\xA6");
   EXPECT_TRUE(view.progress);
   fake.let_go();
+}
+
+TEST(ProcessorView, TheNextAnalysisIsNeuralOnlyWithBothRuntimeAndModel) {
+  const struct {
+    bool runtime, model, neural;
+  } cases[] = {
+      {false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+  for (const auto& c : cases) {
+    FakeServices fake;
+    ludmark::ProcessorServices services = fake.make();
+    services.runtime_probe = [&](const ludmark::EngineConfig&) { return c.runtime; };
+    services.model_probe = [&](const ludmark::EngineConfig&) { return c.model; };
+    PluginProcessor p(48000, std::move(services));
+    EXPECT_EQ(p.view_snapshot().next_analysis_neural, c.neural)
+        << "runtime " << c.runtime << ", model " << c.model;
+  }
 }
 
 TEST(ProcessorView, TheDefaultView) {

@@ -60,13 +60,11 @@ class AudioCapture {
   // drops the rest of the block and counts it. An empty `right` means mono.
   // Blocks while the host is stopped only move the peak (not stored, not
   // counted); the first block in which the host plays latches the
-  // context and, from its position, the origin. A host may play pre-roll
-  // or latency blocks before its transport moves that stand at one position,
-  // carry none, or say 0 while its time is still negative: the first block
-  // whose position moves then places the take when it puts the frames stored
-  // before it earlier than the first block claimed, and frames that fall
-  // before timeline 0 leave the take.
-  // [audio thread]
+  // context and, from its position to the sample (`exact_position`), the origin. A host may play
+  // pre-roll or latency blocks before its transport moves that stand at one position, carry none,
+  // or say 0 while its time is still negative: the first block whose position moves then places the
+  // take when it puts the frames stored before it earlier than the first block claimed, and frames
+  // that fall before timeline 0 leave the take. [audio thread]
   void write_block(std::span<const float> left, std::span<const float> right,
                    std::uint32_t block_length, const TransportSnapshot& transport) noexcept;
 
@@ -83,6 +81,9 @@ class AudioCapture {
   friend struct CaptureTake;
 
   void update_peak(float block_peak) noexcept;  // decays by 0.85 per block [audio thread]
+  // Latches the take's context on its first playing block and places the take on the
+  // timeline from that block and the ones after it. [audio thread]
+  void place_take(const TransportSnapshot& t) noexcept;
   // Sets the origin of a take whose frame `frames_before` sits at `position`
   // (beats); a take that begins before 0 gets origin 0 and lead frames.
   // [audio thread]
@@ -103,9 +104,11 @@ class AudioCapture {
   std::atomic<bool> latched_{false};
   // Placement state of the audio thread while the take's first blocks have
   // not yet shown a moving position.
-  double first_position_ = 0.0;
+  double first_position_ = 0.0;  // as the host gave it: pre-roll blocks repeat it
+  double first_origin_ = 0.0;    // where the first block placed the take (beats)
   bool first_position_valid_ = false;
   bool placing_ = false;
+  bool placed_by_samples_ = false;  // a block's sample position has placed the take
 };
 
 }  // namespace vst3

@@ -14,6 +14,12 @@ namespace vst3 {
 inline constexpr std::uint32_t kLowestSampleRate = 8000;
 inline constexpr std::uint32_t kHighestSampleRate = 384000;
 
+// How far, in quarter notes, a host's musical position may lie from the one its
+// sample position gives and still be that position rounded: hosts round the
+// musical position (Ardour 7 to 1/1920 of a quarter note, 12.5 samples at 120 BPM
+// and 48 kHz), while the sample position is exact.
+inline constexpr double kHostPositionRounding = 1.0 / 480.0;
+
 // The host transport as a plug-in shell copies it at the start of a block.
 struct TransportSnapshot {
   double tempo = 120.0;               // beats per minute
@@ -36,6 +42,16 @@ struct TransportSnapshot {
   static double sanitized_tempo(double tempo) noexcept;
   // tempo / 60 / sample rate; meaningful on a sanitised snapshot.
   double beats_per_sample() const noexcept { return tempo / 60.0 / sample_rate; }
+  // The musical position to the sample: the sample position at the block's tempo
+  // when the host's own position lies within kHostPositionRounding of it (a tempo
+  // that has held since timeline 0, rounded by the host); otherwise the host's
+  // own position. Anything that places audio on the timeline by beats reads this,
+  // so that a take and its playback line up to the sample. Meaningful on a
+  // sanitised snapshot whose position is valid.
+  double exact_position() const noexcept;
+  // Whether `exact_position` is the sample position's (the host's own position
+  // lies within kHostPositionRounding of it).
+  bool position_from_samples() const noexcept;
 };
 
 // One note event inside a block.

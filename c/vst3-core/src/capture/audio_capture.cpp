@@ -74,30 +74,7 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
     update_peak(block_peak);
     return;
   }
-  if (!latched_.exchange(true, std::memory_order_acq_rel)) {
-    sample_rate_.store(t.sample_rate, std::memory_order_relaxed);
-    tempo_.store(t.tempo, std::memory_order_relaxed);
-    numerator_.store(t.numerator, std::memory_order_relaxed);
-    denominator_.store(t.denominator, std::memory_order_relaxed);
-    place_at(t.position_valid ? t.position : 0.0, 0, t.beats_per_sample());
-    first_position_ = t.position;
-    first_position_valid_ = t.position_valid;
-    placing_ = true;
-  } else if (placing_ && t.position_valid &&
-             (!first_position_valid_ || t.position != first_position_)) {
-    // Pre-roll and latency blocks play before the transport moves, at one
-    // position, at none, or at 0 where the host's time is still negative;
-    // only the first moving position tells where the stored frames sit. A
-    // first block that claimed a later place than that is corrected; one
-    // that agrees, or a jump forward (the host's own), is kept.
-    const double beats = t.beats_per_sample();
-    const double implied =
-        t.position - static_cast<double>(written_.load(std::memory_order_relaxed)) * beats;
-    if (!first_position_valid_ || implied < first_position_ - 2.0 * beats) {
-      place_at(t.position, written_.load(std::memory_order_relaxed), beats);
-    }
-    placing_ = false;
-  }
+  place_take(t);
 
   // The room is exact or larger by what the consumer takes meanwhile, so all of
   // the first k samples fit; the rest of the block is dropped.
@@ -125,6 +102,50 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
   if (stored < n) dropped_.fetch_add(n - stored, std::memory_order_relaxed);
 
   update_peak(block_peak);
+}
+
+void AudioCapture::place_take(const TransportSnapshot& t) noexcept {
+  if (!latched_.exchange(true, std::memory_order_acq_rel)) {
+    sample_rate_.store(t.sample_rate, std::memory_order_relaxed);
+    tempo_.store(t.tempo, std::memory_order_relaxed);
+    numerator_.store(t.numerator, std::memory_order_relaxed);
+    denominator_.store(t.denominator, std::memory_order_relaxed);
+    const double origin = t.position_valid ? t.exact_position() : 0.0;
+    place_at(origin, 0, t.beats_per_sample());
+    first_position_ = t.position;
+    first_origin_ = origin;
+    first_position_valid_ = t.position_valid;
+    placing_ = true;
+    placed_by_samples_ = false;
+  } else if (placing_ && t.position_valid &&
+             (!first_position_valid_ || t.position != first_position_)) {
+    // Pre-roll and latency blocks play before the transport moves, at one
+    // position, at none, or at 0 where the host's time is still negative;
+    // only the first moving position tells where the stored frames sit. A
+    // first block that claimed a later place than that is corrected; one
+    // that agrees, or a jump forward (the host's own), is kept.
+    const double beats = t.beats_per_sample();
+    const double implied =
+        t.exact_position() - static_cast<double>(written_.load(std::memory_order_relaxed)) * beats;
+    if (!first_position_valid_ || implied < first_origin_ - 2.0 * beats) {
+      place_at(t.exact_position(), written_.load(std::memory_order_relaxed), beats);
+    }
+    placing_ = false;
+  }
+  if (!placed_by_samples_ && t.position_valid && t.position_from_samples()) {
+    // The first block whose place the sample clock confirms sets the take to the
+    // frame: pre-roll blocks carry only the host's rounded beats (Ardour's, in
+    // ticks, one frame off at times). Only a placement within that rounding is
+    // corrected; one the rules above chose farther away stands.
+    placed_by_samples_ = true;
+    const double beats = t.beats_per_sample();
+    const std::uint64_t before = written_.load(std::memory_order_relaxed);
+    const double placed = origin_.load(std::memory_order_relaxed) -
+                          static_cast<double>(lead_frames_.load(std::memory_order_relaxed)) * beats;
+    const double implied = t.exact_position() - static_cast<double>(before) * beats;
+    if (std::fabs(implied - placed) <= kHostPositionRounding)
+      place_at(t.exact_position(), before, beats);
+  }
 }
 
 void AudioCapture::place_at(double position, std::uint64_t frames_before,

@@ -34,6 +34,17 @@ TransportSnapshot TransportSnapshot::sanitized() const noexcept {
   return t;
 }
 
+bool TransportSnapshot::position_from_samples() const noexcept {
+  if (!sample_position_valid) return false;
+  const double from_samples = static_cast<double>(sample_position) * beats_per_sample();
+  return std::fabs(from_samples - position) <= kHostPositionRounding;
+}
+
+double TransportSnapshot::exact_position() const noexcept {
+  return position_from_samples() ? static_cast<double>(sample_position) * beats_per_sample()
+                                 : position;
+}
+
 std::uint8_t HostMidiEvent::velocity_7bit() const noexcept {
   if (!note_on) return 0;
   float v = velocity;

@@ -196,6 +196,9 @@ void EditorApp::update(ui::Ui& ui) {
   state_.busy = snapshot.capture_running || snapshot.live_playback || snapshot.playback_running ||
                 snapshot.job.has_value();
   const JobLabel job = job_label(snapshot, state_.view.language, state_.job_started, clock_());
+  // Before the views draw: the frame whose snapshot shows the export ended must
+  // show its notice, for no later frame may come (nothing else changes then).
+  follow_export(state_, snapshot);
 
   WorkspaceFrameInputs inputs;
   inputs.job = job;
@@ -338,7 +341,9 @@ void EditorApp::dispatch(ui::Ui& ui, PendingCommands commands, const EditorSnaps
     if (!own) forward_command(state_, forward, std::move(cmd), snapshot);
   }
   poll_save_dialog(state_, forward);
-  follow_export(state_, snapshot);
+  // An export posted in this frame is watched from this frame's snapshot, which
+  // was taken before the request went out.
+  if (state_.export_watch && !state_.export_watch->sent_revision) follow_export(state_, snapshot);
   if (!forward.copied_text.empty()) ui.ctx().copy_text(std::move(forward.copied_text));
 }
 

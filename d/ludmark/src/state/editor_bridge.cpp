@@ -22,23 +22,44 @@ std::shared_ptr<std::atomic<std::uint64_t>> counter_of(plugin::LockedProcessor& 
 }  // namespace
 
 bool changes_saved_state(RequestCode code) noexcept {
+  // Every code answers here, and there is no default: a code added to the
+  // enumeration without an answer is a compiler warning, not a session the host
+  // forgets to save.
   switch (code) {
     // A take and a rerun import install a new vocal when their analysis ends; the
     // host hears of it when the user asks for it.
     case RequestCode::FinishCapture:
     case RequestCode::RerunHostImport:
+    // The saved switches: compare and the vocal effect.
     case RequestCode::ToggleCompareOriginal:
     case RequestCode::SetVocalFxEnabled:
     case RequestCode::SelectVocalFxPreset:
     case RequestCode::ClearVocalFxPreset:
+    // The project and its analysis.
     case RequestCode::Undo:
     case RequestCode::Redo:
     case RequestCode::RedetectPitch:
     case RequestCode::ResplitNotes:
       return true;
-    default:
+    // A take that records, or one thrown away, is not saved; neither are jobs,
+    // the transport, the loop, auditions, edit groups, exports and notices.
+    case RequestCode::StartCapture:
+    case RequestCode::CancelCapture:
+    case RequestCode::CancelJobs:
+    case RequestCode::TogglePlay:
+    case RequestCode::Stop:
+    case RequestCode::Seek:
+    case RequestCode::SeekAndTogglePlay:
+    case RequestCode::ToggleLoop:
+    case RequestCode::SetRegion:
+    case RequestCode::Audition:
+    case RequestCode::EndEditGroup:
+    case RequestCode::ExportAudio:
+    case RequestCode::ExportMidi:
+    case RequestCode::DismissNotice:
       return false;
   }
+  return false;  // a byte outside the enumeration
 }
 
 ProcessorCommand processor_command(const EditorRequest& request) {

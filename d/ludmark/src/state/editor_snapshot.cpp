@@ -120,6 +120,8 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
   out.playhead = view.playhead_seconds;
   out.loop_region = view.playback_region;
   out.loop_enabled = view.loop_enabled;
+  // Before any analysis the detector named is the one the next analysis will run.
+  out.detector_ran = view.next_analysis_neural ? 0 : 1;
   if (view.engine) {
     const ProcessorEngineView& engine = *view.engine;
     out.detector_offered = engine.neural_runtime_available;

@@ -25,8 +25,9 @@
 // | analysis present                | engine with a clip view                                 |
 // | detector choice offered         | engine.neural_runtime_available                         |
 // | detector                        | 1 (YIN) when engine.redetect_with_yin, else 0           |
-// | detector that ran               | 1 (YIN) when engine.analyzed_with_yin, else 0; the      |
-// |                                 | detector without an engine                              |
+// | detector that ran               | 1 (YIN) when engine.analyzed_with_yin, else 0; without  |
+// |                                 | an engine the next analysis': 0 when                    |
+// |                                 | next_analysis_neural, else 1                            |
 // | capture record                  | capturing, capture_seconds, capture_frames,             |
 // |                                 | can_rerun_host_import                                   |
 // | project                         | engine.snapshot.project and its concert pitch,          |
@@ -48,6 +49,7 @@
 //
 // [any thread] Plain data; build_snapshot is pure.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -165,7 +167,9 @@ struct EditorSnapshot {
   bool analysis_present = false;
   bool detector_offered = false;
   std::uint8_t detector = 0;  // 0 neural, 1 YIN
-  std::uint8_t detector_ran = 0;  // the one that made the analysis shown: 0 neural, 1 YIN
+  // The one that made the analysis shown, before any the one the next will run:
+  // 0 neural, 1 YIN.
+  std::uint8_t detector_ran = 0;
   CaptureRecord capture;
   std::optional<ProjectDisplay> project;
   AnalysisDisplay analysis;
@@ -229,6 +233,9 @@ enum class RequestCode : std::uint8_t {
   ExportMidi = 22,
   DismissNotice = 23,
 };
+// The number of request codes: the last one plus one.
+inline constexpr std::size_t kRequestCodeCount =
+    static_cast<std::size_t>(RequestCode::DismissNotice) + 1;
 
 struct EditorRequest {
   RequestCode code = RequestCode::Stop;

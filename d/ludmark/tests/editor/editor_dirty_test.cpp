@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "editor/two_note_take.h"
 #include "ludmark/api/pluginproc/plugin_processor.h"
 #include "plugin/abi/plugin_component.h"
@@ -43,30 +45,48 @@ class EditorDirty : public ::testing::Test {
   plugin_fakes::DirtyRecordingHandler* host_ = new plugin_fakes::DirtyRecordingHandler;
 };
 
-TEST_F(EditorDirty, RequestsThatChangeTheSavedStateMarkTheSessionModified) {
+TEST_F(EditorDirty, EveryRequestThatChangesTheSavedStateMarksTheSessionModified) {
+  // One row per request code, in code order: what the component saves is the
+  // project and its analysis, the take it was made from, compare and the vocal
+  // effect; a take and a rerun import change it when their analysis ends.
   struct Case {
     RequestCode code;
     bool dirty;
   };
   const Case cases[] = {
-      {RequestCode::ToggleCompareOriginal, true},
-      {RequestCode::SetVocalFxEnabled, true},
-      {RequestCode::ClearVocalFxPreset, true},
-      {RequestCode::Undo, true},
-      {RequestCode::Redo, true},
+      {RequestCode::StartCapture, false},
+      {RequestCode::FinishCapture, true},
+      {RequestCode::CancelCapture, false},
+      {RequestCode::CancelJobs, false},
+      {RequestCode::RerunHostImport, true},
       {RequestCode::TogglePlay, false},
       {RequestCode::Stop, false},
       {RequestCode::Seek, false},
-      {RequestCode::Audition, false},
+      {RequestCode::SeekAndTogglePlay, false},
+      {RequestCode::ToggleLoop, false},
       {RequestCode::SetRegion, false},
-      {RequestCode::DismissNotice, false},
+      {RequestCode::ToggleCompareOriginal, true},
+      {RequestCode::SetVocalFxEnabled, true},
+      {RequestCode::SelectVocalFxPreset, true},
+      {RequestCode::ClearVocalFxPreset, true},
+      {RequestCode::Audition, false},
       {RequestCode::EndEditGroup, false},
+      {RequestCode::Undo, true},
+      {RequestCode::Redo, true},
+      {RequestCode::RedetectPitch, true},
+      {RequestCode::ResplitNotes, true},
+      {RequestCode::ExportAudio, false},
+      {RequestCode::ExportMidi, false},
+      {RequestCode::DismissNotice, false},
   };
-  for (const Case& c : cases) {
+  ASSERT_EQ(std::size(cases), kRequestCodeCount) << "a request code without a row";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_EQ(static_cast<std::size_t>(c.code), i) << "rows in code order";
     host_->dirty.clear();
     bridge_.post_command(request(c.code));
     EXPECT_EQ(host_->dirty, c.dirty ? std::vector<bool>{true} : std::vector<bool>{})
-        << "request " << static_cast<int>(c.code);
+        << "request " << i;
   }
 }
 

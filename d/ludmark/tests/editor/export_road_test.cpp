@@ -140,6 +140,63 @@ TEST_F(ExportRoad, ACancelledDialogPostsNothingAndSaysNothing) {
   EXPECT_FALSE(app->state().notice);
 }
 
+// The editor over a real processor with a loaded take, whose audio export writes
+// nothing and succeeds at once, drawn only when it asks for a frame.
+struct QuickExport : ::testing::Test {
+  testing_support::TempDir dir;
+  std::shared_ptr<plugin::LockedProcessor> processor;
+  std::shared_ptr<EditorBridge> bridge;
+  std::shared_ptr<HeldDialog> dialog = std::make_shared<HeldDialog>();
+  PendingCommands next;
+  std::optional<std::string> drawn_notice;  // the notice as the last frame drew it
+  std::unique_ptr<EditorApp> app;
+  ui::Harness h{{920.0f, 520.0f}};
+
+  QuickExport() {
+    auto runtime = RenderRuntime::create(EngineConfig{});
+    ProcessorServices services = default_processor_services(*runtime);
+    services.render.export_audio =
+        [](const AudioExportRequest&) -> std::expected<void, EngineError> { return {}; };
+    processor = std::make_shared<plugin::LockedProcessor>(std::move(services));
+    testing::load_two_note_take(*processor);
+    bridge =
+        std::make_shared<EditorBridge>(processor, std::make_shared<plugin::ComponentHandlerSlot>());
+    EditorAppParts parts;
+    parts.frame = [this](ui::Ui&, const EditorSnapshot&, EditorState& state,
+                         const WorkspaceFrameInputs&) {
+      drawn_notice = state.notice;
+      return std::exchange(next, {});
+    };
+    parts.file_dialog = dialog;
+    parts.presets_file = dir.path() / "custom-presets.tsv";
+    parts.clock = [] { return 100.0; };
+    app = std::make_unique<EditorApp>(bridge, std::move(parts));
+  }
+  ~QuickExport() override {
+    dialog->give(std::nullopt);
+    app.reset();
+  }
+  void frame(PendingCommands commands = {}) {
+    next = std::move(commands);
+    app->prepare(h.ctx());
+    h.step([&](ui::Ui& ui) { app->update(ui); });
+  }
+};
+
+TEST_F(QuickExport, TheNoticeShownTurnsToTheFinishedTextWithNoInputWhenTheFileIsWritten) {
+  frame({EditorCommand{command::ExportAudio{}}});
+  dialog->give(dir.path() / "Take");
+  const std::string finished = "Exported " + (dir.path() / "Take.wav").string();
+  // The runner's passes: a frame only when the editor asks for one, no input. What
+  // counts is the notice a frame drew, not the one the state holds after it.
+  for (int i = 0; i < 2000 && drawn_notice != finished; ++i) {
+    if (app->needs_repaint()) frame();
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(drawn_notice, finished);
+  EXPECT_FALSE(app->needs_repaint()) << "an idle editor stops drawing again";
+}
+
 TEST(ExportFailure, AFailedWriteReachesTheEditorsErrorText) {
   auto runtime = RenderRuntime::create(EngineConfig{});
   ASSERT_TRUE(runtime);

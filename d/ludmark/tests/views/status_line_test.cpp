@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "state/editor_snapshot.h"
 #include "views/shell/editor_catalog.h"
 #include "views/view_frame.h"
 #include "views/workspace_fixture.h"
@@ -31,6 +35,34 @@ TEST(StatusLine, AnIdleProjectWithoutScaleOrAnalysisIsReady) {
   EXPECT_EQ(status_texts(x.s, x.v).right, "Vocal YIN \u00B7 44.1 kHz \u00B7 0 notes \u00B7 100%");
   x.v.time_view.zoom = 30.0;
   EXPECT_EQ(status_texts(x.s, x.v).right, "Vocal YIN \u00B7 44.1 kHz \u00B7 0 notes \u00B7 2400%");
+}
+
+TEST(StatusLine, TheDetectorNamedIsTheOneThatRanElseTheOneTheNextAnalysisRuns) {
+  struct Case {
+    const char* name;
+    bool next_neural;                       // the neural runtime and model are at hand
+    std::optional<bool> analyzed_with_yin;  // an analysis is loaded
+    const char* detector;
+  };
+  const Case cases[] = {
+      {"no analysis, no model: YIN runs next", false, std::nullopt, "Vocal YIN"},
+      {"no analysis, model and runtime at hand", true, std::nullopt, "SwiftF0"},
+      {"an analysis by YIN, though a model came since", true, true, "Vocal YIN"},
+      {"a neural analysis, though the model went since", false, false, "SwiftF0"},
+  };
+  for (const Case& c : cases) {
+    ProcessorView view;
+    view.sample_rate = 44100;
+    view.next_analysis_neural = c.next_neural;
+    if (c.analyzed_with_yin) {
+      view.engine.emplace();
+      view.engine->analyzed_with_yin = *c.analyzed_with_yin;
+    }
+    const std::string right =
+        status_texts(build_snapshot(view), WorkspaceViewState::initial(Language::English)).right;
+    EXPECT_TRUE(right.starts_with(std::string(c.detector) + " \u00B7 44.1 kHz"))
+        << c.name << ": " << right;
+  }
 }
 
 TEST(StatusLine, AJobShowsItsTextAndItsProgressInTheLanguagesPercent) {

@@ -33,6 +33,11 @@ class SwiftF0Detector final : public ContourDetector {
       const onnx::Runtime& runtime, const std::optional<std::filesystem::path>& model_path,
       int threads);
 
+  // Whether `create` has a model to read: `model_path` names a regular file of the
+  // model's length, or, without a path, this build embeds one. The digest is left
+  // to `create`. [any thread; reads file metadata only]
+  static bool model_at_hand(const std::optional<std::filesystem::path>& model_path) noexcept;
+
   ~SwiftF0Detector() override;
 
   PitchDetector detector() const noexcept override { return PitchDetector::SwiftF0; }

@@ -4,7 +4,9 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/poison_mutex.h"
@@ -156,6 +158,16 @@ std::expected<std::shared_ptr<SwiftF0Detector>, PitchAnalysisError> SwiftF0Detec
     int threads) {
   return detail::create_swift_f0_detector(runtime, model_path, threads,
                                           detail::configured_swift_f0_model());
+}
+
+bool SwiftF0Detector::model_at_hand(
+    const std::optional<std::filesystem::path>& model_path) noexcept {
+  if (!model_path) return !detail::configured_swift_f0_model().embedded.empty();
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(*model_path, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return false;
+  const std::uintmax_t bytes = std::filesystem::file_size(*model_path, ec);
+  return !ec && bytes == SWIFT_F0_MODEL_BYTES;
 }
 
 namespace detail {

@@ -11,6 +11,7 @@
 
 #include "base/user_dirs.h"
 #include "ludmark/api/delivery/delivery.h"
+#include "ludmark/api/pluginoutput/analysis_jobs.h"
 
 namespace ludmark {
 
@@ -44,7 +45,7 @@ std::expected<std::filesystem::path, std::string> captured_vocal_dir() {
 std::expected<std::filesystem::path, std::string> write_captured_vocal(
     const RenderRuntime& runtime, std::span<const float> samples, std::uint32_t rate,
     const pcm::CancelToken& cancel) {
-  if (samples.empty()) return std::unexpected(std::string("Captured vocal track is empty"));
+  if (samples.empty()) return std::unexpected(std::string(kEmptyTakeText));
   auto dir = captured_vocal_dir();
   if (!dir) return std::unexpected(std::move(dir.error()));
   std::vector<float> stereo;

@@ -35,6 +35,8 @@ ProcessorView PluginProcessor::view_snapshot() {
   } else {
     view.job_status = job_status_;
   }
+  const bool runtime = services_.runtime_probe && services_.runtime_probe(config_);
+  view.next_analysis_neural = runtime && services_.model_probe && services_.model_probe(config_);
   if (engine_) {
     ProcessorEngineView e;
     e.snapshot = engine_->engine.snapshot();
@@ -45,7 +47,7 @@ ProcessorView PluginProcessor::view_snapshot() {
     e.overview = engine_->overview;
     e.redetect_with_yin = engine_->redetect_with_yin;
     e.analyzed_with_yin = engine_->analyzed_with_yin;
-    e.neural_runtime_available = services_.runtime_probe && services_.runtime_probe(config_);
+    e.neural_runtime_available = runtime;
     view.engine = std::move(e);
   }
   view.change_count = changes_->load(std::memory_order_seq_cst);

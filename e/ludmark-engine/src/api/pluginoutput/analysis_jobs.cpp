@@ -125,6 +125,11 @@ void AnalysisJobs::State::run_drain() {
       } else if (!audio_take.samples.empty()) {
         submit({AnalysisRequest::Kind::CapturedAudio, std::move(audio_take), {}, {}});
       } else {
+        // Nothing arrived: the take ends here, so that the status its finish set
+        // ("Analyzing captured vocal…") gives way to why. A take armed again
+        // meanwhile is not the one that ended.
+        if (!capturing.load(std::memory_order_acquire))
+          results.try_send({AnalysisJobResult::Kind::Failed, std::string(kEmptyTakeText), {}, 0.0});
         pending.store(false, std::memory_order_release);
         changed();
       }

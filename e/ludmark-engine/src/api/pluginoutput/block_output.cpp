@@ -11,6 +11,11 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
+// A read position within this many frames of a whole frame is that frame: the
+// beat arithmetic that places a take on the timeline leaves tiny remainders, and
+// a block read from a whole frame at speed 1 is a plain copy of the render.
+constexpr double kWholeFrameSlack = 0.001;
+
 void zero(std::span<float> out) noexcept {
   std::fill(out.begin(), out.end(), 0.0f);
 }
@@ -28,6 +33,16 @@ float abs_peak(std::span<const float> samples) noexcept {
     if (a > peak) peak = a;  // false for NaN, so NaN samples never count
   }
   return std::min(peak, 1.5f);
+}
+
+// Output frames of an `n`-frame block, starting `position` seconds into the take
+// (negative: before it) and reading it at `speed`, that come before the take's
+// first frame; `n` when the take does not begin inside the block.
+std::size_t frames_before_take(double position, double speed, std::uint32_t rate,
+                               std::size_t n) noexcept {
+  if (position >= 0.0) return 0;
+  const double frames = std::ceil(-position * rate / speed - kWholeFrameSlack);
+  return frames < static_cast<double>(n) ? static_cast<std::size_t>(frames) : n;
 }
 
 }  // namespace
@@ -79,7 +94,7 @@ void read_buffer_block(const pcm::AudioBuffer& buffer, double start, std::uint32
   double p = (std::isfinite(start) ? std::max(start, 0.0) : 0.0) * source_rate;
   const double end = static_cast<double>(frames);
 
-  if (std::fabs(step - 1.0) < 1e-6 && std::fabs(p - std::round(p)) < 0.001) {
+  if (std::fabs(step - 1.0) < 1e-6 && std::fabs(p - std::round(p)) < kWholeFrameSlack) {
     const double first = std::round(p);
     for (std::size_t k = 0; k < n; ++k) {
       const double frame = first + static_cast<double>(k);
@@ -332,7 +347,9 @@ void BlockOutput::play_host_synced(PluginShared& shared, bool capturing, InputCh
   double position = position_;
   double speed = 1.0;
   auto from_beats = [&] {
-    position = (t.position - origin) * 60.0 / reference_tempo;
+    // To the sample: a block read from a rounded beat position would start a few
+    // frames off, and differently each block.
+    position = (t.exact_position() - origin) * 60.0 / reference_tempo;
     speed = std::clamp(t.tempo / reference_tempo, 0.25, 2.5);
     last_musical_valid_ = true;
     last_musical_ = t.position;
@@ -365,20 +382,32 @@ void BlockOutput::play_host_synced(PluginShared& shared, bool capturing, InputCh
     from_beats();
   }
 
+  // A take that begins inside this block: the input plays up to its first frame,
+  // and the render from that frame on.
+  const std::size_t lead = frames_before_take(position, speed, rate, n);
+  const double start = lead == 0 ? position : position + speed * static_cast<double>(lead) / rate;
   const bool has_input = in_left.has_value() || in_right.has_value();
   const bool choose_corrected = !shared.compare_original.load(kRelaxed) &&
-                                !shared.bypass.load(kRelaxed) && !capturing && position >= 0.0 &&
-                                corrected_ && position < buffer_duration(*corrected_) &&
+                                !shared.bypass.load(kRelaxed) && !capturing && lead < n &&
+                                corrected_ && start < buffer_duration(*corrected_) &&
                                 (shared.has_edits.load(kRelaxed) || !has_input);
-  if (choose_corrected != corrected_chosen_ ||
+  // The fade of a switch runs from the block's start; where the take begins inside
+  // the block, the input plays on there and the render starts on the input's own
+  // sample, so nothing is faded.
+  const bool switches_inside = choose_corrected && lead > 0;
+  if ((choose_corrected != corrected_chosen_ && !switches_inside) ||
       (choose_corrected && expected_valid_ && std::fabs(position - expected_position_) > 0.004))
     start_crossfade();
   corrected_chosen_ = choose_corrected;
 
-  if (choose_corrected)
-    read_buffer_block(*corrected_, position, rate, speed, out_left, out_right);
-  else
+  if (choose_corrected) {
+    if (lead > 0)
+      copy_input_to_output(in_left, in_right, out_left.first(lead), out_right.first(lead));
+    read_buffer_block(*corrected_, start, rate, speed, out_left.subspan(lead),
+                      out_right.subspan(lead));
+  } else {
     copy_input_to_output(in_left, in_right, out_left, out_right);
+  }
 
   expected_position_ = position + speed * static_cast<double>(n) / rate;
   expected_valid_ = true;
@@ -401,7 +430,7 @@ void BlockOutput::play_preview(PluginShared& shared, InputChannel in_left, Input
     // A jump of the host cursor while stopped moves the preview there.
     if (last_musical_valid_ && std::fabs(t.position - last_musical_) > 1e-4) {
       if (preview_playing_) set_preview(shared, false);
-      position_ = std::max(0.0, (t.position - origin) * 60.0 / reference_tempo);
+      position_ = std::max(0.0, (t.exact_position() - origin) * 60.0 / reference_tempo);
     }
     last_musical_valid_ = true;
     last_musical_ = t.position;

@@ -13,6 +13,7 @@
 #include "ludmark/api/pluginoutput/restore_steps.h"
 #include "ludmark/api/pluginproc/vocal_import.h"
 #include "ludmark/api/vocal_analysis.h"
+#include "pitch/contour/swift_f0_detector.h"
 #include "vst3/abi/text.h"
 #include "vst3/state_blob.h"
 
@@ -69,6 +70,9 @@ ProcessorServices default_processor_services(std::shared_ptr<RenderRuntime> runt
   services.restore = engine_restore_steps(runtime, services.render);
   services.runtime_probe = [](const EngineConfig& config) {
     return pitch_runtime_lookup(config, RuntimeSearchPlaces::current()).resolve().has_value();
+  };
+  services.model_probe = [](const EngineConfig& config) {
+    return pitch::SwiftF0Detector::model_at_hand(config.model_path);
   };
   return services;
 }

@@ -59,6 +59,9 @@ struct ProcessorView {
   bool playing = false;
   bool loop_enabled = false;
   bool can_rerun_host_import = false;
+  // The next analysis runs the neural detector (its runtime and model are at
+  // hand); otherwise it runs YIN.
+  bool next_analysis_neural = false;
 };
 
 // What the shell shows when the processor mutex is poisoned.

@@ -2,9 +2,9 @@
 // AnalysisJobs: the pitch plug-in's two background threads that turn host input
 // into analysed vocal material. The drain thread empties the capture rings the
 // audio thread fills and, when a capture ends, makes the take an analysis
-// request; the worker runs one request at a time and hands the result back
-// over a channel of 16 that it fills without waiting. Stale work (cancelled,
-// superseded by a newer request, shut down) never reports.
+// request (or, for a take that holds nothing, reports it failed); the worker runs one request at a
+// time and hands the result back over a channel of 16 that it fills without waiting. Stale work
+// (cancelled, superseded by a newer request, shut down) never reports.
 
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -69,6 +70,9 @@ struct AnalysisEntries {
 };
 
 inline constexpr std::uint64_t kAnalysisResultCapacity = 16;
+
+// The failure a take with neither audio samples nor MIDI notes ends with, at once.
+inline constexpr std::string_view kEmptyTakeText = "Captured vocal track is empty";
 
 class AnalysisJobs {
  public:

@@ -117,6 +117,9 @@ struct ProcessorServices {
   WorkerSteps render;
   // Whether the neural pitch runtime can be found (the view's flag).
   std::function<bool(const EngineConfig&)> runtime_probe;
+  // Whether a neural pitch model is at hand for that runtime to run; with both,
+  // the next analysis runs the neural detector, else YIN.
+  std::function<bool(const EngineConfig&)> model_probe;
 };
 ProcessorServices default_processor_services(std::shared_ptr<RenderRuntime> runtime);
 

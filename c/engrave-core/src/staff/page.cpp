@@ -525,17 +525,27 @@ std::expected<std::vector<std::uint8_t>, std::string> render_score_pdf(
   auto music = score_pdf::MusicFont::load(music_font_bytes());
   if (!music) return std::unexpected(music.error());
 
-  const std::string title = score.title.value_or("Untitled");
+  // Texts as the font draws them: a byte-order mark, a bidi mark or an emoji in the
+  // title or a chord costs that character, never the file.
+  std::string visible_title = score_pdf::visible_text(score.title.value_or(""));
+  if (visible_title.empty()) visible_title = kUntitledScore;
+  std::string title = visible_title;
   std::vector<std::string> labels;
   labels.reserve(chords.size());
   for (const ChordLabel& chord : chords) labels.push_back(chord.text);
   std::optional<score_pdf::PdfFont> font = score_pdf::load_text_font(page_title(title), labels);
+  std::vector<ChordLabel> shown_chords(chords.begin(), chords.end());
+  if (font) {
+    title = score_pdf::shown_text(*font, title);
+    for (ChordLabel& chord : shown_chords) chord.text = score_pdf::shown_text(*font, chord.text);
+  }
   const auto width = [&font](std::string_view s) { return font ? font->text_width(s) : 0.0f; };
 
   const score_pdf::PdfFont* text_font = font ? &*font : nullptr;
   score_pdf::PdfDocumentBuilder builder(text_font);
   engrave_score_pages(
-      part, title, chords, width, [&](ScorePage&& page, std::size_t done, std::size_t systems) {
+      part, title, shown_chords, width,
+      [&](ScorePage&& page, std::size_t done, std::size_t systems) {
         // A dense page draws hundreds of thousands of operations:
         // they are encoded a slice of marks at a time, the slices
         // joined as encode_content joins operations.
@@ -558,7 +568,8 @@ std::expected<std::vector<std::uint8_t>, std::string> render_score_pdf(
         if (progress && systems > 0)
           progress(static_cast<float>(done) / static_cast<float>(systems));
       });
-  return builder.finish(title);
+  // The document's own title is metadata, not drawn: it keeps what the font lacks.
+  return builder.finish(visible_title);
 }
 
 }  // namespace engrave

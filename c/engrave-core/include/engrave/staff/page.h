@@ -19,6 +19,8 @@ namespace engrave {
 
 inline constexpr std::string_view kTwoStaffScoreRequired =
     "A two-staff score is required for PDF export.";
+// The title printed for a score without one, or with nothing visible in it.
+inline constexpr std::string_view kUntitledScore = "Untitled";
 inline constexpr float kPageSystemLeft = 38;
 inline constexpr float kPageSystemWidth = 519.28f;
 

@@ -375,6 +375,53 @@ TEST(CaptureConversion, ACaptureDrawsTheHostsBars) {
   }
 }
 
+// The last chord's release ringing a little past the bar line it was let go at
+// writes no bar of its own; a note held on, or one starting there, does.
+TEST(CaptureConversion, AReleaseTailWritesNoLastBar) {
+  struct Case {
+    const char* name;
+    double last_start, last_beats;  // the last note, beats; the take is 4/4
+    std::uint64_t end_tick;
+  };
+  const Case cases[] = {
+      {"a tail of half a beat", 6.0, 2.49, 7680},
+      {"a tail of just under a beat", 6.0, 2.99, 7680},
+      {"held a beat into the bar", 6.0, 3.0, 8640},
+      {"starting on the bar line", 8.0, 0.25, 7920},
+      {"starting a hair early", 7.9, 0.35, 7920},  // a sixteenth's half before the line
+  };
+  for (const Case& c : cases) {
+    MidiTake take;
+    take.notes = {{0.0, 4.0, 45, 90}, {4.0, 2.0, 57, 90}, {c.last_start, c.last_beats, 69, 90}};
+    auto p = project_from_captured_midi(take, 60, "T");
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(p->end_tick, c.end_tick) << c.name;
+    EXPECT_LE(p->notes.back().end, p->end_tick) << c.name;
+    EXPECT_TRUE(p->validate()) << c.name;
+  }
+
+  // An audio take's closing chord whose release rings 0.4 beat into the host's bar 4.
+  ConversionAnalysis a;
+  a.recording = [](const Track&, std::string title, const AnalysisOptions&, const pcm::CancelToken&,
+                   AnalysisProgress&) {
+    Project p(std::move(title));
+    const auto at = [&](double beats) { return p.clock.tick_at_seconds(beats * 0.5); };
+    for (const std::uint8_t pitch : {45, 69, 72})
+      p.push_note({0, at(8), at(12.4), pitch, 90, Hand::Right, 0.9f});
+    p.end_tick = at(13);
+    p.normalize();
+    return std::expected<Project, std::string>(std::move(p));
+  };
+  pcm::CancelToken cancel;
+  std::atomic<std::uint64_t> changes{0};
+  vst3::JobProgress progress(changes);
+  AudioTake take{.samples = std::vector<float>(4800, 0.1f), .rate = 48000, .bpm = 120.0};
+  auto p = project_from_captured_audio(take, 60, 0.5f, cancel, progress, a);
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p->measures().size(), 3u);
+  EXPECT_EQ(p->end_tick, 3u * 3840);
+}
+
 TEST(CaptureConversion, AMidiTakeSitsOnTheHostsBars) {
   MidiTake take;
   take.notes = {{2.0, 1.0, 64, 80}, {4.0, 4.0, 57, 90}};

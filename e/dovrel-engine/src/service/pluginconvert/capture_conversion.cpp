@@ -8,6 +8,7 @@
 #include "base/saturate.h"
 #include "base/utf8.h"
 #include "dovrel/domain/harmony.h"
+#include "dovrel/domain/notation.h"
 #include "dovrel/service/analysis_pipeline.h"
 
 namespace dovrel {
@@ -97,6 +98,26 @@ std::uint64_t carry_onto(Project& project, const Clock& clock, bool carry_chords
   }
   project.end_tick = project.notes.empty() ? 4 * static_cast<std::uint64_t>(clock.ppq()) : latest;
   return carry(project.score_origin);
+}
+
+// A take's last notes ring past the bar line they were released at (the pedal's and the
+// strings' release): when no note starts in the bar after that line and the notes
+// reach less than a beat into it, that bar is only their tail, and the score ends on
+// the line. A note starting within half a grid step of the line starts that bar.
+void end_on_the_last_bar_line(Project& project) {
+  const std::vector<MeasureSpan> bars = project.measures();
+  if (bars.size() < 2) return;
+  const MeasureSpan& last = bars.back();
+  const std::uint64_t line = last.start;
+  const std::uint64_t beat =
+      4 * std::uint64_t{project.clock.ppq()} / std::max<std::uint8_t>(last.unit, 1);
+  if (project.end_tick <= line || project.end_tick - line >= beat) return;
+  const std::uint64_t early = grid_step_ticks(project.clock.ppq(), project.grid) / 2;
+  for (const Note& n : project.notes) {
+    if (base::saturating_add(n.start, early) >= line) return;
+  }
+  for (Note& n : project.notes) n.end = std::min(n.end, line);
+  project.end_tick = line;
 }
 
 double seconds_of(const pcm::AudioBuffer& audio) {
@@ -201,6 +222,7 @@ std::expected<Project, std::string> project_from_captured_audio(
   // at tick 0, whatever note the take starts with.
   project->score_origin = 0;
   project->clock = std::move(clock);
+  end_on_the_last_bar_line(*project);
   project->normalize();
   estimate_harmony(*project);
   return project;
@@ -266,6 +288,7 @@ std::expected<Project, std::string> project_from_captured_midi(const MidiTake& t
     p.push_note(n);
   }
   p.end_tick = std::max<std::uint64_t>(4 * static_cast<std::uint64_t>(p.clock.ppq()), latest);
+  end_on_the_last_bar_line(p);
   p.normalize();
   estimate_harmony(p);
   return p;

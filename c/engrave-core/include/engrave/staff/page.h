@@ -1,8 +1,8 @@
 #pragma once
 // A two-staff score as A4 PDF pages: a fixed, simple engraving in PDF points (systems
-// of at most five measures spaced linearly by time, no beams, slurs or tuplet
-// brackets), drawn through the PDF writer's page operations. y runs down from the top
-// edge of the page.
+// of at most five measures spaced linearly by time, eighths and shorter beamed in the
+// groups the screen beams, no slurs or tuplet brackets), drawn through the PDF
+// writer's page operations. y runs down from the top edge of the page.
 
 #include <cstdint>
 #include <expected>

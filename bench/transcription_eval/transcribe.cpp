@@ -4,6 +4,7 @@
 // transcription_eval dovrel-capture AUDIO OUT.mid [BPM]
 // transcription_eval dovrel-capture-score AUDIO OUT_DIR BPM ORIGIN_BEATS
 // transcription_eval dovrel-score PROJECT.json OUT_DIR
+// transcription_eval dovrel-midi-chords FILE.mid OUT.tsv
 //
 // Brisquel: the audio file converted as the editor's file conversion does, with
 // the note model of the resource roots (BRISQUEL_RESOURCES), the score written
@@ -19,8 +20,9 @@
 // its project written as project.json beside the editor's three exports
 // (score.mid, score.musicxml, score.pdf, chords shown). Dovrel's score: a saved
 // project (the "project" member of the plug-in state) written as those three
-// exports. Each prints the model status line and which transcriber ran. Exit 1 with
-// the product's text on a failure.
+// exports. Dovrel's MIDI chords: a MIDI file imported as the editor imports it, its
+// chords one a line, "start_s<TAB>end_s<TAB>label". Each prints the model status line
+// and which transcriber ran. Exit 1 with the product's text on a failure.
 
 #include <atomic>
 #include <cstdio>
@@ -173,6 +175,18 @@ int dovrel_score(const std::filesystem::path& json, const std::filesystem::path&
   return write_scores(*project, dir);
 }
 
+int dovrel_midi_chords(const std::filesystem::path& midi, const std::filesystem::path& out) {
+  auto project = dovrel::import_midi_file(midi);
+  if (!project) return fail(project.error());
+  std::string text;
+  for (const dovrel::Chord& c : project->chords)
+    text += std::to_string(project->clock.seconds_at_tick(c.start)) + "\t" +
+            std::to_string(project->clock.seconds_at_tick(c.end)) + "\t" + c.label + "\n";
+  if (!write_file(out, text)) return fail("cannot write " + out.string());
+  std::printf("chords: %zu\n", project->chords.size());
+  return 0;
+}
+
 int grumbolt_file(const std::filesystem::path& audio, const std::filesystem::path& out) {
   auto models = grumbolt::resolve_transcription_models();
   if (!models) return fail(models.error());
@@ -199,12 +213,14 @@ int main(int argc, char** argv) {
   if (product == "dovrel-capture-score" && argc == 6)
     return dovrel_capture_score(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
   if (product == "dovrel-score" && argc == 4) return dovrel_score(argv[2], argv[3]);
+  if (product == "dovrel-midi-chords" && argc == 4) return dovrel_midi_chords(argv[2], argv[3]);
   if (product == "dovrel-capture" && (argc == 4 || argc == 5))
     return dovrel_capture(argv[2], argv[3], argc == 5 ? std::atof(argv[4]) : 120.0);
   if (argc != 4)
     return fail(
         "usage: transcription_eval brisquel|dovrel|grumbolt|dovrel-capture AUDIO OUT, "
-        "dovrel-capture-score AUDIO DIR BPM ORIGIN or dovrel-score PROJECT.json DIR");
+        "dovrel-capture-score AUDIO DIR BPM ORIGIN, dovrel-score PROJECT.json DIR or "
+        "dovrel-midi-chords FILE.mid OUT.tsv");
   if (product == "brisquel") return brisquel_file(argv[2], argv[3]);
   if (product == "dovrel") return dovrel_file(argv[2], argv[3]);
   if (product == "grumbolt") return grumbolt_file(argv[2], argv[3]);

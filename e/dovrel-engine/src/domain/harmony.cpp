@@ -117,9 +117,9 @@ std::vector<Window> window_evidence(const Project& project) {
   return windows;
 }
 
-// A broken chord sounds its tones one or two at a time: the windows between two that
-// name chords, over one bass, name together the chord their tones make (as a pedal
-// would hold them), each window keeping its own bass.
+// A broken chord sounds its tones one or two at a time: a run of windows naming no
+// chord over one bass names together the chord their tones make, as a pedal would
+// hold them.
 void name_broken_chords(std::vector<Window>& windows) {
   std::size_t i = 0;
   while (i < windows.size()) {

@@ -532,6 +532,20 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalSubpartOnce) {
   EXPECT_EQ(step.code_point, base::kReplacementCharacter);
   EXPECT_EQ(base::decode_utf8_step("\xE2\x82\xAC", 0).code_point, U'\u20AC');
 }
+
+// The range ends of the property and their neighbours, which show.
+TEST(Utf8, DefaultIgnorablesAreTheCharactersThatShowAsNothing) {
+  const char32_t ignorable[] = {0x00AD, 0x034F, 0x061C,  0x180E,  0x200B,  0x200D, 0x200F,
+                                0x202A, 0x202E, 0x2060,  0x2066,  0x206F,  0xFE00, 0xFE0F,
+                                0xFEFF, 0xFFF8, 0x1D173, 0xE0001, 0xE007F, 0xE0FFF};
+  const char32_t shown[] = {U'a',   0x00AC, 0x00AE,  0x061B,  0x200A,  0x2010,
+                            0x2029, 0x202F, 0x205F,  0x2070,  0xFDFF,  0xFE10,
+                            0xFEFE, 0xFFFD, 0x1F3B5, 0x1D172, 0xDFFFF, 0xE1000};
+  for (char32_t c : ignorable)
+    EXPECT_TRUE(base::is_default_ignorable(c)) << std::hex << std::uint32_t{c};
+  for (char32_t c : shown)
+    EXPECT_FALSE(base::is_default_ignorable(c)) << std::hex << std::uint32_t{c};
+}
 }  // namespace
 
 #include <new>

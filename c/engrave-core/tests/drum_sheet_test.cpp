@@ -53,6 +53,7 @@ TEST(DrumSheet, TitlesAreSanitised) {
        "A",
        "?A"},
       {"Rock 'n' Roll", "Rock 'n' Roll"},
+      {"\uFEFFFunk\u202E \u200FGroove\u061C", "Funk Groove"},  // marks show as nothing
   };
   for (const Case& c : cases) EXPECT_EQ(sanitize_pdf_text(c.in, kUntitledDrumScore), c.out) << c.in;
 }

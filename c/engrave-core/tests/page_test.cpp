@@ -213,6 +213,113 @@ TEST(PageLayout, ChordNamesTempoAndTies) {
   EXPECT_EQ(marks_of(pages[0], PageMark::Kind::Curve).size(), 2u + 2u);
 }
 
+// However many names crowd a measure, none is drawn over another.
+TEST(PageLayout, ChordNamesNeverOverlap) {
+  const std::vector<ChordLabel> crowded{{"Cmaj7", 0, 0}, {"G7sus4", 0, 1}, {"Am7b5", 0, 2},
+                                        {"Fmaj9", 0, 3}, {"Dm7", 0, 4},    {"E7", 0, 6}};
+  std::vector<score::Measure> bars;
+  for (int i = 0; i < 5; ++i) bars.push_back(four_quarters(1 + 20 * i));
+  // About a real font's average advance.
+  const auto width = [](std::string_view text) { return 0.55f * static_cast<float>(text.size()); };
+  const auto pages = engrave_score_pages(part_of(bars), "", crowded, width);
+  struct Drawn {
+    float left, right, y;
+  };
+  std::vector<Drawn> drawn;
+  for (const PageMark* t : marks_of(pages[0], PageMark::Kind::Text)) {
+    for (const ChordLabel& c : crowded) {
+      if (t->text != c.text) continue;
+      drawn.push_back({t->x[0], t->x[0] + t->size * width(t->text), t->y[0]});
+      EXPECT_GE(t->size, 4.0f) << t->text;
+    }
+  }
+  ASSERT_GE(drawn.size(), 4u);
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+      const bool apart = drawn[i].y != drawn[j].y || drawn[i].right <= drawn[j].left ||
+                         drawn[j].right <= drawn[i].left;
+      EXPECT_TRUE(apart) << i << " and " << j;
+    }
+  }
+}
+
+// Beams are the strokes as thick as half a staff space; flags the glyphs U+E240..E247.
+std::vector<const PageMark*> beams_of(const ScorePage& page) {
+  std::vector<const PageMark*> out;
+  for (const PageMark* m : marks_of(page, PageMark::Kind::Line))
+    if (std::abs(m->width - 3.0f) < 1e-4f) out.push_back(m);
+  return out;
+}
+
+std::size_t flags_of(const ScorePage& page) {
+  std::size_t n = 0;
+  for (const PageMark* m : marks_of(page, PageMark::Kind::Glyph))
+    n += m->code >= 0xE240 && m->code <= 0xE247;
+  return n;
+}
+
+// Eighths and shorter are beamed in the groups the screen beams them in (one staff
+// and voice, alike in value, one after another inside a beat); every beamed stem
+// ends on its beam, none shorter than a stem of its own.
+TEST(PageLayout, EighthsAreBeamedAsOnScreen) {
+  struct Case {
+    const char* name;
+    score::Measure measure;
+    std::size_t beams, flags;
+  };
+  const auto eighths = [](std::uint8_t beats, std::uint8_t beat_type, std::uint32_t count) {
+    score::Measure m = testing::measure(2, beats, beat_type);
+    const Step steps[] = {Step::C, Step::E, Step::G, Step::E};
+    for (std::uint32_t i = 0; i < count; ++i)
+      m.events.emplace_back(note(i + 1, i, 1, steps[i % 4], 5));
+    return m;
+  };
+  score::Measure gap = testing::measure(2);
+  gap.events.emplace_back(note(1, 0, 1, Step::C, 5));
+  gap.events.emplace_back(rest(2, 1, 1));
+  gap.events.emplace_back(note(3, 2, 1, Step::D, 5));
+  score::Measure mixed = testing::measure(4);
+  mixed.events.emplace_back(note(1, 0, 2, Step::C, 5));
+  mixed.events.emplace_back(note(2, 2, 1, Step::D, 5));
+  mixed.events.emplace_back(note(3, 3, 1, Step::E, 5));
+  score::Measure chords = testing::measure(2);
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    chords.events.emplace_back(note(10 + i, i, 1, Step::A, 4));
+    chords.events.emplace_back(note(20 + i, i, 1, Step::C, 5));
+    chords.events.emplace_back(note(30 + i, i, 1, Step::E, 5));
+  }
+  const Case cases[] = {
+      {"four eighths in 4/4: one beam a beat", eighths(4, 4, 4), 2, 0},
+      {"six eighths in 6/8: two groups of three", eighths(6, 8, 6), 2, 0},
+      {"eighth, rest, eighth: flags", std::move(gap), 0, 2},
+      {"an eighth and two sixteenths: the sixteenths beamed twice", std::move(mixed), 2, 1},
+      {"two chords of eighths", std::move(chords), 1, 0},
+  };
+  for (const Case& c : cases) {
+    const auto pages = engrave_score_pages(part_of({c.measure}), "", {}, unit_width);
+    const ScorePage& page = pages.at(0);
+    const auto beams = beams_of(page);
+    EXPECT_EQ(beams.size(), c.beams) << c.name;
+    EXPECT_EQ(flags_of(page), c.flags) << c.name;
+    // Stems (0.82 wide) of beamed notes end on a beam's line, at least 18.6 from a head.
+    for (const PageMark* stem : marks_of(page, PageMark::Kind::Line)) {
+      if (std::abs(stem->width - 0.82f) > 1e-4f) continue;
+      const float x = stem->x[0], end = stem->y[1];
+      EXPECT_GE(std::abs(end - stem->y[0]), 18.6f - 1e-3f) << c.name;
+      float nearest = INFINITY;
+      for (const PageMark* beam : beams) {
+        if (x < beam->x[0] || x > beam->x[1]) continue;
+        const float t = (x - beam->x[0]) / (beam->x[1] - beam->x[0]);
+        nearest = std::min(nearest, std::abs(beam->y[0] + t * (beam->y[1] - beam->y[0]) - end));
+      }
+      // A beamed stem ends on the outer beam's edge, half its thickness from its middle.
+      if (std::isfinite(nearest)) {
+        EXPECT_NEAR(nearest, 1.5f, 1e-3f) << c.name;
+      }
+    }
+  }
+}
+
 TEST(PageHelpers, DotsTiesTitlesAndTypes) {
   ScorePage page;
   pdf_dots(page, 10, 20, 2);

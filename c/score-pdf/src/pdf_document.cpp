@@ -1,6 +1,8 @@
 #include "score_pdf/pdf_document.h"
 
 #include <ft2build.h>
+
+#include <unordered_map>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_ADVANCES_H
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "base/utf8.h"
 
@@ -27,10 +30,23 @@ PdfObject real(float v) {
 
 }  // namespace
 
+namespace {
+// One step of a glyph's outline as the sink hears it, in font units.
+struct OutlineStep {
+  enum class Kind : std::uint8_t { Move, Line, Quad, Cubic, Close };
+  Kind kind;
+  float p[6];
+};
+}  // namespace
+
 struct MusicFont::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   std::vector<std::uint8_t> bytes;  // FreeType reads them in place
+  // Each glyph's outline once decomposed (empty: none): a score draws the same few
+  // glyphs hundreds of thousands of times, and each decomposition interprets the
+  // glyph's CFF program anew. [one thread at a time, as the font]
+  std::unordered_map<std::uint32_t, std::vector<OutlineStep>> outlines;
   ~Face() {
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
@@ -108,13 +124,14 @@ std::int32_t MusicFont::advance(std::uint32_t glyph) const {
   return static_cast<std::int32_t>(advance);
 }
 
-bool MusicFont::outline(std::uint32_t glyph, Sink& sink) const {
-  FT_Face f = face_->face;
+namespace {
+
+bool decompose(FT_Face f, std::uint32_t glyph, MusicFont::Sink& sink) {
   if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
   if (f->glyph->format != FT_GLYPH_FORMAT_OUTLINE || f->glyph->outline.n_contours <= 0)
     return false;
   struct State {
-    Sink* sink;
+    MusicFont::Sink* sink;
     bool open = false;
   } state{&sink};
   FT_Outline_Funcs funcs{};
@@ -143,6 +160,53 @@ bool MusicFont::outline(std::uint32_t glyph, Sink& sink) const {
   if (FT_Outline_Decompose(&f->glyph->outline, &funcs, &state) != 0) return false;
   if (state.open) sink.close();
   return state.open;
+}
+
+// Records what a decomposition tells a sink.
+struct OutlineRecorder final : MusicFont::Sink {
+  std::vector<OutlineStep>& steps;
+  explicit OutlineRecorder(std::vector<OutlineStep>& s) : steps(s) {}
+  void move_to(float x, float y) override { steps.push_back({OutlineStep::Kind::Move, {x, y}}); }
+  void line_to(float x, float y) override { steps.push_back({OutlineStep::Kind::Line, {x, y}}); }
+  void quad_to(float qx, float qy, float x, float y) override {
+    steps.push_back({OutlineStep::Kind::Quad, {qx, qy, x, y}});
+  }
+  void cubic_to(float x1, float y1, float x2, float y2, float x, float y) override {
+    steps.push_back({OutlineStep::Kind::Cubic, {x1, y1, x2, y2, x, y}});
+  }
+  void close() override { steps.push_back({OutlineStep::Kind::Close, {}}); }
+};
+
+}  // namespace
+
+bool MusicFont::outline(std::uint32_t glyph, Sink& sink) const {
+  auto [at, fresh] = face_->outlines.try_emplace(glyph);
+  std::vector<OutlineStep>& steps = at->second;
+  if (fresh) {
+    OutlineRecorder recorder(steps);
+    if (!decompose(face_->face, glyph, recorder)) steps.clear();
+  }
+  for (const OutlineStep& step : steps) {
+    const float* p = step.p;
+    switch (step.kind) {
+      case OutlineStep::Kind::Move:
+        sink.move_to(p[0], p[1]);
+        break;
+      case OutlineStep::Kind::Line:
+        sink.line_to(p[0], p[1]);
+        break;
+      case OutlineStep::Kind::Quad:
+        sink.quad_to(p[0], p[1], p[2], p[3]);
+        break;
+      case OutlineStep::Kind::Cubic:
+        sink.cubic_to(p[0], p[1], p[2], p[3], p[4], p[5]);
+        break;
+      case OutlineStep::Kind::Close:
+        sink.close();
+        break;
+    }
+  }
+  return !steps.empty();
 }
 
 void PdfPage::stroke_line(float x1, float y1, float x2, float y2, float width) {

@@ -410,17 +410,30 @@ PdfRef PdfFont::embed(PdfObjects& doc) const {
   }));
 }
 
+std::string visible_text(std::string_view text) {
+  const std::string checked = base::utf8_lossy(text);
+  std::string out;
+  out.reserve(checked.size());
+  for (std::size_t i = 0; i < checked.size();) {
+    const base::Utf8Step step = base::decode_utf8_step(checked, i);
+    const char32_t c = step.code_point;
+    if (c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && !base::is_default_ignorable(c))
+      out.append(checked, i, step.length);
+    i += step.length;
+  }
+  return out;
+}
+
 std::vector<char32_t> required_characters(std::string_view title,
                                           std::span<const std::string> labels) {
   std::vector<char32_t> out;
   for (char32_t c = 0x20; c <= 0x7E; ++c) out.push_back(c);
   const auto add = [&](std::string_view text) {
-    const std::string checked = base::utf8_lossy(text);
-    for (std::size_t i = 0; i < checked.size();) {
-      const base::Utf8Step step = base::decode_utf8_step(checked, i);
+    const std::string shown = visible_text(text);
+    for (std::size_t i = 0; i < shown.size();) {
+      const base::Utf8Step step = base::decode_utf8_step(shown, i);
       i += step.length;
-      const char32_t c = step.code_point;
-      if (c >= 0x20 && !(c >= 0x7F && c <= 0x9F)) out.push_back(c);
+      out.push_back(step.code_point);
     }
   };
   add(title);
@@ -430,8 +443,42 @@ std::vector<char32_t> required_characters(std::string_view title,
   return out;
 }
 
+std::string shown_text(const PdfFont& font, std::string_view text) {
+  const std::string visible = visible_text(text);
+  std::string replacement;
+  for (char32_t r : {kShownReplacement, kShownReplacementFallback}) {
+    if (font.glyphs.contains(r)) {
+      base::append_utf8(replacement, r);
+      break;
+    }
+  }
+  std::string out;
+  out.reserve(visible.size());
+  for (std::size_t i = 0; i < visible.size();) {
+    const base::Utf8Step step = base::decode_utf8_step(visible, i);
+    if (font.glyphs.contains(step.code_point))
+      out.append(visible, i, step.length);
+    else
+      out += replacement;
+    i += step.length;
+  }
+  return out;
+}
+
 std::optional<PdfFont> load_text_font(std::string_view title, std::span<const std::string> labels) {
-  return PdfFont::load(embedded_font_data(), 0, required_characters(title, labels));
+  const std::span<const std::uint8_t> bytes = embedded_font_data();
+  std::vector<char32_t> wanted = required_characters(title, labels);
+  wanted.push_back(kShownReplacement);
+  const auto coverage = PdfFont::coverage(bytes, 0, wanted);
+  if (!coverage) return std::nullopt;
+  // A score never fails for a character the font lacks: shown_text draws the
+  // replacement in its place, so the font must hold one of the two.
+  std::vector<char32_t> required = coverage->covered;
+  std::sort(required.begin(), required.end());
+  if (!std::binary_search(required.begin(), required.end(), kShownReplacement) &&
+      !std::binary_search(required.begin(), required.end(), kShownReplacementFallback))
+    return std::nullopt;
+  return PdfFont::load(bytes, 0, required);
 }
 
 }  // namespace score_pdf

@@ -112,8 +112,59 @@ TEST(PdfFontCjk, LoadTextFontUsesTheProcessWideSource) {
   ASSERT_TRUE(font);
   EXPECT_TRUE(font->glyphs.contains(U'\u4E2D'));
   EXPECT_EQ(font->glyphs.size(), 97u);
-  // A character the font lacks fails the whole font.
-  EXPECT_FALSE(load_text_font("\U0010FFFD", labels));
+  // A character the font lacks no longer fails the whole font: it is drawn as the
+  // replacement, and what shows as nothing is left out.
+  const auto lacking = load_text_font("\U0010FFFD", labels);
+  ASSERT_TRUE(lacking);
+  EXPECT_FALSE(lacking->glyphs.contains(U'\U0010FFFD'));
+  EXPECT_TRUE(lacking->encode(shown_text(*lacking, "\U0010FFFD")));
+}
+
+// Bidi marks, a byte-order mark, joiners and variation selectors show as nothing, so
+// they are never required nor drawn; a character the font lacks (an emoji) is drawn
+// as the font's replacement.
+TEST(PdfFontCjk, ShownTextDropsWhatShowsAsNothingAndReplacesWhatTheFontLacks) {
+  ASSERT_FALSE(cjk_font().empty());
+  struct Case {
+    const char* name;
+    std::string text, shown;  // "@" stands for the replacement
+  };
+  const Case cases[] = {
+      {"byte-order mark", "\uFEFFAm", "Am"},
+      {"right-to-left override", "C\u202E7", "C7"},
+      {"right-to-left mark", "Dm\u200F", "Dm"},
+      {"Arabic letter mark", "\u061CG", "G"},
+      {"zero-width joiner", "A\u200Db", "Ab"},
+      {"emoji", "Song \U0001F3B9", "Song @"},
+      {"emoji with a variation selector", "\U0001F3B5\uFE0F", "@"},
+      {"controls", "F\x01m\u0085", "Fm"},
+      {"ill-formed", "E\xFF", "E@"},
+      {"CJK", "\u4E2D\u6587", "\u4E2D\u6587"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> labels{c.text};
+    const auto font = load_text_font(c.text, labels);
+    ASSERT_TRUE(font) << c.name;
+    const std::string r = font->glyphs.contains(kShownReplacement) ? "\uFFFD" : "?";
+    std::string want;
+    for (char ch : c.shown) want += ch == '@' ? r : std::string(1, ch);
+    const std::string shown = shown_text(*font, c.text);
+    EXPECT_EQ(shown, want) << c.name;
+    EXPECT_TRUE(font->encode(shown)) << c.name;
+  }
+  EXPECT_EQ(visible_text("\uFEFF\u202Ex\u2066\u2069"), "x");
+}
+
+// U+FFFD where the font has it, else "?", else nothing.
+TEST(PdfFontTrueType, TheReplacementIsTheFontsOwn) {
+  const auto font_with = [](std::initializer_list<char32_t> chars) {
+    PdfFont font;
+    for (char32_t c : chars) font.glyphs[c] = {};
+    return font;
+  };
+  EXPECT_EQ(shown_text(font_with({U'A', U'?', kShownReplacement}), "A\U0001F3B9"), "A\uFFFD");
+  EXPECT_EQ(shown_text(font_with({U'A', U'?'}), "A\U0001F3B9"), "A?");
+  EXPECT_EQ(shown_text(font_with({U'A'}), "A\U0001F3B9"), "A");
 }
 
 TEST(PdfFontCjk, SystemCollectionFaceZeroServesAsFallback) {
@@ -234,8 +285,8 @@ TEST(PdfFontTrueType, EncodingAndWidths) {
 }
 
 TEST(PdfFontTrueType, RequiredCharactersSkipControls) {
-  const std::vector<std::string> labels = {"C\x01", "\u0085D\u00E9"};
-  const auto set = required_characters("\x7F\u4E00\t", labels);
+  const std::vector<std::string> labels = {"C\x01", "\u0085D\u00E9\u200F"};
+  const auto set = required_characters("\x7F\u4E00\t\uFEFF", labels);
   EXPECT_EQ(set.size(), 97u);
   EXPECT_EQ(set.front(), U' ');
   EXPECT_EQ(set[95], U'\u00E9');

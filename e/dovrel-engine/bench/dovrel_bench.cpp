@@ -7,6 +7,7 @@
 #include "dovrel/domain/project.h"
 #include "dovrel/domain/project_json.h"
 #include "dovrel/service/score_export.h"
+#include "testing/peak_memory.h"
 
 namespace {
 
@@ -66,14 +67,19 @@ void BM_ProjectJsonRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectJsonRoundTrip)->Unit(benchmark::kMillisecond);
 
-// The PDF of the largest valid score, chords included: the export a user waits for.
+// The PDF of the largest valid score, chords included: the export a user waits for
+// (within 10 s on two cores and 512 MB; MuseScore 3 takes about 100 s and 515 MB to
+// write the PDF of the same score's MusicXML). growth_MiB is what the export adds
+// to the process at its highest.
 void BM_ExportPdfLargest(benchmark::State& state) {
   const dovrel::Project p = largest_project();
   for (auto _ : state) {
+    const testing_support::PeakMemory peak;
     auto pdf = dovrel::export_pdf(p, true);
     if (!pdf) state.SkipWithError(pdf.error().c_str());
     benchmark::DoNotOptimize(pdf);
     state.counters["bytes"] = pdf ? static_cast<double>(pdf->size()) : 0.0;
+    state.counters["growth_MiB"] = static_cast<double>(peak.growth_bytes()) / (1 << 20);
   }
 }
 BENCHMARK(BM_ExportPdfLargest)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "codec/wav_export.h"
+#include "dovrel/domain/notation.h"
 #include "dovrel/service/analysis_pipeline.h"
 #include "dovrel/service/midi_file.h"
-#include "dovrel/domain/notation.h"
 #include "midi/smf_reader.h"
 #include "testing/temp_dir.h"
 
@@ -36,9 +36,8 @@ TEST(CaptureConversion, HostGrid) {
     float expected_bpm;
     std::uint8_t beats, unit;
   };
-  const Case cases[] = {{100, 7, 5, 100, 7, 4},  {120, 0, 4, 120, 1, 4},
-                        {120, 20, 8, 120, 16, 8}, {NAN, 3, 16, 120, 3, 16},
-                        {400, 4, 2, 300, 4, 2},   {10, 4, 3, 24, 4, 4}};
+  const Case cases[] = {{100, 7, 5, 100, 7, 4},   {120, 0, 4, 120, 1, 4}, {120, 20, 8, 120, 16, 8},
+                        {NAN, 3, 16, 120, 3, 16}, {400, 4, 2, 300, 4, 2}, {10, 4, 3, 24, 4, 4}};
   for (const Case& c : cases) {
     const Clock clock = host_clock(c.bpm, c.num, c.den);
     EXPECT_NEAR(clock.bpm_at(0), c.expected_bpm, 0.01) << c.bpm;
@@ -119,15 +118,15 @@ TEST(CaptureConversion, StemSiblingsBecomeTheAccompaniment) {
   testing_support::TempDir dir;
   write_tone(dir / "Piano_Left.wav", 6.0, 48000);
   write_tone(dir / "drums.wav", 6.0, 48000);
-  write_tone(dir / "bass.wav", 3.0, 48000);      // 3 s shorter
-  write_tone(dir / "vocals.wav", 6.0, 44100);    // another rate
+  write_tone(dir / "bass.wav", 3.0, 48000);       // 3 s shorter
+  write_tone(dir / "vocals.wav", 6.0, 44100);     // another rate
   write_tone(dir / "unrelated.wav", 6.0, 48000);  // not a sibling name
   pcm::CancelToken cancel;
   std::atomic<std::uint64_t> changes{0};
   vst3::JobProgress progress(changes);
   FakeAnalysis fake;
-  auto p = project_from_audio_file(dir / "Piano_Left.wav", 60, 0.5f, std::nullopt, cancel,
-                                   progress, fake.analysis());
+  auto p = project_from_audio_file(dir / "Piano_Left.wav", 60, 0.5f, std::nullopt, cancel, progress,
+                                   fake.analysis());
   ASSERT_TRUE(p) << p.error();
   EXPECT_EQ(fake.backed, 1);
   EXPECT_EQ(fake.plain, 0);
@@ -161,8 +160,8 @@ TEST(CaptureConversion, HandedOverStemTempo) {
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(kept->title, "Song");
   EXPECT_EQ(kept->clock, analysed("x").clock);
-  auto retimed = project_from_audio_file(dir / "Song.wav", 60, 0.5f, 96.0f, cancel, progress,
-                                         fake.analysis());
+  auto retimed =
+      project_from_audio_file(dir / "Song.wav", 60, 0.5f, 96.0f, cancel, progress, fake.analysis());
   ASSERT_TRUE(retimed);
   EXPECT_NEAR(retimed->clock.bpm_at(0), 96.0f, 0.01f);
   const Chord& c = retimed->chords.at(0);
@@ -180,9 +179,9 @@ TEST(CaptureConversion, CapturedAudioTake) {
   std::atomic<std::uint64_t> changes{0};
   vst3::JobProgress progress(changes);
   FakeAnalysis fake;
-  EXPECT_EQ(project_from_captured_audio(AudioTake{}, 60, 0.5f, cancel, progress, fake.analysis())
-                .error(),
-            kNoAudioCapturedText);
+  EXPECT_EQ(
+      project_from_captured_audio(AudioTake{}, 60, 0.5f, cancel, progress, fake.analysis()).error(),
+      kNoAudioCapturedText);
   AudioTake take{std::vector<float>(4800, 0.1f), 48000, 100.0, 7, 5};
   auto p = project_from_captured_audio(take, 60, 7.0f, cancel, progress, fake.analysis());
   ASSERT_TRUE(p) << p.error();
@@ -234,10 +233,10 @@ TEST(CaptureConversion, CapturedNotesKeepTheirTimesInTheMidiExport) {
   }
 }
 
-// The analysis puts the score's origin on the first onset in its own clock; the host's
-// clock must find it there too. A chord held from that onset then starts bar 1 and is
+// A handed-over stem keeps the analysis's origin on its first onset; the stem's clock
+// must find it there too. A chord held from that onset then starts bar 1 and is
 // spelled in the grid's listed values, with no scrap before the bar line.
-TEST(CaptureConversion, AHeldChordStartsBarOneOnTheHostsClock) {
+TEST(CaptureConversion, AHeldChordStartsBarOneOnTheStemsClock) {
   constexpr double kOnset = 0.4;  // seconds; the chord is held for 2 s
   ConversionAnalysis a;
   a.recording = [&](const Track&, std::string title, const AnalysisOptions&,
@@ -246,30 +245,32 @@ TEST(CaptureConversion, AHeldChordStartsBarOneOnTheHostsClock) {
     p.clock = Clock::with_tempo(90.0f, 4, 4);
     p.score_origin = p.clock.tick_at_seconds(kOnset);
     for (const std::uint8_t pitch : {60, 64, 67}) {
-      p.push_note({0, p.clock.tick_at_seconds(kOnset), p.clock.tick_at_seconds(kOnset + 2.0),
-                   pitch, 90, Hand::Right, 0.9f});
+      p.push_note({0, p.clock.tick_at_seconds(kOnset), p.clock.tick_at_seconds(kOnset + 2.0), pitch,
+                   90, Hand::Right, 0.9f});
     }
     p.end_tick = p.clock.tick_at_seconds(8.0);
     p.normalize();
     return std::expected<Project, std::string>(std::move(p));
   };
   struct Case {
-    double host_bpm;
+    float stem_bpm;
     std::vector<std::uint32_t> durations;  // of each chord note, in bar 1, tied in order
   };
-  const Case cases[] = {{75.0, {1920, 480}}, {120.0, {3840}}};
+  const Case cases[] = {{75.0f, {1920, 480}}, {120.0f, {3840}}};
+  testing_support::TempDir dir;
+  write_tone(dir / "Song.wav", 1.0, 48000);
   for (const Case& c : cases) {
     pcm::CancelToken cancel;
     std::atomic<std::uint64_t> changes{0};
     vst3::JobProgress progress(changes);
-    AudioTake take{std::vector<float>(8 * 48000, 0.1f), 48000, c.host_bpm, 4, 4};
-    auto project = project_from_captured_audio(take, 60, 0.5f, cancel, progress, a);
+    auto project =
+        project_from_audio_file(dir / "Song.wav", 60, 0.5f, c.stem_bpm, cancel, progress, a);
     ASSERT_TRUE(project) << project.error();
     project->grid = Grid::Eighth;
     const auto bars = project->measures();
     ASSERT_FALSE(bars.empty());
-    EXPECT_EQ(bars.front().start, project->notes.front().start) << c.host_bpm;
-    EXPECT_FALSE(bars.front().partial) << c.host_bpm;
+    EXPECT_EQ(bars.front().start, project->notes.front().start) << c.stem_bpm;
+    EXPECT_FALSE(bars.front().partial) << c.stem_bpm;
     const ScoreLayout layout = build_score(*project);
     const score::Measure& bar1 = layout.timeline.parts.at(0).measures.at(0);
     std::vector<std::uint32_t> spelled;
@@ -277,10 +278,160 @@ TEST(CaptureConversion, AHeldChordStartsBarOneOnTheHostsClock) {
       const score::ScoreNote* n = e.note();
       if (n == nullptr || n->pitch.midi() != 60) continue;
       spelled.push_back(n->duration);
-      EXPECT_EQ(n->tie_start, spelled.size() < c.durations.size()) << c.host_bpm;
+      EXPECT_EQ(n->tie_start, spelled.size() < c.durations.size()) << c.stem_bpm;
     }
-    EXPECT_EQ(spelled, c.durations) << c.host_bpm;
+    EXPECT_EQ(spelled, c.durations) << c.stem_bpm;
   }
+}
+
+TEST(CaptureConversion, TheHostsBarLineBeforeATake) {
+  struct Case {
+    double origin;
+    std::uint16_t num, den;
+    double bar_start;
+  };
+  const Case cases[] = {
+      {0.0, 4, 4, 0.0},          {5.0, 4, 4, 4.0}, {7.5, 3, 4, 6.0},      {7.5, 6, 8, 6.0},
+      {7.9999999999, 4, 4, 8.0}, {8.0, 4, 4, 8.0}, {9.0, 7, 5, 7.0},      {3.0, 0, 4, 3.0},
+      {-2.0, 4, 4, 0.0},         {NAN, 4, 4, 0.0}, {INFINITY, 4, 4, 0.0}, {17.0, 20, 4, 16.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(host_bar_start(c.origin, c.num, c.den), c.bar_start)
+        << c.origin << " in " << c.num << "/" << c.den;
+  }
+}
+
+// A piece whose bar 1 falls on the host's bar 2 after a two-beat pickup, played at
+// 100 BPM; the analysis moved its origin onto the first onset, as it does for a file
+// that starts with its first note.
+constexpr double kPickupBpm = 100.0;
+constexpr double kBeat = 60.0 / kPickupBpm;
+ConversionAnalysis pickup_analysis() {
+  ConversionAnalysis a;
+  a.recording = [](const Track&, std::string title, const AnalysisOptions&, const pcm::CancelToken&,
+                   AnalysisProgress&) {
+    Project p(std::move(title));
+    p.clock = Clock::with_tempo(98.7f, 4, 4);  // the beat grid's reading, not the host's
+    const auto at = [&](double beats) { return p.clock.tick_at_seconds(beats * kBeat); };
+    p.push_note({0, at(2), at(2.9), 64, 80, Hand::Right, 0.8f});  // the pickup
+    p.push_note({0, at(3), at(3.9), 68, 80, Hand::Right, 0.8f});
+    for (const std::uint8_t pitch : {45, 69, 72, 76})  // the downbeat chord, held a bar
+      p.push_note({0, at(4), at(7.9), pitch, 90, pitch < 60 ? Hand::Left : Hand::Right, 0.9f});
+    p.score_origin = at(2);
+    p.end_tick = at(9);
+    p.normalize();
+    return std::expected<Project, std::string>(std::move(p));
+  };
+  return a;
+}
+
+// In a capture the host's transport says where the bars are: the take's tick 0 is the
+// host's bar line at or before its first sample, the silence before the first note is
+// rests, and the downbeat chord starts a bar, wherever in a bar the take began.
+TEST(CaptureConversion, ACaptureDrawsTheHostsBars) {
+  struct Case {
+    double origin;  // host quarter note of the take's first sample
+    std::uint16_t num;
+    std::uint64_t lead;          // ticks from the host's bar line to the first sample
+    std::size_t downbeat_bar;    // score measure index of the chord
+    std::uint64_t chord_offset;  // ticks into it
+  };
+  const Case cases[] = {
+      {0.0, 4, 0, 1, 0},      // armed at the session start: the chord on the host's bar 2
+      {8.0, 4, 0, 1, 0},      // armed on a later bar line
+      {5.0, 4, 960, 1, 960},  // armed on beat 2 of a bar: everything a beat later in it
+      {6.0, 3, 0, 1, 960},    // 3/4: the pickup and the chord in the bar that starts there
+  };
+  for (const Case& c : cases) {
+    pcm::CancelToken cancel;
+    std::atomic<std::uint64_t> changes{0};
+    vst3::JobProgress progress(changes);
+    AudioTake take{.samples = std::vector<float>(4800, 0.1f),
+                   .rate = 48000,
+                   .bpm = kPickupBpm,
+                   .numerator = c.num,
+                   .denominator = 4,
+                   .origin_beats = c.origin};
+    auto p = project_from_captured_audio(take, 60, 0.5f, cancel, progress, pickup_analysis());
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(p->score_origin, 0u) << c.origin;
+    const Note& first = p->notes.front();
+    EXPECT_NEAR(static_cast<double>(first.start), c.lead + 2.0 * 960, 2.0) << c.origin;
+    const ScoreLayout layout = build_score(*p);
+    ASSERT_FALSE(layout.spans.empty());
+    EXPECT_EQ(layout.spans.front().start, 0u) << c.origin;
+    const auto chord =
+        std::find_if(p->notes.begin(), p->notes.end(), [](const Note& n) { return n.pitch == 45; });
+    const auto at = locate_span_at(layout.spans, chord->start);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->first, c.downbeat_bar) << c.origin;
+    EXPECT_NEAR(static_cast<double>(at->second), c.chord_offset, 2.0) << c.origin;
+    // Bar 1 opens with a rest in the upper staff, not with the pickup.
+    const score::Measure& bar1 = layout.timeline.parts.at(0).measures.at(0);
+    const auto opening = std::find_if(bar1.events.begin(), bar1.events.end(), [](const auto& e) {
+      return e.onset() == 0 && e.rest() != nullptr && e.rest()->staff == 1;
+    });
+    EXPECT_NE(opening, bar1.events.end()) << c.origin;
+  }
+}
+
+// The last chord's release ringing a little past the bar line it was let go at
+// writes no bar of its own; a note held on, or one starting there, does.
+TEST(CaptureConversion, AReleaseTailWritesNoLastBar) {
+  struct Case {
+    const char* name;
+    double last_start, last_beats;  // the last note, beats; the take is 4/4
+    std::uint64_t end_tick;
+  };
+  const Case cases[] = {
+      {"a tail of half a beat", 6.0, 2.49, 7680},
+      {"a tail of just under a beat", 6.0, 2.99, 7680},
+      {"held a beat into the bar", 6.0, 3.0, 8640},
+      {"starting on the bar line", 8.0, 0.25, 7920},
+      {"starting a hair early", 7.9, 0.35, 7920},  // a sixteenth's half before the line
+  };
+  for (const Case& c : cases) {
+    MidiTake take;
+    take.notes = {{0.0, 4.0, 45, 90}, {4.0, 2.0, 57, 90}, {c.last_start, c.last_beats, 69, 90}};
+    auto p = project_from_captured_midi(take, 60, "T");
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(p->end_tick, c.end_tick) << c.name;
+    EXPECT_LE(p->notes.back().end, p->end_tick) << c.name;
+    EXPECT_TRUE(p->validate()) << c.name;
+  }
+
+  // An audio take's closing chord whose release rings 0.4 beat into the host's bar 4.
+  ConversionAnalysis a;
+  a.recording = [](const Track&, std::string title, const AnalysisOptions&, const pcm::CancelToken&,
+                   AnalysisProgress&) {
+    Project p(std::move(title));
+    const auto at = [&](double beats) { return p.clock.tick_at_seconds(beats * 0.5); };
+    for (const std::uint8_t pitch : {45, 69, 72})
+      p.push_note({0, at(8), at(12.4), pitch, 90, Hand::Right, 0.9f});
+    p.end_tick = at(13);
+    p.normalize();
+    return std::expected<Project, std::string>(std::move(p));
+  };
+  pcm::CancelToken cancel;
+  std::atomic<std::uint64_t> changes{0};
+  vst3::JobProgress progress(changes);
+  AudioTake take{.samples = std::vector<float>(4800, 0.1f), .rate = 48000, .bpm = 120.0};
+  auto p = project_from_captured_audio(take, 60, 0.5f, cancel, progress, a);
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p->measures().size(), 3u);
+  EXPECT_EQ(p->end_tick, 3u * 3840);
+}
+
+TEST(CaptureConversion, AMidiTakeSitsOnTheHostsBars) {
+  MidiTake take;
+  take.notes = {{2.0, 1.0, 64, 80}, {4.0, 4.0, 57, 90}};
+  take.bpm = kPickupBpm;
+  take.origin_beats = 5.0;  // beat 2 of the host's bar 2
+  auto p = project_from_captured_midi(take, 60, "T");
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p->notes.front().start, 960u + 2 * 960);
+  EXPECT_EQ(p->notes.back().start, 960u + 4 * 960);
+  EXPECT_EQ(p->score_origin, 0u);
 }
 
 }  // namespace

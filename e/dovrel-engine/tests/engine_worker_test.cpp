@@ -161,6 +161,41 @@ TEST(EngineWorker, AudioWithoutNotesSaysSo) {
   EXPECT_EQ(take->status, "No clear keyboard notes were found.");
 }
 
+// The project of a take begins on the host's bar line before the take, so its origin
+// (the host position of its tick 0) is that bar line, not the take's first sample.
+TEST(EngineWorker, ATakesProjectStartsOnTheHostsBarLine) {
+  struct Case {
+    WorkerJob::Kind kind;
+    double origin;
+    std::uint16_t num, den;
+    double project_origin;
+  };
+  const Case cases[] = {{WorkerJob::Kind::CapturedAudio, 5.0, 4, 4, 4.0},
+                        {WorkerJob::Kind::CapturedAudio, 0.0, 4, 4, 0.0},
+                        {WorkerJob::Kind::CapturedMidi, 7.5, 3, 4, 6.0},
+                        {WorkerJob::Kind::CapturedMidi, 12.0, 4, 4, 12.0}};
+  for (const Case& c : cases) {
+    Rig rig;
+    WorkerJob job;
+    job.kind = c.kind;
+    job.audio = {.samples = std::vector<float>(480, 0.1f),
+                 .rate = 48000,
+                 .numerator = c.num,
+                 .denominator = c.den,
+                 .origin_beats = c.origin};
+    job.midi = {.notes = {{0.0, 1.0, 60, 90}},
+                .numerator = c.num,
+                .denominator = c.den,
+                .origin_beats = c.origin};
+    rig.worker->submit(std::move(job));
+    auto results = rig.results_within(1, 5s);
+    ASSERT_EQ(results.size(), 1u);
+    const auto* done = std::get_if<WorkerResult::Transcribed>(&results[0].value);
+    ASSERT_NE(done, nullptr);
+    EXPECT_DOUBLE_EQ(done->origin_beats, c.project_origin) << c.origin;
+  }
+}
+
 TEST(EngineWorker, AnAbortedTakeIsForgotten) {
   Rig rig;
   auto& s = rig.worker->shared();

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace dovrel {
 namespace {
@@ -112,6 +114,90 @@ TEST(EstimateHarmony, EqualWindowsJoinAtTheLowestScore) {
           .score;
   EXPECT_LT(weak, match_chord_template(bins({{9, full}, {0, full}, {4, full}}), 0.3f).score);
   EXPECT_EQ(p.chords[0].confidence, weak);
+}
+
+struct Played {
+  std::uint8_t pitch;
+  double start, beats;  // quarter notes
+};
+
+Project played(std::initializer_list<Played> notes, double bars) {
+  Project p = project_of(static_cast<std::uint64_t>(bars * 3840));
+  for (const Played& n : notes) {
+    const auto at = [](double beats) { return static_cast<std::uint64_t>(beats * 960); };
+    hold(p, {n.pitch}, at(n.start), at(n.start + n.beats), 90);
+  }
+  p.normalize();
+  return p;
+}
+
+// A held chord is one chord until the harmony changes: a chord broken into eighths
+// over its bass, a bass moving to the fifth, a seventh added later in the bar, the
+// first notes arriving one at a time, and the last chord's release ringing into the
+// next bar each keep one caption, starting where the chord does.
+TEST(EstimateHarmony, AHeldChordIsOneChordUntilTheHarmonyChanges) {
+  struct Case {
+    const char* name;
+    Project project;
+    std::vector<std::pair<const char*, std::uint64_t>> chords;  // label, start
+  };
+  const Case cases[] = {
+      {"broken into eighths, one or two tones at a time",
+       played({{45, 0, 4},
+               {69, 0, 0.5},
+               {72, 0.5, 0.5},
+               {76, 1, 0.5},
+               {72, 1.5, 0.5},
+               {69, 2, 0.5},
+               {72, 2.5, 0.5},
+               {76, 3, 0.5},
+               {72, 3.5, 0.5}},
+              1),
+       {{"Am", 0}}},
+      {"the bass moving from the root to the fifth",
+       played({{45, 0, 2}, {52, 2, 2}, {69, 0, 4}, {72, 0, 4}, {76, 0, 4}}, 1),
+       {{"Am", 0}}},
+      {"a seventh added on beat 3",
+       played({{40, 0, 4}, {68, 0, 4}, {71, 0, 4}, {74, 2, 2}}, 1),
+       {{"E7", 0}}},
+      {"its tones arriving one by one over the bass",
+       played({{43, 0, 4}, {67, 1, 3}, {71, 2, 2}, {74, 3, 1}}, 1),
+       {{"G", 0}}},
+      {"a melody note before the bass arrives",
+       played({{64, 3, 1}, {45, 4, 4}, {69, 4, 4}, {72, 4, 4}, {76, 4, 4}}, 2),
+       {{"Am", 3840}}},
+      {"the release of one chord under the next one's first notes",
+       played({{41, 0, 4.2},
+               {65, 0, 4.2},
+               {69, 0, 4.2},
+               {72, 0, 4.2},
+               {48, 4, 4},
+               {64, 4, 4},
+               {67, 4, 4},
+               {72, 4, 4}},
+              2),
+       {{"F", 0}, {"C", 3840}}},
+      {"two chords of a bar stay two",
+       played({{48, 0, 2},
+               {60, 0, 2},
+               {64, 0, 2},
+               {67, 0, 2},
+               {43, 2, 2},
+               {62, 2, 2},
+               {67, 2, 2},
+               {71, 2, 2}},
+              1),
+       {{"C", 0}, {"G", 1920}}},
+  };
+  for (const Case& c : cases) {
+    Project p = c.project;
+    estimate_harmony(p);
+    ASSERT_EQ(p.chords.size(), c.chords.size()) << c.name;
+    for (std::size_t i = 0; i < c.chords.size(); ++i) {
+      EXPECT_EQ(p.chords[i].label, c.chords[i].first) << c.name;
+      EXPECT_EQ(p.chords[i].start, c.chords[i].second) << c.name;
+    }
+  }
 }
 
 TEST(PushChordMerged, JoinsDropsAndAppends) {

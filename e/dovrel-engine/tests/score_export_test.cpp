@@ -36,14 +36,15 @@ bool have(const char* tool) {
 Project sample_project() {
   Project p("Export Sample");
   p.end_tick = 4 * 3840;
-  const std::uint8_t triads[4][4] = {{48, 60, 64, 67}, {45, 60, 64, 69}, {41, 60, 65, 69},
-                                     {43, 62, 67, 71}};
+  const std::uint8_t triads[4][4] = {
+      {48, 60, 64, 67}, {45, 60, 64, 69}, {41, 60, 65, 69}, {43, 62, 67, 71}};
   for (std::uint64_t bar = 0; bar < 4; ++bar) {
     const std::uint64_t at = bar * 3840;
     p.push_note({0, at, at + 3840, triads[bar][0], 80, Hand::Left, 0.9f});
     for (std::uint64_t beat = 0; beat < 4; ++beat) {
       const std::uint64_t t = at + beat * 960;
-      for (int i = 1; i < 4; ++i) p.push_note({0, t, t + 960, triads[bar][i], 90, Hand::Right, 0.8f});
+      for (int i = 1; i < 4; ++i)
+        p.push_note({0, t, t + 960, triads[bar][i], 90, Hand::Right, 0.8f});
     }
   }
   p.normalize();
@@ -109,7 +110,7 @@ TEST(ExportMusicXml, ChordsProgramAndVisibility) {
   Project p = sample_project();
   p.chords = {{0, 3840, "C", 1.0f},
               {5760, 7680, "Am7/G", 1.0f},
-              {3840, 5760, "Am", 1.0f},  // project order is kept
+              {3840, 5760, "Am", 1.0f},    // project order is kept
               {20000, 21000, "G", 1.0f}};  // after the last bar
   p.end_tick = 4 * 3840;
   const std::string shown = export_musicxml(p, 0, true);
@@ -212,6 +213,36 @@ TEST(ScoreExportOutside, ReadersAcceptBothFiles) {
                       shell_quoted(folder / "page"))
                 .status,
             0);
+}
+
+// A byte-order mark, bidi marks and an emoji in the title or a chord cost those
+// characters only: the marks show as nothing, the emoji as the font's replacement,
+// and the rest of the score is written.
+TEST(ScoreExportOutside, MarksAndEmojiCostOnlyThemselves) {
+  for (const char* tool : {"pdftotext", "pdfinfo"}) {
+    if (!have(tool)) SUITE_MISSING_SETUP_TOOL(tool);
+  }
+  Project p = sample_project();
+  p.title = "\uFEFFNocturne \u202Eop. 9\u200F \U0001F3B9";
+  p.chords = {{0, 3840, "\u061CAm", 1.0f},
+              {3840, 7680, "F\uFEFF", 1.0f},
+              {7680, 11520, "C\u202E", 1.0f},
+              {11520, 15360, "G\U0001F3B8", 1.0f}};
+  ASSERT_TRUE(p.validate());
+  const auto pdf = export_pdf(p, true);
+  ASSERT_TRUE(pdf) << pdf.error();
+  const testing_support::TempDir scratch;
+  const auto pdf_path = scratch.path() / "marks.pdf";
+  ASSERT_TRUE(base::write_file_atomically(
+      pdf_path, std::span(reinterpret_cast<const std::byte*>(pdf->data()), pdf->size())));
+  const std::string text = run_shell("pdftotext " + shell_quoted(pdf_path) + " - 2>&1").output;
+  const std::string r = text.find("\uFFFD") != std::string::npos ? "\uFFFD" : "?";
+  for (const std::string& shown : {"Nocturne op. 9 " + r, std::string("Am"), "G" + r})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
+  for (const char* hidden : {"\uFEFF", "\u202E", "\u200F", "\u061C"})
+    EXPECT_EQ(text.find(hidden), std::string::npos) << text;
+  const std::string info = run_shell("pdfinfo " + shell_quoted(pdf_path)).output;
+  EXPECT_NE(info.find("Nocturne op. 9"), std::string::npos) << info;
 }
 
 }  // namespace

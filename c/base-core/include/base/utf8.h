@@ -41,6 +41,13 @@ std::optional<std::u32string> decode_utf8(std::string_view s);
 // Unicode's White_Space property.
 bool is_white_space(char32_t c) noexcept;
 
+// Unicode's Default_Ignorable_Code_Point property: the characters a text shows as
+// nothing when it cannot act on them (byte-order mark, zero-width joiners, bidi
+// marks, embeddings and isolates, variation selectors, soft hyphen, tags). A page
+// that draws text glyph by glyph drops them: a bidi mark there only hides what
+// the text says.
+bool is_default_ignorable(char32_t c) noexcept;
+
 // The text without Unicode White_Space at either end; an ill-formed sequence
 // stops the trimming where it stands. [any thread]
 std::string_view trim_white_space(std::string_view text) noexcept;

@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "engrave/staff/music_font.h"
 #include "engrave/staff/notation_operations.h"
+#include "engrave/staff/placement_beams.h"
 #include "engrave/staff/placement_model.h"
 #include "score/grand_staff.h"
 #include "score_pdf/pdf_font.h"
@@ -22,6 +23,14 @@ constexpr float kSystemRight = kPageSystemLeft + kPageSystemWidth;
 constexpr std::size_t kMeasuresPerSystem = 5;
 constexpr float kSharpPlaces[] = {0, 1.5f, -0.5f, 1, 2.5f, 0.5f, 2};
 constexpr float kFlatPlaces[] = {2, 0.5f, 2.5f, 1, 3, 1.5f, 3.5f};
+constexpr float kStaffSpace = 6;
+constexpr float kMiddleLine = 12;  // below a staff's top line
+constexpr float kStemOffset = 3.12f;
+constexpr float kStemLength = 18.6f;
+constexpr float kStemWidth = 0.82f;
+constexpr float kBeamThickness = 0.5f * kStaffSpace;
+constexpr float kBeamSpacing = 0.75f * kStaffSpace;  // centre to centre
+constexpr float kSmallestChordName = 4;              // font size, points
 
 void line(ScorePage& page, float x0, float y0, float x1, float y1, float width) {
   PageMark m;
@@ -243,7 +252,8 @@ void draw_signature(MeasureDraw& d) {
   d.notes_width = std::max(c.right - d.notes_left - 10, 1.0f);
 }
 
-// Chord names in two rows, each row's end starting at the measure's left edge.
+// Chord names in two rows, each row's end starting at the measure's left edge; a name
+// never runs over the one before it in its row.
 void draw_chord_names(const MeasureDraw& d) {
   const MeasureContext& c = d.c;
   const float L = c.left, R = c.right;
@@ -257,7 +267,17 @@ void draw_chord_names(const MeasureDraw& d) {
     float cx = std::min(R - w - 3, d.x_of(chord.offset));
     const int row = row_end[0] > cx && row_end[0] > row_end[1] ? 1 : 0;
     cx = std::min(R - w - 3, std::max(row_end[row], cx));
-    text(d.page, chord.text, cx, row_y[row], 11.5f * f);
+    float size = 11.5f * f;
+    if (cx < row_end[row]) {
+      // Both rows are full to the measure's end: the name is drawn smaller in the room
+      // left after the one before it, never over it.
+      const float room = R - 3 - row_end[row];
+      if (room <= 0 || size * room / w < kSmallestChordName) continue;
+      size *= room / w;
+      w = room;
+      cx = row_end[row];
+    }
+    text(d.page, chord.text, cx, row_y[row], size);
     row_end[row] = cx + w + 2;
   }
 }
@@ -296,11 +316,26 @@ void draw_rests(const MeasureDraw& d) {
 using ChordKey = std::tuple<std::uint32_t, std::uint8_t, std::uint16_t>;  // start, staff, voice
 using HeldKey = std::tuple<std::uint8_t, std::int8_t, std::uint8_t>;      // letter, octave, staff
 
+// Where a drawn chord's stem goes: from its lowest or its highest head, on the side
+// its heads ask for alone. y runs down the page.
+struct ChordStem {
+  float low_y = 0, high_y = 0;  // the lowest and the highest head
+  float low_x = 0, high_x = 0;
+  int flags = 0;          // of its written value; 0 for a quarter or longer
+  bool stemless = false;  // a whole note
+  bool up = false;
+
+  float x() const { return up ? low_x + kStemOffset : high_x - kStemOffset; }
+  float root() const { return up ? low_y : high_y; }
+  // The end of a stem of its own length from the head farthest from it.
+  float reach() const { return up ? high_y - kStemLength : low_y + kStemLength; }
+};
+
 // The chord's heads bottom up, each with its ledger lines, the accidental it needs
-// against those held in the measure, its dots and ties, and the stem with its flags.
-void draw_chord(const MeasureDraw& d, const ChordKey& key,
-                const std::vector<const score::ScoreEvent*>& members,
-                std::map<HeldKey, std::int8_t>& held) {
+// against those held in the measure, its dots and ties; where its stem goes.
+ChordStem draw_chord_heads(const MeasureDraw& d, const ChordKey& key,
+                           const std::vector<const score::ScoreEvent*>& members,
+                           std::map<HeldKey, std::int8_t>& held) {
   ScorePage& page = d.page;
   const score::MeasureAttributes& a = d.measure.attributes;
   const auto [start, staff, voice] = key;
@@ -310,7 +345,7 @@ void draw_chord(const MeasureDraw& d, const ChordKey& key,
   const NoteType type = note_type_name(d.measure, *members.front(), first.duration);
   const char32_t head = type.name == "whole" ? 0xE0A2 : type.name == "half" ? 0xE0A3 : 0xE0A4;
   const float cx = d.x_of(start);
-  float first_y = 0, last_y = 0, first_xn = 0, last_xn = 0;
+  ChordStem stem{.flags = flag_count(type.name), .stemless = type.name == "whole"};
   float previous_y = 0;
   bool previous_shifted = false;
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -339,25 +374,68 @@ void draw_chord(const MeasureDraw& d, const ChordKey& key,
     }
     if (note.tie_stop && note.onset == 0)
       pdf_tie(page, d.c.left + d.advance + 1, xn - 3, y + 3.12f);
-    if (i == 0) first_y = y, first_xn = xn;
-    last_y = y, last_xn = xn;
+    if (i == 0) stem.low_y = y, stem.low_x = xn;
+    stem.high_y = y, stem.high_x = xn;
     previous_y = y;
     previous_shifted = shifted;
   }
-  if (type.name == "whole") return;
-  const bool up = (first_y + last_y) / 2 >= top + 12;
-  const float stem_x = up ? first_xn + 3.12f : last_xn - 3.12f;
-  const float from = up ? first_y : last_y;
-  const float to = up ? last_y - 18.6f : first_y + 18.6f;
-  line(page, stem_x, from, stem_x, to, 0.82f);
-  if (const int flags = flag_count(type.name); flags > 0) {
-    const char32_t code = 0xE240 + static_cast<char32_t>(2 * (flags - 1)) + (up ? 0 : 1);
-    glyph(page, code, stem_x, to, 6, false);
+  stem.up = (stem.low_y + stem.high_y) / 2 >= top + kMiddleLine;
+  return stem;
+}
+
+// A chord's own stem, with its flags.
+void draw_stem(ScorePage& page, const ChordStem& stem) {
+  if (stem.stemless) return;
+  const float x = stem.x();
+  const float to = stem.reach();
+  line(page, x, stem.root(), x, to, kStemWidth);
+  if (stem.flags > 0) {
+    const char32_t code = 0xE240 + static_cast<char32_t>(2 * (stem.flags - 1)) + (stem.up ? 0 : 1);
+    glyph(page, code, x, to, 6, false);
+  }
+}
+
+// Two or more chords beamed as the screen beams them: one stem side for the group (the
+// head farthest from the middle line decides when the chords disagree), a straight
+// beam over their stems rising or falling at most a staff space, shifted so that no
+// stem is shorter than its own length, and as many beams as the chords have flags.
+void draw_beamed(ScorePage& page, std::span<ChordStem> group, float top) {
+  bool up = group.front().up;
+  bool agree = true;
+  float farthest = 0, reach = -1;
+  const float middle = top + kMiddleLine;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    agree = agree && group[i].up == up;
+    for (float y : {group[i].low_y, group[i].high_y}) {
+      if (std::abs(y - middle) >= reach) reach = std::abs(y - middle), farthest = y - middle;
+    }
+  }
+  if (!agree) up = farthest > 0;  // a head below the middle line: stems up
+  for (ChordStem& stem : group) stem.up = up;
+  const float x1 = group.front().x(), x2 = group.back().x();
+  const float g = group.front().reach();
+  const float slope =
+      std::clamp(group.back().reach() - g, -kStaffSpace, kStaffSpace) / std::max(x2 - x1, 1.0f);
+  float shift = 0;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    const float f = (group[i].x() - x1) * slope + g - group[i].reach();
+    shift = i == 0 ? f : (up ? std::max(shift, f) : std::min(shift, f));
+  }
+  const auto beam_y = [&](float x) { return (x - x1) * slope + g - shift; };
+  for (const ChordStem& stem : group)
+    line(page, stem.x(), stem.root(), stem.x(), beam_y(stem.x()), kStemWidth);
+  // Each beam's outer edge on the line, the next ones toward the heads.
+  const float inward = up ? 1.0f : -1.0f;
+  const float half_stem = kStemWidth / 2;
+  for (int k = 0; k < group.front().flags; ++k) {
+    const float dy = inward * (kBeamThickness / 2 + static_cast<float>(k) * kBeamSpacing);
+    const float from = x1 - half_stem, to = x2 + half_stem;
+    line(page, from, beam_y(from) + dy, to, beam_y(to) + dy, kBeamThickness);
   }
 }
 
 // The notes as chords in time order: (start, staff, voice), each chord's members
-// bottom up.
+// bottom up; then each staff and voice's stems, beamed where the screen beams them.
 void draw_chords(const MeasureDraw& d) {
   std::map<ChordKey, std::vector<const score::ScoreEvent*>> chords;
   for (const score::ScoreEvent& event : d.measure.events) {
@@ -365,12 +443,36 @@ void draw_chords(const MeasureDraw& d) {
     if (note == nullptr || note->pitch.step == score::Step::None) continue;
     chords[{note->onset, lower_staff(note->staff), note->voice}].push_back(&event);
   }
+  struct Lane {
+    std::vector<BeamSlot> slots;
+    std::vector<ChordStem> stems;
+  };
+  std::map<std::pair<std::uint8_t, std::uint16_t>, Lane> lanes;
   std::map<HeldKey, std::int8_t> held;
   for (auto& [key, members] : chords) {
     std::stable_sort(members.begin(), members.end(), [](const auto* p, const auto* q) {
       return score::diatonic_index(p->note()->pitch) < score::diatonic_index(q->note()->pitch);
     });
-    draw_chord(d, key, members, held);
+    const ChordStem stem = draw_chord_heads(d, key, members, held);
+    std::uint32_t length = 0;
+    for (const score::ScoreEvent* e : members) length = std::max(length, e->duration());
+    Lane& lane = lanes[{std::get<1>(key), std::get<2>(key)}];
+    lane.slots.push_back({std::get<0>(key), length, static_cast<std::uint8_t>(stem.flags)});
+    lane.stems.push_back(stem);
+  }
+  const std::uint32_t beat = beam_beat_length(d.measure.attributes);
+  for (auto& [id, lane] : lanes) {
+    const float top = d.tops[id.first - 1];
+    std::size_t first = 0;
+    for (std::size_t i = 1; i <= lane.slots.size(); ++i) {
+      if (i < lane.slots.size() && continues_beam(lane.slots[i - 1], lane.slots[i], beat)) continue;
+      if (i - first >= 2) {
+        draw_beamed(d.page, std::span(lane.stems).subspan(first, i - first), top);
+      } else {
+        draw_stem(d.page, lane.stems[first]);
+      }
+      first = i;
+    }
   }
 }
 
@@ -525,17 +627,27 @@ std::expected<std::vector<std::uint8_t>, std::string> render_score_pdf(
   auto music = score_pdf::MusicFont::load(music_font_bytes());
   if (!music) return std::unexpected(music.error());
 
-  const std::string title = score.title.value_or("Untitled");
+  // Texts as the font draws them: a byte-order mark, a bidi mark or an emoji in the
+  // title or a chord costs that character, never the file.
+  std::string visible_title = score_pdf::visible_text(score.title.value_or(""));
+  if (visible_title.empty()) visible_title = kUntitledScore;
+  std::string title = visible_title;
   std::vector<std::string> labels;
   labels.reserve(chords.size());
   for (const ChordLabel& chord : chords) labels.push_back(chord.text);
   std::optional<score_pdf::PdfFont> font = score_pdf::load_text_font(page_title(title), labels);
+  std::vector<ChordLabel> shown_chords(chords.begin(), chords.end());
+  if (font) {
+    title = score_pdf::shown_text(*font, title);
+    for (ChordLabel& chord : shown_chords) chord.text = score_pdf::shown_text(*font, chord.text);
+  }
   const auto width = [&font](std::string_view s) { return font ? font->text_width(s) : 0.0f; };
 
   const score_pdf::PdfFont* text_font = font ? &*font : nullptr;
   score_pdf::PdfDocumentBuilder builder(text_font);
   engrave_score_pages(
-      part, title, chords, width, [&](ScorePage&& page, std::size_t done, std::size_t systems) {
+      part, title, shown_chords, width,
+      [&](ScorePage&& page, std::size_t done, std::size_t systems) {
         // A dense page draws hundreds of thousands of operations:
         // they are encoded a slice of marks at a time, the slices
         // joined as encode_content joins operations.
@@ -558,7 +670,8 @@ std::expected<std::vector<std::uint8_t>, std::string> render_score_pdf(
         if (progress && systems > 0)
           progress(static_cast<float>(done) / static_cast<float>(systems));
       });
-  return builder.finish(title);
+  // The document's own title is metadata, not drawn: it keeps what the font lacks.
+  return builder.finish(visible_title);
 }
 
 }  // namespace engrave

@@ -9,10 +9,7 @@
 namespace engrave {
 namespace {
 
-struct BeamChord {
-  std::uint32_t start = 0;
-  std::uint32_t length = 0;
-  std::uint8_t beam_count = 0;
+struct BeamChord : BeamSlot {
   std::vector<std::size_t> notes;
 };
 
@@ -88,6 +85,13 @@ std::uint32_t beam_beat_length(const score::MeasureAttributes& attributes) {
   return attributes.beat_type == 8 && attributes.beats % 3 == 0 ? 3 * quarter : quarter;
 }
 
+bool continues_beam(const BeamSlot& previous, const BeamSlot& next, std::uint32_t beat) {
+  return next.beam_count == previous.beam_count && next.beam_count != 0 &&
+         next.length == previous.length &&
+         std::uint64_t{next.start} == std::uint64_t{previous.start} + previous.length &&
+         next.start / beat == previous.start / beat;
+}
+
 std::vector<PlacedBeam> place_beams(const score::ScorePart* part,
                                     const SystemMeasure& system_measure,
                                     std::vector<PlacedNote>& notes,
@@ -116,15 +120,7 @@ std::vector<PlacedBeam> place_beams(const score::ScorePart* part,
     const std::uint8_t staff_byte = notes[chords.begin()->second.notes.front()].staff;
     std::vector<BeamChord> group;
     for (const auto& [start, chord] : chords) {
-      bool continues = false;
-      if (!group.empty()) {
-        const BeamChord& previous = group.back();
-        continues = chord.beam_count == previous.beam_count && chord.beam_count != 0 &&
-                    chord.length == previous.length &&
-                    std::uint64_t{chord.start} == std::uint64_t{previous.start} + previous.length &&
-                    chord.start / beat == previous.start / beat;
-      }
-      if (continues) {
+      if (!group.empty() && continues_beam(group.back(), chord, beat)) {
         group.push_back(chord);
         continue;
       }

@@ -60,6 +60,9 @@ TEST(WinAnsi, CodesWidthsAndRepresentability) {
       {"\x7F", false, "?", 0.556f},
       {"C\u4E2D", false, "C?", 1.278f},
       {"\xFF\xFE", false, "??", 1.112f},
+      // Marks that show as nothing are never written.
+      {"\uFEFFAm\u202E", true, "Am", 1.5f},
+      {"C\u200F\u061C7", true, "C7", 1.278f},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_winansi_text(c.text), c.winansi) << c.text;

@@ -58,12 +58,27 @@ struct PdfFont {
 };
 
 // The characters a score needs: U+0020..U+007E and every printable character of the
-// title and the labels (controls and DEL never), in ascending order.
+// title and the labels (controls, DEL and default-ignorable characters never), in
+// ascending order.
 std::vector<char32_t> required_characters(std::string_view title,
                                           std::span<const std::string> labels);
 
-// The score's text font from the process-wide text font file (face 0); nothing when
-// there is no such file or it cannot show one of the required characters.
+// A text as a page draws it, glyph by glyph: ill-formed UTF-8 as U+FFFD, and the
+// controls (U+0000..U+001F, U+007F..U+009F) and default-ignorable characters (a
+// byte-order mark, bidi marks and overrides, joiners, variation selectors) left out.
+std::string visible_text(std::string_view text);
+
+// The character drawn for one a font lacks: U+FFFD, or "?" in a font without it.
+inline constexpr char32_t kShownReplacement = 0xFFFD;
+inline constexpr char32_t kShownReplacementFallback = U'?';
+
+// The visible text with every character `font` lacks drawn as its replacement (nothing
+// when the font has neither), so that the whole text can be encoded.
+std::string shown_text(const PdfFont& font, std::string_view text);
+
+// The score's text font from the process-wide text font file (face 0): the required
+// characters it has, and the replacement for those it lacks (shown_text); nothing
+// when there is no such file or it shows no replacement.
 std::optional<PdfFont> load_text_font(std::string_view title, std::span<const std::string> labels);
 
 // The ToUnicode CMap text of a font's characters.

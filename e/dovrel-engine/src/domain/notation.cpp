@@ -122,6 +122,14 @@ std::uint64_t snap_tick(std::span<const MeasureSpan> measures, std::uint64_t tic
   return round_to_step(measures.empty() ? 0 : measures.back().end, tick, step);
 }
 
+std::uint64_t grid_step_ticks(std::uint16_t ppq, Grid grid) {
+  const std::uint64_t d = grid == Grid::Eighth         ? 2
+                          : grid == Grid::Sixteenth    ? 4
+                          : grid == Grid::ThirtySecond ? 8
+                                                       : 6;
+  return std::max<std::uint64_t>(1, (ppq + d / 2) / d);
+}
+
 std::vector<std::uint32_t> notatable_durations(std::uint32_t ppq, std::uint32_t grid_step,
                                                Grid grid) {
   std::vector<std::uint32_t> out;
@@ -164,11 +172,7 @@ struct ScorePass {
 ScorePass start_score(const Project& project) {
   ScorePass pass{project, project.measures()};
   pass.ppq = project.clock.ppq();
-  const std::uint64_t d = project.grid == Grid::Eighth         ? 2
-                          : project.grid == Grid::Sixteenth    ? 4
-                          : project.grid == Grid::ThirtySecond ? 8
-                                                               : 6;
-  pass.step = std::max<std::uint64_t>(1, (pass.ppq + d / 2) / d);
+  pass.step = grid_step_ticks(pass.ppq, project.grid);
   pass.score_end = pass.measures.empty() ? project.end_tick : pass.measures.back().end;
   pass.durations =
       notatable_durations(pass.ppq, static_cast<std::uint32_t>(pass.step), project.grid);

@@ -1,8 +1,8 @@
 #pragma once
 // A two-staff score as A4 PDF pages: a fixed, simple engraving in PDF points (systems
-// of at most five measures spaced linearly by time, no beams, slurs or tuplet
-// brackets), drawn through the PDF writer's page operations. y runs down from the top
-// edge of the page.
+// of at most five measures spaced linearly by time, eighths and shorter beamed in the
+// groups the screen beams, no slurs or tuplet brackets), drawn through the PDF
+// writer's page operations. y runs down from the top edge of the page.
 
 #include <cstdint>
 #include <expected>
@@ -19,6 +19,8 @@ namespace engrave {
 
 inline constexpr std::string_view kTwoStaffScoreRequired =
     "A two-staff score is required for PDF export.";
+// The title printed for a score without one, or with nothing visible in it.
+inline constexpr std::string_view kUntitledScore = "Untitled";
 inline constexpr float kPageSystemLeft = 38;
 inline constexpr float kPageSystemWidth = 519.28f;
 

@@ -42,6 +42,8 @@ std::string sanitize_pdf_text(std::string_view text, std::string_view fallback) 
       alnum = alnum || is_ascii_alnum(static_cast<char>(c));
     } else if (step.valid && base::is_white_space(c)) {
       out += ' ';
+    } else if (step.valid && base::is_default_ignorable(c)) {
+      continue;  // shows as nothing
     } else {
       out += '?';
     }

@@ -393,7 +393,7 @@ std::optional<std::vector<std::uint8_t>> render_tab_pdf(
   const auto collect = [&](std::string_view text) {
     if (is_winansi_text(text)) return;
     for (char32_t c : base::decode_utf8(base::utf8_lossy(text)).value_or(std::u32string()))
-      needed.insert(c);
+      if (!base::is_default_ignorable(c)) needed.insert(c);
   };
   if (doc.title) collect(*doc.title);
   if (doc.subtitle) collect(*doc.subtitle);

@@ -43,8 +43,12 @@ std::optional<std::uint8_t> winansi_code(char32_t c) {
   }
 }
 
+// The characters a text draws: default-ignorable ones (a byte-order mark, bidi
+// marks) show as nothing, so they need no font and are never written.
 std::u32string characters(std::string_view text) {
-  return base::decode_utf8(base::utf8_lossy(text)).value_or(std::u32string());
+  std::u32string out = base::decode_utf8(base::utf8_lossy(text)).value_or(std::u32string());
+  std::erase_if(out, base::is_default_ignorable);
+  return out;
 }
 
 // Larger than any system CJK font collection (Zen Hei is about 17 MB).

@@ -1,7 +1,9 @@
 #pragma once
 // Chords and key derived from a project's notes: the key from how long each pitch
-// class sounds, the chords from half-beat windows named one by one, equal
-// neighbours joined and short interruptions absorbed. [worker, allocates]
+// class sounds, the chords from half-beat windows, a chord broken into single tones
+// named over its bass, one caption per harmony (its inversions, a moving bass and
+// added tones held in it, the release of the chord before left out), equal neighbours
+// joined and short interruptions absorbed. [worker, allocates]
 
 #include <array>
 #include <cstdint>

@@ -38,6 +38,10 @@ std::uint32_t spell_pitch(std::uint8_t pitch, const std::optional<TonalKey>& key
 std::uint64_t snap_tick(std::span<const MeasureSpan> measures, std::uint64_t tick,
                         std::uint64_t step);
 
+// Ticks of one step of the quantize grid: an eighth, a sixteenth, a thirty-second or
+// a triplet eighth of `ppq`, at least 1.
+std::uint64_t grid_step_ticks(std::uint16_t ppq, Grid grid);
+
 // Tick lengths up to a whole note that are multiples of the grid step and plain
 // note values (or triplet values on the triplet grid), longest first.
 std::vector<std::uint32_t> notatable_durations(std::uint32_t ppq, std::uint32_t grid_step,

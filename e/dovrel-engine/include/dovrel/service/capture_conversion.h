@@ -34,6 +34,7 @@ struct AudioTake {
   double bpm = 120.0;
   std::uint16_t numerator = 4;
   std::uint16_t denominator = 4;
+  double origin_beats = 0.0;  // host position (quarter notes) of the first sample
 };
 
 struct PlayedNote {
@@ -44,29 +45,31 @@ struct PlayedNote {
 };
 
 struct MidiTake {
-  std::vector<PlayedNote> notes;
+  std::vector<PlayedNote> notes;  // beats from the take's origin
   double bpm = 120.0;
   std::uint16_t numerator = 4;
   std::uint16_t denominator = 4;
+  double origin_beats = 0.0;  // host position (quarter notes) where the take began
 };
 
 // The two analysis runs a conversion may need; the pipeline's own by default, fakes
 // in tests.
 struct ConversionAnalysis {
   std::function<std::expected<Project, std::string>(const Track&, std::string,
-                                                    const AnalysisOptions&,
-                                                    const pcm::CancelToken&, AnalysisProgress&)>
+                                                    const AnalysisOptions&, const pcm::CancelToken&,
+                                                    AnalysisProgress&)>
       recording;
   std::function<std::expected<Project, std::string>(
-      const Track& keyboard, const Track& backing, const std::optional<Track>& guitar,
-      std::string, const AnalysisOptions&, const pcm::CancelToken&, AnalysisProgress&)>
+      const Track& keyboard, const Track& backing, const std::optional<Track>& guitar, std::string,
+      const AnalysisOptions&, const pcm::CancelToken&, AnalysisProgress&)>
       with_backing;
 };
 ConversionAnalysis installed_conversion_analysis();
 
 std::expected<Project, std::string> project_from_captured_audio(
     const AudioTake& take, std::uint8_t split, float sensitivity, const pcm::CancelToken& cancel,
-    vst3::JobProgress& progress, const ConversionAnalysis& analysis = installed_conversion_analysis());
+    vst3::JobProgress& progress,
+    const ConversionAnalysis& analysis = installed_conversion_analysis());
 
 std::expected<Project, std::string> project_from_audio_file(
     const std::filesystem::path& path, std::uint8_t split, float sensitivity,
@@ -84,6 +87,12 @@ Clock host_clock(double bpm, std::uint16_t numerator, std::uint16_t denominator)
 // Notes (and chords when asked) carried onto `clock` through seconds; a note keeps
 // at least 60 ticks; `end_tick` the latest note end, else 4 quarters.
 void retime_to_clock(Project& project, Clock clock, bool carry_chords);
+
+// The host's bar line at or before a take's origin, in host quarter notes: the bars
+// of the host's signature laid from its timeline's 0 (a host tells the signature in
+// force, not where it began). A captured project's tick 0 lies there, so its bars
+// are the session's and the silence before the take's first note is rests.
+double host_bar_start(double origin_beats, std::uint16_t numerator, std::uint16_t denominator);
 
 // "piano", "keyboard", "piano_…" or "keyboard_…" (ASCII case ignored), extension off.
 bool is_keyboard_stem_name(const std::filesystem::path& path);

@@ -43,7 +43,6 @@ struct WorkerJob {
   Kind kind = Kind::AudioFile;
   AudioTake audio;
   MidiTake midi;
-  double origin_beats = 0.0;  // the take's start beat
   std::filesystem::path path;
   float tempo = 120.0f;  // of a handed-over stem
   std::uint64_t sequence = 0;
@@ -54,7 +53,7 @@ struct WorkerResult {
   struct Transcribed {
     Project project;
     std::string status;
-    double origin_beats = 0.0;
+    double origin_beats = 0.0;  // host position of the project's tick 0
   };
   struct Notice {
     std::string text;

@@ -78,9 +78,7 @@ EngineWorker::~EngineWorker() {
   state_->audio_capture.disarm();
   state_->midi_capture.disarm();
   new_generation();
-  {
-    std::lock_guard lock(state_->job_mutex);
-  }
+  { std::lock_guard lock(state_->job_mutex); }
   state_->job_wake.notify_all();
   wake_drain();
   if (jobs_thread_.joinable()) jobs_thread_.join();
@@ -192,9 +190,8 @@ bool EngineWorker::send(WorkerResult result) {
     if (sent.error() != base::TrySendError::Full) return false;
     if (state_->shutdown.load(std::memory_order_acquire)) return false;
     std::unique_lock lock(state_->job_mutex);
-    state_->job_wake.wait_for(lock, kFullChannelWait, [&] {
-      return state_->shutdown.load(std::memory_order_acquire);
-    });
+    state_->job_wake.wait_for(lock, kFullChannelWait,
+                              [&] { return state_->shutdown.load(std::memory_order_acquire); });
   }
 }
 
@@ -235,13 +232,14 @@ void EngineWorker::run_one(WorkerJob job) {
       if (project && status.empty())
         status = "Transcribed " + std::to_string(project->notes.size()) +
                  " keyboard notes (no separation)";
-      origin = job.origin_beats > 0.0 ? job.origin_beats : 0.0;
+      origin = host_bar_start(job.audio.origin_beats, job.audio.numerator, job.audio.denominator);
       break;
     case Kind::CapturedMidi:
       s.progress.set_stage(3);
       project = conversions_.captured_midi(job.midi, split);
-      if (project) status = "Captured " + std::to_string(project->notes.size()) + " MIDI keyboard notes";
-      origin = job.origin_beats > 0.0 ? job.origin_beats : 0.0;
+      if (project)
+        status = "Captured " + std::to_string(project->notes.size()) + " MIDI keyboard notes";
+      origin = host_bar_start(job.midi.origin_beats, job.midi.numerator, job.midi.denominator);
       break;
     case Kind::AudioFile:
     case Kind::HostStem: {
@@ -257,7 +255,8 @@ void EngineWorker::run_one(WorkerJob job) {
       break;
   }
   if (project && status.empty()) {
-    status = "Imported " + project->title + " (" + std::to_string(project->notes.size()) + " notes)";
+    status =
+        "Imported " + project->title + " (" + std::to_string(project->notes.size()) + " notes)";
   }
   const auto superseded = [&] {
     return s.shutdown.load(std::memory_order_acquire) || job.token.is_cancelled() ||
@@ -271,8 +270,8 @@ void EngineWorker::run_one(WorkerJob job) {
     s.progress.set_stage_and_fraction(4, 0.96f);
     const std::uint64_t revision =
         values_.preview_revision->fetch_add(1, std::memory_order_acq_rel) + 1;
-    preview = std::make_shared<const vst3::PreviewSequence>(
-        project->preview_sequence(revision, origin));
+    preview =
+        std::make_shared<const vst3::PreviewSequence>(project->preview_sequence(revision, origin));
     result.value = WorkerResult::Transcribed{std::move(*project), std::move(status), origin};
   }
   if (superseded()) return;
@@ -332,13 +331,16 @@ void EngineWorker::drain_capture() {
         job.midi.bpm = take_midi.tempo;
         job.midi.numerator = take_midi.numerator;
         job.midi.denominator = take_midi.denominator;
-        job.origin_beats = take_midi.origin;
+        job.midi.origin_beats = take_midi.origin;
         submit(std::move(job));
       } else if (collected && !take_audio.samples.empty()) {
         job.kind = WorkerJob::Kind::CapturedAudio;
-        job.audio = {std::move(take_audio.samples), take_audio.sample_rate, take_audio.tempo,
-                     take_audio.numerator, take_audio.denominator};
-        job.origin_beats = take_audio.origin;
+        job.audio = {.samples = std::move(take_audio.samples),
+                     .rate = take_audio.sample_rate,
+                     .bpm = take_audio.tempo,
+                     .numerator = take_audio.numerator,
+                     .denominator = take_audio.denominator,
+                     .origin_beats = take_audio.origin};
         submit(std::move(job));
       } else {
         s.busy.store(false, std::memory_order_release);

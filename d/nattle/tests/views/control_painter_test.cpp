@@ -156,9 +156,11 @@ TEST(NattleControlPainter, DialsWearTheHardwareKnobFace) {
     d.section = mb::MixSection::Dynamics;
     d.skin = {colours.scale, colours.accent, colours.scale, c.style};
     d.level = {kLevel, 0.0f, c.param};
+    d.arc_on = true;
     ControlState state;
     state.box = {{20, 20}, {120, 110}};
     state.value = c.value;
+    state.highlighted = c.highlighted;
     const auto drawn = testing::record(
         [&](const ui::Painter& p) { paint_control(d, p, state, kWellPalette, nullptr); });
     const float size = dial_size(state.box, c.param);
@@ -166,6 +168,7 @@ TEST(NattleControlPainter, DialsWearTheHardwareKnobFace) {
     face.reference = arc_origin(c.param);
     face.rect = ui::Rect{state.box.center(), state.box.center()}.expand(0.5f * size + 8.0f);
     face.value = c.value;
+    face.active = c.highlighted;
     const auto want = testing::record(
         [&](const ui::Painter& p) { paint_hardware_knob(p, face, c.style, colours, false, 0.0f); });
     ASSERT_EQ(drawn.lines.size(), want.lines.size());
@@ -173,9 +176,12 @@ TEST(NattleControlPainter, DialsWearTheHardwareKnobFace) {
       EXPECT_EQ(drawn.lines[i].a, want.lines[i].a) << i;
       EXPECT_EQ(drawn.lines[i].b, want.lines[i].b) << i;
     }
-    ASSERT_EQ(drawn.circles.size(), want.circles.size());
+    // A highlighted control has its disc under the face.
+    const std::size_t disc = c.highlighted ? 1 : 0;
+    ASSERT_EQ(drawn.circles.size(), want.circles.size() + disc);
     for (std::size_t i = 0; i < want.circles.size(); ++i)
-      EXPECT_EQ(drawn.circles[i].center, want.circles[i].center) << i;
+      EXPECT_EQ(drawn.circles[i + disc].center, want.circles[i].center) << i;
+    EXPECT_EQ(drawn.paths.size(), want.paths.size()) << "the value arc";
     EXPECT_EQ(drawn.meshes.size(), want.meshes.size()) << "the cap";
   }
 

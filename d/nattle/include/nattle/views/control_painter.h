@@ -38,7 +38,7 @@ struct ControlLevel {
 };
 
 // Built by the calling cell. `skin` carries the primitives' three colours (its style is
-// taken from `style`); `arc_on` lights the knob scale's arc.
+// taken from `style`); `arc_on` lets a knob show its value arc while it is highlighted.
 struct ControlDescriptor {
   std::string text;
   ui::Color32 section_colour;

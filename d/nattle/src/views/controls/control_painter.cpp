@@ -68,12 +68,12 @@ constexpr std::size_t kPaletteScale = 5;
 // face carries the fine scale with its default marked.
 void paint_knob_face(const ui::Painter& painter, ui::Rect box, float size,
                      const ControlState& state, std::uint8_t kind,
-                     ostrel::studio::FaceColours colours, unsigned param) {
+                     ostrel::studio::FaceColours colours, unsigned param, bool arc_on) {
   ostrel::studio::ControlFace face;
   face.reference = arc_origin(param);
   face.rect = Rect{box.center(), box.center()}.expand(0.5f * size + kFaceReach);
   face.value = state.value;
-  face.active = state.highlighted;
+  face.active = state.highlighted && arc_on;
   const std::optional<float> mark = studio_dial_mark(param);
   ostrel::studio::paint_hardware_knob(painter, face, kind, colours, mark.has_value(),
                                       mark.value_or(0.0f));
@@ -127,7 +127,7 @@ void paint_dial(const ControlDescriptor& d, const ui::Painter& painter, const Co
                    d.level.colour.multiply(kHighlightShare), {});
   // The style of a dial below 16 is its cap's finish.
   paint_knob_face(painter, state.box, size, state, d.style, {d.skin.scale, d.skin.accent},
-                  d.level.param);
+                  d.level.param, d.arc_on);
 }
 
 void paint_studio_fader(const ControlDescriptor& d, const ui::Painter& painter,
@@ -186,7 +186,7 @@ void paint_level_ring_dial(const ControlDescriptor& d, const ui::Painter& painte
   const float size = std::max(kKnobShare * radius - kKnobInset, kKnobLeast);
   const std::uint8_t kind = d.level.param == mb::kLowMidControl ? kLowMidKnob : kRingKnob;
   paint_knob_face(painter, state.box, size, state, kind, {d.skin.scale, d.skin.accent},
-                  d.level.param);
+                  d.level.param, d.arc_on);
 }
 
 }  // namespace
@@ -226,7 +226,7 @@ ostrel::studio::KnobFace global_knob_face(unsigned param, std::uint8_t kind,
     state.highlighted = s.highlighted || s.dragged;
     const float size = std::max(
         std::min(s.face_rect.width(), s.face_rect.height()) - 2.0f * kFaceReach, kDialLeast);
-    paint_knob_face(painter, s.face_rect, size, state, kind, colours, param);
+    paint_knob_face(painter, s.face_rect, size, state, kind, colours, param, true);
   };
 }
 

@@ -43,6 +43,7 @@ TEST(AbiIds, EveryInterfaceIdMatchesItsTextForm) {
       {"IEditController2", IEditController2::iid, "7F4EFE59F3204967AC27A3AEAFB63038"},
       {"IUnitInfo", IUnitInfo::iid, "3D4BD6B5913A4FD2A886E768A5EB92C1"},
       {"IProgramListData", IProgramListData::iid, "8683B01F7B354F70A2651DEC353AF4FF"},
+      {"IUnitHandler", IUnitHandler::iid, "4B5147F84654486B8DAB30BA163A3C56"},
       {"IMidiMapping", IMidiMapping::iid, "DF0FF9F749B74669B63AB7327ADBF5E5"},
       {"IProcessContextRequirements", IProcessContextRequirements::iid,
        "2A654303EF764E3D95B5FE83730EF6D0"},

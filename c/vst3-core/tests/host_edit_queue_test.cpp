@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vst3/abi/com_object.h"
+#include "vst3/abi/unit_info.h"
 
 namespace vst3::abi {
 namespace {
@@ -39,6 +40,43 @@ class RecordingHandler final : public ComObject<RecordingHandler, 1> {
 
  private:
   ~RecordingHandler() = default;
+  tresult note(HostEdit e) {
+    edits.push_back(e);
+    return kResultOk;
+  }
+};
+
+// A host handler that also offers IUnitHandler, as hosts with a preset box do.
+class UnitRecordingHandler final : public ComObject<UnitRecordingHandler, 2> {
+  friend ComObject;
+
+ public:
+  static constexpr FaceOf kInterfaceMap[] = {
+      {FUnknown::iid, 0}, {IComponentHandler::iid, 0}, {IUnitHandler::iid, 1}};
+  UnitRecordingHandler() : ComObject({&kTable, &kUnitTable}) {}
+  tresult beginEdit(ParamID id) { return note({Kind::Begin, id, 0.0}); }
+  tresult performEdit(ParamID id, ParamValue v) { return note({Kind::Perform, id, v}); }
+  tresult endEdit(ParamID id) { return note({Kind::End, id, 0.0}); }
+  tresult restartComponent(int32) { return kResultOk; }
+  tresult notifyUnitSelection(UnitID) { return kResultOk; }
+  tresult notifyProgramListChange(ProgramListID list, int32 program) {
+    return note({Kind::ProgramChosen, static_cast<std::uint32_t>(list), double(program)});
+  }
+  ComPtr<IComponentHandler> shared() {
+    return ComPtr<IComponentHandler>::share(face_as<IComponentHandler, 0>());
+  }
+
+  std::vector<HostEdit> edits;
+  static constexpr IComponentHandlerVtbl kTable{
+      unknown_slots<0>(), entry<0, &UnitRecordingHandler::beginEdit>,
+      entry<0, &UnitRecordingHandler::performEdit>, entry<0, &UnitRecordingHandler::endEdit>,
+      entry<0, &UnitRecordingHandler::restartComponent>};
+  static constexpr IUnitHandlerVtbl kUnitTable{
+      unknown_slots<1>(), entry<1, &UnitRecordingHandler::notifyUnitSelection>,
+      entry<1, &UnitRecordingHandler::notifyProgramListChange>};
+
+ private:
+  ~UnitRecordingHandler() = default;
   tresult note(HostEdit e) {
     edits.push_back(e);
     return kResultOk;
@@ -120,6 +158,25 @@ TEST(HostEditQueue, AFlushWithoutAHandlerDropsTheRestOfItsBatch) {
   queue.flush([&] { return handler->shared(); });
   EXPECT_EQ(handler->edits.back(), end(3));  // the next batch is delivered again
   handler->release();
+}
+
+// A chosen program reaches a host's IUnitHandler after the gestures before it; a host
+// without one hears only the gestures.
+TEST(HostEditQueue, AChosenProgramReachesAHostThatListsPrograms) {
+  const HostEdit chosen{Kind::ProgramChosen, 0, 17.0};
+  const std::vector<HostEdit> pushed{begin(4), perform(4, 0.25), end(4), chosen};
+  HostEditQueue queue({16, HostEditRules::Overflow::DropNewest, false, 0});
+  auto* units = new UnitRecordingHandler;
+  for (const HostEdit& e : pushed) queue.push(e);
+  queue.flush([&] { return units->shared(); });
+  EXPECT_EQ(units->edits, pushed);
+  EXPECT_EQ(units->release(), 0u) << "the queried face gave its reference back";
+
+  auto* plain = new RecordingHandler;
+  for (const HostEdit& e : pushed) queue.push(e);
+  queue.flush([&] { return plain->shared(); });
+  EXPECT_EQ(plain->edits, (std::vector<HostEdit>{begin(4), perform(4, 0.25), end(4)}));
+  EXPECT_EQ(plain->release(), 0u);
 }
 
 // An editor thread pushes while the host's ui thread flushes: every edit arrives

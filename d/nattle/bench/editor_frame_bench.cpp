@@ -21,6 +21,7 @@ class IgnoredEdits final : public nattle::views::HostEditSink {
   void perform_edit(std::uint32_t, float) override {}
   void end_edit(std::uint32_t) override {}
   void restart() override {}
+  void program_chosen(std::uint8_t) override {}
 };
 
 // `fresh_raster`: every frame composites the whole picture again (no layer cache), the

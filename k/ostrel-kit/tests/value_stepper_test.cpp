@@ -28,6 +28,7 @@ struct Stepper {
   float column = 300.0f;
   float width = 60.0f;
   std::optional<std::string> label;
+  std::optional<std::string> text;
   ui::Response last;
 
   explicit Stepper(float start) : value(start) {
@@ -45,6 +46,7 @@ struct Stepper {
       s.step = 3.0;
       s.width = width;
       s.label = label;
+      s.text = text;
       s.value_text = "value text";
       s.decrease_tooltip = "down";
       s.increase_tooltip = "up";
@@ -108,6 +110,34 @@ TEST(ValueStepper32, ButtonFieldNeverNarrowerThan84) {
     s.column = c.column;
     s.step();
     EXPECT_EQ(s.last.rect.width(), c.width) << c.column;
+  }
+}
+
+// A caller's text stands for the value in both forms; typing starts from the number.
+TEST(ValueStepper32, TheCallersTextIsShownAndTypingStartsFromTheNumber) {
+  for (const bool labelled : {false, true}) {
+    Stepper s(7.0f);
+    s.text = "Seven";
+    if (labelled) s.label = "Gain";
+    s.step();
+    EXPECT_EQ(s.k.texts_shown("Seven"), 1u) << labelled;
+    EXPECT_EQ(s.k.texts_shown("7"), 0u) << labelled;
+    s.click(s.last.rect.center());
+    s.step();
+    EXPECT_EQ(s.k.texts_shown("7"), 1u) << labelled << ": the typed text";
+  }
+}
+
+// What a caller fitting a text between the buttons is told is the value area drawn.
+TEST(ValueStepper32, TheValueRoomIsTheAreaBetweenTheButtons) {
+  for (const float width : {88.0f, 120.0f}) {
+    Stepper s(1.0f);
+    s.width = width;
+    s.step();
+    const ui::AccessNode* area = s.k.h.access_node_by_label("1");
+    ASSERT_NE(area, nullptr) << width;
+    EXPECT_EQ(area->bounds.width(), stepper_value_room(width)) << width;
+    EXPECT_EQ(area->bounds.center().x, s.last.rect.center().x) << width;
   }
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "vst3/abi/com_ptr.h"
+#include "vst3/abi/unit_info.h"
+
 namespace vst3::abi {
 
 namespace {
@@ -88,6 +91,13 @@ void HostEditQueue::deliver(IComponentHandler& handler, const HostEdit& edit) no
     case HostEdit::Kind::Restart:
       (void)handler.restartComponent(static_cast<int32>(edit.parameter));
       break;
+    case HostEdit::Kind::ProgramChosen: {
+      const auto units = ComPtr<IComponentHandler>::share(&handler).query<IUnitHandler>();
+      if (units)
+        (void)(*units)->notifyProgramListChange(static_cast<ProgramListID>(edit.parameter),
+                                                static_cast<int32>(edit.value));
+      break;
+    }
   }
 }
 

@@ -16,6 +16,8 @@ inline constexpr std::string_view kReady = "status.ready";
 inline constexpr std::string_view kSaved = "status.saved";
 inline constexpr std::string_view kFileError = "status.file_error";
 inline constexpr std::string_view kFinishFirst = "status.finish_current_task";
+// The host handed a saved state that could not be read.
+inline constexpr std::string_view kStateRefused = "notice.state_refused";
 
 // Status and notice for a failed file job or a refused submission.
 void report_error(EditorState& state, EngineErrorKind kind);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "ostrel/studio/instrument/faces.h"
 #include "recorded_glyph.h"
 #include "ui/harness.h"
+#include "views/controls/dials.h"
 
 namespace nattle::views {
 namespace {
@@ -128,6 +133,83 @@ TEST(NattleControlPainter, FaderBandsRunFromTheStartToTheValue) {
   ASSERT_EQ(gain.size(), 1u);
   EXPECT_EQ(gain[0].min.y, 79.0f - 23.0f);
   EXPECT_EQ(dots, 1u);
+}
+
+// A knob-type control wears the hardware knob face: the cap of its kind, the scale, a
+// mark at its origin and, in use, the arc from there; Amount's the fine scale with its
+// default marked.
+TEST(NattleControlPainter, DialsWearTheHardwareKnobFace) {
+  const ostrel::studio::FaceColours colours{ui::Color32::from_rgb(170, 170, 180), kLevel};
+  struct Case {
+    unsigned param;
+    std::uint8_t style;
+    float value;
+    bool highlighted;
+  };
+  const Case cases[] = {{mb::kBass, 2, 0.7f, false},  // across 0: marked at 0 dB
+                        {mb::kThreshold, 9, 0.2f, true},
+                        {mb::kHold, 17, 0.5f, false}};  // a finish beyond the caps: no cap
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.param);
+    ControlDescriptor d;
+    d.style = c.style;
+    d.section = mb::MixSection::Dynamics;
+    d.skin = {colours.scale, colours.accent, colours.scale, c.style};
+    d.level = {kLevel, 0.0f, c.param};
+    d.arc_on = true;
+    ControlState state;
+    state.box = {{20, 20}, {120, 110}};
+    state.value = c.value;
+    state.highlighted = c.highlighted;
+    const auto drawn = testing::record(
+        [&](const ui::Painter& p) { paint_control(d, p, state, kWellPalette, nullptr); });
+    const float size = dial_size(state.box, c.param);
+    ostrel::studio::ControlFace face;
+    face.reference = arc_origin(c.param);
+    face.rect = ui::Rect{state.box.center(), state.box.center()}.expand(0.5f * size + 8.0f);
+    face.value = c.value;
+    face.active = c.highlighted;
+    const auto want = testing::record(
+        [&](const ui::Painter& p) { paint_hardware_knob(p, face, c.style, colours, false, 0.0f); });
+    ASSERT_EQ(drawn.lines.size(), want.lines.size());
+    for (std::size_t i = 0; i < want.lines.size(); ++i) {
+      EXPECT_EQ(drawn.lines[i].a, want.lines[i].a) << i;
+      EXPECT_EQ(drawn.lines[i].b, want.lines[i].b) << i;
+    }
+    // A highlighted control has its disc under the face.
+    const std::size_t disc = c.highlighted ? 1 : 0;
+    ASSERT_EQ(drawn.circles.size(), want.circles.size() + disc);
+    for (std::size_t i = 0; i < want.circles.size(); ++i)
+      EXPECT_EQ(drawn.circles[i + disc].center, want.circles[i].center) << i;
+    EXPECT_EQ(drawn.paths.size(), want.paths.size()) << "the value arc";
+    EXPECT_EQ(drawn.meshes.size(), want.meshes.size()) << "the cap";
+  }
+
+  // Amount, a global dial 84 points across: 31 ticks (every 5th major) and its mark at
+  // 100 of 150.
+  ControlDescriptor amount;
+  amount.section = mb::MixSection::Global;
+  amount.level = {kLevel, 0.0f, mb::kAmount};
+  ControlState state;
+  state.box = {{0, 0}, {90, 120}};
+  state.value = 0.4f;
+  const auto face = testing::record(
+      [&](const ui::Painter& p) { paint_control(amount, p, state, kWellPalette, nullptr); });
+  const auto width = [&](float w) {
+    return std::count_if(face.lines.begin(), face.lines.end(),
+                         [&](const ui::LineSegmentShape& l) { return l.stroke.width == w; });
+  };
+  EXPECT_EQ(width(1.45f), 7);
+  EXPECT_EQ(width(0.84f), 24);
+  ASSERT_EQ(width(1.85f), 1);
+  const auto mark =
+      std::find_if(face.lines.begin(), face.lines.end(),
+                   [](const ui::LineSegmentShape& l) { return l.stroke.width == 1.85f; });
+  const ui::Vec2 centre = state.box.center();
+  EXPECT_NEAR(std::atan2(mark->b.y - mark->a.y, mark->b.x - mark->a.x),
+              ostrel::studio::knob_angle(2.0f / 3.0f), 1e-4f);
+  EXPECT_GT(std::hypot(mark->b.x - centre.x, mark->b.y - centre.y),
+            std::hypot(mark->a.x - centre.x, mark->a.y - centre.y));
 }
 
 TEST(NattleControlPainter, GlyphTilesNeedAFace) {

@@ -54,7 +54,9 @@ class RecordingSink final : public HostEditSink {
   void perform_edit(std::uint32_t id, float) override { performed.push_back(id); }
   void end_edit(std::uint32_t) override {}
   void restart() override {}
+  void program_chosen(std::uint8_t program) override { chosen.push_back(program); }
   std::vector<std::uint32_t> performed;
+  std::vector<std::uint8_t> chosen;
 };
 
 // Stand-in views that record which ran, where, and push what the test asks of them.
@@ -355,6 +357,34 @@ TEST_F(EditorAppTest, HostAutomationWaitsForTheGestureAndClearsTheHistory) {
   EXPECT_EQ(state.program_state.program(), host);
   EXPECT_FALSE(state.program_state.view().can_undo);
   EXPECT_FALSE(state.program_state.view().can_redo);
+}
+
+// A saved state the host could not restore is said in the editor: at once when one is
+// open, else in the next one, once.
+TEST_F(EditorAppTest, ARefusedStateIsNoticedOnce) {
+  shared_->set_state_refused(true);
+  auto app = open();
+  frame(*app);
+  EditorState& state = *app->state();
+  EXPECT_EQ(state.notice, std::optional<std::string_view>(kStateRefused));
+  state.notice.reset();
+  frame(*app);
+  EXPECT_FALSE(state.notice) << "dismissed, not said again";
+  shared_->set_state_refused(true);
+  frame(*app);
+  EXPECT_EQ(state.notice, std::optional<std::string_view>(kStateRefused));
+}
+
+// A factory sound chosen in the library is named to the host once its values are told.
+TEST_F(EditorAppTest, ALibraryPickNamesTheFactorySoundToTheHost) {
+  auto app = open();
+  frame(*app);
+  ui::Harness h;
+  dispatch_action(*app->state(), h.ctx(),
+                  EditorAction::edit_program(ProgramCommand::load_factory_sound(20)));
+  frame(*app);
+  EXPECT_EQ(sink_->chosen, std::vector<std::uint8_t>{20});
+  EXPECT_EQ(sink_->performed.size(), 40u);
 }
 
 TEST(EditorDispatch, TransportAndEditRules) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,9 @@ struct RecordingSink final : HostEditSink {
   void perform_edit(std::uint32_t id, float) override { edits.push_back("p" + std::to_string(id)); }
   void end_edit(std::uint32_t id) override { edits.push_back("e" + std::to_string(id)); }
   void restart() override { edits.push_back("restart"); }
+  void program_chosen(std::uint8_t program) override {
+    edits.push_back("program" + std::to_string(program));
+  }
   std::vector<std::string> take() { return std::exchange(edits, {}); }
 };
 
@@ -51,22 +56,75 @@ TEST(NattleHostSync, BlendDragIsOneGesture) {
   EXPECT_EQ(e.shared.mailbox().read_blocking().program.morph, 0.4f);
 }
 
-TEST(NattleHostSync, FactoryPresetIntoTheHeardSceneReportsEachChange) {
+// A new sound tells the host every one of the 40 values (not only those that changed),
+// and once the gestures are over names the factory sound to the host's preset box.
+TEST(NattleHostSync, AFactorySoundChosenTellsEveryValueThenNamesIt) {
   Editor e;
-  const Patch before = e.program.heard_patch();
-  e.program.scenes[0] = *Scene::from_factory(5);
-  Edits want;
+  e.program.apply_to_selected(*Scene::from_factory(5));
+  Edits want{"b39", "p39"};
   Edits ends;
-  const Patch after = e.program.heard_patch();
   for (unsigned id = 0; id < fx::mixbus::kPatchParams; ++id) {
-    if (before.param(id) == after.param(id)) continue;
     want.push_back("b" + std::to_string(id));
     want.push_back("p" + std::to_string(id));
     ends.push_back("e" + std::to_string(id));
   }
-  ASSERT_FALSE(ends.empty());
+  ends.push_back("e39");
   want.insert(want.end(), ends.begin(), ends.end());
+  want.push_back("program5");
   EXPECT_EQ(e.frame(), want);
+}
+
+// A host whose copy of the values went stale (its own preset box loaded a sound it
+// never read back) holds the sound that plays after any sequence of picks here.
+TEST(NattleHostSync, PicksMendAHostCopyThatWentStale) {
+  struct HostCopy final : HostEditSink {
+    std::array<float, kHostParameterCount> values{};
+    std::vector<std::uint8_t> named;
+    void begin_edit(std::uint32_t) override {}
+    void perform_edit(std::uint32_t id, float v) override { values.at(id) = v; }
+    void end_edit(std::uint32_t) override {}
+    void restart() override {}
+    void program_chosen(std::uint8_t program) override { named.push_back(program); }
+  };
+  SharedMixState shared;
+  HostCopy host;
+  const Program start = initial_program();
+  for (unsigned id = 0; id < kHostParameterCount; ++id)
+    host.values[id] = start.normalized_value(id);
+  Program program = start;
+  program.apply_to_selected(*Scene::from_factory(0));
+  ASSERT_TRUE(shared.mailbox().publish(program));  // the host's box: Silk Radio
+  HostSync sync(shared.mailbox(), nullptr, host, start);
+  program = sync.take_published()->program;
+  for (const std::uint8_t pick : {1, 0, 20, 0}) {
+    SCOPED_TRACE(int(pick));
+    program.apply_to_selected(*Scene::from_factory(pick));
+    sync.sync({program});
+    for (unsigned id = 0; id < kHostParameterCount; ++id)
+      EXPECT_EQ(host.values[id], program.normalized_value(id)) << id;
+    ASSERT_FALSE(host.named.empty());
+    EXPECT_EQ(host.named.back(), pick);
+  }
+}
+
+// Edits that are not a new sound say only what changed and name nothing: a drag, even
+// one that moves two values at once, and a sound that came from no factory preset.
+TEST(NattleHostSync, EditsThatAreNoNewSoundTellOnlyTheirChanges) {
+  Editor e;
+  e.program.apply_to_selected(*Scene::from_factory(5));
+  e.frame();
+  Scene& a = e.program.scenes[0];
+  a.patch.set_param(fx::mixbus::kThreshold, a.patch.param(fx::mixbus::kThreshold) - 3.0f);
+  a.patch.set_param(fx::mixbus::kRatio, a.patch.param(fx::mixbus::kRatio) + 1.0f);
+  EXPECT_EQ(e.frame(true), (Edits{"b13", "p13", "b14", "p14"}));
+  EXPECT_EQ(e.frame(false), (Edits{"e13", "e14"}));
+  Scene own = Scene::default_scene();
+  own.patch.set_param(fx::mixbus::kDrive, 12.0f);
+  e.program.apply_to_selected(own);
+  const Edits all = e.frame();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& s) { return s[0] == 'p'; }),
+            int(kHostParameterCount));
+  EXPECT_EQ(std::count(all.begin(), all.end(), "program5"), 0) << "no factory sound to name";
 }
 
 TEST(NattleHostSync, UnheardSceneChangeSendsOneRestart) {

@@ -40,6 +40,12 @@ class EditorEditRoad {
   void restart_component(int32 flags) {
     push({HostEdit::Kind::Restart, static_cast<std::uint32_t>(flags), 0.0});
   }
+  // The plug-in chose `program` of program list `list` itself (its own library, not the
+  // host's preset box), in order with the gestures around it. [ui thread]
+  void program_chosen(int32 list, int32 program) {
+    push({HostEdit::Kind::ProgramChosen, static_cast<std::uint32_t>(list),
+          static_cast<double>(program)});
+  }
 
   // The saved state changed: the host hears it at once, or at the next flush while
   // flushing waits for the view. [ui thread]

@@ -1,6 +1,6 @@
 #pragma once
-// HostEditQueue: the parameter gestures an editor makes (begin, perform, end) and its
-// restart requests, kept in order until they are delivered to the host's
+// HostEditQueue: the parameter gestures an editor makes (begin, perform, end), its
+// restart requests and the programs it chose, kept in order until they are delivered to the host's
 // IComponentHandler. An editor pushes
 // from its own thread; delivery happens on the host's ui thread, with no lock of the
 // queue held while the host is called. Each product says how many edits it keeps and
@@ -20,10 +20,19 @@ namespace vst3::abi {
 struct HostEdit {
   // Restart asks the host to reread what `parameter` holds as restartComponent flags
   // (kParamValuesChanged and the others), for changes no single perform describes.
-  enum class Kind : std::uint32_t { Begin = 0, Perform = 1, End = 2, Restart = 3 };
+  // ProgramChosen tells a host that offers IUnitHandler that the plug-in chose program
+  // `value` of list `parameter` itself; a host without it hears nothing.
+  enum class Kind : std::uint32_t {
+    Begin = 0,
+    Perform = 1,
+    End = 2,
+    Restart = 3,
+    ProgramChosen = 4
+  };
   Kind kind = Kind::Begin;
-  std::uint32_t parameter = 0;  // the parameter id; the restart flags for Restart
-  double value = 0.0;           // Perform only
+  // The parameter id; the restart flags for Restart; the program list for ProgramChosen.
+  std::uint32_t parameter = 0;
+  double value = 0.0;  // Perform; the program's index for ProgramChosen
   friend bool operator==(const HostEdit&, const HostEdit&) = default;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// IUnitInfo (parameter groups and program lists) and IProgramListData.
+// IUnitInfo (parameter groups and program lists), IProgramListData, and the host's
+// IUnitHandler that hears which program a plug-in chose.
 
 #include "vst3/abi/funknown.h"
 #include "vst3/abi/stream.h"
@@ -136,6 +137,31 @@ struct IProgramListData : FUnknown {
   // [ui thread]
   tresult setProgramData(ProgramListID listId, int32 programIndex, IBStream* data) {
     return table<IProgramListDataVtbl>()->setProgramData(this, listId, programIndex, data);
+  }
+};
+
+// The handler's extension a host may offer beside IComponentHandler (found by
+// queryInterface on the handler it gave): notifyProgramListChange tells it that the
+// plug-in itself chose a program of a list (the host then reads the list's program
+// change parameter and names the program in its preset box).
+struct IUnitHandlerVtbl {
+  FUnknownVtbl unknown;
+  tresult(VST3_API* notifyUnitSelection)(void* self, UnitID unitId);
+  tresult(VST3_API* notifyProgramListChange)(void* self, ProgramListID listId, int32 programIndex);
+};
+VST3_ABI_SLOT(IUnitHandlerVtbl, notifyUnitSelection, 3);
+VST3_ABI_SLOT(IUnitHandlerVtbl, notifyProgramListChange, 4);
+
+struct IUnitHandler : FUnknown {
+  static constexpr Uid iid = make_iid(0x4B5147F8, 0x4654486B, 0x8DAB30BA, 0x163A3C56);
+
+  // [ui thread]
+  tresult notifyUnitSelection(UnitID unitId) {
+    return table<IUnitHandlerVtbl>()->notifyUnitSelection(this, unitId);
+  }
+  // [ui thread]
+  tresult notifyProgramListChange(ProgramListID listId, int32 programIndex) {
+    return table<IUnitHandlerVtbl>()->notifyProgramListChange(this, listId, programIndex);
   }
 };
 

@@ -24,7 +24,7 @@ namespace nattle::components {
 
 using ostrel::Language;
 
-inline constexpr std::size_t kNattleTextCount = 212;
+inline constexpr std::size_t kNattleTextCount = 213;
 
 // The English table in its fixed order (every translation repeats it).
 std::span<const ostrel::CatalogEntry> nattle_texts_english();

@@ -15,6 +15,7 @@
 #include "fx/mixbus/param_table.h"
 #include "nattle/views/faces.h"
 #include "nattle/views/hardware.h"
+#include "ostrel/studio/instrument/studio_knob.h"
 #include "ui/geometry.h"
 
 namespace ui {
@@ -37,7 +38,7 @@ struct ControlLevel {
 };
 
 // Built by the calling cell. `skin` carries the primitives' three colours (its style is
-// taken from `style`); `arc_on` lights the knob scale's arc.
+// taken from `style`); `arc_on` lets a knob show its value arc while it is highlighted.
 struct ControlDescriptor {
   std::string text;
   ui::Color32 section_colour;
@@ -67,6 +68,10 @@ float dial_size(ui::Rect box, unsigned param) noexcept;
 // Where the studio dial of a global parameter marks its default (normalised), if it
 // does: Amount only.
 std::optional<float> studio_dial_mark(unsigned param) noexcept;
+// The hardware knob face a global parameter's studio dial shows, the cap of finish
+// `kind`. [ui thread]
+ostrel::studio::KnobFace global_knob_face(unsigned param, std::uint8_t kind,
+                                          const EditorPalette& palette);
 
 // Draws the control. [ui thread]
 void paint_control(const ControlDescriptor& descriptor, const ui::Painter& painter,

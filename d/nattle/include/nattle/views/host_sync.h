@@ -3,7 +3,10 @@
 // program to the shared cell (merging the audio side's automation when it won the
 // race), the listening word and the audition patch, and tell the host which
 // parameters changed with begin, perform and end edits (ids 0..38 the patch, 39 the
-// A/B blend).
+// A/B blend). A new sound (a library pick, an undo, anything that moves more than one
+// value outside a drag) tells the host all 40 values, so that a copy the host lost
+// track of is mended too, and a factory sound chosen here is named to the host's
+// preset box.
 //
 // [ui thread] (the editor's thread)
 
@@ -34,6 +37,8 @@ class HostEditSink {
   virtual void end_edit(std::uint32_t id) = 0;
   // Every parameter value may have changed (the host rereads them all).
   virtual void restart() = 0;
+  // The editor chose factory sound `program` (program list 0) itself.
+  virtual void program_chosen(std::uint8_t program) = 0;
 };
 
 // What the editor state hands the sync at the end of a frame.
@@ -76,7 +81,8 @@ class HostSync {
  private:
   void perform(std::uint32_t id, const Program& program);
   void publish(const Program& program);
-  void report(const Program& now, const Program& before);
+  // The changes from `before` to `now`; a drag in progress is never a new sound.
+  void report(const Program& now, const Program& before, bool gesture_pending);
 
   ProgramMailbox& mailbox_;
   EditorLink* link_;
@@ -85,7 +91,13 @@ class HostSync {
   std::uint64_t generation_ = kNoGeneration;
   std::bitset<kHostParameterCount> open_;
   bool lost_race_ = false;
+  std::optional<std::uint8_t> chosen_;  // a factory sound to name after the frame's edits
 };
+
+// The factory sound the program plays as it was loaded (its selected version at the
+// end of the blend, equal to its factory sound but for Input and Bypass, which a load
+// keeps), if any.
+std::optional<std::uint8_t> loaded_factory_sound(const Program& program);
 
 // The program to publish after the audio side won the race: `published` (H) with the
 // editor's change from `last` (L) to `edited` (P) applied where the two can be told

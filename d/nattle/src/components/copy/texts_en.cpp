@@ -237,6 +237,8 @@ constexpr CatalogEntry kEnglish[] = {
     {"status.demo", "Demo"},
     {"notice.preset_changed", "This preset changed in another window"},
     {"notice.no_signal", "No signal to analyze"},
+    {"notice.state_refused",
+     "The saved state could not be read; Nattle plays the sound its parameters show"},
 };
 static_assert(std::size(kEnglish) == kNattleTextCount);
 

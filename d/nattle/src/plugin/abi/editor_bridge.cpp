@@ -55,6 +55,10 @@ void EditorBridge::restart_component(vst3::abi::int32 flags) {
   if (!host_->terminated()) EditorEditRoad::restart_component(flags);
 }
 
+void EditorBridge::program_chosen(vst3::abi::int32 list, vst3::abi::int32 program) {
+  if (!host_->terminated()) EditorEditRoad::program_chosen(list, program);
+}
+
 void EditorBridge::saved_state_changed() noexcept {
   if (!host_->terminated()) EditorEditRoad::saved_state_changed();
 }

@@ -51,8 +51,8 @@ class HostBridges {
 // The road's attach, detach and gesture calls are the bridge's own.
 class EditorBridge final : public vst3::abi::EditorEditRoad {
  public:
-  static constexpr std::size_t kEditCapacity = 4096;
-  static constexpr std::size_t kEditInitialRoom = 64;
+  static constexpr std::size_t kEditCapacity = kHostEditCapacity;
+  static constexpr std::size_t kEditInitialRoom = kHostEditInitialRoom;
 
   EditorBridge(std::shared_ptr<LockedEngine> engine,
                std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot,
@@ -77,6 +77,7 @@ class EditorBridge final : public vst3::abi::EditorEditRoad {
   void perform_edit(std::uint32_t id, float value);
   void end_edit(std::uint32_t id);
   void restart_component(vst3::abi::int32 flags);
+  void program_chosen(vst3::abi::int32 list, vst3::abi::int32 program);
   void saved_state_changed() noexcept;
 
   // Every queued gesture in order; without a handler, or while the component is

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -31,9 +32,12 @@ struct Unit {
   UnitID parent;
   ProgramListID list;
 };
-constexpr Unit kUnits[] = {{"Nattle", kNoParentUnitId, 0},      {"Tone", 0, kNoProgramListId},
-                           {"Dynamic EQ", 0, kNoProgramListId}, {"Dynamics", 0, kNoProgramListId},
-                           {"Colour", 0, kNoProgramListId},     {"Stereo", 0, kNoProgramListId},
+constexpr Unit kUnits[] = {{"Nattle", kNoParentUnitId, kFactoryProgramList},
+                           {"Tone", 0, kNoProgramListId},
+                           {"Dynamic EQ", 0, kNoProgramListId},
+                           {"Dynamics", 0, kNoProgramListId},
+                           {"Colour", 0, kNoProgramListId},
+                           {"Stereo", 0, kNoProgramListId},
                            {"Limiter", 0, kNoProgramListId}};
 constexpr std::int32_t kUnitCount = std::int32_t(std::size(kUnits));
 
@@ -48,7 +52,7 @@ UnitID section_unit(fx::mixbus::MixSection section) {
 }
 
 bool known_program(ProgramListID list, int32 program) {
-  return list == 0 && program >= 0 && program < int32(fx::mixbus::kFactoryCount);
+  return list == kFactoryProgramList && program >= 0 && program < int32(fx::mixbus::kFactoryCount);
 }
 
 bool is_host_parameter(ParamID id) {
@@ -58,6 +62,18 @@ bool is_host_parameter(ParamID id) {
 // The program change's steps: program n of the list sits at n / 71.
 constexpr double kLastProgram = double(fx::mixbus::kFactoryCount - 1);
 
+// Program n's normalized value, the smallest float at or above n / 71: a host that takes
+// the program back by truncating the value times 71 (Ardour does, in single precision)
+// finds n, and so does rounding. n above 71 is 71.
+float program_position(std::uint64_t program) {
+  const double n = std::min(double(program), kLastProgram);
+  float position = float(n / kLastProgram);
+  // The float nearest n / 71 may lie just below it, where truncation finds n - 1.
+  if (double(position) * kLastProgram < n) position = std::nextafter(position, 2.0f);
+  return position;
+}
+
+// The program a normalized value selects: the nearest step (not finite: the first).
 std::uint64_t program_of(double normalized) {
   const double v = std::isfinite(normalized) ? std::clamp(normalized, 0.0, 1.0) : 0.0;
   return std::uint64_t(std::lround(v * kLastProgram));
@@ -99,6 +115,10 @@ std::optional<Program> read_state(std::span<const std::uint8_t> payload) {
   return std::nullopt;
 }
 
+// The host's log is the standard error of its process.
+constexpr const char* kRefusedStateLine =
+    "Nattle: the saved state could not be read; the sound its parameters show plays on\n";
+
 }  // namespace
 
 LockedEngine::LockedEngine()
@@ -135,7 +155,12 @@ std::span<const ParameterRow> parameter_rows() {
 }
 
 PluginComponent::PluginComponent()
-    : engine_(std::make_shared<LockedEngine>()), host_(std::make_shared<HostBridges>()) {}
+    : engine_(std::make_shared<LockedEngine>()),
+      host_(std::make_shared<HostBridges>()),
+      host_road_(handler_slot(), {.capacity = kHostEditCapacity,
+                                  .overflow = vst3::abi::HostEditRules::Overflow::DropOldest,
+                                  .merge_performs = false,
+                                  .initial_room = kHostEditInitialRoom}) {}
 
 PluginComponent::~PluginComponent() {
   stop_and_release();
@@ -226,7 +251,7 @@ std::optional<double> PluginComponent::parse_parameter_text(std::uint16_t id,
   if (id == kProgramChangeParameter) {
     const auto recipes = fx::mixbus::factory_recipes();
     for (std::size_t i = 0; i < recipes.size(); ++i)
-      if (recipes[i].name == text) return double(i) / kLastProgram;
+      if (recipes[i].name == text) return double(program_position(i));
     return std::nullopt;
   }
   const auto plain = parse_value_text(id, text);
@@ -240,7 +265,13 @@ double PluginComponent::plain_value(std::uint16_t id, double normalized) noexcep
 }
 
 double PluginComponent::normalized_value(std::uint16_t id, double plain) noexcept {
-  if (id == kProgramChangeParameter) return std::round(plain) / kLastProgram;
+  if (id == kProgramChangeParameter) {
+    // Below the first program (or not a number) is the first, beyond the last the last.
+    if (!(plain >= 0.0)) return 0.0;
+    return std::round(plain) >= kLastProgram
+               ? 1.0
+               : double(program_position(std::uint64_t(std::round(plain))));
+  }
   return fx::mixbus::param_info(id).to_normalized(narrow_to_float(plain));
 }
 
@@ -248,7 +279,7 @@ void PluginComponent::read_parameter(std::uint16_t id, float& value) {
   const Program program = engine_->shared.mailbox().read_blocking().program;
   if (id == kProgramChangeParameter) {
     // The factory sound the selected version was loaded from, else the list's first.
-    value = float(double(program.selected_scene().preset.value_or(0)) / kLastProgram);
+    value = program_position(program.selected_scene().preset.value_or(0));
     return;
   }
   value = program.normalized_value(id);
@@ -256,15 +287,46 @@ void PluginComponent::read_parameter(std::uint16_t id, float& value) {
 
 bool PluginComponent::write_parameter(std::uint16_t id, float value) {
   if (id == kProgramChangeParameter) {
-    // Not followed by a restart request: a host that changes programs reads the
-    // parameters back itself, and Ardour holds its process lock around this call, which
-    // its restart handler takes too.
-    (void)load_factory_program(engine_->shared.mailbox(), program_of(value));
+    if (load_factory_program(engine_->shared.mailbox(), program_of(value))) tell_host_every_value();
     return true;
   }
   const fx::mixbus::ParamInfo info = fx::mixbus::param_info(id);
   (void)engine_->shared.mailbox().set_plain_value(id, info.from_normalized(value));
   return true;
+}
+
+// The host chose a program in its preset box and holds none of the 40 values the sound
+// brings; a host that does not read them back (Ardour) would go on showing, automating
+// and saving the old ones. They are told here, in the host's own call on its ui thread:
+// performEdit needs none of the host's locks, while a restart request is served under
+// the host's process lock, which Ardour holds around this very call.
+void PluginComponent::tell_host_every_value() {
+  if (host_->terminated()) return;
+  const Program program = engine_->shared.mailbox().read_blocking().program;
+  for (std::uint32_t id = 0; id < fx::mixbus::kParamCount; ++id) {
+    host_road_.begin_edit(id);
+    host_road_.perform_edit(id, program.normalized_value(id));
+    host_road_.end_edit(id);
+  }
+}
+
+tresult PluginComponent::note_restore(tresult result, bool restore) noexcept {
+  const bool refused = result != kResultOk;
+  // Only a restore ends an earlier refusal: a host may copy the component's state into
+  // the controller right after refusing, and the notice must stay.
+  if (!refused && !restore) return result;
+  // A host restores the component and the controller from one session: the second
+  // refusal of the same state adds no line.
+  if (engine_->shared.set_state_refused(refused)) (void)std::fputs(kRefusedStateLine, stderr);
+  return result;
+}
+
+tresult PluginComponent::setState(IBStream* stream) noexcept {
+  return note_restore(ComponentBase::setState(stream), true);
+}
+
+tresult PluginComponent::setComponentState(IBStream* stream) noexcept {
+  return note_restore(ComponentBase::setComponentState(stream), false);
 }
 
 tresult PluginComponent::setBusArrangements(SpeakerArrangement* inputs, int32 num_ins,
@@ -336,7 +398,7 @@ tresult PluginComponent::selectUnit(UnitID id) noexcept {
 tresult PluginComponent::getProgramListInfo(int32 index, ProgramListInfo* info) noexcept {
   if (index != 0 || info == nullptr) return kInvalidArgument;
   return contain_failure(kResultFalse, [&] {
-    info->id = 0;
+    info->id = kFactoryProgramList;
     copy_to_string128("Nattle", info->name);
     info->programCount = int32(fx::mixbus::kFactoryCount);
     return kResultOk;
@@ -353,7 +415,8 @@ tresult PluginComponent::getProgramName(ProgramListID list, int32 program, TChar
 
 tresult PluginComponent::getProgramInfo(ProgramListID list, int32 program, CString attribute,
                                         TChar* value) noexcept {
-  if (list != 0 || attribute == nullptr || value == nullptr) return kInvalidArgument;
+  if (list != kFactoryProgramList || attribute == nullptr || value == nullptr)
+    return kInvalidArgument;
   if (!known_program(list, program)) return kInvalidArgument;
   // By length and bytes: a longer id that begins with a known one is unknown.
   const std::string_view id(attribute);
@@ -370,12 +433,12 @@ tresult PluginComponent::getProgramInfo(ProgramListID list, int32 program, CStri
 }
 
 tresult PluginComponent::programDataSupported(ProgramListID list) noexcept {
-  return list == 0 ? kResultTrue : kResultFalse;
+  return list == kFactoryProgramList ? kResultTrue : kResultFalse;
 }
 
 tresult PluginComponent::getProgramData(ProgramListID list, int32 program,
                                         IBStream* data) noexcept {
-  if (list != 0 || data == nullptr) return kInvalidArgument;
+  if (list != kFactoryProgramList || data == nullptr) return kInvalidArgument;
   if (!known_program(list, program)) return kInvalidArgument;
   return contain_failure(kResultFalse, [&] {
     Program sound = initial_program();

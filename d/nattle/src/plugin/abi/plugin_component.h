@@ -21,6 +21,7 @@
 #include "plugin/abi/class_info.h"
 #include "plugin/abi/text.h"
 #include "vst3/abi/component_base.h"
+#include "vst3/abi/editor_edit_road.h"
 #include "vst3/abi/factory.h"
 #include "vst3/abi/unit_info.h"
 
@@ -30,6 +31,10 @@ class HostBridges;
 
 inline constexpr std::int32_t kMaxBlockFrames = 131072;
 inline constexpr std::uint32_t kStartRate = 48000;
+// A road of edits to the host keeps at most this many waiting, the oldest pushed out
+// past that, and has room for the first ones reserved.
+inline constexpr std::size_t kHostEditCapacity = 4096;
+inline constexpr std::size_t kHostEditInitialRoom = 64;
 
 // The engine and what the audio thread needs beside it.
 struct LockedEngine {
@@ -45,6 +50,8 @@ struct LockedEngine {
 // factory sounds of program list 0, and setting it loads one into the selected version.
 // It is not part of the saved state and not automatable.
 inline constexpr vst3::abi::ParamID kProgramChangeParameter = fx::mixbus::kParamCount;
+// The factory sounds' program list, the only one: the root unit's.
+inline constexpr vst3::abi::ProgramListID kFactoryProgramList = 0;
 
 // The host's rows of the 40 parameters and the program change. [any thread]
 std::span<const vst3::abi::ParameterRow> parameter_rows();
@@ -77,6 +84,11 @@ class PluginComponent final
   // saves or reads includes them (getParamNormalized only for a known id).
   vst3::abi::tresult getState(vst3::abi::IBStream* stream) noexcept;
   vst3::abi::ParamValue getParamNormalized(vst3::abi::ParamID id) noexcept;
+  // A state that cannot be read leaves the program as it was and is said so: in the
+  // host's log (a line on the standard error) and, through the shared state, in the
+  // editor now open or the next one. A restored state ends what a refusal said.
+  vst3::abi::tresult setState(vst3::abi::IBStream* stream) noexcept;
+  vst3::abi::tresult setComponentState(vst3::abi::IBStream* stream) noexcept;
 
   // The look-ahead of the chain, at every rate.
   vst3::abi::uint32 getLatencySamples() noexcept { return fx::mixbus::kChainLatency; }
@@ -158,9 +170,16 @@ class PluginComponent final
   double normalized_value(std::uint16_t id, double plain) noexcept;
   void read_parameter(std::uint16_t id, float& value);
   bool write_parameter(std::uint16_t id, float value);
+  // Every one of the 40 values of the published program to the host, each as a
+  // gesture of its own. [ui thread]
+  void tell_host_every_value();
+  // `restore`: the host's setState (a copy into the controller otherwise).
+  vst3::abi::tresult note_restore(vst3::abi::tresult result, bool restore) noexcept;
 
   std::shared_ptr<LockedEngine> engine_;
   std::shared_ptr<HostBridges> host_;
+  // What the component itself tells the host (the editors have roads of their own).
+  vst3::abi::EditorEditRoad host_road_;
   std::atomic<std::uint32_t> rate_{kStartRate};
 };
 

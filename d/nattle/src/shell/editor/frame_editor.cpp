@@ -25,6 +25,9 @@ class BridgeEditSink final : public views::HostEditSink {
   }
   void end_edit(std::uint32_t id) override { bridge_->end_edit(id); }
   void restart() override { bridge_->restart_component(vst3::abi::kParamValuesChanged); }
+  void program_chosen(std::uint8_t program) override {
+    bridge_->program_chosen(plugin::kFactoryProgramList, program);
+  }
 
  private:
   std::shared_ptr<plugin::EditorBridge> bridge_;

@@ -10,6 +10,7 @@
 #include "ostrel/studio/instrument/studio_knob.h"
 #include "ostrel/theme/theme.h"
 #include "ui/painter.h"
+#include "views/controls/dials.h"
 
 namespace nattle::views {
 namespace {
@@ -56,6 +57,28 @@ float arc_angle(float fraction) {
   return (1.5f * fraction - 1.25f) * kPi;
 }
 
+// The knob face of the hardware look in the largest square around the knob of `size`
+// points at the box's centre: its scale and mark reach this far beyond the knob.
+constexpr float kFaceReach = 8.0f;
+// The secondary text's slot: the scale of a global dial's face.
+constexpr std::size_t kPaletteScale = 5;
+
+// The hardware knob face: the cap of the control's kind, the scale, a mark at the
+// parameter's origin (where its arc starts while the control is in use). Amount's
+// face carries the fine scale with its default marked.
+void paint_knob_face(const ui::Painter& painter, ui::Rect box, float size,
+                     const ControlState& state, std::uint8_t kind,
+                     ostrel::studio::FaceColours colours, unsigned param, bool arc_on) {
+  ostrel::studio::ControlFace face;
+  face.reference = arc_origin(param);
+  face.rect = Rect{box.center(), box.center()}.expand(0.5f * size + kFaceReach);
+  face.value = state.value;
+  face.active = state.highlighted && arc_on;
+  const std::optional<float> mark = studio_dial_mark(param);
+  ostrel::studio::paint_hardware_knob(painter, face, kind, colours, mark.has_value(),
+                                      mark.value_or(0.0f));
+}
+
 bool is_well_section(mb::MixSection section) {
   return section == mb::MixSection::Dynamics || section == mb::MixSection::Colour ||
          section == mb::MixSection::Limit;
@@ -87,8 +110,9 @@ void paint_studio_dial(const ControlDescriptor& d, const ui::Painter& painter,
   const std::string_view title = d.text.empty() ? entry.name : std::string_view(d.text);
   ostrel::studio::paint_studio_knob(
       painter, box, theme, title, palette[kPaletteText], kStudioTitleBand, diameter, state.value,
-      mark.value_or(0.0f), mark.has_value(), control_section_colour(d), {}, state.highlighted,
-      false, false, state.value_text, box.width() - kStudioTextMargin, false, nullptr);
+      mark.value_or(0.0f), mark.has_value(), control_section_colour(d),
+      global_knob_face(d.level.param, d.style, palette), state.highlighted, false, false,
+      state.value_text, box.width() - kStudioTextMargin, false, nullptr);
 }
 
 void paint_dial(const ControlDescriptor& d, const ui::Painter& painter, const ControlState& state,
@@ -101,10 +125,9 @@ void paint_dial(const ControlDescriptor& d, const ui::Painter& painter, const Co
   if (state.highlighted)
     painter.circle(state.box.center(), 0.5f * size + kHighlightReach,
                    d.level.colour.multiply(kHighlightShare), {});
-  // The style of a dial below 16 is its knob's look.
-  ControlSkin skin = d.skin;
-  skin.style = d.style;
-  paint_knob_scale(painter, state.box, size, state.value, d.style, skin, d.arc_on);
+  // The style of a dial below 16 is its cap's finish.
+  paint_knob_face(painter, state.box, size, state, d.style, {d.skin.scale, d.skin.accent},
+                  d.level.param, d.arc_on);
 }
 
 void paint_studio_fader(const ControlDescriptor& d, const ui::Painter& painter,
@@ -162,9 +185,8 @@ void paint_level_ring_dial(const ControlDescriptor& d, const ui::Painter& painte
   const float radius = kRingRadiusShare * std::min(state.box.width(), state.box.height());
   const float size = std::max(kKnobShare * radius - kKnobInset, kKnobLeast);
   const std::uint8_t kind = d.level.param == mb::kLowMidControl ? kLowMidKnob : kRingKnob;
-  ControlSkin skin = d.skin;
-  skin.style = kind;
-  paint_knob_scale(painter, state.box, size, state.value, kind, skin, d.arc_on);
+  paint_knob_face(painter, state.box, size, state, kind, {d.skin.scale, d.skin.accent},
+                  d.level.param, d.arc_on);
 }
 
 }  // namespace
@@ -193,6 +215,19 @@ float dial_size(ui::Rect box, unsigned param) noexcept {
       break;
   }
   return std::max(std::min(box.width(), box.height()) - kDialMargin, kDialLeast) * factor;
+}
+
+ostrel::studio::KnobFace global_knob_face(unsigned param, std::uint8_t kind,
+                                          const EditorPalette& palette) {
+  const ostrel::studio::FaceColours colours{palette[kPaletteScale], kGlobalSection};
+  return [=](const ui::Painter& painter, const ostrel::studio::KnobFaceState& s) {
+    ControlState state;
+    state.value = s.value;
+    state.highlighted = s.highlighted || s.dragged;
+    const float size = std::max(
+        std::min(s.face_rect.width(), s.face_rect.height()) - 2.0f * kFaceReach, kDialLeast);
+    paint_knob_face(painter, s.face_rect, size, state, kind, colours, param, true);
+  };
 }
 
 std::optional<float> studio_dial_mark(unsigned param) noexcept {

@@ -157,7 +157,8 @@ void show_dial_cell(ui::Ui& ui, const FrameModel& model, EditorActions& actions,
   k.diameter = lay.diameter;
   k.accent = cell.style == kGlyphTile ? cell_level_colour(group, cell.param, current)
                                       : section_accent(current, info.section);
-  k.value_text = components::format_param_value(catalog, cell.param, info.from_normalized(norm));
+  // No readout of the knob's own: the value field under it is the one the cell shows
+  // (two would repeat one number in two formats, and the knob's sits on its tile).
   k.title = components::knob_label(c.ctx(), catalog, cell.param, cell.rect.width(), cell.style);
   k.large_label = lay.title == kTallTitle;
   k.text_width = cell.rect.width();
@@ -165,7 +166,9 @@ void show_dial_cell(ui::Ui& ui, const FrameModel& model, EditorActions& actions,
   const bool studio_dial = info.section == fx::mixbus::MixSection::Global &&
                            cell.style != kGlyphTile && cell.style != kFader &&
                            cell.style != kLevelRing;
-  if (cell.rect.width() >= kMinOverlayWidth && !studio_dial) {
+  if (studio_dial) {
+    k.overlay = global_knob_face(cell.param, cell.style, current.slots);
+  } else if (cell.rect.width() >= kMinOverlayWidth) {
     k.overlay = control_overlay(c, model, cell, group, section_enabled, current, k.title);
     if (cell.style == kGlyphTile) {
       k.width = std::clamp(std::min(cell.rect.width() - kFaceSideRoom, kFaceShare * lay.diameter),

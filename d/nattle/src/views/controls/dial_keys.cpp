@@ -128,6 +128,10 @@ void send_host_edit(vst3::abi::EditorEditRoad& road, const vst3::abi::HostEdit& 
     case Kind::Restart:
       road.restart_component(static_cast<vst3::abi::int32>(edit.parameter));
       break;
+    case Kind::ProgramChosen:
+      road.program_chosen(static_cast<vst3::abi::int32>(edit.parameter),
+                          static_cast<vst3::abi::int32>(edit.value));
+      break;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "fx/mixbus/param_table.h"
 #include "nattle/components/copy.h"
@@ -31,6 +33,9 @@ constexpr float kFieldMaxWidth = 106.0f, kFieldMinWidth = 44.0f, kFieldRoom = 4.
 constexpr float kButtonsFieldWidth = 84.0f;
 // The kit's number field drags by a fifth of its step per point.
 constexpr float kStepperDragShare = 0.2f;
+// Points between a value and each of the buttons' dividers: a text that touched them
+// would read as part of the − and +.
+constexpr float kValueClearance = 4.0f;
 
 // The field's digits and unit text by unit.
 struct FieldText {
@@ -145,6 +150,47 @@ float value_drag_speed(unsigned param, float value) {
   return kDefaultDragSpeed;
 }
 
+namespace {
+
+// The widest of the field's texts over the parameter's range (at either end and at the
+// value now), so that the field keeps its form while the value moves.
+float widest_field_text(ui::Ui& ui, const ostrel::ValueStepper32& field,
+                        const std::function<std::string(float)>& text_of, float value) {
+  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+  const ui::FontId font{ostrel::value_field_metrics(field.size, theme.comfortable).text_size,
+                        "proportional"};
+  float widest = 0.0f;
+  for (const double v : {field.min, field.max, double(value)})
+    widest = std::max(widest, ostrel::text_width(ui.ctx(), text_of(float(v)), font));
+  return widest;
+}
+
+// The field with its − and + buttons where the widest text fits between them with room
+// to spare; otherwise the buttonless form across the cell's width, the number alone
+// when the whole text does not fit in that either.
+void fit_value_field(ui::Ui& ui, const FrameModel& model, unsigned param, float value,
+                     ostrel::ValueStepper32& field) {
+  const ostrel::Catalog catalog = components::nattle_catalog(model.language);
+  const auto display = [&](float v) { return components::format_param_value(catalog, param, v); };
+  field.text = display(value);
+  const float room = ui.available_size().x - kFieldRoom;
+  if (room >= kButtonsFieldWidth) {
+    field.width = std::max(std::min(room, kFieldMaxWidth), kFieldMinWidth);
+    const float between =
+        ostrel::stepper_value_room(ostrel::stepper_width(field.width, ui.available_size().x));
+    if (widest_field_text(ui, field, display, value) + 2.0f * kValueClearance <= between) return;
+  }
+  field.width = std::max(room, 1.0f);
+  field.label = std::string(components::localized_param_name(catalog, param));
+  field.value_text = *field.text;
+  if (widest_field_text(ui, field, display, value) > field.width) {
+    const ostrel::Language language = ostrel::active_language(ui.ctx());
+    field.text = ostrel::stepper_value_text(value, field.decimals, "", language);
+  }
+}
+
+}  // namespace
+
 void show_value_field(ui::Ui& ui, const FrameModel& model, EditorActions& actions, unsigned param,
                       bool alternate) {
   const fx::mixbus::ParamInfo info = fx::mixbus::param_info(param);
@@ -159,23 +205,7 @@ void show_value_field(ui::Ui& ui, const FrameModel& model, EditorActions& action
   field.decimals = text.decimals;
   field.unit = text.unit;
   field.size = alternate ? ostrel::ValueFieldSize::Small : ostrel::ValueFieldSize::Theme;
-  const float room = ui.available_size().x - kFieldRoom;
-  if (room >= kButtonsFieldWidth) {
-    field.width = std::max(std::min(room, kFieldMaxWidth), kFieldMinWidth);
-  } else {
-    // The cell's whole width, and the number alone when the unit does not fit too
-    // (the dial above shows it).
-    field.width = std::max(room, 1.0f);
-    const ostrel::Language language = ostrel::active_language(ui.ctx());
-    const std::string whole = ostrel::stepper_value_text(value, text.decimals, text.unit, language);
-    const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-    const ui::FontId font{ostrel::value_field_metrics(field.size, theme.comfortable).text_size,
-                          "proportional"};
-    if (ostrel::text_width(ui.ctx(), whole, font) > field.width) field.unit.clear();
-    field.label = std::string(
-        components::localized_param_name(components::nattle_catalog(model.language), param));
-    field.value_text = whole;
-  }
+  fit_value_field(ui, model, param, value, field);
   const ui::Response r = field.show(ui);
   // The kit's field reports only changes; a change while the press that began on the
   // field is held opens a gesture, the release closes it.

@@ -5,14 +5,15 @@
 
 #include "nattle/views/memory_keys.h"
 #include "nattle/views/palette.h"
-#include "ostrel/theme/theme.h"
 #include "ostrel/i18n/window.h"
+#include "ostrel/theme/theme.h"
 #include "ui/context.h"
 #include "ui/ui.h"
 #include "views/file_commands.h"
 #include "views/frame/editor_frame.h"
 #include "views/frame/live_assist.h"
 #include "views/preset_actions.h"
+#include "views/status_texts.h"
 
 namespace nattle::views {
 
@@ -62,6 +63,8 @@ void EditorFrameApp::build_state(ui::Context& ctx) {
 
 void EditorFrameApp::take_host_changes() {
   EditorState& state = *app_.state;
+  // Said once, whether the refusal came before this editor opened or while it is open.
+  if (host_.shared->take_state_refused()) state.notice = kStateRefused;
   // A drag in progress keeps the host's automation waiting until it ends.
   if (state.program_state.gesture_open()) return;
   std::optional<HostSync::Published> published = sync_->take_published();

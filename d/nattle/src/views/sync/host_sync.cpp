@@ -60,18 +60,35 @@ void HostSync::perform(std::uint32_t id, const Program& program) {
   sink_.perform_edit(id, program.normalized_value(id));
 }
 
-void HostSync::report(const Program& now, const Program& before) {
-  if (now.morph != before.morph) perform(kMorphParameter, now);
-  if (now.scenes == before.scenes) return;
-  const Patch heard_now = now.heard_patch();
-  const Patch heard_before = before.heard_patch();
-  bool any = false;
-  for (std::uint32_t id = 0; id < kPatchParams; ++id) {
-    if (heard_now.param(id) == heard_before.param(id)) continue;
-    any = true;
-    perform(id, now);
+std::optional<std::uint8_t> loaded_factory_sound(const Program& program) {
+  const Scene& scene = program.selected_scene();
+  const float selected_end = program.selected == Version::A ? 0.0f : 1.0f;
+  if (!scene.preset || *scene.preset >= fx::mixbus::kFactoryCount || program.morph != selected_end)
+    return std::nullopt;
+  Patch factory = fx::mixbus::factory_patches()[*scene.preset];
+  factory.set_param(fx::mixbus::kInput, scene.patch.param(fx::mixbus::kInput));
+  factory.set_param(fx::mixbus::kBypass, scene.patch.param(fx::mixbus::kBypass));
+  if (!(factory == scene.patch)) return std::nullopt;
+  return scene.preset;
+}
+
+void HostSync::report(const Program& now, const Program& before, bool gesture_pending) {
+  const std::optional<std::uint8_t> chosen = loaded_factory_sound(now);
+  const bool newly_chosen = chosen && chosen != loaded_factory_sound(before);
+  std::bitset<kPatchParams> changed;
+  if (!(now.scenes == before.scenes)) {
+    const Patch heard_now = now.heard_patch();
+    const Patch heard_before = before.heard_patch();
+    for (std::uint32_t id = 0; id < kPatchParams; ++id)
+      changed.set(id, heard_now.param(id) != heard_before.param(id));
   }
-  if (!any) sink_.restart();
+  const bool new_sound = !gesture_pending && (newly_chosen || changed.count() > 1);
+  if (new_sound || now.morph != before.morph) perform(kMorphParameter, now);
+  for (std::uint32_t id = 0; id < kPatchParams; ++id)
+    if (new_sound || changed.test(id)) perform(id, now);
+  if (!new_sound && changed.none() && !(now.scenes == before.scenes)) sink_.restart();
+  // Named once the gestures are over: a host marks its preset as changed on each value.
+  if (newly_chosen && !gesture_pending) chosen_ = chosen;
 }
 
 void HostSync::sync(const SyncFrame& frame) {
@@ -84,9 +101,11 @@ void HostSync::sync(const SyncFrame& frame) {
     publish(now);
     const Program before = last_;
     last_ = now;
-    report(now, before);
+    report(now, before, frame.gesture_pending);
   }
   if (!frame.gesture_pending) release_gestures();
+  if (const std::optional<std::uint8_t> chosen = std::exchange(chosen_, std::nullopt))
+    sink_.program_chosen(*chosen);
 }
 
 void HostSync::release_gestures() {

@@ -2,7 +2,8 @@
 // What the editor, the host controller and the audio thread share of one
 // plug-in instance, as lock-free atomic words: the published program (a
 // sequence-counter mailbox: an odd version means a writer is inside), the
-// editor's preview patch, the monitoring word and the editor-attached flag.
+// editor's preview patch, the monitoring word, the editor-attached flag and
+// whether a saved state was refused since an editor last said so.
 
 #include <array>
 #include <atomic>
@@ -71,6 +72,17 @@ class SharedMixState {
   }
   std::uint32_t monitor_word() const noexcept { return monitor_.load(std::memory_order_acquire); }
 
+  // The host handed a saved state that could not be read (set) or one that was
+  // restored (cleared: what an earlier refusal said is over). True when this set a
+  // refusal no one had heard of yet. [ui thread]
+  bool set_state_refused(bool refused) noexcept {
+    return state_refused_.exchange(refused ? 1 : 0, std::memory_order_acq_rel) == 0 && refused;
+  }
+  // True once after a refusal that no editor has reported yet. [ui thread]
+  bool take_state_refused() noexcept {
+    return state_refused_.exchange(0, std::memory_order_acq_rel) != 0;
+  }
+
   // The preview as last written: its version (odd while being written) and,
   // when the read was stable, the patch or none. [audio thread]
   struct PreviewRead {
@@ -92,6 +104,7 @@ class SharedMixState {
   std::atomic<std::uint8_t> preview_present_{0};
   std::atomic<std::uint32_t> monitor_{0};
   std::atomic<std::uint8_t> editor_attached_{0};
+  std::atomic<std::uint8_t> state_refused_{0};
 };
 
 // One editor's hold on the shared state; dropping it clears the preview and

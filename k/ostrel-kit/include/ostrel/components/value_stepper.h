@@ -50,6 +50,9 @@ struct BasicValueStepper {
   std::optional<std::string> increase_tooltip;  // none: the kit's "value.increase"
   std::string unit;                             // appended as given (" BPM")
   std::size_t decimals = 0;
+  // The value as the caller writes it ("Off", "+1.5 dB"); none: `decimals` digits and
+  // the unit. Typing still starts from the number.
+  std::optional<std::string> text;
   std::optional<std::string> hint;  // none: the kit's "value.edit_hint"
   // The buttons follow the range ends even while the number is typed into.
   bool strict_buttons = false;
@@ -85,6 +88,8 @@ std::optional<double> parse_typed_value(std::string_view text);
 double stepper_clamp(double value, double min, double max);
 // The wanted width raised to 88, limited to the available width, raised to 84.
 float stepper_width(float wanted, float available);
+// The width of the value area between the buttons of a stepper `width` points wide.
+float stepper_value_room(float width);
 // The labelled form's width: the wanted width (all of it when NaN) limited to the
 // available width, at least 1.
 float labelled_value_width(float wanted, float available);

@@ -25,6 +25,8 @@ namespace ostrel {
 namespace {
 
 constexpr float kButtonWidth = 24.0f;
+// The value area's gap to each button's divider, points.
+constexpr float kValueAreaInset = 1.0f;
 constexpr float kIconSide = 12.5f;
 // A disabled button's glyph keeps this much of the text colour (all four channels).
 constexpr float kDisabledIconShade = 0.35f;
@@ -102,6 +104,10 @@ float stepper_width(float wanted, float available) {
   return std::max(std::min(std::max(wanted, 88.0f), available), 84.0f);
 }
 
+float stepper_value_room(float width) {
+  return std::max(width - 2.0f * kButtonWidth - 2.0f * kValueAreaInset, 0.0f);
+}
+
 float labelled_value_width(float wanted, float available) {
   return std::max(std::isnan(wanted) ? available : std::min(wanted, available), 1.0f);
 }
@@ -142,6 +148,12 @@ namespace {
 
 // The decrease and increase buttons' responses.
 using StepperButtons = std::pair<ui::Response, ui::Response>;
+
+// What the stepper shows of its value: the caller's text, else the number and unit.
+template <class T>
+std::string shown_text(const BasicValueStepper<T>& s, base::Language language) {
+  return s.text ? *s.text : stepper_value_text(*s.value, s.decimals, s.unit, language);
+}
 
 // One frame of a stepper: the ids it keeps its typed text under and its value area.
 struct StepperFrame {
@@ -236,7 +248,7 @@ void paint_value_text(ui::Ui& ui, const ostrel::Theme& theme, const BasicValueSt
   ui::Context& ctx = ui.ctx();
   if (ctx.memory().contains<TypedText>(f.editor_id)) return;
   const ostrel::LaidOutText text = ostrel::layout_single_line(
-      ctx, stepper_value_text(*s.value, s.decimals, s.unit, language),
+      ctx, shown_text(s, language),
       {value_field_metrics(s.size, theme.comfortable).text_size, "proportional"});
   ostrel::paint_laid_out_text(
       ui.painter(),
@@ -304,8 +316,7 @@ ui::Response show_labelled(ui::Ui& ui, const BasicValueStepper<T>& s, const ostr
   if (ui.ctx().memory().contains<TypedText>(f.editor_id)) {
     active = show_typed_editor(ui, s, f);
   } else {
-    const ui::Response area = show_value_area(
-        ui, s, f, stepper_value_text(*s.value, s.decimals, s.unit, language), language);
+    const ui::Response area = show_value_area(ui, s, f, shown_text(s, language), language);
     active = area.hovered || area.has_focus || area.dragged;
   }
   if (ui.is_visible()) {
@@ -347,8 +358,9 @@ ui::Response BasicValueStepper<T>::show(ui::Ui& ui) const {
   if (buttons.first.clicked_primary) apply_step(-step);
   if (buttons.second.clicked_primary) apply_step(step);
 
-  f.centre = {{left.max.x + 1.0f, r.min.y + 2.0f}, {right.min.x - 1.0f, r.max.y - 2.0f}};
-  const std::string shown = stepper_value_text(*value, decimals, unit, language);
+  f.centre = {{left.max.x + kValueAreaInset, r.min.y + 2.0f},
+              {right.min.x - kValueAreaInset, r.max.y - 2.0f}};
+  const std::string shown = shown_text(*this, language);
   bool focused = false;
   if (memory.contains<TypedText>(f.editor_id)) {
     focused = show_typed_editor(ui, *this, f);

@@ -9,7 +9,9 @@ namespace playback {
 
 namespace {
 
-float gain_value(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 4.0f) : 1.0f; }
+float gain_value(float v) {
+  return std::isfinite(v) ? std::clamp(v, 0.0f, 4.0f) : 1.0f;
+}
 
 // A stage record that leaves the track untouched until the user engages it.
 ChannelStageSettings neutral_stage() {
@@ -18,7 +20,9 @@ ChannelStageSettings neutral_stage() {
   return s;
 }
 
-double smoothstep(double x) { return x * x * (3.0 - 2.0 * x); }
+double smoothstep(double x) {
+  return x * x * (3.0 - 2.0 * x);
+}
 
 }  // namespace
 
@@ -89,7 +93,9 @@ void StudioRenderer::attach_studio(std::unique_ptr<Studio> studio) noexcept {
   studio_ = std::move(studio);
 }
 
-std::unique_ptr<Studio> StudioRenderer::detach_studio() noexcept { return std::move(studio_); }
+std::unique_ptr<Studio> StudioRenderer::detach_studio() noexcept {
+  return std::move(studio_);
+}
 
 std::size_t StudioRenderer::studio_chunk(Studio& studio, std::span<float> left,
                                          std::span<float> right, std::size_t first) noexcept {
@@ -127,6 +133,7 @@ std::size_t StudioRenderer::studio_chunk(Studio& studio, std::span<float> left,
     last_p = p;
   }
   if (c == 0) c = 1;  // cannot happen (the first frame never splits), but a chunk always advances
+  follow_content_speed(studio, mix_.speed);
   const InsertTransport transport{chunk_start, mix_.speed, rate_hz_,
                                   static_cast<std::uint8_t>(any_valid ? 1 : 0)};
   const StudioGains gains{std::span<GainSmoother>(mix_.gains), &mix_.master_gain,
@@ -154,7 +161,8 @@ void StudioRenderer::install_source_set(SourceSet& set) noexcept {
   for (std::size_t i = 0; i < std::min(set.silence_ranges.size(), gates_.size()); ++i)
     gates_[i].swap_ranges(set.silence_ranges[i]);
   if (set.reposition) {
-    position_ = length_ == 0 ? 0.0 : static_cast<double>(std::min(set.requested_frame, length_ - 1));
+    position_ =
+        length_ == 0 ? 0.0 : static_cast<double>(std::min(set.requested_frame, length_ - 1));
     ended_ = false;
   } else if (length_ > 0 && position_ >= static_cast<double>(length_)) {
     position_ = static_cast<double>(length_ - 1);
@@ -278,7 +286,8 @@ void StudioRenderer::for_each_track_frame(double p, Sink&& sink) noexcept {
     const GateAnswer gate = j < gates_.size() ? gates_[j].check(p) : GateAnswer{};
     StereoFrame s = gate.gated ? StereoFrame{} : read_track_frame(tracks_[j], p);
     if (live_ && live_->slot() == j && live_->crossfading()) {
-      const StereoFrame old = gate.gated ? StereoFrame{} : read_track_frame(*live_->old_source(), p);
+      const StereoFrame old =
+          gate.gated ? StereoFrame{} : read_track_frame(*live_->old_source(), p);
       s = live_->crossfade(s, old);
     }
     if (j < stages_.size() && stages_[j]) {
@@ -328,8 +337,10 @@ void StudioRenderer::plain_road(std::span<float> left, std::span<float> right) n
       continue;
     }
     if (step == FrameStep::WaitForData) {
-      std::fill(left.begin() + static_cast<std::ptrdiff_t>(i), left.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
-      std::fill(right.begin() + static_cast<std::ptrdiff_t>(i), right.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+      std::fill(left.begin() + static_cast<std::ptrdiff_t>(i),
+                left.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+      std::fill(right.begin() + static_cast<std::ptrdiff_t>(i),
+                right.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
       return;
     }
     const double p = read_position();

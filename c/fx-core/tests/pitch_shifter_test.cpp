@@ -313,6 +313,29 @@ TEST(PitchShifter, AShiftFromThePlainSignalStartsAtItsPitch) {
   }
 }
 
+// Playback starting out of silence with a shift (the shift is set as the sound
+// begins): the sound starts once, a delay late, and never drops out after it has
+// begun (a fade from the plain signal played its first 10 ms, then 17 ms of silence
+// until the heard tap reached it).
+TEST(PitchShifter, PlayingFromSilenceStartsOnceWithoutAGap) {
+  for (const Setting start : {Setting{0.2, 0.75, 2.0f}, Setting{0.2, 1.0, -3.0f}}) {
+    SCOPED_TRACE(testing::Message() << start.speed << "x at " << start.pitch);
+    PitchShifter s(48000.0f);
+    const Setting settings[] = {{0.0, 1.0, 0.0f}, start};
+    const double begins = 19.0 * 512.0 / 48000.0;  // the block that takes the setting at 0.2 s
+    const auto out = play_settings(s, 370.0, 0.6, settings, begins);
+    std::size_t first = 0;
+    while (first < out.size() && out[first] == 0.0f) ++first;
+    ASSERT_LT(first, out.size());
+    std::size_t quiet = 0, longest = 0;
+    for (std::size_t i = first; i < out.size(); ++i) {
+      quiet = std::fabs(out[i]) < 1e-6f ? quiet + 1 : 0;
+      longest = std::max(longest, quiet);
+    }
+    EXPECT_LT(longest, 16u);
+  }
+}
+
 // Largest and smallest RMS of 20 ms windows from `from` on, against their mean.
 struct Wobble {
   double mean_db;

@@ -75,6 +75,7 @@ class PitchShifter {
   double sweep_delay(float position) const noexcept;
   double aligned_offset(double base_delay, double other_delay) noexcept;
   void guard_coherence(float weight_a, float weight_b) noexcept;
+  bool silent_before(double delay) const noexcept;
   float mono_at(std::size_t ring_position) const noexcept;
 
   std::vector<float> ring_;  // frame-major: ring_[frame * channels_ + channel]

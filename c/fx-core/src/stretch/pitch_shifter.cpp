@@ -235,6 +235,25 @@ void PitchShifter::start_shift() noexcept {
   tap_b_ = Tap{.delay = base_b + offset_b, .offset = offset_b};
   sum_ab_ = sum_aa_ = sum_bb_ = 0.0;
   guard_count_ = 0;
+  // Playback starting out of silence: the heard tap reads the silence before the
+  // sound for its delay, so a fade from the plain signal would play the sound's
+  // first 10 ms and then drop out until the tap reaches it. The taps start alone:
+  // the sound begins once, a delay late.
+  if (silent_before(tap_b_.delay)) shifted_share_ = 1.0f;
+}
+
+// Whether the frames a tap at `delay` reads next (up to a quarter window newer, and
+// never past the newest frame) are all silence.
+bool PitchShifter::silent_before(double delay) const noexcept {
+  const std::size_t n = ring_frames_;
+  const auto frames =
+      static_cast<std::size_t>(std::clamp(delay, 0.0, static_cast<double>(n) - 2.0));
+  const std::size_t oldest = (write_index_ + n - frames - 1) % n;
+  const std::size_t count = std::min(frames + 1, reference_.size());
+  for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t c = 0; c < channels_; ++c)
+      if (ring_[((oldest + k) % n) * channels_ + c] != 0.0f) return false;
+  return true;
 }
 
 // A tap reads `rate` frames per frame written, so its delay changes by 1 - rate.

@@ -154,11 +154,11 @@ TEST(DiskDriver, EveryPracticeSpeedIsInTuneAsOneSteadyTone) {
   }
 }
 
-// The device holds four render blocks, not one: an audio thread held up on a busy
+// The device holds eight render blocks, not one: an audio thread held up on a busy
 // machine for longer than a block (10.7 ms at 512 frames) must find samples still
 // queued, or the device plays silence (whole blocks dropped to zero through
-// PulseAudio). The callback gets the four blocks at once and renders them one by one.
-TEST(DiskDriver, TheDeviceQueuesFourRenderBlocks) {
+// PulseAudio). The callback gets the eight blocks at once and renders them one by one.
+TEST(DiskDriver, TheDeviceQueuesEightRenderBlocks) {
   testing_support::TempDir dir;
   const auto file = dir / "device.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -181,7 +181,7 @@ TEST(DiskDriver, TheDeviceQueuesFourRenderBlocks) {
   ASSERT_TRUE((*stream)->play());
   auto samples = first.get_future();
   ASSERT_EQ(samples.wait_for(30s), std::future_status::ready) << "the device never called back";
-  EXPECT_EQ(samples.get(), 4u * 512u * 2u);
+  EXPECT_EQ(samples.get(), 8u * 512u * 2u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // every driver opens because SDL converts. SDL has no 64-bit and no unsigned
 // 32-bit formats: a stream in those is refused.
 //
-// A stream asks SDL for four render blocks at a time (the buffer SDL holds is
+// A stream asks SDL for eight render blocks at a time (the buffer SDL holds is
 // all the device queues), so that a busy machine holding the audio thread up for
 // longer than one block does not run the device dry; the callback renders the
 // blocks one by one.

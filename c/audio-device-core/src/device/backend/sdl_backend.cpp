@@ -64,8 +64,10 @@ constexpr DeviceConfig kFallbackConfig{48000, 2, SampleFormat::F32, std::nullopt
 // SDL's buffer is all the device queues (PulseAudio's target length is one SDL
 // buffer), so an audio thread that a busy machine holds up for longer than one
 // render block leaves the device without samples: it plays silence. The stream
-// asks SDL for four blocks at a time, which the callback renders block by block.
-constexpr std::uint32_t kQueuedBlocks = 4;
+// asks SDL for eight blocks at a time (85 ms at 512 frames and 48 kHz: four still
+// dropped blocks under a load of 40 on 15 cores), which the callback renders block
+// by block.
+constexpr std::uint32_t kQueuedBlocks = 8;
 constexpr std::uint32_t kLargestSdlBuffer = 32768;  // frames; SDL counts them in 16 bits
 
 class SdlStream final : public OutputStream {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <numbers>
 #include <optional>
 #include <thread>
@@ -138,7 +141,8 @@ TEST(DiskDriver, EveryPracticeSpeedIsInTuneAsOneSteadyTone) {
     ASSERT_FALSE(left.empty());
     const std::span<const float> body(left.data() + kRate / 2, kRate);
     const double target = 440.0 * std::exp2(c.pitch / 12.0);
-    EXPECT_NEAR(1200.0 * std::log2(testing_support::crossing_frequency(body, kRate) / target), 0.0, 1.0)
+    EXPECT_NEAR(1200.0 * std::log2(testing_support::crossing_frequency(body, kRate) / target), 0.0,
+                1.0)
         << c.speed << "x, " << c.pitch;
     const double sweep = 48000.0 / 2880.0 * std::fabs(std::exp2(c.pitch / 12.0) / c.speed - 1.0);
     if (sweep > 5.0) {  // closer lines stay inside the 1 s window's own leakage
@@ -148,6 +152,36 @@ TEST(DiskDriver, EveryPracticeSpeedIsInTuneAsOneSteadyTone) {
     }
     EXPECT_NEAR(rms_db(body), reference_db, 0.3) << c.speed << "x, " << c.pitch;
   }
+}
+
+// The device holds eight render blocks, not one: an audio thread held up on a busy
+// machine for longer than a block (10.7 ms at 512 frames) must find samples still
+// queued, or the device plays silence (whole blocks dropped to zero through
+// PulseAudio). The callback gets the eight blocks at once and renders them one by one.
+TEST(DiskDriver, TheDeviceQueuesEightRenderBlocks) {
+  testing_support::TempDir dir;
+  const auto file = dir / "device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  auto host = make_sdl_host();
+  ASSERT_TRUE(host) << host.error();
+  auto device = (*host)->default_output_device();
+  ASSERT_TRUE(device);
+  std::promise<std::size_t> first;
+  std::atomic<bool> told{false};
+  auto stream = device->build_output_stream(
+      StreamConfig{.channels = 2, .sample_rate = kRate, .buffer_frames = 512}, SampleFormat::F32,
+      [&](DeviceBuffer buffer, const CallbackInfo&) {
+        std::fill_n(static_cast<float*>(buffer.data), buffer.samples, 0.0f);
+        if (!told.exchange(true)) first.set_value(buffer.samples);
+      },
+      [](const StreamError&) {});
+  ASSERT_TRUE(stream) << stream.error();
+  ASSERT_TRUE((*stream)->play());
+  auto samples = first.get_future();
+  ASSERT_EQ(samples.wait_for(30s), std::future_status::ready) << "the device never called back";
+  EXPECT_EQ(samples.get(), 8u * 512u * 2u);
 }
 
 }  // namespace

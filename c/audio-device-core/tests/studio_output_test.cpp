@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "audio_device/fake_backend.h"
 #include "audio_device/track_preparation.h"
 #include "playback/pitch_cell.h"
+#include "playback/studio.h"
 #include "testing/allocation_counter.h"
 #include "testing/signals.h"
 
@@ -85,8 +87,8 @@ TEST(StudioOutput, TheShiftFollowsTheSpeedTheBlockWasRenderedAt) {
   auto make = [&] {
     std::vector<playback::TrackSource> tracks;
     auto source = prepare_track_for_rate(
-        {std::make_shared<const pcm::AudioBuffer>(pcm::ChannelLayout::stereo(),
-                                                  testing_support::interleave({tone, tone}), kRate)},
+        {std::make_shared<const pcm::AudioBuffer>(
+            pcm::ChannelLayout::stereo(), testing_support::interleave({tone, tone}), kRate)},
         kRate);
     EXPECT_TRUE(source);
     tracks.push_back(std::move(*source));
@@ -107,6 +109,81 @@ TEST(StudioOutput, TheShiftFollowsTheSpeedTheBlockWasRenderedAt) {
     pitched.render_block(l2, r2, std::nullopt);
     ASSERT_EQ(l1, l2) << "block " << block;
     ASSERT_EQ(r1, r2) << "block " << block;
+  }
+}
+
+// The live road as the program plays a song: a 370 Hz tone through a studio whose
+// master bus colours it (three bands, width, side high-pass, compressor), then the
+// pitch stage, at a practice speed and key. Returns the left channel after `seconds`.
+std::vector<float> play_live(double speed, float key, double seconds) {
+  const std::size_t frames = static_cast<std::size_t>(8.0 * kRate);
+  const auto tone = testing_support::sine(370.0, kRate, frames, 0.5);
+  std::vector<playback::TrackSource> tracks;
+  auto source = prepare_track_for_rate(
+      {std::make_shared<const pcm::AudioBuffer>(pcm::ChannelLayout::stereo(),
+                                                testing_support::interleave({tone, tone}), kRate)},
+      kRate);
+  EXPECT_TRUE(source);
+  tracks.push_back(std::move(*source));
+  playback::MixSnapshot snapshot;
+  snapshot.gains.assign(1, 1.0f);
+  snapshot.playing = true;
+  snapshot.speed = speed;
+  auto built = playback::StudioRenderer::create(kRate, std::move(tracks), snapshot, 0);
+  playback::StudioConfig config;
+  config.sample_rate = kRate;
+  config.track_count = 1;
+  config.bus_settings.bus_on = 1;
+  config.bus_settings.compressor_on = 1;
+  config.bus_settings.reverb_return = 0.0f;
+  config.bus_settings.low_gain_db = 3.0f;
+  config.bus_settings.mid_gain_db = -4.0f;
+  config.bus_settings.high_gain_db = 3.0f;
+  config.bus_settings.width = 1.12f;
+  config.bus_settings.side_high_pass_hz = 115.0f;
+  auto [studio, studio_controls] = playback::build_studio(config);
+  built.renderer->attach_studio(std::move(studio));
+  auto cell = std::make_shared<playback::PitchCell>();
+  cell->store_for_speed(key, speed);
+  PitchedStudioRenderer pitched(std::move(built.renderer), cell, kRate);
+  std::vector<float> left(512), right(512), out;
+  while (out.size() < static_cast<std::size_t>(seconds * kRate)) {
+    pitched.render_block(left, right, std::nullopt);
+    out.insert(out.end(), left.begin(), left.end());
+  }
+  return out;
+}
+
+// Mean level (dB) and wobble (standard deviation over mean, %) of 20 ms RMS windows
+// from the second second on.
+std::pair<double, double> level_and_wobble(const std::vector<float>& x) {
+  std::vector<double> rms;
+  for (std::size_t a = kRate; a + 960 <= x.size(); a += 960) {
+    double sum = 0.0;
+    for (std::size_t n = a; n < a + 960; ++n) sum += double{x[n]} * x[n];
+    rms.push_back(std::sqrt(sum / 960.0));
+  }
+  double mean = 0.0, square = 0.0;
+  for (const double r : rms) mean += r;
+  mean /= double(rms.size());
+  for (const double r : rms) square += (r - mean) * (r - mean);
+  return {20.0 * std::log10(mean), 100.0 * std::sqrt(square / double(rms.size())) / mean};
+}
+
+// At every practice speed and key the song plays as loud as at 1.0x, and steadily:
+// the bus's filters meet the material where it is heard (at 0.5x a 370 Hz tone
+// reached them at 185 Hz, +0.45 dB), and the taps of a shift started as playback
+// starts come into step (0.75x at -5 is a shift of -0.02 semitones, whose taps
+// would otherwise stay out of step for half a minute: -0.6 dB and a 5 % wobble).
+TEST(StudioOutput, EveryPracticeSpeedAndKeyPlaysAtTheLevelOfOneTimesSpeed) {
+  for (const float key : {-5.0f, 0.0f, 5.0f}) {
+    const double reference = level_and_wobble(play_live(1.0, key, 4.0)).first;
+    for (const double speed : {0.5, 0.75, 0.85}) {
+      SCOPED_TRACE(testing::Message() << speed << "x at " << key);
+      const auto [level, wobble] = level_and_wobble(play_live(speed, key, 4.0));
+      EXPECT_NEAR(level, reference, 0.3);
+      EXPECT_LT(wobble, 1.0);
+    }
   }
 }
 

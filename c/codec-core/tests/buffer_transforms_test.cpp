@@ -265,6 +265,64 @@ TEST(BufferTransforms, StretchedToneIsSteadyAndClean) {
   }
 }
 
+// What lies between the channels survives the export's stretch and shift: a 1 kHz
+// tone only in the side (left = -right), and one in anti-phase beside a centred 440
+// Hz tone, keep their level and stay clean. The channels' mean holds none of them,
+// so a phase reference taken from it turned their bins at random (-62 dB at 1.25x)
+// and the level restoration then raised the noise that was left.
+TEST(BufferTransforms, SideAndAntiPhaseTonesKeepTheirLevelAndStayClean) {
+  const std::uint32_t rate = 48000;
+  const std::size_t frames = rate * 2;
+  const auto side_tone = testing_support::sine(1000.0, rate, frames, 0.3);
+  const auto centre_tone = testing_support::sine(440.0, rate, frames, 0.3);
+  std::vector<float> left(frames), right(frames), beside_left(frames), beside_right(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    left[i] = side_tone[i];
+    right[i] = -side_tone[i];
+    beside_left[i] = centre_tone[i] + side_tone[i];
+    beside_right[i] = centre_tone[i] - side_tone[i];
+  }
+  const AudioBuffer side_only(ChannelLayout::stereo(), testing_support::interleave({left, right}),
+                              rate);
+  const AudioBuffer beside(ChannelLayout::stereo(),
+                           testing_support::interleave({beside_left, beside_right}), rate);
+  // The side signal (left - right) / 2 of an interleaved pair.
+  const auto side_of = [](const std::vector<float>& lr) {
+    std::vector<float> side(lr.size() / 2);
+    for (std::size_t f = 0; f < side.size(); ++f) side[f] = 0.5f * (lr[2 * f] - lr[2 * f + 1]);
+    return side;
+  };
+  const double source_db = 10.0 * std::log10(mean_square(side_tone, 0, frames));
+  struct Case {
+    const char* what;
+    const AudioBuffer& in;
+    bool pitch;
+    float amount;  // duration ratio, or semitones
+  } cases[] = {
+      {"side only, ratio 1.25", side_only, false, 1.25f},
+      {"side only, ratio 2", side_only, false, 2.0f},
+      {"side only, +2 semitones", side_only, true, 2.0f},
+      {"anti-phase, ratio 1.25", beside, false, 1.25f},
+      {"anti-phase, ratio 2", beside, false, 2.0f},
+      {"anti-phase, +2 semitones", beside, true, 2.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto out = c.pitch ? codec::pitch_shift_buffer(c.in, c.amount)
+                       : codec::time_stretch_buffer(c.in, c.amount);
+    ASSERT_TRUE(out);
+    const auto side = side_of(out->samples);
+    // Half a second off each end, where the level restoration meets the fixture's edges.
+    const std::size_t a = rate / 2, b = side.size() - rate / 2;
+    // A shift maps the stretched tone's first and last samples onto the input's.
+    const double stretched = std::round(std::exp2(c.amount / 12.0) * static_cast<double>(frames));
+    const double tone_hz =
+        c.pitch ? 1000.0 * (stretched - 1.0) / static_cast<double>(frames - 1) : 1000.0;
+    EXPECT_NEAR(10.0 * std::log10(mean_square(side, a, b)), source_db, 0.5);
+    EXPECT_LT(thd_plus_noise_db(side, a, b, tone_hz, rate), -60.0);
+  }
+}
+
 TEST(BufferTransforms, OutputIsClampedToFullScale) {
   const AudioBuffer loud(ChannelLayout::mono(), std::vector<float>(3000, 3.0f), 8000);
   auto r = codec::time_stretch_buffer(loud, 1.0f);

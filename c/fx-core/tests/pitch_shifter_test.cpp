@@ -1,11 +1,13 @@
+#include "fx/pitch_shifter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <limits>
 #include <numbers>
+#include <span>
 
-#include "fx/pitch_shifter.h"
 #include "testing/allocation_counter.h"
 #include "testing/signals.h"
 
@@ -18,8 +20,9 @@ TEST(PitchShifter, WindowLengthFollowsRate) {
     float rate;
     std::uint64_t window;
   };
-  const Case cases[] = {{48000, 2880}, {44100, 2646}, {8000, 480}, {192000, 4096},
-                        {1000, 480}, {std::numeric_limits<float>::quiet_NaN(), 2880}};
+  const Case cases[] = {{48000, 2880}, {44100, 2646},
+                        {8000, 480},   {192000, 4096},
+                        {1000, 480},   {std::numeric_limits<float>::quiet_NaN(), 2880}};
   for (const auto& c : cases) {
     PitchShifter s(c.rate);
     EXPECT_EQ(s.window_frames(), c.window) << c.rate;
@@ -42,7 +45,10 @@ TEST(PitchShifter, SemitonesClampAndThreshold) {
   EXPECT_GT(s.phase(), 0.0f);
   s.set_semitones(std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(s.semitones(), 0.0f);
-  // The sweep restarts once the taps have faded out (10 ms), never mid-sound.
+  // The pitch glides down (20 ms) and the taps fade out (10 ms); only then does the
+  // sweep restart, never mid-sound.
+  for (int i = 0; i < 960; ++i) s.process(0.1f);
+  EXPECT_GT(s.phase(), 0.0f);
   for (int i = 0; i < 480; ++i) s.process(0.1f);
   EXPECT_EQ(s.phase(), 0.0f);
   EXPECT_EQ(s.process(0.25f), 0.25f);
@@ -87,7 +93,8 @@ double residual_db(const std::vector<float>& x, double freq, double rate) {
   const std::complex<double> amplitude = 2.0 * acc / double(x.size());
   double residual = 0.0;
   for (std::size_t n = 0; n < x.size(); ++n) {
-    const double fit = std::real(amplitude * std::polar(1.0, 2.0 * std::numbers::pi * freq * n / rate));
+    const double fit =
+        std::real(amplitude * std::polar(1.0, 2.0 * std::numbers::pi * freq * n / rate));
     residual += (x[n] - fit) * (x[n] - fit);
   }
   return 10.0 * std::log10(residual / energy);
@@ -114,8 +121,8 @@ TEST(PitchShifter, ShiftedToneIsInTuneSteadyAndSingle) {
     double hz;
     float semitones;
   };
-  const Case cases[] = {{220.0, 12.0f}, {261.63, 12.0f}, {330.0, 7.0f}, {440.0, -5.0f},
-                        {440.0, -3.0f}, {196.0, 2.0f},  {523.25, -12.0f}, {110.0, 24.0f}};
+  const Case cases[] = {{220.0, 12.0f}, {261.63, 12.0f}, {330.0, 7.0f},    {440.0, -5.0f},
+                        {440.0, -3.0f}, {196.0, 2.0f},   {523.25, -12.0f}, {110.0, 24.0f}};
   const double rate = 48000.0;
   for (const Case& c : cases) {
     PitchShifter s(static_cast<float>(rate));
@@ -125,12 +132,14 @@ TEST(PitchShifter, ShiftedToneIsInTuneSteadyAndSingle) {
     for (std::size_t i = 0; i < in.size(); ++i) out[i] = s.process(in[i]);
     const std::vector<float> settled(out.begin() + 24000, out.end());
     const double target = c.hz * std::exp2(c.semitones / 12.0);
-    const double cents = 1200.0 * std::log2(testing_support::crossing_frequency(settled, rate) / target);
+    const double cents =
+        1200.0 * std::log2(testing_support::crossing_frequency(settled, rate) / target);
     EXPECT_NEAR(cents, 0.0, 1.0) << c.hz << " Hz, " << c.semitones;
-    EXPECT_LT(residual_db(settled, target, rate), -20.0) << c.hz << " Hz, " << c.semitones;
+    EXPECT_LT(residual_db(settled, target, rate), -40.0) << c.hz << " Hz, " << c.semitones;
     const auto [high, low] = window_levels_db(settled, 480);
     EXPECT_LT(high - low, 0.6) << c.hz << " Hz, " << c.semitones;
-    EXPECT_NEAR(high, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.3) << c.hz << " Hz, " << c.semitones;
+    EXPECT_NEAR(high, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.3)
+        << c.hz << " Hz, " << c.semitones;
   }
 }
 
@@ -180,13 +189,191 @@ TEST(PitchShifter, ASpeedChangeWhilePlayingKeepsTheLevel) {
   double phase = 0.0;
   for (std::size_t i = 0; i < 3 * 48000; ++i) {
     const double speed = i < 48000 ? 0.95 : 0.9;  // one press of "slower"
-    if (i % 512 == 0) s.set_semitones(static_cast<float>(-12.0 * std::log2(speed)));
+    if (i % 512 == 0) s.set_shift(0.0f, speed);   // the user's pitch, the block's speed
     phase += 2.0 * std::numbers::pi * 440.0 * speed / rate;
     out.push_back(s.process(static_cast<float>(0.5 * std::sin(phase))));
   }
   const std::vector<float> around(out.begin() + 44000, out.begin() + 48000 + 12000);
   const auto [high, low] = window_levels_db(around, 240);
   EXPECT_LT(high - low, 1.0);  // 1.5 dB without the re-alignment
+}
+
+// A varispeed tone as the renderer plays it: `hz` at speed 1, in blocks of 512 frames,
+// with the shifter told each block's pitch and speed.
+struct Setting {
+  double at_seconds;
+  double speed;
+  float pitch;
+};
+
+std::vector<float> play_settings(PitchShifter& s, double hz, double seconds,
+                                 std::span<const Setting> settings, double lead_silence = 0.0) {
+  const double rate = 48000.0;
+  std::vector<float> out;
+  double phase = 0.0;
+  std::size_t next = 0;
+  Setting now = settings[0];
+  const auto frames = static_cast<std::size_t>(seconds * rate);
+  for (std::size_t i = 0; i < frames; ++i) {
+    if (i % 512 == 0) {
+      while (next < settings.size() && settings[next].at_seconds * rate <= double(i))
+        now = settings[next++];
+      s.set_shift(now.pitch, now.speed);
+    }
+    phase += 2.0 * std::numbers::pi * hz * now.speed / rate;
+    const float x =
+        double(i) < lead_silence * rate ? 0.0f : static_cast<float>(0.5 * std::sin(phase));
+    out.push_back(s.process(x));
+  }
+  return out;
+}
+
+// Energy left in [a, a + window) after the best sine of `freq` there (its own
+// amplitude and phase), against that sine, in dB.
+double local_residual_db(const std::vector<float>& x, std::size_t a, std::size_t window,
+                         double freq, double rate) {
+  double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0;
+  for (std::size_t n = a; n < a + window; ++n) {
+    const double w = 2.0 * std::numbers::pi * freq * double(n) / rate;
+    ss += std::sin(w) * std::sin(w), cc += std::cos(w) * std::cos(w),
+        sc += std::sin(w) * std::cos(w);
+    xs += x[n] * std::sin(w), xc += x[n] * std::cos(w);
+  }
+  const double det = ss * cc - sc * sc;
+  const double p = (xs * cc - xc * sc) / det, q = (xc * ss - xs * sc) / det;
+  double residual = 0.0, fitted = 0.0;
+  for (std::size_t n = a; n < a + window; ++n) {
+    const double w = 2.0 * std::numbers::pi * freq * double(n) / rate;
+    const double y = p * std::sin(w) + q * std::cos(w);
+    residual += (x[n] - y) * (x[n] - y);
+    fitted += y * y;
+  }
+  return 10.0 * std::log10(residual / fitted);
+}
+
+// Changes of speed and pitch while playing, as a musician presses them: none steps
+// (a click), and 50 ms after each the tone is back to one clean tone at the pitch
+// asked for. Speed changes do not bend the pitch while the ring still holds the old
+// speed's frames, and turning the shift from up to down does not jump the taps.
+TEST(PitchShifter, ChangesWhilePlayingGlideAndSettleWithin50Milliseconds) {
+  const double rate = 48000.0, hz = 370.0;
+  struct Case {
+    const char* what;
+    std::vector<Setting> settings;
+  };
+  const Case cases[] = {
+      {"slower in steps", {{0, 1.0, 0}, {0.5, 0.95, 0}, {1.0, 0.9, 0}, {1.5, 0.85, 0}}},
+      {"faster past 1", {{0, 0.9, 0}, {0.5, 1.0, 0}, {1.0, 1.05, 0}, {1.5, 1.1, 0}}},
+      {"keys across 0", {{0, 1.0, 1}, {0.5, 1.0, -1}, {1.0, 1.0, 2}, {1.5, 1.0, 0}}},
+      {"speed turns the shift round", {{0, 1.0, -1}, {0.5, 0.9, -1}, {1.0, 1.1, -1}}},
+      // Down to up early in the sweep: the taps' travel turns where they are (carried
+      // on, the tap half way through would run into the writer and stick there).
+      {"keys turn early in the sweep", {{0, 1.0, -1}, {6400.0 / 48000.0, 1.0, 1}, {1.3, 1.0, 1}}},
+      {"half speed and back", {{0, 1.0, 0}, {0.5, 0.5, 0}, {1.0, 1.0, 0}, {1.5, 0.75, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PitchShifter s(static_cast<float>(rate));
+    const double seconds = c.settings.back().at_seconds + 0.5;
+    const auto out = play_settings(s, hz, seconds, c.settings);
+    for (std::size_t k = 0; k < c.settings.size(); ++k) {
+      const double pitch_hz = hz * std::exp2(c.settings[k].pitch / 12.0);
+      const double previous_hz = k > 0 ? hz * std::exp2(c.settings[k - 1].pitch / 12.0) : pitch_hz;
+      const double steepest = 2.0 * std::numbers::pi * std::max(pitch_hz, previous_hz) * 0.5 / rate;
+      const auto from = static_cast<std::size_t>(c.settings[k].at_seconds * rate);
+      const double until = k + 1 < c.settings.size() ? c.settings[k + 1].at_seconds : seconds;
+      const auto to = static_cast<std::size_t>(until * rate);
+      double worst_step = 0.0;
+      for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
+        worst_step = std::max(worst_step, double(std::fabs(out[i] - out[i - 1])));
+      EXPECT_LT(worst_step, 1.2 * steepest) << "setting " << k;
+      // The first setting starts the shifter from silence; every later one has 50 ms.
+      const std::size_t settle = k == 0 ? 9600 : 2400;
+      for (std::size_t a = from + settle; a + 480 <= to; a += 480)
+        ASSERT_LT(local_residual_db(out, a, 480, pitch_hz, rate), -40.0)
+            << "setting " << k << ", " << (a - from) * 1000 / 48000 << " ms after it";
+    }
+  }
+}
+
+// A shift that starts from the plain signal (a pitch set while the speed is 1) is at
+// its pitch as soon as the 10 ms fade from the plain signal is over: only a shift
+// already heard glides to a new pitch.
+TEST(PitchShifter, AShiftFromThePlainSignalStartsAtItsPitch) {
+  for (const float pitch : {5.0f, -3.0f, 12.0f}) {
+    SCOPED_TRACE(pitch);
+    PitchShifter s(48000.0f);
+    const Setting settings[] = {{0.0, 1.0, 0.0f}, {0.5, 1.0, pitch}};
+    const auto out = play_settings(s, 370.0, 0.6, settings);
+    const auto from = static_cast<std::size_t>(0.5 * 48000.0) / 512 * 512 + 512;
+    const double pitch_hz = 370.0 * std::exp2(pitch / 12.0);
+    for (std::size_t a = from + 576; a + 480 <= out.size(); a += 480)
+      ASSERT_LT(local_residual_db(out, a, 480, pitch_hz, 48000.0), -40.0)
+          << (a - from) * 1000 / 48000 << " ms after the shift started";
+  }
+}
+
+// Playback starting out of silence with a shift (the shift is set as the sound
+// begins): the sound starts once, a delay late, and never drops out after it has
+// begun (a fade from the plain signal played its first 10 ms, then 17 ms of silence
+// until the heard tap reached it).
+TEST(PitchShifter, PlayingFromSilenceStartsOnceWithoutAGap) {
+  for (const Setting start : {Setting{0.2, 0.75, 2.0f}, Setting{0.2, 1.0, -3.0f}}) {
+    SCOPED_TRACE(testing::Message() << start.speed << "x at " << start.pitch);
+    PitchShifter s(48000.0f);
+    const Setting settings[] = {{0.0, 1.0, 0.0f}, start};
+    const double begins = 19.0 * 512.0 / 48000.0;  // the block that takes the setting at 0.2 s
+    const auto out = play_settings(s, 370.0, 0.6, settings, begins);
+    std::size_t first = 0;
+    while (first < out.size() && out[first] == 0.0f) ++first;
+    ASSERT_LT(first, out.size());
+    std::size_t quiet = 0, longest = 0;
+    for (std::size_t i = first; i < out.size(); ++i) {
+      quiet = std::fabs(out[i]) < 1e-6f ? quiet + 1 : 0;
+      longest = std::max(longest, quiet);
+    }
+    EXPECT_LT(longest, 16u);
+  }
+}
+
+// Largest and smallest RMS of 20 ms windows from `from` on, against their mean.
+struct Wobble {
+  double mean_db;
+  double percent;  // standard deviation over mean
+};
+Wobble wobble_of(const std::vector<float>& x, std::size_t from) {
+  std::vector<double> rms;
+  for (std::size_t a = from; a + 960 <= x.size(); a += 960) {
+    double sum = 0.0;
+    for (std::size_t n = a; n < a + 960; ++n) sum += double{x[n]} * x[n];
+    rms.push_back(std::sqrt(sum / 960.0));
+  }
+  double mean = 0.0, square = 0.0;
+  for (const double r : rms) mean += r;
+  mean /= double(rms.size());
+  for (const double r : rms) square += (r - mean) * (r - mean);
+  return {20.0 * std::log10(mean), 100.0 * std::sqrt(square / double(rms.size())) / mean};
+}
+
+// A shift that starts while the ring still holds silence (playback just started)
+// finds nothing to align its taps with; they must come into step once the sound is
+// there, or a shift so small that the taps take half a minute to jump (-0.02
+// semitones: 0.75x at -5) plays for that long with them out of step, its level
+// sinking and rising by several dB.
+TEST(PitchShifter, TapsSetUpOnSilenceComeIntoStepWithTheSound) {
+  struct Case {
+    double speed;
+    float pitch;
+  };
+  for (const Case c : {Case{0.75, -5.0f}, Case{0.85, -3.0f}, Case{0.5, 0.0f}, Case{0.75, 5.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.speed << "x at " << c.pitch);
+    PitchShifter s(48000.0f);
+    const Setting setting{0.0, c.speed, c.pitch};
+    const auto out = play_settings(s, 370.0, 6.0, std::span(&setting, 1), 0.05);
+    const Wobble w = wobble_of(out, 48000);
+    EXPECT_NEAR(w.mean_db, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.3);
+    EXPECT_LT(w.percent, 1.0);
+  }
 }
 
 }  // namespace

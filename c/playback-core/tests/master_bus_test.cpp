@@ -111,6 +111,45 @@ TEST(MasterBus, WidthAndDriveStages) {
   EXPECT_GT(driven.right, 0.5f);
 }
 
+// RMS gain (dB) of the bus on a steady tone, after a settling second.
+double tone_gain_db(MasterBus& bus, double hz) {
+  const double rate = 48000.0;
+  double in = 0.0, out = 0.0;
+  for (int i = 0; i < 2 * 48000; ++i) {
+    const float x = static_cast<float>(0.1 * std::sin(2.0 * 3.141592653589793 * hz * i / rate));
+    const StereoFrame y = bus.process({x, -0.5f * x}, {});
+    if (i < 48000) continue;
+    in += double{x} * x + 0.25 * double{x} * x;
+    out += double{y.left} * y.left + double{y.right} * y.right;
+  }
+  return 10.0 * std::log10(out / in);
+}
+
+// Material playing at a speed reaches the bus a factor `speed` lower or higher than
+// it is heard after the pitch stage; the bands and the side high-pass act where they
+// are heard: a tone heard at F meets them as at speed 1.
+TEST(MasterBus, FiltersActWhereTheMaterialIsHeardAtAnySpeed) {
+  MasterBusSettings s = sanitize_master_bus_settings({});
+  s.bus_on = 1;
+  s.reverb_return = 0.0f;
+  s.low_gain_db = 6.0f;
+  s.mid_gain_db = -6.0f;
+  s.high_gain_db = 6.0f;
+  s.side_high_pass_hz = 200.0f;
+  // Up to a few kHz: near the Nyquist frequency no design keeps its shape when moved.
+  for (const double heard : {60.0, 320.0, 2500.0}) {
+    MasterBus still(48000.0f, {}, 0.0f, s);
+    still.limiter.ceiling = 1.0f;
+    const double expected = tone_gain_db(still, heard);
+    for (const double speed : {0.5, 0.75, 0.85, 1.5, 2.0}) {
+      MasterBus bus(48000.0f, {}, 0.0f, s);
+      bus.limiter.ceiling = 1.0f;
+      follow_content_speed(bus, speed);
+      EXPECT_NEAR(tone_gain_db(bus, heard * speed), expected, 0.05) << heard << " Hz at " << speed;
+    }
+  }
+}
+
 TEST(MasterBus, BypassOffAndLimiterPaths) {
   MasterBus bus = bare_bus();
   bus.settings.bypass = 1;

@@ -44,6 +44,20 @@ TEST(StemStrip, PanLawAndLowCutDesign) {
   EXPECT_EQ(strip.designed_low_cut_hz, 0.44f * 48000.0f);
 }
 
+// At half speed the strip hears its material an octave low: a 100 Hz low cut is
+// designed at 50 Hz, where the pitch stage puts it back to 100 Hz; a later setting
+// keeps following the speed.
+TEST(StemStrip, LowCutFollowsTheContentSpeed) {
+  StemStrip strip = StemStrip::create(48000.0f, 0.0f);
+  strip.apply_settings({0.0f, 100.0f, 0.0f});
+  strip.follow_content_speed(0.5);
+  EXPECT_EQ(strip.low_cut, high_pass_coefficients_f32(50.0f, 48000.0f, 0.707f));
+  strip.apply_settings({0.0f, 300.0f, 0.0f});
+  EXPECT_EQ(strip.low_cut, high_pass_coefficients_f32(150.0f, 48000.0f, 0.707f));
+  strip.follow_content_speed(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(strip.low_cut, high_pass_coefficients_f32(300.0f, 48000.0f, 0.707f));
+}
+
 TEST(StudioMix, NonFiniteSamplesAndSumsBecomeSilence) {
   Fixture f(2);  // bus off: the output is the clamped mix
   std::vector<float> left(8), right(8);

@@ -336,13 +336,51 @@ TEST(StudioRendererAcceptance, MissingLivePageSilencesAndHoldsPosition) {
   auto built = StudioRenderer::create(48000, std::move(tracks), playing_snapshot(), 0);
   built.renderer->attach_live_track(std::make_unique<LiveTrack>(TrackMailbox::create(2), 0, 16));
   auto out = render(*built.renderer, 100);
-  EXPECT_EQ(out[63], 0.5f);
-  EXPECT_EQ(out[64], 0.0f);  // page 1 has not arrived
+  EXPECT_LT(out[63], 0.5f / 32.0f);  // fading out before the missing frame
+  EXPECT_EQ(out[64], 0.0f);          // page 1 has not arrived
   EXPECT_DOUBLE_EQ(built.renderer->position(), 64.0);
   render(*built.renderer, 10);
   EXPECT_FALSE(built.controls.playhead->read_display().ready);
   EXPECT_DOUBLE_EQ(built.renderer->position(), 64.0);
   EXPECT_EQ(requested->load(), 1u);
+}
+
+// A page that comes late never cuts the sound off or back on: the frames of the
+// block before the missing one fade out, and once the page is there the sound fades
+// back in (each over 2 ms), on the plain road and through a studio.
+TEST(StudioRendererAcceptance, ALateLivePageFadesOutAndBackIn) {
+  for (const bool with_studio : {false, true}) {
+    SCOPED_TRACE(with_studio ? "studio" : "plain");
+    std::array<std::shared_ptr<PageMailbox>, kPageSlots> boxes;
+    for (auto& b : boxes) b = PageMailbox::create(2);
+    auto requested = std::make_shared<RequestedPage>(0);
+    constexpr std::uint64_t kPage = 1024;
+    ASSERT_TRUE(boxes[0]->post(Page{std::vector<float>(2 * kPage, 0.5f), 0}));
+    std::vector<TrackSource> tracks;
+    tracks.push_back(PagedSource{std::make_unique<PageTable>(boxes, requested, kPage), 4 * kPage});
+    auto built = StudioRenderer::create(48000, std::move(tracks), playing_snapshot(), 0);
+    built.renderer->attach_live_track(std::make_unique<LiveTrack>(TrackMailbox::create(2), 0, 16));
+    if (with_studio) {
+      StudioConfig config;
+      config.track_count = 1;
+      built.renderer->attach_studio(build_studio(config).first);
+    }
+    std::vector<float> out;
+    for (int block = 0; block < 8; ++block) {
+      if (block == 5) {
+        ASSERT_TRUE(boxes[1]->post(Page{std::vector<float>(2 * kPage, 0.5f), 1}));
+      }
+      const auto part = render(*built.renderer, 300);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    ASSERT_EQ(out[1023 - 96], 0.5f);  // before the fade
+    ASSERT_EQ(out[1400], 0.0f);       // waiting
+    ASSERT_EQ(out.back(), 0.5f);      // back, with the position held
+    float steepest = 0.0f;
+    for (std::size_t i = 1; i < out.size(); ++i)
+      steepest = std::max(steepest, std::fabs(out[i] - out[i - 1]));
+    EXPECT_LT(steepest, 0.5f / 90.0f);
+  }
 }
 
 TEST(StudioRendererAcceptance, MeterBlocksOnlyOnceTheReaderMadeTheRing) {

@@ -6,6 +6,11 @@
 // every driver opens because SDL converts. SDL has no 64-bit and no unsigned
 // 32-bit formats: a stream in those is refused.
 //
+// A stream asks SDL for eight render blocks at a time (the buffer SDL holds is
+// all the device queues), so that a busy machine holding the audio thread up for
+// longer than one block does not run the device dry; the callback renders the
+// blocks one by one.
+//
 // SDL gives no callback timing, so the callback information carries no
 // instants. A device removed while running is reported by SDL only through
 // its event queue, which this backend does not read.

@@ -22,8 +22,10 @@ void PitchedStudioRenderer::render_block(std::span<float> left, std::span<float>
   const double position = renderer_->position();
   renderer_->render_studio_block(left.first(n), right.first(n));
   // The compensation follows the speed this block was rendered at, which the renderer
-  // took from its own mailbox at the block's start.
-  shift_.set_semitones(pitch_->load_at_speed(renderer_->mix().speed));
+  // took from its own mailbox at the block's start; the shifter tags the block's
+  // frames with it.
+  const playback::PitchCell::Stored stored = pitch_->load_stored();
+  shift_.set_shift(stored.pitch, stored.for_speed ? renderer_->mix().speed : 1.0);
   if (master_intake_ && !master_intake_->is_closed()) {
     // The replaced insert goes back into its slot for the control side to destroy.
     if (auto lease = master_intake_->try_lease()) {

@@ -1,12 +1,14 @@
 #pragma once
 // Offline time stretch without changing the pitch: STFT with phase propagation
 // locked to the spectral peaks and weighted overlap-add, normalised by the summed
-// squared window. Several channels stretch together: the peaks, their phase
-// advance and the attacks come from the channels' mean, and every channel's bins
-// turn by the same angle, so the phase relation between channels (their image)
-// is kept and channels that were equal stay equal to the bit. One channel is its
-// own mean. Frames reuse the vocoder's own buffers and one FFT plan; not for the
-// audio thread (push and finish grow their output).
+// squared window. Several channels stretch together: every channel's bins turn by
+// the same angle, one complex multiplication a bin, so the phase relation between
+// channels (their image) is kept and channels that were equal stay equal to the
+// bit. The angles come from what cannot cancel between channels: the peaks from
+// the channels' summed power, each peak's frequency from the channel loudest
+// there, and attacks from the summed energy, so a side-only or anti-phase sound
+// turns as a centred one does. Frames reuse the vocoder's own buffers and one FFT
+// plan; not for the audio thread (push and finish grow their output).
 
 #include <cstdint>
 #include <memory>
@@ -54,13 +56,31 @@ class PhaseVocoder {
   float ratio() const noexcept { return ratio_; }
 
  private:
+  // Where one frame lands in the output.
+  struct FrameSpan {
+    std::uint64_t out_pos;        // output position of this frame
+    std::uint64_t synthesis_hop;  // output samples since the previous frame
+  };
+
   void process_frame(std::size_t offset, std::vector<std::vector<float>>& out);
-  // Where in the frame (N input samples) a lone attack sits, as a sample index.
-  std::optional<double> attack_centre(std::span<const float> frame) const;
-  // Synthesis phases (and turns) for a frame holding an attack at `centre`.
-  void place_attack(double centre, std::uint64_t out_pos, const float* phase);
-  // The channels' mean of the frame at `offset` into mean_ (one channel: none).
-  void mean_frame(std::size_t offset);
+  // Each channel's windowed frame at `offset` into its spectrum, and the channels'
+  // summed power per bin.
+  void analyse_channels(std::size_t offset);
+  FrameSpan place_frame();
+  // Where in the frame at `offset` a lone attack sits (a sample index), from the
+  // channels' summed energy.
+  std::optional<double> attack_centre(std::size_t offset) const;
+  // Turns for a frame holding an attack at `centre`: a shift to the time the map
+  // gives it.
+  void place_attack(double centre, std::uint64_t out_pos);
+  // Turns that carry every peak region on by its peak's frequency.
+  void propagate_peaks(std::uint64_t synthesis_hop);
+  std::size_t find_peaks();
+  // Phase advance of bin k over the analysis hop in the channel loudest there.
+  float peak_advance(std::size_t k) const;
+  // Every channel's spectrum turned, back to time and added into its accumulator.
+  void synthesise_channels();
+  void release_output(std::uint64_t out_pos, std::vector<std::vector<float>>& out);
   void drain_frames(std::vector<std::vector<float>>& out);
   void reset();
 
@@ -70,20 +90,20 @@ class PhaseVocoder {
   std::uint64_t analysis_hop_;
   std::shared_ptr<const fft::Radix2Plan> plan_;  // immutable: copies share it
   std::vector<float> window_;
-  std::vector<float> omega_;              // 2πk/N per bin
-  std::vector<float> re_, im_;            // the frame being processed
-  std::vector<float> magnitude_, phase_;  // its analysis, per bin
-  std::vector<std::size_t> peak_bins_;    // its local maxima, ascending
-  std::vector<float> prev_phase_;
-  std::vector<float> synth_phase_;
-  // How far each bin of the mean turned this frame (applied to every channel), and
-  // whether this frame copies the analysis phases instead (the first one).
+  std::vector<float> omega_;  // 2πk/N per bin
+  // Per channel: the frame being processed (N values, the spectrum after analysis)
+  // and the previous frame's spectrum (bins only).
+  std::vector<std::vector<float>> re_, im_;
+  std::vector<std::vector<float>> prev_re_, prev_im_;
+  std::vector<float> power_;            // summed over channels, per bin
+  std::vector<std::size_t> peak_bins_;  // local maxima of power_, ascending
+  // The angle every channel's bin turns by (radians, in [-π, π)), kept from frame
+  // to frame, and its cosine and sine for this frame.
   std::vector<float> turn_;
-  bool copy_phases_ = false;
-  std::vector<float> mean_;                     // the mean frame, N samples
-  std::vector<float> channel_phase_;            // scratch for one channel's phases
-  std::vector<std::vector<float>> input_;       // per channel
-  std::vector<std::vector<float>> out_accum_;   // per channel
+  std::vector<float> turn_cos_, turn_sin_;
+  bool turned_ = false;  // false: this frame keeps the analysis phases (the first one)
+  std::vector<std::vector<float>> input_;      // per channel
+  std::vector<std::vector<float>> out_accum_;  // per channel
   std::vector<float> window_sum_;
   std::uint64_t frames_pushed_ = 0;
   std::uint64_t analysis_pos_ = 0;

@@ -44,17 +44,16 @@ PhaseVocoder::PhaseVocoder(float /*sample_rate*/, std::uint64_t fft_size, std::s
   const float denom = static_cast<float>(n_ - 1);
   for (std::uint64_t i = 0; i < n_; ++i)
     window_[i] = 0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(i) / denom);
-  omega_.resize(n_ / 2 + 1);
-  for (std::size_t k = 0; k <= n_ / 2; ++k)
+  const std::size_t bins = n_ / 2 + 1;
+  omega_.resize(bins);
+  for (std::size_t k = 0; k < bins; ++k)
     omega_[k] = kTwoPi * static_cast<float>(k) / static_cast<float>(n_);
-  re_.resize(n_);
-  im_.resize(n_);
-  magnitude_.resize(n_ / 2 + 1);
-  phase_.resize(n_ / 2 + 1);
-  peak_bins_.resize(n_ / 2 + 1);
-  turn_.resize(n_ / 2 + 1);
-  channel_phase_.resize(n_ / 2 + 1);
-  if (channels_ > 1) mean_.resize(n_);
+  re_.assign(channels_, std::vector<float>(n_));
+  im_.assign(channels_, std::vector<float>(n_));
+  power_.resize(bins);
+  peak_bins_.resize(bins);
+  turn_cos_.resize(bins);
+  turn_sin_.resize(bins);
   reset();
 }
 
@@ -64,8 +63,9 @@ PhaseVocoder& PhaseVocoder::operator=(const PhaseVocoder&) = default;
 
 void PhaseVocoder::reset() {
   const std::size_t bins = n_ / 2 + 1;
-  prev_phase_.assign(bins, 0.0f);
-  synth_phase_.assign(bins, 0.0f);
+  prev_re_.assign(channels_, std::vector<float>(bins, 0.0f));
+  prev_im_.assign(channels_, std::vector<float>(bins, 0.0f));
+  turn_.assign(bins, 0.0f);
   out_accum_.assign(channels_, std::vector<float>(n_, 0.0f));
   window_sum_.assign(n_, 0.0f);
   input_.assign(channels_, std::vector<float>(n_ / 2, 0.0f));
@@ -73,14 +73,106 @@ void PhaseVocoder::reset() {
   first_frame_ = true;
 }
 
-void PhaseVocoder::mean_frame(std::size_t offset) {
-  // In double the sum of the channels is exact for two, so their mean is rounded
-  // once, and channels that are equal give themselves back to the bit.
-  const double count = static_cast<double>(channels_);
-  for (std::size_t i = 0; i < n_; ++i) {
-    double sum = 0.0;
-    for (const auto& channel : input_) sum += static_cast<double>(channel[offset + i]);
-    mean_[i] = static_cast<float>(sum / count);
+void PhaseVocoder::process_frame(std::size_t offset, std::vector<std::vector<float>>& out) {
+  const std::optional<double> attack = attack_centre(offset);
+  analyse_channels(offset);
+  const FrameSpan span = place_frame();
+  turned_ = true;
+  if (attack)
+    place_attack(*attack, span.out_pos);
+  else if (first_frame_)
+    turned_ = false;
+  else
+    propagate_peaks(span.synthesis_hop);
+  first_frame_ = false;
+  synthesise_channels();
+  analysis_pos_ += analysis_hop_;
+  release_output(span.out_pos, out);
+}
+
+void PhaseVocoder::analyse_channels(std::size_t offset) {
+  const std::size_t bins = n_ / 2 + 1;
+  std::fill(power_.begin(), power_.end(), 0.0f);
+  for (std::size_t c = 0; c < channels_; ++c) {
+    std::vector<float>& re = re_[c];
+    std::vector<float>& im = im_[c];
+    const float* x = input_[c].data() + offset;
+    for (std::size_t i = 0; i < n_; ++i) re[i] = x[i] * window_[i];
+    std::fill(im.begin(), im.end(), 0.0f);
+    plan_->transform(re, im, false);
+    for (std::size_t k = 0; k < bins; ++k) power_[k] += re[k] * re[k] + im[k] * im[k];
+  }
+}
+
+PhaseVocoder::FrameSpan PhaseVocoder::place_frame() {
+  const std::uint64_t out_pos = scaled_position(analysis_pos_, ratio_);
+  const std::uint64_t hop = out_pos > last_out_pos_ ? out_pos - last_out_pos_ : 0;
+  last_out_pos_ = out_pos;
+  return FrameSpan{.out_pos = out_pos, .synthesis_hop = hop};
+}
+
+// Local maxima of the summed power (at least two bins each side, ties to the
+// lower bin), ascending; silence gives bin 0 alone, one region.
+std::size_t PhaseVocoder::find_peaks() {
+  const std::size_t bins = n_ / 2 + 1;
+  const float* p = power_.data();
+  std::size_t peaks = 0;
+  for (std::size_t k = 0; k < bins; ++k) {
+    const float m = p[k];
+    const bool peak = (k < 1 || m > p[k - 1]) && (k < 2 || m > p[k - 2]) &&
+                      (k + 1 >= bins || m >= p[k + 1]) && (k + 2 >= bins || m >= p[k + 2]);
+    if (peak) peak_bins_[peaks++] = k;
+  }
+  if (peaks == 0) peak_bins_[peaks++] = 0;
+  return peaks;
+}
+
+float PhaseVocoder::peak_advance(std::size_t k) const {
+  std::size_t loudest = 0;
+  float most = -1.0f;
+  for (std::size_t c = 0; c < channels_; ++c) {
+    const float p = re_[c][k] * re_[c][k] + im_[c][k] * im_[c][k];
+    if (p > most) most = p, loudest = c;
+  }
+  // arg(X · conj(previous X)): the turn since the previous frame, in (-π, π].
+  const float re = re_[loudest][k], im = im_[loudest][k];
+  const float pre = prev_re_[loudest][k], pim = prev_im_[loudest][k];
+  return std::atan2(im * pre - re * pim, re * pre + im * pim);
+}
+
+// Each bin's own frequency estimate is only unambiguous within two bins of a
+// partial (a phase step of ±π per hop of N/4); the side lobes further out would
+// turn at aliased speeds and come back as distortion (−40 dB on a steady tone at
+// 1.25×, a level ripple at the synthesis hop at 2×). So only the peaks turn by
+// their measured frequency f, and every other bin turns with the peak whose region
+// it lies in (regions end at the quietest bin between two peaks). Carried on by the
+// synthesis hop while the analysis moved on by the analysis hop, a peak's turn
+// grows by f x (synthesis hop - analysis hop).
+void PhaseVocoder::propagate_peaks(std::uint64_t synthesis_hop) {
+  const std::size_t bins = n_ / 2 + 1;
+  const std::size_t peaks = find_peaks();
+  const float ha = static_cast<float>(analysis_hop_);
+  const float extra = static_cast<float>(synthesis_hop) - ha;
+  std::size_t start = 0;
+  for (std::size_t p = 0; p < peaks; ++p) {
+    const std::size_t k = peak_bins_[p];
+    const float f = wrap_phase(peak_advance(k) - omega_[k] * ha) / ha + omega_[k];
+    const float turn = wrap_phase(turn_[k] + f * extra);
+    std::size_t end = bins;
+    if (p + 1 < peaks) {
+      std::size_t lowest = k + 1;
+      for (std::size_t j = k + 1; j < peak_bins_[p + 1]; ++j)
+        if (power_[j] < power_[lowest]) lowest = j;
+      end = lowest + 1;
+    }
+    const float c = std::cos(turn), s = std::sin(turn);
+    std::fill(turn_.begin() + static_cast<std::ptrdiff_t>(start),
+              turn_.begin() + static_cast<std::ptrdiff_t>(end), turn);
+    std::fill(turn_cos_.begin() + static_cast<std::ptrdiff_t>(start),
+              turn_cos_.begin() + static_cast<std::ptrdiff_t>(end), c);
+    std::fill(turn_sin_.begin() + static_cast<std::ptrdiff_t>(start),
+              turn_sin_.begin() + static_cast<std::ptrdiff_t>(end), s);
+    start = end;
   }
 }
 
@@ -104,112 +196,32 @@ void synthesise(const fft::Radix2Plan& plan, std::vector<float>& re, std::vector
 
 }  // namespace
 
-void PhaseVocoder::process_frame(std::size_t offset, std::vector<std::vector<float>>& out) {
-  const std::size_t n = n_;
-  const bool mono = channels_ == 1;
-  std::vector<float>& re = re_;
-  std::vector<float>& im = im_;
-  if (!mono) mean_frame(offset);
-  const std::span<const float> frame =
-      mono ? std::span<const float>(input_[0]).subspan(offset, n) : std::span<const float>(mean_);
-  const std::optional<double> attack = attack_centre(frame);
-  for (std::size_t i = 0; i < n; ++i) re[i] = frame[i] * window_[i];
-  std::fill(im.begin(), im.end(), 0.0f);
-  plan_->transform(re, im, false);
-
-  const std::uint64_t out_pos = scaled_position(analysis_pos_, ratio_);
-  const std::uint64_t hs = out_pos > last_out_pos_ ? out_pos - last_out_pos_ : 0;
-  last_out_pos_ = out_pos;
-  const float ha = static_cast<float>(analysis_hop_);
-  const float synthesis_hop = static_cast<float>(hs);
-  const std::size_t bins = n / 2 + 1;
-  float* magnitude = magnitude_.data();
-  float* phase = phase_.data();
-  for (std::size_t k = 0; k < bins; ++k) {
-    magnitude[k] = std::hypot(re[k], im[k]);
-    phase[k] = std::atan2(im[k], re[k]);
-  }
-  copy_phases_ = false;
-  if (attack) {
-    place_attack(*attack, out_pos, phase);
-  } else if (first_frame_) {
-    std::copy_n(phase, bins, synth_phase_.begin());
-    copy_phases_ = true;
-  } else {
-    // Each bin's own frequency estimate is only unambiguous within two bins of
-    // a partial (a phase step of ±π per hop of N/4); the side lobes further out
-    // would turn at aliased speeds and come back as distortion (−40 dB on a
-    // steady tone at 1.25×, a level ripple at the synthesis hop at 2×). So only
-    // the peaks turn by their measured frequency, and every other bin keeps its
-    // analysis phase relative to the peak whose region it lies in (regions end
-    // at the smallest bin between two peaks).
-    std::size_t peaks = 0;
-    for (std::size_t k = 0; k < bins; ++k) {
-      const float m = magnitude[k];
-      const bool peak = (k < 1 || m > magnitude[k - 1]) && (k < 2 || m > magnitude[k - 2]) &&
-                        (k + 1 >= bins || m >= magnitude[k + 1]) &&
-                        (k + 2 >= bins || m >= magnitude[k + 2]);
-      if (peak) peak_bins_[peaks++] = k;
-    }
-    if (peaks == 0) peak_bins_[peaks++] = 0;  // silence: one region
-    std::size_t start = 0;
-    for (std::size_t p = 0; p < peaks; ++p) {
-      const std::size_t k = peak_bins_[p];
-      const float omega = omega_[k];
-      const float d = wrap_phase(phase[k] - prev_phase_[k] - omega * ha);
-      const float f = d / ha + omega;
-      const float turned = wrap_phase(synth_phase_[k] + f * synthesis_hop);
-      std::size_t end = bins;
-      if (p + 1 < peaks) {
-        std::size_t lowest = k + 1;
-        for (std::size_t j = k + 1; j < peak_bins_[p + 1]; ++j)
-          if (magnitude[j] < magnitude[lowest]) lowest = j;
-        end = lowest + 1;
-      }
-      const float rotation = turned - phase[k];
-      for (std::size_t j = start; j < end; ++j) {
-        synth_phase_[j] = wrap_phase(phase[j] + rotation);
-        turn_[j] = rotation;
-      }
-      start = end;
-    }
-  }
-  std::copy_n(phase, bins, prev_phase_.begin());
-  first_frame_ = false;
-  for (std::size_t i = 0; i < n; ++i) window_sum_[i] += window_[i] * window_[i];
-
-  if (mono) {
-    for (std::size_t k = 0; k < bins; ++k) {
-      re[k] = magnitude[k] * std::cos(synth_phase_[k]);
-      im[k] = magnitude[k] * std::sin(synth_phase_[k]);
-    }
-    synthesise(*plan_, re, im, window_, out_accum_[0]);
-  } else {
-    // Every channel's bins turn as the mean's did: what lay between the channels
-    // (a pan, a delay, a centred source) lies there still.
-    for (std::size_t c = 0; c < channels_; ++c) {
-      const float* x = input_[c].data() + offset;
-      for (std::size_t i = 0; i < n; ++i) re[i] = x[i] * window_[i];
-      std::fill(im.begin(), im.end(), 0.0f);
-      plan_->transform(re, im, false);
+void PhaseVocoder::synthesise_channels() {
+  const std::size_t bins = n_ / 2 + 1;
+  for (std::size_t c = 0; c < channels_; ++c) {
+    float* re = re_[c].data();
+    float* im = im_[c].data();
+    // The analysis spectrum is the next frame's reference: kept before it turns.
+    std::copy_n(re, bins, prev_re_[c].begin());
+    std::copy_n(im, bins, prev_im_[c].begin());
+    if (turned_)
       for (std::size_t k = 0; k < bins; ++k) {
-        const float m = std::hypot(re[k], im[k]);
-        const float own = std::atan2(im[k], re[k]);
-        const float turned = copy_phases_ ? own : wrap_phase(own + turn_[k]);
-        re[k] = m * std::cos(turned);
-        im[k] = m * std::sin(turned);
+        const float x = re[k], y = im[k];
+        re[k] = x * turn_cos_[k] - y * turn_sin_[k];
+        im[k] = x * turn_sin_[k] + y * turn_cos_[k];
       }
-      synthesise(*plan_, re, im, window_, out_accum_[c]);
-    }
+    synthesise(*plan_, re_[c], im_[c], window_, out_accum_[c]);
   }
+  for (std::size_t i = 0; i < n_; ++i) window_sum_[i] += window_[i] * window_[i];
+}
 
-  analysis_pos_ += analysis_hop_;
+void PhaseVocoder::release_output(std::uint64_t out_pos, std::vector<std::vector<float>>& out) {
   const std::uint64_t next_pos = scaled_position(analysis_pos_, ratio_);
   const std::uint64_t advance = next_pos > out_pos ? next_pos - out_pos : 0;
-  const std::size_t u = static_cast<std::size_t>(std::min<std::uint64_t>(n, advance));
+  const std::size_t u = static_cast<std::size_t>(std::min<std::uint64_t>(n_, advance));
   const std::uint64_t limit = scaled_position(frames_pushed_, ratio_);
   for (std::size_t j = 0; j < u; ++j) {
-    if (out_pos + j < n / 2 || emitted_ >= limit) continue;
+    if (out_pos + j < n_ / 2 || emitted_ >= limit) continue;
     for (std::size_t c = 0; c < channels_; ++c)
       out[c].push_back(window_sum_[j] > 1e-8f ? out_accum_[c][j] / window_sum_[j] : 0.0f);
     ++emitted_;
@@ -224,15 +236,19 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<std::vector<flo
 
 // A frame holds a lone attack (a click, a hit out of silence) when its energy
 // sits in a few samples well inside it: the standard deviation of the sample
-// index weighted by the energy (of the samples themselves, not windowed) is
-// under N / 16, and three of them from the centre stay N / 16 clear of both
-// ends. A steady sound spreads over the frame (N / 3.5), and one that starts or
-// stops inside the frame reaches its end, so neither ever counts: their frames
-// keep the propagated phases bit for bit.
-std::optional<double> PhaseVocoder::attack_centre(std::span<const float> frame) const {
+// index weighted by the energy (of the samples themselves, not windowed, summed
+// over the channels so that none can cancel another) is under N / 16, and three of
+// them from the centre stay N / 16 clear of both ends. A steady sound spreads over
+// the frame (N / 3.5), and one that starts or stops inside the frame reaches its
+// end, so neither ever counts: their frames keep the propagated phases.
+std::optional<double> PhaseVocoder::attack_centre(std::size_t offset) const {
   double energy = 0.0, first = 0.0, second = 0.0;
-  for (std::size_t i = 0; i < frame.size(); ++i) {
-    const double e = static_cast<double>(frame[i]) * frame[i];
+  for (std::size_t i = 0; i < n_; ++i) {
+    double e = 0.0;
+    for (const auto& channel : input_) {
+      const double x = channel[offset + i];
+      e += x * x;
+    }
     const double at = static_cast<double>(i);
     energy += e;
     first += e * at;
@@ -256,7 +272,7 @@ std::optional<double> PhaseVocoder::attack_centre(std::span<const float> frame) 
 // gives its input time; every frame that holds it puts it at that one place.
 // Where that place lies outside the frame, the attack goes to the frame's edge,
 // where the synthesis window silences it. Later frames propagate from here.
-void PhaseVocoder::place_attack(double centre, std::uint64_t out_pos, const float* phase) {
+void PhaseVocoder::place_attack(double centre, std::uint64_t out_pos) {
   const double half = static_cast<double>(n_ / 2);
   const double input_time = static_cast<double>(analysis_pos_) + centre - half;
   const double wanted =
@@ -265,12 +281,13 @@ void PhaseVocoder::place_attack(double centre, std::uint64_t out_pos, const floa
   const double shift = landing - centre;  // samples later in the frame
   const double n = static_cast<double>(n_);
   for (std::size_t k = 0; k <= n_ / 2; ++k) {
-    // The turn 2πk·shift/N, reduced to whole turns first in double precision.
+    // The turn -2πk·shift/N, reduced to whole turns first in double precision.
     const double turns = static_cast<double>(k) * shift / n;
     const double turn = turns - std::floor(turns);
     const float angle = static_cast<float>(turn * 2.0 * std::numbers::pi);
-    synth_phase_[k] = wrap_phase(phase[k] - angle);
-    turn_[k] = -angle;
+    turn_[k] = wrap_phase(-angle);
+    turn_cos_[k] = std::cos(angle);
+    turn_sin_[k] = -std::sin(angle);
   }
 }
 

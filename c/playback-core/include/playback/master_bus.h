@@ -62,6 +62,10 @@ inline constexpr float kLimiterReleaseMs = 60.0f;  // the bus limiter's release
 
 struct MasterBus {
   float sample_rate = 48000.0f;
+  // Varispeed of what the bus hears (source frames per output frame). The pitch
+  // stage after it moves every frequency by 1 / speed, so the filters are designed
+  // at frequency x speed to act where their frequencies are heard.
+  float content_speed = 1.0f;
   MasterBusSettings settings;  // sanitised; flags and levels drive processing
   MasterBusDesigns designs;
 
@@ -101,6 +105,10 @@ struct MasterBus {
 // Sanitises and installs a record: band, side and filter designs, reverb decay
 // and damping, compressor settings (its detector survives). [audio thread]
 void apply_master_bus_settings(MasterBus& bus, const MasterBusSettings& settings) noexcept;
+// Redesigns the bus's filters for material playing at `speed` (a non-finite or
+// non-positive speed counts as 1) when it differs from the one they were designed
+// for. [audio thread]
+void follow_content_speed(MasterBus& bus, double speed) noexcept;
 // Filter memories, reverb, compressor detector, limiter gain and meters cleared. [audio thread]
 void reset_master_bus(MasterBus& bus) noexcept;
 // The compressor's current gain reduction (dB) when the bus and its compressor

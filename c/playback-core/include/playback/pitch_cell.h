@@ -20,6 +20,13 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 class PitchCell {
  public:
+  // What the control side stored: the user's pitch (semitones) and whether it is to
+  // be compensated for the playing speed, or is a shift to apply as it is.
+  struct Stored {
+    float pitch = 0.0f;
+    bool for_speed = false;
+  };
+  Stored load_stored() const noexcept;  // [audio thread]
   // Semitones to apply at the speed the control side stored. [audio thread]
   float load() const noexcept;
   // Semitones to apply while the renderer plays at `speed`; a shift stored without a

@@ -23,6 +23,9 @@ struct StemStrip {
   float low_cut_hz = 0.0f;
   float send = 0.0f;
   float designed_low_cut_hz = 0.0f;  // frequency of the current low-cut design
+  // Varispeed of what the strip hears: the low cut is designed at its frequency x
+  // speed, which the pitch stage after the mix moves back to where it was set.
+  float content_speed = 1.0f;
   BiquadCoefficientsF32 low_cut;
   float pan_left = 1.0f;
   float pan_right = 1.0f;
@@ -38,10 +41,16 @@ struct StemStrip {
   // constant-power law, capped at 1.18; a pan that is not a number counts as
   // centre and one outside -1..1 as the nearer end. [audio thread]
   void apply_settings(const StripSettings& settings) noexcept;
+  // The low cut redesigned for material playing at `speed` (non-finite or not
+  // positive: 1) when that speed differs from the designed one. [audio thread]
+  void follow_content_speed(double speed) noexcept;
   // Filter memory and meters cleared; settings and coefficients kept. [audio thread]
   void reset() noexcept;
 
   bool low_cut_active() const noexcept { return low_cut_hz >= 20.0f; }
+  // Designs the low cut for the set frequency at the content speed, when on and
+  // moved by more than 0.25 Hz. [audio thread]
+  void design_low_cut() noexcept;
 };
 
 }  // namespace playback

@@ -161,6 +161,11 @@ struct Studio {
   Studio& operator=(const Studio&) = delete;
 };
 
+// The strips' and the bus's filters follow the varispeed of the material (source
+// frames per output frame), so that after the pitch stage they act at the
+// frequencies they were set to. [audio thread]
+void follow_content_speed(Studio& studio, double speed) noexcept;
+
 // Builds a studio and the control side's channel ends; allocates every buffer
 // for 512-frame chunks. [ui thread]
 std::pair<std::unique_ptr<Studio>, StudioControls> build_studio(const StudioConfig& config);

@@ -87,6 +87,21 @@ class StudioRenderer {
   StudioRenderer() = default;
 
   enum class FrameStep { Play, Silent, WaitForData };
+
+  // A live page that is late never cuts the sound off: the frames of the block
+  // before the missing one fade out, and the sound fades back in once the page is
+  // there (each over `frames`, 2 ms).
+  struct DataWaitFade {
+    std::uint32_t frames = 1;
+    std::uint32_t resume_left = 0;  // frames of the fade-in still to play
+    // The gain of the next frame played (1 outside a fade-in). [audio thread]
+    float next_gain() noexcept;
+    // Fades out the `played` frames before a missing one (the nearest first) through
+    // scale(back, gain), back = 1 for the frame just before it, and arms the fade-in.
+    // [audio thread]
+    template <class Scale>
+    void fade_out(std::size_t played, Scale&& scale) noexcept;
+  };
   // Loop wrap, skip exit and end rule for one frame.
   FrameStep transport_step() noexcept;
   double read_position() const noexcept;
@@ -124,6 +139,7 @@ class StudioRenderer {
   std::optional<channel::PendingSender<MixSnapshot>> snapshot_sender_;
   std::optional<channel::PendingSender<fx::DynamicsStageSettings>> master_sender_;
   std::shared_ptr<SharedPlayhead> playhead_;
+  DataWaitFade data_wait_;
   double position_ = 0.0;
   std::uint64_t length_ = 0;
   std::uint32_t rate_hz_ = 0;

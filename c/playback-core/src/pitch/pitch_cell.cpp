@@ -13,8 +13,12 @@ std::uint64_t pack(float pitch, float speed) {
   return std::uint64_t{std::bit_cast<std::uint32_t>(pitch)} |
          std::uint64_t{std::bit_cast<std::uint32_t>(speed)} << 32;
 }
-float pitch_of(std::uint64_t bits) { return std::bit_cast<float>(static_cast<std::uint32_t>(bits)); }
-float speed_of(std::uint64_t bits) { return std::bit_cast<float>(static_cast<std::uint32_t>(bits >> 32)); }
+float pitch_of(std::uint64_t bits) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+}
+float speed_of(std::uint64_t bits) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(bits >> 32));
+}
 
 }  // namespace
 
@@ -33,6 +37,11 @@ float PitchCell::load() const noexcept {
   const std::uint64_t bits = bits_.load(std::memory_order_relaxed);
   const float speed = speed_of(bits);
   return std::isnan(speed) ? pitch_of(bits) : compensated_pitch(pitch_of(bits), speed);
+}
+
+PitchCell::Stored PitchCell::load_stored() const noexcept {
+  const std::uint64_t bits = bits_.load(std::memory_order_relaxed);
+  return Stored{.pitch = pitch_of(bits), .for_speed = !std::isnan(speed_of(bits))};
 }
 
 float PitchCell::load_at_speed(double speed) const noexcept {

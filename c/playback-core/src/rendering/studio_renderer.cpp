@@ -9,7 +9,9 @@ namespace playback {
 
 namespace {
 
-float gain_value(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 4.0f) : 1.0f; }
+float gain_value(float v) {
+  return std::isfinite(v) ? std::clamp(v, 0.0f, 4.0f) : 1.0f;
+}
 
 // A stage record that leaves the track untouched until the user engages it.
 ChannelStageSettings neutral_stage() {
@@ -18,9 +20,28 @@ ChannelStageSettings neutral_stage() {
   return s;
 }
 
-double smoothstep(double x) { return x * x * (3.0 - 2.0 * x); }
+double smoothstep(double x) {
+  return x * x * (3.0 - 2.0 * x);
+}
+
+constexpr double kDataWaitFadeSeconds = 0.002;
 
 }  // namespace
+
+float StudioRenderer::DataWaitFade::next_gain() noexcept {
+  if (resume_left == 0) return 1.0f;
+  const float g = static_cast<float>(frames - resume_left + 1) / static_cast<float>(frames + 1);
+  --resume_left;
+  return g;
+}
+
+template <class Scale>
+void StudioRenderer::DataWaitFade::fade_out(std::size_t played, Scale&& scale) noexcept {
+  const std::size_t m = std::min<std::size_t>(played, frames);
+  for (std::size_t back = 1; back <= m; ++back)
+    scale(back, static_cast<float>(back) / static_cast<float>(m + 1));
+  resume_left = frames;
+}
 
 StudioRenderer::Built StudioRenderer::create(std::uint32_t rate, std::vector<TrackSource> tracks,
                                              const MixSnapshot& snapshot, std::uint64_t start) {
@@ -43,6 +64,8 @@ StudioRenderer::Built StudioRenderer::create(std::uint32_t rate, std::vector<Tra
   r->mix_.end_behavior = snapshot.end_behavior;
   r->mix_.playing = snapshot.playing;
   r->mix_.jump_gains = false;
+  r->data_wait_.frames =
+      std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(kDataWaitFadeSeconds * fr)));
 
   RendererControls controls;
   controls.rate = rate;
@@ -89,7 +112,9 @@ void StudioRenderer::attach_studio(std::unique_ptr<Studio> studio) noexcept {
   studio_ = std::move(studio);
 }
 
-std::unique_ptr<Studio> StudioRenderer::detach_studio() noexcept { return std::move(studio_); }
+std::unique_ptr<Studio> StudioRenderer::detach_studio() noexcept {
+  return std::move(studio_);
+}
 
 std::size_t StudioRenderer::studio_chunk(Studio& studio, std::span<float> left,
                                          std::span<float> right, std::size_t first) noexcept {
@@ -107,6 +132,13 @@ std::size_t StudioRenderer::studio_chunk(Studio& studio, std::span<float> left,
   for (std::size_t h = 0; h < c; ++h) {
     if (ended_ || !mix_.playing) continue;
     const FrameStep step = transport_step();
+    if (step == FrameStep::WaitForData && data_wait_.resume_left < data_wait_.frames)
+      data_wait_.fade_out(h, [&](std::size_t back, float g) {
+        for (std::size_t j = 0; j < tracks; ++j) {
+          studio.scratch_left[j][h - back] *= g;
+          studio.scratch_right[j][h - back] *= g;
+        }
+      });
     if (step != FrameStep::Play) continue;
     const double p = read_position();
     // A jump (loop wrap, skip, end) always opens a new chunk.
@@ -114,10 +146,11 @@ std::size_t StudioRenderer::studio_chunk(Studio& studio, std::span<float> left,
       c = h;
       break;
     }
+    const float resume = data_wait_.next_gain();
     for_each_track_frame(p, [&](std::size_t j, StereoFrame s, bool gated) {
       if (gated || j >= tracks) return;
-      studio.scratch_left[j][h] = s.left;
-      studio.scratch_right[j][h] = s.right;
+      studio.scratch_left[j][h] = resume * s.left;
+      studio.scratch_right[j][h] = resume * s.right;
     });
     const float e = static_cast<float>(edge_fade_gain());
     position_ += mix_.speed;
@@ -127,6 +160,7 @@ std::size_t StudioRenderer::studio_chunk(Studio& studio, std::span<float> left,
     last_p = p;
   }
   if (c == 0) c = 1;  // cannot happen (the first frame never splits), but a chunk always advances
+  follow_content_speed(studio, mix_.speed);
   const InsertTransport transport{chunk_start, mix_.speed, rate_hz_,
                                   static_cast<std::uint8_t>(any_valid ? 1 : 0)};
   const StudioGains gains{std::span<GainSmoother>(mix_.gains), &mix_.master_gain,
@@ -154,7 +188,8 @@ void StudioRenderer::install_source_set(SourceSet& set) noexcept {
   for (std::size_t i = 0; i < std::min(set.silence_ranges.size(), gates_.size()); ++i)
     gates_[i].swap_ranges(set.silence_ranges[i]);
   if (set.reposition) {
-    position_ = length_ == 0 ? 0.0 : static_cast<double>(std::min(set.requested_frame, length_ - 1));
+    position_ =
+        length_ == 0 ? 0.0 : static_cast<double>(std::min(set.requested_frame, length_ - 1));
     ended_ = false;
   } else if (length_ > 0 && position_ >= static_cast<double>(length_)) {
     position_ = static_cast<double>(length_ - 1);
@@ -278,7 +313,8 @@ void StudioRenderer::for_each_track_frame(double p, Sink&& sink) noexcept {
     const GateAnswer gate = j < gates_.size() ? gates_[j].check(p) : GateAnswer{};
     StereoFrame s = gate.gated ? StereoFrame{} : read_track_frame(tracks_[j], p);
     if (live_ && live_->slot() == j && live_->crossfading()) {
-      const StereoFrame old = gate.gated ? StereoFrame{} : read_track_frame(*live_->old_source(), p);
+      const StereoFrame old =
+          gate.gated ? StereoFrame{} : read_track_frame(*live_->old_source(), p);
       s = live_->crossfade(s, old);
     }
     if (j < stages_.size() && stages_[j]) {
@@ -328,8 +364,15 @@ void StudioRenderer::plain_road(std::span<float> left, std::span<float> right) n
       continue;
     }
     if (step == FrameStep::WaitForData) {
-      std::fill(left.begin() + static_cast<std::ptrdiff_t>(i), left.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
-      std::fill(right.begin() + static_cast<std::ptrdiff_t>(i), right.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+      if (data_wait_.resume_left < data_wait_.frames)  // not already waiting
+        data_wait_.fade_out(i, [&](std::size_t back, float g) {
+          left[i - back] *= g;
+          right[i - back] *= g;
+        });
+      std::fill(left.begin() + static_cast<std::ptrdiff_t>(i),
+                left.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+      std::fill(right.begin() + static_cast<std::ptrdiff_t>(i),
+                right.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
       return;
     }
     const double p = read_position();
@@ -355,8 +398,9 @@ void StudioRenderer::plain_road(std::span<float> left, std::span<float> right) n
       yl = std::clamp(yl, -1.0f, 1.0f);
       yr = std::clamp(yr, -1.0f, 1.0f);
     }
-    left[i] = e * yl;
-    right[i] = e * yr;
+    const float resume = data_wait_.next_gain();
+    left[i] = e * yl * resume;
+    right[i] = e * yr * resume;
     position_ += mix_.speed;
   }
 }

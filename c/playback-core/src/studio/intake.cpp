@@ -38,6 +38,11 @@ std::optional<channel::MailboxLease<SourceSet>> poll_studio_intake(Studio& s) no
   return s.source_set_intake->try_lease();
 }
 
+void follow_content_speed(Studio& s, double speed) noexcept {
+  for (StemStrip& strip : s.strips) strip.follow_content_speed(speed);
+  follow_content_speed(s.bus, speed);
+}
+
 void reset_studio(Studio& s) noexcept {
   StudioAlignment& a = s.alignment;
   a.reported_position.reset();

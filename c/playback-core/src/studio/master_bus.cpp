@@ -15,12 +15,41 @@ float finite_or_zero(float v) noexcept {
   return std::isfinite(v) ? v : 0.0f;
 }
 
-BiquadCoefficientsF32 design_or_pass(const std::optional<EqBandSettings>& design,
-                                     float rate) noexcept {
+BiquadCoefficientsF32 design_or_pass(const std::optional<EqBandSettings>& design, float rate,
+                                     float speed) noexcept {
   if (!design) return BiquadCoefficientsF32{};
   EqBandSettings s = *design;
-  s.frequency_hz = clamp_band_frequency(static_cast<float>(s.frequency_hz), rate);
+  s.frequency_hz = clamp_band_frequency(static_cast<float>(s.frequency_hz) * speed, rate);
   return to_f32(design_biquad(s, rate));
+}
+
+// A speed this close to the designed one keeps the designs (relative).
+constexpr double kSpeedRedesignTolerance = 1e-6;
+
+float usable_speed(double speed) noexcept {
+  return std::isfinite(speed) && speed > 0.0 ? static_cast<float>(speed) : 1.0f;
+}
+
+// The bands, the side high-pass and the owner's filters of `s`, at the bus's
+// content speed.
+void design_filters(MasterBus& bus, const MasterBusSettings& s) noexcept {
+  const float rate = bus.sample_rate;
+  const float speed = bus.content_speed;
+  const float gains[3] = {s.low_gain_db, s.mid_gain_db, s.high_gain_db};
+  for (int b = 0; b < 3; ++b) {
+    const float f = clamp_band_frequency(kBandFrequencyHz[b] * speed, rate);
+    bus.band_frequency_hz[b] = f;
+    bus.bands[b] = b == 0   ? low_shelf_coefficients_f32(f, gains[b], rate, kBandQ[b])
+                   : b == 1 ? peak_coefficients_f32(f, gains[b], rate, kBandQ[b])
+                            : high_shelf_coefficients_f32(f, gains[b], rate, kBandQ[b]);
+  }
+  if (s.side_high_pass_hz >= 60.0f) {
+    bus.side_frequency_hz = clamp_band_frequency(s.side_high_pass_hz * speed, rate);
+    bus.side_filter = high_pass_coefficients_f32(bus.side_frequency_hz, rate, 0.707f);
+  }
+  bus.input_filter = design_or_pass(bus.designs.input_filter, rate, speed);
+  for (int k = 0; k < 2; ++k)
+    bus.send_filters[k] = design_or_pass(bus.designs.send_filters[k], rate, speed);
 }
 
 void meter(float x, float& peak, float& mean_square, float c) noexcept {
@@ -73,23 +102,7 @@ MasterBus::MasterBus(float rate, const MasterBusDesigns& filter_designs, float m
 
 void apply_master_bus_settings(MasterBus& bus, const MasterBusSettings& record) noexcept {
   const MasterBusSettings s = sanitize_master_bus_settings(record);
-  const float rate = bus.sample_rate;
-  const float gains[3] = {s.low_gain_db, s.mid_gain_db, s.high_gain_db};
-  for (int b = 0; b < 3; ++b) {
-    const float f = clamp_band_frequency(kBandFrequencyHz[b], rate);
-    bus.band_frequency_hz[b] = f;
-    bus.bands[b] = b == 0   ? low_shelf_coefficients_f32(f, gains[b], rate, kBandQ[b])
-                   : b == 1 ? peak_coefficients_f32(f, gains[b], rate, kBandQ[b])
-                            : high_shelf_coefficients_f32(f, gains[b], rate, kBandQ[b]);
-  }
-  if (s.side_high_pass_hz >= 60.0f) {
-    bus.side_frequency_hz = clamp_band_frequency(s.side_high_pass_hz, rate);
-    bus.side_filter = high_pass_coefficients_f32(bus.side_frequency_hz, rate, 0.707f);
-  }
-  bus.input_filter = design_or_pass(bus.designs.input_filter, rate);
-  for (int k = 0; k < 2; ++k)
-    bus.send_filters[k] = design_or_pass(bus.designs.send_filters[k], rate);
-
+  design_filters(bus, s);
   bus.reverb.set_decay(std::clamp(s.reverb_decay, 0.0f, 0.999f));
   bus.reverb.set_damping(s.reverb_damping);  // limited to 0..0.999 there, NaN keeps the old one
 
@@ -97,6 +110,13 @@ void apply_master_bus_settings(MasterBus& bus, const MasterBusSettings& record) 
   update_compressor_settings(bus.compressor, cs);
   bus.limiter.ceiling = s.ceiling;
   bus.settings = s;
+}
+
+void follow_content_speed(MasterBus& bus, double speed) noexcept {
+  const float s = usable_speed(speed);
+  if (std::fabs(s - bus.content_speed) <= kSpeedRedesignTolerance * bus.content_speed) return;
+  bus.content_speed = s;
+  design_filters(bus, bus.settings);
 }
 
 void reset_master_bus(MasterBus& bus) noexcept {

@@ -13,19 +13,29 @@ StemStrip StemStrip::create(float sample_rate, float meter_coefficient) noexcept
   return s;
 }
 
+void StemStrip::design_low_cut() noexcept {
+  if (low_cut_hz < 20.0f) return;
+  const float top = 0.44f * sample_rate;
+  const float f = std::isnan(low_cut_hz) ? top : std::min(low_cut_hz * content_speed, top);
+  if (std::fabs(f - designed_low_cut_hz) > 0.25f) {
+    low_cut = high_pass_coefficients_f32(f, sample_rate, 0.707f);
+    designed_low_cut_hz = f;
+  }
+}
+
+void StemStrip::follow_content_speed(double speed) noexcept {
+  const float s = std::isfinite(speed) && speed > 0.0 ? static_cast<float>(speed) : 1.0f;
+  if (s == content_speed) return;
+  content_speed = s;
+  design_low_cut();
+}
+
 void StemStrip::apply_settings(const StripSettings& settings) noexcept {
   pan = settings.pan;
   low_cut_hz = settings.low_cut_hz;
   send = settings.send;
 
-  if (!(settings.low_cut_hz < 20.0f)) {
-    const float top = 0.44f * sample_rate;
-    const float f = std::isnan(settings.low_cut_hz) ? top : std::min(settings.low_cut_hz, top);
-    if (std::fabs(f - designed_low_cut_hz) > 0.25f) {
-      low_cut = high_pass_coefficients_f32(f, sample_rate, 0.707f);
-      designed_low_cut_hz = f;
-    }
-  }
+  design_low_cut();
 
   // A NaN pan would poison the whole main sum, and one beyond the ends would
   // turn a gain negative: both are held to the law's domain.

@@ -106,18 +106,19 @@ TEST(TempoHistogram, VotesOfKicksAndSnares) {
   EXPECT_FALSE(flams->confident);
 }
 
-TEST(DrumLevel, QuietTakesAreRaisedOnly) {
+TEST(DrumLevel, EveryTakeButANearSilentOneIsBroughtToTheAnalysisPeak) {
   struct Case {
     float peak;
     float want_gain;
   };
-  const Case cases[] = {{0.3f, 0.85f / 0.3f},
-                        {0.7f, 1.0f},
-                        {0.001f, 1.0f},
-                        {0.65f, 1.0f},
-                        {0.0021f, 0.85f / 0.0021f}};
+  // Hot takes are lowered as quiet ones are raised: a take at -1 dBFS must read as
+  // the same take at -7 dBFS does.
+  const Case cases[] = {
+      {0.3f, 0.85f / 0.3f},   {0.7f, 0.85f / 0.7f},       {0.001f, 1.0f},           {0.002f, 1.0f},
+      {0.65f, 0.85f / 0.65f}, {0.0021f, 0.85f / 0.0021f}, {0.891f, 0.85f / 0.891f}, {1.0f, 0.85f}};
   for (const Case& c : cases) {
     std::vector<float> x{0.0f, c.peak, -0.5f * c.peak, NAN};
+    EXPECT_EQ(drum_level_gain(x), c.want_gain) << c.peak;
     normalize_drum_level(x);
     EXPECT_EQ(x[1], c.peak * c.want_gain) << c.peak;
     EXPECT_EQ(x[2], std::clamp(-0.5f * c.peak * c.want_gain, -1.0f, 1.0f)) << c.peak;
@@ -201,8 +202,8 @@ TEST(DrumAnalysisPass, TheSameGrooveGivesTheSameHitsAtEveryRate) {
       const DrumScoreEvent& e = result->events[i];
       const DrumScoreEvent& want = reference->events[i];
       EXPECT_EQ(e.piece, want.piece) << rate << " Hz, hit " << i;
-      EXPECT_LE(std::max(e.timestampMs, want.timestampMs) - std::min(e.timestampMs, want.timestampMs),
-                1u)
+      EXPECT_LE(
+          std::max(e.timestampMs, want.timestampMs) - std::min(e.timestampMs, want.timestampMs), 1u)
           << rate << " Hz, hit " << i;
     }
     EXPECT_NEAR(result->tempo_bpm, reference->tempo_bpm, 0.5f) << rate;
@@ -218,8 +219,10 @@ TEST(DrumAnalysisPass, AHitOnTheFirstSampleIsOneHitAtZero) {
                                 groove.mono.begin() + kick_start + kRate / 2);
   std::vector<float> late(3 * kRate / 2, 0.0f);
   late.insert(late.end(), kick.begin(), kick.end());
-  const auto first = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), kick, kRate), 0.62f);
-  const auto later = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), late, kRate), 0.62f);
+  const auto first =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), kick, kRate), 0.62f);
+  const auto later =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), late, kRate), 0.62f);
   ASSERT_TRUE(first && later);
   ASSERT_EQ(later->events.size(), 1u);
   ASSERT_EQ(first->events.size(), 1u);
@@ -236,13 +239,13 @@ TEST(DrumAnalysisPass, AKickWhoseDecayBeatsIsOneKick) {
     const std::size_t start = (250 + 1000 * k) * kRate / 1000;
     for (std::size_t i = 0; i < kRate * 6 / 10; ++i) {
       const double t = static_cast<double>(i) / kRate;
-      take[start + i] = static_cast<float>(
-          0.5 * std::exp(-t * 6.0) *
-          (std::sin(2.0 * std::numbers::pi * 55.0 * t) +
-           0.35 * std::sin(2.0 * std::numbers::pi * 68.0 * t)));
+      take[start + i] = static_cast<float>(0.5 * std::exp(-t * 6.0) *
+                                           (std::sin(2.0 * std::numbers::pi * 55.0 * t) +
+                                            0.35 * std::sin(2.0 * std::numbers::pi * 68.0 * t)));
     }
   }
-  const auto result = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
+  const auto result =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
   ASSERT_TRUE(result);
   std::vector<std::uint64_t> kicks;
   for (const DrumScoreEvent& e : result->events)
@@ -415,6 +418,40 @@ TEST(DrumAnalysisPass, AQuietStrokeInsideARepeatedKicksRingIsASnare) {
     if (!c.crash) {
       EXPECT_EQ(hats_at_slot, 1u);  // a crash's wash covers that hat
     }
+  }
+}
+
+// A struck kick: a 55 Hz head whose pitch falls from 200 Hz (12 ms time constant),
+// decaying with `decay_s`, and a beater's click; t in seconds.
+double struck_kick(double t, double decay_s = 0.15) {
+  const double pi = std::numbers::pi;
+  const double cycles = 55.0 * t + 145.0 * 0.012 * (1.0 - std::exp(-t / 0.012));
+  return 0.5 * std::exp(-t / decay_s) * std::sin(2.0 * pi * cycles) +
+         0.08 * std::exp(-t / 0.004) * std::sin(2.0 * pi * 2500.0 * t);
+}
+
+TEST(DrumAnalysisPass, FastDoubleKicksAreKicksAndNoTom) {
+  // Sixteenth-note kicks at 180 BPM (83.3 ms apart) and at 144 BPM (104 ms): each
+  // next stroke comes inside the windows that read how the one before rings (its
+  // tail 38-95 ms after it, a tom's ring 100-190 ms). Read past the next attack, the
+  // next beater's falling pitch made the tail a tom's; every stroke is one kick.
+  for (const double gap_ms : {83.3, 104.2}) {
+    SCOPED_TRACE(gap_ms);
+    constexpr int kStrokes = 32;
+    std::vector<float> take(
+        static_cast<std::size_t>((0.5 + kStrokes * gap_ms / 1000.0 + 1.0) * kRate), 0.0f);
+    for (int k = 0; k < kStrokes; ++k) {
+      const auto start = static_cast<std::size_t>((250.0 + k * gap_ms) / 1000.0 * kRate);
+      for (std::size_t i = 0; i < kRate / 2 && start + i < take.size(); ++i)
+        take[start + i] += static_cast<float>(struck_kick(static_cast<double>(i) / kRate));
+    }
+    const auto result =
+        analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
+    ASSERT_TRUE(result);
+    std::size_t kicks = 0, others = 0;
+    for (const DrumScoreEvent& e : result->events) (e.piece == DrumPiece::kick ? kicks : others)++;
+    EXPECT_EQ(kicks, static_cast<std::size_t>(kStrokes));
+    EXPECT_EQ(others, 0u);
   }
 }
 

@@ -385,6 +385,30 @@ TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   }
 }
 
+TEST(DrumHits, TheHiHatIsOneInstrumentForItsRetriggerGap) {
+  // A hat stroke at frame 20 whose sustain the next attack (frame 28) leaves unread,
+  // so it is closed; that next hat rings on at an open hat's sustain. Its samples put
+  // it 30 ms after the first (as the retrigger test places them): within the hats'
+  // 34 ms gap it is the same hi-hat struck once, one hit, whichever articulation each
+  // reads. 40 ms after, it is a stroke of its own.
+  for (const auto& [after_ms, want] : {std::pair{30u, 1u}, std::pair{40u, 2u}}) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 1000);
+    const auto second_sample =
+        static_cast<std::size_t>(std::ceil((139.0 + after_ms - 0.5) * kRate / 1000.0));
+    p.closed_hat(28, second_sample);
+    for (std::size_t i = 29; i < 120; ++i) p.frames[i].presence_mag = 0.3f;
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    ASSERT_EQ(got.size(), want) << after_ms;
+    EXPECT_EQ(got[0], DrumPiece::closed_hat) << after_ms;
+    if (want == 2) {
+      EXPECT_EQ(got[1], DrumPiece::open_hat);
+    }
+  }
+}
+
 TEST(DrumHits, AHatPeakInAFallingRingIsTheStrokeBefore) {
   // A stroke at frame 20 whose cymbal band rings on (presence falling by `decay` a
   // frame), and a hat-flux peak with its own presence rise 8 frames (46 ms, past the
@@ -849,7 +873,9 @@ TEST(Classification, CymbalKindsBySustain) {
     float sustain;  // presence + air level 60..145 ms after, over the onset's
     float centroid_hz;
     DrumPiece want;
-    float presence_rms = 0.1f;  // q = 0.2: no ride by presence
+    float presence_rms = 0.1f;    // q = 0.2: no ride by presence
+    float late = -1.0f;           // the level from frame 41 on (-1: the sustain's)
+    std::size_t last = SIZE_MAX;  // the last frame the sustains may read
   };
   const Case cases[] = {
       {0.21f, 8000.0f, DrumPiece::open_hat},
@@ -860,19 +886,34 @@ TEST(Classification, CymbalKindsBySustain) {
       // is no ride yet; a ride sustains 0.3 or more.
       {0.29f, 8000.0f, DrumPiece::open_hat, 0.5f},
       {0.3f, 8000.0f, DrumPiece::ride, 0.5f},
+      // A closed hat's sizzle dies by 120-240 ms (frames 41-61) where an open hat's
+      // still rings, however alike their 60-145 ms sustains (frames 30-45).
+      {0.28f, 8000.0f, DrumPiece::closed_hat, 0.1f, 0.06f},
+      {0.28f, 8000.0f, DrumPiece::open_hat, 0.1f, 0.2f},
+      // A next attack at frame 27 leaves no sustain to read: no pedal hat is told by
+      // a short sustain it did not read.
+      {0.05f, 5000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, 25},
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
     frames[20].presence_mag = 1.0f;
-    for (std::size_t i = 21; i < 80; ++i) frames[i].presence_mag = c.sustain;
+    for (std::size_t i = 21; i < 80; ++i)
+      frames[i].presence_mag = i >= 41 && c.late >= 0.0f ? c.late : c.sustain;
     PercussionFrame summary = frames[20];
     summary.centroid_hz = c.centroid_hz;
     summary.upper_mid_rms = 1.0f;
     summary.air_rms = 0.5f;
     summary.presence_rms = c.presence_rms;
     summary.presence_flatness = 0.9f;
-    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want) << c.sustain;
-    EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, c.sustain);
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate, c.last), c.want)
+        << c.sustain << " " << c.last;
+    if (c.last != SIZE_MAX) continue;
+    if (c.late < 0.0f) {
+      EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, c.sustain);
+    } else {
+      ASSERT_GE(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, 0.2f);  // as an open hat's
+      EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 120.0, 240.0, kRate).first, c.late);
+    }
   }
 }
 

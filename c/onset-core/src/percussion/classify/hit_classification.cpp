@@ -65,6 +65,15 @@ constexpr float kCymbalOnKickShare = 0.04f;
 // The least 60-145 ms sustain of a ride, of its peak: closed hats keep 0.2-0.25
 // there in a room's reverb, rides 0.3-0.4.
 constexpr float kRideSustain = 0.3f;
+// The least 60-145 ms sustain of an open hi-hat, of its peak.
+constexpr float kOpenHatSustain = 0.2f;
+// The least 120-240 ms sustain of an open hi-hat, of its peak. A closed hat's
+// sizzle is gone by then while an open one still rings: on the rendered kits
+// (sound fonts and multi-sampled kits) closed hats struck alone keep 0.02-0.14
+// (nine in ten) there, open ones 0.21 or more; but their 60-145 ms sustains
+// overlap (closed 0.22 at the median, the open hat's least 0.2 above), and with
+// that alone half of all closed hats were written open.
+constexpr float kOpenHatHold = 0.18f;
 // The least share of its 60-145 ms air level (7.5-16.5 kHz) that a ride still
 // holds 120-240 ms after the onset. A ride's wash hardly decays there (0.52-0.9 of
 // it, all but two strokes above 0.58), while a closed hat's sizzle dies: where a
@@ -167,8 +176,8 @@ struct Attacks {
 // nullopt when the span is empty or lies past the last frame.
 std::optional<float> mean_level_after(std::span<const PercussionFrame> frames, std::size_t n,
                                       double from_ms, double to_ms, std::uint32_t sample_rate,
-                                      float (*level)(const PercussionFrame&)) {
-  const std::size_t last = frames.size() - 1;
+                                      float (*level)(const PercussionFrame&), std::size_t limit) {
+  const std::size_t last = std::min(frames.size() - 1, limit);
   const std::size_t start = n + frames_for_ms(from_ms, sample_rate, 6);
   const std::size_t end = std::min(last, n + frames_for_ms(to_ms, sample_rate, 12));
   if (start >= end) return std::nullopt;
@@ -185,9 +194,12 @@ std::optional<float> mean_level_after(std::span<const PercussionFrame> frames, s
 
 // Whether the air level 120-240 ms after the onset holds kRideAirHold of its
 // level 60-145 ms after it (a missing later span holds nothing).
-bool air_holds(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate) {
-  const float early = mean_level_after(frames, n, 60.0, 145.0, sample_rate, air_band).value_or(0);
-  const float late = mean_level_after(frames, n, 120.0, 240.0, sample_rate, air_band).value_or(0);
+bool air_holds(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate,
+               std::size_t limit) {
+  const float early =
+      mean_level_after(frames, n, 60.0, 145.0, sample_rate, air_band, limit).value_or(0);
+  const float late =
+      mean_level_after(frames, n, 120.0, 240.0, sample_rate, air_band, limit).value_or(0);
   return late >= kRideAirHold * early;
 }
 
@@ -222,17 +234,23 @@ float low_mid_band(const PercussionFrame& f) {
 // snare whose body died before it a tom: the ring is then read from the low-mid
 // band alone (156-320 Hz, the tom's overtones and a snare's body), where a kick
 // brings only its beater's click.
+//
+// The span ends before the next attack (`limit`, the last frame it may read): read
+// past it, a fast double kick's next stroke rang as this one's ring. Where the next
+// attack leaves nothing of the span, the stroke cannot show that it rings on.
 bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
-               std::uint32_t sample_rate) {
+               std::uint32_t sample_rate, std::size_t limit) {
   const std::size_t last = frames.size() - 1;
-  const std::size_t end = std::min(n + frames_for_ms(190.0, sample_rate, 1), last);
+  const std::size_t from = n + frames_for_ms(100.0, sample_rate, 1);
+  if (limit < from && limit < last) return false;
+  const std::size_t end = std::min({n + frames_for_ms(190.0, sample_rate, 1), last, limit});
   float (*body)(const PercussionFrame&) = next_kick <= end ? low_mid_band : tom_body;
   float peak = 0.0f;
   for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + 3, last); ++i)
     keep_max(peak, body(frames[i]));
   float sum = 0.0f;
   std::size_t counted = 0;
-  for (std::size_t i = n + frames_for_ms(100.0, sample_rate, 1); i <= end; ++i) {
+  for (std::size_t i = from; i <= end; ++i) {
     sum += body(frames[i]);
     ++counted;
   }
@@ -289,10 +307,11 @@ PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size
 }
 
 OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
-                     std::uint32_t sample_rate) {
+                     std::uint32_t sample_rate, std::size_t last) {
   const std::size_t end = frames.size() - 1;
-  const std::size_t from = std::min(n + frames_for_ms(38.0, sample_rate, 5), end);
-  const std::size_t to = std::min(n + frames_for_ms(95.0, sample_rate, 11), end);
+  const std::size_t to = std::min(
+      {n + frames_for_ms(95.0, sample_rate, 11), end, std::max(last, std::min(n + 1, end))});
+  const std::size_t from = std::min(n + frames_for_ms(38.0, sample_rate, 5), to);
   OnsetTail tail;
   float strongest = 0.0f;
   bool found = false;
@@ -316,13 +335,15 @@ OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
 }
 
 std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, std::size_t n,
-                                      double from_ms, double to_ms, std::uint32_t sample_rate) {
-  const std::size_t last = frames.size() - 1;
+                                      double from_ms, double to_ms, std::uint32_t sample_rate,
+                                      std::size_t last) {
+  const std::size_t final_frame = frames.size() - 1;
   float peak = 0.0f;
-  for (std::size_t i = n; i <= std::min(n + 2, last); ++i) keep_max(peak, cymbal_level(frames[i]));
+  for (std::size_t i = n; i <= std::min(n + 2, final_frame); ++i)
+    keep_max(peak, cymbal_level(frames[i]));
   if (!(peak >= kTiny)) peak = kTiny;
   const std::optional<float> mean =
-      mean_level_after(frames, n, from_ms, to_ms, sample_rate, cymbal_level);
+      mean_level_after(frames, n, from_ms, to_ms, sample_rate, cymbal_level, last);
   if (!mean) return {0.0f, 0.0f};
   const float ratio = std::max(0.0f, *mean / peak);
   return {std::min(ratio, 2.0f), ratio};
@@ -330,20 +351,25 @@ std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, s
 
 DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& summary, float hat_level_p90, bool kick,
-                      std::uint32_t sample_rate) {
+                      std::uint32_t sample_rate, std::size_t last) {
   const Attacks a(summary);
-  const float d = sustain_ratio(frames, n, 60.0, 145.0, sample_rate).first;
-  const float e = sustain_ratio(frames, n, 120.0, 240.0, sample_rate).first;
+  const float d = sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first;
+  const float e = sustain_ratio(frames, n, 120.0, 240.0, sample_rate, last).first;
   if (summary.presence_rise + summary.air_rise >= 0.85f * std::max(hat_level_p90, 0.015f) &&
       e >= 0.34f && a.upper_level >= 0.42f * a.air_level)
     return DrumPiece::crash;
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
   if (kick && e >= 0.42f && q >= 0.65f) return DrumPiece::crash;
   if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f) &&
-      air_holds(frames, n, sample_rate) && rises_from_quiet(frames, n, sample_rate))
+      air_holds(frames, n, sample_rate, last) && rises_from_quiet(frames, n, sample_rate))
     return DrumPiece::ride;
-  if (d >= 0.2f) return DrumPiece::open_hat;
-  if (d < 0.08f && summary.centroid_hz < 5800.0f && summary.air_rms < 0.85f * summary.upper_mid_rms)
+  if (d >= kOpenHatSustain && e >= kOpenHatHold) return DrumPiece::open_hat;
+  // A pedal hat is told by its short sustain; where the next attack leaves no
+  // sustain to read, a hat is taken as struck closed.
+  const bool unread = last < frames.size() - 1 &&
+                      !mean_level_after(frames, n, 60.0, 145.0, sample_rate, cymbal_level, last);
+  if (!unread && d < 0.08f && summary.centroid_hz < 5800.0f &&
+      summary.air_rms < 0.85f * summary.upper_mid_rms)
     return DrumPiece::pedal_hat;
   return DrumPiece::closed_hat;
 }
@@ -352,11 +378,12 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                                           const HitContext& context, float sensitivity,
                                           std::uint32_t sample_rate) {
   const PercussionFrame s = onset_summary(frames, n);
-  const OnsetTail tail = onset_tail(frames, n, sample_rate);
+  const std::size_t limit = last_frame_before(context.next_attack_frame);
+  const OnsetTail tail = onset_tail(frames, n, sample_rate, limit);
   const Attacks a(s);
   std::vector<ClassifiedHit> hits;
   const auto cymbal = [&](bool kick, float confidence) {
-    return ClassifiedHit{cymbal_kind(frames, n, s, context.hat_level_p90, kick, sample_rate),
+    return ClassifiedHit{cymbal_kind(frames, n, s, context.hat_level_p90, kick, sample_rate, limit),
                          confidence};
   };
 
@@ -365,7 +392,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     return s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
            (tail.pitch_hz <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
            a.tom > kTomLeastAttack && s.pitch_peakiness >= 2.2f &&
-           tom_rings(frames, n, context.next_kick_frame, sample_rate);
+           tom_rings(frames, n, context.next_kick_frame, sample_rate, limit);
   };
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&

@@ -66,6 +66,14 @@ std::uint64_t retrigger_gap_ms(DrumPiece piece) {
   }
 }
 
+// The piece whose last emitted time a hit's re-trigger gap is read from: the
+// hi-hat is one instrument whatever its articulation (its ring, read again 30 ms
+// after a stroke read closed, may read open), every other piece its own.
+DrumPiece retrigger_slot(DrumPiece piece) {
+  return piece == DrumPiece::open_hat || piece == DrumPiece::pedal_hat ? DrumPiece::closed_hat
+                                                                       : piece;
+}
+
 // A drum's decay beats: a band's level swings as the frame catches more or fewer of
 // the drum's slow cycles (and a kit's room or gated reverb swells again), and the
 // log-compressed fluxes read each swing as a new onset. A hit of its own raises its
@@ -114,6 +122,10 @@ float kick_level(const PercussionFrame& f) {
 constexpr float kKickBeaterShare = 0.085f;
 constexpr float kKickClearRise = 10.0f;
 
+// The frames after its peak that a stroke's own attack fills: the onset window
+// (to N + 3) and the frame after it, which still starts before the attack's end.
+constexpr std::size_t kStrokeFrames = 4;
+
 // Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
 // sound that rings on, its beater's rise above the kick band and a level above the
 // ring it rises out of.
@@ -126,8 +138,14 @@ constexpr float kKickClearRise = 10.0f;
 // Electronic snare's 125 Hz body beats 200 ms after the stroke back to 0.96 of its
 // level 50 ms before, raising the low-mid band as a beater would, and was written
 // as a second hit; a louder ring test (1.1 or 1.2 times it) starts to lose kicks.
+//
+// The ring is that of the kick before (`previous`, its peak frame), read past that
+// stroke's own attack (kStrokeFrames): a sixteenth-note double kick at 180 BPM
+// comes 83 ms after the one before, and read back over the re-trigger gap the ring
+// held the previous stroke's own peak (up to 1.08 times the next one's on a rendered
+// kit), which dropped every other stroke.
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
-                     std::uint32_t sample_rate) {
+                     std::uint32_t sample_rate, std::size_t previous = SIZE_MAX) {
   const auto [before, highest] = attack_levels(frames, peak, kick_level);
   if (!(highest >= kOwnAttackRatio * before)) return false;
   if (highest >= kKickClearRise * before) return true;
@@ -141,7 +159,8 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
       1;
   float ring = 0.0f;
   for (std::size_t back = 2; back <= back_to && back <= peak; ++back)
-    ring = std::max(ring, kick_level(frames[peak - back]));
+    if (previous == SIZE_MAX || peak - back > previous + kStrokeFrames)
+      ring = std::max(ring, kick_level(frames[peak - back]));
   return highest > ring;
 }
 // The least cymbal attack: presence and air rises summed over a peak's onset window
@@ -204,6 +223,22 @@ constexpr float kHatBodyMargin = 2.5f;
 // The fewest lone hats whose median body share is taken as the file's; with fewer,
 // one stroke would set it.
 constexpr std::size_t kLeastLoneHats = 3;
+
+// The frame a kick peak's stroke starts at: the earliest snare or cymbal peak
+// within kKickSpillFrames before it (the same stroke, which the candidates merge),
+// else the kick peak's own. A kick whose head's pitch falls from 150-200 Hz fills
+// the kick band (35-115 Hz) only as it falls, and its kick-band peak comes up to
+// three frames after the stroke's onset: read from there, the level before its onset
+// window holds the stroke itself, and inside the ring of a fast double kick the
+// stroke seemed to rise too little (1.45-1.55 times) to be one.
+std::size_t stroke_attack_frame(std::size_t kick_peak, std::span<const OnsetPeak> snare,
+                                std::span<const OnsetPeak> cymbal) {
+  std::size_t first = kick_peak;
+  for (const auto& list : {snare, cymbal})
+    for (const OnsetPeak& p : list)
+      if (p.frame < first && p.frame + kKickSpillFrames >= kick_peak) first = p.frame;
+  return first;
+}
 
 // Whether each frame lies within kKickSpillFrames of a kick peak.
 std::vector<bool> kick_spill_mask(std::size_t count, std::span<const OnsetPeak> kick) {
@@ -325,6 +360,14 @@ bool cymbal_level_falls(std::span<const PercussionFrame> frames, std::size_t pea
   const AttackLevels a = attack_levels(
       frames, peak, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
   return !(a.highest > a.before);
+}
+
+// Whether a candidate only rings on from the stroke before: the cymbal band alone
+// found it, and its cymbal level only decays (see cymbal_level_falls).
+bool rings_on_from_before(std::span<const PercussionFrame> frames,
+                          const OnsetCandidate& candidate) {
+  return !candidate.context.kick_found && !candidate.context.snare_found &&
+         cymbal_level_falls(frames, candidate.frame);
 }
 
 // The cymbal peaks read again with the snares' rings left out of the local
@@ -883,8 +926,7 @@ CandidateHits classify_candidates(std::span<const OnsetCandidate> candidates,
   out.rings_on.reserve(candidates.size());
   for (const auto& [candidate, t, context] : candidates) {
     out.hits.push_back(classify_onset(frames, candidate, context, sensitivity, sample_rate));
-    out.rings_on.push_back(!context.kick_found && !context.snare_found &&
-                           cymbal_level_falls(frames, candidate));
+    out.rings_on.push_back(rings_on_from_before(frames, {candidate, t, context}));
   }
   return out;
 }
@@ -1048,7 +1090,7 @@ std::vector<DrumScoreEvent> write_events(std::span<const OnsetCandidate> candida
       if (is_cymbal(hit.piece) && written.rings_on[k] && k > 0 &&
           holds_cymbal(written.hits[k - 1], hit.piece))
         continue;
-      auto& last = last_time[static_cast<std::size_t>(hit.piece)];
+      auto& last = last_time[static_cast<std::size_t>(retrigger_slot(hit.piece))];
       if (last && base::saturating_sub(t, *last) < retrigger_gap_ms(hit.piece)) continue;
       last = t;
       events.push_back(hit_event(hit, candidate, t, frames, loudness, sample_rate));
@@ -1178,12 +1220,23 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
                             band.least);
   };
   std::vector<OnsetPeak> kick = peaks_of(kKick);
-  std::erase_if(kick,
-                [&](const OnsetPeak& p) { return !has_kick_attack(frames, p.frame, sample_rate); });
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
+  std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
+  {
+    // Each kick peak is read against the ring of the last one kept, from its own
+    // frame or from the stroke's attack that the other bands saw first.
+    std::size_t previous = SIZE_MAX;
+    std::erase_if(kick, [&](const OnsetPeak& p) {
+      const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
+      if (!has_kick_attack(frames, p.frame, sample_rate, previous) &&
+          !(attack < p.frame && has_kick_attack(frames, attack, sample_rate, previous)))
+        return true;
+      previous = p.frame;
+      return false;
+    });
+  }
   std::erase_if(
       snare, [&](const OnsetPeak& p) { return !has_snare_attack(frames, p.frame, sample_rate); });
-  std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {
     const std::vector<bool> near_kick = kick_spill_mask(n, kick);
@@ -1230,6 +1283,13 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     context.hat_strength = cymbal_match ? cymbal_match->strength : 0.0f;
     out.push_back(
         {candidate, refine_onset_time(samples, candidate, sample_rate, lead_in), context});
+  }
+  // The next detected attack: the next candidate that is more than the ring of the
+  // stroke before (see rings_on_from_before).
+  std::size_t next_attack = SIZE_MAX;
+  for (std::size_t k = out.size(); k-- > 0;) {
+    out[k].context.next_attack_frame = next_attack;
+    if (!rings_on_from_before(frames, out[k])) next_attack = out[k].frame;
   }
   return out;
 }

@@ -25,7 +25,7 @@ std::string_view error_text(DrumAnalysisError error) noexcept {
 float drum_level_gain(std::span<const float> mono) {
   float peak = 0.0f;
   for (float v : mono) peak = std::max(peak, std::fabs(v));  // a NaN never wins the max
-  return peak > 0.002f && peak < 0.65f ? 0.85f / peak : 1.0f;
+  return peak > kLeastDrumLevel ? kDrumAnalysisPeak / peak : 1.0f;
 }
 
 void normalize_drum_level(std::span<float> mono) {

@@ -58,6 +58,9 @@ constexpr float kTomLeastAttack = 0.1f;
 // at 0.18), while a snare's body dies with its stroke: the Electronic kits' snare,
 // with a tom's pitch and too little air to show its wires, holds 0.16 at most.
 constexpr float kTomRing = 0.22f;
+// How far a kick's candidate must raise its mid and body attacks above the file's
+// lone kicks to hold a snare too (see snare_over_kick).
+constexpr float kSnareOverLoneKicks = 1.7f;
 // A cymbal with a kick is dropped below this share of the kick's low attack only
 // when it is negligible: a hat closing on a kick brings 0.06-0.2 of it (the old
 // 0.12 dropped most of them), the cymbal-band peak decides the rest.
@@ -257,6 +260,22 @@ bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size
   return counted == 0 || sum / static_cast<float>(counted) >= kTomRing * std::max(peak, kTiny);
 }
 
+// Whether a kick's candidate also holds a snare struck with it: its mid and body
+// attacks over its low attack, against the file's lone kicks' (see HitContext),
+// reach kSnareOverLoneKicks together (their geometric mean). A snare's wires and
+// shell add to both bands what a kick's beater alone does not; the fixed shares the
+// snare test reads otherwise (0.45 and 0.36 of the low attack) lie above most
+// snares struck with a loud kick. Measured on the rendered tuning kits (four-on-the-
+// floor and metal, kicks with a snare-band peak): snares struck with the kick 1.7 or
+// more in four of five, kicks alone under it in 97 of 100.
+bool snare_over_kick(const Attacks& a, const HitContext& context) {
+  if (!(context.lone_kick_mid_share > 0.0f && context.lone_kick_body_share > 0.0f)) return false;
+  if (!(a.low > kTiny)) return false;
+  const float mid = a.mid / a.low / context.lone_kick_mid_share;
+  const float body = a.body / a.low / context.lone_kick_body_share;
+  return mid > 0.0f && body > 0.0f && std::sqrt(mid * body) >= kSnareOverLoneKicks;
+}
+
 }  // namespace
 
 PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size_t n) {
@@ -412,7 +431,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     bool look = true;
     bool check_spill = true;
     const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
-    if (kick_emitted) {
+    if (kick_emitted && snare_over_kick(a, context)) {
+      check_spill = false;  // the snare's own attack is read: a snare struck with the kick
+    } else if (kick_emitted) {
       if (a.mid < 0.45f * a.low) {
         look = false;
       } else if (a.body < 0.36f * a.low) {

@@ -370,6 +370,38 @@ bool rings_on_from_before(std::span<const PercussionFrame> frames,
          cymbal_level_falls(frames, candidate.frame);
 }
 
+// The fewest kicks whose shares are taken as the file's, and the quantile taken
+// (1 / kLoneKickQuantile from below): a groove may strike a snare with every other
+// kick (four-on-the-floor), so the kicks' lower quarter is the kick alone.
+constexpr std::size_t kLeastLoneKicks = 3;
+constexpr std::size_t kLoneKickQuantile = 4;
+
+// The medians over the candidates with a kick peak and no snare peak of their mid
+// and body attack over their low attack, into every candidate's context (left 0
+// with fewer than kLeastLoneKicks of them). A kick's beater and head bring the same
+// shares every stroke on one kit, but different ones on every kit (0.01-0.14 of
+// mid attack on the rendered kits), so a snare struck with a kick is told by what it
+// adds above the file's own kicks (see classify_onset).
+void set_lone_kick_shares(std::span<const PercussionFrame> frames,
+                          std::span<OnsetCandidate> candidates) {
+  std::vector<float> mid, body;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.kick_found) continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    const float low = s.deep_rise + s.low_rise;
+    if (!(low > kTiny)) continue;
+    mid.push_back(s.upper_mid_rise / low);
+    body.push_back(s.low_mid_rise / low);
+  }
+  if (mid.size() < kLeastLoneKicks) return;
+  sort_values(mid);
+  sort_values(body);
+  for (OnsetCandidate& c : candidates) {
+    c.context.lone_kick_mid_share = mid[mid.size() / kLoneKickQuantile];
+    c.context.lone_kick_body_share = body[body.size() / kLoneKickQuantile];
+  }
+}
+
 // The cymbal peaks read again with the snares' rings left out of the local
 // threshold, `whole` being those the whole window gives (each with its cymbal
 // attack). A loud snare's decay fills the cymbal band's flux for about 100 ms, and
@@ -1284,6 +1316,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     out.push_back(
         {candidate, refine_onset_time(samples, candidate, sample_rate, lead_in), context});
   }
+  set_lone_kick_shares(frames, out);
   // The next detected attack: the next candidate that is more than the ring of the
   // stroke before (see rings_on_from_before).
   std::size_t next_attack = SIZE_MAX;

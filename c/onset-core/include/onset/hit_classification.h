@@ -28,9 +28,10 @@ struct HitContext {
   // how this candidate rings (its tail, a tom's ring, a cymbal's sustain) reads that
   // attack or anything after it. SIZE_MAX: none.
   std::size_t next_attack_frame = SIZE_MAX;
-  // The file's lone kicks (candidates with a kick peak and no snare peak): the
-  // medians of their mid attack (1150-3600 Hz) and body attack (156-320 Hz) over
-  // their low attack, what a kick brings there without a snare. 0: too few kicks.
+  // The file's kicks (candidates with a kick peak): the lower quarter of their mid
+  // attack (1150-3600 Hz) and of their body attack (156-320 Hz) over their kick
+  // level (deep and low bands), what a kick brings there without a snare. 0: too
+  // few kicks.
   float lone_kick_mid_share = 0, lone_kick_body_share = 0;
 };
 

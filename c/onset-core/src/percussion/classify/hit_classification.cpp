@@ -58,6 +58,9 @@ constexpr float kTomLeastAttack = 0.1f;
 // at 0.18), while a snare's body dies with its stroke: the Electronic kits' snare,
 // with a tom's pitch and too little air to show its wires, holds 0.16 at most.
 constexpr float kTomRing = 0.22f;
+// The least 120-240 ms sustain of a crash, of its peak (a snare's wires and a closed
+// hat are gone by then).
+constexpr float kCrashHold = 0.34f;
 // How far a kick's candidate must raise its mid and body attacks above the file's
 // lone kicks to hold a snare too (see snare_over_kick).
 constexpr float kSnareOverLoneKicks = 1.7f;
@@ -261,18 +264,21 @@ bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size
 }
 
 // Whether a kick's candidate also holds a snare struck with it: its mid and body
-// attacks over its low attack, against the file's lone kicks' (see HitContext),
+// attacks over its kick level (the deep and low bands' peak: a kick struck into the
+// ring of the one before rises less there, but rings as loud), against the file's
+// kicks' (see HitContext),
 // reach kSnareOverLoneKicks together (their geometric mean). A snare's wires and
 // shell add to both bands what a kick's beater alone does not; the fixed shares the
 // snare test reads otherwise (0.45 and 0.36 of the low attack) lie above most
 // snares struck with a loud kick. Measured on the rendered tuning kits (four-on-the-
 // floor and metal, kicks with a snare-band peak): snares struck with the kick 1.7 or
 // more in four of five, kicks alone under it in 97 of 100.
-bool snare_over_kick(const Attacks& a, const HitContext& context) {
+bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const HitContext& context) {
   if (!(context.lone_kick_mid_share > 0.0f && context.lone_kick_body_share > 0.0f)) return false;
-  if (!(a.low > kTiny)) return false;
-  const float mid = a.mid / a.low / context.lone_kick_mid_share;
-  const float body = a.body / a.low / context.lone_kick_body_share;
+  const float level = s.deep_mag + s.low_mag;
+  if (!(level > kTiny)) return false;
+  const float mid = a.mid / level / context.lone_kick_mid_share;
+  const float body = a.body / level / context.lone_kick_body_share;
   return mid > 0.0f && body > 0.0f && std::sqrt(mid * body) >= kSnareOverLoneKicks;
 }
 
@@ -375,7 +381,7 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
   const float d = sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first;
   const float e = sustain_ratio(frames, n, 120.0, 240.0, sample_rate, last).first;
   if (summary.presence_rise + summary.air_rise >= 0.85f * std::max(hat_level_p90, 0.015f) &&
-      e >= 0.34f && a.upper_level >= 0.42f * a.air_level)
+      e >= kCrashHold && a.upper_level >= 0.42f * a.air_level)
     return DrumPiece::crash;
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
   if (kick && e >= 0.42f && q >= 0.65f) return DrumPiece::crash;
@@ -431,9 +437,13 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     bool look = true;
     bool check_spill = true;
     const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
-    if (kick_emitted && snare_over_kick(a, context)) {
-      check_spill = false;  // the snare's own attack is read: a snare struck with the kick
-    } else if (kick_emitted) {
+    // A snare struck with the kick is read by its own attack (see snare_over_kick),
+    // unless the cymbal bands ring on as a crash's (whose modes and wash fill the
+    // mid and body bands too), and must still clear the check against a cymbal's
+    // spill.
+    if (kick_emitted &&
+        !(snare_over_kick(s, a, context) &&
+          sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kCrashHold)) {
       if (a.mid < 0.45f * a.low) {
         look = false;
       } else if (a.body < 0.36f * a.low) {

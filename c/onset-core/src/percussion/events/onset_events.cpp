@@ -376,19 +376,19 @@ bool rings_on_from_before(std::span<const PercussionFrame> frames,
 constexpr std::size_t kLeastLoneKicks = 3;
 constexpr std::size_t kLoneKickQuantile = 4;
 
-// The medians over the candidates with a kick peak and no snare peak of their mid
-// and body attack over their low attack, into every candidate's context (left 0
-// with fewer than kLeastLoneKicks of them). A kick's beater and head bring the same
-// shares every stroke on one kit, but different ones on every kit (0.01-0.14 of
-// mid attack on the rendered kits), so a snare struck with a kick is told by what it
-// adds above the file's own kicks (see classify_onset).
+// The lower quarter over the candidates with a kick peak of their mid and body
+// attack over their kick level (the deep and low bands' peak), into every
+// candidate's context (left 0 with fewer than kLeastLoneKicks of them). A kick's beater and head
+// bring the same shares every stroke on one kit, but different ones on every kit (0.01-0.14 of mid
+// attack on the rendered kits), so a snare struck with a kick is told by what it adds above the
+// file's own kicks (see classify_onset).
 void set_lone_kick_shares(std::span<const PercussionFrame> frames,
                           std::span<OnsetCandidate> candidates) {
   std::vector<float> mid, body;
   for (const OnsetCandidate& c : candidates) {
     if (!c.context.kick_found) continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
-    const float low = s.deep_rise + s.low_rise;
+    const float low = s.deep_mag + s.low_mag;
     if (!(low > kTiny)) continue;
     mid.push_back(s.upper_mid_rise / low);
     body.push_back(s.low_mid_rise / low);

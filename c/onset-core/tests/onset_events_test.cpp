@@ -647,11 +647,14 @@ TEST(Classification, AKicksTailRingsDeeperThanASnaresBody) {
     float tail_deep;  // against a low-mid tail of 0.06
     DrumPiece want;
   };
+  // A miked acoustic kick rings at 65-108 Hz with a strong low-mid band: its tail
+  // keeps 1.1-1.4 of it, a sound font's kick 1.6 and more.
   const Case cases[] = {
       {0.053f, DrumPiece::snare},  // 0.88: the snare's body
-      {0.074f, DrumPiece::snare},  // 1.23
-      {0.076f, DrumPiece::kick},   // 1.27
-      {0.100f, DrumPiece::kick},   // 1.67, the shallowest kicks
+      {0.057f, DrumPiece::snare},  // 0.95, the deepest of those bodies
+      {0.062f, DrumPiece::kick},   // 1.03: a miked kick
+      {0.074f, DrumPiece::kick},   // 1.23
+      {0.100f, DrumPiece::kick},   // 1.67, the shallowest sound-font kicks
   };
   for (const Case& c : cases) {
     Onset o;

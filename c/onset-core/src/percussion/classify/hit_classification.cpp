@@ -21,12 +21,14 @@ constexpr float kTiny = 0x1p-23f;
 constexpr float kKickPitchLimitHz = 120.0f;
 // The least depth of a kick's tail: its deep band (35-84 Hz) at least this many
 // times its low-mid band (156-320 Hz) 38-95 ms after the onset. A kick's head rings
-// below the beater's click, a snare's body above it: on the rendered kits true kicks
-// keep 1.6 or more (2.5 at the 1st percentile), while the Power kits' snare, whose
-// body rings at 95-100 Hz and spills into the deep band, keeps 0.78-0.95. A depth of
-// 0.85 wrote a loud one as a kick where its attack raised a kick-band peak out of the
-// gated tail of the kick before; 1.25 lies between the two with room on both sides.
-constexpr float kKickTailDepth = 1.25f;
+// below the beater's click, a snare's body above it. The Power kits' snare, whose
+// body rings at 95-100 Hz and spills into the deep band, keeps 0.78-0.95; the sound
+// fonts' kicks keep 1.6 or more, but miked acoustic kicks (the AVL and Hydrogen
+// kits), whose tails ring at 65-108 Hz with a strong low-mid band, keep 1.1-1.4 (one
+// in ten below 1.18 on one kit, 1.1 on another), and so does a kick whose tail holds
+// a snare's body struck with it. 1.0, a tail at least as deep as its low-mid,
+// parts them.
+constexpr float kKickTailDepth = 1.0f;
 // How much deeper than a lone tone at its pitch a kick's tail rings, where the tail's
 // deep band (35-84 Hz) falls short of 0.9 of its low band (84-156 Hz). A tone pitched
 // above the deep band reaches it only through the window's leakage: the kits' toms

@@ -21,7 +21,18 @@ it). Each triplet piece also runs with the job's default quantization (1/16,
 strength 0.85): printed is the tempo it read and how far the written kick nearest
 each played downbeat kick lies from it, at most. Then per variant each family's mean and smallest F1 and the largest
 difference from the 44.1 kHz full-level figure of the same piece (the tom F1
-as mean and smallest over the pieces with toms). Not a test.
+as mean and smallest over the pieces with toms).
+
+Then what a drummer reads (drummer_table): per kit and piece the hat articulation
+(of the played hi-hats matched to a written hi-hat, how many were written closed,
+open or pedal as played), the ride-or-crash articulation the same way, the snares
+played with a kick of which both were written, the tom F1 or phantom toms, and
+whether the piece passes (kick, snare and hi-hat F1 >= 0.9, hat articulation >= 90 %,
+no phantom tom, tom F1 >= 0.8 where toms are played); then per kit set and style the
+pieces passing. With --variants all the same take is also brought to peaks of -1,
+-7 and -24 dBFS, and level_table prints per level and rate the largest difference of
+any piece-family from the -7 dBFS figure and how many move more than 0.02. Not a
+test.
 """
 
 import argparse

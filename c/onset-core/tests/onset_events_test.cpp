@@ -879,6 +879,7 @@ TEST(Classification, CymbalKindsBySustain) {
     float presence_rms = 0.1f;    // q = 0.2: no ride by presence
     float late = -1.0f;           // the level from frame 41 on (-1: the sustain's)
     std::size_t last = SIZE_MAX;  // the last frame the sustains may read
+    bool kick = false;            // struck with a kick
   };
   const Case cases[] = {
       {0.21f, 8000.0f, DrumPiece::open_hat},
@@ -896,6 +897,8 @@ TEST(Classification, CymbalKindsBySustain) {
       // A next attack at frame 27 leaves no sustain to read: no pedal hat is told by
       // a short sustain it did not read.
       {0.05f, 5000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, 25},
+      // Nor with a kick, whose sound is the onset's dark centroid and upper-mid.
+      {0.05f, 5000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, SIZE_MAX, true},
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
@@ -908,7 +911,7 @@ TEST(Classification, CymbalKindsBySustain) {
     summary.air_rms = 0.5f;
     summary.presence_rms = c.presence_rms;
     summary.presence_flatness = 0.9f;
-    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate, c.last), c.want)
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, c.kick, kRate, c.last), c.want)
         << c.sustain << " " << c.last;
     if (c.last != SIZE_MAX) continue;
     if (c.late < 0.0f) {

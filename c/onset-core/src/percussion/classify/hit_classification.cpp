@@ -391,11 +391,14 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
       air_holds(frames, n, sample_rate, last) && rises_from_quiet(frames, n, sample_rate))
     return DrumPiece::ride;
   if (d >= kOpenHatSustain && e >= kOpenHatHold) return DrumPiece::open_hat;
-  // A pedal hat is told by its short sustain; where the next attack leaves no
-  // sustain to read, a hat is taken as struck closed.
+  // A pedal hat is told by its short sustain, its dark sound and its weak air; where
+  // the next attack leaves no sustain to read, a hat is taken as struck closed, and
+  // so it is with a kick, whose beater and body set the onset's centroid and upper-mid
+  // level (closed hats struck with a miked kick read 2100-3100 Hz and 0.2-0.4 air
+  // over upper-mid, a pedal's signature).
   const bool unread = last < frames.size() - 1 &&
                       !mean_level_after(frames, n, 60.0, 145.0, sample_rate, cymbal_level, last);
-  if (!unread && d < 0.08f && summary.centroid_hz < 5800.0f &&
+  if (!unread && !kick && d < 0.08f && summary.centroid_hz < 5800.0f &&
       summary.air_rms < 0.85f * summary.upper_mid_rms)
     return DrumPiece::pedal_hat;
   return DrumPiece::closed_hat;

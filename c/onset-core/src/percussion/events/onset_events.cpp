@@ -370,6 +370,34 @@ bool rings_on_from_before(std::span<const PercussionFrame> frames,
          cymbal_level_falls(frames, candidate.frame);
 }
 
+// The kick peaks that are strokes: each read against the ring of the last one kept,
+// from its own frame or from the stroke's attack that the other bands saw first
+// (see has_kick_attack and stroke_attack_frame); the others are dropped.
+void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<OnsetPeak>& kick,
+                       std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
+                       std::uint32_t sample_rate) {
+  std::size_t previous = SIZE_MAX;
+  std::erase_if(kick, [&](const OnsetPeak& p) {
+    const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
+    if (!has_kick_attack(frames, p.frame, sample_rate, previous) &&
+        !(attack < p.frame && has_kick_attack(frames, attack, sample_rate, previous)))
+      return true;
+    previous = p.frame;
+    return false;
+  });
+}
+
+// Each candidate's next detected attack: the next candidate that is more than the
+// ring of the stroke before (see rings_on_from_before).
+void set_next_attacks(std::span<const PercussionFrame> frames,
+                      std::span<OnsetCandidate> candidates) {
+  std::size_t next_attack = SIZE_MAX;
+  for (std::size_t k = candidates.size(); k-- > 0;) {
+    candidates[k].context.next_attack_frame = next_attack;
+    if (!rings_on_from_before(frames, candidates[k])) next_attack = candidates[k].frame;
+  }
+}
+
 // The fewest kicks whose shares are taken as the file's, and the quantile taken
 // (1 / kLoneKickQuantile from below): a groove may strike a snare with every other
 // kick (four-on-the-floor), so the kicks' lower quarter is the kick alone.
@@ -1254,19 +1282,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::vector<OnsetPeak> kick = peaks_of(kKick);
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
-  {
-    // Each kick peak is read against the ring of the last one kept, from its own
-    // frame or from the stroke's attack that the other bands saw first.
-    std::size_t previous = SIZE_MAX;
-    std::erase_if(kick, [&](const OnsetPeak& p) {
-      const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
-      if (!has_kick_attack(frames, p.frame, sample_rate, previous) &&
-          !(attack < p.frame && has_kick_attack(frames, attack, sample_rate, previous)))
-        return true;
-      previous = p.frame;
-      return false;
-    });
-  }
+  keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
   std::erase_if(
       snare, [&](const OnsetPeak& p) { return !has_snare_attack(frames, p.frame, sample_rate); });
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
@@ -1317,13 +1333,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
         {candidate, refine_onset_time(samples, candidate, sample_rate, lead_in), context});
   }
   set_lone_kick_shares(frames, out);
-  // The next detected attack: the next candidate that is more than the ring of the
-  // stroke before (see rings_on_from_before).
-  std::size_t next_attack = SIZE_MAX;
-  for (std::size_t k = out.size(); k-- > 0;) {
-    out[k].context.next_attack_frame = next_attack;
-    if (!rings_on_from_before(frames, out[k])) next_attack = out[k].frame;
-  }
+  set_next_attacks(frames, out);
   return out;
 }
 

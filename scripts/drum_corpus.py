@@ -429,10 +429,10 @@ def render_sampled(kit_name, hits, wav):
         if choke is not None:
             for i, (s0, s1, sx, sg, sc) in enumerate(voices):
                 if sc == choke and s1 > start:
-                    voices[i] = (s0, start + fade, sx, sg, sc)
+                    voices[i] = (s0, min(s1, start + fade), sx, sg, sc)
         voices.append((start, min(end, start + len(x)), x, v * layer[2] * gain, choke))
     for s0, s1, x, g, _ in voices:
-        n = max(0, s1 - s0)
+        n = max(0, min(s1, s0 + len(x), end) - s0)
         seg = x[:n].astype(np.float64) * g
         full = min(len(x), end - s0)
         if n < full:  # choked: fade out over the last 5 ms

@@ -516,6 +516,51 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   }
 }
 
+TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
+  // Cymbals struck alone 60 frames apart, each a closed hat (its sizzle gone by
+  // 116 ms) or a stroke whose sustain reads as a ride. A ride with a hat on each
+  // side, or one more such ride and then a hat, is the hi-hat: open where it
+  // sustains twice the closed hats' 60-145 ms level (as an open hat read as a ride on
+  // a sound font), closed where it does not (a closed hat in a room's reverb). A run
+  // of rides is the ride played for a while.
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kRide = DrumPiece::ride,
+                      kOpen = DrumPiece::open_hat;
+  struct Case {
+    std::vector<DrumPiece> struck;  // kClosed or kRide
+    float ride_presence;            // the ride's presence level through its sustain
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {{kClosed, kRide, kClosed}, 0.2f, {kClosed, kOpen, kClosed}},
+      {{kClosed, kRide, kClosed}, 0.1f, {kClosed, kClosed, kClosed}},
+      {{kClosed, kRide, kRide, kClosed}, 0.2f, {kClosed, kOpen, kOpen, kClosed}},
+      {{kClosed, kRide, kRide, kRide, kClosed}, 0.2f, {kClosed, kRide, kRide, kRide, kClosed}},
+      {{kRide, kRide, kClosed}, 0.2f, {kRide, kRide, kClosed}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(60 * c.struck.size() + 60);
+    for (std::size_t k = 0; k < c.struck.size(); ++k) {
+      const std::size_t n = 20 + 60 * k;
+      p.closed_hat(n, 256 * n + 1000);
+      if (c.struck[k] != kRide) {
+        for (std::size_t i = n + 1; i <= n + 20; ++i) p.frames[i].presence_mag = 0.2f;
+        continue;
+      }
+      p.frames[n].presence_rms = 1.0f;
+      p.frames[n].air_rms = 0.1f;
+      p.frames[n].air_rms_rise = 0.01f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {
+        p.frames[i].presence_mag = c.ride_presence;
+        p.frames[i].air_mag = 0.1f;
+      }
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, c.want) << c.struck.size() << " " << c.ride_presence;
+  }
+}
+
 TEST(DrumHits, AKickInATomsRingSpanIsNoRingOfTheTom) {
   // A stroke at frame 20 with a tom's attack, pitch and peakiness and no air; its
   // body rings in the low band (84-156 Hz) and the low-mid band (156-320 Hz) to the

@@ -927,8 +927,14 @@ std::optional<DrumPiece> lone_cymbal(std::span<const ClassifiedHit> hits, bool r
 // with a snare is the closed hi-hat when the nearest cymbals struck alone before and
 // after it are hi-hats (the closed hat: the sustain that would tell it open is the
 // snare's).
-void hats_under_snares(std::span<std::vector<ClassifiedHit>> classified,
-                       const std::vector<bool>& rings_on) {
+//
+// So it is with a ride struck alone between hi-hats: an open hi-hat and a ride hold
+// the same sustains on the sound fonts' kits (an open hat 0.33-0.68 of its peak over
+// 60-145 ms and 0.2-0.55 over 120-240 ms, a ride 0.37-0.43 and 0.29-0.41), and the
+// open hats of a four-on-the-floor groove or a funk bar were written as rides (433 of
+// 570 on the tuning kits): see hats_among_rides.
+void rides_between_hats(std::span<std::vector<ClassifiedHit>> classified,
+                        const std::vector<bool>& rings_on) {
   const std::size_t n = classified.size();
   std::vector<std::optional<DrumPiece>> before(n), after(n);
   std::optional<DrumPiece> last;
@@ -949,6 +955,60 @@ void hats_under_snares(std::span<std::vector<ClassifiedHit>> classified,
     for (std::size_t j = i; j < n && (j == i || rings_on[j]); ++j)
       for (ClassifiedHit& hit : classified[j])
         if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+  }
+}
+
+// A ride written alone between hi-hats is a hi-hat (see rides_between_hats): among
+// the cymbals struck alone, it stands in a run of at most two rides with hi-hats
+// before and after the run (open hats alternating with closed ones, the snares'
+// strokes between them left out). A longer run of rides between hats is a ride
+// played for a while, and stays. The hi-hat is open where its 60-145 ms sustain is
+// at least kOpenOverClosed times the median of the file's closed hats struck alone,
+// closed otherwise: on the rendered kits open hats read as rides keep 2.3 times it
+// or more (nine in ten; 3.6 at the median), closed hats in a reverb or a crash's
+// ring read as rides 1.6 at the median.
+constexpr float kOpenOverClosed = 2.0f;
+// The most rides in a row between hats that are hi-hats.
+constexpr std::size_t kMostHatsInARow = 2;
+
+void hats_among_rides(std::span<const OnsetCandidate> candidates,
+                      std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                      std::span<std::vector<ClassifiedHit>> classified,
+                      const std::vector<bool>& rings_on) {
+  const auto sustain = [&](std::size_t k) {
+    return sustain_ratio(frames, candidates[k].frame, 60.0, 145.0, sample_rate,
+                         last_frame_before(candidates[k].context.next_attack_frame))
+        .first;
+  };
+  std::vector<std::size_t> lone;
+  std::vector<DrumPiece> kind;
+  std::vector<float> closed;
+  for (std::size_t i = 0; i < classified.size(); ++i)
+    if (const auto cymbal = lone_cymbal(classified[i], rings_on[i])) {
+      lone.push_back(i);
+      kind.push_back(*cymbal);
+      if (*cymbal == DrumPiece::closed_hat) closed.push_back(sustain(i));
+    }
+  if (closed.empty()) return;
+  sort_values(closed);
+  const float closed_sustain = closed[closed.size() / 2];
+  for (std::size_t j = 0; j < kind.size();) {
+    if (kind[j] != DrumPiece::ride) {
+      ++j;
+      continue;
+    }
+    std::size_t end = j;  // the run of rides j ..< end
+    while (end < kind.size() && kind[end] == DrumPiece::ride) ++end;
+    if (end - j <= kMostHatsInARow && j > 0 && end < kind.size() && is_hat(kind[j - 1]) &&
+        is_hat(kind[end]))
+      for (std::size_t r = j; r < end; ++r) {
+        const DrumPiece hat = sustain(lone[r]) >= kOpenOverClosed * closed_sustain
+                                  ? DrumPiece::open_hat
+                                  : DrumPiece::closed_hat;
+        for (ClassifiedHit& hit : classified[lone[r]])
+          if (hit.piece == DrumPiece::ride) hit.piece = hat;
+      }
+    j = end;
   }
 }
 
@@ -1347,7 +1407,8 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   CandidateHits written = classify_candidates(candidates, frames, sensitivity, sample_rate);
   reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
-  hats_under_snares(written.hits, written.rings_on);
+  rides_between_hats(written.hits, written.rings_on);
+  hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);
 }
 

@@ -35,6 +35,9 @@ struct HitContext {
   float lone_kick_mid_share = 0, lone_kick_body_share = 0;
 };
 
+// The span after its onset over which a tom's body must still ring, ms.
+inline constexpr double kTomRingFromMs = 100.0, kTomRingToMs = 190.0;
+
 // The last frame a window of the candidate before `next_attack` may read: the frames
 // from the one before the next candidate's onset window on hold its attack.
 inline constexpr std::size_t kAttackLeadFrames = 2;

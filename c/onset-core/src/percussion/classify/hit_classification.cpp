@@ -249,9 +249,9 @@ float low_mid_band(const PercussionFrame& f) {
 bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
                std::uint32_t sample_rate, std::size_t limit) {
   const std::size_t last = frames.size() - 1;
-  const std::size_t from = n + frames_for_ms(100.0, sample_rate, 1);
+  const std::size_t from = n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
   if (limit < from && limit < last) return false;
-  const std::size_t end = std::min({n + frames_for_ms(190.0, sample_rate, 1), last, limit});
+  const std::size_t end = std::min({n + frames_for_ms(kTomRingToMs, sample_rate, 1), last, limit});
   float (*body)(const PercussionFrame&) = next_kick <= end ? low_mid_band : tom_body;
   float peak = 0.0f;
   for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + 3, last); ++i)

@@ -1033,9 +1033,6 @@ bool writes_cymbal(std::span<const ClassifiedHit> hits) {
   return std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_cymbal(h.piece); });
 }
 
-// How long after its onset a tom's ring is read, ms (the end of its ring span).
-constexpr double kTomRingSpanMs = 190.0;
-
 // Every candidate classified first: a cymbal under a snare is read from the cymbals
 // around it.
 CandidateHits classify_candidates(std::span<const OnsetCandidate> candidates,
@@ -1058,7 +1055,7 @@ void reclassify_toms_before_kicks(std::span<const OnsetCandidate> candidates,
                                   std::span<const PercussionFrame> frames, float sensitivity,
                                   std::uint32_t sample_rate, CandidateHits& written) {
   const std::size_t tom_ring_frames = base::saturating_round<std::size_t>(
-      kTomRingSpanMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+      kTomRingToMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     if (!writes_tom(written.hits[k])) continue;
     for (std::size_t j = k + 1; j < candidates.size(); ++j) {

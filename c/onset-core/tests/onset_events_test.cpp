@@ -603,6 +603,46 @@ TEST(DrumHits, AKickInATomsRingSpanIsNoRingOfTheTom) {
   }
 }
 
+TEST(DrumHits, AStrokeInARunOfTomsIsReadUpToTheNextOne) {
+  // Three strokes 26 frames (150 ms) apart with a tom's attack, pitch and peakiness
+  // and no air; each one's body rings on at the given share of its onset's level. The
+  // next stroke cuts each ring span (100-190 ms, frames 17-33 on) short at frame 24.
+  // A stroke beside a tom that rings on at 0.18 is a tom of the same fill; beside
+  // snares whose bodies die, it is a snare too.
+  struct Case {
+    std::array<float, 3> ring;  // each stroke's ring over its onset level
+    DrumPiece want;             // of every stroke
+    DrumPiece want_middle;
+  };
+  const Case cases[] = {
+      {{0.4f, 0.18f, 0.4f}, DrumPiece::mid_tom, DrumPiece::mid_tom},
+      {{0.05f, 0.18f, 0.05f}, DrumPiece::snare, DrumPiece::snare},
+  };
+  for (const Case& c : cases) {
+    Pattern p(140);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t n = 20 + 26 * k;
+      p.snare(n, 256 * n + 1000);
+      p.frames[n].low_mid_mag = 0.1f;
+      p.frames[n].low_rise = 0.08f;
+      p.frames[n].low_mid_rise = 0.08f;
+      p.frames[n].pitch_peakiness = 3.0f;
+      // Each ring stops before the next stroke; the last rings to the end.
+      const std::size_t until = k < 2 ? n + 24 : 139;
+      for (std::size_t i = n + 1; i <= until; ++i) {
+        const float level = i <= n + 3 ? 0.1f : 0.1f * c.ring[k];
+        p.frames[i].low_mag = level;
+        p.frames[i].low_mid_mag = level;
+        p.frames[i].pitch_hz = 120.0f;
+      }
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, (std::vector<DrumPiece>{c.want, c.want_middle, c.want})) << c.ring[1];
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

@@ -33,6 +33,9 @@ struct HitContext {
   // level (deep and low bands), what a kick brings there without a snare. 0: too
   // few kicks.
   float lone_kick_mid_share = 0, lone_kick_body_share = 0;
+  // Set where a neighbouring candidate was written as a tom: a ring that the next
+  // attack cuts short is then read against kTomRingBeforeNext.
+  bool in_tom_run = false;
 };
 
 // The span after its onset over which a tom's body must still ring, ms.

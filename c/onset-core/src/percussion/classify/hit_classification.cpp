@@ -66,6 +66,12 @@ constexpr float kCrashHold = 0.34f;
 // How far a kick's candidate must raise its mid and body attacks above the file's
 // lone kicks to hold a snare too (see snare_over_kick).
 constexpr float kSnareOverLoneKicks = 1.7f;
+// The same least share where the next attack cuts the span short and a neighbouring
+// stroke was written as a tom (a fill): read to 190 ms, a fill's next tom 150 ms
+// later counted as this tom's ring; read honestly, toms struck 150 ms apart hold
+// 0.155 or more (nine in ten; 0.34 at the median), snares 0.25 at most (nine in
+// ten). Outside a run of toms the lower share wrote snares of grooves as toms.
+constexpr float kTomRingBeforeNext = 0.15f;
 // A cymbal with a kick is dropped below this share of the kick's low attack only
 // when it is negligible: a hat closing on a kick brings 0.06-0.2 of it (the old
 // 0.12 dropped most of them), the cymbal-band peak decides the rest.
@@ -247,7 +253,7 @@ float low_mid_band(const PercussionFrame& f) {
 // past it, a fast double kick's next stroke rang as this one's ring. Where the next
 // attack leaves nothing of the span, the stroke cannot show that it rings on.
 bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
-               std::uint32_t sample_rate, std::size_t limit) {
+               std::uint32_t sample_rate, std::size_t limit, bool in_tom_run) {
   const std::size_t last = frames.size() - 1;
   const std::size_t from = n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
   if (limit < from && limit < last) return false;
@@ -262,7 +268,9 @@ bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size
     sum += body(frames[i]);
     ++counted;
   }
-  return counted == 0 || sum / static_cast<float>(counted) >= kTomRing * std::max(peak, kTiny);
+  const bool cut = limit < std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
+  const float share = cut && in_tom_run ? kTomRingBeforeNext : kTomRing;
+  return counted == 0 || sum / static_cast<float>(counted) >= share * std::max(peak, kTiny);
 }
 
 // Whether a kick's candidate also holds a snare struck with it: its mid and body
@@ -422,7 +430,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     return s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
            (tail.pitch_hz <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
            a.tom > kTomLeastAttack && s.pitch_peakiness >= 2.2f &&
-           tom_rings(frames, n, context.next_kick_frame, sample_rate, limit);
+           tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run);
   };
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&

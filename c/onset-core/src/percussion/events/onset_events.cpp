@@ -1070,6 +1070,32 @@ void reclassify_toms_before_kicks(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// How often the candidates beside a tom are read again as part of its run.
+constexpr int kTomRunPasses = 2;
+
+// The candidates beside one written as a tom, themselves no tom yet, are classified
+// again as part of a run of toms (see HitContext::in_tom_run); a tom found so is
+// kept, anything else stays as it was written.
+void reclassify_tom_runs(std::span<const OnsetCandidate> candidates,
+                         std::span<const PercussionFrame> frames, float sensitivity,
+                         std::uint32_t sample_rate, CandidateHits& written) {
+  for (int pass = 0; pass < kTomRunPasses; ++pass) {
+    std::vector<std::size_t> beside;
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+      if (!writes_tom(written.hits[k]) &&
+          ((k > 0 && writes_tom(written.hits[k - 1])) ||
+           (k + 1 < candidates.size() && writes_tom(written.hits[k + 1]))))
+        beside.push_back(k);
+    for (const std::size_t k : beside) {
+      HitContext context = candidates[k].context;
+      context.in_tom_run = true;
+      std::vector<ClassifiedHit> again =
+          classify_onset(frames, candidates[k].frame, context, sensitivity, sample_rate);
+      if (writes_tom(again)) written.hits[k] = std::move(again);
+    }
+  }
+}
+
 // Whether candidate `k` is the first stroke after a kick alone (with its hats),
 // kRingLagFromMs..kRingLagToMs before it, and no tom or other cymbal rang within
 // kRingSpanMs before it: those ring in the band with sounds of their own.
@@ -1403,6 +1429,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   if (candidates.empty()) return {};
   CandidateHits written = classify_candidates(candidates, frames, sensitivity, sample_rate);
   reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
+  reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   rides_between_hats(written.hits, written.rings_on);
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);

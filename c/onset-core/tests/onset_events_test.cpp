@@ -609,14 +609,19 @@ TEST(DrumHits, AStrokeInARunOfTomsIsReadUpToTheNextOne) {
   // next stroke cuts each ring span (100-190 ms, frames 17-33 on) short at frame 24.
   // A stroke beside a tom that rings on at 0.18 is a tom of the same fill; beside
   // snares whose bodies die, it is a snare too.
+  // A pure tone beside toms (an electronic tom, no air at all) is a tom however
+  // short it rings; with its wires' air it is a snare.
   struct Case {
     std::array<float, 3> ring;  // each stroke's ring over its onset level
     DrumPiece want;             // of every stroke
     DrumPiece want_middle;
+    float middle_air = 0.0f;  // the middle stroke's air rise
   };
   const Case cases[] = {
       {{0.4f, 0.18f, 0.4f}, DrumPiece::mid_tom, DrumPiece::mid_tom},
       {{0.05f, 0.18f, 0.05f}, DrumPiece::snare, DrumPiece::snare},
+      {{0.4f, 0.05f, 0.4f}, DrumPiece::mid_tom, DrumPiece::mid_tom},
+      {{0.4f, 0.05f, 0.4f}, DrumPiece::mid_tom, DrumPiece::snare, 0.01f},
   };
   for (const Case& c : cases) {
     Pattern p(140);
@@ -627,6 +632,7 @@ TEST(DrumHits, AStrokeInARunOfTomsIsReadUpToTheNextOne) {
       p.frames[n].low_rise = 0.08f;
       p.frames[n].low_mid_rise = 0.08f;
       p.frames[n].pitch_peakiness = 3.0f;
+      if (k == 1) p.frames[n].air_rise = c.middle_air;
       // Each ring stops before the next stroke; the last rings to the end.
       const std::size_t until = k < 2 ? n + 24 : 139;
       for (std::size_t i = n + 1; i <= until; ++i) {
@@ -639,7 +645,8 @@ TEST(DrumHits, AStrokeInARunOfTomsIsReadUpToTheNextOne) {
     std::vector<DrumPiece> got;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
       got.push_back(e.piece);
-    EXPECT_EQ(got, (std::vector<DrumPiece>{c.want, c.want_middle, c.want})) << c.ring[1];
+    EXPECT_EQ(got, (std::vector<DrumPiece>{c.want, c.want_middle, c.want}))
+        << c.ring[1] << " " << c.middle_air;
   }
 }
 

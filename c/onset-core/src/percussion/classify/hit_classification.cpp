@@ -425,12 +425,16 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                          confidence};
   };
 
-  // A tonal drum in a tom's range that rings on as a tom, without a snare's wires.
+  // A tonal drum in a tom's range that rings on as a tom, without a snare's wires;
+  // in a run of toms also a pure tone with no air at all however short it rings (the
+  // TR-808 kits' toms die within 100 ms, 0.05 of their peak there: read past the next
+  // tom of a fill they had seemed to ring on).
   const auto rings_as_tom = [&] {
     return s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
            (tail.pitch_hz <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
            a.tom > kTomLeastAttack && s.pitch_peakiness >= 2.2f &&
-           tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run);
+           (tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run) ||
+            (context.in_tom_run && s.air_rise < kToneAirShare * a.tom));
   };
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&

@@ -57,6 +57,11 @@ SOUND_FONTS = {
 }
 # The AVL kits are melodic presets (bank 0) with GM drum keys: played on channel 1.
 MELODIC_KITS = {"avl-black-pearl", "avl-red-zeppelin"}
+# The AVL kits have four pieces: one rack tom (key 45) and one floor tom (41 and 43);
+# their keys 47, 48 and 50 play the rack tom's rim, a hi-hat swish and a crash. A fill
+# plays the drum it names on the two toms they have (the truth names them).
+AVL_TOMS = {50: 45, 48: 45, 47: 45, 45: 45, 43: 43, 41: 41}
+KIT_NOTES = {"avl-black-pearl": AVL_TOMS, "avl-red-zeppelin": AVL_TOMS}
 
 KICK, SNARE, CLOSED_HAT, OPEN_HAT, PEDAL_HAT, CRASH, RIDE = 36, 38, 42, 46, 44, 49, 51
 LOW_TOM, MID_TOM, HIGH_TOM = 45, 47, 50
@@ -477,6 +482,8 @@ def main():
                 pieces_of = SAMPLED_KITS[sf][1]
                 hits = [(ms, sampled_note(pieces_of, n), v) for ms, n, v in hits]
                 hits = [h for h in hits if h[1] is not None]
+            elif sf in KIT_NOTES:
+                hits = [(ms, KIT_NOTES[sf].get(n, n), v) for ms, n, v in hits]
             hits = write_midi(base + ".mid", bpm, program, hits, 0 if sf in MELODIC_KITS else 9)
             if sampled:
                 render_sampled(sf, hits, base + ".wav")

@@ -610,7 +610,9 @@ TEST(DrumHits, AStrokeInARunOfTomsIsReadUpToTheNextOne) {
   // A stroke beside a tom that rings on at 0.18 is a tom of the same fill; beside
   // snares whose bodies die, it is a snare too.
   // A pure tone beside toms (an electronic tom, no air at all) is a tom however
-  // short it rings; with its wires' air it is a snare.
+  // short it rings; with its wires' air it is a snare. Every stroke's cymbal bands
+  // keep half their onset level 30-60 ms on (see Onset::wires), so these read the
+  // attack and ring-share rules, not the ring's tone.
   struct Case {
     std::array<float, 3> ring;  // each stroke's ring over its onset level
     DrumPiece want;             // of every stroke
@@ -633,6 +635,8 @@ TEST(DrumHits, AStrokeInARunOfTomsIsReadUpToTheNextOne) {
       p.frames[n].low_mid_rise = 0.08f;
       p.frames[n].pitch_peakiness = 3.0f;
       if (k == 1) p.frames[n].air_rise = c.middle_air;
+      p.frames[n].presence_mag = 0.1f;
+      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
       // Each ring stops before the next stroke; the last rings to the end.
       const std::size_t until = k < 2 ? n + 24 : 139;
       for (std::size_t i = n + 1; i <= until; ++i) {
@@ -705,6 +709,14 @@ struct Onset {
       frames[i].low_mid_mag = low_mid;
     }
   }
+  // The cymbal bands keep half their onset level 30-60 ms on (frames 25-30), as a
+  // snare's wires or hats over a kick do, where a tom's stick attack has died. Where
+  // a body rings at one pitch (as the tails here do), only this keeps it from
+  // reading as a tom's ring, so the tests of the attack rules give every stroke it.
+  void wires() {
+    at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i <= 30; ++i) frames[i].presence_mag = 0.05f;
+  }
 };
 
 TEST(Classification, KicksNeedALowTailPitch) {
@@ -756,6 +768,7 @@ TEST(Classification, AKicksTailRingsDeeperThanASnaresBody) {
     o.at().low_mid_rise = 0.27f;
     o.at().upper_mid_rise = 0.11f;
     o.tail(98.0f, c.tail_deep, 0.057f, 0.06f);
+    o.wires();
     const HitContext context{
         .kick_strength = 0.9f, .snare_strength = 0.9f, .kick_found = true, .snare_found = true};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
@@ -794,6 +807,7 @@ TEST(Classification, AKicksTailRingsDeeperThanItsTone) {
     o.at().upper_mid_rise = 0.1f;
     o.at().pitch_peakiness = c.peakiness;
     o.tail(c.pitch, c.depth * 0.16f, 0.16f, 0.05f);
+    o.wires();
     const HitContext context{
         .kick_strength = 0.9f, .snare_strength = 0.9f, .kick_found = true, .snare_found = true};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
@@ -857,6 +871,7 @@ TEST(Classification, TomsBySizeAndSnaresOtherwise) {
     o.at().air_rise = c.air;
     o.at().pitch_peakiness = c.peakiness;
     o.tail(c.tail_pitch, 0.0f, 0.1f, 0.1f);
+    o.wires();
     const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_EQ(hits.size(), 1u) << c.tail_pitch;
@@ -919,10 +934,65 @@ TEST(Classification, ATomRingsOnWhereASnaresBodyDies) {
     o.at().low_mid_rise = 0.08f;
     o.at().pitch_peakiness = 3.0f;
     o.tail(120.0f, 0.0f, 0.1f, 0.1f, c.until);
+    o.wires();
     const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_EQ(hits.size(), 1u) << c.until;
     EXPECT_EQ(hits[0].piece, c.want) << "rings to frame " << c.until;
+  }
+}
+
+TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
+  // A loud stroke whose attack fails the tom's attack rules (its stick brings 0.2 of
+  // the tom attack to the air band, its onset is not peaky): its body (low plus
+  // low-mid) rings on at `pitch` to frame `until`, every other frame at `other` Hz
+  // where that differs. A tom's body rings on at one pitch without wires, a kick's
+  // head falls through the deep band; below 80 Hz a steady kick-like ring stays the
+  // kick's.
+  struct Case {
+    const char* name;
+    float pitch;
+    DrumPiece want;
+    bool kick = false;  // a kick-band peak and a deep, kick-like tail
+    bool wires = false;
+    std::size_t until = 79;
+    float other = 0.0f;
+  };
+  const Case cases[] = {
+      {"a tom", 120.0f, DrumPiece::mid_tom},
+      {"a floor tom below 80 Hz", 65.0f, DrumPiece::low_tom},
+      {"a floor tom with a kick-band peak", 95.0f, DrumPiece::low_tom, true},
+      {"a kick's steady ring", 65.0f, DrumPiece::kick, true},
+      {"a kick's falling head", 95.0f, DrumPiece::kick, true, false, 79, 60.0f},
+      {"a snare's wires", 120.0f, DrumPiece::snare, false, true},
+      {"a ring wandering between two tones", 120.0f, DrumPiece::snare, false, false, 79, 180.0f},
+      {"8 frames of ring after the onset window", 120.0f, DrumPiece::mid_tom, false, false, 31},
+      {"7 frames", 120.0f, DrumPiece::snare, false, false, 30},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().air_rise = 0.04f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    if (c.kick) {
+      o.at().deep_mag = 0.3f;
+      o.at().deep_rise = 0.3f;
+    }
+    o.tail(c.pitch, c.kick ? 0.2f : 0.0f, 0.1f, 0.1f, c.until);
+    if (c.other > 0.0f)
+      for (std::size_t i = 22; i <= c.until; i += 2) o.frames[i].pitch_hz = c.other;
+    if (c.wires) o.wires();
+    const HitContext context{.kick_strength = c.kick ? 0.9f : 0.0f,
+                             .snare_strength = 0.4f,
+                             .kick_found = c.kick,
+                             .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
   }
 }
 

@@ -273,6 +273,80 @@ bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size
   return counted == 0 || sum / static_cast<float>(counted) >= share * std::max(peak, kTiny);
 }
 
+// A tom is a tonal drum: after its stick's attack its body (low plus low-mid, 84-320
+// Hz) rings on at one pitch, while a snare's body sounds under its wires' noise and a
+// kick's head falls through the deep band. Read over the frames after the onset
+// window (N + 4 on) up to 190 ms or the frame before the next attack, where the body
+// still holds kRingFloor of its onset peak: at least kTonalLeastFrames of them (about
+// 46 ms of ring), and kSteadyShare of those within kSteadyPitch of their median
+// pitch. Measured on the rendered tuning kits' fills and grooves: toms 0.9 at the
+// median (0.5 at the tenth percentile), kicks 0.36 (three in four below 0.7). The
+// decay is left out: the TR-808 kits' toms, pure tones, die as fast as a kick.
+constexpr float kRingFloor = 0.05f;
+constexpr std::size_t kTonalLeastFrames = 8;
+constexpr float kSteadyShare = 0.7f;
+constexpr float kSteadyPitch = 0.08f;
+// The frames of the onset window after its onset (N - 1 ..= N + 3).
+constexpr std::size_t kOnsetWindowAfter = 3;
+// The tones a tom rings at, Hz: a floor tom as low as 60 Hz (the sound fonts' lowest
+// floor tom rings at 61-68 Hz), the pitch band's top (320 Hz) above.
+constexpr float kTonalTomLeastHz = 60.0f;
+constexpr float kTonalTomMostHz = 320.0f;
+// A stroke with a kick-band peak that rings on at one pitch from this up is a tom,
+// no kick: kicks ring lower (their tails at 43-75 Hz, nine in ten), while the
+// kits' low and floor toms ring at 81-130 Hz. Below it a steady ring may be a
+// kick's (the TR-808 kick rings at 54 Hz as a pure tone).
+constexpr float kTonalKickMostHz = 80.0f;
+
+// The median pitch of the body's ring when it rings on at one pitch (see
+// kSteadyShare), nullopt otherwise.
+std::optional<float> steady_ring_pitch(std::span<const PercussionFrame> frames, std::size_t n,
+                                       std::uint32_t sample_rate, std::size_t limit) {
+  const std::size_t last = std::min(frames.size() - 1, limit);
+  const std::size_t end = std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
+  float peak = 0.0f;
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + kOnsetWindowAfter, last); ++i)
+    keep_max(peak, tom_body(frames[i]));
+  if (!(peak > kTiny)) return std::nullopt;
+  std::vector<float> pitches;
+  for (std::size_t i = n + kOnsetWindowAfter + 1; i <= end; ++i)
+    if (tom_body(frames[i]) > kRingFloor * peak) pitches.push_back(frames[i].pitch_hz);
+  if (pitches.size() < kTonalLeastFrames) return std::nullopt;
+  std::vector<float> sorted = pitches;
+  std::ranges::nth_element(sorted, sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2));
+  const float median = sorted[sorted.size() / 2];
+  const auto steady = std::ranges::count_if(
+      pitches, [&](float p) { return std::fabs(p - median) <= kSteadyPitch * median; });
+  if (static_cast<float>(steady) < kSteadyShare * static_cast<float>(pitches.size()))
+    return std::nullopt;
+  return median;
+}
+
+// The span after the onset where a snare's wires still sound and a tom's stick
+// attack has died, ms, and the share of its peak (presence and air, over N ..= N + 2)
+// the cymbal bands keep there from which a stroke has wires. Measured on the rendered
+// tuning kits, strokes whose body rings on at one pitch: snares 0.33 or more (the
+// TR-808's the least), toms 0.23 or less (nine in ten); 0.28 lies between.
+constexpr double kWiresFromMs = 30.0, kWiresToMs = 60.0;
+constexpr float kWireSustain = 0.28f;
+
+// Whether the cymbal bands 30-60 ms after the onset (up to frame `limit`) keep
+// kWireSustain of their onset peak: a snare's wires (or a cymbal) sound on. An
+// empty span tells nothing and counts as wires.
+bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
+                    std::uint32_t sample_rate, std::size_t limit) {
+  const std::size_t last = std::min(frames.size() - 1, limit);
+  float peak = 0.0f;
+  for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
+    keep_max(peak, cymbal_level(frames[i]));
+  const std::size_t from = n + frames_for_ms(kWiresFromMs, sample_rate, 1);
+  const std::size_t to = std::min(n + frames_for_ms(kWiresToMs, sample_rate, 1), last);
+  if (from > to) return true;
+  float sum = 0.0f;
+  for (std::size_t i = from; i <= to; ++i) sum += cymbal_level(frames[i]);
+  return sum / static_cast<float>(to - from + 1) >= kWireSustain * std::max(peak, kTiny);
+}
+
 // Whether a kick's candidate also holds a snare struck with it: its mid and body
 // attacks over its kick level (the deep and low bands' peak: a kick struck into the
 // ring of the one before rises less there, but rings as loud), against the file's
@@ -290,6 +364,34 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const HitContex
   const float mid = a.mid / level / context.lone_kick_mid_share;
   const float body = a.body / level / context.lone_kick_body_share;
   return mid > 0.0f && body > 0.0f && std::sqrt(mid * body) >= kSnareOverLoneKicks;
+}
+
+// The tom a tail pitch names: low below 110 Hz, mid below 152 Hz, high above.
+DrumPiece tom_for_pitch(float pitch_hz) {
+  return pitch_hz < 110.0f   ? DrumPiece::low_tom
+         : pitch_hz < 152.0f ? DrumPiece::mid_tom
+                             : DrumPiece::high_tom;
+}
+
+// Whether the snare-or-tom step looks for a hit at all. A snare struck with the kick
+// is read by its own attack (see snare_over_kick), unless the cymbal bands ring on as
+// a crash's (whose modes and wash fill the mid and body bands too); otherwise it must
+// bring 0.45 of the kick's low attack to the mid band, and where it brings less than
+// 0.36 of it to the body, an air rise or upper-mid level above its own rules it out.
+// Everywhere else a hit under a cymbal must not be the cymbal's upper-mid spill.
+bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
+                         const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                         bool kick_emitted, std::uint32_t sample_rate, std::size_t limit) {
+  const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
+  if (kick_emitted &&
+      !(snare_over_kick(s, a, context) &&
+        sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kCrashHold)) {
+    if (a.mid < 0.45f * a.low) return false;
+    if (a.body < 0.36f * a.low)
+      return !(0.65f * a.air_level > a.upper_level) &&
+             !(spill_like && 1.45f * s.upper_mid_rms > s.low_mid_rms);
+  }
+  return !(spill_like && s.low_mid_rms < 1.45f * s.upper_mid_rms);
 }
 
 }  // namespace
@@ -436,11 +538,18 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
            (tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run) ||
             (context.in_tom_run && s.air_rise < kToneAirShare * a.tom));
   };
+  // A stroke whose body rings on at one pitch without wires is a tom, and no kick
+  // above kTonalKickMostHz (see steady_ring_pitch).
+  const std::optional<float> ring_pitch = steady_ring_pitch(frames, n, sample_rate, limit);
+  const bool tonal_tom = ring_pitch && *ring_pitch >= kTonalTomLeastHz &&
+                         *ring_pitch <= kTonalTomMostHz && a.tom > kTomLeastAttack &&
+                         !wires_sound_on(frames, n, sample_rate, limit);
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
                          (s.deep_mag > 0.02f || a.low > 0.01f) &&
                          (tail.deep_mean >= 0.9f * tail.low_mean ||
-                          (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom()));
+                          (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom())) &&
+                         !(tonal_tom && *ring_pitch >= kTonalKickMostHz);
   bool kick_emitted = false;
   if (context.kick_found && kick_like && a.low / std::max(a.total, kTiny) >= 0.08f) {
     hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
@@ -448,34 +557,16 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   }
 
   bool tom_emitted = false;
-  if (context.snare_found && a.mid + a.tom > 0.004f) {
-    // Whether the hands' hit is looked for at all, and whether a snare must first
-    // clear the check against a cymbal's upper-mid spill.
-    bool look = true;
-    bool check_spill = true;
-    const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
-    // A snare struck with the kick is read by its own attack (see snare_over_kick),
-    // unless the cymbal bands ring on as a crash's (whose modes and wash fill the
-    // mid and body bands too), and must still clear the check against a cymbal's
-    // spill.
-    if (kick_emitted &&
-        !(snare_over_kick(s, a, context) &&
-          sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kCrashHold)) {
-      if (a.mid < 0.45f * a.low) {
-        look = false;
-      } else if (a.body < 0.36f * a.low) {
-        check_spill = false;
-        if (0.65f * a.air_level > a.upper_level) look = false;
-        if (spill_like && 1.45f * s.upper_mid_rms > s.low_mid_rms) look = false;
-      }
-    }
-    if (look && check_spill && spill_like && s.low_mid_rms < 1.45f * s.upper_mid_rms) look = false;
-    if (look) {
+  if (!kick_emitted && tonal_tom) {
+    hits.push_back(
+        {tom_for_pitch(tail.pitch_hz),
+         std::max({context.kick_strength, context.snare_strength, context.hat_strength})});
+    tom_emitted = true;
+  } else if (context.snare_found && a.mid + a.tom > 0.004f) {
+    if (looks_for_hands_hit(frames, n, s, a, context, kick_emitted, sample_rate, limit)) {
       if (!kick_emitted && rings_as_tom()) {
-        const DrumPiece tom = tail.pitch_hz < 110.0f   ? DrumPiece::low_tom
-                              : tail.pitch_hz < 152.0f ? DrumPiece::mid_tom
-                                                       : DrumPiece::high_tom;
-        hits.push_back({tom, std::max(context.kick_strength, context.snare_strength)});
+        hits.push_back({tom_for_pitch(tail.pitch_hz),
+                        std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;
       } else if (a.body > 0.005f || (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
         hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});

@@ -947,7 +947,7 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
   // the tom attack to the air band, its onset is not peaky): its body (low plus
   // low-mid) rings on at `pitch` to frame `until`, every other frame at `other` Hz
   // where that differs. A tom's body rings on at one pitch without wires, a kick's
-  // head falls through the deep band; below 80 Hz a steady kick-like ring stays the
+  // head falls through the deep band; below 65 Hz a steady kick-like ring stays the
   // kick's.
   struct Case {
     const char* name;
@@ -962,7 +962,8 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
       {"a tom", 120.0f, DrumPiece::mid_tom},
       {"a floor tom below 80 Hz", 65.0f, DrumPiece::low_tom},
       {"a floor tom with a kick-band peak", 95.0f, DrumPiece::low_tom, true},
-      {"a kick's steady ring", 65.0f, DrumPiece::kick, true},
+      {"an electronic low tom with a kick-band peak", 68.0f, DrumPiece::low_tom, true},
+      {"a kick's steady ring", 60.0f, DrumPiece::kick, true},
       {"a kick's falling head", 95.0f, DrumPiece::kick, true, false, 79, 60.0f},
       {"a snare's wires", 120.0f, DrumPiece::snare, false, true},
       {"a ring wandering between two tones", 120.0f, DrumPiece::snare, false, false, 79, 180.0f},

@@ -293,10 +293,12 @@ constexpr std::size_t kOnsetWindowAfter = 3;
 constexpr float kTonalTomLeastHz = 60.0f;
 constexpr float kTonalTomMostHz = 320.0f;
 // A stroke with a kick-band peak that rings on at one pitch from this up is a tom,
-// no kick: kicks ring lower (their tails at 43-75 Hz, nine in ten), while the
-// kits' low and floor toms ring at 81-130 Hz. Below it a steady ring may be a
-// kick's (the TR-808 kick rings at 54 Hz as a pure tone).
-constexpr float kTonalKickMostHz = 80.0f;
+// no kick. A kick's head mostly falls through the deep band: of the 4823 kicks of the
+// rendered tuning kits with a body attack, 26 ring on at one pitch from 65 Hz up (all
+// of them under the hats' sustain), while the electronic and sound-font kits' low and
+// floor toms ring so at 68-130 Hz. Below it a steady ring may be a kick's (the TR-808
+// kick rings at 54 Hz as a pure tone).
+constexpr float kTonalKickMostHz = 65.0f;
 
 // The median pitch of the body's ring when it rings on at one pitch (see
 // kSteadyShare), nullopt otherwise.

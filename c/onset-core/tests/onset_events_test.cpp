@@ -901,6 +901,7 @@ TEST(Classification, ATomsStickIsNoCymbalAgainstTheDrumsWholeAttack) {
     o.at().presence_rise = c.high;
     o.at().pitch_peakiness = 3.0f;
     o.tail(100.0f, 0.0f, 0.1f, 0.1f);
+    o.wires();  // a hat struck with the tom sounds on
     const HitContext context{.kick_strength = 0.3f,
                              .snare_strength = 0.4f,
                              .hat_strength = 0.5f,
@@ -957,6 +958,7 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
     bool wires = false;
     std::size_t until = 79;
     float other = 0.0f;
+    float click = 0.0f;  // a cymbal-band peak and rise
   };
   const Case cases[] = {
       {"a tom", 120.0f, DrumPiece::mid_tom},
@@ -969,6 +971,7 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
       {"a ring wandering between two tones", 120.0f, DrumPiece::snare, false, false, 79, 180.0f},
       {"8 frames of ring after the onset window", 120.0f, DrumPiece::mid_tom, false, false, 31},
       {"7 frames", 120.0f, DrumPiece::snare, false, false, 30},
+      {"its stick's click, no cymbal", 120.0f, DrumPiece::mid_tom, false, false, 79, 0.0f, 0.1f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -987,13 +990,19 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
     if (c.other > 0.0f)
       for (std::size_t i = 22; i <= c.until; i += 2) o.frames[i].pitch_hz = c.other;
     if (c.wires) o.wires();
+    o.at().presence_rise = c.click;
     const HitContext context{.kick_strength = c.kick ? 0.9f : 0.0f,
                              .snare_strength = 0.4f,
+                             .hat_strength = 0.5f,
                              .kick_found = c.kick,
-                             .snare_found = true};
+                             .snare_found = true,
+                             .hat_found = c.click > 0.0f};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_FALSE(hits.empty()) << c.name;
     EXPECT_EQ(hits[0].piece, c.want) << c.name;
+    if (c.want != DrumPiece::kick) {
+      EXPECT_EQ(hits.size(), 1u) << c.name;
+    }
   }
 }
 

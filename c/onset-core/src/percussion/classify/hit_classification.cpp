@@ -582,10 +582,13 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   }
 
   // A tom's stick brings a trace of the cymbal bands, read against the drum's whole
-  // attack: a floor tom tuned into the deep band puts its own there too.
+  // attack: a floor tom tuned into the deep band puts its own there too. A tom told by
+  // its steady ring has cymbal bands that die within 30 ms: any cymbal struck with it
+  // (even a closed hat's sizzle) would sound on there, so what they hold is its stick's.
   if (a.high > 0.002f && context.hat_found) {
-    const bool skip = kick_emitted ? a.high < kCymbalOnKickShare * a.low
-                                   : tom_emitted && a.high < 0.32f * (a.tom + s.deep_rise);
+    const bool skip = kick_emitted
+                          ? a.high < kCymbalOnKickShare * a.low
+                          : tom_emitted && (tonal_tom || a.high < 0.32f * (a.tom + s.deep_rise));
     if (!skip) hits.push_back(cymbal(kick_emitted, context.hat_strength));
   }
 

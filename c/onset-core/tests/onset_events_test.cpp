@@ -1052,6 +1052,7 @@ TEST(Classification, CymbalKindsBySustain) {
     float late = -1.0f;           // the level from frame 41 on (-1: the sustain's)
     std::size_t last = SIZE_MAX;  // the last frame the sustains may read
     bool kick = false;            // struck with a kick
+    float wash = 0.0f;            // the level before the onset (frames 12-19)
   };
   const Case cases[] = {
       {0.21f, 8000.0f, DrumPiece::open_hat},
@@ -1071,9 +1072,14 @@ TEST(Classification, CymbalKindsBySustain) {
       {0.05f, 5000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, 25},
       // Nor with a kick, whose sound is the onset's dark centroid and upper-mid.
       {0.05f, 5000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, SIZE_MAX, true},
+      // Struck into a crash's wash, a closed hat's sustain is the wash's; an open hat
+      // keeps its own above it (0.21 of its rise here).
+      {0.3f, 8000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, SIZE_MAX, false, 0.3f},
+      {0.45f, 8000.0f, DrumPiece::open_hat, 0.1f, -1.0f, SIZE_MAX, false, 0.3f},
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
+    for (std::size_t i = 12; i < 20; ++i) frames[i].presence_mag = c.wash;
     frames[20].presence_mag = 1.0f;
     for (std::size_t i = 21; i < 80; ++i)
       frames[i].presence_mag = i >= 41 && c.late >= 0.0f ? c.late : c.sustain;
@@ -1140,11 +1146,13 @@ TEST(Classification, ARideRisesOutOfTheWashBeforeIt) {
   };
   const Case cases[] = {
       {0.0f, DrumPiece::ride},
-      {0.49f, DrumPiece::ride},      // the stroke before has faded
-      {0.51f, DrumPiece::open_hat},  // a hat inside a ring: no ride
-      {0.8f, DrumPiece::open_hat},
-      {0.8f, DrumPiece::ride, 12},      // the quiet before the stroke, 8 frames
-      {0.8f, DrumPiece::open_hat, 11},  // 9 frames before: too far
+      {0.49f, DrumPiece::ride},  // the stroke before has faded
+      // A hat inside a ring: no ride, and no open hat, its sustain under the ring
+      // it was struck into.
+      {0.51f, DrumPiece::closed_hat},
+      {0.8f, DrumPiece::closed_hat},
+      {0.8f, DrumPiece::ride, 12},        // the quiet before the stroke, 8 frames
+      {0.8f, DrumPiece::closed_hat, 11},  // 9 frames before: too far
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);

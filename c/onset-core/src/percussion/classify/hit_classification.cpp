@@ -217,20 +217,56 @@ bool air_holds(std::span<const PercussionFrame> frames, std::size_t n, std::uint
   return late >= kRideAirHold * early;
 }
 
-// Whether the presence and air level of the onset (its peak over N ..= N + 2, as
-// for the sustain) reaches kRideAttackRatio times the quietest level of the frames
-// before the onset window: from two frames before the onset back over the cymbal
-// re-trigger gap. An onset with no frame before it rises from silence.
-bool rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
-                      std::uint32_t sample_rate) {
+// The presence and air level of the onset: its peak over N ..= N + 2, as for the
+// sustain.
+float cymbal_peak(std::span<const PercussionFrame> frames, std::size_t n) {
   float peak = 0.0f;
   for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
     keep_max(peak, cymbal_level(frames[i]));
+  return peak;
+}
+
+// The quietest presence and air level of the frames before the onset window: from two
+// frames before the onset back over the cymbal re-trigger gap; nullopt for an onset
+// with no frame before it.
+std::optional<float> cymbal_level_before(std::span<const PercussionFrame> frames, std::size_t n,
+                                         std::uint32_t sample_rate) {
   const std::size_t back = frames_for_ms(kCymbalRetriggerMs, sample_rate, 1) + 2;
-  float quiet = INFINITY;
+  std::optional<float> quiet;
   for (std::size_t b = 2; b <= back && b <= n; ++b)
-    quiet = std::min(quiet, cymbal_level(frames[n - b]));
-  return !(quiet < INFINITY) || peak >= kRideAttackRatio * quiet;
+    quiet = std::min(quiet.value_or(INFINITY), cymbal_level(frames[n - b]));
+  return quiet;
+}
+
+// Whether the onset's cymbal level (see cymbal_peak) reaches kRideAttackRatio times
+// the level before it (see cymbal_level_before). An onset with no frame before it
+// rises from silence.
+bool rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
+                      std::uint32_t sample_rate) {
+  const std::optional<float> quiet = cymbal_level_before(frames, n, sample_rate);
+  return !quiet || cymbal_peak(frames, n) >= kRideAttackRatio * *quiet;
+}
+
+// The least share of its own rise (its peak over the level before it, see
+// cymbal_level_before) that an open hi-hat keeps above that level 60-145 ms after
+// the onset. Struck into a crash's or a ride's wash, a closed hat reads that wash as
+// its sustain (0.25-0.43 of its peak at the quartiles, where it keeps 0.11-0.24
+// struck alone), and half of those were written open; above the wash it keeps 0.10
+// at most (nine in ten 0), open hats 0.29 or more struck alone and 0.13 or more
+// (three in four) in the wash. Measured on the rendered tuning kits.
+constexpr float kOpenHatOwnSustain = 0.12f;
+
+// The mean cymbal level 60-145 ms after the onset (as the sustain reads it, up to
+// frame `limit`) above the level before the onset, over the onset's rise above that
+// level: what the stroke itself sustains. 0 where nothing is read.
+float own_sustain(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate,
+                  std::size_t limit) {
+  const std::optional<float> mean =
+      mean_level_after(frames, n, 60.0, 145.0, sample_rate, cymbal_level, limit);
+  if (!mean) return 0.0f;
+  const float before = cymbal_level_before(frames, n, sample_rate).value_or(0.0f);
+  const float rise = cymbal_peak(frames, n) - before;
+  return rise > kTiny ? std::max(0.0f, *mean - before) / rise : 0.0f;
 }
 
 float tom_body(const PercussionFrame& f) {
@@ -502,7 +538,9 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
   if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f) &&
       air_holds(frames, n, sample_rate, last) && rises_from_quiet(frames, n, sample_rate))
     return DrumPiece::ride;
-  if (d >= kOpenHatSustain && e >= kOpenHatHold) return DrumPiece::open_hat;
+  if (d >= kOpenHatSustain && e >= kOpenHatHold &&
+      own_sustain(frames, n, sample_rate, last) >= kOpenHatOwnSustain)
+    return DrumPiece::open_hat;
   // A pedal hat is told by its short sustain, its dark sound and its weak air; where
   // the next attack leaves no sustain to read, a hat is taken as struck closed, and
   // so it is with a kick, whose beater and body set the onset's centroid and upper-mid

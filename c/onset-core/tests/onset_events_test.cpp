@@ -63,6 +63,33 @@ TEST(OnsetPeaks, GapKeepsTheLargerOfTwoCloseKickPeaks) {
   EXPECT_NO_THROW(pick_onset_peaks(nan_start, kRate, 34.0, 0.5f, 0.8084f, 0.06f));
 }
 
+TEST(OnsetPeaks, ASwellWithoutAnAttackNeverReplacesTheStrokesPeak) {
+  // A stroke's peak at frame 20 and a larger one 7 hops later, inside the kick band's
+  // gap: the larger one replaces it unless only the stroke rises as a stroke does.
+  struct Case {
+    bool first_rises, second_rises;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {true, false, {20}},   // the stroke's own decay swelling again
+      {true, true, {27}},    // two strokes: the larger
+      {false, false, {27}},  // neither rises: the larger
+      {false, true, {27}},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> v(60, 0.0f);
+    v[20] = 0.5f;
+    v[27] = 0.8f;
+    bool attack[60] = {};
+    attack[20] = c.first_rises;
+    attack[27] = c.second_rises;
+    EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 64.0, 0.62f, 1.05f * 0.86f, 0.14f,
+                                         kLeastOnsetThreshold, {}, attack)),
+              c.want)
+        << c.first_rises << " " << c.second_rises;
+  }
+}
+
 TEST(OnsetPeaks, ThresholdFollowsTheLocalMedian) {
   // A bed of 0.2 with one value of 0.5: the local gain at sensitivity 0 (0.903 x
   // 2.55 = 2.30) times the median 0.2 is 0.46 plus 0.55 x the global threshold.
@@ -652,6 +679,19 @@ TEST(DrumHits, AStrokeInARunOfTomsIsReadUpToTheNextOne) {
     EXPECT_EQ(got, (std::vector<DrumPiece>{c.want, c.want_middle, c.want}))
         << c.ring[1] << " " << c.middle_air;
   }
+}
+
+TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
+  // A kick at frame 20 whose kick-band flux swells 10 hops later above its stroke's
+  // peak, inside the band's 64 ms gap, while its level only rings on (an electronic
+  // kick sweeping into the band): the kick is written at its stroke.
+  Pattern p(80);
+  p.kick(20, 256 * 20 + 1000);
+  p.frames[30].kick_flux = 1.5f;
+  const auto events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].piece, DrumPiece::kick);
+  EXPECT_EQ(events[0].timestampMs, refine_onset_time(p.samples, 20, kRate));
 }
 
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {

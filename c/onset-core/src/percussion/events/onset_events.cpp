@@ -163,6 +163,19 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
       ring = std::max(ring, kick_level(frames[peak - back]));
   return highest > ring;
 }
+// Whether the kick band rises at each frame as a stroke does (see has_kick_attack):
+// an electronic kick whose pitch sweeps into the kick band swells there again 40-60
+// ms after its stroke, above the stroke's own flux peak, and the swell had replaced
+// the stroke's peak (and been dropped as no stroke of its own). (An array:
+// std::vector<bool> gives no span.)
+std::unique_ptr<bool[]> kick_attacks(std::span<const PercussionFrame> frames,
+                                     std::uint32_t sample_rate) {
+  auto attack = std::make_unique<bool[]>(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    attack[i] = has_kick_attack(frames, i, sample_rate);
+  return attack;
+}
+
 // The least cymbal attack: presence and air rises summed over a peak's onset window
 // (one frame before to three after), the attack below which the classification
 // writes no cymbal. A cymbal-band peak under it is the log flux swinging on a
@@ -1263,7 +1276,8 @@ void sort_values(std::span<float> values) {
 
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
-                                        float least, std::span<const bool> outside) {
+                                        float least, std::span<const bool> outside,
+                                        std::span<const bool> attack) {
   std::vector<OnsetPeak> peaks;
   const std::size_t n = v.size();
   const float largest = largest_skipping_nan(v);
@@ -1296,7 +1310,8 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     if (v[i] < threshold) continue;
     const float strength = std::clamp(v[i] / threshold / 2.6f, kLeastPeakStrength, 0.98f);
     if (!peaks.empty() && i - last < gap) {
-      if (v[i] > peaks.back().value) {
+      const bool swell = !attack.empty() && !attack[i] && attack[peaks.back().frame];
+      if (v[i] > peaks.back().value && !swell) {
         peaks.back() = OnsetPeak{i, v[i], strength};
         last = i;
       }
@@ -1356,13 +1371,14 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::vector<OnsetCandidate> out;
   const std::size_t n = frames.size();
   if (n <= 2) return out;
-  const auto peaks_of = [&](const BandDetector& band) {
+  const auto peaks_of = [&](const BandDetector& band, std::span<const bool> attack = {}) {
     std::vector<float> values(n);
     for (std::size_t i = 0; i < n; ++i) values[i] = frames[i].*band.value;
     return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor,
-                            band.least);
+                            band.least, {}, attack);
   };
-  std::vector<OnsetPeak> kick = peaks_of(kKick);
+  std::vector<OnsetPeak> kick =
+      peaks_of(kKick, std::span<const bool>(kick_attacks(frames, sample_rate).get(), n));
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);

@@ -114,6 +114,18 @@ TEST(OnsetPeaks, TheLocalThresholdReadsOnlyTheFramesMarkedOutside) {
   EXPECT_TRUE(pick_onset_peaks(v, kRate, 34.0, 1.0f, 0.8084f, 0.06f, 0.010f).empty());
   EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 34.0, 1.0f, 0.8084f, 0.06f, 0.010f, outside)),
             (std::vector<std::size_t>{5, 38}));
+
+  // Inside a run of marked frames (a kick spilling into the snare band on every
+  // sixteenth note rings them all) one frame outside beside the maximum tells nothing
+  // of the bed, and the whole window counts: a hat of 0.3 on a bed of 0.05.
+  std::vector<float> run(80, 0.05f);
+  run[40] = 0.3f;
+  bool marked[80] = {};
+  marked[39] = true;
+  EXPECT_EQ(frames_of(pick_onset_peaks(run, kRate, 34.0, 0.62f, 0.8084f, 0.06f, 0.010f, marked)),
+            frames_of(pick_onset_peaks(run, kRate, 34.0, 0.62f, 0.8084f, 0.06f, 0.010f)));
+  EXPECT_EQ(frames_of(pick_onset_peaks(run, kRate, 34.0, 0.62f, 0.8084f, 0.06f, 0.010f, marked)),
+            (std::vector<std::size_t>{40}));
 }
 
 TEST(OnsetCandidates, ThinsToMoreThanThreeFramesApart) {

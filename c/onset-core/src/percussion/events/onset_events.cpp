@@ -419,9 +419,9 @@ constexpr std::size_t kLoneKickQuantile = 4;
 
 // The lower quarter over the candidates with a kick peak of their mid and body
 // attack over their kick level (the deep and low bands' peak), into every
-// candidate's context (left 0 with fewer than kLeastLoneKicks of them). A kick's beater and head
-// bring the same shares every stroke on one kit, but different ones on every kit (0.01-0.14 of mid
-// attack on the rendered kits), so a snare struck with a kick is told by what it adds above the
+// candidate's context (left 0 with fewer than kLeastLoneKicks of them). A kick's beater and
+// head bring the same shares every stroke on one kit, but different ones on every kit (0.01-0.14 of
+// mid attack on the rendered kits), so a snare struck with a kick is told by what it adds above the
 // file's own kicks (see classify_onset).
 void set_lone_kick_shares(std::span<const PercussionFrame> frames,
                           std::span<OnsetCandidate> candidates) {
@@ -1259,6 +1259,11 @@ std::vector<DrumScoreEvent> write_events(std::span<const OnsetCandidate> candida
   return events;
 }
 
+// The fewest frames of a local window outside the marked ones (the maximum's own
+// frame aside) from which a local threshold reads only those: with fewer, the maximum
+// itself is their median, and no peak is ever found inside a run of marked frames.
+constexpr std::size_t kLeastOutsideFrames = 2;
+
 }  // namespace
 
 void sort_values(std::span<float> values) {
@@ -1297,9 +1302,15 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     if (!maximum) continue;
     const std::size_t from = i >= 14 ? i - 14 : 0;
     const std::size_t to = std::min(i + 14, n - 1);
+    // Too few frames outside tell nothing of the band's bed: the whole window counts
+    // (a kick spilling into the snare band on every sixteenth note marks them all).
+    std::size_t outside_count = 0;
+    for (std::size_t k = from; k <= to; ++k)
+      outside_count += !outside.empty() && k != i && outside[k];
+    const bool whole = outside.empty() || outside_count < kLeastOutsideFrames;
     std::size_t count = 0;
     for (std::size_t k = from; k <= to; ++k)
-      if (outside.empty() || k == i || outside[k]) window[count++] = v[k];
+      if (whole || k == i || outside[k]) window[count++] = v[k];
     float sum = 0.0f;
     for (std::size_t k = 0; k < count; ++k) sum += window[k];
     sort_values(std::span<float>(window.data(), count));

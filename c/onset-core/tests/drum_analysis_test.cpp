@@ -460,41 +460,49 @@ TEST(DrumAnalysisPass, AKickAndASnareStruckTogetherAreBothWritten) {
   // a snare struck with it (a 190 Hz shell and its wires' noise, 24 partials from
   // 300 Hz to 12 kHz). The loud kick's low attack hides the snare's attack from
   // fixed shares of it; read against this take's own kicks alone, it is a snare.
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<std::pair<double, double>> wires;  // Hz, phase
-  for (int k = 0; k < 24; ++k)
-    wires.emplace_back(300.0 * std::pow(40.0, unit(rng)), 2.0 * std::numbers::pi * unit(rng));
-  const double pi = std::numbers::pi;
-  std::vector<float> take(static_cast<std::size_t>(9.0 * kRate), 0.0f);
-  constexpr int kBeats = 16;
-  for (int beat = 0; beat < kBeats; ++beat) {
-    const auto start = static_cast<std::size_t>((250.0 + 500.0 * beat) / 1000.0 * kRate);
-    for (std::size_t i = 0; i < kRate / 2; ++i) {
-      const double t = static_cast<double>(i) / kRate;
-      double x = struck_kick(t, 0.08);
-      if (beat % 2 == 1) {
-        double noise = 0.0;
-        for (const auto& [hz, phase] : wires) noise += std::sin(2.0 * pi * hz * t + phase);
-        x += 0.25 * std::exp(-t / 0.05) * std::sin(2.0 * pi * 190.0 * t) +
-             0.03 * std::exp(-t / 0.06) * noise;
+  // Where the shell rings on over the kick's tail, the tail reads as a snare's body
+  // (low-mid over deep); the kick's head still sounds as deep as the take's kicks.
+  struct Case {
+    double shell, shell_decay_s;
+  };
+  for (const Case c : {Case{0.25, 0.05}, Case{0.7, 0.12}}) {
+    SCOPED_TRACE(c.shell);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::pair<double, double>> wires;  // Hz, phase
+    for (int k = 0; k < 24; ++k)
+      wires.emplace_back(300.0 * std::pow(40.0, unit(rng)), 2.0 * std::numbers::pi * unit(rng));
+    const double pi = std::numbers::pi;
+    std::vector<float> take(static_cast<std::size_t>(9.0 * kRate), 0.0f);
+    constexpr int kBeats = 16;
+    for (int beat = 0; beat < kBeats; ++beat) {
+      const auto start = static_cast<std::size_t>((250.0 + 500.0 * beat) / 1000.0 * kRate);
+      for (std::size_t i = 0; i < kRate / 2; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        double x = struck_kick(t, 0.08);
+        if (beat % 2 == 1) {
+          double noise = 0.0;
+          for (const auto& [hz, phase] : wires) noise += std::sin(2.0 * pi * hz * t + phase);
+          x += c.shell * std::exp(-t / c.shell_decay_s) * std::sin(2.0 * pi * 190.0 * t) +
+               0.03 * std::exp(-t / 0.06) * noise;
+        }
+        take[start + i] += static_cast<float>(x);
       }
-      take[start + i] += static_cast<float>(x);
     }
-  }
-  const auto result =
-      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
-  ASSERT_TRUE(result);
-  for (int beat = 0; beat < kBeats; ++beat) {
-    const double at_ms = 250.0 + 500.0 * beat;
-    std::size_t kicks = 0, snares = 0;
-    for (const DrumScoreEvent& e : result->events) {
-      if (std::fabs(static_cast<double>(e.timestampMs) - at_ms) > 20.0) continue;
-      kicks += e.piece == DrumPiece::kick;
-      snares += e.piece == DrumPiece::snare;
+    const auto result =
+        analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
+    ASSERT_TRUE(result);
+    for (int beat = 0; beat < kBeats; ++beat) {
+      const double at_ms = 250.0 + 500.0 * beat;
+      std::size_t kicks = 0, snares = 0;
+      for (const DrumScoreEvent& e : result->events) {
+        if (std::fabs(static_cast<double>(e.timestampMs) - at_ms) > 20.0) continue;
+        kicks += e.piece == DrumPiece::kick;
+        snares += e.piece == DrumPiece::snare;
+      }
+      EXPECT_EQ(kicks, 1u) << "beat " << beat;
+      EXPECT_EQ(snares, beat % 2 == 1 ? 1u : 0u) << "beat " << beat;
     }
-    EXPECT_EQ(kicks, 1u) << "beat " << beat;
-    EXPECT_EQ(snares, beat % 2 == 1 ? 1u : 0u) << "beat " << beat;
   }
 }
 

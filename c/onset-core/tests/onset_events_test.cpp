@@ -1043,12 +1043,15 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
       for (std::size_t i = 22; i <= c.until; i += 2) o.frames[i].pitch_hz = c.other;
     if (c.wires) o.wires();
     o.at().presence_rise = c.click;
+    // A kick-band stroke is as deep as the file's kicks: a tom's steady ring still
+    // rules the kick out.
     const HitContext context{.kick_strength = c.kick ? 0.9f : 0.0f,
                              .snare_strength = 0.4f,
                              .hat_strength = 0.5f,
                              .kick_found = c.kick,
                              .snare_found = true,
-                             .hat_found = c.click > 0.0f};
+                             .hat_found = c.click > 0.0f,
+                             .kick_deep_level = c.kick ? 0.3f : 0.0f};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_FALSE(hits.empty()) << c.name;
     EXPECT_EQ(hits[0].piece, c.want) << c.name;

@@ -33,6 +33,10 @@ struct HitContext {
   // level (deep and low bands), what a kick brings there without a snare. 0: too
   // few kicks.
   float lone_kick_mid_share = 0, lone_kick_body_share = 0;
+  // The upper quarter of the deep band's level (35-84 Hz, the onset window's peak)
+  // over the file's candidates with a kick peak: how deep the file's kicks sound.
+  // 0: too few of them.
+  float kick_deep_level = 0;
   // Set where a neighbouring candidate was written as a tom: a ring that the next
   // attack cuts short is then read against kTomRingBeforeNext.
   bool in_tom_run = false;

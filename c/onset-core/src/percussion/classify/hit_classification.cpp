@@ -385,6 +385,20 @@ bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
   return sum / static_cast<float>(to - from + 1) >= kWireSustain * std::max(peak, kTiny);
 }
 
+// The least share of the file's kicks' deep level (see HitContext) from which a
+// stroke with a kick-band peak is a kick whatever its tail holds. A snare struck with
+// the kick fills the tail with its body (its low-mid band, its pitch), and a damped
+// or fast kick leaves little tail of its own; but the kick's head sounds in the deep
+// band as loud as the file's other kicks. Measured on the rendered tuning kits:
+// the strokes with a kick peak but no kick written, of those at 0.8 of the upper
+// quarter or more, were 136 kicks struck with a snare, 292 kicks, and 33 toms of
+// fills (which ring on at one pitch: see steady_ring_pitch), no snare.
+constexpr float kKickDeepShare = 0.8f;
+
+bool deep_as_the_kicks(const PercussionFrame& s, const HitContext& context) {
+  return context.kick_deep_level > 0.0f && s.deep_mag >= kKickDeepShare * context.kick_deep_level;
+}
+
 // Whether a kick's candidate also holds a snare struck with it: its mid and body
 // attacks over its kick level (the deep and low bands' peak: a kick struck into the
 // ring of the one before rises less there, but rings as loud), against the file's
@@ -591,7 +605,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                           (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom())) &&
                          !(tonal_tom && *ring_pitch >= kTonalKickMostHz);
   bool kick_emitted = false;
-  if (context.kick_found && kick_like && a.low / std::max(a.total, kTiny) >= 0.08f) {
+  if (context.kick_found && (kick_like || (deep_as_the_kicks(s, context) && !tonal_tom)) &&
+      a.low / std::max(a.total, kTiny) >= 0.08f) {
     hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
     kick_emitted = true;
   }

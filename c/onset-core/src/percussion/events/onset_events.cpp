@@ -418,14 +418,16 @@ constexpr std::size_t kLeastLoneKicks = 3;
 constexpr std::size_t kLoneKickQuantile = 4;
 
 // The lower quarter over the candidates with a kick peak of their mid and body
-// attack over their kick level (the deep and low bands' peak), into every
-// candidate's context (left 0 with fewer than kLeastLoneKicks of them). A kick's beater and
+// attack over their kick level (the deep and low bands' peak), and the upper quarter
+// of their deep band's level (a fill's toms and a groove's snares with a kick-band
+// peak lie below it), into every candidate's context (left 0 with fewer than
+// kLeastLoneKicks of them). A kick's beater and
 // head bring the same shares every stroke on one kit, but different ones on every kit (0.01-0.14 of
 // mid attack on the rendered kits), so a snare struck with a kick is told by what it adds above the
 // file's own kicks (see classify_onset).
 void set_lone_kick_shares(std::span<const PercussionFrame> frames,
                           std::span<OnsetCandidate> candidates) {
-  std::vector<float> mid, body;
+  std::vector<float> mid, body, deep;
   for (const OnsetCandidate& c : candidates) {
     if (!c.context.kick_found) continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
@@ -433,13 +435,16 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames,
     if (!(low > kTiny)) continue;
     mid.push_back(s.upper_mid_rise / low);
     body.push_back(s.low_mid_rise / low);
+    deep.push_back(s.deep_mag);
   }
   if (mid.size() < kLeastLoneKicks) return;
   sort_values(mid);
   sort_values(body);
+  sort_values(deep);
   for (OnsetCandidate& c : candidates) {
     c.context.lone_kick_mid_share = mid[mid.size() / kLoneKickQuantile];
     c.context.lone_kick_body_share = body[body.size() / kLoneKickQuantile];
+    c.context.kick_deep_level = deep[deep.size() - 1 - deep.size() / kLoneKickQuantile];
   }
 }
 

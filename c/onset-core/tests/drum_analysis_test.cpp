@@ -126,6 +126,27 @@ TEST(DrumLevel, EveryTakeButANearSilentOneIsBroughtToTheAnalysisPeak) {
   }
 }
 
+TEST(DrumLevel, ATakeIsMeasuredByItsSignalsPeakNotItsSamples) {
+  // A burst of a 11025 Hz tone: at 44.1 kHz its samples fall 45 degrees off its
+  // crests and read 0.71 of them, at 96 kHz they come within 1 % of them. Brought to
+  // the analysis level by its samples' peak the same take would read 3 dB louder at
+  // 44.1 kHz; by the signal's peak it reads the same at both rates.
+  const auto burst = [](double rate) {
+    std::vector<float> x(static_cast<std::size_t>(0.05 * rate), 0.0f);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double t = static_cast<double>(i) / rate;
+      x[i] = static_cast<float>(
+          0.5 * std::exp(-t / 0.02) *
+          std::sin(2.0 * std::numbers::pi * 11025.0 * t + 0.25 * std::numbers::pi));
+    }
+    return x;
+  };
+  const std::vector<float> at_44 = burst(44100.0), at_96 = burst(96000.0);
+  EXPECT_NEAR(true_peak(at_44), 0.5f, 0.005f);
+  EXPECT_NEAR(true_peak(at_96), 0.5f, 0.005f);
+  EXPECT_NEAR(drum_level_gain(at_44), drum_level_gain(at_96), 0.01f * drum_level_gain(at_96));
+}
+
 // Eight bars at 120 BPM: a decaying 60 Hz burst on beats 1 and 3, a noise-like burst
 // on beats 2 and 4. The noise is a fixed sum of 24 partials between 300 Hz and
 // 12 kHz, so the groove is the same sound at every rate it is played at.

@@ -50,12 +50,19 @@ inline constexpr float kDrumAnalysisPeak = 0.85f;
 // would only raise its noise).
 inline constexpr float kLeastDrumLevel = 0.002f;
 
-// Brings a take (peak above kLeastDrumLevel; NaN samples skipped) to a peak of
+// The peak of the band-limited signal the samples describe, between the samples as
+// well as at them (NaN samples read as silence). The samples' own peak moves with the
+// rate they were taken at (a kit's clicks peak up to 9 % higher at 96 kHz than at
+// 44.1 kHz, and again after conversion), and every absolute floor of the analysis
+// with it; the signal's peak does not.
+float true_peak(std::span<const float> mono);
+
+// Brings a take (true peak above kLeastDrumLevel) to a true peak of
 // kDrumAnalysisPeak, raised or lowered, limited to -1..1; a near-silent take stays
 // as it is.
 void normalize_drum_level(std::span<float> mono);
 // The gain normalize_drum_level applies to a take of this mono mix:
-// kDrumAnalysisPeak / peak, or 1 when the take stays as it is.
+// kDrumAnalysisPeak / true peak, or 1 when the take stays as it is.
 float drum_level_gain(std::span<const float> mono);
 
 // Tempo from the hits: inter-onset intervals of the kicks and snares (all hits when

@@ -21,7 +21,8 @@ layers, described by a drumkit.xml) by this script itself (see render_sampled), 
 the hi-hat's articulations choking each other as a real hi-hat does. The "tuning" kits
 (the constants are read from these) are those of fluid-soundfont-gm and
 musescore-general-soundfont, the two miked AVL kits of avldrums.lv2-soundfont (which
-scripts/setup unpacks into resources/sound-fonts) and three hydrogen kits; the
+scripts/setup unpacks into resources/sound-fonts) and four hydrogen kits (two of them
+electronic); the
 "held-out" kits (timgm6mb-soundfont and four other hydrogen kits, acoustic and
 electronic) are kept apart to check that measured constants carry over to kits they
 were not read from. A kit that lacks a piece a style plays (a pedal hat, a ride,
@@ -84,6 +85,10 @@ SAMPLED_KITS = {
         KICK: "Kick", SNARE: "Snare Rock", CLOSED_HAT: "Closed HH", PEDAL_HAT: "Pedal HH",
         OPEN_HAT: "Open HH", CRASH: "Crash", RIDE: "Ride Jazz", LOW_TOM: "Tom Low",
         MID_TOM: "Tom Mid", HIGH_TOM: "Tom Hi"}),
+    "electric-empire": ("ElectricEmpireKit", {
+        KICK: "Kick Hard 1", SNARE: "Snare 1", CLOSED_HAT: "Hat Closed Bs", PEDAL_HAT: None,
+        OPEN_HAT: "Hat Op Dirty", CRASH: None, RIDE: None, LOW_TOM: "Drum 1", MID_TOM: None,
+        HIGH_TOM: None}),
     "forzee": ("ForzeeStereo", {
         KICK: 'Kick (Tama Superstar 22")', SNARE: "Snare (Pearl Free Floating Maple 14x3.5)",
         CLOSED_HAT: 'Hi-Hat Closed (Paiste Alpha Metal edge 14")',
@@ -114,7 +119,7 @@ TOM_SIZES = {41: LOW_TOM, 43: LOW_TOM, 45: LOW_TOM, 47: MID_TOM, 48: MID_TOM, 50
 # font, 0 for a sampled kit.
 TUNING_KITS = [(sf, p) for sf in ("fluidr3", "musescore") for p in (0, 8, 16, 24, 25, 32)] + [
     ("avl-black-pearl", 0), ("avl-red-zeppelin", 0), ("millo2", 0), ("colombo", 0),
-    ("audiophob", 0)]
+    ("audiophob", 0), ("electric-empire", 0)]
 HELD_OUT_KITS = [("timgm6mb", 0), ("forzee", 0), ("bja-pacific", 0), ("hard-electro", 0),
                  ("varibreaks", 0)]
 TICKS = 480

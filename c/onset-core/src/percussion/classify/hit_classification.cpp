@@ -325,7 +325,10 @@ constexpr float kSteadyPitch = 0.08f;
 // The frames of the onset window after its onset (N - 1 ..= N + 3).
 constexpr std::size_t kOnsetWindowAfter = 3;
 // The tones a tom rings at, Hz: a floor tom as low as 60 Hz (the sound fonts' lowest
-// floor tom rings at 61-68 Hz), the pitch band's top (320 Hz) above.
+// floor tom rings at 61-68 Hz), the pitch band's top (320 Hz) above. Above
+// kTomPitchLimitHz only a pure tone is a tom: an electronic snare's body rings on at
+// 215 Hz under a noise burst too short for wires (its air attack 0.08-0.1 of its
+// body's, the steady toms' above 185 Hz 0.001 at most).
 constexpr float kTonalTomLeastHz = 60.0f;
 constexpr float kTonalTomMostHz = 320.0f;
 // A stroke with a kick-band peak that rings on at one pitch from this up is a tom,
@@ -596,8 +599,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // above kTonalKickMostHz (see steady_ring_pitch).
   const std::optional<float> ring_pitch = steady_ring_pitch(frames, n, sample_rate, limit);
   const bool tonal_tom = ring_pitch && *ring_pitch >= kTonalTomLeastHz &&
-                         *ring_pitch <= kTonalTomMostHz && a.tom > kTomLeastAttack &&
-                         !wires_sound_on(frames, n, sample_rate, limit);
+                         *ring_pitch <= kTonalTomMostHz &&
+                         (*ring_pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
+                         a.tom > kTomLeastAttack && !wires_sound_on(frames, n, sample_rate, limit);
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
                          (s.deep_mag > 0.02f || a.low > 0.01f) &&

@@ -170,6 +170,40 @@ TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 100, 140}));
 }
 
+TEST(OnsetCandidates, TheNextStrokeOfADoubleKickRisesOutOfTheFallingRing) {
+  // A kick at frame 20 (level 0.5) whose ring falls from 0.45 to 0.35, 0.17 and 0.1
+  // over the frames before a second kick-band peak `gap` frames later, which rises to
+  // `second` with its beater. The higher of the two frames before its onset window
+  // (0.35) holds the ring, not the level the new stroke rises from: where the ring
+  // still falls there, it falls on into the window. 13-22 frames is a double kick at
+  // 120-200 BPM; nearer, a second rise is the first stroke's own.
+  struct Case {
+    std::size_t gap;
+    float second;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {15, 0.48f, {20, 35}},  // sixteenth notes at 180 BPM
+      {15, 0.38f, {20}},      // below 0.8 of the first stroke: a swell of its ring
+      {11, 0.48f, {20}},      // 64 ms on
+      {26, 0.48f, {20}},      // 150 ms on: no double kick, a swell by its own attack
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].kick_flux = 1.0f;
+    for (std::size_t i = 19; i <= 23; ++i) frames[i].deep_mag = 0.5f;
+    const std::size_t n = 20 + c.gap;
+    for (std::size_t i = 24; i < n - 3; ++i) frames[i].deep_mag = 0.45f;
+    frames[n - 3].deep_mag = 0.35f;
+    frames[n - 2].deep_mag = 0.17f;
+    frames[n - 1].deep_mag = 0.1f;
+    frames[n].kick_flux = 1.0f;
+    frames[n].low_mid_rise = 0.05f;
+    for (std::size_t i = n; i <= n + 3; ++i) frames[i].deep_mag = c.second;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.gap << " " << c.second;
+  }
+}
+
 TEST(OnsetCandidates, AKickInARingRisesAboveTheRingBeforeIt) {
   // Kick-band peaks of equal flux, each doubling the level two frames before it
   // (0.3 to 0.6) with a beater of 0.1 of that rise, and one frame further back at

@@ -126,6 +126,41 @@ constexpr float kKickClearRise = 10.0f;
 // (to N + 3) and the frame after it, which still starts before the attack's end.
 constexpr std::size_t kStrokeFrames = 4;
 
+// How long after the kick before (its peak) a stroke may lie in that kick's falling
+// ring, ms: from a sixteenth-note double kick at 200 BPM (nearer, a second rise in the
+// falling ring is the stroke's own: a sound font's low tom rises again 62 ms on) to
+// one at 120 BPM; and the least share of that kick's level a stroke struck into its
+// ring reaches (a double kick's strokes are played alike, while a swell of the ring
+// before stays below the stroke that rang).
+constexpr double kFallingRingFromMs = 75.0, kFallingRingMs = 130.0;
+constexpr float kFallingRingStroke = 0.8f;
+
+// The level before a kick peak's onset window that its own attack is read against
+// (see attack_levels' `before`). Inside the ring of the kick before (`previous`, its
+// peak, kFallingRingFromMs..kFallingRingMs before), where that ring still falls two
+// frames before the window, it falls on into the window: the level it holds there is
+// its level two frames before carried on at its fall from the frame before, for a
+// stroke that reaches kFallingRingStroke of the kick before. Read at the higher of
+// the two frames before, a sixteenth-note double kick at 180 BPM rose 1.4 times the
+// ring it was struck into (from 0.35 where the ring fell to 0.10 by the window) and
+// 281 of the tuning kits' metal kicks were dropped.
+float falling_ring_level(std::span<const PercussionFrame> frames, std::size_t peak,
+                         std::uint32_t sample_rate, std::size_t previous, float before) {
+  const auto frames_of = [&](double ms) {
+    return base::saturating_round<std::size_t>(ms / 1000.0 * static_cast<double>(sample_rate) /
+                                               kHopSamples);
+  };
+  if (previous == SIZE_MAX || previous >= peak || peak - previous < frames_of(kFallingRingFromMs) ||
+      peak - previous > frames_of(kFallingRingMs) || peak < 3)
+    return before;
+  const float two = kick_level(frames[peak - 2]), three = kick_level(frames[peak - 3]);
+  const float highest = attack_levels(frames, peak, kick_level).highest;
+  if (!(two < three) ||
+      !(highest >= kFallingRingStroke * attack_levels(frames, previous, kick_level).highest))
+    return before;
+  return two * (two / three);
+}
+
 // Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
 // sound that rings on, its beater's rise above the kick band and a level above the
 // ring it rises out of.
@@ -147,7 +182,9 @@ constexpr std::size_t kStrokeFrames = 4;
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
                      std::uint32_t sample_rate, std::size_t previous = SIZE_MAX) {
   const auto [before, highest] = attack_levels(frames, peak, kick_level);
-  if (!(highest >= kOwnAttackRatio * before)) return false;
+  if (!(highest >=
+        kOwnAttackRatio * falling_ring_level(frames, peak, sample_rate, previous, before)))
+    return false;
   if (highest >= kKickClearRise * before) return true;
   float beater = 0.0f;
   for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)

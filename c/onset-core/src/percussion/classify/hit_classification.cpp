@@ -324,20 +324,19 @@ constexpr float kSteadyShare = 0.7f;
 constexpr float kSteadyPitch = 0.08f;
 // The frames of the onset window after its onset (N - 1 ..= N + 3).
 constexpr std::size_t kOnsetWindowAfter = 3;
-// The tones a tom rings at, Hz: a floor tom as low as 60 Hz (the sound fonts' lowest
-// floor tom rings at 61-68 Hz), the pitch band's top (320 Hz) above. Above
+// The tones a tom rings at, Hz: from 65 Hz up to the pitch band's top (320 Hz). Below
+// it a steady ring is a kick's, whatever bands found it: the TR-808 kick rings on at
+// 54 Hz and ElectricEmpireKit's at 60-62 Hz as pure tones (the latter written as
+// toms where a double kick hid their kick-band peaks), while of the 4823 kicks of the
+// tuning kits with a body attack 26 ring on at one pitch from 65 Hz up (all of them
+// under the hats' sustain). A steady ring from 65 Hz up is a tom even with a
+// kick-band peak: the electronic and sound-font kits' low and floor toms ring so at
+// 65-130 Hz (the sound fonts' lowest floor toms at 61-68 Hz are partly lost). Above
 // kTomPitchLimitHz only a pure tone is a tom: an electronic snare's body rings on at
 // 215 Hz under a noise burst too short for wires (its air attack 0.08-0.1 of its
 // body's, the steady toms' above 185 Hz 0.001 at most).
-constexpr float kTonalTomLeastHz = 60.0f;
+constexpr float kTonalTomLeastHz = 65.0f;
 constexpr float kTonalTomMostHz = 320.0f;
-// A stroke with a kick-band peak that rings on at one pitch from this up is a tom,
-// no kick. A kick's head mostly falls through the deep band: of the 4823 kicks of the
-// rendered tuning kits with a body attack, 26 ring on at one pitch from 65 Hz up (all
-// of them under the hats' sustain), while the electronic and sound-font kits' low and
-// floor toms ring so at 68-130 Hz. Below it a steady ring may be a kick's (the TR-808
-// kick rings at 54 Hz as a pure tone).
-constexpr float kTonalKickMostHz = 65.0f;
 
 // The median pitch of the body's ring when it rings on at one pitch (see
 // kSteadyShare), nullopt otherwise.
@@ -596,7 +595,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
             (context.in_tom_run && s.air_rise < kToneAirShare * a.tom));
   };
   // A stroke whose body rings on at one pitch without wires is a tom, and no kick
-  // above kTonalKickMostHz (see steady_ring_pitch).
+  // (see steady_ring_pitch).
   const std::optional<float> ring_pitch = steady_ring_pitch(frames, n, sample_rate, limit);
   const bool tonal_tom = ring_pitch && *ring_pitch >= kTonalTomLeastHz &&
                          *ring_pitch <= kTonalTomMostHz &&
@@ -607,7 +606,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                          (s.deep_mag > 0.02f || a.low > 0.01f) &&
                          (tail.deep_mean >= 0.9f * tail.low_mean ||
                           (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom())) &&
-                         !(tonal_tom && *ring_pitch >= kTonalKickMostHz);
+                         !tonal_tom;
   bool kick_emitted = false;
   if (context.kick_found && (kick_like || (deep_as_the_kicks(s, context) && !tonal_tom)) &&
       a.low / std::max(a.total, kTiny) >= 0.08f) {

@@ -4,20 +4,30 @@ by the drum kits of the Debian sound fonts through fluidsynth.
 
     scripts/drum_corpus.py OUT_DIR [--seed N] [--kits all|tuning|held-out]
 
-Six styles (a straight-eighths rock groove at 100 BPM, a sixteenth-note funk
+Ten styles (a straight-eighths rock groove at 100 BPM, a sixteenth-note funk
 groove with ghost snares at 96 BPM, a triplet half-time groove at 136 BPM,
 sixteenth-note kick pairs at 120 BPM, whose second kicks sound inside the first
-ones' decay, the rock groove with tom fills, the only style that plays toms, and a swung
-ride pattern with the hi-hat pedal, the only one that plays the ride), each
-played by several drum programs of each sound font. Every piece is written as
+ones' decay, the rock groove with tom fills ending on a crash, a swung ride pattern
+with the hi-hat pedal, a 12/8 shuffle at 76 BPM, a jazz ride groove with the pedal
+hat on 2 and 4 and a feathered kick, metal with a sixteenth-note double kick at 180
+BPM, and four-on-the-floor with a backbeat and open offbeat hats), each played by
+every kit. Every piece is written as
   OUT_DIR/<kit>/<style>.mid   the performance (channel 10, or 1 for a melodic kit)
-  OUT_DIR/<kit>/<style>.wav   fluidsynth's render at 44.1 kHz, 24-bit, peak -6 dBFS
+  OUT_DIR/<kit>/<style>.wav   the render at 44.1 kHz, 24-bit, peak -6 dBFS
   OUT_DIR/<kit>/<style>.json  the truth: tempo and every hit (ms, GM note, velocity)
-plus OUT_DIR/corpus.json listing the pieces. The "tuning" kits are those of
-fluid-soundfont-gm and musescore-general-soundfont; the "held-out" kits
-(timgm6mb-soundfont, and the AVL kits of avldrums.lv2-soundfont, which scripts/setup
-unpacks into resources/sound-fonts) are kept apart to check that
-measured constants carry over to kits they were not read from. Sound fonts that
+plus OUT_DIR/corpus.json listing the pieces. Sound-font kits are rendered by
+fluidsynth; the multi-sampled kits of hydrogen-drumkits (WAV/FLAC samples in velocity
+layers, described by a drumkit.xml) by this script itself (see render_sampled), with
+the hi-hat's articulations choking each other as a real hi-hat does. The "tuning" kits
+(the constants are read from these) are those of fluid-soundfont-gm and
+musescore-general-soundfont, the two miked AVL kits of avldrums.lv2-soundfont (which
+scripts/setup unpacks into resources/sound-fonts) and four hydrogen kits (two of them
+electronic); the
+"held-out" kits (timgm6mb-soundfont and four other hydrogen kits, acoustic and
+electronic) are kept apart to check that measured constants carry over to kits they
+were not read from. A kit that lacks a piece a style plays (a pedal hat, a ride,
+toms) plays the nearest piece it has, and the truth names what was played; with no
+such piece the hits are left out of the performance and the truth alike. Kits that
 are not installed are skipped with a line on stderr.
 
 The variants the evaluation needs (other rates, lower levels) are made from the
@@ -31,8 +41,10 @@ import os
 import random
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 import mido
+import numpy as np
 
 # The AVL kits' package is unpacked by scripts/setup, never installed (its LV2 folder
 # without a manifest breaks Ardour).
@@ -46,11 +58,70 @@ SOUND_FONTS = {
 }
 # The AVL kits are melodic presets (bank 0) with GM drum keys: played on channel 1.
 MELODIC_KITS = {"avl-black-pearl", "avl-red-zeppelin"}
-# (sound font, drum program) of each kit; programs are the GM/GS kit numbers.
-TUNING_KITS = [(sf, p) for sf in ("fluidr3", "musescore") for p in (0, 8, 16, 24, 25, 32)]
-HELD_OUT_KITS = [("timgm6mb", 0), ("avl-black-pearl", 0), ("avl-red-zeppelin", 0)]
+# The AVL kits have four pieces: one rack tom (key 45) and one floor tom (41 and 43);
+# their keys 47, 48 and 50 play the rack tom's rim, a hi-hat swish and a crash. A fill
+# plays the drum it names on the two toms they have (the truth names them).
+AVL_TOMS = {50: 45, 48: 45, 47: 45, 45: 45, 43: 43, 41: 41}
+KIT_NOTES = {"avl-black-pearl": AVL_TOMS, "avl-red-zeppelin": AVL_TOMS}
 
 KICK, SNARE, CLOSED_HAT, OPEN_HAT, PEDAL_HAT, CRASH, RIDE = 36, 38, 42, 46, 44, 49, 51
+LOW_TOM, MID_TOM, HIGH_TOM = 45, 47, 50
+HI_HAT = (CLOSED_HAT, PEDAL_HAT, OPEN_HAT)
+
+# The multi-sampled kits of hydrogen-drumkits: for each GM note a style plays, the
+# kit's instrument that plays it and the GM note the truth then names (None: the kit
+# has no such piece, and the hit is left out).
+HYDROGEN = "/usr/share/hydrogen/data/drumkits"
+SAMPLED_KITS = {
+    "millo2": ("Millo_MultiLayered2", {
+        KICK: "Kick", SNARE: "Snare Rock", CLOSED_HAT: "Closed HH", PEDAL_HAT: "Pedal HH",
+        OPEN_HAT: "Open HH", CRASH: "Crash", RIDE: "Ride Rock", LOW_TOM: "Tom Low",
+        MID_TOM: "Tom Mid", HIGH_TOM: "Tom Hi"}),
+    "colombo": ("ColomboAcousticDrumkit", {
+        KICK: "BassDrum", SNARE: "Snare1", CLOSED_HAT: "Closed HH", PEDAL_HAT: "Pedal HH",
+        OPEN_HAT: "Open HH", CRASH: "crash16inch", RIDE: "ride-crash20inch", LOW_TOM: "Tom Low",
+        MID_TOM: "Tom Mid", HIGH_TOM: "Tom Hi"}),
+    "audiophob": ("Audiophob", {
+        KICK: "Kick", SNARE: "Snare Rock", CLOSED_HAT: "Closed HH", PEDAL_HAT: "Pedal HH",
+        OPEN_HAT: "Open HH", CRASH: "Crash", RIDE: "Ride Jazz", LOW_TOM: "Tom Low",
+        MID_TOM: "Tom Mid", HIGH_TOM: "Tom Hi"}),
+    "electric-empire": ("ElectricEmpireKit", {
+        KICK: "Kick Hard 1", SNARE: "Snare 1", CLOSED_HAT: "Hat Closed Bs", PEDAL_HAT: None,
+        OPEN_HAT: "Hat Op Dirty", CRASH: None, RIDE: None, LOW_TOM: "Drum 1", MID_TOM: None,
+        HIGH_TOM: None}),
+    "forzee": ("ForzeeStereo", {
+        KICK: 'Kick (Tama Superstar 22")', SNARE: "Snare (Pearl Free Floating Maple 14x3.5)",
+        CLOSED_HAT: 'Hi-Hat Closed (Paiste Alpha Metal edge 14")',
+        PEDAL_HAT: 'Hi-Hat Pedal (Paiste Alpha Metal edge 14")',
+        OPEN_HAT: 'Hi-Hat Open (Paiste Alpha Metal edge 14")', CRASH: None,
+        RIDE: 'Ride (Custom, Zagrebin 22")', LOW_TOM: 'Tom Low (Tama Superstar 16")',
+        MID_TOM: 'Tom Mid (Tama Superstar 13")', HIGH_TOM: 'Tom High (Tama Superstar 12")'}),
+    "bja-pacific": ("BJA_Pacific", {
+        KICK: "BassDrum", SNARE: "Snare", CLOSED_HAT: "Hi Hat Closed", PEDAL_HAT: None,
+        OPEN_HAT: "Hi Hat Opened", CRASH: "Crash Left", RIDE: "Ride", LOW_TOM: "Floor Tom",
+        MID_TOM: "Tom", HIGH_TOM: "Tom"}),
+    "hard-electro": ("HardElectro1", {
+        KICK: "Kick 1", SNARE: "Snare", CLOSED_HAT: "Closed HH 1", PEDAL_HAT: None,
+        OPEN_HAT: "Open HH", CRASH: None, RIDE: None, LOW_TOM: None, MID_TOM: None,
+        HIGH_TOM: None}),
+    "varibreaks": ("VariBreaks", {
+        KICK: "VariBreaks Kick 1", SNARE: "VariBreaks Snare 1", CLOSED_HAT: "VariBreaks Hat 1 Cl",
+        PEDAL_HAT: "VariBreaks Hat 1 Pd", OPEN_HAT: "VariBreaks Hat 1 Op", CRASH: None,
+        RIDE: None, LOW_TOM: "VariBreaks Tom Low", MID_TOM: "VariBreaks Tom Mid",
+        HIGH_TOM: "VariBreaks Tom Hi"}),
+}
+# A missing piece is played by the nearest one the kit has (None: left out).
+STAND_INS = {PEDAL_HAT: CLOSED_HAT, CRASH: RIDE, RIDE: CRASH}
+# Fill toms of other sizes play the nearest of the three tom sizes.
+TOM_SIZES = {41: LOW_TOM, 43: LOW_TOM, 45: LOW_TOM, 47: MID_TOM, 48: MID_TOM, 50: HIGH_TOM}
+
+# (kit source, program) of each kit; programs are the GM/GS kit numbers of a sound
+# font, 0 for a sampled kit.
+TUNING_KITS = [(sf, p) for sf in ("fluidr3", "musescore") for p in (0, 8, 16, 24, 25, 32)] + [
+    ("avl-black-pearl", 0), ("avl-red-zeppelin", 0), ("millo2", 0), ("colombo", 0),
+    ("audiophob", 0), ("electric-empire", 0)]
+HELD_OUT_KITS = [("timgm6mb", 0), ("forzee", 0), ("bja-pacific", 0), ("hard-electro", 0),
+                 ("varibreaks", 0)]
 TICKS = 480
 BARS = 8
 
@@ -184,8 +255,84 @@ def ride_swing(rng):
     return 132.0, humanize(rng, hits, 3.0, 132.0)
 
 
+def shuffle(rng):
+    """A 12/8 shuffle at 76 BPM: hats on every triplet eighth (the beats accented),
+    kicks on 1 and 3 (and sometimes the last triplet of 2), snares on 2 and 4."""
+    hits = []
+    for bar in range(BARS):
+        b = 4.0 * bar
+        if bar == 0:
+            hits.append((b, CRASH, 106))
+        for i in range(12):
+            if not (bar == 0 and i == 0):
+                hits.append((b + i / 3.0, CLOSED_HAT, (88 if i % 3 == 0 else 62) + rng.uniform(-6, 6)))
+        hits.append((b + 1.0, SNARE, 106 + rng.uniform(-6, 6)))
+        hits.append((b + 3.0, SNARE, 106 + rng.uniform(-6, 6)))
+        hits.append((b, KICK, 106 + rng.uniform(-6, 6)))
+        hits.append((b + 2.0, KICK, 100 + rng.uniform(-6, 6)))
+        if rng.random() < 0.5:
+            hits.append((b + 1.0 + 2.0 / 3.0, KICK, 88 + rng.uniform(-6, 6)))
+    return 76.0, humanize(rng, hits, 3.0, 76.0)
+
+
+def jazz(rng):
+    """A jazz ride groove at 144 BPM: the ride's spang-a-lang (every beat and the swung
+    upbeats of 2 and 4), the hi-hat pedal on 2 and 4, a feathered kick on every beat
+    (velocity 35-55) and snare comping on swung upbeats."""
+    hits = []
+    for bar in range(BARS):
+        b = 4.0 * bar
+        for beat in range(4):
+            hits.append((b + beat, RIDE, 88 + rng.uniform(-8, 8)))
+            if beat in (1, 3):
+                hits.append((b + beat + 2.0 / 3.0, RIDE, 72 + rng.uniform(-8, 8)))
+                hits.append((b + beat, PEDAL_HAT, 78 + rng.uniform(-6, 6)))
+            hits.append((b + beat, KICK, rng.uniform(35, 55)))
+        for beat in range(4):
+            if rng.random() < 0.3:
+                hits.append((b + beat + 2.0 / 3.0, SNARE, 64 + rng.uniform(-10, 10)))
+    return 144.0, humanize(rng, hits, 3.0, 144.0)
+
+
+def metal(rng):
+    """Metal at 180 BPM: a sixteenth-note double kick throughout (83 ms apart), the
+    snare on 2 and 4 struck with a kick, eighth-note closed hats and a crash with the
+    kick on every bar's first beat."""
+    hits = []
+    for bar in range(BARS):
+        b = 4.0 * bar
+        hits.append((b, CRASH, 110))
+        for i in range(16):
+            hits.append((b + 0.25 * i, KICK, 100 + rng.uniform(-8, 8)))
+        for i in range(1, 8):
+            hits.append((b + 0.5 * i, CLOSED_HAT, (90 if i % 2 == 0 else 76) + rng.uniform(-6, 6)))
+        hits.append((b + 1.0, SNARE, 112 + rng.uniform(-6, 6)))
+        hits.append((b + 3.0, SNARE, 112 + rng.uniform(-6, 6)))
+    return 180.0, humanize(rng, hits, 2.0, 180.0)
+
+
+def four_on_the_floor(rng):
+    """Four-on-the-floor at 124 BPM: a kick on every beat, the backbeat snare on 2 and
+    4 struck with its kick, closed hats on the beats and open hats on the offbeats
+    (each closed by the next closed hat)."""
+    hits = []
+    for bar in range(BARS):
+        b = 4.0 * bar
+        if bar == 0:
+            hits.append((b, CRASH, 104))
+        for beat in range(4):
+            hits.append((b + beat, KICK, 106 + rng.uniform(-6, 6)))
+            if not (bar == 0 and beat == 0):
+                hits.append((b + beat, CLOSED_HAT, 70 + rng.uniform(-6, 6)))
+            hits.append((b + beat + 0.5, OPEN_HAT, 86 + rng.uniform(-6, 6)))
+        hits.append((b + 1.0, SNARE, 104 + rng.uniform(-6, 6)))
+        hits.append((b + 3.0, SNARE, 104 + rng.uniform(-6, 6)))
+    return 124.0, humanize(rng, hits, 2.0, 124.0)
+
+
 STYLES = {"rock": rock, "funk": funk, "triplet": triplet_half_time, "doubles": double_kick,
-          "fills": tom_fills, "ride": ride_swing}
+          "fills": tom_fills, "ride": ride_swing, "shuffle": shuffle, "jazz": jazz,
+          "metal": metal, "four": four_on_the_floor}
 
 
 def write_midi(path, bpm, program, hits, channel=9):
@@ -230,6 +377,89 @@ def render(sound_font, midi, wav):
     os.replace(tmp, wav)
 
 
+def decoded(path, cache={}):
+    """A sample file as mono float32 at 44.1 kHz (sox decodes WAV and FLAC and
+    converts the rate)."""
+    if path not in cache:
+        raw = subprocess.run(["sox", "-V1", path, "-t", "f32", "-r", "44100", "-c", "1", "-"],
+                             check=True, capture_output=True).stdout
+        cache[path] = np.frombuffer(raw, dtype=np.float32)
+    return cache[path]
+
+
+def sampled_kit(folder):
+    """The instruments of a hydrogen drumkit.xml by name: (gain, mute group, layers),
+    each layer (least velocity, most velocity, gain, sample path)."""
+    root = ET.parse(os.path.join(folder, "drumkit.xml")).getroot()
+    ns = root.tag.split("}")[0] + "}" if root.tag.startswith("{") else ""
+    kit = {}
+    for ins in root.iter(ns + "instrument"):
+        name = ins.findtext(ns + "name")
+        gain = float(ins.findtext(ns + "gain") or 1) * float(ins.findtext(ns + "volume") or 1)
+        group = int(ins.findtext(ns + "muteGroup") or -1)
+        layers = [(float(l.findtext(ns + "min")), float(l.findtext(ns + "max")),
+                   float(l.findtext(ns + "gain") or 1), os.path.join(folder, l.findtext(ns + "filename")))
+                  for l in ins.iter(ns + "layer")]
+        if not layers and ins.findtext(ns + "filename"):
+            layers = [(0.0, 1.0, 1.0, os.path.join(folder, ins.findtext(ns + "filename")))]
+        if name and layers:
+            kit[name] = (gain, group, layers)
+    return kit
+
+
+def sampled_note(pieces, note):
+    """The GM note a sampled kit plays for `note` (its stand-in, or None)."""
+    note = TOM_SIZES.get(note, note)
+    if pieces.get(note) is None:
+        note = STAND_INS.get(note)
+    return note if note is not None and pieces.get(note) is not None else None
+
+
+def render_sampled(kit_name, hits, wav):
+    """Plays `hits` (ms, GM note, velocity) on a hydrogen kit, as Hydrogen does: the
+    velocity layer holding velocity / 127, scaled by the velocity, the layer's and the
+    instrument's gain; a hi-hat stroke (closed, pedal, open) chokes the hi-hat still
+    ringing, and an instrument's mute group its other members, in 5 ms. Written at
+    44.1 kHz, 24-bit, peak -6 dBFS."""
+    folder, pieces = SAMPLED_KITS[kit_name]
+    kit = sampled_kit(os.path.join(HYDROGEN, folder))
+    rate = 44100
+    end = int((max(ms for ms, _, _ in hits) / 1000.0 + 3.0) * rate)
+    out = np.zeros(end, dtype=np.float64)
+    voices = []  # (start, stop, samples, gain, choke group)
+    fade = int(0.005 * rate)
+    for ms, note, vel in sorted(hits):
+        name = pieces[note]
+        gain, group, layers = kit[name]
+        v = vel / 127.0
+        layer = next((l for l in layers if l[0] <= v <= l[1]), layers[-1])
+        x = decoded(layer[3])
+        start = int(round(ms / 1000.0 * rate))
+        choke = "hat" if note in HI_HAT else (group if group >= 0 else None)
+        if choke is not None:
+            for i, (s0, s1, sx, sg, sc) in enumerate(voices):
+                if sc == choke and s1 > start:
+                    voices[i] = (s0, min(s1, start + fade), sx, sg, sc)
+        voices.append((start, min(end, start + len(x)), x, v * layer[2] * gain, choke))
+    for s0, s1, x, g, _ in voices:
+        n = max(0, min(s1, s0 + len(x), end) - s0)
+        seg = x[:n].astype(np.float64) * g
+        full = min(len(x), end - s0)
+        if n < full:  # choked: fade out over the last 5 ms
+            k = min(fade, n)
+            seg[n - k:] *= np.linspace(1.0, 0.0, k)
+        out[s0:s0 + n] += seg
+    peak = float(np.max(np.abs(out))) or 1.0
+    out *= 10 ** (-6 / 20.0) / peak
+    raw = wav + ".raw.f32"
+    out.astype(np.float32).tofile(raw)
+    tmp = wav + ".tmp.wav"
+    subprocess.run(["sox", "-V1", "-t", "f32", "-r", str(rate), "-c", "1", raw, "-b", "24", tmp],
+                   check=True)
+    os.remove(raw)
+    os.replace(tmp, wav)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("out")
@@ -241,7 +471,8 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     pieces = []
     for sf, program in kits:
-        path = SOUND_FONTS[sf]
+        sampled = sf in SAMPLED_KITS
+        path = os.path.join(HYDROGEN, SAMPLED_KITS[sf][0]) if sampled else SOUND_FONTS[sf]
         if not os.path.exists(path):
             print(f"skipped {sf}: {path} is not installed", file=sys.stderr)
             continue
@@ -252,8 +483,17 @@ def main():
             rng = random.Random(f"{args.seed}-{name}")
             bpm, hits = style(rng)
             base = os.path.join(args.out, kit, name)
+            if sampled:
+                pieces_of = SAMPLED_KITS[sf][1]
+                hits = [(ms, sampled_note(pieces_of, n), v) for ms, n, v in hits]
+                hits = [h for h in hits if h[1] is not None]
+            elif sf in KIT_NOTES:
+                hits = [(ms, KIT_NOTES[sf].get(n, n), v) for ms, n, v in hits]
             hits = write_midi(base + ".mid", bpm, program, hits, 0 if sf in MELODIC_KITS else 9)
-            render(path, base + ".mid", base + ".wav")
+            if sampled:
+                render_sampled(sf, hits, base + ".wav")
+            else:
+                render(path, base + ".mid", base + ".wav")
             truth = {"kit": kit, "style": name, "bpm": bpm,
                      "held_out": (sf, program) in HELD_OUT_KITS,
                      "hits": [{"ms": ms, "note": n, "velocity": v} for ms, n, v in hits]}

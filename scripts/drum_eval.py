@@ -21,7 +21,18 @@ it). Each triplet piece also runs with the job's default quantization (1/16,
 strength 0.85): printed is the tempo it read and how far the written kick nearest
 each played downbeat kick lies from it, at most. Then per variant each family's mean and smallest F1 and the largest
 difference from the 44.1 kHz full-level figure of the same piece (the tom F1
-as mean and smallest over the pieces with toms). Not a test.
+as mean and smallest over the pieces with toms).
+
+Then what a drummer reads (drummer_table): per kit and piece the hat articulation
+(of the played hi-hats matched to a written hi-hat, how many were written closed,
+open or pedal as played), the ride-or-crash articulation the same way, the snares
+played with a kick of which both were written, the tom F1 or phantom toms, and
+whether the piece passes (kick, snare and hi-hat F1 >= 0.9, hat articulation >= 90 %,
+no phantom tom, tom F1 >= 0.8 where toms are played); then per kit set and style the
+pieces passing. With --variants all the same take is also brought to peaks of -1,
+-7 and -24 dBFS, and level_table prints per level and rate the largest difference of
+any piece-family from the -7 dBFS figure and how many move more than 0.02. Not a
+test.
 """
 
 import argparse
@@ -37,6 +48,10 @@ FAMILIES = {"kick": {35, 36}, "snare": {37, 38, 40}, "hat": {42, 44, 46},
 TOLERANCE_MS = 50.0
 VARIANTS = [("44.1k", 44100, 0), ("48k", 48000, 0), ("88.2k", 88200, 0), ("96k", 96000, 0),
             ("-12dB", 44100, -12), ("-24dB", 44100, -24)]
+# Takes brought to a peak level (dBFS), at 44.1 kHz: a hot take, the reference level
+# and a quiet one (see level_table).
+PEAK_VARIANTS = [("-1dBFS", -1), ("-7dBFS", -7), ("-24dBFS", -24)]
+REFERENCE_LEVEL = "-7dBFS"
 
 
 def f1(truth, found, tol=TOLERANCE_MS):
@@ -65,8 +80,8 @@ def merged(times, within=10.0):
     return out
 
 
-def variant_file(corpus, wav, name, rate, gain):
-    if rate == 44100 and gain == 0:
+def variant_file(corpus, wav, name, rate, gain, peak=None):
+    if rate == 44100 and gain == 0 and peak is None:
         return os.path.join(corpus, wav)
     out = os.path.join(corpus, "variants", wav[:-4] + f"-{name}.wav")
     if not os.path.exists(out):
@@ -75,6 +90,8 @@ def variant_file(corpus, wav, name, rate, gain):
         cmd = ["sox", "-V1", os.path.join(corpus, wav), "-b", "24", tmp]
         if gain:
             cmd += ["gain", str(gain)]
+        if peak is not None:
+            cmd += ["gain", "-n", str(peak)]
         if rate != 44100:
             cmd += ["rate", "-v", str(rate)]
         subprocess.run(cmd, check=True)
@@ -142,6 +159,121 @@ def score(truth, hits):
     return row
 
 
+# The hi-hat's articulations and the two other cymbals, as their GM notes.
+HAT_NOTES = {42: "closed", 44: "pedal", 46: "open"}
+CYMBAL_NOTES = {49: "crash", 57: "crash", 51: "ride", 59: "ride", 53: "ride"}
+# A kick and a snare played within this many ms of each other are struck together.
+TOGETHER_MS = 15.0
+
+
+def matched_pairs(truth, found, tol=TOLERANCE_MS):
+    """(truth index, found index) of the one-to-one matching that f1 counts."""
+    pairs = sorted((abs(t - f), i, j) for i, t in enumerate(truth) for j, f in enumerate(found)
+                   if abs(t - f) <= tol)
+    used_t, used_f, out = set(), set(), []
+    for _, i, j in pairs:
+        if i not in used_t and j not in used_f:
+            used_t.add(i)
+            used_f.add(j)
+            out.append((i, j))
+    return out
+
+
+def articulation(truth, hits, notes):
+    """Of the played hits of `notes` matched to a written hit of the same notes (as
+    the family F1 matches them), how many were written in the played articulation:
+    (right, matched)."""
+    played = [(h["ms"], notes[h["note"]]) for h in truth if h["note"] in notes]
+    written = [(ms, notes[n]) for ms, n in hits if n in notes]
+    pairs = matched_pairs([t for t, _ in played], [t for t, _ in written])
+    return sum(1 for i, j in pairs if played[i][1] == written[j][1]), len(pairs)
+
+
+def struck_together(truth, hits):
+    """Of the snares played with a kick (within TOGETHER_MS), how many have both a
+    written kick and a written snare within the tolerance: (both, played)."""
+    kicks = [h["ms"] for h in truth if h["note"] in FAMILIES["kick"]]
+    snares = [h["ms"] for h in truth if h["note"] in FAMILIES["snare"]
+              and any(abs(h["ms"] - k) <= TOGETHER_MS for k in kicks)]
+    near = lambda t, fam: any(abs(ms - t) <= TOLERANCE_MS for ms, n in hits if n in FAMILIES[fam])
+    return sum(1 for t in snares if near(t, "kick") and near(t, "snare")), len(snares)
+
+
+def drummer_score(truth, hits):
+    """The figures a drummer reads beside the family F1: hat and cymbal articulation
+    and the kick-and-snare strokes (see articulation and struck_together)."""
+    hat_right, hat_matched = articulation(truth, hits, HAT_NOTES)
+    cym_right, cym_matched = articulation(truth, hits, CYMBAL_NOTES)
+    both, together = struck_together(truth, hits)
+    return {"hat_right": hat_right, "hat_matched": hat_matched, "cymbal_right": cym_right,
+            "cymbal_matched": cym_matched, "together_both": both, "together": together}
+
+
+def passes(r):
+    """A piece passes when kick, snare and hi-hat F1 are each at least 0.9 (a family
+    it does not play counts 1), at least 90 % of its matched hats are in the played
+    articulation, it writes no phantom tom and, where toms are played, tom F1 is at
+    least 0.8."""
+    hats = r["hat_right"] / r["hat_matched"] if r["hat_matched"] else 1.0
+    toms = r["tom"] >= 0.8 if r["played_toms"] else r["toms"] == 0
+    return min(r["kick"], r["snare"], r["hat"]) >= 0.9 and hats >= 0.9 and toms
+
+
+def ratio(a, b):
+    return f"{a / b:.2f}" if b else "-   "
+
+
+def drummer_table(pieces, results):
+    """Per kit and style: kick, snare and hi-hat F1, hat articulation, ride-vs-crash,
+    kick+snare both written, tom F1 / phantom toms and whether the piece passes; then
+    the pieces passing per kit set and style."""
+    print("\nkit                 piece    kick  snare hat   hat-art cym-art k+s   tom/phantom  pass")
+    for piece in pieces:
+        r = results[(piece["kit"], piece["style"], "44.1k")]
+        tom = f"{r['tom']:.2f}" if r["played_toms"] else f"-/{r['toms']}"
+        mark = " (held out)" if piece["held_out"] else ""
+        print(f"{piece['kit']:<19} {piece['style']:<8} {r['kick']:.2f}  {r['snare']:.2f}  "
+              f"{r['hat']:.2f}  {ratio(r['hat_right'], r['hat_matched']):<7} "
+              f"{ratio(r['cymbal_right'], r['cymbal_matched']):<7} "
+              f"{ratio(r['together_both'], r['together']):<5} {tom:<12} "
+              f"{'yes' if passes(r) else 'no'}{mark}")
+    styles = list(dict.fromkeys(p["style"] for p in pieces))
+    for held in (False, True):
+        group = [p for p in pieces if p["held_out"] == held]
+        if not group:
+            continue
+        print(f"\n{'held-out' if held else 'tuning'} kits: pieces passing, and over all pieces "
+              "hat articulation right and kick+snare both written")
+        for style in styles:
+            rs = [results[(p["kit"], p["style"], "44.1k")] for p in group if p["style"] == style]
+            ok = sum(1 for r in rs if passes(r))
+            hr, hm = sum(r["hat_right"] for r in rs), sum(r["hat_matched"] for r in rs)
+            tb, tt = sum(r["together_both"] for r in rs), sum(r["together"] for r in rs)
+            print(f"  {style:<8} {ok:>3} of {len(rs):<3} hat-art {ratio(hr, hm):<5} "
+                  f"k+s {tb}/{tt}")
+
+
+def level_table(pieces, results, names):
+    """Per variant in `names`: the largest difference of any family F1 of any piece
+    from the same piece at REFERENCE_LEVEL, and how many piece-families move more
+    than 0.02."""
+    fams = ("kick", "snare", "hat", "tom", "any")
+    print(f"\nlevels and rates against {REFERENCE_LEVEL} at 44.1 kHz: largest |difference|, "
+          "piece-families moving more than 0.02")
+    for name in names:
+        diffs = []
+        for p in pieces:
+            a, b = results[(p["kit"], p["style"], name)], results[(p["kit"], p["style"],
+                                                                   REFERENCE_LEVEL)]
+            for fam in fams:
+                if fam == "tom" and not b["played_toms"]:
+                    continue
+                diffs.append((abs(a[fam] - b[fam]), p["kit"], p["style"], fam))
+        worst = max(diffs) if diffs else (0, "-", "-", "-")
+        over = sum(1 for d in diffs if d[0] > 0.02)
+        print(f"  {name:<8} {worst[0]:.2f} ({worst[1]} {worst[2]} {worst[3]})  {over} of {len(diffs)}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("corpus")
@@ -157,6 +289,7 @@ def main():
     with open(os.path.join(args.corpus, "corpus.json")) as f:
         pieces = json.load(f)["pieces"]
     variants = VARIANTS if args.variants == "all" else VARIANTS[:1]
+    peaks = PEAK_VARIANTS if args.variants == "all" else []
 
     jobs = []
     for piece in pieces:
@@ -165,6 +298,9 @@ def main():
         for name, rate, gain in variants:
             jobs.append((piece, truth, name, variant_file(args.corpus, piece["wav"], name, rate,
                                                           gain)))
+        for name, peak in peaks:
+            jobs.append((piece, truth, name, variant_file(args.corpus, piece["wav"], name, 44100,
+                                                          0, peak)))
     results = {}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         futures = {pool.submit(transcribe, tool, path, args.strength): (piece, truth, name)
@@ -177,6 +313,7 @@ def main():
                 print(f"{key}: {error}", file=sys.stderr)
                 hits = []
             results[key] = score(truth, hits)
+            results[key].update(drummer_score(truth, hits))
 
     # The triplet pieces once more, as the job quantizes them by default.
     downbeats = {}
@@ -235,6 +372,9 @@ def main():
             tempo_text = "-" if tempo is None else f"{tempo:.1f}"
             error_text = "-" if error is None else f"{error:.0f}"
             print(f"{kit:<19} {tempo_text:>6}  {error_text}")
+    drummer_table(pieces, results)
+    if peaks:
+        level_table(pieces, results, [n for n, _ in peaks] + ["48k", "96k"])
     if args.json:
         out = [{"kit": k, "style": s, "variant": v, **r} for (k, s, v), r in sorted(results.items())]
         with open(args.json + ".tmp", "w") as f:

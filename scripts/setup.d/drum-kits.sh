@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The two AVL acoustic drum kits that the drum transcription's corpus holds out
-# (scripts/drum_corpus.py), into resources/sound-fonts/ (never committed). Their Debian
+# The two miked AVL acoustic drum kits of the drum transcription's corpus (its tuning
+# kits, scripts/drum_corpus.py), into resources/sound-fonts/ (never committed). Their Debian
 # package, avldrums.lv2-soundfont, also lays the kits out as an LV2 bundle folder
 # without a manifest, which makes Ardour's plug-in scan fail and its export abort, so
 # the package is downloaded and unpacked here, never installed. Idempotent and quiet.

@@ -106,23 +106,45 @@ TEST(TempoHistogram, VotesOfKicksAndSnares) {
   EXPECT_FALSE(flams->confident);
 }
 
-TEST(DrumLevel, QuietTakesAreRaisedOnly) {
+TEST(DrumLevel, EveryTakeButANearSilentOneIsBroughtToTheAnalysisPeak) {
   struct Case {
     float peak;
     float want_gain;
   };
-  const Case cases[] = {{0.3f, 0.85f / 0.3f},
-                        {0.7f, 1.0f},
-                        {0.001f, 1.0f},
-                        {0.65f, 1.0f},
-                        {0.0021f, 0.85f / 0.0021f}};
+  // Hot takes are lowered as quiet ones are raised: a take at -1 dBFS must read as
+  // the same take at -7 dBFS does.
+  const Case cases[] = {
+      {0.3f, 0.85f / 0.3f},   {0.7f, 0.85f / 0.7f},       {0.001f, 1.0f},           {0.002f, 1.0f},
+      {0.65f, 0.85f / 0.65f}, {0.0021f, 0.85f / 0.0021f}, {0.891f, 0.85f / 0.891f}, {1.0f, 0.85f}};
   for (const Case& c : cases) {
     std::vector<float> x{0.0f, c.peak, -0.5f * c.peak, NAN};
+    EXPECT_EQ(drum_level_gain(x), c.want_gain) << c.peak;
     normalize_drum_level(x);
     EXPECT_EQ(x[1], c.peak * c.want_gain) << c.peak;
     EXPECT_EQ(x[2], std::clamp(-0.5f * c.peak * c.want_gain, -1.0f, 1.0f)) << c.peak;
     EXPECT_TRUE(std::isnan(x[3]));
   }
+}
+
+TEST(DrumLevel, ATakeIsMeasuredByItsSignalsPeakNotItsSamples) {
+  // A burst of a 11025 Hz tone: at 44.1 kHz its samples fall 45 degrees off its
+  // crests and read 0.71 of them, at 96 kHz they come within 1 % of them. Brought to
+  // the analysis level by its samples' peak the same take would read 3 dB louder at
+  // 44.1 kHz; by the signal's peak it reads the same at both rates.
+  const auto burst = [](double rate) {
+    std::vector<float> x(static_cast<std::size_t>(0.05 * rate), 0.0f);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double t = static_cast<double>(i) / rate;
+      x[i] = static_cast<float>(
+          0.5 * std::exp(-t / 0.02) *
+          std::sin(2.0 * std::numbers::pi * 11025.0 * t + 0.25 * std::numbers::pi));
+    }
+    return x;
+  };
+  const std::vector<float> at_44 = burst(44100.0), at_96 = burst(96000.0);
+  EXPECT_NEAR(true_peak(at_44), 0.5f, 0.005f);
+  EXPECT_NEAR(true_peak(at_96), 0.5f, 0.005f);
+  EXPECT_NEAR(drum_level_gain(at_44), drum_level_gain(at_96), 0.01f * drum_level_gain(at_96));
 }
 
 // Eight bars at 120 BPM: a decaying 60 Hz burst on beats 1 and 3, a noise-like burst
@@ -201,8 +223,8 @@ TEST(DrumAnalysisPass, TheSameGrooveGivesTheSameHitsAtEveryRate) {
       const DrumScoreEvent& e = result->events[i];
       const DrumScoreEvent& want = reference->events[i];
       EXPECT_EQ(e.piece, want.piece) << rate << " Hz, hit " << i;
-      EXPECT_LE(std::max(e.timestampMs, want.timestampMs) - std::min(e.timestampMs, want.timestampMs),
-                1u)
+      EXPECT_LE(
+          std::max(e.timestampMs, want.timestampMs) - std::min(e.timestampMs, want.timestampMs), 1u)
           << rate << " Hz, hit " << i;
     }
     EXPECT_NEAR(result->tempo_bpm, reference->tempo_bpm, 0.5f) << rate;
@@ -218,8 +240,10 @@ TEST(DrumAnalysisPass, AHitOnTheFirstSampleIsOneHitAtZero) {
                                 groove.mono.begin() + kick_start + kRate / 2);
   std::vector<float> late(3 * kRate / 2, 0.0f);
   late.insert(late.end(), kick.begin(), kick.end());
-  const auto first = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), kick, kRate), 0.62f);
-  const auto later = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), late, kRate), 0.62f);
+  const auto first =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), kick, kRate), 0.62f);
+  const auto later =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), late, kRate), 0.62f);
   ASSERT_TRUE(first && later);
   ASSERT_EQ(later->events.size(), 1u);
   ASSERT_EQ(first->events.size(), 1u);
@@ -236,13 +260,13 @@ TEST(DrumAnalysisPass, AKickWhoseDecayBeatsIsOneKick) {
     const std::size_t start = (250 + 1000 * k) * kRate / 1000;
     for (std::size_t i = 0; i < kRate * 6 / 10; ++i) {
       const double t = static_cast<double>(i) / kRate;
-      take[start + i] = static_cast<float>(
-          0.5 * std::exp(-t * 6.0) *
-          (std::sin(2.0 * std::numbers::pi * 55.0 * t) +
-           0.35 * std::sin(2.0 * std::numbers::pi * 68.0 * t)));
+      take[start + i] = static_cast<float>(0.5 * std::exp(-t * 6.0) *
+                                           (std::sin(2.0 * std::numbers::pi * 55.0 * t) +
+                                            0.35 * std::sin(2.0 * std::numbers::pi * 68.0 * t)));
     }
   }
-  const auto result = analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
+  const auto result =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
   ASSERT_TRUE(result);
   std::vector<std::uint64_t> kicks;
   for (const DrumScoreEvent& e : result->events)
@@ -414,6 +438,91 @@ TEST(DrumAnalysisPass, AQuietStrokeInsideARepeatedKicksRingIsASnare) {
     EXPECT_EQ(snares, c.slot == R::stroke ? 1u : 0u);
     if (!c.crash) {
       EXPECT_EQ(hats_at_slot, 1u);  // a crash's wash covers that hat
+    }
+  }
+}
+
+// A struck kick: a 55 Hz head whose pitch falls from 200 Hz (12 ms time constant),
+// decaying with `decay_s`, and a beater's click; t in seconds.
+double struck_kick(double t, double decay_s = 0.15) {
+  const double pi = std::numbers::pi;
+  const double cycles = 55.0 * t + 145.0 * 0.012 * (1.0 - std::exp(-t / 0.012));
+  return 0.5 * std::exp(-t / decay_s) * std::sin(2.0 * pi * cycles) +
+         0.08 * std::exp(-t / 0.004) * std::sin(2.0 * pi * 2500.0 * t);
+}
+
+TEST(DrumAnalysisPass, FastDoubleKicksAreKicksAndNoTom) {
+  // Sixteenth-note kicks at 180 BPM (83.3 ms apart) and at 144 BPM (104 ms): each
+  // next stroke comes inside the windows that read how the one before rings (its
+  // tail 38-95 ms after it, a tom's ring 100-190 ms). Read past the next attack, the
+  // next beater's falling pitch made the tail a tom's; every stroke is one kick.
+  for (const double gap_ms : {83.3, 104.2}) {
+    SCOPED_TRACE(gap_ms);
+    constexpr int kStrokes = 32;
+    std::vector<float> take(
+        static_cast<std::size_t>((0.5 + kStrokes * gap_ms / 1000.0 + 1.0) * kRate), 0.0f);
+    for (int k = 0; k < kStrokes; ++k) {
+      const auto start = static_cast<std::size_t>((250.0 + k * gap_ms) / 1000.0 * kRate);
+      for (std::size_t i = 0; i < kRate / 2 && start + i < take.size(); ++i)
+        take[start + i] += static_cast<float>(struck_kick(static_cast<double>(i) / kRate));
+    }
+    const auto result =
+        analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
+    ASSERT_TRUE(result);
+    std::size_t kicks = 0, others = 0;
+    for (const DrumScoreEvent& e : result->events) (e.piece == DrumPiece::kick ? kicks : others)++;
+    EXPECT_EQ(kicks, static_cast<std::size_t>(kStrokes));
+    EXPECT_EQ(others, 0u);
+  }
+}
+
+TEST(DrumAnalysisPass, AKickAndASnareStruckTogetherAreBothWritten) {
+  // Four-on-the-floor at 120 BPM for four bars: a kick on every beat, and on 2 and 4
+  // a snare struck with it (a 190 Hz shell and its wires' noise, 24 partials from
+  // 300 Hz to 12 kHz). The loud kick's low attack hides the snare's attack from
+  // fixed shares of it; read against this take's own kicks alone, it is a snare.
+  // Where the shell rings on over the kick's tail, the tail reads as a snare's body
+  // (low-mid over deep); the kick's head still sounds as deep as the take's kicks.
+  struct Case {
+    double shell, shell_decay_s;
+  };
+  for (const Case c : {Case{0.25, 0.05}, Case{0.7, 0.12}}) {
+    SCOPED_TRACE(c.shell);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::pair<double, double>> wires;  // Hz, phase
+    for (int k = 0; k < 24; ++k)
+      wires.emplace_back(300.0 * std::pow(40.0, unit(rng)), 2.0 * std::numbers::pi * unit(rng));
+    const double pi = std::numbers::pi;
+    std::vector<float> take(static_cast<std::size_t>(9.0 * kRate), 0.0f);
+    constexpr int kBeats = 16;
+    for (int beat = 0; beat < kBeats; ++beat) {
+      const auto start = static_cast<std::size_t>((250.0 + 500.0 * beat) / 1000.0 * kRate);
+      for (std::size_t i = 0; i < kRate / 2; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        double x = struck_kick(t, 0.08);
+        if (beat % 2 == 1) {
+          double noise = 0.0;
+          for (const auto& [hz, phase] : wires) noise += std::sin(2.0 * pi * hz * t + phase);
+          x += c.shell * std::exp(-t / c.shell_decay_s) * std::sin(2.0 * pi * 190.0 * t) +
+               0.03 * std::exp(-t / 0.06) * noise;
+        }
+        take[start + i] += static_cast<float>(x);
+      }
+    }
+    const auto result =
+        analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
+    ASSERT_TRUE(result);
+    for (int beat = 0; beat < kBeats; ++beat) {
+      const double at_ms = 250.0 + 500.0 * beat;
+      std::size_t kicks = 0, snares = 0;
+      for (const DrumScoreEvent& e : result->events) {
+        if (std::fabs(static_cast<double>(e.timestampMs) - at_ms) > 20.0) continue;
+        kicks += e.piece == DrumPiece::kick;
+        snares += e.piece == DrumPiece::snare;
+      }
+      EXPECT_EQ(kicks, 1u) << "beat " << beat;
+      EXPECT_EQ(snares, beat % 2 == 1 ? 1u : 0u) << "beat " << beat;
     }
   }
 }

@@ -63,6 +63,33 @@ TEST(OnsetPeaks, GapKeepsTheLargerOfTwoCloseKickPeaks) {
   EXPECT_NO_THROW(pick_onset_peaks(nan_start, kRate, 34.0, 0.5f, 0.8084f, 0.06f));
 }
 
+TEST(OnsetPeaks, ASwellWithoutAnAttackNeverReplacesTheStrokesPeak) {
+  // A stroke's peak at frame 20 and a larger one 7 hops later, inside the kick band's
+  // gap: the larger one replaces it unless only the stroke rises as a stroke does.
+  struct Case {
+    bool first_rises, second_rises;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {true, false, {20}},   // the stroke's own decay swelling again
+      {true, true, {27}},    // two strokes: the larger
+      {false, false, {27}},  // neither rises: the larger
+      {false, true, {27}},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> v(60, 0.0f);
+    v[20] = 0.5f;
+    v[27] = 0.8f;
+    bool attack[60] = {};
+    attack[20] = c.first_rises;
+    attack[27] = c.second_rises;
+    EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 64.0, 0.62f, 1.05f * 0.86f, 0.14f,
+                                         kLeastOnsetThreshold, {}, attack)),
+              c.want)
+        << c.first_rises << " " << c.second_rises;
+  }
+}
+
 TEST(OnsetPeaks, ThresholdFollowsTheLocalMedian) {
   // A bed of 0.2 with one value of 0.5: the local gain at sensitivity 0 (0.903 x
   // 2.55 = 2.30) times the median 0.2 is 0.46 plus 0.55 x the global threshold.
@@ -87,6 +114,18 @@ TEST(OnsetPeaks, TheLocalThresholdReadsOnlyTheFramesMarkedOutside) {
   EXPECT_TRUE(pick_onset_peaks(v, kRate, 34.0, 1.0f, 0.8084f, 0.06f, 0.010f).empty());
   EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 34.0, 1.0f, 0.8084f, 0.06f, 0.010f, outside)),
             (std::vector<std::size_t>{5, 38}));
+
+  // Inside a run of marked frames (a kick spilling into the snare band on every
+  // sixteenth note rings them all) one frame outside beside the maximum tells nothing
+  // of the bed, and the whole window counts: a hat of 0.3 on a bed of 0.05.
+  std::vector<float> run(80, 0.05f);
+  run[40] = 0.3f;
+  bool marked[80] = {};
+  marked[39] = true;
+  EXPECT_EQ(frames_of(pick_onset_peaks(run, kRate, 34.0, 0.62f, 0.8084f, 0.06f, 0.010f, marked)),
+            frames_of(pick_onset_peaks(run, kRate, 34.0, 0.62f, 0.8084f, 0.06f, 0.010f)));
+  EXPECT_EQ(frames_of(pick_onset_peaks(run, kRate, 34.0, 0.62f, 0.8084f, 0.06f, 0.010f, marked)),
+            (std::vector<std::size_t>{40}));
 }
 
 TEST(OnsetCandidates, ThinsToMoreThanThreeFramesApart) {
@@ -129,6 +168,40 @@ TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   // kick rising less than tenfold also needs its beater: a low-mid rise of 0.085 of
   // its level's rise (0.03 of 0.3 is; 0.02 is a room's swell).
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 100, 140}));
+}
+
+TEST(OnsetCandidates, TheNextStrokeOfADoubleKickRisesOutOfTheFallingRing) {
+  // A kick at frame 20 (level 0.5) whose ring falls from 0.45 to 0.35, 0.17 and 0.1
+  // over the frames before a second kick-band peak `gap` frames later, which rises to
+  // `second` with its beater. The higher of the two frames before its onset window
+  // (0.35) holds the ring, not the level the new stroke rises from: where the ring
+  // still falls there, it falls on into the window. 13-22 frames is a double kick at
+  // 120-200 BPM; nearer, a second rise is the first stroke's own.
+  struct Case {
+    std::size_t gap;
+    float second;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {15, 0.48f, {20, 35}},  // sixteenth notes at 180 BPM
+      {15, 0.38f, {20}},      // below 0.8 of the first stroke: a swell of its ring
+      {11, 0.48f, {20}},      // 64 ms on
+      {26, 0.48f, {20}},      // 150 ms on: no double kick, a swell by its own attack
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].kick_flux = 1.0f;
+    for (std::size_t i = 19; i <= 23; ++i) frames[i].deep_mag = 0.5f;
+    const std::size_t n = 20 + c.gap;
+    for (std::size_t i = 24; i < n - 3; ++i) frames[i].deep_mag = 0.45f;
+    frames[n - 3].deep_mag = 0.35f;
+    frames[n - 2].deep_mag = 0.17f;
+    frames[n - 1].deep_mag = 0.1f;
+    frames[n].kick_flux = 1.0f;
+    frames[n].low_mid_rise = 0.05f;
+    for (std::size_t i = n; i <= n + 3; ++i) frames[i].deep_mag = c.second;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.gap << " " << c.second;
+  }
 }
 
 TEST(OnsetCandidates, AKickInARingRisesAboveTheRingBeforeIt) {
@@ -385,6 +458,30 @@ TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   }
 }
 
+TEST(DrumHits, TheHiHatIsOneInstrumentForItsRetriggerGap) {
+  // A hat stroke at frame 20 whose sustain the next attack (frame 28) leaves unread,
+  // so it is closed; that next hat rings on at an open hat's sustain. Its samples put
+  // it 30 ms after the first (as the retrigger test places them): within the hats'
+  // 34 ms gap it is the same hi-hat struck once, one hit, whichever articulation each
+  // reads. 40 ms after, it is a stroke of its own.
+  for (const auto& [after_ms, want] : {std::pair{30u, 1u}, std::pair{40u, 2u}}) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 1000);
+    const auto second_sample =
+        static_cast<std::size_t>(std::ceil((139.0 + after_ms - 0.5) * kRate / 1000.0));
+    p.closed_hat(28, second_sample);
+    for (std::size_t i = 29; i < 120; ++i) p.frames[i].presence_mag = 0.3f;
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    ASSERT_EQ(got.size(), want) << after_ms;
+    EXPECT_EQ(got[0], DrumPiece::closed_hat) << after_ms;
+    if (want == 2) {
+      EXPECT_EQ(got[1], DrumPiece::open_hat);
+    }
+  }
+}
+
 TEST(DrumHits, AHatPeakInAFallingRingIsTheStrokeBefore) {
   // A stroke at frame 20 whose cymbal band rings on (presence falling by `decay` a
   // frame), and a hat-flux peak with its own presence rise 8 frames (46 ms, past the
@@ -492,6 +589,51 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   }
 }
 
+TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
+  // Cymbals struck alone 60 frames apart, each a closed hat (its sizzle gone by
+  // 116 ms) or a stroke whose sustain reads as a ride. A ride with a hat on each
+  // side, or one more such ride and then a hat, is the hi-hat: open where it
+  // sustains twice the closed hats' 60-145 ms level (as an open hat read as a ride on
+  // a sound font), closed where it does not (a closed hat in a room's reverb). A run
+  // of rides is the ride played for a while.
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kRide = DrumPiece::ride,
+                      kOpen = DrumPiece::open_hat;
+  struct Case {
+    std::vector<DrumPiece> struck;  // kClosed or kRide
+    float ride_presence;            // the ride's presence level through its sustain
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {{kClosed, kRide, kClosed}, 0.2f, {kClosed, kOpen, kClosed}},
+      {{kClosed, kRide, kClosed}, 0.1f, {kClosed, kClosed, kClosed}},
+      {{kClosed, kRide, kRide, kClosed}, 0.2f, {kClosed, kOpen, kOpen, kClosed}},
+      {{kClosed, kRide, kRide, kRide, kClosed}, 0.2f, {kClosed, kRide, kRide, kRide, kClosed}},
+      {{kRide, kRide, kClosed}, 0.2f, {kRide, kRide, kClosed}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(60 * c.struck.size() + 60);
+    for (std::size_t k = 0; k < c.struck.size(); ++k) {
+      const std::size_t n = 20 + 60 * k;
+      p.closed_hat(n, 256 * n + 1000);
+      if (c.struck[k] != kRide) {
+        for (std::size_t i = n + 1; i <= n + 20; ++i) p.frames[i].presence_mag = 0.2f;
+        continue;
+      }
+      p.frames[n].presence_rms = 1.0f;
+      p.frames[n].air_rms = 0.1f;
+      p.frames[n].air_rms_rise = 0.01f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {
+        p.frames[i].presence_mag = c.ride_presence;
+        p.frames[i].air_mag = 0.1f;
+      }
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, c.want) << c.struck.size() << " " << c.ride_presence;
+  }
+}
+
 TEST(DrumHits, AKickInATomsRingSpanIsNoRingOfTheTom) {
   // A stroke at frame 20 with a tom's attack, pitch and peakiness and no air; its
   // body rings in the low band (84-156 Hz) and the low-mid band (156-320 Hz) to the
@@ -532,6 +674,70 @@ TEST(DrumHits, AKickInATomsRingSpanIsNoRingOfTheTom) {
       got.push_back(e.piece);
     EXPECT_EQ(got, (std::vector<DrumPiece>{c.want, DrumPiece::kick})) << c.name;
   }
+}
+
+TEST(DrumHits, AStrokeInARunOfTomsIsReadUpToTheNextOne) {
+  // Three strokes 26 frames (150 ms) apart with a tom's attack, pitch and peakiness
+  // and no air; each one's body rings on at the given share of its onset's level. The
+  // next stroke cuts each ring span (100-190 ms, frames 17-33 on) short at frame 24.
+  // A stroke beside a tom that rings on at 0.18 is a tom of the same fill; beside
+  // snares whose bodies die, it is a snare too.
+  // A pure tone beside toms (an electronic tom, no air at all) is a tom however
+  // short it rings; with its wires' air it is a snare. Every stroke's cymbal bands
+  // keep half their onset level 30-60 ms on (see Onset::wires), so these read the
+  // attack and ring-share rules, not the ring's tone.
+  struct Case {
+    std::array<float, 3> ring;  // each stroke's ring over its onset level
+    DrumPiece want;             // of every stroke
+    DrumPiece want_middle;
+    float middle_air = 0.0f;  // the middle stroke's air rise
+  };
+  const Case cases[] = {
+      {{0.4f, 0.18f, 0.4f}, DrumPiece::mid_tom, DrumPiece::mid_tom},
+      {{0.05f, 0.18f, 0.05f}, DrumPiece::snare, DrumPiece::snare},
+      {{0.4f, 0.05f, 0.4f}, DrumPiece::mid_tom, DrumPiece::mid_tom},
+      {{0.4f, 0.05f, 0.4f}, DrumPiece::mid_tom, DrumPiece::snare, 0.01f},
+  };
+  for (const Case& c : cases) {
+    Pattern p(140);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t n = 20 + 26 * k;
+      p.snare(n, 256 * n + 1000);
+      p.frames[n].low_mid_mag = 0.1f;
+      p.frames[n].low_rise = 0.08f;
+      p.frames[n].low_mid_rise = 0.08f;
+      p.frames[n].pitch_peakiness = 3.0f;
+      if (k == 1) p.frames[n].air_rise = c.middle_air;
+      p.frames[n].presence_mag = 0.1f;
+      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+      // Each ring stops before the next stroke; the last rings to the end.
+      const std::size_t until = k < 2 ? n + 24 : 139;
+      for (std::size_t i = n + 1; i <= until; ++i) {
+        const float level = i <= n + 3 ? 0.1f : 0.1f * c.ring[k];
+        p.frames[i].low_mag = level;
+        p.frames[i].low_mid_mag = level;
+        p.frames[i].pitch_hz = 120.0f;
+      }
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, (std::vector<DrumPiece>{c.want, c.want_middle, c.want}))
+        << c.ring[1] << " " << c.middle_air;
+  }
+}
+
+TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
+  // A kick at frame 20 whose kick-band flux swells 10 hops later above its stroke's
+  // peak, inside the band's 64 ms gap, while its level only rings on (an electronic
+  // kick sweeping into the band): the kick is written at its stroke.
+  Pattern p(80);
+  p.kick(20, 256 * 20 + 1000);
+  p.frames[30].kick_flux = 1.5f;
+  const auto events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].piece, DrumPiece::kick);
+  EXPECT_EQ(events[0].timestampMs, refine_onset_time(p.samples, 20, kRate));
 }
 
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
@@ -589,6 +795,14 @@ struct Onset {
       frames[i].low_mid_mag = low_mid;
     }
   }
+  // The cymbal bands keep half their onset level 30-60 ms on (frames 25-30), as a
+  // snare's wires or hats over a kick do, where a tom's stick attack has died. Where
+  // a body rings at one pitch (as the tails here do), only this keeps it from
+  // reading as a tom's ring, so the tests of the attack rules give every stroke it.
+  void wires() {
+    at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i <= 30; ++i) frames[i].presence_mag = 0.05f;
+  }
 };
 
 TEST(Classification, KicksNeedALowTailPitch) {
@@ -623,11 +837,14 @@ TEST(Classification, AKicksTailRingsDeeperThanASnaresBody) {
     float tail_deep;  // against a low-mid tail of 0.06
     DrumPiece want;
   };
+  // A miked acoustic kick rings at 65-108 Hz with a strong low-mid band: its tail
+  // keeps 1.1-1.4 of it, a sound font's kick 1.6 and more.
   const Case cases[] = {
       {0.053f, DrumPiece::snare},  // 0.88: the snare's body
-      {0.074f, DrumPiece::snare},  // 1.23
-      {0.076f, DrumPiece::kick},   // 1.27
-      {0.100f, DrumPiece::kick},   // 1.67, the shallowest kicks
+      {0.057f, DrumPiece::snare},  // 0.95, the deepest of those bodies
+      {0.062f, DrumPiece::kick},   // 1.03: a miked kick
+      {0.074f, DrumPiece::kick},   // 1.23
+      {0.100f, DrumPiece::kick},   // 1.67, the shallowest sound-font kicks
   };
   for (const Case& c : cases) {
     Onset o;
@@ -637,6 +854,7 @@ TEST(Classification, AKicksTailRingsDeeperThanASnaresBody) {
     o.at().low_mid_rise = 0.27f;
     o.at().upper_mid_rise = 0.11f;
     o.tail(98.0f, c.tail_deep, 0.057f, 0.06f);
+    o.wires();
     const HitContext context{
         .kick_strength = 0.9f, .snare_strength = 0.9f, .kick_found = true, .snare_found = true};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
@@ -675,6 +893,7 @@ TEST(Classification, AKicksTailRingsDeeperThanItsTone) {
     o.at().upper_mid_rise = 0.1f;
     o.at().pitch_peakiness = c.peakiness;
     o.tail(c.pitch, c.depth * 0.16f, 0.16f, 0.05f);
+    o.wires();
     const HitContext context{
         .kick_strength = 0.9f, .snare_strength = 0.9f, .kick_found = true, .snare_found = true};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
@@ -738,6 +957,7 @@ TEST(Classification, TomsBySizeAndSnaresOtherwise) {
     o.at().air_rise = c.air;
     o.at().pitch_peakiness = c.peakiness;
     o.tail(c.tail_pitch, 0.0f, 0.1f, 0.1f);
+    o.wires();
     const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_EQ(hits.size(), 1u) << c.tail_pitch;
@@ -767,6 +987,7 @@ TEST(Classification, ATomsStickIsNoCymbalAgainstTheDrumsWholeAttack) {
     o.at().presence_rise = c.high;
     o.at().pitch_peakiness = 3.0f;
     o.tail(100.0f, 0.0f, 0.1f, 0.1f);
+    o.wires();  // a hat struck with the tom sounds on
     const HitContext context{.kick_strength = 0.3f,
                              .snare_strength = 0.4f,
                              .hat_strength = 0.5f,
@@ -800,10 +1021,79 @@ TEST(Classification, ATomRingsOnWhereASnaresBodyDies) {
     o.at().low_mid_rise = 0.08f;
     o.at().pitch_peakiness = 3.0f;
     o.tail(120.0f, 0.0f, 0.1f, 0.1f, c.until);
+    o.wires();
     const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_EQ(hits.size(), 1u) << c.until;
     EXPECT_EQ(hits[0].piece, c.want) << "rings to frame " << c.until;
+  }
+}
+
+TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
+  // A loud stroke whose attack fails the tom's attack rules (its stick brings 0.2 of
+  // the tom attack to the air band, its onset is not peaky): its body (low plus
+  // low-mid) rings on at `pitch` to frame `until`, every other frame at `other` Hz
+  // where that differs. A tom's body rings on at one pitch without wires, a kick's
+  // head falls through the deep band; below 65 Hz a steady kick-like ring stays the
+  // kick's.
+  struct Case {
+    const char* name;
+    float pitch;
+    DrumPiece want;
+    bool kick = false;  // a kick-band peak and a deep, kick-like tail
+    bool wires = false;
+    std::size_t until = 79;
+    float other = 0.0f;
+    float click = 0.0f;  // a cymbal-band peak and rise
+  };
+  const Case cases[] = {
+      {"a tom", 120.0f, DrumPiece::mid_tom},
+      {"a floor tom below 80 Hz", 66.0f, DrumPiece::low_tom},
+      {"a steady ring below 65 Hz", 62.0f, DrumPiece::snare},
+      {"a floor tom with a kick-band peak", 95.0f, DrumPiece::low_tom, true},
+      {"an electronic low tom with a kick-band peak", 68.0f, DrumPiece::low_tom, true},
+      {"a kick's steady ring", 60.0f, DrumPiece::kick, true},
+      {"a kick's falling head", 95.0f, DrumPiece::kick, true, false, 79, 60.0f},
+      {"a snare's wires", 120.0f, DrumPiece::snare, false, true},
+      {"a ring wandering between two tones", 120.0f, DrumPiece::snare, false, false, 79, 180.0f},
+      {"8 frames of ring after the onset window", 120.0f, DrumPiece::mid_tom, false, false, 31},
+      {"7 frames", 120.0f, DrumPiece::snare, false, false, 30},
+      {"its stick's click, no cymbal", 120.0f, DrumPiece::mid_tom, false, false, 79, 0.0f, 0.1f},
+      {"an electronic snare's tone above the toms", 215.0f, DrumPiece::snare},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().air_rise = 0.04f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    if (c.kick) {
+      o.at().deep_mag = 0.3f;
+      o.at().deep_rise = 0.3f;
+    }
+    o.tail(c.pitch, c.kick ? 0.2f : 0.0f, 0.1f, 0.1f, c.until);
+    if (c.other > 0.0f)
+      for (std::size_t i = 22; i <= c.until; i += 2) o.frames[i].pitch_hz = c.other;
+    if (c.wires) o.wires();
+    o.at().presence_rise = c.click;
+    // A kick-band stroke is as deep as the file's kicks: a tom's steady ring still
+    // rules the kick out.
+    const HitContext context{.kick_strength = c.kick ? 0.9f : 0.0f,
+                             .snare_strength = 0.4f,
+                             .hat_strength = 0.5f,
+                             .kick_found = c.kick,
+                             .snare_found = true,
+                             .hat_found = c.click > 0.0f,
+                             .kick_deep_level = c.kick ? 0.3f : 0.0f};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+    if (c.want != DrumPiece::kick) {
+      EXPECT_EQ(hits.size(), 1u) << c.name;
+    }
   }
 }
 
@@ -849,7 +1139,11 @@ TEST(Classification, CymbalKindsBySustain) {
     float sustain;  // presence + air level 60..145 ms after, over the onset's
     float centroid_hz;
     DrumPiece want;
-    float presence_rms = 0.1f;  // q = 0.2: no ride by presence
+    float presence_rms = 0.1f;    // q = 0.2: no ride by presence
+    float late = -1.0f;           // the level from frame 41 on (-1: the sustain's)
+    std::size_t last = SIZE_MAX;  // the last frame the sustains may read
+    bool kick = false;            // struck with a kick
+    float wash = 0.0f;            // the level before the onset (frames 12-19)
   };
   const Case cases[] = {
       {0.21f, 8000.0f, DrumPiece::open_hat},
@@ -860,19 +1154,41 @@ TEST(Classification, CymbalKindsBySustain) {
       // is no ride yet; a ride sustains 0.3 or more.
       {0.29f, 8000.0f, DrumPiece::open_hat, 0.5f},
       {0.3f, 8000.0f, DrumPiece::ride, 0.5f},
+      // A closed hat's sizzle dies by 120-240 ms (frames 41-61) where an open hat's
+      // still rings, however alike their 60-145 ms sustains (frames 30-45).
+      {0.28f, 8000.0f, DrumPiece::closed_hat, 0.1f, 0.06f},
+      {0.28f, 8000.0f, DrumPiece::open_hat, 0.1f, 0.2f},
+      // A next attack at frame 27 leaves no sustain to read: no pedal hat is told by
+      // a short sustain it did not read.
+      {0.05f, 5000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, 25},
+      // Nor with a kick, whose sound is the onset's dark centroid and upper-mid.
+      {0.05f, 5000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, SIZE_MAX, true},
+      // Struck into a crash's wash, a closed hat's sustain is the wash's; an open hat
+      // keeps its own above it (0.21 of its rise here).
+      {0.3f, 8000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, SIZE_MAX, false, 0.3f},
+      {0.45f, 8000.0f, DrumPiece::open_hat, 0.1f, -1.0f, SIZE_MAX, false, 0.3f},
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
+    for (std::size_t i = 12; i < 20; ++i) frames[i].presence_mag = c.wash;
     frames[20].presence_mag = 1.0f;
-    for (std::size_t i = 21; i < 80; ++i) frames[i].presence_mag = c.sustain;
+    for (std::size_t i = 21; i < 80; ++i)
+      frames[i].presence_mag = i >= 41 && c.late >= 0.0f ? c.late : c.sustain;
     PercussionFrame summary = frames[20];
     summary.centroid_hz = c.centroid_hz;
     summary.upper_mid_rms = 1.0f;
     summary.air_rms = 0.5f;
     summary.presence_rms = c.presence_rms;
     summary.presence_flatness = 0.9f;
-    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want) << c.sustain;
-    EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, c.sustain);
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, c.kick, kRate, c.last), c.want)
+        << c.sustain << " " << c.last;
+    if (c.last != SIZE_MAX) continue;
+    if (c.late < 0.0f) {
+      EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, c.sustain);
+    } else {
+      ASSERT_GE(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, 0.2f);  // as an open hat's
+      EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 120.0, 240.0, kRate).first, c.late);
+    }
   }
 }
 
@@ -921,11 +1237,13 @@ TEST(Classification, ARideRisesOutOfTheWashBeforeIt) {
   };
   const Case cases[] = {
       {0.0f, DrumPiece::ride},
-      {0.49f, DrumPiece::ride},      // the stroke before has faded
-      {0.51f, DrumPiece::open_hat},  // a hat inside a ring: no ride
-      {0.8f, DrumPiece::open_hat},
-      {0.8f, DrumPiece::ride, 12},      // the quiet before the stroke, 8 frames
-      {0.8f, DrumPiece::open_hat, 11},  // 9 frames before: too far
+      {0.49f, DrumPiece::ride},  // the stroke before has faded
+      // A hat inside a ring: no ride, and no open hat, its sustain under the ring
+      // it was struck into.
+      {0.51f, DrumPiece::closed_hat},
+      {0.8f, DrumPiece::closed_hat},
+      {0.8f, DrumPiece::ride, 12},        // the quiet before the stroke, 8 frames
+      {0.8f, DrumPiece::closed_hat, 11},  // 9 frames before: too far
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);

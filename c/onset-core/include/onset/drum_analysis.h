@@ -42,11 +42,27 @@ inline constexpr std::uint32_t kDrumAnalysisRate = 44100;
 std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuffer& audio,
                                                              float sensitivity);
 
-// Brings a quiet take (peak above 0.002 and below 0.65; NaN samples skipped) up to a
-// peak of 0.85, limited to -1..1; louder and near-silent takes stay as they are.
+// The peak every take is analysed at: the detector's and classifier's absolute
+// floors hold at this level, so a take is brought to it whether it was recorded
+// quietly or hot, and the same performance gives the same hits at any level.
+inline constexpr float kDrumAnalysisPeak = 0.85f;
+// A take whose peak is at most this is near-silent and stays as it is (raising it
+// would only raise its noise).
+inline constexpr float kLeastDrumLevel = 0.002f;
+
+// The peak of the band-limited signal the samples describe, between the samples as
+// well as at them (NaN samples read as silence). The samples' own peak moves with the
+// rate they were taken at (a kit's clicks peak up to 9 % higher at 96 kHz than at
+// 44.1 kHz, and again after conversion), and every absolute floor of the analysis
+// with it; the signal's peak does not.
+float true_peak(std::span<const float> mono);
+
+// Brings a take (true peak above kLeastDrumLevel) to a true peak of
+// kDrumAnalysisPeak, raised or lowered, limited to -1..1; a near-silent take stays
+// as it is.
 void normalize_drum_level(std::span<float> mono);
-// The gain normalize_drum_level applies to a take of this mono mix: 0.85 / peak, or
-// 1 when the take stays as it is.
+// The gain normalize_drum_level applies to a take of this mono mix:
+// kDrumAnalysisPeak / true peak, or 1 when the take stays as it is.
 float drum_level_gain(std::span<const float> mono);
 
 // Tempo from the hits: inter-onset intervals of the kicks and snares (all hits when

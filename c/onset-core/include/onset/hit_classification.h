@@ -24,7 +24,35 @@ struct HitContext {
   // a tom's ring is read over: the ring is then read above the kick's body.
   // SIZE_MAX: none.
   std::size_t next_kick_frame = SIZE_MAX;
+  // The frame of the next candidate: the next detected attack. No window that reads
+  // how this candidate rings (its tail, a tom's ring, a cymbal's sustain) reads that
+  // attack or anything after it. SIZE_MAX: none.
+  std::size_t next_attack_frame = SIZE_MAX;
+  // The file's kicks (candidates with a kick peak): the lower quarter of their mid
+  // attack (1150-3600 Hz) and of their body attack (156-320 Hz) over their kick
+  // level (deep and low bands), what a kick brings there without a snare. 0: too
+  // few kicks.
+  float lone_kick_mid_share = 0, lone_kick_body_share = 0;
+  // The upper quarter of the deep band's level (35-84 Hz, the onset window's peak)
+  // over the file's candidates with a kick peak: how deep the file's kicks sound.
+  // 0: too few of them.
+  float kick_deep_level = 0;
+  // Set where a neighbouring candidate was written as a tom: a ring that the next
+  // attack cuts short is then read against kTomRingBeforeNext.
+  bool in_tom_run = false;
 };
+
+// The span after its onset over which a tom's body must still ring, ms.
+inline constexpr double kTomRingFromMs = 100.0, kTomRingToMs = 190.0;
+
+// The last frame a window of the candidate before `next_attack` may read: the frames
+// from the one before the next candidate's onset window on hold its attack.
+inline constexpr std::size_t kAttackLeadFrames = 2;
+inline std::size_t last_frame_before(std::size_t next_attack) {
+  return next_attack == SIZE_MAX            ? SIZE_MAX
+         : next_attack >= kAttackLeadFrames ? next_attack - kAttackLeadFrames
+                                            : 0;
+}
 
 struct ClassifiedHit {
   DrumPiece piece;
@@ -36,13 +64,15 @@ struct ClassifiedHit {
 // maxima, rises as sums.
 PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size_t n);
 
-// The onset's tail, roughly 38 to 95 ms after it.
+// The onset's tail, roughly 38 to 95 ms after it, read up to frame `last` at most
+// (where a next attack cuts the span short, its frames from `last` back; at least
+// the frame after the onset).
 struct OnsetTail {
   float deep_mean = 0, low_mean = 0, low_mid_mean = 0;
   float pitch_hz = 0;
 };
 OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
-                     std::uint32_t sample_rate);
+                     std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
 
 // One to three hits, in the order kick, snare or tom, cymbal.
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,
@@ -50,14 +80,16 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                                           std::uint32_t sample_rate);
 
 // Which cymbal: closed_hat, open_hat, pedal_hat, ride or crash.
+// Its sustains are read up to frame `last` at most.
 DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& summary, float hat_level_p90, bool kick,
-                      std::uint32_t sample_rate);
+                      std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
 
 // The mean presence + air level from_ms..to_ms after the onset (until a new
-// attack) over its peak: (limited to 2, unlimited).
+// attack, and up to frame `last` at most) over its peak: (limited to 2, unlimited).
 std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, std::size_t n,
-                                      double from_ms, double to_ms, std::uint32_t sample_rate);
+                                      double from_ms, double to_ms, std::uint32_t sample_rate,
+                                      std::size_t last = SIZE_MAX);
 
 // How long the hit rings, 28..2000 ms.
 std::uint64_t hit_duration_ms(DrumPiece piece, std::span<const PercussionFrame> frames,

@@ -31,10 +31,14 @@ inline constexpr float kLeastOnsetThreshold = 0.014f;
 // global threshold is `floor` of the largest value, at least `least`. The local
 // threshold reads the median and mean of the frames around a maximum, leaving out
 // those `outside` marks false (empty: none left out); the maximum's own frame counts.
+// Where `attack` is given (one flag a frame: the band rises there as a stroke does),
+// a larger peak without an attack never replaces one with it: it is a swell of that
+// stroke's own decay.
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least = kLeastOnsetThreshold,
-                                        std::span<const bool> outside = {});
+                                        std::span<const bool> outside = {},
+                                        std::span<const bool> attack = {});
 
 // The strongest peak within 2 frames of `frame` (the later one of equal values).
 std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, std::size_t frame);

@@ -21,12 +21,14 @@ constexpr float kTiny = 0x1p-23f;
 constexpr float kKickPitchLimitHz = 120.0f;
 // The least depth of a kick's tail: its deep band (35-84 Hz) at least this many
 // times its low-mid band (156-320 Hz) 38-95 ms after the onset. A kick's head rings
-// below the beater's click, a snare's body above it: on the rendered kits true kicks
-// keep 1.6 or more (2.5 at the 1st percentile), while the Power kits' snare, whose
-// body rings at 95-100 Hz and spills into the deep band, keeps 0.78-0.95. A depth of
-// 0.85 wrote a loud one as a kick where its attack raised a kick-band peak out of the
-// gated tail of the kick before; 1.25 lies between the two with room on both sides.
-constexpr float kKickTailDepth = 1.25f;
+// below the beater's click, a snare's body above it. The Power kits' snare, whose
+// body rings at 95-100 Hz and spills into the deep band, keeps 0.78-0.95; the sound
+// fonts' kicks keep 1.6 or more, but miked acoustic kicks (the AVL and Hydrogen
+// kits), whose tails ring at 65-108 Hz with a strong low-mid band, keep 1.1-1.4 (one
+// in ten below 1.18 on one kit, 1.1 on another), and so does a kick whose tail holds
+// a snare's body struck with it. 1.0, a tail at least as deep as its low-mid,
+// parts them.
+constexpr float kKickTailDepth = 1.0f;
 // How much deeper than a lone tone at its pitch a kick's tail rings, where the tail's
 // deep band (35-84 Hz) falls short of 0.9 of its low band (84-156 Hz). A tone pitched
 // above the deep band reaches it only through the window's leakage: the kits' toms
@@ -58,6 +60,18 @@ constexpr float kTomLeastAttack = 0.1f;
 // at 0.18), while a snare's body dies with its stroke: the Electronic kits' snare,
 // with a tom's pitch and too little air to show its wires, holds 0.16 at most.
 constexpr float kTomRing = 0.22f;
+// The least 120-240 ms sustain of a crash, of its peak (a snare's wires and a closed
+// hat are gone by then).
+constexpr float kCrashHold = 0.34f;
+// How far a kick's candidate must raise its mid and body attacks above the file's
+// lone kicks to hold a snare too (see snare_over_kick).
+constexpr float kSnareOverLoneKicks = 1.7f;
+// The same least share where the next attack cuts the span short and a neighbouring
+// stroke was written as a tom (a fill): read to 190 ms, a fill's next tom 150 ms
+// later counted as this tom's ring; read honestly, toms struck 150 ms apart hold
+// 0.155 or more (nine in ten; 0.34 at the median), snares 0.25 at most (nine in
+// ten). Outside a run of toms the lower share wrote snares of grooves as toms.
+constexpr float kTomRingBeforeNext = 0.15f;
 // A cymbal with a kick is dropped below this share of the kick's low attack only
 // when it is negligible: a hat closing on a kick brings 0.06-0.2 of it (the old
 // 0.12 dropped most of them), the cymbal-band peak decides the rest.
@@ -65,6 +79,15 @@ constexpr float kCymbalOnKickShare = 0.04f;
 // The least 60-145 ms sustain of a ride, of its peak: closed hats keep 0.2-0.25
 // there in a room's reverb, rides 0.3-0.4.
 constexpr float kRideSustain = 0.3f;
+// The least 60-145 ms sustain of an open hi-hat, of its peak.
+constexpr float kOpenHatSustain = 0.2f;
+// The least 120-240 ms sustain of an open hi-hat, of its peak. A closed hat's
+// sizzle is gone by then while an open one still rings: on the rendered kits
+// (sound fonts and multi-sampled kits) closed hats struck alone keep 0.02-0.14
+// (nine in ten) there, open ones 0.21 or more; but their 60-145 ms sustains
+// overlap (closed 0.22 at the median, the open hat's least 0.2 above), and with
+// that alone half of all closed hats were written open.
+constexpr float kOpenHatHold = 0.18f;
 // The least share of its 60-145 ms air level (7.5-16.5 kHz) that a ride still
 // holds 120-240 ms after the onset. A ride's wash hardly decays there (0.52-0.9 of
 // it, all but two strokes above 0.58), while a closed hat's sizzle dies: where a
@@ -167,8 +190,8 @@ struct Attacks {
 // nullopt when the span is empty or lies past the last frame.
 std::optional<float> mean_level_after(std::span<const PercussionFrame> frames, std::size_t n,
                                       double from_ms, double to_ms, std::uint32_t sample_rate,
-                                      float (*level)(const PercussionFrame&)) {
-  const std::size_t last = frames.size() - 1;
+                                      float (*level)(const PercussionFrame&), std::size_t limit) {
+  const std::size_t last = std::min(frames.size() - 1, limit);
   const std::size_t start = n + frames_for_ms(from_ms, sample_rate, 6);
   const std::size_t end = std::min(last, n + frames_for_ms(to_ms, sample_rate, 12));
   if (start >= end) return std::nullopt;
@@ -185,26 +208,65 @@ std::optional<float> mean_level_after(std::span<const PercussionFrame> frames, s
 
 // Whether the air level 120-240 ms after the onset holds kRideAirHold of its
 // level 60-145 ms after it (a missing later span holds nothing).
-bool air_holds(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate) {
-  const float early = mean_level_after(frames, n, 60.0, 145.0, sample_rate, air_band).value_or(0);
-  const float late = mean_level_after(frames, n, 120.0, 240.0, sample_rate, air_band).value_or(0);
+bool air_holds(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate,
+               std::size_t limit) {
+  const float early =
+      mean_level_after(frames, n, 60.0, 145.0, sample_rate, air_band, limit).value_or(0);
+  const float late =
+      mean_level_after(frames, n, 120.0, 240.0, sample_rate, air_band, limit).value_or(0);
   return late >= kRideAirHold * early;
 }
 
-// Whether the presence and air level of the onset (its peak over N ..= N + 2, as
-// for the sustain) reaches kRideAttackRatio times the quietest level of the frames
-// before the onset window: from two frames before the onset back over the cymbal
-// re-trigger gap. An onset with no frame before it rises from silence.
-bool rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
-                      std::uint32_t sample_rate) {
+// The presence and air level of the onset: its peak over N ..= N + 2, as for the
+// sustain.
+float cymbal_peak(std::span<const PercussionFrame> frames, std::size_t n) {
   float peak = 0.0f;
   for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
     keep_max(peak, cymbal_level(frames[i]));
+  return peak;
+}
+
+// The quietest presence and air level of the frames before the onset window: from two
+// frames before the onset back over the cymbal re-trigger gap; nullopt for an onset
+// with no frame before it.
+std::optional<float> cymbal_level_before(std::span<const PercussionFrame> frames, std::size_t n,
+                                         std::uint32_t sample_rate) {
   const std::size_t back = frames_for_ms(kCymbalRetriggerMs, sample_rate, 1) + 2;
-  float quiet = INFINITY;
+  std::optional<float> quiet;
   for (std::size_t b = 2; b <= back && b <= n; ++b)
-    quiet = std::min(quiet, cymbal_level(frames[n - b]));
-  return !(quiet < INFINITY) || peak >= kRideAttackRatio * quiet;
+    quiet = std::min(quiet.value_or(INFINITY), cymbal_level(frames[n - b]));
+  return quiet;
+}
+
+// Whether the onset's cymbal level (see cymbal_peak) reaches kRideAttackRatio times
+// the level before it (see cymbal_level_before). An onset with no frame before it
+// rises from silence.
+bool rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
+                      std::uint32_t sample_rate) {
+  const std::optional<float> quiet = cymbal_level_before(frames, n, sample_rate);
+  return !quiet || cymbal_peak(frames, n) >= kRideAttackRatio * *quiet;
+}
+
+// The least share of its own rise (its peak over the level before it, see
+// cymbal_level_before) that an open hi-hat keeps above that level 60-145 ms after
+// the onset. Struck into a crash's or a ride's wash, a closed hat reads that wash as
+// its sustain (0.25-0.43 of its peak at the quartiles, where it keeps 0.11-0.24
+// struck alone), and half of those were written open; above the wash it keeps 0.10
+// at most (nine in ten 0), open hats 0.29 or more struck alone and 0.13 or more
+// (three in four) in the wash. Measured on the rendered tuning kits.
+constexpr float kOpenHatOwnSustain = 0.12f;
+
+// The mean cymbal level 60-145 ms after the onset (as the sustain reads it, up to
+// frame `limit`) above the level before the onset, over the onset's rise above that
+// level: what the stroke itself sustains. 0 where nothing is read.
+float own_sustain(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate,
+                  std::size_t limit) {
+  const std::optional<float> mean =
+      mean_level_after(frames, n, 60.0, 145.0, sample_rate, cymbal_level, limit);
+  if (!mean) return 0.0f;
+  const float before = cymbal_level_before(frames, n, sample_rate).value_or(0.0f);
+  const float rise = cymbal_peak(frames, n) - before;
+  return rise > kTiny ? std::max(0.0f, *mean - before) / rise : 0.0f;
 }
 
 float tom_body(const PercussionFrame& f) {
@@ -222,21 +284,168 @@ float low_mid_band(const PercussionFrame& f) {
 // snare whose body died before it a tom: the ring is then read from the low-mid
 // band alone (156-320 Hz, the tom's overtones and a snare's body), where a kick
 // brings only its beater's click.
+//
+// The span ends before the next attack (`limit`, the last frame it may read): read
+// past it, a fast double kick's next stroke rang as this one's ring. Where the next
+// attack leaves nothing of the span, the stroke cannot show that it rings on.
 bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
-               std::uint32_t sample_rate) {
+               std::uint32_t sample_rate, std::size_t limit, bool in_tom_run) {
   const std::size_t last = frames.size() - 1;
-  const std::size_t end = std::min(n + frames_for_ms(190.0, sample_rate, 1), last);
+  const std::size_t from = n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
+  if (limit < from && limit < last) return false;
+  const std::size_t end = std::min({n + frames_for_ms(kTomRingToMs, sample_rate, 1), last, limit});
   float (*body)(const PercussionFrame&) = next_kick <= end ? low_mid_band : tom_body;
   float peak = 0.0f;
   for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + 3, last); ++i)
     keep_max(peak, body(frames[i]));
   float sum = 0.0f;
   std::size_t counted = 0;
-  for (std::size_t i = n + frames_for_ms(100.0, sample_rate, 1); i <= end; ++i) {
+  for (std::size_t i = from; i <= end; ++i) {
     sum += body(frames[i]);
     ++counted;
   }
-  return counted == 0 || sum / static_cast<float>(counted) >= kTomRing * std::max(peak, kTiny);
+  const bool cut = limit < std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
+  const float share = cut && in_tom_run ? kTomRingBeforeNext : kTomRing;
+  return counted == 0 || sum / static_cast<float>(counted) >= share * std::max(peak, kTiny);
+}
+
+// A tom is a tonal drum: after its stick's attack its body (low plus low-mid, 84-320
+// Hz) rings on at one pitch, while a snare's body sounds under its wires' noise and a
+// kick's head falls through the deep band. Read over the frames after the onset
+// window (N + 4 on) up to 190 ms or the frame before the next attack, where the body
+// still holds kRingFloor of its onset peak: at least kTonalLeastFrames of them (about
+// 46 ms of ring), and kSteadyShare of those within kSteadyPitch of their median
+// pitch. Measured on the rendered tuning kits' fills and grooves: toms 0.9 at the
+// median (0.5 at the tenth percentile), kicks 0.36 (three in four below 0.7). The
+// decay is left out: the TR-808 kits' toms, pure tones, die as fast as a kick.
+constexpr float kRingFloor = 0.05f;
+constexpr std::size_t kTonalLeastFrames = 8;
+constexpr float kSteadyShare = 0.7f;
+constexpr float kSteadyPitch = 0.08f;
+// The frames of the onset window after its onset (N - 1 ..= N + 3).
+constexpr std::size_t kOnsetWindowAfter = 3;
+// The tones a tom rings at, Hz: from 65 Hz up to the pitch band's top (320 Hz). Below
+// it a steady ring is a kick's, whatever bands found it: the TR-808 kick rings on at
+// 54 Hz and ElectricEmpireKit's at 60-62 Hz as pure tones (the latter written as
+// toms where a double kick hid their kick-band peaks), while of the 4823 kicks of the
+// tuning kits with a body attack 26 ring on at one pitch from 65 Hz up (all of them
+// under the hats' sustain). A steady ring from 65 Hz up is a tom even with a
+// kick-band peak: the electronic and sound-font kits' low and floor toms ring so at
+// 65-130 Hz (the sound fonts' lowest floor toms at 61-68 Hz are partly lost). Above
+// kTomPitchLimitHz only a pure tone is a tom: an electronic snare's body rings on at
+// 215 Hz under a noise burst too short for wires (its air attack 0.08-0.1 of its
+// body's, the steady toms' above 185 Hz 0.001 at most).
+constexpr float kTonalTomLeastHz = 65.0f;
+constexpr float kTonalTomMostHz = 320.0f;
+
+// The median pitch of the body's ring when it rings on at one pitch (see
+// kSteadyShare), nullopt otherwise.
+std::optional<float> steady_ring_pitch(std::span<const PercussionFrame> frames, std::size_t n,
+                                       std::uint32_t sample_rate, std::size_t limit) {
+  const std::size_t last = std::min(frames.size() - 1, limit);
+  const std::size_t end = std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
+  float peak = 0.0f;
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + kOnsetWindowAfter, last); ++i)
+    keep_max(peak, tom_body(frames[i]));
+  if (!(peak > kTiny)) return std::nullopt;
+  std::vector<float> pitches;
+  for (std::size_t i = n + kOnsetWindowAfter + 1; i <= end; ++i)
+    if (tom_body(frames[i]) > kRingFloor * peak) pitches.push_back(frames[i].pitch_hz);
+  if (pitches.size() < kTonalLeastFrames) return std::nullopt;
+  std::vector<float> sorted = pitches;
+  std::ranges::nth_element(sorted, sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2));
+  const float median = sorted[sorted.size() / 2];
+  const auto steady = std::ranges::count_if(
+      pitches, [&](float p) { return std::fabs(p - median) <= kSteadyPitch * median; });
+  if (static_cast<float>(steady) < kSteadyShare * static_cast<float>(pitches.size()))
+    return std::nullopt;
+  return median;
+}
+
+// The span after the onset where a snare's wires still sound and a tom's stick
+// attack has died, ms, and the share of its peak (presence and air, over N ..= N + 2)
+// the cymbal bands keep there from which a stroke has wires. Measured on the rendered
+// tuning kits, strokes whose body rings on at one pitch: snares 0.33 or more (the
+// TR-808's the least), toms 0.23 or less (nine in ten); 0.28 lies between.
+constexpr double kWiresFromMs = 30.0, kWiresToMs = 60.0;
+constexpr float kWireSustain = 0.28f;
+
+// Whether the cymbal bands 30-60 ms after the onset (up to frame `limit`) keep
+// kWireSustain of their onset peak: a snare's wires (or a cymbal) sound on. An
+// empty span tells nothing and counts as wires.
+bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
+                    std::uint32_t sample_rate, std::size_t limit) {
+  const std::size_t last = std::min(frames.size() - 1, limit);
+  float peak = 0.0f;
+  for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
+    keep_max(peak, cymbal_level(frames[i]));
+  const std::size_t from = n + frames_for_ms(kWiresFromMs, sample_rate, 1);
+  const std::size_t to = std::min(n + frames_for_ms(kWiresToMs, sample_rate, 1), last);
+  if (from > to) return true;
+  float sum = 0.0f;
+  for (std::size_t i = from; i <= to; ++i) sum += cymbal_level(frames[i]);
+  return sum / static_cast<float>(to - from + 1) >= kWireSustain * std::max(peak, kTiny);
+}
+
+// The least share of the file's kicks' deep level (see HitContext) from which a
+// stroke with a kick-band peak is a kick whatever its tail holds. A snare struck with
+// the kick fills the tail with its body (its low-mid band, its pitch), and a damped
+// or fast kick leaves little tail of its own; but the kick's head sounds in the deep
+// band as loud as the file's other kicks. Measured on the rendered tuning kits:
+// the strokes with a kick peak but no kick written, of those at 0.8 of the upper
+// quarter or more, were 136 kicks struck with a snare, 292 kicks, and 33 toms of
+// fills (which ring on at one pitch: see steady_ring_pitch), no snare.
+constexpr float kKickDeepShare = 0.8f;
+
+bool deep_as_the_kicks(const PercussionFrame& s, const HitContext& context) {
+  return context.kick_deep_level > 0.0f && s.deep_mag >= kKickDeepShare * context.kick_deep_level;
+}
+
+// Whether a kick's candidate also holds a snare struck with it: its mid and body
+// attacks over its kick level (the deep and low bands' peak: a kick struck into the
+// ring of the one before rises less there, but rings as loud), against the file's
+// kicks' (see HitContext),
+// reach kSnareOverLoneKicks together (their geometric mean). A snare's wires and
+// shell add to both bands what a kick's beater alone does not; the fixed shares the
+// snare test reads otherwise (0.45 and 0.36 of the low attack) lie above most
+// snares struck with a loud kick. Measured on the rendered tuning kits (four-on-the-
+// floor and metal, kicks with a snare-band peak): snares struck with the kick 1.7 or
+// more in four of five, kicks alone under it in 97 of 100.
+bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const HitContext& context) {
+  if (!(context.lone_kick_mid_share > 0.0f && context.lone_kick_body_share > 0.0f)) return false;
+  const float level = s.deep_mag + s.low_mag;
+  if (!(level > kTiny)) return false;
+  const float mid = a.mid / level / context.lone_kick_mid_share;
+  const float body = a.body / level / context.lone_kick_body_share;
+  return mid > 0.0f && body > 0.0f && std::sqrt(mid * body) >= kSnareOverLoneKicks;
+}
+
+// The tom a tail pitch names: low below 110 Hz, mid below 152 Hz, high above.
+DrumPiece tom_for_pitch(float pitch_hz) {
+  return pitch_hz < 110.0f   ? DrumPiece::low_tom
+         : pitch_hz < 152.0f ? DrumPiece::mid_tom
+                             : DrumPiece::high_tom;
+}
+
+// Whether the snare-or-tom step looks for a hit at all. A snare struck with the kick
+// is read by its own attack (see snare_over_kick), unless the cymbal bands ring on as
+// a crash's (whose modes and wash fill the mid and body bands too); otherwise it must
+// bring 0.45 of the kick's low attack to the mid band, and where it brings less than
+// 0.36 of it to the body, an air rise or upper-mid level above its own rules it out.
+// Everywhere else a hit under a cymbal must not be the cymbal's upper-mid spill.
+bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
+                         const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                         bool kick_emitted, std::uint32_t sample_rate, std::size_t limit) {
+  const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
+  if (kick_emitted &&
+      !(snare_over_kick(s, a, context) &&
+        sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kCrashHold)) {
+    if (a.mid < 0.45f * a.low) return false;
+    if (a.body < 0.36f * a.low)
+      return !(0.65f * a.air_level > a.upper_level) &&
+             !(spill_like && 1.45f * s.upper_mid_rms > s.low_mid_rms);
+  }
+  return !(spill_like && s.low_mid_rms < 1.45f * s.upper_mid_rms);
 }
 
 }  // namespace
@@ -289,10 +498,11 @@ PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size
 }
 
 OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
-                     std::uint32_t sample_rate) {
+                     std::uint32_t sample_rate, std::size_t last) {
   const std::size_t end = frames.size() - 1;
-  const std::size_t from = std::min(n + frames_for_ms(38.0, sample_rate, 5), end);
-  const std::size_t to = std::min(n + frames_for_ms(95.0, sample_rate, 11), end);
+  const std::size_t to = std::min(
+      {n + frames_for_ms(95.0, sample_rate, 11), end, std::max(last, std::min(n + 1, end))});
+  const std::size_t from = std::min(n + frames_for_ms(38.0, sample_rate, 5), to);
   OnsetTail tail;
   float strongest = 0.0f;
   bool found = false;
@@ -316,13 +526,15 @@ OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
 }
 
 std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, std::size_t n,
-                                      double from_ms, double to_ms, std::uint32_t sample_rate) {
-  const std::size_t last = frames.size() - 1;
+                                      double from_ms, double to_ms, std::uint32_t sample_rate,
+                                      std::size_t last) {
+  const std::size_t final_frame = frames.size() - 1;
   float peak = 0.0f;
-  for (std::size_t i = n; i <= std::min(n + 2, last); ++i) keep_max(peak, cymbal_level(frames[i]));
+  for (std::size_t i = n; i <= std::min(n + 2, final_frame); ++i)
+    keep_max(peak, cymbal_level(frames[i]));
   if (!(peak >= kTiny)) peak = kTiny;
   const std::optional<float> mean =
-      mean_level_after(frames, n, from_ms, to_ms, sample_rate, cymbal_level);
+      mean_level_after(frames, n, from_ms, to_ms, sample_rate, cymbal_level, last);
   if (!mean) return {0.0f, 0.0f};
   const float ratio = std::max(0.0f, *mean / peak);
   return {std::min(ratio, 2.0f), ratio};
@@ -330,20 +542,30 @@ std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, s
 
 DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& summary, float hat_level_p90, bool kick,
-                      std::uint32_t sample_rate) {
+                      std::uint32_t sample_rate, std::size_t last) {
   const Attacks a(summary);
-  const float d = sustain_ratio(frames, n, 60.0, 145.0, sample_rate).first;
-  const float e = sustain_ratio(frames, n, 120.0, 240.0, sample_rate).first;
+  const float d = sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first;
+  const float e = sustain_ratio(frames, n, 120.0, 240.0, sample_rate, last).first;
   if (summary.presence_rise + summary.air_rise >= 0.85f * std::max(hat_level_p90, 0.015f) &&
-      e >= 0.34f && a.upper_level >= 0.42f * a.air_level)
+      e >= kCrashHold && a.upper_level >= 0.42f * a.air_level)
     return DrumPiece::crash;
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
   if (kick && e >= 0.42f && q >= 0.65f) return DrumPiece::crash;
   if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f) &&
-      air_holds(frames, n, sample_rate) && rises_from_quiet(frames, n, sample_rate))
+      air_holds(frames, n, sample_rate, last) && rises_from_quiet(frames, n, sample_rate))
     return DrumPiece::ride;
-  if (d >= 0.2f) return DrumPiece::open_hat;
-  if (d < 0.08f && summary.centroid_hz < 5800.0f && summary.air_rms < 0.85f * summary.upper_mid_rms)
+  if (d >= kOpenHatSustain && e >= kOpenHatHold &&
+      own_sustain(frames, n, sample_rate, last) >= kOpenHatOwnSustain)
+    return DrumPiece::open_hat;
+  // A pedal hat is told by its short sustain, its dark sound and its weak air; where
+  // the next attack leaves no sustain to read, a hat is taken as struck closed, and
+  // so it is with a kick, whose beater and body set the onset's centroid and upper-mid
+  // level (closed hats struck with a miked kick read 2100-3100 Hz and 0.2-0.4 air
+  // over upper-mid, a pedal's signature).
+  const bool unread = last < frames.size() - 1 &&
+                      !mean_level_after(frames, n, 60.0, 145.0, sample_rate, cymbal_level, last);
+  if (!unread && !kick && d < 0.08f && summary.centroid_hz < 5800.0f &&
+      summary.air_rms < 0.85f * summary.upper_mid_rms)
     return DrumPiece::pedal_hat;
   return DrumPiece::closed_hat;
 }
@@ -352,55 +574,57 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                                           const HitContext& context, float sensitivity,
                                           std::uint32_t sample_rate) {
   const PercussionFrame s = onset_summary(frames, n);
-  const OnsetTail tail = onset_tail(frames, n, sample_rate);
+  const std::size_t limit = last_frame_before(context.next_attack_frame);
+  const OnsetTail tail = onset_tail(frames, n, sample_rate, limit);
   const Attacks a(s);
   std::vector<ClassifiedHit> hits;
   const auto cymbal = [&](bool kick, float confidence) {
-    return ClassifiedHit{cymbal_kind(frames, n, s, context.hat_level_p90, kick, sample_rate),
+    return ClassifiedHit{cymbal_kind(frames, n, s, context.hat_level_p90, kick, sample_rate, limit),
                          confidence};
   };
 
-  // A tonal drum in a tom's range that rings on as a tom, without a snare's wires.
+  // A tonal drum in a tom's range that rings on as a tom, without a snare's wires;
+  // in a run of toms also a pure tone with no air at all however short it rings (the
+  // TR-808 kits' toms die within 100 ms, 0.05 of their peak there: read past the next
+  // tom of a fill they had seemed to ring on).
   const auto rings_as_tom = [&] {
     return s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
            (tail.pitch_hz <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
            a.tom > kTomLeastAttack && s.pitch_peakiness >= 2.2f &&
-           tom_rings(frames, n, context.next_kick_frame, sample_rate);
+           (tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run) ||
+            (context.in_tom_run && s.air_rise < kToneAirShare * a.tom));
   };
+  // A stroke whose body rings on at one pitch without wires is a tom, and no kick
+  // (see steady_ring_pitch).
+  const std::optional<float> ring_pitch = steady_ring_pitch(frames, n, sample_rate, limit);
+  const bool tonal_tom = ring_pitch && *ring_pitch >= kTonalTomLeastHz &&
+                         *ring_pitch <= kTonalTomMostHz &&
+                         (*ring_pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
+                         a.tom > kTomLeastAttack && !wires_sound_on(frames, n, sample_rate, limit);
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
                          (s.deep_mag > 0.02f || a.low > 0.01f) &&
                          (tail.deep_mean >= 0.9f * tail.low_mean ||
-                          (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom()));
+                          (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom())) &&
+                         !tonal_tom;
   bool kick_emitted = false;
-  if (context.kick_found && kick_like && a.low / std::max(a.total, kTiny) >= 0.08f) {
+  if (context.kick_found && (kick_like || (deep_as_the_kicks(s, context) && !tonal_tom)) &&
+      a.low / std::max(a.total, kTiny) >= 0.08f) {
     hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
     kick_emitted = true;
   }
 
   bool tom_emitted = false;
-  if (context.snare_found && a.mid + a.tom > 0.004f) {
-    // Whether the hands' hit is looked for at all, and whether a snare must first
-    // clear the check against a cymbal's upper-mid spill.
-    bool look = true;
-    bool check_spill = true;
-    const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
-    if (kick_emitted) {
-      if (a.mid < 0.45f * a.low) {
-        look = false;
-      } else if (a.body < 0.36f * a.low) {
-        check_spill = false;
-        if (0.65f * a.air_level > a.upper_level) look = false;
-        if (spill_like && 1.45f * s.upper_mid_rms > s.low_mid_rms) look = false;
-      }
-    }
-    if (look && check_spill && spill_like && s.low_mid_rms < 1.45f * s.upper_mid_rms) look = false;
-    if (look) {
+  if (!kick_emitted && tonal_tom) {
+    hits.push_back(
+        {tom_for_pitch(tail.pitch_hz),
+         std::max({context.kick_strength, context.snare_strength, context.hat_strength})});
+    tom_emitted = true;
+  } else if (context.snare_found && a.mid + a.tom > 0.004f) {
+    if (looks_for_hands_hit(frames, n, s, a, context, kick_emitted, sample_rate, limit)) {
       if (!kick_emitted && rings_as_tom()) {
-        const DrumPiece tom = tail.pitch_hz < 110.0f   ? DrumPiece::low_tom
-                              : tail.pitch_hz < 152.0f ? DrumPiece::mid_tom
-                                                       : DrumPiece::high_tom;
-        hits.push_back({tom, std::max(context.kick_strength, context.snare_strength)});
+        hits.push_back({tom_for_pitch(tail.pitch_hz),
+                        std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;
       } else if (a.body > 0.005f || (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
         hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
@@ -414,10 +638,13 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   }
 
   // A tom's stick brings a trace of the cymbal bands, read against the drum's whole
-  // attack: a floor tom tuned into the deep band puts its own there too.
+  // attack: a floor tom tuned into the deep band puts its own there too. A tom told by
+  // its steady ring has cymbal bands that die within 30 ms: any cymbal struck with it
+  // (even a closed hat's sizzle) would sound on there, so what they hold is its stick's.
   if (a.high > 0.002f && context.hat_found) {
-    const bool skip = kick_emitted ? a.high < kCymbalOnKickShare * a.low
-                                   : tom_emitted && a.high < 0.32f * (a.tom + s.deep_rise);
+    const bool skip = kick_emitted
+                          ? a.high < kCymbalOnKickShare * a.low
+                          : tom_emitted && (tonal_tom || a.high < 0.32f * (a.tom + s.deep_rise));
     if (!skip) hits.push_back(cymbal(kick_emitted, context.hat_strength));
   }
 

@@ -16,6 +16,8 @@ namespace onset {
 namespace {
 
 constexpr float kTiny = 0x1p-23f;
+// The hop in samples, for spans of milliseconds counted in frames.
+constexpr double kHopSamples = static_cast<double>(kPercussionHop);
 
 // A running maximum that a NaN value never raises.
 void keep_larger(float& running, float value) {
@@ -62,6 +64,14 @@ std::uint64_t retrigger_gap_ms(DrumPiece piece) {
     default:
       return 34;
   }
+}
+
+// The piece whose last emitted time a hit's re-trigger gap is read from: the
+// hi-hat is one instrument whatever its articulation (its ring, read again 30 ms
+// after a stroke read closed, may read open), every other piece its own.
+DrumPiece retrigger_slot(DrumPiece piece) {
+  return piece == DrumPiece::open_hat || piece == DrumPiece::pedal_hat ? DrumPiece::closed_hat
+                                                                       : piece;
 }
 
 // A drum's decay beats: a band's level swings as the frame catches more or fewer of
@@ -112,6 +122,45 @@ float kick_level(const PercussionFrame& f) {
 constexpr float kKickBeaterShare = 0.085f;
 constexpr float kKickClearRise = 10.0f;
 
+// The frames after its peak that a stroke's own attack fills: the onset window
+// (to N + 3) and the frame after it, which still starts before the attack's end.
+constexpr std::size_t kStrokeFrames = 4;
+
+// How long after the kick before (its peak) a stroke may lie in that kick's falling
+// ring, ms: from a sixteenth-note double kick at 200 BPM (nearer, a second rise in the
+// falling ring is the stroke's own: a sound font's low tom rises again 62 ms on) to
+// one at 120 BPM; and the least share of that kick's level a stroke struck into its
+// ring reaches (a double kick's strokes are played alike, while a swell of the ring
+// before stays below the stroke that rang).
+constexpr double kFallingRingFromMs = 75.0, kFallingRingMs = 130.0;
+constexpr float kFallingRingStroke = 0.8f;
+
+// The level before a kick peak's onset window that its own attack is read against
+// (see attack_levels' `before`). Inside the ring of the kick before (`previous`, its
+// peak, kFallingRingFromMs..kFallingRingMs before), where that ring still falls two
+// frames before the window, it falls on into the window: the level it holds there is
+// its level two frames before carried on at its fall from the frame before, for a
+// stroke that reaches kFallingRingStroke of the kick before. Read at the higher of
+// the two frames before, a sixteenth-note double kick at 180 BPM rose 1.4 times the
+// ring it was struck into (from 0.35 where the ring fell to 0.10 by the window) and
+// 281 of the tuning kits' metal kicks were dropped.
+float falling_ring_level(std::span<const PercussionFrame> frames, std::size_t peak,
+                         std::uint32_t sample_rate, std::size_t previous, float before) {
+  const auto frames_of = [&](double ms) {
+    return base::saturating_round<std::size_t>(ms / 1000.0 * static_cast<double>(sample_rate) /
+                                               kHopSamples);
+  };
+  if (previous == SIZE_MAX || previous >= peak || peak - previous < frames_of(kFallingRingFromMs) ||
+      peak - previous > frames_of(kFallingRingMs) || peak < 3)
+    return before;
+  const float two = kick_level(frames[peak - 2]), three = kick_level(frames[peak - 3]);
+  const float highest = attack_levels(frames, peak, kick_level).highest;
+  if (!(two < three) ||
+      !(highest >= kFallingRingStroke * attack_levels(frames, previous, kick_level).highest))
+    return before;
+  return two * (two / three);
+}
+
 // Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
 // sound that rings on, its beater's rise above the kick band and a level above the
 // ring it rises out of.
@@ -124,10 +173,18 @@ constexpr float kKickClearRise = 10.0f;
 // Electronic snare's 125 Hz body beats 200 ms after the stroke back to 0.96 of its
 // level 50 ms before, raising the low-mid band as a beater would, and was written
 // as a second hit; a louder ring test (1.1 or 1.2 times it) starts to lose kicks.
+//
+// The ring is that of the kick before (`previous`, its peak frame), read past that
+// stroke's own attack (kStrokeFrames): a sixteenth-note double kick at 180 BPM
+// comes 83 ms after the one before, and read back over the re-trigger gap the ring
+// held the previous stroke's own peak (up to 1.08 times the next one's on a rendered
+// kit), which dropped every other stroke.
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
-                     std::uint32_t sample_rate) {
+                     std::uint32_t sample_rate, std::size_t previous = SIZE_MAX) {
   const auto [before, highest] = attack_levels(frames, peak, kick_level);
-  if (!(highest >= kOwnAttackRatio * before)) return false;
+  if (!(highest >=
+        kOwnAttackRatio * falling_ring_level(frames, peak, sample_rate, previous, before)))
+    return false;
   if (highest >= kKickClearRise * before) return true;
   float beater = 0.0f;
   for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
@@ -139,9 +196,23 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
       1;
   float ring = 0.0f;
   for (std::size_t back = 2; back <= back_to && back <= peak; ++back)
-    ring = std::max(ring, kick_level(frames[peak - back]));
+    if (previous == SIZE_MAX || peak - back > previous + kStrokeFrames)
+      ring = std::max(ring, kick_level(frames[peak - back]));
   return highest > ring;
 }
+// Whether the kick band rises at each frame as a stroke does (see has_kick_attack):
+// an electronic kick whose pitch sweeps into the kick band swells there again 40-60
+// ms after its stroke, above the stroke's own flux peak, and the swell had replaced
+// the stroke's peak (and been dropped as no stroke of its own). (An array:
+// std::vector<bool> gives no span.)
+std::unique_ptr<bool[]> kick_attacks(std::span<const PercussionFrame> frames,
+                                     std::uint32_t sample_rate) {
+  auto attack = std::make_unique<bool[]>(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    attack[i] = has_kick_attack(frames, i, sample_rate);
+  return attack;
+}
+
 // The least cymbal attack: presence and air rises summed over a peak's onset window
 // (one frame before to three after), the attack below which the classification
 // writes no cymbal. A cymbal-band peak under it is the log flux swinging on a
@@ -202,6 +273,22 @@ constexpr float kHatBodyMargin = 2.5f;
 // The fewest lone hats whose median body share is taken as the file's; with fewer,
 // one stroke would set it.
 constexpr std::size_t kLeastLoneHats = 3;
+
+// The frame a kick peak's stroke starts at: the earliest snare or cymbal peak
+// within kKickSpillFrames before it (the same stroke, which the candidates merge),
+// else the kick peak's own. A kick whose head's pitch falls from 150-200 Hz fills
+// the kick band (35-115 Hz) only as it falls, and its kick-band peak comes up to
+// three frames after the stroke's onset: read from there, the level before its onset
+// window holds the stroke itself, and inside the ring of a fast double kick the
+// stroke seemed to rise too little (1.45-1.55 times) to be one.
+std::size_t stroke_attack_frame(std::size_t kick_peak, std::span<const OnsetPeak> snare,
+                                std::span<const OnsetPeak> cymbal) {
+  std::size_t first = kick_peak;
+  for (const auto& list : {snare, cymbal})
+    for (const OnsetPeak& p : list)
+      if (p.frame < first && p.frame + kKickSpillFrames >= kick_peak) first = p.frame;
+  return first;
+}
 
 // Whether each frame lies within kKickSpillFrames of a kick peak.
 std::vector<bool> kick_spill_mask(std::size_t count, std::span<const OnsetPeak> kick) {
@@ -325,6 +412,79 @@ bool cymbal_level_falls(std::span<const PercussionFrame> frames, std::size_t pea
   return !(a.highest > a.before);
 }
 
+// Whether a candidate only rings on from the stroke before: the cymbal band alone
+// found it, and its cymbal level only decays (see cymbal_level_falls).
+bool rings_on_from_before(std::span<const PercussionFrame> frames,
+                          const OnsetCandidate& candidate) {
+  return !candidate.context.kick_found && !candidate.context.snare_found &&
+         cymbal_level_falls(frames, candidate.frame);
+}
+
+// The kick peaks that are strokes: each read against the ring of the last one kept,
+// from its own frame or from the stroke's attack that the other bands saw first
+// (see has_kick_attack and stroke_attack_frame); the others are dropped.
+void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<OnsetPeak>& kick,
+                       std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
+                       std::uint32_t sample_rate) {
+  std::size_t previous = SIZE_MAX;
+  std::erase_if(kick, [&](const OnsetPeak& p) {
+    const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
+    if (!has_kick_attack(frames, p.frame, sample_rate, previous) &&
+        !(attack < p.frame && has_kick_attack(frames, attack, sample_rate, previous)))
+      return true;
+    previous = p.frame;
+    return false;
+  });
+}
+
+// Each candidate's next detected attack: the next candidate that is more than the
+// ring of the stroke before (see rings_on_from_before).
+void set_next_attacks(std::span<const PercussionFrame> frames,
+                      std::span<OnsetCandidate> candidates) {
+  std::size_t next_attack = SIZE_MAX;
+  for (std::size_t k = candidates.size(); k-- > 0;) {
+    candidates[k].context.next_attack_frame = next_attack;
+    if (!rings_on_from_before(frames, candidates[k])) next_attack = candidates[k].frame;
+  }
+}
+
+// The fewest kicks whose shares are taken as the file's, and the quantile taken
+// (1 / kLoneKickQuantile from below): a groove may strike a snare with every other
+// kick (four-on-the-floor), so the kicks' lower quarter is the kick alone.
+constexpr std::size_t kLeastLoneKicks = 3;
+constexpr std::size_t kLoneKickQuantile = 4;
+
+// The lower quarter over the candidates with a kick peak of their mid and body
+// attack over their kick level (the deep and low bands' peak), and the upper quarter
+// of their deep band's level (a fill's toms and a groove's snares with a kick-band
+// peak lie below it), into every candidate's context (left 0 with fewer than
+// kLeastLoneKicks of them). A kick's beater and
+// head bring the same shares every stroke on one kit, but different ones on every kit (0.01-0.14 of
+// mid attack on the rendered kits), so a snare struck with a kick is told by what it adds above the
+// file's own kicks (see classify_onset).
+void set_lone_kick_shares(std::span<const PercussionFrame> frames,
+                          std::span<OnsetCandidate> candidates) {
+  std::vector<float> mid, body, deep;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.kick_found) continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    const float low = s.deep_mag + s.low_mag;
+    if (!(low > kTiny)) continue;
+    mid.push_back(s.upper_mid_rise / low);
+    body.push_back(s.low_mid_rise / low);
+    deep.push_back(s.deep_mag);
+  }
+  if (mid.size() < kLeastLoneKicks) return;
+  sort_values(mid);
+  sort_values(body);
+  sort_values(deep);
+  for (OnsetCandidate& c : candidates) {
+    c.context.lone_kick_mid_share = mid[mid.size() / kLoneKickQuantile];
+    c.context.lone_kick_body_share = body[body.size() / kLoneKickQuantile];
+    c.context.kick_deep_level = deep[deep.size() - 1 - deep.size() / kLoneKickQuantile];
+  }
+}
+
 // The cymbal peaks read again with the snares' rings left out of the local
 // threshold, `whole` being those the whole window gives (each with its cymbal
 // attack). A loud snare's decay fills the cymbal band's flux for about 100 ms, and
@@ -405,6 +565,339 @@ void column_medians(const Rows& rows, std::span<float> out) {
   }
 }
 
+// The bins kKickBandFromHz..kRingToHz of the frames a ring is read in, each frame's
+// spectrum computed when it is first read.
+class RingBins {
+ public:
+  RingBins(std::span<const float> samples, std::size_t frames, std::uint32_t sample_rate)
+      : samples_(samples), frames_(frames) {
+    const float bw = static_cast<float>(sample_rate) / static_cast<float>(kPercussionFftSize);
+    lo_ = std::max<std::size_t>(base::saturating_round<std::size_t>(kKickBandFromHz / bw), 1);
+    ring_lo_ = std::max(base::saturating_round<std::size_t>(kRingFromHz / bw), lo_) - lo_;
+    hi_ = std::min(base::saturating_round<std::size_t>(kRingToHz / bw), kPercussionBins - 1);
+    width_ = hi_ < lo_ ? 0 : hi_ - lo_ + 1;
+    re_.resize(kPercussionFftSize);
+    im_.resize(kPercussionFftSize);
+    m_.resize(kPercussionBins);
+    bins_.resize(frames_ * width_);
+    done_.assign(frames_, false);
+  }
+  // The bins' count (0: the band lies above the spectrum), and the first bin from
+  // kRingFromHz among them.
+  std::size_t width() const { return width_; }
+  std::size_t ring_lo() const { return ring_lo_; }
+
+  std::span<const float> frame(std::size_t i) {
+    if (!done_[i]) {
+      frame_spectrum(plan_, samples_.subspan(i * kPercussionHop, kPercussionFrameSize), re_, im_,
+                     m_);
+      std::copy(m_.begin() + static_cast<std::ptrdiff_t>(lo_),
+                m_.begin() + static_cast<std::ptrdiff_t>(hi_ + 1),
+                bins_.begin() + static_cast<std::ptrdiff_t>(i * width_));
+      done_[i] = true;
+    }
+    return std::span<const float>(bins_).subspan(i * width_, width_);
+  }
+  // The bins at sample `s` (a frame starting there), read between the two frames
+  // around it; nothing outside the frames.
+  void at(std::int64_t s, std::span<float> out) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    if (s < 0) return;
+    const std::size_t i = static_cast<std::size_t>(s / kHop);
+    if (i + 1 >= frames_) return;
+    const float w =
+        static_cast<float>(s - static_cast<std::int64_t>(i) * kHop) / static_cast<float>(kHop);
+    const std::span<const float> a = frame(i), b = frame(i + 1);
+    for (std::size_t k = 0; k < width_; ++k) out[k] = (1.0f - w) * a[k] + w * b[k];
+  }
+  // The level of the bins from kRingFromHz in frame `i`.
+  float level(std::size_t i) {
+    float sum = 0.0f;
+    for (float v : frame(i).subspan(ring_lo_)) sum += v * v;
+    return std::sqrt(sum);
+  }
+
+  static constexpr std::int64_t kHop = static_cast<std::int64_t>(kPercussionHop);
+
+ private:
+  std::span<const float> samples_;
+  std::size_t frames_;
+  std::size_t lo_ = 0, ring_lo_ = 0, hi_ = 0, width_ = 0;
+  PercussionFft plan_;
+  std::vector<float> re_, im_, m_, bins_;
+  std::vector<bool> done_;
+};
+
+// The kinds of stroke whose rings are predicted.
+enum class RingKind : std::uint8_t { kick, snare };
+constexpr std::size_t kRingKinds = 2;
+std::size_t kind_index(RingKind kind) {
+  return static_cast<std::size_t>(kind);
+}
+
+// A kick or snare stroke: where its frame starts (samples) and its level (the kick
+// band's for kicks, the ring band's for snares).
+struct RingStroke {
+  std::int64_t at;
+  float level;
+  RingKind kind;
+};
+
+// A frame this close to a stroke's start holds its attack (samples).
+constexpr std::int64_t kRingAttack =
+    static_cast<std::int64_t>(kPercussionFrameSize + kPercussionHop);
+// The level course a stroke is placed by, in hops from its frame: two before to 13
+// after; and how many rounds of placing.
+constexpr int kCourseFrom = -2, kCourseTo = 13;
+constexpr std::size_t kCourseLength = kCourseTo - kCourseFrom + 1;
+constexpr int kPlaceRounds = 3;
+// A stroke's level is its largest over the frames two before to three after its peak.
+constexpr std::size_t kStrokeLevelBefore = 2, kStrokeLevelAfter = 3;
+// The frames of a peak read for a snare in a ring: N-1 ..= N+2.
+constexpr int kReadFirst = -1, kReadLast = 2;
+constexpr std::size_t kReadFrames = kReadLast - kReadFirst + 1;
+
+// The kicks' and snares' rings of one file and what they predict (see
+// snares_in_kick_rings).
+class KickRingReader {
+ public:
+  KickRingReader(std::span<const float> samples, std::span<const PercussionFrame> frames,
+                 std::size_t n, std::uint32_t sample_rate)
+      : frames_(frames),
+        n_(n),
+        bins_(samples, n, sample_rate),
+        span_(std::llround(kRingSpanMs / 1000.0 * static_cast<double>(sample_rate))) {
+    kick_course_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) kick_course_[i] = kick_level(frames[i]);
+  }
+  std::size_t width() const { return bins_.width(); }
+
+  void add_strokes(std::span<const std::size_t> peaks, RingKind kind);
+  void place_strokes();
+  void prepare_rings();
+  bool hat_shares(std::span<const std::size_t> cymbal);
+  bool holds_snare(std::size_t frame);
+
+ private:
+  float course_level(RingKind kind, std::size_t i) {
+    return kind == RingKind::kick ? kick_course_[i] : bins_.level(i);
+  }
+  float course_at(RingKind kind, std::int64_t s);
+  std::array<float, kCourseLength> course(RingKind kind, std::int64_t at);
+  std::size_t first_after(std::int64_t s) const {
+    return static_cast<std::size_t>(std::ranges::upper_bound(strokes_, s, {}, &RingStroke::at) -
+                                    strokes_.begin());
+  }
+  bool holds_other_attack(std::size_t i, std::int64_t s) const;
+  void predicted(int pass, std::size_t kind, std::int64_t s, std::size_t skip,
+                 std::span<float> out);
+  std::span<const float> ring_at(int pass, RingKind kind, std::int64_t d);
+  void ring_before(std::size_t i, std::span<float> out) {
+    // A kind after both stroke kinds: every stroke predicts from its last rings.
+    predicted(kRingPasses, kRingKinds, static_cast<std::int64_t>(i) * RingBins::kHop, SIZE_MAX,
+              out);
+  }
+  float cymbal_level(std::size_t i) const { return frames_[i].presence_mag + frames_[i].air_mag; }
+
+  std::span<const PercussionFrame> frames_;
+  std::size_t n_;
+  RingBins bins_;
+  std::int64_t span_;
+  std::vector<float> kick_course_;
+  std::vector<RingStroke> strokes_;
+  std::array<std::size_t, kRingKinds> counts_{};
+  std::size_t distances_ = 0;
+  std::vector<std::vector<float>> ring_;
+  std::vector<std::vector<char>> known_;
+  std::array<std::vector<float>, kReadFrames> share_;
+};
+
+void KickRingReader::add_strokes(std::span<const std::size_t> peaks, RingKind kind) {
+  for (const std::size_t frame : peaks) {
+    if (frame >= n_) continue;
+    float level = 0.0f;
+    for (std::size_t i = frame >= kStrokeLevelBefore ? frame - kStrokeLevelBefore : 0;
+         i <= std::min(frame + kStrokeLevelAfter, n_ - 1); ++i)
+      level = std::max(level, course_level(kind, i));
+    if (level > kTiny)
+      strokes_.push_back({static_cast<std::int64_t>(frame) * RingBins::kHop, level, kind});
+  }
+}
+
+float KickRingReader::course_at(RingKind kind, std::int64_t s) {
+  if (s < 0) return 0.0f;
+  const std::size_t i = static_cast<std::size_t>(s / RingBins::kHop);
+  if (i + 1 >= n_) return 0.0f;
+  const float w = static_cast<float>(s - static_cast<std::int64_t>(i) * RingBins::kHop) /
+                  static_cast<float>(RingBins::kHop);
+  return (1.0f - w) * course_level(kind, i) + w * course_level(kind, i + 1);
+}
+
+// A stroke's level course (see kCourseFrom), divided by its largest value.
+std::array<float, kCourseLength> KickRingReader::course(RingKind kind, std::int64_t at) {
+  std::array<float, kCourseLength> c{};
+  float top = kTiny;
+  for (std::size_t l = 0; l < kCourseLength; ++l) {
+    c[l] = course_at(kind, at + (kCourseFrom + static_cast<int>(l)) * RingBins::kHop);
+    top = std::max(top, c[l]);
+  }
+  for (float& v : c) v /= top;
+  return c;
+}
+
+// Each stroke placed within its hop, in kPlaceStep steps, where its level course
+// comes nearest the median course of its kind; kPlaceRounds rounds.
+void KickRingReader::place_strokes() {
+  std::ranges::sort(strokes_, {}, &RingStroke::at);
+  std::vector<std::int64_t> start(strokes_.size());
+  for (std::size_t i = 0; i < strokes_.size(); ++i) start[i] = strokes_[i].at;
+  for (int round = 0; round < kPlaceRounds; ++round) {
+    for (const RingKind kind : {RingKind::kick, RingKind::snare}) {
+      std::vector<std::array<float, kCourseLength>> courses;
+      for (const RingStroke& s : strokes_)
+        if (s.kind == kind) courses.push_back(course(kind, s.at));
+      if (courses.size() < kLeastRingStrokes) continue;
+      std::array<float, kCourseLength> median{};
+      column_medians(courses, median);
+      for (std::size_t i = 0; i < strokes_.size(); ++i) {
+        if (strokes_[i].kind != kind) continue;
+        float best = INFINITY;
+        for (std::int64_t q = -kPlaceReach; q <= kPlaceReach; q += kPlaceStep) {
+          const auto c = course(kind, start[i] + q);
+          float e = 0.0f;
+          for (std::size_t l = 0; l < kCourseLength; ++l)
+            e += (c[l] - median[l]) * (c[l] - median[l]);
+          if (e < best) {
+            best = e;
+            strokes_[i].at = start[i] + q;
+          }
+        }
+      }
+    }
+  }
+  std::ranges::sort(strokes_, {}, &RingStroke::at);
+}
+
+// The ring tables by pass, kind and distance (a multiple of kPlaceStep), empty.
+void KickRingReader::prepare_rings() {
+  for (const RingStroke& s : strokes_) ++counts_[kind_index(s.kind)];
+  distances_ = static_cast<std::size_t>(span_ / kPlaceStep) + 1;
+  ring_.resize(kRingPasses + 1);
+  known_.resize(kRingPasses + 1);
+  for (auto& v : ring_) v.assign(kRingKinds * distances_ * width(), 0.0f);
+  for (auto& v : known_) v.assign(kRingKinds * distances_, 0);
+}
+
+bool KickRingReader::holds_other_attack(std::size_t i, std::int64_t s) const {
+  for (std::size_t j = first_after(s - kRingAttack);
+       j < strokes_.size() && strokes_[j].at - s < kRingAttack; ++j)
+    if (j != i) return true;
+  return false;
+}
+
+// What the strokes other than `skip` predict at sample `s`: a stroke of a kind
+// before `kind` from the rings of `pass`, the others from those of the pass before
+// (the kinds are refitted in turn, each against the other's latest rings). A kind
+// with fewer than kLeastRingStrokes strokes predicts nothing: one stroke would set
+// its ring.
+void KickRingReader::predicted(int pass, std::size_t kind, std::int64_t s, std::size_t skip,
+                               std::span<float> out) {
+  std::fill(out.begin(), out.end(), 0.0f);
+  for (std::size_t j = first_after(s - span_);
+       j < strokes_.size() && strokes_[j].at <= s - kRingAttack; ++j) {
+    const std::int64_t d = s - strokes_[j].at;
+    if (j == skip || counts_[kind_index(strokes_[j].kind)] < kLeastRingStrokes) continue;
+    const int from = kind_index(strokes_[j].kind) < kind ? pass : pass - 1;
+    const std::span<const float> r = ring_at(from, strokes_[j].kind, d);
+    for (std::size_t k = 0; k < width(); ++k) out[k] += strokes_[j].level * r[k];
+  }
+}
+
+// The ring of `kind` at distance `d`: per bin, the median over the strokes of that
+// kind whose frame there holds no other stroke's attack, each with what the other
+// strokes predict taken off (from the second pass on) and divided by its level.
+std::span<const float> KickRingReader::ring_at(int pass, RingKind kind, std::int64_t d) {
+  const std::size_t key = kind_index(kind) * distances_ + static_cast<std::size_t>(d / kPlaceStep);
+  std::vector<float>& table = ring_[static_cast<std::size_t>(pass)];
+  const std::size_t w = width();
+  if (!known_[static_cast<std::size_t>(pass)][key]) {
+    known_[static_cast<std::size_t>(pass)][key] = 1;
+    std::vector<std::vector<float>> kept;
+    for (std::size_t i = 0; i < strokes_.size(); ++i) {
+      if (strokes_[i].kind != kind) continue;
+      const std::int64_t s = strokes_[i].at + d;
+      if (holds_other_attack(i, s)) continue;
+      std::vector<float> r(w);
+      bins_.at(s, r);
+      if (pass > 0) {
+        std::vector<float> o(w);
+        predicted(pass, kind_index(kind), s, i, o);
+        for (std::size_t k = 0; k < w; ++k) r[k] = std::max(0.0f, r[k] - o[k]);
+      }
+      for (float& v : r) v /= strokes_[i].level;
+      kept.push_back(std::move(r));
+    }
+    if (!kept.empty()) column_medians(kept, std::span<float>(table).subspan(key * w, w));
+  }
+  return std::span<const float>(table).subspan(key * w, w);
+}
+
+// The hat's share per unit of cymbal level, for the frames N-1 ..= N+2 of a cymbal
+// candidate: per bin, the median over the `cymbal` candidates of what is left above
+// the rings' prediction. False with fewer than kLeastRingStrokes candidates to read.
+bool KickRingReader::hat_shares(std::span<const std::size_t> cymbal) {
+  std::vector<float> others(width());
+  for (int o = kReadFirst; o <= kReadLast; ++o) {
+    std::vector<std::vector<float>> kept;
+    for (const std::size_t frame : cymbal) {
+      const std::int64_t i = static_cast<std::int64_t>(frame) + o;
+      if (i < 0 || i >= static_cast<std::int64_t>(n_)) continue;
+      const float level = cymbal_level(static_cast<std::size_t>(i));
+      if (!(level > kTiny)) continue;
+      ring_before(static_cast<std::size_t>(i), others);
+      const std::span<const float> b = bins_.frame(static_cast<std::size_t>(i));
+      std::vector<float> r(width());
+      for (std::size_t k = 0; k < width(); ++k) r[k] = std::max(0.0f, b[k] - others[k]) / level;
+      kept.push_back(std::move(r));
+    }
+    if (kept.size() < kLeastRingStrokes) return false;
+    std::vector<float>& s = share_[static_cast<std::size_t>(o - kReadFirst)];
+    s.assign(width(), 0.0f);
+    column_medians(kept, s);
+  }
+  return true;
+}
+
+// Whether the candidate at `frame` holds a snare: in one of its frames N-1 ..= N+2
+// the bins from kRingFromHz rise above what the rings and the hat predict, rectified
+// and summed, by kRingExcess of the predicted sum, and by more than the bins below
+// do (a kick struck into the ring raises those more).
+bool KickRingReader::holds_snare(std::size_t frame) {
+  if (frame >= n_) return false;
+  std::vector<float> others(width());
+  float excess = 0.0f, kick_rise = 0.0f;
+  for (int o = kReadFirst; o <= kReadLast; ++o) {
+    const std::int64_t i = static_cast<std::int64_t>(frame) + o;
+    if (i < 0 || i >= static_cast<std::int64_t>(n_)) continue;
+    const std::size_t f = static_cast<std::size_t>(i);
+    ring_before(f, others);
+    const std::span<const float> b = bins_.frame(f);
+    const std::vector<float>& s = share_[static_cast<std::size_t>(o - kReadFirst)];
+    std::array<float, 2> over{}, expected{};  // below kRingFromHz, from it
+    for (std::size_t k = 0; k < width(); ++k) {
+      const float e = others[k] + cymbal_level(f) * s[k];
+      over[k >= bins_.ring_lo()] += std::max(0.0f, b[k] - e);
+      expected[k >= bins_.ring_lo()] += e;
+    }
+    if (!(expected[1] > kTiny)) continue;  // nothing rings and no hat: nothing to read
+    const float ring_excess = over[1] / expected[1];
+    const float kick_excess = expected[0] > kTiny ? over[0] / expected[0] : 0.0f;
+    excess = std::max(excess, ring_excess);
+    kick_rise = std::max(kick_rise, kick_excess);
+  }
+  return excess >= kRingExcess && kick_rise < excess;
+}
+
 // Whether each frame of `asked` (cymbal candidates alone, the first stroke after a
 // kick) holds a snare that the band searches cannot see: a ghost snare struck with
 // a hat where a long-ringing kick beats adds about what separates a velocity-55 hat
@@ -423,10 +916,7 @@ void column_medians(const Rows& rows, std::span<float> out) {
 // and the rings are refitted with what the other strokes predict taken off. The
 // hat's own share is the per-bin median over the file's `cymbal` candidates of what
 // is left above that prediction, per unit of cymbal level (presence + air), times
-// the frame's cymbal level. A frame holds a snare where, in one of its frames
-// N-1 ..= N+2, the bins from kRingFromHz rise above the prediction, rectified and
-// summed, by kRingExcess of the predicted sum, and by more than the bins below do
-// (a kick struck into the ring raises those more).
+// the frame's cymbal level (see KickRingReader::holds_snare).
 //
 // Cost: one more spectrum of each frame read (the frames in the strokes' rings),
 // and medians over the strokes of a kind per distance read.
@@ -437,260 +927,24 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
                                        std::span<const std::size_t> cymbal,
                                        std::span<const std::size_t> asked,
                                        std::uint32_t sample_rate) {
+  // The frames the samples hold whole.
+  constexpr std::size_t kLeastFrames = 4;
   std::vector<bool> found(asked.size(), false);
   const std::size_t n =
       std::min(frames.size(), samples.size() < kPercussionFrameSize
                                   ? std::size_t{0}
                                   : (samples.size() - kPercussionFrameSize) / kPercussionHop + 1);
   if (kick.size() < kLeastRingStrokes || cymbal.size() < kLeastRingStrokes || asked.empty() ||
-      n < 4)
+      n < kLeastFrames)
     return found;
-  const float bw = static_cast<float>(sample_rate) / static_cast<float>(kPercussionFftSize);
-  const std::size_t lo =
-      std::max<std::size_t>(base::saturating_round<std::size_t>(kKickBandFromHz / bw), 1);
-  const std::size_t ring_lo =
-      std::max(base::saturating_round<std::size_t>(kRingFromHz / bw), lo) - lo;
-  const std::size_t hi =
-      std::min(base::saturating_round<std::size_t>(kRingToHz / bw), kPercussionBins - 1);
-  if (hi < lo) return found;
-  const std::size_t width = hi - lo + 1;
-  const auto samples_of = [&](double ms) {
-    return static_cast<std::int64_t>(std::llround(ms / 1000.0 * static_cast<double>(sample_rate)));
-  };
-  const std::int64_t span = samples_of(kRingSpanMs);
-  // A frame this close to a stroke's start holds its attack.
-  constexpr std::int64_t kAttack = static_cast<std::int64_t>(kPercussionFrameSize + kPercussionHop);
-  constexpr std::int64_t kHop = static_cast<std::int64_t>(kPercussionHop);
-
-  // The band's bins of each frame, computed when first read.
-  const PercussionFft plan;
-  std::vector<float> re(kPercussionFftSize), im(kPercussionFftSize), m(kPercussionBins);
-  std::vector<float> bins(n * width);
-  std::vector<bool> done(n, false);
-  const auto frame_bins = [&](std::size_t i) -> std::span<const float> {
-    if (!done[i]) {
-      frame_spectrum(plan, samples.subspan(i * kPercussionHop, kPercussionFrameSize), re, im, m);
-      std::copy(m.begin() + static_cast<std::ptrdiff_t>(lo),
-                m.begin() + static_cast<std::ptrdiff_t>(hi + 1),
-                bins.begin() + static_cast<std::ptrdiff_t>(i * width));
-      done[i] = true;
-    }
-    return std::span<const float>(bins).subspan(i * width, width);
-  };
-  // The bins at sample `s` (a frame starting there), read between the two frames
-  // around it; nothing outside the frames.
-  const auto bins_at = [&](std::int64_t s, std::span<float> out) {
-    std::fill(out.begin(), out.end(), 0.0f);
-    if (s < 0) return;
-    const std::size_t i = static_cast<std::size_t>(s / kHop);
-    if (i + 1 >= n) return;
-    const float w =
-        static_cast<float>(s - static_cast<std::int64_t>(i) * kHop) / static_cast<float>(kHop);
-    const std::span<const float> a = frame_bins(i), b = frame_bins(i + 1);
-    for (std::size_t k = 0; k < width; ++k) out[k] = (1.0f - w) * a[k] + w * b[k];
-  };
-  const auto band_level = [&](std::size_t i) {
-    float sum = 0.0f;
-    for (float v : frame_bins(i).subspan(ring_lo)) sum += v * v;
-    return std::sqrt(sum);
-  };
-
-  // The strokes: kicks (kind 0) and snares (kind 1), each at its peak frame's start.
-  struct Stroke {
-    std::int64_t at;
-    float level;
-    int kind;
-  };
-  std::vector<Stroke> strokes;
-  std::vector<float> kick_course(n);
-  for (std::size_t i = 0; i < n; ++i) kick_course[i] = kick_level(frames[i]);
-  const auto add = [&](std::span<const std::size_t> peaks, int kind) {
-    for (const std::size_t frame : peaks) {
-      if (frame >= n) continue;
-      float level = 0.0f;
-      for (std::size_t i = frame >= 2 ? frame - 2 : 0; i <= std::min(frame + 3, n - 1); ++i)
-        level = std::max(level, kind == 0 ? kick_course[i] : band_level(i));
-      if (level > kTiny) strokes.push_back({static_cast<std::int64_t>(frame) * kHop, level, kind});
-    }
-  };
-  add(kick, 0);
-  add(snare, 1);
-  std::ranges::sort(strokes, {}, &Stroke::at);
-
-  // Each stroke placed within its hop: its level's course over the frames from two
-  // before to 13 after (the kick band for kicks, this band for snares), divided by
-  // its largest value, fitted to the median course of its kind; three rounds.
-  {
-    const auto course_at = [&](int kind, std::int64_t s) {
-      if (s < 0) return 0.0f;
-      const std::size_t i = static_cast<std::size_t>(s / kHop);
-      if (i + 1 >= n) return 0.0f;
-      const float w =
-          static_cast<float>(s - static_cast<std::int64_t>(i) * kHop) / static_cast<float>(kHop);
-      const auto level = [&](std::size_t j) { return kind == 0 ? kick_course[j] : band_level(j); };
-      return (1.0f - w) * level(i) + w * level(i + 1);
-    };
-    constexpr int kFrom = -2, kTo = 13;
-    constexpr std::size_t kLength = kTo - kFrom + 1;
-    const auto course = [&](int kind, std::int64_t at) {
-      std::array<float, kLength> c{};
-      float top = kTiny;
-      for (std::size_t l = 0; l < kLength; ++l) {
-        c[l] = course_at(kind, at + (kFrom + static_cast<int>(l)) * kHop);
-        top = std::max(top, c[l]);
-      }
-      for (float& v : c) v /= top;
-      return c;
-    };
-    std::vector<std::int64_t> start(strokes.size());
-    for (std::size_t i = 0; i < strokes.size(); ++i) start[i] = strokes[i].at;
-    for (int round = 0; round < 3; ++round) {
-      for (int kind = 0; kind < 2; ++kind) {
-        std::vector<std::array<float, kLength>> courses;
-        for (const Stroke& s : strokes)
-          if (s.kind == kind) courses.push_back(course(kind, s.at));
-        if (courses.size() < kLeastRingStrokes) continue;
-        std::array<float, kLength> median{};
-        column_medians(courses, median);
-        for (std::size_t i = 0; i < strokes.size(); ++i) {
-          if (strokes[i].kind != kind) continue;
-          float best = INFINITY;
-          for (std::int64_t q = -kPlaceReach; q <= kPlaceReach; q += kPlaceStep) {
-            const auto c = course(kind, start[i] + q);
-            float e = 0.0f;
-            for (std::size_t l = 0; l < kLength; ++l) e += (c[l] - median[l]) * (c[l] - median[l]);
-            if (e < best) {
-              best = e;
-              strokes[i].at = start[i] + q;
-            }
-          }
-        }
-      }
-    }
-    std::ranges::sort(strokes, {}, &Stroke::at);
-  }
-  // A kind with fewer strokes predicts nothing: one stroke would set its ring.
-  std::array<std::size_t, 2> counts{};
-  for (const Stroke& s : strokes) ++counts[static_cast<std::size_t>(s.kind)];
-
-  // The rings by pass, kind and distance (a multiple of kPlaceStep).
-  const std::size_t distances = static_cast<std::size_t>(span / kPlaceStep) + 1;
-  std::vector<std::vector<float>> ring(kRingPasses + 1);
-  std::vector<std::vector<char>> known(kRingPasses + 1);
-  for (auto& v : ring) v.assign(2 * distances * width, 0.0f);
-  for (auto& v : known) v.assign(2 * distances, 0);
-  std::vector<float> others(width);
-  // The first stroke starting after sample `s` (the strokes are in order), so that
-  // a long file's strokes are searched only where they can reach.
-  const auto first_after = [&](std::int64_t s) {
-    return static_cast<std::size_t>(std::ranges::upper_bound(strokes, s, {}, &Stroke::at) -
-                                    strokes.begin());
-  };
-  const auto holds_other_attack = [&](std::size_t i, std::int64_t s) {
-    for (std::size_t j = first_after(s - kAttack);
-         j < strokes.size() && strokes[j].at - s < kAttack; ++j)
-      if (j != i) return true;
-    return false;
-  };
-  std::function<std::span<const float>(int, int, std::int64_t)> ring_at;
-  // What the strokes other than `skip` predict at sample `s`: a stroke of a kind
-  // before `kind` from the rings of `pass`, the others from those of the pass before
-  // (the kinds are refitted in turn, each against the other's latest rings).
-  const auto predicted = [&](int pass, int kind, std::int64_t s, std::size_t skip,
-                             std::span<float> out) {
-    std::fill(out.begin(), out.end(), 0.0f);
-    for (std::size_t j = first_after(s - span); j < strokes.size() && strokes[j].at <= s - kAttack;
-         ++j) {
-      const std::int64_t d = s - strokes[j].at;
-      if (j == skip || counts[static_cast<std::size_t>(strokes[j].kind)] < kLeastRingStrokes)
-        continue;
-      const int from = strokes[j].kind < kind ? pass : pass - 1;
-      const std::span<const float> r = ring_at(from, strokes[j].kind, d);
-      for (std::size_t k = 0; k < width; ++k) out[k] += strokes[j].level * r[k];
-    }
-  };
-  ring_at = [&](int pass, int kind, std::int64_t d) -> std::span<const float> {
-    const std::size_t key =
-        static_cast<std::size_t>(kind) * distances + static_cast<std::size_t>(d / kPlaceStep);
-    std::vector<float>& table = ring[static_cast<std::size_t>(pass)];
-    if (!known[static_cast<std::size_t>(pass)][key]) {
-      known[static_cast<std::size_t>(pass)][key] = 1;
-      std::vector<std::vector<float>> kept;
-      for (std::size_t i = 0; i < strokes.size(); ++i) {
-        if (strokes[i].kind != kind) continue;
-        const std::int64_t s = strokes[i].at + d;
-        if (holds_other_attack(i, s)) continue;
-        std::vector<float> r(width);
-        bins_at(s, r);
-        if (pass > 0) {
-          std::vector<float> o(width);
-          predicted(pass, kind, s, i, o);
-          for (std::size_t k = 0; k < width; ++k) r[k] = std::max(0.0f, r[k] - o[k]);
-        }
-        for (float& v : r) v /= strokes[i].level;
-        kept.push_back(std::move(r));
-      }
-      if (!kept.empty()) {
-        column_medians(kept, std::span<float>(table).subspan(key * width, width));
-      }
-    }
-    return std::span<const float>(table).subspan(key * width, width);
-  };
-  const auto cymbal_level = [&](std::size_t i) {
-    return frames[i].presence_mag + frames[i].air_mag;
-  };
-  // What the strokes before frame `i` predict there, from their last rings.
-  const auto ring_before = [&](std::size_t i, std::span<float> out) {
-    predicted(kRingPasses, 2, static_cast<std::int64_t>(i) * kHop, SIZE_MAX, out);
-  };
-
-  // The hat's share per unit of cymbal level, for the frames N-1 ..= N+2 of a peak.
-  constexpr int kFirst = -1, kLast = 2;
-  std::array<std::vector<float>, kLast - kFirst + 1> share;
-  for (int o = kFirst; o <= kLast; ++o) {
-    std::vector<std::vector<float>> kept;
-    for (const std::size_t frame : cymbal) {
-      const std::int64_t i = static_cast<std::int64_t>(frame) + o;
-      if (i < 0 || i >= static_cast<std::int64_t>(n)) continue;
-      const float level = cymbal_level(static_cast<std::size_t>(i));
-      if (!(level > kTiny)) continue;
-      ring_before(static_cast<std::size_t>(i), others);
-      const std::span<const float> b = frame_bins(static_cast<std::size_t>(i));
-      std::vector<float> r(width);
-      for (std::size_t k = 0; k < width; ++k) r[k] = std::max(0.0f, b[k] - others[k]) / level;
-      kept.push_back(std::move(r));
-    }
-    if (kept.size() < kLeastRingStrokes) return found;
-    std::vector<float>& s = share[static_cast<std::size_t>(o - kFirst)];
-    s.assign(width, 0.0f);
-    column_medians(kept, s);
-  }
-
-  for (std::size_t q = 0; q < asked.size(); ++q) {
-    const std::size_t frame = asked[q];
-    if (frame >= n) continue;
-    float excess = 0.0f, kick_rise = 0.0f;
-    for (int o = kFirst; o <= kLast; ++o) {
-      const std::int64_t i = static_cast<std::int64_t>(frame) + o;
-      if (i < 0 || i >= static_cast<std::int64_t>(n)) continue;
-      const std::size_t f = static_cast<std::size_t>(i);
-      ring_before(f, others);
-      const std::span<const float> b = frame_bins(f);
-      const std::vector<float>& s = share[static_cast<std::size_t>(o - kFirst)];
-      std::array<float, 2> over{}, expected{};  // below kRingFromHz, from it
-      for (std::size_t k = 0; k < width; ++k) {
-        const float e = others[k] + cymbal_level(f) * s[k];
-        over[k >= ring_lo] += std::max(0.0f, b[k] - e);
-        expected[k >= ring_lo] += e;
-      }
-      if (!(expected[1] > kTiny)) continue;  // nothing rings and no hat: nothing to read
-      const float ring_excess = over[1] / expected[1];
-      const float kick_excess = expected[0] > kTiny ? over[0] / expected[0] : 0.0f;
-      excess = std::max(excess, ring_excess);
-      kick_rise = std::max(kick_rise, kick_excess);
-    }
-    found[q] = excess >= kRingExcess && kick_rise < excess;
-  }
+  KickRingReader reader(samples, frames, n, sample_rate);
+  if (reader.width() == 0) return found;
+  reader.add_strokes(kick, RingKind::kick);
+  reader.add_strokes(snare, RingKind::snare);
+  reader.place_strokes();
+  reader.prepare_rings();
+  if (!reader.hat_shares(cymbal)) return found;
+  for (std::size_t q = 0; q < asked.size(); ++q) found[q] = reader.holds_snare(asked[q]);
   return found;
 }
 
@@ -728,8 +982,14 @@ std::optional<DrumPiece> lone_cymbal(std::span<const ClassifiedHit> hits, bool r
 // with a snare is the closed hi-hat when the nearest cymbals struck alone before and
 // after it are hi-hats (the closed hat: the sustain that would tell it open is the
 // snare's).
-void hats_under_snares(std::span<std::vector<ClassifiedHit>> classified,
-                       const std::vector<bool>& rings_on) {
+//
+// So it is with a ride struck alone between hi-hats: an open hi-hat and a ride hold
+// the same sustains on the sound fonts' kits (an open hat 0.33-0.68 of its peak over
+// 60-145 ms and 0.2-0.55 over 120-240 ms, a ride 0.37-0.43 and 0.29-0.41), and the
+// open hats of a four-on-the-floor groove or a funk bar were written as rides (433 of
+// 570 on the tuning kits): see hats_among_rides.
+void rides_between_hats(std::span<std::vector<ClassifiedHit>> classified,
+                        const std::vector<bool>& rings_on) {
   const std::size_t n = classified.size();
   std::vector<std::optional<DrumPiece>> before(n), after(n);
   std::optional<DrumPiece> last;
@@ -753,6 +1013,299 @@ void hats_under_snares(std::span<std::vector<ClassifiedHit>> classified,
   }
 }
 
+// A ride written alone between hi-hats is a hi-hat (see rides_between_hats): among
+// the cymbals struck alone, it stands in a run of at most two rides with hi-hats
+// before and after the run (open hats alternating with closed ones, the snares'
+// strokes between them left out). A longer run of rides between hats is a ride
+// played for a while, and stays. The hi-hat is open where its 60-145 ms sustain is
+// at least kOpenOverClosed times the median of the file's closed hats struck alone,
+// closed otherwise: on the rendered kits open hats read as rides keep 2.3 times it
+// or more (nine in ten; 3.6 at the median), closed hats in a reverb or a crash's
+// ring read as rides 1.6 at the median.
+constexpr float kOpenOverClosed = 2.0f;
+// The most rides in a row between hats that are hi-hats.
+constexpr std::size_t kMostHatsInARow = 2;
+
+void hats_among_rides(std::span<const OnsetCandidate> candidates,
+                      std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                      std::span<std::vector<ClassifiedHit>> classified,
+                      const std::vector<bool>& rings_on) {
+  const auto sustain = [&](std::size_t k) {
+    return sustain_ratio(frames, candidates[k].frame, 60.0, 145.0, sample_rate,
+                         last_frame_before(candidates[k].context.next_attack_frame))
+        .first;
+  };
+  std::vector<std::size_t> lone;
+  std::vector<DrumPiece> kind;
+  std::vector<float> closed;
+  for (std::size_t i = 0; i < classified.size(); ++i)
+    if (const auto cymbal = lone_cymbal(classified[i], rings_on[i])) {
+      lone.push_back(i);
+      kind.push_back(*cymbal);
+      if (*cymbal == DrumPiece::closed_hat) closed.push_back(sustain(i));
+    }
+  if (closed.empty()) return;
+  sort_values(closed);
+  const float closed_sustain = closed[closed.size() / 2];
+  for (std::size_t j = 0; j < kind.size();) {
+    if (kind[j] != DrumPiece::ride) {
+      ++j;
+      continue;
+    }
+    std::size_t end = j;  // the run of rides j ..< end
+    while (end < kind.size() && kind[end] == DrumPiece::ride) ++end;
+    if (end - j <= kMostHatsInARow && j > 0 && end < kind.size() && is_hat(kind[j - 1]) &&
+        is_hat(kind[end]))
+      for (std::size_t r = j; r < end; ++r) {
+        const DrumPiece hat = sustain(lone[r]) >= kOpenOverClosed * closed_sustain
+                                  ? DrumPiece::open_hat
+                                  : DrumPiece::closed_hat;
+        for (ClassifiedHit& hit : classified[lone[r]])
+          if (hit.piece == DrumPiece::ride) hit.piece = hat;
+      }
+    j = end;
+  }
+}
+
+// What each candidate wrote: its classified hits, and whether it only rings on from
+// the stroke before (a candidate of the cymbal band alone whose cymbal level only
+// decays).
+struct CandidateHits {
+  std::vector<std::vector<ClassifiedHit>> hits;
+  std::vector<bool> rings_on;
+};
+
+bool writes_piece(std::span<const ClassifiedHit> hits, DrumPiece piece) {
+  return std::ranges::any_of(hits, [piece](const ClassifiedHit& h) { return h.piece == piece; });
+}
+bool writes_tom(std::span<const ClassifiedHit> hits) {
+  return std::ranges::any_of(hits, [](const ClassifiedHit& h) {
+    return h.piece == DrumPiece::low_tom || h.piece == DrumPiece::mid_tom ||
+           h.piece == DrumPiece::high_tom;
+  });
+}
+bool writes_cymbal(std::span<const ClassifiedHit> hits) {
+  return std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_cymbal(h.piece); });
+}
+
+// Every candidate classified first: a cymbal under a snare is read from the cymbals
+// around it.
+CandidateHits classify_candidates(std::span<const OnsetCandidate> candidates,
+                                  std::span<const PercussionFrame> frames, float sensitivity,
+                                  std::uint32_t sample_rate) {
+  CandidateHits out;
+  out.hits.reserve(candidates.size());
+  out.rings_on.reserve(candidates.size());
+  for (const auto& [candidate, t, context] : candidates) {
+    out.hits.push_back(classify_onset(frames, candidate, context, sensitivity, sample_rate));
+    out.rings_on.push_back(rings_on_from_before(frames, {candidate, t, context}));
+  }
+  return out;
+}
+
+// A candidate written as a tom is classified again when a later candidate within
+// its ring span is written as a kick: that kick's body is a new stroke's, no ring of
+// the tom's, and the ring is read above it (see HitContext).
+void reclassify_toms_before_kicks(std::span<const OnsetCandidate> candidates,
+                                  std::span<const PercussionFrame> frames, float sensitivity,
+                                  std::uint32_t sample_rate, CandidateHits& written) {
+  const std::size_t tom_ring_frames = base::saturating_round<std::size_t>(
+      kTomRingToMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    if (!writes_tom(written.hits[k])) continue;
+    for (std::size_t j = k + 1; j < candidates.size(); ++j) {
+      if (candidates[j].frame > candidates[k].frame + tom_ring_frames) break;
+      if (!writes_piece(written.hits[j], DrumPiece::kick)) continue;
+      HitContext context = candidates[k].context;
+      context.next_kick_frame = candidates[j].frame;
+      written.hits[k] =
+          classify_onset(frames, candidates[k].frame, context, sensitivity, sample_rate);
+      break;
+    }
+  }
+}
+
+// How often the candidates beside a tom are read again as part of its run.
+constexpr int kTomRunPasses = 2;
+
+// The candidates beside one written as a tom, themselves no tom yet, are classified
+// again as part of a run of toms (see HitContext::in_tom_run); a tom found so is
+// kept, anything else stays as it was written.
+void reclassify_tom_runs(std::span<const OnsetCandidate> candidates,
+                         std::span<const PercussionFrame> frames, float sensitivity,
+                         std::uint32_t sample_rate, CandidateHits& written) {
+  for (int pass = 0; pass < kTomRunPasses; ++pass) {
+    std::vector<std::size_t> beside;
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+      if (!writes_tom(written.hits[k]) &&
+          ((k > 0 && writes_tom(written.hits[k - 1])) ||
+           (k + 1 < candidates.size() && writes_tom(written.hits[k + 1]))))
+        beside.push_back(k);
+    for (const std::size_t k : beside) {
+      HitContext context = candidates[k].context;
+      context.in_tom_run = true;
+      std::vector<ClassifiedHit> again =
+          classify_onset(frames, candidates[k].frame, context, sensitivity, sample_rate);
+      if (writes_tom(again)) written.hits[k] = std::move(again);
+    }
+  }
+}
+
+// Whether candidate `k` is the first stroke after a kick alone (with its hats),
+// kRingLagFromMs..kRingLagToMs before it, and no tom or other cymbal rang within
+// kRingSpanMs before it: those ring in the band with sounds of their own.
+bool first_in_kick_ring(std::span<const OnsetCandidate> candidates, const CandidateHits& written,
+                        std::size_t k, std::uint32_t sample_rate) {
+  if (k == 0 || !writes_piece(written.hits[k - 1], DrumPiece::kick)) return false;
+  const double frame_ms = kHopSamples * 1000.0 / static_cast<double>(sample_rate);
+  const double lag = static_cast<double>(candidates[k].frame - candidates[k - 1].frame) * frame_ms;
+  if (lag < kRingLagFromMs || lag > kRingLagToMs) return false;
+  for (std::size_t j = k; j-- > 0;) {
+    if (static_cast<double>(candidates[k].frame - candidates[j].frame) * frame_ms >= kRingSpanMs)
+      break;
+    if (!std::ranges::all_of(written.hits[j], [](const ClassifiedHit& h) {
+          return h.piece == DrumPiece::kick || h.piece == DrumPiece::snare || is_hat(h.piece);
+        }))
+      return false;
+  }
+  return true;
+}
+
+// A cymbal alone inside a kick's ring may hide a ghost snare (see
+// snares_in_kick_rings); the strokes are read from what the candidates wrote. A
+// candidate found to hold one is classified again with a snare peak, and only a
+// snare beside its cymbals is taken (a tom's test reads another stroke).
+void recover_snares_in_kick_rings(std::span<const float> samples,
+                                  std::span<const OnsetCandidate> candidates,
+                                  std::span<const PercussionFrame> frames, float sensitivity,
+                                  std::uint32_t sample_rate, CandidateHits& written) {
+  std::vector<std::size_t> kicks, snares, cymbals, asked, asked_at;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const std::size_t frame = candidates[k].frame;
+    // A kick the candidate did not write still rings when the kick band has its
+    // own attack there: it is a stroke, and no ghost snare's stroke.
+    const bool kick_rises = has_own_attack(frames, frame, kick_level);
+    if (writes_piece(written.hits[k], DrumPiece::kick)) kicks.push_back(frame);
+    if (writes_piece(written.hits[k], DrumPiece::snare)) snares.push_back(frame);
+    if (!writes_cymbal(written.hits[k])) continue;
+    cymbals.push_back(frame);
+    if (written.hits[k].size() == 1 && !written.rings_on[k] && !kick_rises &&
+        first_in_kick_ring(candidates, written, k, sample_rate)) {
+      asked.push_back(frame);
+      asked_at.push_back(k);
+    }
+  }
+  const std::vector<bool> ringed =
+      snares_in_kick_rings(samples, frames, kicks, snares, cymbals, asked, sample_rate);
+  for (std::size_t q = 0; q < asked.size(); ++q) {
+    if (!ringed[q]) continue;
+    HitContext context = candidates[asked_at[q]].context;
+    context.snare_found = true;
+    context.snare_strength = std::max(context.snare_strength, kLeastPeakStrength);
+    std::vector<ClassifiedHit> again =
+        classify_onset(frames, candidates[asked_at[q]].frame, context, sensitivity, sample_rate);
+    if (writes_piece(again, DrumPiece::snare) &&
+        std::ranges::none_of(again, [](const ClassifiedHit& h) {
+          return h.piece != DrumPiece::snare && !is_cymbal(h.piece);
+        }))
+      written.hits[asked_at[q]] = std::move(again);
+  }
+}
+
+// The velocity formula: the piece's own band level X of the onset frame and the
+// frame's loudness, against the loudest frame of the pass L:
+// Z = sqrt((kVelocityBandWeight X + kVelocityLoudnessWeight rms) / L), velocity =
+// min(Z, 1) kVelocitySpan + kVelocityLeast.
+constexpr float kVelocityBandWeight = 0.65f;
+constexpr float kVelocityLoudnessWeight = 0.55f;
+constexpr float kVelocitySpan = 96.0f;
+constexpr float kVelocityLeast = 30.0f;
+// A kick's band level weighs its low band by this; a cymbal's is scaled by the other.
+constexpr float kKickLowWeight = 0.5f;
+constexpr float kCymbalLevelScale = 1.35f;
+// A written hit's confidence is limited to this range.
+constexpr float kLeastConfidence = 0.22f, kMostConfidence = 0.98f;
+
+// The band level the velocity of a hit of `piece` is read from.
+float velocity_band(DrumPiece piece, const PercussionFrame& f) {
+  switch (piece) {
+    case DrumPiece::kick:
+      return f.deep_mag + kKickLowWeight * f.low_mag;
+    case DrumPiece::snare:
+      return f.low_mid_mag + f.upper_mid_mag;
+    case DrumPiece::low_tom:
+    case DrumPiece::mid_tom:
+    case DrumPiece::high_tom:
+      return f.low_mag + f.low_mid_mag;
+    default:
+      return kCymbalLevelScale * (f.presence_mag + f.air_mag);
+  }
+}
+
+std::uint8_t hit_velocity(DrumPiece piece, const PercussionFrame& f, float loudness) {
+  const float z = std::sqrt(
+      (kVelocityBandWeight * velocity_band(piece, f) + kVelocityLoudnessWeight * f.frame_rms) /
+      loudness);
+  const float scaled = (z < 1.0f ? z : 1.0f) * kVelocitySpan + kVelocityLeast;
+  return std::clamp<std::uint8_t>(base::saturating_round<std::uint8_t>(scaled), 1, 127);
+}
+
+// The event of one hit at candidate frame `candidate`, time `t`.
+DrumScoreEvent hit_event(const ClassifiedHit& hit, std::size_t candidate, std::uint64_t t,
+                         std::span<const PercussionFrame> frames, float loudness,
+                         std::uint32_t sample_rate) {
+  const std::uint8_t velocity = hit_velocity(hit.piece, frames[candidate], loudness);
+  DrumScoreEvent e;
+  e.timestampMs = t;
+  e.durationMs = hit_duration_ms(hit.piece, frames, candidate, sample_rate);
+  e.piece = hit.piece;
+  e.articulation = hit_articulation(hit.piece, velocity, frames, candidate, sample_rate);
+  e.velocity = velocity;
+  e.confidence = std::clamp(hit.confidence, kLeastConfidence, kMostConfidence);
+  e.source = HitSource::drum_stem;
+  e.id = "detected-" + std::to_string(t) + "-" + std::to_string(piece_info(hit.piece).gm_note);
+  e.normalize();
+  return e;
+}
+
+// The events of the classified candidates, each piece's re-triggers dropped.
+std::vector<DrumScoreEvent> write_events(std::span<const OnsetCandidate> candidates,
+                                         const CandidateHits& written,
+                                         std::span<const PercussionFrame> frames,
+                                         std::uint32_t sample_rate) {
+  float loudness = 0.0f;
+  for (const PercussionFrame& f : frames) loudness = std::max(loudness, f.frame_rms);
+  loudness = std::max(loudness, kTiny);
+  std::vector<DrumScoreEvent> events;
+  std::array<std::optional<std::uint64_t>, kDrumPieceCount> last_time{};
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const auto& [candidate, t, context] = candidates[k];
+    for (const ClassifiedHit& hit : written.hits[k]) {
+      // A ringing candidate writes no cymbal that the candidate before already
+      // wrote (or dropped as its re-trigger): it is that cymbal's ring. Where the
+      // stroke before wrote none (its cymbal was missed under a loud snare), the ring
+      // is the one sign of it and is written.
+      if (is_cymbal(hit.piece) && written.rings_on[k] && k > 0 &&
+          holds_cymbal(written.hits[k - 1], hit.piece))
+        continue;
+      auto& last = last_time[static_cast<std::size_t>(retrigger_slot(hit.piece))];
+      if (last && base::saturating_sub(t, *last) < retrigger_gap_ms(hit.piece)) continue;
+      last = t;
+      events.push_back(hit_event(hit, candidate, t, frames, loudness, sample_rate));
+    }
+  }
+  std::stable_sort(
+      events.begin(), events.end(), [](const DrumScoreEvent& a, const DrumScoreEvent& b) {
+        return a.timestampMs != b.timestampMs ? a.timestampMs < b.timestampMs : a.piece < b.piece;
+      });
+  return events;
+}
+
+// The fewest frames of a local window outside the marked ones (the maximum's own
+// frame aside) from which a local threshold reads only those: with fewer, the maximum
+// itself is their median, and no peak is ever found inside a run of marked frames.
+constexpr std::size_t kLeastOutsideFrames = 2;
+
 }  // namespace
 
 void sort_values(std::span<float> values) {
@@ -770,7 +1323,8 @@ void sort_values(std::span<float> values) {
 
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
-                                        float least, std::span<const bool> outside) {
+                                        float least, std::span<const bool> outside,
+                                        std::span<const bool> attack) {
   std::vector<OnsetPeak> peaks;
   const std::size_t n = v.size();
   const float largest = largest_skipping_nan(v);
@@ -790,9 +1344,15 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     if (!maximum) continue;
     const std::size_t from = i >= 14 ? i - 14 : 0;
     const std::size_t to = std::min(i + 14, n - 1);
+    // Too few frames outside tell nothing of the band's bed: the whole window counts
+    // (a kick spilling into the snare band on every sixteenth note marks them all).
+    std::size_t outside_count = 0;
+    for (std::size_t k = from; k <= to; ++k)
+      outside_count += !outside.empty() && k != i && outside[k];
+    const bool whole = outside.empty() || outside_count < kLeastOutsideFrames;
     std::size_t count = 0;
     for (std::size_t k = from; k <= to; ++k)
-      if (outside.empty() || k == i || outside[k]) window[count++] = v[k];
+      if (whole || k == i || outside[k]) window[count++] = v[k];
     float sum = 0.0f;
     for (std::size_t k = 0; k < count; ++k) sum += window[k];
     sort_values(std::span<float>(window.data(), count));
@@ -803,7 +1363,8 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     if (v[i] < threshold) continue;
     const float strength = std::clamp(v[i] / threshold / 2.6f, kLeastPeakStrength, 0.98f);
     if (!peaks.empty() && i - last < gap) {
-      if (v[i] > peaks.back().value) {
+      const bool swell = !attack.empty() && !attack[i] && attack[peaks.back().frame];
+      if (v[i] > peaks.back().value && !swell) {
         peaks.back() = OnsetPeak{i, v[i], strength};
         last = i;
       }
@@ -863,19 +1424,19 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::vector<OnsetCandidate> out;
   const std::size_t n = frames.size();
   if (n <= 2) return out;
-  const auto peaks_of = [&](const BandDetector& band) {
+  const auto peaks_of = [&](const BandDetector& band, std::span<const bool> attack = {}) {
     std::vector<float> values(n);
     for (std::size_t i = 0; i < n; ++i) values[i] = frames[i].*band.value;
     return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor,
-                            band.least);
+                            band.least, {}, attack);
   };
-  std::vector<OnsetPeak> kick = peaks_of(kKick);
-  std::erase_if(kick,
-                [&](const OnsetPeak& p) { return !has_kick_attack(frames, p.frame, sample_rate); });
+  std::vector<OnsetPeak> kick =
+      peaks_of(kKick, std::span<const bool>(kick_attacks(frames, sample_rate).get(), n));
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
+  std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
+  keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
   std::erase_if(
       snare, [&](const OnsetPeak& p) { return !has_snare_attack(frames, p.frame, sample_rate); });
-  std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {
     const std::vector<bool> near_kick = kick_spill_mask(n, kick);
@@ -920,8 +1481,11 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     context.kick_strength = kick_match ? kick_match->strength : 0.0f;
     context.snare_strength = snare_match ? snare_match->strength : 0.0f;
     context.hat_strength = cymbal_match ? cymbal_match->strength : 0.0f;
-    out.push_back({candidate, refine_onset_time(samples, candidate, sample_rate, lead_in), context});
+    out.push_back(
+        {candidate, refine_onset_time(samples, candidate, sample_rate, lead_in), context});
   }
+  set_lone_kick_shares(frames, out);
+  set_next_attacks(frames, out);
   return out;
 }
 
@@ -929,168 +1493,16 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                              std::span<const PercussionFrame> frames,
                                              std::uint32_t sample_rate, float sensitivity,
                                              std::size_t lead_in) {
-  std::vector<DrumScoreEvent> events;
   const std::vector<OnsetCandidate> candidates =
       detect_onset_candidates(samples, frames, sample_rate, sensitivity, lead_in);
-  if (candidates.empty()) return events;
-
-  float loudness = 0.0f;
-  for (const PercussionFrame& f : frames) loudness = std::max(loudness, f.frame_rms);
-  loudness = std::max(loudness, kTiny);
-
-  // Every candidate is classified first: a cymbal under a snare is read from the
-  // cymbals around it. A candidate of the cymbal band alone whose cymbal level only
-  // decays rings on from the stroke before.
-  std::vector<std::vector<ClassifiedHit>> classified;
-  std::vector<bool> rings_on;
-  classified.reserve(candidates.size());
-  rings_on.reserve(candidates.size());
-  for (const auto& [candidate, t, context] : candidates) {
-    classified.push_back(classify_onset(frames, candidate, context, sensitivity, sample_rate));
-    rings_on.push_back(!context.kick_found && !context.snare_found &&
-                       cymbal_level_falls(frames, candidate));
-  }
-  // A candidate written as a tom is classified again when a later candidate within
-  // its 190 ms ring span is written as a kick: that kick's body is a new stroke's, no
-  // ring of the tom's, and the ring is read above it (see HitContext).
-  const std::size_t tom_ring_frames =
-      base::saturating_round<std::size_t>(0.19 * static_cast<double>(sample_rate) / 256.0);
-  const auto writes_tom = [](const ClassifiedHit& h) {
-    return h.piece == DrumPiece::low_tom || h.piece == DrumPiece::mid_tom ||
-           h.piece == DrumPiece::high_tom;
-  };
-  for (std::size_t k = 0; k < candidates.size(); ++k) {
-    if (std::ranges::none_of(classified[k], writes_tom)) continue;
-    for (std::size_t j = k + 1; j < candidates.size(); ++j) {
-      if (candidates[j].frame > candidates[k].frame + tom_ring_frames) break;
-      if (std::ranges::none_of(classified[j],
-                               [](const ClassifiedHit& h) { return h.piece == DrumPiece::kick; }))
-        continue;
-      HitContext context = candidates[k].context;
-      context.next_kick_frame = candidates[j].frame;
-      classified[k] =
-          classify_onset(frames, candidates[k].frame, context, sensitivity, sample_rate);
-      break;
-    }
-  }
-  {
-    // A cymbal alone inside a kick's ring may hide a ghost snare (see
-    // snares_in_kick_rings); the strokes are read from what the candidates wrote.
-    const auto writes = [&](std::size_t k, auto is) {
-      return std::ranges::any_of(classified[k], is);
-    };
-    const auto kick_piece = [](const ClassifiedHit& h) { return h.piece == DrumPiece::kick; };
-    const auto snare_piece = [](const ClassifiedHit& h) { return h.piece == DrumPiece::snare; };
-    const auto cymbal_piece = [](const ClassifiedHit& h) { return is_cymbal(h.piece); };
-    std::vector<std::size_t> kicks, snares, cymbals, asked, asked_at;
-    // Whether candidate `k` is the first stroke after a kick alone (with its hats),
-    // kRingLagFromMs..kRingLagToMs before it, and no tom or other cymbal rang within
-    // kRingSpanMs before it: those ring in the band with sounds of their own.
-    const double frame_ms =
-        static_cast<double>(kPercussionHop) * 1000.0 / static_cast<double>(sample_rate);
-    const auto first_in_kick_ring = [&](std::size_t k) {
-      if (k == 0 || !writes(k - 1, kick_piece)) return false;
-      const double lag =
-          static_cast<double>(candidates[k].frame - candidates[k - 1].frame) * frame_ms;
-      if (lag < kRingLagFromMs || lag > kRingLagToMs) return false;
-      for (std::size_t j = k; j-- > 0;) {
-        if (static_cast<double>(candidates[k].frame - candidates[j].frame) * frame_ms >=
-            kRingSpanMs)
-          break;
-        if (!std::ranges::all_of(classified[j], [](const ClassifiedHit& h) {
-              return h.piece == DrumPiece::kick || h.piece == DrumPiece::snare || is_hat(h.piece);
-            }))
-          return false;
-      }
-      return true;
-    };
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-      const std::size_t frame = candidates[k].frame;
-      // A kick the candidate did not write still rings when the kick band has its
-      // own attack there: it is a stroke, and no ghost snare's stroke.
-      const bool kick_rises = has_own_attack(frames, frame, kick_level);
-      if (writes(k, kick_piece)) kicks.push_back(frame);
-      if (writes(k, snare_piece)) snares.push_back(frame);
-      if (!writes(k, cymbal_piece)) continue;
-      cymbals.push_back(frame);
-      if (classified[k].size() == 1 && !rings_on[k] && !kick_rises && first_in_kick_ring(k)) {
-        asked.push_back(frame);
-        asked_at.push_back(k);
-      }
-    }
-    const std::vector<bool> ringed =
-        snares_in_kick_rings(samples, frames, kicks, snares, cymbals, asked, sample_rate);
-    for (std::size_t q = 0; q < asked.size(); ++q) {
-      if (!ringed[q]) continue;
-      HitContext context = candidates[asked_at[q]].context;
-      context.snare_found = true;
-      context.snare_strength = std::max(context.snare_strength, kLeastPeakStrength);
-      std::vector<ClassifiedHit> again =
-          classify_onset(frames, candidates[asked_at[q]].frame, context, sensitivity, sample_rate);
-      // Only a snare beside the cymbal is taken (a tom's test reads another stroke).
-      if (std::ranges::any_of(again, snare_piece) &&
-          std::ranges::none_of(again, [](const ClassifiedHit& h) {
-            return h.piece != DrumPiece::snare && !is_cymbal(h.piece);
-          }))
-        classified[asked_at[q]] = std::move(again);
-    }
-  }
-  hats_under_snares(classified, rings_on);
-
-  std::array<std::optional<std::uint64_t>, kDrumPieceCount> last_time{};
-  for (std::size_t k = 0; k < candidates.size(); ++k) {
-    const auto& [candidate, t, context] = candidates[k];
-    const PercussionFrame& f = frames[candidate];
-    for (const ClassifiedHit& hit : classified[k]) {
-      // A ringing candidate writes no cymbal that the candidate before already
-      // wrote (or dropped as its re-trigger): it is that cymbal's ring. Where the
-      // stroke before wrote none (its cymbal was missed under a loud snare), the ring
-      // is the one sign of it and is written.
-      if (is_cymbal(hit.piece) && rings_on[k] && k > 0 &&
-          holds_cymbal(classified[k - 1], hit.piece))
-        continue;
-      auto& last = last_time[static_cast<std::size_t>(hit.piece)];
-      if (last && base::saturating_sub(t, *last) < retrigger_gap_ms(hit.piece)) continue;
-      last = t;
-      float x = 0.0f;
-      switch (hit.piece) {
-        case DrumPiece::kick:
-          x = f.deep_mag + 0.5f * f.low_mag;
-          break;
-        case DrumPiece::snare:
-          x = f.low_mid_mag + f.upper_mid_mag;
-          break;
-        case DrumPiece::low_tom:
-        case DrumPiece::mid_tom:
-        case DrumPiece::high_tom:
-          x = f.low_mag + f.low_mid_mag;
-          break;
-        default:
-          x = 1.35f * (f.presence_mag + f.air_mag);
-          break;
-      }
-      const float z = std::sqrt((0.65f * x + 0.55f * f.frame_rms) / loudness);
-      const float scaled = (z < 1.0f ? z : 1.0f) * 96.0f + 30.0f;
-      const std::uint8_t velocity =
-          std::clamp<std::uint8_t>(base::saturating_round<std::uint8_t>(scaled), 1, 127);
-      DrumScoreEvent e;
-      e.timestampMs = t;
-      e.durationMs = hit_duration_ms(hit.piece, frames, candidate, sample_rate);
-      e.piece = hit.piece;
-      e.articulation = hit_articulation(hit.piece, velocity, frames, candidate, sample_rate);
-      e.velocity = velocity;
-      e.confidence = std::clamp(hit.confidence, 0.22f, 0.98f);
-      e.source = HitSource::drum_stem;
-      e.id = "detected-" + std::to_string(t) + "-" + std::to_string(piece_info(hit.piece).gm_note);
-      e.normalize();
-      events.push_back(std::move(e));
-    }
-  }
-  std::stable_sort(
-      events.begin(), events.end(), [](const DrumScoreEvent& a, const DrumScoreEvent& b) {
-        return a.timestampMs != b.timestampMs ? a.timestampMs < b.timestampMs : a.piece < b.piece;
-      });
-  return events;
+  if (candidates.empty()) return {};
+  CandidateHits written = classify_candidates(candidates, frames, sensitivity, sample_rate);
+  reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
+  reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
+  recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
+  rides_between_hats(written.hits, written.rings_on);
+  hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
+  return write_events(candidates, written, frames, sample_rate);
 }
 
 }  // namespace onset

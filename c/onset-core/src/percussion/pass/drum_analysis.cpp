@@ -1,7 +1,9 @@
 #include "onset/drum_analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 
 #include "bpm/onset_tempo.h"
 #include "onset/onset_events.h"
@@ -22,10 +24,54 @@ std::string_view error_text(DrumAnalysisError error) noexcept {
   return "drum analysis failed";
 }
 
-float drum_level_gain(std::span<const float> mono) {
+namespace {
+
+// The band-limited signal between two samples is read with a Hann-windowed sinc of
+// this many samples on each side, at these fractions of a sample from the sample.
+constexpr int kTruePeakTaps = 16;
+constexpr std::array<double, 3> kTruePeakFractions = {0.25, 0.5, 0.75};
+// Between samples the signal rises at most about 3 dB above them (a tone at a quarter
+// of the rate, sampled 45 degrees off its crests, reads 0.71 of its crest): only the
+// samples from this share of the sample peak up are read around.
+constexpr float kTruePeakReach = 0.7f;
+
+double windowed_sinc(double t) {
+  if (std::fabs(t) >= kTruePeakTaps) return 0.0;
+  const double window = 0.5 * (1.0 + std::cos(std::numbers::pi * t / kTruePeakTaps));
+  return t == 0.0 ? 1.0 : window * std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+}
+
+// The signal at `at + fraction` (fraction in -1..1), NaN samples read as silence.
+double between_samples(std::span<const float> x, std::size_t at, double fraction) {
+  double sum = 0.0;
+  const auto centre = static_cast<std::ptrdiff_t>(at);
+  for (std::ptrdiff_t k = centre - kTruePeakTaps; k <= centre + kTruePeakTaps; ++k) {
+    if (k < 0 || k >= static_cast<std::ptrdiff_t>(x.size()) || std::isnan(x[k])) continue;
+    sum += x[k] * windowed_sinc(static_cast<double>(centre - k) + fraction);
+  }
+  return sum;
+}
+
+}  // namespace
+
+float true_peak(std::span<const float> mono) {
   float peak = 0.0f;
   for (float v : mono) peak = std::max(peak, std::fabs(v));  // a NaN never wins the max
-  return peak > 0.002f && peak < 0.65f ? 0.85f / peak : 1.0f;
+  const float reach = kTruePeakReach * peak;
+  float highest = peak;
+  for (std::size_t i = 0; i < mono.size(); ++i) {
+    if (!(std::fabs(mono[i]) >= reach)) continue;
+    for (const double f : kTruePeakFractions)
+      for (const double side : {-1.0, 1.0})
+        highest =
+            std::max(highest, static_cast<float>(std::fabs(between_samples(mono, i, side * f))));
+  }
+  return highest;
+}
+
+float drum_level_gain(std::span<const float> mono) {
+  const float peak = true_peak(mono);
+  return peak > kLeastDrumLevel ? kDrumAnalysisPeak / peak : 1.0f;
 }
 
 void normalize_drum_level(std::span<float> mono) {

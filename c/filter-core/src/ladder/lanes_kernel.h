@@ -110,6 +110,11 @@ V4 expm1_lanes(V4 v) noexcept;
 // fma(a, b, c) a lane, exactly rounded: one instruction in the AVX2 build (whose processors
 // have FMA), the libm call a lane in the baseline build.
 V4 fused_multiply_add(V4 a, V4 b, V4 c) noexcept;
+// std::exp of the `active` lanes, bit for bit (the others' values are unspecified): the scalar
+// function a lane in the baseline build; in the AVX2 build the algorithm libm's exp runs on
+// its processors, four lanes at once, the scalar function only for a lane outside its main
+// range. Inlined: the AVX2 object's check finds its fused multiply-adds in the residual.
+[[gnu::always_inline]] inline V4 scalar_exp_lanes(V4 x, M4 active) noexcept;
 
 struct Terms4 {
   V4 s[4];
@@ -144,26 +149,18 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
   return pick(sa != sign_set(b), ta - tb, d);
 }
 
-// The input stage's exponential a lane into e0, for the active lanes (0 in the others: the
-// scalar exp, as the single solve takes it), and whether every active lane's memo holds the
-// terms of its stage outputs (y_rows[j], lane j's outputs as one vector) bit for bit. One
-// loop for both: apart, the vectors live across the exp calls are saved and restored twice.
-// The four scalars are made one vector: stored a lane at a time into a vector on the stack,
-// they would be read back through a store that cannot be forwarded.
-[[gnu::always_inline]] inline bool input_stage_and_memos(V4 u, const V4 y_rows[4],
-                                                         LadderStageMemo* const memo[4], M4 active,
-                                                         V4& e0) noexcept {
+// Whether every active lane's memo holds the terms of its stage outputs (y_rows[j], lane j's
+// outputs as one vector), bit for bit.
+[[gnu::always_inline]] inline bool memos_hold(const V4 y_rows[4], LadderStageMemo* const memo[4],
+                                              M4 active) noexcept {
   bool hit = true;
-  double e[4] = {0.0, 0.0, 0.0, 0.0};
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     if (!active[j]) continue;
-    e[j] = std::exp(-2.0 * std::fabs(u[j]));
     const LadderStageMemo& m = *memo[j];
     hit = hit && m.valid &&
           all(reinterpret_cast<M4>(y_rows[j]) == reinterpret_cast<M4>(load(m.y_bits)));
   }
-  e0 = V4{e[0], e[1], e[2], e[3]};
   return hit;
 }
 
@@ -290,9 +287,11 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
   const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
   V4 t[5], e[5], difference[4];  // each argument's tangent, exp(-2 |v|), next difference
   t[0] = tanh_lanes(v[0]);
+  // The input stage's exponential is the scalar exp's, as the single solve takes it.
+  e[0] = scalar_exp_lanes(-2.0 * magnitude(v[0]), active);
   V4 y_rows[4];  // each lane's stage outputs
   transpose(y, y_rows);
-  if (input_stage_and_memos(v[0], y_rows, memo, active, e[0])) {
+  if (memos_hold(y_rows, memo, active)) {
     terms_from_memos(v, memo, t, e, difference);
   } else if (!all(active)) {
     terms_lane_by_lane(v, y_rows, memo, active, t, e, difference);

@@ -344,9 +344,17 @@ inline void select_residual(M4 m, const Residual4& from, Residual4& into) noexce
   into.corner = pick(m, from.corner, into.corner);
 }
 
+// v clamped to +/- kLadderValueLimit, a NaN passed on. With AVX the two selections are the
+// minimum and the maximum instructions, which are exactly them: min(a, b) is a < b ? a : b and
+// max(a, b) is a > b ? a : b, NaN and signed zeros included.
 inline V4 clamp_stage(V4 v) noexcept {
+#ifdef __AVX__
+  const V4 below = __builtin_ia32_minpd256(splat(kLadderValueLimit), v);  // v > L ? L : v
+  return __builtin_ia32_maxpd256(splat(-kLadderValueLimit), below);       // v < -L ? -L : v
+#else
   return pick(v < -kLadderValueLimit, splat(-kLadderValueLimit),
               pick(v > kLadderValueLimit, splat(kLadderValueLimit), v));
+#endif
 }
 
 // The counter advanced by `steps` saturating increments.

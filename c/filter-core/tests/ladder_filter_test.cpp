@@ -13,6 +13,7 @@
 
 #include "filter/state_variable_filter.h"
 #include "filter/vector_math.h"
+#include "ladder/lanes.h"
 #include "scipy_reference.h"
 #include "testing/allocation_counter.h"
 
@@ -537,6 +538,65 @@ TEST(LadderLanes, LockstepKeepsTheBitsOfEachFilterOnItsOwn) {
           EXPECT_GT(together[1].sanitized_values, 0u) << voices;
         }
       }
+    }
+  }
+  choose_vector_math_road(true);
+  EXPECT_GT(roads, 0);
+}
+
+// The kernel takes the input stage's exponential as the single step does, std::exp's bits,
+// but on the wide road four lanes at once by libm's own algorithm and table. Checked on every
+// table entry (arguments near k ln2 / 128 over many k), both ends of the main range and past
+// them (where the scalar function takes a lane), zeros, tiny and subnormal values, the
+// overflow and underflow thresholds, infinities and NaN, and a sweep of the arguments a solve
+// gives it (-2 |u|).
+TEST(LadderLanes, TheKernelsInputExponentialGivesTheBitsOfStdExp) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> xs = {0.0,
+                            -0.0,
+                            0x1p-60,
+                            -0x1p-60,
+                            0x1p-54,
+                            -0x1p-54,
+                            std::nextafter(-0x1p-54, 0.0),
+                            std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min(),
+                            std::nextafter(512.0, 0.0),
+                            std::nextafter(-512.0, 0.0),
+                            512.0,
+                            -512.0,
+                            700.0,
+                            709.78,
+                            710.0,
+                            -708.5,
+                            -745.0,
+                            -746.0,
+                            -1e300,
+                            std::numeric_limits<double>::max(),
+                            inf,
+                            -inf,
+                            kNaN,
+                            -kNaN};
+  constexpr double kStep = 0.69314718055994530942 / 128.0;  // ln2 / 128
+  for (int k = -70000; k <= 70000; k += 13) {
+    for (const double offset : {0.0, 0.49, -0.49, 0.5, -0.5}) xs.push_back((k + offset) * kStep);
+  }
+  std::mt19937_64 random(20240611);
+  std::uniform_real_distribution<double> solve(-60.0, 0.0), wide_range(-520.0, 520.0);
+  for (int i = 0; i < 200000; ++i) xs.push_back(i % 2 == 0 ? solve(random) : wide_range(random));
+  while (xs.size() % 4 != 0) xs.push_back(1.0);
+  int roads = 0;
+  for (const bool wide : {true, false}) {
+    if (!choose_vector_math_road(wide)) continue;
+    ++roads;
+    const auto lanes = wide ? ladder_lanes_avx2::scalar_exp : ladder_lanes_baseline::scalar_exp;
+    for (std::size_t i = 0; i < xs.size(); i += 4) {
+      double got[4];
+      lanes(&xs[i], got);
+      for (std::size_t j = 0; j < 4; ++j)
+        ASSERT_TRUE(same_bits(got[j], std::exp(xs[i + j])))
+            << "wide " << wide << ", exp(" << xs[i + j] << "): " << got[j] << " against "
+            << std::exp(xs[i + j]);
     }
   }
   choose_vector_math_road(true);

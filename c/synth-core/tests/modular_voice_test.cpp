@@ -867,9 +867,12 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
     V variant;
     float rate;
   };
-  for (const auto& [mono, variant, rate] :
-       {Patch{false, V::Plain, 48000.0f}, {true, V::Plain, 48000.0f}, {false, V::Scaled, 48000.0f},
-        {false, V::Wide, 48000.0f}, {false, V::Plain, 44100.0f}, {true, V::Plain, 96000.0f}}) {
+  for (const auto& [mono, variant, rate] : {Patch{false, V::Plain, 48000.0f},
+                                            {true, V::Plain, 48000.0f},
+                                            {false, V::Scaled, 48000.0f},
+                                            {false, V::Wide, 48000.0f},
+                                            {false, V::Plain, 44100.0f},
+                                            {true, V::Plain, 96000.0f}}) {
     const int shown = static_cast<int>(variant);
     const ModularPatch patch = binary64_unison_patch(mono, variant);
     for (const Case& c : cases) {
@@ -900,12 +903,12 @@ TEST(ModularVoice, BlocksOfUnisonEpochsGiveTheBitsOfCheckedFrames) {
         for (std::size_t i = 0; i < l.size(); ++i) {
           ASSERT_EQ(std::bit_cast<std::uint32_t>(l[i]),
                     std::bit_cast<std::uint32_t>(0.0f + want_l[i]))
-              << c.name << " mono " << mono << " variant " << shown << " rate " << rate << " block " << b << " frame "
-              << i;
+              << c.name << " mono " << mono << " variant " << shown << " rate " << rate << " block "
+              << b << " frame " << i;
           ASSERT_EQ(std::bit_cast<std::uint32_t>(r[i]),
                     std::bit_cast<std::uint32_t>(0.0f + want_r[i]))
-              << c.name << " mono " << mono << " variant " << shown << " rate " << rate << " block " << b << " frame "
-              << i;
+              << c.name << " mono " << mono << " variant " << shown << " rate " << rate << " block "
+              << b << " frame " << i;
           sounded = sounded || l[i] != 0.0f;
         }
         ASSERT_EQ(blocks.voice->sounding(), frames.voice->sounding()) << c.name << " " << b;
@@ -980,7 +983,7 @@ TEST(ModularVoice, AudioThreadOperationsAllocateNothing) {
 // as it does alone, added in the order the voices add theirs, through a voice that stops while the
 // others go on, a cutoff moved after its smoothing settled (in the other voices first) and the end
 // of each voice's sound, a pitch bend gliding after the frequencies held, four and five voices a
-// group (a whole oscillator vector and a part-filled one).
+// group (a whole oscillator vector and a part-filled one), into either return.
 TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
   ModularPatch patch = build_factory_patch(FactoryPatch::DrivenLadder);
   const auto port = [&](std::uint32_t id, bool output, std::string_view name) {
@@ -1026,73 +1029,84 @@ TEST(ModularVoice, LockstepVoicesWithNodesOutsideTheLanesSoundAsEachAlone) {
   ASSERT_LT(ladder, program->layout.nodes.size());
   constexpr float kRate = 48000.0f;
   constexpr std::size_t kFrames = 256;
-  for (const std::uint32_t count : {4u, 5u}) {
-    SCOPED_TRACE(count);
-    auto plan = VoiceStoragePlan::build(*program, kRate, count, kPolyphonic);
-    ASSERT_TRUE(plan);
-    ASSERT_TRUE(plan->carrier);
-    std::vector<ModularVoice> together, alone;
-    for (std::uint32_t v = 0; v < count; ++v) {
-      together.emplace_back(program, kRate, v, nullptr, *plan);
-      alone.emplace_back(program, kRate, v, nullptr, *plan);
-    }
-    for (std::uint32_t v = 0; v < count; ++v) {
-      const auto key = static_cast<std::uint8_t>(33 + 7 * v);
-      const float velocity = 0.4f + 0.1f * static_cast<float>(v);
-      together[v].start_note(key, 0.0f, velocity, std::nullopt);
-      alone[v].start_note(key, 0.0f, velocity, std::nullopt);
-    }
-    float peak = 0.0f;
-    bool closed_up = false;  // a voice stopped while the voice after it still sounded
-    for (int block = 0; block < 24; ++block) {
-      // A pitch bend that glides: every voice's frequency moves from epoch to epoch inside
-      // the blocks that follow, after blocks in which it held.
-      if (block == 3) {
-        for (std::uint32_t v = 0; v < count; ++v) {
-          together[v].pitch().performance64.layers[0][0] = {0.0, 2.0, 0.999};
-          alone[v].pitch().performance64.layers[0][0] = {0.0, 2.0, 0.999};
-        }
+  // Both returns: the legacy one, which takes a voice's frames a block at a time, and the
+  // decimated one (as for a patch with a reconstructed source), which takes them one by one.
+  PreparedResources resources;
+  resources.generator_return.emplace(std::nullopt, GeneratorReturnPlan::build());
+  for (const bool decimated : {false, true})
+    for (const std::uint32_t count : {4u, 5u}) {
+      SCOPED_TRACE(testing::Message() << count << " voices, decimated " << decimated);
+      auto plan = VoiceStoragePlan::build(*program, kRate, count, kPolyphonic);
+      ASSERT_TRUE(plan);
+      ASSERT_TRUE(plan->carrier);
+      if (decimated) {
+        plan->reconstructed_return = true;
+        plan->return_layout = ReturnOutputLayout{true, 0, 0};
       }
-      if (block == 6) {
-        together[1].release();
-        alone[1].release();
-      }
-      // Every voice's cutoff but the first's moves, then the first's: a group whose first
-      // voice has settled still refreshes the others.
-      if (block == 10 || block == 12) {
-        for (std::uint32_t v = block == 10 ? 1 : 0; v < (block == 10 ? count : 1); ++v) {
-          together[v].set_parameter_target(ladder, cutoff, {900.0});
-          alone[v].set_parameter_target(ladder, cutoff, {900.0});
-        }
-      }
-      if (block == 16) {
-        for (ModularVoice& v : together) v.release();
-        for (ModularVoice& v : alone) v.release();
-      }
-      std::vector<float> left(kFrames, 0.0f), right(kFrames, 0.0f);
-      ModularVoice::render_voices(together, left, right);
-      closed_up = closed_up || (!together[1].sounding() && together[2].sounding());
-      std::vector<float> want_left(kFrames, 0.0f), want_right(kFrames, 0.0f);
-      std::vector<std::vector<float>> l(count, std::vector<float>(kFrames, 0.0f)), r = l;
+      std::vector<ModularVoice> together, alone;
       for (std::uint32_t v = 0; v < count; ++v) {
-        if (alone[v].sounding()) alone[v].render(l[v], r[v]);
+        together.emplace_back(program, kRate, v, &resources, *plan);
+        alone.emplace_back(program, kRate, v, &resources, *plan);
+        ASSERT_EQ(together.back().graph_return().decimated() != nullptr, decimated);
       }
-      for (std::size_t i = 0; i < kFrames; ++i) {
-        for (std::uint32_t v = 0; v < count; ++v) {
-          want_left[i] += l[v][i];
-          want_right[i] += r[v][i];
+      for (std::uint32_t v = 0; v < count; ++v) {
+        const auto key = static_cast<std::uint8_t>(33 + 7 * v);
+        const float velocity = 0.4f + 0.1f * static_cast<float>(v);
+        together[v].start_note(key, 0.0f, velocity, std::nullopt);
+        alone[v].start_note(key, 0.0f, velocity, std::nullopt);
+      }
+      float peak = 0.0f;
+      bool closed_up = false;  // a voice stopped while the voice after it still sounded
+      for (int block = 0; block < 24; ++block) {
+        // A pitch bend that glides: every voice's frequency moves from epoch to epoch inside
+        // the blocks that follow, after blocks in which it held.
+        if (block == 3) {
+          for (std::uint32_t v = 0; v < count; ++v) {
+            together[v].pitch().performance64.layers[0][0] = {0.0, 2.0, 0.999};
+            alone[v].pitch().performance64.layers[0][0] = {0.0, 2.0, 0.999};
+          }
         }
-        peak = std::max(peak, std::abs(want_left[i]));
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(left[i]), std::bit_cast<std::uint32_t>(want_left[i]))
-            << "block " << block << ", frame " << i;
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(right[i]),
-                  std::bit_cast<std::uint32_t>(want_right[i]))
-            << "block " << block << ", frame " << i;
+        if (block == 6) {
+          together[1].release();
+          alone[1].release();
+        }
+        // Every voice's cutoff but the first's moves, then the first's: a group whose first
+        // voice has settled still refreshes the others.
+        if (block == 10 || block == 12) {
+          for (std::uint32_t v = block == 10 ? 1 : 0; v < (block == 10 ? count : 1); ++v) {
+            together[v].set_parameter_target(ladder, cutoff, {900.0});
+            alone[v].set_parameter_target(ladder, cutoff, {900.0});
+          }
+        }
+        if (block == 16) {
+          for (ModularVoice& v : together) v.release();
+          for (ModularVoice& v : alone) v.release();
+        }
+        std::vector<float> left(kFrames, 0.0f), right(kFrames, 0.0f);
+        ModularVoice::render_voices(together, left, right);
+        closed_up = closed_up || (!together[1].sounding() && together[2].sounding());
+        std::vector<float> want_left(kFrames, 0.0f), want_right(kFrames, 0.0f);
+        std::vector<std::vector<float>> l(count, std::vector<float>(kFrames, 0.0f)), r = l;
+        for (std::uint32_t v = 0; v < count; ++v) {
+          if (alone[v].sounding()) alone[v].render(l[v], r[v]);
+        }
+        for (std::size_t i = 0; i < kFrames; ++i) {
+          for (std::uint32_t v = 0; v < count; ++v) {
+            want_left[i] += l[v][i];
+            want_right[i] += r[v][i];
+          }
+          peak = std::max(peak, std::abs(want_left[i]));
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(left[i]),
+                    std::bit_cast<std::uint32_t>(want_left[i]))
+              << "block " << block << ", frame " << i;
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(right[i]),
+                    std::bit_cast<std::uint32_t>(want_right[i]))
+              << "block " << block << ", frame " << i;
+        }
       }
+      EXPECT_GT(peak, 1e-3f);
+      EXPECT_TRUE(closed_up);
     }
-    EXPECT_GT(peak, 1e-3f);
-    EXPECT_TRUE(closed_up);
-  }
 }
 
 }  // namespace

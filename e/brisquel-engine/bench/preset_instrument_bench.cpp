@@ -1,8 +1,11 @@
 // What a user plays: every preset of the built-in catalog, built the way the plug-in
 // builds it, rendering 512-frame blocks at 48 kHz with 1, 4, 8 or 16 held notes, or a
 // line of 16th notes at 120 BPM. Each block's thread CPU time is taken on its own, so the
-// median and the 99th percentile land beside Google Benchmark's mean (the budget of a
-// block is 10.67 ms).
+// median, the 99th percentile and the worst block land beside Google Benchmark's mean (the
+// budget of a block is 10.67 ms). The counters cover the blocks of one run: for the worst of
+// about 1,000 blocks at 16 notes, give --benchmark_min_time=7 (with the runner's margin over its
+// pilot's estimate). Pin the run to one core (taskset) and repeat it: on a shared machine
+// another tenant's work slows whole runs of blocks at once.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -89,6 +92,7 @@ void BM_PresetBlock512(benchmark::State& state) {
     state.counters["median_ms"] = 1e3 * at(0.5);
     state.counters["p99_ms"] = 1e3 * at(0.99);
     state.counters["p99_budget_pct"] = 100.0 * at(0.99) / (double(kBlock) / kRate);
+    state.counters["worst_ms"] = 1e3 * times.back();
   }
 }
 

@@ -23,13 +23,17 @@ struct LaneSteps {
 
 // step on each of two groups (their filters distinct), the two solves' passes taken in
 // turn so that one's latency overlaps the other's work; the same bits as two steps.
+// scalar_exp: std::exp of four values as the kernel takes the input stage's exponential
+// (the AVX2 build's only on the vector math's wide road).
 namespace ladder_lanes_baseline {
 void step(LaneSteps& steps) noexcept;
 void step_pair(LaneSteps& first, LaneSteps& second) noexcept;
+void scalar_exp(const double x[4], double out[4]) noexcept;
 }  // namespace ladder_lanes_baseline
 namespace ladder_lanes_avx2 {
 void step(LaneSteps& steps) noexcept;
 void step_pair(LaneSteps& first, LaneSteps& second) noexcept;
+void scalar_exp(const double x[4], double out[4]) noexcept;
 }  // namespace ladder_lanes_avx2
 
 // process_precise's outputs from a step. [audio thread]

@@ -28,6 +28,13 @@ V4 exp_lanes(V4 v) noexcept {
 V4 expm1_lanes(V4 v) noexcept {
   return each_lane<scalar_expm1>(v);
 }
+[[gnu::always_inline]] inline V4 scalar_exp_lanes(V4 x, M4 active) noexcept {
+  double e[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int j = 0; j < 4; ++j) {
+    if (active[j]) e[j] = std::exp(x[j]);
+  }
+  return V4{e[0], e[1], e[2], e[3]};
+}
 V4 fused_multiply_add(V4 a, V4 b, V4 c) noexcept {
   return V4{std::fma(a[0], b[0], c[0]), std::fma(a[1], b[1], c[1]), std::fma(a[2], b[2], c[2]),
             std::fma(a[3], b[3], c[3])};
@@ -43,6 +50,10 @@ void step(LaneSteps& steps) noexcept {
 
 void step_pair(LaneSteps& first, LaneSteps& second) noexcept {
   step_both(first, second);
+}
+
+void scalar_exp(const double x[4], double out[4]) noexcept {
+  store(out, scalar_exp_lanes(load(x), M4{-1, -1, -1, -1}));
 }
 
 }  // namespace ladder_lanes_baseline

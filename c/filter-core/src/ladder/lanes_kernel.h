@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "ladder/lanes.h"
+#include "ladder/solver_limits.h"
 #include "ladder/taps.h"
 
 // The 256-bit vectors pass between functions of this build only (internal linkage), so the
@@ -36,7 +37,6 @@ namespace {
 using V4 = double __attribute__((vector_size(32)));
 using M4 = long long __attribute__((vector_size(32)));  // per lane: -1 true, 0 false
 
-constexpr double kTolerance = 1.4210854715202004e-14;  // 2^-46, as the single solve
 constexpr double kLargest = std::numeric_limits<double>::max();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -110,6 +110,11 @@ V4 expm1_lanes(V4 v) noexcept;
 // fma(a, b, c) a lane, exactly rounded: one instruction in the AVX2 build (whose processors
 // have FMA), the libm call a lane in the baseline build.
 V4 fused_multiply_add(V4 a, V4 b, V4 c) noexcept;
+// std::exp of the `active` lanes, bit for bit (the others' values are unspecified): the scalar
+// function a lane in the baseline build; in the AVX2 build the algorithm libm's exp runs on
+// its processors, four lanes at once, the scalar function only for a lane outside its main
+// range. Inlined: the AVX2 object's check finds its fused multiply-adds in the residual.
+[[gnu::always_inline]] inline V4 scalar_exp_lanes(V4 x, M4 active) noexcept;
 
 struct Terms4 {
   V4 s[4];
@@ -144,105 +149,114 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
   return pick(sa != sign_set(b), ta - tb, d);
 }
 
-// One residual a lane at the points y, the memo of every `active` lane read and written as
-// the single solve's stage_terms and residual_precise do. Every lane has a memo. Kept out
-// of line: the AVX2 object's check counts its fused multiply-adds per copy of this function.
-[[gnu::noinline]] void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4],
-                                 M4 active, Residual4& out) noexcept {
-  const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
-  V4 t[5], e[5], difference[4];
-  t[0] = tanh_lanes(v[0]);
-  V4 y_rows[4];  // each lane's stage outputs
-  transpose(y, y_rows);
+// Whether every active lane's memo holds the terms of its stage outputs (y_rows[j], lane j's
+// outputs as one vector), bit for bit.
+[[gnu::always_inline]] inline bool memos_hold(const V4 y_rows[4], LadderStageMemo* const memo[4],
+                                              M4 active) noexcept {
   bool hit = true;
-  // The input stage's exponentials as four scalars made one vector: stored a lane at a time
-  // into a vector on the stack, they would be read back through a store that cannot be
-  // forwarded.
-  double e0[4] = {0.0, 0.0, 0.0, 0.0};
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     if (!active[j]) continue;
-    e0[j] = std::exp(-2.0 * std::fabs(v[0][j]));
     const LadderStageMemo& m = *memo[j];
     hit = hit && m.valid &&
           all(reinterpret_cast<M4>(y_rows[j]) == reinterpret_cast<M4>(load(m.y_bits)));
   }
-  e[0] = V4{e0[0], e0[1], e0[2], e0[3]};
-  // The memo holds what the four-lane functions give for these bits, so a lane whose memo
-  // misses beside lanes whose memos hit gets the same values either way. (The lanes that
-  // are not active take their memos' values too, which nobody reads.)
+  return hit;
+}
+
+// The stage outputs' terms from the memos, and the input stage's difference anew. The memo
+// holds what the four-lane functions give for these bits, so a lane whose memo misses beside
+// lanes whose memos hit gets the same values either way. (The lanes that are not active take
+// their memos' values too, which nobody reads.)
+[[gnu::always_inline]] inline void terms_from_memos(const V4 v[5], LadderStageMemo* const memo[4],
+                                                    V4 t[5], V4 e[5], V4 difference[4]) noexcept {
   V4 rows[4];
-  if (hit) {
-    for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->tanh);
-    transpose(rows, t + 1);
-    for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->exp);
-    transpose(rows, e + 1);
-    for (int j = 0; j < 4; ++j) rows[j] = load_three(memo[j]->difference);
-    V4 columns[4];
-    transpose(rows, columns);
-    for (int i = 1; i < 4; ++i) difference[i] = columns[i - 1];
-    const V4 x = expm1_lanes(difference_argument(v[0], v[1]));
-    difference[0] = tanh_difference(v[0], v[1], t[0], t[1], e[0], e[1], x);
-  } else if (!all(active)) {
-    // Some lanes have finished: each solving lane's stages go through the functions as one
-    // vector, a stage a lane (as the single solve lays them out), so that a finished lane
-    // costs no call. Every operation here acts lane by lane, so the values are the same
-    // whichever lane of a call a stage takes.
-    V4 tanh_rows[4] = {}, exp_rows[4] = {}, difference_rows[4] = {};
-    for (int j = 0; j < 4; ++j) {
-      if (!active[j]) continue;
-      const V4 b = y_rows[j];  // the stages' outputs v1 .. v4
-      const V4 a = {v[0][j], b[0], b[1], b[2]};
-      const V4 tb = tanh_lanes(b);
-      const V4 eb = exp_lanes(-2.0 * magnitude(b));
-      const V4 ta = {t[0][j], tb[0], tb[1], tb[2]};
-      const V4 ea = {e[0][j], eb[0], eb[1], eb[2]};
-      const V4 x = expm1_lanes(difference_argument(a, b));
-      const V4 d = tanh_difference(a, b, ta, tb, ea, eb, x);
-      tanh_rows[j] = tb;
-      exp_rows[j] = eb;
-      difference_rows[j] = d;
-      LadderStageMemo& m = *memo[j];
-      m.valid = true;
-      store(m.y_bits, b);
-      store(m.tanh, tb);
-      store(m.exp, eb);
-      const double stored[3] = {d[1], d[2], d[3]};
-      std::memcpy(m.difference, stored, sizeof stored);
-    }
-    transpose(tanh_rows, t + 1);
-    transpose(exp_rows, e + 1);
-    transpose(difference_rows, difference);
-  } else {
-#pragma GCC unroll 5
-    for (int i = 1; i < 5; ++i) {
-      t[i] = tanh_lanes(v[i]);
-      e[i] = exp_lanes(-2.0 * magnitude(v[i]));
-    }
-    // The four expm1 calls back to back (they depend on the stage values only, so the
-    // processor overlaps them), then the four differences, whose divisions wait on them.
-    V4 x[4];
-#pragma GCC unroll 5
-    for (int i = 0; i < 4; ++i) x[i] = expm1_lanes(difference_argument(v[i], v[i + 1]));
-#pragma GCC unroll 5
-    for (int i = 0; i < 4; ++i) {
-      difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x[i]);
-    }
-    V4 tanh_rows[4], exp_rows[4];
-    transpose(t + 1, tanh_rows);
-    transpose(e + 1, exp_rows);
-    const V4 differences[4] = {difference[1], difference[2], difference[3], splat(0.0)};
-    transpose(differences, rows);
-    for (int j = 0; j < 4; ++j) {
-      if (!active[j]) continue;
-      LadderStageMemo& m = *memo[j];
-      m.valid = true;
-      store(m.y_bits, y_rows[j]);
-      store(m.tanh, tanh_rows[j]);
-      store(m.exp, exp_rows[j]);
-      store(m.difference, rows[j], 3);
-    }
+  for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->tanh);
+  transpose(rows, t + 1);
+  for (int j = 0; j < 4; ++j) rows[j] = load(memo[j]->exp);
+  transpose(rows, e + 1);
+  for (int j = 0; j < 4; ++j) rows[j] = load_three(memo[j]->difference);
+  V4 columns[4];
+  transpose(rows, columns);
+  for (int i = 1; i < 4; ++i) difference[i] = columns[i - 1];
+  const V4 x = expm1_lanes(difference_argument(v[0], v[1]));
+  difference[0] = tanh_difference(v[0], v[1], t[0], t[1], e[0], e[1], x);
+}
+
+// Some lanes have finished: each solving lane's stages go through the functions as one
+// vector, a stage a lane (as the single solve lays them out), so that a finished lane costs
+// no call, and its memo takes them. Every operation here acts lane by lane, so the values are
+// the same whichever lane of a call a stage takes.
+[[gnu::always_inline]] inline void terms_lane_by_lane(const V4 v[5], const V4 y_rows[4],
+                                                      LadderStageMemo* const memo[4], M4 active,
+                                                      V4 t[5], V4 e[5], V4 difference[4]) noexcept {
+  V4 tanh_rows[4] = {}, exp_rows[4] = {}, difference_rows[4] = {};
+  for (int j = 0; j < 4; ++j) {
+    if (!active[j]) continue;
+    const V4 b = y_rows[j];  // the stages' outputs v1 .. v4
+    const V4 a = {v[0][j], b[0], b[1], b[2]};
+    const V4 tb = tanh_lanes(b);
+    const V4 eb = exp_lanes(-2.0 * magnitude(b));
+    const V4 ta = {t[0][j], tb[0], tb[1], tb[2]};
+    const V4 ea = {e[0][j], eb[0], eb[1], eb[2]};
+    const V4 x = expm1_lanes(difference_argument(a, b));
+    const V4 d = tanh_difference(a, b, ta, tb, ea, eb, x);
+    tanh_rows[j] = tb;
+    exp_rows[j] = eb;
+    difference_rows[j] = d;
+    LadderStageMemo& m = *memo[j];
+    m.valid = true;
+    store(m.y_bits, b);
+    store(m.tanh, tb);
+    store(m.exp, eb);
+    const double stored[3] = {d[1], d[2], d[3]};
+    std::memcpy(m.difference, stored, sizeof stored);
   }
+  transpose(tanh_rows, t + 1);
+  transpose(exp_rows, e + 1);
+  transpose(difference_rows, difference);
+}
+
+// Every lane solves: each stage's terms for the four lanes in one call a function, then
+// into each lane's memo.
+[[gnu::always_inline]] inline void terms_of_all_lanes(const V4 v[5], const V4 y_rows[4],
+                                                      LadderStageMemo* const memo[4], M4 active,
+                                                      V4 t[5], V4 e[5], V4 difference[4]) noexcept {
+#pragma GCC unroll 5
+  for (int i = 1; i < 5; ++i) {
+    t[i] = tanh_lanes(v[i]);
+    e[i] = exp_lanes(-2.0 * magnitude(v[i]));
+  }
+  // The four expm1 calls back to back (they depend on the stage values only, so the
+  // processor overlaps them), then the four differences, whose divisions wait on them.
+  V4 x[4];
+#pragma GCC unroll 5
+  for (int i = 0; i < 4; ++i) x[i] = expm1_lanes(difference_argument(v[i], v[i + 1]));
+#pragma GCC unroll 5
+  for (int i = 0; i < 4; ++i) {
+    difference[i] = tanh_difference(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1], x[i]);
+  }
+  V4 tanh_rows[4], exp_rows[4], rows[4];
+  transpose(t + 1, tanh_rows);
+  transpose(e + 1, exp_rows);
+  const V4 differences[4] = {difference[1], difference[2], difference[3], splat(0.0)};
+  transpose(differences, rows);
+  for (int j = 0; j < 4; ++j) {
+    if (!active[j]) continue;
+    LadderStageMemo& m = *memo[j];
+    m.valid = true;
+    store(m.y_bits, y_rows[j]);
+    store(m.tanh, tanh_rows[j]);
+    store(m.exp, exp_rows[j]);
+    store(m.difference, rows[j], 3);
+  }
+}
+
+// The residual's fields from its arguments' terms, as residual_from_terms forms them.
+[[gnu::always_inline]] inline void residual_from_terms4(const Terms4& in, const V4 y[4],
+                                                        const V4 v[5], const V4 t[5], const V4 e[5],
+                                                        const V4 difference[4],
+                                                        Residual4& out) noexcept {
   V4 slope[5], sigma[5];
 #pragma GCC unroll 5
   for (int i = 0; i < 5; ++i) {
@@ -262,6 +276,29 @@ inline V4 tanh_difference(V4 a, V4 b, V4 ta, V4 tb, V4 ea, V4 eb, V4 x) noexcept
 #pragma GCC unroll 5
   for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
   out.corner = in.corner_gain * slope[0];
+}
+
+// One residual a lane at the points y, the memo of every `active` lane read and written as
+// the single solve's stage_terms and residual_precise do. Every lane has a memo. Kept out
+// of line, its steps inlined into it: the AVX2 object's check counts its fused multiply-adds
+// per copy of this function.
+[[gnu::noinline]] void residual4(const Terms4& in, const V4 y[4], LadderStageMemo* const memo[4],
+                                 M4 active, Residual4& out) noexcept {
+  const V4 v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
+  V4 t[5], e[5], difference[4];  // each argument's tangent, exp(-2 |v|), next difference
+  t[0] = tanh_lanes(v[0]);
+  // The input stage's exponential is the scalar exp's, as the single solve takes it.
+  e[0] = scalar_exp_lanes(-2.0 * magnitude(v[0]), active);
+  V4 y_rows[4];  // each lane's stage outputs
+  transpose(y, y_rows);
+  if (memos_hold(y_rows, memo, active)) {
+    terms_from_memos(v, memo, t, e, difference);
+  } else if (!all(active)) {
+    terms_lane_by_lane(v, y_rows, memo, active, t, e, difference);
+  } else {
+    terms_of_all_lanes(v, y_rows, memo, active, t, e, difference);
+  }
+  residual_from_terms4(in, y, v, t, e, difference, out);
 }
 
 // scaled_max_ratio a lane.
@@ -307,8 +344,17 @@ inline void select_residual(M4 m, const Residual4& from, Residual4& into) noexce
   into.corner = pick(m, from.corner, into.corner);
 }
 
+// v clamped to +/- kLadderValueLimit, a NaN passed on. With AVX the two selections are the
+// minimum and the maximum instructions, which are exactly them: min(a, b) is a < b ? a : b and
+// max(a, b) is a > b ? a : b, NaN and signed zeros included.
 inline V4 clamp_stage(V4 v) noexcept {
-  return pick(v < -1e6, splat(-1e6), pick(v > 1e6, splat(1e6), v));
+#ifdef __AVX__
+  const V4 below = __builtin_ia32_minpd256(splat(kLadderValueLimit), v);  // v > L ? L : v
+  return __builtin_ia32_maxpd256(splat(-kLadderValueLimit), below);       // v < -L ? -L : v
+#else
+  return pick(v < -kLadderValueLimit, splat(-kLadderValueLimit),
+              pick(v > kLadderValueLimit, splat(kLadderValueLimit), v));
+#endif
 }
 
 // The counter advanced by `steps` saturating increments.
@@ -376,7 +422,7 @@ struct Solve4 {
 // accepted take their next direction, and the solving lanes' trial points are formed: false
 // once no lane solves.
 [[gnu::always_inline]] inline bool prepare(Solve4& s) noexcept {
-  const M4 done = s.accepted & ((s.n >= 16) | (s.R <= kTolerance));
+  const M4 done = s.accepted & ((s.n >= kLadderNewtonSteps) | (s.R <= kLadderAccurateTolerance));
   s.solving &= ~done;
   const M4 restart = s.accepted & ~done;
   if (any(restart)) {
@@ -397,7 +443,7 @@ struct Solve4 {
 [[gnu::always_inline]] inline void try_trial(Solve4& s) noexcept {
   residual4(s.in, s.trial, s.memo, s.solving, *s.trial_res);
   const V4 trial_measure = scaled_ratio(*s.trial_res);
-  s.accepted = s.solving & ((trial_measure < s.R) | (s.attempt == 8));
+  s.accepted = s.solving & ((trial_measure < s.R) | (s.attempt == kLadderStepTrials - 1));
   const M4 rejected = s.solving & ~s.accepted;
 #pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) s.y[i] = pick(s.accepted, s.trial[i], s.y[i]);
@@ -408,7 +454,7 @@ struct Solve4 {
   }
   s.R = pick(s.accepted, trial_measure, s.R);
   s.n -= s.accepted;
-  s.h = pick(rejected, s.h * 0.5, s.h);
+  s.h = pick(rejected, s.h * kLadderStepShrink, s.h);
   s.attempt -= rejected;
 }
 
@@ -428,14 +474,15 @@ struct Solve4 {
     largest = pick(r > largest, r, largest);
   }
   const V4 residual = pick(all_finite, largest, splat(kInf));
-  const M4 misses = ~(s.R <= kTolerance);
+  const M4 misses = ~(s.R <= kLadderAccurateTolerance);
   M4 sanitized = {0, 0, 0, 0};
   V4 outputs[4], states[4], rows[4];
 #pragma GCC unroll 5
   for (int i = 0; i < 4; ++i) {
     const V4 next = 2.0 * y[i] - in.s[i];
     const M4 y_finite = finite(y[i]), next_finite = finite(next);
-    sanitized -= ~y_finite | (magnitude(next) > 1e6) | (magnitude(y[i]) > 1e6) | ~next_finite;
+    sanitized -= ~y_finite | (magnitude(next) > kLadderValueLimit) |
+                 (magnitude(y[i]) > kLadderValueLimit) | ~next_finite;
     outputs[i] = pick(y_finite, clamp_stage(y[i]), splat(0.0));
     states[i] = pick(next_finite, clamp_stage(next), splat(0.0));
   }

@@ -6,6 +6,7 @@
 #include "base/invariant.h"
 #include "filter/ladder_filter.h"
 #include "ladder/lanes.h"
+#include "ladder/solver_limits.h"
 #include "ladder/taps.h"
 
 namespace filter {
@@ -126,7 +127,7 @@ namespace {
 
 double clamp_output(double v) noexcept {
   if (!std::isfinite(v)) return 0.0;
-  return v < -1e6 ? -1e6 : (v > 1e6 ? 1e6 : v);
+  return clamp_ladder_value(v);
 }
 
 }  // namespace
@@ -142,7 +143,7 @@ namespace {
 
 double gained_input(double x, double gain) noexcept {
   if (!std::isfinite(x)) x = 0.0;
-  x = x < -1e6 ? -1e6 : (x > 1e6 ? 1e6 : x);
+  x = clamp_ladder_value(x);
   return x * gain;
 }
 

@@ -8,13 +8,13 @@
 #include "filter/ladder_filter.h"
 #include "filter/vector_math.h"
 #include "ladder/lanes.h"
+#include "ladder/solver_limits.h"
 
 namespace filter {
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kAccurateTolerance = 1.4210854715202004e-14;  // 2^-46
 
 // The maximum of |v_i| with NaN entries skipped (all NaN stays NaN).
 double largest_magnitude(const double v[4]) noexcept {
@@ -34,7 +34,7 @@ double largest_finite_magnitude(const double r[4]) noexcept {
 }
 
 double basic_tolerance(const double s[4]) noexcept {
-  return (largest_magnitude(s) + 1.0) * 1e-10;
+  return (largest_magnitude(s) + 1.0) * kLadderBasicToleranceScale;
 }
 
 // sech^2 v from e = exp(-2 |v|).
@@ -244,9 +244,9 @@ LadderSolution closed_form(const LadderSolveInput& in, bool accurate) noexcept {
   for (int i = 0; i < 4; ++i) delta[i] = p[i] - q[i] * lambda;
 }
 
-// Damped Newton from `guess`: at most 16 steps, each halving its length up to eight
-// times until the measure falls. The residual of the accepted trial, and its measure,
-// carry over to the next step.
+// Damped Newton from `guess`: at most kLadderNewtonSteps steps, each trying up to
+// kLadderStepTrials points, its length halved after each trial whose measure does not fall.
+// The residual of the accepted trial, and its measure, carry over to the next step.
 template <bool Accurate>
 LadderSolution newton(const LadderSolveInput& in, const double guess[4],
                       LadderStageMemo* memo) noexcept {
@@ -272,20 +272,20 @@ LadderSolution newton(const LadderSolveInput& in, const double guess[4],
   evaluate(out.y, *res);
   double R = measure(*res);
   int n = 0;
-  for (; n < 16; ++n) {
-    const bool done = Accurate ? R <= kAccurateTolerance : tolerance >= R;
+  for (; n < kLadderNewtonSteps; ++n) {
+    const bool done = Accurate ? R <= kLadderAccurateTolerance : tolerance >= R;
     if (done) break;
     double delta[4];
     newton_direction(*res, delta);
     double h = 1.0;
     double trial[4];
     double trial_measure = 0.0;
-    for (int attempt = 0; attempt < 9; ++attempt) {
+    for (int attempt = 0; attempt < kLadderStepTrials; ++attempt) {
       for (int i = 0; i < 4; ++i) trial[i] = out.y[i] + h * delta[i];
       evaluate(trial, *trial_res);
       trial_measure = measure(*trial_res);
       if (trial_measure < R) break;
-      h *= 0.5;
+      h *= kLadderStepShrink;
     }
     for (int i = 0; i < 4; ++i) out.y[i] = trial[i];
     std::swap(res, trial_res);
@@ -299,10 +299,6 @@ LadderSolution newton(const LadderSolveInput& in, const double guess[4],
 
 void count(std::uint64_t& counter) noexcept {
   if (counter != std::numeric_limits<std::uint64_t>::max()) ++counter;
-}
-
-double clamp_stage(double v) noexcept {
-  return v < -1e6 ? -1e6 : (v > 1e6 ? 1e6 : v);
 }
 
 }  // namespace
@@ -380,7 +376,7 @@ LadderStepResult finish_step(LadderFilter& f, const LadderSolveInput& in,
   f.last_iterations = solution.iterations;
   f.last_residual = solution.residual;
   if (accurate) {
-    if (!(solution.scaled_residual <= kAccurateTolerance)) count(f.solver_misses);
+    if (!(solution.scaled_residual <= kLadderAccurateTolerance)) count(f.solver_misses);
   } else if (!std::isfinite(solution.residual) || !(solution.residual <= basic_tolerance(in.s))) {
     count(f.solver_misses);
   }
@@ -393,16 +389,21 @@ LadderStepResult finish_step(LadderFilter& f, const LadderSolveInput& in,
         count(f.sanitized_values);
         f.outputs[i] = 0.0;
       } else {
-        if (std::fabs(next) > 1e6 || std::fabs(y) > 1e6 || !std::isfinite(next))
+        if (std::fabs(next) > kLadderValueLimit || std::fabs(y) > kLadderValueLimit ||
+            !std::isfinite(next))
           count(f.sanitized_values);
-        f.outputs[i] = clamp_stage(y);
+        f.outputs[i] = clamp_ladder_value(y);
       }
-      f.states[i] = std::isfinite(next) ? clamp_stage(next) : 0.0;
+      f.states[i] = std::isfinite(next) ? clamp_ladder_value(next) : 0.0;
     } else {
-      if (!std::isfinite(y) || !std::isfinite(next) || std::fabs(next) > 1e6 || std::fabs(y) > 1e6)
+      if (!std::isfinite(y) || !std::isfinite(next) || std::fabs(next) > kLadderValueLimit ||
+          std::fabs(y) > kLadderValueLimit)
         count(f.sanitized_values);
-      f.outputs[i] = !std::isfinite(y) || std::fabs(y) < 1e-30 ? 0.0 : clamp_stage(y);
-      f.states[i] = !std::isfinite(next) || std::fabs(next) < 1e-30 ? 0.0 : clamp_stage(next);
+      f.outputs[i] =
+          !std::isfinite(y) || std::fabs(y) < kLadderFlushBelow ? 0.0 : clamp_ladder_value(y);
+      f.states[i] = !std::isfinite(next) || std::fabs(next) < kLadderFlushBelow
+                        ? 0.0
+                        : clamp_ladder_value(next);
     }
   }
   LadderStepResult out{};

@@ -269,6 +269,9 @@ class ModularVoice {
                              LockstepBlock& block, dsp::PhaseMixtureWorkTotals& tally,
                              float* const sub_left[], float* const sub_right[],
                              std::uint32_t k) noexcept;
+  // The group's voices (at least two, all lockstep_with the first) rendered into left and
+  // right, their epochs side by side, the same bits as each voice's render. [audio thread]
+  struct LockstepRun;
   static void render_lockstep(std::span<ModularVoice* const> group, std::span<float> left,
                               std::span<float> right) noexcept;
   // The epoch's nodes in order, through the plan or (another program) the layout; the

@@ -157,11 +157,11 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
   dsp::PhaseMixtureWorkTotals tally{};
   if (LegacyReturn* legacy = graph_return_.legacy_frames()) {
     // Each frame's graph writes the factor's sub-samples, which the return reads.
-    legacy_blocks(*legacy, left, right, [&](float (*sub_left)[4], float (*sub_right)[4],
-                                            std::size_t m) {
-      for (std::size_t k = 0; k < m; ++k)
-        graph_subsamples<Mono, Timed>(sub_left[k], sub_right[k], tally);
-    });
+    legacy_blocks(*legacy, left, right,
+                  [&](float(*sub_left)[4], float(*sub_right)[4], std::size_t m) {
+                    for (std::size_t k = 0; k < m; ++k)
+                      graph_subsamples<Mono, Timed>(sub_left[k], sub_right[k], tally);
+                  });
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {
@@ -845,25 +845,45 @@ void ModularVoice::lockstep_epoch(std::span<ModularVoice* const> group, WideEpoc
   }
 }
 
-void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::span<float> left,
-                                   std::span<float> right) noexcept {
-  const std::size_t n = std::min(left.size(), right.size());
-  const std::uint32_t factor = group[0]->factor_;
-  dsp::PhaseMixtureWorkTotals tally{};
+// What a lockstep render call's steps share: the group's voices still sounding (in the
+// group's order), one epoch record a voice, the block's lockstep answers and the tally.
+struct ModularVoice::LockstepRun {
+  explicit LockstepRun(std::span<ModularVoice* const> group) noexcept
+      : live_count(group.size()), factor(group[0]->factor_), block(group) {
+    std::copy(group.begin(), group.end(), live);
+  }
+
   // Every epoch's beginning writes all of its voice's record, so one set serves the block.
   WideEpoch epochs[kLockstepVoices];
   ModularVoice* live[kLockstepVoices];
-  std::size_t live_count = group.size();
-  std::copy(group.begin(), group.end(), live);
-  LockstepBlock block(group);
-  if (group[0]->graph_return_.legacy_frames() == nullptr) {
+  std::size_t live_count;
+  const std::uint32_t factor;
+  dsp::PhaseMixtureWorkTotals tally{};
+  LockstepBlock block;
+
+  // One frame's epochs of `voices`: sub-sample k of voice v into left_rows[v][k] and
+  // right_rows[v][k], k < factor.
+  void frame(std::span<ModularVoice* const> voices, float* const left_rows[],
+             float* const right_rows[]) noexcept {
+    for (std::uint32_t k = 0; k < factor; ++k)
+      lockstep_epoch(voices, epochs, block, tally, left_rows, right_rows, k);
+  }
+
+  // A voice that stops sounding stops for the block, as render's loop returns.
+  void drop_silent() noexcept {
+    std::size_t m = 0;
+    for (std::size_t v = 0; v < live_count; ++v) {
+      if (live[v]->sounding()) live[m++] = live[v];
+    }
+    live_count = m;
+  }
+
+  // Frames into a return of its own, one frame of every live voice at a time: the frame's
+  // epochs, then each voice's envelope, gain and return.
+  void plain_frames(std::span<float> left, std::span<float> right) noexcept {
+    const std::size_t n = std::min(left.size(), right.size());
     for (std::size_t i = 0; i < n && live_count > 0; ++i) {
-      // A voice that stops sounding stops for the block, as render's loop returns.
-      std::size_t m = 0;
-      for (std::size_t v = 0; v < live_count; ++v) {
-        if (live[v]->sounding()) live[m++] = live[v];
-      }
-      live_count = m;
+      drop_silent();
       if (live_count == 0) break;
       float sub_left[kLockstepVoices][4] = {};
       float sub_right[kLockstepVoices][4] = {};
@@ -873,10 +893,8 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         left_rows[v] = sub_left[v];
         right_rows[v] = sub_right[v];
       }
-      for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(live, live_count), epochs, block, tally,
-                       left_rows, right_rows, k);
-      m = 0;
+      frame(std::span<ModularVoice* const>(live, live_count), left_rows, right_rows);
+      std::size_t m = 0;
       for (std::size_t v = 0; v < live_count; ++v) {
         ModularVoice& voice = *live[v];
         const float e = voice.amp_envelope_.next_level();
@@ -894,12 +912,11 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
       }
       live_count = m;
     }
-    return;
   }
-  // The legacy return takes each voice's frames a block at a time, as render does: each
-  // voice's gains first (so how many of the block's frames it sounds), then the frames'
-  // epochs, then each voice's return.
-  constexpr std::size_t kBlock = GraphReturnStage::kBlockFrames;
+
+  // A live voice's frames of one block of a legacy return: its sub-samples, its gains and how
+  // many frames it sounds, and whether its fade ended.
+  static constexpr std::size_t kBlock = GraphReturnStage::kBlockFrames;
   struct Rows {
     float sub_left[kBlock][4];
     float sub_right[kBlock][4];
@@ -907,11 +924,9 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
     std::size_t frames;
     bool faded;
   };
-  Rows rows[kLockstepVoices];
-  float out_left[kBlock];
-  float out_right[kBlock];
-  for (std::size_t i = 0; i < n && live_count > 0;) {
-    const std::size_t block_frames = std::min(kBlock, n - i);
+
+  // Each live voice's gains for the block's frames, so how many of them it sounds.
+  void block_gains(Rows rows[], std::size_t block_frames) noexcept {
     for (std::size_t v = 0; v < live_count; ++v) {
       Rows& row = rows[v];
       row.frames = 0;
@@ -921,9 +936,13 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
       row.frames = frames;
       row.faded = faded;
     }
+  }
+
+  // The block's frames, each of the voices that still sound at it; the rows' samples are
+  // written frame by frame before they are read.
+  void block_frames_of(Rows rows[], std::size_t block_frames) noexcept {
     ModularVoice* running[kLockstepVoices];
     std::size_t row_of[kLockstepVoices];
-    // The rows' samples are written frame by frame before they are read.
     for (std::size_t q = 0; q < block_frames; ++q) {
       std::size_t m = 0;
       for (std::size_t v = 0; v < live_count; ++v) {
@@ -941,21 +960,27 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
         left_rows[r] = rows[row_of[r]].sub_left[q];
         right_rows[r] = rows[row_of[r]].sub_right[q];
       }
-      for (std::uint32_t k = 0; k < factor; ++k)
-        lockstep_epoch(std::span<ModularVoice* const>(running, m), epochs, block, tally, left_rows,
-                       right_rows, k);
+      frame(std::span<ModularVoice* const>(running, m), left_rows, right_rows);
     }
+  }
+
+  // Each voice's return over its frames, added into left and right (from frame 0 of both);
+  // the voices that sound the whole block stay live. The frames the block took.
+  std::size_t block_returns(const Rows rows[], std::size_t block_frames, float* left,
+                            float* right) noexcept {
+    float out_left[kBlock];
+    float out_right[kBlock];
     std::size_t chunk = 0;
     std::size_t m = 0;
     for (std::size_t v = 0; v < live_count; ++v) {
       ModularVoice& voice = *live[v];
-      Rows& row = rows[v];
+      const Rows& row = rows[v];
       if (row.frames == 0) continue;  // it stopped sounding at the block's start
       voice.rendered_since_note_ = true;
       voice.graph_return_.legacy_frames()->render_frames(
           &row.sub_left[0][0], &row.sub_right[0][0], row.gains, row.frames, out_left, out_right);
-      add_frames(left.data() + i, out_left, row.frames);
-      add_frames(right.data() + i, out_right, row.frames);
+      add_frames(left, out_left, row.frames);
+      add_frames(right, out_right, row.frames);
       chunk = std::max(chunk, row.frames);
       if (row.faded) {
         voice.reset();
@@ -966,7 +991,31 @@ void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::sp
       live[m++] = &voice;
     }
     live_count = m;
-    i += chunk;
+    return chunk;
+  }
+
+  // The legacy return takes each voice's frames a block at a time, as render does: each
+  // voice's gains first (so how many of the block's frames it sounds), then the frames'
+  // epochs, then each voice's return.
+  void legacy_blocks(std::span<float> left, std::span<float> right) noexcept {
+    const std::size_t n = std::min(left.size(), right.size());
+    Rows rows[kLockstepVoices];
+    for (std::size_t i = 0; i < n && live_count > 0;) {
+      const std::size_t block_frames = std::min(kBlock, n - i);
+      block_gains(rows, block_frames);
+      block_frames_of(rows, block_frames);
+      i += block_returns(rows, block_frames, left.data() + i, right.data() + i);
+    }
+  }
+};
+
+void ModularVoice::render_lockstep(std::span<ModularVoice* const> group, std::span<float> left,
+                                   std::span<float> right) noexcept {
+  LockstepRun run(group);
+  if (group[0]->graph_return_.legacy_frames() == nullptr) {
+    run.plain_frames(left, right);
+  } else {
+    run.legacy_blocks(left, right);
   }
 }
 

@@ -1,0 +1,86 @@
+#include "testing/thread_watch.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace testing_support {
+
+namespace {
+
+// Between two looks at /proc: short against any wait a test makes.
+constexpr std::chrono::milliseconds kPollStep{1};
+// The kernel keeps this many bytes of a thread's name.
+constexpr std::size_t kKernelNameBytes = 15;
+
+template <class Done>
+bool poll_until(Done&& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(kPollStep);
+  }
+  return true;
+}
+
+// The state letter of /proc/self/task/<tid>/stat ("R", "S", "D", ...), none once the
+// thread is gone. The name in parentheses may hold spaces and parentheses itself: the
+// state follows the last ')'.
+std::optional<char> thread_state(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return std::nullopt;
+  return line[close + 2];
+}
+
+std::chrono::nanoseconds process_cpu_time() noexcept {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+}  // namespace
+
+pid_t current_thread_id() noexcept {
+  return ::gettid();
+}
+
+std::size_t threads_named(std::string_view name) {
+  const std::string_view kept = name.substr(0, kKernelNameBytes);
+  std::size_t count = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string seen;
+    if (std::getline(comm, seen) && seen == kept) ++count;
+  }
+  return count;
+}
+
+bool wait_until_no_thread_named(std::string_view name, std::chrono::milliseconds limit) {
+  return poll_until([&] { return threads_named(name) == 0; }, limit);
+}
+
+bool wait_until_blocked(pid_t tid, std::chrono::milliseconds limit) {
+  return poll_until(
+             [&] {
+               const std::optional<char> state = thread_state(tid);
+               return !state || *state == 'S' || *state == 'D';
+             },
+             limit) &&
+         thread_state(tid).has_value();
+}
+
+bool wait_until_process_worked(std::chrono::milliseconds work, std::chrono::milliseconds limit) {
+  const std::chrono::nanoseconds until = process_cpu_time() + work;
+  return poll_until([&] { return process_cpu_time() >= until; }, limit);
+}
+
+}  // namespace testing_support

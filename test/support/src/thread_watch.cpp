@@ -15,8 +15,6 @@ namespace {
 
 // Between two looks at /proc: short against any wait a test makes.
 constexpr std::chrono::milliseconds kPollStep{1};
-// The kernel keeps this many bytes of a thread's name.
-constexpr std::size_t kKernelNameBytes = 15;
 
 template <class Done>
 bool poll_until(Done&& done, std::chrono::milliseconds limit) {
@@ -52,16 +50,26 @@ pid_t current_thread_id() noexcept {
   return ::gettid();
 }
 
-std::size_t threads_named(std::string_view name) {
-  const std::string_view kept = name.substr(0, kKernelNameBytes);
-  std::size_t count = 0;
+std::vector<pid_t> thread_ids_named(std::string_view name) {
+  std::vector<pid_t> ids;
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
     std::ifstream comm(task.path() / "comm");
     std::string seen;
-    if (std::getline(comm, seen) && seen == kept) ++count;
+    if (std::getline(comm, seen) && seen == name)
+      ids.push_back(static_cast<pid_t>(std::stol(task.path().filename().string())));
   }
-  return count;
+  return ids;
+}
+
+std::size_t threads_named(std::string_view name) {
+  return thread_ids_named(name).size();
+}
+
+std::vector<pid_t> wait_for_threads_named(std::string_view name, std::chrono::milliseconds limit) {
+  std::vector<pid_t> ids;
+  (void)poll_until([&] { return !(ids = thread_ids_named(name)).empty(); }, limit);
+  return ids;
 }
 
 bool wait_until_no_thread_named(std::string_view name, std::chrono::milliseconds limit) {
@@ -76,6 +84,25 @@ bool wait_until_blocked(pid_t tid, std::chrono::milliseconds limit) {
              },
              limit) &&
          thread_state(tid).has_value();
+}
+
+std::optional<std::uint64_t> sleeps_of(pid_t tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  constexpr std::string_view kField = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(kField)) return std::stoull(line.substr(kField.size()));
+  }
+  return std::nullopt;
+}
+
+bool wait_until_slept(pid_t tid, std::uint64_t since, std::uint64_t times,
+                      std::chrono::milliseconds limit) {
+  return poll_until(
+      [&] {
+        const std::optional<std::uint64_t> now = sleeps_of(tid);
+        return now && *now >= since + times;
+      },
+      limit);
 }
 
 bool wait_until_process_worked(std::chrono::milliseconds work, std::chrono::milliseconds limit) {

@@ -15,9 +15,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "ludmark/api/pluginconvert/processor_view.h"
 #include "ludmark/api/pluginoutput/state_restore.h"
 #include "testing/allocation_counter.h"
+#include "testing/thread_watch.h"
 #include "vst3/host_stem_import.h"
 
 namespace {
@@ -393,7 +395,11 @@ TEST(ProcessorResults, ARenderForAnOlderRevisionIsDropped) {
     p.load_vocal(loaded(project), {});
     p.refresh_render();
     ASSERT_TRUE(wait_until([&] { return fake.renders.load() == 1; }));
-    std::this_thread::sleep_for(50ms);
+    // The event that the render thread, done with the render, waits for the next
+    // request: its outcome is posted by then.
+    const auto render = testing_support::wait_for_threads_named(base::os_thread_name("lmk-plugin-render"));
+    ASSERT_EQ(render.size(), 1u);
+    ASSERT_TRUE(testing_support::wait_until_blocked(render[0]));
     if (edit_between) {
       ludmark::Project edited = project;
       edited.name = "Edited";

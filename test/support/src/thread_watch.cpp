@@ -1,11 +1,14 @@
 #include "testing/thread_watch.h"
 
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -13,6 +16,8 @@ namespace testing_support {
 
 namespace {
 
+// The kernel keeps this many bytes of a thread's name.
+constexpr std::size_t kKernelNameBytes = 15;
 // Between two looks at /proc: short against any wait a test makes.
 constexpr std::chrono::milliseconds kPollStep{1};
 
@@ -38,6 +43,20 @@ std::optional<char> thread_state(pid_t tid) {
   return line[close + 2];
 }
 
+// Whether /proc/self/task/<tid>/syscall shows the thread in a futex wait whose timeout
+// argument (the fourth) is null. The file holds the call's number and its six arguments
+// while the thread sleeps in a call.
+bool in_untimed_futex_wait(pid_t tid) {
+  std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  std::string line;
+  if (!std::getline(file, line)) return false;
+  std::istringstream fields(line);
+  long number = -1;
+  std::string uaddr, op, value, timeout;
+  if (!(fields >> number >> uaddr >> op >> value >> timeout)) return false;
+  return number == SYS_futex && std::stoull(timeout, nullptr, 16) == 0;
+}
+
 std::chrono::nanoseconds process_cpu_time() noexcept {
   timespec now{};
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -52,6 +71,12 @@ pid_t current_thread_id() noexcept {
 
 std::vector<pid_t> thread_ids_named(std::string_view name) {
   std::vector<pid_t> ids;
+  if (name.size() > kKernelNameBytes) {
+    // No thread can carry it, so every wait on it would pass or fail for nothing.
+    ADD_FAILURE() << "thread name \"" << name << "\" is longer than the kernel keeps; "
+                  << "pass its short form (base::os_thread_name)";
+    return ids;
+  }
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
     std::ifstream comm(task.path() / "comm");
@@ -84,6 +109,10 @@ bool wait_until_blocked(pid_t tid, std::chrono::milliseconds limit) {
              },
              limit) &&
          thread_state(tid).has_value();
+}
+
+bool wait_until_idle(pid_t tid, std::chrono::milliseconds limit) {
+  return poll_until([&] { return in_untimed_futex_wait(tid); }, limit);
 }
 
 std::optional<std::uint64_t> sleeps_of(pid_t tid) {

@@ -42,6 +42,11 @@ bool wait_until_no_thread_named(std::string_view name,
 // that came in time. A thread that has ended counts as not blocked.
 bool wait_until_blocked(pid_t tid, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// Polls until thread `tid` of this process sleeps in a wait that has no timeout (a futex
+// wait only a wake ends: a condition variable's plain wait, a join): a worker idle until
+// it is given work, not one in a timed wait. Whether that came in time.
+bool wait_until_idle(pid_t tid, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
 // The times thread `tid` of this process has gone to sleep of its own accord so far
 // (the kernel's voluntary context switches); none once it is gone.
 std::optional<std::uint64_t> sleeps_of(pid_t tid);

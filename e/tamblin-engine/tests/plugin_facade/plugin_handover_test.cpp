@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "base/thread_name.h"
-#include "base/thread_name.h"
 #include "plugin_test_support.h"
 #include "tamblin/host_parameters.h"
 #include "testing/allocation_counter.h"

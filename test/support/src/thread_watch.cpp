@@ -69,6 +69,10 @@ pid_t current_thread_id() noexcept {
   return ::gettid();
 }
 
+bool thread_alive(pid_t tid) {
+  return thread_state(tid).has_value();
+}
+
 std::vector<pid_t> thread_ids_named(std::string_view name) {
   std::vector<pid_t> ids;
   if (name.size() > kKernelNameBytes) {

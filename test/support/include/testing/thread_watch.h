@@ -24,6 +24,9 @@ namespace testing_support {
 // The kernel's id of the calling thread.
 pid_t current_thread_id() noexcept;
 
+// Whether thread `tid` of this process still runs (has not ended and been joined).
+bool thread_alive(pid_t tid);
+
 // The threads of this process that carry `name` as the kernel keeps it (at most 15
 // bytes: base::os_thread_name gives a longer name's short form).
 std::vector<pid_t> thread_ids_named(std::string_view name);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include "testing/thread_watch.h"
 
 namespace {
 
@@ -46,19 +49,32 @@ TEST(BoundedChannel, DroppingTheReceiverRefusesSendsAndFreesQueuedValues) {
   EXPECT_FALSE(tx.send(value));
 }
 
+// Each sender is seen blocked in its send (asleep in the kernel) before the receiver
+// acts, so the wake-up is what the test checks, whatever the machine's load.
 TEST(BoundedChannel, BlockingSendWaitsForRoomAndWakesWhenTheReceiverGoes) {
   auto [tx, rx] = make_bounded_channel<int>(1);
   ASSERT_TRUE(tx.send(1));
   std::atomic<int> result{-1};
-  std::thread blocked([&, tx = tx]() mutable { result = tx.send(2) ? 1 : 0; });
+  std::promise<pid_t> blocked_id;
+  std::thread blocked([&, tx = tx]() mutable {
+    blocked_id.set_value(testing_support::current_thread_id());
+    result = tx.send(2) ? 1 : 0;
+  });
+  ASSERT_TRUE(testing_support::wait_until_blocked(blocked_id.get_future().get()));
+  EXPECT_EQ(result.load(), -1) << "the send waits for room";
   EXPECT_EQ(rx.recv().value(), 1);
   blocked.join();
   EXPECT_EQ(result.load(), 1);
   EXPECT_EQ(rx.recv().value(), 2);
 
   ASSERT_TRUE(tx.send(3));
-  std::thread refused([&, tx = tx]() mutable { result = tx.send(4) ? 1 : 0; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::promise<pid_t> refused_id;
+  std::thread refused([&, tx = tx]() mutable {
+    refused_id.set_value(testing_support::current_thread_id());
+    result = tx.send(4) ? 1 : 0;
+  });
+  ASSERT_TRUE(testing_support::wait_until_blocked(refused_id.get_future().get()));
+  EXPECT_EQ(result.load(), 1) << "still waiting";
   rx.reset();
   refused.join();
   EXPECT_EQ(result.load(), 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "onnx/model_session.h"
@@ -16,6 +17,7 @@
 #include "test_files.h"
 #include "testing/private_home.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_watch.h"
 
 namespace {
 
@@ -154,13 +156,18 @@ TEST_F(RealRuntime, CancelledTokenTerminatesTheRun) {
   ASSERT_FALSE(stopped.has_value());
   EXPECT_TRUE(stopped.error().cancelled);
 
-  // Cancelled from another thread while the run is in progress (the whole run
-  // takes seconds; it is interrupted long before).
+  // Cancelled from another thread while the run is in progress: the run gives no sign
+  // of its progress, so the canceller waits for the event that the process has spent
+  // 50 ms of CPU time since the run began (the whole run takes seconds; it is
+  // interrupted long before).
   pcm::CancelToken token;
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::promise<void> run_begins;
+  std::thread canceller([&, begun = run_begins.get_future()] {
+    begun.wait();
+    EXPECT_TRUE(testing_support::wait_until_process_worked(std::chrono::milliseconds(50)));
     token.cancel();
   });
+  run_begins.set_value();
   const auto start = std::chrono::steady_clock::now();
   auto interrupted = session->run(inputs, y, &token);
   const auto elapsed = std::chrono::steady_clock::now() - start;

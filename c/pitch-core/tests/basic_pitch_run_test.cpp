@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "base/sha256.h"
@@ -15,6 +16,7 @@
 #include "pitch/transcription/basic_pitch.h"
 #include "pitch_test/fixtures.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_watch.h"
 
 namespace pitch {
 namespace {
@@ -292,16 +294,24 @@ TEST_F(BasicPitchRun, TheModelFileMustBeTheTrustedOne) {
 TEST_F(BasicPitchRun, ACancelStopsTheRunInFlight) {
   const BasicPitchSession session = open("basic_pitch_slow.onnx");
   pcm::CancelToken cancel;
-  // Eight windows of the slow model: on a loaded machine the canceller may wake long
-  // after its 300 ms, and the run must still be in flight then.
+  // Eight windows of the slow model. Another thread cancels on the events that the
+  // first window is done and that the process has since spent 20 ms of CPU time on
+  // the second: the cancel meets a window in flight, long before the last.
   const auto audio = pitch_test::mono(ramp(8 * 36164), kBasicPitchRate);
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::promise<void> first_window;
+  std::thread canceller([&, done = first_window.get_future()] {
+    done.wait();
+    EXPECT_TRUE(testing_support::wait_until_process_worked(std::chrono::milliseconds(20)));
     cancel.cancel();
   });
+  std::size_t windows = 0;
   const auto started = std::chrono::steady_clock::now();
-  auto out = run_basic_pitch(session, audio, cancel, {});
+  auto out = run_basic_pitch(session, audio, cancel, [&](float) {
+    if (++windows == 1) first_window.set_value();
+  });
+  if (windows == 0) first_window.set_value();  // the canceller ends either way
   canceller.join();
+  EXPECT_LT(windows, 8u);
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error(), ModelStageError::cancelled());
   EXPECT_EQ(stage_code(out.error()), 5);

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
-#include <thread>
 
 #include "base/sha256.h"
 #include "onnx/packed_model.h"
@@ -133,19 +131,20 @@ TEST_F(PianoModel, ThresholdsEmptyAudioShapesAndCancel) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().kind, TranscriptionError::Kind::Backend);
 
-  // The cancel comes early: on an idle machine the slow model's one segment can finish
-  // within a few hundred milliseconds, which would leave nothing to cancel.
+  // Two segments of the slow model, cancelled on the event that the first is done: the
+  // second never runs.
   pcm::CancelToken cancel;
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    cancel.cancel();
-  });
-  auto slow =
-      PianoTranscriber::transcribe(pitch_test::mono(levels(1000, note(2, 5)), kPianoRate), runtime,
-                                   0.5f, cancel, {}, packed(pitch_piano_slow()), 4);
-  canceller.join();
+  std::vector<float> progress;
+  auto slow = PianoTranscriber::transcribe(
+      pitch_test::mono(levels(kPianoSegment + 1, note(2, 5)), kPianoRate), runtime, 0.5f, cancel,
+      [&](float done) {
+        progress.push_back(done);
+        cancel.cancel();
+      },
+      packed(pitch_piano_slow()), 4);
   ASSERT_FALSE(slow);
   EXPECT_EQ(slow.error(), TranscriptionError::cancelled());
+  EXPECT_EQ(progress.size(), 1u);
   EXPECT_EQ(piano_threads(0), 1);
   EXPECT_EQ(piano_threads(2), 2);
   EXPECT_EQ(piano_threads(16), 4);

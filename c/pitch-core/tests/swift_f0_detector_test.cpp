@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/sha256.h"
@@ -18,6 +20,7 @@
 #include "pitch_test/fixtures.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_watch.h"
 
 namespace pitch {
 namespace {
@@ -346,13 +349,23 @@ TEST_F(SwiftF0, CancellingDuringARunStopsItAndLeavesTheDetectorUsable) {
   // A first sample of 0.5 makes the run minutes long; 0 makes it instant.
   std::vector<float> slow = square(256 * 8, 0.1f);
   slow[0] = 0.5f;
+  // Another thread cancels on the events that the analysis has started (its first
+  // progress report) and that the process has since spent 20 ms of CPU time on the run:
+  // the cancel meets the run in flight.
   pcm::CancelToken token;
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::promise<void> analysing;
+  std::thread canceller([&, begun = analysing.get_future()] {
+    begun.wait();
+    EXPECT_TRUE(testing_support::wait_until_process_worked(std::chrono::milliseconds(20)));
     token.cancel();
   });
+  bool reported = false;
   const auto started = std::chrono::steady_clock::now();
-  auto cancelled = (*detector)->detect(mono(slow), open_thresholds(), token, {});
+  auto cancelled =
+      (*detector)->detect(mono(slow), open_thresholds(), token, [&](std::uint64_t, std::uint64_t) {
+        if (!std::exchange(reported, true)) analysing.set_value();
+      });
+  if (!reported) analysing.set_value();  // the canceller ends either way
   canceller.join();
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error(), PitchAnalysisError::cancelled());

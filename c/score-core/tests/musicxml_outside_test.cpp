@@ -7,8 +7,8 @@
 #include "score/grand_staff.h"
 #include "score/musicxml.h"
 #include "testing/commands.h"
-#include "testing/temp_dir.h"
 #include "testing/setup_tools.h"
+#include "testing/temp_dir.h"
 
 namespace score {
 namespace {

@@ -9,8 +9,8 @@
 #include "score_pdf/pdf_document.h"
 #include "testing/commands.h"
 #include "testing/pictures.h"
-#include "testing/temp_dir.h"
 #include "testing/setup_tools.h"
+#include "testing/temp_dir.h"
 
 namespace score_pdf {
 namespace {

@@ -34,7 +34,9 @@ class ProgramComponent final
   static constexpr bool kNamesControllerClass = false;
   static constexpr std::span<const ParameterRow> kParameterRows = vst3::kCaptureParameterRows;
 
-  tresult programDataSupported(ProgramListID id) noexcept { return id == 0 ? kResultOk : kResultFalse; }
+  tresult programDataSupported(ProgramListID id) noexcept {
+    return id == 0 ? kResultOk : kResultFalse;
+  }
   tresult getProgramData(ProgramListID, int32, IBStream*) noexcept { return kResultOk; }
   tresult setProgramData(ProgramListID, int32, IBStream*) noexcept { return kResultOk; }
   IPlugView* createView(FIDString) noexcept { return nullptr; }

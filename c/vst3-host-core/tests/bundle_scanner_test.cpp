@@ -10,8 +10,8 @@
 #include "base/program_path.h"
 #include "test_plugin/bundle.h"
 #include "testing/peak_memory.h"
-#include "testing/temp_dir.h"
 #include "testing/setup_tools.h"
+#include "testing/temp_dir.h"
 
 namespace vst3host {
 namespace {

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/setup_tools.h"
 #include "testing/signals.h"
 #include "vst3host/hosted_plugin.h"
 #include "vst3host/offline_render.h"
 #include "vst3host/program_list.h"
-#include "testing/setup_tools.h"
 
 namespace vst3host {
 namespace {
@@ -217,7 +217,8 @@ TEST_F(ZamHost, ClosingAnInstanceReleasesItsProcessorBeforeItsComponent) {
 
 TEST_F(ZamHost, AStateThePluginRefusesLeavesItAtItsDefaultsAndIsSavedAgain) {
   // ZamAutoSat writes a one-byte state that its own setState refuses.
-  if (!fs::exists("/usr/lib/vst3/ZamAutoSat.vst3")) SUITE_MISSING_SETUP_TOOL("ZamAutoSat of zam-plugins");
+  if (!fs::exists("/usr/lib/vst3/ZamAutoSat.vst3"))
+    SUITE_MISSING_SETUP_TOOL("ZamAutoSat of zam-plugins");
   Opened first = host("ZamAutoSat.vst3");
   ASSERT_TRUE(first.plugin) << first.error;
   auto saved = first.plugin->capture_state();

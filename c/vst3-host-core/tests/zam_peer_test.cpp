@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/setup_tools.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/interfaces.h"
 #include "vst3/abi/module_entry.h"
 #include "vst3/abi/text.h"
 #include "vst3host/host_message.h"
-#include "testing/setup_tools.h"
 
 namespace vst3host {
 namespace {
@@ -197,8 +197,7 @@ class ZamPeer : public ::testing::Test {
     library_ = nullptr;
   }
   void SetUp() override {
-    if (library_ == nullptr)
-      SUITE_MISSING_SETUP_TOOL("zam-plugins (" << kBundleModule << ")");
+    if (library_ == nullptr) SUITE_MISSING_SETUP_TOOL("zam-plugins (" << kBundleModule << ")");
     ASSERT_NE(factory_, nullptr);
   }
 

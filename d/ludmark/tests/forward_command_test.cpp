@@ -236,9 +236,10 @@ TEST(ForwardCommand, AFinishedMarkerDragMovesThatMarkerInTheEngine) {
   };
   using ostrel::pitch::CanvasEvent;
   const auto drag = [&](std::uint64_t handle, double anchor, double time) {
-    forward_command(state, context,
-                    EditorCommand{CanvasEvent{CanvasEvent::MoveWarpMarker{handle, anchor, time, true}}},
-                    snapshot);
+    forward_command(
+        state, context,
+        EditorCommand{CanvasEvent{CanvasEvent::MoveWarpMarker{handle, anchor, time, true}}},
+        snapshot);
   };
 
   drag(2, 1.2, 1.3);

@@ -162,6 +162,14 @@ TEST(EditorSnapshot, PoisonedProcessorLockGivesTheDefaultView) {
   EXPECT_FALSE(snapshot.project);
   EXPECT_FALSE(snapshot.analysis_present);
 
+  // A view that fails under the lock poisons it and gives the default view as well.
+  base::PoisonMutex failing;
+  const EditorSnapshot failed = snapshot_under_lock(
+      failing, []() -> ProcessorView { throw std::runtime_error("view failed"); });
+  EXPECT_EQ(failed.title, "Vocal Session");
+  EXPECT_FALSE(failed.project);
+  EXPECT_TRUE(failing.poisoned());
+
   base::PoisonMutex healthy;
   EXPECT_EQ(snapshot_under_lock(healthy, three_note_view).analysis.notes.size(), 3u);
 }

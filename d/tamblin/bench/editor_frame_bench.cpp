@@ -85,7 +85,7 @@ class SongHost final : public editor::EditorHost {
     for (int i = 0; i < 120; ++i) {
       ChordTimelineEvent e;
       e.timestamp = 2.0f * static_cast<float>(i);
-    e.endTimestamp = e.timestamp + 2.0f;
+      e.endTimestamp = e.timestamp + 2.0f;
       e.chordName = names[i % 4];
       chords->push_back(e);
     }

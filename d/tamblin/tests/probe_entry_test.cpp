@@ -10,8 +10,8 @@
 #include <regex>
 #include <sstream>
 
-#include "testing/temp_dir.h"
 #include "testing/setup_tools.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

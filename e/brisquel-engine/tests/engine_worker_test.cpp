@@ -10,6 +10,7 @@
 #include "base/thread_name.h"
 #include "engine_fixture.h"
 #include "testing/allocation_counter.h"
+#include "testing/thread_watch.h"
 
 namespace brisquel {
 namespace {
@@ -194,7 +195,11 @@ TEST(ThreadedMelodyWorker, ASeventeenthUnreadResultWaits) {
   }
   w.submit_job(TranscriptionJob{{}, MidiFileJob{"/m.mid"}});
   ASSERT_TRUE(wait_until([&] { return c->started.load() == 17; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The event: the worker thread, done with the body, blocks in its send.
+  const auto worker =
+      testing_support::wait_for_threads_named(base::os_thread_name("brq-plugin-worker"));
+  ASSERT_EQ(worker.size(), 1u);
+  ASSERT_TRUE(testing_support::wait_until_blocked(worker[0]));
   EXPECT_TRUE(w.busy());  // waiting to send
   const std::size_t first = w.drain_messages().size();
   EXPECT_GE(first, 16u);

@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
+
+#include "base/thread_name.h"
+#include "testing/thread_watch.h"
 
 namespace dovrel {
 namespace {
@@ -64,6 +69,36 @@ struct Rig {
     worker = EngineWorker::spawn(changes, {&split, &sensitivity, &revision}, slow.make(),
                                  std::move(start));
   }
+  // The event that the capture drain thread has gone round its wait twice since this
+  // call, so one whole round began after it: it has seen the take started and collected
+  // the blocks written before, whatever the machine's load.
+  void drain_went_round() {
+    const auto drain =
+        testing_support::wait_for_threads_named(base::os_thread_name(kDrainThreadName));
+    ASSERT_EQ(drain.size(), 1u);
+    const std::optional<std::uint64_t> since = testing_support::sleeps_of(drain[0]);
+    ASSERT_TRUE(since);
+    ASSERT_TRUE(testing_support::wait_until_slept(drain[0], *since, 2));
+  }
+  // The event that the worker thread is blocked (in a wait for room to send).
+  void worker_blocked() {
+    const auto worker =
+        testing_support::wait_for_threads_named(base::os_thread_name(kWorkerThreadName));
+    ASSERT_EQ(worker.size(), 1u);
+    ASSERT_TRUE(testing_support::wait_until_blocked(worker[0]));
+  }
+  // Every result once `done` holds of the worker's counts and it is no longer busy: the
+  // worker clears its busy mark only after it sent its result, so a result of an
+  // earlier job would be among them.
+  std::vector<WorkerResult> results_once(const std::function<bool()>& done) {
+    std::vector<WorkerResult> all;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!(done() && !worker->busy()) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(done() && !worker->busy());
+    for (auto& r : worker->drain_results()) all.push_back(std::move(r));
+    return all;
+  }
   std::vector<WorkerResult> results_within(std::size_t count, std::chrono::milliseconds limit) {
     std::vector<WorkerResult> all;
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -107,7 +142,9 @@ TEST(EngineWorker, ASecondSubmitSupersedesAndCancelDropsTheRunningResult) {
   rig.worker->cancel();
   EXPECT_FALSE(rig.worker->busy());
   rig.slow.hold = false;
-  EXPECT_TRUE(rig.results_within(1, 300ms).empty());
+  // A fence: the job after the cancelled one. Its result is the only one.
+  rig.worker->submit(file_job("fifth.wav"));
+  EXPECT_EQ(rig.results_once([&] { return rig.slow.file_runs == 4; }).size(), 1u);
 }
 
 TEST(EngineWorker, ATakeWithAudioAndMidiBecomesAMidiJob) {
@@ -123,7 +160,7 @@ TEST(EngineWorker, ATakeWithAudioAndMidiBecomesAMidiJob) {
     s.audio_capture.write_block(block, block, 480, transport);
     s.midi_capture.advance(480, transport);
   }
-  std::this_thread::sleep_for(40ms);
+  ASSERT_NO_FATAL_FAILURE(rig.drain_went_round());
   rig.worker->finish_take();
   auto results = rig.results_within(1, 5s);
   ASSERT_EQ(results.size(), 1u);
@@ -151,7 +188,7 @@ TEST(EngineWorker, AudioWithoutNotesSaysSo) {
   std::vector<float> block(480, 0.2f);
   for (int b = 0; b < 20; ++b)
     rig.worker->shared().audio_capture.write_block(block, block, 480, transport);
-  std::this_thread::sleep_for(40ms);
+  ASSERT_NO_FATAL_FAILURE(rig.drain_went_round());
   rig.worker->finish_take();
   results = rig.results_within(1, 5s);
   ASSERT_EQ(results.size(), 1u);
@@ -203,11 +240,13 @@ TEST(EngineWorker, AnAbortedTakeIsForgotten) {
   std::vector<float> block(480, 0.2f);
   rig.worker->start_take(48000, 120.0, 4, 4);
   s.audio_capture.write_block(block, block, 480, transport);
-  std::this_thread::sleep_for(40ms);
+  ASSERT_NO_FATAL_FAILURE(rig.drain_went_round());  // the block is in the drain's take
   rig.worker->abort_take();
   rig.worker->start_take(48000, 120.0, 4, 4);
   rig.worker->finish_take();  // nothing new was captured
-  EXPECT_TRUE(rig.results_within(1, 300ms).empty());
+  // The finish marks the worker busy; the drain clears the mark once it ended the empty
+  // take without a job, so no result can follow.
+  EXPECT_TRUE(rig.results_once([] { return true; }).empty());
   EXPECT_EQ(rig.slow.audio_runs, 0);
   EXPECT_FALSE(rig.worker->busy());
 }
@@ -220,7 +259,10 @@ TEST(EngineWorker, ANewTakeCancelsTheRunningJob) {
   rig.worker->start_take(48000, 120.0, 4, 4);
   EXPECT_FALSE(rig.worker->busy());
   rig.slow.hold = false;
-  EXPECT_TRUE(rig.results_within(1, 300ms).empty());
+  // A fence: a job after the take. Its result is the only one.
+  rig.worker->abort_take();
+  rig.worker->submit(file_job("b.wav"));
+  EXPECT_EQ(rig.results_once([&] { return rig.slow.file_runs == 2; }).size(), 1u);
 }
 
 TEST(EngineWorker, AFullResultQueueWaitsAndDestructionStillReturns) {
@@ -230,7 +272,8 @@ TEST(EngineWorker, AFullResultQueueWaitsAndDestructionStillReturns) {
     while (rig.worker->busy()) std::this_thread::sleep_for(1ms);
   }
   rig.worker->submit(file_job("17th.wav"));
-  std::this_thread::sleep_for(100ms);
+  while (rig.slow.file_runs < 17) std::this_thread::sleep_for(1ms);
+  ASSERT_NO_FATAL_FAILURE(rig.worker_blocked());
   EXPECT_TRUE(rig.worker->busy());  // its send waits for room
   rig.worker.reset();               // and the join returns regardless
   SUCCEED();

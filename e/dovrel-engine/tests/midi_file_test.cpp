@@ -11,8 +11,8 @@
 
 #include "midi/smf_writer.h"
 #include "testing/commands.h"
-#include "testing/temp_dir.h"
 #include "testing/setup_tools.h"
+#include "testing/temp_dir.h"
 
 namespace dovrel {
 namespace {

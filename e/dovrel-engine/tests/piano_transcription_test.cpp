@@ -71,7 +71,7 @@ TEST(GateKeyboardAudio, QuietStemIsSilencedAndLoudPassagesPass) {
   const auto gated = gate_keyboard_audio(mono(x));
   EXPECT_NEAR(gated.level, std::max(0.06f * 0.3536f, 0.0065f), 1e-3f);
   EXPECT_NEAR(gated.audio.samples[kRate / 2], x[kRate / 2], 1e-6f);  // fully open
-  EXPECT_EQ(gated.audio.samples[0], 0.0f);                          // the attack starts at 0
+  EXPECT_EQ(gated.audio.samples[0], 0.0f);                           // the attack starts at 0
   EXPECT_TRUE(attack_is_loud(gated.audio, 500, 0.65f * gated.level));
   EXPECT_FALSE(attack_is_loud(gated.audio, 1500, 0.65f * gated.level));
   EXPECT_FALSE(attack_is_loud(gated.audio, 5000, 0.0f));  // starts past the end
@@ -186,7 +186,8 @@ TEST(KeyboardStemRoad, GuitarThatExplainsTheNoteRemovesIt) {
   pcm::CancelToken cancel;
   const auto keys = tone(440.0f, 1.0f, 0.5f);
   const auto guitar = tone(329.63f, 1.0f, 0.5f);  // E4, the note's pitch
-  auto with = transcribe_keyboard_stem(keys, mono({}), guitar, fake.models(), 0.5f, cancel, nullptr);
+  auto with =
+      transcribe_keyboard_stem(keys, mono({}), guitar, fake.models(), 0.5f, cancel, nullptr);
   auto without =
       transcribe_keyboard_stem(keys, mono({}), std::nullopt, fake.models(), 0.5f, cancel, nullptr);
   ASSERT_TRUE(with && without);
@@ -218,7 +219,8 @@ TEST(IsolatedKeyboardRoad, WithoutMarksOrEvidenceNoModelRuns) {
 }
 
 TEST(IsolatedKeyboardRoad, BothRunsUseTheirThresholdsAndPassagesTrustTheRecording) {
-  for (const auto& [sensitivity, stem, mix] : {std::tuple{0.5f, 0.6f, 0.45f}, {1.0f, 0.42f, 0.3f}}) {
+  for (const auto& [sensitivity, stem, mix] :
+       {std::tuple{0.5f, 0.6f, 0.45f}, {1.0f, 0.42f, 0.3f}}) {
     FakeModels fake;
     fake.marks = {1, 1, 0, 0, 0};  // passages until 960 ms
     fake.notes = {note(100, 69), note(1500, 69)};
@@ -239,8 +241,9 @@ TEST(IsolatedKeyboardRoad, BothRunsUseTheirThresholdsAndPassagesTrustTheRecordin
 TEST(RecordingRoad, SilenceRunsNoModelAndPassagesTakeThePianoModel) {
   FakeModels fake;
   int note_runs = 0;
-  const NoteModelRun note_model = [&](const pcm::AudioBuffer&, const pitch::ProgressSink&)
-      -> std::expected<pitch::BasicPitchOutput, std::string> {
+  const NoteModelRun note_model =
+      [&](const pcm::AudioBuffer&,
+          const pitch::ProgressSink&) -> std::expected<pitch::BasicPitchOutput, std::string> {
     ++note_runs;
     return std::unexpected(std::string(
         "Basic Pitch ONNX model is not available in the explicitly configured model paths."));
@@ -252,8 +255,8 @@ TEST(RecordingRoad, SilenceRunsNoModelAndPassagesTakeThePianoModel) {
   EXPECT_EQ(fake.passage_runs + note_runs, 0);
 
   fake.marks = {0, 0};
-  auto missing =
-      transcribe_recording(tone(440.0f, 1.0f, 0.5f), fake.models(), note_model, 0.5f, cancel, nullptr);
+  auto missing = transcribe_recording(tone(440.0f, 1.0f, 0.5f), fake.models(), note_model, 0.5f,
+                                      cancel, nullptr);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(),
             "Basic Pitch ONNX model is not available in the explicitly configured model paths.");
@@ -319,8 +322,10 @@ TEST(RecordingRoad, DecodeSettingsFollowTheSensitivity) {
     float sensitivity, onset, frame;
     bool infer, search;
   };
-  for (const Case c : {Case{0.5f, 0.5f, 0.3f, false, false}, {1.0f, 0.37f, 0.22f, true, true},
-                       {0.6f, 0.474f, 0.284f, true, false}, {0.75f, 0.435f, 0.26f, true, true},
+  for (const Case c : {Case{0.5f, 0.5f, 0.3f, false, false},
+                       {1.0f, 0.37f, 0.22f, true, true},
+                       {0.6f, 0.474f, 0.284f, true, false},
+                       {0.75f, 0.435f, 0.26f, true, true},
                        {0.58f, 0.4792f, 0.2872f, false, false}}) {
     const auto p = recording_decode_params(c.sensitivity);
     EXPECT_NEAR(p.onset_threshold, c.onset, 1e-5f) << c.sensitivity;

@@ -42,8 +42,10 @@ TEST(PreviewSynth, NoteOnFrequencyAndGain) {
     std::uint8_t note, velocity;
     float hz, gain;
   };
-  const Case cases[] = {{69, 127, 440.0f, 0.80f}, {60, 0, 261.626f, 0.316f},
-                        {81, 255, 880.0f, 0.80f}, {57, 64, 220.0f, 0.25f + 0.55f * 64 / 127}};
+  const Case cases[] = {{69, 127, 440.0f, 0.80f},
+                        {60, 0, 261.626f, 0.316f},
+                        {81, 255, 880.0f, 0.80f},
+                        {57, 64, 220.0f, 0.25f + 0.55f * 64 / 127}};
   for (const Case& c : cases) {
     PreviewSynth synth;
     synth.note_on(c.note, c.velocity);

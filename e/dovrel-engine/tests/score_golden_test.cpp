@@ -12,8 +12,8 @@
 #include "dovrel/domain/notation.h"
 #include "score/musicxml.h"
 #include "testing/commands.h"
-#include "testing/temp_dir.h"
 #include "testing/setup_tools.h"
+#include "testing/temp_dir.h"
 
 namespace dovrel {
 namespace {
@@ -141,8 +141,7 @@ TEST(ScoreGolden, MuseScoreReadsOurNotesBack) {
 }
 
 TEST(ScoreGolden, LilyPondEngravesTheText) {
-  if (!has_program("musicxml2ly") || !has_program("lilypond"))
-    SUITE_MISSING_SETUP_TOOL("lilypond");
+  if (!has_program("musicxml2ly") || !has_program("lilypond")) SUITE_MISSING_SETUP_TOOL("lilypond");
   const testing_support::TempDir dir;
   std::ofstream(dir / "s.musicxml", std::ios::binary) << golden_score();
   const auto engrave =
@@ -152,8 +151,7 @@ TEST(ScoreGolden, LilyPondEngravesTheText) {
 }
 
 TEST(ScoreGolden, OutsideParserAcceptsTheText) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
-    SUITE_MISSING_SETUP_TOOL("xmllint");
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) SUITE_MISSING_SETUP_TOOL("xmllint");
   const testing_support::TempDir dir;
   const auto path = dir / "outside.musicxml";
   { std::ofstream(path, std::ios::binary) << golden_score(); }
@@ -161,8 +159,7 @@ TEST(ScoreGolden, OutsideParserAcceptsTheText) {
 }
 
 TEST(ScoreGolden, ControlCharactersInTheTitleKeepTheFileReadable) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
-    SUITE_MISSING_SETUP_TOOL("xmllint");
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) SUITE_MISSING_SETUP_TOOL("xmllint");
   score::ScoreTimeline t = score::ScoreTimeline::new_timeline(0);
   t.title = std::string(
       "take\x01\x1b"
@@ -172,7 +169,8 @@ TEST(ScoreGolden, ControlCharactersInTheTitleKeepTheFileReadable) {
   const auto path = dir / "control.musicxml";
   { std::ofstream(path, std::ios::binary) << score::write_musicxml(t, {}, false); }
   EXPECT_EQ(
-      std::system(("xmllint --noout --nonet " + shell_quoted(path.string()) + " 2>/dev/null").c_str()),
+      std::system(
+          ("xmllint --noout --nonet " + shell_quoted(path.string()) + " 2>/dev/null").c_str()),
       0);
 }
 

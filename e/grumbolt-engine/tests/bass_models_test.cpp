@@ -19,6 +19,7 @@
 #include "base/read_file.h"
 #include "onnx/runtime_identity.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_watch.h"
 
 namespace grumbolt {
 namespace {
@@ -234,8 +235,9 @@ TEST_F(BassModels, CrepeMaskStrideAndBatches) {
 }
 
 TEST_F(BassModels, ACancelFromAnotherThreadStopsTheRunningInference) {
-  // Thirty windows of the slow stand-in; the other thread cancels once the first
-  // window is done, while a later inference runs, long before the last window.
+  // Thirty windows of the slow stand-in; the other thread cancels on the events that
+  // the first window is done and that the process has since spent 20 ms of CPU time on
+  // the next: a later inference runs then, long before the last window.
   const pitch::BasicPitchSession session = basic_pitch("basic_pitch_slow.onnx");
   pcm::CancelToken cancel;
   std::mutex mutex;
@@ -245,7 +247,7 @@ TEST_F(BassModels, ACancelFromAnotherThreadStopsTheRunningInference) {
     std::unique_lock lock(mutex);
     first_window.wait(lock, [&] { return started; });
     lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(testing_support::wait_until_process_worked(std::chrono::milliseconds(20)));
     cancel.cancel();
   });
   std::vector<float> progress;

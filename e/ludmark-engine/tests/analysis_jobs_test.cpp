@@ -11,11 +11,13 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "base/thread_name.h"
+#include "testing/thread_watch.h"
 
 namespace {
 
@@ -87,6 +89,16 @@ struct Rig {
   bool settle() {
     return wait_until([&] { return !jobs->pending(); });
   }
+  // The event that the capture drain thread went round its wait twice since this call,
+  // so one whole round began after it: whatever it was told before is done.
+  void drain_went_round() {
+    const auto drain =
+        testing_support::wait_for_threads_named(base::os_thread_name("lmk-plugin-analysis-drain"));
+    ASSERT_EQ(drain.size(), 1u);
+    const std::optional<std::uint64_t> since = testing_support::sleeps_of(drain[0]);
+    ASSERT_TRUE(since);
+    ASSERT_TRUE(testing_support::wait_until_slept(drain[0], *since, 2));
+  }
   std::vector<AnalysisJobResult> results() {
     std::vector<AnalysisJobResult> out;
     jobs->drain_results(out);
@@ -110,7 +122,7 @@ TEST(AnalysisJobs, FinishingWithoutACaptureDoesNothing) {
   Rig rig;
   const auto before = rig.changes->load();
   rig.jobs->finish_capture();
-  std::this_thread::sleep_for(50ms);
+  ASSERT_NO_FATAL_FAILURE(rig.drain_went_round());
   EXPECT_TRUE(rig.results().empty());
   EXPECT_FALSE(rig.jobs->pending());
   EXPECT_EQ(rig.changes->load(), before);
@@ -162,7 +174,7 @@ TEST(AnalysisJobs, CancelledCaptureIsThrownAway) {
   rig.capture_block(0.3f, false, false);
   rig.jobs->cancel_capture();
   EXPECT_FALSE(rig.jobs->capturing());
-  std::this_thread::sleep_for(50ms);
+  ASSERT_NO_FATAL_FAILURE(rig.drain_went_round());
   EXPECT_TRUE(rig.results().empty());
   EXPECT_FALSE(rig.jobs->pending());
 }
@@ -175,8 +187,9 @@ TEST(AnalysisJobs, OfTwoQuickSubmissionsOnlyTheSecondIsDelivered) {
     return !rig.files_run.empty();
   }));
   rig.submit_file("second");
+  // Settled: the one worker thread ran the two in turn and cleared the pending mark
+  // after the second's result, so the first's fate is known by then.
   ASSERT_TRUE(rig.settle());
-  std::this_thread::sleep_for(20ms);
   const auto results = rig.results();
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].text, "Analyzed second (3 notes)");
@@ -192,8 +205,9 @@ TEST(AnalysisJobs, CancelledAnalysisNeverReportsAndTheNextRuns) {
   }));
   rig.jobs->cancel();
   EXPECT_FALSE(rig.jobs->pending());
-  std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(rig.results().empty());
+  // The next job is the fence: the one worker thread ends the cancelled run before it,
+  // so a result of the cancelled one would come first.
   rig.submit_file("next");
   ASSERT_TRUE(rig.settle());
   const auto results = rig.results();

@@ -22,7 +22,8 @@ std::vector<ContourFrame> voiced_frames(std::size_t count, std::uint64_t hop, fl
 TEST(ClipContourView, CurvesAreThinnedToAboutFourteenHundredPoints) {
   const resample::TimeMap map = resample::TimeMap::identity(3000 * 16);
   const ludmark::VoiceSpanMap spans{&map, 0.0, 16000};
-  EXPECT_EQ(ludmark::display_curve(voiced_frames(1000, 16, 440.0f), {}, spans, 440.0).size(), 1000u);
+  EXPECT_EQ(ludmark::display_curve(voiced_frames(1000, 16, 440.0f), {}, spans, 440.0).size(),
+            1000u);
   const auto thinned = ludmark::display_curve(voiced_frames(3000, 16, 440.0f), {}, spans, 440.0);
   ASSERT_EQ(thinned.size(), 1501u);
   EXPECT_DOUBLE_EQ(thinned[1].time, 2.0 * 16 / 16000);
@@ -33,20 +34,24 @@ TEST(ClipContourView, CurvesAreThinnedToAboutFourteenHundredPoints) {
 
 TEST(ClipContourView, RemovedRegionsAreUnvoicedAndGapsBreakTheCurve) {
   // Source [100, 200) plays over no render frames; a held source frame at 300.
-  auto map = resample::TimeMap::from_points({{0, 0}, {100, 100}, {200, 100}, {300, 200}, {300, 250}, {400, 350}});
+  auto map = resample::TimeMap::from_points(
+      {{0, 0}, {100, 100}, {200, 100}, {300, 200}, {300, 250}, {400, 350}});
   ASSERT_TRUE(map);
   const ludmark::VoiceSpanMap spans{&*map, 1.0, 100};
-  const std::vector<ContourFrame> frames{
-      {true, 440.0f, 0}, {true, 440.0f, 50}, {true, 440.0f, 150}, {true, 440.0f, 250}, {true, 440.0f, 350}};
+  const std::vector<ContourFrame> frames{{true, 440.0f, 0},
+                                         {true, 440.0f, 50},
+                                         {true, 440.0f, 150},
+                                         {true, 440.0f, 250},
+                                         {true, 440.0f, 350}};
   const std::vector<ludmark::FrameRange> removed{{50, 60}};
   const auto points = ludmark::display_curve(frames, removed, spans, 440.0);
   struct Expected {
     std::uint32_t voiced;
     double time;
   };
-  const std::vector<Expected> expected{{1, 1.0},    {0, 1.5},  // removed: unvoiced
-                                       {0, 1.5001}, {1, 2.5},  // the gap of the unplayed frame
-                                       {0, 2.5001}, {1, 4.0}}; // the held frame between
+  const std::vector<Expected> expected{{1, 1.0},    {0, 1.5},   // removed: unvoiced
+                                       {0, 1.5001}, {1, 2.5},   // the gap of the unplayed frame
+                                       {0, 2.5001}, {1, 4.0}};  // the held frame between
   ASSERT_EQ(points.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(points[i].voiced, expected[i].voiced) << i;
@@ -73,10 +78,14 @@ TEST(ClipContourView, EnvelopeFollowsLevelsAndFallsBackToDefaults) {
 }
 
 TEST(ClipContourView, MeasuredPitchUsesEveryFrameWhenTheCoreIsSmall) {
-  const std::vector<ContourFrame> two{{true, 440.0f, 10}, {true, 466.16376f, 20}, {false, 0.0f, 30}};
+  const std::vector<ContourFrame> two{
+      {true, 440.0f, 10}, {true, 466.16376f, 20}, {false, 0.0f, 30}};
   EXPECT_NEAR(*ludmark::measured_pitch(two, 10, 40, 440.0), 70.0f, 1e-4f);
-  const std::vector<ContourFrame> core{{true, 880.0f, 0},  {true, 440.0f, 5}, {true, 440.0f, 6},
-                                       {true, 440.0f, 7}, {true, 880.0f, 9}};
+  const std::vector<ContourFrame> core{{true, 880.0f, 0},
+                                       {true, 440.0f, 5},
+                                       {true, 440.0f, 6},
+                                       {true, 440.0f, 7},
+                                       {true, 880.0f, 9}};
   EXPECT_FLOAT_EQ(*ludmark::measured_pitch(core, 0, 10, 440.0), 69.0f);
   EXPECT_FALSE(ludmark::measured_pitch(two, 100, 200, 440.0));
   const std::vector<pitch::DrawnPoint> points{{0, 30.0f}, {5, -10.0f}, {9, 20.0f}, {12, 5.0f}};

@@ -32,8 +32,7 @@ struct Fixture {
   pcm::CancelToken cancel;
 
   explicit Fixture(std::uint64_t frames) {
-    const ludmark::AudioAsset asset =
-        ludmark::testing::add_one_take(project, track, frames * kHop);
+    const ludmark::AudioAsset asset = ludmark::testing::add_one_take(project, track, frames * kHop);
 
     ludmark::testing::begin_take_analysis(analysis, asset);
     for (std::uint64_t k = 0; k < frames; ++k) {

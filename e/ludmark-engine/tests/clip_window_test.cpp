@@ -101,8 +101,8 @@ TEST(ClipWindow, AConvertedWindowIsConvertedAgainOnlyWhereItHearsAChange) {
   ASSERT_TRUE(clean) << clean.error();
   // The stretched frames, counted as they are asked for.
   std::uint64_t read = 0;
-  const StretchedReader reader = [&](std::uint64_t a, std::uint64_t b)
-      -> std::expected<pcm::AudioBuffer, EngineError> {
+  const StretchedReader reader =
+      [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
     EXPECT_LE(staged.start, a);
     EXPECT_LE(b, staged.end);
     read += b - a;
@@ -135,8 +135,10 @@ TEST(ClipWindow, AConvertedWindowIsConvertedAgainOnlyWhereItHearsAChange) {
   ASSERT_TRUE(unchanged);
   EXPECT_TRUE(**unchanged == marked);
   EXPECT_EQ(read, 0u);
-  const StretchedReader failing = [](std::uint64_t, std::uint64_t)
-      -> std::expected<pcm::AudioBuffer, EngineError> { return std::unexpected(EngineError::cancelled()); };
+  const StretchedReader failing =
+      [](std::uint64_t, std::uint64_t) -> std::expected<pcm::AudioBuffer, EngineError> {
+    return std::unexpected(EngineError::cancelled());
+  };
   auto failed = reconvert_clip_window(*plan, marked, request.start, changed, failing, token);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind(), EngineError::Kind::Cancelled);
@@ -312,7 +314,6 @@ TEST(WindowInput, APieceServesItsFramesAndOnlyTheRestIsReadFresh) {
 
 #include "ludmark/api/render_runtime.h"
 #include "ludmark/service/render/attacks.h"
-
 
 namespace ludmark {
 namespace {

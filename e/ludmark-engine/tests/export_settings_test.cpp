@@ -32,7 +32,8 @@ TEST(ExportSettingsJson, ReadsWritesAndRefuses) {
        R"({"sampleRate":44100,"format":{"format":"audio","encoding":"flac24"},"dither":{"tpdf":{"seed":7}}})",
        ""},
       {R"([96000,["audio","wav16"]])",
-       R"({"sampleRate":96000,"format":{"format":"audio","encoding":"wav16"},"dither":"none"})", ""},
+       R"({"sampleRate":96000,"format":{"format":"audio","encoding":"wav16"},"dither":"none"})",
+       ""},
       {R"({"sampleRate":48000,"format":{"format":"audio"}})", std::nullopt,
        "missing field `encoding`"},
       {R"({"sampleRate":48000,"format":{"format":"audio","encoding":"wav16","bits":16}})",
@@ -41,11 +42,13 @@ TEST(ExportSettingsJson, ReadsWritesAndRefuses) {
        "unknown variant `ogg`, expected `audio` or `midi`"},
       {R"({"sampleRate":48000,"format":"midi"})", std::nullopt,
        "invalid type: string \"midi\", expected internally tagged enum ExportFormat"},
-      {R"({"sampleRate":0,"format":{"format":"midi"}})", std::nullopt, "invalid value: integer `0`, expected a nonzero u32"},
+      {R"({"sampleRate":0,"format":{"format":"midi"}})", std::nullopt,
+       "invalid value: integer `0`, expected a nonzero u32"},
       {R"({"sampleRate":48000})", std::nullopt, "missing field `format`"},
       {R"({"sampleRate":48000,"format":{"format":"midi"},"gain":1})", std::nullopt,
        "unknown field `gain`, expected one of `sampleRate`, `format`, `dither`"},
-      {R"([48000])", std::nullopt, "invalid length 1, expected struct ExportSettings with 3 elements"},
+      {R"([48000])", std::nullopt,
+       "invalid length 1, expected struct ExportSettings with 3 elements"},
   };
   for (const Case& c : cases) {
     auto read = ExportSettingsCodec::read(parsed(c.text));

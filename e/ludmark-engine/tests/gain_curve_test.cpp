@@ -17,7 +17,8 @@ using ludmark::GainCurve;
 using ludmark::GainSpan;
 
 pitch::Note note(std::uint64_t id, std::uint64_t start, std::uint64_t end) {
-  return pitch::Note{pitch::NoteId{id}, {start, end}, *pitch::PitchHz::from_hz(220.0f), 0.9f, {}, {}};
+  return pitch::Note{
+      pitch::NoteId{id}, {start, end}, *pitch::PitchHz::from_hz(220.0f), 0.9f, {}, {}};
 }
 
 pitch::NoteSequence sequence(std::vector<pitch::Note> notes) {
@@ -75,7 +76,8 @@ TEST(GainCurve, EditGainBeyondTheRangeIsClamped) {
   ASSERT_TRUE(span);
   EXPECT_FLOAT_EQ(span->gain, std::pow(10.0f, 12.0f / 20.0f));
   const std::vector<float> offsets{-30.0f};
-  EXPECT_FLOAT_EQ(ludmark::note_gain_lookup({{}, offsets}, 0, n)->gain, std::pow(10.0f, -24.0f / 20.0f));
+  EXPECT_FLOAT_EQ(ludmark::note_gain_lookup({{}, offsets}, 0, n)->gain,
+                  std::pow(10.0f, -24.0f / 20.0f));
 }
 
 TEST(GainCurve, LevelingPullsNotesTowardsTheMedianWithinTheLimit) {
@@ -83,7 +85,8 @@ TEST(GainCurve, LevelingPullsNotesTowardsTheMedianWithinTheLimit) {
   const auto one = sequence({note(1, 100, 200)});
   EXPECT_EQ(ludmark::leveling_offsets(one.notes, audio, 1.0f), std::vector<float>{0.0f});
 
-  const auto all = sequence({note(1, 0, 100), note(2, 100, 200), note(3, 200, 300), note(4, 300, 400)});
+  const auto all =
+      sequence({note(1, 0, 100), note(2, 100, 200), note(3, 200, 300), note(4, 300, 400)});
   const auto offsets = ludmark::leveling_offsets(all.notes, audio, 0.5f);
   ASSERT_EQ(offsets.size(), 4u);
   const float limit = 4.25f;
@@ -102,8 +105,8 @@ TEST(GainCurve, DeletedNotesFallSilentBeyondTheMinimumGap) {
     std::vector<FrameRange> regions;
   };
   const std::vector<Case> cases{
-      {{note(2, 79, 1000)}, {}},                // 79 frames < min_gap 80 at 8000 Hz
-      {{note(2, 80, 1000)}, {{0, 80}}},         // exactly min_gap
+      {{note(2, 79, 1000)}, {}},         // 79 frames < min_gap 80 at 8000 Hz
+      {{note(2, 80, 1000)}, {{0, 80}}},  // exactly min_gap
       {{note(2, 0, 500)}, {{500, 1000}}},
       {{note(2, 100, 200), note(3, 240, 300)}, {{0, 100}, {300, 1000}}},
   };
@@ -187,7 +190,8 @@ TEST(GainCurve, ApplyInPiecesEqualsApplyingWhole) {
   for (std::size_t p = 0; p + 1 < std::size(cuts); ++p) {
     const std::uint64_t first = cuts[p];
     const std::uint64_t last = cuts[p + 1];
-    pcm::AudioBuffer piece(pcm::ChannelLayout::stereo(), std::vector<float>(2 * (last - first), 1.0f), 8000);
+    pcm::AudioBuffer piece(pcm::ChannelLayout::stereo(),
+                           std::vector<float>(2 * (last - first), 1.0f), 8000);
     curve.apply(piece, first, 8000);
     pieces.insert(pieces.end(), piece.samples.begin(), piece.samples.end());
   }
@@ -208,7 +212,8 @@ TEST(GainCurve, ApplyStoresAnOverflowingProductAsZero) {
 TEST(GainCurve, ChangedSpansIgnoreTinyDifferencesAndNeverMerge) {
   const GainCurve old_curve{{{0, 100, 0.5f}, {200, 300, 2.0f}}};
   EXPECT_TRUE(ludmark::changed_gain_spans(old_curve, old_curve).empty());
-  EXPECT_TRUE(ludmark::changed_gain_spans(old_curve, {{{0, 100, 0.5f + 0.9e-4f}, {200, 300, 2.0f}}}).empty());
+  EXPECT_TRUE(ludmark::changed_gain_spans(old_curve, {{{0, 100, 0.5f + 0.9e-4f}, {200, 300, 2.0f}}})
+                  .empty());
   const GainCurve moved{{{50, 100, 0.5f}, {200, 300, 2.0f}}};
   EXPECT_EQ(ludmark::changed_gain_spans(old_curve, moved), (std::vector<FrameRange>{{0, 50}}));
   const GainCurve louder{{{0, 100, 0.7f}, {100, 300, 2.0f}}};

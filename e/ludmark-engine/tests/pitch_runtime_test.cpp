@@ -13,8 +13,8 @@
 
 #include "ludmark/api/render_runtime.h"
 #include "onnx/runtime_binding.h"
-#include "testing/temp_dir.h"
 #include "testing/setup_tools.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

@@ -15,9 +15,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "ludmark/api/pluginconvert/processor_view.h"
 #include "ludmark/api/pluginoutput/state_restore.h"
 #include "testing/allocation_counter.h"
+#include "testing/thread_watch.h"
 #include "vst3/host_stem_import.h"
 
 namespace {
@@ -28,6 +30,15 @@ using Tag = ludmark::ProcessorCommand::Tag;
 using namespace std::chrono_literals;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The event that the processor's render thread sleeps in its wait for a request (not in
+// the debounce's timed wait): every request it had is rendered and reported.
+void wait_for_idle_renderer() {
+  const auto render =
+      testing_support::wait_for_threads_named(base::os_thread_name("lmk-plugin-render"));
+  ASSERT_EQ(render.size(), 1u);
+  ASSERT_TRUE(testing_support::wait_until_idle(render[0]));
+}
 
 template <class F>
 bool wait_until(F&& done, std::chrono::milliseconds limit = 5000ms) {
@@ -330,7 +341,8 @@ TEST(ProcessorParameters, TheRateIsClampedAndTheSameRateSchedulesOnce) {
   p.set_sample_rate(44100);
   ASSERT_TRUE(wait_until([&] { return fake.renders.load() == 1; }));
   p.set_sample_rate(44100);
-  std::this_thread::sleep_for(150ms);
+  // A second request would keep the render thread from idling until rendered too.
+  ASSERT_NO_FATAL_FAILURE(wait_for_idle_renderer());
   EXPECT_EQ(fake.renders.load(), 1);
 }
 
@@ -393,7 +405,9 @@ TEST(ProcessorResults, ARenderForAnOlderRevisionIsDropped) {
     p.load_vocal(loaded(project), {});
     p.refresh_render();
     ASSERT_TRUE(wait_until([&] { return fake.renders.load() == 1; }));
-    std::this_thread::sleep_for(50ms);
+    // The event that the render thread, done with the render, is idle until the next
+    // request: its outcome is posted by then.
+    ASSERT_NO_FATAL_FAILURE(wait_for_idle_renderer());
     if (edit_between) {
       ludmark::Project edited = project;
       edited.name = "Edited";

@@ -9,16 +9,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/thread_name.h"
 #include "codec/wav_writer.h"
 #include "ludmark/api/pluginconvert/processor_view.h"
 #include "ludmark/api/pluginproc/plugin_processor.h"
 #include "ludmark/domain/editing/project_edit.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_watch.h"
 #include "vst3/host_stem_import.h"
 
 namespace {
@@ -212,6 +215,15 @@ TEST(ProcessorVocalSession, AFinishedCaptureIsImportedAsTheCapturedVocal) {
   PluginProcessor p(kRate);
   p.set_parameter(0, 1.0f);
   ASSERT_TRUE(p.capturing());
+  // The event that the capture drain thread went round its wait twice since the start:
+  // it has seen the take begin. The two seconds fit in its ring (2^20 samples), so the
+  // blocks need not wait for it; the finish drains what is left.
+  const auto drain = testing_support::wait_for_threads_named(
+      base::os_thread_name(std::string(ludmark::kAnalysisJobId) + "-drain"));
+  ASSERT_EQ(drain.size(), 1u);
+  const std::optional<std::uint64_t> since = testing_support::sleeps_of(drain[0]);
+  ASSERT_TRUE(since);
+  ASSERT_TRUE(testing_support::wait_until_slept(drain[0], *since, 2));
   const std::vector<float> take = testing_support::vowel(kRate, 96000, 220.0);
   std::vector<float> left(kBlock), right(kBlock);
   vst3::TransportSnapshot playing;
@@ -220,7 +232,6 @@ TEST(ProcessorVocalSession, AFinishedCaptureIsImportedAsTheCapturedVocal) {
   for (std::size_t at = 0; at + kBlock <= take.size(); at += kBlock) {
     const std::span<const float> in(take.data() + at, kBlock);
     p.process_block(in, in, left, right, playing);
-    std::this_thread::sleep_for(1ms);  // the drain thread empties the rings meanwhile
   }
   p.set_parameter(0, 0.0f);
   EXPECT_EQ(p.status(), "Analyzing captured vocal\xE2\x80\xA6");

@@ -26,7 +26,9 @@ pitch::Note note_at(std::uint64_t id, std::uint64_t start, std::uint64_t end, fl
   return pitch::Note{pitch::NoteId{id}, {start, end}, *pitch::PitchHz::from_hz(hz), 0.9f, {}, {}};
 }
 
-std::string text_of(const EngineError& e) { return e.text(); }
+std::string text_of(const EngineError& e) {
+  return e.text();
+}
 
 TEST(ProjectMidi, FrequenciesRoundToMidiNotesWithinRange) {
   EXPECT_EQ(ludmark::midi_note_of(440.0, 440.0).value(), 69);
@@ -60,7 +62,8 @@ TEST(ProjectMidi, NotesArePlacedRescaledAndMergedWhenTouching) {
   const resample::TimeMap map = resample::TimeMap::identity(96000);
   // A 24 kHz clip starting one second into a 48 kHz project.
   const ludmark::ClipPlacement clip{48000, &map, 24000};
-  const ludmark::MidiNotePlacement placement{std::nullopt, std::nullopt, &file->tempo_map(), 440.0, 48000};
+  const ludmark::MidiNotePlacement placement{std::nullopt, std::nullopt, &file->tempo_map(), 440.0,
+                                             48000};
   std::vector<MidiNoteEvent> events;
   ASSERT_TRUE(ludmark::append_midi_notes(placement, events, clip, 0, 12000, 440.0));
   ASSERT_TRUE(ludmark::append_midi_notes(placement, events, clip, 12000, 24000, 440.0));
@@ -110,8 +113,10 @@ struct Fixture {
     analyses.push_back(std::move(analysis));
   }
 
-  std::expected<std::vector<std::uint8_t>, EngineError> run(const RenderRequest& request = {}) const {
-    return ludmark::export_project_midi(project, analyses, request, {480, 600'000}, pcm::CancelToken());
+  std::expected<std::vector<std::uint8_t>, EngineError> run(
+      const RenderRequest& request = {}) const {
+    return ludmark::export_project_midi(project, analyses, request, {480, 600'000},
+                                        pcm::CancelToken());
   }
 };
 
@@ -119,8 +124,9 @@ struct Fixture {
 std::string read_with_mido(const std::vector<std::uint8_t>& bytes) {
   testing_support::TempDir dir;
   const std::filesystem::path file = dir.path() / "export.mid";
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const std::string script =
       "import sys, mido\n"
       "m = mido.MidiFile(sys.argv[1])\n"
@@ -130,14 +136,16 @@ std::string read_with_mido(const std::vector<std::uint8_t>& bytes) {
       "  for e in t:\n"
       "    tick += e.time\n"
       "    if e.type == 'set_tempo': parts.append('tempo@%d=%d' % (tick, e.tempo))\n"
-      "    if e.type == 'note_on' and e.velocity > 0: parts.append('%d/%d/%d' % (tick, e.note, e.velocity))\n"
+      "    if e.type == 'note_on' and e.velocity > 0: parts.append('%d/%d/%d' % (tick, e.note, "
+      "e.velocity))\n"
       // mido hands meta text over as Latin-1; the file holds UTF-8.
       "  out.append(t.name.encode('latin-1').decode('utf-8') + ':' + ','.join(parts))\n"
       "print('|'.join(out))\n";
   const std::filesystem::path py = dir.path() / "read.py";
   std::ofstream(py) << script;
-  std::string text = testing_support::checked_output("/usr/bin/python3 " + testing_support::shell_quoted(py) +
-                                                     " " + testing_support::shell_quoted(file));
+  std::string text =
+      testing_support::checked_output("/usr/bin/python3 " + testing_support::shell_quoted(py) +
+                                      " " + testing_support::shell_quoted(file));
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }
@@ -158,11 +166,13 @@ TEST(ProjectMidi, SelectionDecidesWhichClipsAreExported) {
 
   RenderRequest unknown;
   unknown.clip = ludmark::ClipId::generate();
-  EXPECT_EQ(text_of(f.run(unknown).error()), "invalid input: unknown track, clip or voice for project MIDI");
+  EXPECT_EQ(text_of(f.run(unknown).error()),
+            "invalid input: unknown track, clip or voice for project MIDI");
   RenderRequest no_voice;
   no_voice.clip = f.project.tracks[0].clips[0].id;
   no_voice.voice = 7;
-  EXPECT_EQ(text_of(f.run(no_voice).error()), "invalid input: unknown track, clip or voice for project MIDI");
+  EXPECT_EQ(text_of(f.run(no_voice).error()),
+            "invalid input: unknown track, clip or voice for project MIDI");
 
   // Naming a voice of the muted track's clip exports it.
   pitch::VoiceSpec voice;
@@ -172,11 +182,13 @@ TEST(ProjectMidi, SelectionDecidesWhichClipsAreExported) {
   lead_of_voice.lead_only = true;
   const auto named = f.run(lead_of_voice);
   ASSERT_TRUE(named) << named.error().text();
-  EXPECT_EQ(read_with_mido(*named), "480|Tempo:tempo@0=600000|Lead Vocal \u00b7 Take 1:0/69/96,800/62/96");
+  EXPECT_EQ(read_with_mido(*named),
+            "480|Tempo:tempo@0=600000|Lead Vocal \u00b7 Take 1:0/69/96,800/62/96");
 
   f.project.tracks[0].mute = false;
   f.analyses.clear();
-  EXPECT_EQ(text_of(f.run().error()), "invalid input: analyze selected project clips before exporting MIDI");
+  EXPECT_EQ(text_of(f.run().error()),
+            "invalid input: analyze selected project clips before exporting MIDI");
   f.project.tracks[0].clips[0].asset = ludmark::AssetId::generate();
   EXPECT_EQ(text_of(f.run().error()), "invalid input: clip asset is absent");
 }

@@ -77,7 +77,8 @@ TEST(RenderPlan, RequestErrorsNameTheirCause) {
             "invalid input: project render needs a nonempty output range");
 
   project.tracks[0].clips[0].asset = ludmark::AssetId::generate();
-  EXPECT_EQ(error_of(ludmark::plan_harmony_render(project, {})), "invalid input: clip asset is absent");
+  EXPECT_EQ(error_of(ludmark::plan_harmony_render(project, {})),
+            "invalid input: clip asset is absent");
 }
 
 TEST(RenderPlan, KeepsAudibleClipsOverlappingTheRange) {
@@ -112,19 +113,23 @@ pitch::Note note_at(std::uint64_t id, std::uint64_t start, std::uint64_t end, fl
 TEST(RenderPlan, VoiceNotesAreShiftedClippedAtZeroAndDroppedWhenTooShort) {
   const resample::TimeMap map = resample::TimeMap::identity(48000);
   const ludmark::VoiceSpanMap spans{&map, 0.5, 48000};
-  const auto shifted = ludmark::harmony_voice_note_span(440.0, spans, 0.25, note_at(1, 0, 4800, 440.0f));
+  const auto shifted =
+      ludmark::harmony_voice_note_span(440.0, spans, 0.25, note_at(1, 0, 4800, 440.0f));
   ASSERT_TRUE(shifted);
   EXPECT_DOUBLE_EQ(shifted->start, 0.75);
   EXPECT_DOUBLE_EQ(shifted->end, 0.85);
   EXPECT_DOUBLE_EQ(shifted->midi, 69.0);
 
-  const auto clipped = ludmark::harmony_voice_note_span(440.0, spans, -0.55, note_at(1, 0, 4800, 440.0f));
+  const auto clipped =
+      ludmark::harmony_voice_note_span(440.0, spans, -0.55, note_at(1, 0, 4800, 440.0f));
   ASSERT_TRUE(clipped);
   EXPECT_DOUBLE_EQ(clipped->start, 0.0);
   EXPECT_NEAR(clipped->end, 0.05, 1e-12);
   // 1.5 ms left after the offset: dropped.
-  EXPECT_FALSE(ludmark::harmony_voice_note_span(440.0, spans, -0.5985, note_at(1, 0, 4800, 440.0f)));
-  EXPECT_FALSE(ludmark::harmony_voice_note_span(440.0, spans, 0.0, note_at(1, 48000, 48001, 440.0f)));
+  EXPECT_FALSE(
+      ludmark::harmony_voice_note_span(440.0, spans, -0.5985, note_at(1, 0, 4800, 440.0f)));
+  EXPECT_FALSE(
+      ludmark::harmony_voice_note_span(440.0, spans, 0.0, note_at(1, 48000, 48001, 440.0f)));
 }
 
 TEST(RenderPlan, ReferenceMatchesWithoutAUsablePitchAreHidden) {
@@ -137,8 +142,9 @@ TEST(RenderPlan, ReferenceMatchesWithoutAUsablePitchAreHidden) {
   pitch::NoteSequence notes;
   notes.rate = 48000;
   notes.notes = {note_at(4, 0, 4800, 220.0f)};
-  pitch::ReferenceMatch match{pitch::MelodyObservation{4, {0, 4800}, *pitch::PitchHz::from_hz(220.0f), 1.0f},
-                              std::nullopt, pitch::MatchStatus::Manual, std::nullopt, std::nullopt};
+  pitch::ReferenceMatch match{
+      pitch::MelodyObservation{4, {0, 4800}, *pitch::PitchHz::from_hz(220.0f), 1.0f}, std::nullopt,
+      pitch::MatchStatus::Manual, std::nullopt, std::nullopt};
   EXPECT_EQ(ludmark::voice_note_window(notes, 440.0, spans, match).kind, ludmark::kHiddenMatch);
   match.reference = pitch::MelodyObservation{9, {0, 4800}, *pitch::PitchHz::from_hz(440.0f), 1.0f};
   match.octave_shift = -1;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "base/thread_name.h"
 #include "ludmark/service/render/workers.h"
+#include "testing/thread_watch.h"
 
 namespace ludmark {
 namespace {
@@ -144,8 +146,6 @@ TEST(RenderWorker, TenRequestsInOneDebounceRenderOnceTheNewest) {
   for (int i = 2; i <= 10; ++i) rig.worker->request_playback_render(inputs_of(i), i, 44100);
   rig.gate.release();
   ASSERT_TRUE(eventually([&] { return rig.counter->load() == 1; }));
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(rig.entries(), std::vector<std::string>{"render 10"});
   auto outcomes = rig.worker->drain_outcomes();
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0].kind, RenderOutcome::Kind::Rendered);
@@ -158,6 +158,11 @@ TEST(RenderWorker, TenRequestsInOneDebounceRenderOnceTheNewest) {
   EXPECT_FALSE(pair->original);
   ASSERT_TRUE(pair->corrected);
   EXPECT_EQ(pair->corrected->sample_rate, 44100u);
+  // A fence: a request after the debounce renders next, so a second render of the ten
+  // would have come before it.
+  rig.worker->request_playback_render(inputs_of(11), 11, 48000);
+  ASSERT_TRUE(eventually([&] { return rig.counter->load() == 2; }));
+  EXPECT_EQ(rig.entries(), (std::vector<std::string>{"render 10", "render 11"}));
 }
 
 TEST(RenderWorker, AnExportQueuedBehindAPendingRequestRunsFirst) {
@@ -199,14 +204,19 @@ TEST(RenderWorker, CancelAllDuringARenderReportsNothingAndKeepsTheWorker) {
   rig.worker->enqueue_export(rig.audio_job("/tmp/dropped.wav", ExportAudioEncoding::Wav16, false));
   rig.worker->cancel_all();
   stop_blocking = true;
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(rig.counter->load(), 0u);
-  EXPECT_TRUE(rig.worker->drain_outcomes().empty());
+  // A fence: an export after the cancel runs once the cancelled render ended, so
+  // anything that render reported would come before the export's outcome.
+  rig.worker->enqueue_export(rig.audio_job("/tmp/fence.wav", ExportAudioEncoding::Wav16, false));
+  ASSERT_TRUE(eventually([&] { return rig.counter->load() == 1; }));
+  const auto fenced = rig.worker->drain_outcomes();
+  ASSERT_EQ(fenced.size(), 1u);
+  EXPECT_EQ(fenced[0].text, "Exported /tmp/fence.wav");
   EXPECT_FALSE(rig.handoff->try_take());
 
   rig.worker->request_playback_render(inputs_of(2), 2, 48000);
-  ASSERT_TRUE(eventually([&] { return rig.counter->load() == 1; }));
-  EXPECT_EQ(rig.entries(), (std::vector<std::string>{"render 1", "render 2"}));
+  ASSERT_TRUE(eventually([&] { return rig.counter->load() == 2; }));
+  EXPECT_EQ(rig.entries(),
+            (std::vector<std::string>{"render 1", "export /tmp/fence.wav", "render 2"}));
   EXPECT_EQ(rig.worker->drain_outcomes().at(0).revision, 2u);
 }
 
@@ -236,8 +246,14 @@ TEST(RenderWorker, ShutdownLetsARunningExportFinishAndReport) {
   rig.worker->enqueue_export(rig.audio_job("/tmp/kept.wav", ExportAudioEncoding::Wav16, false));
   rig.worker->enqueue_export(rig.audio_job("/tmp/queued.wav", ExportAudioEncoding::Wav16, false));
   ASSERT_TRUE(eventually([&] { return exporting.load(); }));
-  std::thread closer([&] { rig.worker.reset(); });
-  std::this_thread::sleep_for(20ms);
+  // The export goes on only once the closer is seen blocked (in the worker's join):
+  // by then the shutdown has thrown the queued export away.
+  std::promise<pid_t> closer_id;
+  std::thread closer([&] {
+    closer_id.set_value(testing_support::current_thread_id());
+    rig.worker.reset();
+  });
+  EXPECT_TRUE(testing_support::wait_until_blocked(closer_id.get_future().get()));
   finish = true;
   closer.join();
   EXPECT_FALSE(cancelled_seen.load());

@@ -114,8 +114,10 @@ TEST(VoiceBlock, AClipWindowBlockIsRenderedAndItsWindowMapped) {
   EXPECT_EQ(out->audio.frames(), 1000u);
   EXPECT_EQ(out->window, (FrameSpan{3200, 5200}));
   auto failing = shifting_profile();
-  failing.render.map = [](FrameSpan, const pcm::CancelToken&)
-      -> std::expected<FrameSpan, EngineError> { return std::unexpected(EngineError::cancelled()); };
+  failing.render.map = [](FrameSpan,
+                          const pcm::CancelToken&) -> std::expected<FrameSpan, EngineError> {
+    return std::unexpected(EngineError::cancelled());
+  };
   auto err = render_clip_window_block(failing, {48000, 2, 0.0f, false}, 1500, 2500, stem.render(),
                                       {}, workers, token);
   ASSERT_FALSE(err);
@@ -143,7 +145,7 @@ TEST(ClipWindows, RenderFramesMapBackToTheSourceFramesTheyPlay) {
       {&twice, {2100, 2600}, {1200, 2000}},  // the end clamps to the map's end
       {&twice, {2600, 2700}, {2000, 2000}},
       {&cut, {900, 1100}, {900, 1600}},  // the cut plays nothing and is passed over
-      {&slow, {1, 2}, {0, 1}},            // start rounds down, end up
+      {&slow, {1, 2}, {0, 1}},           // start rounds down, end up
       {&slow, {0, 0}, {0, 0}},
   };
   for (const Case& c : cases)
@@ -152,8 +154,8 @@ TEST(ClipWindows, RenderFramesMapBackToTheSourceFramesTheyPlay) {
 }
 
 pitch::HarmonyVoicePlan voice_plan(std::uint64_t frames, resample::TimeMap map) {
-  return pitch::HarmonyVoicePlan{{}, *pitch::SourcePitchCurve::create({}, 48000, frames),
-                                 std::move(map)};
+  return pitch::HarmonyVoicePlan{
+      {}, *pitch::SourcePitchCurve::create({}, 48000, frames), std::move(map)};
 }
 
 TEST(ClipWindows, SourceRenderAndGuideWindowsOfAVoice) {

@@ -91,7 +91,9 @@ TEST(VoiceStretch, ReuseAnswersFollowWhatMoved) {
     auto answer = reuse_harmony_voice(request);
     ASSERT_TRUE(answer);
     EXPECT_EQ(std::holds_alternative<SharedBuffer>(*answer), c.reused);
-    if (c.reused) { EXPECT_EQ(std::get<SharedBuffer>(*answer), previous.result); }
+    if (c.reused) {
+      EXPECT_EQ(std::get<SharedBuffer>(*answer), previous.result);
+    }
     EXPECT_EQ(compared, c.dry_planned_or_compared);
   }
 }
@@ -140,7 +142,9 @@ TEST(VoiceStretch, FaderAndPanOfAVoice) {
     EXPECT_EQ(mixed->gain, c.fader);
     EXPECT_FLOAT_EQ(mixed->pan, c.pan);
     EXPECT_FLOAT_EQ(mixed->audio->samples[0], c.sample);
-    if (c.sample == 0.5f) { EXPECT_EQ(mixed->audio, source); }
+    if (c.sample == 0.5f) {
+      EXPECT_EQ(mixed->audio, source);
+    }
   }
 }
 
@@ -184,13 +188,14 @@ TEST(VoiceDrySource, PagedAndUnpagedAgreeAndAnEditReprofilesOnlyItsPages) {
   // only they), and the list equals that of the edited voice profiled whole.
   const pcm::AudioBuffer after = dry_voice(frames, 100000, 100500, 10.0f);
   std::uint64_t rendered = 0;
-  const DryVoiceRender render = [&](std::uint64_t a, std::uint64_t b)
-      -> std::expected<pcm::AudioBuffer, EngineError> {
+  const DryVoiceRender render =
+      [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
     rendered += b - a;
     return *after.slice_frames(a, b);
   };
   const ProfilePages& pages = std::get<ProfilePages>(*paged);
-  auto refreshed = refresh_voice_source(pages, {{100000, 100500}, {frames, frames + 9}}, render, token);
+  auto refreshed =
+      refresh_voice_source(pages, {{100000, 100500}, {frames, frames + 9}}, render, token);
   ASSERT_TRUE(refreshed) << refreshed.error();
   auto fresh = prepare_voice_source(profile, after, false, token);
   ASSERT_TRUE(fresh);
@@ -206,10 +211,14 @@ TEST(VoiceDrySource, PagedAndUnpagedAgreeAndAnEditReprofilesOnlyItsPages) {
   ASSERT_TRUE(same);
   EXPECT_EQ(same->assembled, pages.assembled);
   EXPECT_EQ(rendered, 0u);
-  const DryVoiceRender failing = [](std::uint64_t, std::uint64_t)
-      -> std::expected<pcm::AudioBuffer, EngineError> { return std::unexpected(EngineError::cancelled()); };
-  const DryVoiceRender short_piece = [&](std::uint64_t a, std::uint64_t b)
-      -> std::expected<pcm::AudioBuffer, EngineError> { return *after.slice_frames(a, b - 1); };
+  const DryVoiceRender failing = [](std::uint64_t,
+                                    std::uint64_t) -> std::expected<pcm::AudioBuffer, EngineError> {
+    return std::unexpected(EngineError::cancelled());
+  };
+  const DryVoiceRender short_piece =
+      [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+    return *after.slice_frames(a, b - 1);
+  };
   EXPECT_EQ(refresh_voice_source(pages, {{10, 20}}, failing, token).error().kind(),
             EngineError::Kind::Cancelled);
   EXPECT_EQ(refresh_voice_source(pages, {{10, 20}}, short_piece, token).error().kind(),
@@ -243,8 +252,8 @@ TEST(VoiceDrySource, AWindowJoinsACachedBlockWithFreshHeadAndTail) {
   RenderWorkers workers(1, 1u << 30);
 
   std::vector<FrameSpan> asked;
-  const DryVoiceRender render = [&](std::uint64_t a, std::uint64_t b)
-      -> std::expected<pcm::AudioBuffer, EngineError> {
+  const DryVoiceRender render =
+      [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
     asked.push_back({a, b});
     return *voice.slice_frames(a, b);
   };

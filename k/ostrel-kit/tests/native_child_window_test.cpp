@@ -365,9 +365,15 @@ TEST_F(ChildWindowTest, AClickKeepsTheFocusWhenTheHostsToplevelTakesItForThatCli
     XEvent press = pointer_event(ButtonPress, 10, 10, Button1);
     press.xbutton.time = server_time();
     if (c.host == Host::BeforeThePressLate) {
-      // Focused at a later stamp than the press's: the press's request is refused.
-      std::this_thread::sleep_for(milliseconds(5));
-      XSetInputFocus(x_, proxy, RevertToParent, server_time());
+      // Focused at a later stamp than the press's: the press's request is refused. The
+      // server's clock counts milliseconds; its next tick is the event waited for.
+      Time later = server_time();
+      for (int i = 0; i < 2000 && later <= press.xbutton.time; ++i) {
+        std::this_thread::sleep_for(milliseconds(1));
+        later = server_time();
+      }
+      ASSERT_GT(later, press.xbutton.time);
+      XSetInputFocus(x_, proxy, RevertToParent, later);
       XSync(x_, False);
     }
     send(child, press);

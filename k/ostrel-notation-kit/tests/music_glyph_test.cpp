@@ -14,9 +14,9 @@
 #include "engrave/staff/music_font.h"
 #include "support/frame_pixels.h"
 #include "testing/commands.h"
+#include "testing/setup_tools.h"
 #include "ui/harness.h"
 #include "ui/text_engine.h"
-#include "testing/setup_tools.h"
 
 namespace ostrel::notation {
 namespace {

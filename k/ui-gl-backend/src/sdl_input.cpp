@@ -107,25 +107,30 @@ std::optional<PointerButton> translate_button(Uint8 b) {
   }
 }
 
+// A trackpad pinch read as wheel lines doubles the zoom every this many lines.
+constexpr float kWheelLinesPerDoubling = 5.0f;
+// Fingers closer than this (pixels) to their centre before a move give no factor.
+constexpr float kLeastPinchSpread = 1e-4f;
+
 float wheel_zoom_factor(float lines) {
-  return std::exp2(lines / 5.0f);
+  return std::exp2(lines / kWheelLinesPerDoubling);
 }
 
 void SdlInputTranslator::pinch(const SDL_MultiGestureEvent& g, RawInput& in) {
   // SDL gives the change of the fingers' mean distance from their centre; the factor is
   // the new distance over the old, with the distance taken from the fingers we track.
   Vec2 centre;
-  int n = 0;
+  int tracked = 0;
   for (const auto& [key, at] : fingers_)
-    if (key.first == g.touchId) centre += at, ++n;
-  if (n < 2 || !std::isfinite(g.dDist)) return;
-  centre = centre * (1.0f / static_cast<float>(n));
+    if (key.first == g.touchId) centre += at, ++tracked;
+  if (tracked < 2 || !std::isfinite(g.dDist)) return;
+  centre = centre * (1.0f / static_cast<float>(tracked));
   float spread = 0.0f;
   for (const auto& [key, at] : fingers_)
     if (key.first == g.touchId) spread += (at - centre).length();
-  spread /= static_cast<float>(n);
+  spread /= static_cast<float>(tracked);
   const float before = spread - g.dDist;
-  if (!(before > 1e-4f)) return;
+  if (!(before > kLeastPinchSpread)) return;
   in.events.push_back(
       Event::zoom_event(spread / before, {g.x * window_size_.x, g.y * window_size_.y}));
 }
@@ -141,32 +146,32 @@ void mouse_motion(const SDL_Event& e, RawInput& in) {
 }
 
 void mouse_button(const SDL_Event& e, RawInput& in) {
-  const auto b = translate_button(e.button.button);
-  if (!b) return;
+  const auto pressed = translate_button(e.button.button);
+  if (!pressed) return;
   Event button = Event::pointer_button(
-      {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, *b,
+      {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, *pressed,
       e.type == SDL_MOUSEBUTTONDOWN, translate_modifiers(static_cast<Uint16>(SDL_GetModState())));
   button.touch = e.button.which == SDL_TOUCH_MOUSEID;  // SDL's mouse events made from touches
   in.events.push_back(std::move(button));
 }
 
 void mouse_wheel(const SDL_Event& e, RawInput& in) {
-  Event w = Event::of(EventKind::wheel);
+  Event wheel = Event::of(EventKind::wheel);
   float x = e.wheel.preciseX, y = e.wheel.preciseY;
   if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) x = -x, y = -y;
-  w.modifiers = translate_modifiers(static_cast<Uint16>(SDL_GetModState()));
+  wheel.modifiers = translate_modifiers(static_cast<Uint16>(SDL_GetModState()));
   // Ctrl with a trackpad's fine movement is its pinch, as elsewhere on Linux; whole
   // notches of a wheel stay wheel steps (the views zoom by them themselves).
-  if (w.modifiers.command_held() && x == 0.0f && std::isfinite(y) && y != std::round(y)) {
+  if (wheel.modifiers.command_held() && x == 0.0f && std::isfinite(y) && y != std::round(y)) {
     in.events.push_back(Event::zoom_event(
         wheel_zoom_factor(y),
         {static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY)}));
     return;
   }
   // SDL's x grows to the right; the toolkit's delta moves the content.
-  w.delta = {-x, y};
-  w.wheel_unit = WheelUnit::line;
-  in.events.push_back(std::move(w));
+  wheel.delta = {-x, y};
+  wheel.wheel_unit = WheelUnit::line;
+  in.events.push_back(std::move(wheel));
 }
 
 // A key, preceded by copy, cut or paste (with the clipboard's text) for their
@@ -181,9 +186,9 @@ void key_event(const SDL_Event& e, RawInput& in, const std::function<std::string
     if (*key == Key::c) in.events.push_back(Event::of(EventKind::copy));
     if (*key == Key::x) in.events.push_back(Event::of(EventKind::cut));
     if (*key == Key::v && clipboard) {
-      Event p = Event::of(EventKind::paste);
-      p.text = clipboard();
-      if (!p.text.empty()) in.events.push_back(std::move(p));
+      Event paste = Event::of(EventKind::paste);
+      paste.text = clipboard();
+      if (!paste.text.empty()) in.events.push_back(std::move(paste));
     }
   }
   in.events.push_back(Event::key_event(*key, down, mods, e.key.repeat != 0));
@@ -197,18 +202,18 @@ void text_editing(const SDL_Event& e, RawInput& in, bool& composing) {
     in.events.push_back(Event::of(EventKind::ime_enabled));
     composing = true;
   }
-  Event p = Event::of(EventKind::ime_preedit);
-  p.text = text;
-  in.events.push_back(std::move(p));
+  Event preedit = Event::of(EventKind::ime_preedit);
+  preedit.text = text;
+  in.events.push_back(std::move(preedit));
 }
 
 // Text: the commit that closes a composition, else plain text.
 void text_input(const SDL_Event& e, RawInput& in, bool& composing) {
   std::string text = e.text.text;
   if (composing) {
-    Event c = Event::of(EventKind::ime_commit);
-    c.text = std::move(text);
-    in.events.push_back(std::move(c));
+    Event commit = Event::of(EventKind::ime_commit);
+    commit.text = std::move(text);
+    in.events.push_back(std::move(commit));
     in.events.push_back(Event::of(EventKind::ime_disabled));
     composing = false;
   } else if (!text.empty()) {
@@ -223,10 +228,10 @@ void window_event(const SDL_Event& e, RawInput& in) {
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST: {
-      Event f = Event::of(EventKind::window_focused);
-      f.pressed = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-      in.focused = f.pressed;
-      in.events.push_back(std::move(f));
+      Event focus = Event::of(EventKind::window_focused);
+      focus.pressed = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+      in.focused = focus.pressed;
+      in.events.push_back(std::move(focus));
       break;
     }
     default:

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/files.h"
+#include "support/processes.h"
 #include "support/scoped_env.h"
 #include "testing/temp_dir.h"
 
@@ -41,6 +42,9 @@ TEST(ShowInFileManager, AsksTheFileManagerServiceThenFallsBackToTheFolder) {
   const auto installer = dir / "a b,c" / "tamblin-1.4.0-linux-x64.AppImage";
   update_test::ScopedEnv env;
   env.set("PATH", bin.c_str());
+  // Every program the call starts carries the mark, one left in the background too.
+  constexpr const char* kMark = "ORVATH_FILE_MANAGER_TEST=started";
+  env.set("ORVATH_FILE_MANAGER_TEST", "started");
 
   // The service answers: only D-Bus is asked, with the file's URI.
   fake_program(bin, "dbus-send", dir / "dbus-args", 0);
@@ -52,7 +56,8 @@ TEST(ShowInFileManager, AsksTheFileManagerServiceThenFallsBackToTheFolder) {
             "/org/freedesktop/FileManager1\norg.freedesktop.FileManager1.ShowItems\n"
             "array:string:" +
                 file_uri(installer) + "\nstring:\n");
-  std::this_thread::sleep_for(100ms);
+  // The event that every program the call started has ended: nothing opened the folder.
+  EXPECT_TRUE(update_test::eventually([&] { return update_test::processes_with(kMark).empty(); }));
   EXPECT_FALSE(std::filesystem::exists(dir / "open-args"));
 
   // No service: the folder is opened instead.

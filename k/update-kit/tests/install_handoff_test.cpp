@@ -7,12 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/sha256.h"
 #include "support/files.h"
+#include "support/processes.h"
 #include "testing/temp_dir.h"
 
 extern char** environ;
@@ -20,6 +26,7 @@ extern char** environ;
 namespace update {
 namespace {
 
+using update_test::eventually;
 using update_test::read_file;
 using update_test::sha256_hex;
 using update_test::wait_for_file;
@@ -52,6 +59,12 @@ struct DummyInstaller {
     return d;
   }
 };
+
+// The waiting script, its `sleep` between two looks at the parent and the installer it
+// starts: the processes whose environment names `installer`.
+std::vector<std::string> hand_off_processes(const std::filesystem::path& installer) {
+  return update_test::processes_with(std::string(kInstallerVariable) + "=" + installer.string());
+}
 
 // The helper program as the updating process: it arms every hand-off, reports, and
 // exits when its standard input is closed.
@@ -149,8 +162,13 @@ TEST(InstallHandoff, TheInstallerStartsOnlyAfterTheParentExitsAndPathsStayValues
   altered[altered.size() - 2] = 'X';
   std::ofstream(changed.path, std::ios::binary) << altered;
 
-  // Several polling rounds of the waiting scripts: nothing may start yet.
-  std::this_thread::sleep_for(600ms);
+  // The event that each waiting script has looked at the living parent and waits: it is
+  // seen in its sleep. Nothing may have started.
+  for (const auto& i : installers) {
+    EXPECT_TRUE(eventually([&] {
+      return std::ranges::count(hand_off_processes(i.path), "sleep") > 0;
+    })) << i.path;
+  }
   for (const auto& i : installers) EXPECT_FALSE(std::filesystem::exists(i.marker)) << i.path;
 
   parent.exit_and_reap();
@@ -167,7 +185,8 @@ TEST(InstallHandoff, TheInstallerStartsOnlyAfterTheParentExitsAndPathsStayValues
                   std::filesystem::perms::owner_exec,
               std::filesystem::perms::none);
   }
-  std::this_thread::sleep_for(400ms);
+  // The event that the changed installer's script has ended (after its check).
+  EXPECT_TRUE(eventually([&] { return hand_off_processes(changed.path).empty(); }));
   EXPECT_FALSE(std::filesystem::exists(changed.marker));
   EXPECT_FALSE(std::filesystem::exists(dir / "injected"));
 }

@@ -14,6 +14,7 @@
 #include "support/files.h"
 #include "support/scoped_env.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_watch.h"
 
 extern char** environ;
 
@@ -240,9 +241,15 @@ TEST(PrefsStore, AChangeWaitsForAnotherProcessHoldingTheLock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(ready));
 
-  auto change = std::async(std::launch::async, [&] { return set_automatic_at(path, false); });
-  EXPECT_EQ(change.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+  // The event that the change waits: its thread is seen asleep (in its flock).
+  std::promise<pid_t> changer;
+  auto change = std::async(std::launch::async, [&] {
+    changer.set_value(testing_support::current_thread_id());
+    return set_automatic_at(path, false);
+  });
+  ASSERT_TRUE(testing_support::wait_until_blocked(changer.get_future().get()))
       << "the change did not wait for the lock";
+  EXPECT_EQ(change.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   EXPECT_FALSE(std::filesystem::exists(path));
   ::close(release[1]);  // the holder reads end of input and exits, releasing the lock
   const auto prefs = change.get();

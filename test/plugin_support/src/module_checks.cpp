@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "testing/commands.h"
+#include "testing/setup_tools.h"
 #include "testing/temp_dir.h"
 #include "vst3/abi/interfaces.h"
-#include "testing/setup_tools.h"
 
 namespace plugin_testing {
 

@@ -9,6 +9,7 @@
 
 #include "ostrel/hosting/plugin_view.h"
 #include "testing/plug_view_fakes.h"
+#include "testing/thread_watch.h"
 #include "vst3/abi/frame_surface.h"
 
 namespace plugin_testing {
@@ -168,9 +169,12 @@ void expect_editor_thread_follows_the_view(IPlugView* view, const EditorFrames& 
   ASSERT_EQ(scale->setContentScaleFactor(4.0f), kResultOk);
   EXPECT_TRUE(eventually([&] { return frames.last_scale() == 4.0f; }));
   if (before_removed) before_removed();
+  const pid_t editor_thread = surface.read([](const FakeSurface& s) { return s.presenter; });
+  ASSERT_NE(editor_thread, 0);
   ASSERT_EQ(view->removed(), kResultOk);
   const int drawn = frames.count();
-  std::this_thread::sleep_for(40ms);
+  // The event that ends every frame: the editor thread is gone once removed returns.
+  EXPECT_FALSE(testing_support::thread_alive(editor_thread)) << "the editor thread ended";
   EXPECT_EQ(frames.count(), drawn) << "no frame after removed";
 }
 

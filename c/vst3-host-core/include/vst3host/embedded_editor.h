@@ -113,7 +113,8 @@ class EditorSurface {
   std::atomic<std::uint32_t> cursor_{0};
   std::atomic<float> scale_;
   // steady_clock ticks of the last sign of life; a new surface counts as active.
-  std::atomic<std::int64_t> last_activity_{std::chrono::steady_clock::now().time_since_epoch().count()};
+  std::atomic<std::int64_t> last_activity_{
+      std::chrono::steady_clock::now().time_since_epoch().count()};
 
   base::PoisonMutex size_lock_;
   std::uint32_t preferred_width_ = kDefaultEmbeddedWidth;  // guarded by size_lock_

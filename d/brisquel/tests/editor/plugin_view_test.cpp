@@ -21,6 +21,7 @@
 #include "shell/editor/frame_editor.h"
 #include "testing/plug_view_fakes.h"
 #include "testing/plugin/view_checks.h"
+#include "testing/thread_watch.h"
 #include "ui/context.h"
 
 namespace brisquel::plugin {
@@ -139,11 +140,18 @@ TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
 
 TEST_F(ViewFixture, AFailingEditorFrameEndsOnlyItsThread) {
   view->release();
-  make([](ui::Ui&, EditorBridge&) { throw std::runtime_error("frame failed"); });
+  std::atomic<pid_t> failed_on{0};
+  make([&](ui::Ui&, EditorBridge&) {
+    failed_on = testing_support::current_thread_id();
+    throw std::runtime_error("frame failed");
+  });
   FakeSurface surface;
   FrameSurfaceDescriptor d = surface.descriptor();
   ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  std::this_thread::sleep_for(30ms);
+  // The events: the frame failed, and its thread ended.
+  ASSERT_TRUE(plugin_testing::eventually([&] { return failed_on.load() != 0; }));
+  EXPECT_TRUE(
+      plugin_testing::eventually([&] { return !testing_support::thread_alive(failed_on.load()); }));
   EXPECT_EQ(view->removed(), kResultOk);
   // The view attaches again with a working editor.
   view->release();

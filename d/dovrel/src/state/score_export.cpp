@@ -59,20 +59,20 @@ bool ScoreExports::start(const Project& project, ExportKind kind, bool chords) {
   ostrel::SaveRequest request{std::string(texts.title), std::string(texts.filter_name),
                               texts.extensions, export_file_name(project.title, kind)};
   progress_->store(-1.0f, std::memory_order_relaxed);
-  return job_.start(
-      "dovrel-vst3-export", std::move(request),
-      [project, kind, chords, progress = progress_](
-          const std::filesystem::path& path) -> std::expected<void, std::string> {
-        const auto bytes = export_bytes(project, kind, chords, [&](float fraction) {
-          progress->store(fraction, std::memory_order_relaxed);
-        });
-        if (!bytes) return std::unexpected(bytes.error());
-        const auto written = base::write_file_atomically(
-            path, std::span<const std::byte>(reinterpret_cast<const std::byte*>(bytes->data()),
-                                             bytes->size()));
-        if (!written) return std::unexpected(written.error().message);
-        return {};
-      });
+  return job_.start("dovrel-vst3-export", std::move(request),
+                    [project, kind, chords, progress = progress_](
+                        const std::filesystem::path& path) -> std::expected<void, std::string> {
+                      const auto bytes = export_bytes(project, kind, chords, [&](float fraction) {
+                        progress->store(fraction, std::memory_order_relaxed);
+                      });
+                      if (!bytes) return std::unexpected(bytes.error());
+                      const auto written = base::write_file_atomically(
+                          path,
+                          std::span<const std::byte>(
+                              reinterpret_cast<const std::byte*>(bytes->data()), bytes->size()));
+                      if (!written) return std::unexpected(written.error().message);
+                      return {};
+                    });
 }
 
 }  // namespace dovrel

@@ -45,7 +45,9 @@ Track take(double seconds) {
   return Track::from_audio(pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(samples), 8000));
 }
 
-Session::Tracks stems() { return {take(4), take(4), take(4)}; }
+Session::Tracks stems() {
+  return {take(4), take(4), take(4)};
+}
 
 const ostrel::Catalog kEnglish = dovrel_catalog(ostrel::Language::English);
 
@@ -70,13 +72,22 @@ TEST(Mixer, PresetsFollowWhatTheSessionHolds) {
     std::optional<std::size_t> selected;
   };
   const Case cases[] = {
-      {"notes, no audio, new mix", &notes_only, MonitorMix{}, {false, false, false, false, true}, 4},
+      {"notes, no audio, new mix",
+       &notes_only,
+       MonitorMix{},
+       {false, false, false, false, true},
+       4},
       {"separated, recording pattern", &separated, stem_mix, {true, true, true, true, true}, 0},
-      {"a solo selects none", &notes_only, soloed, {false, false, false, false, true}, std::nullopt},
+      {"a solo selects none",
+       &notes_only,
+       soloed,
+       {false, false, false, false, true},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     const ListenSegments s = listen_preset_segments(*c.session, c.mix, kEnglish);
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(s.segments[i].enabled, c.enabled[i]) << c.name << i;
+    for (std::size_t i = 0; i < 5; ++i)
+      EXPECT_EQ(s.segments[i].enabled, c.enabled[i]) << c.name << i;
     EXPECT_EQ(s.selected, c.selected) << c.name;
   }
   // The stem takes the recording's slot once separated; Original then plays stem and backing.
@@ -110,8 +121,13 @@ TEST(Mixer, StripCommandsAndSizes) {
     std::vector<Tag> tags;
   };
   const Case cases[] = {
-      {"click mute is the metronome", MixerChannel::Click, {false, false, true}, {Tag::ToggleMetronome}},
-      {"all three in order", MixerChannel::Backing, {true, true, true},
+      {"click mute is the metronome",
+       MixerChannel::Click,
+       {false, false, true},
+       {Tag::ToggleMetronome}},
+      {"all three in order",
+       MixerChannel::Backing,
+       {true, true, true},
        {Tag::SetChannelGain, Tag::ToggleSolo, Tag::ToggleMute}},
       {"nothing changed", MixerChannel::Score, {}, {}},
   };
@@ -124,7 +140,7 @@ TEST(Mixer, StripCommandsAndSizes) {
         EXPECT_EQ(a.kind, static_cast<std::uint8_t>(c.channel));
       }
   }
-  EXPECT_EQ(mixer_strip_size(100, 50).width, 56);   // narrow: scrolls
+  EXPECT_EQ(mixer_strip_size(100, 50).width, 56);    // narrow: scrolls
   EXPECT_EQ(mixer_strip_size(100, 50).height, 108);  // low
   EXPECT_EQ(mixer_strip_size(516, 300).width, 100);
   EXPECT_EQ(mixer_strip_size(NAN, NAN).height, 108);
@@ -220,7 +236,8 @@ struct Pane {
     ui::FrameOutput o = out;
     o.textures.set = textures;
     return ostrel::testing::render_frame_pixels(o, static_cast<std::uint32_t>(size.x),
-                                                static_cast<std::uint32_t>(size.y), theme.background);
+                                                static_cast<std::uint32_t>(size.y),
+                                                theme.background);
   }
   const ui::AccessNode* node(std::string_view label) const { return h.access_node_by_label(label); }
   ui::Vec2 size;
@@ -237,8 +254,10 @@ struct Pane {
 // Pixels of `rect` whose red differs from `colour`'s by more than 40.
 std::size_t inked(const ostrel::testing::FramePixels& px, ui::Rect rect, ui::Color32 colour) {
   std::size_t n = 0;
-  for (auto y = static_cast<std::uint32_t>(rect.min.y); y < static_cast<std::uint32_t>(rect.max.y); ++y)
-    for (auto x = static_cast<std::uint32_t>(rect.min.x); x < static_cast<std::uint32_t>(rect.max.x); ++x)
+  for (auto y = static_cast<std::uint32_t>(rect.min.y); y < static_cast<std::uint32_t>(rect.max.y);
+       ++y)
+    for (auto x = static_cast<std::uint32_t>(rect.min.x);
+         x < static_cast<std::uint32_t>(rect.max.x); ++x)
       n += std::abs(int(px.at(x, y)[0]) - int(colour.r)) > 40;
   return n;
 }
@@ -254,7 +273,7 @@ TEST(Mixer, PaintedPaneQueuesStripActions) {
         px, mode == ostrel::ThemeMode::Dark ? "dovrel-mixer.png" : "dovrel-mixer-light.png"));
     for (const char* label : {"Original", "No Keys", "+Score", "Score"})
       EXPECT_NE(pane.node(label), nullptr) << label;
-    EXPECT_GT(inked(px, {{0, 0}, {520, 24}}, pane.theme.background), 200u);   // preset labels
+    EXPECT_GT(inked(px, {{0, 0}, {520, 24}}, pane.theme.background), 200u);     // preset labels
     EXPECT_GT(inked(px, {{0, 30}, {520, 320}}, pane.theme.background), 2000u);  // strips
   }
   // Mute on the click strip is the metronome's switch; a preset click applies it.
@@ -269,10 +288,8 @@ TEST(Mixer, PaintedPaneQueuesStripActions) {
 }
 
 TEST(Mixer, PreviewPatchChooser) {
-  Pane pane({400, 300},
-            [](ui::Ui& ui, const WorkspaceFrameInput& f, EditorState& s, ActionList& a) {
-              preview_patch_select(ui, f, s, a);
-            });
+  Pane pane({400, 300}, [](ui::Ui& ui, const WorkspaceFrameInput& f, EditorState& s,
+                           ActionList& a) { preview_patch_select(ui, f, s, a); });
   pane.w.frame.preview_patch = 7;  // out of range: the first option shows
   for (int i = 0; i < 2; ++i) pane.frame();
   const ui::AccessNode* trigger = pane.node("Acoustic piano");
@@ -299,7 +316,7 @@ TEST(Waveform, SeekLoopAndOverlay) {
   for (int i = 0; i < 2; ++i) pane.frame();
   const auto px = pane.pixels();
   EXPECT_TRUE(ostrel::testing::write_frame_png(px, "dovrel-waveform.png"));
-  EXPECT_GT(inked(px, {{0, 0}, {480, 150}}, pane.theme.background), 1000u);  // the take
+  EXPECT_GT(inked(px, {{0, 0}, {480, 150}}, pane.theme.background), 1000u);   // the take
   EXPECT_GT(inked(px, {{0, 150}, {600, 200}}, pane.theme.background), 100u);  // ruler, chords
 
   // A held press on the lane seeks every frame; inside the overlay nothing happens.

@@ -7,20 +7,6 @@
 
 namespace ludmark::editor {
 
-namespace {
-
-std::shared_ptr<std::atomic<std::uint64_t>> counter_of(plugin::LockedProcessor& locked) {
-  std::shared_ptr<std::atomic<std::uint64_t>> counter;
-  try {
-    (void)locked.lock.with_lock([&] { counter = locked.processor.change_counter(); });
-  } catch (...) {
-  }
-  // A dead processor gets a counter of its own that never moves.
-  return counter ? counter : std::make_shared<std::atomic<std::uint64_t>>(0);
-}
-
-}  // namespace
-
 bool changes_saved_state(RequestCode code) noexcept {
   // Every code answers here, and there is no default: a code added to the
   // enumeration without an answer is a compiler warning, not a session the host
@@ -84,12 +70,12 @@ ProcessorCommand processor_command(const EditorRequest& request) {
 
 EditorBridge::EditorBridge(std::shared_ptr<plugin::LockedProcessor> processor,
                            std::shared_ptr<plugin::ComponentHandlerSlot> handler_slot)
-    : processor_(std::move(processor)),
-      engine_counter_(counter_of(*processor_)),
-      edits_(std::move(handler_slot), kGestureRules) {}
+    : EditorBridgeBase(std::move(processor), std::move(handler_slot)),
+      engine_counter_(vst3::change_counter_under_lock(
+          locked().lock, [this] { return locked().processor.change_counter(); })) {}
 
 std::uint64_t EditorBridge::revision() const noexcept {
-  return engine_revision() + edits_.attach_count();
+  return revision_after(engine_revision());
 }
 
 std::uint64_t EditorBridge::engine_revision() const noexcept {
@@ -97,24 +83,15 @@ std::uint64_t EditorBridge::engine_revision() const noexcept {
 }
 
 EditorSnapshot EditorBridge::snapshot() {
-  try {
-    return snapshot_under_lock(processor_->lock,
-                               [&] { return processor_->processor.view_snapshot(); });
-  } catch (...) {
-    // The lock is poisoned now; the editor draws the default snapshot from here on.
-    return snapshot_under_lock(processor_->lock, [] { return ProcessorView{}; });
-  }
+  // A failing view poisons the lock; the editor draws the default snapshot from then on.
+  return snapshot_under_lock(locked().lock, [this] { return locked().processor.view_snapshot(); });
 }
 
 void EditorBridge::post_command(EditorRequest request) {
   const ProcessorCommand command = processor_command(request);
-  bool handled = false;
-  try {
-    handled = processor_->lock.with_lock([&] { processor_->processor.handle_command(command); });
-  } catch (...) {
-    // The lock is poisoned now: this request is lost, as every later one.
-  }
-  if (handled && changes_saved_state(request.code)) edits_.saved_state_changed();
+  // A poisoned lock loses this request, as every later one.
+  const bool handled = run_locked([&] { locked().processor.handle_command(command); });
+  if (handled && changes_saved_state(request.code)) edits().saved_state_changed();
 }
 
 void EditorBridge::edit_project(const EditFunction& edit) {
@@ -130,11 +107,8 @@ void EditorBridge::edit_project(const EditFunction& edit) {
     changed = out.changed;
     return out;
   };
-  try {
-    (void)processor_->lock.with_lock([&] { processor_->processor.apply_edit(run); });
-  } catch (...) {
-  }
-  if (changed) edits_.saved_state_changed();
+  (void)run_locked([&] { locked().processor.apply_edit(run); });
+  if (changed) edits().saved_state_changed();
 }
 
 }  // namespace ludmark::editor

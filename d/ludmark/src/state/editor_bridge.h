@@ -14,14 +14,13 @@
 // window mode, by the view's timer while flushing is deferred (frame-surface mode).
 // The counters are atomics and need no lock.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "state/editor_snapshot.h"
 #include "state/forward_command.h"
-#include "vst3/abi/editor_edit_road.h"
+#include "vst3/editor_bridge_base.h"
 
 namespace ludmark {
 struct ProcessorCommand;
@@ -33,13 +32,6 @@ using vst3::abi::ComponentHandlerSlot;
 }  // namespace ludmark::plugin
 
 namespace ludmark::editor {
-
-// The host edit queue: room for 64 gestures, at most 2048 waiting; one more is lost.
-inline constexpr vst3::abi::HostEditRules kGestureRules{
-    .capacity = 2048,
-    .overflow = vst3::abi::HostEditRules::Overflow::DropNewest,
-    .merge_performs = false,
-    .initial_room = 64};
 
 // The bridge's operations as the editor application calls them (tests stand in for
 // the plug-in with their own).
@@ -56,14 +48,14 @@ class BridgeOperations : public EngineRoad {
   virtual void end_edit(std::uint16_t id) = 0;
 };
 
-class EditorBridge final : public BridgeOperations {
+// The host edit queue is vst3::kEditorGestureRules.
+class EditorBridge final : public BridgeOperations,
+                           public vst3::EditorBridgeBase<plugin::LockedProcessor> {
  public:
   // Takes the processor lock (it may wait) for the engine's change counter; a poisoned
   // lock gives a counter of its own at 0.
   EditorBridge(std::shared_ptr<plugin::LockedProcessor> processor,
                std::shared_ptr<plugin::ComponentHandlerSlot> handler_slot);
-  EditorBridge(const EditorBridge&) = delete;
-  EditorBridge& operator=(const EditorBridge&) = delete;
 
   // The engine counter plus the attach counter (wrapping). [any thread]
   std::uint64_t revision() const noexcept override;
@@ -80,25 +72,13 @@ class EditorBridge final : public BridgeOperations {
   void edit_project(const EditFunction& edit) override;
   std::string_view host_name() const noexcept override { return "VST3"; }
 
-  void begin_edit(std::uint16_t id) override { edits_.begin_edit(id); }
-  void perform_edit(std::uint16_t id, float value) override { edits_.perform_edit(id, value); }
-  void end_edit(std::uint16_t id) override { edits_.end_edit(id); }
-  // Delivers every queued gesture in order, then a waiting modified mark.
-  // [ui thread]
-  void flush_edits() { edits_.flush(); }
-  std::size_t pending_gestures() { return edits_.queued().size(); }
-
-  // A view attached (the attach counter moves); in frame-surface mode gestures wait for
-  // the view's timer. [ui thread]
-  void attached(bool frame_surface) noexcept { edits_.attached(frame_surface); }
-  // The view left its parent: gestures are delivered at once again. [ui thread]
-  void detached() noexcept { edits_.detached(); }
-  bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
+  void begin_edit(std::uint16_t id) override { edits().begin_edit(id); }
+  void perform_edit(std::uint16_t id, float value) override { edits().perform_edit(id, value); }
+  void end_edit(std::uint16_t id) override { edits().end_edit(id); }
+  std::size_t pending_gestures() { return queued_edits().size(); }
 
  private:
-  std::shared_ptr<plugin::LockedProcessor> processor_;
-  std::shared_ptr<std::atomic<std::uint64_t>> engine_counter_;
-  vst3::abi::EditorEditRoad edits_;
+  vst3::SharedChangeCounter engine_counter_;
 };
 
 // Whether a request changes what the component saves, now or when the job it

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "vst3/editor_bridge_base.h"
+
 namespace ludmark::editor {
 
 std::uint8_t busy_kind_of(bool capturing, const std::optional<std::string>& job) {
@@ -148,9 +150,7 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
 
 EditorSnapshot snapshot_under_lock(base::PoisonMutex& lock,
                                    const std::function<ProcessorView()>& view) {
-  std::optional<ProcessorView> taken;
-  if (!lock.with_lock([&] { taken = view(); })) taken = default_processor_view();
-  return build_snapshot(*taken);
+  return build_snapshot(vst3::read_under_lock_or(lock, view, default_processor_view));
 }
 
 }  // namespace ludmark::editor

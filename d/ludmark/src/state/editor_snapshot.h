@@ -200,9 +200,9 @@ NoteDisplay note_display(const NoteView& note);
 
 EditorSnapshot build_snapshot(const ProcessorView& view);
 
-// The snapshot of the processor behind `lock`: `view` runs under it; a poisoned lock
-// gives the default view's snapshot ("Vocal Session", "VST3 Ready", 120 BPM, 4/4,
-// 48000 Hz, no progress).
+// The snapshot of the processor behind `lock`: `view` runs under it; a poisoned lock,
+// or a `view` that fails and so poisons it, gives the default view's snapshot ("Vocal
+// Session", "VST3 Ready", 120 BPM, 4/4, 48000 Hz, no progress).
 EditorSnapshot snapshot_under_lock(base::PoisonMutex& lock,
                                    const std::function<ProcessorView()>& view);
 

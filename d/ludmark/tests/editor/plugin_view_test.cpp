@@ -23,6 +23,7 @@
 #include "testing/plugin/view_checks.h"
 #include "testing/plugin_fakes.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_watch.h"
 #include "ui/context.h"
 #include "ui/ui.h"
 
@@ -112,6 +113,9 @@ struct NullDataSurface {
   std::atomic<bool> hold_wait{false};
   std::atomic<bool> in_wait{false};
   std::atomic<bool> wait_ended{false};
+  // The thread that removes the view: a held wait ends once it is seen waiting for the
+  // editor thread (asleep with no timeout, as in a join).
+  std::atomic<pid_t> remover{0};
 
   static NullDataSurface* current;
   static void present(void* user, const std::uint8_t*, std::uint32_t w, std::uint32_t h) {
@@ -138,7 +142,7 @@ struct NullDataSurface {
   static std::uint8_t wait(void*, std::uint32_t ms) {
     if (current->hold_wait.load()) {
       current->in_wait = true;
-      std::this_thread::sleep_for(60ms);
+      EXPECT_TRUE(testing_support::wait_until_idle(current->remover.load()));
       current->wait_ended = true;
       return 0;
     }
@@ -224,6 +228,7 @@ TEST_F(PitchEditorView, TheEditorThreadReadsTheSurfaceRecordsAndEndsAfterItsWait
   // Removed while the thread sits in a long wait: it returns only once that wait ended
   // and the editor closed (which stops playback: the engine moves).
   const std::uint64_t engine = bridge->engine_revision();
+  surface.remover = testing_support::current_thread_id();
   surface.hold_wait = true;
   ASSERT_TRUE(plugin_testing::eventually([&] { return surface.in_wait.load(); }));
   ASSERT_EQ(view->removed(), kResultOk);

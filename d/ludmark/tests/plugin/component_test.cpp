@@ -238,7 +238,7 @@ TEST_F(Component, ParameterInfoTextsAndGestures) {
   // Gestures: 2048 wait while flushing is deferred, the next is dropped.
   auto* handler = new CountingHandler;
   ASSERT_EQ(controller_->setComponentHandler(handler->handler()), kResultOk);
-  vst3::abi::EditorEditRoad gestures(self_->handler_slot(), editor::kGestureRules);
+  vst3::abi::EditorEditRoad gestures(self_->handler_slot(), vst3::kEditorGestureRules);
   gestures.attached(true);
   for (int i = 0; i < 2049; ++i) gestures.perform_edit(3, 0.5f);
   EXPECT_EQ(gestures.queued().size(), 2048u);

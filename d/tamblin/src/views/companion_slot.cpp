@@ -63,8 +63,10 @@ void show_companion_slot(ui::Ui& ui, std::uint8_t stem, const editor::CompanionS
       .fill_width(true)
       .selected(slot.open)
       .leading_icon(face.icon);
-  if (face.loaded) button.text_color(face.bypassed ? theme.warning : theme.success);
-  else button.text_color(theme.text_muted);
+  if (face.loaded)
+    button.text_color(face.bypassed ? theme.warning : theme.success);
+  else
+    button.text_color(theme.text_muted);
 
   ui::Response response;
   ui.add_enabled_ui(face.enabled, [&](ui::Ui& inner) { response = button.show(inner); });
@@ -72,8 +74,7 @@ void show_companion_slot(ui::Ui& ui, std::uint8_t stem, const editor::CompanionS
   if (face.enabled && response.clicked()) commands.push_back(OpenCompanion{stem});
   if (!face.loaded) return;
   ui::context_menu(response, [&](ui::Ui& menu) {
-    show_insert_menu(menu, companion_insert_menu_entries(language, stem, face.bypassed),
-                     commands);
+    show_insert_menu(menu, companion_insert_menu_entries(language, stem, face.bypassed), commands);
   });
 }
 

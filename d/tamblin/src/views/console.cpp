@@ -195,7 +195,7 @@ void show_master_bus_slot(ui::Ui& ui, const ConsoleInputs& in, editor::CommandLi
   }
   ui::Response response;
   ui.add_enabled_ui(enabled, [&](ui::Ui& inner) { response = button.show(inner); });
-  const std::string tip = !enabled  ? text(in.language, "worker.requires_audio")
+  const std::string tip = !enabled   ? text(in.language, "worker.requires_audio")
                           : bypassed ? text(in.language, "mixer.score_bypassed")
                           : loaded   ? text(in.language, "mixer.score_active")
                                      : text(in.language, "mixer.bus_tip");
@@ -234,10 +234,9 @@ editor::CommandList show_console(ui::Ui& ui, ConsoleInputs in, float& master_fra
   in.divider = theme.border;
   const float w = std::max(rect.width() - 8.0f, 1.0f);
   float size = std::isfinite(master_fraction) ? master_fraction * w : w / 7.0f;
-  const ostrel::SplitPane split =
-      ostrel::SplitPane(ui::Id::from("tmb-master-stems"), 0)
-          .default_size(std::max(w / 7.0f, 48.0f))
-          .pane_min_sizes(108.0f, 684.0f);
+  const ostrel::SplitPane split = ostrel::SplitPane(ui::Id::from("tmb-master-stems"), 0)
+                                      .default_size(std::max(w / 7.0f, 48.0f))
+                                      .pane_min_sizes(108.0f, 684.0f);
   const auto append = [&](editor::CommandList more) {
     for (editor::AppCommand& c : more) commands.push_back(std::move(c));
   };

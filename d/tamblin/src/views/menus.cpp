@@ -603,11 +603,9 @@ void loop_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& flags,
                    .show(row)
                    .clicked();
     } else {
-      toggle = text_button(row,
-                           toolbar_button(text("tb.loop"))
-                               .leading_icon(icon_of(112))
-                               .selected(enabled_loop),
-                           text("menu.loop_toggle"));
+      toggle = text_button(
+          row, toolbar_button(text("tb.loop")).leading_icon(icon_of(112)).selected(enabled_loop),
+          text("menu.loop_toggle"));
     }
     if (toggle) commands.push_back(ToggleLoop{});
     if (text_button(row, toolbar_button(text("loop.a")), text("menu.loop_set_a")))
@@ -682,10 +680,10 @@ void timeline_view_group(ui::Ui& ui, const MenuFacts& f, bool compact, std::uint
       const bool degrees = f.chord_display == ChordDisplay::Degree;
       bool clicked = false;
       if (width_class < 3) {
-        clicked = text_button(row,
-                              toolbar_button(text(degrees ? "tb.degree" : "tb.absolute"))
-                                  .leading_icon(icon_of(216)),
-                              text("tb.chord_tip"));
+        clicked = text_button(
+            row,
+            toolbar_button(text(degrees ? "tb.degree" : "tb.absolute")).leading_icon(icon_of(216)),
+            text("tb.chord_tip"));
       } else {
         clicked = ostrel::IconButton(icon_of(216), text("tb.chord_tip"))
                       .selected(degrees)
@@ -705,8 +703,7 @@ void timeline_view_group(ui::Ui& ui, const MenuFacts& f, bool compact, std::uint
     };
     if (ostrel::IconButton(icon_of(44), text("tb.zoom_in")).show(row).clicked()) step(true);
     if (!compact || workspace.timeline_zoom > 1.05f) {
-      if (text_button(row,
-                      toolbar_button(zoom_value_text(f.language, workspace.timeline_zoom)),
+      if (text_button(row, toolbar_button(zoom_value_text(f.language, workspace.timeline_zoom)),
                       text("tb.zoom_reset")))
         apply_direct_action(DirectAction::ResetZoom, workspace);
     }

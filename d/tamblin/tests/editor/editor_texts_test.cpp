@@ -10,11 +10,13 @@
 // clang-format off
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "codec/wav_export.h"
 #include "editor_fakes.h"
 #include "ostrel/hosting/editor_canvas.h"
@@ -29,6 +31,7 @@
 #include "tamblin/plugin_state_blob.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_watch.h"
 #include "testing/virtual_display.h"
 #include "ui/context.h"
 #include "view_fakes.h"
@@ -241,11 +244,26 @@ TEST(editor_texts, TheModulesEditorInTheHostsNativeWindowShowsTextsAndAStemMeter
       transport.position_samples += 512;
     }
   };
-  Frame stopped;
+  // The events that the restore has settled: no restore or prepare thread runs, every
+  // text holds glyphs, and the editor shows the same picture twice running.
+  const auto settled = [&](const Frame& now, const Frame& before) {
+    if (testing_support::threads_named(base::os_thread_name("tamblin-vst3-restore")) != 0 ||
+        testing_support::threads_named(base::os_thread_name("tamblin-vst3-prep")) != 0)
+      return false;
+    if (now.empty() || now.width != kWidth || now.height != kHeight || now.rgb != before.rgb)
+      return false;
+    return std::ranges::all_of(kTextRects,
+                               [&](const Rect& r) { return differing(now, reference, r) > 60u; });
+  };
+  Frame stopped, previous;
   for (int i = 0; i < 300 && stopped.empty(); ++i) {
     render(4);
     std::this_thread::sleep_for(20ms);
-    if (i > 25) stopped = window_frame(x, editor_child(x));  // the restore has settled
+    Frame now = window_frame(x, editor_child(x));
+    if (settled(now, previous))
+      stopped = std::move(now);
+    else
+      previous = std::move(now);
   }
   keep_picture(reference, "editor-without-text");
   keep_picture(stopped, "editor-x11-stopped");

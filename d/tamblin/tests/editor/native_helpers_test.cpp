@@ -100,8 +100,8 @@ TEST(ZenityDialog, ChoosesAFolderAndProposesTheSongsNameAsOneArgument) {
     FakeProgram zenity("zenity", "/stems", 0);
     ZenityFileDialog dialog;
     EXPECT_EQ(dialog.choose_folder("Stems to"), std::filesystem::path("/stems"));
-    EXPECT_EQ(zenity.arguments(), (std::vector<std::string>{"--file-selection", "--directory",
-                                                            "--title=Stems to"}));
+    EXPECT_EQ(zenity.arguments(),
+              (std::vector<std::string>{"--file-selection", "--directory", "--title=Stems to"}));
   }
   // The standalone program's save: the proposed name comes from the audio file's
   // name, which may look like an option; it stays inside its one argument.
@@ -132,8 +132,7 @@ TEST(ZenityDialog, TheExportProposesItsNameAsOneArgumentWithOneFilter) {
   session.currentAudioPath = "C:\\Music\\Song.mp3";
   ExportRequest chosen;
   chosen.format = "mp3";
-  const app::SaveFileDialog save = [&](std::string_view title,
-                                       std::span<const FileFilter> filters,
+  const app::SaveFileDialog save = [&](std::string_view title, std::span<const FileFilter> filters,
                                        std::string_view name) {
     return dialog.save_file(title, filters, name);
   };
@@ -141,9 +140,8 @@ TEST(ZenityDialog, TheExportProposesItsNameAsOneArgumentWithOneFilter) {
   ASSERT_TRUE(job);
   EXPECT_EQ(job->output_path, std::filesystem::path("/out/Song - Tamblin.mp3"));
   EXPECT_EQ(zenity.arguments(),
-            (std::vector<std::string>{"--file-selection", "--title=Export Backing Track",
-                                      "--save", "--confirm-overwrite",
-                                      "--filename=Song - Tamblin.mp3",
+            (std::vector<std::string>{"--file-selection", "--title=Export Backing Track", "--save",
+                                      "--confirm-overwrite", "--filename=Song - Tamblin.mp3",
                                       "--file-filter=MP3 | *.mp3 *.MP3"}));
 }
 

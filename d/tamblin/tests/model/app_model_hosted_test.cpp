@@ -89,8 +89,8 @@ TEST(AppModelHosted, TheCompanionCommandsReachTheOperations) {
   EXPECT_EQ(h.companions->opens, 1) << m.status_message().value_or("");
   EXPECT_TRUE(m.hosted().companion_window_open(StemKind::Vocals));
 
-  h.model().apply_commands({ResyncCompanion{0}, BypassCompanion{0}, UnloadCompanion{0},
-                            BypassCompanion{6}});
+  h.model().apply_commands(
+      {ResyncCompanion{0}, BypassCompanion{0}, UnloadCompanion{0}, BypassCompanion{6}});
   EXPECT_EQ(h.companions->calls,
             (std::vector<std::string>{"hand 0 /stems/vocals.wav", "bypass 0", "unload 0"}))
       << "a stem out of range is ignored";

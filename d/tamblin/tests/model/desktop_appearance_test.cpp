@@ -18,8 +18,8 @@
 
 #include "ostrel/theme/theme.h"
 #include "state/editor/preferences.h"
-#include "ui/context.h"
 #include "testing/setup_tools.h"
+#include "ui/context.h"
 
 extern char** environ;
 
@@ -38,9 +38,12 @@ class PrivateBus {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
-                    const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"),
-                    const_cast<char*>("--address=unix:tmpdir=/tmp"), nullptr};
+    char* argv[] = {const_cast<char*>("dbus-daemon"),
+                    const_cast<char*>("--session"),
+                    const_cast<char*>("--nofork"),
+                    const_cast<char*>("--print-address=1"),
+                    const_cast<char*>("--address=unix:tmpdir=/tmp"),
+                    nullptr};
     if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -71,8 +74,7 @@ class FakePortal {
     dbus_error_init(&e);
     c_ = dbus_connection_open_private(address.c_str(), &e);
     if (c_ && dbus_bus_register(c_, &e))
-      dbus_bus_request_name(c_, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE,
-                            &e);
+      dbus_bus_request_name(c_, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE, &e);
     dbus_error_free(&e);
     if (c_) thread_ = std::thread([this] { serve(); });
   }
@@ -123,9 +125,8 @@ class FakePortal {
         dbus_message_unref(m);
       }
       if (signal_.exchange(false)) {
-        DBusMessage* s = dbus_message_new_signal("/org/freedesktop/portal/desktop",
-                                                 "org.freedesktop.portal.Settings",
-                                                 "SettingChanged");
+        DBusMessage* s = dbus_message_new_signal(
+            "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
         const char* ns = "org.freedesktop.appearance";
         const char* key = "color-scheme";
         DBusMessageIter it;

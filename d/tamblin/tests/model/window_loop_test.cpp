@@ -16,11 +16,11 @@
 #include "main/run_window.h"
 #include "main/termination_signals.h"
 #include "model/app_model_fakes.h"
+#include "testing/setup_tools.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
 #include "testing/virtual_display.h"
 #include "ui/text_engine.h"
-#include "testing/setup_tools.h"
 
 namespace tamblin::app {
 namespace {
@@ -52,6 +52,23 @@ SDL_Event key(SDL_Keycode code, bool down, Uint16 mod = KMOD_NONE) {
   return e;
 }
 
+// Frames while the loop asks to be drawn again within a second, as long as the loop's
+// own waits would run them (at most `cap`): the number run, `cap` when it never idles.
+int frames_until_idle(WindowLoop& loop, int cap) {
+  int n = 0;
+  while (n < cap && loop.next_wait() < 1.0) {
+    if (loop.next_wait() > 0.0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(loop.next_wait()));
+    ui::gl::SdlWindow::wake();
+    if (!loop.frame()) break;
+    ++n;
+  }
+  return n;
+}
+
+// Far more frames than a menu's opening or a hover's fade takes.
+constexpr int kPauseFrames = 400;
+
 struct WindowLoopTest : ::testing::Test {
   std::optional<testing_support::VirtualDisplay> display;
   std::unique_ptr<ui::gl::SdlWindow> window;
@@ -72,7 +89,8 @@ struct WindowLoopTest : ::testing::Test {
     if (!started) SUITE_MISSING_SETUP_TOOL("a virtual display (" << started.error() << ")");
     display.emplace(std::move(*started));
     auto opened = ui::gl::SdlWindow::open(window_options(std::nullopt, std::nullopt));
-    if (!opened) SUITE_MISSING_SETUP_TOOL("an OpenGL window (" << ui::gl::error_text(opened.error()) << ")");
+    if (!opened)
+      SUITE_MISSING_SETUP_TOOL("an OpenGL window (" << ui::gl::error_text(opened.error()) << ")");
     window = std::move(*opened);
     ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
     ctx.enable_accessibility(true);
@@ -111,9 +129,11 @@ struct WindowLoopTest : ::testing::Test {
     if (events.empty()) ui::gl::SdlWindow::wake();
     ASSERT_TRUE(loop->frame());
   }
-  // A user's pause: what was moving (a menu opening, hover fades) comes to rest.
+  // A user's pause: frames, each after the wait the loop asks for, until it asks for none
+  // within a second (what was moving, a menu opening or a hover fade, has come to rest),
+  // then one more.
   void pause() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_LT(frames_until_idle(*loop, kPauseFrames), kPauseFrames) << "the window never rests";
     run({});
   }
   // Where the last frame drew the widget named `label`.
@@ -168,20 +188,6 @@ TEST_F(WindowLoopTest, OneClickOnASubmenuRowAppliesIt) {
   EXPECT_EQ(loop->next_wait(), 0.0);
   run({});
   EXPECT_FALSE(centre_of("Light")) << "the menu closed in the frame drawn at once";
-}
-
-// Frames while the loop asks to be drawn again within a second, as long as the loop's
-// own waits would run them (at most `cap`): the number run, `cap` when it never idles.
-int frames_until_idle(WindowLoop& loop, int cap) {
-  int n = 0;
-  while (n < cap && loop.next_wait() < 1.0) {
-    if (loop.next_wait() > 0.0)
-      std::this_thread::sleep_for(std::chrono::duration<double>(loop.next_wait()));
-    ui::gl::SdlWindow::wake();
-    if (!loop.frame()) break;
-    ++n;
-  }
-  return n;
 }
 
 TEST_F(WindowLoopTest, TheUnsavedChangesPromptIdlesWhileItWaits) {

@@ -14,9 +14,9 @@
 #include "main/run_window.h"
 #include "state/host/engine_parts.h"
 #include "testing/commands.h"
+#include "testing/setup_tools.h"
 #include "testing/temp_dir.h"
 #include "testing/virtual_display.h"
-#include "testing/setup_tools.h"
 
 namespace tamblin::app {
 namespace {
@@ -133,8 +133,8 @@ TEST(StandaloneWindow, StartsUnderXAndQuitsCleanly) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "orvath-software" / "tamblin" /
-                                      "window-geometry"));
+  EXPECT_TRUE(
+      std::filesystem::exists(dir.path() / "orvath-software" / "tamblin" / "window-geometry"));
 }
 
 // The program's companion host scans from the start; the vocals stem then opens the real

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "codec/wav_export.h"
+#include "testing/setup_tools.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
-#include "testing/setup_tools.h"
 #include "testing/virtual_display.h"
 
 // Xlib last: its macros (None, Bool, Status) would break the headers above.
@@ -37,7 +37,9 @@ namespace {
 // program replaces its first window while it starts): such a request's error
 // means "not this one", where Xlib's default handler would end the test binary
 // and leave the program it started running.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
 
 // The window of this X class, if one is mapped.
 std::optional<Window> find_window(Display* x, std::string_view app_class) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "plugin/zephyne_component_case.h"
-#include "testing/plugin/capture_checks.h"
 #include "testing/allocation_counter.h"
+#include "testing/plugin/capture_checks.h"
 #include "testing/plugin_fakes.h"
 #include "vst3/abi/text.h"
 #include "vst3/host_stem_import.h"

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/thread_name.h"
 #include "plugin_test_support.h"
 #include "tamblin/host_parameters.h"
 #include "testing/allocation_counter.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_watch.h"
 
 using namespace tamblin;
 using plugin_test::eventually;
@@ -93,7 +95,9 @@ TEST(Handover, ARestoreOvertakenByANewerStateIsDropped) {
   }));
   gates->first.open();
   ASSERT_TRUE(eventually([&] { return gates->first_loaded.load(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its last few steps
+  // The event that the overtaken restore's thread has ended: its last steps are done.
+  ASSERT_TRUE(
+      testing_support::wait_until_no_thread_named(base::os_thread_name("tamblin-vst3-restore")));
 
   ASSERT_TRUE(restored(engine));
   EXPECT_EQ(engine.phase(), EnginePhase::AudioLoaded);

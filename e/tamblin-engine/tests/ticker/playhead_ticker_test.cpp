@@ -6,16 +6,28 @@
 #include <chrono>
 #include <thread>
 
+#include "base/thread_name.h"
+#include "testing/thread_watch.h"
+
 using namespace tamblin;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The ticker thread is idle when it sleeps in its wait without a timeout (switched off):
+// the event that every repaint it was going to make has been made.
+void wait_until_ticker_idles() {
+  const auto ticker =
+      testing_support::wait_for_threads_named(base::os_thread_name("tamblin-playhead"));
+  ASSERT_EQ(ticker.size(), 1u);
+  ASSERT_TRUE(testing_support::wait_until_idle(ticker[0]));
+}
+
 TEST(PlayheadTicker, RepaintsOnlyWhileRunningAndWakesOncePerChange) {
   std::atomic<int> repaints{0};
   PlayheadTicker ticker([&] { ++repaints; });
-  std::this_thread::sleep_for(20ms);
+  ASSERT_NO_FATAL_FAILURE(wait_until_ticker_idles());
   EXPECT_EQ(repaints.load(), 0);
 
   ticker.set_running(true);
@@ -28,10 +40,10 @@ TEST(PlayheadTicker, RepaintsOnlyWhileRunningAndWakesOncePerChange) {
   ticker.set_running(false);
   ticker.set_running(false);
   EXPECT_EQ(ticker.wake_count(), 2u);
-  std::this_thread::sleep_for(150ms);  // a repaint already under way may still land
-  const int settled = repaints.load();
-  std::this_thread::sleep_for(80ms);
-  EXPECT_EQ(repaints.load(), settled);
+  // A repaint already under way may still land; then the thread idles.
+  const int before = repaints.load();
+  ASSERT_NO_FATAL_FAILURE(wait_until_ticker_idles());
+  EXPECT_LE(repaints.load(), before + 1);
 }
 
 TEST(PlayheadTicker, DroppingEndsTheThreadPromptlyWhetherIdleOrTicking) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "demix_test/stand_in_models.h"
@@ -13,6 +14,7 @@
 #include "tamblin/config_files.h"
 #include "tamblin/harmony_job.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_watch.h"
 
 using namespace tamblin;
 using namespace std::chrono_literals;
@@ -170,8 +172,15 @@ TEST(JobWorker, NinthQueuedJobIsRefusedAndTheResultOutlivesAFullEventChannel) {
   EXPECT_EQ(worker.submit(OpenAudioJob{{1, 10}, "x.wav"}).error(),
             "Background worker queue is busy");
 
+  // The event that the worker, released, went to sleep again: in its send of the
+  // result, which waits for room in the full channel.
+  const auto thread = testing_support::wait_for_threads_named("tamblin-worker");
+  ASSERT_EQ(thread.size(), 1u);
+  const std::optional<std::uint64_t> held_sleeps = testing_support::sleeps_of(thread[0]);
+  ASSERT_TRUE(held_sleeps);
   held.release.set_value();
-  std::this_thread::sleep_for(20ms);  // the result now waits for room
+  ASSERT_TRUE(testing_support::wait_until_slept(thread[0], *held_sleeps, 1));
+  ASSERT_TRUE(testing_support::wait_until_idle(thread[0]));
   auto events = drain_result(worker);
   EXPECT_EQ(progress_of(events).size(), 64u);
   const auto* exported = std::get_if<ExportedEvent>(&events.back());
@@ -211,7 +220,13 @@ TEST(JobWorker, OpeningAMissingSongFailsWithoutATempo) {
   EXPECT_FALSE(std::get<ProgressEvent>(events[0]).has_fraction);
   EXPECT_EQ(std::get<FailedEvent>(events[1]).message, "Could not find audio file: /no/song.wav");
   EXPECT_EQ(std::get<FailedEvent>(events[1]).ticket, (JobTicket{3, 4}));
-  std::this_thread::sleep_for(20ms);
+  // A fence: the next job's events follow the first's last one, so a tempo for the
+  // missing song would come before them.
+  ASSERT_TRUE(worker.submit(OpenAudioJob{{3, 5}, "/no/other.wav"}).has_value());
+  const auto fence = drain_result(worker);
+  ASSERT_EQ(fence.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<ProgressEvent>(fence[0]));
+  EXPECT_EQ(std::get<FailedEvent>(fence[1]).ticket, (JobTicket{3, 5}));
   EXPECT_FALSE(worker.next_event());
 }
 

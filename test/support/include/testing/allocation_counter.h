@@ -31,8 +31,8 @@ class AllocationCounter {
   // The bytes asked of operator new while counting, as requested (not as malloc sized
   // them), so a test can compare a build's heap with its planned byte count.
   std::size_t requested_bytes() const noexcept;
-  void pause() noexcept;                     // stop counting (e.g. around gtest macros)
-  void resume() noexcept;                    // both idempotent; the end undoes an open pause
+  void pause() noexcept;   // stop counting (e.g. around gtest macros)
+  void resume() noexcept;  // both idempotent; the end undoes an open pause
 
  private:
   std::size_t start_allocations_;

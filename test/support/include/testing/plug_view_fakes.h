@@ -5,6 +5,8 @@
 // frame-surface descriptor whose callbacks record what the editor does.
 
 #include <poll.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -128,6 +130,7 @@ struct FakeSurface {
   std::vector<std::uint32_t> waits;  // timeout_ms of every wait
   std::vector<std::uint32_t> cursors;
   std::size_t presents = 0;
+  pid_t presenter = 0;  // the kernel's id of the thread that presented last
   std::uint32_t last_width = 0;
   std::uint32_t last_height = 0;
   std::size_t last_bytes = 0;
@@ -157,6 +160,7 @@ struct FakeSurface {
     auto& s = of(c);
     std::lock_guard lock(s.mutex);
     ++s.presents;
+    s.presenter = ::gettid();
     s.last_width = w;
     s.last_height = h;
     s.last_pixels.assign(pixels, pixels + std::size_t{w} * h * 4);

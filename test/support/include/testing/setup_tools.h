@@ -16,10 +16,10 @@ bool missing_setup_tool_fails();
 
 // Ends the current test (a void function) because `what` (a program, package or
 // file, streamed) is missing.
-#define SUITE_MISSING_SETUP_TOOL(what)                                                  \
-  do {                                                                                  \
-    if (::testing_support::missing_setup_tool_fails()) {                                \
-      GTEST_FAIL() << what << " is missing: scripts/setup installs it";                 \
-    }                                                                                   \
-    GTEST_SKIP() << what << " is missing: run scripts/setup";                           \
+#define SUITE_MISSING_SETUP_TOOL(what)                                  \
+  do {                                                                  \
+    if (::testing_support::missing_setup_tool_fails()) {                \
+      GTEST_FAIL() << what << " is missing: scripts/setup installs it"; \
+    }                                                                   \
+    GTEST_SKIP() << what << " is missing: run scripts/setup";           \
   } while (false)

@@ -1,41 +1,19 @@
 #include "plugin/abi/editor_bridge.h"
 
-#include <type_traits>
 #include <utility>
-#include <variant>
+
+#include "base/holds_one_of.h"
 
 namespace brisquel::plugin {
 
-namespace {
-
-template <class T, class... Of>
-constexpr bool is_one_of = (std::is_same_v<T, Of> || ...);
-
-SharedCounter counter_of(LockedEngine& locked) {
-  SharedCounter counter;
-  try {
-    (void)locked.lock.with_lock([&] { counter = locked.engine.settings_revision_handle(); });
-  } catch (...) {
-  }
-  // A dead engine gets a counter of its own that never moves.
-  return counter ? counter : std::make_shared<std::atomic<std::uint64_t>>(0);
-}
-
-}  // namespace
-
 bool changes_saved_state(const EngineCommand& command) noexcept {
-  return std::visit(
-      [](const auto& c) {
-        using C = std::decay_t<decltype(c)>;
-        // A take, a transcription or an import replaces the score when its job
-        // ends; the host hears of it when the user asks for it.
-        return is_one_of<C, command::SetInputMode, command::StopCapture, command::RerunLastJob,
-                         command::TranscribeAudioFile, command::ImportMidiFile, command::SetMidiOut,
-                         command::SetPreviewSynth, command::SetAudioThru, command::SetSynthLevel,
-                         command::SelectPreset, command::ResetOrigin, command::ReplaceScore,
-                         command::ClearScore>;
-      },
-      command);
+  // A take, a transcription or an import replaces the score when its job ends; the
+  // host hears of it when the user asks for it.
+  return base::holds_one_of<command::SetInputMode, command::StopCapture, command::RerunLastJob,
+                            command::TranscribeAudioFile, command::ImportMidiFile,
+                            command::SetMidiOut, command::SetPreviewSynth, command::SetAudioThru,
+                            command::SetSynthLevel, command::SelectPreset, command::ResetOrigin,
+                            command::ReplaceScore, command::ClearScore>(command);
 }
 
 EditorSnapshot default_editor_snapshot() {
@@ -57,15 +35,12 @@ EditorSnapshot default_editor_snapshot() {
 
 EditorBridge::EditorBridge(std::shared_ptr<LockedEngine> engine,
                            std::shared_ptr<HandlerSlot> handler_slot)
-    : engine_(std::move(engine)),
-      change_counter_(counter_of(*engine_)),
-      edits_(std::move(handler_slot), {.capacity = kEditCapacity,
-                                       .overflow = vst3::abi::HostEditRules::Overflow::DropNewest,
-                                       .merge_performs = false,
-                                       .initial_room = 64}) {}
+    : EditorBridgeBase(std::move(engine), std::move(handler_slot)),
+      change_counter_(vst3::change_counter_under_lock(
+          locked().lock, [this] { return locked().engine.settings_revision_handle(); })) {}
 
 std::uint64_t EditorBridge::revision() const noexcept {
-  return change_counter_->load(std::memory_order_acquire) + edits_.attach_count();
+  return revision_after(change_counter_->load(std::memory_order_acquire));
 }
 
 EditorSnapshot EditorBridge::snapshot() {
@@ -77,28 +52,19 @@ EditorSnapshot EditorBridge::snapshot_since(std::uint64_t score_revision) {
 }
 
 EditorSnapshot EditorBridge::take_snapshot(std::optional<std::uint64_t> known_revision) {
-  EditorSnapshot snapshot;
-  bool ran = false;
-  try {
-    ran = engine_->lock.with_lock([&] {
-      snapshot = known_revision ? engine_->engine.snapshot_if_changed(*known_revision)
-                                : engine_->engine.snapshot_full();
-    });
-  } catch (...) {
-    ran = false;  // the lock is poisoned now
-  }
-  return ran ? snapshot : default_editor_snapshot();
+  MelodyEngine& engine = locked().engine;
+  return read_locked_or(
+      [&] {
+        return known_revision ? engine.snapshot_if_changed(*known_revision)
+                              : engine.snapshot_full();
+      },
+      default_editor_snapshot);
 }
 
 void EditorBridge::send(EngineCommand command) {
   const bool saved_state = changes_saved_state(command);
-  bool applied = false;
-  try {
-    applied = engine_->lock.with_lock([&] { engine_->engine.apply_command(std::move(command)); });
-  } catch (...) {
-    // The lock is poisoned now: the command is lost, as every later one.
-  }
-  if (applied && saved_state) edits_.saved_state_changed();
+  const bool applied = run_locked([&] { locked().engine.apply_command(std::move(command)); });
+  if (applied && saved_state) edits().saved_state_changed();
 }
 
 }  // namespace brisquel::plugin

@@ -13,26 +13,22 @@
 // the host's ui thread. Each engine call takes the engine lock on its own: no lock
 // is held across a frame, and none while the host is called.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "plugin/abi/plugin_component.h"
-#include "vst3/abi/editor_edit_road.h"
+#include "vst3/editor_bridge_base.h"
 
 namespace brisquel::plugin {
 
-class EditorBridge {
+class EditorBridge : public vst3::EditorBridgeBase<LockedEngine> {
  public:
   // Gestures kept until a flush; the one after the limit is lost.
-  static constexpr std::size_t kEditCapacity = 2048;
+  static constexpr std::size_t kEditCapacity = vst3::kEditorGestureRules.capacity;
 
   EditorBridge(std::shared_ptr<LockedEngine> engine, std::shared_ptr<HandlerSlot> handler_slot);
-  EditorBridge(const EditorBridge&) = delete;
-  EditorBridge& operator=(const EditorBridge&) = delete;
 
   // The engine's change counter plus the number of attaches: it moves whenever
   // anything the editor shows changed, and on every new attach. Takes no lock.
@@ -47,27 +43,14 @@ class EditorBridge {
   void send(EngineCommand command);
   std::string_view format_name() const noexcept { return "VST3"; }
 
-  void begin_edit(std::uint16_t id) { edits_.begin_edit(id); }
-  void perform_edit(std::uint16_t id, float value) { edits_.perform_edit(id, value); }
-  void end_edit(std::uint16_t id) { edits_.end_edit(id); }
-  // Delivers the queued gestures in order, then a waiting modified mark; without a
-  // handler the rest of the batch is dropped. [ui thread]
-  void flush_edits() { edits_.flush(); }
-
-  // An editor view attached: to a host program's frame surface (`embedded`, gestures
-  // wait for flushes) or to a host window (delivered at once).
-  void attached(bool embedded) noexcept { edits_.attached(embedded); }
-  // The view left its parent: gestures are delivered at once again.
-  void detached() noexcept { edits_.detached(); }
-  bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
-  std::vector<vst3::abi::HostEdit> queued_edits() const { return edits_.queued(); }
+  void begin_edit(std::uint16_t id) { edits().begin_edit(id); }
+  void perform_edit(std::uint16_t id, float value) { edits().perform_edit(id, value); }
+  void end_edit(std::uint16_t id) { edits().end_edit(id); }
 
  private:
   EditorSnapshot take_snapshot(std::optional<std::uint64_t> known_revision);
 
-  std::shared_ptr<LockedEngine> engine_;
   SharedCounter change_counter_;
-  vst3::abi::EditorEditRoad edits_;
 };
 
 // Whether a command changes what the component saves (settings, score), now or

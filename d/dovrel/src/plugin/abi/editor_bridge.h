@@ -2,7 +2,7 @@
 // EditorBridge: the transcription editor's road to the component's processor and the
 // host, one per editor view. It hands out the per-frame snapshot, carries commands to
 // the processor under its lock, and queues the editor's parameter gestures for the
-// host's IComponentHandler (room for 64, at most 2048 waiting; one more is lost):
+// host's IComponentHandler (vst3::kEditorGestureRules: one past the limit is lost):
 // delivered at once in window mode, at the view's flushes while the editor draws into
 // a host program's frame surface.
 //
@@ -11,14 +11,12 @@
 // frame-surface mode); flush_edits runs on the host's ui thread. The processor lock is
 // never held while the queue or the handler slot is taken.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "plugin/abi/plugin_component.h"
 #include "state/bridge_operations.h"
-#include "vst3/abi/editor_edit_road.h"
+#include "vst3/editor_bridge_base.h"
 
 namespace dovrel::plugin {
 
@@ -28,10 +26,9 @@ namespace dovrel::plugin {
 // replaces the project when its job ends, and is marked when the user asks for it.
 bool changes_saved_state(const ProcessorCommand& command) noexcept;
 
-class EditorBridge final : public BridgeOperations {
+class EditorBridge final : public BridgeOperations, public vst3::EditorBridgeBase<LockedProcessor> {
  public:
-  static constexpr std::size_t kEditCapacity = 2048;
-  static constexpr std::size_t kEditInitialRoom = 64;
+  static constexpr std::size_t kEditCapacity = vst3::kEditorGestureRules.capacity;
 
   EditorBridge(std::shared_ptr<LockedProcessor> processor,
                std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot);
@@ -42,30 +39,18 @@ class EditorBridge final : public BridgeOperations {
   EditorSnapshot snapshot_since(std::uint64_t generation) override;
   std::optional<std::uint64_t> post_command(ProcessorCommand command) override;
   std::string_view host_kind() const noexcept override { return "VST3"; }
-  void begin_edit(std::uint16_t id) override { edits_.begin_edit(id); }
-  void perform_edit(std::uint16_t id, float value) override { edits_.perform_edit(id, value); }
-  void end_edit(std::uint16_t id) override { edits_.end_edit(id); }
-  void commands_done() override { edits_.commands_done(); }
-
-  // Every queued gesture in order; without a handler the rest is dropped. [ui thread]
-  void flush_edits() { edits_.flush(); }
-  // A view attached (the revision moves); on a frame surface gestures wait for flushes.
-  // [ui thread]
-  void attached(bool frame_surface) noexcept { edits_.attached(frame_surface); }
-  // After the view's final flush: gestures are delivered at once again. [ui thread]
-  void detached() noexcept { edits_.detached(); }
-  bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
-  std::vector<vst3::abi::HostEdit> queued_edits() const { return edits_.queued(); }
+  void begin_edit(std::uint16_t id) override { edits().begin_edit(id); }
+  void perform_edit(std::uint16_t id, float value) override { edits().perform_edit(id, value); }
+  void end_edit(std::uint16_t id) override { edits().end_edit(id); }
+  void commands_done() override { edits().commands_done(); }
 
  private:
   EditorSnapshot take_snapshot(std::optional<std::uint64_t> generation);
   std::uint64_t engine_counter() const noexcept;
 
-  std::shared_ptr<LockedProcessor> processor_;
   // Whether the processor's lock was usable when the view was made; a dead one
   // gets a counter of its own that never moves.
   bool processor_alive_ = false;
-  vst3::abi::EditorEditRoad edits_;
 };
 
 }  // namespace dovrel::plugin

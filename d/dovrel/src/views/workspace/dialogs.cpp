@@ -121,8 +121,8 @@ void workspace_key_handler(ui::Context& ctx, const WorkspaceFrameInput& frame, E
   if (chord(kCommand, ui::Key::z) && session != nullptr && session->can_undo()) push(Tag::Undo);
 }
 
-void run_workspace_shortcuts(ui::Context& ctx, const WorkspaceFrameInput& frame,
-                             EditorState& state, ActionList& commands) {
+void run_workspace_shortcuts(ui::Context& ctx, const WorkspaceFrameInput& frame, EditorState& state,
+                             ActionList& commands) {
   if (!frame.editing_page() || state.any_modal_open() || ctx.focused()) return;
   workspace_key_handler(ctx, frame, state, commands);
 }

@@ -48,7 +48,7 @@ void workspace_key_handler(ui::Context& ctx, const WorkspaceFrameInput& frame, E
 // plug-in's capture page while no job runs) while no dialog, chord edit or other
 // modal is open and no widget holds the keyboard focus (a focused field or button keeps
 // its keys).
-void run_workspace_shortcuts(ui::Context& ctx, const WorkspaceFrameInput& frame,
-                             EditorState& state, ActionList& commands);
+void run_workspace_shortcuts(ui::Context& ctx, const WorkspaceFrameInput& frame, EditorState& state,
+                             ActionList& commands);
 
 }  // namespace dovrel

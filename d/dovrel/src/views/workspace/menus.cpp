@@ -20,8 +20,8 @@ using Kind = MenuRow::Kind;
 
 // The language names, each in its own language and script.
 constexpr std::array<std::string_view, 10> kLanguageNames{
-    "English", "简体中文", "繁體中文", "日本語", "한국어",
-    "Deutsch", "Français", "Español", "Português", "Русский"};
+    "English", "简体中文", "繁體中文", "日本語",    "한국어",
+    "Deutsch", "Français", "Español",  "Português", "Русский"};
 
 using Icon = ostrel::Icon;
 
@@ -87,11 +87,16 @@ void export_rows(MenuRows& rows, const MenuInputs& in, const ostrel::Catalog& ca
 // The check mark of a toggle or appearance row as the state stands when it is drawn.
 bool checked_now(const MenuRow& r, const EditorState& state) {
   switch (r.choice) {
-    case MenuChoice::ToggleChords: return state.chords_shown;
-    case MenuChoice::ToggleKeyboard: return state.keyboard_strip_shown;
-    case MenuChoice::ToggleFollow: return state.score_follow;
-    case MenuChoice::Appearance: return state.appearance == r.value;
-    default: return r.item.checked;
+    case MenuChoice::ToggleChords:
+      return state.chords_shown;
+    case MenuChoice::ToggleKeyboard:
+      return state.keyboard_strip_shown;
+    case MenuChoice::ToggleFollow:
+      return state.score_follow;
+    case MenuChoice::Appearance:
+      return state.appearance == r.value;
+    default:
+      return r.item.checked;
   }
 }
 
@@ -245,20 +250,35 @@ ChordEdit menu_chord_target(const Project& project, double playhead_seconds) {
 void apply_menu_choice(MenuChoice choice, std::uint8_t value, const WorkspaceFrameInput& frame,
                        EditorState& state) {
   switch (choice) {
-    case MenuChoice::None: break;
-    case MenuChoice::Settings: state.settings_open = true; break;
+    case MenuChoice::None:
+      break;
+    case MenuChoice::Settings:
+      state.settings_open = true;
+      break;
     case MenuChoice::ChordAtPlayhead:
       state.chord_edit = menu_chord_target(frame.project(), frame.playhead_seconds);
       break;
-    case MenuChoice::ToggleChords: state.chords_shown = !state.chords_shown; break;
-    case MenuChoice::ToggleKeyboard: state.keyboard_strip_shown = !state.keyboard_strip_shown; break;
-    case MenuChoice::ToggleFollow: state.score_follow = !state.score_follow; break;
-    case MenuChoice::Appearance: state.appearance = std::min<std::uint8_t>(value, 2); break;
+    case MenuChoice::ToggleChords:
+      state.chords_shown = !state.chords_shown;
+      break;
+    case MenuChoice::ToggleKeyboard:
+      state.keyboard_strip_shown = !state.keyboard_strip_shown;
+      break;
+    case MenuChoice::ToggleFollow:
+      state.score_follow = !state.score_follow;
+      break;
+    case MenuChoice::Appearance:
+      state.appearance = std::min<std::uint8_t>(value, 2);
+      break;
     case MenuChoice::Language:
       if (const auto language = ostrel::Language::from_byte(value)) state.language = *language;
       break;
-    case MenuChoice::Shortcuts: state.shortcuts_open = true; break;
-    case MenuChoice::About: state.about_open = true; break;
+    case MenuChoice::Shortcuts:
+      state.shortcuts_open = true;
+      break;
+    case MenuChoice::About:
+      state.about_open = true;
+      break;
   }
 }
 
@@ -323,21 +343,16 @@ void show_menu_bar(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& st
     Builder rows;
   };
   static constexpr std::array<Menu, 5> kMenus{
-      Menu{"menu.file", [](const MenuInputs& i, const EditorState&, const ostrel::Catalog& c) {
-             return file_menu_rows(i, c);
-           }},
-      Menu{"menu.edit", [](const MenuInputs& i, const EditorState&, const ostrel::Catalog& c) {
-             return edit_menu_rows(i, c);
-           }},
-      Menu{"menu.playback", [](const MenuInputs& i, const EditorState&, const ostrel::Catalog& c) {
-             return playback_menu_rows(i, c);
-           }},
-      Menu{"menu.view", [](const MenuInputs&, const EditorState& s, const ostrel::Catalog& c) {
-             return view_menu_rows(s, c);
-           }},
-      Menu{"menu.help", [](const MenuInputs&, const EditorState&, const ostrel::Catalog& c) {
-             return help_menu_rows(c);
-           }},
+      Menu{"menu.file", [](const MenuInputs& i, const EditorState&,
+                           const ostrel::Catalog& c) { return file_menu_rows(i, c); }},
+      Menu{"menu.edit", [](const MenuInputs& i, const EditorState&,
+                           const ostrel::Catalog& c) { return edit_menu_rows(i, c); }},
+      Menu{"menu.playback", [](const MenuInputs& i, const EditorState&,
+                               const ostrel::Catalog& c) { return playback_menu_rows(i, c); }},
+      Menu{"menu.view", [](const MenuInputs&, const EditorState& s,
+                           const ostrel::Catalog& c) { return view_menu_rows(s, c); }},
+      Menu{"menu.help", [](const MenuInputs&, const EditorState&,
+                           const ostrel::Catalog& c) { return help_menu_rows(c); }},
   };
   ostrel::menu_bar_setup(ui, [&](ui::Ui& bar) {
     for (const Menu& menu : kMenus) {

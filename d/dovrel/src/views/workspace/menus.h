@@ -30,8 +30,8 @@ namespace dovrel {
 // What every menu of a frame reads, computed once by the bar.
 struct MenuInputs {
   const WorkspaceFrameInput* frame = nullptr;
-  ostrel::Language language;  // at the start of the frame: the Language submenu's check
-  bool chinese = false;       // zh-CN or zh-Hant
+  ostrel::Language language;    // at the start of the frame: the Language submenu's check
+  bool chinese = false;         // zh-CN or zh-Hant
   bool editing_allowed = true;  // the workspace page, or no capture analysis running
   bool has_notes = false;
 };

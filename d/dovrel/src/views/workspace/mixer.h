@@ -26,7 +26,13 @@ class Ui;
 
 namespace dovrel {
 
-enum class MixerChannel : std::uint8_t { Original = 0, Piano = 1, Backing = 2, Score = 3, Click = 4 };
+enum class MixerChannel : std::uint8_t {
+  Original = 0,
+  Piano = 1,
+  Backing = 2,
+  Score = 3,
+  Click = 4
+};
 // The mixer row's slot of the master strip; never a channel of the mix.
 inline constexpr std::uint8_t kMasterSlot = 5;
 

@@ -1,77 +1,40 @@
 #include "plugin/abi/view_bridge.h"
 
-#include <type_traits>
 #include <utility>
-#include <variant>
+
+#include "base/holds_one_of.h"
 
 namespace grumbolt::plugin {
 
-namespace {
-
-std::shared_ptr<std::atomic<std::uint64_t>> engine_changes(LockedProcessor& locked) {
-  std::shared_ptr<std::atomic<std::uint64_t>> changes;
-  try {
-    (void)locked.lock.with_lock([&] { changes = locked.processor.change_counter(); });
-  } catch (...) {
-    changes.reset();
-  }
-  return changes;
-}
-
-template <class T, class... Of>
-constexpr bool is_one_of = (std::is_same_v<T, Of> || ...);
-
-}  // namespace
-
 bool changes_saved_state(const EngineCommand& command) noexcept {
-  return std::visit(
-      [](const auto& c) {
-        using C = std::decay_t<decltype(c)>;
-        return is_one_of<C, command::SetInputMode, command::StopCapture, command::RetryLastInput,
-                         command::TranscribeAudioFile, command::ImportMidiFile, command::SetMidiOut,
-                         command::SetPreviewSynth, command::SetAudioThru, command::SetSynthLevel,
-                         command::ResetOrigin, command::SetTuning, command::SetQuantizeGrid,
-                         command::SetTempo, command::ReplaceNotes, command::ClearNotes>;
-      },
-      command);
+  return base::holds_one_of<command::SetInputMode, command::StopCapture, command::RetryLastInput,
+                            command::TranscribeAudioFile, command::ImportMidiFile,
+                            command::SetMidiOut, command::SetPreviewSynth, command::SetAudioThru,
+                            command::SetSynthLevel, command::ResetOrigin, command::SetTuning,
+                            command::SetQuantizeGrid, command::SetTempo, command::ReplaceNotes,
+                            command::ClearNotes>(command);
 }
 
 ViewBridge::ViewBridge(std::shared_ptr<LockedProcessor> processor,
                        std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot)
-    : processor_(std::move(processor)),
-      engine_changes_(engine_changes(*processor_)),
-      edits_(std::move(handler_slot), {.capacity = kEditCapacity,
-                                       .overflow = vst3::abi::HostEditRules::Overflow::DropNewest,
-                                       .merge_performs = false,
-                                       .initial_room = kEditInitialRoom}) {}
+    : EditorBridgeBase(std::move(processor), std::move(handler_slot)),
+      engine_changes_(vst3::change_counter_under_lock(
+          locked().lock, [this] { return locked().processor.change_counter(); })) {}
 
 std::uint64_t ViewBridge::change_counter() const {
-  const std::uint64_t engine =
-      engine_changes_ ? engine_changes_->load(std::memory_order_acquire) : 0;
-  return engine + edits_.attach_count();
+  return revision_after(engine_changes_->load(std::memory_order_acquire));
 }
 
 EditorSnapshot ViewBridge::snapshot() {
-  EditorSnapshot snapshot;
-  try {
-    (void)processor_->lock.with_lock(
-        [&] { snapshot = build_editor_snapshot(processor_->processor.snapshot()); });
-  } catch (...) {
-    snapshot = EditorSnapshot{};  // the lock is poisoned now: the default snapshot
-  }
-  return snapshot;
+  // The default snapshot while the lock is poisoned.
+  return read_locked_or([this] { return build_editor_snapshot(locked().processor.snapshot()); },
+                        [] { return EditorSnapshot{}; });
 }
 
 void ViewBridge::post(EngineCommand command) {
   const bool saved_state = changes_saved_state(command);
-  bool applied = false;
-  try {
-    applied = processor_->lock.with_lock(
-        [&] { processor_->processor.apply_command(std::move(command)); });
-  } catch (...) {
-    // The lock is poisoned now: this command is lost, as every later one.
-  }
-  if (applied && saved_state) edits_.saved_state_changed_in_frame();
+  const bool applied = run_locked([&] { locked().processor.apply_command(std::move(command)); });
+  if (applied && saved_state) edits().saved_state_changed_in_frame();
 }
 
 }  // namespace grumbolt::plugin

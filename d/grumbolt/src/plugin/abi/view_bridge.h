@@ -2,7 +2,7 @@
 // ViewBridge: the bass editor's road to the component's processor and the host, one
 // per editor view. It hands out the per-frame snapshot, carries commands to the
 // processor under its lock, and queues the editor's parameter gestures for the host's
-// IComponentHandler (room for 64, at most 2048 waiting; one more is lost): delivered at
+// IComponentHandler (vst3::kEditorGestureRules: one past the limit is lost): delivered at
 // once in window mode, at the view's flushes while the editor draws into a host
 // program's frame surface.
 //
@@ -10,14 +10,12 @@
 // thread; flush_edits runs on the host's ui thread. The processor lock is never held
 // while the queue or the handler slot is taken.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "plugin/abi/plugin_component.h"
 #include "state/editor/editor_state.h"
-#include "vst3/abi/editor_edit_road.h"
+#include "vst3/editor_bridge_base.h"
 
 namespace grumbolt::plugin {
 
@@ -27,10 +25,10 @@ namespace grumbolt::plugin {
 // transcription replaces the notes when its job ends, and is marked when asked for.
 bool changes_saved_state(const EngineCommand& command) noexcept;
 
-class ViewBridge final : public grumbolt::EditorBridge {
+class ViewBridge final : public grumbolt::EditorBridge,
+                         public vst3::EditorBridgeBase<LockedProcessor> {
  public:
-  static constexpr std::size_t kEditCapacity = 2048;
-  static constexpr std::size_t kEditInitialRoom = 64;
+  static constexpr std::size_t kEditCapacity = vst3::kEditorGestureRules.capacity;
 
   ViewBridge(std::shared_ptr<LockedProcessor> processor,
              std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot);
@@ -40,26 +38,15 @@ class ViewBridge final : public grumbolt::EditorBridge {
   std::uint64_t revision() const noexcept { return change_counter(); }
   EditorSnapshot snapshot() override;
   void post(EngineCommand command) override;
-  void begin_edit(std::uint16_t id) override { edits_.begin_edit(id); }
-  void perform_edit(std::uint16_t id, float value) override { edits_.perform_edit(id, value); }
-  void end_edit(std::uint16_t id) override { edits_.end_edit(id); }
-  void commands_done() override { edits_.commands_done(); }
-
-  // Every queued gesture in order; without a handler the rest is dropped. [ui thread]
-  void flush_edits() { edits_.flush(); }
-  // A view attached (the counter moves); on a frame surface gestures wait for flushes.
-  void attached(bool frame_surface) noexcept { edits_.attached(frame_surface); }
-  // After the view's final flush: gestures are delivered at once again.
-  void detached() noexcept { edits_.detached(); }
-  bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
-  std::vector<vst3::abi::HostEdit> queued_edits() const { return edits_.queued(); }
+  void begin_edit(std::uint16_t id) override { edits().begin_edit(id); }
+  void perform_edit(std::uint16_t id, float value) override { edits().perform_edit(id, value); }
+  void end_edit(std::uint16_t id) override { edits().end_edit(id); }
+  void commands_done() override { edits().commands_done(); }
 
  private:
-  std::shared_ptr<LockedProcessor> processor_;
-  // The engine's own counter, read without the lock; none when the lock was already
-  // dead when the view was made (the counter then never moves).
-  std::shared_ptr<std::atomic<std::uint64_t>> engine_changes_;
-  vst3::abi::EditorEditRoad edits_;
+  // The engine's own counter, read without the lock; one of the bridge's own that never
+  // moves when the lock was already dead when the view was made.
+  vst3::SharedChangeCounter engine_changes_;
 };
 
 }  // namespace grumbolt::plugin

@@ -77,12 +77,12 @@ struct WorkspaceModel {
   std::optional<std::string> notice_text;
   std::uint32_t appearance = 0;  // the packed appearance word in force
   std::uint32_t sample_rate = kPluginStartRate;
-  bool hosted = true;                 // plug-in: standalone-only entries are hidden
-  bool companions = false;            // companion plug-ins available (never in the plug-in)
-  bool host_language_locked = false;  // the host's language is in force
+  bool hosted = true;                     // plug-in: standalone-only entries are hidden
+  bool companions = false;                // companion plug-ins available (never in the plug-in)
+  bool host_language_locked = false;      // the host's language is in force
   bool separation_model_missing = false;  // separating cannot start: no model file
-  bool unsaved = false;               // unsaved edits (the standalone program's; the plug-in's
-                                      // session is saved with the host's project)
+  bool unsaved = false;                   // unsaved edits (the standalone program's; the plug-in's
+                                          // session is saved with the host's project)
   // The standalone window: its top bar above the title row (which then leaves the
   // product name and the window buttons to the bar), and whether it is maximised.
   bool top_bar = false;

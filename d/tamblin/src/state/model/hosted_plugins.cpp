@@ -14,7 +14,9 @@ constexpr std::uint32_t kFallbackMasterRate = 48000;
 constexpr std::string_view kMasterIdentity = "session-master";
 constexpr ui::Vec2 kMasterDefaultSize{900.0f, 600.0f};
 
-std::uint32_t clamp_insert_rate(std::uint32_t rate) { return std::clamp(rate, 8000u, 384000u); }
+std::uint32_t clamp_insert_rate(std::uint32_t rate) {
+  return std::clamp(rate, 8000u, 384000u);
+}
 
 float clamp_scale(float scale, float lo, float hi) {
   return std::isfinite(scale) ? std::clamp(scale, lo, hi) : lo;
@@ -59,8 +61,8 @@ void HostedPlugins::install_master_processor() {
 
 void HostedPlugins::open_master_insert(PracticeSession& session, float ui_scale) {
   if (!model_.audio_loaded || !model_.audio_loaded()) return;
-  const std::optional<SourceRate> source = model_.ensure_source ? model_.ensure_source()
-                                                                : std::nullopt;
+  const std::optional<SourceRate> source =
+      model_.ensure_source ? model_.ensure_source() : std::nullopt;
   if (master_) {
     show_master_editor(ui_scale);
     return;
@@ -168,8 +170,7 @@ void HostedPlugins::drop_master_insert() {
 
 // ----- companions -----
 
-void HostedPlugins::open_companion(StemKind stem, const PracticeSession& session,
-                                   float ui_scale) {
+void HostedPlugins::open_companion(StemKind stem, const PracticeSession& session, float ui_scale) {
   const std::size_t s = stem_index(stem);
   const std::optional<std::string> file = session.stem_path(stem);
   if (!file || session.bypass) {
@@ -193,8 +194,8 @@ void HostedPlugins::open_companion(StemKind stem, const PracticeSession& session
     return;
   }
   const std::uint32_t rate = clamp_insert_rate(source.output_rate);
-  auto insert = companions_->open_for_stem(stem, path, session.bpm, rate,
-                                           clamp_scale(ui_scale, 1.0f, 4.0f));
+  auto insert =
+      companions_->open_for_stem(stem, path, session.bpm, rate, clamp_scale(ui_scale, 1.0f, 4.0f));
   if (!insert) {
     if (model_.set_status) model_.set_status(insert.error());
     return;
@@ -238,7 +239,8 @@ void HostedPlugins::bypass_companion(StemKind stem) {
 }
 
 void HostedPlugins::unload_companion(StemKind stem) {
-  if (model_.set_stem_insert) model_.set_stem_insert(static_cast<std::uint8_t>(stem_index(stem)), nullptr);
+  if (model_.set_stem_insert)
+    model_.set_stem_insert(static_cast<std::uint8_t>(stem_index(stem)), nullptr);
   if (companions_) companions_->unload_stem(stem);
   drop_companion_window(stem_index(stem));
 }
@@ -300,7 +302,8 @@ bool HostedPlugins::show_windows(ui::Context& ctx, PracticeSession& session) {
       params.identity = std::string(kMasterIdentity);
       params.default_size = kMasterDefaultSize;
       params.bypassed = master_->bypassed();
-      if (model_.audio_loaded && model_.audio_loaded()) params.playing = session.playerState.playing;
+      if (model_.audio_loaded && model_.audio_loaded())
+        params.playing = session.playerState.playing;
       params.keep_on_top = true;
       const std::uint32_t answer =
           ostrel::show_hosted_plugin_window(ctx, master_slot_, params, *surface);

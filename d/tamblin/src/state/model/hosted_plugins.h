@@ -51,9 +51,8 @@ class MasterInsert {
   virtual playback::InsertBox processor() = 0;
 };
 
-using MasterInsertLoader =
-    std::function<std::expected<std::unique_ptr<MasterInsert>, std::string>(
-        std::uint32_t rate, const std::optional<std::string>& saved_state)>;
+using MasterInsertLoader = std::function<std::expected<std::unique_ptr<MasterInsert>, std::string>(
+    std::uint32_t rate, const std::optional<std::string>& saved_state)>;
 // "Nattle.vst3" beside the program, its editor embedded in the main window.
 MasterInsertLoader vst3_master_insert_loader();
 
@@ -111,9 +110,12 @@ struct HostedPluginModel {
 
 inline constexpr std::uint8_t kNoFocusedCompanion = 6;
 // Offsets of new companion windows, taken in turn.
-inline constexpr std::array<ui::Vec2, 6> kCompanionCascade{
-    {{0.0f, 0.0f}, {48.0f, 34.0f}, {-48.0f, -28.0f}, {92.0f, 62.0f}, {-92.0f, 34.0f},
-     {24.0f, -48.0f}}};
+inline constexpr std::array<ui::Vec2, 6> kCompanionCascade{{{0.0f, 0.0f},
+                                                            {48.0f, 34.0f},
+                                                            {-48.0f, -28.0f},
+                                                            {92.0f, 62.0f},
+                                                            {-92.0f, 34.0f},
+                                                            {24.0f, -48.0f}}};
 
 class HostedPlugins {
  public:

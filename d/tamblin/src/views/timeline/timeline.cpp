@@ -40,6 +40,22 @@ constexpr float kMaxZoom = 24.0f;
 constexpr float kHandleReach = 10.0f;  // how close a press must come to a loop handle
 constexpr float kHandleShare = 24.0f;  // handles closer than this share their area
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// Chord labels (points): a cell at least this wide takes the larger face and shows its
+// label even when it repeats the one before.
+constexpr float kWideChordCell = 52.0f;
+// A narrow cell repeating the label before it within this reach of that label's end
+// stays unlabelled.
+constexpr float kRepeatLabelReach = 76.0f;
+constexpr float kWideChordLabelSize = 11.75f;
+constexpr float kNarrowChordLabelSize = 11.25f;
+// Labels overlapping the current or the hovered chord's label by this reach (either
+// side) give way to it.
+constexpr float kLabelGiveWayReach = 9.0f;
+// A zoom factor within this of 1 is no zoom.
+constexpr float kNoZoom = 1e-4f;
+// One frame's zoom factor stays within these.
+constexpr float kFrameZoomLeast = 0.4f;
+constexpr float kFrameZoomMost = 2.5f;
 
 float max_scroll(float zoom) {
   return std::max(1.0f - 1.0f / zoom, 0.0f);
@@ -79,19 +95,20 @@ ChordLaneLayout chord_lane_layout(ui::Context& ctx, Rect band, std::span<const G
   const float centre_y = band.center().y;
   for (std::size_t i = out.first; i < out.first + out.count; ++i) {
     const GuideItem& cell = cells[i];
-    const float a = std::max(band.min.x, window.x_of_ms(cell.startMs));
-    const float w = std::min(band.max.x, window.x_of_ms(cell.endMs)) - a;
-    if (!(w > 0.0f)) continue;
-    const bool repeat = w < 52.0f && next_free + 76.0f > a && cell.label == previous;
-    const bool ordinary = !(a < next_free || repeat);
+    const float left = std::max(band.min.x, window.x_of_ms(cell.startMs));
+    const float width = std::min(band.max.x, window.x_of_ms(cell.endMs)) - left;
+    if (!(width > 0.0f)) continue;
+    const bool wide = width >= kWideChordCell;
+    const bool repeat = !wide && next_free + kRepeatLabelReach > left && cell.label == previous;
+    const bool ordinary = !(left < next_free || repeat);
     if (!ordinary && !cell.current) continue;
     if (cell.label.empty()) continue;
-    const ui::FontId font{w >= 52.0f ? 11.75f : 11.25f, "proportional"};
+    const ui::FontId font{wide ? kWideChordLabelSize : kNarrowChordLabelSize, "proportional"};
     ui::GalleyPtr galley = ctx.layout_text(cell.label, font, Color32::white(), kInf);
     if (!galley) continue;
     const Vec2 size = galley->size;
-    if (size.x + 4.0f > w) continue;
-    float x = a + std::clamp((w - size.x) * 0.5f, 2.0f, 8.0f);
+    if (size.x + 4.0f > width) continue;
+    float x = left + std::clamp((width - size.x) * 0.5f, 2.0f, 8.0f);
     x = std::max(std::min(x, band.max.x - size.x - 2.0f), band.min.x + 2.0f);
     const float y = centre_y - size.y * 0.5f - 1.0f;
     ChordLabel label{i, std::move(galley), {{x, y}, {x + size.x, y + size.y}}};
@@ -99,7 +116,7 @@ ChordLaneLayout chord_lane_layout(ui::Context& ctx, Rect band, std::span<const G
       out.current = std::move(label);
     } else {
       previous = cell.label;
-      next_free = label.rect.max.x + (w >= 27.0f ? 5.0f : 19.0f);
+      next_free = label.rect.max.x + (width >= 27.0f ? 5.0f : 19.0f);
       out.labels.push_back(std::move(label));
     }
   }
@@ -124,13 +141,13 @@ std::optional<std::size_t> chord_under(const ChordLaneLayout& lane,
     };
     if (lane.current && hit(*lane.current)) return lane.current->cell;
     for (const ChordLabel& l : lane.labels) {
-      if (lane.current && overlaps_grown(l.rect, lane.current->rect, 9.0f)) continue;
+      if (lane.current && overlaps_grown(l.rect, lane.current->rect, kLabelGiveWayReach)) continue;
       if (hit(l)) return l.cell;
     }
   }
-  const std::uint64_t t = window.ms_of_x(p.x);
+  const std::uint64_t at_ms = window.ms_of_x(p.x);
   for (std::size_t i = lane.first; i < lane.first + lane.count; ++i)
-    if (cells[i].startMs <= t && t < cells[i].endMs) return i;
+    if (cells[i].startMs <= at_ms && at_ms < cells[i].endMs) return i;
   return std::nullopt;
 }
 
@@ -143,23 +160,23 @@ void paint_chord_lane(const ui::Painter& p, const ChordLaneLayout& lane,
   for (std::size_t i = lane.first; i < lane.first + lane.count; ++i) {
     const GuideItem& cell = cells[i];
     const float xs = window.x_of_ms(cell.startMs);
-    const float m = std::max(band.min.x, xs);
-    const float l = std::min(band.max.x, window.x_of_ms(cell.endMs));
-    if (!(l > m)) continue;
+    const float left = std::max(band.min.x, xs);
+    const float right = std::min(band.max.x, window.x_of_ms(cell.endMs));
+    if (!(right > left)) continue;
     const bool is_hovered = hovered == i;
     std::optional<std::pair<float, float>> fill;  // mix amount, underline width
     if (cell.current) fill = {0.18f, 2.0f};
     if (is_hovered) fill = cell.current ? std::pair{0.18f, 2.0f} : std::pair{0.09f, 1.0f};
     if (fill) {
-      const float top = l - m >= 30.0f ? band.min.y : band.max.y - 5.0f;
-      p.rect_filled({{m, top}, {l, band.max.y}}, ui::CornerRadius::same(0.0f),
+      const float top = right - left >= 30.0f ? band.min.y : band.max.y - 5.0f;
+      p.rect_filled({{left, top}, {right, band.max.y}}, ui::CornerRadius::same(0.0f),
                     ostrel::mix_colors(pal.faint, pal.link, fill->first));
       const float y = band.max.y - fill->second * 0.5f;
-      p.line_segment({m, y}, {l, y}, ui::Stroke{fill->second, pal.link});
+      p.line_segment({left, y}, {right, y}, ui::Stroke{fill->second, pal.link});
     }
     if (xs >= band.min.x && xs <= band.max.x) {
       const bool marked = is_hovered || cell.current;
-      const float tall = marked ? 6.0f : l - m >= 26.0f ? 5.0f : 2.5f;
+      const float tall = marked ? 6.0f : right - left >= 26.0f ? 5.0f : 2.5f;
       p.line_segment({xs, band.max.y}, {xs, band.max.y - tall},
                      ui::Stroke{1.0f, marked ? pal.link : pal.rule});
     }
@@ -172,12 +189,13 @@ void paint_chord_lane(const ui::Painter& p, const ChordLaneLayout& lane,
   }
   for (const ChordLabel& l : lane.labels) {
     if (&l == hovered_label) continue;
-    if (lane.current && overlaps_grown(l.rect, lane.current->rect, 9.0f)) continue;
-    if (hovered_label && overlaps_grown(l.rect, hovered_label->rect, 9.0f)) continue;
+    if (lane.current && overlaps_grown(l.rect, lane.current->rect, kLabelGiveWayReach)) continue;
+    if (hovered_label && overlaps_grown(l.rect, hovered_label->rect, kLabelGiveWayReach)) continue;
     p.galley(l.rect.min, l.galley, pal.label);
   }
   if (lane.current && &*lane.current != hovered_label &&
-      !(hovered_label && overlaps_grown(lane.current->rect, hovered_label->rect, 9.0f)))
+      !(hovered_label &&
+        overlaps_grown(lane.current->rect, hovered_label->rect, kLabelGiveWayReach)))
     p.galley(lane.current->rect.min, lane.current->galley, pal.link);
   if (hovered_label) p.galley(hovered_label->rect.min, hovered_label->galley, pal.link);
 }
@@ -230,12 +248,15 @@ void paint_playhead(const ui::Painter& p, float x, float top, float chord_height
 // The frame's zoom factor by the order of precedence of the gestures.
 float frame_zoom_factor(const ostrel::TimelineZoomInput& in) {
   const bool command = in.modifiers.ctrl || in.modifiers.command;
-  if (std::isfinite(in.zoom_delta) && std::fabs(in.zoom_delta - 1.0f) > 1e-4f)
-    return std::clamp(std::pow(in.zoom_delta, 1.35f), 0.4f, 2.5f);
-  if (std::isfinite(in.wheel_zoom) && std::fabs(in.wheel_zoom - 1.0f) > 1e-4f)
-    return std::clamp(in.wheel_zoom, 0.4f, 2.5f);
+  // A pinch is sharpened by this power; a command-scroll zooms by this per point.
+  constexpr float kPinchPower = 1.35f;
+  constexpr float kScrollZoomPerPoint = 0.008f;
+  if (std::isfinite(in.zoom_delta) && std::fabs(in.zoom_delta - 1.0f) > kNoZoom)
+    return std::clamp(std::pow(in.zoom_delta, kPinchPower), kFrameZoomLeast, kFrameZoomMost);
+  if (std::isfinite(in.wheel_zoom) && std::fabs(in.wheel_zoom - 1.0f) > kNoZoom)
+    return std::clamp(in.wheel_zoom, kFrameZoomLeast, kFrameZoomMost);
   if (std::isfinite(in.scroll.y) && std::fabs(in.scroll.y) > 0.1f && command)
-    return std::clamp(1.0f + 0.008f * in.scroll.y, 0.4f, 2.5f);
+    return std::clamp(1.0f + kScrollZoomPerPoint * in.scroll.y, kFrameZoomLeast, kFrameZoomMost);
   return 1.0f;
 }
 
@@ -371,14 +392,14 @@ void wheel_and_pinch(ui::Context& ctx, TimelineViewState& view, const Rect& area
   const ostrel::TimelineZoomInput zi = ostrel::timeline_zoom_input(ctx);
   const std::optional<Vec2> hover = ctx.pointer_hover_pos();
   if (!hover || !area.contains(*hover)) return;
-  const float f = frame_zoom_factor(zi);
+  const float factor = frame_zoom_factor(zi);
   bool used = false;
-  if (std::fabs(f - 1.0f) > 1e-4f) {
-    const float a =
+  if (std::fabs(factor - 1.0f) > kNoZoom) {
+    const float anchor =
         zi.hover_present
             ? std::clamp((zi.hover_x - lanes.min.x) / std::max(lanes.width(), 1.0f), 0.0f, 1.0f)
             : 0.5f;
-    zoom_timeline_about(view, f, a);
+    zoom_timeline_about(view, factor, anchor);
     used = true;
   } else if (view.zoom > 1.01f &&
              (std::fabs(zi.scroll.x) > 0.5f || std::fabs(zi.scroll.y) > 0.5f)) {

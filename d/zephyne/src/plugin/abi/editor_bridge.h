@@ -14,10 +14,9 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "plugin/abi/plugin_component.h"
-#include "vst3/abi/editor_edit_road.h"
+#include "vst3/editor_bridge_base.h"
 
 namespace zephyne::plugin {
 
@@ -30,15 +29,13 @@ EngineSnapshot default_editor_snapshot();
 // or a transcription replaces the score when its job ends, and is marked when asked for.
 bool changes_saved_state(const EngineCommand& command) noexcept;
 
-class EditorBridge {
+class EditorBridge : public vst3::EditorBridgeBase<LockedProcessor> {
  public:
   // Gestures kept until a flush; later ones are lost.
-  static constexpr std::size_t kEditCapacity = 2048;
+  static constexpr std::size_t kEditCapacity = vst3::kEditorGestureRules.capacity;
 
   EditorBridge(std::shared_ptr<LockedProcessor> processor,
                std::shared_ptr<vst3::abi::ComponentHandlerSlot> handler_slot);
-  EditorBridge(const EditorBridge&) = delete;
-  EditorBridge& operator=(const EditorBridge&) = delete;
 
   // The engine's change counter plus the number of attaches; takes no lock.
   std::uint64_t change_count() const noexcept;
@@ -50,29 +47,17 @@ class EditorBridge {
   void send(EngineCommand command);
   std::string_view host_kind() const noexcept { return "VST3"; }
 
-  void begin_edit(std::uint16_t id) { edits_.begin_edit(id); }
+  void begin_edit(std::uint16_t id) { edits().begin_edit(id); }
   void perform_edit(std::uint16_t id, double value) {
-    edits_.perform_edit(id, static_cast<float>(value));
+    edits().perform_edit(id, static_cast<float>(value));
   }
-  void end_edit(std::uint16_t id) { edits_.end_edit(id); }
+  void end_edit(std::uint16_t id) { edits().end_edit(id); }
   // The frame's commands are carried out: a change of the saved state among them
   // reaches the host now, as one word however many commands it took. [ui thread]
-  void commands_done() noexcept { edits_.commands_done(); }
-  // Delivers the queued gestures in order; without a handler the rest of the batch is
-  // dropped. [ui thread]
-  void flush_edits() { edits_.flush(); }
+  void commands_done() noexcept { edits().commands_done(); }
 
-  // A view attached: `deferred` (frame surface: gestures wait for flushes) or to a
-  // host window (delivered at once). Raises the change count.
-  void attached(bool deferred) noexcept { edits_.attached(deferred); }
-  void detached() noexcept { edits_.detached(); }
-  bool deferred() const noexcept { return edits_.frame_surface_mode(); }
-  bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
-  std::vector<vst3::abi::HostEdit> queued_edits() const { return edits_.queued(); }
-
- private:
-  std::shared_ptr<LockedProcessor> processor_;
-  vst3::abi::EditorEditRoad edits_;
+  // Whether gestures wait for the view's flushes (a frame surface). [any thread]
+  bool deferred() const noexcept { return frame_surface_mode(); }
 };
 
 }  // namespace zephyne::plugin

@@ -28,8 +28,8 @@ using NoteList = std::vector<pitch::TranscribedNote>;
 // progress) and the piano passage detector. `stored` binds the models this
 // build carries to `runtime`; tests hand in their own.
 struct KeyboardModels {
-  std::function<std::expected<NoteList, pitch::TranscriptionError>(
-      const pcm::AudioBuffer&, float, const pitch::ProgressSink&)>
+  std::function<std::expected<NoteList, pitch::TranscriptionError>(const pcm::AudioBuffer&, float,
+                                                                   const pitch::ProgressSink&)>
       transcribe;
   std::function<std::expected<std::vector<std::uint8_t>, pitch::TranscriptionError>(
       const pcm::AudioBuffer&)>
@@ -78,13 +78,15 @@ bool has_matching_note(std::span<const pitch::TranscribedNote> reference,
 // there is one; mono at one rate.
 std::expected<NoteList, std::string> transcribe_keyboard_stem(
     const pcm::AudioBuffer& keyboard, const pcm::AudioBuffer& accompaniment,
-    const std::optional<pcm::AudioBuffer>& guitar, const KeyboardModels& models,
-    float sensitivity, const pcm::CancelToken& cancel, AnalysisProgress* progress);
+    const std::optional<pcm::AudioBuffer>& guitar, const KeyboardModels& models, float sensitivity,
+    const pcm::CancelToken& cancel, AnalysisProgress* progress);
 
 // A recording and the keyboard stem separated from it.
-std::expected<NoteList, std::string> transcribe_isolated_keyboard(
-    const pcm::AudioBuffer& recording, const pcm::AudioBuffer& keyboard,
-    const KeyboardModels& models, float sensitivity, const pcm::CancelToken& cancel,
-    AnalysisProgress* progress);
+std::expected<NoteList, std::string> transcribe_isolated_keyboard(const pcm::AudioBuffer& recording,
+                                                                  const pcm::AudioBuffer& keyboard,
+                                                                  const KeyboardModels& models,
+                                                                  float sensitivity,
+                                                                  const pcm::CancelToken& cancel,
+                                                                  AnalysisProgress* progress);
 
 }  // namespace dovrel

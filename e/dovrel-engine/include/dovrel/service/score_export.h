@@ -39,8 +39,8 @@ struct ChordRoot {
 std::optional<ChordRoot> parse_chord_root(std::string_view text);
 
 // The chord symbol of a label placed at `start`, or none.
-std::optional<score::ScoreHarmony> chord_harmony(const ScoreLayout& layout,
-                                                 std::string_view label, std::uint64_t start);
+std::optional<score::ScoreHarmony> chord_harmony(const ScoreLayout& layout, std::string_view label,
+                                                 std::uint64_t start);
 
 // The labels of the placeable chords, by measure then offset (list order among equals).
 std::vector<engrave::ChordLabel> pdf_chord_labels(const Project& project,

@@ -16,7 +16,9 @@ constexpr float kReferencePeak = 0.25f;
 // -60 dBFS: a take peaking below it holds no playing, only the noise of the input.
 constexpr float kSilentPeak = 0.001f;
 
-float deviation(float sensitivity) { return std::clamp(sensitivity, 0.0f, 1.0f) - 0.5f; }
+float deviation(float sensitivity) {
+  return std::clamp(sensitivity, 0.0f, 1.0f) - 0.5f;
+}
 
 double rms_of(std::span<const float> x) {
   if (x.empty()) return 0.0;
@@ -63,10 +65,10 @@ bool guitar_explains(const pitch::TranscribedNote& note, std::span<const float> 
   if (!(gr >= 0.006)) return false;
   const double kr = rms_of(k.subspan(m, e - m));
   const float f0 = frequency_of(note.pitch);
-  const float hk =
-      harmonic_energy(spectrum::frame_magnitude_spectrum(k.subspan(m, e - m), 2048), f0, rate, 1, 4);
-  const float hg =
-      harmonic_energy(spectrum::frame_magnitude_spectrum(g.subspan(m, e - m), 2048), f0, rate, 1, 4);
+  const float hk = harmonic_energy(spectrum::frame_magnitude_spectrum(k.subspan(m, e - m), 2048),
+                                   f0, rate, 1, 4);
+  const float hg = harmonic_energy(spectrum::frame_magnitude_spectrum(g.subspan(m, e - m), 2048),
+                                   f0, rate, 1, 4);
   const float share = hk / (hg + hk + 1e-12f);
   return share < 0.38f || (gr > 1.15 * kr && share < 0.58f && note.confidence < 0.85f);
 }
@@ -77,8 +79,8 @@ bool high_note_sounds(const pitch::TranscribedNote& note, std::span<const float>
   if (note.pitch < 85) return true;
   const std::size_t n = sample_at(note.start_ms, rate);
   if (!(n + 64 < k.size())) return false;
-  const auto x = spectrum::frame_magnitude_spectrum(
-      k.subspan(n, std::min(k.size(), n + 2048) - n), 2048);
+  const auto x =
+      spectrum::frame_magnitude_spectrum(k.subspan(n, std::min(k.size(), n + 2048) - n), 2048);
   const float bin_real = std::round(frequency_of(note.pitch) * 2048.0f / static_cast<float>(rate));
   const std::size_t b = bin_real > 0.0f ? static_cast<std::size_t>(bin_real) : 0;
   float fundamental = 0.0f;
@@ -140,9 +142,9 @@ GatedAudio gate_keyboard_audio(const pcm::AudioBuffer& audio, std::optional<floa
   std::sort(sorted.begin(), sorted.end());
   const auto at = static_cast<std::size_t>(std::lround(static_cast<double>(frames - 1) * 0.98));
   const float q = sorted[std::min(at, frames - 1)];
-  GatedAudio out{pcm::AudioBuffer(audio.layout, std::vector<float>(n, 0.0f), audio.sample_rate,
-                                  audio.planar),
-                 0.0f};
+  GatedAudio out{
+      pcm::AudioBuffer(audio.layout, std::vector<float>(n, 0.0f), audio.sample_rate, audio.planar),
+      0.0f};
   if (!(peak >= kSilentPeak) || q < 0.0045f * scale) return out;
 
   const float m = std::max(0.06f * q, 0.0065f * scale);
@@ -238,8 +240,8 @@ bool has_matching_note(std::span<const pitch::TranscribedNote> reference,
 
 std::expected<NoteList, std::string> transcribe_keyboard_stem(
     const pcm::AudioBuffer& keyboard, const pcm::AudioBuffer& accompaniment,
-    const std::optional<pcm::AudioBuffer>& guitar, const KeyboardModels& models,
-    float sensitivity, const pcm::CancelToken& cancel, AnalysisProgress* progress) {
+    const std::optional<pcm::AudioBuffer>& guitar, const KeyboardModels& models, float sensitivity,
+    const pcm::CancelToken& cancel, AnalysisProgress* progress) {
   const float e = deviation(sensitivity);
   // Stems come from a mastered song, not a recording: the floors stay at full scale,
   // so a keyboard stem far below its accompaniment still holds no part.
@@ -273,10 +275,12 @@ std::expected<NoteList, std::string> transcribe_keyboard_stem(
   return remove_harmonic_ghosts(kept);
 }
 
-std::expected<NoteList, std::string> transcribe_isolated_keyboard(
-    const pcm::AudioBuffer& recording, const pcm::AudioBuffer& keyboard,
-    const KeyboardModels& models, float sensitivity, const pcm::CancelToken& cancel,
-    AnalysisProgress* progress) {
+std::expected<NoteList, std::string> transcribe_isolated_keyboard(const pcm::AudioBuffer& recording,
+                                                                  const pcm::AudioBuffer& keyboard,
+                                                                  const KeyboardModels& models,
+                                                                  float sensitivity,
+                                                                  const pcm::CancelToken& cancel,
+                                                                  AnalysisProgress* progress) {
   const float e = deviation(sensitivity);
   auto marks = models.detect_passages(recording);
   if (!marks) return std::unexpected(pitch::error_text(marks.error()));

@@ -19,11 +19,11 @@ std::string_view trimmed(std::string_view text) {
 
 // Indexed by `harmony::SymbolQuality`.
 constexpr std::array<std::string_view, harmony::kSymbolQualityCount> kKinds = {
-    "major",          "minor",           "dominant",         "major-seventh",
-    "minor-seventh",  "major-minor",     "half-diminished",  "diminished-seventh",
-    "diminished",     "augmented",       "suspended-second", "suspended-fourth",
-    "other",          "other",           "major-sixth",      "minor-sixth",
-    "dominant-ninth", "major-ninth",     "minor-ninth",      "dominant-11th",
+    "major",          "minor",       "dominant",         "major-seventh",
+    "minor-seventh",  "major-minor", "half-diminished",  "diminished-seventh",
+    "diminished",     "augmented",   "suspended-second", "suspended-fourth",
+    "other",          "other",       "major-sixth",      "minor-sixth",
+    "dominant-ninth", "major-ninth", "minor-ninth",      "dominant-11th",
     "dominant-13th"};
 
 std::optional<std::pair<std::size_t, std::uint64_t>> place(const ScoreLayout& layout,
@@ -61,8 +61,8 @@ std::optional<ChordRoot> parse_chord_root(std::string_view text) {
   return root;
 }
 
-std::optional<score::ScoreHarmony> chord_harmony(const ScoreLayout& layout,
-                                                 std::string_view label, std::uint64_t start) {
+std::optional<score::ScoreHarmony> chord_harmony(const ScoreLayout& layout, std::string_view label,
+                                                 std::uint64_t start) {
   const auto at = place(layout, start);
   if (!at) return std::nullopt;
   const auto parsed = harmony::parse_chord_symbol(label);

@@ -51,9 +51,9 @@ std::expected<CacheKey, EngineError> voice_origin_key(const AssetFingerprint& fi
 std::expected<CacheKey, EngineError> voice_state_key(const AssetFingerprint& fingerprint,
                                                      const ClipId& clip,
                                                      const base::Sha256Digest& analysis,
-                                                     std::uint64_t voice,
-                                                     pitch::RenderMode engine, std::uint32_t rate,
-                                                     std::uint64_t start, std::uint64_t end) {
+                                                     std::uint64_t voice, pitch::RenderMode engine,
+                                                     std::uint32_t rate, std::uint64_t start,
+                                                     std::uint64_t end) {
   return cache_key("ludmark/voice-state-v1", [&](base::json::Writer& w) {
     AssetFingerprintCodec::write(w, fingerprint);
     w.string(base::to_string(clip.uuid));

@@ -165,12 +165,9 @@ std::expected<ProfilePages, EngineError> refresh_voice_source(const ProfilePages
   return out;
 }
 
-std::expected<SharedBuffer, EngineError> render_voice_window(const ClipWindowPlan& plan,
-                                                             FrameSpan range,
-                                                             const std::optional<SourcePiece>& cached,
-                                                             const DryVoiceRender& render_dry,
-                                                             RenderWorkers& workers,
-                                                             const pcm::CancelToken& token) {
+std::expected<SharedBuffer, EngineError> render_voice_window(
+    const ClipWindowPlan& plan, FrameSpan range, const std::optional<SourcePiece>& cached,
+    const DryVoiceRender& render_dry, RenderWorkers& workers, const pcm::CancelToken& token) {
   auto input = assemble_window_input(range.start, range.end, cached, render_dry);
   if (!input) return std::unexpected(std::move(input.error()));
   return render_clip_window(plan, std::move(*input), workers, token);
@@ -201,15 +198,15 @@ std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(
                         (*previous->stretch_map == *request.map ||
                          (request.windows_compared &&
                           previous->stretch_map->render_end() == request.map->render_end()));
-  if (request.affected && request.render_part && same_map && previous->result &&
-      previous->plan && !previous->result->planar) {
+  if (request.affected && request.render_part && same_map && previous->result && previous->plan &&
+      !previous->result->planar) {
     auto changed = request.changed();
     if (!changed) return std::unexpected(std::move(changed.error()));
     if (request.reconvert) {
       auto result = request.reconvert(*previous->result, request.affected(*changed));
       if (!result) return std::unexpected(std::move(result.error()));
-      return kept(voice_state(std::move(*result), request.plan, dry_kept(), std::nullopt,
-                              request.map));
+      return kept(
+          voice_state(std::move(*result), request.plan, dry_kept(), std::nullopt, request.map));
     }
     pcm::AudioBuffer out = *previous->result;
     const std::uint64_t channels = out.channels();
@@ -227,14 +224,14 @@ std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(
       std::copy(part->samples.begin(), part->samples.end(),
                 out.samples.begin() + static_cast<std::ptrdiff_t>(a * channels));
     }
-    return kept(voice_state(std::make_shared<const pcm::AudioBuffer>(std::move(out)),
-                            request.plan, dry_kept(), std::nullopt, request.map));
+    return kept(voice_state(std::make_shared<const pcm::AudioBuffer>(std::move(out)), request.plan,
+                            dry_kept(), std::nullopt, request.map));
   }
   if (request.render_window) {
     auto rendered = request.render_window();
     if (!rendered) return std::unexpected(std::move(rendered.error()));
-    return kept(voice_state(std::move(*rendered), request.plan, dry_kept(), std::nullopt,
-                            request.map));
+    return kept(
+        voice_state(std::move(*rendered), request.plan, dry_kept(), std::nullopt, request.map));
   }
   auto whole = request.render_dry(request.dry.start, request.dry.end);
   if (!whole) return std::unexpected(std::move(whole.error()));

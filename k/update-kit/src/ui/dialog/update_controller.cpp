@@ -7,6 +7,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "base/holds_one_of.h"
 #include "ostrel/components/menu_item.h"
 #include "ui/menu.h"
 #include "update/file_manager.h"
@@ -192,11 +193,6 @@ void run_install_job(Shared& s, Download download, std::filesystem::path install
   apply_job_result(s, Downloaded{std::move(download), std::move(installer), armed.error()}, false);
 }
 
-template <class... T>
-bool is_one_of(const UpdateStatus& status) {
-  return (std::holds_alternative<T>(status) || ...);
-}
-
 struct Registration {
   explicit Registration(UpdateController c) : controller(std::move(c)) {}
   Registration(const Registration&) = delete;
@@ -358,7 +354,7 @@ void UpdateController::frame(ui::Context& ctx) {
   const std::uint64_t remaining = (now < last_check || now - last_check >= kCheckIntervalSeconds)
                                       ? 0
                                       : kCheckIntervalSeconds - (now - last_check);
-  if (automatic && is_one_of<Idle, UpToDate, Failed>(snapshot)) {
+  if (automatic && base::holds_one_of<Idle, UpToDate, Failed>(snapshot)) {
     if (remaining > 0) {
       // One wake-up when the check falls due, instead of polling.
       ctx.request_repaint_after(static_cast<double>(remaining));
@@ -426,8 +422,8 @@ bool update_menu_entry(ui::Ui& ui) {
   if (!controller) return false;
   const UpdateStatus status = controller->state().status;
   ostrel::MenuItem row = ostrel::menu_item_label(update_texts(ui.ctx()).title_text);
-  row.icon =
-      is_one_of<Available, Downloaded>(status) ? ostrel::Icon::Download : ostrel::Icon::Refresh;
+  row.icon = base::holds_one_of<Available, Downloaded>(status) ? ostrel::Icon::Download
+                                                               : ostrel::Icon::Refresh;
   if (!row.show(ui).clicked()) return false;
   controller->open_dialog();
   ui::close_menu(ui.ctx());

@@ -49,9 +49,9 @@ std::expected<CacheKey, EngineError> voice_origin_key(const AssetFingerprint& fi
 std::expected<CacheKey, EngineError> voice_state_key(const AssetFingerprint& fingerprint,
                                                      const ClipId& clip,
                                                      const base::Sha256Digest& analysis,
-                                                     std::uint64_t voice,
-                                                     pitch::RenderMode engine, std::uint32_t rate,
-                                                     std::uint64_t start, std::uint64_t end);
+                                                     std::uint64_t voice, pitch::RenderMode engine,
+                                                     std::uint32_t rate, std::uint64_t start,
+                                                     std::uint64_t end);
 
 // The rendered voice's own key ("ludmark/voice-v4") is `voice_render_key` of
 // the project digests.

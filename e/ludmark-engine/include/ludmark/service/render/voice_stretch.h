@@ -120,12 +120,9 @@ std::expected<ProfilePages, EngineError> refresh_voice_source(const ProfilePages
 // rendered fresh (all of it without a block), then the plan's stretch and
 // conversion on the render workers. The renderer's and the workers' errors
 // unchanged.
-std::expected<SharedBuffer, EngineError> render_voice_window(const ClipWindowPlan& plan,
-                                                             FrameSpan range,
-                                                             const std::optional<SourcePiece>& cached,
-                                                             const DryVoiceRender& render_dry,
-                                                             RenderWorkers& workers,
-                                                             const pcm::CancelToken& token);
+std::expected<SharedBuffer, EngineError> render_voice_window(
+    const ClipWindowPlan& plan, FrameSpan range, const std::optional<SourcePiece>& cached,
+    const DryVoiceRender& render_dry, RenderWorkers& workers, const pcm::CancelToken& token);
 
 // "ludmark/voice-attacks-v1": the voice's input digest and whether the clip's
 // map moves frames.

@@ -171,6 +171,48 @@ TEST(MelodyAudioRoad, TheModelBranchWinsAndFallsBackOnFailure) {
   EXPECT_EQ(convert_captured_audio(take, token, p.progress, cancelling).error(), "Cancelled");
 }
 
+TEST(MelodyAudioRoad, ASwingIsJudgedAgainstTheWholeNoteItEnds) {
+  // B3 sung 15 cents flat with a ±40-cent vibrato, then Bb3; the model ends B3
+  // in two pieces, the last one in a downward swing that alone lies near Bb3.
+  constexpr double kRate = 44100.0;
+  std::vector<float> x(static_cast<std::size_t>(2.0 * kRate), 0.0f);
+  double phase = 0.0;
+  for (std::size_t i = static_cast<std::size_t>(0.5 * kRate); i < x.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    if (t >= 1.8) break;
+    const double centre = t < 1.13 ? 59.85 : 59.0;
+    const double midi = centre + 0.4 * std::sin(2.0 * std::numbers::pi * 5.5 * t + 5.61);
+    phase += 2.0 * std::numbers::pi * 440.0 * std::exp2((midi - 69.0) / 12.0) / kRate;
+    double v = 0.0;
+    for (int h = 1; h <= 6; ++h) v += std::sin(h * phase) / h;
+    x[i] = static_cast<float>(0.2 * v * std::min({1.0, (t - 0.5) / 0.01, (1.8 - t) / 0.02}));
+  }
+  auto note = [](std::uint64_t id, double start, double end, int pitch) {
+    MidiNote n;
+    n.id = id;
+    n.startS = start;
+    n.endS = end;
+    n.midiPitch = static_cast<std::uint8_t>(pitch);
+    n.velocity = 90;
+    return n;
+  };
+  ModelBranch pieces = [&](const pcm::AudioBuffer&, const TranscriptionRequest&,
+                           const pcm::CancelToken&,
+                           vst3::JobProgress&) -> std::expected<SingleTrackScore, std::uint8_t> {
+    SingleTrackScore s;
+    s.notes = {note(1, 0.5, 1.0, 60), note(2, 1.0, 1.13, 60), note(3, 1.13, 1.8, 59)};
+    return s;
+  };
+  Progress p;
+  auto score = convert_captured_audio(take_of(x, 44100), pcm::CancelToken{}, p.progress, pieces);
+  ASSERT_TRUE(score.has_value()) << score.error();
+  ASSERT_EQ(score->notes.size(), 2u);
+  EXPECT_EQ(score->notes[0].midiPitch, 60);
+  EXPECT_NEAR(score->notes[0].startS, 0.5, 0.02);
+  EXPECT_EQ(score->notes[1].midiPitch, 59);
+  EXPECT_NEAR(score->notes[1].startS, 1.13, 1e-9);
+}
+
 TEST(MelodyAudioRoad, TheStandInNoteModelScoresAndAnUntrustedOneFallsBack) {
   const char* library = std::getenv("ORT_DYLIB_PATH");
   ASSERT_TRUE(library && *library) << "ORT_DYLIB_PATH unset: source scripts/test-env";

@@ -349,6 +349,7 @@ TEST(MelodyNotes, ASplitInTheHeldNotesAttackOrReleaseIsNoNewNote) {
   };
   const Case cases[] = {
       {"split while the attack rises", 0.43, 0.5, 0.08, 0.9, 0.0, 1},
+      {"split 120 ms into a slow attack", 0.38, 0.5, 0.14, 0.9, 0.0, 1},
       {"split as the release begins", 0.1, 0.5, 0.01, 0.49, 0.0, 1},
       {"a re-struck note", 0.1, 0.5, 0.01, 0.9, 0.5, 2},
   };

@@ -99,9 +99,9 @@ TEST(ThreadedPluginState, LoadRules) {
   const std::string base =
       R"("inputMode":"midi","midiOutEnabled":false,"synthEnabled":true,"audioThruEnabled":false,)";
   MelodyEngine e(48000);
-  ASSERT_TRUE(e.restore_state(blob_of("{" + base +
-                                      R"("synthLevel":3.5,"originBeats":-2.0,"title":"T"})"))
-                  .has_value());
+  ASSERT_TRUE(
+      e.restore_state(blob_of("{" + base + R"("synthLevel":3.5,"originBeats":-2.0,"title":"T"})"))
+          .has_value());
   EXPECT_EQ(e.synth_level(), 1.0f);
   EXPECT_EQ(e.origin_beats(), 0.0);
   EXPECT_EQ(e.preset_id(), "qvx-unison-lead");
@@ -150,7 +150,8 @@ TEST(ThreadedPluginState, RefusalsLeaveTheEngineUntouched) {
       {"title twice", blob_of(ok_head + R"("title":"a","title":"b"})"),
        "plugin state codec error: duplicate field `title`"},
       {"null level",
-       blob_of(R"({"inputMode":"audio","midiOutEnabled":true,"synthEnabled":false,"audioThruEnabled":true,"synthLevel":null,"originBeats":1.0,"title":"t"})"),
+       blob_of(
+           R"({"inputMode":"audio","midiOutEnabled":true,"synthEnabled":false,"audioThruEnabled":true,"synthLevel":null,"originBeats":1.0,"title":"t"})"),
        "plugin state codec error: invalid type: null"},
       {"note without bend", blob_of(ok_head + note_head + score_tail),
        "plugin state codec error: missing field `bend`"},
@@ -164,8 +165,8 @@ TEST(ThreadedPluginState, RefusalsLeaveTheEngineUntouched) {
     EXPECT_EQ(e.save_state(), before) << c.name;
   }
   MelodyEngine e(48000);
-  EXPECT_TRUE(e.restore_state(blob_of(ok_head + note_head + R"(,"bend":[])" + score_tail))
-                  .has_value());
+  EXPECT_TRUE(
+      e.restore_state(blob_of(ok_head + note_head + R"(,"bend":[])" + score_tail)).has_value());
   EXPECT_EQ(e.title(), "x");
   EXPECT_EQ(e.score()->notes.size(), 1u);
 }

@@ -30,13 +30,15 @@ std::string reason_without_path(const base::ReadFileError& e) {
   return text;
 }
 
-// What either transcriber found, made into the melody's notes: a vibrato swing
-// named as the next semitone belongs to its note, a sung note that a swing or
-// its own attack or release split is one (joined first, so that the whole
-// note's length counts against its overtones), a partial the model heard as a
-// note of its own is none, and a note must start where the gated signal has
-// energy.
+// What either transcriber found, made into the melody's notes: a sung note that
+// its own attack or release or a vibrato swing split is one (the pieces of one
+// pitch joined first, so that a swing is judged against the whole note, and
+// again where joining a swing made two pieces of one pitch meet; joined before
+// the overtones, so that the whole note's length counts against them), a
+// partial the model heard as a note of its own is none, and a note must start
+// where the gated signal has energy.
 std::vector<MidiNote> settle_notes(std::vector<MidiNote> notes, const GatedSignal& gated) {
+  notes = join_split_notes(std::move(notes), gated.samples, kAnalysisRate);
   notes = join_vibrato_swings(std::move(notes), gated.samples, kAnalysisRate);
   notes = join_split_notes(std::move(notes), gated.samples, kAnalysisRate);
   notes = drop_overtone_notes(std::move(notes), gated.samples, kAnalysisRate);

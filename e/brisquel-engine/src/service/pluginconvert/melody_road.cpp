@@ -18,7 +18,6 @@ constexpr float kReferenceLevel = 0.0055f / 0.045f;
 // At most +60 dB: a take still below the "no level" mark after that holds
 // nothing but the background.
 constexpr float kMaxLevelGain = 1000.0f;
-constexpr double kMinNoteSeconds = 0.06;
 constexpr double kPeakShare = 0.9;
 
 std::string cancelled() {
@@ -146,7 +145,7 @@ constexpr std::size_t kDipFramesBefore = 3;
 // it has reached is in its own attack where the next one begins (the model
 // often ends a note found at an onset after its shortest length, 70 ms): the
 // rise that follows is that attack going on, not a new one.
-constexpr double kAttackSeconds = 0.1;
+constexpr double kAttackSeconds = 0.15;
 constexpr float kStillRising = 0.95f;
 
 float level_between(std::span<const float> x, double r, double from_s, double to_s) {

@@ -30,10 +30,16 @@ double hz_of(double midi) {
   return 440.0 * std::exp2((midi - 69.0) / 12.0);
 }
 
-// The sung pitch (fractional MIDI) every 10 ms over [from_s, to_s), read in
-// [low_midi, high_midi]; unvoiced readings are left out.
-std::vector<double> sung_pitches(std::span<const float> x, double r, double from_s, double to_s,
-                                 double low_midi, double high_midi) {
+// The sung pitch (fractional MIDI) at a time.
+struct Reading {
+  double time_s = 0.0;
+  double midi = 0.0;
+};
+
+// The sung pitch every 10 ms over [from_s, to_s), read in [low_midi, high_midi];
+// unvoiced readings are left out.
+std::vector<Reading> sung_pitches(std::span<const float> x, double r, double from_s, double to_s,
+                                  double low_midi, double high_midi) {
   const double low_hz = hz_of(low_midi);
   const auto window = static_cast<std::size_t>(
       std::ceil(std::max(kContourPeriods * r / low_hz, kContourWindowSeconds * r)));
@@ -41,7 +47,7 @@ std::vector<double> sung_pitches(std::span<const float> x, double r, double from
                                             .highest_hz = static_cast<float>(hz_of(high_midi)),
                                             .min_mean_power = kMinMeanPower,
                                             .clarity_threshold = kClarity};
-  std::vector<double> out;
+  std::vector<Reading> out;
   if (x.size() < window) return out;
   for (double t = from_s; t < to_s; t += kContourHopSeconds) {
     const double centre = std::clamp(t * r, 0.0, static_cast<double>(x.size()));
@@ -49,22 +55,21 @@ std::vector<double> sung_pitches(std::span<const float> x, double r, double from
         centre - 0.5 * static_cast<double>(window), 0.0, static_cast<double>(x.size() - window)));
     const auto estimate =
         pitch::estimate_pitch(x.subspan(start, window), static_cast<std::uint32_t>(r), settings);
-    if (estimate) out.push_back(69.0 + 12.0 * std::log2(estimate->frequency / 440.0));
+    if (estimate) out.push_back({t, 69.0 + 12.0 * std::log2(estimate->frequency / 440.0)});
   }
   return out;
 }
 
-std::optional<double> median(std::vector<double> values) {
+// The median sung pitch of the readings in [from_s, to_s); none with too few.
+std::optional<double> median_between(std::span<const Reading> readings, double from_s,
+                                     double to_s) {
+  std::vector<double> values;
+  for (const Reading& reading : readings)
+    if (reading.time_s >= from_s && reading.time_s < to_s) values.push_back(reading.midi);
   if (values.size() < kMinReadings) return std::nullopt;
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
   std::nth_element(values.begin(), middle, values.end());
   return *middle;
-}
-
-// The median sung pitch over a span, searched around two neighbouring notes.
-std::optional<double> sung_median(std::span<const float> x, double r, double from_s, double to_s,
-                                  int low, int high) {
-  return median(sung_pitches(x, r, from_s, to_s, low - kSearchMargin, high + kSearchMargin));
 }
 
 // `later` taken into `held`: one note over both spans, named by the semitone
@@ -83,6 +88,24 @@ void absorb(MidiNote& held, const MidiNote& later, std::uint8_t pitch) {
   held.endS = std::max(held.endS, later.endS);
   held.velocity = std::max(held.velocity, later.velocity);
   held.midiPitch = pitch;
+}
+
+// Two notes a semitone apart where one sung tone holds through both: `later`
+// taken into `held`, true; else false, and both stay as they are.
+bool joined_as_one_tone(MidiNote& held, const MidiNote& later, std::span<const float> x, double r) {
+  const int low = std::min(held.midiPitch, later.midiPitch);
+  const int high = std::max(held.midiPitch, later.midiPitch);
+  const double from_s = std::min(held.startS, later.startS);
+  const double to_s = std::max(held.endS, later.endS);
+  const std::vector<Reading> readings =
+      sung_pitches(x, r, from_s, to_s, low - kSearchMargin, high + kSearchMargin);
+  const auto first = median_between(readings, held.startS, held.endS);
+  const auto second = median_between(readings, later.startS, later.endS);
+  if (!first || !second) return false;
+  if (std::fabs(*first - *second) >= kSameTone) return false;
+  const double sung = median_between(readings, from_s, to_s).value_or(0.5 * (*first + *second));
+  absorb(held, later, static_cast<std::uint8_t>(sung - low < high - sung ? low : high));
+  return true;
 }
 
 }  // namespace
@@ -104,19 +127,7 @@ std::vector<MidiNote> join_vibrato_swings(std::vector<MidiNote> notes, std::span
         break;
       }
     }
-    if (held != nullptr) {
-      const int low = std::min(held->midiPitch, n.midiPitch);
-      const int high = std::max(held->midiPitch, n.midiPitch);
-      const auto first = sung_median(audio, r, held->startS, held->endS, low, high);
-      const auto second = sung_median(audio, r, n.startS, n.endS, low, high);
-      if (first && second && std::fabs(*first - *second) < kSameTone) {
-        const auto both = sung_median(audio, r, std::min(held->startS, n.startS),
-                                      std::max(held->endS, n.endS), low, high);
-        const double sung = both.value_or(0.5 * (*first + *second));
-        absorb(*held, n, static_cast<std::uint8_t>(sung - low < high - sung ? low : high));
-        continue;
-      }
-    }
+    if (held != nullptr && joined_as_one_tone(*held, n, audio, r)) continue;
     out.push_back(std::move(n));
   }
   return out;

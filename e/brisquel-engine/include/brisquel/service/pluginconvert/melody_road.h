@@ -19,6 +19,8 @@ namespace brisquel {
 
 // Notes this close (seconds) or overlapping belong to one stretch of sound.
 inline constexpr double kTouchingNoteSeconds = 0.03;
+// The shortest note (seconds) the road writes.
+inline constexpr double kMinNoteSeconds = 0.06;
 
 struct GatedSignal {
   std::vector<float> samples;   // same length and rate as the input
@@ -51,7 +53,7 @@ std::vector<MidiNote> drop_overtone_notes(std::vector<MidiNote> notes,
 // Notes of one pitch that touch (within 30 ms) joined into one where the audio
 // shows no new attack between them: no dip below half the level before that
 // the level comes back from (one it does not come back from is the release),
-// and no rise above 1.5 x (unless the held note, younger than 100 ms, is still
+// and no rise above 1.5 x (unless the held note, younger than 150 ms, is still
 // in its own attack). Notes in start order.
 std::vector<MidiNote> join_split_notes(std::vector<MidiNote> notes, std::span<const float> audio,
                                        std::uint32_t rate);

@@ -2,11 +2,11 @@
 // note model, to its own pitches and onsets.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 #include "brisquel/service/pluginconvert/audio_conversions.h"
 #include "testing/setup_tools.h"
@@ -19,8 +19,8 @@ constexpr const char* kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 TEST(MelodyOutsideTools, AFluidSynthMelodyConvertsToItsPitches) {
   if (!std::filesystem::exists("/usr/bin/fluidsynth") || !std::filesystem::exists(kSoundFont))
     SUITE_MISSING_SETUP_TOOL("fluidsynth or fluid-soundfont-gm");
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("brisquel-fluid-" + std::to_string(::getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("brisquel-fluid-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path script = dir / "melody.py";
   std::ofstream(script) << R"(import mido, sys
@@ -49,8 +49,7 @@ mid.save(sys.argv[1])
   const std::uint8_t pitches[] = {60, 62, 64, 67, 65, 72};
   std::string seen;
   for (const MidiNote& n : r->score.notes)
-    seen += std::to_string(n.midiPitch) + "@" + std::to_string(n.startS) + "-" +
-            std::to_string(n.endS) + " ";
+    seen += std::to_string(n.midiPitch) + "@" + std::to_string(n.startS) + "-" + std::to_string(n.endS) + " ";
   ASSERT_EQ(r->score.notes.size(), std::size(pitches)) << seen;
   for (std::size_t i = 0; i < std::size(pitches); ++i) {
     EXPECT_EQ(r->score.notes[i].midiPitch, pitches[i]) << i;

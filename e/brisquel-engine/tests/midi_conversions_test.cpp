@@ -54,9 +54,9 @@ struct Track {
     while (n-- > 0) events.push_back(static_cast<std::uint8_t>(groups[n] | (n > 0 ? 0x80 : 0)));
   }
   Track& tempo(std::uint32_t micros) {
-    events.insert(events.end(),
-                  {0, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
-                   static_cast<std::uint8_t>(micros >> 8), static_cast<std::uint8_t>(micros)});
+    events.insert(events.end(), {0, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
+                                 static_cast<std::uint8_t>(micros >> 8),
+                                 static_cast<std::uint8_t>(micros)});
     return *this;
   }
 };
@@ -88,9 +88,8 @@ class MidiFiles : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path write(const std::string& name, const Bytes& bytes) {
     const std::filesystem::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
     return p;
   }
   std::filesystem::path dir_;
@@ -122,8 +121,7 @@ TEST_F(MidiFiles, ChannelChoiceTempoAndTiming) {
     EXPECT_EQ(r->title, "Line");
   }
   // 96 ticks at 90 BPM: a quarter note of 0.666667 s; the duration is at least 1 s.
-  auto r = import_midi_file(
-      write("t.mid", smf(0, 96, {Track{}.tempo(666'667).note(96, 0, 62, 70).off(96, 0, 62)})));
+  auto r = import_midi_file(write("t.mid", smf(0, 96, {Track{}.tempo(666'667).note(96, 0, 62, 70).off(96, 0, 62)})));
   ASSERT_TRUE(r.has_value());
   EXPECT_NEAR(r->score.notes[0].startS, 0.666667, 1e-9);
   EXPECT_NEAR(r->score.notes[0].endS, 1.333334, 1e-9);
@@ -131,19 +129,17 @@ TEST_F(MidiFiles, ChannelChoiceTempoAndTiming) {
 }
 
 TEST_F(MidiFiles, ShortNotesLastFortyMilliseconds) {
-  auto r =
-      import_midi_file(write("a.mid", smf(0, 960, {Track{}.note(0, 0, 60, 80).off(1, 0, 60)})));
+  auto r = import_midi_file(write("a.mid", smf(0, 960, {Track{}.note(0, 0, 60, 80).off(1, 0, 60)})));
   ASSERT_TRUE(r.has_value()) << r.error();
   ASSERT_EQ(r->score.notes.size(), 1u);
   EXPECT_DOUBLE_EQ(r->score.notes[0].endS, r->score.notes[0].startS + 0.04);
 }
 
 TEST_F(MidiFiles, Refusals) {
-  EXPECT_EQ(
-      import_midi_file(write("f2.mid", smf(2, 96, {Track{}.note(0, 0, 60, 80).off(9, 0, 60)})))
-          .error(),
-      "midi parse failed: SMF format 2 (sequential independent tracks) is not supported; "
-      "re-export as format 0 or 1");
+  EXPECT_EQ(import_midi_file(write("f2.mid", smf(2, 96, {Track{}.note(0, 0, 60, 80).off(9, 0, 60)})))
+                .error(),
+            "midi parse failed: SMF format 2 (sequential independent tracks) is not supported; "
+            "re-export as format 0 or 1");
   EXPECT_EQ(import_midi_file(write("empty.mid", smf(0, 96, {Track{}.tempo(500'000)}))).error(),
             "MIDI file contains no melodic notes.");
   EXPECT_EQ(import_midi_file(dir_ / "missing.mid").error(), "No such file or directory");
@@ -202,8 +198,7 @@ TEST_F(MidiFiles, ExactlyThirtyTwoMebibytesAreRead) {
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(r->score.notes[0].midiPitch, 64);
   file.push_back(0);
-  EXPECT_EQ(import_midi_file(write("bigger.mid", file)).error(),
-            "MIDI file is larger than 32 MiB.");
+  EXPECT_EQ(import_midi_file(write("bigger.mid", file)).error(), "MIDI file is larger than 32 MiB.");
 }
 
 TEST(FileTitle, NamesWithoutExtension) {
@@ -285,8 +280,7 @@ class ThreadedMidiImport : public MidiFiles {};
 
 TEST_F(ThreadedMidiImport, TheEngineImportsAFileWithTheProductBodies) {
   MelodyEngine e(48000);
-  e.apply_command(command::ImportMidiFile{
-      write("Hook.mid", smf(0, 96, {Track{}.note(0, 0, 65, 90).off(96, 0, 65)}))});
+  e.apply_command(command::ImportMidiFile{write("Hook.mid", smf(0, 96, {Track{}.note(0, 0, 65, 90).off(96, 0, 65)}))});
   ASSERT_TRUE(testing::wait_until([&] {
     e.take_messages();
     return e.score().has_value();

@@ -34,13 +34,14 @@ std::vector<std::string> ids(const PresetCatalog& catalog) {
 
 TEST(PresetCatalog, TheBuiltInCatalog) {
   const PresetCatalog catalog = builtin_catalog();
-  EXPECT_EQ(ids(catalog),
-            (std::vector<std::string>{"qvx-ladder-bass", "qvx-filter-bank", "qvx-additive",
-                                      "qvx-wavetable-pad", "qvx-analog-sub", "qvx-fm-bell",
-                                      "qvx-mono-lead", "qvx-unison-lead"}));
-  const PresetCategory categories[] = {
-      PresetCategory::Bass,  PresetCategory::Guitar, PresetCategory::Piano, PresetCategory::Strings,
-      PresetCategory::Synth, PresetCategory::Synth,  PresetCategory::Synth, PresetCategory::Synth};
+  EXPECT_EQ(ids(catalog), (std::vector<std::string>{
+                              "qvx-ladder-bass", "qvx-filter-bank", "qvx-additive",
+                              "qvx-wavetable-pad", "qvx-analog-sub", "qvx-fm-bell",
+                              "qvx-mono-lead", "qvx-unison-lead"}));
+  const PresetCategory categories[] = {PresetCategory::Bass,    PresetCategory::Guitar,
+                                       PresetCategory::Piano,   PresetCategory::Strings,
+                                       PresetCategory::Synth,   PresetCategory::Synth,
+                                       PresetCategory::Synth,   PresetCategory::Synth};
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(catalog.entries[i].category, categories[i]) << i;
   EXPECT_EQ(catalog.default_id, "qvx-unison-lead");
   EXPECT_EQ(catalog.default_entry().name, "Unison Stack Lead");
@@ -90,9 +91,8 @@ TEST(PresetCatalog, ManifestFailures) {
        "The default preset `b` is not in the catalog."},
       {"repeated id", manifest(a + "," + preset(" a ", "A again", "pluck")), Kind::InvalidManifest,
        "The preset catalog repeats the id `a`."},
-      {"every kind unknown",
-       manifest(preset("a", "A", "drums") + "," + preset("b", "B", "modular:")), Kind::EmptyCatalog,
-       ""},
+      {"every kind unknown", manifest(preset("a", "A", "drums") + "," + preset("b", "B", "modular:")),
+       Kind::EmptyCatalog, ""},
   };
   for (const Case& c : cases) {
     auto built = build_catalog(c.text);
@@ -140,17 +140,12 @@ TEST(PresetCatalog, KindWords) {
     std::optional<InstrumentKind> kind;
   };
   const Case cases[] = {
-      {"bass", InstrumentKind::Subtractive},
-      {"Pulse", InstrumentKind::Subtractive},
-      {"strings", InstrumentKind::Additive},
-      {"synth", InstrumentKind::Fm},
-      {"pluck", InstrumentKind::Pluck},
-      {"guitar", InstrumentKind::Guitar},
-      {"piano", InstrumentKind::Piano},
-      {"modular:wavefolder", InstrumentKind::Modular},
+      {"bass", InstrumentKind::Subtractive}, {"Pulse", InstrumentKind::Subtractive},
+      {"strings", InstrumentKind::Additive}, {"synth", InstrumentKind::Fm},
+      {"pluck", InstrumentKind::Pluck},      {"guitar", InstrumentKind::Guitar},
+      {"piano", InstrumentKind::Piano},      {"modular:wavefolder", InstrumentKind::Modular},
       {"Modular:Sync-Oscillator", InstrumentKind::Modular},
-      {"modular:spectral-morph", std::nullopt},
-      {"organ", std::nullopt},
+      {"modular:spectral-morph", std::nullopt}, {"organ", std::nullopt},
   };
   for (const Case& c : cases) {
     auto spec = preset_spec(c.word);
@@ -209,13 +204,13 @@ TEST(PresetCatalog, EveryBuiltInPresetPlays) {
 
 TEST(PresetCatalog, CategoryWords) {
   const std::pair<const char*, PresetCategory> cases[] = {
-      {"keys", PresetCategory::Piano},      {"PIANO", PresetCategory::Piano},
-      {"Guitar", PresetCategory::Guitar},   {"bass", PresetCategory::Bass},
+      {"keys", PresetCategory::Piano},     {"PIANO", PresetCategory::Piano},
+      {"Guitar", PresetCategory::Guitar},  {"bass", PresetCategory::Bass},
       {"strings", PresetCategory::Strings}, {"OrChEsTrAl", PresetCategory::Strings},
-      {"lead", PresetCategory::Synth},      {"pad", PresetCategory::Synth},
-      {"Synth", PresetCategory::Synth},     {"wind", PresetCategory::Wind},
-      {"brass", PresetCategory::Wind},      {"flute", PresetCategory::Wind},
-      {"drums", PresetCategory::Other},     {" synth", PresetCategory::Other},
+      {"lead", PresetCategory::Synth},     {"pad", PresetCategory::Synth},
+      {"Synth", PresetCategory::Synth},    {"wind", PresetCategory::Wind},
+      {"brass", PresetCategory::Wind},     {"flute", PresetCategory::Wind},
+      {"drums", PresetCategory::Other},    {" synth", PresetCategory::Other},
   };
   for (auto [word, category] : cases) EXPECT_EQ(category_from_text(word), category) << word;
 }
@@ -250,8 +245,7 @@ TEST(PresetCatalog, AssemblingEntries) {
   EXPECT_EQ(catalog_from_entries({}, std::nullopt).error(), (PresetCatalogError{Kind::Empty, {}}));
   EXPECT_EQ(catalog_from_entries({{"a", " ", PresetCategory::Synth}}, std::nullopt).error(),
             (PresetCatalogError{Kind::MissingName, {}}));
-  EXPECT_EQ((PresetCatalogError{Kind::Empty, {}}.message()),
-            "No instrument presets are available.");
+  EXPECT_EQ((PresetCatalogError{Kind::Empty, {}}.message()), "No instrument presets are available.");
   EXPECT_EQ((PresetCatalogError{Kind::MissingName, {}}.message()),
             "A preset in the catalog has no display name.");
 

@@ -2,8 +2,6 @@
 // host notes and the score's clip, the chosen preset is the one that sounds, and the
 // audio thread never allocates, whichever preset was chosen last.
 
-#include "brisquel/service/pluginsynth/preset_voices.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brisquel/service/pluginsynth/preset_voices.h"
 #include "brisquel/service/presets/builtin_catalog.h"
 #include "engine_fixture.h"
 #include "testing/allocation_counter.h"
@@ -46,9 +45,7 @@ std::vector<float> run_blocks(MelodyEngine& e, double seconds, bool host_playing
   return peaks;
 }
 
-std::size_t block_at(double seconds) {
-  return static_cast<std::size_t>(seconds / kBlockSeconds);
-}
+std::size_t block_at(double seconds) { return static_cast<std::size_t>(seconds / kBlockSeconds); }
 
 // Sounding in the middle of every note; then, once the release has faded, exact
 // silence to the end.
@@ -82,8 +79,9 @@ TEST(PresetPreview, HostNotesAndTheClipSoundThenFallSilent) {
     e.set_parameter(3, 1.0f);
     e.set_parameter(4, 0.0f);
     e.apply_command(command::ReplaceScore{score_of(3)});  // 0.4 s notes at 0, 0.5, 1.0 s
-    const auto peaks =
-        run_blocks(e, 7.0, true, [](std::size_t) { return std::vector<vst3::HostMidiEvent>{}; });
+    const auto peaks = run_blocks(e, 7.0, true, [](std::size_t) {
+      return std::vector<vst3::HostMidiEvent>{};
+    });
     expect_notes_then_silence(peaks, {0.2, 0.7, 1.2}, 1.4);
   }
 }
@@ -94,8 +92,8 @@ TEST(PresetPreview, HostNotesAndTheClipSoundThenFallSilent) {
 void expect_plays_preset(PreviewSynth& synth, const PresetCatalog& catalog, const std::string& id,
                          std::uint32_t rate) {
   SCOPED_TRACE(id);
-  auto reference =
-      synth::Instrument::build(static_cast<float>(rate), catalog.specs.at(id), nullptr, false);
+  auto reference = synth::Instrument::build(static_cast<float>(rate), catalog.specs.at(id),
+                                            nullptr, false);
   ASSERT_TRUE(reference.has_value());
   std::vector<float> l(kFrames, 0.0f), r(kFrames, 0.0f), rl(kFrames, 0.0f), rr(kFrames, 0.0f);
   const vst3::HostMidiEvent on[] = {vst3::make_note_on(0, 0, 60, 0.8f)};
@@ -127,9 +125,12 @@ TEST(PresetPreview, TheChosenPresetIsTheOneThatSounds) {
     std::string loaded;
   };
   const Case cases[] = {
-      {"  qvx-fm-bell  ", "qvx-fm-bell"},     {"", "qvx-unison-lead"},
-      {"qvx-ladder-bass", "qvx-ladder-bass"}, {"qvx-no-such-preset", "qvx-unison-lead"},
-      {"qvx-mono-lead", "qvx-mono-lead"},     {std::string(65, 'q'), "qvx-unison-lead"},
+      {"  qvx-fm-bell  ", "qvx-fm-bell"},
+      {"", "qvx-unison-lead"},
+      {"qvx-ladder-bass", "qvx-ladder-bass"},
+      {"qvx-no-such-preset", "qvx-unison-lead"},
+      {"qvx-mono-lead", "qvx-mono-lead"},
+      {std::string(65, 'q'), "qvx-unison-lead"},
       {"QVX-FM-BELL", "qvx-unison-lead"},  // ids are exact
   };
   for (const Case& c : cases) {

@@ -1,12 +1,11 @@
 // The preview synthesizer's shared part: event timing, chunks, level and clamp,
 // driven through a voice that records what it is asked.
 
-#include "brisquel/service/pluginproc/preview_synth.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "brisquel/service/pluginproc/preview_synth.h"
 #include "testing/allocation_counter.h"
 
 namespace brisquel {

@@ -13,8 +13,8 @@
 #include "midi/smf_chunks.h"
 #include "testing/commands.h"
 #include "testing/finish_within.h"
-#include "testing/setup_tools.h"
 #include "testing/temp_dir.h"
+#include "testing/setup_tools.h"
 
 namespace brisquel {
 namespace {

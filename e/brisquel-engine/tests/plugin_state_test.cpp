@@ -95,6 +95,30 @@ TEST(ThreadedPluginState, TheWireRecordKeepsEveryFieldOffItsDefault) {
   EXPECT_EQ(back->score, expect);
 }
 
+TEST(ThreadedPluginState, TheEngineRestoresEveryFieldOffItsDefault) {
+  // A field the restore drops stays at the engine's default; every value here
+  // differs from it. Saved again, the state is the one restored, and the score
+  // plays from the restored origin on the host's time line.
+  PluginStateWire wire;
+  wire.inputMode = InputMode::MidiInput;
+  wire.midiOutEnabled = false;
+  wire.synthEnabled = true;
+  wire.audioThruEnabled = false;
+  wire.synthLevel = 0.25f;
+  wire.originBeats = 6.5;
+  wire.presetId = "qvx-fm-bell";
+  wire.title = "Evening";
+  wire.score = score_of(3, 96.0);
+  normalize_score(*wire.score);
+  MelodyEngine e(48000);
+  ASSERT_TRUE(e.restore_state(blob_of(plugin_state_to_json(wire))).has_value());
+  EXPECT_EQ(e.origin_beats(), 6.5);
+  EXPECT_EQ(e.player_content()->origin, 6.5);
+  auto saved = decode_plugin_state(e.save_state());
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(plugin_state_to_json(*saved), plugin_state_to_json(wire));
+}
+
 TEST(ThreadedPluginState, LoadRules) {
   const std::string base =
       R"("inputMode":"midi","midiOutEnabled":false,"synthEnabled":true,"audioThruEnabled":false,)";

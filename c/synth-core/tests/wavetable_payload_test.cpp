@@ -7,6 +7,7 @@
 
 #include "synth/wavetable/bank_reuse.h"
 #include "synth/wavetable/payload_plan.h"
+#include "synth/wavetable/reserved_build.h"
 
 namespace synth {
 namespace {
@@ -103,8 +104,8 @@ TEST(ReservedConstruction, CarvesExactlyThePlanAndReusesForFree) {
   const Entry entries[] = {
       {&a, nullptr, {1000, 3}}, {nullptr, existing, {5000, 9}}, {&b, nullptr, {24, 1}}};
   int builds = 0;
-  auto build = [&](const WavetableBank& d,
-                   dsp::SynthesisReservation lease) -> std::expected<SharedFake, Error> {
+  auto build = [&](const WavetableBank& d, dsp::SynthesisReservation lease,
+                   std::size_t) -> std::expected<SharedFake, Error> {
     ++builds;
     return std::make_shared<const FakePrepared>(FakePrepared{d.id, std::move(lease)});
   };

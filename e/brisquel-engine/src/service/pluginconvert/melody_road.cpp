@@ -177,9 +177,11 @@ bool sounds_again(std::span<const float> x, double r, double held_start_s, doubl
     level[i] = level_between(x, r, t, t + kJoinFrameSeconds);
   }
   const auto dip = std::min_element(level.begin(), level.begin() + kDipFrames);
+  const float lowest = *dip;
+  const float after_dip = *std::max_element(dip, level.end());
   // A dip the level does not come back from is the held note's release.
   const bool dip_and_back =
-      *dip<kReattackDip * before&& * std::max_element(dip, level.end())> kReattackRecovery * *dip;
+      lowest < kReattackDip * before && after_dip > kReattackRecovery * lowest;
   const float highest = *std::max_element(level.begin() + kDipFramesBefore, level.end());
   return dip_and_back || (!rising && highest > kReattackRise * before);
 }

@@ -7,6 +7,7 @@
 
 #include "synth/wavetable/bank_reuse.h"
 #include "synth/wavetable/payload_plan.h"
+#include "synth/wavetable/reserved_build.h"
 
 namespace synth {
 namespace {
@@ -103,9 +104,11 @@ TEST(ReservedConstruction, CarvesExactlyThePlanAndReusesForFree) {
   const Entry entries[] = {
       {&a, nullptr, {1000, 3}}, {nullptr, existing, {5000, 9}}, {&b, nullptr, {24, 1}}};
   int builds = 0;
-  auto build = [&](const WavetableBank& d,
-                   dsp::SynthesisReservation lease) -> std::expected<SharedFake, Error> {
+  std::vector<std::size_t> positions;  // each built entry's place in the plan
+  auto build = [&](const WavetableBank& d, dsp::SynthesisReservation lease,
+                   std::size_t position) -> std::expected<SharedFake, Error> {
     ++builds;
+    positions.push_back(position);
     return std::make_shared<const FakePrepared>(FakePrepared{d.id, std::move(lease)});
   };
   dsp::ResourcePool pool({1 << 20, 100});
@@ -121,6 +124,7 @@ TEST(ReservedConstruction, CarvesExactlyThePlanAndReusesForFree) {
     EXPECT_EQ(built[0]->lease->size(), (StorageSize{1000, 3}));
     EXPECT_EQ(credit.remaining(), (StorageSize{0, 0}));
     EXPECT_EQ(builds, 2);
+    EXPECT_EQ(positions, (std::vector<std::size_t>{0, 2}));
   }
   EXPECT_EQ(pool.reserved(), (StorageSize{0, 0}));
 

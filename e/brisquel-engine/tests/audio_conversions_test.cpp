@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <span>
 #include <string>
 #include <utility>
@@ -180,6 +182,48 @@ TEST(MelodyAudioRoad, TheModelBranchWinsAndFallsBackOnFailure) {
   EXPECT_EQ(convert_captured_audio(take, token, p.progress, cancelling).error(), "Cancelled");
 }
 
+TEST(MelodyAudioRoad, ASwingIsJudgedAgainstTheWholeNoteItEnds) {
+  // B3 sung 15 cents flat with a ±40-cent vibrato, then Bb3; the model ends B3
+  // in two pieces, the last one in a downward swing that alone lies near Bb3.
+  constexpr double kRate = 44100.0;
+  std::vector<float> x(static_cast<std::size_t>(2.0 * kRate), 0.0f);
+  double phase = 0.0;
+  for (std::size_t i = static_cast<std::size_t>(0.5 * kRate); i < x.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    if (t >= 1.8) break;
+    const double centre = t < 1.13 ? 59.85 : 59.0;
+    const double midi = centre + 0.4 * std::sin(2.0 * std::numbers::pi * 5.5 * t + 5.61);
+    phase += 2.0 * std::numbers::pi * 440.0 * std::exp2((midi - 69.0) / 12.0) / kRate;
+    double v = 0.0;
+    for (int h = 1; h <= 6; ++h) v += std::sin(h * phase) / h;
+    x[i] = static_cast<float>(0.2 * v * std::min({1.0, (t - 0.5) / 0.01, (1.8 - t) / 0.02}));
+  }
+  auto note = [](std::uint64_t id, double start, double end, int pitch) {
+    MidiNote n;
+    n.id = id;
+    n.startS = start;
+    n.endS = end;
+    n.midiPitch = static_cast<std::uint8_t>(pitch);
+    n.velocity = 90;
+    return n;
+  };
+  ModelBranch pieces = [&](const pcm::AudioBuffer&, const TranscriptionRequest&,
+                           const pcm::CancelToken&,
+                           vst3::JobProgress&) -> std::expected<SingleTrackScore, std::uint8_t> {
+    SingleTrackScore s;
+    s.notes = {note(1, 0.5, 1.0, 60), note(2, 1.0, 1.13, 60), note(3, 1.13, 1.8, 59)};
+    return s;
+  };
+  Progress p;
+  auto score = convert_captured_audio(take_of(x, 44100), pcm::CancelToken{}, p.progress, pieces);
+  ASSERT_TRUE(score.has_value()) << score.error();
+  ASSERT_EQ(score->notes.size(), 2u);
+  EXPECT_EQ(score->notes[0].midiPitch, 60);
+  EXPECT_NEAR(score->notes[0].startS, 0.5, 0.02);
+  EXPECT_EQ(score->notes[1].midiPitch, 59);
+  EXPECT_NEAR(score->notes[1].startS, 1.13, 1e-9);
+}
+
 TEST(MelodyAudioRoad, TheStandInNoteModelScoresAndAnUntrustedOneFallsBack) {
   const char* library = std::getenv("ORT_DYLIB_PATH");
   ASSERT_TRUE(library && *library) << "ORT_DYLIB_PATH unset: source scripts/test-env";
@@ -337,6 +381,147 @@ TEST(MelodyAudioRoad, TheNoteModelKeepsOneNotePerPlayedOrSungNoteAtAnyLevel) {
     const auto [precision, recall] = note_match(c.notes, scored->notes, seen);
     EXPECT_GE(precision, 0.9) << c.name << ": " << seen;
     EXPECT_GE(recall, 0.9) << c.name << ": " << seen;
+  }
+}
+
+// Uniform numbers in [0, 1) from the Mersenne twister's raw words, which the
+// standard fixes (its distributions it does not).
+struct Draw {
+  std::mt19937 words;
+  explicit Draw(std::uint32_t seed) : words(seed) {}
+  double operator()(double low = 0.0, double high = 1.0) {
+    return low + (high - low) * static_cast<double>(words()) / 4294967296.0;
+  }
+};
+
+// The gain of a vowel's formant (centre and bandwidth in Hz) at `hz`: a two-pole
+// resonance, 1 well below it.
+double formant_gain(double hz, double centre, double width) {
+  const double x = hz / centre;
+  return 1.0 / std::sqrt((1.0 - x * x) * (1.0 - x * x) +
+                         (hz * width / (centre * centre)) * (hz * width / (centre * centre)));
+}
+
+struct SungTake {
+  std::vector<float> samples;  // 44.1 kHz
+  std::vector<TakeNote> notes;
+};
+
+// Six sung notes as a voice gives them: a glottal source (partials falling as
+// 1/k) through the three formants of one of five vowels, a 5 to 5.5 Hz vibrato
+// of `depth_cents` that sets in over up to 0.25 s with its own phase, each note
+// up to 15 cents off its name with a slow pitch wander and a level that swells
+// with the vibrato, attacks of 10 to 80 ms and 40 ms releases, detached or
+// `legato` (each note starting where the last ends). A random walk of steps up
+// to a fourth picks the notes.
+SungTake sung_vibrato_take(std::uint32_t seed, double depth_cents, bool legato) {
+  constexpr double kRate = 44100.0;
+  constexpr double kTopPartialHz = 5000.0;
+  const double vowels[5][3][2] = {{{730, 90}, {1090, 110}, {2440, 160}},
+                                  {{530, 60}, {1840, 100}, {2480, 150}},
+                                  {{570, 70}, {840, 80}, {2410, 150}},
+                                  {{300, 60}, {870, 80}, {2240, 150}},
+                                  {{660, 80}, {1720, 100}, {2410, 150}}};
+  Draw draw(seed);
+  const auto& vowel = vowels[static_cast<int>(draw(0.0, 5.0))];
+  SungTake take;
+  int pitch = 48 + static_cast<int>(draw(0.0, 14.0));
+  double t = 0.5;
+  for (int i = 0; i < 6; ++i) {
+    const double length = draw(0.5, 1.0);
+    take.notes.push_back({t, t + length, pitch});
+    t += length + (legato ? 0.0 : draw(0.06, 0.25));
+    const int step = 1 + static_cast<int>(draw(0.0, 5.0));
+    pitch = std::clamp(pitch + (draw() < 0.5 ? -step : step), 40, 76);
+  }
+  take.samples.assign(static_cast<std::size_t>((t + 0.5) * kRate), 0.0f);
+  for (const TakeNote& n : take.notes) {
+    const double f0 = 440.0 * std::exp2((n.midi - 69) / 12.0);
+    const double rate = draw(5.0, 5.5), phase0 = draw(0.0, 2.0 * std::numbers::pi);
+    const double onset = draw(0.01, 0.25), offset = draw(-0.15, 0.15), attack = draw(0.01, 0.08);
+    const double wander_rate = draw(0.5, 1.5), wander_phase = draw(0.0, 2.0 * std::numbers::pi);
+    std::vector<double> gains, phases;
+    for (int k = 1; k * f0 < kTopPartialHz; ++k) {
+      double g = 1.0 / k;
+      for (const auto& f : vowel) g *= formant_gain(k * f0, f[0], f[1]);
+      gains.push_back(g);
+      phases.push_back(draw(0.0, 2.0 * std::numbers::pi));
+    }
+    const auto from = static_cast<std::size_t>(n.start * kRate);
+    const auto to = static_cast<std::size_t>(n.end * kRate);
+    std::vector<double> v(to - from);
+    double phase = 0.0, peak = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+      const double u = static_cast<double>(i - from) / kRate;
+      const double swing = std::sin(2.0 * std::numbers::pi * rate * u + phase0);
+      const double semitones =
+          depth_cents / 100.0 * std::min(u / onset, 1.0) * swing + offset +
+          0.05 * std::sin(2.0 * std::numbers::pi * wander_rate * u + wander_phase);
+      phase += 2.0 * std::numbers::pi * f0 * std::exp2(semitones / 12.0) / kRate;
+      double x = 0.0;
+      for (std::size_t k = 0; k < gains.size(); ++k)
+        x += gains[k] * std::sin(static_cast<double>(k + 1) * phase + phases[k]);
+      const double envelope = std::min({1.0, u / attack, (n.end - n.start - u) / 0.04});
+      v[i - from] = x * envelope * (1.0 + 0.08 * swing);
+      peak = std::max(peak, std::fabs(v[i - from]));
+    }
+    for (std::size_t i = from; i < to; ++i)
+      take.samples[i] += static_cast<float>(0.3 * v[i - from] / peak);
+  }
+  return take;
+}
+
+TEST(MelodyAudioRoad, SungVibratoGivesOneNotePerSungNoteAndNothingElse) {
+  // A vibrato up to ±50 cents around a note sung a little off its name crosses
+  // into the next semitone, and a vowel's formants make single partials loud:
+  // neither is a note. Each note found must be a sung note of its pitch that
+  // begins within 80 ms of it, and every sung note must be found once.
+  const char* library = std::getenv("ORT_DYLIB_PATH");
+  const char* resources = std::getenv("SUITE_RESOURCES_DIR");
+  const std::filesystem::path model =
+      resources ? std::filesystem::path(resources) / "models/basic-pitch-onnx/model.onnx"
+                : std::filesystem::path();
+  if (!library || !*library || !resources || !std::filesystem::exists(model))
+    GTEST_SKIP() << "needs the runtime and the Basic Pitch model: source scripts/test-env";
+  const struct {
+    std::uint32_t seed;
+    double depth_cents;
+    bool legato;
+  } cases[] = {
+      {2, 35.0, false},  {3, 40.0, true},   {5, 50.0, false},
+      {10, 45.0, false}, {11, 50.0, false}, {25, 30.0, false},
+  };
+  for (const auto& c : cases) {
+    const SungTake sung = sung_vibrato_take(c.seed, c.depth_cents, c.legato);
+    Progress p;
+    auto scored = convert_captured_audio(take_of(sung.samples, 44100), pcm::CancelToken{},
+                                         p.progress, basic_pitch_branch(model));
+    const std::string name = "seed " + std::to_string(c.seed) + ", " +
+                             std::to_string(static_cast<int>(c.depth_cents)) + " cents" +
+                             (c.legato ? ", legato" : "");
+    ASSERT_TRUE(scored.has_value()) << name << ": " << scored.error();
+    std::string seen = "sung ";
+    for (const TakeNote& n : sung.notes)
+      seen += std::to_string(n.midi) + "@" + std::to_string(n.start) + "-" + std::to_string(n.end) +
+              " ";
+    seen += "found ";
+    std::vector<bool> found(sung.notes.size(), false);
+    std::size_t strays = 0;
+    for (const MidiNote& n : scored->notes) {
+      seen += std::to_string(n.midiPitch) + "@" + std::to_string(n.startS) + "-" +
+              std::to_string(n.endS) + " ";
+      bool matched = false;
+      for (std::size_t j = 0; j < sung.notes.size() && !matched; ++j) {
+        if (found[j] || n.midiPitch != sung.notes[j].midi ||
+            std::fabs(n.startS - sung.notes[j].start) > 0.08)
+          continue;
+        found[j] = matched = true;
+      }
+      if (!matched) ++strays;
+    }
+    EXPECT_EQ(strays, 0u) << name << ": " << seen;
+    EXPECT_EQ(std::ranges::count(found, true), static_cast<long>(sung.notes.size()))
+        << name << ": " << seen;
   }
 }
 

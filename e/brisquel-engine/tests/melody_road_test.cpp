@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -287,6 +288,8 @@ TEST(MelodyNotes, AnOvertoneNoteMuchSofterThanItsSoundingNoteIsNone) {
       {"9th partial (38 semitones), soft", note(1.02, 1.4, 102, 40), false},
       {"8th partial (36), soft", note(1.02, 1.4, 100, 45), false},
       {"octave, soft", note(1.0, 1.5, 76, 60), false},
+      {"11th partial named a semitone off (41 semitones), soft", note(1.02, 1.4, 105, 40), false},
+      {"octave heard as the note begins, soft", note(0.93, 1.05, 76, 50), false},
       {"no partial (37 semitones)", note(1.02, 1.4, 101, 40), true},
       {"partial as loud as the note", note(1.02, 1.4, 100, 90), true},
       {"partial mostly after the note", note(1.3, 1.9, 100, 40), true},
@@ -295,6 +298,75 @@ TEST(MelodyNotes, AnOvertoneNoteMuchSofterThanItsSoundingNoteIsNone) {
     const std::vector<MidiNote> got = drop_overtone_notes({low, c.high});
     EXPECT_EQ(got.size(), c.kept ? 2u : 1u) << c.name;
     EXPECT_EQ(got.front(), low) << c.name;
+  }
+}
+
+TEST(MelodyNotes, ASecondVoiceBegunOverAHeldNoteIsNoOvertone) {
+  // F2 held from 0.1 s; D5, 33 semitones up (its 7th partial), begins at 0.8 s
+  // with an attack of its own, as a tune over a held bass. F4 (its 4th partial)
+  // softer still, beginning there too, is the louder tune note's attack.
+  auto note = [](double start, double end, int pitch, int velocity) {
+    MidiNote n;
+    n.startS = start;
+    n.endS = end;
+    n.midiPitch = static_cast<std::uint8_t>(pitch);
+    n.velocity = static_cast<std::uint8_t>(velocity);
+    return n;
+  };
+  const double bass_hz = 440.0 * std::exp2((41 - 69) / 12.0);
+  const double tune_hz = 440.0 * std::exp2((74 - 69) / 12.0);
+  std::vector<float> x(static_cast<std::size_t>(1.6 * kRate), 0.0f);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    double v = 0.0;
+    if (t >= 0.1 && t < 1.5)
+      for (int h = 1; h <= 8; ++h)
+        v += 0.1 / h * std::sin(2.0 * std::numbers::pi * h * bass_hz * t);
+    if (t >= 0.8 && t < 1.4)
+      v += 0.2 * std::min((t - 0.8) / 0.01, 1.0) * std::sin(2.0 * std::numbers::pi * tune_hz * t);
+    x[i] = static_cast<float>(v);
+  }
+  const MidiNote bass = note(0.1, 1.5, 41, 97);
+  const MidiNote tune = note(0.8, 1.4, 74, 67);
+  const MidiNote ghost = note(0.8, 1.0, 65, 40);
+  const std::vector<MidiNote> got = drop_overtone_notes({bass, tune, ghost}, x, kRate);
+  EXPECT_EQ(got, (std::vector<MidiNote>{bass, tune}));
+  // Without the audio nothing shows the tune's attack.
+  EXPECT_EQ(drop_overtone_notes({bass, tune, ghost}), (std::vector<MidiNote>{bass}));
+}
+
+TEST(MelodyNotes, ASplitInTheHeldNotesAttackOrReleaseIsNoNewNote) {
+  // A transcriber ends a note found at an onset after its shortest length while
+  // the attack still rises, and cuts the release off a note's end; a re-struck
+  // note dips and comes back.
+  struct Case {
+    const char* name;
+    double first_start, split;
+    double attack_s;     // linear rise from the first start
+    double release_at;   // the level falls to 0 over 40 ms from here
+    double restrike_at;  // a 20 ms dip to 0.2 ending here (0: none)
+    std::size_t notes;
+  };
+  const Case cases[] = {
+      {"split while the attack rises", 0.43, 0.5, 0.08, 0.9, 0.0, 1},
+      {"split 120 ms into a slow attack", 0.38, 0.5, 0.14, 0.9, 0.0, 1},
+      {"split as the release begins", 0.1, 0.5, 0.01, 0.49, 0.0, 1},
+      {"a re-struck note", 0.1, 0.5, 0.01, 0.9, 0.5, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> x = sine(kRate, 440.0, 0.2f);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      double gain = std::clamp((t - c.first_start) / c.attack_s, 0.0, 1.0);
+      gain *= std::clamp(1.0 - (t - c.release_at) / 0.04, 0.0, 1.0);
+      if (c.restrike_at > 0.0 && t >= c.restrike_at - 0.02 && t < c.restrike_at) gain *= 0.2;
+      x[i] *= static_cast<float>(gain);
+    }
+    MidiNote a, b;
+    a.id = 1, a.startS = c.first_start, a.endS = c.split, a.midiPitch = 69, a.velocity = 90;
+    b.id = 2, b.startS = c.split, b.endS = std::min(c.release_at + 0.04, 0.9), b.midiPitch = 69,
+    b.velocity = 80;
+    EXPECT_EQ(join_split_notes({a, b}, x, kRate).size(), c.notes) << c.name;
   }
 }
 
@@ -338,6 +410,68 @@ TEST(MelodyNotes, TouchingNotesOfOnePitchJoinUnlessTheSoundBeginsAgain) {
   std::vector<MidiNote> apart = split();
   apart[1].startS = 0.54;
   EXPECT_EQ(join_split_notes(apart, sine(kRate, 440.0, 0.2f), kRate).size(), 2u);
+}
+
+TEST(MelodyNotes, AVibratoSwingIntoTheNextSemitoneIsPartOfItsNote) {
+  // A transcriber names the part of a deep vibrato that crosses into the next
+  // semitone as a note of its own, or names most of a note sung a little flat
+  // by the semitone below; a real step or a short neighbour note stays.
+  auto note = [](double start, double end, int pitch) {
+    MidiNote n;
+    n.startS = start;
+    n.endS = end;
+    n.midiPitch = static_cast<std::uint8_t>(pitch);
+    n.velocity = 80;
+    return n;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Sung> sung;
+    double vibrato_cents, glide_s;
+    std::vector<MidiNote> found, expected;
+  };
+  // The swing peaks (5.5 Hz) lie at 0.045 s + n x 0.182 s.
+  const Case cases[] = {
+      {"a swing inside the note",
+       {{0.2, 1.2, 64.25}},
+       45.0,
+       0.0,
+       {note(0.2, 1.2, 64), note(0.55, 0.63, 65)},
+       {note(0.2, 1.2, 64)}},
+      {"a swing at its end",
+       {{0.2, 1.0, 64.25}},
+       45.0,
+       0.0,
+       {note(0.2, 0.92, 64), note(0.92, 1.0, 65)},
+       {note(0.2, 1.0, 64)}},
+      {"mostly named a semitone low",
+       {{0.2, 1.0, 50.85}},
+       45.0,
+       0.0,
+       {note(0.2, 0.6, 50), note(0.6, 0.7, 51), note(0.7, 1.0, 50)},
+       {note(0.2, 1.0, 51)}},
+      {"a legato step",
+       {{0.2, 0.7, 64.0}, {0.7, 1.2, 65.0}},
+       45.0,
+       0.03,
+       {note(0.2, 0.7, 64), note(0.7, 1.2, 65)},
+       {note(0.2, 0.7, 64), note(0.7, 1.2, 65)}},
+      {"a neighbour note",
+       {{0.2, 0.6, 64.0}, {0.6, 0.75, 65.0}, {0.75, 1.2, 64.0}},
+       25.0,
+       0.02,
+       {note(0.2, 0.6, 64), note(0.6, 0.75, 65), note(0.75, 1.2, 64)},
+       {note(0.2, 0.6, 64), note(0.6, 0.75, 65), note(0.75, 1.2, 64)}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> x = melody(c.sung, false, c.vibrato_cents, 0.04, c.glide_s);
+    const std::vector<MidiNote> got = join_vibrato_swings(c.found, x, kRate);
+    std::string seen;
+    for (const MidiNote& n : got)
+      seen += std::to_string(n.midiPitch) + "@" + std::to_string(n.startS) + "-" +
+              std::to_string(n.endS) + " ";
+    EXPECT_EQ(got, c.expected) << c.name << ": " << seen;
+  }
 }
 
 TEST(MelodyFingerprint, ThreeDecimals) {

@@ -95,13 +95,37 @@ TEST(ThreadedPluginState, TheWireRecordKeepsEveryFieldOffItsDefault) {
   EXPECT_EQ(back->score, expect);
 }
 
+TEST(ThreadedPluginState, TheEngineRestoresEveryFieldOffItsDefault) {
+  // A field the restore drops stays at the engine's default; every value here
+  // differs from it. Saved again, the state is the one restored, and the score
+  // plays from the restored origin on the host's time line.
+  PluginStateWire wire;
+  wire.inputMode = InputMode::MidiInput;
+  wire.midiOutEnabled = false;
+  wire.synthEnabled = true;
+  wire.audioThruEnabled = false;
+  wire.synthLevel = 0.25f;
+  wire.originBeats = 6.5;
+  wire.presetId = "qvx-fm-bell";
+  wire.title = "Evening";
+  wire.score = score_of(3, 96.0);
+  normalize_score(*wire.score);
+  MelodyEngine e(48000);
+  ASSERT_TRUE(e.restore_state(blob_of(plugin_state_to_json(wire))).has_value());
+  EXPECT_EQ(e.origin_beats(), 6.5);
+  EXPECT_EQ(e.player_content()->origin, 6.5);
+  auto saved = decode_plugin_state(e.save_state());
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(plugin_state_to_json(*saved), plugin_state_to_json(wire));
+}
+
 TEST(ThreadedPluginState, LoadRules) {
   const std::string base =
       R"("inputMode":"midi","midiOutEnabled":false,"synthEnabled":true,"audioThruEnabled":false,)";
   MelodyEngine e(48000);
-  ASSERT_TRUE(e.restore_state(blob_of("{" + base +
-                                      R"("synthLevel":3.5,"originBeats":-2.0,"title":"T"})"))
-                  .has_value());
+  ASSERT_TRUE(
+      e.restore_state(blob_of("{" + base + R"("synthLevel":3.5,"originBeats":-2.0,"title":"T"})"))
+          .has_value());
   EXPECT_EQ(e.synth_level(), 1.0f);
   EXPECT_EQ(e.origin_beats(), 0.0);
   EXPECT_EQ(e.preset_id(), "qvx-unison-lead");
@@ -150,7 +174,8 @@ TEST(ThreadedPluginState, RefusalsLeaveTheEngineUntouched) {
       {"title twice", blob_of(ok_head + R"("title":"a","title":"b"})"),
        "plugin state codec error: duplicate field `title`"},
       {"null level",
-       blob_of(R"({"inputMode":"audio","midiOutEnabled":true,"synthEnabled":false,"audioThruEnabled":true,"synthLevel":null,"originBeats":1.0,"title":"t"})"),
+       blob_of(
+           R"({"inputMode":"audio","midiOutEnabled":true,"synthEnabled":false,"audioThruEnabled":true,"synthLevel":null,"originBeats":1.0,"title":"t"})"),
        "plugin state codec error: invalid type: null"},
       {"note without bend", blob_of(ok_head + note_head + score_tail),
        "plugin state codec error: missing field `bend`"},
@@ -164,8 +189,8 @@ TEST(ThreadedPluginState, RefusalsLeaveTheEngineUntouched) {
     EXPECT_EQ(e.save_state(), before) << c.name;
   }
   MelodyEngine e(48000);
-  EXPECT_TRUE(e.restore_state(blob_of(ok_head + note_head + R"(,"bend":[])" + score_tail))
-                  .has_value());
+  EXPECT_TRUE(
+      e.restore_state(blob_of(ok_head + note_head + R"(,"bend":[])" + score_tail)).has_value());
   EXPECT_EQ(e.title(), "x");
   EXPECT_EQ(e.score()->notes.size(), 1u);
 }

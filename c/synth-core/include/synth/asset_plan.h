@@ -21,6 +21,7 @@
 #include "synth/modular_patch.h"
 #include "synth/prepared_spectrum.h"
 #include "synth/wavetable/mips.h"
+#include "synth/wavetable/reserved_build.h"
 
 namespace synth {
 
@@ -87,10 +88,8 @@ struct AssetPreparers {
   std::function<Preparation<PreparedMomentSource>(const WavetableBank&, Lease)> moment;
   std::function<std::expected<dsp::StorageSize, CompileError>(const WavetableBank&)>
       wavetable_storage;
-  std::function<std::expected<dsp::StorageSize, CompileError>(const WavetableBank&)>
-      moment_storage;
-  std::function<std::expected<dsp::StorageSize, CompileError>(const SampleAsset&)>
-      sample_storage;
+  std::function<std::expected<dsp::StorageSize, CompileError>(const WavetableBank&)> moment_storage;
+  std::function<std::expected<dsp::StorageSize, CompileError>(const SampleAsset&)> sample_storage;
 
   // Wavetable mip levels, prepared spectra; samples prepared into their levels; a moment
   // source prepared into its wavetable mixture; storage from the wavetable shape, the
@@ -114,11 +113,7 @@ using UnlimitedAssets = AdmittedAssets;
 
 // A planned item: a reused prepared object, or the input to prepare with its storage.
 template <class Definition, class Prepared>
-struct PlannedAsset {
-  const Definition* definition = nullptr;  // null when reused
-  SharedAsset<Prepared> reused;
-  dsp::StorageSize storage;
-};
+using PlannedAsset = PlannedEntry<Definition, Prepared>;
 
 struct PlannedMomentSource {
   enum class Form : std::uint8_t { Absent, Ready, Planned };
@@ -139,7 +134,6 @@ struct LimitedAssets {
 
 using PlannedAssets = std::variant<UnlimitedAssets, LimitedAssets>;
 
-
 std::expected<UnlimitedAssets, CompileError> plan_assets(const ModularPatch& patch,
                                                          const AssetReuseSource* previous,
                                                          const AssetPreparers& preparers);
@@ -152,8 +146,7 @@ std::expected<LimitedAssets, CompileError> plan_assets_limited(const ModularPatc
 // which must equal the plan's total ("complete missing-source reservation") and be used
 // up at the end ("complete asset plan consumed"). The first failure is returned; what
 // was admitted before it is dropped and the rest of the reservation released.
-std::expected<AdmittedAssets, CompileError> admit_asset_claims(LimitedAssets plan,
-                                                               dsp::SynthesisReservation reservation,
-                                                               const AssetPreparers& preparers);
+std::expected<AdmittedAssets, CompileError> admit_asset_claims(
+    LimitedAssets plan, dsp::SynthesisReservation reservation, const AssetPreparers& preparers);
 
 }  // namespace synth

@@ -8,6 +8,7 @@
 #include "dsp/invariant.h"
 #include "dsp/periodic/cell_taylor/bounds.h"
 #include "fft/prepared_fft.h"
+#include "synth/wavetable/mips.h"
 #include "synth/wavetable/payload_plan.h"
 
 namespace synth {
@@ -93,36 +94,23 @@ std::shared_ptr<const PreparedReconstruction> PreparedReconstruction::build(
 
   // Every frame's spectrum, from its binary32 samples widened to binary64.
   const fft::PreparedFft64 analysis(n);
-  std::vector<std::vector<double>> spectra_re(bank.frames.size()), spectra_im(bank.frames.size());
+  std::vector<FrameSpectrum64> spectra(bank.frames.size());
   for (std::size_t i = 0; i < bank.frames.size(); ++i) {
-    spectra_re[i].assign(bank.frames[i].begin(), bank.frames[i].end());
-    spectra_im[i].assign(n, 0.0);
-    analysis.forward(spectra_re[i], spectra_im[i]);
+    spectra[i].re.assign(bank.frames[i].begin(), bank.frames[i].end());
+    spectra[i].im.assign(n, 0.0);
+    analysis.forward(spectra[i].re, spectra[i].im);
   }
 
   auto prepared = std::make_shared<PreparedReconstruction>();
   for (const MipLevelShape& level : shape.levels) {
     const std::size_t w = level.cells;
-    const std::size_t h = level.harmonics;
-    const fft::PreparedFft64 synthesis(w);
-    const double ratio = static_cast<double>(w) / static_cast<double>(n);
     ReconstructionLevel out;
     out.frame_count = bank.frames.size();
-    out.harmonics = h;
-    std::vector<double> re(w), im(w);
-    for (std::size_t i = 0; i < bank.frames.size(); ++i) {
-      std::fill(re.begin(), re.end(), 0.0);
-      std::fill(im.begin(), im.end(), 0.0);
-      for (std::size_t k = 1; k <= h; ++k) {
-        re[k] = spectra_re[i][k] * ratio;
-        im[k] = spectra_im[i][k] * ratio;
-        re[w - k] = spectra_re[i][n - k] * ratio;
-        im[w - k] = spectra_im[i][n - k] * ratio;
-      }
-      // The inverse's 1 / W and the ratio W / N give the frame's own amplitude.
-      synthesis.inverse(re, im);
-      out.frames.push_back(dsp::PeriodicTable::from_samples(w, re));
-    }
+    out.harmonics = level.harmonics;
+    // The inverse's 1 / W and the ratio W / N give the frame's own amplitude.
+    out.frames =
+        resynthesise(spectra, w, level.harmonics, static_cast<double>(w) / static_cast<double>(n),
+                     n, fft::PreparedFft64(w));
     prepared->levels_.push_back(std::move(out));
   }
   prepared->levels_.shrink_to_fit();

@@ -17,7 +17,9 @@ namespace {
 constexpr std::uint32_t kAnalysisRate = 22050;
 constexpr std::uint64_t kMaxAudioFileBytes = 536'870'912;  // 512 MiB, inclusive
 
-std::string cancelled() { return "Cancelled"; }
+std::string cancelled() {
+  return "Cancelled";
+}
 
 // The reader's text without the path it ends with ("not a regular file"), since the
 // shown text names the file already.
@@ -29,12 +31,17 @@ std::string reason_without_path(const base::ReadFileError& e) {
 }
 
 // What either transcriber found, made into the melody's notes: a sung note that
-// a vibrato swing split is one (joined first, so that the whole note's length
-// counts against its overtones), a partial the model heard as a note of its own
-// is none, and a note must start where the gated signal has energy.
+// its own attack or release or a vibrato swing split is one (the pieces of one
+// pitch joined first, so that a swing is judged against the whole note, and
+// again where joining a swing made two pieces of one pitch meet; joined before
+// the overtones, so that the whole note's length counts against them), a
+// partial the model heard as a note of its own is none, and a note must start
+// where the gated signal has energy.
 std::vector<MidiNote> settle_notes(std::vector<MidiNote> notes, const GatedSignal& gated) {
   notes = join_split_notes(std::move(notes), gated.samples, kAnalysisRate);
-  notes = drop_overtone_notes(std::move(notes));
+  notes = join_vibrato_swings(std::move(notes), gated.samples, kAnalysisRate);
+  notes = join_split_notes(std::move(notes), gated.samples, kAnalysisRate);
+  notes = drop_overtone_notes(std::move(notes), gated.samples, kAnalysisRate);
   return keep_notes_with_onset(std::move(notes), gated, kAnalysisRate);
 }
 
@@ -107,7 +114,8 @@ std::expected<SingleTrackScore, std::string> transcribe_audio_buffer(
   if (!notes) return std::unexpected(std::move(notes.error()));
   std::vector<MidiNote> kept = settle_notes(std::move(*notes), gated);
   if (kept.empty())
-    return std::unexpected(std::string("No clear pitched melody was detected in the captured audio."));
+    return std::unexpected(
+        std::string("No clear pitched melody was detected in the captured audio."));
   progress.set_stage_and_fraction(3, 0.94f);
   SingleTrackScore score;
   score.sourceDurationS = std::max(duration_s, 0.5);
@@ -151,16 +159,18 @@ std::expected<pcm::AudioBuffer, AudioFileError> load_audio_file(
   return std::move(*decoded);
 }
 
-std::expected<SingleTrackScore, std::string> convert_captured_audio(
-    const vst3::CapturedAudio& take, const pcm::CancelToken& cancel, vst3::JobProgress& progress,
-    const ModelBranch& model) {
+std::expected<SingleTrackScore, std::string> convert_captured_audio(const vst3::CapturedAudio& take,
+                                                                    const pcm::CancelToken& cancel,
+                                                                    vst3::JobProgress& progress,
+                                                                    const ModelBranch& model) {
   if (take.samples.empty() || take.sample_rate == 0)
     return std::unexpected(std::string("Captured audio buffer is empty."));
   progress.set_stage(1);
   const pcm::AudioBuffer buffer(pcm::ChannelLayout::mono(), take.samples, take.sample_rate);
   const double duration =
       static_cast<double>(take.samples.size()) / static_cast<double>(take.sample_rate);
-  auto score = transcribe_audio_buffer(buffer, duration, "Captured Melody", cancel, progress, model);
+  auto score =
+      transcribe_audio_buffer(buffer, duration, "Captured Melody", cancel, progress, model);
   if (!score) return score;
   score->tempoBpm = std::isfinite(take.tempo) ? std::clamp(take.tempo, 20.0, 300.0) : 120.0;
   if (auto refused = score_refusal(*score)) return std::unexpected(std::move(*refused));
@@ -177,8 +187,8 @@ std::expected<JobScore, std::string> convert_audio_file(const std::filesystem::p
   if (!audio) return std::unexpected(error_text(audio.error(), path));
   std::string title = file_title(path);
   const double rate = audio->sample_rate == 0 ? 1.0 : static_cast<double>(audio->sample_rate);
-  const double duration = static_cast<double>(audio->samples.size()) /
-                          (rate * static_cast<double>(audio->channels()));
+  const double duration =
+      static_cast<double>(audio->samples.size()) / (rate * static_cast<double>(audio->channels()));
   auto score = transcribe_audio_buffer(*audio, duration, title, cancel, progress, model);
   if (!score) return std::unexpected(std::move(score.error()));
   if (host_tempo && std::isfinite(*host_tempo) && *host_tempo >= 20.0f && *host_tempo <= 320.0f)

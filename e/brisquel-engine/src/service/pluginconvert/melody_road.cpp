@@ -1,6 +1,7 @@
 #include "brisquel/service/pluginconvert/melody_road.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -17,7 +18,6 @@ constexpr float kReferenceLevel = 0.0055f / 0.045f;
 // At most +60 dB: a take still below the "no level" mark after that holds
 // nothing but the background.
 constexpr float kMaxLevelGain = 1000.0f;
-constexpr double kMinNoteSeconds = 0.06;
 constexpr double kPeakShare = 0.9;
 
 std::string cancelled() {
@@ -131,55 +131,22 @@ std::vector<MidiNote> keep_notes_with_onset(std::vector<MidiNote> notes, const G
 
 namespace {
 
-// A note whose pitch is an overtone of a sounding note and that is this much
-// softer than it carries no energy of its own: the model heard the louder
-// note's partial. A real second voice an overtone apart is rarely this much
-// softer in a melody.
-constexpr double kOvertoneShare = 0.7;
-constexpr double kOvertoneOverlap = 0.55;  // of the softer note's length
-constexpr double kOvertoneCents = 50.0;
-constexpr int kHighestPartial = 16;
-
-bool overtone_of(int high, int low) {
-  if (high - low < 12) return false;
-  for (int k = 2; k <= kHighestPartial; ++k) {
-    if (std::fabs(100.0 * (high - low) - 1200.0 * std::log2(k)) <= kOvertoneCents) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-std::vector<MidiNote> drop_overtone_notes(std::vector<MidiNote> notes) {
-  std::vector<bool> ghost(notes.size(), false);
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    const MidiNote& high = notes[i];
-    const double length = high.endS - high.startS;
-    for (const MidiNote& low : notes) {
-      const double overlap = std::min(high.endS, low.endS) - std::max(high.startS, low.startS);
-      if (overtone_of(high.midiPitch, low.midiPitch) && overlap >= kOvertoneOverlap * length &&
-          high.velocity <= kOvertoneShare * low.velocity) {
-        ghost[i] = true;
-        break;
-      }
-    }
-  }
-  std::vector<MidiNote> kept;
-  kept.reserve(notes.size());
-  for (std::size_t i = 0; i < notes.size(); ++i)
-    if (!ghost[i]) kept.push_back(std::move(notes[i]));
-  return kept;
-}
-
-namespace {
-
 // Two notes of one pitch that touch are one sung note when the sound does not
 // begin again where they meet: a vibrato swing or a level ripple splits a
 // note without a dip or a new rise, a re-attack shows one of them.
-constexpr double kTouchingSeconds = 0.03;
 constexpr double kJoinFrameSeconds = 0.01;
 constexpr float kReattackDip = 0.5f;
+constexpr float kReattackRecovery = 2.0f;  // x the dip's level
 constexpr float kReattackRise = 1.5f;
+constexpr std::size_t kJoinFrames = 11;
+constexpr std::size_t kDipFrames = 6;
+constexpr std::size_t kDipFramesBefore = 3;
+// A held note younger than this (seconds) whose level is still at the highest
+// it has reached is in its own attack where the next one begins (the model
+// often ends a note found at an onset after its shortest length, 70 ms): the
+// rise that follows is that attack going on, not a new one.
+constexpr double kAttackSeconds = 0.15;
+constexpr float kStillRising = 0.95f;
 
 float level_between(std::span<const float> x, double r, double from_s, double to_s) {
   const auto a =
@@ -188,15 +155,35 @@ float level_between(std::span<const float> x, double r, double from_s, double to
   return b > a ? rms(x.subspan(a, b - a)) : 0.0f;
 }
 
-bool sounds_again(std::span<const float> x, double r, double at_s) {
-  const float before = level_between(x, r, at_s - 0.06, at_s - 0.02);
-  if (before <= 0.0f) return true;
-  float lowest = before, highest = 0.0f;
-  for (double t = at_s - 0.03; t < at_s + 0.03; t += kJoinFrameSeconds)
-    lowest = std::min(lowest, level_between(x, r, t, t + kJoinFrameSeconds));
-  for (double t = at_s; t < at_s + 0.08; t += kJoinFrameSeconds)
+bool still_rising(std::span<const float> x, double r, double held_start_s, double at_s) {
+  if (at_s - held_start_s >= kAttackSeconds) return false;
+  const double last = at_s - 2.0 * kJoinFrameSeconds;
+  float highest = 0.0f;
+  for (double t = held_start_s; t + kJoinFrameSeconds <= last; t += kJoinFrameSeconds)
     highest = std::max(highest, level_between(x, r, t, t + kJoinFrameSeconds));
-  return lowest < kReattackDip * before || highest > kReattackRise * before;
+  return level_between(x, r, last, at_s) >= kStillRising * highest;
+}
+
+bool sounds_again(std::span<const float> x, double r, double held_start_s, double at_s) {
+  const bool rising = still_rising(x, r, held_start_s, at_s);
+  const float before =
+      level_between(x, r, std::max(at_s - 0.06, rising ? held_start_s : 0.0), at_s - 0.02);
+  if (before <= 0.0f) return !rising;
+  // 10 ms frames from 30 ms before the meeting point to 80 ms after it; a dip is
+  // looked for in the first six.
+  std::array<float, kJoinFrames> level{};
+  for (std::size_t i = 0; i < kJoinFrames; ++i) {
+    const double t = at_s + kJoinFrameSeconds * (static_cast<double>(i) - kDipFramesBefore);
+    level[i] = level_between(x, r, t, t + kJoinFrameSeconds);
+  }
+  const auto dip = std::min_element(level.begin(), level.begin() + kDipFrames);
+  const float lowest = *dip;
+  const float after_dip = *std::max_element(dip, level.end());
+  // A dip the level does not come back from is the held note's release.
+  const bool dip_and_back =
+      lowest < kReattackDip * before && after_dip > kReattackRecovery * lowest;
+  const float highest = *std::max_element(level.begin() + kDipFramesBefore, level.end());
+  return dip_and_back || (!rising && highest > kReattackRise * before);
 }
 
 }  // namespace
@@ -217,9 +204,9 @@ std::vector<MidiNote> join_split_notes(std::vector<MidiNote> notes, std::span<co
         break;
       }
     }
-    const bool touching =
-        held != nullptr && n.startS >= held->startS && n.startS - held->endS <= kTouchingSeconds;
-    if (touching && !sounds_again(audio, r, n.startS)) {
+    const bool touching = held != nullptr && n.startS >= held->startS &&
+                          n.startS - held->endS <= kTouchingNoteSeconds;
+    if (touching && !sounds_again(audio, r, held->startS, n.startS)) {
       held->endS = std::max(held->endS, n.endS);
       held->velocity = std::max(held->velocity, n.velocity);
       // The later part's bend, moved onto the held pitch's time line.
@@ -229,6 +216,70 @@ std::vector<MidiNote> join_split_notes(std::vector<MidiNote> notes, std::span<co
     out.push_back(std::move(n));
   }
   return out;
+}
+
+namespace {
+
+// A note whose pitch is an overtone of a sounding note and that is this much
+// softer than it carries no energy of its own: the model heard the louder
+// note's partial. A real second voice an overtone apart is rarely this much
+// softer in a melody.
+constexpr double kOvertoneShare = 0.7;
+constexpr double kOvertoneOverlap = 0.55;  // of the softer note's length
+// Both notes are names of what sounds, each rounded to a semitone: a partial of
+// a note sung half a semitone off its name can be named up to a semitone from
+// where the name's own partial lies (C4's 11th partial, 4151 cents up, sounds
+// as F7, 4100, when C4 is sung a little flat).
+constexpr double kOvertoneCents = 100.0;
+constexpr int kHighestPartial = 16;
+// The model often names a partial as the note begins, before the note itself:
+// the lower note counts as sounding from this long (seconds) before its start.
+constexpr double kOvertoneLead = 0.08;
+
+bool overtone_of(int high, int low) {
+  if (high - low < 12) return false;
+  for (int k = 2; k <= kHighestPartial; ++k) {
+    if (std::fabs(100.0 * (high - low) - 1200.0 * std::log2(k)) < kOvertoneCents) return true;
+  }
+  return false;
+}
+
+bool louder_note_begins(std::span<const MidiNote> notes, const MidiNote& note) {
+  return std::ranges::any_of(notes, [&](const MidiNote& other) {
+    return other.velocity > note.velocity && std::fabs(other.startS - note.startS) <= kOvertoneLead;
+  });
+}
+
+}  // namespace
+
+std::vector<MidiNote> drop_overtone_notes(std::vector<MidiNote> notes, std::span<const float> audio,
+                                          std::uint32_t rate) {
+  const double r = static_cast<double>(rate);
+  std::vector<bool> ghost(notes.size(), false);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const MidiNote& high = notes[i];
+    const double length = high.endS - high.startS;
+    for (const MidiNote& low : notes) {
+      const double overlap =
+          std::min(high.endS, low.endS) - std::max(high.startS, low.startS - kOvertoneLead);
+      if (!overtone_of(high.midiPitch, low.midiPitch) || overlap < kOvertoneOverlap * length ||
+          high.velocity > kOvertoneShare * low.velocity)
+        continue;
+      // Begun well into the sounding note with an attack of its own, it is a
+      // second voice (a tune over a held bass), not a partial of that note; an
+      // attack where a louder note begins too is that note's.
+      if (!audio.empty() && high.startS > low.startS + kOvertoneLead &&
+          !louder_note_begins(notes, high) && sounds_again(audio, r, low.startS, high.startS))
+        continue;
+      ghost[i] = true;
+      break;
+    }
+  }
+  std::vector<MidiNote> kept;
+  kept.reserve(notes.size());
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    if (!ghost[i]) kept.push_back(std::move(notes[i]));
+  return kept;
 }
 
 namespace {

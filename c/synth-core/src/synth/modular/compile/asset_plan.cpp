@@ -34,7 +34,9 @@ bool same_definition(const WavetableBank& a, const WavetableBank& b) {
 bool same_definition(const SpectralBank& a, const SpectralBank& b) {
   return identical_definitions(a, b);
 }
-bool same_definition(const SampleAsset& a, const SampleAsset& b) { return same_sample(a, b); }
+bool same_definition(const SampleAsset& a, const SampleAsset& b) {
+  return same_sample(a, b);
+}
 
 // Bank `bank` of its table prepared under an implicit claim, without a reservation
 // (planning without a pool).
@@ -95,6 +97,40 @@ bool uses_moment_source(const ModularPatch& patch, WavetableBankId bank) {
         node.phase_source_law == PhaseSourceLaw::Moment20)
       return true;
   return false;
+}
+
+// Where `item` lies in `list`, which holds it: the dense bank index its claim names.
+template <class T>
+std::size_t position_in(const std::vector<T>& list, const T& item) {
+  return static_cast<std::size_t>(&item - list.data());
+}
+
+// The patch's wavetable banks prepared without a pool: an equal bank of the previous
+// program shared, every other one built without a reservation, in bank order.
+std::vector<SharedAsset<PreparedWavetableBank>> unlimited_wavetables(
+    const ModularPatch& patch, const AssetReuseSource* source, const AssetPreparers& preparers) {
+  std::vector<SharedAsset<PreparedWavetableBank>> out;
+  out.reserve(patch.wavetable_banks.size());
+  std::vector<const WavetableBank*> fresh;
+  for (const WavetableBank& bank : patch.wavetable_banks) {
+    SharedAsset<PreparedWavetableBank> shared;
+    if (source)
+      shared =
+          reusable(bank, source->wavetable_definitions, source->wavetables, std::nullopt, nullptr);
+    if (!shared) fresh.push_back(&bank);
+    out.push_back(std::move(shared));
+  }
+  auto built =
+      build_unreserved<PreparedWavetableBank>(std::move(fresh), [&](const WavetableBank& bank) {
+        auto prepared =
+            prepare_implicitly(bank, position_in(patch.wavetable_banks, bank), preparers.wavetable);
+        if (!prepared || !*prepared) invariant_failure("validated wavetable construction shape");
+        return std::move(*prepared);
+      });
+  auto next = built.begin();
+  for (SharedAsset<PreparedWavetableBank>& bank : out)
+    if (!bank) bank = std::move(*next++);
+  return out;
 }
 
 }  // namespace
@@ -185,8 +221,7 @@ AssetPreparers AssetPreparers::standard() {
     prepared->mixture = std::move(*mixture);
     return prepared;
   };
-  p.wavetable_storage = [](const WavetableBank& bank)
-      -> std::expected<StorageSize, CompileError> {
+  p.wavetable_storage = [](const WavetableBank& bank) -> std::expected<StorageSize, CompileError> {
     auto shape = WavetableFrames::validate(bank);
     if (!shape)
       return std::unexpected(CompileError::layout(shape.error() == WavetableFramesError::Overflow
@@ -213,22 +248,12 @@ std::expected<UnlimitedAssets, CompileError> plan_assets(const ModularPatch& pat
   if (auto r = validate_all(patch); !r) return std::unexpected(r.error());
   const AssetReuseSource* source = previous != nullptr && previous->reuse ? previous : nullptr;
   UnlimitedAssets out;
-  out.wavetables.reserve(patch.wavetable_banks.size());
-  for (const WavetableBank& bank : patch.wavetable_banks) {
-    SharedAsset<PreparedWavetableBank> shared;
-    if (source)
-      shared = reusable(bank, source->wavetable_definitions, source->wavetables, std::nullopt, nullptr);
-    if (!shared) {
-      auto prepared = prepare_implicitly(bank, out.wavetables.size(), preparers.wavetable);
-      if (!prepared || !*prepared) invariant_failure("validated wavetable construction shape");
-      shared = std::move(*prepared);
-    }
-    out.wavetables.push_back(std::move(shared));
-  }
+  out.wavetables = unlimited_wavetables(patch, source, preparers);
   out.spectra.reserve(patch.spectral_banks.size());
   for (const SpectralBank& bank : patch.spectral_banks) {
     SharedAsset<PreparedSpectralBank> shared;
-    if (source) shared = reusable(bank, source->spectral_definitions, source->spectra, std::nullopt, nullptr);
+    if (source)
+      shared = reusable(bank, source->spectral_definitions, source->spectra, std::nullopt, nullptr);
     if (!shared) {
       auto prepared = prepare_implicitly(bank, out.spectra.size(), preparers.spectral);
       if (!prepared) return std::unexpected(prepared.error());
@@ -236,17 +261,17 @@ std::expected<UnlimitedAssets, CompileError> plan_assets(const ModularPatch& pat
     }
     out.spectra.push_back(std::move(shared));
   }
-  out.samples.reserve(patch.sample_banks.size());
-  for (const SampleAsset& asset : patch.sample_banks) {
-    SharedAsset<PreparedSample> shared;
-    if (source) shared = reusable(asset, source->sample_definitions, source->samples, std::nullopt, nullptr);
-    if (!shared) {
-      auto built = prepare_implicitly(asset, out.samples.size(), preparers.sample);
-      if (!built) return std::unexpected(built.error());
-      shared = std::move(*built);
-    }
-    out.samples.push_back(std::move(shared));
-  }
+  auto samples = reuse_or_build_levels<PreparedSample, CompileError>(
+      std::span<const SampleAsset>(patch.sample_banks),
+      source ? source->sample_definitions : std::span<const SampleAsset>(),
+      source ? std::span<const SharedAsset<PreparedSample>>(source->samples)
+             : std::span<const SharedAsset<PreparedSample>>(),
+      same_sample, [](const SampleAsset& asset) { return asset.id; },
+      [&](const SampleAsset& asset) {
+        return prepare_implicitly(asset, position_in(patch.sample_banks, asset), preparers.sample);
+      });
+  if (!samples) return std::unexpected(samples.error());
+  out.samples = std::move(*samples);
   out.moment_sources.resize(out.wavetables.size());
   return out;
 }
@@ -330,60 +355,62 @@ std::expected<LimitedAssets, CompileError> plan_assets_limited(const ModularPatc
 
 namespace {
 
-// Takes an item's planned share and prepares it; a share the reservation cannot give is
-// InvalidShape.
+// A limited plan's entries of one kind built from their shares of the credit, each under
+// an explicit claim naming its bank; the first failure is returned.
 template <class Definition, class Prepared, class Prepare>
-std::expected<SharedAsset<Prepared>, CompileError> admit(
-    const PlannedAsset<Definition, Prepared>& item, std::size_t bank, dsp::ResourceCredit& credit,
-    const Prepare& prepare) {
-  if (item.definition == nullptr) return item.reused;
-  std::optional<dsp::SynthesisReservation> lease =
-      credit.take(item.storage.bytes, item.storage.allocations);
-  if (!lease) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
-  return prepare_explicitly(*item.definition, bank, std::move(*lease), prepare);
+std::expected<std::vector<SharedAsset<Prepared>>, CompileError> admit_all(
+    std::span<const PlannedAsset<Definition, Prepared>> entries, dsp::ResourceCredit& credit,
+    const Prepare& prepare, const char* what) {
+  std::optional<CompileError> error;
+  auto built = build_reserved<Definition, Prepared, CompileError>(
+      entries, credit,
+      [&](const Definition& definition, dsp::SynthesisReservation lease, std::size_t bank) {
+        return prepare_explicitly(definition, bank, std::move(lease), prepare);
+      },
+      what, error);
+  if (error) return std::unexpected(std::move(*error));
+  return built;
+}
+
+// The moment sources as planned entries: a planned one builds its bank, a ready one is
+// reused, an absent one stays null.
+std::vector<PlannedAsset<WavetableBank, PreparedMomentSource>> moment_entries(
+    std::vector<PlannedMomentSource> sources) {
+  std::vector<PlannedAsset<WavetableBank, PreparedMomentSource>> out;
+  out.reserve(sources.size());
+  for (PlannedMomentSource& source : sources) {
+    const bool planned = source.form == PlannedMomentSource::Form::Planned;
+    out.push_back({.definition = planned ? source.bank : nullptr,
+                   .reused = std::move(source.ready),
+                   .storage = planned ? source.storage : dsp::StorageSize{}});
+  }
+  return out;
 }
 
 }  // namespace
 
-std::expected<AdmittedAssets, CompileError> admit_asset_claims(LimitedAssets plan,
-                                                               dsp::SynthesisReservation reservation,
-                                                               const AssetPreparers& preparers) {
-  if (!(reservation.size() == plan.total))
-    invariant_failure("complete missing-source reservation");
+std::expected<AdmittedAssets, CompileError> admit_asset_claims(
+    LimitedAssets plan, dsp::SynthesisReservation reservation, const AssetPreparers& preparers) {
+  if (!(reservation.size() == plan.total)) invariant_failure("complete missing-source reservation");
   dsp::ResourceCredit credit(std::move(reservation));
   AdmittedAssets out;
-  out.wavetables.reserve(plan.wavetables.size());
-  for (const auto& item : plan.wavetables) {
-    auto admitted = admit(item, out.wavetables.size(), credit, preparers.wavetable);
-    if (!admitted) return std::unexpected(admitted.error());
-    out.wavetables.push_back(std::move(*admitted));
-  }
-  out.spectra.reserve(plan.spectra.size());
-  for (const auto& item : plan.spectra) {
-    auto admitted = admit(item, out.spectra.size(), credit, preparers.spectral);
-    if (!admitted) return std::unexpected(admitted.error());
-    out.spectra.push_back(std::move(*admitted));
-  }
-  out.samples.reserve(plan.samples.size());
-  for (const auto& item : plan.samples) {
-    auto admitted = admit(item, out.samples.size(), credit, preparers.sample);
-    if (!admitted) return std::unexpected(admitted.error());
-    out.samples.push_back(std::move(*admitted));
-  }
-  out.moment_sources.reserve(plan.moment_sources.size());
-  for (PlannedMomentSource& entry : plan.moment_sources) {
-    if (entry.form != PlannedMomentSource::Form::Planned) {
-      out.moment_sources.push_back(std::move(entry.ready));
-      continue;
-    }
-    std::optional<dsp::SynthesisReservation> lease =
-        credit.take(entry.storage.bytes, entry.storage.allocations);
-    if (!lease) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
-    auto admitted = prepare_explicitly(*entry.bank, out.moment_sources.size(), std::move(*lease),
-                                       preparers.moment);
-    if (!admitted) return std::unexpected(admitted.error());
-    out.moment_sources.push_back(std::move(*admitted));
-  }
+  auto wavetables = admit_all<WavetableBank, PreparedWavetableBank>(
+      plan.wavetables, credit, preparers.wavetable, "complete wavetable payload reservation");
+  if (!wavetables) return std::unexpected(wavetables.error());
+  out.wavetables = std::move(*wavetables);
+  auto spectra = admit_all<SpectralBank, PreparedSpectralBank>(
+      plan.spectra, credit, preparers.spectral, "complete spectral payload reservation");
+  if (!spectra) return std::unexpected(spectra.error());
+  out.spectra = std::move(*spectra);
+  auto samples = admit_all<SampleAsset, PreparedSample>(plan.samples, credit, preparers.sample,
+                                                        "complete sample payload reservation");
+  if (!samples) return std::unexpected(samples.error());
+  out.samples = std::move(*samples);
+  auto moments = admit_all<WavetableBank, PreparedMomentSource>(
+      moment_entries(std::move(plan.moment_sources)), credit, preparers.moment,
+      "complete moment source payload reservation");
+  if (!moments) return std::unexpected(moments.error());
+  out.moment_sources = std::move(*moments);
   if (!(credit.remaining() == StorageSize{})) invariant_failure("complete asset plan consumed");
   out.reuse = plan.reuse;
   return out;

@@ -17,8 +17,13 @@
 
 namespace brisquel {
 
+// Notes this close (seconds) or overlapping belong to one stretch of sound.
+inline constexpr double kTouchingNoteSeconds = 0.03;
+// The shortest note (seconds) the road writes.
+inline constexpr double kMinNoteSeconds = 0.06;
+
 struct GatedSignal {
-  std::vector<float> samples;  // same length and rate as the input
+  std::vector<float> samples;   // same length and rate as the input
   float gate_threshold = 0.0f;  // on the raised level
   float level_gain = 1.0f;      // by which a quiet take was raised before the gate
 };
@@ -36,15 +41,30 @@ std::expected<std::optional<GatedSignal>, std::string> noise_gate(std::span<cons
                                                                   std::uint32_t rate,
                                                                   const pcm::CancelToken& cancel);
 
-// Without the notes that are only an overtone (2nd to 16th partial, within 50
-// cents) of a note sounding over most of their length and at most 0.7 x as loud.
-std::vector<MidiNote> drop_overtone_notes(std::vector<MidiNote> notes);
+// Without the notes that are only an overtone (2nd to 16th partial, within a
+// semitone of where it lies) of a note sounding over most of their length (from
+// 80 ms before its start) and at most 0.7 x as loud. With the audio, a note that
+// begins well after the sounding note with an attack of its own is kept: a
+// second voice.
+std::vector<MidiNote> drop_overtone_notes(std::vector<MidiNote> notes,
+                                          std::span<const float> audio = {},
+                                          std::uint32_t rate = 0);
 
 // Notes of one pitch that touch (within 30 ms) joined into one where the audio
-// shows no new attack between them (no dip below half the level before, no
-// rise above 1.5 x); notes in start order.
+// shows no new attack between them: no dip below half the level before that
+// the level comes back from (one it does not come back from is the release),
+// and no rise above 1.5 x (unless the held note, younger than 150 ms, is still
+// in its own attack). Notes in start order.
 std::vector<MidiNote> join_split_notes(std::vector<MidiNote> notes, std::span<const float> audio,
                                        std::uint32_t rate);
+
+// Touching or overlapping notes a semitone apart joined into one where the pitch
+// sung during each (its median, read from the audio) stays within 0.7 semitone of
+// the other's: a vibrato swing that crossed into the next semitone, or a held tone
+// the transcriber named twice. The joined note spans both and takes the semitone
+// nearer to what was sung over them. Notes in start order.
+std::vector<MidiNote> join_vibrato_swings(std::vector<MidiNote> notes, std::span<const float> audio,
+                                          std::uint32_t rate);
 
 // Notes that begin after silence (30 ms without a sounding note) moved back to
 // where the level rise that carries them begins, never later and at most

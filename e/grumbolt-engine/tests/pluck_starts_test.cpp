@@ -151,7 +151,7 @@ TEST(StartNotesAtPlucks, EachNoteStartsAtItsOwnPluck) {
   };
   const Case cases[] = {
       {"a slide reported once its pitch settled", {{2172, 2428, 30}}, {2130}, {{2130, 2428, 30}}},
-      {"a pluck just after the start", {{1000, 1300}}, {1020}, {{1020, 1300}}},
+      {"a pluck just after the start leaves the start", {{1000, 1300}}, {1020}, {{1000, 1300}}},
       {"a pluck 101 ms early belongs to no note", {{1000, 1300}}, {899}, {{1000, 1300}}},
       {"a pluck 31 ms late belongs to no note", {{1000, 1300}}, {1031}, {{1000, 1300}}},
       {"the early copy of a plucked note is dropped",
@@ -173,8 +173,8 @@ TEST(StartNotesAtPlucks, EachNoteStartsAtItsOwnPluck) {
        {{836, 917}, {917, 1219}}},
       {"a plucked note before a repeat is kept",
        {{836, 917}, {917, 1219}},
-       {840, 915},
-       {{840, 915}, {915, 1219}}},
+       {830, 915},
+       {{830, 915}, {915, 1219}}},
       {"one pluck goes to the nearer note: the later",
        {{1000, 1050, 40}, {1050, 1400}},
        {1028},
@@ -182,8 +182,11 @@ TEST(StartNotesAtPlucks, EachNoteStartsAtItsOwnPluck) {
       {"one pluck goes to the nearer note: the earlier",
        {{1000, 1050, 40}, {1050, 1400}},
        {1018},
-       {{1018, 1050, 40}, {1050, 1400}}},
-      {"a pluck after the note's end moves nothing", {{1000, 1020}}, {1025}, {{1000, 1020}}},
+       {{1000, 1050, 40}, {1050, 1400}}},
+      {"a pluck after the start still marks a note as plucked",
+       {{836, 917}, {917, 1219}},
+       {930},
+       {{917, 1219}}},
   };
   for (const Case& c : cases) {
     std::vector<TranscribedNote> notes;

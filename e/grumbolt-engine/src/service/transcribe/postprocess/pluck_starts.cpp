@@ -174,8 +174,7 @@ std::vector<TranscribedNote> start_notes_at_plucks(std::vector<TranscribedNote> 
     if (claims[i].pluck) {
       const double pluck = plucks[*claims[i].pluck];
       const bool after_previous = out.empty() || pluck > out.back().start;
-      const bool before_next = i + 1 >= notes.size() || pluck < notes[i + 1].start;
-      if (after_previous && before_next && pluck < end_of(note)) {
+      if (after_previous && pluck < note.start) {
         note.duration = end_of(note) - pluck;
         note.start = pluck;
       }

@@ -25,13 +25,14 @@ namespace grumbolt {
 std::vector<double> find_pluck_times(const pcm::AudioBuffer& take);
 
 // The bass line of the clean-up (strictly increasing starts) with each note
-// started at its pluck: the pluck nearest its start from 100 ms before to 30 ms
-// after it, each pluck going to the nearest note that finds it. A note that
-// finds none and lasts at most 200 ms, ending at most 30 ms before the next note
-// of the same pitch which has one, is that note's early copy and is dropped. A
-// note keeps its start when its pluck would not lie after the previous note's
-// start and before both its own end and the next note's start; each note is then
-// cut where the next one starts. Starts stay strictly increasing. [worker]
+// started at its pluck. A note's pluck is the one nearest its start from 100 ms
+// before to 30 ms after it, each pluck going to the nearest note that finds it. A
+// note that has none and lasts at most 200 ms, ending at most 30 ms before the next
+// note of the same pitch which has one, is that note's early copy and is dropped. A
+// note whose pluck lies before its start, and after the previous note's, starts
+// there (a note the model places a little before the string's rise keeps its
+// start); each note is then cut where the next one starts. Starts stay strictly
+// increasing. [worker]
 std::vector<TranscribedNote> start_notes_at_plucks(std::vector<TranscribedNote> notes,
                                                    std::span<const double> plucks);
 

@@ -7,14 +7,16 @@ so the plug-in finds everything from its own bundle. A rendered piece is put on 
 stereo track; the plug-in is inserted and armed while the host stands at 0, the host
 rolls through the piece, stops, and Capture goes back to 0; the saved session's state
 is read back: Dovrel's project (the notes its MIDI export writes, ticks through its
-tempo map) and Grumbolt's notes (milliseconds from the take's origin). Every note
-start, placed by the take's origin, is compared with the rendered file's MIDI: a
-note is found when one of the same pitch starts within 50 ms (each matched once).
-Prints per product the F1, the median and largest offset of the matched notes (late
-positive) and the F1 at the best constant offset.
+tempo map) and Grumbolt's notes (milliseconds from the take's origin). Grumbolt
+captures two pieces: the walking line and the line with four slides of
+scripts/bass_transcription_eval.py. Every note start, placed by the take's origin,
+is compared with the rendered file's MIDI: a note is found when one of the same
+pitch starts within 50 ms (each matched once). Prints per capture the precision and
+F1, the median and largest offset of the matched notes (late positive) and the F1 at
+the best constant offset.
 
 Usage: scripts/daw_transcription_timing.py BUILD_DIR [WORK_DIR]
-Needs ardour7-lua, fluidsynth, sox, numpy and python3-mido. Exits 1 when a product
+Needs ardour7-lua, fluidsynth, sox, numpy and python3-mido. Exits 1 when a capture
 finds no notes or its median offset is beyond 15 ms.
 """
 import os
@@ -28,7 +30,7 @@ import numpy as np
 
 from daw_capture_alignment import CREATE_LUA, CAPTURE_LUA, blob_json, blobs, read_wav, scanner, session_chunk, write_float_wav
 from transcription_eval import PIECE, SOUND_FONT, score, write_midi
-from bass_transcription_eval import WALK, line_notes
+from bass_transcription_eval import WALK, line_notes, slide_line, write_slide_midi
 
 SR = 48000
 MEDIAN_LIMIT_MS = 15.0
@@ -40,10 +42,14 @@ RESOURCE_VARIABLES = ("ORT_DYLIB_PATH", "GRUMBOLT_RESOURCES", "GRUMBOLT_BASIC_PI
                       "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "SUITE_RESOURCES_DIR")
 
 
-def render(work, name, notes, bpm, program):
+def slide_truth(path, notes, bpm, program):
+    return write_slide_midi(path, notes, bpm, program)[0]
+
+
+def render(work, name, notes, bpm, program, writer=write_midi):
     mid = os.path.join(work, name + ".mid")
     wav = os.path.join(work, name + ".wav")
-    truth = write_midi(mid, notes, bpm, program)
+    truth = writer(mid, notes, bpm, program)
     subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.8", "-r", str(SR), "-F", wav, SOUND_FONT, mid],
                    check=True, capture_output=True)
     return truth, read_wav(wav).astype(np.float32)
@@ -117,32 +123,39 @@ def offsets(truth, estimate):
 def main():
     build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "build/default"
     root = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="daw-timing-")
-    cases = {"Dovrel": ("piano", [(b, p, n, 0.95) for b, p, n in PIECE], 96, 0, dovrel_notes),
-             "Grumbolt": ("bass", line_notes(WALK, 0.9), 100, 33, grumbolt_notes)}
-    runs = {}
-    for plugin, (name, notes, bpm, program, _) in cases.items():
-        work = os.path.join(root, plugin)
+    # (capture, plug-in, piece, notes, BPM, program, MIDI writer, the state's notes)
+    cases = [("Dovrel", "Dovrel", "piano", [(b, p, n, 0.95) for b, p, n in PIECE], 96, 0,
+              write_midi, dovrel_notes),
+             ("Grumbolt", "Grumbolt", "bass", line_notes(WALK, 0.9), 100, 33, write_midi,
+              grumbolt_notes),
+             ("Grumbolt slides", "Grumbolt", "slides", slide_line(), 100, 33, slide_truth,
+              grumbolt_notes)]
+    runs = []
+    for label, plugin, name, notes, bpm, program, writer, read in cases:
+        work = os.path.join(root, label.replace(" ", "-"))
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
-        truth, audio = render(work, name, notes, bpm, program)
-        runs[plugin] = (work, truth, session(work, build, plugin, audio, ARM_S))
+        truth, audio = render(work, name, notes, bpm, program, writer)
+        runs.append((label, work, truth, read, session(work, build, plugin, audio, ARM_S)))
     ok = True
-    for plugin, (work, truth, proc) in runs.items():
+    for label, work, truth, read, proc in runs:
         out = proc.communicate(timeout=300)[0]
         try:
-            estimate = cases[plugin][4](state(work))
+            estimate = read(state(work))
         except (KeyError, TypeError, ValueError, AttributeError) as error:
-            print("%s: no notes in the saved state (%s)\n%s" % (plugin, error, out[-800:]))
+            print("%s: no notes in the saved state (%s)\n%s" % (label, error, out[-800:]))
             ok = False
             continue
-        f1 = score(truth, estimate)[2]
+        precision, _, f1, _ = score(truth, estimate)
         d = [1000 * x for x in offsets(truth, estimate)]
         # The best constant shift, the smallest one on a tie.
         best = max((score(truth, [(e - s / 1000, p) for e, p in estimate])[2], -abs(s), s)
                    for s in range(-60, 61, 2))[::2]
         median = statistics.median(d) if d else float("nan")
-        print("%-9s notes %3d of %3d  F1 %.3f  offset median %+.1f ms, largest %+.1f ms  best F1 %.3f at %+d ms"
-              % (plugin, len(estimate), len(truth), f1, median, max(d, key=abs) if d else float("nan"), best[0], best[1]))
+        print("%-16s notes %3d of %3d  precision %.3f  F1 %.3f  offset median %+.1f ms, largest %+.1f ms"
+              "  best F1 %.3f at %+d ms"
+              % (label, len(estimate), len(truth), precision, f1, median,
+                 max(d, key=abs) if d else float("nan"), best[0], best[1]))
         ok &= bool(d) and abs(median) <= MEDIAN_LIMIT_MS
     print("work:", root)
     return 0 if ok else 1

@@ -186,6 +186,26 @@ TEST(BassTranscription, AQuietTakeGivesTheNotesOfALoudOne) {
   EXPECT_EQ(at_recording_level(struck_take(0.05f)).samples, struck_take(0.05f).samples);
 }
 
+// A string struck 60 ms before the note model's onset (frame 10, 116 ms): on both
+// paths the note starts at the strike, where the take's level rises.
+TEST(BassTranscription, ANoteStartsAtItsPluck) {
+  constexpr std::uint32_t kRate = 22050;
+  constexpr double kStrikeS = 0.056;
+  const pcm::AudioBuffer decaying = struck_take(0.25f);
+  std::vector<float> x(static_cast<std::size_t>(kStrikeS * kRate), 0.0f);
+  x.insert(x.end(), decaying.samples.begin(), decaying.samples.end());
+  const pcm::AudioBuffer late(pcm::ChannelLayout::mono(), std::move(x), kRate);
+  for (const bool crepe : {false, true}) {
+    FakePasses passes;
+    passes.crepe_pitch = 40.0;
+    auto notes = transcribe_bass(late, Tuning::Standard4, crepe, passes, pcm::CancelToken(), {});
+    ASSERT_TRUE(notes.has_value()) << notes.error();
+    ASSERT_EQ(notes->size(), 1u) << crepe;
+    EXPECT_NEAR(static_cast<double>(notes->front().startMs), kStrikeS * 1000.0, 3.0) << crepe;
+    EXPECT_EQ(notes->front().endMs, pitch::basic_pitch_frame_ms(51)) << crepe;
+  }
+}
+
 TEST(BassTranscription, FiveStringTuningLowersTheRange) {
   for (const bool crepe : {false, true}) {
     struct Case {

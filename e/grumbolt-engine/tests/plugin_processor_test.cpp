@@ -175,6 +175,27 @@ TEST(DecodeBassState, RepairsLevelsOriginAndTempo) {
   }
 }
 
+// The payload is the declared length of bytes after the header: what follows it is
+// not read, and a length that cuts the document short leaves a document that does
+// not parse.
+TEST(DecodeBassState, ReadsTheDeclaredPayloadOnly) {
+  PluginStateWire w;
+  w.title = "Walking Line";
+  w.notes = {note(0, 400, 40, "a")};
+  auto trailing = state_blob(w);
+  trailing.insert(trailing.end(), {'}', ']', 'x'});
+  const auto decoded = decode_bass_state(trailing);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->title, "Walking Line");
+  ASSERT_EQ(decoded->notes.size(), 1u);
+
+  auto cut = state_blob(w);
+  cut[vst3::kPluginStateHeaderBytes - 4] -= 1;  // the length's low byte
+  const auto refused = decode_bass_state(cut);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().rfind("plugin state codec error: ", 0), 0u) << refused.error();
+}
+
 // A non-finite level is spelled null, which the reader refuses: the restore fails
 // with the reader's text and the processor keeps its level.
 TEST_F(ProcessorFixture, ANullSynthLevelIsRefusedAndChangesNothing) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <variant>
 
@@ -16,6 +17,7 @@
 #include "ui/accessibility.h"
 #include "ui/harness.h"
 #include "views/deck/bar.h"
+#include "views/shell/catalog.h"
 
 namespace grumbolt {
 namespace {
@@ -225,6 +227,61 @@ TEST(EditorRoot, ACaptureOpensWhereItsTabReads) {
   rig.bridge->engine.change_count += 1;
   rig.frame();
   EXPECT_EQ(rig.app.state().zoom(), 2.0f);
+}
+
+// The note inspector's row at a wide size, the editor's default and its smallest, in
+// languages of short and of long words: every control of the single-note and the
+// multi-selection row lies inside the strip, and the row's last icon is inked as at
+// the wide size.
+TEST(EditorRoot, TheInspectorRowIsWholeAtEverySize) {
+  constexpr float kStripRight = 8.0f + 10.0f;  // the workbench's and the strip's margins
+  struct Row {
+    const char* label;
+    EditorSelection selection;
+    std::vector<std::string_view> keys;  // the row's last controls, the last icon last
+  };
+  const Row rows[] = {
+      {"one note",
+       {"b"},
+       {"common.close", "timeline.ctx_delete", "inspector.audition", "inspector.alt_string"}},
+      {"several notes",
+       {"a", "b"},
+       {"menu.quantize", "menu.optimize_fingering", "common.close", "menu.duplicate"}},
+  };
+  std::map<std::pair<std::size_t, Locale>, std::size_t> wide_ink;  // the last icon at 1200 px
+  for (const ui::Vec2 size :
+       {ui::Vec2{1200.0f, 600.0f}, ui::Vec2{860.0f, 480.0f}, ui::Vec2{720.0f, 340.0f}}) {
+    for (const Locale language : {Locale::En, Locale::Ru, Locale::De, Locale::Ja}) {
+      for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        const std::string where = std::string(row.label) + " at " +
+                                  std::to_string(static_cast<int>(size.x)) + " px in " +
+                                  std::string(catalog_text(language, "common.close"));
+        RootRig rig(size);
+        rig.frame();
+        rig.app.push(edit::SetLanguage{language});
+        rig.app.push(edit::SetSelection{row.selection});
+        rig.frame();
+        rig.frame();
+        for (const std::string_view key : row.keys) {
+          const ui::AccessNode* n = rig.node(catalog_text(language, key));
+          ASSERT_TRUE(n) << key << ", " << where;
+          EXPECT_LE(n->bounds.max.x, size.x - kStripRight) << key << ", " << where;
+        }
+        const ui::AccessNode* last = rig.node(catalog_text(language, row.keys.back()));
+        const std::size_t ink = bright(rig.pixels(), last->bounds);
+        const std::size_t wide = wide_ink.try_emplace({r, language}, ink).first->second;
+        // Placed on other fractions of a pixel, a whole icon inks a few pixels less.
+        EXPECT_GE(4 * ink, 3 * wide) << where << ": " << ink << " of " << wide;
+      }
+    }
+  }
+  RootRig shown({860.0f, 480.0f});
+  shown.frame();
+  shown.app.push(edit::SetSelection{{"b"}});
+  shown.frame();
+  shown.frame();
+  EXPECT_TRUE(ostrel::testing::write_frame_png(shown.pixels(), "grumbolt-inspector-860.png"));
 }
 
 }  // namespace

@@ -58,6 +58,11 @@ TEST(Inspector, TitlesAndStringLabels) {
   EXPECT_EQ(string_labels(Tuning::Standard5), (std::vector<std::string>{"G", "D", "A", "E", "B"}));
 }
 
+// The strip's inner width in the editor at its default width (860) and its smallest
+// (720): less the workbench's margins (8 a side) and the strip's (10 a side).
+constexpr float kDefaultStrip = 860.0f - 36.0f;
+constexpr float kSmallestStrip = 720.0f - 36.0f;
+
 // The strip in a region whose inner width (inside the strip's margins) is `width`.
 struct InspectorRun {
   StudioFrame f;
@@ -81,9 +86,11 @@ struct InspectorRun {
     return std::find(s.begin(), s.end(), text) != s.end();
   }
   // Types `text` into the number field whose left end is `field_x` and presses Enter.
-  void type_into(float field_x, std::string_view text) {
+  void type_into(float field_x, std::string_view text) { type_at({field_x + 44.0f, 17.0f}, text); }
+  // Clicks at `at`, types `text` over what the field holds and presses Enter.
+  void type_at(ui::Vec2 at, std::string_view text) {
     frame();
-    f.h.click_at({field_x + 44.0f, 17.0f});
+    f.h.click_at(at);
     frame();
     frame();
     f.h.key_press(ui::Key::a, ui::Modifiers::command_only());
@@ -186,6 +193,7 @@ TEST(Inspector, LanguagePicksTheDurationLabel) {
   }
 }
 
+// At the smallest editor's strip the batch buttons are icons, doing the same.
 TEST(Inspector, MultiSelectionButtonsPushBatchCommands) {
   const struct {
     const char* label;
@@ -195,18 +203,64 @@ TEST(Inspector, MultiSelectionButtonsPushBatchCommands) {
                {"Optimize Bass Fingering", kind<edit::OptimizeFingering>()},
                {"Duplicate", kind<edit::DuplicateNotes>()},
                {"Close", kind<edit::ClearSelection>()}};
-  for (const auto& c : cases) {
-    InspectorRun r(1200.0f);
-    r.snapshot.notes = {note("a", 40, 2, 5)};
-    r.selection = {"a", "deleted"};
-    r.frame();
-    EXPECT_TRUE(r.shows("MULTI-SELECTION \u00B7 2"));
-    const ui::AccessNode* n = r.node(c.label);
-    ASSERT_TRUE(n) << c.label;
-    r.f.h.click_at(n->bounds.center());
-    r.frame();
-    ASSERT_EQ(kinds(r.commands), std::vector{c.kind}) << c.label;
+  for (const float width : {1200.0f, kSmallestStrip}) {
+    for (const auto& c : cases) {
+      InspectorRun r(width);
+      r.snapshot.notes = {note("a", 40, 2, 5)};
+      r.selection = {"a", "deleted"};
+      r.frame();
+      EXPECT_TRUE(r.shows("MULTI-SELECTION \u00B7 2"));
+      EXPECT_EQ(r.shows("Quantize Notes"), width > kSmallestStrip) << width;
+      const ui::AccessNode* n = r.node(c.label);
+      ASSERT_TRUE(n) << c.label;
+      EXPECT_LE(n->bounds.max.x, width + 10.0f) << c.label << " at " << width;
+      r.f.h.click_at(n->bounds.center());
+      r.frame();
+      ASSERT_EQ(kinds(r.commands), std::vector{c.kind}) << c.label << " at " << width;
+    }
   }
+}
+
+// A one-note row short of room drops the fields' step buttons first, then shows the
+// technique as a drop-down; typing and picking still edit the note.
+TEST(Inspector, ALeanerRowKeepsEveryEdit) {
+  const struct {
+    float width;
+    bool steps, technique_menu;
+  } forms[] = {
+      {1200.0f, true, false}, {kDefaultStrip, false, false}, {kSmallestStrip, false, true}};
+  for (const auto& form : forms) {
+    InspectorRun r(form.width);
+    r.snapshot.notes = {note("n", 40, 2, 5)};
+    r.selection = {"n"};
+    r.frame();
+    EXPECT_EQ(r.node("Increase value") != nullptr, form.steps) << form.width;
+    EXPECT_EQ(r.node("Ghost") != nullptr, !form.technique_menu) << form.width;
+    const ui::AccessNode* pluck = r.node("Alt String");
+    ASSERT_TRUE(pluck) << form.width;
+    EXPECT_LE(pluck->bounds.max.x, form.width + 10.0f) << form.width;
+
+    const ui::AccessNode* fret = r.node("5");
+    ASSERT_TRUE(fret) << form.width;
+    r.type_at(fret->bounds.center(), "30");
+    ASSERT_EQ(kinds(r.commands), std::vector{kind<edit::SetFret>()}) << form.width;
+    EXPECT_EQ(std::get<edit::SetFret>(r.commands[0]).fret, 24) << form.width;
+  }
+  InspectorRun r(kSmallestStrip);
+  r.snapshot.notes = {note("n", 40, 2, 5)};
+  r.selection = {"n"};
+  r.frame();
+  const ui::AccessNode* technique = r.node("Norm");
+  ASSERT_TRUE(technique);
+  r.f.h.click_at(technique->bounds.center());
+  r.frame();
+  r.frame();
+  const ui::AccessNode* ghost = r.node("Ghost");
+  ASSERT_TRUE(ghost);
+  r.f.h.click_at(ghost->bounds.center());
+  r.frame();
+  ASSERT_EQ(kinds(r.commands), std::vector{kind<edit::SetTechnique>()});
+  EXPECT_EQ(std::get<edit::SetTechnique>(r.commands[0]).technique, 1);
 }
 
 TEST(Inspector, SummaryGrowsWithTheStrip) {

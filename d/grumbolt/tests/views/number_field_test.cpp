@@ -124,5 +124,27 @@ TEST(NumberField, WidthRule) {
   EXPECT_EQ(inc->bounds.max.x - dec->bounds.min.x, 88);
 }
 
+// Without its step buttons the field is the value alone, the buttons' 48 points
+// narrower, and still takes typed values.
+TEST(NumberField, UnsteppedFieldIsTheValueAlone) {
+  EXPECT_EQ(number_field_width(40, 300, false), 40);
+  EXPECT_EQ(number_field_width(112, 300, false), 64);
+  FieldRun r(5, 0, 24, 1);
+  r.field.stepped = false;
+  r.field.size = 1;
+  r.frame();
+  EXPECT_FALSE(r.node("Decrease value"));
+  EXPECT_FALSE(r.node("Increase value"));
+  r.f.h.click_at(r.response.rect.center());
+  r.frame();
+  r.frame();
+  r.f.h.key_press(ui::Key::a, ui::Modifiers::command_only());
+  r.f.h.type_text("17");
+  r.frame();
+  r.f.h.key_press(ui::Key::enter);
+  r.frame();
+  EXPECT_EQ(r.value, 17);
+}
+
 }  // namespace
 }  // namespace grumbolt

@@ -145,15 +145,10 @@ void show_capture(ui::Ui& ui, const Deck& d) {
   if (text_button(ui, stop, {}, true)) d.commands.push_back(edit::StopCapture{});
 }
 
-// The drop-down's width that shows its widest label whole in the trigger's text.
-float select_width(const ui::Ui& ui, std::span<const DeckOption> options) {
-  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  const ui::FontId font{ostrel::size_class_metrics(0, theme.comfortable).text_size,
-                        std::string(ui::kProportionalFamily)};
-  float widest = 0.0f;
-  for (const DeckOption& o : options)
-    widest = std::max(widest, ui.ctx().layout_text(o.label, font, theme.text, INFINITY)->size.x);
-  return std::ceil(widest + kSelectTextRoom);
+float deck_select_width(const ui::Ui& ui, std::span<const DeckOption> options) {
+  std::vector<std::string_view> labels;
+  for (const DeckOption& o : options) labels.push_back(o.label);
+  return select_width(ui, labels);
 }
 
 // A selector as segments or a drop-down; the picked option's value, when another one
@@ -167,7 +162,7 @@ std::optional<std::uint8_t> show_selector(ui::Ui& ui, const Deck& d,
     std::vector<ostrel::SelectOption> list;
     for (const DeckOption& o : options) list.push_back({.label = std::string(o.label)});
     ostrel::Select(select_id)
-        .min_width(std::max(select_min, select_width(ui, options)))
+        .min_width(std::max(select_min, deck_select_width(ui, options)))
         .show_index(ui, index, list);
   } else {
     std::vector<ostrel::Segment> list;
@@ -257,6 +252,16 @@ DeckLayout deck_layout(float width) {
   l.segments = l.compact ? ostrel::SegmentedSize::Small : ostrel::SegmentedSize::Medium;
   l.readout = l.narrow ? ostrel::ButtonSize::Small : ostrel::ButtonSize::Medium;
   return l;
+}
+
+float select_width(const ui::Ui& ui, std::span<const std::string_view> labels) {
+  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+  const ui::FontId font{ostrel::size_class_metrics(0, theme.comfortable).text_size,
+                        std::string(ui::kProportionalFamily)};
+  float widest = 0.0f;
+  for (const std::string_view label : labels)
+    widest = std::max(widest, ui.ctx().layout_text(label, font, theme.text, INFINITY)->size.x);
+  return std::ceil(widest + kSelectTextRoom);
 }
 
 std::span<const DeckOption> tuning_options() {

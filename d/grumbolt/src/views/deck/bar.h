@@ -56,6 +56,10 @@ std::span<const DeckOption> grid_options();
 std::size_t option_index(std::span<const DeckOption> options, std::uint8_t byte,
                          std::size_t fallback);
 
+// The width of a drop-down (points) that shows the widest of `labels` whole in its
+// trigger.
+float select_width(const ui::Ui& ui, std::span<const std::string_view> labels);
+
 // The zoom after "+" and "-", in 32-bit arithmetic: min(z * 1.35, 48), max(z / 1.35, 1).
 float zoom_in_step(float zoom);
 float zoom_out_step(float zoom);

@@ -3,13 +3,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 
 #include "grumbolt/domain/note/labels.h"
 #include "grumbolt/domain/session/plugin_state_wire.h"
 #include "ostrel/components/button.h"
 #include "ostrel/components/icon_button.h"
 #include "ostrel/components/segmented_control.h"
+#include "ostrel/components/select.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/theme/theme.h"
@@ -17,6 +20,7 @@
 #include "ui/painter.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
+#include "views/deck/bar.h"
 #include "views/shell/number_field.h"
 #include "views/timeline/paint.h"
 
@@ -35,8 +39,34 @@ constexpr std::uint8_t kNumberFieldSmall = 1;
 constexpr std::uint8_t kTechniqueCount = 6;
 constexpr std::uint8_t kLegendVelocities[] = {36, 66, 96, 124};
 
-constexpr ostrel::Icon icon(std::uint8_t id) {
-  return static_cast<ostrel::Icon>(id);
+// The forms of the single-note row, fullest first: the stepped fields as laid
+// out above; the fields without their step buttons (typed or dragged); and then
+// the technique as a drop-down instead of segments.
+enum class SingleForm : std::uint8_t { Stepped, BareFields, TechniqueMenu };
+// The multi-selection row's: its batch buttons with their labels, or as icons.
+enum class MultiForm : std::uint8_t { Labelled, Icons };
+constexpr std::size_t kSingleForms = 3;
+constexpr std::size_t kMultiForms = 2;
+// Points: room enough for any form of a row, to measure its natural width.
+constexpr float kProbeWidth = 100000.0f;
+
+// Draws the row in the fullest of its `forms` forms whose natural width fits
+// `available`, the last one when none does. Each fuller form is first laid out in an
+// unseen, inert region of its own ids beside the row, so that nothing it measures
+// paints, takes input or shares state with what the row shows.
+void show_fitted_row(ui::Ui& row, std::size_t forms, float available,
+                     const std::function<void(ui::Ui&, std::size_t)>& draw) {
+  std::size_t form = 0;
+  for (; form + 1 < forms; ++form) {
+    ui::Ui probe = row.child_with_id(
+        ui::Rect::from_min_size(row.cursor(), {kProbeWidth, row.max_rect().height()}), row.layout(),
+        row.id().with("fit-probe", form));
+    probe.set_invisible();
+    probe.disable();
+    draw(probe, form);
+    if (probe.min_rect().width() <= available) break;
+  }
+  draw(row, form);
 }
 
 // The note's dot colour: the one the timeline and the piano roll give it.
@@ -58,14 +88,15 @@ struct Strip {
     ostrel::text_block(ui, t, {size, "proportional"}, muted ? theme.text_muted : theme.text,
                        INFINITY);
   }
+  Strip with(ui::Ui& other) const { return {other, theme, language, commands}; }
   void dot(ui::Vec2 cell, float radius, ui::Color32 colour) const {
     const ui::Rect r = ui.allocate_space(cell);
     if (ui.is_visible()) ui.painter().circle(r.center(), radius, colour, {});
   }
-  bool icon_button(std::uint8_t id, std::string_view key, bool enabled = true) const {
+  bool icon_button(ostrel::Icon icon, std::string_view key, bool enabled = true) const {
     bool clicked = false;
     ui.add_enabled_ui(enabled, [&](ui::Ui& inner) {
-      clicked = ostrel::IconButton(icon(id), text(key)).show(inner).clicked_primary;
+      clicked = ostrel::IconButton(icon, text(key)).show(inner).clicked_primary;
     });
     return clicked && enabled;
   }
@@ -73,7 +104,7 @@ struct Strip {
 
 // A number field over a copy of `shown`; the new value when the user changed it.
 std::optional<double> number(ui::Ui& ui, std::string id, double shown, double min, double max,
-                             double step, float width) {
+                             double step, float width, bool stepped) {
   double value = shown;
   NumberField field;
   field.id_source = std::move(id);
@@ -83,6 +114,7 @@ std::optional<double> number(ui::Ui& ui, std::string id, double shown, double mi
   field.step = step;
   field.width = width;
   field.size = kNumberFieldSmall;
+  field.stepped = stepped;
   if (!field.show(ui).changed || !std::isfinite(value)) return std::nullopt;
   return std::round(value);
 }
@@ -91,7 +123,8 @@ std::uint8_t byte_in(double value, double lo, double hi) {
   return static_cast<std::uint8_t>(std::clamp(value, lo, hi));
 }
 
-void show_position(const Strip& s, const EditorNote& note, Tuning tuning, bool compact) {
+void show_position(const Strip& s, const EditorNote& note, Tuning tuning, bool compact,
+                   bool stepped) {
   const std::vector<std::string> names = string_labels(tuning);
   std::vector<ostrel::Segment> strings;
   for (const std::string& n : names) strings.push_back({.label = n});
@@ -103,59 +136,72 @@ void show_position(const Strip& s, const EditorNote& note, Tuning tuning, bool c
   if (picked != shown && picked < names.size()) s.commands.push_back(edit::SetString{picked});
 
   s.label(s.text("inspector.fret"), kLabelSize, true);
-  if (const auto fret = number(s.ui, "gbt-insp-fret", note.fret, 0, kMaxFret, 1, 88))
+  if (const auto fret = number(s.ui, "gbt-insp-fret", note.fret, 0, kMaxFret, 1, 88, stepped))
     s.commands.push_back(edit::SetFret{byte_in(*fret, 0, kMaxFret)});
   s.label(s.pick("ms", "时长"), kLabelSize, true);
   if (const auto ms = number(s.ui, "gbt-insp-dur", static_cast<double>(duration_ms(note)),
-                             kMinDuration, kMaxDuration, 20, compact ? 96 : 112))
+                             kMinDuration, kMaxDuration, 20, compact ? 96 : 112, stepped))
     s.commands.push_back(
         edit::SetDuration{static_cast<std::uint64_t>(std::max(*ms, kMinDuration))});
   s.label(compact ? s.pick("Vel", "力") : s.text("inspector.velocity"), kLabelSize, true);
-  if (const auto vel = number(s.ui, "gbt-insp-vel", note.velocity, 1, 127, 4, 88))
+  if (const auto vel = number(s.ui, "gbt-insp-vel", note.velocity, 1, 127, 4, 88, stepped))
     s.commands.push_back(edit::SetVelocity{byte_in(*vel, 1, 127)});
 }
 
-void show_technique(const Strip& s, const EditorNote& note) {
-  const std::vector<ostrel::Segment> options = {{.label = s.text("tech.normal")},
-                                                {.label = s.text("tech.ghost")},
-                                                {.label = "H"},
-                                                {.label = "P"},
-                                                {.label = "/"},
-                                                {.label = s.text("tech.slap")}};
+void show_technique(const Strip& s, const EditorNote& note, bool as_menu) {
+  const std::array<std::string, kTechniqueCount> labels = {
+      s.text("tech.normal"), s.text("tech.ghost"), "H", "P", "/", s.text("tech.slap")};
   const auto value = static_cast<std::uint8_t>(note.technique);
   const std::size_t shown = value < kTechniqueCount ? value : 0;
   std::size_t picked = shown;
-  ostrel::SegmentedControl("gbt-insp-tech")
-      .size(ostrel::SegmentedSize::Small)
-      .show(s.ui, picked, options);
+  if (as_menu) {
+    std::vector<ostrel::SelectOption> options;
+    std::vector<std::string_view> words;
+    for (const std::string& l : labels) {
+      options.push_back({.label = l});
+      words.push_back(l);
+    }
+    ostrel::Select("gbt-insp-tech-sel")
+        .size(ostrel::ButtonSize::Small)
+        .min_width(select_width(s.ui, words))
+        .show_index(s.ui, picked, options);
+  } else {
+    std::vector<ostrel::Segment> options;
+    for (const std::string& l : labels) options.push_back({.label = l});
+    ostrel::SegmentedControl("gbt-insp-tech")
+        .size(ostrel::SegmentedSize::Small)
+        .show(s.ui, picked, options);
+  }
   if (picked != shown && picked < kTechniqueCount)
     s.commands.push_back(edit::SetTechnique{static_cast<std::uint8_t>(picked)});
 }
 
-void show_single_note(const Strip& s, const EditorNote& note, Tuning tuning, float width) {
-  const bool compact = width < kInspectorCompactWidth;
+void show_single_note(const Strip& s, const EditorNote& note, Tuning tuning, bool compact,
+                      SingleForm form) {
   s.ui.style_mut().spacing.item_spacing.x = compact ? 4.0f : 6.0f;
   s.dot({10.0f, 10.0f}, 4.5f,
         note_colour(s.theme, note.velocity, note.technique == NoteTechnique::Ghost));
   s.label(inspector_title(note.pitch, compact), kCountSize + 1.0f, false);
   ui::separator(s.ui);
-  show_position(s, note, tuning, compact);
+  show_position(s, note, tuning, compact, form == SingleForm::Stepped);
   if (!compact) ui::separator(s.ui);
-  show_technique(s, note);
+  show_technique(s, note, form == SingleForm::TechniqueMenu);
   const bool alternatives = tuning.candidate_positions(note.pitch).size() > 1;
   s.ui.horizontal([&](ui::Ui& footer) {
     footer.style_mut().spacing.item_spacing.x = 4.0f;
     const Strip f{footer, s.theme, s.language, s.commands};
-    if (f.icon_button(76, "common.close")) s.commands.push_back(edit::ClearSelection{});
-    if (f.icon_button(81, "timeline.ctx_delete")) s.commands.push_back(edit::DeleteNotes{});
-    if (f.icon_button(116, "inspector.audition"))
+    if (f.icon_button(ostrel::Icon::Close, "common.close"))
+      s.commands.push_back(edit::ClearSelection{});
+    if (f.icon_button(ostrel::Icon::Trash, "timeline.ctx_delete"))
+      s.commands.push_back(edit::DeleteNotes{});
+    if (f.icon_button(ostrel::Icon::VolumeHigh, "inspector.audition"))
       s.commands.push_back(edit::AuditionPitch{note.velocity, note.pitch});
-    if (f.icon_button(93, "inspector.alt_string", alternatives))
+    if (f.icon_button(ostrel::Icon::Refresh, "inspector.alt_string", alternatives))
       s.commands.push_back(edit::SwitchString{0});
   });
 }
 
-void show_multi_selection(const Strip& s, std::size_t count) {
+void show_multi_selection(const Strip& s, std::size_t count, MultiForm form) {
   s.ui.style_mut().spacing.item_spacing.x = 6.0f;
   s.label(fmt::format("{} \u00B7 {}", s.text("inspector.multi_title"), count), kCountSize, false);
   ui::separator(s.ui);
@@ -167,22 +213,30 @@ void show_multi_selection(const Strip& s, std::size_t count) {
       s.commands.push_back(edit::Transpose{semitones});
   }
   ui::separator(s.ui);
-  if (ostrel::Button::primary(s.text("menu.quantize"))
-          .leading_icon(ostrel::Icon::AlignLeft)
-          .show(s.ui)
-          .clicked_primary)
+  const bool labelled = form == MultiForm::Labelled;
+  const std::string quantize = s.text("menu.quantize");
+  const std::string optimize = s.text("menu.optimize_fingering");
+  if (labelled ? ostrel::Button::primary(quantize)
+                     .leading_icon(ostrel::Icon::AlignLeft)
+                     .show(s.ui)
+                     .clicked_primary
+               : s.icon_button(ostrel::Icon::AlignLeft, "menu.quantize"))
     s.commands.push_back(edit::Quantize{});
-  if (ostrel::Button::ghost(s.text("menu.optimize_fingering"))
-          .leading_icon(ostrel::Icon::Sparkles)
-          .show(s.ui)
-          .clicked_primary)
+  if (labelled ? ostrel::Button::ghost(optimize)
+                     .leading_icon(ostrel::Icon::Sparkles)
+                     .show(s.ui)
+                     .clicked_primary
+               : s.icon_button(ostrel::Icon::Sparkles, "menu.optimize_fingering"))
     s.commands.push_back(edit::OptimizeFingering{});
   s.ui.horizontal([&](ui::Ui& footer) {
     footer.style_mut().spacing.item_spacing.x = 4.0f;
     const Strip f{footer, s.theme, s.language, s.commands};
-    if (f.icon_button(76, "common.close")) s.commands.push_back(edit::ClearSelection{});
-    if (f.icon_button(81, "timeline.ctx_delete")) s.commands.push_back(edit::DeleteNotes{});
-    if (f.icon_button(79, "menu.duplicate")) s.commands.push_back(edit::DuplicateNotes{});
+    if (f.icon_button(ostrel::Icon::Close, "common.close"))
+      s.commands.push_back(edit::ClearSelection{});
+    if (f.icon_button(ostrel::Icon::Trash, "timeline.ctx_delete"))
+      s.commands.push_back(edit::DeleteNotes{});
+    if (f.icon_button(ostrel::Icon::Copy, "menu.duplicate"))
+      s.commands.push_back(edit::DuplicateNotes{});
   });
 }
 
@@ -242,11 +296,17 @@ void show_note_inspector(ui::Ui& ui, const EditorSelection& selection,
       row.set_min_height(kRowHeight);
       const Strip s{row, theme, language, commands};
       const Inspected what = inspected(selection, snapshot.notes);
+      const bool compact = width < kInspectorCompactWidth;
       switch (what.mode) {
         case InspectorMode::Single:
-          return show_single_note(s, *what.note, snapshot.tuning, width);
+          return show_fitted_row(row, kSingleForms, width, [&](ui::Ui& fitted, std::size_t form) {
+            show_single_note(s.with(fitted), *what.note, snapshot.tuning, compact,
+                             static_cast<SingleForm>(form));
+          });
         case InspectorMode::Multi:
-          return show_multi_selection(s, what.count);
+          return show_fitted_row(row, kMultiForms, width, [&](ui::Ui& fitted, std::size_t form) {
+            show_multi_selection(s.with(fitted), what.count, static_cast<MultiForm>(form));
+          });
         case InspectorMode::Summary:
           return show_summary(s, snapshot.notes.size(), width);
       }

@@ -3,7 +3,9 @@
 // One note: its string, fret, length, velocity and technique, with close, delete, pluck
 // and alternative-string buttons; several notes (or one that no longer exists): the
 // batch operations; nothing: a short summary of the session. Every change is a command
-// on the current selection; the inspector itself edits nothing.
+// on the current selection; the inspector itself edits nothing. A row short of room
+// keeps every control whole in a leaner form: the number fields without their step
+// buttons, then the technique as a drop-down; the batch buttons as icons.
 //
 // [ui thread] show_note_inspector; the text helpers are pure.
 

@@ -78,6 +78,7 @@ struct Painted {
   float focus;
   bool enabled;
   bool large;
+  bool stepped;
   StepButton dec, inc;
 };
 
@@ -109,11 +110,15 @@ void paint_field(ui::Ui& ui, const Beneath& slots, const Painted& f) {
                                           ui::StrokeKind::middle});
   }
   p.fill_slot(slots.field, ui::RectShape{f.rect, ui::CornerRadius::same(radius), field, {}});
-  paint_button(p, theme, f.dec, slots.dec_hover, ostrel::Icon::Minus, {radius, 0.0f, radius, 0.0f});
-  paint_button(p, theme, f.inc, slots.inc_hover, ostrel::Icon::Plus, {0.0f, radius, 0.0f, radius});
-  const ui::Color32 separator = ostrel::mix_colors(field, border, 0.32f);
-  for (const float x : {f.rect.min.x + kButtonWidth, f.rect.max.x - kButtonWidth})
-    p.line_segment({x, f.rect.min.y + 5.0f}, {x, f.rect.max.y - 5.0f}, {1.0f, separator});
+  if (f.stepped) {
+    paint_button(p, theme, f.dec, slots.dec_hover, ostrel::Icon::Minus,
+                 {radius, 0.0f, radius, 0.0f});
+    paint_button(p, theme, f.inc, slots.inc_hover, ostrel::Icon::Plus,
+                 {0.0f, radius, 0.0f, radius});
+    const ui::Color32 separator = ostrel::mix_colors(field, border, 0.32f);
+    for (const float x : {f.rect.min.x + kButtonWidth, f.rect.max.x - kButtonWidth})
+      p.line_segment({x, f.rect.min.y + 5.0f}, {x, f.rect.max.y - 5.0f}, {1.0f, separator});
+  }
   p.rect_stroke(f.rect, ui::CornerRadius::same(radius), {f.focus > 0.0f ? 1.5f : 1.0f, border});
 }
 
@@ -124,8 +129,9 @@ void write_if_new(double& value, double next) {
 
 }  // namespace
 
-float number_field_width(float wanted, float available) {
-  return std::max(std::min(std::max(wanted, kMinRequested), available), kMinWidth);
+float number_field_width(float wanted, float available, bool stepped) {
+  const float width = std::max(std::min(std::max(wanted, kMinRequested), available), kMinWidth);
+  return stepped ? width : width - 2.0f * kButtonWidth;
 }
 
 ui::Response NumberField::show(ui::Ui& ui) const {
@@ -133,7 +139,7 @@ ui::Response NumberField::show(ui::Ui& ui) const {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const ostrel::SizeClassMetrics m = ostrel::size_class_metrics(size, theme.comfortable);
   const ui::Rect rect =
-      ui.allocate_space({number_field_width(width, ui.available_size().x), m.height});
+      ui.allocate_space({number_field_width(width, ui.available_size().x, stepped), m.height});
   double& v = *value;
   const double start = v;
   const ui::Id id = ui.make_id(id_source);
@@ -148,15 +154,20 @@ ui::Response NumberField::show(ui::Ui& ui) const {
   ui::Ui controls =
       ui.child_with_id(rect, ui::Layout::left_to_right(ui::Align::center), id.with("controls"));
   const float o = digit_offset(ui, m.text_size);
-  const StepButton dec = step_button(controls, {rect.min, {rect.min.x + kButtonWidth, rect.max.y}},
-                                     controls.id().with("dec"), enabled && (v > min || typing),
-                                     ostrel::kit_text(language, "value.decrease"));
-  const StepButton inc = step_button(controls, {{rect.max.x - kButtonWidth, rect.min.y}, rect.max},
-                                     controls.id().with("inc"), enabled && (v < max || typing),
-                                     ostrel::kit_text(language, "value.increase"));
+  const float buttons = stepped ? kButtonWidth : 0.0f;
+  const StepButton dec =
+      stepped ? step_button(controls, {rect.min, {rect.min.x + kButtonWidth, rect.max.y}},
+                            controls.id().with("dec"), enabled && (v > min || typing),
+                            ostrel::kit_text(language, "value.decrease"))
+              : StepButton{};
+  const StepButton inc =
+      stepped ? step_button(controls, {{rect.max.x - kButtonWidth, rect.min.y}, rect.max},
+                            controls.id().with("inc"), enabled && (v < max || typing),
+                            ostrel::kit_text(language, "value.increase"))
+              : StepButton{};
 
-  const ui::Rect middle{{rect.min.x + kButtonWidth + 1.0f, rect.min.y + 2.0f + o},
-                        {rect.max.x - kButtonWidth - 1.0f, rect.max.y - 2.0f + o}};
+  const ui::Rect middle{{rect.min.x + buttons + 1.0f, rect.min.y + 2.0f + o},
+                        {rect.max.x - buttons - 1.0f, rect.max.y - 2.0f + o}};
   ui::Ui center = controls.child_with_id(middle, ui::Layout::left_to_right(ui::Align::center),
                                          id.with("center"));
   ui::Style& style = center.style_mut();
@@ -193,7 +204,7 @@ ui::Response NumberField::show(ui::Ui& ui) const {
   r.changed = v != start;
   const bool any_focus = r.has_focus || dec.focused || inc.focused;
   const float focus = ctx.animate_value(id.with("focus"), any_focus ? 1.0f : 0.0f, kFocusSeconds);
-  if (ui.is_visible()) paint_field(ui, slots, {rect, focus, enabled, size == 3, dec, inc});
+  if (ui.is_visible()) paint_field(ui, slots, {rect, focus, enabled, size == 3, stepped, dec, inc});
   return r;
 }
 

@@ -1,13 +1,12 @@
 #include "grumbolt/domain/session/plugin_state_wire.h"
 
-#include "base/utf8.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "base/ascii.h"
 #include "base/json.h"
+#include "base/utf8.h"
 #include "harmony/pitch_class.h"
 #include "harmony/symbol_quality.h"
 
@@ -184,6 +183,10 @@ std::expected<PluginStateWire, std::string> read_plugin_state_json(std::string_v
   auto state = json::from_text<StateCodec>(bytes);
   if (!state) return std::unexpected(state.error().text());
   return std::move(*state);
+}
+
+std::expected<PluginStateWire, json::JsonError> read_plugin_state_value(const json::Value& value) {
+  return StateCodec::read(value);
 }
 
 std::string_view pitch_class_name(std::uint8_t pitch_class) noexcept {

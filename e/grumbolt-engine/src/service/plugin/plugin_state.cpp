@@ -1,7 +1,6 @@
 // Saving and restoring the plug-in state, and the host stem import.
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/service/plugin/plugin_processor.h"
@@ -18,18 +17,11 @@ constexpr std::uint16_t kStateVersion = 1;
 }  // namespace
 
 std::expected<PluginStateWire, std::string> decode_bass_state(std::span<const std::uint8_t> bytes) {
-  // The framing's checks (and its JSON syntax errors) come first; the payload
-  // is then read as the state document.
-  auto framed =
-      vst3::read_plugin_state_blob(vst3::kBassTranscriptionStateMagic, kStateVersion, bytes);
-  if (!framed) return std::unexpected(vst3::error_text(framed.error()));
-  const std::size_t length =
-      static_cast<std::size_t>(bytes[6]) | (static_cast<std::size_t>(bytes[7]) << 8) |
-      (static_cast<std::size_t>(bytes[8]) << 16) | (static_cast<std::size_t>(bytes[9]) << 24);
-  const std::string_view payload(
-      reinterpret_cast<const char*>(bytes.data()) + vst3::kPluginStateHeaderBytes, length);
-  auto state = read_plugin_state_json(payload);
-  if (!state) return std::unexpected(std::move(state.error()));
+  // The framing's checks (and its JSON syntax errors) come first; the parsed
+  // payload is then read as the state document.
+  auto state = vst3::read_plugin_state_blob(vst3::kBassTranscriptionStateMagic, kStateVersion,
+                                            bytes, read_plugin_state_value);
+  if (!state) return std::unexpected(vst3::error_text(state.error()));
   PluginStateWire& w = *state;
   w.synthLevel = std::isfinite(w.synthLevel) ? std::clamp(w.synthLevel, 0.0f, 1.0f) : 0.78f;
   if (!std::isfinite(w.originBeats) || w.originBeats < 0.0) w.originBeats = 0.0;
@@ -39,7 +31,7 @@ std::expected<PluginStateWire, std::string> decode_bass_state(std::span<const st
   if (auto late = session_time_violation(w.notes, w.chords))
     return std::unexpected(std::string(*late));
   sort_notes(w.notes);
-  return state;
+  return std::move(*state);
 }
 
 std::vector<std::uint8_t> PluginProcessor::serialize_state() const {

@@ -11,6 +11,7 @@
 #include "grumbolt/service/transcribe/postprocess/activation_fusion.h"
 #include "grumbolt/service/transcribe/postprocess/editor_notes.h"
 #include "grumbolt/service/transcribe/postprocess/note_cleanup.h"
+#include "grumbolt/service/transcribe/postprocess/pluck_starts.h"
 #include "grumbolt/service/transcribe/postprocess/repeated_notes.h"
 #include "grumbolt/service/transcribe/postprocess/velocities.h"
 #include "grumbolt/service/transcribe/single/energy_gate.h"
@@ -155,11 +156,13 @@ std::expected<std::vector<EditorNote>, std::string> transcribe_bass(
                                    error_text(from_stage_error(decoded.error(), "Basic Pitch"))));
   std::vector<DetectedNote> notes = std::move(*decoded);
 
+  const std::vector<double> plucks = find_pluck_times(stages->gated);
   std::vector<TranscribedNote> line;
   if (!with_crepe) {
     assign_loudness_velocities(notes, stages->gated);
     gate_notes_by_take_energy(notes, stages->gated);
     line = clean_up_notes(std::move(notes), range.lowest, range.highest);
+    line = start_notes_at_plucks(std::move(line), plucks);
   } else {
     if (auto loaded = passes.load_crepe(); !loaded)
       return std::unexpected(wrapped("CREPE ONNX load failed: ", loaded.error()));
@@ -176,6 +179,7 @@ std::expected<std::vector<EditorNote>, std::string> transcribe_bass(
     notes = vote_note_pitches(std::move(notes), frames);
     assign_note_velocities(notes, frames);
     line = clean_up_notes(std::move(notes), range.lowest, range.highest);
+    line = start_notes_at_plucks(std::move(line), plucks);
     line = merge_repeated_notes(std::move(line), *fused, frames, range.lowest, range.highest);
   }
   return build_editor_notes(line, tuning);

@@ -12,10 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_error.h"
 #include "grumbolt/domain/harmony/chord_region.h"
 #include "grumbolt/domain/note/editor_note.h"
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/domain/tuning/tuning.h"
+
+namespace base::json {
+class Value;
+}
 
 namespace grumbolt {
 
@@ -48,6 +53,9 @@ std::string write_plugin_state_json(const PluginStateWire& state);
 
 // The state of a JSON payload (object or positional form), or the reader's error text.
 std::expected<PluginStateWire, std::string> read_plugin_state_json(std::string_view bytes);
+// The same reader over an already parsed payload, as the state blob's decoder.
+std::expected<PluginStateWire, base::json::JsonError> read_plugin_state_value(
+    const base::json::Value& value);
 
 // The latest time, ms, a note's or chord's end may reach: the MIDI export writes it
 // at every tempo up to 300 BPM (2^32 - 1 ticks at 480 a quarter).

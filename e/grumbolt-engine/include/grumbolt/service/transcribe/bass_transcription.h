@@ -1,9 +1,9 @@
 #pragma once
 // One bass take to fingered notes: the enhancement chain, Basic Pitch over the
 // gated and the enhanced take, fusion and decoding, then either the CREPE
-// refinement or the energy gate, clean-up and note assembly. The model passes
-// sit behind an interface so the order, ranges, progress and failure texts do
-// not depend on real models.
+// refinement or the energy gate, clean-up, each note started at its pluck in the
+// gated take, and note assembly. The model passes sit behind an interface so the
+// order, ranges, progress and failure texts do not depend on real models.
 
 #include <cstdint>
 #include <expected>

@@ -16,6 +16,7 @@
 #include "vst3/audio_capture.h"
 #include "vst3/job_progress.h"
 #include "vst3/midi_capture.h"
+#include "vst3/stem_file_limits.h"
 #include "vst3/transport.h"
 
 namespace grumbolt {
@@ -26,23 +27,8 @@ struct BassStepResult {
   float tempo = 120.0f;           // BPM, 40..240
 };
 
-// What an audio file is decoded under: at most 768 MiB of file, eight channels
-// (every layout is mixed down for the models), half an hour and 180,000,000
-// samples (720 MB of float samples: half an hour of stereo at 48 kHz fits), at the
-// rates the plug-in itself runs at. Beyond them the file is refused with the
-// decoder's typed error, before decoding when its container states its rate and
-// length: a small file claiming hours (or 8 Hz, whose every second the models'
-// input would be resampled to thousands of frames) would otherwise take the
-// machine's memory.
-inline constexpr codec::AudioDecodeLimits kAudioFileLimits{
-    .max_encoded_bytes = 805'306'368,
-    .max_channels = 8,
-    .max_duration_seconds = 30 * 60,
-    .max_frames = 180'000'000,
-    .max_samples = 180'000'000,
-    .min_sample_rate = vst3::kLowestSampleRate,
-    .max_sample_rate = vst3::kHighestSampleRate,
-};
+// An audio file is decoded under the plug-ins' stem-file limits.
+inline constexpr const codec::AudioDecodeLimits& kAudioFileLimits = vst3::kStemFileLimits;
 
 // A tempo for the session: clamped to 40..240, 120 when not finite.
 float session_tempo(double tempo_bpm) noexcept;

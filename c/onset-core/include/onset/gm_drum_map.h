@@ -16,6 +16,9 @@ struct DrumKeyHit {
   friend bool operator==(const DrumKeyHit&, const DrumKeyHit&) = default;
 };
 
+// The General MIDI percussion channel, 10, counted from 0.
+inline constexpr std::uint8_t kGmDrumChannel = 9;
+
 inline constexpr std::uint8_t kFirstDrumKey = 35;  // Acoustic Bass Drum
 inline constexpr std::uint8_t kLastDrumKey = 59;   // Ride Cymbal 2
 

@@ -153,6 +153,26 @@ class PluginProcessor {
   void discard_capture();
   void stop_preview_voices();
   bool capturing() const noexcept { return worker_->capturing(); }
+  // The steps of apply, one a command: whether the editor must see a change.
+  bool on_command(command::SetInputMode& c);
+  bool on_command(command::StartCapture& c);
+  bool on_command(command::StopCapture& c);
+  bool on_command(command::DiscardCapture& c);
+  bool on_command(command::CancelJob& c);
+  bool on_command(command::Retranscribe& c);
+  bool on_command(command::SetMidiOut& c);
+  bool on_command(command::SetSynth& c);
+  bool on_command(command::SetAudioThru& c);
+  bool on_command(command::SetSynthLevel& c);
+  bool on_command(command::ResetOrigin& c);
+  bool on_command(command::TogglePreview& c);
+  bool on_command(command::StopPreview& c);
+  bool on_command(command::SeekPreview& c);
+  bool on_command(command::ReplaceScore& c);
+  bool on_command(command::ClearScore& c);
+  bool on_command(command::AuditionHit& c);
+  bool on_command(command::SetOptions& c);
+  bool on_command(command::DismissError& c);
 
   std::optional<onset::DrumScore> score_;
   std::optional<std::string> source_;

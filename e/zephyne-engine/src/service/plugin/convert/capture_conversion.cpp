@@ -58,9 +58,8 @@ constexpr std::uint64_t kLongestMidiHit = 2000;
 constexpr std::uint64_t kShortestMidiScore = 2000;
 constexpr std::uint8_t kLoudestVelocity = 127;
 
-// The schedule: General MIDI percussion on channel 10 (9 counted from 0), each hit
-// sounding 60 ms to 1.5 s and at least 0.08 beats.
-constexpr std::uint8_t kDrumChannel = 9;
+// The schedule: General MIDI percussion, each hit sounding 60 ms to 1.5 s and at
+// least 0.08 beats.
 constexpr std::uint64_t kShortestScheduledMs = 60;
 constexpr std::uint64_t kLongestScheduledMs = 1500;
 constexpr double kShortestScheduledBeats = 0.08;
@@ -312,8 +311,9 @@ vst3::PreviewSequence build_schedule_notes(const onset::DrumScore& score,
                               std::clamp(e.durationMs, kShortestScheduledMs, kLongestScheduledMs)),
                           tempo)
             .beats;
-    notes.push_back({start, start + std::max(length, kShortestScheduledBeats), kDrumChannel,
-                     onset::gm_note(e.piece, e.articulation), clamped_velocity(e.velocity)});
+    notes.push_back({start, start + std::max(length, kShortestScheduledBeats),
+                     onset::kGmDrumChannel, onset::gm_note(e.piece, e.articulation),
+                     clamped_velocity(e.velocity)});
   }
   return vst3::PreviewSequence::build(schedule_number, origin_beats, tempo, std::move(notes));
 }

@@ -97,6 +97,9 @@ struct EngineSnapshot {
   float capture_level = 0.0f;
   std::uint64_t captured_notes = 0;
   double origin_beats = 0.0;
+  // Job outcomes installed as the score so far (captures, stems, retranscriptions):
+  // a new count is a new take.
+  std::uint64_t takes = 0;
   double tempo = 120.0;
   std::uint64_t playhead_ms = 0;
   float synth_level = 0.78f;
@@ -190,6 +193,7 @@ class PluginProcessor {
   std::atomic<std::uint64_t> changes_{0};
   std::atomic<std::uint64_t> schedule_counter_{0};
   double origin_beats_ = 0.0;
+  std::uint64_t takes_ = 0;
   std::uint32_t sample_rate_ = 48000;
   float synth_level_ = 0.78f;
   std::uint8_t input_mode_ = 0;

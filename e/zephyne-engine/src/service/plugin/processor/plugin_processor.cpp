@@ -238,6 +238,7 @@ void PluginProcessor::drain_results() {
       }
       score_ = std::move(success.score);
       origin_beats_ = std::max(0.0, success.origin_beats);
+      ++takes_;
       error_text_.reset();
       status_ = std::move(success.status);
       republish();
@@ -263,6 +264,7 @@ EngineSnapshot PluginProcessor::snapshot() {
   s.capture_level = worker_->audio_capture().peak();
   s.captured_notes = worker_->midi_capture().note_on_count();
   s.origin_beats = origin_beats_;
+  s.takes = takes_;
   s.tempo = transport_.tempo;
   const double tempo = score_ ? score_->effective_tempo() : transport_.tempo;
   s.playhead_ms = vst3::beats_to_ms(player_.preview_clock(), tempo);

@@ -350,6 +350,26 @@ TEST(PhaseAlignedQuantizer, AHostClockPutsTheGridOnTheHostsBeats) {
     // Their own phase keeps the 30 ms the hits agree on.
     EXPECT_NEAR(static_cast<double>(own->events[i].timestampMs), line + 30.0, 1.0) << i;
   }
+  // A take that sits 0.4 of a step from the host's lines was not played to them: it
+  // keeps its own phase at the host's tempo rather than every hit moving 62 ms.
+  DrumScore off_beat = score;
+  for (DrumScoreEvent& e : off_beat.events) e.timestampMs += 32;
+  const auto kept = quantize_phase_aligned(off_beat, 4, 1.0f, 2.1);
+  ASSERT_TRUE(kept);
+  for (std::size_t i = 0; i < hits.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(kept->events[i].timestampMs),
+                93.75 + 156.25 * static_cast<double>(i) + 62.0, 1.0)
+        << i;
+  // Hits that share no phase on a 1/4 grid at 120 BPM (four on its lines, three a third
+  // and three two thirds past them: agreement 0.1) go to the host's lines, 350 ms past
+  // every 500 with the take begun at beat 0.3, wherever their mean phase points.
+  constexpr std::uint64_t kPhases[] = {0, 167, 333};
+  std::vector<std::pair<std::uint64_t, DrumPiece>> spread;
+  for (std::uint64_t k = 0; k < 10; ++k)
+    spread.push_back({1000 * (k + 1) + kPhases[k < 4 ? 0 : 1 + k % 2], DrumPiece::ride});
+  const auto lines = quantize_phase_aligned(score_of(120, spread), 1, 1.0f, 0.3);
+  ASSERT_TRUE(lines);
+  for (const DrumScoreEvent& e : lines->events) EXPECT_EQ(e.timestampMs % 500, 350u) << e.id;
 }
 
 struct AnalysisRun {

@@ -57,11 +57,12 @@ std::expected<onset::DrumScore, AnalysisFailure> transcribe_drum_audio(
     const std::optional<KnownClock>& clock = std::nullopt);
 
 // Quantizes to `subdivisions` steps per beat (1..16) at the score's tempo (taken
-// 20..320 BPM). The grid's phase is the host's when `origin_beats` (the host beat at
-// score time 0) is given; otherwise the weighted mean phase of the hits (kicks and
+// 20..320 BPM). The grid's phase is the weighted mean phase of the hits (kicks and
 // snares count twice), dropped within 6 ms of a grid line and when the hits do not
-// agree on it (spread over the step). A straight grid (2, 4 or 8 steps) gives way to
-// its triplet twin (3, 6 or 12) when the hits sit on that clearly better. Hits further
+// agree on it (spread over the step); with `origin_beats` (the host beat at score
+// time 0) it is the host's, unless the hits agree on a phase more than a quarter step
+// from the host's lines (a take not played to the host's beat). A straight grid (2, 4 or 8 steps)
+// gives way to its triplet twin (3, 6 or 12) when the hits sit on that clearly better. Hits further
 // apart than one onset stay so and in their order: none moves more than half of what
 // separates it from its neighbour beyond that. Strength not finite -> 1, else 0..1;
 // strength 0 or no hits quantize on the plain grid. The result is normalised.

@@ -29,6 +29,9 @@ constexpr double kMinPhaseAgreement = 0.3;
 // How much better the hits must fit the triplet twin of a straight grid for the
 // twin to be used.
 constexpr double kTripletMargin = 0.05;
+// A take's hits go to the host's lines when their own phase lies within this share of
+// a step of them.
+constexpr double kHostPhaseReach = 0.25;
 // Kicks and snares carry the bar: they weigh this much more in the grid's phase.
 constexpr double kBarPieceWeight = 2.0;
 // Hits this close (ms) are one musical event: a flam or a drag, or one stroke the
@@ -68,23 +71,11 @@ GridFit hits_phase(const onset::DrumScore& score, double step) {
   return fit;
 }
 
-// The host's grid of `steps` a beat: its lines at the score times where the host beat
-// (`origin_beats` at time 0) is a whole number of steps; the agreement is how closely
-// the hits sit on those lines (the mean cosine of their phase from them).
-GridFit host_phase(const onset::DrumScore& score, double beat, unsigned steps,
-                   double origin_beats) {
-  const double step = beat / static_cast<double>(steps);
+// Where the host's lines of a grid of `step` ms lie past multiples of a step, with
+// the host beat at `origin_beats` at score time 0 and `steps` a beat.
+double host_offset(double step, unsigned steps, double origin_beats) {
   const double turns = -origin_beats * static_cast<double>(steps);
-  GridFit fit{.offset_ms = (turns - std::floor(turns)) * step};
-  double sum = 0.0, total = 0.0;
-  for (const onset::DrumScoreEvent& e : score.events) {
-    const double weight = phase_weight(e.piece);
-    sum += weight * std::cos(2.0 * std::numbers::pi *
-                             (static_cast<double>(e.timestampMs) - fit.offset_ms) / step);
-    total += weight;
-  }
-  fit.agreement = total > 0.0 ? sum / total : 0.0;
-  return fit;
+  return (turns - std::floor(turns)) * step;
 }
 
 // The triplet grid beside a straight one (1/8 -> 1/8T, 1/16 -> 1/16T, 1/32 -> 12
@@ -104,25 +95,29 @@ struct Grid {
 Grid chosen_grid(const onset::DrumScore& score, unsigned subdivisions,
                  std::optional<double> origin_beats) {
   const double beat = score.ms_per_beat();
-  const auto fit_of = [&](unsigned steps) {
-    return origin_beats ? host_phase(score, beat, steps, *origin_beats)
-                        : hits_phase(score, beat / static_cast<double>(steps));
-  };
   unsigned steps = subdivisions;
-  GridFit fit = fit_of(steps);
+  GridFit fit = hits_phase(score, beat / static_cast<double>(steps));
   // Triplets on a straight grid fall a third and two thirds of a step apart: the
   // grid would fold two of them onto one line. When the hits sit on the triplet
   // twin of the user's grid, that is the grid they are written on.
   if (const unsigned twin = triplet_twin(subdivisions); twin != 0) {
-    const GridFit twin_fit = fit_of(twin);
+    const GridFit twin_fit = hits_phase(score, beat / static_cast<double>(twin));
     if (twin_fit.agreement > fit.agreement + kTripletMargin) {
       steps = twin;
       fit = twin_fit;
     }
   }
   const double step = beat / static_cast<double>(steps);
-  if (origin_beats) return {.step_ms = step, .offset_ms = fit.offset_ms};
-  double offset = fit.agreement >= kMinPhaseAgreement ? fit.offset_ms : 0.0;
+  const bool agreed = fit.agreement >= kMinPhaseAgreement;
+  if (origin_beats) {
+    // The host's lines, unless the hits agree on a phase more than a quarter step from
+    // them: a take not played to the host's beat (a loop placed off it) keeps its own.
+    const double host = host_offset(step, steps, *origin_beats);
+    const double apart = std::remainder(fit.offset_ms - host, step);
+    if (!agreed || std::fabs(apart) <= kHostPhaseReach * step)
+      return {.step_ms = step, .offset_ms = host};
+  }
+  double offset = agreed ? fit.offset_ms : 0.0;
   if (offset < kMinPhaseOffsetMs || step - offset < kMinPhaseOffsetMs) offset = 0.0;
   return {.step_ms = step, .offset_ms = offset};
 }

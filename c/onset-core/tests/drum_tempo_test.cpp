@@ -61,6 +61,11 @@ using P = DrumPiece;
 const std::vector<Groove>& grooves() {
   static const std::vector<Groove> list = {
       {"rock", 100, {{P::kick, "X...X.x."}, {P::snare, "..X...X."}, {P::closed_hat, "Xxxxxxxx"}}},
+      // Its eighths are 454 ms apart, a pulse slow enough to be a beat of 132: the
+      // snares on 2 and 4 say otherwise.
+      {"slow rock",
+       66,
+       {{P::kick, "X...X.x."}, {P::snare, "..X...X."}, {P::closed_hat, "Xxxxxxxx"}}},
       {"funk with ghosts",
        96,
        {{P::kick, "X.....X...X..x.."},

@@ -72,6 +72,9 @@ constexpr double kLoudSnareQuantile = 0.9;
 constexpr double kStrongSnareShare = 0.7;
 constexpr std::size_t kLeastStrongSnares = 4;
 constexpr double kBackbeatTolerance = 0.06;
+// The backbeat is the surest single cue to the beat (it settles an eighth-note groove
+// at 66 BPM against the same hits read at 132): it counts twice.
+constexpr double kBackbeatWeight = 2.0;
 // The likelihood of a beat: a bell over octaves around 110 BPM.
 constexpr double kLikeliestBpm = 110.0;
 constexpr double kLikelyOctaves = 0.6;
@@ -309,9 +312,10 @@ std::optional<float> metrical_tempo(std::span<const DrumScoreEvent> events) {
     const double bpm = kMsPerMinute / beat;
     if (bpm < kSlowestBpm || bpm > kFastestBpm) continue;
     const double bar = kBeatsPerBar * beat;
-    const double score = (std::max(recurrence(strokes, bar), recurrence(strokes, 2.0 * bar)) +
-                          on_beat_share(strokes, beat) + backbeat_share(sorted, beat)) *
-                         beat_likelihood(bpm);
+    const double score =
+        (std::max(recurrence(strokes, bar), recurrence(strokes, 2.0 * bar)) +
+         on_beat_share(strokes, beat) + kBackbeatWeight * backbeat_share(sorted, beat)) *
+        beat_likelihood(bpm);
     if (score > best_score) {
       best_score = score;
       best_bpm = bpm;

@@ -4,6 +4,12 @@
     scripts/drum_eval.py CORPUS_DIR [--build DIR] [--variants base|all] [--strength S]
                          [--json OUT] [--jobs N]
 
+Last, the tempo and grid table (tempo_table): every piece once more as the job
+quantizes it by default, with the tempo read against the played one, the played
+downbeat kicks the detector missed apart from how far the quantizer moved the
+detected ones, and the separate strokes the quantizer merged or moved past half
+their gap.
+
 Each piece's 44.1 kHz render goes through the transcription job (the tool
 bench/transcription_eval/drum_transcription_eval, quantizing off unless
 --strength says otherwise); with --variants all also the same render converted
@@ -127,17 +133,141 @@ def tempo_read(tool, path, strength):
 DEFAULT_STRENGTH = 0.85
 
 
-def downbeat_error(truth, bpm, hits):
-    """The largest distance (ms) from a played kick on a bar line (4/4, bars from the
-    first hit) to the nearest written kick; None when none is played there."""
+def played_downbeats(truth, bpm):
+    """The played kicks on a bar line (4/4, bars from the first hit), ms."""
     bar = 4 * 60000.0 / bpm
     first = min(h["ms"] for h in truth)
-    downbeats = [h["ms"] for h in truth if h["note"] in FAMILIES["kick"]
-                 and abs((h["ms"] - first + bar / 2) % bar - bar / 2) < 25.0]
+    return [h["ms"] for h in truth if h["note"] in FAMILIES["kick"]
+            and abs((h["ms"] - first + bar / 2) % bar - bar / 2) < 25.0]
+
+
+def downbeat_error(truth, bpm, hits, detected):
+    """The largest distance (ms) from a played downbeat kick that the detector found
+    (a kick in `detected`, the unquantized hits, within the tolerance) to the nearest
+    written kick; None when none is played or found there. A downbeat the detector
+    missed is no quantizer move: downbeat_counts counts those."""
     kicks = [ms for ms, n in hits if n in FAMILIES["kick"]]
-    if not downbeats:
+    found = [d for d in played_downbeats(truth, bpm)
+             if any(abs(ms - d) <= TOLERANCE_MS for ms, n in detected if n in FAMILIES["kick"])]
+    if not found:
         return None
-    return max(min((abs(k - d) for k in kicks), default=float("inf")) for d in downbeats)
+    return max(min((abs(k - d) for k in kicks), default=float("inf")) for d in found)
+
+
+def downbeat_counts(truth, bpm, detected):
+    """(missed, played): the played downbeat kicks with no detected kick near them."""
+    played = played_downbeats(truth, bpm)
+    missed = [d for d in played
+              if not any(abs(ms - d) <= TOLERANCE_MS for ms, n in detected if n in FAMILIES["kick"])]
+    return len(missed), len(played)
+
+
+# Hits closer than this (ms) are one musical event; the quantizer may snap them
+# together. Further apart they are separate strokes.
+ONE_EVENT_MS = 45.0
+
+
+def grid_faults(detected, quantized):
+    """(merged, moved, doubles): separate strokes (detected more than ONE_EVENT_MS
+    apart) that the quantizer brought within ONE_EVENT_MS or swapped; hits it moved
+    by more than half the gap to the nearest separate stroke on the side it moved to;
+    and hits detected 10 ms to ONE_EVENT_MS apart that it brought within 10 ms. Hits
+    are paired by their order within each piece."""
+    by_piece = {}
+    for ms, n in detected:
+        by_piece.setdefault(n, ([], []))[0].append(ms)
+    for ms, n in quantized:
+        by_piece.setdefault(n, ([], []))[1].append(ms)
+    pairs = []
+    for before, after in by_piece.values():
+        if len(before) != len(after):
+            return None
+        pairs += zip(sorted(before), sorted(after))
+    pairs.sort()
+    times = sorted({t for t, _ in pairs})
+    merged = doubles = moved = 0
+    for i, (t, q) in enumerate(pairs):
+        for t2, q2 in pairs[i + 1:]:
+            if t2 - t > 4 * ONE_EVENT_MS:
+                break
+            if t2 - t > ONE_EVENT_MS and q2 - q < ONE_EVENT_MS:
+                merged += 1
+            elif 10.0 < t2 - t <= ONE_EVENT_MS and q2 - q <= 10.0:
+                doubles += 1
+        later = [x for x in times if x > t + ONE_EVENT_MS]
+        earlier = [x for x in times if x < t - ONE_EVENT_MS]
+        if q > t and later and q - t > (later[0] - t) / 2:
+            moved += 1
+        if q < t and earlier and t - q > (t - earlier[-1]) / 2:
+            moved += 1
+    return merged, moved, doubles
+
+
+def job_run(tool, path, strength):
+    """The tempo the job read and its hits, or (None, None) on a failure."""
+    run = subprocess.run([tool, path, "--strength", str(strength)], capture_output=True,
+                         text=True)
+    if run.returncode != 0:
+        return None, None
+    tempo, hits = None, []
+    for line in run.stdout.splitlines():
+        cols = line.split("\t")
+        if cols[0] == "tempo":
+            tempo = float(cols[1])
+        else:
+            hits.append((float(cols[0]), int(cols[1])))
+    return tempo, hits
+
+
+# The tempo read is right within this share of the played one.
+TEMPO_TOLERANCE = 0.02
+
+
+def tempo_table(corpus, tool, pieces, jobs):
+    """Per piece, with the job's default quantization: the played and the read tempo,
+    the downbeat kicks missed (of those played) and the largest move of a detected
+    one, and the grid faults of grid_faults; then per style the pieces whose tempo is
+    within TEMPO_TOLERANCE and the fault totals."""
+    def one(piece):
+        with open(os.path.join(corpus, piece["truth"])) as f:
+            truth = json.load(f)
+        path = os.path.join(corpus, piece["wav"])
+        tempo, quantized = job_run(tool, path, DEFAULT_STRENGTH)
+        _, detected = job_run(tool, path, 0.0)
+        if quantized is None or detected is None:
+            return piece, truth, None
+        return piece, truth, (tempo, downbeat_counts(truth["hits"], truth["bpm"], detected),
+                              downbeat_error(truth["hits"], truth["bpm"], quantized, detected),
+                              grid_faults(detected, quantized))
+
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        rows = list(pool.map(one, pieces))
+    print("\ntempo and grid with the default quantization (1/16, strength 0.85): played and "
+          "read BPM, downbeat kicks missed of played, largest move of a detected one (ms), "
+          f"separate strokes merged, moved past half their gap; doubles within {ONE_EVENT_MS:.0f} "
+          "ms snapped together")
+    print("kit                 piece    played read    missed  moved  merged long-moves doubles")
+    styles = {}
+    for piece, truth, row in rows:
+        st = styles.setdefault(piece["style"], [0, 0, 0, 0])
+        st[1] += 1
+        if row is None:
+            print(f"{piece['kit']:<19} {piece['style']:<8} the job failed")
+            continue
+        tempo, (missed, played), moved, faults = row
+        right = tempo is not None and abs(tempo / truth["bpm"] - 1) <= TEMPO_TOLERANCE
+        st[0] += right
+        merged, long_moves, doubles = faults if faults else ("-", "-", "-")
+        if faults:
+            st[2] += merged
+            st[3] += long_moves
+        print(f"{piece['kit']:<19} {piece['style']:<8} {truth['bpm']:<6.1f} "
+              f"{'-' if tempo is None else f'{tempo:.1f}':<6}{'' if right else '!'} "
+              f"{missed}/{played:<5} {'-' if moved is None else f'{moved:.0f}':<6} "
+              f"{merged:<6} {long_moves:<10} {doubles}")
+    print("\nper style: tempo within 2 % (pieces), separate strokes merged, moved past half")
+    for style, (right, count, merged, long_moves) in styles.items():
+        print(f"  {style:<8} {right:>3} of {count:<3} {merged:>4} {long_moves:>4}")
 
 
 def score(truth, hits):
@@ -327,8 +457,10 @@ def main():
         if error is not None:
             print(f"{piece['kit']} triplet, default quantization: {error}", file=sys.stderr)
             continue
+        detected, _ = transcribe(tool, path, 0.0)
         downbeats[piece["kit"]] = (tempo_read(tool, path, DEFAULT_STRENGTH),
-                                   downbeat_error(truth_file["hits"], truth_file["bpm"], hits))
+                                   downbeat_error(truth_file["hits"], truth_file["bpm"], hits,
+                                                  detected or []))
 
     print("kit                 piece    kick  snare hat   tom   any   phantom-toms 2nd-kicks")
     for piece in pieces:
@@ -365,9 +497,10 @@ def main():
                 seconds = sum(results[(p["kit"], p["style"], name)]["second_kicks"] for p in group)
                 print(f"{name:<8} " + "  ".join(f"{c:<16}" for c in cells[:4]) +
                       f"  {cells[4]:<12} {toms:<12} {seconds}")
+    tempo_table(args.corpus, tool, pieces, args.jobs)
     if downbeats:
         print("\ntriplet pieces with the default quantization (1/16, strength 0.85): "
-              "tempo read, largest downbeat kick distance (ms)")
+              "tempo read, largest move of a detected downbeat kick (ms)")
         for kit, (tempo, error) in downbeats.items():
             tempo_text = "-" if tempo is None else f"{tempo:.1f}"
             error_text = "-" if error is None else f"{error:.0f}"

@@ -9,6 +9,7 @@
 
 #include "codec/wav_export.h"
 #include "drum_takes.h"
+#include "onset/gm_drum_map.h"
 #include "testing/temp_dir.h"
 #include "zephyne/infra/source_audio.h"
 #include "zephyne/service/transcription.h"
@@ -17,8 +18,11 @@ namespace zephyne {
 namespace {
 
 using onset::Articulation;
+using onset::DrumKeyHit;
 using onset::DrumPiece;
 using onset::DrumScore;
+using onset::DrumScoreEvent;
+using onset::hit_for_drum_key;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -169,10 +173,10 @@ TEST(CaptureConversion, AQuietTakeKeepsEveryHitOfTheSameTakeAtFullLevel) {
   std::vector<float> quiet = take.mono;
   for (float& v : quiet) v *= 0.063f;
   Job loud_job, quiet_job;
-  const auto loud = transcribe_gated(mono(take.mono, 44100), "T", {}, loud_job.token,
-                                     loud_job.progress);
-  const auto soft = transcribe_gated(mono(quiet, 44100), "T", {}, quiet_job.token,
-                                     quiet_job.progress);
+  const auto loud =
+      transcribe_gated(mono(take.mono, 44100), "T", {}, loud_job.token, loud_job.progress);
+  const auto soft =
+      transcribe_gated(mono(quiet, 44100), "T", {}, quiet_job.token, quiet_job.progress);
   ASSERT_TRUE(loud && soft);
   ASSERT_GE(loud->events.size(), 2 * take.onsets_ms.size());
   ASSERT_EQ(soft->events.size(), loud->events.size());
@@ -208,6 +212,25 @@ TEST(CaptureConversion, CapturedAudioTakesTheHostTempoAndMetre) {
     const auto snap = job.progress.snapshot();
     EXPECT_EQ(snap.stage, 3);
     EXPECT_NEAR(snap.fraction, 0.94f, 1e-3);
+  }
+}
+
+TEST(CaptureConversion, ATakeAtTheHostsTempoIsSnappedToTheHostsGrid) {
+  // The take plays 120 BPM; the host runs at 96 and the take began at its beat 2.1,
+  // so the host's sixteenths lie at 93.75 + 156.25 k ms of the take. The score is the
+  // host's: its tempo, and every hit on one of those lines.
+  const testing::DrumTake take = testing::make_drum_take(8);
+  AnalysisOptions options;
+  options.quantizeStrength = 1.0f;
+  Job job;
+  const vst3::CapturedAudio captured{take.mono, take.rate, 2.1, 96.0, 4, 4};
+  const auto out = convert_captured_audio(captured, options, job.token, job.progress);
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(out->tempoBpm, 96.0f);
+  ASSERT_GE(out->events.size(), take.onsets_ms.size());
+  for (const DrumScoreEvent& e : out->events) {
+    const double steps = (static_cast<double>(e.timestampMs) - 93.75) / 156.25;
+    EXPECT_NEAR(steps, std::round(steps), 1.0 / 156.25) << e.id << " at " << e.timestampMs;
   }
 }
 
@@ -314,7 +337,7 @@ TEST(CaptureConversion, DrumKeysMapToPieces) {
       {49, DrumPiece::crash, Articulation::normal},
       {50, DrumPiece::high_tom, Articulation::normal},
       {51, DrumPiece::ride, Articulation::normal},
-      {52, DrumPiece::snare, Articulation::normal},
+      {52, DrumPiece::crash, Articulation::normal},
       {53, DrumPiece::ride, Articulation::bell},
       {55, DrumPiece::crash, Articulation::normal},
       {57, DrumPiece::crash, Articulation::normal},

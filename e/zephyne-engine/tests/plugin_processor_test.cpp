@@ -76,6 +76,7 @@ TEST_F(Processor, OfThreeQuickSubmissionsTheFirstAndLastRunAndOnlyTheLastIsInsta
   EXPECT_EQ(processor.score()->title, "c.wav");
   EXPECT_EQ(processor.status(), "Transcribed c.wav");
   EXPECT_FALSE(processor.busy_text());
+  EXPECT_EQ(processor.snapshot().takes, 1u);  // the one outcome installed is the one new take
 }
 
 TEST_F(Processor, CancellingARunningJobKeepsScoreAndStatusAndClearsTheBusyText) {
@@ -92,6 +93,7 @@ TEST_F(Processor, CancellingARunningJobKeepsScoreAndStatusAndClearsTheBusyText) 
   processor.drain_results();
   EXPECT_EQ(processor.score()->title, "Groove");
   EXPECT_EQ(processor.status(), kReadyText);
+  EXPECT_EQ(processor.snapshot().takes, 0u);  // an edited score is no take
 }
 
 TEST_F(Processor, AStemImportTakesItsTempoOnlyWithinRangeAndAlwaysStartsTheJob) {

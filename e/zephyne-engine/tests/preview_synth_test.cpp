@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "onset/gm_drum_map.h"
 #include "testing/allocation_counter.h"
 #include "zephyne/infra/drum_synth.h"
 
@@ -22,17 +23,20 @@ std::size_t active_voices(const PreviewSynth& s) {
   return n;
 }
 
+// The bank's entries, in their order.
+constexpr std::pair<DrumPiece, Articulation> kBankEntries[] = {
+    {DrumPiece::kick, Articulation::normal},       {DrumPiece::snare, Articulation::normal},
+    {DrumPiece::closed_hat, Articulation::normal}, {DrumPiece::open_hat, Articulation::normal},
+    {DrumPiece::pedal_hat, Articulation::normal},  {DrumPiece::ride, Articulation::normal},
+    {DrumPiece::crash, Articulation::normal},      {DrumPiece::high_tom, Articulation::normal},
+    {DrumPiece::mid_tom, Articulation::normal},    {DrumPiece::low_tom, Articulation::normal},
+    {DrumPiece::snare, Articulation::rimshot},     {DrumPiece::ride, Articulation::bell},
+};
+
 TEST(PreviewSynth, BankHoldsTheTwelveAuditionSamples) {
   const PreviewSynth synth(48000);
   ASSERT_EQ(synth.bank_size(), 12u);
-  const std::pair<DrumPiece, Articulation> entries[] = {
-      {DrumPiece::kick, Articulation::normal},       {DrumPiece::snare, Articulation::normal},
-      {DrumPiece::closed_hat, Articulation::normal}, {DrumPiece::open_hat, Articulation::normal},
-      {DrumPiece::pedal_hat, Articulation::normal},  {DrumPiece::ride, Articulation::normal},
-      {DrumPiece::crash, Articulation::normal},      {DrumPiece::high_tom, Articulation::normal},
-      {DrumPiece::mid_tom, Articulation::normal},    {DrumPiece::low_tom, Articulation::normal},
-      {DrumPiece::snare, Articulation::rimshot},     {DrumPiece::ride, Articulation::bell},
-  };
+  const auto& entries = kBankEntries;
   for (std::size_t i = 0; i < 12; ++i) {
     const auto expected = audition_hit(entries[i].first, entries[i].second, 118, 48000).samples;
     const auto got = synth.bank_sample(i);
@@ -48,9 +52,19 @@ TEST(PreviewSynth, NotesPickTheirBankEntries) {
     std::size_t index;
   };
   const Case cases[] = {{35, 0}, {36, 0}, {37, 10}, {38, 1}, {40, 1},  {41, 9}, {43, 9}, {42, 2},
-                        {44, 4}, {45, 8}, {47, 8},  {46, 3}, {48, 7},  {50, 7}, {49, 6}, {52, 6},
+                        {44, 4}, {45, 9}, {47, 8},  {46, 3}, {48, 7},  {50, 7}, {49, 6}, {52, 6},
                         {55, 6}, {57, 6}, {51, 5},  {59, 5}, {53, 11}, {0, 1},  {60, 1}, {127, 1}};
   for (const Case& c : cases) EXPECT_EQ(preview_bank_index(c.note), c.index) << int(c.note);
+}
+
+TEST(PreviewSynth, EveryKeySoundsTheHitACaptureReadsItAs) {
+  for (int key = 0; key < 256; ++key) {
+    const onset::DrumKeyHit hit = onset::hit_for_drum_key(static_cast<std::uint8_t>(key));
+    const auto [piece, articulation] =
+        kBankEntries[preview_bank_index(static_cast<std::uint8_t>(key))];
+    EXPECT_EQ(piece, hit.piece) << key;
+    EXPECT_EQ(articulation, hit.articulation) << key;
+  }
 }
 
 TEST(PreviewSynth, HiHatsChokeTheOpenHat) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "drum_takes.h"
@@ -217,7 +218,158 @@ TEST(PhaseAlignedQuantizer, HitsThatShareNoPhaseKeepThePlainGrid) {
                                          {2167, DrumPiece::kick}});
   const auto out = quantize_phase_aligned(score, 1, 1.0f);
   ASSERT_TRUE(out);
-  EXPECT_EQ(times_of(*out), (std::vector<std::uint64_t>{0, 500, 1000, 1000, 1500, 2000}));
+  // The kick at 1167 would land on the ride at 1000: it stops half way there, less
+  // half an event's width (1167 - (167 - 45) / 2 = 1106).
+  EXPECT_EQ(times_of(*out), (std::vector<std::uint64_t>{0, 500, 1000, 1106, 1500, 2000}));
+}
+
+TEST(PhaseAlignedQuantizer, SeparateStrokesNeverMergeNorMovePastHalfTheirGap) {
+  struct Case {
+    const char* what;
+    DrumScore score;
+    std::uint8_t subdivisions;
+    float strength;
+  };
+  std::vector<std::pair<std::uint64_t, DrumPiece>> metal, roll;
+  for (int i = 0; i < 48; ++i) {  // 16th kicks at 180 BPM, 83.3 ms apart
+    metal.push_back({std::uint64_t(std::lround(250.0 + 1000.0 / 12.0 * i)), DrumPiece::kick});
+    if (i % 8 == 4)
+      metal.push_back({std::uint64_t(std::lround(250.0 + 1000.0 / 12.0 * i)), DrumPiece::snare});
+  }
+  for (int i = 0; i < 16; ++i)  // a 32nd-note snare roll at 120 BPM, 62.5 ms apart
+    roll.push_back({std::uint64_t(std::lround(1000.0 + 62.5 * i)), DrumPiece::snare});
+  const Case cases[] = {
+      // A tempo read at half the played one: every other kick lies half a step off.
+      {"metal read at 90 BPM, the defaults", score_of(90, metal), 4, 0.85f},
+      {"metal read at 90 BPM, full strength", score_of(90, metal), 4, 1.0f},
+      {"a 32nd roll on a 1/16 grid", score_of(120, roll), 4, 1.0f},
+      {"two strokes 60 ms apart across a line, a hat beside its kick",
+       score_of(120, {{220, DrumPiece::snare},
+                      {280, DrumPiece::snare},
+                      {500, DrumPiece::kick},
+                      {505, DrumPiece::closed_hat},
+                      {560, DrumPiece::closed_hat}}),
+       4, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const auto out = quantize_phase_aligned(c.score, c.subdivisions, c.strength);
+    ASSERT_TRUE(out) << c.what;
+    ASSERT_EQ(out->events.size(), c.score.events.size()) << c.what;
+    const auto moved_to = [&](const DrumScoreEvent& e) {
+      for (const DrumScoreEvent& q : out->events)
+        if (q.id == e.id) return static_cast<double>(q.timestampMs);
+      return -1.0;
+    };
+    for (const DrumScoreEvent& a : c.score.events) {
+      const auto t = static_cast<double>(a.timestampMs);
+      const double to = moved_to(a);
+      for (const DrumScoreEvent& b : c.score.events) {
+        const double gap = static_cast<double>(b.timestampMs) - t;
+        if (gap <= 45.0) continue;  // b is a separate stroke, later by more than one event
+        EXPECT_GE(moved_to(b) - to, 45.0) << c.what << ": " << a.id << " and " << b.id;
+        EXPECT_LE(to - t, gap / 2.0) << c.what << ": " << a.id << " toward " << b.id;
+        EXPECT_LE(static_cast<double>(b.timestampMs) - moved_to(b), gap / 2.0)
+            << c.what << ": " << b.id << " toward " << a.id;
+      }
+    }
+  }
+  // Hits of one event (a flam, a stroke heard twice) still snap together.
+  const auto together = quantize_phase_aligned(score_of(120, {{3, DrumPiece::kick},
+                                                              {8, DrumPiece::closed_hat},
+                                                              {128, DrumPiece::snare},
+                                                              {160, DrumPiece::snare}}),
+                                               4, 1.0f);
+  const std::vector<std::uint64_t> t = times_of(*together);
+  EXPECT_EQ(t[0], t[1]);
+  EXPECT_EQ(t[2], t[3]);
+  EXPECT_EQ(t[2] - t[0], 125u);
+}
+
+// Hats on a straight 1/16 grid at 100 BPM (150 ms), on its triplet twin (100 ms) or on
+// both, one a beat: how well they fit either grid is set by how many sit on each.
+DrumScore hats_on_grids(int on_both, int straight_only, int triplet_only) {
+  std::vector<std::pair<std::uint64_t, DrumPiece>> hits;
+  std::uint64_t beat = 0;
+  const auto add = [&](std::uint64_t at) {
+    hits.push_back({600 * beat++ + at, DrumPiece::closed_hat});
+  };
+  for (int i = 0; i < on_both; ++i) add(i % 2 == 0 ? 0 : 300);
+  for (int i = 0; i < straight_only; ++i) add(i % 2 == 0 ? 150 : 450);
+  constexpr std::uint64_t kTripletOnly[] = {100, 200, 400, 500};
+  for (int i = 0; i < triplet_only; ++i) add(kTripletOnly[i % 4]);
+  return score_of(100, hits);
+}
+
+// The length of the hits' mean phase vector on a grid of `step` ms.
+double agreement(const DrumScore& s, double step) {
+  double c = 0.0, sn = 0.0;
+  for (const DrumScoreEvent& e : s.events) {
+    const double angle = 2.0 * std::numbers::pi * static_cast<double>(e.timestampMs) / step;
+    c += std::cos(angle);
+    sn += std::sin(angle);
+  }
+  return std::hypot(c, sn) / static_cast<double>(s.events.size());
+}
+
+TEST(PhaseAlignedQuantizer, TheTripletTwinTakesOverOnlyWhenItFitsClearlyBetter) {
+  struct Case {
+    const char* what;
+    DrumScore score;
+    double fit_gain;  // twin minus straight agreement, as built
+    double step;      // the grid every hit ends on
+  };
+  const Case cases[] = {
+      {"twin a little better, within the margin", hats_on_grids(70, 12, 18), 0.03, 150.0},
+      {"twin a little worse, within the margin", hats_on_grids(74, 12, 14), -0.03, 150.0},
+      {"twin clearly better", hats_on_grids(66, 4, 30), 0.37, 100.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(agreement(c.score, 100.0) - agreement(c.score, 150.0), c.fit_gain, 1e-9) << c.what;
+    const auto out = quantize_phase_aligned(c.score, 4, 1.0f);
+    ASSERT_TRUE(out) << c.what;
+    for (const DrumScoreEvent& e : out->events)
+      EXPECT_EQ(std::fmod(static_cast<double>(e.timestampMs), c.step), 0.0)
+          << c.what << " " << e.id;
+  }
+}
+
+TEST(PhaseAlignedQuantizer, AHostClockPutsTheGridOnTheHostsBeats) {
+  // Hits 30 ms after each sixteenth of a host at 96 BPM (156.25 ms) whose take began
+  // at beat 2.1: the host's lines lie 93.75 ms past multiples of a step.
+  std::vector<std::pair<std::uint64_t, DrumPiece>> hits;
+  for (int i = 0; i < 32; ++i)
+    hits.push_back({std::uint64_t(std::lround(93.75 + 156.25 * i + 30.0)),
+                    i % 4 == 0 ? DrumPiece::kick : DrumPiece::closed_hat});
+  const DrumScore score = score_of(96, hits);
+  const auto host = quantize_phase_aligned(score, 4, 1.0f, 2.1);
+  const auto own = quantize_phase_aligned(score, 4, 1.0f);
+  ASSERT_TRUE(host && own);
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const double line = 93.75 + 156.25 * static_cast<double>(i);
+    EXPECT_NEAR(static_cast<double>(host->events[i].timestampMs), line, 0.5) << i;
+    // Their own phase keeps the 30 ms the hits agree on.
+    EXPECT_NEAR(static_cast<double>(own->events[i].timestampMs), line + 30.0, 1.0) << i;
+  }
+  // A take that sits 0.4 of a step from the host's lines was not played to them: it
+  // keeps its own phase at the host's tempo rather than every hit moving 62 ms.
+  DrumScore off_beat = score;
+  for (DrumScoreEvent& e : off_beat.events) e.timestampMs += 32;
+  const auto kept = quantize_phase_aligned(off_beat, 4, 1.0f, 2.1);
+  ASSERT_TRUE(kept);
+  for (std::size_t i = 0; i < hits.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(kept->events[i].timestampMs),
+                93.75 + 156.25 * static_cast<double>(i) + 62.0, 1.0)
+        << i;
+  // Hits that share no phase on a 1/4 grid at 120 BPM (four on its lines, three a third
+  // and three two thirds past them: agreement 0.1) go to the host's lines, 350 ms past
+  // every 500 with the take begun at beat 0.3, wherever their mean phase points.
+  constexpr std::uint64_t kPhases[] = {0, 167, 333};
+  std::vector<std::pair<std::uint64_t, DrumPiece>> spread;
+  for (std::uint64_t k = 0; k < 10; ++k)
+    spread.push_back({1000 * (k + 1) + kPhases[k < 4 ? 0 : 1 + k % 2], DrumPiece::ride});
+  const auto lines = quantize_phase_aligned(score_of(120, spread), 1, 1.0f, 0.3);
+  ASSERT_TRUE(lines);
+  for (const DrumScoreEvent& e : lines->events) EXPECT_EQ(e.timestampMs % 500, 350u) << e.id;
 }
 
 struct AnalysisRun {
@@ -263,6 +415,7 @@ TEST(TranscribeDrumAudio, FailuresCarryTheirTexts) {
   const AnalysisRun quiet = transcribe(silence);
   ASSERT_FALSE(quiet.result);
   EXPECT_EQ(quiet.result.error().message, kNoOnsetsText);
+  EXPECT_EQ(quiet.result.error().kind, AnalysisFailure::Kind::no_onsets);  // what a retry reads
   EXPECT_EQ(quiet.fractions, std::vector<float>{0.6f});
 
   const AnalysisRun no_rate =

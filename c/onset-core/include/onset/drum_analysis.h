@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "onset/drum_score.h"
+#include "onset/drum_tempo.h"
 #include "pcm/audio_buffer.h"
 
 namespace onset {
@@ -64,26 +65,5 @@ void normalize_drum_level(std::span<float> mono);
 // The gain normalize_drum_level applies to a take of this mono mix:
 // kDrumAnalysisPeak / true peak, or 1 when the take stays as it is.
 float drum_level_gain(std::span<const float> mono);
-
-// Tempo from the hits: inter-onset intervals of the kicks and snares (all hits when
-// there are fewer than 4 of those) scored against beats of 65 to 185 BPM; nothing
-// with fewer than 4 distinct times.
-struct HistogramTempo {
-  float bpm = 120;
-  bool confident = false;
-  double score = 0.0;  // the best tempo's weighted score; confident from 2.2
-};
-std::optional<HistogramTempo> tempo_histogram(std::span<const DrumScoreEvent> events);
-// The weighted score the histogram gives a beat of `bpm` from these events (0 for a
-// tempo that is not positive and finite, or with fewer than 2 voting times).
-double tempo_vote(std::span<const DrumScoreEvent> events, float bpm);
-
-// The tempo of the pass from the audio's estimate (bpm and confidence, if any) and
-// the histogram's (if it ran); none when neither gives one. When the two disagree
-// outright, a confident audio estimate wins only if the events' kicks and snares vote
-// for its beat at least as much as for the histogram's.
-std::optional<float> fuse_tempo(std::optional<std::pair<float, float>> onset_estimate,
-                                std::optional<HistogramTempo> histogram,
-                                std::span<const DrumScoreEvent> events);
 
 }  // namespace onset

@@ -97,5 +97,48 @@ TEST(ScoreView, ManualScrollStopsFollowingUntilPlaybackStops) {
   EXPECT_NEAR(v.state.offset, 10 * 138.0f, 0.5f);  // bar 31 is on system 10
 }
 
+// A capture's take: silence until bar 8 (the count-in), hits to bar 12, then the
+// silence the host played on until it stopped (40 bars at 120 BPM).
+onset::DrumScore take_from_bar_eight() {
+  onset::DrumScore s = bars(40);
+  for (std::uint64_t ms = 14000; ms < 24000; ms += 500)
+    s.events.push_back({.id = "h" + std::to_string(ms), .timestampMs = ms});
+  return s;
+}
+
+TEST(ScoreView, ANewTakeIsShownFromItsFirstHitNotWhereTheStoppedHostStands) {
+  struct Case {
+    const char* what;
+    std::optional<onset::DrumScore> before;
+  };
+  const Case cases[] = {{"the first take, over the placeholder sheet", std::nullopt},
+                        {"a take over an earlier score", bars(40)}};
+  for (const Case& c : cases) {
+    View v;
+    v.session.score = c.before;
+    v.session.playhead = 30 * 2000;  // bar 31, system 10: where the host stopped
+    v.settings.take = 3;
+    v.frame();
+    v.frame();
+    v.settings.take = 4;  // the take arrives: its first hit is in bar 8, on system 2
+    v.session.score = take_from_bar_eight();
+    ++v.session.revision;
+    v.frame();
+    v.frame();
+    EXPECT_NEAR(v.state.offset, 2 * 138.0f, 0.5f) << c.what;
+    // The player takes the take's origin a block later: the stopped playhead moves
+    // once more, and the take stays in view.
+    v.session.playhead = 29 * 2000 + 500;
+    v.frame();
+    v.frame();
+    EXPECT_NEAR(v.state.offset, 2 * 138.0f, 0.5f) << c.what;
+    // Playback follows the playhead again (bar 30, system 9).
+    v.session.playing = true;
+    v.frame();
+    v.frame();
+    EXPECT_NEAR(v.state.offset, 9 * 138.0f, 0.5f) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace zephyne::score

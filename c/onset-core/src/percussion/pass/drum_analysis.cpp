@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "bpm/onset_tempo.h"
+#include "onset/drum_tempo.h"
 #include "onset/onset_events.h"
 #include "onset/percussion_spectrum.h"
 #include "resample/convert.h"
@@ -80,87 +80,6 @@ void normalize_drum_level(std::span<float> mono) {
   for (float& v : mono) v = std::clamp(v * gain, -1.0f, 1.0f);
 }
 
-namespace {
-
-// Kick and snare times (all hits when there are fewer than 4 of those), ascending and
-// without exact duplicates: the times whose intervals vote for a beat.
-std::vector<double> voting_times(std::span<const DrumScoreEvent> events) {
-  std::vector<double> times;
-  for (const DrumScoreEvent& e : events)
-    if (e.piece == DrumPiece::kick || e.piece == DrumPiece::snare)
-      times.push_back(static_cast<double>(e.timestampMs));
-  if (times.size() < 4) {
-    times.clear();
-    for (const DrumScoreEvent& e : events) times.push_back(static_cast<double>(e.timestampMs));
-  }
-  std::stable_sort(times.begin(), times.end());
-  times.erase(std::unique(times.begin(), times.end()), times.end());
-  return times;
-}
-
-// The weighted score the intervals of `times` give a beat of `bpm`.
-double weighted_vote(const std::vector<double>& times, double bpm) {
-  const std::size_t count = times.size();
-  const double beat = 60000.0 / bpm;
-  double score = 0.0;
-  for (std::size_t j = 0; j < count; ++j) {
-    for (std::size_t k = j + 1; k < std::min(j + 5, count); ++k) {
-      const double interval = times[k] - times[j];
-      if (interval < 160.0 || interval > 2600.0) continue;
-      const double ratio = interval / beat;
-      const double g = std::round(ratio);
-      if (g < 1.0 || g > 4.0) continue;
-      const double err = std::fabs(ratio - g);
-      if (!(err < 0.08)) continue;
-      const double weight = (std::fabs(g - 1.0) < 0.1 || std::fabs(g - 2.0) < 0.1) ? 1.0 : 0.55;
-      score += std::exp(err * err / -0.0012) * weight;
-    }
-  }
-  const double preference = (bpm - 115.0) / 45.0;
-  return score * (1.0 + 0.08 * std::exp(-(preference * preference)));
-}
-
-}  // namespace
-
-double tempo_vote(std::span<const DrumScoreEvent> events, float bpm) {
-  if (!(bpm > 0.0f) || !std::isfinite(bpm)) return 0.0;
-  return weighted_vote(voting_times(events), static_cast<double>(bpm));
-}
-
-std::optional<HistogramTempo> tempo_histogram(std::span<const DrumScoreEvent> events) {
-  const std::vector<double> times = voting_times(events);
-  if (times.size() < 4) return std::nullopt;
-  HistogramTempo best;
-  for (int i = 130; i <= 370; ++i) {
-    const double bpm = i / 2.0;
-    const double weighted = weighted_vote(times, bpm);
-    if (weighted > best.score) {
-      best.score = weighted;
-      best.bpm = static_cast<float>(bpm);
-    }
-  }
-  best.confident = best.score >= 2.2;
-  return best;
-}
-
-std::optional<float> fuse_tempo(std::optional<std::pair<float, float>> onset_estimate,
-                                std::optional<HistogramTempo> histogram,
-                                std::span<const DrumScoreEvent> events) {
-  const bool confident = histogram && histogram->confident;
-  if (!onset_estimate) return confident ? std::optional<float>(histogram->bpm) : std::nullopt;
-  const auto [o, e] = *onset_estimate;
-  if (!confident) return o;
-  const float u = histogram->bpm;
-  if (std::fabs(2.0f * o - u) <= 4.0f || std::fabs(o / 2.0f - u) <= 4.0f) return u;
-  if (std::fabs(o - u) <= 4.0f) return (o + u) / 2.0f;
-  // The two disagree. A confident autocorrelation can lock onto a lag that is no beat
-  // of the pattern at all (five triplet eighths of a half-time groove read as 82 BPM
-  // against the hits' 68), so it only wins when the hits themselves vote for its beat
-  // at least as strongly as for the histogram's best.
-  if (e >= 0.45f && tempo_vote(events, o) >= histogram->score) return o;
-  return u;
-}
-
 std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuffer& audio,
                                                              float sensitivity) {
   if (audio.sample_rate == 0) return std::unexpected(DrumAnalysisError::zero_sample_rate);
@@ -190,11 +109,7 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
     const std::vector<PercussionFrame> frames = compute_percussion_frames(led, rate);
     result.events = detect_drum_hits(led, frames, rate, sigma, kPercussionFrameSize);
   }
-  std::optional<std::pair<float, float>> onset_estimate;
-  if (const auto estimate = bpm::estimate_onset_tempo(x, rate))
-    onset_estimate = std::pair{estimate->bpm, estimate->confidence};
-  if (const auto tempo =
-          fuse_tempo(onset_estimate, tempo_histogram(result.events), result.events)) {
+  if (const auto tempo = drum_pass_tempo(x, rate, result.events)) {
     result.tempo_found = true;
     result.tempo_bpm = *tempo;
   }

@@ -93,12 +93,30 @@ std::shared_ptr<const DrumLayout> LayoutCache::get(const onset::DrumScore& score
   return layout;
 }
 
+std::optional<float> new_take_offset(const DrumLayout& layout, const DrumSession& session,
+                                     FollowState& follow, std::uint64_t take) {
+  const bool is_new = follow.take && *follow.take != take;
+  follow.take = take;
+  if (!is_new || !session.score) return std::nullopt;
+  const auto& events = session.score->events;
+  const auto first =
+      std::min_element(events.begin(), events.end(),
+                       [](const auto& a, const auto& b) { return a.timestampMs < b.timestampMs; });
+  const auto at = layout.measure_at(first == events.end() ? 0.0 : double(first->timestampMs));
+  if (!at) return std::nullopt;
+  follow.showing_take = true;
+  follow.system = at->measure->system;
+  follow.playhead = session.playhead;
+  return std::max(at->measure->system_top - kFollowedTop, 0.0f);
+}
+
 std::optional<float> follow_offset(const DrumLayout& layout, const DrumSession& session,
                                    FollowState& follow, float offset, float view_height,
                                    bool tracking) {
   const std::optional<std::uint64_t> last_playhead = follow.playhead;
   follow.playhead = session.playhead;
-  if (tracking) return std::nullopt;
+  if (session.playing) follow.showing_take = false;
+  if (tracking || follow.showing_take) return std::nullopt;
   const auto at = layout.measure_at(static_cast<double>(session.playhead));
   if (!at) return std::nullopt;
   const LayoutMeasure& m = *at->measure;
@@ -135,8 +153,8 @@ void score_view(ui::Ui& ui, const DrumSession& session, ScoreViewState& state,
       state.zoom);
   if (!session.playing) state.follow.user_scrolled = false;
   const bool tracking = state.press.origin || state.edit.drag || state.edit.rect;
-  std::optional<float> scrolled_to;
-  if (!placeholder && settings.follow_playhead)
+  std::optional<float> scrolled_to = new_take_offset(*layout, session, state.follow, settings.take);
+  if (!scrolled_to && !placeholder && settings.follow_playhead)
     scrolled_to =
         follow_offset(*layout, session, state.follow, state.offset, view_height, tracking);
   std::optional<float> shown_offset = scrolled_to ? scrolled_to : state.pending_offset;
@@ -155,6 +173,11 @@ void score_view(ui::Ui& ui, const DrumSession& session, ScoreViewState& state,
   if (!shown_offset && (offset_moved || wheel_over) && session.playing)
     state.follow.user_scrolled = true;
   state.offset = out.offset.y;
+  // The scroll area clamps an offset to the content of its last frame: one asked for
+  // in the frame the content grew (a take replacing the placeholder sheet) is asked for
+  // once more, at the new size.
+  if (scrolled_to && std::abs(out.offset.y - *scrolled_to) > kUserScrollOffset)
+    state.pending_offset = scrolled_to;
 }
 
 }  // namespace zephyne::score

@@ -40,6 +40,11 @@ struct FollowState {
   std::optional<std::uint64_t> system;    // the system followed last
   std::optional<std::uint64_t> playhead;  // the playhead seen last, ms
   bool user_scrolled = false;             // during this playback
+  std::optional<std::uint64_t> take;      // the engine's take count seen last
+  // A new take is shown from its first hit: the stopped playhead (which stands where
+  // the host stopped, often past the take's last hit, and moves once more as the take's
+  // origin reaches the player) is not followed until playback starts.
+  bool showing_take = false;
 };
 
 struct ScoreViewState {
@@ -58,6 +63,7 @@ struct ScoreViewSettings {
   base::Language language = base::Language::English;
   ScorePalette palette;
   editor::HostClock host_clock;  // the placeholder sheet's time without a score
+  std::uint64_t take = 0;        // the engine's take count: a new one is shown from its start
 };
 
 // The offset that brings the playhead's system into view, when the view should move.
@@ -65,6 +71,11 @@ struct ScoreViewSettings {
 std::optional<float> follow_offset(const DrumLayout& layout, const DrumSession& session,
                                    FollowState& follow, float offset, float view_height,
                                    bool tracking);
+
+// The offset that shows a new take from the system of its first hit, when `take` is
+// a new count (not on the first frame seen); records the count.
+std::optional<float> new_take_offset(const DrumLayout& layout, const DrumSession& session,
+                                     FollowState& follow, std::uint64_t take);
 
 // One frame of the score view.
 void score_view(ui::Ui& ui, const DrumSession& session, ScoreViewState& state,

@@ -120,8 +120,12 @@ void show_score_region(ui::Ui& ui, editor::EditorState& state, const DrumSession
   ui.painter().rect_filled(divider, {}, ostrel::Theme::for_ui(ui).border);
   view.zoom = static_cast<std::uint16_t>(state.zoom_per_mille());
   const score::ScoreViewSettings settings{
-      snap.options.quantize_grid(), state.follow_playhead(), state.language(),
-      score_palette(ostrel::Theme::for_ui(ui), state.paper()), editor::host_clock(snap)};
+      .grid = snap.options.quantize_grid(),
+      .follow_playhead = state.follow_playhead(),
+      .language = state.language(),
+      .palette = score_palette(ostrel::Theme::for_ui(ui), state.paper()),
+      .host_clock = editor::host_clock(snap),
+      .take = snap.takes};
   score::score_view(ui, session, view, settings, commands);
   state.set_selection(view.edit.selection);
   state.set_zoom_per_mille(view.zoom);

@@ -21,6 +21,7 @@
 #include "vst3/midi_capture.h"
 #include "vst3/preview_player.h"
 #include "zephyne/domain/analysis_options.h"
+#include "zephyne/service/transcription.h"
 
 namespace zephyne {
 
@@ -57,22 +58,21 @@ void apply_noise_gate(pcm::AudioBuffer& audio);
 // Raises a quiet take to the analysis level (as the analysis would), gates it,
 // analyses, and retries once at 0.88 when the first run found no onsets
 // below that sensitivity. Fractions go to `progress` as 0.72 x, then 0.72 + 0.2 x.
-// [worker]
-std::expected<onset::DrumScore, std::string> transcribe_gated(pcm::AudioBuffer audio,
-                                                              const std::string& title,
-                                                              const AnalysisOptions& options,
-                                                              const pcm::CancelToken& token,
-                                                              vst3::JobProgress& progress);
+// A known clock gives the score its tempo and the grid its tempo (and phase). [worker]
+std::expected<onset::DrumScore, std::string> transcribe_gated(
+    pcm::AudioBuffer audio, const std::string& title, const AnalysisOptions& options,
+    const pcm::CancelToken& token, vst3::JobProgress& progress,
+    const std::optional<KnownClock>& clock = std::nullopt);
 
 // A take of host audio: "Captured Drum Take" at the host's tempo (when finite and
-// 20..300 BPM) and metre. [worker]
+// 20..300 BPM; its hits then snapped to the host's grid) and metre. [worker]
 std::expected<onset::DrumScore, std::string> convert_captured_audio(const vst3::CapturedAudio& take,
                                                                     const AnalysisOptions& options,
                                                                     const pcm::CancelToken& token,
                                                                     vst3::JobProgress& progress);
 
 // A drum stem file, titled after its name; a `tempo` finite and within 20..300 BPM
-// replaces the analysed one, limited to 40..240. [worker]
+// replaces the analysed one, limited to 40..240, and the grid follows it. [worker]
 std::expected<onset::DrumScore, std::string> convert_audio_file(const std::filesystem::path& path,
                                                                 const AnalysisOptions& options,
                                                                 std::optional<double> tempo,
@@ -83,14 +83,6 @@ std::expected<onset::DrumScore, std::string> convert_audio_file(const std::files
 // 40..240 (120 when not finite) and the host metre. [worker]
 std::expected<onset::DrumScore, std::string> convert_captured_midi(const vst3::CapturedMidi& take,
                                                                    const std::string& title);
-
-// The piece and articulation of a General MIDI drum key (any key outside 35..59 is
-// a snare).
-struct DrumKeyHit {
-  onset::DrumPiece piece;
-  onset::Articulation articulation;
-};
-DrumKeyHit hit_for_drum_key(std::uint8_t key) noexcept;
 
 // The host metre as a score metre: numerator 1..16, a denominator other than 2, 4,
 // 8 or 16 becomes 4.

@@ -97,6 +97,9 @@ struct EngineSnapshot {
   float capture_level = 0.0f;
   std::uint64_t captured_notes = 0;
   double origin_beats = 0.0;
+  // Job outcomes installed as the score so far (captures, stems, retranscriptions):
+  // a new count is a new take.
+  std::uint64_t takes = 0;
   double tempo = 120.0;
   std::uint64_t playhead_ms = 0;
   float synth_level = 0.78f;
@@ -153,6 +156,26 @@ class PluginProcessor {
   void discard_capture();
   void stop_preview_voices();
   bool capturing() const noexcept { return worker_->capturing(); }
+  // The steps of apply, one a command: whether the editor must see a change.
+  bool on_command(command::SetInputMode& c);
+  bool on_command(command::StartCapture& c);
+  bool on_command(command::StopCapture& c);
+  bool on_command(command::DiscardCapture& c);
+  bool on_command(command::CancelJob& c);
+  bool on_command(command::Retranscribe& c);
+  bool on_command(command::SetMidiOut& c);
+  bool on_command(command::SetSynth& c);
+  bool on_command(command::SetAudioThru& c);
+  bool on_command(command::SetSynthLevel& c);
+  bool on_command(command::ResetOrigin& c);
+  bool on_command(command::TogglePreview& c);
+  bool on_command(command::StopPreview& c);
+  bool on_command(command::SeekPreview& c);
+  bool on_command(command::ReplaceScore& c);
+  bool on_command(command::ClearScore& c);
+  bool on_command(command::AuditionHit& c);
+  bool on_command(command::SetOptions& c);
+  bool on_command(command::DismissError& c);
 
   std::optional<onset::DrumScore> score_;
   std::optional<std::string> source_;
@@ -170,6 +193,7 @@ class PluginProcessor {
   std::atomic<std::uint64_t> changes_{0};
   std::atomic<std::uint64_t> schedule_counter_{0};
   double origin_beats_ = 0.0;
+  std::uint64_t takes_ = 0;
   std::uint32_t sample_rate_ = 48000;
   float synth_level_ = 0.78f;
   std::uint8_t input_mode_ = 0;

@@ -12,13 +12,14 @@
 #include "base/utf8.h"
 #include "engrave/percussion/drum_sheet.h"
 #include "midi/smf_writer.h"
+#include "onset/gm_drum_map.h"
 
 namespace zephyne {
 
 namespace {
 
 constexpr std::uint16_t kTicksPerQuarter = 480;
-constexpr std::uint8_t kDrumChannel = 9;  // MIDI channel 10
+constexpr std::uint8_t kDrumChannel = onset::kGmDrumChannel;
 constexpr std::uint64_t kMaxTick = 4'294'967'295ull;
 
 DrumMidiError export_error(std::string text) {

@@ -6,14 +6,12 @@
 #include "base/saturate.h"
 #include "base/utf8.h"
 #include "onset/drum_analysis.h"
+#include "onset/gm_drum_map.h"
 #include "vst3/beat_time.h"
 #include "zephyne/infra/source_audio.h"
 #include "zephyne/service/transcription.h"
 
 namespace zephyne {
-
-using onset::Articulation;
-using onset::DrumPiece;
 
 namespace {
 
@@ -22,6 +20,49 @@ constexpr std::uint8_t kStageDecoding = 1;
 constexpr std::uint8_t kStageDetecting = 2;
 constexpr std::uint8_t kStageEngraving = 3;
 constexpr float kAnalysedFraction = 0.94f;
+// The job's fraction during the first analysis (its own fraction x this) and the
+// retry (from the first's end, x its share).
+constexpr float kFirstRunShare = 0.72f;
+constexpr float kRetryShare = 0.2f;
+
+// The noise gate: windows of a fortieth of a second (25 ms), at least 64 frames, every
+// half window; the reference level is the 98th percentile of the windows' levels.
+constexpr std::uint32_t kGateWindowsPerSecond = 40;
+constexpr std::uint64_t kLeastGateWindow = 64;
+constexpr double kReferencePercentile = 0.98;
+// A reference below this is no take at all: the whole buffer is silenced.
+constexpr float kSilentReference = 0.004f;
+// The threshold: this share of the reference, never below the floor.
+constexpr float kThresholdShare = 0.032f;
+constexpr float kThresholdFloor = 0.0042f;
+// A level at the threshold holds the gate open this many windows; one at half of it
+// (kHoldLevelShare), while open, this many.
+constexpr int kOpenHold = 10;
+constexpr int kSustainHold = 5;
+constexpr float kHoldLevelShare = 0.5f;
+
+// Tempos a host may give (BPM), and the range a handed-over or captured MIDI tempo
+// is taken to.
+constexpr double kSlowestHostTempo = 20.0;
+constexpr double kFastestHostTempo = 300.0;
+constexpr double kSlowestTakenTempo = 40.0;
+constexpr double kFastestTakenTempo = 240.0;
+constexpr float kUnknownTempo = 120.0f;
+// Metres: at most 16 beats a bar, a beat of a half, quarter, eighth or sixteenth.
+constexpr std::uint16_t kMostBeatsPerBar = 16;
+constexpr std::uint8_t kCommonBeat = 4;
+
+// Captured MIDI notes last 40 ms to 2 s; a captured MIDI score lasts at least 2 s.
+constexpr std::uint64_t kShortestMidiHit = 40;
+constexpr std::uint64_t kLongestMidiHit = 2000;
+constexpr std::uint64_t kShortestMidiScore = 2000;
+constexpr std::uint8_t kLoudestVelocity = 127;
+
+// The schedule: General MIDI percussion, each hit sounding 60 ms to 1.5 s and at
+// least 0.08 beats.
+constexpr std::uint64_t kShortestScheduledMs = 60;
+constexpr std::uint64_t kLongestScheduledMs = 1500;
+constexpr double kShortestScheduledBeats = 0.08;
 
 // Sample of channel `c` in frame `f`, in either storage order.
 float sample_at(const pcm::AudioBuffer& a, std::uint64_t frames, std::uint64_t f, std::uint64_t c) {
@@ -38,7 +79,11 @@ std::string failure_text(const AnalysisFailure& failure) {
 }
 
 bool tempo_in_host_range(double tempo) noexcept {
-  return std::isfinite(tempo) && tempo >= 20.0 && tempo <= 300.0;
+  return std::isfinite(tempo) && tempo >= kSlowestHostTempo && tempo <= kFastestHostTempo;
+}
+
+std::uint8_t clamped_velocity(std::uint8_t velocity) noexcept {
+  return std::clamp<std::uint8_t>(velocity, 1, kLoudestVelocity);
 }
 
 }  // namespace
@@ -50,10 +95,10 @@ std::vector<bool> gate_passes(std::span<const float> levels, float threshold) {
   for (std::size_t i = 0; i < levels.size(); ++i) {
     if (levels[i] >= threshold) {
       open = true;
-      hold = 10;
+      hold = kOpenHold;
     } else if (open) {
-      if (levels[i] >= threshold / 2.0f)
-        hold = 5;
+      if (levels[i] >= threshold * kHoldLevelShare)
+        hold = kSustainHold;
       else if (hold == 0)
         open = false;
       else
@@ -72,7 +117,8 @@ std::optional<NoiseGatePlan> plan_noise_gate(const pcm::AudioBuffer& audio) {
   if (c == 0 || audio.samples.size() < c || audio.sample_rate == 0) return std::nullopt;
   const std::uint64_t frames = audio.frames();
   NoiseGatePlan plan;
-  plan.window = std::max<std::uint64_t>(audio.sample_rate / 40, 64);
+  plan.window =
+      std::max<std::uint64_t>(audio.sample_rate / kGateWindowsPerSecond, kLeastGateWindow);
   plan.hop = plan.window / 2;
   for (std::uint64_t p = 0; p < frames; p += plan.hop) {
     const std::uint64_t end = std::min(p + plan.window, frames);
@@ -89,14 +135,14 @@ std::optional<NoiseGatePlan> plan_noise_gate(const pcm::AudioBuffer& audio) {
   std::vector<float> sorted = plan.levels;
   std::sort(sorted.begin(), sorted.end(),
             [](float a, float b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
-  plan.reference =
-      sorted[base::saturating_round<std::size_t>(static_cast<double>(count - 1) * 0.98)];
+  plan.reference = sorted[base::saturating_round<std::size_t>(static_cast<double>(count - 1) *
+                                                              kReferencePercentile)];
   plan.passes.assign(count, false);
-  if (!(plan.reference >= 0.004f)) {
+  if (!(plan.reference >= kSilentReference)) {
     plan.silence_all = true;
     return plan;
   }
-  plan.threshold = std::max(plan.reference * 0.032f, 0.0042f);
+  plan.threshold = std::max(plan.reference * kThresholdShare, kThresholdFloor);
   plan.passes = gate_passes(plan.levels, plan.threshold);
   return plan;
 }
@@ -124,11 +170,10 @@ static void raise_to_analysis_level(pcm::AudioBuffer& audio) {
   for (float& v : audio.samples) v = std::clamp(v * gain, -1.0f, 1.0f);
 }
 
-std::expected<onset::DrumScore, std::string> transcribe_gated(pcm::AudioBuffer audio,
-                                                              const std::string& title,
-                                                              const AnalysisOptions& options,
-                                                              const pcm::CancelToken& token,
-                                                              vst3::JobProgress& progress) {
+std::expected<onset::DrumScore, std::string> transcribe_gated(
+    pcm::AudioBuffer audio, const std::string& title, const AnalysisOptions& options,
+    const pcm::CancelToken& token, vst3::JobProgress& progress,
+    const std::optional<KnownClock>& clock) {
   // The gate's floors are absolute levels, while the analysis judges a take only
   // after raising it to a fixed peak. Gated at its own level, a take 24 dB quieter
   // would lose every hit below the floors that the same take at full level keeps,
@@ -137,32 +182,35 @@ std::expected<onset::DrumScore, std::string> transcribe_gated(pcm::AudioBuffer a
   apply_noise_gate(audio);
   AnalysisOptions first = options;
   first.autoSeparate = false;
-  auto result = transcribe_drum_audio(audio, true, title, first, token, [&](float x) {
-    x = clamped_unit(x);
-    if (x > 0.0f) progress.set_fraction(0.72f * x);
-  });
+  auto result = transcribe_drum_audio(
+      audio, true, title, first, token,
+      [&](float x) {
+        x = clamped_unit(x);
+        if (x > 0.0f) progress.set_fraction(kFirstRunShare * x);
+      },
+      clock);
   if (result) return std::move(*result);
-  if (result.error().kind == AnalysisFailure::Kind::cancelled)
-    return std::unexpected(std::string(kCancelledText));
-  const bool no_onsets =
-      result.error().message.find("No confident drum onsets") != std::string::npos;
-  if (!no_onsets || !(options.sensitivity < kRetrySensitivity))
-    return std::unexpected(std::move(result.error().message));
+  const bool retry_may_find = result.error().kind == AnalysisFailure::Kind::no_onsets &&
+                              options.sensitivity < kRetrySensitivity;
+  if (!retry_may_find) return std::unexpected(failure_text(result.error()));
 
   AnalysisOptions retry = first;
   retry.sensitivity = kRetrySensitivity;
-  auto second = transcribe_drum_audio(audio, true, title, retry, token, [&](float x) {
-    progress.set_fraction(0.72f + 0.2f * clamped_unit(x));
-  });
+  auto second = transcribe_drum_audio(
+      audio, true, title, retry, token,
+      [&](float x) { progress.set_fraction(kFirstRunShare + kRetryShare * clamped_unit(x)); },
+      clock);
   if (!second) return std::unexpected(failure_text(second.error()));
   return std::move(*second);
 }
 
 onset::TimeSignature host_time_signature(std::uint16_t numerator,
                                          std::uint16_t denominator) noexcept {
-  const auto num = static_cast<std::uint8_t>(std::clamp<std::uint16_t>(numerator, 1, 16));
-  const bool power = denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16;
-  return {num, power ? static_cast<std::uint8_t>(denominator) : std::uint8_t{4}};
+  const auto num =
+      static_cast<std::uint8_t>(std::clamp<std::uint16_t>(numerator, 1, kMostBeatsPerBar));
+  const bool power =
+      denominator == 2 || denominator == 4 || denominator == 8 || denominator == kMostBeatsPerBar;
+  return {num, power ? static_cast<std::uint8_t>(denominator) : kCommonBeat};
 }
 
 std::expected<onset::DrumScore, std::string> convert_captured_audio(const vst3::CapturedAudio& take,
@@ -174,10 +222,16 @@ std::expected<onset::DrumScore, std::string> convert_captured_audio(const vst3::
   progress.set_stage(kStageDecoding);
   pcm::AudioBuffer audio(pcm::ChannelLayout::mono(), take.samples, take.sample_rate);
   progress.set_stage(kStageDetecting);
-  auto score = transcribe_gated(std::move(audio), "Captured Drum Take", options, token, progress);
+  // A host tempo names the score's tempo, and the hits are snapped to the host's own
+  // grid: its beat lines, placed by where the take began on the host's timeline.
+  std::optional<KnownClock> clock;
+  if (tempo_in_host_range(take.tempo))
+    clock = KnownClock{.tempo_bpm = static_cast<float>(take.tempo), .origin_beats = take.origin};
+  auto score =
+      transcribe_gated(std::move(audio), "Captured Drum Take", options, token, progress, clock);
   if (!score) return score;
   progress.set_stage_and_fraction(kStageEngraving, kAnalysedFraction);
-  if (tempo_in_host_range(take.tempo)) score->tempoBpm = static_cast<float>(take.tempo);
+  if (clock) score->tempoBpm = clock->tempo_bpm;
   score->timeSignature = host_time_signature(take.numerator, take.denominator);
   score->normalize();
   return score;
@@ -194,50 +248,20 @@ std::expected<onset::DrumScore, std::string> convert_audio_file(const std::files
   std::string title = path.stem().string();
   if (!base::is_valid_utf8(title)) title = "Imported Drum Stem";
   progress.set_stage(kStageDetecting);
-  auto score = transcribe_gated(std::move(*audio), title, options, token, progress);
+  // A handed-over tempo is the score's, and its grid's; where the stem's bars begin
+  // the hand-over does not say, so the grid takes the hits' phase.
+  std::optional<KnownClock> clock;
+  if (tempo && tempo_in_host_range(*tempo))
+    clock = KnownClock{.tempo_bpm = static_cast<float>(
+                           std::clamp(*tempo, kSlowestTakenTempo, kFastestTakenTempo))};
+  auto score = transcribe_gated(std::move(*audio), title, options, token, progress, clock);
   if (!score) return score;
   progress.set_stage_and_fraction(kStageEngraving, kAnalysedFraction);
-  if (tempo && tempo_in_host_range(*tempo)) {
-    score->tempoBpm = static_cast<float>(std::clamp(*tempo, 40.0, 240.0));
+  if (clock) {
+    score->tempoBpm = clock->tempo_bpm;
     score->normalize();
   }
   return score;
-}
-
-DrumKeyHit hit_for_drum_key(std::uint8_t key) noexcept {
-  switch (key) {
-    case 35:
-    case 36:
-      return {DrumPiece::kick, Articulation::normal};
-    case 37:
-      return {DrumPiece::snare, Articulation::rimshot};
-    case 41:
-    case 43:
-    case 45:
-      return {DrumPiece::low_tom, Articulation::normal};
-    case 42:
-      return {DrumPiece::closed_hat, Articulation::normal};
-    case 44:
-      return {DrumPiece::pedal_hat, Articulation::normal};
-    case 46:
-      return {DrumPiece::open_hat, Articulation::normal};
-    case 47:
-      return {DrumPiece::mid_tom, Articulation::normal};
-    case 48:
-    case 50:
-      return {DrumPiece::high_tom, Articulation::normal};
-    case 49:
-    case 55:
-    case 57:
-      return {DrumPiece::crash, Articulation::normal};
-    case 51:
-    case 59:
-      return {DrumPiece::ride, Articulation::normal};
-    case 53:
-      return {DrumPiece::ride, Articulation::bell};
-    default:
-      return {DrumPiece::snare, Articulation::normal};
-  }
 }
 
 std::expected<onset::DrumScore, std::string> convert_captured_midi(const vst3::CapturedMidi& take,
@@ -246,20 +270,22 @@ std::expected<onset::DrumScore, std::string> convert_captured_midi(const vst3::C
   onset::DrumScore score;
   score.title = title;
   score.tempoBpm =
-      std::isfinite(take.tempo) ? static_cast<float>(std::clamp(take.tempo, 40.0, 240.0)) : 120.0f;
+      std::isfinite(take.tempo)
+          ? static_cast<float>(std::clamp(take.tempo, kSlowestTakenTempo, kFastestTakenTempo))
+          : kUnknownTempo;
   score.timeSignature = host_time_signature(take.numerator, take.denominator);
-  std::uint64_t end = 2000;
+  std::uint64_t end = kShortestMidiScore;
   score.events.reserve(take.notes.size());
   std::uint64_t n = 0;
   for (const vst3::CapturedNote& note : take.notes) {
-    const DrumKeyHit hit = hit_for_drum_key(note.pitch);
+    const onset::DrumKeyHit hit = onset::hit_for_drum_key(note.pitch);
     onset::DrumScoreEvent e;
     e.id = "midi-cap-" + std::to_string(++n);
     e.timestampMs = note.start_ms;
-    e.durationMs = std::clamp<std::uint64_t>(note.duration_ms, 40, 2000);
+    e.durationMs = std::clamp(note.duration_ms, kShortestMidiHit, kLongestMidiHit);
     e.piece = hit.piece;
     e.articulation = hit.articulation;
-    e.velocity = note.velocity == 0 ? std::uint8_t{1} : std::min<std::uint8_t>(note.velocity, 127);
+    e.velocity = clamped_velocity(note.velocity);
     e.confidence = 1.0f;
     e.source = onset::HitSource::midi;
     score.events.push_back(std::move(e));
@@ -273,18 +299,21 @@ std::expected<onset::DrumScore, std::string> convert_captured_midi(const vst3::C
 vst3::PreviewSequence build_schedule_notes(const onset::DrumScore& score,
                                            std::uint64_t schedule_number, double origin_beats) {
   const double tempo =
-      std::isfinite(score.tempoBpm) ? std::clamp<double>(score.tempoBpm, 20.0, 300.0) : 120.0;
+      std::isfinite(score.tempoBpm)
+          ? std::clamp<double>(score.tempoBpm, kSlowestHostTempo, kFastestHostTempo)
+          : kUnknownTempo;
   std::vector<vst3::SequenceNote> notes;
   notes.reserve(score.events.size());
   for (const onset::DrumScoreEvent& e : score.events) {
     const double start = vst3::ms_to_beats(static_cast<double>(e.timestampMs), tempo).beats;
     const double length =
-        vst3::ms_to_beats(static_cast<double>(std::clamp<std::uint64_t>(e.durationMs, 60, 1500)),
+        vst3::ms_to_beats(static_cast<double>(
+                              std::clamp(e.durationMs, kShortestScheduledMs, kLongestScheduledMs)),
                           tempo)
             .beats;
-    notes.push_back({start, start + std::max(length, 0.08), 9,
-                     onset::gm_note(e.piece, e.articulation),
-                     e.velocity == 0 ? std::uint8_t{1} : std::min<std::uint8_t>(e.velocity, 127)});
+    notes.push_back({start, start + std::max(length, kShortestScheduledBeats),
+                     onset::kGmDrumChannel, onset::gm_note(e.piece, e.articulation),
+                     clamped_velocity(e.velocity)});
   }
   return vst3::PreviewSequence::build(schedule_number, origin_beats, tempo, std::move(notes));
 }

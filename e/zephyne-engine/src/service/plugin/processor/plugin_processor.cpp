@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "base/overloaded.h"
+#include "onset/gm_drum_map.h"
 #include "vst3/beat_time.h"
 #include "vst3/host_stem_import.h"
 #include "zephyne/domain/plugin_state.h"
@@ -24,7 +24,6 @@ std::uint32_t clamp_rate(std::uint32_t rate) noexcept {
 }
 
 constexpr std::uint16_t kAuditionLength = 140;
-constexpr std::uint8_t kDrumChannel = 9;  // General MIDI channel 10
 
 }  // namespace
 
@@ -239,6 +238,7 @@ void PluginProcessor::drain_results() {
       }
       score_ = std::move(success.score);
       origin_beats_ = std::max(0.0, success.origin_beats);
+      ++takes_;
       error_text_.reset();
       status_ = std::move(success.status);
       republish();
@@ -264,6 +264,7 @@ EngineSnapshot PluginProcessor::snapshot() {
   s.capture_level = worker_->audio_capture().peak();
   s.captured_notes = worker_->midi_capture().note_on_count();
   s.origin_beats = origin_beats_;
+  s.takes = takes_;
   s.tempo = transport_.tempo;
   const double tempo = score_ ? score_->effective_tempo() : transport_.tempo;
   s.playhead_ms = vst3::beats_to_ms(player_.preview_clock(), tempo);
@@ -281,112 +282,132 @@ EngineSnapshot PluginProcessor::snapshot() {
   return s;
 }
 
+// The editor's commands, one step each; a step returns whether the editor must see a
+// change.
+
+bool PluginProcessor::on_command(command::SetInputMode& c) {
+  set_parameter(0, c.midi ? 1.0 : 0.0);  // raises the counter itself when the mode moves
+  return false;
+}
+
+bool PluginProcessor::on_command(command::StartCapture&) {
+  start_capture();
+  return true;
+}
+
+bool PluginProcessor::on_command(command::StopCapture&) {
+  return worker_->stop_capture();
+}
+
+bool PluginProcessor::on_command(command::DiscardCapture&) {
+  if (!capturing()) return false;
+  discard_capture();
+  busy_text_.reset();
+  return true;
+}
+
+bool PluginProcessor::on_command(command::CancelJob&) {
+  worker_->cancel();
+  worker_->set_busy(false);
+  busy_text_.reset();
+  return true;
+}
+
+bool PluginProcessor::on_command(command::Retranscribe&) {
+  if (!source_) return false;
+  submit_stem(*source_, stem_tempo_);
+  return true;
+}
+
+bool PluginProcessor::on_command(command::SetMidiOut& c) {
+  midi_out_ = c.on;
+  return true;
+}
+
+bool PluginProcessor::on_command(command::SetSynth& c) {
+  synth_on_ = c.on;
+  if (!c.on && !player_.has_content()) synth_.silence();
+  return true;
+}
+
+bool PluginProcessor::on_command(command::SetAudioThru& c) {
+  audio_thru_ = c.on;
+  return true;
+}
+
+bool PluginProcessor::on_command(command::SetSynthLevel& c) {
+  synth_level_ = std::isfinite(c.value) ? std::clamp(c.value, 0.0f, 1.0f) : 0.0f;
+  return true;
+}
+
+bool PluginProcessor::on_command(command::ResetOrigin&) {
+  origin_beats_ = 0.0;
+  republish();
+  return true;
+}
+
+bool PluginProcessor::on_command(command::TogglePreview&) {
+  player_.set_preview_active(transport_.playing ? false : !player_.preview_active());
+  if (!player_.preview_active()) stop_preview_voices();
+  return true;
+}
+
+bool PluginProcessor::on_command(command::StopPreview&) {
+  player_.set_preview_active(false);
+  stop_preview_voices();
+  return true;
+}
+
+bool PluginProcessor::on_command(command::SeekPreview& c) {
+  const double tempo = score_ ? score_->effective_tempo() : transport_.tempo;
+  const double beats = vst3::ms_to_beats(static_cast<double>(c.ms), tempo).beats;
+  if (std::isfinite(beats)) player_.set_preview_clock(std::max(beats, 0.0));
+  return true;
+}
+
+bool PluginProcessor::on_command(command::ReplaceScore& c) {
+  c.score.normalize();
+  // An edit that takes the score past what its exports write (a hit moved days away)
+  // is refused: the editor gets the kept score back.
+  if (auto refused = score_length_refusal(c.score))
+    error_text_ = std::move(*refused);
+  else
+    score_ = std::move(c.score);
+  republish();
+  return true;
+}
+
+bool PluginProcessor::on_command(command::ClearScore&) {
+  score_.reset();
+  origin_beats_ = 0.0;
+  republish();
+  return true;
+}
+
+bool PluginProcessor::on_command(command::AuditionHit& c) {
+  if (player_.audition().queued() >= kAuditionQueue) return false;
+  vst3::AuditionRequest request;
+  request.duration_ms = kAuditionLength;
+  request.channel = onset::kGmDrumChannel;
+  request.pitch = onset::gm_note(c.piece, c.articulation);
+  request.velocity = std::clamp<std::uint8_t>(c.velocity, 1, 127);
+  player_.audition().queue(request);
+  return false;  // an audition changes nothing the editor shows
+}
+
+bool PluginProcessor::on_command(command::SetOptions& c) {
+  options_->lock.with_lock([&] { options_->options = c.options; });
+  return true;
+}
+
+bool PluginProcessor::on_command(command::DismissError&) {
+  error_text_.reset();
+  return true;
+}
+
 void PluginProcessor::apply(EngineCommand command) {
   drain_results();
-  std::visit(
-      base::Overloaded{
-          [&](command::SetInputMode& c) { set_parameter(0, c.midi ? 1.0 : 0.0); },
-          [&](command::StartCapture&) {
-            start_capture();
-            changed();
-          },
-          [&](command::StopCapture&) {
-            if (worker_->stop_capture()) changed();
-          },
-          [&](command::DiscardCapture&) {
-            if (!capturing()) return;
-            discard_capture();
-            busy_text_.reset();
-            changed();
-          },
-          [&](command::CancelJob&) {
-            worker_->cancel();
-            worker_->set_busy(false);
-            busy_text_.reset();
-            changed();
-          },
-          [&](command::Retranscribe&) {
-            if (!source_) return;
-            submit_stem(*source_, stem_tempo_);
-            changed();
-          },
-          [&](command::SetMidiOut& c) {
-            midi_out_ = c.on;
-            changed();
-          },
-          [&](command::SetSynth& c) {
-            synth_on_ = c.on;
-            if (!c.on && !player_.has_content()) synth_.silence();
-            changed();
-          },
-          [&](command::SetAudioThru& c) {
-            audio_thru_ = c.on;
-            changed();
-          },
-          [&](command::SetSynthLevel& c) {
-            synth_level_ = std::isfinite(c.value) ? std::clamp(c.value, 0.0f, 1.0f) : 0.0f;
-            changed();
-          },
-          [&](command::ResetOrigin&) {
-            origin_beats_ = 0.0;
-            republish();
-            changed();
-          },
-          [&](command::TogglePreview&) {
-            player_.set_preview_active(transport_.playing ? false : !player_.preview_active());
-            if (!player_.preview_active()) stop_preview_voices();
-            changed();
-          },
-          [&](command::StopPreview&) {
-            player_.set_preview_active(false);
-            stop_preview_voices();
-            changed();
-          },
-          [&](command::SeekPreview& c) {
-            const double tempo = score_ ? score_->effective_tempo() : transport_.tempo;
-            const double beats = vst3::ms_to_beats(static_cast<double>(c.ms), tempo).beats;
-            if (std::isfinite(beats)) player_.set_preview_clock(std::max(beats, 0.0));
-            changed();
-          },
-          [&](command::ReplaceScore& c) {
-            c.score.normalize();
-            // An edit that takes the score past what its exports write (a hit moved
-            // days away) is refused: the editor gets the kept score back.
-            if (auto refused = score_length_refusal(c.score)) {
-              error_text_ = std::move(*refused);
-              republish();
-              changed();
-              return;
-            }
-            score_ = std::move(c.score);
-            republish();
-            changed();
-          },
-          [&](command::ClearScore&) {
-            score_.reset();
-            origin_beats_ = 0.0;
-            republish();
-            changed();
-          },
-          [&](command::AuditionHit& c) {
-            if (player_.audition().queued() >= kAuditionQueue) return;
-            vst3::AuditionRequest request;
-            request.duration_ms = kAuditionLength;
-            request.channel = kDrumChannel;
-            request.pitch = onset::gm_note(c.piece, c.articulation);
-            request.velocity = std::clamp<std::uint8_t>(c.velocity, 1, 127);
-            player_.audition().queue(request);
-          },
-          [&](command::SetOptions& c) {
-            options_->lock.with_lock([&] { options_->options = c.options; });
-            changed();
-          },
-          [&](command::DismissError&) {
-            error_text_.reset();
-            changed();
-          },
-      },
-      command);
+  if (std::visit([&](auto& c) { return on_command(c); }, command)) changed();
 }
 
 std::vector<std::uint8_t> PluginProcessor::save_state() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "onset/drum_score.h"
+#include "onset/gm_drum_map.h"
 #include "zephyne/infra/drum_synth.h"
 
 namespace zephyne {
@@ -32,6 +33,22 @@ constexpr std::array<BankEntry, PreviewSynth::kBankSize> kBank{{
     {DrumPiece::ride, Articulation::bell},
 }};
 constexpr std::size_t kOpenHatIndex = 3;
+constexpr std::size_t kSnareIndex = 1;
+
+// The bank entry of every key, by the one General MIDI table: the entry of the key's
+// hit (every hit the table gives has one).
+constexpr std::size_t kKeyCount = 256;
+constexpr std::array<std::uint8_t, kKeyCount> kBankOfKey = [] {
+  std::array<std::uint8_t, kKeyCount> table{};
+  for (std::size_t key = 0; key < table.size(); ++key) {
+    const onset::DrumKeyHit hit = onset::hit_for_drum_key(static_cast<std::uint8_t>(key));
+    table[key] = kSnareIndex;
+    for (std::size_t i = 0; i < kBank.size(); ++i)
+      if (kBank[i].piece == hit.piece && kBank[i].articulation == hit.articulation)
+        table[key] = static_cast<std::uint8_t>(i);
+  }
+  return table;
+}();
 constexpr std::uint8_t kBankVelocity = 118;
 // The voices' sum never leaves this peak: one sample is at most 0.94, but a kick,
 // a crash and a hat struck together reach 1.75 at full level. Kept a little under
@@ -44,40 +61,7 @@ constexpr double kReleaseSeconds = 0.06;
 }  // namespace
 
 std::size_t preview_bank_index(std::uint8_t note) noexcept {
-  switch (note) {
-    case 35:
-    case 36:
-      return 0;
-    case 37:
-      return 10;
-    case 41:
-    case 43:
-      return 9;
-    case 42:
-      return 2;
-    case 44:
-      return 4;
-    case 45:
-    case 47:
-      return 8;
-    case 46:
-      return 3;
-    case 48:
-    case 50:
-      return 7;
-    case 49:
-    case 52:
-    case 55:
-    case 57:
-      return 6;
-    case 51:
-    case 59:
-      return 5;
-    case 53:
-      return 11;
-    default:
-      return 1;
-  }
+  return kBankOfKey[note];
 }
 
 PreviewSynth::PreviewSynth(std::uint32_t rate) {

@@ -483,10 +483,13 @@ TEST(DrumAnalysisPass, AKickAndASnareStruckTogetherAreBothWritten) {
   // fixed shares of it; read against this take's own kicks alone, it is a snare.
   // Where the shell rings on over the kick's tail, the tail reads as a snare's body
   // (low-mid over deep); the kick's head still sounds as deep as the take's kicks.
+  // A weak snare (a quiet shell, few wires) adds too little attack to read over the
+  // take's kicks; its shell ringing in the kick's tail tells it.
   struct Case {
-    double shell, shell_decay_s;
+    double shell, shell_decay_s, wires;
   };
-  for (const Case c : {Case{0.25, 0.05}, Case{0.7, 0.12}}) {
+  for (const Case c : {Case{0.25, 0.05, 0.03}, Case{0.7, 0.12, 0.03}, Case{0.15, 0.12, 0.01},
+                       Case{0.3, 0.2, 0.005}}) {
     SCOPED_TRACE(c.shell);
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -505,7 +508,7 @@ TEST(DrumAnalysisPass, AKickAndASnareStruckTogetherAreBothWritten) {
           double noise = 0.0;
           for (const auto& [hz, phase] : wires) noise += std::sin(2.0 * pi * hz * t + phase);
           x += c.shell * std::exp(-t / c.shell_decay_s) * std::sin(2.0 * pi * 190.0 * t) +
-               0.03 * std::exp(-t / 0.06) * noise;
+               c.wires * std::exp(-t / 0.06) * noise;
         }
         take[start + i] += static_cast<float>(x);
       }

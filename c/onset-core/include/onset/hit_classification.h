@@ -37,6 +37,10 @@ struct HitContext {
   // over the file's candidates with a kick peak: how deep the file's kicks sound.
   // 0: too few of them.
   float kick_deep_level = 0;
+  // The upper quarter of the tail's depth (its deep band's mean over its low-mid
+  // band's, see OnsetTail) over the same candidates: how deep a kick alone rings on
+  // this kit. 0: too few of them.
+  float kick_tail_depth = 0;
   // Set where a neighbouring candidate was written as a tom: a ring that the next
   // attack cuts short is then read against kTomRingBeforeNext.
   bool in_tom_run = false;
@@ -70,7 +74,11 @@ PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size
 struct OnsetTail {
   float deep_mean = 0, low_mean = 0, low_mid_mean = 0;
   float pitch_hz = 0;
+  bool cut_short = false;  // the next attack came before the span's end
 };
+// The tail's depth: its deep band's mean over its low-mid band's (a kick's head
+// rings in the first, a snare's or a tom's body in the second).
+float tail_depth(const OnsetTail& tail);
 OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
                      std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
 

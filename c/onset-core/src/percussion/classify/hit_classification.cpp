@@ -104,6 +104,10 @@ constexpr float kRideAttackRatio = 2.0f;
 // belongs to must still see the quiet before that stroke.
 constexpr double kCymbalRetriggerMs = 34.0;
 
+// The span of an onset's tail, ms after it, and its least frames at any rate.
+constexpr double kTailFromMs = 38.0, kTailToMs = 95.0;
+constexpr std::size_t kTailFromLeastFrames = 5, kTailToLeastFrames = 11;
+
 // Frames for a span of milliseconds at least `least`, rounded half away from zero.
 std::size_t frames_for_ms(double ms, std::uint32_t sample_rate, std::size_t least) {
   const double frames = std::round(ms / 1000.0 * static_cast<double>(sample_rate) / 256.0);
@@ -401,23 +405,48 @@ bool deep_as_the_kicks(const PercussionFrame& s, const HitContext& context) {
   return context.kick_deep_level > 0.0f && s.deep_mag >= kKickDeepShare * context.kick_deep_level;
 }
 
-// Whether a kick's candidate also holds a snare struck with it: its mid and body
-// attacks over its kick level (the deep and low bands' peak: a kick struck into the
-// ring of the one before rises less there, but rings as loud), against the file's
-// kicks' (see HitContext),
-// reach kSnareOverLoneKicks together (their geometric mean). A snare's wires and
-// shell add to both bands what a kick's beater alone does not; the fixed shares the
-// snare test reads otherwise (0.45 and 0.36 of the low attack) lie above most
-// snares struck with a loud kick. Measured on the rendered tuning kits (four-on-the-
-// floor and metal, kicks with a snare-band peak): snares struck with the kick 1.7 or
-// more in four of five, kicks alone under it in 97 of 100.
-bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const HitContext& context) {
-  if (!(context.lone_kick_mid_share > 0.0f && context.lone_kick_body_share > 0.0f)) return false;
+// How far a kick's candidate raises its mid and body attacks over its kick level
+// (the deep and low bands' peak: a kick struck into the ring of the one before rises
+// less there, but rings as loud) above the file's kicks' (see HitContext): their
+// geometric mean, 0 where the file's kicks are unknown. A snare's wires and shell add
+// to both bands what a kick's beater alone does not.
+float rise_over_lone_kicks(const PercussionFrame& s, const Attacks& a, const HitContext& context) {
+  if (!(context.lone_kick_mid_share > 0.0f && context.lone_kick_body_share > 0.0f)) return 0.0f;
   const float level = s.deep_mag + s.low_mag;
-  if (!(level > kTiny)) return false;
+  if (!(level > kTiny)) return 0.0f;
   const float mid = a.mid / level / context.lone_kick_mid_share;
   const float body = a.body / level / context.lone_kick_body_share;
-  return mid > 0.0f && body > 0.0f && std::sqrt(mid * body) >= kSnareOverLoneKicks;
+  return mid > 0.0f && body > 0.0f ? std::sqrt(mid * body) : 0.0f;
+}
+
+// Where a kick's candidate rings on, its tail read in full, at most this share of
+// the file's kicks' tail depth (see HitContext) while its head sounds as deep as
+// theirs, the tail holds a body the kick alone does not: a snare struck with it. Then
+// the snare need only raise its mid and body attacks kSnareInTailOverLoneKicks above
+// the kicks'. A weak snare (the Electronic and Standard programs) adds only 1.1-1.6
+// there, under kSnareOverLoneKicks. Measured on the rendered tuning kits, strokes
+// written as a kick without a snare whose tail is read in full: of those under 0.6
+// with a rise of 1.05 or more, 59 were kicks struck with a snare (the Electronic and
+// Standard kits' four-on-the-floor 46 of 48) and 13 kicks alone (10 of them one
+// electronic kit's sweeping kicks in metal); kicks alone keep 0.9 or more at the
+// median on every kit and style, kicks struck with a snare 0.16-0.64.
+constexpr float kSnareTailDepth = 0.6f;
+constexpr float kSnareInTailOverLoneKicks = 1.05f;
+
+// Whether a kick's candidate also holds a snare struck with it, read against the
+// file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
+// holds a snare's body (see kSnareTailDepth). The fixed shares the snare test reads
+// otherwise (0.45 and 0.36 of the low attack) lie above most snares struck with a
+// loud kick. Measured on the rendered tuning kits (four-on-the-floor and metal, kicks
+// with a snare-band peak): snares struck with the kick rise 1.7 or more in four of
+// five, kicks alone under it in 97 of 100.
+bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                     const HitContext& context) {
+  const float rise = rise_over_lone_kicks(s, a, context);
+  if (rise >= kSnareOverLoneKicks) return true;
+  return rise >= kSnareInTailOverLoneKicks && !tail.cut_short && deep_as_the_kicks(s, context) &&
+         context.kick_tail_depth > 0.0f &&
+         tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth;
 }
 
 // The tom a tail pitch names: low below 110 Hz, mid below 152 Hz, high above.
@@ -434,11 +463,12 @@ DrumPiece tom_for_pitch(float pitch_hz) {
 // 0.36 of it to the body, an air rise or upper-mid level above its own rules it out.
 // Everywhere else a hit under a cymbal must not be the cymbal's upper-mid spill.
 bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
-                         const PercussionFrame& s, const Attacks& a, const HitContext& context,
-                         bool kick_emitted, std::uint32_t sample_rate, std::size_t limit) {
+                         const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                         const HitContext& context, bool kick_emitted, std::uint32_t sample_rate,
+                         std::size_t limit) {
   const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
   if (kick_emitted &&
-      !(snare_over_kick(s, a, context) &&
+      !(snare_over_kick(s, a, tail, context) &&
         sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kCrashHold)) {
     if (a.mid < 0.45f * a.low) return false;
     if (a.body < 0.36f * a.low)
@@ -500,9 +530,10 @@ PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size
 OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
                      std::uint32_t sample_rate, std::size_t last) {
   const std::size_t end = frames.size() - 1;
-  const std::size_t to = std::min(
-      {n + frames_for_ms(95.0, sample_rate, 11), end, std::max(last, std::min(n + 1, end))});
-  const std::size_t from = std::min(n + frames_for_ms(38.0, sample_rate, 5), to);
+  const std::size_t whole_to = n + frames_for_ms(kTailToMs, sample_rate, kTailToLeastFrames);
+  const std::size_t to = std::min({whole_to, end, std::max(last, std::min(n + 1, end))});
+  const std::size_t from =
+      std::min(n + frames_for_ms(kTailFromMs, sample_rate, kTailFromLeastFrames), to);
   OnsetTail tail;
   float strongest = 0.0f;
   bool found = false;
@@ -518,11 +549,16 @@ OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
     }
   }
   const float count = static_cast<float>(to - from + 1);
+  tail.cut_short = to < whole_to;
   tail.deep_mean /= count;
   tail.low_mean /= count;
   tail.low_mid_mean /= count;
   if (!found) tail.pitch_hz = frames[n].pitch_hz;
   return tail;
+}
+
+float tail_depth(const OnsetTail& tail) {
+  return tail.deep_mean / std::max(tail.low_mid_mean, kTiny);
 }
 
 std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, std::size_t n,
@@ -621,7 +657,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
          std::max({context.kick_strength, context.snare_strength, context.hat_strength})});
     tom_emitted = true;
   } else if (context.snare_found && a.mid + a.tom > 0.004f) {
-    if (looks_for_hands_hit(frames, n, s, a, context, kick_emitted, sample_rate, limit)) {
+    if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
       if (!kick_emitted && rings_as_tom()) {
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});

@@ -457,14 +457,15 @@ constexpr std::size_t kLoneKickQuantile = 4;
 // The lower quarter over the candidates with a kick peak of their mid and body
 // attack over their kick level (the deep and low bands' peak), and the upper quarter
 // of their deep band's level (a fill's toms and a groove's snares with a kick-band
-// peak lie below it), into every candidate's context (left 0 with fewer than
+// peak lie below it) and of their tail's depth (a snare struck with a kick fills the
+// tail with its body), into every candidate's context (left 0 with fewer than
 // kLeastLoneKicks of them). A kick's beater and
 // head bring the same shares every stroke on one kit, but different ones on every kit (0.01-0.14 of
 // mid attack on the rendered kits), so a snare struck with a kick is told by what it adds above the
 // file's own kicks (see classify_onset).
-void set_lone_kick_shares(std::span<const PercussionFrame> frames,
+void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                           std::span<OnsetCandidate> candidates) {
-  std::vector<float> mid, body, deep;
+  std::vector<float> mid, body, deep, tail;
   for (const OnsetCandidate& c : candidates) {
     if (!c.context.kick_found) continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
@@ -473,15 +474,20 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames,
     mid.push_back(s.upper_mid_rise / low);
     body.push_back(s.low_mid_rise / low);
     deep.push_back(s.deep_mag);
+    tail.push_back(tail_depth(
+        onset_tail(frames, c.frame, sample_rate, last_frame_before(c.context.next_attack_frame))));
   }
   if (mid.size() < kLeastLoneKicks) return;
   sort_values(mid);
   sort_values(body);
   sort_values(deep);
+  sort_values(tail);
+  const std::size_t upper = mid.size() - 1 - mid.size() / kLoneKickQuantile;
   for (OnsetCandidate& c : candidates) {
     c.context.lone_kick_mid_share = mid[mid.size() / kLoneKickQuantile];
     c.context.lone_kick_body_share = body[body.size() / kLoneKickQuantile];
-    c.context.kick_deep_level = deep[deep.size() - 1 - deep.size() / kLoneKickQuantile];
+    c.context.kick_deep_level = deep[upper];
+    c.context.kick_tail_depth = tail[upper];
   }
 }
 
@@ -1484,8 +1490,9 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     out.push_back(
         {candidate, refine_onset_time(samples, candidate, sample_rate, lead_in), context});
   }
-  set_lone_kick_shares(frames, out);
+  // The kicks' tails are read up to each one's next attack.
   set_next_attacks(frames, out);
+  set_lone_kick_shares(frames, sample_rate, out);
   return out;
 }
 

@@ -154,20 +154,10 @@ std::vector<float> play_live(double speed, float key, double seconds) {
   return out;
 }
 
-// Mean level (dB) and wobble (standard deviation over mean, %) of 20 ms RMS windows
-// from the second second on.
+// Mean level (dB) and wobble (%) of 20 ms RMS windows from the second second on.
 std::pair<double, double> level_and_wobble(const std::vector<float>& x) {
-  std::vector<double> rms;
-  for (std::size_t a = kRate; a + 960 <= x.size(); a += 960) {
-    double sum = 0.0;
-    for (std::size_t n = a; n < a + 960; ++n) sum += double{x[n]} * x[n];
-    rms.push_back(std::sqrt(sum / 960.0));
-  }
-  double mean = 0.0, square = 0.0;
-  for (const double r : rms) mean += r;
-  mean /= double(rms.size());
-  for (const double r : rms) square += (r - mean) * (r - mean);
-  return {20.0 * std::log10(mean), 100.0 * std::sqrt(square / double(rms.size())) / mean};
+  const auto w = testing_support::level_and_wobble(x, kRate, kRate / 50);
+  return {w.mean_db, w.percent};
 }
 
 // At every practice speed and key the song plays as loud as at 1.0x, and steadily:

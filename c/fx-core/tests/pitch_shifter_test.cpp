@@ -337,22 +337,9 @@ TEST(PitchShifter, PlayingFromSilenceStartsOnceWithoutAGap) {
 }
 
 // Largest and smallest RMS of 20 ms windows from `from` on, against their mean.
-struct Wobble {
-  double mean_db;
-  double percent;  // standard deviation over mean
-};
-Wobble wobble_of(const std::vector<float>& x, std::size_t from) {
-  std::vector<double> rms;
-  for (std::size_t a = from; a + 960 <= x.size(); a += 960) {
-    double sum = 0.0;
-    for (std::size_t n = a; n < a + 960; ++n) sum += double{x[n]} * x[n];
-    rms.push_back(std::sqrt(sum / 960.0));
-  }
-  double mean = 0.0, square = 0.0;
-  for (const double r : rms) mean += r;
-  mean /= double(rms.size());
-  for (const double r : rms) square += (r - mean) * (r - mean);
-  return {20.0 * std::log10(mean), 100.0 * std::sqrt(square / double(rms.size())) / mean};
+// The level and wobble of 20 ms windows at 48 kHz from frame `from` on.
+testing_support::LevelAndWobble wobble_of(const std::vector<float>& x, std::size_t from) {
+  return testing_support::level_and_wobble(x, from, 960);
 }
 
 // A shift that starts while the ring still holds silence (playback just started)
@@ -370,7 +357,7 @@ TEST(PitchShifter, TapsSetUpOnSilenceComeIntoStepWithTheSound) {
     PitchShifter s(48000.0f);
     const Setting setting{0.0, c.speed, c.pitch};
     const auto out = play_settings(s, 370.0, 6.0, std::span(&setting, 1), 0.05);
-    const Wobble w = wobble_of(out, 48000);
+    const testing_support::LevelAndWobble w = wobble_of(out, 48000);
     EXPECT_NEAR(w.mean_db, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.3);
     EXPECT_LT(w.percent, 1.0);
   }

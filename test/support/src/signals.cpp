@@ -119,4 +119,20 @@ double crossing_frequency(std::span<const float> x, double sample_rate) {
   return count > 1 ? (count - 1) * sample_rate / (last - first) : 0.0;
 }
 
+LevelAndWobble level_and_wobble(std::span<const float> x, std::size_t from, std::size_t window) {
+  std::vector<double> rms;
+  for (std::size_t a = from; window > 0 && a + window <= x.size(); a += window) {
+    double sum = 0.0;
+    for (std::size_t n = a; n < a + window; ++n) sum += double{x[n]} * x[n];
+    rms.push_back(std::sqrt(sum / static_cast<double>(window)));
+  }
+  if (rms.empty()) return {};
+  double mean = 0.0, square = 0.0;
+  for (const double r : rms) mean += r;
+  mean /= static_cast<double>(rms.size());
+  for (const double r : rms) square += (r - mean) * (r - mean);
+  return {20.0 * std::log10(mean),
+          100.0 * std::sqrt(square / static_cast<double>(rms.size())) / mean};
+}
+
 }  // namespace testing_support

@@ -41,4 +41,13 @@ std::vector<float> channel_block(const std::vector<std::vector<float>>& channels
 // interpolation between its two samples; 0 with fewer than two crossings.
 double crossing_frequency(std::span<const float> x, double sample_rate);
 
+// The mean level of a signal's short-time RMS in dB, and its wobble: the standard
+// deviation of that RMS over its mean, in percent. Windows of `window` frames from frame
+// `from` on; nothing (0, 0) without a whole window.
+struct LevelAndWobble {
+  double mean_db = 0.0;
+  double percent = 0.0;
+};
+LevelAndWobble level_and_wobble(std::span<const float> x, std::size_t from, std::size_t window);
+
 }  // namespace testing_support

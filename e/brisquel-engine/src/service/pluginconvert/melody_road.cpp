@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "held_note_join.h"
+
 namespace brisquel {
 namespace {
 
@@ -191,31 +193,20 @@ bool sounds_again(std::span<const float> x, double r, double held_start_s, doubl
 std::vector<MidiNote> join_split_notes(std::vector<MidiNote> notes, std::span<const float> audio,
                                        std::uint32_t rate) {
   const double r = static_cast<double>(rate);
-  std::stable_sort(notes.begin(), notes.end(),
-                   [](const MidiNote& a, const MidiNote& b) { return a.startS < b.startS; });
-  std::vector<MidiNote> out;
-  out.reserve(notes.size());
-  for (MidiNote& n : notes) {
-    // The note of the same pitch that ends last before this one starts.
-    MidiNote* held = nullptr;
-    for (auto it = out.rbegin(); it != out.rend(); ++it) {
-      if (it->midiPitch == n.midiPitch) {
-        held = &*it;
-        break;
-      }
-    }
-    const bool touching = held != nullptr && n.startS >= held->startS &&
-                          n.startS - held->endS <= kTouchingNoteSeconds;
-    if (touching && !sounds_again(audio, r, held->startS, n.startS)) {
-      held->endS = std::max(held->endS, n.endS);
-      held->velocity = std::max(held->velocity, n.velocity);
-      // The later part's bend, moved onto the held pitch's time line.
-      held->bend.insert(held->bend.end(), n.bend.begin(), n.bend.end());
-      continue;
-    }
-    out.push_back(std::move(n));
-  }
-  return out;
+  return join_into_held_notes(
+      std::move(notes),
+      // The note of the same pitch that ends last before this one starts.
+      [](const MidiNote& kept, const MidiNote& n) { return kept.midiPitch == n.midiPitch; },
+      [&](MidiNote& held, const MidiNote& n) {
+        const bool touching =
+            n.startS >= held.startS && n.startS - held.endS <= kTouchingNoteSeconds;
+        if (!touching || sounds_again(audio, r, held.startS, n.startS)) return false;
+        held.endS = std::max(held.endS, n.endS);
+        held.velocity = std::max(held.velocity, n.velocity);
+        // The later part's bend, moved onto the held pitch's time line.
+        held.bend.insert(held.bend.end(), n.bend.begin(), n.bend.end());
+        return true;
+      });
 }
 
 namespace {

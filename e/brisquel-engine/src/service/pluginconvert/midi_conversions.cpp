@@ -48,7 +48,8 @@ std::string file_title(const std::filesystem::path& path) {
 }
 
 std::expected<SingleTrackScore, std::string> convert_captured_midi(const vst3::CapturedMidi& take) {
-  if (take.notes.empty()) return std::unexpected(std::string("No MIDI melody notes were captured."));
+  if (take.notes.empty())
+    return std::unexpected(std::string("No MIDI melody notes were captured."));
   std::vector<MidiNote> notes;
   notes.reserve(take.notes.size());
   for (std::size_t i = 0; i < take.notes.size(); ++i) {
@@ -92,7 +93,8 @@ std::expected<JobScore, std::string> import_midi_file(const std::filesystem::pat
       }
     }
   }
-  if (chosen == nullptr) return std::unexpected(std::string("MIDI file contains no melodic notes."));
+  if (chosen == nullptr)
+    return std::unexpected(std::string("MIDI file contains no melodic notes."));
 
   std::vector<MidiNote> notes;
   notes.reserve(chosen->notes.size());

@@ -50,10 +50,10 @@ std::optional<double> detect_pitch(std::span<const float> window, std::uint32_t 
 
 ModelBranch basic_pitch_branch(std::optional<std::filesystem::path> explicit_model,
                                std::optional<pitch::ModelFileIdentity> identity) {
-  return [explicit_model, identity](const pcm::AudioBuffer& gated,
-                                    const TranscriptionRequest& request,
-                                    const pcm::CancelToken& cancel, vst3::JobProgress& progress)
-             -> std::expected<SingleTrackScore, std::uint8_t> {
+  return [explicit_model, identity](
+             const pcm::AudioBuffer& gated, const TranscriptionRequest& request,
+             const pcm::CancelToken& cancel,
+             vst3::JobProgress& progress) -> std::expected<SingleTrackScore, std::uint8_t> {
     const pitch::ModelFileIdentity trusted = identity.value_or(expected_basic_pitch_identity());
     const ModelStatus status =
         locate_basic_pitch_model(locate_resource_roots(), explicit_model, trusted.sha256);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "brisquel/service/pluginconvert/melody_road.h"
+#include "held_note_join.h"
 #include "pitch/backends/simple_pitch.h"
 
 namespace brisquel {
@@ -113,24 +114,14 @@ bool joined_as_one_tone(MidiNote& held, const MidiNote& later, std::span<const f
 std::vector<MidiNote> join_vibrato_swings(std::vector<MidiNote> notes, std::span<const float> audio,
                                           std::uint32_t rate) {
   const double r = static_cast<double>(rate);
-  std::stable_sort(notes.begin(), notes.end(),
-                   [](const MidiNote& a, const MidiNote& b) { return a.startS < b.startS; });
-  std::vector<MidiNote> out;
-  out.reserve(notes.size());
-  for (MidiNote& n : notes) {
-    // The latest note a semitone away that still sounds where this one begins.
-    MidiNote* held = nullptr;
-    for (auto it = out.rbegin(); it != out.rend(); ++it) {
-      if (std::abs(it->midiPitch - n.midiPitch) == 1 &&
-          n.startS <= it->endS + kTouchingNoteSeconds) {
-        held = &*it;
-        break;
-      }
-    }
-    if (held != nullptr && joined_as_one_tone(*held, n, audio, r)) continue;
-    out.push_back(std::move(n));
-  }
-  return out;
+  return join_into_held_notes(
+      std::move(notes),
+      // The latest note a semitone away that still sounds where this one begins.
+      [](const MidiNote& kept, const MidiNote& n) {
+        return std::abs(kept.midiPitch - n.midiPitch) == 1 &&
+               n.startS <= kept.endS + kTouchingNoteSeconds;
+      },
+      [&](MidiNote& held, const MidiNote& n) { return joined_as_one_tone(held, n, audio, r); });
 }
 
 }  // namespace brisquel

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/read_file.h"
+#include "base/tempo_range.h"
 #include "brisquel/domain/score_json.h"
 #include "brisquel/domain/score_rules.h"
 #include "brisquel/infra/audio/silence.h"
@@ -17,7 +18,9 @@ namespace {
 constexpr std::uint32_t kAnalysisRate = 22050;
 constexpr std::uint64_t kMaxAudioFileBytes = 536'870'912;  // 512 MiB, inclusive
 
-std::string cancelled() { return "Cancelled"; }
+std::string cancelled() {
+  return "Cancelled";
+}
 
 // The reader's text without the path it ends with ("not a regular file"), since the
 // shown text names the file already.
@@ -107,7 +110,8 @@ std::expected<SingleTrackScore, std::string> transcribe_audio_buffer(
   if (!notes) return std::unexpected(std::move(notes.error()));
   std::vector<MidiNote> kept = settle_notes(std::move(*notes), gated);
   if (kept.empty())
-    return std::unexpected(std::string("No clear pitched melody was detected in the captured audio."));
+    return std::unexpected(
+        std::string("No clear pitched melody was detected in the captured audio."));
   progress.set_stage_and_fraction(3, 0.94f);
   SingleTrackScore score;
   score.sourceDurationS = std::max(duration_s, 0.5);
@@ -151,18 +155,20 @@ std::expected<pcm::AudioBuffer, AudioFileError> load_audio_file(
   return std::move(*decoded);
 }
 
-std::expected<SingleTrackScore, std::string> convert_captured_audio(
-    const vst3::CapturedAudio& take, const pcm::CancelToken& cancel, vst3::JobProgress& progress,
-    const ModelBranch& model) {
+std::expected<SingleTrackScore, std::string> convert_captured_audio(const vst3::CapturedAudio& take,
+                                                                    const pcm::CancelToken& cancel,
+                                                                    vst3::JobProgress& progress,
+                                                                    const ModelBranch& model) {
   if (take.samples.empty() || take.sample_rate == 0)
     return std::unexpected(std::string("Captured audio buffer is empty."));
   progress.set_stage(1);
   const pcm::AudioBuffer buffer(pcm::ChannelLayout::mono(), take.samples, take.sample_rate);
   const double duration =
       static_cast<double>(take.samples.size()) / static_cast<double>(take.sample_rate);
-  auto score = transcribe_audio_buffer(buffer, duration, "Captured Melody", cancel, progress, model);
+  auto score =
+      transcribe_audio_buffer(buffer, duration, "Captured Melody", cancel, progress, model);
   if (!score) return score;
-  score->tempoBpm = std::isfinite(take.tempo) ? std::clamp(take.tempo, 20.0, 300.0) : 120.0;
+  score->tempoBpm = base::kScoreTempoRange.clamp_or_default(take.tempo);
   if (auto refused = score_refusal(*score)) return std::unexpected(std::move(*refused));
   return score;
 }
@@ -177,12 +183,12 @@ std::expected<JobScore, std::string> convert_audio_file(const std::filesystem::p
   if (!audio) return std::unexpected(error_text(audio.error(), path));
   std::string title = file_title(path);
   const double rate = audio->sample_rate == 0 ? 1.0 : static_cast<double>(audio->sample_rate);
-  const double duration = static_cast<double>(audio->samples.size()) /
-                          (rate * static_cast<double>(audio->channels()));
+  const double duration =
+      static_cast<double>(audio->samples.size()) / (rate * static_cast<double>(audio->channels()));
   auto score = transcribe_audio_buffer(*audio, duration, title, cancel, progress, model);
   if (!score) return std::unexpected(std::move(score.error()));
-  if (host_tempo && std::isfinite(*host_tempo) && *host_tempo >= 20.0f && *host_tempo <= 320.0f)
-    score->tempoBpm = std::clamp(static_cast<double>(*host_tempo), 20.0, 300.0);
+  if (host_tempo && base::kHostTempoRange.holds(*host_tempo))
+    score->tempoBpm = base::kScoreTempoRange.clamp(static_cast<double>(*host_tempo));
   if (auto refused = score_refusal(*score)) return std::unexpected(std::move(*refused));
   return JobScore{std::move(*score), std::move(title)};
 }

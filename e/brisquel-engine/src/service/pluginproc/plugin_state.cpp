@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/tempo_range.h"
 #include "brisquel/domain/score_json.h"
 #include "brisquel/domain/score_rules.h"
 #include "brisquel/service/pluginproc/melody_engine.h"
@@ -32,9 +33,6 @@ constexpr json::Field<PluginStateWire> kWireFields[] = {
 };
 constexpr json::RecordTable<PluginStateWire> kWire{"PluginStateWire", kWireFields};
 using WireCodec = json::RecordCodec<PluginStateWire, kWire>;
-
-constexpr double kStemTempoLow = 20.0;
-constexpr double kStemTempoHigh = 320.0;
 
 }  // namespace
 
@@ -99,13 +97,12 @@ std::expected<void, std::string> MelodyEngine::restore_state(std::span<const std
     if (!value) return std::unexpected(vst3::error_text(value.error()));
     auto stem = vst3::host_stem_import_from_json(*value);
     if (!stem) {
-      return std::unexpected(vst3::error_text(
-          vst3::PluginStateError::make(vst3::PluginStateError::Kind::Codec, 0, stem.error().text())));
+      return std::unexpected(vst3::error_text(vst3::PluginStateError::make(
+          vst3::PluginStateError::Kind::Codec, 0, stem.error().text())));
     }
-    // The hand-over takes the tempo as written and ignores one outside 20..320.
+    // The hand-over takes the tempo as written and ignores one outside the host range.
     float tempo = static_cast<float>(transport_.tempo);
-    if (const auto& written = stem->tempo_bpm;
-        written && *written >= kStemTempoLow && *written <= kStemTempoHigh) {
+    if (const auto& written = stem->tempo_bpm; written && base::kHostTempoRange.holds(*written)) {
       tempo = *written;
       transport_.tempo = tempo;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/tempo_range.h"
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/service/plugin/plugin_processor.h"
 #include "grumbolt/service/transcribe/job_steps.h"
@@ -73,8 +74,7 @@ std::expected<void, std::string> PluginProcessor::restore_state(
   if (*stem) {
     const vst3::HostStemImport& import = **stem;
     std::optional<float> tempo;
-    if (import.tempo_bpm && std::isfinite(*import.tempo_bpm) && *import.tempo_bpm >= 20.0f &&
-        *import.tempo_bpm <= 320.0f) {
+    if (import.tempo_bpm && base::kHostTempoRange.holds(*import.tempo_bpm)) {
       tempo = session_tempo(*import.tempo_bpm);
       set_tempo_cells(*tempo);
     }

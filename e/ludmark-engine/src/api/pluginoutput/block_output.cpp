@@ -6,6 +6,8 @@
 #include <numbers>
 #include <utility>
 
+#include "base/tempo_range.h"
+
 namespace ludmark {
 namespace {
 
@@ -300,8 +302,8 @@ double BlockOutput::process(PluginShared& shared, vst3::AudioCapture& capture, I
   const double origin_beats = shared.origin_beats.load(kRelaxed);
   const double origin = std::isfinite(origin_beats) && origin_beats > 0.0 ? origin_beats : 0.0;
   const double locked = shared.locked_tempo.load(kRelaxed);
-  const double reference_tempo = std::clamp(
-      std::isfinite(locked) && locked >= 20.0 && locked <= 320.0 ? locked : t.tempo, 20.0, 320.0);
+  const double reference_tempo =
+      base::kHostTempoRange.clamp(base::kHostTempoRange.holds(locked) ? locked : t.tempo);
 
   if (t.playing) {
     play_host_synced(shared, capturing, in_left, in_right, out_left, out_right, t,
@@ -355,7 +357,7 @@ void BlockOutput::play_host_synced(PluginShared& shared, bool capturing, InputCh
     last_musical_ = t.position;
   };
   const double locked = shared.locked_tempo.load(kRelaxed);
-  const bool locked_valid = std::isfinite(locked) && locked >= 20.0 && locked <= 320.0;
+  const bool locked_valid = base::kHostTempoRange.holds(locked);
 
   if (origin > 1e-6) {
     if (t.position_valid) from_beats();

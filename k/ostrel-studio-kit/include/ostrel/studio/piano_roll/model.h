@@ -331,8 +331,8 @@ struct NoteContext {
 };
 
 // Draws the note's menu items inside the grid's context menu; may append events.
-using NoteContextMenu = std::function<void(ui::Ui&, const ui::Response&, const NoteContext&,
-                                           std::vector<RollEvent>&)>;
+using NoteContextMenu =
+    std::function<void(ui::Ui&, const ui::Response&, const NoteContext&, std::vector<RollEvent>&)>;
 
 // What one frame of the roll shows; rebuilt every frame.
 struct PianoRoll {
@@ -420,9 +420,9 @@ ui::Rect note_rect(const RollGeometry& g, std::uint8_t pitch, double start, doub
 
 // The caller's view and gesture state of one roll, kept between frames.
 struct PianoRollState {
-  float zoom = 1.0f;          // 1..65536 wherever used
-  float scroll = 0.0f;        // 0..1 of the scrollable time wherever used
-  float row_height = 16.0f;   // points, 10..30
+  float zoom = 1.0f;         // 1..65536 wherever used
+  float scroll = 0.0f;       // 0..1 of the scrollable time wherever used
+  float row_height = 16.0f;  // points, 10..30
   double tempo_bpm = 120.0;
   bool show_beats = false;
   Tool tool = Tool::Select;
@@ -497,6 +497,9 @@ struct PitchScrollInput {
 // scrolling stands).
 std::optional<float> pitch_scroll_target(const PitchScrollInput& in);
 
+// The tempo the roll lays beats out at, in BPM: NaN reads as the default tempo, any
+// other value (an infinity too) is clamped into the score range.
+double roll_tempo(double tempo_bpm) noexcept;
 // Seconds between snap lines (the beat is a quarter note), or none for Off.
 std::optional<double> snap_step(SnapGrid snap, double tempo_bpm);
 // "Off", "1/4", … in the current language (the straight grids are literals).

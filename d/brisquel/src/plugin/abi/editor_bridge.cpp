@@ -4,6 +4,8 @@
 #include <utility>
 #include <variant>
 
+#include "vst3/plugin_defaults.h"
+
 namespace brisquel::plugin {
 
 namespace {
@@ -42,9 +44,9 @@ EditorSnapshot default_editor_snapshot() {
   EditorSnapshot s;
   s.preset_id = std::string(PreviewSynth::kDefaultPreset);
   s.title = std::string(kDefaultTitle);
-  s.status = "VST3 Ready";
+  s.status = vst3::kDefaultSnapshotStatus;
   s.transport_tempo = 120.0;
-  s.synth_level = 0.78f;
+  s.synth_level = vst3::kDefaultSynthLevel;
   s.numerator = 4;
   s.denominator = 4;
   s.sample_rate = 48000;

@@ -7,6 +7,7 @@
 #include "brisquel/domain/score_rules.h"
 #include "brisquel/service/pluginproc/melody_engine.h"
 #include "vst3/host_stem_import.h"
+#include "vst3/plugin_defaults.h"
 #include "vst3/state_blob.h"
 
 namespace brisquel {
@@ -50,7 +51,7 @@ std::expected<PluginStateWire, std::string> decode_plugin_state(
                                            bytes, plugin_state_from_json);
   if (!wire) return std::unexpected(vst3::error_text(wire.error()));
   PluginStateWire& w = *wire;
-  w.synthLevel = std::isfinite(w.synthLevel) ? std::clamp(w.synthLevel, 0.0f, 1.0f) : 0.78f;
+  w.synthLevel = vst3::restored_synth_level(w.synthLevel);
   if (!std::isfinite(w.originBeats) || w.originBeats < 0.0) w.originBeats = 0.0;
   // A host project may hold a state that no engine wrote: the score gets the
   // rules every other door applies, and a state refused here leaves the engine as

@@ -8,6 +8,7 @@
 #include "grumbolt/service/plugin/plugin_processor.h"
 #include "grumbolt/service/transcribe/job_steps.h"
 #include "vst3/host_stem_import.h"
+#include "vst3/plugin_defaults.h"
 #include "vst3/state_blob.h"
 
 namespace grumbolt {
@@ -32,7 +33,7 @@ std::expected<PluginStateWire, std::string> decode_bass_state(std::span<const st
   auto state = read_plugin_state_json(payload);
   if (!state) return std::unexpected(std::move(state.error()));
   PluginStateWire& w = *state;
-  w.synthLevel = std::isfinite(w.synthLevel) ? std::clamp(w.synthLevel, 0.0f, 1.0f) : 0.78f;
+  w.synthLevel = vst3::restored_synth_level(w.synthLevel);
   if (!std::isfinite(w.originBeats) || w.originBeats < 0.0) w.originBeats = 0.0;
   w.tempoBpm = session_tempo(w.tempoBpm);
   // A host project may hold a state no engine wrote: a time the exports cannot

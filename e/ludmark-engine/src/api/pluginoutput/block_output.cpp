@@ -517,10 +517,9 @@ void BlockOutput::apply_crossfade(std::span<float> out_left, std::span<float> ou
 void BlockOutput::mix_audition(std::span<float> out_left, std::span<float> out_right,
                                std::uint32_t rate) noexcept {
   if (tone_remaining_ == 0) return;
-  constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
   const std::uint64_t elapsed = tone_total_ - tone_remaining_;  // at the block start
   const float fade_in_frames = static_cast<float>(std::max<std::uint32_t>(rate / 80, 1));
-  const float step = kTwoPi * tone_frequency_ / static_cast<float>(rate);
+  const float step = 2.0f * std::numbers::pi_v<float> * tone_frequency_ / static_cast<float>(rate);
   for (std::size_t i = 0; i < out_left.size() && tone_remaining_ > 0; ++i) {
     const float fade_in = std::min(static_cast<float>(elapsed + i) / fade_in_frames, 1.0f);
     const float fade_out = std::min(
@@ -528,7 +527,7 @@ void BlockOutput::mix_audition(std::span<float> out_left, std::span<float> out_r
     const float sample = std::sin(tone_phase_) * 0.18f * fade_in * fade_out;
     out_left[i] += sample;
     out_right[i] += sample;
-    tone_phase_ = std::fmod(tone_phase_ + step, kTwoPi);
+    tone_phase_ = std::fmod(tone_phase_ + step, 2.0f * std::numbers::pi_v<float>);
     --tone_remaining_;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "i18n/catalog.h"
 #include "ostrel/components/button.h"
@@ -33,8 +34,12 @@ constexpr float kPrintWidth = 42.0f;
 constexpr float kMinStripWidth = 46.0f;
 constexpr float kSlotHeight = 28.0f;
 constexpr float kBusIconWidth = 108.0f;
-constexpr std::array<std::uint8_t, 6> kStemIcons{119, 177, 102, 115, 123, 43};
-constexpr std::uint8_t kMasterIcon = 116;
+// The strip takes its icon as the kit's byte.
+constexpr std::array<std::uint8_t, 6> kStemIcons{
+    std::to_underlying(ostrel::Icon::Mic),      std::to_underlying(ostrel::Icon::Activity),
+    std::to_underlying(ostrel::Icon::Waveform), std::to_underlying(ostrel::Icon::Music),
+    std::to_underlying(ostrel::Icon::Piano),    std::to_underlying(ostrel::Icon::Layers)};
+constexpr std::uint8_t kMasterIcon = std::to_underlying(ostrel::Icon::VolumeHigh);
 constexpr ostrel::Icon kBypassedIcon = ostrel::Icon::Power;
 constexpr ostrel::Icon kBusIcon = ostrel::Icon::SlidersVertical;
 
@@ -195,7 +200,7 @@ void show_master_bus_slot(ui::Ui& ui, const ConsoleInputs& in, editor::CommandLi
   }
   ui::Response response;
   ui.add_enabled_ui(enabled, [&](ui::Ui& inner) { response = button.show(inner); });
-  const std::string tip = !enabled  ? text(in.language, "worker.requires_audio")
+  const std::string tip = !enabled   ? text(in.language, "worker.requires_audio")
                           : bypassed ? text(in.language, "mixer.score_bypassed")
                           : loaded   ? text(in.language, "mixer.score_active")
                                      : text(in.language, "mixer.bus_tip");
@@ -234,10 +239,9 @@ editor::CommandList show_console(ui::Ui& ui, ConsoleInputs in, float& master_fra
   in.divider = theme.border;
   const float w = std::max(rect.width() - 8.0f, 1.0f);
   float size = std::isfinite(master_fraction) ? master_fraction * w : w / 7.0f;
-  const ostrel::SplitPane split =
-      ostrel::SplitPane(ui::Id::from("tmb-master-stems"), 0)
-          .default_size(std::max(w / 7.0f, 48.0f))
-          .pane_min_sizes(108.0f, 684.0f);
+  const ostrel::SplitPane split = ostrel::SplitPane(ui::Id::from("tmb-master-stems"), 0)
+                                      .default_size(std::max(w / 7.0f, 48.0f))
+                                      .pane_min_sizes(108.0f, 684.0f);
   const auto append = [&](editor::CommandList more) {
     for (editor::AppCommand& c : more) commands.push_back(std::move(c));
   };

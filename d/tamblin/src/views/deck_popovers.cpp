@@ -159,10 +159,10 @@ void show_host_group(ui::Ui& ui, bool compact, base::Language language,
   ui.push_id("tmb-tb-vst3", [&](ui::Ui& scoped) {
     scoped.horizontal([&](ui::Ui& row) {
       row.style_mut().spacing.item_spacing.x = 2.0f;
-      if (host_toggle(row, compact, icon_of(71), text("deck.daw_sync"), text("deck.daw_sync_tip"),
-                      session.hostSync))
+      if (host_toggle(row, compact, ostrel::Icon::Link, text("deck.daw_sync"),
+                      text("deck.daw_sync_tip"), session.hostSync))
         commands.push_back(ToggleDawSync{});
-      if (host_toggle(row, compact, icon_of(211), text("deck.bypass"), text("deck.bypass"),
+      if (host_toggle(row, compact, ostrel::Icon::Power, text("deck.bypass"), text("deck.bypass"),
                       session.bypass))
         commands.push_back(ToggleBypass{});
 
@@ -172,7 +172,7 @@ void show_host_group(ui::Ui& ui, bool compact, base::Language language,
       const std::string label =
           wide_labels ? text("deck.thru") + " \u00B7 " + short_text : short_text;
       const ui::Response button = ostrel::Button::secondary(label)
-                                      .leading_icon(icon_of(128))
+                                      .leading_icon(ostrel::Icon::Connector)
                                       .selected(percent != 0)
                                       .show(row);
       if (!wide_labels) ui::show_tooltip_text(button, text("deck.thru"));

@@ -35,10 +35,6 @@ constexpr std::uint8_t kNumberFieldSmall = 1;
 constexpr std::uint8_t kTechniqueCount = 6;
 constexpr std::uint8_t kLegendVelocities[] = {36, 66, 96, 124};
 
-constexpr ostrel::Icon icon(std::uint8_t id) {
-  return static_cast<ostrel::Icon>(id);
-}
-
 // The note's dot colour: the one the timeline and the piano roll give it.
 ui::Color32 note_colour(const ostrel::Theme& theme, std::uint8_t velocity, bool ghost) {
   return note_color(velocity, ghost, theme.dark);
@@ -62,10 +58,10 @@ struct Strip {
     const ui::Rect r = ui.allocate_space(cell);
     if (ui.is_visible()) ui.painter().circle(r.center(), radius, colour, {});
   }
-  bool icon_button(std::uint8_t id, std::string_view key, bool enabled = true) const {
+  bool icon_button(ostrel::Icon icon, std::string_view key, bool enabled = true) const {
     bool clicked = false;
     ui.add_enabled_ui(enabled, [&](ui::Ui& inner) {
-      clicked = ostrel::IconButton(icon(id), text(key)).show(inner).clicked_primary;
+      clicked = ostrel::IconButton(icon, text(key)).show(inner).clicked_primary;
     });
     return clicked && enabled;
   }
@@ -146,11 +142,13 @@ void show_single_note(const Strip& s, const EditorNote& note, Tuning tuning, flo
   s.ui.horizontal([&](ui::Ui& footer) {
     footer.style_mut().spacing.item_spacing.x = 4.0f;
     const Strip f{footer, s.theme, s.language, s.commands};
-    if (f.icon_button(76, "common.close")) s.commands.push_back(edit::ClearSelection{});
-    if (f.icon_button(81, "timeline.ctx_delete")) s.commands.push_back(edit::DeleteNotes{});
-    if (f.icon_button(116, "inspector.audition"))
+    if (f.icon_button(ostrel::Icon::Close, "common.close"))
+      s.commands.push_back(edit::ClearSelection{});
+    if (f.icon_button(ostrel::Icon::Trash, "timeline.ctx_delete"))
+      s.commands.push_back(edit::DeleteNotes{});
+    if (f.icon_button(ostrel::Icon::VolumeHigh, "inspector.audition"))
       s.commands.push_back(edit::AuditionPitch{note.velocity, note.pitch});
-    if (f.icon_button(93, "inspector.alt_string", alternatives))
+    if (f.icon_button(ostrel::Icon::Refresh, "inspector.alt_string", alternatives))
       s.commands.push_back(edit::SwitchString{0});
   });
 }
@@ -180,9 +178,12 @@ void show_multi_selection(const Strip& s, std::size_t count) {
   s.ui.horizontal([&](ui::Ui& footer) {
     footer.style_mut().spacing.item_spacing.x = 4.0f;
     const Strip f{footer, s.theme, s.language, s.commands};
-    if (f.icon_button(76, "common.close")) s.commands.push_back(edit::ClearSelection{});
-    if (f.icon_button(81, "timeline.ctx_delete")) s.commands.push_back(edit::DeleteNotes{});
-    if (f.icon_button(79, "menu.duplicate")) s.commands.push_back(edit::DuplicateNotes{});
+    if (f.icon_button(ostrel::Icon::Close, "common.close"))
+      s.commands.push_back(edit::ClearSelection{});
+    if (f.icon_button(ostrel::Icon::Trash, "timeline.ctx_delete"))
+      s.commands.push_back(edit::DeleteNotes{});
+    if (f.icon_button(ostrel::Icon::Copy, "menu.duplicate"))
+      s.commands.push_back(edit::DuplicateNotes{});
   });
 }
 

@@ -169,7 +169,7 @@ RulerSeek show_time_ruler(ui::Ui& ui, ui::Id widget_id, const Theme& theme,
 
   // Cue strip: clicks and drags set the playhead.
   const ui::Response cue =
-      ui.interact(strip, widget_id.with("time-ruler"), ui::Sense{true, true, false});
+      ui.interact(strip, widget_id.with("time-ruler"), ui::Sense{.click = true, .drag = true});
   if (cue.hovered) {
     ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
     ui::show_tooltip_text(cue, kit_text(language, "roll.cue"));

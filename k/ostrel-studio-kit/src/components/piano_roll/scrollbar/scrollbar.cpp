@@ -85,7 +85,7 @@ void show_pitch_scrollbar(ui::Ui& ui, ui::Id widget_id, ui::Rect bar, float visi
                           std::optional<float> content_height, PianoRollState& state) {
   ui::Context& ctx = ui.ctx();
   const ui::Id id = widget_id.with("vscroll");
-  const ui::Response r = ui.interact(bar, id, ui::Sense{true, true, false});
+  const ui::Response r = ui.interact(bar, id, ui::Sense{.click = true, .drag = true});
   const PitchThumb thumb = pitch_thumb(bar, visible_height, content_height, state);
   const ui::Rect thumb_rect{{bar.min.x + 2.0f, thumb.top}, {bar.max.x - 2.0f, thumb.bottom}};
   const std::optional<ui::Vec2> pointer = pointer_of(ui, r);
@@ -174,7 +174,7 @@ void show_time_scrollbar(ui::Ui& ui, ui::Id widget_id, float width, float left_i
   const TimeThumb thumb = time_thumb(row, left_inset, right_inset, view);
   const ui::Rect hit{{thumb.x0, row.min.y}, {thumb.x1, row.max.y}};
   const ui::Id id = widget_id.with("hscroll");
-  const ui::Response r = ui.interact(hit, id, ui::Sense{true, true, false});
+  const ui::Response r = ui.interact(hit, id, ui::Sense{.click = true, .drag = true});
   const ui::Rect thumb_rect{{thumb.left, row.min.y + 2.0f}, {thumb.right, row.max.y - 2.0f}};
   const bool zoomed = state.zoom > 1.02f;
   const std::optional<ui::Vec2> pointer = pointer_of(ui, r);

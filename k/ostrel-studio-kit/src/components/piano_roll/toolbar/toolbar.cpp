@@ -133,8 +133,8 @@ void show_time_pan(ui::Ui& row, base::Language language, ui::Id widget_id, Piano
   const bool active = e > 1.001 && idle;
   const ui::Rect cell = row.allocate_space({kTrack, std::max(control_height, 16.0f)});
   const ui::Id pan_id = widget_id.with("time-pan");
-  const ui::Response r =
-      row.interact(cell, pan_id, active ? ui::Sense{true, true, false} : ui::Sense::hover());
+  const ui::Response r = row.interact(
+      cell, pan_id, active ? ui::Sense{.click = true, .drag = true} : ui::Sense::hover());
   const ui::Vec2 c = cell.center();
   const Theme theme = Theme::for_ui(row);
   const ui::Painter painter = row.painter();

@@ -421,7 +421,7 @@ void show_velocity_lane(ui::Ui& ui, const VelocityLaneInput& in, PianoRollState&
   if (paint_lane_header(ui, in, state, l, painter, theme, language, group_id)) return;
 
   // Stems: hover, drags, clicks.
-  const ui::Response stems = ui.interact(l.strip, stems_id, ui::Sense{true, true, false});
+  const ui::Response stems = ui.interact(l.strip, stems_id, ui::Sense{.click = true, .drag = true});
   const bool editing = in.editable && ui.is_enabled() && input.focused;
   const std::optional<ui::Vec2> pointer = stems.interact_pointer_pos;
   const std::optional<StemHover> hovered = pointer ? stem_at(in, l, *pointer) : std::nullopt;

@@ -514,20 +514,25 @@ std::uint32_t ModularInstrument::install(InstrumentMapping& m) noexcept {
 }
 
 MappingSide ModularInstrument::mapping_side() const noexcept {
-  return {const_cast<SharedProgram*>(&program_), resources_.get(), sample_rate_, bank_.get(),
-          &parameter_values_, &effective_values_, false};
+  return {.program = const_cast<SharedProgram*>(&program_),
+          .resources = resources_.get(),
+          .sample_rate = sample_rate_,
+          .bank = bank_.get(),
+          .parameters = &parameter_values_,
+          .effective = &effective_values_,
+          .busy = false};
 }
 
 std::optional<MappingSide> ModularInstrument::mapping_twin() const noexcept {
   if (!staged_ || !twin_program_) return std::nullopt;
   // The twin's voices read the instrument's value rows: it holds no rows of its own.
-  return MappingSide{const_cast<SharedProgram*>(&*twin_program_),
-                     resources_.get(),
-                     sample_rate_,
-                     &staged_->cold.twin,
-                     &parameter_values_,
-                     &effective_values_,
-                     staged_->attempted || staged_->pending};
+  return MappingSide{.program = const_cast<SharedProgram*>(&*twin_program_),
+                     .resources = resources_.get(),
+                     .sample_rate = sample_rate_,
+                     .bank = &staged_->cold.twin,
+                     .parameters = &parameter_values_,
+                     .effective = &effective_values_,
+                     .busy = staged_->attempted || staged_->pending};
 }
 
 MappingClaims ModularInstrument::mapping_claims() const noexcept {

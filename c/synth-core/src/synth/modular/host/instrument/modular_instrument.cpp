@@ -467,7 +467,8 @@ std::expected<HostProbeRequest, HostProbeError> host_request(const ProbeRequest&
   HostProbeRequest request;
   request.voice = voice;
   if (entries.size() > request.entries.size())
-    return std::unexpected(HostProbeError{2, static_cast<std::uint8_t>(request.entries.size())});
+    return std::unexpected(HostProbeError::of(HostProbeFailure::UnresolvedEntry,
+                                              static_cast<std::uint8_t>(request.entries.size())));
   std::copy(entries.begin(), entries.end(), request.entries.begin());
   return request;
 }
@@ -817,7 +818,8 @@ std::expected<HostProbeResult, HostProbeError> ModularInstrument::probe_values(
     const ProbeEntry& e = request.entries[i];
     if (std::holds_alternative<std::monostate>(e)) continue;
     any = true;
-    const HostProbeError unresolved{2, static_cast<std::uint8_t>(i)};
+    const HostProbeError unresolved =
+        HostProbeError::of(HostProbeFailure::UnresolvedEntry, static_cast<std::uint8_t>(i));
     if (const auto* out = std::get_if<ProbeNodeOutput>(&e)) {
       const std::optional<std::size_t> row = find_node(p, out->node);
       if (!row || out->port >= p.layout.nodes[*row].output_count)
@@ -830,7 +832,7 @@ std::expected<HostProbeResult, HostProbeError> ModularInstrument::probe_values(
                      static_cast<std::size_t>(found->second)};
     }
   }
-  if (!any) return std::unexpected(HostProbeError{1, 0});
+  if (!any) return std::unexpected(HostProbeError::of(HostProbeFailure::EmptyRequest));
   VoiceQuery query;
   query.kind = request.voice.kind == 1   ? VoiceQueryKind::ByIndex
                : request.voice.kind == 2 ? VoiceQueryKind::ByIdentity
@@ -838,10 +840,12 @@ std::expected<HostProbeResult, HostProbeError> ModularInstrument::probe_values(
   query.index = request.voice.index;
   query.identity = request.voice.note_id;
   const std::optional<VoiceView<ModularVoice>> view = bank_->find_voice(query);
-  if (!view) return std::unexpected(HostProbeError{3, 0});
+  if (!view) return std::unexpected(HostProbeError::of(HostProbeFailure::NoVoice));
   const ModularVoice& voice = *view->voice;
-  if (!voice.serial_valid()) return std::unexpected(HostProbeError{5, 0});
-  if (!voice.rendered_since_note()) return std::unexpected(HostProbeError{4, 0});
+  if (!voice.serial_valid())
+    return std::unexpected(HostProbeError::of(HostProbeFailure::SerialWrapped));
+  if (!voice.rendered_since_note())
+    return std::unexpected(HostProbeError::of(HostProbeFailure::NotRenderedSinceNote));
   HostProbeResult result;
   for (std::size_t i = 0; i < 8; ++i) {
     const ProbeEntry& e = request.entries[i];

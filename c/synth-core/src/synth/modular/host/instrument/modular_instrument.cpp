@@ -13,7 +13,6 @@
 namespace synth {
 namespace {
 
-constexpr MonoControls kPolyphonicMarker{3, 0.0f, 0.0f, 1, 0, 1, 0};
 TransportRecord record_of(const TransportClock& c) noexcept {
   TransportRecord t;
   t.frame_position = c.frames;
@@ -27,7 +26,6 @@ TransportRecord record_of(const TransportClock& c) noexcept {
 TransportClock clock_of(const TransportRecord& t) noexcept {
   return TransportClock{t.frame_position, t.beats, t.tempo, t.sample_rate, t.playing != 0};
 }
-
 
 void fold(TransportClock& c) noexcept {
   c.beats += static_cast<double>(c.frames) * c.tempo_bpm / (60.0 * c.sample_rate);
@@ -163,7 +161,7 @@ std::unique_ptr<ModularInstrument> ModularInstrument::assemble(
 }
 
 VoiceBank<ModularVoice> ModularInstrument::build_twin(const BankSpec& spec,
-                                                    const VoiceStoragePlan& plan) const {
+                                                      const VoiceStoragePlan& plan) const {
   const PreparedResources* resources = resources_.get();
   auto twin = VoiceBank<ModularVoice>::create(spec, [&](std::size_t i) {
     return ModularVoice(program_, sample_rate_, i, resources, plan);
@@ -444,13 +442,13 @@ bool ModularInstrument::enable_staged_rendering(const dsp::ResourcePool& pool) {
 std::expected<bool, dsp::ResourceError> ModularInstrument::try_enable_staged_rendering(
     const dsp::ResourcePool& pool) {
   if (staged_) return true;
-  const MonoControls arrangement = bank_->is_mono() ? bank_->mono().controls() : kPolyphonicMarker;
-  const auto plan =
-      VoiceStoragePlan::build(*program_, sample_rate_,
-                              static_cast<std::uint32_t>(bank_->voice_count()), arrangement);
+  const MonoControls arrangement =
+      bank_->is_mono() ? bank_->mono().controls() : kPolyphonicControls;
+  const auto plan = VoiceStoragePlan::build(
+      *program_, sample_rate_, static_cast<std::uint32_t>(bank_->voice_count()), arrangement);
   if (!plan) invariant_failure("an existing instrument retains its validated layout");
-  const BankSpec spec = bank_->is_mono() ? BankSpec::monophonic(arrangement)
-                                         : BankSpec::poly(bank_->voice_count());
+  const BankSpec spec =
+      bank_->is_mono() ? BankSpec::monophonic(arrangement) : BankSpec::poly(bank_->voice_count());
   auto admitted =
       try_admit_staged_rendering(staged_, staged_credit_, claim_ ? &pool : nullptr, plan->total,
                                  record_of(clock_), [&] { return build_twin(spec, *plan); });
@@ -542,7 +540,8 @@ MappingClaims ModularInstrument::mapping_claims() const noexcept {
           self->staged_credit_ ? &*self->staged_credit_ : nullptr};
 }
 
-bool ModularInstrument::check_mapping_control(const HostControl& c, const Program& next) const noexcept {
+bool ModularInstrument::check_mapping_control(const HostControl& c,
+                                              const Program& next) const noexcept {
   return std::visit(
       [&](const auto& x) -> bool {
         using C = std::decay_t<decltype(x)>;
@@ -718,7 +717,7 @@ PerformanceControls ModularInstrument::settings_snapshot() const noexcept {
   s.release = envelope_.release_ms;
   s.velocity_amount = envelope_.velocity_amount;
   s.voice_gain = envelope_.voice_gain;
-  s.active_mono = bank_->is_mono() ? bank_->mono().controls() : kPolyphonicMarker;
+  s.active_mono = bank_->is_mono() ? bank_->mono().controls() : kPolyphonicControls;
   s.override_reference = tuning_.reference_override;
   s.override_frequency = tuning_.override_hz;
   s.master_transpose = tuning_.master_transpose;

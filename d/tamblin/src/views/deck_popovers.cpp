@@ -130,9 +130,11 @@ void pitch_popover_body(ui::Ui& ui, float pitch, base::Language language, std::s
   ostrel::SegmentedControl("tmb-pop-pitch-steps").width(198.0f).show(ui, selected, segments);
   if (selected == current || selected >= segments.size()) return;
   const float base = std::isfinite(pitch) ? pitch : 0.0f;
-  if (selected == 0) commands.push_back(SetPitch{std::clamp(base - 1.0f, -12.0f, 12.0f)});
+  if (selected == 0)
+    commands.push_back(SetPitch{std::clamp(base - 1.0f, -kMaxPitchShift, kMaxPitchShift)});
   if (selected == kZero) commands.push_back(SetPitch{0.0f});
-  if (selected == 2) commands.push_back(SetPitch{std::clamp(base + 1.0f, -12.0f, 12.0f)});
+  if (selected == 2)
+    commands.push_back(SetPitch{std::clamp(base + 1.0f, -kMaxPitchShift, kMaxPitchShift)});
 }
 
 void monitor_popover_body(ui::Ui& ui, const PracticeSession& session, base::Language language,

@@ -26,10 +26,10 @@ constexpr ui::Color32 kAmberDark = ui::Color32::from_rgb(0xF5, 0xB2, 0x42);
 constexpr ui::Color32 kAmberLight = ui::Color32::from_rgb(0xA8, 0x62, 0x0C);
 
 double speed_value(double speed) noexcept {
-  return std::isnan(speed) ? 1.0 : std::clamp(speed, 0.25, 2.0);
+  return std::isnan(speed) ? 1.0 : std::clamp(speed, kMinSpeedFactor, kMaxSpeedFactor);
 }
 float pitch_value(float pitch) noexcept {
-  return std::isnan(pitch) ? 0.0f : std::clamp(pitch, -12.0f, 12.0f);
+  return std::isnan(pitch) ? 0.0f : std::clamp(pitch, -kMaxPitchShift, kMaxPitchShift);
 }
 
 // One chip: its look, its drag and its popover. T is the accumulator's type.
@@ -115,8 +115,8 @@ void show_speed_control(ui::Ui& ui, const PracticeView& view, editor::CommandLis
                                        .popover = "tmb-tb-speed-popover",
                                        .group = kSpeedGroup,
                                        .icon = ostrel::Icon::Metronome,
-                                       .lo = 0.25,
-                                       .hi = 2.0,
+                                       .lo = kMinSpeedFactor,
+                                       .hi = kMaxSpeedFactor,
                                        .neutral = 1.0,
                                        .step = 0.005,
                                        .fine_step = 0.001};
@@ -141,8 +141,8 @@ void show_pitch_control(ui::Ui& ui, const PracticeView& view, editor::CommandLis
                                       .popover = "tmb-tb-pitch-popover",
                                       .group = kPitchGroup,
                                       .icon = ostrel::Icon::TuningFork,
-                                      .lo = -12.0f,
-                                      .hi = 12.0f,
+                                      .lo = -kMaxPitchShift,
+                                      .hi = kMaxPitchShift,
                                       .neutral = 0.0f,
                                       .step = 0.16f,
                                       .fine_step = 0.06f};

@@ -17,8 +17,8 @@ namespace brisquel::views {
 using ostrel::Icon;
 
 float stepped_row_height(float height, float delta) {
-  const float h = std::isfinite(height) ? height : 16.0f;
-  return std::clamp(h + delta, 10.0f, 30.0f);
+  const float h = std::isfinite(height) ? height : ostrel::studio::kDefaultRowHeight;
+  return std::clamp(h + delta, ostrel::studio::kMinRowHeight, ostrel::studio::kMaxRowHeight);
 }
 
 double stepped_zoom(float zoom, bool in) {

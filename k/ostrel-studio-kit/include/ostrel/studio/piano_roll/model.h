@@ -392,6 +392,12 @@ struct RollViewport {
   }
 };
 
+// A pitch row's height in points: what a new roll starts at and the range the roll's
+// zoom and the callers' row-height steps keep it in.
+inline constexpr float kDefaultRowHeight = 16.0f;
+inline constexpr float kMinRowHeight = 10.0f;
+inline constexpr float kMaxRowHeight = 30.0f;
+
 // The mappings of one band of the roll (a grid with its key gutter). Time → x is taken as
 // a 64-bit quotient times a 32-bit width; pitch 127 is the top row.
 struct RollGeometry {
@@ -401,7 +407,7 @@ struct RollGeometry {
   double view_span = 0.1;
   double duration = 0.1;
   double beat_origin = 0.0;
-  float row_height = 16.0f;
+  float row_height = kDefaultRowHeight;
   std::uint8_t pitch_low = 0;
   std::uint8_t pitch_high = 127;
 
@@ -428,9 +434,9 @@ ui::Rect note_rect(const RollGeometry& g, std::uint8_t pitch, double start, doub
 
 // The caller's view and gesture state of one roll, kept between frames.
 struct PianoRollState {
-  float zoom = 1.0f;         // 1..65536 wherever used
-  float scroll = 0.0f;       // 0..1 of the scrollable time wherever used
-  float row_height = 16.0f;  // points, 10..30
+  float zoom = 1.0f;                     // 1..65536 wherever used
+  float scroll = 0.0f;                   // 0..1 of the scrollable time wherever used
+  float row_height = kDefaultRowHeight;  // points, kMinRowHeight..kMaxRowHeight
   double tempo_bpm = 120.0;
   bool show_beats = false;
   Tool tool = Tool::Select;

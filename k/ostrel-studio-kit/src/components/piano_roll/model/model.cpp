@@ -436,7 +436,9 @@ void PianoRollState::handle_wheel(ui::Ui& ui, ui::Rect area, const RollGeometry&
   }
   if (zoom != zoom_before || scroll != scroll_before) return;
   if (std::abs(dy) > 0.1f && mods.alt) {
-    row_height = std::clamp(clamp_or(row_height, 10.0f, 30.0f, 16.0f) + 0.05f * dy, 10.0f, 30.0f);
+    row_height = std::clamp(
+        clamp_or(row_height, kMinRowHeight, kMaxRowHeight, kDefaultRowHeight) + 0.05f * dy,
+        kMinRowHeight, kMaxRowHeight);
     input.scroll_delta.y = 0.0f;
   }
 }
@@ -466,15 +468,15 @@ std::optional<float> PianoRollState::frame_selection(const NoteSource& notes,
           ? static_cast<float>(std::clamp(((*start + *end - span) * 0.5) / (d - span), 0.0, 1.0))
           : 0.0f;
   const float fit = grid_height / static_cast<float>((high - low) + 3);
-  const float rows = clamp_or(row_height, 10.0f, 30.0f, 16.0f);
-  row_height = std::clamp(fit < rows ? fit : rows, 10.0f, 30.0f);
+  const float rows = clamp_or(row_height, kMinRowHeight, kMaxRowHeight, kDefaultRowHeight);
+  row_height = std::clamp(fit < rows ? fit : rows, kMinRowHeight, kMaxRowHeight);
   return static_cast<float>(low + high) * 0.5f;
 }
 
 void PianoRollState::reset_view() {
   zoom = 1.0f;
   scroll = 0.0f;
-  row_height = 16.0f;
+  row_height = kDefaultRowHeight;
   pitch_centred = false;
   pending_pitch_offset.reset();
 }

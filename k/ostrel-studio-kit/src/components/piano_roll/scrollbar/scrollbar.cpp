@@ -102,7 +102,7 @@ void show_pitch_scrollbar(ui::Ui& ui, ui::Id widget_id, ui::Rect bar, float visi
       ctx.set_cursor_icon(ui::CursorIcon::grab);
   }
   if (r.double_clicked) {
-    state.row_height = 16.0f;
+    state.row_height = kDefaultRowHeight;
     state.pitch_centred = false;
     state.pending_pitch_offset.reset();
     ctx.request_repaint();
@@ -135,14 +135,14 @@ void show_pitch_scrollbar(ui::Ui& ui, ui::Id widget_id, ui::Rect bar, float visi
       } else {
         ctx.set_cursor_icon(ui::CursorIcon::resize_vertical);
         const float exponent = (drag->mode == 1 ? moved : -moved) / kRowsPerDoubling;
-        state.row_height =
-            clamp_finite(static_cast<float>(drag->value) * std::exp2(exponent), 10.0f, 30.0f);
+        state.row_height = clamp_finite(static_cast<float>(drag->value) * std::exp2(exponent),
+                                        kMinRowHeight, kMaxRowHeight);
       }
     }
     if (r.drag_stopped_by(primary)) ctx.memory().remove<ScrollDrag>(id);
     if (r.clicked() && pointer && !thumb_rect.contains(*pointer)) {
-      const float k =
-          std::max(clamp_finite(state.row_height, 10.0f, 30.0f) * 128.0f, visible_height);
+      const float k = std::max(
+          clamp_finite(state.row_height, kMinRowHeight, kMaxRowHeight) * 128.0f, visible_height);
       const float f = std::clamp((pointer->y - bar.min.y) / thumb.track, 0.0f, 1.0f);
       state.pending_pitch_offset =
           std::clamp(f * k - visible_height / 2.0f, 0.0f, std::max(k - visible_height, 0.0f));

@@ -164,11 +164,11 @@ void show_time_pan(ui::Ui& row, base::Language language, ui::Id widget_id, Piano
 // Shorter and taller rows around the row height's readout.
 void show_row_height(ui::Ui& row, base::Language language, PianoRollState& state) {
   if (IconButton(Icon::Minus, toolbar_text(language, "roll.shorter")).show(row).clicked())
-    state.row_height = std::clamp(state.row_height - 2.0f, 10.0f, 30.0f);
+    state.row_height = std::clamp(state.row_height - 2.0f, kMinRowHeight, kMaxRowHeight);
   weak_label(row, std::to_string(static_cast<long>(std::lround(state.row_height))) + "px",
              ui::FontId{12.0f, std::string(ui::kProportionalFamily)});
   if (IconButton(Icon::Plus, toolbar_text(language, "roll.taller")).show(row).clicked())
-    state.row_height = std::clamp(state.row_height + 2.0f, 10.0f, 30.0f);
+    state.row_height = std::clamp(state.row_height + 2.0f, kMinRowHeight, kMaxRowHeight);
 }
 
 // The velocity colours' legend, pp to ff.

@@ -122,7 +122,7 @@ struct PerformanceControls {
   RatePair exponential_rates{80.0f, 120.0f};
   double stored_reference = 440.0;
   std::uint8_t present = 0;
-  MonoControls active_mono{3, 0.0f, 0.0f, 1, 0, 1, 0};
+  MonoControls active_mono = kPolyphonicControls;
   float attack = 5.0f;
   float decay = 150.0f;
   float sustain = 0.7f;

@@ -5,13 +5,13 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace dsp {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kTwoPi = 6.283185307179586;
 
 // 0! .. 259! exactly enough for the sums below.
 struct Factorials {
@@ -75,9 +75,14 @@ TEST(BernsteinFourierMoments, EncloseTheIntegralsForEveryAngleInside) {
     double tolerance;
   };
   const Case cases[] = {
-      {{kTwoPi, kTwoPi}, 1e-12}, {{-kTwoPi, -kTwoPi}, 1e-12}, {{1e-9, 1e-9}, 1e-14},
-      {{0.3, 0.30000001}, 1e-6}, {{-2.0, 1.0}, 10.0},         {{12.0, 12.0}, 1e-9},
-      {{-20.0, -20.0}, 1e-4},    {{0.0, 0.5}, 1.0},
+      {{2.0 * std::numbers::pi, 2.0 * std::numbers::pi}, 1e-12},
+      {{-2.0 * std::numbers::pi, -2.0 * std::numbers::pi}, 1e-12},
+      {{1e-9, 1e-9}, 1e-14},
+      {{0.3, 0.30000001}, 1e-6},
+      {{-2.0, 1.0}, 10.0},
+      {{12.0, 12.0}, 1e-9},
+      {{-20.0, -20.0}, 1e-4},
+      {{0.0, 0.5}, 1.0},
   };
   for (const Case& c : cases) {
     const BernsteinMoments m = bernstein_fourier_moments(c.x, c.tolerance);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "synth/compensated_oscillator.h"
@@ -357,12 +358,11 @@ double reference_pulse(const CompensatedPhase& phase, double width, double b) {
   return ((e0.constant + naive) - ew.constant) + (e0.polynomial - ew.polynomial);
 }
 double reference_sine(const CompensatedPhase& phase) {
-  constexpr double kTwoPi = 6.283185307179586;
   const double u = CompensatedOscillator::position(phase, 0.5);
   const double sample =
-      std::abs(u) <= 0.25
-          ? std::sin(u * -kTwoPi)
-          : std::sin(CompensatedOscillator::position(phase, u >= 0.0 ? 1.0 : 0.0) * kTwoPi);
+      std::abs(u) <= 0.25 ? std::sin(u * -(2.0 * std::numbers::pi))
+                          : std::sin(CompensatedOscillator::position(phase, u >= 0.0 ? 1.0 : 0.0) *
+                                     (2.0 * std::numbers::pi));
   return std::min(std::max(sample, -1.0), 1.0);
 }
 

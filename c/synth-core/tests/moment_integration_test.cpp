@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "base/cpu_features.h"
@@ -24,7 +25,6 @@
 namespace synth {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr float kRate = 48000.0f;
 
 // One frame of 256 samples of sin(2 pi j / 256) scaled by `level`.
@@ -33,7 +33,7 @@ WavetableBank sine_bank(std::uint32_t id, float level = 1.0f) {
   bank.id = id;
   bank.frames.assign(1, std::vector<float>(256));
   for (int j = 0; j < 256; ++j)
-    bank.frames[0][j] = level * static_cast<float>(std::sin(kTwoPi * j / 256.0));
+    bank.frames[0][j] = level * static_cast<float>(std::sin(2.0 * std::numbers::pi * j / 256.0));
   return bank;
 }
 
@@ -77,8 +77,8 @@ double peak_frequency(const std::vector<double>& x, double rate) {
   for (std::size_t k = 1; k < n / 2; ++k) {
     std::complex<double> s = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-      const double w = 0.5 - 0.5 * std::cos(kTwoPi * i / n);
-      s += w * x[i] * std::polar(1.0, -kTwoPi * double(k * i) / n);
+      const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / n);
+      s += w * x[i] * std::polar(1.0, -2.0 * std::numbers::pi * double(k * i) / n);
     }
     if (std::abs(s) > best) best = std::abs(s), at = k;
   }

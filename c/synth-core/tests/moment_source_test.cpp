@@ -1,5 +1,4 @@
 #include "synth/phase_reconstruction/source/moment_source.h"
-#include "testing/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +6,16 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numbers>
 
 #include "base/cpu_features.h"
 #include "dsp/spectral_proof/bernstein_moments.h"
+#include "testing/allocation_counter.h"
 
 namespace synth {
 namespace {
 
 using dsp::Enclosure;
-
-constexpr double kTwoPi = 6.283185307179586;
 
 TEST(SampleErrorBound, IsTheLargestDistanceToTheEnclosure) {
   struct Case {
@@ -61,11 +60,12 @@ struct SineIntegrator {
                                                                        PhaseMixtureWork& work) {
     ++calls;
     work.candidate_panels = 32;
-    const double x = kTwoPi * w.step / 32.0;
+    const double x = 2.0 * std::numbers::pi * w.step / 32.0;
     const dsp::BernsteinMoments m = dsp::bernstein_fourier_moments({x, x}, 1e-15);
     IntervalRows rows{};
     for (std::size_t k = 0; k < 32; ++k) {
-      const double phi = kTwoPi * (w.nodes[9].time + w.step * static_cast<double>(k) / 32.0);
+      const double phi =
+          2.0 * std::numbers::pi * (w.nodes[9].time + w.step * static_cast<double>(k) / 32.0);
       std::array<double, 8> mid{};
       for (std::size_t j = 0; j < 8; ++j) {
         const double re = 0.5 * m.moments[j].re.lower + 0.5 * m.moments[j].re.upper;

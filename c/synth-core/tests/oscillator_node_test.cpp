@@ -5,14 +5,13 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "testing/allocation_counter.h"
 
 namespace synth {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // frequency, transpose, linear FM, pulse width offset.
 std::array<float, 4> note(float hz) {
@@ -66,8 +65,8 @@ TEST(OscillatorState, EveryLawPlaysTheSineOfItsPhase) {
   for (std::uint8_t law = 0; law < 4; ++law) {
     OscillatorState s = OscillatorState::make(48000.0f, 0, 0.0, law);
     for (int k = 0; k < 8; ++k) {
-      EXPECT_NEAR(s.process_frame(note(12000.0f), params(0.5f)), 0.5 * std::sin(kTwoPi * k / 4),
-                  1e-6)
+      EXPECT_NEAR(s.process_frame(note(12000.0f), params(0.5f)),
+                  0.5 * std::sin(2.0 * std::numbers::pi * k / 4), 1e-6)
           << int(law) << " " << k;
     }
   }

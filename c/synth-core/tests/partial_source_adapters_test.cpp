@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "testing/allocation_counter.h"
@@ -14,8 +15,6 @@
 
 namespace synth {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 struct Partial {
   float ratio = 1.0f;
@@ -67,7 +66,7 @@ TEST(PartialSources, AmountZeroIgnoresEnvelopeAndPhasesStep) {
       controls({{1.0f, 1.0f, 0.25f, 0.0f}, {2.0f, 0.5f, 0.0f, 1.0f}, {3.0f, 0.0f, 0.0f, 0.0f}});
   AdditiveAdapter a(3, 48000.0f, c, true, true);
   for (int n = 0; n < 5; ++n) {
-    const double expected = std::sin(kTwoPi * (n * 0.01 + 0.25));
+    const double expected = std::sin(2.0 * std::numbers::pi * (n * 0.01 + 0.25));
     EXPECT_NEAR(a.process_frame(in, c, 48000.0f, false), expected, 1e-6) << n;
   }
   EXPECT_NEAR(a.bank.partials[1].phase, 0.1, 1e-12);
@@ -176,9 +175,10 @@ TEST(PartialSources, SpectralMorphPositions) {
       // Level-and-phase: level x sin(2 pi (0.25 + phase)); complex: re x cos(2 pi 0.25)
       // + im x sin: with im 0 and theta = pi / 2, cos is ~0, so test through the level.
       if (form == SpectralRenderForm::LevelPhase) {
-        EXPECT_NEAR(out, k.level * std::sin(kTwoPi * (0.25 + frame_phase)), 1e-5) << k.morph;
+        EXPECT_NEAR(out, k.level * std::sin(2.0 * std::numbers::pi * (0.25 + frame_phase)), 1e-5)
+            << k.morph;
       } else {
-        EXPECT_NEAR(out, k.level * std::cos(kTwoPi * 0.25), 1e-5) << k.morph;
+        EXPECT_NEAR(out, k.level * std::cos(2.0 * std::numbers::pi * 0.25), 1e-5) << k.morph;
       }
     }
   }

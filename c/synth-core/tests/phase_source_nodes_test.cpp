@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "base/cpu_features.h"
@@ -15,8 +16,6 @@
 
 namespace synth {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // ratio, transpose, fine, level, PM index / frame position, start, restart, PM index.
 std::vector<float> fm_parameters(float level = 1.0f, float index = 0.0f) {
@@ -51,7 +50,7 @@ TEST(PhaseSourceNodes, PointAdvanceLimitAndFmFrame) {
   const std::vector<float> pm = fm_parameters(0.5f, 2.0f);
   const float in_pm[4] = {480.0f, 0.0f, 0.0f, 0.5f};
   EXPECT_FLOAT_EQ(fm.render_frame(in_pm, pm, 48000.0f),
-                  static_cast<float>(std::sin(1.0 + kTwoPi * 0.26)) * 0.5f);
+                  static_cast<float>(std::sin(1.0 + 2.0 * std::numbers::pi * 0.26)) * 0.5f);
 
   struct Restart {
     float start;
@@ -231,11 +230,12 @@ struct SineIntegrator {
   std::expected<IntervalRows, PhaseMixtureIntegrationError> operator()(const TrajectoryWindow& w,
                                                                        PhaseMixtureWork& work) {
     work.candidate_panels = 32;
-    const double x = kTwoPi * w.step / 32.0;
+    const double x = 2.0 * std::numbers::pi * w.step / 32.0;
     const dsp::BernsteinMoments m = dsp::bernstein_fourier_moments({x, x}, 1e-15);
     IntervalRows rows{};
     for (std::size_t k = 0; k < 32; ++k) {
-      const double phi = kTwoPi * (w.nodes[9].time + w.step * static_cast<double>(k) / 32.0);
+      const double phi =
+          2.0 * std::numbers::pi * (w.nodes[9].time + w.step * static_cast<double>(k) / 32.0);
       std::array<double, 8> mid{};
       for (std::size_t j = 0; j < 8; ++j) {
         const double re = 0.5 * m.moments[j].re.lower + 0.5 * m.moments[j].re.upper;

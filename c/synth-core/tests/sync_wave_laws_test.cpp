@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <random>
 
 #include "synth/compensated_oscillator.h"
@@ -14,7 +15,6 @@ namespace synth {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kTwoPi = 6.283185307179586;
 
 CompensatedOscillator oscillator(Waveform w, double hz, double cycles, double blep) {
   CompensatedOscillator o;
@@ -43,7 +43,7 @@ TEST(CompensatedOscillator, SamplesAtItsEdgesAndQuarters) {
       {"saw mid-cycle", Waveform::Saw, 0.75, 0.01, 0.5, 1e-15},
       {"sine at a quarter", Waveform::Sine, 0.25, 0.0, 1.0, 1e-16},
       {"sine at 0", Waveform::Sine, 0.0, 0.0, 0.0, 0.0},
-      {"sine at 0.9", Waveform::Sine, 0.9, 0.0, std::sin(kTwoPi * 0.9), 1e-15},
+      {"sine at 0.9", Waveform::Sine, 0.9, 0.0, std::sin(2.0 * std::numbers::pi * 0.9), 1e-15},
       {"pulse edge at 0 with correction", Waveform::Pulse, 0.0, 0.01, 0.0, 1e-15},
       {"pulse edge at width with correction", Waveform::Pulse, 0.5, 0.01, 0.0, 1e-15},
   };
@@ -68,7 +68,8 @@ TEST(CompensatedOscillator, LongSineRunStaysOnTheExactPhase) {
   CompensatedOscillator o = oscillator(Waveform::Sine, 440.0, 0.0, 0.0);
   double worst = 0.0;
   for (long n = 0; n < 480000; ++n) {
-    const double expected = std::sin(kTwoPi * static_cast<double>((n * 440) % 48000) / 48000.0);
+    const double expected =
+        std::sin(2.0 * std::numbers::pi * static_cast<double>((n * 440) % 48000) / 48000.0);
     worst = std::max(worst, std::abs(o.next_sample() - expected));
   }
   EXPECT_LT(worst, 1e-13);
@@ -106,7 +107,7 @@ double wave_at(Waveform w, double phase, double width) {
   const double x = sync_wrap(phase);
   switch (w) {
     case Waveform::Sine:
-      return std::sin(kTwoPi * x);
+      return std::sin(2.0 * std::numbers::pi * x);
     case Waveform::Saw:
       return 2.0 * x - 1.0;
     case Waveform::Pulse:
@@ -209,7 +210,7 @@ TEST(SyncWaveLaws, EmptyAndDegenerateSegments) {
 
 TEST(SyncWaveLaws, SineSeriesAndClosedFormAgreeAtTheirSwitch) {
   // A = rate x 2 pi x h with h = 1/2: rates just below and above 0.125 / pi.
-  const double switch_rate = 0.125 / (kTwoPi * 0.5);
+  const double switch_rate = 0.125 / (2.0 * std::numbers::pi * 0.5);
   for (const double c_weight : {1.0, 0.0}) {
     const double below = wave_linear_integral(
         0.5, 0.0, Waveform::Sine, one_segment(0.0, 1.0, 0.3, std::nextafter(switch_rate, 0.0)),

@@ -1,6 +1,8 @@
 // The tape reels display: packs by transport state, the size limits, winding rings, the
 // metal ring mesh and the level lamps.
 
+#include "ostrel/studio/instrument/reels.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "ostrel/primitives/color.h"
 #include "ostrel/studio/analysis/panel.h"
 #include "ostrel/studio/colour.h"
-#include "ostrel/studio/instrument/reels.h"
 #include "ostrel/studio/tape/motion.h"
 #include "support/studio_frame.h"
 
@@ -20,7 +21,6 @@ namespace {
 using testing::StudioFrame;
 using ui::Color32;
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 const Color32 kAccent = Color32::from_rgb(240, 150, 60);
 
 TEST(TapeReels, PacksByTransportState) {
@@ -40,7 +40,9 @@ TEST(TapeReels, PacksByTransportState) {
     EXPECT_NEAR(reel_pack(c.position, c.duration, true).radius, c.supply, 1e-6f) << c.position;
     EXPECT_NEAR(reel_pack(c.position, c.duration, false).radius, c.take_up, 1e-6f) << c.position;
   }
-  const double expected = std::fmod(-2.0 * 10.0 / 0.7 / 1.3971399357258385, kTwoPi) + kTwoPi;
+  const double expected =
+      std::fmod(-2.0 * 10.0 / 0.7 / 1.3971399357258385, 2.0 * std::numbers::pi) +
+      2.0 * std::numbers::pi;
   EXPECT_NEAR(reel_pack(10.0, std::nullopt, true).angle, expected, 1e-5);
   EXPECT_NEAR(reel_pack(10.0, std::nullopt, false).angle, expected, 1e-5);
 }

@@ -49,7 +49,7 @@ AreaResponse Area::show(Context& ctx, const std::function<void(Ui&)>& add) const
   Response bg;
   if (interactable_ && !sizing) {
     bg = impl.interact(ctx, layer_id, rect, Rect::everything(), id_,
-                       movable_ ? Sense{false, true, false} : Sense::hover(), enabled_, true);
+                       movable_ ? Sense{.drag = true} : Sense::hover(), enabled_, true);
     if (movable_ && bg.dragged && bg.drag_delta.is_finite()) {
       st.pos += bg.drag_delta;
       rect = rect.translate(bg.drag_delta);

@@ -248,7 +248,7 @@ void show_scrolled_contents(Ui& ui, ScrollState& st, const Rect& viewport, Scrol
 // a bar scrolls from the next pass on. They take no keyboard focus.
 void drag_scroll_bars(Ui& ui, Id id, ScrollState& st, const Rect& viewport, float bar, bool show_v,
                       bool show_h) {
-  constexpr Sense kBarSense{false, true, false};
+  constexpr Sense kBarSense{.drag = true};
   if (show_v) {
     const Rect track{{viewport.max.x - bar, viewport.min.y}, viewport.max};
     const Response r = ui.interact(track, id.with("vbar"), kBarSense);

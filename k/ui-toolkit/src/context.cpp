@@ -491,8 +491,16 @@ Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip
     r.triple_clicked = r.click_count == 3;
   }
 
-  WidgetRecord rec{id,      layer,   rect,      r.interact_rect, sense,
-                   enabled, visible, r.hovered, r.pressed,       r.has_focus};
+  const WidgetRecord rec{.id = id,
+                         .layer = layer,
+                         .rect = rect,
+                         .interact_rect = r.interact_rect,
+                         .sense = sense,
+                         .enabled = enabled,
+                         .visible = visible,
+                         .hovered = r.hovered,
+                         .pressed = r.pressed,
+                         .has_focus = r.has_focus};
   index[id] = widgets.size();
   widgets.push_back(rec);
 

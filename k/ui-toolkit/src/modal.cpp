@@ -26,9 +26,8 @@ ModalResponse Modal::show(Context& ctx, const std::function<void(Ui&)>& add) con
   }
 
   // The backdrop covers the screen so that hit tests of the layers beneath find nothing.
-  const Response backdrop_response =
-      impl.interact(ctx, backdrop, screen, Rect::everything(), backdrop.id,
-                    Sense{true, false, false}, true, true);
+  const Response backdrop_response = impl.interact(ctx, backdrop, screen, Rect::everything(),
+                                                   backdrop.id, Sense{.click = true}, true, true);
   impl.layer_rects[backdrop].push_back(screen);
   if (backdrop_.a > 0) Painter(ctx, backdrop, screen).rect_filled(screen, {}, backdrop_);
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "base/bessel.h"
@@ -25,14 +26,14 @@ void SincTable::build(float* out) {
   }
   for (std::size_t k = 0; k < kSincBandBlocks; ++k) {
     const double cutoff = 0.4 / (static_cast<double>(k) * 0.03125 + 1.0);
-    const double omega = cutoff * 6.283185307179586;
+    const double omega = cutoff * (2.0 * std::numbers::pi);
     const double centre = cutoff + cutoff;
     for (std::size_t g = 0; g < kSincPhaseRows; ++g) {
       double products[kSincTaps];
       double sum = 0.0;
       for (std::size_t j = 0; j < kSincTaps; ++j) {
         const double x = (static_cast<double>(j) - 31.0) - static_cast<double>(g) / 512.0;
-        const double sinc = x == 0.0 ? centre : std::sin(omega * x) / (x * 3.141592653589793);
+        const double sinc = x == 0.0 ? centre : std::sin(omega * x) / (x * std::numbers::pi);
         products[j] = sinc * windows[g * kSincTaps + j];
         sum += products[j];
       }
@@ -77,7 +78,8 @@ SincKernels SincKernels::choose_plain(const SincTable& table, std::uint32_t feat
   return set;
 }
 
-SincKernels SincKernels::choose_balanced(const SincKernels& plain, std::uint32_t features) noexcept {
+SincKernels SincKernels::choose_balanced(const SincKernels& plain,
+                                         std::uint32_t features) noexcept {
   SincKernels set{};
   set.table = plain.table;
   set.address8 = plain.address8;

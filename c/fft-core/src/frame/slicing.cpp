@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 #include "base/saturate.h"
 #include "fft/frame_slicing.h"
@@ -48,11 +49,12 @@ std::vector<float> hann_window(std::size_t n) {
   if (n == 0) return {};
   if (n == 1) return {1.0f};
   check_capacity(n);
-  constexpr float kTwoPi = 6.2831855f;
   const float denominator = static_cast<float>(n - 1);
   std::vector<float> window(n);
   for (std::size_t i = 0; i < n; ++i) {
-    window[i] = 0.5f * (1.0f - std::cos(kTwoPi * static_cast<float>(i) / denominator));
+    window[i] =
+        0.5f *
+        (1.0f - std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / denominator));
   }
   return window;
 }

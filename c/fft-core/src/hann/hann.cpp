@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "fft/radix2.h"
 
@@ -21,11 +22,11 @@ std::vector<float> hann_magnitudes(std::span<const float> samples, std::size_t r
 
   // This window's expression rounds differently from `hann_window`'s, on purpose:
   // the stored spectra were measured with it.
-  constexpr float kTwoPi = 6.2831855f;
   const float span = static_cast<float>(length == 1 ? 1 : length - 1);
   std::vector<float> re(n, 0.0f), im(n, 0.0f);
   for (std::size_t j = 0; j < length; ++j) {
-    const float w = 0.5f - std::cos((static_cast<float>(j) * kTwoPi) / span) * 0.5f;
+    const float w =
+        0.5f - std::cos((static_cast<float>(j) * (2.0f * std::numbers::pi_v<float>)) / span) * 0.5f;
     re[j] = (samples[j] - mean) * w;
   }
   radix2_fft_recursive(re, im, -1.0f);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 
 #include "base/float_lanes.h"
@@ -39,7 +40,7 @@ inline void butterfly(T c, T s, T& er, T& ei, T& or_, T& oi) noexcept {
   ei = ei + t_im;
 }
 
-// The vector lanes of one precision and the 2 pi each precision rounds to.
+// The vector lanes of one precision.
 template <class T>
 struct Precision;
 
@@ -47,14 +48,12 @@ template <>
 struct Precision<float> {
   using Lanes = base::FloatLanes;
   static constexpr std::size_t kLanes = base::kFloatLanes;
-  static constexpr float kTwoPi = 6.2831855f;
 };
 
 template <>
 struct Precision<double> {
   using Lanes = base::DoubleLanes;
   static constexpr std::size_t kLanes = base::kDoubleLanes;
-  static constexpr double kTwoPi = 6.283185307179586;
 };
 
 }  // namespace
@@ -71,7 +70,7 @@ BasicPreparedFft<T>::BasicPreparedFft(std::size_t size) : size_(size) {
   const std::size_t half = size / 2;
   const T n = static_cast<T>(size);
   for (std::size_t k = 0; k < half; ++k) {
-    const T theta = (static_cast<T>(k) * Precision<T>::kTwoPi) / n;
+    const T theta = (static_cast<T>(k) * (T{2} * std::numbers::pi_v<T>)) / n;
     cos_.push_back(std::cos(theta));
     sin_.push_back(std::sin(theta));
   }

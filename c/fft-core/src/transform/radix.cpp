@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,9 @@ namespace fft {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
 // The recursion's twiddle of butterfly j in a transform of `length` points.
 float twiddle_angle(std::size_t j, std::size_t length, float sign) {
-  const float step = (sign + sign) * kPi;
+  const float step = (sign + sign) * std::numbers::pi_v<float>;
   return (static_cast<float>(j) * step) / static_cast<float>(length);
 }
 

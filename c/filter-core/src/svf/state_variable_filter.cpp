@@ -3,14 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 #include "base/invariant.h"
 
 namespace filter {
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 // The highest cutoff; the clamp below needs it to reach the lowest one.
 float top_cutoff(float fs) noexcept {
@@ -28,7 +27,7 @@ StateVariableFilter::StateVariableFilter(float fs) noexcept {
   sample_rate = fs;
   const float top = top_cutoff(fs);
   cutoff = top < 1000.0f ? top : 1000.0f;
-  g = std::tan(kPi * cutoff / fs);
+  g = std::tan(std::numbers::pi_v<float> * cutoff / fs);
   k = 2.0f;
   a1 = 1.0f / ((2.0f + g) * g + 1.0f);
   a2 = g * a1;
@@ -46,7 +45,7 @@ void StateVariableFilter::apply(float requested, float damping) noexcept {
   if (fc == cutoff && damping == k) return;
   if (fc != cutoff) {
     cutoff = fc;
-    g = std::tan(fc * kPi / sample_rate);
+    g = std::tan(fc * std::numbers::pi_v<float> / sample_rate);
   }
   k = damping;
   a1 = 1.0f / ((damping + g) * g + 1.0f);

@@ -1,17 +1,12 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/saturate.h"
 #include "fx/modulation_engine.h"
 #include "fx/setting_rules.h"
 
 namespace fx {
-
-namespace {
-
-constexpr float kTwoPi = 6.2831855f;
-
-}  // namespace
 
 ModulationEngine::ModulationEngine(float sample_rate)
     : sample_rate_(sanitized_rate(sample_rate, 1000.0f, 384000.0f)),
@@ -59,8 +54,8 @@ float ModulationEngine::process(float x) noexcept {
     wet = ((c3 * t + c2) * t + c1) * t + y0;
   }
   if (++position_ == ring_.size()) position_ = 0;
-  phase_ += lfo_rate_hz_ * kTwoPi / sample_rate_;
-  if (phase_ > kTwoPi) phase_ -= kTwoPi;
+  phase_ += lfo_rate_hz_ * (2.0f * std::numbers::pi_v<float>) / sample_rate_;
+  if (phase_ > 2.0f * std::numbers::pi_v<float>) phase_ -= 2.0f * std::numbers::pi_v<float>;
   return wet * mix_ + x * (1.0f - mix_);
 }
 

@@ -15,7 +15,6 @@ namespace fx {
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kDiffuserGains[4] = {0.75f, 0.75f, 0.625f, 0.625f};
 constexpr float kTankAllpassGain = 0.618f;
 constexpr float kOutputAllpassGain = 0.5f;
@@ -145,7 +144,8 @@ DattorroReverb::DattorroReverb(float sample_rate)
   predelay_read_ =
       std::min(predelay_.size() - 1,
                base::saturating_cast<std::size_t>(predelay_ms_ * layout_.sample_rate / 1000.0f));
-  dc_coefficient_ = 1.0f - std::exp(-kTwoPi * 25.0f / layout_.sample_rate);
+  dc_coefficient_ =
+      1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * 25.0f / layout_.sample_rate);
   set_damping(damping_);
 }
 
@@ -156,7 +156,8 @@ void DattorroReverb::set_decay(float value) noexcept {
 void DattorroReverb::set_damping(float value) noexcept {
   if (std::isfinite(value)) damping_ = std::clamp(value, 0.0f, 0.999f);
   const float cutoff = (1.0f - damping_) * 9500.0f + 1500.0f;
-  damping_coefficient_ = 1.0f - std::exp(-kTwoPi * cutoff / layout_.sample_rate);
+  damping_coefficient_ =
+      1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * cutoff / layout_.sample_rate);
 }
 
 void DattorroReverb::set_mix(float value) noexcept {
@@ -194,7 +195,7 @@ void DattorroReverb::process(float& left, float& right) noexcept {
     const float v = damping_state_[k] - dc_state_[k];
     const float phi = lfo_phase_[k];
     float next = phi + layout_.lfo_increment[k];
-    if (next > kTwoPi) next -= kTwoPi;
+    if (next > 2.0f * std::numbers::pi_v<float>) next -= 2.0f * std::numbers::pi_v<float>;
     lfo_phase_[k] = next;
     const std::size_t m = std::min<std::size_t>(
         layout_.excursion, base::saturating_round<std::size_t>((std::sin(phi) + 1.0f) * 0.5f * e));

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tempo_range.h"
+
 namespace onset {
 
 enum class DrumPiece : std::uint8_t {
@@ -92,6 +94,13 @@ struct DrumScoreEvent {
   void normalize() noexcept;
   friend bool operator==(const DrumScoreEvent&, const DrumScoreEvent&) = default;
 };
+
+// A drum score keeps every tempo the host range takes (20..320 BPM), wider than the
+// score range other products clamp to: its records, sheets and MIDI files carry 320.
+inline constexpr base::TempoRange kDrumScoreTempoRange = base::kHostTempoRange;
+
+// The tempos a user sets on a drum score (a blank score, the tempo dialog).
+inline constexpr base::TempoRange kDrumScoreEditTempoRange{.lowest = 40.0, .highest = 260.0};
 
 // A drum score. A default-made score is the untitled one: "Untitled groove", 120
 // BPM, 4/4, no length, no hits.

@@ -23,9 +23,6 @@ constexpr std::array<DrumPieceInfo, kDrumPieceCount> kPieces{{
     {"kit.high_tom", "High Tom", "HT", 50, 7, DrumVoice::hands},
 }};
 
-constexpr double kDefaultTempo = 120.0;
-constexpr double kMinTempo = 20.0;
-constexpr double kMaxTempo = 320.0;
 constexpr std::uint64_t kMaxHitMs = 10'000;
 
 }  // namespace
@@ -66,8 +63,7 @@ void DrumScoreEvent::normalize() noexcept {
 }
 
 double effective_tempo(float tempo_bpm) noexcept {
-  if (!std::isfinite(tempo_bpm)) return kDefaultTempo;
-  return std::clamp(static_cast<double>(tempo_bpm), kMinTempo, kMaxTempo);
+  return kDrumScoreTempoRange.clamp_or_default(static_cast<double>(tempo_bpm));
 }
 
 bool hit_order_less(const DrumScoreEvent& a, const DrumScoreEvent& b) noexcept {
@@ -80,7 +76,8 @@ bool hit_order_less(const DrumScoreEvent& a, const DrumScoreEvent& b) noexcept {
 DrumScore DrumScore::blank(std::string title, float tempo, std::uint32_t bars) {
   // A tempo that is not a number falls back to the default instead of giving a
   // score without length.
-  const float clamped = std::isnan(tempo) ? 120.0f : std::clamp(tempo, 40.0f, 260.0f);
+  const float clamped = std::isnan(tempo) ? static_cast<float>(base::kDefaultTempoBpm)
+                                          : kDrumScoreEditTempoRange.clamp(tempo);
   DrumScore score;
   score.title = std::move(title);
   score.tempoBpm = clamped;
@@ -92,7 +89,7 @@ DrumScore DrumScore::blank(std::string title, float tempo, std::uint32_t bars) {
 }
 
 void DrumScore::normalize() {
-  tempoBpm = std::isfinite(tempoBpm) ? std::clamp(tempoBpm, 20.0f, 320.0f) : 120.0f;
+  tempoBpm = kDrumScoreTempoRange.clamp_or_default(tempoBpm);
   if (!timeSignature.is_valid()) timeSignature = TimeSignature{};
   std::uint64_t end = durationMs;
   for (DrumScoreEvent& e : events) {

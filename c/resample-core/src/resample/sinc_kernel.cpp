@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <numbers>
 
 #include "base/saturate.h"
 #include "kernel_sum.h"
@@ -53,16 +54,17 @@ std::shared_ptr<const std::vector<float>> computed_table(float cutoff) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  constexpr float kPi = 3.14159265358979323846f;
   const float points = static_cast<float>(kPoints);
   float sum = 0.0f;
   for (std::size_t k = 0; k < kPoints; ++k) {
     const float kf = static_cast<float>(k);
-    const float w = 0.35875f - 0.48829f * std::cos(2.0f * kPi * kf / points) +
-                    0.14128f * std::cos(4.0f * kPi * kf / points) -
-                    0.01168f * std::cos(6.0f * kPi * kf / points);
+    const float w = 0.35875f - 0.48829f * std::cos(2.0f * std::numbers::pi_v<float> * kf / points) +
+                    0.14128f * std::cos(4.0f * std::numbers::pi_v<float> * kf / points) -
+                    0.01168f * std::cos(6.0f * std::numbers::pi_v<float> * kf / points);
     const float x = cutoff * (kf - 32768.0f) / 256.0f;
-    const float sinc = x == 0.0f ? 1.0f : std::sin(kPi * x) / (kPi * x);
+    const float sinc =
+        x == 0.0f ? 1.0f
+                  : std::sin(std::numbers::pi_v<float> * x) / (std::numbers::pi_v<float> * x);
     y[k] = w * w * sinc;
     sum += y[k];
   }

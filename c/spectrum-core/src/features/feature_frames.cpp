@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 #include "base/invariant.h"
 #include "fft/frame_slicing.h"
@@ -192,7 +193,8 @@ std::vector<float> frame_magnitude_spectrum(std::span<const float> samples, std:
   const float divisor = len == 1 ? 1.0f : static_cast<float>(len - 1);
   std::vector<float> re(n, 0.0f), im(n, 0.0f);
   for (std::size_t j = 0; j < len; ++j) {
-    const float w = 0.5f - 0.5f * std::cos(6.2831855f * static_cast<float>(j) / divisor);
+    const float w =
+        0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(j) / divisor);
     re[j] = (samples[j] - mean) * w;
   }
   fft::radix2_fft(re, im, false);

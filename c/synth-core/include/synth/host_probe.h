@@ -46,13 +46,24 @@ struct HostProbeResult {
   bool released = false;
   std::uint8_t render_quality = 0;
 };
-// 1 empty request, 2 an entry that does not resolve (at `position`), 3 no voice, 4 the
-// voice has not rendered since its note began, 5 its note serial wrapped.
-struct HostProbeError {
-  std::uint32_t code = 0;
-  std::uint8_t position = 0;
-  friend bool operator==(const HostProbeError&, const HostProbeError&) = default;
+// Why a probe gave no readings; the values are the error's codes.
+enum class HostProbeFailure : std::uint32_t {
+  NotProbed = 0,             // the instrument model has no probe
+  EmptyRequest = 1,          // no entry asks for anything
+  UnresolvedEntry = 2,       // an entry (at `position`) names no output or parameter
+  NoVoice = 3,               // no voice answers the request's voice query
+  NotRenderedSinceNote = 4,  // the voice has not rendered since its note began
+  SerialWrapped = 5,         // the voice's note serial wrapped
 };
 
+struct HostProbeError {
+  std::uint32_t code = 0;  // a HostProbeFailure
+  std::uint8_t position = 0;
+
+  static constexpr HostProbeError of(HostProbeFailure failure, std::uint8_t position = 0) noexcept {
+    return {.code = static_cast<std::uint32_t>(failure), .position = position};
+  }
+  friend bool operator==(const HostProbeError&, const HostProbeError&) = default;
+};
 
 }  // namespace synth

@@ -129,11 +129,11 @@ class Instrument {
   virtual StagedRenderer* staged_renderer() { return nullptr; }
   virtual std::expected<ProbeObservation, ProbeError> observe(const ProbeRequest&, ProbeSelectors,
                                                               double) {
-    return std::unexpected(ProbeError{0});
+    return std::unexpected(ProbeError::of(HostProbeFailure::NotProbed));
   }
   virtual std::expected<ProbeResult, ProbeError> probe(const ProbeRequest&, ProbeSelectors,
-                                                        double) {
-    return std::unexpected(ProbeError{0});
+                                                       double) {
+    return std::unexpected(ProbeError::of(HostProbeFailure::NotProbed));
   }
   virtual std::optional<ProgramSummary> program_summary() const { return std::nullopt; }
   virtual MappingStatus check_mapping(const ControlMapping&, const MappingOptions&) const {
@@ -255,7 +255,7 @@ class SustainHold final : public Instrument {
   std::expected<ProbeObservation, ProbeError> observe(const ProbeRequest& r, ProbeSelectors s,
                                                       double t) override;
   std::expected<ProbeResult, ProbeError> probe(const ProbeRequest& r, ProbeSelectors s,
-                                                double t) override;
+                                               double t) override;
   std::optional<ProgramSummary> program_summary() const override;
   MappingStatus check_mapping(const ControlMapping& m, const MappingOptions& o) const override;
   MappingStatus apply_mapping(ControlMapping& m, const MappingOptions& o) override;

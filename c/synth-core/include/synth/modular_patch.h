@@ -118,9 +118,9 @@ struct ModularPatch {
   bool accurate_adsr = false;
   PatchVoiceSettings voice;
   MasterControls master;
-  MonoControls mono{3, 0.0f, 0.0f, 1, 0, 1, 0};
+  MonoControls mono = kPolyphonicControls;
 
-  bool monophonic() const noexcept { return mono.glide_law != 3; }
+  bool monophonic() const noexcept { return mono.law() != GlideLaw::Polyphonic; }
 };
 
 // The factory patch selected by a byte; 0 and anything outside 1..27 is the base patch.

@@ -12,18 +12,32 @@
 
 namespace synth {
 
-// Glide law 0 off, 1 linear rate (st/s), 2 exponential time constant (ms), 3 none (the
-// instrument plays polyphonically). The four bytes default to legato on, keep the first
-// note's velocity, glide on overlapping notes only, last played priority.
+// The glide laws, as MonoControls stores them: the number of the glide law parameter.
+enum class GlideLaw : std::uint32_t {
+  Off = 0,
+  Linear = 1,       // rise and fall rates in semitones a second
+  Exponential = 2,  // rise and fall time constants in ms
+  Polyphonic = 3,   // no glide: the instrument plays polyphonically
+};
+
+// The four bytes default to legato on, keep the first note's velocity, glide on
+// overlapping notes only, last played priority.
 struct MonoControls {
-  std::uint32_t glide_law = 0;
+  std::uint32_t glide_law = 0;  // a GlideLaw; a stored number beyond them is kept
   float rise = 0.0f;
   float fall = 0.0f;
   std::uint8_t legato = 1;             // 0 off, 1 on
   std::uint8_t legato_velocity = 0;    // 0 keep first note, 1 follow each note
   std::uint8_t glide_application = 1;  // 0 every note, 1 overlapping notes only
   std::uint8_t note_priority = 0;      // 0 last played, 1 highest key, 2 lowest key
+
+  GlideLaw law() const noexcept { return static_cast<GlideLaw>(glide_law); }
 };
+
+// The controls of an instrument that plays polyphonically: law Polyphonic, the default
+// bytes, no rates.
+inline constexpr MonoControls kPolyphonicControls{
+    .glide_law = static_cast<std::uint32_t>(GlideLaw::Polyphonic)};
 // Equal law and bytes, rise and fall equal bit for bit.
 bool same_controls(const MonoControls& a, const MonoControls& b) noexcept;
 // Rise and fall usable by the linear glide law (finite, 0..1e9) and by the exponential
@@ -108,7 +122,7 @@ struct PerformanceControls {
   RatePair exponential_rates{80.0f, 120.0f};
   double stored_reference = 440.0;
   std::uint8_t present = 0;
-  MonoControls active_mono{3, 0.0f, 0.0f, 1, 0, 1, 0};
+  MonoControls active_mono = kPolyphonicControls;
   float attack = 5.0f;
   float decay = 150.0f;
   float sustain = 0.7f;
@@ -126,7 +140,7 @@ struct PerformanceControls {
   bool has(std::uint8_t bit) const noexcept {
     return (present & kPatchSettings) != 0 && (present & bit) != 0;
   }
-  bool monophonic() const noexcept { return active_mono.glide_law != 3; }
+  bool monophonic() const noexcept { return active_mono.law() != GlideLaw::Polyphonic; }
   // The controls in force: the active ones, else the stored ones, else law off.
   MonoControls effective_mono() const noexcept;
   // The patch settings part as the memory it is.

@@ -33,6 +33,8 @@ struct GlideState {
   bool legato = false;
   bool started = false;
   bool settled = true;
+
+  GlideLaw glide_law() const noexcept { return static_cast<GlideLaw>(law); }
 };
 
 class PitchDelivery {

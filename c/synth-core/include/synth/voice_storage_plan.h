@@ -59,7 +59,7 @@ struct VoiceStoragePlan {
   float render_rate = 48000.0f;
   std::uint32_t voices = 1;
   std::uint64_t voice_factor = 1;  // the voice count when polyphonic, else 1
-  MonoControls arrangement{3, 0.0f, 0.0f, 1, 0, 1, 0};
+  MonoControls arrangement = kPolyphonicControls;
   std::vector<NodeStorageRow> rows;  // program order
   std::uint64_t output_lanes = 0;
   std::uint64_t input_scratch = 0;

@@ -12,6 +12,7 @@
 
 #include "vst3/abi/block_road.h"
 #include "vst3/abi/parameter_table.h"
+#include "vst3/plugin_defaults.h"
 
 namespace vst3 {
 
@@ -25,14 +26,14 @@ enum CaptureParameter : std::uint16_t {
 };
 inline constexpr std::uint16_t kCaptureParameterCount = 6;
 
-// The default of "Synth Level" is the single-precision 0.78 widened to double.
 inline constexpr std::array<abi::ParameterRow, kCaptureParameterCount> kCaptureParameterRows{{
     {"Input Mode", "Mode", "", 1, 0.0},
     {"Capture", "Cap", "", 1, 0.0},
     {"MIDI Out", "MIDI", "", 1, 1.0},
     {"Preview Synth", "Synth", "", 1, 0.0},
     {"Audio Thru", "Thru", "", 1, 1.0},
-    {"Synth Level", "Lvl", "%", 0, static_cast<double>(0.78f), abi::kCanAutomate, 100.0},
+    {"Synth Level", "Lvl", "%", 0, static_cast<double>(kDefaultSynthLevel), abi::kCanAutomate,
+     100.0},
 }};
 
 // The last value of each of the six from blocks that could not apply them.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <compare>
 
+#include "base/tempo_range.h"
+
 namespace vst3 {
 
 PreviewSequence PreviewSequence::build(std::uint64_t generation, double offset, double tempo,
@@ -308,7 +310,8 @@ PreviewPlayer::BlockWindows PreviewPlayer::preview_windows(const TransportSnapsh
   BlockWindows w;
   w.split = block;
   const double loop_end = std::max(std::ceil(seq.length / 4.0), 1.0) * 4.0;
-  const double tempo = std::isfinite(seq.tempo) && seq.tempo >= 20.0 ? seq.tempo : t.tempo;
+  const double tempo =
+      std::isfinite(seq.tempo) && seq.tempo >= base::kScoreTempoRange.lowest ? seq.tempo : t.tempo;
   const double span = tempo / 60.0 / t.sample_rate * double(block_length);
   double p = preview_clock_;
   double end = 0.0;

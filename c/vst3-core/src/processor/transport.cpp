@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/saturate.h"
+#include "base/tempo_range.h"
 
 namespace vst3 {
 
@@ -14,8 +15,7 @@ std::uint32_t TransportSnapshot::sanitized_sample_rate(std::uint32_t rate) noexc
 }
 
 double TransportSnapshot::sanitized_tempo(double tempo) noexcept {
-  if (!std::isfinite(tempo)) return 120.0;
-  return tempo < 20.0 ? 20.0 : tempo > 300.0 ? 300.0 : tempo;
+  return base::kScoreTempoRange.clamp_or_default(tempo);
 }
 
 TransportSnapshot TransportSnapshot::sanitized() const noexcept {

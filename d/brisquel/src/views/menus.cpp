@@ -24,9 +24,7 @@ namespace {
 using editor::ActionCode;
 using editor::EditorAction;
 
-constexpr ostrel::Icon icon(std::uint8_t id) {
-  return static_cast<ostrel::Icon>(id);
-}
+using ostrel::Icon;
 
 constexpr ui::KeyboardShortcut ctrl(ui::Key key) {
   return {ui::Modifiers::command_only(), key};
@@ -43,12 +41,11 @@ constexpr ui::KeyboardShortcut plain(ui::Key key) {
   return {ui::Modifiers::none(), key};
 }
 
-EditorMenuEntry command(std::string text, std::uint8_t icon_id,
-                        std::optional<ui::KeyboardShortcut> keys, bool enabled,
-                        EditorAction action) {
+EditorMenuEntry command(std::string text, Icon icon, std::optional<ui::KeyboardShortcut> keys,
+                        bool enabled, EditorAction action) {
   EditorMenuEntry e;
   e.text = std::move(text);
-  e.icon = icon(icon_id);
+  e.icon = icon;
   e.shortcut = keys;
   e.enabled = enabled;
   e.action = std::move(action);
@@ -61,10 +58,10 @@ EditorMenuEntry separator() {
   return e;
 }
 
-EditorMenuEntry tick(std::string text, std::uint8_t icon_id, bool ticked, MenuSetting setting) {
+EditorMenuEntry tick(std::string text, Icon icon, bool ticked, MenuSetting setting) {
   EditorMenuEntry e;
   e.text = std::move(text);
-  e.icon = icon(icon_id);
+  e.icon = icon;
   e.tick = true;
   e.ticked = ticked;
   e.setting = setting;
@@ -106,10 +103,10 @@ std::vector<EditorMenuEntry> EditorMenuBar::file_entries(const MenuFlags& f) {
   const char* transcribe =
       f.has_notes ? (f.chinese ? "\u91CD\u65B0\u8F6C\u5199\u5168\u8F68" : "Retranscribe Full Track")
                   : (f.chinese ? "\u8F6C\u5199\u5168\u8F68" : "Transcribe Full Track");
-  return {command(transcribe, 217, ctrl(ui::Key::enter), !f.busy && f.captured_track,
+  return {command(transcribe, Icon::Sparkles, ctrl(ui::Key::enter), !f.busy && f.captured_track,
                   EditorAction::of(ActionCode::TranscribeHostTrack)),
           separator(),
-          command(own(f, "midi.export_as"), 61, ctrl_shift(ui::Key::s), f.export_ready,
+          command(own(f, "midi.export_as"), Icon::Download, ctrl_shift(ui::Key::s), f.export_ready,
                   EditorAction::of(ActionCode::ExportMidi))};
 }
 
@@ -117,43 +114,47 @@ std::vector<EditorMenuEntry> EditorMenuBar::edit_entries(const MenuFlags& f) {
   const bool sel = f.selection_available;
   const bool notes = f.notes_available;
   return {
-      command(kit(f, "action.undo"), 77, ctrl(ui::Key::z), f.undo_enabled,
+      command(kit(f, "action.undo"), Icon::Undo, ctrl(ui::Key::z), f.undo_enabled,
               EditorAction::of(ActionCode::Undo)),
-      command(kit(f, "action.redo"), 78, ctrl_shift(ui::Key::z), f.redo_enabled,
+      command(kit(f, "action.redo"), Icon::Redo, ctrl_shift(ui::Key::z), f.redo_enabled,
               EditorAction::of(ActionCode::Redo)),
       separator(),
-      command(kit(f, "action.cut"), 83, ctrl(ui::Key::x), sel,
+      command(kit(f, "action.cut"), Icon::Scissors, ctrl(ui::Key::x), sel,
               EditorAction::of(ActionCode::CutSelection)),
-      command(kit(f, "action.copy"), 79, ctrl(ui::Key::c), sel,
+      command(kit(f, "action.copy"), Icon::Copy, ctrl(ui::Key::c), sel,
               EditorAction::of(ActionCode::CopySelection)),
-      command(own(f, "notes.paste"), 68, ctrl(ui::Key::v), f.roll_editable,
+      command(own(f, "notes.paste"), Icon::Clipboard, ctrl(ui::Key::v), f.roll_editable,
               EditorAction::of(ActionCode::PasteClipboard)),
-      command(kit(f, "action.duplicate"), 80, ctrl(ui::Key::d), sel,
+      command(kit(f, "action.duplicate"), Icon::CopyPlus, ctrl(ui::Key::d), sel,
               EditorAction::of(ActionCode::DuplicateSelection)),
-      command(own(f, "notes.quantize"), 30, plain(ui::Key::q), sel && f.snap_on,
+      command(own(f, "notes.quantize"), Icon::LayoutGrid, plain(ui::Key::q), sel && f.snap_on,
               EditorAction::of(ActionCode::QuantizeStarts)),
-      command(own(f, "notes.shorten"), 9, shift(ui::Key::arrow_left), sel,
+      command(own(f, "notes.shorten"), Icon::ArrowLeft, shift(ui::Key::arrow_left), sel,
               EditorAction::resize(true, -f.resize_step)),
-      command(own(f, "notes.lengthen"), 10, shift(ui::Key::arrow_right), sel,
+      command(own(f, "notes.lengthen"), Icon::ArrowRight, shift(ui::Key::arrow_right), sel,
               EditorAction::resize(true, f.resize_step)),
-      command(own(f, "notes.delete"), 81, plain(ui::Key::delete_), sel,
+      command(own(f, "notes.delete"), Icon::Trash, plain(ui::Key::delete_), sel,
               EditorAction::of(ActionCode::DeleteSelection)),
-      command(own(f, "notes.select_all"), 131, ctrl(ui::Key::a), notes,
+      command(own(f, "notes.select_all"), Icon::Check, ctrl(ui::Key::a), notes,
               EditorAction::of(ActionCode::SelectAll)),
       separator(),
-      command(own(f, "inspect.up"), 11, std::nullopt, notes, EditorAction::transpose(1)),
-      command(own(f, "inspect.down"), 12, std::nullopt, notes, EditorAction::transpose(-1)),
-      command(own(f, "inspect.oct_up"), 11, std::nullopt, notes, EditorAction::transpose(12)),
-      command(own(f, "inspect.oct_down"), 12, std::nullopt, notes, EditorAction::transpose(-12)),
+      command(own(f, "inspect.up"), Icon::ArrowUp, std::nullopt, notes, EditorAction::transpose(1)),
+      command(own(f, "inspect.down"), Icon::ArrowDown, std::nullopt, notes,
+              EditorAction::transpose(-1)),
+      command(own(f, "inspect.oct_up"), Icon::ArrowUp, std::nullopt, notes,
+              EditorAction::transpose(12)),
+      command(own(f, "inspect.oct_down"), Icon::ArrowDown, std::nullopt, notes,
+              EditorAction::transpose(-12)),
   };
 }
 
 std::vector<EditorMenuEntry> EditorMenuBar::transport_entries(const MenuFlags& f) {
-  return {command(kit(f, f.playing ? "transport.pause" : "transport.play"), f.playing ? 105 : 104,
-                  std::nullopt, f.playable, EditorAction::of(ActionCode::TogglePlayback)),
-          command(own(f, "transport.stop"), 106, std::nullopt, f.playable,
+  return {command(kit(f, f.playing ? "transport.pause" : "transport.play"),
+                  f.playing ? Icon::Pause : Icon::Play, std::nullopt, f.playable,
+                  EditorAction::of(ActionCode::TogglePlayback)),
+          command(own(f, "transport.stop"), Icon::Stop, std::nullopt, f.playable,
                   EditorAction::of(ActionCode::Stop)),
-          command(kit(f, "transport.rewind"), 108, std::nullopt, f.playable,
+          command(kit(f, "transport.rewind"), Icon::SkipBack, std::nullopt, f.playable,
                   EditorAction::seek(0.0))};
 }
 
@@ -162,13 +163,14 @@ std::vector<EditorMenuEntry> EditorMenuBar::settings_entries(const MenuFlags& f,
   EditorMenuEntry about;
   about.text = ostrel::kit_catalog(f.language)
                    .format("about.title", {ostrel::TemplateArg{"product", "Brisquel"}});
-  about.icon = icon(132);
+  about.icon = Icon::Info;
   about.setting = MenuSetting::About;
-  return {tick(f.chinese ? "\u8DDF\u968F\u64AD\u653E\u5934" : "Follow Playhead", 46,
+  return {tick(f.chinese ? "\u8DDF\u968F\u64AD\u653E\u5934" : "Follow Playhead", Icon::Crosshair,
                state.follow_playhead, MenuSetting::FollowPlayhead),
-          tick(own(f, "view.velocity_colors"), 217, state.velocity_colors,
+          tick(own(f, "view.velocity_colors"), Icon::Sparkles, state.velocity_colors,
                MenuSetting::VelocityColors),
-          tick(own(f, "view.smooth_bends"), 102, state.smooth_bends, MenuSetting::SmoothBends),
+          tick(own(f, "view.smooth_bends"), Icon::Waveform, state.smooth_bends,
+               MenuSetting::SmoothBends),
           separator(), about};
 }
 
@@ -200,8 +202,8 @@ void activate_entry(const EditorMenuEntry& entry, editor::EditorState& state,
   if (entry.action) actions.push_back(*entry.action);
 }
 
-void EditorMenuBar::show(ui::Ui& ui, const editor::WorkspaceView& view,
-                         editor::EditorState& state, std::vector<editor::EditorAction>& actions) {
+void EditorMenuBar::show(ui::Ui& ui, const editor::WorkspaceView& view, editor::EditorState& state,
+                         std::vector<editor::EditorAction>& actions) {
   const MenuFlags flags = menu_flags(view, state);
   const std::vector<std::string> names = titles(flags.language);
   const std::vector<EditorMenuEntry> menus[] = {file_entries(flags), edit_entries(flags),

@@ -215,7 +215,7 @@ void EditorState::take_project(const Project& project) {
   prune_selection();
   if (!had_notes && !session->project().notes.empty()) {
     piano_roll.zoom = 1.0f;
-    piano_roll.row_height = 16.0f;
+    piano_roll.row_height = ostrel::studio::kDefaultRowHeight;
     piano_roll.scroll = 0.0f;
   }
 }

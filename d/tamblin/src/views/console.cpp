@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "i18n/catalog.h"
 #include "ostrel/components/button.h"
@@ -33,8 +34,12 @@ constexpr float kPrintWidth = 42.0f;
 constexpr float kMinStripWidth = 46.0f;
 constexpr float kSlotHeight = 28.0f;
 constexpr float kBusIconWidth = 108.0f;
-constexpr std::array<std::uint8_t, 6> kStemIcons{119, 177, 102, 115, 123, 43};
-constexpr std::uint8_t kMasterIcon = 116;
+// The strip takes its icon as the kit's byte.
+constexpr std::array<std::uint8_t, 6> kStemIcons{
+    std::to_underlying(ostrel::Icon::Mic),      std::to_underlying(ostrel::Icon::Activity),
+    std::to_underlying(ostrel::Icon::Waveform), std::to_underlying(ostrel::Icon::Music),
+    std::to_underlying(ostrel::Icon::Piano),    std::to_underlying(ostrel::Icon::Layers)};
+constexpr std::uint8_t kMasterIcon = std::to_underlying(ostrel::Icon::VolumeHigh);
 constexpr ostrel::Icon kBypassedIcon = ostrel::Icon::Power;
 constexpr ostrel::Icon kBusIcon = ostrel::Icon::SlidersVertical;
 

@@ -130,9 +130,11 @@ void pitch_popover_body(ui::Ui& ui, float pitch, base::Language language, std::s
   ostrel::SegmentedControl("tmb-pop-pitch-steps").width(198.0f).show(ui, selected, segments);
   if (selected == current || selected >= segments.size()) return;
   const float base = std::isfinite(pitch) ? pitch : 0.0f;
-  if (selected == 0) commands.push_back(SetPitch{std::clamp(base - 1.0f, -12.0f, 12.0f)});
+  if (selected == 0)
+    commands.push_back(SetPitch{std::clamp(base - 1.0f, -kMaxPitchShift, kMaxPitchShift)});
   if (selected == kZero) commands.push_back(SetPitch{0.0f});
-  if (selected == 2) commands.push_back(SetPitch{std::clamp(base + 1.0f, -12.0f, 12.0f)});
+  if (selected == 2)
+    commands.push_back(SetPitch{std::clamp(base + 1.0f, -kMaxPitchShift, kMaxPitchShift)});
 }
 
 void monitor_popover_body(ui::Ui& ui, const PracticeSession& session, base::Language language,
@@ -159,10 +161,10 @@ void show_host_group(ui::Ui& ui, bool compact, base::Language language,
   ui.push_id("tmb-tb-vst3", [&](ui::Ui& scoped) {
     scoped.horizontal([&](ui::Ui& row) {
       row.style_mut().spacing.item_spacing.x = 2.0f;
-      if (host_toggle(row, compact, icon_of(71), text("deck.daw_sync"), text("deck.daw_sync_tip"),
-                      session.hostSync))
+      if (host_toggle(row, compact, ostrel::Icon::Link, text("deck.daw_sync"),
+                      text("deck.daw_sync_tip"), session.hostSync))
         commands.push_back(ToggleDawSync{});
-      if (host_toggle(row, compact, icon_of(211), text("deck.bypass"), text("deck.bypass"),
+      if (host_toggle(row, compact, ostrel::Icon::Power, text("deck.bypass"), text("deck.bypass"),
                       session.bypass))
         commands.push_back(ToggleBypass{});
 
@@ -172,7 +174,7 @@ void show_host_group(ui::Ui& ui, bool compact, base::Language language,
       const std::string label =
           wide_labels ? text("deck.thru") + " \u00B7 " + short_text : short_text;
       const ui::Response button = ostrel::Button::secondary(label)
-                                      .leading_icon(icon_of(128))
+                                      .leading_icon(ostrel::Icon::Connector)
                                       .selected(percent != 0)
                                       .show(row);
       if (!wide_labels) ui::show_tooltip_text(button, text("deck.thru"));

@@ -54,7 +54,7 @@ void show_error_toast(ui::Ui& ui, std::string_view error, base::Language languag
 ostrel::AboutDialog stem_player_about(base::Language language, bool plugin) {
   ostrel::AboutDialog dialog("tamblin", "Tamblin", std::string(kProductVersion),
                              text_of(language, "about.subtitle"));
-  dialog.icon(icon_of(115))
+  dialog.icon(ostrel::Icon::Music)
       .platform(plugin ? "VST3 / AU" : "Standalone + VST3")
       .body(text_of(language, "about.body"))
       .width(540.0f);

@@ -16,6 +16,7 @@
 #include "ostrel/menu/behavior_menu.h"
 #include "ostrel/menu/menu_style.h"
 #include "ostrel/theme/theme.h"
+#include "state/editor/preferences.h"
 #include "tamblin/config_files.h"
 #include "tamblin/language.h"
 #include "ui/area.h"
@@ -51,11 +52,11 @@ struct Texts {
   }
 };
 
-MenuEntry item(std::string label, std::uint8_t icon, std::optional<AppCommand> command,
+MenuEntry item(std::string label, ostrel::Icon icon, std::optional<AppCommand> command,
                bool enabled = true) {
   MenuEntry e;
   e.label = std::move(label);
-  e.icon = icon_of(icon);
+  e.icon = icon;
   e.command = std::move(command);
   e.enabled = enabled;
   return e;
@@ -79,14 +80,6 @@ MenuEntry with_shortcut(MenuEntry e, ui::KeyboardShortcut shortcut) {
 
 bool loop_enabled(const std::optional<LoopRegion>& loop) {
   return loop && loop->enabled;
-}
-
-std::uint8_t byte_of(std::uint32_t word, int index) {
-  return static_cast<std::uint8_t>((word >> (8 * index)) & 0xFFu);
-}
-std::uint32_t with_byte(std::uint32_t word, int index, std::uint8_t value) {
-  const std::uint32_t mask = 0xFFu << (8 * index);
-  return (word & ~mask) | (static_cast<std::uint32_t>(value) << (8 * index));
 }
 
 // Each group sits in a kit frame with a 2-point margin on every side.
@@ -171,11 +164,12 @@ std::vector<MenuEntry> recent_files_entries(const MenuFacts& f) {
   for (const std::string& path : f.recent_files) {
     const bool project = is_project_file(std::filesystem::path(path));
     rows.push_back(item(
-        recent_file_label(path), project ? 56 : 57,
+        recent_file_label(path), project ? ostrel::Icon::FileCode : ostrel::Icon::FileAudio,
         project ? AppCommand(OpenProjectPath{path}) : AppCommand(OpenAudioPath{path}), f.job_idle));
   }
   if (rows.empty())
-    rows.push_back(item(Texts{f.language}("menu.recent_empty"), 197, std::nullopt, false));
+    rows.push_back(
+        item(Texts{f.language}("menu.recent_empty"), ostrel::Icon::Clock, std::nullopt, false));
   return rows;
 }
 
@@ -183,21 +177,26 @@ std::vector<MenuEntry> file_menu_entries(const MenuFacts& f) {
   const Texts text{f.language};
   const bool can_save = f.song_loaded && f.job_idle;
   std::vector<MenuEntry> rows;
-  rows.push_back(
-      with_shortcut(item(text("menu.open_audio"), 51, OpenAudio{}, f.job_idle), ctrl(ui::Key::o)));
-  rows.push_back(item(text("menu.open_project"), 50, OpenProject{}, f.job_idle));
+  rows.push_back(with_shortcut(
+      item(text("menu.open_audio"), ostrel::Icon::FolderOpen, OpenAudio{}, f.job_idle),
+      ctrl(ui::Key::o)));
+  rows.push_back(item(text("menu.open_project"), ostrel::Icon::Folder, OpenProject{}, f.job_idle));
   rows.push_back(submenu(text("menu.recent"), recent_files_entries(f)));
   rows.push_back(separator());
-  rows.push_back(with_shortcut(item(text("menu.save_project"), 65, SaveProject{}, can_save),
-                               ctrl(ui::Key::s)));
-  rows.push_back(with_shortcut(item(text("menu.save_project_as"), 55, SaveProjectAs{}, can_save),
-                               ctrl(ui::Key::s, true)));
+  rows.push_back(
+      with_shortcut(item(text("menu.save_project"), ostrel::Icon::Save, SaveProject{}, can_save),
+                    ctrl(ui::Key::s)));
+  rows.push_back(with_shortcut(
+      item(text("menu.save_project_as"), ostrel::Icon::FilePlus, SaveProjectAs{}, can_save),
+      ctrl(ui::Key::s, true)));
   if (f.hosted) return rows;
   rows.push_back(separator());
   rows.push_back(
-      with_shortcut(item(text("menu.export"), 64, OpenExport{}, can_save), ctrl(ui::Key::e)));
+      with_shortcut(item(text("menu.export"), ostrel::Icon::FileExport, OpenExport{}, can_save),
+                    ctrl(ui::Key::e)));
   rows.push_back(separator());
-  rows.push_back(with_shortcut(item(text("menu.quit"), 28, Quit{}), ctrl(ui::Key::q)));
+  rows.push_back(
+      with_shortcut(item(text("menu.quit"), ostrel::Icon::LogOut, Quit{}), ctrl(ui::Key::q)));
   return rows;
 }
 
@@ -208,17 +207,20 @@ std::uint64_t jump_target_ms(const std::optional<LoopRegion>& loop) noexcept {
 std::vector<MenuEntry> loop_menu_entries(const MenuFacts& f) {
   const Texts text{f.language};
   std::vector<MenuEntry> rows;
-  MenuEntry toggle = with_shortcut(item(text("menu.loop_toggle"), 112, ToggleLoop{}, f.song_loaded),
-                                   plain(ui::Key::l));
+  MenuEntry toggle = with_shortcut(
+      item(text("menu.loop_toggle"), ostrel::Icon::Repeat, ToggleLoop{}, f.song_loaded),
+      plain(ui::Key::l));
   toggle.checked = loop_enabled(f.loop);
   rows.push_back(std::move(toggle));
-  rows.push_back(with_shortcut(item(text("menu.loop_set_a"), 108, SetLoopA{}, f.song_loaded),
-                               plain(ui::Key::open_bracket)));
-  rows.push_back(with_shortcut(item(text("menu.loop_set_b"), 109, SetLoopB{}, f.song_loaded),
-                               plain(ui::Key::close_bracket)));
+  rows.push_back(with_shortcut(
+      item(text("menu.loop_set_a"), ostrel::Icon::SkipBack, SetLoopA{}, f.song_loaded),
+      plain(ui::Key::open_bracket)));
+  rows.push_back(with_shortcut(
+      item(text("menu.loop_set_b"), ostrel::Icon::SkipForward, SetLoopB{}, f.song_loaded),
+      plain(ui::Key::close_bracket)));
   rows.push_back(separator());
-  rows.push_back(
-      item(text("menu.loop_clear"), 76, ClearLoop{}, f.song_loaded && f.loop.has_value()));
+  rows.push_back(item(text("menu.loop_clear"), ostrel::Icon::Close, ClearLoop{},
+                      f.song_loaded && f.loop.has_value()));
   return rows;
 }
 
@@ -226,7 +228,8 @@ std::vector<MenuEntry> speed_menu_entries(const MenuFacts& f) {
   constexpr std::array<double, 8> kFactors{0.5, 0.65, 0.75, 0.85, 1.0, 1.15, 1.25, 1.5};
   std::vector<MenuEntry> rows;
   for (const double factor : kFactors) {
-    MenuEntry e = item(format_speed_factor(f.language, factor), 183, SetSpeed{factor});
+    MenuEntry e =
+        item(format_speed_factor(f.language, factor), ostrel::Icon::Gauge, SetSpeed{factor});
     e.checked = std::abs(f.speed - factor) < 0.015;
     if (std::abs(factor - 1.0) < 0.001) e.shortcut = plain(ui::Key::num0);
     rows.push_back(std::move(e));
@@ -238,8 +241,8 @@ std::vector<MenuEntry> pitch_menu_entries(const MenuFacts& f) {
   constexpr std::array<int, 9> kSteps{-6, -4, -2, -1, 0, 1, 2, 4, 6};
   std::vector<MenuEntry> rows;
   for (const int step : kSteps) {
-    MenuEntry e =
-        item(pitch_preset_label(f.language, step), 126, SetPitch{static_cast<float>(step)});
+    MenuEntry e = item(pitch_preset_label(f.language, step), ostrel::Icon::TuningFork,
+                       SetPitch{static_cast<float>(step)});
     e.checked = std::abs(f.pitch - static_cast<float>(step)) < 0.1f;
     rows.push_back(std::move(e));
   }
@@ -250,12 +253,13 @@ std::vector<MenuEntry> playback_menu_entries(const MenuFacts& f) {
   const Texts text{f.language};
   std::vector<MenuEntry> rows;
   rows.push_back(with_shortcut(
-      item(text("menu.play_pause"), f.playing ? 105 : 104, TogglePlay{}, f.song_loaded),
+      item(text("menu.play_pause"), f.playing ? ostrel::Icon::Pause : ostrel::Icon::Play,
+           TogglePlay{}, f.song_loaded),
       plain(ui::Key::space)));
-  rows.push_back(item(text("menu.stop"), 106, Stop{}, f.song_loaded));
-  rows.push_back(with_shortcut(
-      item(text("menu.jump_start"), 108, JumpTo{jump_target_ms(f.loop)}, f.song_loaded),
-      plain(ui::Key::home)));
+  rows.push_back(item(text("menu.stop"), ostrel::Icon::Stop, Stop{}, f.song_loaded));
+  rows.push_back(with_shortcut(item(text("menu.jump_start"), ostrel::Icon::SkipBack,
+                                    JumpTo{jump_target_ms(f.loop)}, f.song_loaded),
+                               plain(ui::Key::home)));
   rows.push_back(separator());
   rows.push_back(submenu(text("menu.loop_sub"), loop_menu_entries(f)));
   rows.push_back(submenu(text("menu.speed_sub"), speed_menu_entries(f)));
@@ -268,13 +272,17 @@ std::vector<MenuEntry> stems_menu_entries(const MenuFacts& f) {
   const bool can_run = f.song_loaded && f.job_idle;
   std::vector<MenuEntry> rows;
   rows.push_back(item(text(f.stems_available ? "menu.reseparate" : "menu.separate"),
-                      f.stems_available ? 93 : 43, Separate{}, can_run));
+                      f.stems_available ? ostrel::Icon::Refresh : ostrel::Icon::Layers, Separate{},
+                      can_run));
   if (!f.hosted) {
-    rows.push_back(item(text("menu.separate_folder"), 52, SeparateToFolder{}, can_run));
+    rows.push_back(
+        item(text("menu.separate_folder"), ostrel::Icon::FolderPlus, SeparateToFolder{}, can_run));
     if (f.companions) {
       constexpr std::array<std::string_view, 6> kCompanions{"Ludmark",  "Zephyne", "Grumbolt",
                                                             "Brisquel", "Dovrel",  "Brisquel"};
-      constexpr std::array<std::uint8_t, 6> kIcons{119, 177, 102, 115, 123, 115};
+      constexpr std::array<ostrel::Icon, 6> kIcons{ostrel::Icon::Mic,      ostrel::Icon::Activity,
+                                                   ostrel::Icon::Waveform, ostrel::Icon::Music,
+                                                   ostrel::Icon::Piano,    ostrel::Icon::Music};
       std::vector<MenuEntry> plugins;
       for (std::uint8_t stem = 0; stem < 6; ++stem) {
         const auto kind = static_cast<StemKind>(stem);
@@ -288,38 +296,56 @@ std::vector<MenuEntry> stems_menu_entries(const MenuFacts& f) {
       rows.push_back(submenu(text("menu.score_plugins"), std::move(plugins)));
     }
   }
-  rows.push_back(item(text("mixer.reset"), 93, ResetMixer{0}, f.stems_available));
+  rows.push_back(
+      item(text("mixer.reset"), ostrel::Icon::Refresh, ResetMixer{0}, f.stems_available));
   rows.push_back(separator());
-  rows.push_back(item(text("menu.analyze_harmony"), 115, AnalyzeHarmony{}, can_run));
+  rows.push_back(
+      item(text("menu.analyze_harmony"), ostrel::Icon::Music, AnalyzeHarmony{}, can_run));
   return rows;
 }
 
 std::vector<MenuEntry> view_menu_entries(const MenuFacts& f) {
   const Texts text{f.language};
-  struct Choice {
+  using ostrel::Accent;
+  using ostrel::Icon;
+  using ostrel::ThemeMode;
+  struct ThemeChoice {
     std::string_view key;
-    std::uint8_t value;
-    std::uint8_t icon;
+    ThemeMode mode;
+    Icon icon;
   };
   std::vector<MenuEntry> themes;
-  for (const Choice c : {Choice{"theme.system", 0, 202}, Choice{"theme.dark", 2, 201},
-                         Choice{"theme.light", 1, 200}}) {
+  for (const ThemeChoice c :
+       {ThemeChoice{.key = "theme.system", .mode = ThemeMode::System, .icon = Icon::Monitor},
+        ThemeChoice{.key = "theme.dark", .mode = ThemeMode::Dark, .icon = Icon::Moon},
+        ThemeChoice{.key = "theme.light", .mode = ThemeMode::Light, .icon = Icon::Sun}}) {
+    const auto mode = static_cast<std::uint8_t>(c.mode);
     MenuEntry e =
-        item(text(c.key), c.icon, SetAppearance{with_appearance_byte(f.appearance, c.value)});
-    e.checked = byte_of(f.appearance, 2) == c.value;
+        item(text(c.key), c.icon, SetAppearance{with_appearance_byte(f.appearance, mode)});
+    e.checked = editor::appearance_byte(f.appearance) == mode;
     themes.push_back(std::move(e));
   }
+  struct AccentChoice {
+    std::string_view key;
+    Accent accent;
+  };
   std::vector<MenuEntry> accents;
-  for (const Choice c : {Choice{"accent.teal", 1, 99}, Choice{"accent.blue", 0, 99},
-                         Choice{"accent.amber", 2, 99}, Choice{"accent.graphite", 3, 99}}) {
-    MenuEntry e = item(text(c.key), c.icon, SetAppearance{with_accent_byte(f.appearance, c.value)});
-    e.checked = byte_of(f.appearance, 3) == c.value;
+  for (const AccentChoice c :
+       {AccentChoice{.key = "accent.teal", .accent = Accent::Teal},
+        AccentChoice{.key = "accent.blue", .accent = Accent::Blue},
+        AccentChoice{.key = "accent.amber", .accent = Accent::Amber},
+        AccentChoice{.key = "accent.graphite", .accent = Accent::Graphite}}) {
+    const auto accent = static_cast<std::uint8_t>(c.accent);
+    MenuEntry e =
+        item(text(c.key), Icon::Droplet, SetAppearance{with_accent_byte(f.appearance, accent)});
+    e.checked = editor::accent_byte(f.appearance) == accent;
     accents.push_back(std::move(e));
   }
   std::vector<MenuEntry> chords;
-  for (const auto& [key, mode, icon] : {std::tuple{"chord.symbols", ChordDisplay::Absolute, 115},
-                                        std::tuple{"chord.degrees", ChordDisplay::Degree, 216}}) {
-    MenuEntry e = item(text(key), static_cast<std::uint8_t>(icon), SetChordDisplay{mode});
+  for (const auto& [key, mode, icon] :
+       {std::tuple{"chord.symbols", ChordDisplay::Absolute, ostrel::Icon::Music},
+        std::tuple{"chord.degrees", ChordDisplay::Degree, ostrel::Icon::Hash}}) {
+    MenuEntry e = item(text(key), icon, SetChordDisplay{mode});
     e.checked = f.chord_display == mode;
     chords.push_back(std::move(e));
   }
@@ -332,20 +358,20 @@ std::vector<MenuEntry> view_menu_entries(const MenuFacts& f) {
     std::vector<MenuEntry> languages;
     for (std::uint8_t code = 0; code < base::Language::kCount; ++code) {
       const base::Language language = *base::Language::from_byte(code);
-      MenuEntry e = item(std::string(language.name()), 196, SetLanguage{language});
+      MenuEntry e = item(std::string(language.name()), ostrel::Icon::Globe, SetLanguage{language});
       e.checked = f.language == language;
       languages.push_back(std::move(e));
     }
     rows.push_back(submenu(text("menu.language_sub"), std::move(languages)));
   }
   rows.push_back(separator());
-  MenuEntry follow = item(text("menu.follow_playhead"), 46, ToggleFollow{});
+  MenuEntry follow = item(text("menu.follow_playhead"), ostrel::Icon::Crosshair, ToggleFollow{});
   follow.checked = f.follow_playhead;
   rows.push_back(std::move(follow));
-  MenuEntry zoom = item(text("menu.reset_zoom"), 45, std::nullopt);
+  MenuEntry zoom = item(text("menu.reset_zoom"), ostrel::Icon::ZoomOut, std::nullopt);
   zoom.direct = DirectAction::ResetZoom;
   rows.push_back(std::move(zoom));
-  MenuEntry layout = item(text("menu.reset_layout"), 93, std::nullopt);
+  MenuEntry layout = item(text("menu.reset_layout"), ostrel::Icon::Refresh, std::nullopt);
   layout.direct = DirectAction::ResetLayout;
   rows.push_back(std::move(layout));
   return rows;
@@ -355,10 +381,11 @@ std::vector<MenuEntry> master_insert_menu_entries(base::Language language, bool 
                                                   bool bypassed) {
   const Texts text{language};
   std::vector<MenuEntry> rows;
-  MenuEntry bypass = item(text("mixer.score_bypass"), 211, BypassMasterInsert{}, loaded);
+  MenuEntry bypass =
+      item(text("mixer.score_bypass"), ostrel::Icon::Power, BypassMasterInsert{}, loaded);
   bypass.checked = bypassed;
   rows.push_back(std::move(bypass));
-  rows.push_back(item(text("mixer.score_unload"), 76, UnloadMasterInsert{}));
+  rows.push_back(item(text("mixer.score_unload"), ostrel::Icon::Close, UnloadMasterInsert{}));
   return rows;
 }
 
@@ -366,12 +393,12 @@ std::vector<MenuEntry> companion_insert_menu_entries(base::Language language, st
                                                      bool bypassed) {
   const Texts text{language};
   std::vector<MenuEntry> rows;
-  rows.push_back(item(text("mixer.score_resync"), 93, ResyncCompanion{stem}));
-  MenuEntry bypass = item(text("mixer.score_bypass"), 211, BypassCompanion{stem});
+  rows.push_back(item(text("mixer.score_resync"), ostrel::Icon::Refresh, ResyncCompanion{stem}));
+  MenuEntry bypass = item(text("mixer.score_bypass"), ostrel::Icon::Power, BypassCompanion{stem});
   bypass.checked = bypassed;
   rows.push_back(std::move(bypass));
   rows.push_back(separator());
-  rows.push_back(item(text("mixer.score_unload"), 76, UnloadCompanion{stem}));
+  rows.push_back(item(text("mixer.score_unload"), ostrel::Icon::Close, UnloadCompanion{stem}));
   return rows;
 }
 
@@ -393,11 +420,12 @@ std::vector<MenuEntry> help_menu_entries(const MenuFacts& f) {
   const Texts text{f.language};
   std::vector<MenuEntry> rows;
   MenuEntry settings =
-      with_shortcut(item(text("menu.settings"), 195, ShowSettings{true}), ctrl(ui::Key::comma));
+      with_shortcut(item(text("menu.settings"), ostrel::Icon::Settings, ShowSettings{true}),
+                    ctrl(ui::Key::comma));
   settings.direct = DirectAction::OpenSettings;
   rows.push_back(std::move(settings));
   rows.push_back(separator());
-  MenuEntry about = item(text("menu.about"), 132, ShowAbout{true});
+  MenuEntry about = item(text("menu.about"), ostrel::Icon::Info, ShowAbout{true});
   about.direct = DirectAction::OpenAbout;
   rows.push_back(std::move(about));
   return rows;
@@ -549,10 +577,10 @@ TimelineView zoom_step(TimelineView view, bool zoom_in) noexcept {
 }
 
 std::uint32_t with_appearance_byte(std::uint32_t word, std::uint8_t appearance) noexcept {
-  return with_byte(word, 2, appearance);
+  return editor::with_appearance_byte(word, appearance);
 }
 std::uint32_t with_accent_byte(std::uint32_t word, std::uint8_t accent) noexcept {
-  return with_byte(word, 3, accent);
+  return editor::with_accent_byte(word, accent);
 }
 
 std::string zoom_value_text(base::Language language, float zoom) {
@@ -566,7 +594,7 @@ void transport_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& fl
                      CommandList& commands) {
   const Texts text{f.language};
   group_frame(ui, "tmb-tb-transport", flags.enabled, [&](ui::Ui& row) {
-    const ostrel::Icon play_icon = icon_of(f.playing ? 105 : 104);
+    const ostrel::Icon play_icon = f.playing ? ostrel::Icon::Pause : ostrel::Icon::Play;
     const std::string play_text = text(f.playing ? "tb.pause" : "tb.play");
     bool play = false;
     if (flags.compact) {
@@ -579,14 +607,14 @@ void transport_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& fl
           flags.emphasise_play ? toolbar_primary(play_text) : toolbar_button(play_text);
       // As wide as the wider of Play and Pause, so nothing after it moves when it turns.
       const float widest =
-          std::max(toolbar_button(text("tb.play")).leading_icon(icon_of(104)).width(row),
-                   toolbar_button(text("tb.pause")).leading_icon(icon_of(105)).width(row));
+          std::max(toolbar_button(text("tb.play")).leading_icon(ostrel::Icon::Play).width(row),
+                   toolbar_button(text("tb.pause")).leading_icon(ostrel::Icon::Pause).width(row));
       play = button.leading_icon(play_icon).min_width(widest).show(row).clicked();
     }
     if (play) commands.push_back(TogglePlay{});
-    if (ostrel::IconButton(icon_of(106), text("tb.stop")).show(row).clicked())
+    if (ostrel::IconButton(ostrel::Icon::Stop, text("tb.stop")).show(row).clicked())
       commands.push_back(Stop{});
-    if (ostrel::IconButton(icon_of(108), text("menu.jump_start")).show(row).clicked())
+    if (ostrel::IconButton(ostrel::Icon::SkipBack, text("menu.jump_start")).show(row).clicked())
       commands.push_back(JumpTo{jump_target_ms(f.loop)});
   });
 }
@@ -598,13 +626,14 @@ void loop_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& flags,
   group_frame(ui, "tmb-tb-loop", flags.enabled, [&](ui::Ui& row) {
     bool toggle = false;
     if (flags.compact) {
-      toggle = ostrel::IconButton(icon_of(112), text("menu.loop_toggle"))
+      toggle = ostrel::IconButton(ostrel::Icon::Repeat, text("menu.loop_toggle"))
                    .selected(enabled_loop)
                    .show(row)
                    .clicked();
     } else {
       toggle = text_button(
-          row, toolbar_button(text("tb.loop")).leading_icon(icon_of(112)).selected(enabled_loop),
+          row,
+          toolbar_button(text("tb.loop")).leading_icon(ostrel::Icon::Repeat).selected(enabled_loop),
           text("menu.loop_toggle"));
     }
     if (toggle) commands.push_back(ToggleLoop{});
@@ -612,7 +641,8 @@ void loop_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& flags,
       commands.push_back(SetLoopA{});
     if (text_button(row, toolbar_button(text("loop.b")), text("menu.loop_set_b")))
       commands.push_back(SetLoopB{});
-    if (f.loop && ostrel::IconButton(icon_of(76), text("menu.loop_clear")).show(row).clicked())
+    if (f.loop &&
+        ostrel::IconButton(ostrel::Icon::Close, text("menu.loop_clear")).show(row).clicked())
       commands.push_back(ClearLoop{});
   });
 }
@@ -633,7 +663,7 @@ void analysis_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& fla
   group_frame(ui, "tmb-tb-analysis", enabled, [&](ui::Ui& row) {
     const bool re = f.stems_available;
     const std::string hover = text(re ? "menu.reseparate" : "menu.separate");
-    const ostrel::Icon split_icon = icon_of(re ? 93 : 43);
+    const ostrel::Icon split_icon = re ? ostrel::Icon::Refresh : ostrel::Icon::Layers;
     const bool emphasise = separation_emphasised(f);
     bool separate = false;
     if (flags.width_class >= 6) {
@@ -656,7 +686,7 @@ void analysis_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& fla
       tip = fmt::format("{} \u00B7 {}", text("tb.reanalyze"), tip);
     ostrel::Button analyze =
         toolbar_button(text(flags.compact ? "tb.harmony_short" : "menu.analyze_harmony"));
-    if (icons) analyze.leading_icon(icon_of(115));
+    if (icons) analyze.leading_icon(ostrel::Icon::Music);
     if (text_button(row, std::move(analyze), tip)) commands.push_back(AnalyzeHarmony{});
   });
 }
@@ -666,12 +696,12 @@ void timeline_view_group(ui::Ui& ui, const MenuFacts& f, bool compact, std::uint
   const Texts text{f.language};
   ui.horizontal([&](ui::Ui& row) {
     row.style_mut().spacing.item_spacing.x = compact ? 2.0f : 4.0f;
-    if (ostrel::IconButton(icon_of(46), text("tb.follow_tip"))
+    if (ostrel::IconButton(ostrel::Icon::Crosshair, text("tb.follow_tip"))
             .selected(f.follow_playhead)
             .show(row)
             .clicked())
       commands.push_back(ToggleFollow{});
-    if (f.stem_waveforms_present && ostrel::IconButton(icon_of(43), text("tb.stacked"))
+    if (f.stem_waveforms_present && ostrel::IconButton(ostrel::Icon::Layers, text("tb.stacked"))
                                         .selected(workspace.stacked_stems)
                                         .show(row)
                                         .clicked())
@@ -680,12 +710,12 @@ void timeline_view_group(ui::Ui& ui, const MenuFacts& f, bool compact, std::uint
       const bool degrees = f.chord_display == ChordDisplay::Degree;
       bool clicked = false;
       if (width_class < 3) {
-        clicked = text_button(
-            row,
-            toolbar_button(text(degrees ? "tb.degree" : "tb.absolute")).leading_icon(icon_of(216)),
-            text("tb.chord_tip"));
+        clicked = text_button(row,
+                              toolbar_button(text(degrees ? "tb.degree" : "tb.absolute"))
+                                  .leading_icon(ostrel::Icon::Hash),
+                              text("tb.chord_tip"));
       } else {
-        clicked = ostrel::IconButton(icon_of(216), text("tb.chord_tip"))
+        clicked = ostrel::IconButton(ostrel::Icon::Hash, text("tb.chord_tip"))
                       .selected(degrees)
                       .show(row)
                       .clicked();
@@ -701,13 +731,15 @@ void timeline_view_group(ui::Ui& ui, const MenuFacts& f, bool compact, std::uint
       workspace.timeline_zoom = next.zoom;
       workspace.timeline_scroll = next.scroll;
     };
-    if (ostrel::IconButton(icon_of(44), text("tb.zoom_in")).show(row).clicked()) step(true);
+    if (ostrel::IconButton(ostrel::Icon::ZoomIn, text("tb.zoom_in")).show(row).clicked())
+      step(true);
     if (!compact || workspace.timeline_zoom > 1.05f) {
       if (text_button(row, toolbar_button(zoom_value_text(f.language, workspace.timeline_zoom)),
                       text("tb.zoom_reset")))
         apply_direct_action(DirectAction::ResetZoom, workspace);
     }
-    if (ostrel::IconButton(icon_of(45), text("tb.zoom_out")).show(row).clicked()) step(false);
+    if (ostrel::IconButton(ostrel::Icon::ZoomOut, text("tb.zoom_out")).show(row).clicked())
+      step(false);
   });
 }
 
@@ -747,7 +779,7 @@ void export_trim_loop_row(ui::Ui& ui, base::Language language, ExportChoices& ch
 void export_footer(ui::Ui& ui, base::Language language, ExportChoices& choices, bool can_export) {
   ui.add_enabled_ui(can_export, [&](ui::Ui& e) {
     if (ostrel::Button::primary(std::string(tamblin_text(language, "export.action")))
-            .leading_icon(icon_of(64))
+            .leading_icon(ostrel::Icon::FileExport)
             .show(e)
             .clicked())
       choices.confirm = true;

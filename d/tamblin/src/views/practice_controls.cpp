@@ -26,10 +26,10 @@ constexpr ui::Color32 kAmberDark = ui::Color32::from_rgb(0xF5, 0xB2, 0x42);
 constexpr ui::Color32 kAmberLight = ui::Color32::from_rgb(0xA8, 0x62, 0x0C);
 
 double speed_value(double speed) noexcept {
-  return std::isnan(speed) ? 1.0 : std::clamp(speed, 0.25, 2.0);
+  return std::isnan(speed) ? 1.0 : std::clamp(speed, kMinSpeedFactor, kMaxSpeedFactor);
 }
 float pitch_value(float pitch) noexcept {
-  return std::isnan(pitch) ? 0.0f : std::clamp(pitch, -12.0f, 12.0f);
+  return std::isnan(pitch) ? 0.0f : std::clamp(pitch, -kMaxPitchShift, kMaxPitchShift);
 }
 
 // One chip: its look, its drag and its popover. T is the accumulator's type.
@@ -38,7 +38,7 @@ struct Chip {
   std::string_view accumulator;
   std::string_view popover;
   std::uint8_t group;
-  std::uint8_t icon;
+  ostrel::Icon icon;
   T lo, hi, neutral;
   T step, fine_step;
 };
@@ -52,7 +52,7 @@ void show_chip(ui::Ui& ui, const Chip<T>& chip, T current, bool selected, const 
   ostrel::Button button = ostrel::Button::secondary(text)
                               .with_font({12.0f, "proportional"})
                               .size(ostrel::ButtonSize::Medium)
-                              .leading_icon(icon_of(chip.icon))
+                              .leading_icon(chip.icon)
                               .selected(selected)
                               .sense(ui::Sense::click_and_drag());
   if (selected) button.tint(theme.dark ? kAmberDark : kAmberLight);
@@ -111,8 +111,15 @@ std::string pitch_chip_text(base::Language language, float pitch) {
 }
 
 void show_speed_control(ui::Ui& ui, const PracticeView& view, editor::CommandList& commands) {
-  static constexpr Chip<double> kSpeed{
-      "tmb-tb-speed-acc", "tmb-tb-speed-popover", kSpeedGroup, 124, 0.25, 2.0, 1.0, 0.005, 0.001};
+  static constexpr Chip<double> kSpeed{.accumulator = "tmb-tb-speed-acc",
+                                       .popover = "tmb-tb-speed-popover",
+                                       .group = kSpeedGroup,
+                                       .icon = ostrel::Icon::Metronome,
+                                       .lo = kMinSpeedFactor,
+                                       .hi = kMaxSpeedFactor,
+                                       .neutral = 1.0,
+                                       .step = 0.005,
+                                       .fine_step = 0.001};
   const double current = speed_value(view.session.speedFactor);
   show_chip<double>(
       ui, kSpeed, current, std::fabs(current - 1.0) > 0.005,
@@ -130,15 +137,15 @@ void show_speed_control(ui::Ui& ui, const PracticeView& view, editor::CommandLis
 }
 
 void show_pitch_control(ui::Ui& ui, const PracticeView& view, editor::CommandList& commands) {
-  static constexpr Chip<float> kPitch{"tmb-tb-pitch-acc",
-                                      "tmb-tb-pitch-popover",
-                                      kPitchGroup,
-                                      126,
-                                      -12.0f,
-                                      12.0f,
-                                      0.0f,
-                                      0.16f,
-                                      0.06f};
+  static constexpr Chip<float> kPitch{.accumulator = "tmb-tb-pitch-acc",
+                                      .popover = "tmb-tb-pitch-popover",
+                                      .group = kPitchGroup,
+                                      .icon = ostrel::Icon::TuningFork,
+                                      .lo = -kMaxPitchShift,
+                                      .hi = kMaxPitchShift,
+                                      .neutral = 0.0f,
+                                      .step = 0.16f,
+                                      .fine_step = 0.06f};
   const float current = pitch_value(view.session.pitchShift);
   const float rounded = std::round(current);
   const std::string unit(tamblin_text(view.language, "unit.semitone"));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/invariant.h"
+#include "base/tempo_range.h"
 #include "domain/stable_sort.h"
 
 namespace brisquel {
@@ -26,8 +27,8 @@ SingleTrackScore score_new(std::vector<MidiNote> notes, double source_duration_s
 }
 
 double effective_tempo(const SingleTrackScore& score) {
-  if (score.tempoBpm && *score.tempoBpm >= 20.0 && *score.tempoBpm <= 300.0) return *score.tempoBpm;
-  return 120.0;
+  if (score.tempoBpm && base::kScoreTempoRange.holds(*score.tempoBpm)) return *score.tempoBpm;
+  return base::kDefaultTempoBpm;
 }
 
 bool loop_region_usable(const LoopRegion& r) {
@@ -167,7 +168,7 @@ std::optional<std::string_view> score_limit_violation(const SingleTrackScore& sc
       prev_point = p.timeS;
     }
   }
-  if (score.tempoBpm && !(*score.tempoBpm >= 20.0 && *score.tempoBpm <= 300.0))
+  if (score.tempoBpm && !base::kScoreTempoRange.holds(*score.tempoBpm))
     return "The melody's tempo lies outside 20 to 300 BPM.";
   // A NUL would cut the text short wherever a C interface or a file name takes it.
   if (score.transcriptionVersion.find('\0') != std::string::npos ||

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/tempo_range.h"
 #include "brisquel/domain/score_rules.h"
 
 namespace brisquel {
@@ -100,7 +101,7 @@ bool ScoreSession::redo() {
 }
 
 bool ScoreSession::set_tempo(double bpm) {
-  if (!(bpm >= 20.0 && bpm <= 300.0)) return false;
+  if (!base::kScoreTempoRange.holds(bpm)) return false;
   if (bpm == effective_tempo(score_)) return false;
   UndoEntry entry = snapshot();
   score_.tempoBpm = bpm;
@@ -413,7 +414,7 @@ std::expected<std::uint64_t, EditOutcome> ScoreSession::join_next(std::uint64_t 
 }
 
 double quantize_beat_seconds(const SingleTrackScore& score) {
-  if (!(score.tempoBpm && *score.tempoBpm >= 20.0 && *score.tempoBpm <= 300.0)) return 0.5;
+  if (!(score.tempoBpm && base::kScoreTempoRange.holds(*score.tempoBpm))) return 0.5;
   // The tempo as a MIDI file stores it: whole microseconds per quarter note.
   const double q = std::clamp(std::round(60'000'000.0 / *score.tempoBpm), 0.0, 4294967295.0);
   return q / 1'000'000.0;

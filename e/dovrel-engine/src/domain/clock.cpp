@@ -26,11 +26,7 @@ std::expected<Clock, midi::TempoMapError> Clock::from_data(const ClockData& data
 }
 
 Clock Clock::with_tempo(float bpm, std::uint8_t beats, std::uint8_t unit) {
-  if (!std::isfinite(bpm)) {
-    bpm = 120.0f;
-  } else {
-    bpm = std::clamp(bpm, 24.0f, 300.0f);
-  }
+  bpm = kClockTempoRange.clamp_or_default(bpm);
   const auto micros = base::saturating_round<std::uint32_t>(60'000'000.0f / bpm);
   const Tempo tempos[] = {{0, micros}};
   const Meter meters[] = {{0, beats, unit}};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "base/tempo_range.h"
+
 namespace dovrel {
 
 namespace {
@@ -103,10 +105,10 @@ std::uint64_t Project::normalize() {
 vst3::PreviewSequence Project::preview_sequence(std::uint64_t generation,
                                                 double origin_beats) const {
   const auto tempos = clock.tempo_map().tempo_points();
-  double tempo = 120.0;
+  double tempo = base::kDefaultTempoBpm;
   if (!tempos.empty()) {
     const std::uint32_t micros = std::max<std::uint32_t>(tempos.front().micros, 1);
-    tempo = std::clamp(60'000'000.0 / micros, 20.0, 300.0);
+    tempo = base::kScoreTempoRange.clamp(60'000'000.0 / micros);
   }
   const double ppq = clock.ppq();
   std::vector<vst3::SequenceNote> out;

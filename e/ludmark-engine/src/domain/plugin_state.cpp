@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/tempo_range.h"
 #include "ludmark/domain/audio_asset.h"
 
 namespace ludmark {
@@ -13,7 +14,9 @@ using json::Presence;
 
 namespace {
 
-constexpr bool has_preset(const PluginStateWire& s) { return s.quillet_preset.has_value(); }
+constexpr bool has_preset(const PluginStateWire& s) {
+  return s.quillet_preset.has_value();
+}
 constexpr json::Field<PluginStateWire> kStateFields[] = {
     field<&PluginStateWire::compare_original>("compareOriginal"),
     field<&PluginStateWire::bypass>("bypass"),
@@ -65,7 +68,7 @@ double sanitized_origin_beats(double beats) noexcept {
 }
 
 std::optional<double> sanitized_locked_tempo(std::optional<double> bpm) noexcept {
-  if (bpm && std::isfinite(*bpm) && *bpm >= 20.0 && *bpm <= 320.0) return bpm;
+  if (bpm && base::kHostTempoRange.holds(*bpm)) return bpm;
   return std::nullopt;
 }
 

@@ -37,6 +37,12 @@ enum class MixFocus : std::uint8_t {
   VocalsOnly = 7,
 };
 
+// The playback speed factor's range; 1 plays the song as recorded.
+inline constexpr double kMinSpeedFactor = 0.25;
+inline constexpr double kMaxSpeedFactor = 2.0;
+// The pitch shift's bound either way, in semitones.
+inline constexpr float kMaxPitchShift = 12.0f;
+
 // The active loop in frames at some sample rate.
 struct LoopFrames {
   std::uint64_t startFrame = 0;
@@ -53,8 +59,8 @@ struct PracticeSession {
   std::map<std::string, StemState> stemStates;  // byte order; unknown keys kept
   float masterVolume = 1.0f;                    // 0..2
   std::optional<std::string> masterInsert;      // handed back to the master insert loader
-  double speedFactor = 1.0;                     // 0.25..2
-  float pitchShift = 0.0f;                      // semitones, -12..12
+  double speedFactor = 1.0;                     // kMinSpeedFactor..kMaxSpeedFactor
+  float pitchShift = 0.0f;                      // semitones, within ±kMaxPitchShift
   std::optional<float> bpm;
   std::optional<KeySignature> keySignature;
   ChordTimeline chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>();

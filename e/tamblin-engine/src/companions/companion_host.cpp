@@ -288,7 +288,7 @@ std::optional<EmbeddedCompanionEditor> CompanionHost::top_embedded_editor() cons
 
 void CompanionHost::update_transport(bool playing, double position_ms, double tempo, double speed,
                                      std::uint32_t sample_rate) {
-  const double t = std::min(companion::base_tempo(tempo), 320.0);
+  const double t = companion::capped_base_tempo(tempo);
   const double f = companion::speed_factor(speed);
   transport_->tempo.store(t, std::memory_order_relaxed);
   transport_->speed.store(f, std::memory_order_relaxed);

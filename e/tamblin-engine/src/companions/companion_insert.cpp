@@ -106,7 +106,7 @@ void CompanionInsert::process_offline(std::span<float> left, std::span<float> ri
   const double rate = rate_of(transport.sample_rate);
   const double speed = companion::speed_factor(transport.speed);
   const double tempo_in = transport_->tempo.load(std::memory_order_relaxed);
-  const double base = std::min(companion::base_tempo(tempo_in), 320.0);
+  const double base = companion::capped_base_tempo(tempo_in);
   const double tempo = effective_tempo(base, speed);
   const double beats_per_second = base / 60.0;
   double position = std::isfinite(transport.position) ? std::max(transport.position, 0.0) : 0.0;

@@ -5,6 +5,7 @@
 
 #include "base/saturate.h"
 #include "pcm/level_pyramid.h"
+#include "tamblin/practice_session.h"
 #include "tamblin/song_loading.h"
 
 namespace tamblin {
@@ -175,8 +176,9 @@ void fill_mix_command(playback::MixSnapshot& command, const PracticeSession& ses
     }
   }
   // NaN speed or volume: the session normalises them away; clamp keeps them bounded anyway.
-  command.speed =
-      std::isfinite(session.speedFactor) ? std::clamp(session.speedFactor, 0.25, 2.0) : 1.0;
+  command.speed = std::isfinite(session.speedFactor)
+                      ? std::clamp(session.speedFactor, kMinSpeedFactor, kMaxSpeedFactor)
+                      : 1.0;
   command.master_volume =
       std::isfinite(session.masterVolume) ? std::clamp(session.masterVolume, 0.0f, 2.0f) : 1.0f;
   command.playing = playing;

@@ -17,6 +17,10 @@ namespace tamblin {
 namespace {
 
 constexpr std::uint16_t kFirstStem = static_cast<std::uint16_t>(HostParameter::FirstStem);
+// The normalised speed and pitch parameters cover the session's whole ranges.
+constexpr double kSpeedSpan = kMaxSpeedFactor - kMinSpeedFactor;
+constexpr double kPitchBound = kMaxPitchShift;
+constexpr double kPitchSpan = 2.0 * kPitchBound;
 constexpr std::array<std::string_view, 6> kStemNames = {"Vocals", "Drums",    "Bass",
                                                         "Guitar", "Keyboard", "Other"};
 constexpr std::array<std::string_view, 6> kStemCodes = {"VOX", "DRM", "BAS", "GTR", "KEY", "OTH"};
@@ -181,9 +185,9 @@ float normalized_from_session(std::uint16_t id, const PracticeSession& s) {
     case HostParameter::MasterVolume:
       return clamp_unit(s.masterVolume * 0.5f);
     case HostParameter::PlaybackSpeed:
-      return static_cast<float>(clamp_unit((s.speedFactor - 0.25) / 1.75));
+      return static_cast<float>(clamp_unit((s.speedFactor - kMinSpeedFactor) / kSpeedSpan));
     case HostParameter::PitchTranspose:
-      return clamp_unit((s.pitchShift + 12.0f) / 24.0f);
+      return clamp_unit((s.pitchShift + kMaxPitchShift) / (2.0f * kMaxPitchShift));
     case HostParameter::TransportPlay:
       return s.playerState.playing ? 1.0f : 0.0f;
     case HostParameter::AbLoop:
@@ -218,10 +222,11 @@ void apply_host_parameter(std::uint16_t id, PracticeSession& s, float normalized
       s.masterVolume = 2.0f * a;
       return;
     case HostParameter::PlaybackSpeed:
-      s.speedFactor = static_cast<double>(a) * 1.75 + 0.25;
+      s.speedFactor = static_cast<double>(a) * kSpeedSpan + kMinSpeedFactor;
       return;
     case HostParameter::PitchTranspose:
-      s.pitchShift = static_cast<float>(std::round(static_cast<double>(a) * 24.0 - 12.0));
+      s.pitchShift =
+          static_cast<float>(std::round(static_cast<double>(a) * kPitchSpan - kPitchBound));
       return;
     case HostParameter::TransportPlay:
       s.playerState.playing = on;
@@ -266,9 +271,9 @@ double normalized_to_plain(std::uint16_t id, double normalized) noexcept {
   if (is_volume(id)) return static_cast<double>(static_cast<float>(v) * 2.0f * 100.0f);
   switch (static_cast<HostParameter>(id)) {
     case HostParameter::PlaybackSpeed:
-      return v * 1.75 + 0.25;
+      return v * kSpeedSpan + kMinSpeedFactor;
     case HostParameter::PitchTranspose:
-      return std::round(v * 24.0 - 12.0);
+      return std::round(v * kPitchSpan - kPitchBound);
     case HostParameter::InputMonitor:
       return static_cast<double>(static_cast<float>(v) * 100.0f);
     default:
@@ -283,9 +288,9 @@ float plain_to_normalized(std::uint16_t id, double plain) noexcept {
   if (is_volume(id)) return clamp_unit(static_cast<float>(plain) / 100.0f * 0.5f);
   switch (static_cast<HostParameter>(id)) {
     case HostParameter::PlaybackSpeed:
-      return static_cast<float>(clamp_unit((plain - 0.25) / 1.75));
+      return static_cast<float>(clamp_unit((plain - kMinSpeedFactor) / kSpeedSpan));
     case HostParameter::PitchTranspose:
-      return static_cast<float>(clamp_unit((plain + 12.0) / 24.0));
+      return static_cast<float>(clamp_unit((plain + kPitchBound) / kPitchSpan));
     case HostParameter::InputMonitor:
       return clamp_unit(static_cast<float>(plain) / 100.0f);
     default:

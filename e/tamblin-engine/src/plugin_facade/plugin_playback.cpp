@@ -10,6 +10,7 @@
 #include "playback/shared_playhead.h"
 #include "playback/studio_renderer.h"
 #include "sync/command_slot.h"
+#include "tamblin/practice_session.h"
 #include "tamblin/song_loading.h"
 
 namespace tamblin {
@@ -58,7 +59,7 @@ std::optional<PreparedTracks> prepare_sources(const PlaybackSource& source, std:
 
 std::uint64_t host_sync_target_frame(std::int64_t project_time, double speed,
                                      std::optional<LoopFrames> loop) noexcept {
-  const double s = std::isfinite(speed) ? std::clamp(speed, 0.25, 2.0) : 1.0;
+  const double s = std::isfinite(speed) ? std::clamp(speed, kMinSpeedFactor, kMaxSpeedFactor) : 1.0;
   const double time = static_cast<double>(std::max<std::int64_t>(project_time, 0));
   std::uint64_t target = base::saturating_round<std::uint64_t>(time * s);
   if (loop) {

@@ -46,7 +46,7 @@ TitleBarReport show_window_title_bar(ui::Context& ctx, const WindowTitleBar& spe
     if (spec.chrome) {
       std::function<void()> host_drag;
       if (spec.host != nullptr) host_drag = [host = spec.host] { host->begin_drag(); };
-      title_drag_region(bar, row, 1, spec.maximized, host_drag);
+      title_drag_region(bar, row, TitleDragMode::MovesWindow, spec.maximized, host_drag);
     }
     const bool controls = spec.chrome && spec.controls;
     const float reserve = controls || (!spec.chrome && spec.keep_controls_room)

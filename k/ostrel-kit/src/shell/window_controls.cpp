@@ -151,7 +151,9 @@ void begin_window_drag(ui::Context& ctx) {
   ctx.send_command(ui::WindowCommand::start_drag);
 }
 
-void window_drag_area(ui::Context& ctx, ui::Rect rect) { ctx.add_window_drag_area(rect); }
+void window_drag_area(ui::Context& ctx, ui::Rect rect) {
+  ctx.add_window_drag_area(rect);
+}
 
 void begin_window_resize(ui::Context&, ResizeDirection) {}
 
@@ -166,12 +168,11 @@ std::optional<ResizeDirection> borderless_window_edges(ui::Context& ctx, bool ma
                                                        WindowHost* host) {
   if (maximized_or_full) return std::nullopt;
   // The window layer resizes from the system's hit test, which sees the same zones.
-  const auto controls =
-      state::read<WindowControlsRect>(ctx, key_fixed(keys::kWindowControlsRect));
-  ctx.set_window_resize_edges(
-      kCornerZone, kEdgeZone,
-      controls && controls->pass == ctx.cumulative_pass_nr() ? std::optional(controls->rect)
-                                                              : std::nullopt);
+  const auto controls = state::read<WindowControlsRect>(ctx, key_fixed(keys::kWindowControlsRect));
+  ctx.set_window_resize_edges(kCornerZone, kEdgeZone,
+                              controls && controls->pass == ctx.cumulative_pass_nr()
+                                  ? std::optional(controls->rect)
+                                  : std::nullopt);
   const std::optional<ui::Vec2> pointer = ctx.input().pointer.pos;
   if (!pointer) return std::nullopt;
   const std::optional<ResizeDirection> zone = resize_zone(ctx, ctx.screen_rect(), *pointer);
@@ -202,16 +203,16 @@ std::optional<ResizeDirection> borderless_window_edges(ui::Context& ctx, bool ma
   return zone;
 }
 
-ui::Response title_drag_region(ui::Ui& ui, ui::Rect strip, std::uint8_t drag_mode, bool maximized,
+ui::Response title_drag_region(ui::Ui& ui, ui::Rect strip, TitleDragMode drag_mode, bool maximized,
                                const std::function<void()>& host_drag) {
-  const bool moves = drag_mode != 0;
+  const bool moves = drag_mode != TitleDragMode::HoverOnly;
   const ui::Response drag = ui.interact(strip, ui.make_id("orvath-titlebar-drag"),
                                         moves ? ui::Sense::click_and_drag() : ui::Sense::hover());
   if (!moves) return drag;
   ui::Context& ctx = ui.ctx();
   if (drag.double_clicked)
     ctx.send_command(maximized ? ui::WindowCommand::restore : ui::WindowCommand::maximize);
-  if (drag_mode == 1 && drag.drag_started_by(ui::PointerButton::primary)) {
+  if (drag_mode == TitleDragMode::MovesWindow && drag.drag_started_by(ui::PointerButton::primary)) {
     if (host_drag)
       host_drag();
     else

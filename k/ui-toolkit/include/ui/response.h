@@ -22,10 +22,12 @@ struct Sense {
   bool focusable = false;
 
   static constexpr Sense hover() { return {}; }
-  static constexpr Sense click_only() { return {true, false, true}; }
-  static constexpr Sense drag_only() { return {false, true, true}; }
-  static constexpr Sense click_and_drag() { return {true, true, true}; }
-  static constexpr Sense focusable_noninteractive() { return {false, false, true}; }
+  static constexpr Sense click_only() { return {.click = true, .focusable = true}; }
+  static constexpr Sense drag_only() { return {.drag = true, .focusable = true}; }
+  static constexpr Sense click_and_drag() {
+    return {.click = true, .drag = true, .focusable = true};
+  }
+  static constexpr Sense focusable_noninteractive() { return {.focusable = true}; }
   constexpr bool interactive() const { return click || drag; }
   constexpr bool operator==(const Sense&) const = default;
 };

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ostrel/components/badge.h"
 #include "ostrel/primitives/icon.h"
 #include "ui/ui.h"
 #include "update/update_controller.h"
@@ -34,11 +35,10 @@ std::string progress_label(std::uint64_t received, std::uint64_t total);
 // received / total in single precision, at most 1; 0 when total is 0.
 float download_fraction(std::uint64_t received, std::uint64_t total);
 
-// The header icon and tone of a status (tones as the kit's badges: 1 accent,
-// 2 success, 3 warning, 4 danger).
+// The header icon and badge tone of a status.
 struct StatusHeader {
   ostrel::Icon icon;
-  std::uint8_t tone;
+  ostrel::BadgeTone tone;
   friend bool operator==(const StatusHeader&, const StatusHeader&) = default;
 };
 StatusHeader status_header(const UpdateStatus& status);

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "base/ascii.h"
+#include "base/tempo_range.h"
 
 namespace engrave::tab {
 namespace {
@@ -74,9 +75,9 @@ TabDocument convert_tab_document(const std::vector<std::vector<TabNote>>& string
                                  const TabEngraveRequest& request) {
   TabDocument doc;
   std::tie(doc.beats_per_bar, doc.beat_unit) = parse_time_signature(request.time_signature);
-  float tempo = 120.0f;
+  float tempo = static_cast<float>(base::kDefaultTempoBpm);
   if (request.tempo && std::isfinite(*request.tempo) && *request.tempo > 0) tempo = *request.tempo;
-  tempo = std::clamp(tempo, 20.0f, 300.0f);
+  tempo = base::kScoreTempoRange.clamp(tempo);
   const double ms_per_beat = 60000.0 / tempo;
   const bool snap = request.snap && std::isfinite(request.grid_step) && request.grid_step > 0;
   const double step = snap ? std::clamp(request.grid_step, 0.0625f, 1.0f) : 0.25;

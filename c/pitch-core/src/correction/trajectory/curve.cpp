@@ -12,8 +12,6 @@ namespace pitch {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
 // Whether an edit does anything beyond plain automatic correction of its note.
 bool edit_has_own_effect(const NoteEdit& edit, const NoteTarget& automatic,
                          const CorrectionParams& track) {
@@ -55,14 +53,16 @@ double note_correction(const NoteState& n, const CorrectionParams& q, std::uint6
   const double drift_line = static_cast<double>(note.expression.drift_cents) * (u - 0.5);
   const double a = n.vibrato.sin_amplitude, b = n.vibrato.cos_amplitude;
   const double own_rate = n.vibrato.rate_hz;
-  const double natural = a * std::sin(kTwoPi * own_rate * t) + b * std::cos(kTwoPi * own_rate * t);
+  const double natural = a * std::sin(2.0 * std::numbers::pi * own_rate * t) +
+                         b * std::cos(2.0 * std::numbers::pi * own_rate * t);
   const double rate_hz = q.vibrato_rate_hz != 0.0f ? q.vibrato_rate_hz : own_rate;
   const double onset = static_cast<double>(q.vibrato_onset_ms) / 1000.0;
   const double ramp = onset != 0.0 ? std::clamp((t - onset) / 0.04, 0.0, 1.0) : 1.0;
-  const double w = rate_hz > 0.0 ? kTwoPi * rate_hz : kTwoPi * 5.5;
-  const double vib = ramp * (q.vibrato_preserve * (a * std::sin(kTwoPi * rate_hz * t) +
-                                                   b * std::cos(kTwoPi * rate_hz * t)) +
-                             q.vibrato_depth_cents * std::sin(w * (t - onset)));
+  const double w = rate_hz > 0.0 ? 2.0 * std::numbers::pi * rate_hz : 2.0 * std::numbers::pi * 5.5;
+  const double vib =
+      ramp * (q.vibrato_preserve * (a * std::sin(2.0 * std::numbers::pi * rate_hz * t) +
+                                    b * std::cos(2.0 * std::numbers::pi * rate_hz * t)) +
+              q.vibrato_depth_cents * std::sin(w * (t - onset)));
   const double shaped =
       vib + q.modulation * (dev - drift_line - natural) + (1.0 - q.drift) * drift_line;
   double c = q.tilt_cents * (u - 0.5) + q.scale * shaped - dev;

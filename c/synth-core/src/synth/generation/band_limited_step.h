@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <type_traits>
 
 #include "synth/generation.h"
@@ -54,7 +55,7 @@ inline float sample(BandLimitedOscillator& o) noexcept {
     return (p < width ? 1.0f : -1.0f) + polyblep(p, dt) - polyblep(q, dt);
   };
   if constexpr (W == Waveform::Sine) {
-    value = std::sin(6.2831855f * p);
+    value = std::sin(2.0f * std::numbers::pi_v<float> * p);
   } else if constexpr (W == Waveform::Pulse) {
     value = square(o.pulse_width);
   } else if constexpr (W == Waveform::Triangle) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "synth/numeric.h"
 #include "synth/string_generator.h"
@@ -50,7 +51,7 @@ void StringGenerator::excite(float frequency, float amplitude, float brightness,
   const float mean = sum / static_cast<float>(n);
 
   const float cutoff = 200.0f * std::pow(0.45f * rate_ / 200.0f, brightness);
-  const float k = 1.0f - std::exp(-2.0f * 3.14159265f * cutoff / rate_);
+  const float k = 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * cutoff / rate_);
   const float m = std::round(rate_ / frequency_ * std::clamp(pick, 0.0f, 1.0f));
   const std::size_t offset = m == 0.0f ? 1 : std::min(static_cast<std::size_t>(m), n - 1);
 

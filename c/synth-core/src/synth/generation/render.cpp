@@ -1,13 +1,12 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "synth/numeric.h"
 #include "synth/string_generator.h"
 
 namespace synth {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 float guarded_rate(float rate) noexcept {
   if (!std::isfinite(rate)) return 48000.0f;
@@ -39,7 +38,7 @@ StringGenerator::StringGenerator(float rate, float lowest_frequency, std::uint32
 }
 
 void StringGenerator::update() noexcept {
-  const float w = 2.0f * kPi * frequency_ / rate_;
+  const float w = 2.0f * std::numbers::pi_v<float> * frequency_ / rate_;
   const float period = rate_ / frequency_;
   const float s = std::sin(0.5f * w);
   const float c = damping_;
@@ -48,8 +47,9 @@ void StringGenerator::update() noexcept {
   dc_gain_ = (dc_pole_ + 1.0f) * 0.5f;
   const float lowpass_delay =
       c > 1e-6f ? std::atan2(c * std::sin(w), 1.0f - c * std::cos(w)) / w : 0.0f;
-  const float dc_advance =
-      ((kPi - w) * 0.5f - std::atan2(dc_pole_ * std::sin(w), 2.0f * dc_pole_ * s * s + a)) / w;
+  const float dc_advance = ((std::numbers::pi_v<float> - w) * 0.5f -
+                            std::atan2(dc_pole_ * std::sin(w), 2.0f * dc_pole_ * s * s + a)) /
+                           w;
   const float total = period - lowpass_delay + dc_advance;
   delay_ = std::max(std::floor(total - 0.2f), 2.0f);
   const float f = std::clamp(total - delay_, 0.05f, 1.95f);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <numbers>
 
 #include "base/bessel.h"
 #include "synth/generator_return.h"
@@ -24,7 +25,7 @@ float window_argument(float t, float half_width, float beta) noexcept {
 // Lowpass tap n at offset n - 39.
 float return_lowpass_tap(std::size_t n) noexcept {
   const float t = static_cast<float>(n) + -39.0f;
-  const float h = t == 0.0f ? 0.435f : std::sin(t * 1.3665929f) / (t * 3.1415927f);
+  const float h = t == 0.0f ? 0.435f : std::sin(t * 1.3665929f) / (t * std::numbers::pi_v<float>);
   return h * kaiser(window_argument(t, 39.0f, 7.0f), 7.0);
 }
 
@@ -34,7 +35,7 @@ std::array<float, kHalfbandTaps> design_halfband_taps() {
   std::array<float, kHalfbandTaps> taps;
   for (std::size_t j = 0; j < kHalfbandTaps; ++j) {
     const float t = static_cast<float>(2 * j) + -23.0f;
-    const float h = t == 0.0f ? 0.5f : std::sin(t * 1.5707964f) / (t * 3.1415927f);
+    const float h = t == 0.0f ? 0.5f : std::sin(t * 1.5707964f) / (t * std::numbers::pi_v<float>);
     taps[j] = h * kaiser(window_argument(t, 23.0f, 8.0f), 8.0);
   }
   return taps;

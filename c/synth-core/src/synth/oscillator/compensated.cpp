@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "filter/vector_math.h"
 #include "lanes.h"
@@ -24,8 +25,6 @@ StepCorrection step_correction(double u, double b) noexcept {
   if (u > -b && u < 0.0) return {1.0, (2.0 + t) * t};
   return {};
 }
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // Periods this far inside the normal range stay normal and finite when halved or negated.
 constexpr double kSmallestScaledPeriod = 0x1p-1000;
@@ -152,14 +151,14 @@ double CompensatedOscillator::next_sample() noexcept {
     case Waveform::Sine: {
       const double outer = outer_quarter_multiple(phase);
       if (!std::isnan(outer)) {
-        sample = std::sin(position(phase, outer) * kTwoPi);
+        sample = std::sin(position(phase, outer) * (2.0 * std::numbers::pi));
         break;
       }
       const double u = position(phase, 0.5);
       if (std::abs(u) <= 0.25) {
-        sample = std::sin(u * -kTwoPi);
+        sample = std::sin(u * -(2.0 * std::numbers::pi));
       } else {
-        sample = std::sin(position(phase, u >= 0.0 ? 1.0 : 0.0) * kTwoPi);
+        sample = std::sin(position(phase, u >= 0.0 ? 1.0 : 0.0) * (2.0 * std::numbers::pi));
       }
       break;
     }

@@ -1,6 +1,7 @@
 #include "synth/phase_reconstruction/trajectory.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "dsp/invariant.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr double kUnitRoundoff = 1.1102230246251565e-16;
 constexpr double kTiny = 4.9406564584124654e-324;
-constexpr double kTwoPi = 6.283185307179586;
 
 // Rounded-up scalar steps: each result is the upper bound of the enclosure operation.
 double up_add(double a, double b) noexcept {
@@ -162,12 +162,12 @@ std::optional<PreparedTrajectory> prepare_trajectory(const PhaseTrajectory& reco
     err[k] = ek;
   }
 
-  const Enclosure two_pi{kTwoPi, kTwoPi};
+  const Enclosure two_pi{2.0 * std::numbers::pi, 2.0 * std::numbers::pi};
   const Enclosure z = Enclosure::add(out.ranges[0], Enclosure::div(out.ranges[1], two_pi));
-  const double v =
-      up_add(up_add(up_div(err[1], kTwoPi),
-                    up_mul(kUnitRoundoff, up_div(up_add(mag(out.ranges[1]), err[1]), kTwoPi))),
-             kTiny);
+  const double v = up_add(up_add(up_div(err[1], 2.0 * std::numbers::pi),
+                                 up_mul(kUnitRoundoff, up_div(up_add(mag(out.ranges[1]), err[1]),
+                                                              2.0 * std::numbers::pi))),
+                          kTiny);
   const double wsum = up_add(err[0], v);
   out.phase_error = up_add(up_add(wsum, up_mul(kUnitRoundoff, up_add(mag(z), wsum))), kTiny);
   out.error_4 = err[4];
@@ -213,7 +213,7 @@ TrajectoryRows trajectory_taylor_rows(const PreparedTrajectory& prepared) noexce
     }
   }
   TrajectoryRows out;
-  const Enclosure two_pi{kTwoPi, kTwoPi};
+  const Enclosure two_pi{2.0 * std::numbers::pi, 2.0 * std::numbers::pi};
   bool finite = true;
   for (std::size_t m = 0; m < 20; ++m) {
     // Exact zeros stay exact, so a constant channel adds nothing to the phase.

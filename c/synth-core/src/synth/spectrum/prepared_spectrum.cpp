@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "synth/numeric.h"
 
 namespace synth {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 const SpectralPartial& partial_at(std::span<const std::vector<SpectralPartial>> frames,
                                   std::size_t frame, std::size_t partial) noexcept {
@@ -44,8 +43,9 @@ std::vector<std::vector<PreparedPartial>> PreparedSpectrum::build(
         d += 1.0;
       }
       const double level = static_cast<double>(p.level);
-      frame.push_back({level * std::cos(kTwoPi * f), level * std::sin(kTwoPi * f), f, d, p.ratio,
-                       p.level, p.phase});
+      frame.push_back({level * std::cos(2.0 * std::numbers::pi * f),
+                       level * std::sin(2.0 * std::numbers::pi * f), f, d, p.ratio, p.level,
+                       p.phase});
     }
     prepared.push_back(std::move(frame));
   }

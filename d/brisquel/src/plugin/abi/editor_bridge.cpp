@@ -4,6 +4,8 @@
 
 #include "base/holds_one_of.h"
 
+#include "vst3/plugin_defaults.h"
+
 namespace brisquel::plugin {
 
 bool changes_saved_state(const EngineCommand& command) noexcept {
@@ -20,9 +22,9 @@ EditorSnapshot default_editor_snapshot() {
   EditorSnapshot s;
   s.preset_id = std::string(PreviewSynth::kDefaultPreset);
   s.title = std::string(kDefaultTitle);
-  s.status = "VST3 Ready";
+  s.status = vst3::kDefaultSnapshotStatus;
   s.transport_tempo = 120.0;
-  s.synth_level = 0.78f;
+  s.synth_level = vst3::kDefaultSynthLevel;
   s.numerator = 4;
   s.denominator = 4;
   s.sample_rate = 48000;

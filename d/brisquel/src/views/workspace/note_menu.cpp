@@ -20,15 +20,12 @@ namespace {
 
 using Event = ostrel::studio::RollEvent;
 
-constexpr ostrel::Icon icon(std::uint8_t id) {
-  return static_cast<ostrel::Icon>(id);
-}
+using ostrel::Icon;
 
-NoteMenuRow row(std::string text, std::uint8_t icon_id, std::vector<Event> events,
-                bool destructive = false) {
+NoteMenuRow row(std::string text, Icon icon, std::vector<Event> events, bool destructive = false) {
   NoteMenuRow r;
   r.text = std::move(text);
-  r.icon = icon(icon_id);
+  r.icon = icon;
   r.events = std::move(events);
   r.destructive = destructive;
   return r;
@@ -55,42 +52,49 @@ NoteMenu note_menu_rows(const ostrel::studio::NoteContext& c, base::Language lan
     menu.title = name + " \u00B7 MIDI " + std::to_string(n.pitch);
   }
   auto& rows = menu.rows;
-  rows.push_back(row(words.format("notes.audition", {ostrel::TemplateArg{"pitch", name}}), 104,
-                     {Event::audition_note(n.pitch, n.velocity)}));
-  rows.push_back(row(std::string(words.text("notes.cue")), 197, {Event::seek(n.start)}));
+  rows.push_back(row(words.format("notes.audition", {ostrel::TemplateArg{"pitch", name}}),
+                     Icon::Play, {Event::audition_note(n.pitch, n.velocity)}));
+  rows.push_back(row(std::string(words.text("notes.cue")), Icon::Clock, {Event::seek(n.start)}));
   if (!c.editable) return menu;
   rows.push_back(separator());
   if (n.end - n.start > 0.04) {
     const double at = std::clamp(c.time, n.start + 0.02, n.end - 0.02);
-    rows.push_back(row(std::string(words.text("notes.split_here")), 83, {Event::split(n.id, at)}));
+    rows.push_back(
+        row(std::string(words.text("notes.split_here")), Icon::Scissors, {Event::split(n.id, at)}));
   }
   if (c.selected_count >= 2 && c.mergeable)
-    rows.push_back(row(std::string(words.text("notes.merge")), 88,
+    rows.push_back(row(std::string(words.text("notes.merge")), Icon::Merge,
                        {Event::of(Event::Kind::MergeSelection)}));
   else if (c.selected_count <= 1 && c.later_on_pitch)
-    rows.push_back(
-        row(std::string(words.text("notes.merge_next")), 88, {Event::merge_with_next(n.id)}));
-  const std::pair<const char*, std::pair<std::uint8_t, Event::Kind>> edits[] = {
-      {"action.cut", {83, Event::Kind::Cut}},
-      {"action.copy", {79, Event::Kind::Copy}},
-      {"action.duplicate", {80, Event::Kind::Duplicate}}};
-  for (const auto& [key, what] : edits) {
+    rows.push_back(row(std::string(words.text("notes.merge_next")), Icon::Merge,
+                       {Event::merge_with_next(n.id)}));
+  struct ClipboardEdit {
+    const char* key;
+    Icon icon;
+    Event::Kind kind;
+  };
+  const ClipboardEdit edits[] = {
+      {.key = "action.cut", .icon = Icon::Scissors, .kind = Event::Kind::Cut},
+      {.key = "action.copy", .icon = Icon::Copy, .kind = Event::Kind::Copy},
+      {.key = "action.duplicate", .icon = Icon::CopyPlus, .kind = Event::Kind::Duplicate}};
+  for (const ClipboardEdit& edit : edits) {
     std::vector<Event> ev;
     if (c.selected_count == 0) ev.push_back(Event::select(n.id));
-    ev.push_back(Event::of(what.second));
-    rows.push_back(row(kit(key), what.first, std::move(ev)));
+    ev.push_back(Event::of(edit.kind));
+    rows.push_back(row(kit(edit.key), edit.icon, std::move(ev)));
   }
   rows.push_back(separator());
   if (c.selected_count >= 2)
-    rows.push_back(row(std::string(words.text("notes.remove_selection")), 81,
+    rows.push_back(row(std::string(words.text("notes.remove_selection")), Icon::Trash,
                        {Event::delete_selection()}, true));
   else
-    rows.push_back(
-        row(std::string(words.text("notes.remove")), 81, {Event::delete_note(n.id)}, true));
+    rows.push_back(row(std::string(words.text("notes.remove")), Icon::Trash,
+                       {Event::delete_note(n.id)}, true));
   return menu;
 }
 
-void show_note_context_menu(ui::Ui& ui, const ui::Response&, const ostrel::studio::NoteContext& note,
+void show_note_context_menu(ui::Ui& ui, const ui::Response&,
+                            const ostrel::studio::NoteContext& note,
                             std::vector<ostrel::studio::RollEvent>& events) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   ostrel::menu_style_apply(ui.style_mut(), theme);

@@ -14,17 +14,11 @@
 #include "views/workspace/deck.h"
 
 namespace brisquel::views {
-namespace {
-
-constexpr ostrel::Icon icon(std::uint8_t id) {
-  return static_cast<ostrel::Icon>(id);
-}
-
-}  // namespace
+using ostrel::Icon;
 
 float stepped_row_height(float height, float delta) {
-  const float h = std::isfinite(height) ? height : 16.0f;
-  return std::clamp(h + delta, 10.0f, 30.0f);
+  const float h = std::isfinite(height) ? height : ostrel::studio::kDefaultRowHeight;
+  return std::clamp(h + delta, ostrel::studio::kMinRowHeight, ostrel::studio::kMaxRowHeight);
 }
 
 double stepped_zoom(float zoom, bool in) {
@@ -37,10 +31,14 @@ bool zoom_is_reset(float zoom) {
 }
 
 ui::Color32 velocity_legend_colour(std::size_t step, bool dark) {
-  static constexpr ui::Color32 kDark[4] = {{0x4C, 0x82, 0xE0, 255}, {0x38, 0xBD, 0x98, 255},
-                                           {0xEA, 0xB3, 0x36, 255}, {0xEF, 0x60, 0x56, 255}};
-  static constexpr ui::Color32 kLight[4] = {{0x30, 0x66, 0xC4, 255}, {0x18, 0x94, 0x76, 255},
-                                            {0xC6, 0x88, 0x16, 255}, {0xCE, 0x38, 0x38, 255}};
+  static constexpr ui::Color32 kDark[4] = {{0x4C, 0x82, 0xE0, 255},
+                                           {0x38, 0xBD, 0x98, 255},
+                                           {0xEA, 0xB3, 0x36, 255},
+                                           {0xEF, 0x60, 0x56, 255}};
+  static constexpr ui::Color32 kLight[4] = {{0x30, 0x66, 0xC4, 255},
+                                            {0x18, 0x94, 0x76, 255},
+                                            {0xC6, 0x88, 0x16, 255},
+                                            {0xCE, 0x38, 0x38, 255}};
   const std::size_t i = std::min<std::size_t>(step, 3);
   return dark ? kDark[i] : kLight[i];
 }
@@ -70,25 +68,26 @@ void RollViewControls::show(ui::Ui& ui, float available, bool velocity_colors, b
   const base::Language language = ostrel::active_language(ui.ctx());
   auto kit = [&](std::string_view key) { return std::string(ostrel::kit_text(language, key)); };
   ui.style_mut().spacing.item_spacing.x = 3.0f;
-  auto button = [&](std::uint8_t id, std::string tip, bool selected = false) {
-    return ostrel::IconButton(icon(id), std::move(tip)).selected(selected).show(ui).clicked_primary;
+  auto button = [&](Icon icon, std::string tip, bool selected = false) {
+    return ostrel::IconButton(icon, std::move(tip)).selected(selected).show(ui).clicked_primary;
   };
   if (available >= 220.0f) {
-    if (button(74, kit("roll.taller"))) roll.row_height = stepped_row_height(roll.row_height, 2.0f);
+    if (button(Icon::Plus, kit("roll.taller")))
+      roll.row_height = stepped_row_height(roll.row_height, 2.0f);
     ostrel::text_block(ui, std::to_string(static_cast<int>(std::lround(roll.row_height))),
                        {11.0f, "proportional"}, palette.text_muted, INFINITY);
-    if (button(75, kit("roll.shorter")))
+    if (button(Icon::Minus, kit("roll.shorter")))
       roll.row_height = stepped_row_height(roll.row_height, -2.0f);
     ostrel::toolbar_divider(ui);
   }
-  if (button(44, kit("roll.zoom_in")))
+  if (button(Icon::ZoomIn, kit("roll.zoom_in")))
     ostrel::studio::zoom_about(roll, timeline_s, stepped_zoom(roll.zoom, true), 0.5);
-  if (button(23, kit("roll.reset_zoom"), zoom_is_reset(roll.zoom))) roll.reset_view();
-  if (button(45, kit("roll.zoom_out")))
+  if (button(Icon::Expand, kit("roll.reset_zoom"), zoom_is_reset(roll.zoom))) roll.reset_view();
+  if (button(Icon::ZoomOut, kit("roll.zoom_out")))
     ostrel::studio::zoom_about(roll, timeline_s, stepped_zoom(roll.zoom, false), 0.5);
   const char* follow_tip =
       chinese_language(language) ? "\u8DDF\u968F\u64AD\u653E\u5934" : "Follow Playhead";
-  if (button(46, follow_tip, follow)) follow = !follow;
+  if (button(Icon::Crosshair, follow_tip, follow)) follow = !follow;
   if (velocity_colors && ui.available_size().x >= 106.0f) {
     ostrel::toolbar_divider(ui);
     VelocityLegend::show(ui, palette);

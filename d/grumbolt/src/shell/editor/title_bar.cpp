@@ -15,7 +15,6 @@ namespace {
 
 constexpr float kTitleTextSize = 13.0f;
 constexpr float kClipOverhang = 9.0f;  // the row's clip reaches this far above and below
-constexpr std::uint8_t kHoverOnly = 0;
 
 ui::Rect clip_of(const ui::Ui& parent, ui::Rect row) {
   const ui::Rect wide{{row.min.x, row.min.y - kClipOverhang},
@@ -74,7 +73,7 @@ void title_bar_contents(ui::Context& ctx, const BarInputs& in, DialogFlags flags
         const ui::Rect whole{bar.max_rect().min,
                              {bar.max_rect().max.x, bar.max_rect().min.y + kTitleRowHeight}};
         // Senses hovering only: clicks, double clicks and drags on the bar change nothing.
-        ostrel::title_drag_region(bar, whole, kHoverOnly, false);
+        ostrel::title_drag_region(bar, whole, ostrel::TitleDragMode::HoverOnly, false);
         return content_row(bar, room, in, flags, commands);
       });
   if (report.content) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/tempo_range.h"
+
 namespace grumbolt {
 
 std::uint64_t visible_span_ms(std::uint64_t content_end_ms, float zoom) noexcept {
@@ -53,8 +55,8 @@ EditorSnapshot build_editor_snapshot(const EngineSnapshot& engine) {
   // Before any note (a capture, an import, a written note) the session has no tempo of
   // its own worth showing: the host's, from the first block that carries one.
   const float host_tempo = static_cast<float>(engine.host_tempo);
-  if (engine.notes.empty() && std::isfinite(host_tempo) && host_tempo >= 20.0f &&
-      host_tempo <= 320.0f && host_tempo != engine.tempo) {
+  if (engine.notes.empty() && base::kHostTempoRange.holds(host_tempo) &&
+      host_tempo != engine.tempo) {
     s.tempo = host_tempo;
     s.tempo_from_host = true;
   }

@@ -23,13 +23,14 @@
 #include "views/shell/catalog.h"
 #include "views/shell/preferences.h"
 #include "vst3/job_progress.h"
+#include "vst3/plugin_defaults.h"
 
 namespace grumbolt {
 
 // The part of the engine's state one frame shows, copied under the engine lock.
 struct EditorSnapshot {
   std::string title = "Grumbolt Session";
-  std::string host_status = "VST3 Ready";
+  std::string host_status{vst3::kDefaultSnapshotStatus};
   std::size_t note_count = 0;
   std::vector<EditorNote> notes;  // in note order; note_count of them when mapped
   std::vector<ChordRegion> chords;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/saturate.h"
+#include "base/tempo_range.h"
 #include "grumbolt/domain/note/labels.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/studio/colour.h"
@@ -31,8 +32,9 @@ Color32 at(Color32 c, float percent) {
 
 constexpr ui::Align2 kRight{ui::Align::max, ui::Align::center};
 
-constexpr float kDefaultTempo = 120.0f;
-constexpr float kMinTempo = 20.0f;
+constexpr auto kDefaultTempo = static_cast<float>(base::kDefaultTempoBpm);
+// A tempo at or below the lowest a score takes is no tempo.
+constexpr auto kMinTempo = static_cast<float>(base::kScoreTempoRange.lowest);
 constexpr float kBeatsPerBar = 4.0f;
 constexpr float kMinBarLabelGap = 38.0f;
 constexpr float kLongBarLabel = 68.0f;  // bar width from which labels read "Bar n"

@@ -22,9 +22,8 @@ namespace {
 constexpr float kMenuBarHeight = 26.0f;
 constexpr float kMenuWidth = 232.0f;
 
-constexpr ostrel::Icon icon(std::uint8_t id) {
-  return static_cast<ostrel::Icon>(id);
-}
+using ostrel::Icon;
+
 constexpr ui::KeyboardShortcut command_key(ui::Key key) {
   return {ui::Modifiers::command_only(), key};
 }
@@ -41,19 +40,19 @@ std::string text(const BarInputs& in, std::string_view key) {
   return std::string(catalog_text(in.language, key));
 }
 
-MenuRow row(std::string label, std::uint8_t icon_id, bool enabled, EditorCommand command,
+MenuRow row(std::string label, Icon icon, bool enabled, EditorCommand command,
             std::optional<ui::KeyboardShortcut> shortcut = std::nullopt) {
   MenuRow r;
   r.text = std::move(label);
-  r.icon = icon(icon_id);
+  r.icon = icon;
   r.enabled = enabled;
   r.command = std::move(command);
   r.shortcut = shortcut;
   return r;
 }
 
-MenuRow tick_row(std::string label, std::uint8_t icon_id, bool ticked, EditorCommand command) {
-  MenuRow r = row(std::move(label), icon_id, true, std::move(command));
+MenuRow tick_row(std::string label, Icon icon, bool ticked, EditorCommand command) {
+  MenuRow r = row(std::move(label), icon, true, std::move(command));
   r.ticked = ticked;
   return r;
 }
@@ -71,17 +70,17 @@ MenuRow submenu(std::string label, std::vector<MenuRow> rows) {
   return r;
 }
 
-MenuRow theme_row(const BarInputs& in, std::string_view key, std::uint8_t icon_id,
-                  ostrel::ThemeMode mode) {
+MenuRow theme_row(const BarInputs& in, std::string_view key, Icon icon, ostrel::ThemeMode mode) {
   ostrel::ThemeSettings prefs = in.theme_prefs;
   prefs.mode = mode;
-  return tick_row(text(in, key), icon_id, in.theme_prefs.mode == mode, edit::SetThemePrefs{prefs});
+  return tick_row(text(in, key), icon, in.theme_prefs.mode == mode, edit::SetThemePrefs{prefs});
 }
 
 MenuRow accent_row(const BarInputs& in, std::string_view key, ostrel::Accent accent) {
   ostrel::ThemeSettings prefs = in.theme_prefs;
   prefs.accent = accent;
-  return tick_row(text(in, key), 99, in.theme_prefs.accent == accent, edit::SetThemePrefs{prefs});
+  return tick_row(text(in, key), Icon::Droplet, in.theme_prefs.accent == accent,
+                  edit::SetThemePrefs{prefs});
 }
 
 void show_rows(ui::Ui& rows, const std::vector<MenuRow>& list, DialogFlags flags,
@@ -134,10 +133,10 @@ std::vector<MenuRow> file_menu(const BarInputs& in) {
   const std::string_view transcribe =
       in.has_content ? pick_en_or_zh(in.language, "Retranscribe Full Track", "重新转写全轨")
                      : pick_en_or_zh(in.language, "Transcribe Full Track", "转写全轨");
-  MenuRow export_row = row(text(in, "menu.export"), 64, in.has_content, edit::ShowExport{true},
-                           command_key(ui::Key::e));
+  MenuRow export_row = row(text(in, "menu.export"), Icon::FileExport, in.has_content,
+                           edit::ShowExport{true}, command_key(ui::Key::e));
   export_row.dialog = MenuDialog::Export;
-  return {row(std::string(transcribe), 217, in.has_linked_file && !in.job_running,
+  return {row(std::string(transcribe), Icon::Sparkles, in.has_linked_file && !in.job_running,
               edit::RetranscribeTrack{}),
           separator(), export_row};
 }
@@ -146,29 +145,34 @@ std::vector<MenuRow> edit_menu(const BarInputs& in) {
   const bool selected = !in.selection_empty;
   const bool notes = in.note_count > 0;
   return {
-      row(text(in, "menu.undo"), 77, in.can_undo, edit::Undo{}, command_key(ui::Key::z)),
-      row(text(in, "menu.redo"), 78, in.can_redo, edit::Redo{}, command_shift_key(ui::Key::z)),
+      row(text(in, "menu.undo"), Icon::Undo, in.can_undo, edit::Undo{}, command_key(ui::Key::z)),
+      row(text(in, "menu.redo"), Icon::Redo, in.can_redo, edit::Redo{},
+          command_shift_key(ui::Key::z)),
       separator(),
-      row(text(in, "menu.cut"), 83, selected, edit::CutNotes{}, command_key(ui::Key::x)),
-      row(text(in, "menu.copy"), 79, selected, edit::CopyNotes{}, command_key(ui::Key::c)),
-      row(text(in, "menu.paste"), 68, in.clipboard_has_notes, edit::PasteNotes{},
+      row(text(in, "menu.cut"), Icon::Scissors, selected, edit::CutNotes{},
+          command_key(ui::Key::x)),
+      row(text(in, "menu.copy"), Icon::Copy, selected, edit::CopyNotes{}, command_key(ui::Key::c)),
+      row(text(in, "menu.paste"), Icon::Clipboard, in.clipboard_has_notes, edit::PasteNotes{},
           command_key(ui::Key::v)),
-      row(text(in, "menu.duplicate"), 43, selected, edit::DuplicateNotes{},
+      row(text(in, "menu.duplicate"), Icon::Layers, selected, edit::DuplicateNotes{},
           command_key(ui::Key::d)),
-      row(text(in, "menu.delete"), 81, selected, edit::DeleteNotes{}, plain_key(ui::Key::delete_)),
+      row(text(in, "menu.delete"), Icon::Trash, selected, edit::DeleteNotes{},
+          plain_key(ui::Key::delete_)),
       separator(),
-      row(text(in, "menu.select_all"), 131, notes, edit::SelectAll{}, command_key(ui::Key::a)),
-      row(text(in, "menu.same_pitch"), 93, selected, edit::SwitchString{0}),
-      row(text(in, "menu.quantize"), 94, notes, edit::Quantize{}, plain_key(ui::Key::q)),
-      row(text(in, "menu.optimize_fingering"), 217, notes, edit::OptimizeFingering{}),
+      row(text(in, "menu.select_all"), Icon::Check, notes, edit::SelectAll{},
+          command_key(ui::Key::a)),
+      row(text(in, "menu.same_pitch"), Icon::Refresh, selected, edit::SwitchString{0}),
+      row(text(in, "menu.quantize"), Icon::AlignLeft, notes, edit::Quantize{},
+          plain_key(ui::Key::q)),
+      row(text(in, "menu.optimize_fingering"), Icon::Sparkles, notes, edit::OptimizeFingering{}),
   };
 }
 
 std::vector<MenuRow> playback_menu(const BarInputs& in) {
-  return {row(text(in, "menu.play_pause"), in.playing ? 105 : 104, in.has_content,
+  return {row(text(in, "menu.play_pause"), in.playing ? Icon::Pause : Icon::Play, in.has_content,
               edit::TogglePlay{}, plain_key(ui::Key::space)),
-          row(text(in, "menu.stop"), 106, in.has_content, edit::Stop{}),
-          row(text(in, "menu.jump_start"), 108, in.has_content, edit::Seek{0},
+          row(text(in, "menu.stop"), Icon::Stop, in.has_content, edit::Stop{}),
+          row(text(in, "menu.jump_start"), Icon::SkipBack, in.has_content, edit::Seek{0},
               plain_key(ui::Key::home))};
 }
 
@@ -176,9 +180,10 @@ std::vector<MenuRow> analysis_menu(const BarInputs& in) {
   static constexpr std::string_view kTunings[] = {"E A D G", "D A D G", "B E A D G"};
   std::vector<MenuRow> tunings;
   for (std::uint8_t t = 0; t < 3; ++t)
-    tunings.push_back(tick_row(std::string(kTunings[t]), 115, in.tuning == t, edit::SetTuning{t}));
+    tunings.push_back(
+        tick_row(std::string(kTunings[t]), Icon::Music, in.tuning == t, edit::SetTuning{t}));
   return {row(std::string(pick_en_or_zh(in.language, "Retranscribe Full Track", "重新转写全轨")),
-              217, in.has_linked_file && !in.job_running, edit::RetranscribeTrack{}),
+              Icon::Sparkles, in.has_linked_file && !in.job_running, edit::RetranscribeTrack{}),
           submenu(text(in, "menu.tuning_sub"), std::move(tunings))};
 }
 
@@ -188,35 +193,37 @@ std::vector<MenuRow> view_menu(const BarInputs& in) {
   std::vector<MenuRow> languages;
   for (std::uint8_t i = 0; i < kLocaleCount; ++i) {
     const Locale locale = static_cast<Locale>(i);
-    languages.push_back(tick_row(std::string(locale_display_name(locale)), 196,
+    languages.push_back(tick_row(std::string(locale_display_name(locale)), Icon::Globe,
                                  in.language == locale, edit::SetLanguage{locale}));
   }
-  MenuRow fit =
-      row(text(in, "menu.fit_timeline"), 45, true, edit::FitTimeline{}, plain_key(ui::Key::f));
+  MenuRow fit = row(text(in, "menu.fit_timeline"), Icon::ZoomOut, true, edit::FitTimeline{},
+                    plain_key(ui::Key::f));
   return {
-      submenu(text(in, "menu.theme_sub"), {theme_row(in, "theme.system", 202, ThemeMode::System),
-                                           theme_row(in, "theme.dark", 201, ThemeMode::Dark),
-                                           theme_row(in, "theme.light", 200, ThemeMode::Light)}),
+      submenu(text(in, "menu.theme_sub"),
+              {theme_row(in, "theme.system", Icon::Monitor, ThemeMode::System),
+               theme_row(in, "theme.dark", Icon::Moon, ThemeMode::Dark),
+               theme_row(in, "theme.light", Icon::Sun, ThemeMode::Light)}),
       submenu(text(in, "menu.accent_sub"), {accent_row(in, "accent.teal", Accent::Teal),
                                             accent_row(in, "accent.blue", Accent::Blue),
                                             accent_row(in, "accent.amber", Accent::Amber),
                                             accent_row(in, "accent.graphite", Accent::Graphite)}),
       submenu(text(in, "menu.chord_sub"),
-              {tick_row(text(in, "chord.symbols"), 115, in.chord_display == 0,
+              {tick_row(text(in, "chord.symbols"), Icon::Music, in.chord_display == 0,
                         edit::SetChordDisplay{0}),
-               tick_row(text(in, "chord.degrees"), 216, in.chord_display == 1,
+               tick_row(text(in, "chord.degrees"), Icon::Hash, in.chord_display == 1,
                         edit::SetChordDisplay{1})}),
       submenu(text(in, "menu.language_sub"), std::move(languages)),
       separator(),
-      tick_row(text(in, "menu.follow_playhead"), 46, in.follow, edit::ToggleFollow{}),
+      tick_row(text(in, "menu.follow_playhead"), Icon::Crosshair, in.follow, edit::ToggleFollow{}),
       fit,
   };
 }
 
 std::vector<MenuRow> help_menu(const BarInputs& in) {
-  MenuRow shortcuts = row(text(in, "menu.shortcuts"), 205, true, edit::ShowShortcuts{true});
+  MenuRow shortcuts =
+      row(text(in, "menu.shortcuts"), Icon::Keyboard, true, edit::ShowShortcuts{true});
   shortcuts.dialog = MenuDialog::Shortcuts;
-  MenuRow about = row(text(in, "menu.about"), 132, true, edit::ShowAbout{true});
+  MenuRow about = row(text(in, "menu.about"), Icon::Info, true, edit::ShowAbout{true});
   about.dialog = MenuDialog::About;
   return {shortcuts, separator(), about};
 }
@@ -254,8 +261,8 @@ std::vector<MenuRow> shortcut_rows(const BarInputs& in) {
                                            analysis_menu(in), view_menu(in), help_menu(in)})
     collect_shortcut_rows(menu, rows);
   // The sheet lists S for the same-pitch string switch, whose menu row shows no key.
-  rows.push_back(row(text(in, "menu.same_pitch"), 93, !in.selection_empty, edit::SwitchString{0},
-                     plain_key(ui::Key::s)));
+  rows.push_back(row(text(in, "menu.same_pitch"), Icon::Refresh, !in.selection_empty,
+                     edit::SwitchString{0}, plain_key(ui::Key::s)));
   return rows;
 }
 

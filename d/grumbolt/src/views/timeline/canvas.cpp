@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/saturate.h"
+#include "base/tempo_range.h"
 #include "grumbolt/domain/session/bass_session.h"
 #include "ostrel/theme/theme.h"
 #include "views/timeline/interact.h"
@@ -37,8 +38,9 @@ constexpr double kDensestOnsetMs = 75.0;
 // Points: the box with an inset on both sides.
 constexpr double kDensestRoom = kFretBoxWide + 2.0 * kFretBoxInset;
 constexpr double kBeatsPerBar = 4.0;
-constexpr float kMinTempo = 20.0f;
-constexpr double kDefaultTempo = 120.0;
+// A tempo at or below the lowest a score takes is no tempo.
+constexpr auto kMinTempo = static_cast<float>(base::kScoreTempoRange.lowest);
+constexpr double kDefaultTempo = base::kDefaultTempoBpm;
 
 // A zoom rounded up to the tenth the deck's readout shows; the nudge keeps a product
 // that lands on a tenth from rounding the span past it.

@@ -25,11 +25,6 @@ constexpr ui::Vec2 kMenuRoom{216.0f, 224.0f};
 constexpr float kMenuCornerRadius = 8.0f;
 constexpr float kMenuMargin = 6.0f;
 
-// Glyphs of the kit's icon font.
-constexpr ostrel::Icon glyph(char c) {
-  return static_cast<ostrel::Icon>(c);
-}
-
 constexpr std::array<std::string_view, 6> kTechniqueKeys = {
     "tech.normal", "tech.ghost", "tech.hammer", "tech.pull", "tech.slide", "tech.slap"};
 
@@ -68,22 +63,22 @@ void technique_chips(ui::Ui& row_ui, const EditorNote& note, Locale locale,
 
 void note_context_menu(ui::Ui& menu, const EditorNote& note, Locale locale,
                        std::vector<EditorCommand>& commands, bool& close) {
-  if (row(menu, catalog_text(locale, "timeline.ctx_audition"), glyph('t'), false)) {
+  if (row(menu, catalog_text(locale, "timeline.ctx_audition"), ostrel::Icon::VolumeHigh, false)) {
     commands.push_back(edit::AuditionPitch{note.velocity, note.pitch});
     close = true;
   }
-  if (row(menu, catalog_text(locale, "timeline.ctx_same_pitch"), glyph(']'), false)) {
+  if (row(menu, catalog_text(locale, "timeline.ctx_same_pitch"), ostrel::Icon::Refresh, false)) {
     commands.push_back(edit::SwitchString{0});
     close = true;
   }
   ostrel::menu_separator(menu);
   technique_chips(menu, note, locale, commands, close);
   ostrel::menu_separator(menu);
-  if (row(menu, catalog_text(locale, "timeline.ctx_duplicate"), glyph('O'), false)) {
+  if (row(menu, catalog_text(locale, "timeline.ctx_duplicate"), ostrel::Icon::Copy, false)) {
     commands.push_back(edit::DuplicateNotes{});
     close = true;
   }
-  if (row(menu, catalog_text(locale, "timeline.ctx_delete"), glyph('Q'), true)) {
+  if (row(menu, catalog_text(locale, "timeline.ctx_delete"), ostrel::Icon::Trash, true)) {
     commands.push_back(edit::DeleteNotes{});
     close = true;
   }

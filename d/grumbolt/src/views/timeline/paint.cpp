@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/saturate.h"
+#include "base/tempo_range.h"
 #include "grumbolt/domain/note/labels.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/studio/colour.h"
@@ -71,7 +72,10 @@ struct BarGrid {
 };
 
 BarGrid bar_grid(const TimelineLayout& l, const TimelineInput& in) {
-  const float tempo = in.tempo && *in.tempo > 20.0f ? *in.tempo : 120.0f;
+  // A tempo at or below the lowest a score takes is no tempo.
+  const float tempo = in.tempo && *in.tempo > static_cast<float>(base::kScoreTempoRange.lowest)
+                          ? *in.tempo
+                          : static_cast<float>(base::kDefaultTempoBpm);
   BarGrid g{};
   g.beat_ms = 60000.0 / tempo;
   g.bar_ms = g.beat_ms * kBeatsPerBar;

@@ -23,7 +23,7 @@ struct Texts {
   }
 };
 
-MenuRow item(std::string label, std::uint8_t icon, bool enabled,
+MenuRow item(std::string label, ostrel::Icon icon, bool enabled,
              std::optional<EditorCommand> command, RowEffect effect = RowEffect::None,
              std::uint8_t value = 0) {
   MenuRow row;
@@ -40,7 +40,7 @@ MenuRow separator() {
   row.kind = Kind::Separator;
   return row;
 }
-MenuRow toggle(std::string label, std::uint8_t icon, bool flag, RowEffect effect) {
+MenuRow toggle(std::string label, ostrel::Icon icon, bool flag, RowEffect effect) {
   MenuRow row = item(std::move(label), icon, true, std::nullopt, effect);
   row.checked = flag;
   return row;
@@ -63,25 +63,31 @@ std::vector<MenuRow> file_rows(const EditorSnapshot& s, const Texts& t) {
   const bool exportable = idle && s.analysis_present;
   std::vector<MenuRow> rows;
   if (file_mode) {
-    rows.push_back(item(t("file.open_audio"), 57, idle, cmd(command::ChooseFile{0})));
-    rows.push_back(item(t("file.open_project"), 51, idle, cmd(command::ChooseFile{1})));
-    rows.push_back(item(t("file.new_demo"), 217, idle, cmd(command::DocumentRequest{0, {}})));
+    rows.push_back(
+        item(t("file.open_audio"), ostrel::Icon::FileAudio, idle, cmd(command::ChooseFile{0})));
+    rows.push_back(
+        item(t("file.open_project"), ostrel::Icon::FolderOpen, idle, cmd(command::ChooseFile{1})));
+    rows.push_back(item(t("file.new_demo"), ostrel::Icon::Sparkles, idle,
+                        cmd(command::DocumentRequest{0, {}})));
     rows.push_back(separator());
-    rows.push_back(item(t("file.save"), 65, idle, cmd(command::Save{})));
-    rows.push_back(item(t("file.save_as"), 65, idle, cmd(command::SaveAs{})));
+    rows.push_back(item(t("file.save"), ostrel::Icon::Save, idle, cmd(command::Save{})));
+    rows.push_back(item(t("file.save_as"), ostrel::Icon::Save, idle, cmd(command::SaveAs{})));
     rows.push_back(separator());
   }
+  rows.push_back(item(t("file.export_audio"), ostrel::Icon::Download, exportable, std::nullopt,
+                      RowEffect::RequestExport));
   rows.push_back(
-      item(t("file.export_audio"), 61, exportable, std::nullopt, RowEffect::RequestExport));
-  rows.push_back(item(t("file.export_midi"), 115, exportable, cmd(command::ExportMidi{})));
+      item(t("file.export_midi"), ostrel::Icon::Music, exportable, cmd(command::ExportMidi{})));
   if (file_mode)
-    rows.push_back(item(t("file.record_mic"), 119, idle || s.capture_running,
+    rows.push_back(item(t("file.record_mic"), ostrel::Icon::Mic, idle || s.capture_running,
                         cmd(command::RecordMicrophone{})));
   rows.push_back(separator());
-  rows.push_back(item(t("file.settings"), 195, true, std::nullopt, RowEffect::RequestSettings));
+  rows.push_back(item(t("file.settings"), ostrel::Icon::Settings, true, std::nullopt,
+                      RowEffect::RequestSettings));
   if (file_mode) {
     rows.push_back(separator());
-    rows.push_back(item(t("file.quit"), 76, true, cmd(command::DocumentRequest{4, {}})));
+    rows.push_back(
+        item(t("file.quit"), ostrel::Icon::Close, true, cmd(command::DocumentRequest{4, {}})));
   }
   return rows;
 }
@@ -92,20 +98,23 @@ std::vector<MenuRow> edit_rows(const EditorSnapshot& s, UndoAvailability h,
   const std::size_t n = v.selection.size();
   const bool sel = idle && n > 0;
   return {
-      item(t("action.undo"), 77, idle && h.can_undo, cmd(command::Undo{})),
-      item(t("action.redo"), 78, idle && h.can_redo, cmd(command::Redo{})),
+      item(t("action.undo"), ostrel::Icon::Undo, idle && h.can_undo, cmd(command::Undo{})),
+      item(t("action.redo"), ostrel::Icon::Redo, idle && h.can_redo, cmd(command::Redo{})),
       separator(),
-      item(t("action.copy_notes"), 79, sel, cmd(command::CopyNoteSettings{})),
-      item(t("action.paste_notes"), 68, sel && s.notes_copied, cmd(command::PasteNoteSettings{})),
-      item(t("action.delete_notes"), 81, sel, cmd(command::DeleteNotes{})),
+      item(t("action.copy_notes"), ostrel::Icon::Copy, sel, cmd(command::CopyNoteSettings{})),
+      item(t("action.paste_notes"), ostrel::Icon::Clipboard, sel && s.notes_copied,
+           cmd(command::PasteNoteSettings{})),
+      item(t("action.delete_notes"), ostrel::Icon::Trash, sel, cmd(command::DeleteNotes{})),
       separator(),
-      item(t("action.snap_selected"), 217, sel, cmd(command::SnapSelected{})),
-      item(t("action.split_mid"), 83, idle && n == 1, cmd(command::SplitAtMidpoint{})),
-      item(t("action.glue_selected"), 71, idle && n >= 2, cmd(command::GlueSelected{})),
-      item(t("action.reanalyze"), 93, sel, cmd(command::ResegmentSelected{})),
+      item(t("action.snap_selected"), ostrel::Icon::Sparkles, sel, cmd(command::SnapSelected{})),
+      item(t("action.split_mid"), ostrel::Icon::Scissors, idle && n == 1,
+           cmd(command::SplitAtMidpoint{})),
+      item(t("action.glue_selected"), ostrel::Icon::Link, idle && n >= 2,
+           cmd(command::GlueSelected{})),
+      item(t("action.reanalyze"), ostrel::Icon::Refresh, sel, cmd(command::ResegmentSelected{})),
       separator(),
-      item(t("action.reset_selected"), 93, sel, cmd(command::ResetSelected{})),
-      item(t("action.reset_all"), 93, idle, cmd(command::ResetAll{})),
+      item(t("action.reset_selected"), ostrel::Icon::Refresh, sel, cmd(command::ResetSelected{})),
+      item(t("action.reset_all"), ostrel::Icon::Refresh, idle, cmd(command::ResetAll{})),
   };
 }
 
@@ -114,10 +123,12 @@ std::vector<MenuRow> tune_rows(const EditorSnapshot& s, const Texts& t) {
   std::vector<MenuRow> rows;
   std::uint8_t index = 0;
   for (const BuiltinPreset& preset : builtin_presets())
-    rows.push_back(item(t(preset.key), 100, idle, cmd(command::ApplyBuiltinPreset{index++})));
+    rows.push_back(item(t(preset.key), ostrel::Icon::SlidersVertical, idle,
+                        cmd(command::ApplyBuiltinPreset{index++})));
   rows.push_back(separator());
-  rows.push_back(item(t("preset.save_custom"), 65, idle, cmd(command::OpenSavePresetDialog{})));
-  rows.push_back(item(t("scale.auto_key"), 217, idle, cmd(command::AutoKey{})));
+  rows.push_back(item(t("preset.save_custom"), ostrel::Icon::Save, idle,
+                      cmd(command::OpenSavePresetDialog{})));
+  rows.push_back(item(t("scale.auto_key"), ostrel::Icon::Sparkles, idle, cmd(command::AutoKey{})));
   return rows;
 }
 
@@ -126,12 +137,12 @@ std::vector<MenuRow> playback_rows(const EditorSnapshot& s, const Texts& t) {
   const bool playing = s.playback_running;
   const bool original = s.compare_original;
   return {
-      item(t(playing ? "transport.pause" : "transport.play"), 104, on,
+      item(t(playing ? "transport.pause" : "transport.play"), ostrel::Icon::Play, on,
            playing ? cmd(command::Pause{}) : cmd(command::Play{})),
-      item(t("transport.stop"), 106, on, cmd(command::Stop{})),
-      item(t("transport.loop"), 112, on, cmd(command::ToggleLoop{})),
+      item(t("transport.stop"), ostrel::Icon::Stop, on, cmd(command::Stop{})),
+      item(t("transport.loop"), ostrel::Icon::Repeat, on, cmd(command::ToggleLoop{})),
       separator(),
-      item(t(original ? "transport.edited" : "transport.original"), 102, on,
+      item(t(original ? "transport.edited" : "transport.original"), ostrel::Icon::Waveform, on,
            cmd(command::ToggleOriginal{})),
   };
 }
@@ -140,24 +151,26 @@ std::vector<MenuRow> view_rows(const WorkspaceViewState& v, const Texts& t) {
   std::vector<MenuRow> appearance;
   constexpr std::string_view kThemes[] = {"theme.system", "theme.light", "theme.dark"};
   for (std::uint8_t i = 0; i < 3; ++i) {
-    MenuRow row =
-        item(t(kThemes[i]), 98, true, cmd(command::SetAppearance{i}), RowEffect::SetAppearance, i);
+    MenuRow row = item(t(kThemes[i]), ostrel::Icon::Palette, true, cmd(command::SetAppearance{i}),
+                       RowEffect::SetAppearance, i);
     row.checked = static_cast<std::uint8_t>(v.appearance) == i;
     appearance.push_back(std::move(row));
   }
   std::vector<MenuRow> languages;
   for (std::uint8_t i = 0; i < Language::kCount; ++i) {
     const Language language = *Language::from_byte(i);
-    MenuRow row = item(std::string(language.name()), 195, true, cmd(command::SetLanguage{i}),
-                       RowEffect::SetLanguage, i);
+    MenuRow row = item(std::string(language.name()), ostrel::Icon::Settings, true,
+                       cmd(command::SetLanguage{i}), RowEffect::SetLanguage, i);
     row.checked = v.language == language;
     languages.push_back(std::move(row));
   }
   return {
-      toggle(t("view.waveform"), 102, v.waveform_shown, RowEffect::ToggleWaveform),
-      toggle(t("view.lane"), 100, v.lanes_shown, RowEffect::ToggleLanes),
-      toggle(t("view.references"), 46, v.references_shown, RowEffect::ToggleReferences),
-      toggle(t("view.follow"), 104, v.follow_playhead, RowEffect::ToggleFollow),
+      toggle(t("view.waveform"), ostrel::Icon::Waveform, v.waveform_shown,
+             RowEffect::ToggleWaveform),
+      toggle(t("view.lane"), ostrel::Icon::SlidersVertical, v.lanes_shown, RowEffect::ToggleLanes),
+      toggle(t("view.references"), ostrel::Icon::Crosshair, v.references_shown,
+             RowEffect::ToggleReferences),
+      toggle(t("view.follow"), ostrel::Icon::Play, v.follow_playhead, RowEffect::ToggleFollow),
       separator(),
       submenu(t("menu.appearance"), std::move(appearance)),
       submenu(t("menu.language"), std::move(languages)),
@@ -166,9 +179,10 @@ std::vector<MenuRow> view_rows(const WorkspaceViewState& v, const Texts& t) {
 
 std::vector<MenuRow> help_rows(const Texts& t) {
   return {
-      item(t("help.shortcuts"), 205, true, std::nullopt, RowEffect::RequestShortcuts),
+      item(t("help.shortcuts"), ostrel::Icon::Keyboard, true, std::nullopt,
+           RowEffect::RequestShortcuts),
       separator(),
-      item(t("help.about"), 132, true, std::nullopt, RowEffect::RequestAbout),
+      item(t("help.about"), ostrel::Icon::Info, true, std::nullopt, RowEffect::RequestAbout),
   };
 }
 
@@ -192,7 +206,7 @@ void show_rows(ui::Ui& ui, const ostrel::Theme& theme, const ostrel::MenuContext
           ostrel::MenuItem drawn = ostrel::menu_item_label(row.label);
           drawn.enabled = row.enabled;
           drawn.checked = row.checked;
-          drawn.icon = static_cast<ostrel::Icon>(row.icon);
+          drawn.icon = row.icon;
           if (drawn.show(body).clicked()) {
             ui::close_menu(body.ctx());
             activate_menu_row(row, view, commands);

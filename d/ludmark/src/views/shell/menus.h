@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/primitives/icon.h"
 #include "state/editor_command.h"
 #include "state/editor_snapshot.h"
 #include "state/view_state.h"
@@ -24,7 +25,6 @@ class Ui;
 namespace ludmark::editor {
 
 inline constexpr std::uint32_t kFileHostMode = 2;
-inline constexpr std::uint8_t kNoIcon = 230;
 
 // What a row writes into the view state when it is activated (besides its command).
 enum class RowEffect : std::uint8_t {
@@ -45,7 +45,7 @@ struct MenuRow {
   enum class Kind : std::uint8_t { Item, Separator, Submenu };
   Kind kind = Kind::Item;
   std::string label;
-  std::uint8_t icon = kNoIcon;
+  ostrel::Icon icon = ostrel::Icon::None;
   bool enabled = true;
   bool checked = false;
   std::optional<EditorCommand> command;

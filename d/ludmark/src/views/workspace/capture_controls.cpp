@@ -178,16 +178,31 @@ std::array<NoteEditRow, 6> note_edit_rows(const EditorSnapshot& snapshot,
   const bool can = snapshot.busy == kBusyIdle && !view.selection.empty();
   const bool split = view.selection.size() < 2;
   return {{
-      {t("action.snap_selected"), 217, EditorCommand{command::SnapSelected{}}, can},
-      {split ? t("action.split_mid") : t("action.glue_selected"), split ? 83u : 71u,
-       split ? EditorCommand{command::SplitAtMidpoint{}} : EditorCommand{command::GlueSelected{}},
-       can},
-      {t("action.copy_notes") + " (Ctrl+C)", 79, EditorCommand{command::CopyNoteSettings{}}, can},
-      {t("action.paste_notes") + " (Ctrl+V)", 68, EditorCommand{command::PasteNoteSettings{}},
-       can && snapshot.notes_copied},
-      {t("action.reset_selected") + " (Ctrl+Backspace)", 93,
-       EditorCommand{command::ResetSelected{}}, can},
-      {t("action.delete_notes") + " (Del)", 81, EditorCommand{command::DeleteNotes{}}, can},
+      {.text = t("action.snap_selected"),
+       .icon = ostrel::Icon::Sparkles,
+       .command = EditorCommand{command::SnapSelected{}},
+       .enabled = can},
+      {.text = split ? t("action.split_mid") : t("action.glue_selected"),
+       .icon = split ? ostrel::Icon::Scissors : ostrel::Icon::Link,
+       .command = split ? EditorCommand{command::SplitAtMidpoint{}}
+                        : EditorCommand{command::GlueSelected{}},
+       .enabled = can},
+      {.text = t("action.copy_notes") + " (Ctrl+C)",
+       .icon = ostrel::Icon::Copy,
+       .command = EditorCommand{command::CopyNoteSettings{}},
+       .enabled = can},
+      {.text = t("action.paste_notes") + " (Ctrl+V)",
+       .icon = ostrel::Icon::Clipboard,
+       .command = EditorCommand{command::PasteNoteSettings{}},
+       .enabled = can && snapshot.notes_copied},
+      {.text = t("action.reset_selected") + " (Ctrl+Backspace)",
+       .icon = ostrel::Icon::Refresh,
+       .command = EditorCommand{command::ResetSelected{}},
+       .enabled = can},
+      {.text = t("action.delete_notes") + " (Del)",
+       .icon = ostrel::Icon::Trash,
+       .command = EditorCommand{command::DeleteNotes{}},
+       .enabled = can},
   }};
 }
 
@@ -202,7 +217,7 @@ void note_edits_menu(ui::Ui& ui, const EditorSnapshot& snapshot, const Workspace
             for (const NoteEditRow& row : rows) {
               ostrel::MenuItem item = ostrel::menu_item_label(row.text);
               item.enabled = row.enabled;
-              item.icon = static_cast<ostrel::Icon>(row.icon);
+              item.icon = row.icon;
               item.destructive =
                   row.command.tag() == static_cast<std::uint8_t>(CommandTag::DeleteNotes);
               if (item.show(body).clicked()) {
@@ -240,28 +255,28 @@ void reference_guide_menu(ui::Ui& ui, bool guide_loaded, bool compact, Workspace
                                ostrel::Theme::for_ui(inner).text_muted, width - 16.0f);
           });
           ostrel::menu_separator(body);
-          const auto row = [&](std::string_view key, std::uint32_t icon, bool enabled,
+          const auto row = [&](std::string_view key, ostrel::Icon icon, bool enabled,
                                bool checked) {
             ostrel::MenuItem item = ostrel::menu_item_label(editor_text(language, key));
-            item.icon = static_cast<ostrel::Icon>(icon);
+            item.icon = icon;
             item.enabled = enabled;
             item.checked = checked;
             const bool clicked = item.show(body).clicked();
             if (clicked) body.ctx().close_popup(popup);
             return clicked;
           };
-          if (row("fx.open_midi_guide", 115, true, false))
+          if (row("fx.open_midi_guide", ostrel::Icon::Music, true, false))
             commands.push_back(EditorCommand{command::ChooseFile{3}});
-          if (row("fx.open_vocal_guide", 57, true, false))
+          if (row("fx.open_vocal_guide", ostrel::Icon::FileAudio, true, false))
             commands.push_back(EditorCommand{command::ChooseFile{2}});
           ostrel::menu_separator(body);
-          if (row("fx.align_guide", 85, guide_loaded, false))
+          if (row("fx.align_guide", ostrel::Icon::Wand, guide_loaded, false))
             commands.push_back(EditorCommand{command::AlignGuide{}});
-          if (row("guide.show_overlay", 135, true, view.show_guide_overlay)) {
+          if (row("guide.show_overlay", ostrel::Icon::Eye, true, view.show_guide_overlay)) {
             view.show_guide_overlay = !view.show_guide_overlay;
             view.references_shown = view.show_guide_overlay;
           }
-          if (row("fx.clear_guide", 81, guide_loaded, false))
+          if (row("fx.clear_guide", ostrel::Icon::Trash, guide_loaded, false))
             commands.push_back(EditorCommand{command::ClearGuide{}});
         });
       });

@@ -14,6 +14,7 @@
 
 #include "base/language.h"
 #include "ostrel/pitch/canvas/canvas_view.h"
+#include "ostrel/primitives/icon.h"
 #include "ostrel/theme/theme.h"
 #include "state/editor_command.h"
 #include "state/editor_snapshot.h"
@@ -64,7 +65,7 @@ ui::Response level_meters(ui::Ui& ui, const ostrel::Theme& theme, float left, fl
 // enabled), in order.
 struct NoteEditRow {
   std::string text;
-  std::uint32_t icon = 0;
+  ostrel::Icon icon = ostrel::Icon::None;
   EditorCommand command;
   bool enabled = false;
 };

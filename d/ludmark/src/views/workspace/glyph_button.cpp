@@ -29,7 +29,7 @@ ostrel::IconButtonSize glyph_size(std::uint8_t size_class) {
                          : ostrel::IconButtonSize::Standard;
 }
 
-GlyphButton::GlyphButton(std::uint32_t icon, std::string tooltip)
+GlyphButton::GlyphButton(ostrel::Icon icon, std::string tooltip)
     : icon_(icon), tooltip_(std::move(tooltip)) {}
 
 GlyphButton& GlyphButton::style(std::uint8_t style) {
@@ -50,9 +50,8 @@ GlyphButton& GlyphButton::enabled(bool enabled) {
 }
 
 ui::Response GlyphButton::show(ui::Ui& ui) const {
-  const auto icon = static_cast<ostrel::Icon>(icon_ < static_cast<std::uint32_t>(ostrel::Icon::None)
-                                                  ? icon_
-                                                  : static_cast<std::uint32_t>(ostrel::Icon::None));
+  // A byte past the named icons draws as none.
+  const ostrel::Icon icon = icon_ < ostrel::Icon::None ? icon_ : ostrel::Icon::None;
   const ostrel::IconButton button = ostrel::IconButton(icon, tooltip_)
                                         .variant(glyph_variant(style_))
                                         .size(glyph_size(size_class_))

@@ -29,9 +29,7 @@ ostrel::IconButtonSize glyph_size(std::uint8_t size_class);
 
 class GlyphButton {
  public:
-  GlyphButton(std::uint32_t icon, std::string tooltip);
-  GlyphButton(ostrel::Icon icon, std::string tooltip)
-      : GlyphButton(static_cast<std::uint32_t>(icon), std::move(tooltip)) {}
+  GlyphButton(ostrel::Icon icon, std::string tooltip);
   GlyphButton& style(std::uint8_t style);
   GlyphButton& size_class(std::uint8_t size_class);
   GlyphButton& selected(bool selected);
@@ -40,7 +38,7 @@ class GlyphButton {
   ui::Response show(ui::Ui& ui) const;
 
  private:
-  std::uint32_t icon_;
+  ostrel::Icon icon_;
   std::string tooltip_;
   std::uint8_t style_ = 5;
   std::uint8_t size_class_ = 0;

@@ -70,10 +70,10 @@ void voice_row(ui::Ui& ui, const EditorSnapshot& snapshot, const WorkspaceViewSt
 
 std::span<const HarmonyRecipe> harmony_recipes() {
   static constexpr std::array<HarmonyRecipe, 4> kRecipes{{
-      {"harmony.third_above", 11},
-      {"harmony.third_below", 12},
-      {"harmony.double", 43},
-      {"harmony.choir", 221},
+      {.key = "harmony.third_above", .icon = ostrel::Icon::ArrowUp},
+      {.key = "harmony.third_below", .icon = ostrel::Icon::ArrowDown},
+      {.key = "harmony.double", .icon = ostrel::Icon::Layers},
+      {.key = "harmony.choir", .icon = ostrel::Icon::Users},
   }};
   return kRecipes;
 }
@@ -132,7 +132,7 @@ void harmony_panel(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewStat
         // Exactly `width` wide, whatever the label: a longer one is elided.
         const ostrel::Button button =
             ostrel::Button::secondary(std::string(editor_text(language, r.key)))
-                .leading_icon(static_cast<ostrel::Icon>(r.icon))
+                .leading_icon(r.icon)
                 .fill_width(true)
                 .max_width(width);
         const ui::Rect cell = ui::Rect::from_min_size(

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/language.h"
+#include "ostrel/primitives/icon.h"
 #include "pitch/voices/voice_spec.h"
 #include "state/editor_command.h"
 #include "state/editor_snapshot.h"
@@ -25,7 +26,7 @@ namespace ludmark::editor {
 
 struct HarmonyRecipe {
   std::string_view key;
-  std::uint8_t icon;
+  ostrel::Icon icon;
 };
 // Recipes 0..3 in display order (two per row).
 std::span<const HarmonyRecipe> harmony_recipes();

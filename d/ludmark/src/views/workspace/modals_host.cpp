@@ -31,14 +31,14 @@ struct ShortcutEntry {
 };
 struct ShortcutGroup {
   std::string_view heading;
-  std::uint8_t icon;
+  ostrel::Icon icon;
   std::vector<ShortcutEntry> rows;
 };
 
 const std::vector<ShortcutGroup>& shortcut_groups() {
   static const std::vector<ShortcutGroup> kGroups{
       {"shortcuts.tools_group",
-       100,
+       ostrel::Icon::SlidersVertical,
        {{"tool.select", "1 / F1"},
         {"tool.draw", "2 / F2"},
         {"tool.formant", "3 / F3"},
@@ -49,7 +49,7 @@ const std::vector<ShortcutGroup>& shortcut_groups() {
         {"tool.ripple", "Alt + Drag"},
         {"tool.pan", "H"}}},
       {"menu.playback",
-       104,
+       ostrel::Icon::Play,
        {{"transport.play", "Space"},
         {"transport.stop", "Enter"},
         {"transport.original", "B"},
@@ -57,7 +57,7 @@ const std::vector<ShortcutGroup>& shortcut_groups() {
         {"shortcuts.ctrl_lane_param", "Ctrl / \u2318 + Drag"},
         {"shortcuts.zoom_timeline", "Ctrl / \u2318 + Alt + Drag"}}},
       {"menu.edit",
-       115,
+       ostrel::Icon::Music,
        {{"action.undo", "Ctrl / \u2318 + Z"},
         {"action.redo", "Ctrl / \u2318 + Shift + Z"},
         {"action.copy_notes", "Ctrl / \u2318 + C"},
@@ -141,7 +141,7 @@ void about_and_shortcuts(ui::Ui& ui, WorkspaceViewState& view) {
     for (const ShortcutGroup& group : shortcut_groups()) {
       ostrel::ShortcutCategory category;
       category.title = labels[next++];
-      category.icon = static_cast<ostrel::Icon>(group.icon);
+      category.icon = group.icon;
       for (const ShortcutEntry& row : group.rows)
         category.rows.push_back({row.keys, labels[next++]});
       categories.push_back(std::move(category));

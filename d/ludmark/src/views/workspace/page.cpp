@@ -74,7 +74,9 @@ bool title_row(ui::Ui& row, const EditorSnapshot& snapshot, EditorState& state,
   const float width =
       std::max(row.available_size().x - (own_window ? spacing + kWindowControlsWidth : 0.0f), 0.0f);
   const ui::Rect rect = ui::Rect::from_min_size(row.cursor(), {width, kTitleRowHeight});
-  ostrel::title_drag_region(row, rect, own_window ? 1 : 0, false);
+  ostrel::title_drag_region(
+      row, rect, own_window ? ostrel::TitleDragMode::MovesWindow : ostrel::TitleDragMode::HoverOnly,
+      false);
   bool activated = false;
   // The row's item spacing is the gap after the title block (none when it is empty).
   ui::Ui inner = row.child(rect, ui::Layout::left_to_right(ui::Align::center), "title-row");

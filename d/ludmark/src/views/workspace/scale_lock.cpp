@@ -32,14 +32,12 @@ std::uint32_t confidence_percent(float confidence) {
 }
 
 // A labelled toolbar toggle, or its glyph alone in the narrow toolbar.
-bool toolbar_toggle(ui::Ui& ui, bool narrow, std::uint32_t icon, std::string_view label,
+bool toolbar_toggle(ui::Ui& ui, bool narrow, ostrel::Icon icon, std::string_view label,
                     std::string_view tip, bool selected) {
   if (narrow)
     return GlyphButton(icon, std::string(tip)).style(2).selected(selected).show(ui).clicked();
-  const ui::Response r = ostrel::Button::ghost(std::string(label))
-                             .leading_icon(static_cast<ostrel::Icon>(icon))
-                             .selected(selected)
-                             .show(ui);
+  const ui::Response r =
+      ostrel::Button::ghost(std::string(label)).leading_icon(icon).selected(selected).show(ui);
   ui::show_tooltip_text(r, tip);
   return r.clicked();
 }
@@ -153,8 +151,9 @@ void scale_lock_group(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewS
   refresh_scale_memory(view, project);
   const ScaleValue shown = locked ? project : remembered_scale(view);
 
-  if (toolbar_toggle(ui, narrow, locked ? 137 : 138, editor_text(language, "scale.label"),
-                     editor_text(language, "scale.lock_tip"), locked))
+  if (toolbar_toggle(ui, narrow, locked ? ostrel::Icon::Lock : ostrel::Icon::Unlock,
+                     editor_text(language, "scale.label"), editor_text(language, "scale.lock_tip"),
+                     locked))
     commands.push_back(EditorCommand{lock_toggle_command(locked, view)});
 
   const ScaleSelectorItems items = scale_selector_items(language, shown);
@@ -174,7 +173,7 @@ void scale_lock_group(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewS
       ui, popover, custom, ui::PopupCloseBehavior::close_on_click_outside,
       [&](ui::Ui& body) { scale_popover(body, locked, snapshot, view, commands); });
 
-  if (toolbar_toggle(ui, narrow, 217, editor_text(language, "scale.snap"),
+  if (toolbar_toggle(ui, narrow, ostrel::Icon::Sparkles, editor_text(language, "scale.snap"),
                      editor_text(language, "scale.snap_tip"), view.snap))
     view.snap = !view.snap;
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "fx/mixbus/param_table.h"
+#include "nattle/views/faces.h"
 #include "ostrel/components/segmented_control.h"
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/theme/theme.h"
@@ -28,13 +29,13 @@ namespace nattle::views {
 // 4 text, 5 secondary text, 6 muted text, 7 red-orange, 8 teal, 9 blue, 10 violet,
 // 11 amber. Every view that paints one of these reads it here, by slot name.
 struct StagePalette {
-  static constexpr std::size_t kSlots = 12;
+  static constexpr std::size_t kSlots = kPaletteSize;
   enum Slot : std::size_t {
     kBackground = 0,
     kSurface = 1,
     kRaised = 2,
     kLine = 3,
-    kText = 4,
+    kText = kPaletteText,
     kSecondaryText = 5,
     kMutedText = 6,
     kRedOrange = 7,

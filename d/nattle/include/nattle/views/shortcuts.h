@@ -10,6 +10,7 @@
 #include <functional>
 #include <string_view>
 
+#include "ostrel/primitives/icon.h"
 #include "ui/shortcut.h"
 
 namespace ui {
@@ -46,12 +47,16 @@ enum class EditorCommand : std::uint8_t {
 // modifier (Ctrl here), ctrl and mac_cmd stay unset in the table.
 using ShortcutChord = ui::KeyboardShortcut;
 
+// The two groups the shortcuts sheet lists the table in; the sheet's entry
+// functions take the group as this byte.
+enum class ShortcutGroup : std::uint8_t { FileAndEditing = 0, Listening = 1 };
+
 struct ShortcutEntry {
   std::string_view label;  // the English name (the command layer holds the catalog keys)
-  std::uint8_t icon = 0;   // the kit's icon id
+  ostrel::Icon icon = ostrel::Icon::Home;
   EditorCommand command = EditorCommand::OpenAudio;
   ShortcutChord chord;
-  std::uint8_t group = 0;  // 0 file and editing, 1 listening and comparison
+  ShortcutGroup group = ShortcutGroup::FileAndEditing;
 };
 
 inline constexpr std::size_t kShortcutCount = 20;

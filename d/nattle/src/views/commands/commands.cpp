@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "nattle/components/copy.h"
 #include "ostrel/components/menu_item.h"
@@ -285,7 +286,7 @@ std::vector<std::pair<std::string, std::string>> shortcut_group_entries(std::uin
                                                                         const CommandFrame& frame) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const ShortcutEntry& entry : shortcut_table()) {
-    if (entry.group != group) continue;
+    if (std::to_underlying(entry.group) != group) continue;
     if (frame.host_input && blocked_in_host_input(entry.command)) continue;
     out.emplace_back(shortcut_text(entry, frame.language),
                      command_text(entry.command, frame.language));

@@ -44,7 +44,7 @@ ostrel::studio::KnobFace control_overlay(ui::Ui& ui, const FrameModel& model, co
   ControlDescriptor d;
   d.text = std::move(title);
   d.section_colour = section_accent(palette, info.section);
-  d.skin = {palette[5], level, palette[4], cell.style};
+  d.skin = {palette[StagePalette::kSecondaryText], level, palette[StagePalette::kText], cell.style};
   d.arc_on = true;
   d.style = cell.style;
   d.section = info.section;

@@ -58,7 +58,7 @@ std::string tab_label(const ostrel::Catalog& catalog, RowSection stage) {
 }
 
 ui::Color32 tab_accent(const StagePalette& palette, RowSection stage) {
-  if (stage == RowSection::Overview) return palette[8];
+  if (stage == RowSection::Overview) return palette[StagePalette::kTeal];
   return section_accent(palette, static_cast<fx::mixbus::MixSection>(stage));
 }
 
@@ -82,8 +82,10 @@ void paint_tab(ui::Ui& ui, const StagePalette& palette, const TabPaint& t) {
   painter.rect(shape, ui::CornerRadius::same(5.0f), fill,
                {1.0f, ostrel::scale_color(ui::Color32::black(), t.pressed ? 0.5f : 0.3f)});
   const ui::Color32 label_colour = t.selected ? rgb_hex(0x192129)
-                                   : t.on     ? mix(palette[5], palette[4], 0.56f + 0.44f * t.light)
-                                              : palette[6];
+                                   : t.on
+                                       ? mix(palette[StagePalette::kSecondaryText],
+                                             palette[StagePalette::kText], 0.56f + 0.44f * t.light)
+                                       : palette[StagePalette::kMutedText];
   const ui::FontId font{t.font_size, "proportional"};
   const ui::GalleyPtr g =
       ui.ctx().layout_text(t.label, font, label_colour, std::numeric_limits<float>::infinity());
@@ -108,7 +110,8 @@ void paint_tab(ui::Ui& ui, const StagePalette& palette, const TabPaint& t) {
   const ui::Vec2 pos{left + icon_room, c.y - g->size.y * 0.5f};
   painter.galley(pos, g);
   if (t.compacted && !t.on) {
-    painter.line_segment({pos.x, c.y}, {pos.x + g->size.x, c.y}, {1.0f, palette[6]});
+    painter.line_segment({pos.x, c.y}, {pos.x + g->size.x, c.y},
+                         {1.0f, palette[StagePalette::kMutedText]});
   }
 }
 
@@ -169,7 +172,7 @@ ui::Rect show_stage_tabs(ui::Ui& ui, const FrameModel& model, UiFlags& flags,
   const ui::Rect area = ui.max_rect();
   const StagePalette palette = stage_palette(ostrel::Theme::for_ui(ui).dark);
   const ui::Painter painter = ui.painter();
-  painter.rect_filled(area, {}, palette[1]);
+  painter.rect_filled(area, {}, palette[StagePalette::kSurface]);
   const float strip_h = area.height() < kShortAreaBelow ? kShortStripHeight : kStripHeight;
   const ui::Rect strip{area.min, {area.max.x, area.min.y + strip_h}};
   ostrel::studio::AnalysisPanel::paint_glass(ostrel::studio::glass_style(rgb_hex(0x20252B), 0),

@@ -13,8 +13,8 @@ using ui::Key;
 using C = EditorCommand;
 
 constexpr std::uint32_t kHostInputBlocked = 0xE102F;  // bit per command index
-constexpr std::uint8_t kFileGroup = 0;
-constexpr std::uint8_t kListenGroup = 1;
+constexpr ShortcutGroup kFileGroup = ShortcutGroup::FileAndEditing;
+constexpr ShortcutGroup kListenGroup = ShortcutGroup::Listening;
 
 constexpr ui::Modifiers mods(bool command, bool shift = false, bool alt = false) {
   ui::Modifiers m;
@@ -25,8 +25,8 @@ constexpr ui::Modifiers mods(bool command, bool shift = false, bool alt = false)
 }
 
 constexpr ShortcutEntry row(std::string_view label, ostrel::Icon icon, C command, ui::Modifiers m,
-                            Key key, std::uint8_t group) {
-  return {label, std::to_underlying(icon), command, {m, key}, group};
+                            Key key, ShortcutGroup group) {
+  return {.label = label, .icon = icon, .command = command, .chord = {m, key}, .group = group};
 }
 
 constexpr std::array<ShortcutEntry, kShortcutCount> kTable{{

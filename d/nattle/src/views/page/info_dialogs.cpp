@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "nattle/components/copy.h"
 #include "ostrel/dialogs/about.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr float kNoticesWidth = 640.0f;
 constexpr float kShortcutsWidth = 620.0f;
 constexpr ostrel::Icon kFallbackLogo = ostrel::Icon::Waveform;
-constexpr std::uint8_t kListenGroup = 1;
-constexpr std::uint8_t kEditGroup = 0;
 constexpr float kHertzPerKilohertz = 1000.0f;
 
 // About dialog outcomes.
@@ -54,8 +53,8 @@ const ostrel::IconAtlas& logo_atlas(std::span<const std::byte> png) {
 
 void show_shortcuts(ui::Context& ctx, ViewFrame& frame, const ShortcutGroupEntries& entries) {
   const ostrel::Language language = frame.model.language;
-  const auto listen = entries(kListenGroup, frame);
-  const auto edit = entries(kEditGroup, frame);
+  const auto listen = entries(std::to_underlying(ShortcutGroup::Listening), frame);
+  const auto edit = entries(std::to_underlying(ShortcutGroup::FileAndEditing), frame);
   const std::string listen_title = page_text(language, "transport.listen");
   const std::string edit_title = page_text(language, "menu.edit");
   const auto rows_of = [](const std::vector<std::pair<std::string, std::string>>& list) {
@@ -118,7 +117,7 @@ std::vector<std::pair<std::string, std::string>> plain_shortcut_group_entries(
     std::uint8_t group, const ViewFrame& frame) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const ShortcutEntry& entry : shortcut_table()) {
-    if (entry.group != group) continue;
+    if (std::to_underlying(entry.group) != group) continue;
     if (frame.model.host_input && blocked_in_host_input(entry.command)) continue;
     out.emplace_back(ostrel::format_shortcut_text(entry.chord, frame.model.language),
                      command_text(entry.command, frame.model.language));

@@ -27,8 +27,8 @@ std::string_view notices_document() noexcept;
 // The compiled-in 128 x 128 RGBA logo.
 std::span<const std::byte> logo_png() noexcept;
 
-// (shortcut text, label) of the listed rows of one group of the command table:
-// 1 listening and comparison, 0 file and editing.
+// (shortcut text, label) of the listed rows of one group (a ShortcutGroup's byte) of
+// the command table.
 using ShortcutGroupEntries =
     std::function<std::vector<std::pair<std::string, std::string>>(std::uint8_t, const ViewFrame&)>;
 // The table's rows of the group in table order, host-input mode leaving out what the

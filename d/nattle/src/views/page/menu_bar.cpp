@@ -64,7 +64,7 @@ void draw_row(ui::Ui& ui, const MenuRow& row, ViewFrame& frame, const MenuHooks&
       break;
   }
   ostrel::MenuItem item = ostrel::menu_item_label(text_of(frame, row.label));
-  item.icon = static_cast<ostrel::Icon>(row.icon);
+  item.icon = row.icon;
   item.enabled = row.enabled;
   item.checked = row.checked;
   if (!activated(ui, item)) return;
@@ -80,7 +80,7 @@ void plain_command_row(EditorCommand command, ui::Ui& ui, ViewFrame& frame) {
   for (const ShortcutEntry& entry : shortcut_table()) {
     if (entry.command != command) continue;
     ostrel::MenuItem item = ostrel::menu_item_label(command_text(command, frame.model.language));
-    item.icon = static_cast<ostrel::Icon>(entry.icon);
+    item.icon = entry.icon;
     item.shortcut = entry.chord;
     item.checked = (command == EditorCommand::MatchLevel && frame.model.match_level) ||
                    (command == EditorCommand::Bypass &&

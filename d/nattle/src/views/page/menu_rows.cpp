@@ -14,16 +14,16 @@ namespace nattle::views {
 namespace {
 
 // Icons of the kit's atlas.
-constexpr std::uint8_t kRemoveReferenceIcon = std::to_underlying(ostrel::Icon::Close);
-constexpr std::uint8_t kDemoIcon = std::to_underlying(ostrel::Icon::Music);
-constexpr std::uint8_t kPresetFileIcon = std::to_underlying(ostrel::Icon::FilePlus);
-constexpr std::uint8_t kCopyIcon = std::to_underlying(ostrel::Icon::Copy);
-constexpr std::uint8_t kKeepBlendIcon = std::to_underlying(ostrel::Icon::Check);
-constexpr std::uint8_t kMatchToneIcon = std::to_underlying(ostrel::Icon::Levels);
-constexpr std::uint8_t kResetIcon = std::to_underlying(ostrel::Icon::Refresh);
-constexpr std::uint8_t kStopIcon = std::to_underlying(ostrel::Icon::Stop);
-constexpr std::uint8_t kPresetsIcon = std::to_underlying(ostrel::Icon::SidebarLeft);
-constexpr std::uint8_t kLoudnessIcon = std::to_underlying(ostrel::Icon::SidebarRight);
+constexpr ostrel::Icon kRemoveReferenceIcon = ostrel::Icon::Close;
+constexpr ostrel::Icon kDemoIcon = ostrel::Icon::Music;
+constexpr ostrel::Icon kPresetFileIcon = ostrel::Icon::FilePlus;
+constexpr ostrel::Icon kCopyIcon = ostrel::Icon::Copy;
+constexpr ostrel::Icon kKeepBlendIcon = ostrel::Icon::Check;
+constexpr ostrel::Icon kMatchToneIcon = ostrel::Icon::Levels;
+constexpr ostrel::Icon kResetIcon = ostrel::Icon::Refresh;
+constexpr ostrel::Icon kStopIcon = ostrel::Icon::Stop;
+constexpr ostrel::Icon kPresetsIcon = ostrel::Icon::SidebarLeft;
+constexpr ostrel::Icon kLoudnessIcon = ostrel::Icon::SidebarRight;
 
 // Level targets need an Amount of at least this share of its range.
 constexpr float kAdjustLevelLeastAmount = 0.1f;
@@ -38,7 +38,7 @@ class Rows {
       rows_.push_back({.kind = MenuRowKind::Command, .command = c});
     return *this;
   }
-  Rows& action(std::string_view label, std::uint8_t icon, EditorAction a, bool enabled = true) {
+  Rows& action(std::string_view label, ostrel::Icon icon, EditorAction a, bool enabled = true) {
     rows_.push_back({.kind = MenuRowKind::Action,
                      .label = label,
                      .icon = icon,
@@ -46,7 +46,7 @@ class Rows {
                      .action = a});
     return *this;
   }
-  Rows& program(std::string_view label, std::uint8_t icon, ProgramCommand::Kind kind,
+  Rows& program(std::string_view label, ostrel::Icon icon, ProgramCommand::Kind kind,
                 bool enabled) {
     return action(label, icon, EditorAction::edit_program(ProgramCommand::of(kind)), enabled);
   }
@@ -58,7 +58,7 @@ class Rows {
     rows_.push_back({});
     return *this;
   }
-  Rows& toggle(MenuRowKind kind, std::string_view label, std::uint8_t icon, bool checked) {
+  Rows& toggle(MenuRowKind kind, std::string_view label, ostrel::Icon icon, bool checked) {
     rows_.push_back({.kind = kind, .label = label, .icon = icon, .checked = checked});
     return *this;
   }
@@ -164,7 +164,7 @@ std::vector<MenuRow> listen_menu_rows(const MenuFacts& facts) {
   for (const ModeRow& m : kModes) {
     EditorAction listen = of(EditorActionKind::SetListening);
     listen.listen_mode = m.mode;
-    rows.action(m.label, MenuRow::kNoIcon, listen);
+    rows.action(m.label, ostrel::Icon::None, listen);
     rows.check_last(facts.listen_mode == m.mode);
   }
   return rows.take();

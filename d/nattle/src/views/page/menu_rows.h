@@ -54,13 +54,11 @@ struct MenuRow {
   MenuRowKind kind = MenuRowKind::Separator;
   EditorCommand command = EditorCommand::OpenAudio;  // Command
   std::string_view label;                            // the catalog key (page_text)
-  std::uint8_t icon = kNoIcon;
+  ostrel::Icon icon = ostrel::Icon::None;
   bool enabled = true;
   bool checked = false;
   EditorAction action;                        // Action
   Submenu submenu = Submenu::RecentProjects;  // Submenu
-
-  static constexpr std::uint8_t kNoIcon = 230;
 };
 
 std::vector<MenuRow> file_menu_rows(const MenuFacts& facts);

@@ -87,11 +87,12 @@ ui::Response library_preset_row(ui::Ui& ui, std::string_view title, std::string_
   const StagePalette palette = stage_palette(ostrel::Theme::for_ui(ui).dark);
   const ui::Rect title_box{{art.max.x + kTitleGap, r.min.y}, {r.max.x - kTitleEndInset, r.max.y}};
   paint_clipped_label(ui, title_box, {ui::Align::min, ui::Align::center}, title, kTitleSize,
-                      palette[4]);
+                      palette[StagePalette::kText]);
   const ui::Rect secondary_box{{art.max.x, r.min.y}, {r.max.x - kSecondaryInset, r.max.y}};
   paint_clipped_label(ui, secondary_box, {ui::Align::max, ui::Align::center}, secondary,
                       kSecondarySize,
-                      ostrel::studio::mix(palette[5], palette[4], kSecondaryToText));
+                      ostrel::studio::mix(palette[StagePalette::kSecondaryText],
+                                          palette[StagePalette::kText], kSecondaryToText));
   return row;
 }
 

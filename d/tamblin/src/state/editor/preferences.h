@@ -80,6 +80,9 @@ inline std::uint8_t accent_byte(std::uint32_t word) noexcept {
 inline std::uint32_t with_appearance_byte(std::uint32_t word, std::uint8_t appearance) noexcept {
   return (word & ~0x00FF0000u) | (std::uint32_t{appearance} << 16);
 }
+inline std::uint32_t with_accent_byte(std::uint32_t word, std::uint8_t accent) noexcept {
+  return (word & ~0xFF000000u) | (std::uint32_t{accent} << 24);
+}
 
 // Installs the kit fonts and the theme of the word (the product's own light
 // palette on a light theme) as the context-wide kit theme.

@@ -16,6 +16,7 @@
 #include "state/model/export_destination.h"
 #include "tamblin/companion_host.h"
 #include "tamblin/playback_engine.h"
+#include "tamblin/practice_session.h"
 #include "views/status_texts.h"
 
 namespace tamblin::app {
@@ -593,13 +594,15 @@ void AppModel::apply_mix_preset(std::uint8_t preset) {
 }
 
 void AppModel::set_speed(double factor) {
-  session_.speedFactor = std::isnan(factor) ? 1.0 : std::clamp(factor, 0.25, 2.0);
+  session_.speedFactor =
+      std::isnan(factor) ? 1.0 : std::clamp(factor, kMinSpeedFactor, kMaxSpeedFactor);
   edited();
   push_mix();
 }
 
 void AppModel::set_pitch(float semitones) {
-  session_.pitchShift = std::isnan(semitones) ? 0.0f : std::clamp(semitones, -12.0f, 12.0f);
+  session_.pitchShift =
+      std::isnan(semitones) ? 0.0f : std::clamp(semitones, -kMaxPitchShift, kMaxPitchShift);
   edited();
   push_mix();
 }

@@ -622,7 +622,7 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
   const bool interactive = ui.is_enabled() && !facts.job_running && !view.export_open &&
                            !view.settings_open && !view.about_open && !ctx.any_popup_open();
   const Rect area{{l.left, l.top}, l.canvas.max};
-  const ui::Sense sense = open          ? ui::Sense{true, true, false}
+  const ui::Sense sense = open          ? ui::Sense{.click = true, .drag = true}
                           : interactive ? ui::Sense::click_only()
                                         : ui::Sense::hover();
   const ui::Response r = ui.interact(area, ui.id().with("tmb-timeline"), sense);

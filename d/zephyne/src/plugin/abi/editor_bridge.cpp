@@ -4,6 +4,8 @@
 
 #include "base/holds_one_of.h"
 
+#include "vst3/plugin_defaults.h"
+
 namespace zephyne::plugin {
 
 bool changes_saved_state(const EngineCommand& command) noexcept {
@@ -15,10 +17,10 @@ bool changes_saved_state(const EngineCommand& command) noexcept {
 
 EngineSnapshot default_editor_snapshot() {
   EngineSnapshot s;
-  s.status = "VST3 Ready";
+  s.status = vst3::kDefaultSnapshotStatus;
   s.tempo = 120.0;
   s.sample_rate = 48000;
-  s.synth_level = 0.78f;
+  s.synth_level = vst3::kDefaultSynthLevel;
   s.midi_out = true;
   s.audio_thru = true;
   s.synth_on = false;

@@ -326,7 +326,7 @@ void EditorState::quantize() {
 
 void EditorState::set_tempo_meter(const cmd::SetTempoMeter& c) {
   edit_score([&](onset::DrumScore& s) {
-    s.tempoBpm = std::isfinite(c.bpm) ? std::clamp(c.bpm, 40.0f, 260.0f) : 120.0f;
+    s.tempoBpm = onset::kDrumScoreEditTempoRange.clamp_or_default(c.bpm);
     s.timeSignature = {c.numerator, c.denominator};
     return true;
   });

@@ -186,8 +186,7 @@ std::vector<ostrel::ShortcutCategory> shortcut_table() {
 }
 
 cmd::SetTempoMeter tempo_apply_command(const TempoDialogValues& values) noexcept {
-  const float bpm =
-      std::isfinite(values.tempo) ? std::clamp(values.tempo, kTempoMin, kTempoMax) : 120.0f;
+  const float bpm = onset::kDrumScoreEditTempoRange.clamp_or_default(values.tempo);
   return {bpm, values.numerator, values.denominator};
 }
 

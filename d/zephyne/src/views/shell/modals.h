@@ -23,8 +23,8 @@ namespace zephyne::editor {
 inline constexpr float kAboutWidth = 620.0f;
 inline constexpr float kShortcutsWidth = 620.0f;
 inline constexpr float kTempoDialogWidth = 440.0f;
-inline constexpr float kTempoMin = 40.0f;
-inline constexpr float kTempoMax = 260.0f;
+inline constexpr float kTempoMin = static_cast<float>(onset::kDrumScoreEditTempoRange.lowest);
+inline constexpr float kTempoMax = static_cast<float>(onset::kDrumScoreEditTempoRange.highest);
 
 // One cell of the notation legend: the piece's name in the language, its two-letter
 // code and where its notehead sits on the staff (both English).

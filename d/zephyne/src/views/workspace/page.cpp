@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "onset/drum_score.h"
 #include "ostrel/components/callout.h"
 #include "ostrel/components/split_pane.h"
 #include "ostrel/studio/progressstrip/widget.h"
@@ -160,8 +161,7 @@ float kept_score_fraction(float score_height, float length) noexcept {
 }
 
 std::int64_t nudge_step_ms(float tempo, QuantizeGrid grid) noexcept {
-  const double t =
-      std::isfinite(tempo) ? std::clamp(static_cast<double>(tempo), 20.0, 320.0) : 120.0;
+  const double t = onset::effective_tempo(tempo);
   const double step = 60000.0 / t / steps_per_beat(grid);
   return std::max<std::int64_t>(std::llround(step), kMinNudgeMs);
 }

@@ -63,7 +63,7 @@ std::optional<SplitPlan> split_plan(bool grid_visible, float available_height,
 // The fraction kept after a frame: the score pane's share of the split, in 0.35..0.75.
 float kept_score_fraction(float score_height, float length) noexcept;
 
-// The hit bar's nudge: one grid step at the tempo (20..320, not finite: 120), to the
+// The hit bar's nudge: one grid step at the score's effective tempo, to the
 // nearest ms and at least 10 ms.
 std::int64_t nudge_step_ms(float tempo, QuantizeGrid grid) noexcept;
 

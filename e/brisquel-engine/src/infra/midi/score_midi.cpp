@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/read_file.h"
+#include "base/tempo_range.h"
 #include "brisquel/domain/score_rules.h"
 #include "domain/stable_sort.h"
 #include "midi/smf_format0.h"
@@ -25,7 +26,7 @@ constexpr std::uint8_t kBendRange = 2;
 }  // namespace
 
 std::uint32_t score_quarter_micros(const SingleTrackScore& score) {
-  if (score.tempoBpm && *score.tempoBpm >= 20.0 && *score.tempoBpm <= 300.0)
+  if (score.tempoBpm && base::kScoreTempoRange.holds(*score.tempoBpm))
     return static_cast<std::uint32_t>(
         std::clamp(std::round(60'000'000.0 / *score.tempoBpm), 0.0, kMaxTick));
   return 500'000;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/read_file.h"
+#include "base/tempo_range.h"
 #include "brisquel/domain/score_json.h"
 #include "brisquel/domain/score_rules.h"
 #include "brisquel/infra/audio/silence.h"
@@ -172,7 +173,7 @@ std::expected<SingleTrackScore, std::string> convert_captured_audio(const vst3::
   auto score =
       transcribe_audio_buffer(buffer, duration, "Captured Melody", cancel, progress, model);
   if (!score) return score;
-  score->tempoBpm = std::isfinite(take.tempo) ? std::clamp(take.tempo, 20.0, 300.0) : 120.0;
+  score->tempoBpm = base::kScoreTempoRange.clamp_or_default(take.tempo);
   if (auto refused = score_refusal(*score)) return std::unexpected(std::move(*refused));
   return score;
 }
@@ -191,8 +192,8 @@ std::expected<JobScore, std::string> convert_audio_file(const std::filesystem::p
       static_cast<double>(audio->samples.size()) / (rate * static_cast<double>(audio->channels()));
   auto score = transcribe_audio_buffer(*audio, duration, title, cancel, progress, model);
   if (!score) return std::unexpected(std::move(score.error()));
-  if (host_tempo && std::isfinite(*host_tempo) && *host_tempo >= 20.0f && *host_tempo <= 320.0f)
-    score->tempoBpm = std::clamp(static_cast<double>(*host_tempo), 20.0, 300.0);
+  if (host_tempo && base::kHostTempoRange.holds(*host_tempo))
+    score->tempoBpm = base::kScoreTempoRange.clamp(static_cast<double>(*host_tempo));
   if (auto refused = score_refusal(*score)) return std::unexpected(std::move(*refused));
   return JobScore{std::move(*score), std::move(title)};
 }

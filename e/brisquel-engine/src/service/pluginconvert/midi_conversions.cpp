@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/tempo_range.h"
 #include "base/utf8.h"
 #include "brisquel/domain/score_json.h"
 #include "brisquel/domain/score_rules.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr double kMinNoteSeconds = 0.04;
 
 double take_tempo(double tempo) {
-  return std::isfinite(tempo) ? std::clamp(tempo, 20.0, 300.0) : 120.0;
+  return base::kScoreTempoRange.clamp_or_default(tempo);
 }
 
 double source_duration(const std::vector<MidiNote>& notes) {
@@ -72,10 +73,10 @@ std::expected<JobScore, std::string> import_midi_file(const std::filesystem::pat
   if (!parsed) return std::unexpected(std::move(parsed.error()));
 
   const auto points = parsed->tempo_map.tempo_points();
-  double tempo = 120.0;
+  double tempo = base::kDefaultTempoBpm;
   if (!points.empty()) {
     const std::uint32_t micros = std::max<std::uint32_t>(points.front().micros, 1);
-    tempo = std::clamp(60'000'000.0 / micros, 20.0, 300.0);
+    tempo = base::kScoreTempoRange.clamp(60'000'000.0 / micros);
   }
 
   const midi::ImportedTrack* chosen = nullptr;

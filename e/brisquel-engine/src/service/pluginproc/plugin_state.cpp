@@ -2,10 +2,12 @@
 #include <array>
 #include <cmath>
 
+#include "base/tempo_range.h"
 #include "brisquel/domain/score_json.h"
 #include "brisquel/domain/score_rules.h"
 #include "brisquel/service/pluginproc/melody_engine.h"
 #include "vst3/host_stem_import.h"
+#include "vst3/plugin_defaults.h"
 #include "vst3/state_blob.h"
 
 namespace brisquel {
@@ -33,9 +35,6 @@ constexpr json::Field<PluginStateWire> kWireFields[] = {
 constexpr json::RecordTable<PluginStateWire> kWire{"PluginStateWire", kWireFields};
 using WireCodec = json::RecordCodec<PluginStateWire, kWire>;
 
-constexpr double kStemTempoLow = 20.0;
-constexpr double kStemTempoHigh = 320.0;
-
 }  // namespace
 
 std::string plugin_state_to_json(const PluginStateWire& wire) {
@@ -52,7 +51,7 @@ std::expected<PluginStateWire, std::string> decode_plugin_state(
                                            bytes, plugin_state_from_json);
   if (!wire) return std::unexpected(vst3::error_text(wire.error()));
   PluginStateWire& w = *wire;
-  w.synthLevel = std::isfinite(w.synthLevel) ? std::clamp(w.synthLevel, 0.0f, 1.0f) : 0.78f;
+  w.synthLevel = vst3::restored_synth_level(w.synthLevel);
   if (!std::isfinite(w.originBeats) || w.originBeats < 0.0) w.originBeats = 0.0;
   // A host project may hold a state that no engine wrote: the score gets the
   // rules every other door applies, and a state refused here leaves the engine as
@@ -99,13 +98,12 @@ std::expected<void, std::string> MelodyEngine::restore_state(std::span<const std
     if (!value) return std::unexpected(vst3::error_text(value.error()));
     auto stem = vst3::host_stem_import_from_json(*value);
     if (!stem) {
-      return std::unexpected(vst3::error_text(
-          vst3::PluginStateError::make(vst3::PluginStateError::Kind::Codec, 0, stem.error().text())));
+      return std::unexpected(vst3::error_text(vst3::PluginStateError::make(
+          vst3::PluginStateError::Kind::Codec, 0, stem.error().text())));
     }
-    // The hand-over takes the tempo as written and ignores one outside 20..320.
+    // The hand-over takes the tempo as written and ignores one outside the host range.
     float tempo = static_cast<float>(transport_.tempo);
-    if (const auto& written = stem->tempo_bpm;
-        written && *written >= kStemTempoLow && *written <= kStemTempoHigh) {
+    if (const auto& written = stem->tempo_bpm; written && base::kHostTempoRange.holds(*written)) {
       tempo = *written;
       transport_.tempo = tempo;
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/tempo_range.h"
 #include "brisquel/domain/score_rules.h"
 #include "brisquel/service/pluginproc/melody_engine.h"
 
@@ -36,11 +37,12 @@ EditorSnapshot MelodyEngine::build_snapshot(bool with_score) const {
   if (last_live_ && transport_.playing && transport_.position_valid) {
     // A running take (or a score without notes) passes the host's notes through and
     // leaves the player still: while the host rolls the clock follows its position.
-    out.playhead_seconds =
-        std::max(transport_.position, 0.0) * 60.0 / std::max(transport_.tempo, 20.0);
+    out.playhead_seconds = std::max(transport_.position, 0.0) * 60.0 /
+                           std::max(transport_.tempo, base::kScoreTempoRange.lowest);
   } else if (position) {
     const double tempo = score_ ? effective_tempo(*score_) : transport_.tempo;
-    out.playhead_seconds = std::max(*position, 0.0) * 60.0 / std::max(tempo, 20.0);
+    out.playhead_seconds =
+        std::max(*position, 0.0) * 60.0 / std::max(tempo, base::kScoreTempoRange.lowest);
   }
   out.input_peak = s.audio_capture.peak();
   out.synth_level = synth_level_;

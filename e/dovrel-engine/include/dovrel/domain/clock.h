@@ -8,12 +8,19 @@
 #include <span>
 #include <vector>
 
+#include "base/tempo_range.h"
 #include "midi/tempo_map.h"
 
 namespace dovrel {
 
 using midi::Meter;
 using midi::Tempo;
+
+// The tempos a project clock takes: the score range's top, but a floor of 24 BPM
+// rather than 20, so every clock this product makes (a new project, the host grid,
+// a re-timing) keeps its tempo at or above 24.
+inline constexpr base::TempoRange kClockTempoRange{.lowest = 24.0,
+                                                   .highest = base::kScoreTempoRange.highest};
 
 // The stored form: every point explicit, the tick-0 ones included.
 struct ClockData {
@@ -44,8 +51,8 @@ class Clock {
                                                           std::span<const Tempo> tempos,
                                                           std::span<const Meter> meters);
   static std::expected<Clock, midi::TempoMapError> from_data(const ClockData& data);
-  // The clock of a new project: 960 PPQ, `bpm` (NaN/infinite -> 120, else clamped to
-  // 24..=300) and the meter beats/unit (callers clamp them); never fails.
+  // The clock of a new project: 960 PPQ, `bpm` (NaN/infinite -> 120, else clamped into
+  // kClockTempoRange) and the meter beats/unit (callers clamp them); never fails.
   static Clock with_tempo(float bpm, std::uint8_t beats, std::uint8_t unit);
 
   ClockData to_data() const;

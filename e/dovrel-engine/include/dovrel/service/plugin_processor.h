@@ -22,6 +22,7 @@
 #include "dovrel/service/plugin_state.h"
 #include "dovrel/service/preview_synth.h"
 #include "vst3/active_notes.h"
+#include "vst3/plugin_defaults.h"
 #include "vst3/preview_player.h"
 #include "vst3/transport.h"
 
@@ -202,14 +203,14 @@ class PluginProcessor {
   std::atomic<std::uint64_t> changes_{1};
   std::atomic<std::uint64_t> preview_revision_{1};
   double origin_beats_ = 0.0;
-  std::optional<double> pending_seek_;        // beats from the score's start
+  std::optional<double> pending_seek_;  // beats from the score's start
   // Beats from the score's start of the last block the preview rendered, set once per
   // block on the audio thread; absent from a start or a seek until the next block.
   std::optional<double> preview_heard_;
   std::optional<double> last_host_position_;  // beats, while the host gives one
   std::uint64_t generation_ = 1;
   std::uint32_t sample_rate_ = 48000;
-  float synth_level_ = 0.78f;
+  float synth_level_ = vst3::kDefaultSynthLevel;
   float sensitivity_ = 0.5f;
   InputMode input_mode_ = InputMode::Audio;
   bool midi_out_ = true, synth_ = false, audio_thru_ = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dovrel/domain/project.h"
+#include "vst3/plugin_defaults.h"
 #include "vst3/state_blob.h"
 
 namespace dovrel {
@@ -22,7 +23,7 @@ struct PluginStateWire {
   bool midi_out_enabled = true;
   bool synth_enabled = false;
   bool audio_thru_enabled = true;
-  float synth_level = 0.78f;
+  float synth_level = vst3::kDefaultSynthLevel;
   double origin_beats = 0.0;  // host quarter note of the project's tick 0
   float sensitivity = 0.5f;
   std::uint8_t split = 60;

@@ -30,8 +30,7 @@ constexpr Sibling kSiblings[] = {{"guitar.wav", true},
                                  {"drums.wav", false}};
 
 float clamp_host_bpm(double bpm) {
-  if (!std::isfinite(bpm)) return 120.0f;
-  return static_cast<float>(std::clamp(bpm, 24.0, 300.0));
+  return static_cast<float>(kClockTempoRange.clamp_or_default(bpm));
 }
 
 AnalysisOptions options_of(float sensitivity, std::uint8_t split) {
@@ -254,7 +253,7 @@ std::expected<Project, std::string> project_from_audio_file(const std::filesyste
   along.reset();
   if (!project) return std::unexpected(project.error());
   progress.set_stage_and_fraction(3, 0.94f);
-  if (tempo && std::isfinite(*tempo) && *tempo >= 24.0f && *tempo <= 300.0f) {
+  if (tempo && kClockTempoRange.holds(*tempo)) {
     retime_to_clock(*project, Clock::with_tempo(*tempo, 4, 4), true);
   }
   project->normalize();

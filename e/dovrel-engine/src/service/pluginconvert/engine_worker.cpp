@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/tempo_range.h"
 #include "base/thread_name.h"
 #include "dovrel/service/midi_file.h"
 
@@ -136,7 +137,7 @@ void EngineWorker::start_take(std::uint32_t sample_rate, double tempo, std::uint
   new_generation();
   state_->busy.store(false, std::memory_order_release);
   const std::uint32_t rate = std::clamp<std::uint32_t>(sample_rate, 8000, 384000);
-  const double bpm = std::isfinite(tempo) ? std::clamp(tempo, 20.0, 300.0) : 120.0;
+  const double bpm = base::kScoreTempoRange.clamp_or_default(tempo);
   const auto beats = std::clamp<std::uint16_t>(numerator, 1, 16);
   state_->audio_capture.arm(rate, bpm, beats, denominator);
   state_->midi_capture.arm(rate, bpm, beats, denominator);

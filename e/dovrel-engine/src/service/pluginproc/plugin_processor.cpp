@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/overloaded.h"
+#include "base/tempo_range.h"
 #include "vst3/host_stem_import.h"
 
 namespace dovrel {
@@ -260,7 +261,7 @@ std::expected<void, std::string> PluginProcessor::restore_state(
   if (!stem) return std::unexpected(vst3::error_text(stem.error()));
   if (*stem) {
     const auto& tempo = (*stem)->tempo_bpm;
-    if (tempo && std::isfinite(*tempo) && *tempo >= 20.0f && *tempo <= 320.0f) {
+    if (tempo && base::kHostTempoRange.holds(*tempo)) {
       transport_.tempo = *tempo;
     }
     import_stem((*stem)->audio_path, static_cast<float>(transport_.tempo));

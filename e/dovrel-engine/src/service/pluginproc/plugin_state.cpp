@@ -8,6 +8,7 @@
 #include "domain/json_fields.h"
 #include "dovrel/domain/project_json.h"
 #include "dovrel/service/preview_synth.h"
+#include "vst3/plugin_defaults.h"
 
 namespace dovrel {
 
@@ -35,7 +36,7 @@ constexpr json::RecordTable<PluginStateWire> kState{
     "PluginStateWire", kStateFields, json::UnknownFields::Skip, true, std::size(kStateFields) - 1};
 
 void clean(PluginStateWire& s) {
-  s.synth_level = std::isfinite(s.synth_level) ? std::clamp(s.synth_level, 0.0f, 1.0f) : 0.78f;
+  s.synth_level = vst3::restored_synth_level(s.synth_level);
   s.sensitivity = std::isfinite(s.sensitivity) ? std::clamp(s.sensitivity, 0.1f, 0.95f) : 0.5f;
   s.split = std::clamp<std::uint8_t>(s.split, 21, 108);
   if (!std::isfinite(s.origin_beats) || s.origin_beats < 0.0) s.origin_beats = 0.0;

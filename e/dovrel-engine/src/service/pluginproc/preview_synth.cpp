@@ -14,7 +14,6 @@ constexpr float kAutoRelease = 4.5f;
 constexpr float kSilentLevel = 0.0001f;
 constexpr float kOutputScale = 0.36f;
 constexpr float kSilentGain = 0.0001f;
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 // The synth patch's odd harmonics (1, 3, 5, 7) and their weights, a soft square
 // scaled to about the acoustic patch's loudness.
 constexpr std::array<float, 4> kSynthHarmonics = {1.0f, 3.0f, 5.0f, 7.0f};
@@ -111,7 +110,7 @@ void PreviewSynth::render(std::span<float> left, std::span<float> right, float g
   const float rho = std::exp(-dt / kReleaseTime);
   for (PreviewVoice& voice : voices) {
     if (!voice.active) continue;
-    const float step = kTwoPi * voice.frequency * dt;
+    const float step = 2.0f * std::numbers::pi_v<float> * voice.frequency * dt;
     const float pan =
         std::clamp((static_cast<float>(voice.note) - 60.0f) / 48.0f, -0.35f, 0.35f) * 0.5f;
     const PatchShape shape = shape_for(voice, sample_rate);
@@ -119,7 +118,7 @@ void PreviewSynth::render(std::span<float> left, std::span<float> right, float g
     float age = voice.age;
     for (std::size_t j = 0; j < n; ++j) {
       phase += step;
-      if (phase >= kTwoPi) phase -= kTwoPi;
+      if (phase >= 2.0f * std::numbers::pi_v<float>) phase -= 2.0f * std::numbers::pi_v<float>;
       const float t = age;
       age += dt;
       const float attack = std::min(t / shape.attack, 1.0f);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/saturate.h"
+#include "base/tempo_range.h"
 
 namespace grumbolt {
 namespace {
@@ -130,9 +131,9 @@ std::uint64_t snap_to_grid(std::uint64_t time_ms, double step_ms) noexcept {
 }
 
 GridStep grid_step_ms(BassGrid grid, bool tempo_known, float tempo_bpm) noexcept {
-  double tempo = 120.0;
+  double tempo = base::kDefaultTempoBpm;
   if (tempo_known && std::isfinite(tempo_bpm) && tempo_bpm > 0.0f) {
-    tempo = std::clamp(static_cast<double>(tempo_bpm), 20.0, 300.0);
+    tempo = base::kScoreTempoRange.clamp(static_cast<double>(tempo_bpm));
   }
   double divisions = 16.0;
   switch (grid) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/saturate.h"
+#include "base/tempo_range.h"
 #include "grumbolt/domain/harmony/chord_lane.h"
 
 namespace grumbolt {
@@ -25,7 +26,11 @@ std::int32_t saturate_i32(std::int64_t v) noexcept {
 }  // namespace
 
 float BassSession::tempo_bpm() const noexcept {
-  return tempo && std::isfinite(*tempo) && *tempo > 20.0f ? *tempo : 120.0f;
+  // A tempo at or below the lowest a score takes is no tempo.
+  return tempo && std::isfinite(*tempo) &&
+                 *tempo > static_cast<float>(base::kScoreTempoRange.lowest)
+             ? *tempo
+             : static_cast<float>(base::kDefaultTempoBpm);
 }
 
 std::uint64_t BassSession::timeline_end_ms() const noexcept {

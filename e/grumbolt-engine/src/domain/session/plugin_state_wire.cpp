@@ -6,9 +6,11 @@
 
 #include "base/ascii.h"
 #include "base/json.h"
+#include "base/tempo_range.h"
 #include "base/utf8.h"
 #include "harmony/pitch_class.h"
 #include "harmony/symbol_quality.h"
+#include "vst3/plugin_defaults.h"
 
 namespace grumbolt {
 namespace json = base::json;
@@ -170,8 +172,8 @@ float finite_or(float v, float fallback) noexcept {
 
 std::string write_plugin_state_json(const PluginStateWire& state) {
   PluginStateWire w = state;
-  w.synthLevel = finite_or(w.synthLevel, 0.78f);
-  w.tempoBpm = finite_or(w.tempoBpm, 120.0f);
+  w.synthLevel = finite_or(w.synthLevel, vst3::kDefaultSynthLevel);
+  w.tempoBpm = finite_or(w.tempoBpm, static_cast<float>(base::kDefaultTempoBpm));
   if (!std::isfinite(w.originBeats)) w.originBeats = 0.0;
   if (w.keySignature) w.keySignature->confidence = finite_or(w.keySignature->confidence, 0.0f);
   for (ChordRegion& r : w.chords) r.confidence = finite_or(r.confidence, 0.0f);

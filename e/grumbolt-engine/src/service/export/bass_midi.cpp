@@ -9,6 +9,7 @@
 #include "base/ascii.h"
 #include "base/read_file.h"
 #include "base/saturate.h"
+#include "base/tempo_range.h"
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/domain/note/note_time.h"
 #include "grumbolt/domain/session/file_title.h"
@@ -60,8 +61,8 @@ struct TickedEvent {
 std::expected<std::vector<std::uint8_t>, std::string> bass_midi_bytes(
     const BassExportDocument& document, float tempo_bpm) {
   const double tempo = std::isfinite(tempo_bpm) && tempo_bpm > 0.0f
-                           ? std::clamp(static_cast<double>(tempo_bpm), 20.0, 300.0)
-                           : 120.0;
+                           ? base::kScoreTempoRange.clamp(static_cast<double>(tempo_bpm))
+                           : base::kDefaultTempoBpm;
   const std::string_view trimmed = base::trim_ascii_space(document.title);
   const std::string_view title = trimmed.empty() ? std::string_view("Grumbolt") : trimmed;
 

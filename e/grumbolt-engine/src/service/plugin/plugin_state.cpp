@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/tempo_range.h"
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/service/plugin/plugin_processor.h"
 #include "grumbolt/service/transcribe/job_steps.h"
 #include "vst3/host_stem_import.h"
+#include "vst3/plugin_defaults.h"
 #include "vst3/state_blob.h"
 
 namespace grumbolt {
@@ -23,7 +25,7 @@ std::expected<PluginStateWire, std::string> decode_bass_state(std::span<const st
                                             bytes, read_plugin_state_value);
   if (!state) return std::unexpected(vst3::error_text(state.error()));
   PluginStateWire& w = *state;
-  w.synthLevel = std::isfinite(w.synthLevel) ? std::clamp(w.synthLevel, 0.0f, 1.0f) : 0.78f;
+  w.synthLevel = vst3::restored_synth_level(w.synthLevel);
   if (!std::isfinite(w.originBeats) || w.originBeats < 0.0) w.originBeats = 0.0;
   w.tempoBpm = session_tempo(w.tempoBpm);
   // A host project may hold a state no engine wrote: a time the exports cannot
@@ -65,8 +67,7 @@ std::expected<void, std::string> PluginProcessor::restore_state(
   if (*stem) {
     const vst3::HostStemImport& import = **stem;
     std::optional<float> tempo;
-    if (import.tempo_bpm && std::isfinite(*import.tempo_bpm) && *import.tempo_bpm >= 20.0f &&
-        *import.tempo_bpm <= 320.0f) {
+    if (import.tempo_bpm && base::kHostTempoRange.holds(*import.tempo_bpm)) {
       tempo = session_tempo(*import.tempo_bpm);
       set_tempo_cells(*tempo);
     }

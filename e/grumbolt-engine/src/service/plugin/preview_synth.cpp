@@ -77,7 +77,6 @@ void PreviewSynth::note_on(std::uint8_t pitch, std::uint8_t velocity) noexcept {
 void PreviewSynth::render(std::span<float> left, std::span<float> right, float level) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
   if (n == 0 || !(level > 0.0001f)) return;
-  constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
   const float dt = 1.0f / static_cast<float>(sample_rate_);
   const float release = std::exp(-dt / 0.045f);
   // The decays exp(-k t) and the partials' phasor advance by a constant factor
@@ -89,7 +88,7 @@ void PreviewSynth::render(std::span<float> left, std::span<float> right, float l
   const float third_step = std::exp(-4.4f * dt);
   for (SynthVoice& v : voices_) {
     if (!v.active) continue;
-    const float advance = kTwoPi * v.frequency * dt;
+    const float advance = 2.0f * std::numbers::pi_v<float> * v.frequency * dt;
     const float rot_c = std::cos(advance);
     const float rot_s = std::sin(advance);
     float phase = v.phase;
@@ -110,7 +109,7 @@ void PreviewSynth::render(std::span<float> left, std::span<float> right, float l
       std::size_t made = 0;
       for (; made < count; ++made) {
         phase += advance;
-        if (phase >= kTwoPi) phase -= kTwoPi;
+        if (phase >= 2.0f * std::numbers::pi_v<float>) phase -= 2.0f * std::numbers::pi_v<float>;
         const float next_s = sin_p * rot_c + cos_p * rot_s;
         cos_p = cos_p * rot_c - sin_p * rot_s;
         sin_p = next_s;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/tempo_range.h"
+
 namespace ludmark {
 
 namespace {
@@ -63,9 +65,7 @@ ProcessorView PluginProcessor::view_snapshot() {
   view.output_gain = sanitized_output_gain(p.output_gain.load(kRelaxed));
   view.origin_beats = sanitized_origin_beats(p.origin_beats.load(kRelaxed));
   const double locked = p.locked_tempo.load(kRelaxed);
-  view.tempo_bpm = std::isfinite(locked) && locked >= 20.0 && locked <= 320.0
-                       ? locked
-                       : p.host_tempo.load(kRelaxed);
+  view.tempo_bpm = base::kHostTempoRange.holds(locked) ? locked : p.host_tempo.load(kRelaxed);
   const double playhead = p.position.load(kRelaxed);
   view.playhead_seconds = std::isfinite(playhead) && playhead > 0.0 ? playhead : 0.0;
   view.time_signature_numerator = view_numerator(p.time_signature_numerator());

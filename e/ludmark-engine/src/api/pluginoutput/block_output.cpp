@@ -6,6 +6,8 @@
 #include <numbers>
 #include <utility>
 
+#include "base/tempo_range.h"
+
 namespace ludmark {
 namespace {
 
@@ -300,8 +302,8 @@ double BlockOutput::process(PluginShared& shared, vst3::AudioCapture& capture, I
   const double origin_beats = shared.origin_beats.load(kRelaxed);
   const double origin = std::isfinite(origin_beats) && origin_beats > 0.0 ? origin_beats : 0.0;
   const double locked = shared.locked_tempo.load(kRelaxed);
-  const double reference_tempo = std::clamp(
-      std::isfinite(locked) && locked >= 20.0 && locked <= 320.0 ? locked : t.tempo, 20.0, 320.0);
+  const double reference_tempo =
+      base::kHostTempoRange.clamp(base::kHostTempoRange.holds(locked) ? locked : t.tempo);
 
   if (t.playing) {
     play_host_synced(shared, capturing, in_left, in_right, out_left, out_right, t,
@@ -355,7 +357,7 @@ void BlockOutput::play_host_synced(PluginShared& shared, bool capturing, InputCh
     last_musical_ = t.position;
   };
   const double locked = shared.locked_tempo.load(kRelaxed);
-  const bool locked_valid = std::isfinite(locked) && locked >= 20.0 && locked <= 320.0;
+  const bool locked_valid = base::kHostTempoRange.holds(locked);
 
   if (origin > 1e-6) {
     if (t.position_valid) from_beats();
@@ -515,10 +517,9 @@ void BlockOutput::apply_crossfade(std::span<float> out_left, std::span<float> ou
 void BlockOutput::mix_audition(std::span<float> out_left, std::span<float> out_right,
                                std::uint32_t rate) noexcept {
   if (tone_remaining_ == 0) return;
-  constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
   const std::uint64_t elapsed = tone_total_ - tone_remaining_;  // at the block start
   const float fade_in_frames = static_cast<float>(std::max<std::uint32_t>(rate / 80, 1));
-  const float step = kTwoPi * tone_frequency_ / static_cast<float>(rate);
+  const float step = 2.0f * std::numbers::pi_v<float> * tone_frequency_ / static_cast<float>(rate);
   for (std::size_t i = 0; i < out_left.size() && tone_remaining_ > 0; ++i) {
     const float fade_in = std::min(static_cast<float>(elapsed + i) / fade_in_frames, 1.0f);
     const float fade_out = std::min(
@@ -526,7 +527,7 @@ void BlockOutput::mix_audition(std::span<float> out_left, std::span<float> out_r
     const float sample = std::sin(tone_phase_) * 0.18f * fade_in * fade_out;
     out_left[i] += sample;
     out_right[i] += sample;
-    tone_phase_ = std::fmod(tone_phase_ + step, kTwoPi);
+    tone_phase_ = std::fmod(tone_phase_ + step, 2.0f * std::numbers::pi_v<float>);
     --tone_remaining_;
   }
 }

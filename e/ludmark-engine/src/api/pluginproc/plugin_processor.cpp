@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/invariant.h"
+#include "base/tempo_range.h"
 #include "ludmark/api/pluginconvert/captured_vocal.h"
 #include "ludmark/api/pluginoutput/pitch_runtime.h"
 #include "ludmark/api/pluginoutput/render_steps.h"
@@ -31,10 +32,6 @@ std::uint32_t clamp_rate(std::uint32_t rate) noexcept {
 
 float unit_value(float value) noexcept {
   return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
-}
-
-bool tempo_in_range(double bpm) noexcept {
-  return std::isfinite(bpm) && bpm >= 20.0 && bpm <= 320.0;
 }
 
 // The pipeline's import as the worker's outcome: the track it made, the notes
@@ -161,7 +158,7 @@ std::vector<std::uint8_t> PluginProcessor::serialize_state() {
   wire.output_gain = sanitized_output_gain(params_->output_gain.load(kRelaxed));
   wire.origin_beats = sanitized_origin_beats(params_->origin_beats.load(kRelaxed));
   const double tempo = params_->locked_tempo.load(kRelaxed);
-  if (tempo_in_range(tempo)) wire.locked_tempo_bpm = tempo;
+  if (base::kHostTempoRange.holds(tempo)) wire.locked_tempo_bpm = tempo;
   wire.title = title_;
   if (engine_) {
     const std::string path = engine_->source.string();
@@ -191,7 +188,7 @@ std::expected<void, std::string> PluginProcessor::restore_state(
     const vst3::HostStemImport& request = **decoded;
     bool locked = false;
     float tempo = 120.0f;
-    if (request.tempo_bpm && tempo_in_range(*request.tempo_bpm)) {
+    if (request.tempo_bpm && base::kHostTempoRange.holds(*request.tempo_bpm)) {
       locked = true;
       tempo = *request.tempo_bpm;
       params_->locked_tempo.store(tempo, kRelaxed);

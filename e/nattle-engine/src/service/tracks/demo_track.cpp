@@ -17,7 +17,6 @@ namespace {
 // exact operations (the build never fuses multiply-adds).
 constexpr float kStep = 0.14423077f;  // s, a sixteenth at 104 beats per minute
 constexpr float kRate = 48000.0f;
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 constexpr std::array<std::array<int, 5>, 4> kChords{{
     {53, 57, 60, 64, 67},
@@ -101,7 +100,7 @@ void pads(Synth& s, int bar) {
       const float gl = 1.2f * ly.gain * std::sqrt(1.0f - p),
                   gr = 1.2f * ly.gain * std::sqrt(1.0f + p);
       s.add(step, 83520, [&](float t, float, float) {
-        const float h = kTwoPi * f * t;
+        const float h = 2.0f * std::numbers::pi_v<float> * f * t;
         const float value =
             (std::sin(h + 0.42f * std::sin(2.003f * h) * std::exp(-6.0f * t)) +
              0.21f * std::sin(2.0f * h) + 0.084f * std::sin(5.013f * h) * std::exp(-3.7f * t)) *
@@ -112,7 +111,7 @@ void pads(Synth& s, int bar) {
       if (bar >= 4 && layer == 0) {
         const float hl = 0.034f * std::sqrt(1.0f + p), hr = 0.034f * std::sqrt(1.0f - p);
         s.add(step, 134400, [&](float t, float, float) {
-          const float h = kTwoPi * f * t;
+          const float h = 2.0f * std::numbers::pi_v<float> * f * t;
           const float value =
               std::sin(0.995f * h) + 0.17f * std::sin(4.02f * h) + 0.32f * std::sin(2.006f * h);
           const float env =
@@ -138,7 +137,7 @@ void bass(Synth& s, int bar) {
     const float length = n.steps * kStep;
     const auto samples = static_cast<std::uint64_t>(std::lround(length * kRate));
     s.add(static_cast<float>(16 * bar) + n.step, samples, [&](float t, float, float) {
-      const float h = kTwoPi * f * t;
+      const float h = 2.0f * std::numbers::pi_v<float> * f * t;
       const float value = std::tanh(1.32f * (std::sin(h) + 0.26f * std::sin(2.0f * h) +
                                              0.17f * std::sin(3.0f * h))) *
                           std::exp(-1.25f * t);
@@ -163,7 +162,7 @@ void lead(Synth& s, int bar) {
     const float f = midi_hz(static_cast<int>(kMelody[6 * (bar % 4) + n]));
     for (const Tap& tap : taps)
       s.add(static_cast<float>(16 * bar) + steps[n] + tap.delay, 40320, [&](float t, float, float) {
-        const float h = kTwoPi * f * t + 0.06f * std::sin(31.415928f * t);
+        const float h = 2.0f * std::numbers::pi_v<float> * f * t + 0.06f * std::sin(31.415928f * t);
         const float value =
             (std::sin(h) + 0.27f * std::sin(2.001f * h) + 0.13f * std::sin(3.0f * h)) *
             std::exp(-5.7f * t);
@@ -180,10 +179,10 @@ void drums(Synth& s, int bar) {
   static constexpr std::array<float, 3> even_kicks{0.0f, 6.12f, 10.0f};
   const auto kick = [&](float step) {
     s.add(base + step, 23040, [&](float t, float noise, float) {
-      const float value =
-          k * (std::sin(kTwoPi * (48.0f * t + 2.35f * (1.0f - std::exp(-66.0f * t)))) *
-                   std::exp(-10.7f * t) +
-               0.19f * noise * std::exp(-530.0f * t));
+      const float value = k * (std::sin(2.0f * std::numbers::pi_v<float> *
+                                        (48.0f * t + 2.35f * (1.0f - std::exp(-66.0f * t)))) *
+                                   std::exp(-10.7f * t) +
+                               0.19f * noise * std::exp(-530.0f * t));
       const float v = ramp(1200.0f, t) * ramp(80.0f, 0.48f - t) * value;
       return Pair{v, v};
     });
@@ -202,7 +201,8 @@ void drums(Synth& s, int bar) {
                                         {0.09f, 0.0753442f, 0.097269f}}};
   for (float st : {4.08f, 12.07f}) {
     s.add(base + st, 15360, [&](float t, float noise, float previous) {
-      const float value = std::sin(kTwoPi * (188.0f * t + 0.32f * (1.0f - std::exp(-60.0f * t)))) *
+      const float value = std::sin(2.0f * std::numbers::pi_v<float> *
+                                   (188.0f * t + 0.32f * (1.0f - std::exp(-60.0f * t)))) *
                               std::exp(-23.0f * t) +
                           0.85f * (noise + 0.4f * previous) * std::exp(-18.0f * t);
       const float v = ramp(1200.0f, t) * ramp(80.0f, 0.32f - t) * value;
@@ -227,7 +227,8 @@ void drums(Synth& s, int bar) {
     const float step = base + static_cast<float>(i) + (i % 2 == 1 ? 0.14f : 0.0f);
     s.add(step, 18240, [&](float t, float noise, float previous) {
       const float value =
-          (noise - previous + 0.2f * std::sin(kTwoPi * 8210.0f * t)) * std::exp(-r * t);
+          (noise - previous + 0.2f * std::sin(2.0f * std::numbers::pi_v<float> * 8210.0f * t)) *
+          std::exp(-r * t);
       const float v = ramp(1200.0f, t) * ramp(80.0f, 0.38f - t) * value;
       return Pair{gl * v, gr * v};
     });

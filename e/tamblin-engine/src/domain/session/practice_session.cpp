@@ -185,8 +185,8 @@ std::uint64_t PracticeSession::duration_ms() const noexcept {
 
 void PracticeSession::normalize() {
   masterVolume = clamp_or(masterVolume, 0.0f, 2.0f, 1.0f);
-  speedFactor = clamp_or(speedFactor, 0.25, 2.0, 1.0);
-  pitchShift = clamp_or(pitchShift, -12.0f, 12.0f, 0.0f);
+  speedFactor = clamp_or(speedFactor, kMinSpeedFactor, kMaxSpeedFactor, 1.0);
+  pitchShift = clamp_or(pitchShift, -kMaxPitchShift, kMaxPitchShift, 0.0f);
   inputThru = clamp_or(inputThru, 0.0f, 1.0f, 0.0f);
   for (StemKind kind : kAllStemKinds) stem_state_mut(kind);
   // Entries under other names are written back too, so they are clamped alike.

@@ -13,6 +13,7 @@
 
 #include "onset/drum_score.h"
 #include "vst3/input_mode.h"
+#include "vst3/plugin_defaults.h"
 #include "vst3/state_blob.h"
 #include "zephyne/domain/analysis_options.h"
 
@@ -25,8 +26,8 @@ struct PluginStateWire {
   bool midiOutEnabled = false;
   bool synthEnabled = false;
   bool audioThruEnabled = true;
-  float synthLevel = 0.78f;  // 0..1
-  double originBeats = 0.0;  // host beat at which the score starts, at least 0
+  float synthLevel = vst3::kDefaultSynthLevel;  // 0..1
+  double originBeats = 0.0;                     // host beat at which the score starts, at least 0
   std::optional<onset::DrumScore> score;
   AnalysisOptions analysisOptions;
 

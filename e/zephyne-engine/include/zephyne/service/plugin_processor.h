@@ -21,6 +21,7 @@
 #include "onset/drum_score.h"
 #include "vst3/active_notes.h"
 #include "vst3/job_progress.h"
+#include "vst3/plugin_defaults.h"
 #include "vst3/preview_player.h"
 #include "vst3/transport.h"
 #include "zephyne/domain/analysis_options.h"
@@ -102,7 +103,7 @@ struct EngineSnapshot {
   std::uint64_t takes = 0;
   double tempo = 120.0;
   std::uint64_t playhead_ms = 0;
-  float synth_level = 0.78f;
+  float synth_level = vst3::kDefaultSynthLevel;
   onset::TimeSignature time_signature;
   std::uint32_t sample_rate = 48000;
   std::uint8_t input_mode = 0;
@@ -195,7 +196,7 @@ class PluginProcessor {
   double origin_beats_ = 0.0;
   std::uint64_t takes_ = 0;
   std::uint32_t sample_rate_ = 48000;
-  float synth_level_ = 0.78f;
+  float synth_level_ = vst3::kDefaultSynthLevel;
   std::uint8_t input_mode_ = 0;
   bool midi_out_ = true, synth_on_ = false, audio_thru_ = true;
   bool last_player_muted_ = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "onset/drum_score_json.h"
+#include "vst3/plugin_defaults.h"
 #include "zephyne/service/score_exports.h"
 
 namespace zephyne {
@@ -40,9 +41,6 @@ constexpr json::Field<PluginStateWire> kWireFields[] = {
 constexpr json::RecordTable<PluginStateWire> kWire{"PluginStateWire", kWireFields};
 using WireCodec = json::RecordCodec<PluginStateWire, kWire>;
 
-constexpr float kDefaultSynthLevel = 0.78f;
-constexpr float kDefaultSensitivity = 0.62f;
-
 // The value the analysis uses for a sensitivity: NaN is the default, the rest is
 // clamped to 0..1 (infinities included).
 float effective_sensitivity(float sensitivity) {
@@ -63,8 +61,7 @@ std::optional<std::string> score_length_refusal(const onset::DrumScore& score) {
 
 void apply_restore_rules(PluginStateWire& wire) {
   wire.analysisOptions.autoSeparate = false;
-  wire.synthLevel =
-      std::isfinite(wire.synthLevel) ? std::clamp(wire.synthLevel, 0.0f, 1.0f) : kDefaultSynthLevel;
+  wire.synthLevel = vst3::restored_synth_level(wire.synthLevel);
   if (!std::isfinite(wire.originBeats) || wire.originBeats < 0.0) wire.originBeats = 0.0;
   if (wire.score) wire.score->normalize();
 }

@@ -27,7 +27,7 @@ DrumMidiError export_error(std::string text) {
 }
 
 float clamped_tempo(float tempo) noexcept {
-  return std::isfinite(tempo) ? std::clamp(tempo, 20.0f, 320.0f) : 120.0f;
+  return onset::kDrumScoreTempoRange.clamp_or_default(tempo);
 }
 
 // An event of the drum track: at one tick the name comes first, then every Note

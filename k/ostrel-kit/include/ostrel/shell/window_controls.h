@@ -88,12 +88,19 @@ void begin_window_resize(ui::Context& ctx, ResizeDirection direction);
 // room of a title row, where no widget takes the press.
 void window_drag_area(ui::Context& ctx, ui::Rect rect);
 
-// The drag region of a drawn title bar, id "orvath-titlebar-drag", over `strip`. Drag
-// mode 0 only senses hovering (a plug-in inside the host's window); any other mode
-// senses clicks and drags, a double-click maximizes or restores by `maximized`, and in
-// mode 1 a drag with the primary button moves the window: through `host_drag` when the
-// window's owner gives one, else through the toolkit's drag command.
-ui::Response title_drag_region(ui::Ui& ui, ui::Rect strip, std::uint8_t drag_mode, bool maximized,
+// The chrome's drag mode byte. Any byte other than HoverOnly senses clicks and drags;
+// only MovesWindow also moves the window.
+enum class TitleDragMode : std::uint8_t {
+  HoverOnly = 0,    // a plug-in inside the host's window
+  MovesWindow = 1,  // a window of its own
+};
+
+// The drag region of a drawn title bar, id "orvath-titlebar-drag", over `strip`. In
+// HoverOnly mode it only senses hovering; in any other mode it senses clicks and drags,
+// a double-click maximizes or restores by `maximized`, and in MovesWindow mode a drag
+// with the primary button moves the window: through `host_drag` when the window's owner
+// gives one, else through the toolkit's drag command.
+ui::Response title_drag_region(ui::Ui& ui, ui::Rect strip, TitleDragMode drag_mode, bool maximized,
                                const std::function<void()>& host_drag = {});
 
 // The edge zone under a pointer: 12-point corners first, then 7-point edges (west,

@@ -256,7 +256,7 @@ SearchResponse SearchField::show(ui::Ui& ui) const {
 
   // The area left of the text moves focus into it.
   const ui::Response lead = ui.interact(ui::Rect{rect.min, {text_left, rect.max.y}},
-                                        field_id.with("lead"), ui::Sense{true, false, false});
+                                        field_id.with("lead"), ui::Sense{.click = true});
   if (lead.clicked() && enabled) ctx.request_focus(input_id);
 
   if (out.cleared) out.response.mark_changed();

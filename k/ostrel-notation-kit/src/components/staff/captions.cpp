@@ -38,9 +38,9 @@ char32_t metronome_note(std::string_view unit) {
     char32_t code;
   };
   static constexpr Entry kNotes[] = {
-      {"breve", 0xECA0}, {"double-whole", 0xECA0}, {"whole", 0xECA2}, {"half", 0xECA3},
-      {"quarter", 0xECA5}, {"eighth", 0xECA7}, {"16th", 0xECA9}, {"32nd", 0xECAB},
-      {"64th", 0xECAD}, {"128th", 0xECAF}, {"256th", 0xECB1}, {"512th", 0xECB3},
+      {"breve", 0xECA0},   {"double-whole", 0xECA0}, {"whole", 0xECA2}, {"half", 0xECA3},
+      {"quarter", 0xECA5}, {"eighth", 0xECA7},       {"16th", 0xECA9},  {"32nd", 0xECAB},
+      {"64th", 0xECAD},    {"128th", 0xECAF},        {"256th", 0xECB1}, {"512th", 0xECB3},
       {"1024th", 0xECB5}};
   for (const Entry& e : kNotes) {
     if (e.name == unit) return e.code;
@@ -73,10 +73,9 @@ void paint_measure_label(const ui::Painter& painter, const engrave::StaffInput& 
   const float cl = painter.clip_rect().min.x, cr = painter.clip_rect().max.x;
   const float y = system.top_y + caption_lane_height(input, s) + 1;
   const ui::FontId font{9.0f, std::string(ui::kMonospaceFamily)};
-  const ui::Color32 color = palette[4];
-  const auto first = std::partition_point(measures.begin(), measures.end(), [&](const auto& m) {
-    return !(m.right_x > cl + 3);
-  });
+  const ui::Color32 color = palette[StaffColour::MutedText];
+  const auto first = std::partition_point(measures.begin(), measures.end(),
+                                          [&](const auto& m) { return !(m.right_x > cl + 3); });
   if (first == measures.end() || first->span_index >= input.spans.size()) return;
   const float u = (std::isnan(first->left_x) ? cl : std::max(cl, first->left_x)) + 3;
   const ui::GalleyPtr sticky = line_of(painter, input.spans[first->span_index].number, font, color);
@@ -158,14 +157,14 @@ void paint_metronome_marks(const ui::Painter& painter, const score::Measure& mea
     if (note != 0) base::append_utf8(unit_text, note);
     const ui::GalleyPtr unit = note != 0 ? line_of(painter, unit_text, music, ink)
                                          : line_of(painter, *mark.beat_unit, font, ink);
-    const ui::GalleyPtr closing = line_of(
-        painter, "= " + mark.per_minute + (mark.parentheses ? ")" : ""), font, ink);
+    const ui::GalleyPtr closing =
+        line_of(painter, "= " + mark.per_minute + (mark.parentheses ? ")" : ""), font, ink);
     const bool inked = std::isfinite(unit->ink.min.x) && std::isfinite(unit->ink.max.x) &&
                        unit->ink.min.x <= unit->ink.max.x;
     const ui::Rect bounds = inked ? unit->ink : ui::Rect{{0, 0}, unit->size};
     const float dots = static_cast<float>(mark.beat_unit_dots);
-    const float width = opening->size.x + (bounds.max.x - bounds.min.x) + dots * advance + 0.4f * s +
-                        closing->size.x;
+    const float width = opening->size.x + (bounds.max.x - bounds.min.x) + dots * advance +
+                        0.4f * s + closing->size.x;
     const float fitted = box.right_x - width - 2;
     float x = std::max(box.left_x + 2, std::isnan(x0) ? fitted : std::min(x0, fitted));
     if (opening->size.x > 0) painter.galley({x, yc - opening->size.y / 2}, opening);

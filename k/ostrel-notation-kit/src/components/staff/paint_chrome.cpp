@@ -21,22 +21,22 @@ struct Roles {
 Roles roles_of(const StaffPalette& p) {
   Roles r{};
   r.note = staff_mix(p, 0.9f);
-  r.cursor_note = p[3];
+  r.cursor_note = p[StaffColour::Text];
   r.lines = staff_mix(p, 0.42f);
   r.brace = staff_mix(p, 0.72f);
   r.thin = staff_mix(p, 0.64f);
   r.thick = staff_mix(p, 0.86f);
   r.marks = staff_mix(p, 0.82f);
   r.key = staff_mix(p, 0.88f);
-  r.ink = p[3];
+  r.ink = p[StaffColour::Text];
   r.faded_curve = staff_mix(p, 0.78f);
-  r.label = p[4];
-  r.caption = p[7];
-  r.accent = p[7];
-  r.glow = p[6].multiply(0.18f);
-  r.tint = p[6].multiply(0.07f);
-  r.highlight = p[13];
-  r.halo = p[13].multiply(0.22f);
+  r.label = p[StaffColour::MutedText];
+  r.caption = p[StaffColour::StrongAccent];
+  r.accent = p[StaffColour::StrongAccent];
+  r.glow = p[StaffColour::Accent].multiply(0.18f);
+  r.tint = p[StaffColour::Accent].multiply(0.07f);
+  r.highlight = p[StaffColour::Warning];
+  r.halo = p[StaffColour::Warning].multiply(0.22f);
   r.palette = p;
   return r;
 }
@@ -56,17 +56,16 @@ void paint_cursor(const ui::Painter& painter, const engrave::StaffSystem& system
                   const std::vector<engrave::StaffFrame>& frames,
                   const engrave::NotationPlacement& placement, const StaffCursor& cursor, float s,
                   const Roles& roles) {
-  const auto it = std::find_if(system.measures.begin(), system.measures.end(),
-                               [&](const engrave::SystemMeasure& m) {
-                                 return m.span_index == cursor.span_index;
-                               });
+  const auto it = std::find_if(
+      system.measures.begin(), system.measures.end(),
+      [&](const engrave::SystemMeasure& m) { return m.span_index == cursor.span_index; });
   if (it == system.measures.end() || cursor.span_index >= placement.measure_maps.size()) return;
   const float x = engrave::x_at(placement.measure_maps[cursor.span_index], cursor.fraction);
   const auto [top, bottom] = staff_extent(frames, *it);
   painter.line_segment({x, top - 6}, {x, bottom + 6 + 0.5f * s}, ui::Stroke{4, roles.glow});
   painter.line_segment({x, top - 6}, {x, bottom + 6 + 0.5f * s}, ui::Stroke{1.5f, roles.accent});
-  painter.polygon({{x - 3.5f, top - 11.5f}, {x + 3.5f, top - 11.5f}, {x, top - 6.5f}},
-                  roles.accent, ui::Stroke{});
+  painter.polygon({{x - 3.5f, top - 11.5f}, {x + 3.5f, top - 11.5f}, {x, top - 6.5f}}, roles.accent,
+                  ui::Stroke{});
 }
 
 void halo(const ui::Painter& painter, ui::Vec2 at, float radius, const Roles& roles) {
@@ -77,8 +76,8 @@ void halo(const ui::Painter& painter, ui::Vec2 at, float radius, const Roles& ro
 void paint_measure(const ui::Painter& painter, const StaffView& view, const score::ScorePart* part,
                    const StaffEngraving& e, const StaffCursor& cursor,
                    const engrave::StaffSystem& system,
-                   const std::vector<engrave::StaffFrame>& frames,
-                   const engrave::SystemMeasure& m, const Roles& roles, float lane) {
+                   const std::vector<engrave::StaffFrame>& frames, const engrave::SystemMeasure& m,
+                   const Roles& roles, float lane) {
   const engrave::NotationPlacement& placement = e.placement;
   const float s = e.staff_space;
   const float g = first_spacing(frames);
@@ -150,10 +149,9 @@ void paint_system(const ui::Painter& painter, const StaffView& view, const score
   }
   paint_staff_lines(painter, system, e.staff_count, s, roles.lines);
   for (const engrave::TupletBracket& tuplet : placement.tuplets) {
-    const bool here = std::any_of(system.measures.begin(), system.measures.end(),
-                                  [&](const engrave::SystemMeasure& m) {
-                                    return m.span_index == tuplet.span_index;
-                                  });
+    const bool here = std::any_of(
+        system.measures.begin(), system.measures.end(),
+        [&](const engrave::SystemMeasure& m) { return m.span_index == tuplet.span_index; });
     if (here) paint_tuplet(painter, tuplet, s, roles.marks);
   }
   for (const engrave::SystemBrace& brace : placement.braces) {
@@ -174,8 +172,9 @@ void paint_system(const ui::Painter& painter, const StaffView& view, const score
     }
   }
   const auto& ms = system.measures;
-  const auto first = std::partition_point(
-      ms.begin(), ms.end(), [&](const engrave::SystemMeasure& m) { return m.right_x < clip.min.x; });
+  const auto first =
+      std::partition_point(ms.begin(), ms.end(),
+                           [&](const engrave::SystemMeasure& m) { return m.right_x < clip.min.x; });
   const auto last = std::partition_point(
       first, ms.end(), [&](const engrave::SystemMeasure& m) { return m.left_x <= clip.max.x; });
   paint_measure_label(painter, view.input, system, cursor.shown, cursor.span_index, s,
@@ -189,7 +188,7 @@ void paint_system(const ui::Painter& painter, const StaffView& view, const score
 }  // namespace
 
 ui::Color32 staff_mix(const StaffPalette& palette, float t) {
-  return palette[0].lerp_to(palette[3], t);
+  return palette[StaffColour::Background].lerp_to(palette[StaffColour::Text], t);
 }
 
 void paint_brace(const ui::Painter& painter, const engrave::SystemBrace& brace, float g,
@@ -247,12 +246,27 @@ void paint_barline(const ui::Painter& painter, const engrave::StaffSystem& syste
         thin(r, 2);
       }
       return;
-    case 1: thin(r - o, m); thin(r, m); return;
-    case 2: thin(r - o, m); thick(r - 1); return;
-    case 3: thick(r - o); thin(r, m); return;
-    case 4: thick(r - o); thick(r - 1); return;
-    case 8: return;
-    default: thin(r, m); return;
+    case 1:
+      thin(r - o, m);
+      thin(r, m);
+      return;
+    case 2:
+      thin(r - o, m);
+      thick(r - 1);
+      return;
+    case 3:
+      thick(r - o);
+      thin(r, m);
+      return;
+    case 4:
+      thick(r - o);
+      thick(r - 1);
+      return;
+    case 8:
+      return;
+    default:
+      thin(r, m);
+      return;
   }
 }
 

@@ -9,8 +9,8 @@
 
 namespace ostrel::notation {
 
-const engrave::PlacedNote* note_head_at(const engrave::NotationPlacement& placement,
-                                        ui::Vec2 p, float s) {
+const engrave::PlacedNote* note_head_at(const engrave::NotationPlacement& placement, ui::Vec2 p,
+                                        float s) {
   const engrave::PlacedNote* best = nullptr;
   float best_d = 0;
   for (const engrave::PlacedNote& note : placement.notes) {
@@ -54,12 +54,11 @@ std::optional<std::uint64_t> measure_at(const std::vector<engrave::StaffSystem>&
 }
 
 std::optional<std::uint64_t> target_span(const StaffView& view, std::uint64_t span) {
-  return engrave::nearest_second_span_tick(view.input, span, view.cursor_present,
-                                           view.cursor_tick);
+  return engrave::nearest_second_span_tick(view.input, span, view.cursor_present, view.cursor_tick);
 }
 
-std::optional<Seek> seek_at(const StaffView& view, const StaffEngraving& engraving,
-                            ui::Vec2 point, bool double_click) {
+std::optional<Seek> seek_at(const StaffView& view, const StaffEngraving& engraving, ui::Vec2 point,
+                            bool double_click) {
   const std::optional<std::uint64_t> span = measure_at(engraving.systems, point);
   if (!span || *span >= engraving.placement.measure_maps.size()) return std::nullopt;
   const std::optional<std::uint64_t> target = target_span(view, *span);
@@ -116,8 +115,8 @@ PitchDragResult pitch_drag(ui::Ui& ui, const ui::Response& response, bool editab
   if (response.press_started && press) {
     const ui::Vec2 at{press->x - origin.x, press->y - origin.y};
     if (const engrave::PlacedNote* head = note_head_at(placement, at, step * 2)) {
-      state = PitchDragState{head->note_id, *press,
-                             {origin.x + head->head_x, origin.y + head->head_y}, false, false};
+      state = PitchDragState{
+          head->note_id, *press, {origin.x + head->head_x, origin.y + head->head_y}, false, false};
     }
   }
   if (!state) return {};
@@ -282,9 +281,9 @@ StaffAction staff_view(ui::Ui& ui, StaffView& view, FollowState& follow,
   const std::shared_ptr<const StaffEngraving>& e = engravings.current;
   if (!e) return {};
   const float allocated = std::max(e->content_height, height - 2);
-  const ui::Response response = ui.allocate_response(
-      {e->content_width, allocated},
-      editable ? ui::Sense::click_and_drag() : ui::Sense::click_only());
+  const ui::Response response =
+      ui.allocate_response({e->content_width, allocated},
+                           editable ? ui::Sense::click_and_drag() : ui::Sense::click_only());
   if (!ui.is_visible() || !response.rect.intersects(ui.clip_rect())) return {};
   const ui::Vec2 origin{
       response.rect.min.x,
@@ -306,8 +305,10 @@ StaffAction staff_view(ui::Ui& ui, StaffView& view, FollowState& follow,
   if (menu_shown) return {};
   switch (drag.kind) {
     case PitchDragResult::Kind::preview:
-      ui.painter().line_segment(drag.head, drag.preview, ui::Stroke{1, palette[7]});
-      ui.painter().circle(drag.preview, 0.47f * e->staff_space, palette[7], ui::Stroke{});
+      ui.painter().line_segment(drag.head, drag.preview,
+                                ui::Stroke{1, palette[StaffColour::StrongAccent]});
+      ui.painter().circle(drag.preview, 0.47f * e->staff_space, palette[StaffColour::StrongAccent],
+                          ui::Stroke{});
       ui.ctx().set_cursor_icon(ui::CursorIcon::resize_vertical);
       return {};
     case PitchDragResult::Kind::commit:

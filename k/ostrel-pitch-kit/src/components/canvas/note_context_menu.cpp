@@ -46,9 +46,9 @@ void note_context_menu_items(ui::Ui& ui, const MenuInput& in, const MenuTarget& 
   const std::vector<NoteId> targets = menu_targets(selection, target.id);
   const CanvasNote* next = next_note(in.notes, target.id);
   bool pushed = false;
-  auto row = [&](const std::string& label, std::uint8_t icon, bool enabled) {
+  auto row = [&](const std::string& label, Icon icon, bool enabled) {
     MenuItem item = menu_item_label(label);
-    item.icon = static_cast<Icon>(icon);
+    item.icon = icon;
     item.enabled = enabled;
     return item.show(ui).clicked() && !pushed;
   };
@@ -56,23 +56,25 @@ void note_context_menu_items(ui::Ui& ui, const MenuInput& in, const MenuTarget& 
     events.push_back({std::move(v)});
     pushed = true;
   };
-  if (row(texts.snap_selected, 217, true)) push(CanvasEvent::SnapToScale{targets});
-  if (row(texts.reset_selected, 93, true)) push(CanvasEvent::ResetNotes{targets});
+  if (row(texts.snap_selected, Icon::Sparkles, true)) push(CanvasEvent::SnapToScale{targets});
+  if (row(texts.reset_selected, Icon::Refresh, true)) push(CanvasEvent::ResetNotes{targets});
   menu_separator(ui);
-  if (row(texts.split_mid, 83, true)) push(CanvasEvent::SplitNote{target.id, target.time});
-  if (row(texts.glue_selected, 71, next != nullptr) && next)
+  if (row(texts.split_mid, Icon::Scissors, true))
+    push(CanvasEvent::SplitNote{target.id, target.time});
+  if (row(texts.glue_selected, Icon::Link, next != nullptr) && next)
     push(CanvasEvent::GlueNotes{target.id, next->id});
   menu_separator(ui);
-  if (row(texts.octave_up, 11, true))
+  if (row(texts.octave_up, Icon::ArrowUp, true))
     push(CanvasEvent::SetPitches{shifted(in.notes, targets, 12.0f), true});
-  if (row(texts.octave_down, 12, true))
+  if (row(texts.octave_down, Icon::ArrowDown, true))
     push(CanvasEvent::SetPitches{shifted(in.notes, targets, -12.0f), true});
   menu_separator(ui);
-  if (row(texts.copy_notes, 79, true)) push(CanvasEvent::CopyNoteSettings{});
-  if (row(texts.paste_notes, 68, in.paste_available)) push(CanvasEvent::PasteNoteSettings{});
+  if (row(texts.copy_notes, Icon::Copy, true)) push(CanvasEvent::CopyNoteSettings{});
+  if (row(texts.paste_notes, Icon::Clipboard, in.paste_available))
+    push(CanvasEvent::PasteNoteSettings{});
   menu_separator(ui);
-  if (row(texts.delete_notes, 81, true)) push(CanvasEvent::DeleteNotes{targets});
-  if (row(texts.reanalyze, 1, true)) push(CanvasEvent::Resegment{target.id});
+  if (row(texts.delete_notes, Icon::Trash, true)) push(CanvasEvent::DeleteNotes{targets});
+  if (row(texts.reanalyze, Icon::Search, true)) push(CanvasEvent::Resegment{target.id});
 }
 
 void show_note_context_menu(ui::Ui& /*ui*/, const ui::Response& response, const MenuInput& in,

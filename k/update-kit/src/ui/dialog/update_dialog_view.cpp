@@ -35,10 +35,6 @@ ui::FontId text_font(float size) {
   return ui::FontId{size, std::string(ui::kProportionalFamily)};
 }
 
-constexpr Icon icon_of(std::uint8_t id) {
-  return static_cast<Icon>(id);
-}
-
 // The primary action of a status: its label, leading icon and command.
 struct PrimaryAction {
   std::string_view text;
@@ -52,11 +48,11 @@ std::optional<PrimaryAction> primary_action(const UpdateStatus& status, const Up
         using S = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<S, Idle> || std::is_same_v<S, UpToDate> ||
                       std::is_same_v<S, Failed> || std::is_same_v<S, Incomplete>) {
-          return PrimaryAction{texts.check_now_text, icon_of(93), CheckNow{}};
+          return PrimaryAction{texts.check_now_text, Icon::Refresh, CheckNow{}};
         } else if constexpr (std::is_same_v<S, Available>) {
-          return PrimaryAction{texts.download_text, icon_of(61), StartDownload{s.download}};
+          return PrimaryAction{texts.download_text, Icon::Download, StartDownload{s.download}};
         } else if constexpr (std::is_same_v<S, Downloaded>) {
-          return PrimaryAction{texts.install_text, icon_of(61),
+          return PrimaryAction{texts.install_text, Icon::Download,
                                StartInstall{s.download, s.installer}};
         } else {
           return std::nullopt;  // a job runs, or the hand-off is armed
@@ -74,9 +70,9 @@ void label(ui::Ui& ui, std::string_view text, float size, ui::Color32 colour) {
   ostrel::paint_laid_out_text(ui.painter(), rect.min, laid, colour);
 }
 
-void icon(ui::Ui& ui, std::uint8_t id, float size, ui::Color32 colour) {
+void icon(ui::Ui& ui, Icon id, float size, ui::Color32 colour) {
   const ui::Rect rect = ui.allocate_space({size, size});
-  ostrel::paint_icon(icon_of(id), ui.painter(), rect, colour);
+  ostrel::paint_icon(id, ui.painter(), rect, colour);
 }
 
 // A row across the full width: `lead` from the left, `end` from the right end.
@@ -145,7 +141,7 @@ std::vector<UpdateCommand> status_block(ui::Ui& ui, std::string_view current_ver
             full_row(
                 inner, 10.0f,
                 [&](ui::Ui& row) {
-                  icon(row, 139, 17.0f, theme.success);
+                  icon(row, Icon::CheckCircle, 17.0f, theme.success);
                   label(row, texts.up_to_date_text, 13.5f, theme.text);
                 },
                 [&](ui::Ui& end) {
@@ -164,7 +160,7 @@ std::vector<UpdateCommand> status_block(ui::Ui& ui, std::string_view current_ver
                 inner, 8.0f,
                 [&](ui::Ui& row) {
                   Badge(version_label(current_version), BadgeTone::Neutral).show(row);
-                  icon(row, 10, 13.0f, theme.text_muted);
+                  icon(row, Icon::ArrowRight, 13.0f, theme.text_muted);
                   Badge(version_label(s.download.version), BadgeTone::Accent).show(row);
                 },
                 nullptr);
@@ -183,7 +179,7 @@ std::vector<UpdateCommand> status_block(ui::Ui& ui, std::string_view current_ver
             full_row(
                 inner, 10.0f,
                 [&](ui::Ui& row) {
-                  icon(row, 139, 17.0f, theme.success);
+                  icon(row, Icon::CheckCircle, 17.0f, theme.success);
                   label(row, texts.new_version_text, 13.5f, theme.text);
                   Badge(version_label(s.download.version), BadgeTone::Success).show(row);
                 },
@@ -192,7 +188,7 @@ std::vector<UpdateCommand> status_block(ui::Ui& ui, std::string_view current_ver
                 });
             const bool reveal = ostrel::Button::ghost(std::string(texts.show_installer_text))
                                     .size(ostrel::ButtonSize::Small)
-                                    .leading_icon(icon_of(50))
+                                    .leading_icon(Icon::Folder)
                                     .show(inner)
                                     .clicked();
             if (reveal) commands.push_back(ShowInstaller{s.installer});
@@ -241,9 +237,13 @@ float download_fraction(std::uint64_t received, std::uint64_t total) {
 StatusHeader status_header(const UpdateStatus& status) {
   // Index by the status's position: Idle, Checking, UpToDate, Available, Downloading,
   // Downloaded, Preparing, Ready, Failed, Incomplete.
+  using Tone = ostrel::BadgeTone;
   static constexpr StatusHeader kHeaders[] = {
-      {icon_of(209), 1}, {icon_of(209), 1}, {icon_of(139), 2}, {icon_of(61), 1},  {icon_of(61), 1},
-      {icon_of(61), 1},  {icon_of(61), 1},  {icon_of(139), 2}, {icon_of(134), 4}, {icon_of(134), 3},
+      {Icon::CloudDownload, Tone::Accent}, {Icon::CloudDownload, Tone::Accent},
+      {Icon::CheckCircle, Tone::Success},  {Icon::Download, Tone::Accent},
+      {Icon::Download, Tone::Accent},      {Icon::Download, Tone::Accent},
+      {Icon::Download, Tone::Accent},      {Icon::CheckCircle, Tone::Success},
+      {Icon::AlertCircle, Tone::Danger},   {Icon::AlertCircle, Tone::Warning},
   };
   static_assert(std::size(kHeaders) == std::variant_size_v<UpdateStatus>);
   return kHeaders[status.index()];
@@ -259,7 +259,7 @@ std::vector<UpdateCommand> update_automatic_row(ui::Ui& ui, bool automatic,
     row.set_min_width(width);
     row.set_min_height(28.0f);
     const ui::Rect icon = row.allocate_space({15.0f, 15.0f});
-    ostrel::paint_icon(icon_of(197), row.painter(), icon, theme.accent_text);
+    ostrel::paint_icon(Icon::Clock, row.painter(), icon, theme.accent_text);
     const auto label =
         ostrel::layout_single_line(row.ctx(), texts.auto_check_text, text_font(13.0f));
     const ui::Rect text = row.allocate_space(label->size);
@@ -297,7 +297,7 @@ UpdateDialogResponse update_dialog_view(ui::Context& ctx, ui::Id id,
   ostrel::ModalSpec spec(id, std::string(texts.title_text));
   spec.subtitle = version_label(current_version);
   spec.icon = header.icon;
-  spec.icon_tone = header.tone;
+  spec.icon_tone = static_cast<std::uint8_t>(header.tone);
   spec.close_label = close_label;
   spec.show_close_button = true;
   spec.close_on_escape = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <variant>
 #include <vector>
 
@@ -121,7 +122,7 @@ void AdditiveVoice::render_add(std::span<float> out) noexcept {
     float s = 0.0f;
     for (std::uint32_t i = 0; i < b.count; ++i) {
       if (b.amplitude[i] == 0.0f) continue;
-      s += std::sin(6.2831853f * b.phase[i]) * b.amplitude[i] * b.decay[i];
+      s += std::sin(2.0f * std::numbers::pi_v<float> * b.phase[i]) * b.amplitude[i] * b.decay[i];
       b.phase[i] += b.increment[i];
       if (b.phase[i] >= 1.0f) b.phase[i] -= 1.0f;
       b.decay[i] *= b.multiplier[i];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <variant>
 
 namespace synth {
@@ -62,7 +63,7 @@ void FmVoice::apply_params(const FmParams& params) noexcept {
     carriers += r.carriers[k] ? 1 : 0;
   }
   carrier_gain_ = 1.0f / static_cast<float>(carriers);
-  feedback_ = params.feedback * 3.1415927f;
+  feedback_ = params.feedback * std::numbers::pi_v<float>;
 }
 
 float FmVoice::envelope_level(int op) const noexcept {
@@ -178,7 +179,7 @@ void FmVoice::render(std::span<float> left, std::span<float> right) noexcept {
         m = 8.0f * sum;
       }
       const float level = envelope_[k].next_level();
-      const float s = static_cast<float>(std::sin(6.283185307179586 * phase_[k] + m));
+      const float s = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase_[k] + m));
       y[k] = s * level * gain_[k];
       phase_[k] += increment_[k];
       if (phase_[k] >= 1.0) phase_[k] -= 1.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace synth {
@@ -131,7 +132,7 @@ void SubtractiveVoice::render_add(std::span<float> out) noexcept {
   const float details[2] = {p.osc1_detune_cents, p.osc2_detune_cents};
   const float octaves[2] = {static_cast<float>(p.osc1_octave), static_cast<float>(p.osc2_octave)};
   for (float& frame : out) {
-    const float w = std::sin(6.2831855f * lfo_phase_);
+    const float w = std::sin(2.0f * std::numbers::pi_v<float> * lfo_phase_);
     lfo_phase_ += lfo_increment_;
     if (lfo_phase_ >= 1.0f) lfo_phase_ -= 1.0f;
     const float vibrato = p.lfo_pitch_cents * w;

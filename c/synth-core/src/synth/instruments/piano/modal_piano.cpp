@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace synth {
 namespace {
 
-constexpr float kTwoPi32 = 6.2831855f;
-constexpr double kTwoPi = 6.283185307179586;
-
 float one_pole(float hz, float rate) noexcept {
-  return 1.0f - std::exp(-kTwoPi32 * hz / rate);
+  return 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * hz / rate);
 }
 
 float cents_factor(float cents) noexcept {
@@ -75,8 +73,10 @@ void ModalPianoVoice::retune() noexcept {
       continue;
     }
     const float j = (0.032f * fn + 0.24f + 0.28f * k) * controls.spread;
-    const double wa = static_cast<double>(cents_factor(1.15f * j)) * freq * kTwoPi / rate;
-    const double wb = static_cast<double>(cents_factor(-j)) * freq * kTwoPi / rate;
+    const double wa =
+        static_cast<double>(cents_factor(1.15f * j)) * freq * (2.0 * std::numbers::pi) / rate;
+    const double wb =
+        static_cast<double>(cents_factor(-j)) * freq * (2.0 * std::numbers::pi) / rate;
     p.a_sin = std::sin(wa);
     p.a_cos = std::cos(wa);
     p.b_sin = std::sin(wb);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "synth/modal_piano.h"
 #include "synth/numeric.h"
@@ -21,8 +22,8 @@ void rotate(double& c, double& s, double rc, double rs) noexcept {
 }  // namespace
 
 float hammer_window(std::uint32_t position, std::uint32_t length) noexcept {
-  const float x =
-      std::sin(3.1415927f * (static_cast<float>(position) + 0.5f) / static_cast<float>(length));
+  const float x = std::sin(std::numbers::pi_v<float> * (static_cast<float>(position) + 0.5f) /
+                           static_cast<float>(length));
   return std::pow(std::max(x, 0.0f), 1.6f);
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "synth/modal_piano.h"
 
@@ -151,7 +152,7 @@ void PianoVoice::strike(std::uint8_t n, float detune, float velocity) noexcept {
     for (int k = 1; k <= m.partial_count; ++k) {
       const float fk = static_cast<float>(k);
       const float spread = (fk - 1.0f) / r;
-      float a = (std::fabs(std::sin(fk * 3.1415927f * x0)) * 0.76f + 0.24f) * e *
+      float a = (std::fabs(std::sin(fk * std::numbers::pi_v<float> * x0)) * 0.76f + 0.24f) * e *
                 std::exp(-0.52f * spread * spread) / std::pow(fk, tilt);
       if (k == 1 && f0 < 135.0f) a *= f0 / 135.0f * 0.44f + 0.56f;
       if ((k == 2 || k == 3) && f0 < 185.0f) a *= 1.18f;
@@ -200,7 +201,7 @@ std::array<float, 2> PianoVoice::render_sampled_frame() noexcept {
 
   const float x = std::clamp((velocity_squared * 0.28f + 0.72f) * settings.brightness, 0.0f, 1.0f);
   const float cutoff = x * 18000.0f + 1200.0f;
-  const float a = 1.0f - std::exp(-6.2831855f * cutoff / output_rate);
+  const float a = 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * cutoff / output_rate);
   tone_state[0] += (in_l - tone_state[0]) * a;
   tone_state[1] += (in_r - tone_state[1]) * a;
   const float mid = (tone_state[0] + tone_state[1]) * 0.5f;

@@ -23,9 +23,9 @@ std::expected<HostSelection, CompileError> select_host(const Program& program, f
                                                        std::uint32_t polyphony) {
   HostSelection selection;
   selection.monophonic = program.document.monophonic();
-  const MonoControls poly{3, 0.0f, 0.0f, 1, 0, 1, 0};
-  auto plan = VoiceStoragePlan::build(program, sample_rate, selection.monophonic ? 1 : polyphony,
-                                      selection.monophonic ? program.document.mono : poly);
+  auto plan =
+      VoiceStoragePlan::build(program, sample_rate, selection.monophonic ? 1 : polyphony,
+                              selection.monophonic ? program.document.mono : kPolyphonicControls);
   if (!plan) return std::unexpected(CompileError::layout(plan.error()));
   selection.staged = plan->staged;
   selection.plan = std::move(*plan);

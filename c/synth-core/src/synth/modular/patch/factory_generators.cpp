@@ -1,6 +1,7 @@
 #include "synth/factory_generators.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace synth {
 
@@ -9,7 +10,7 @@ std::vector<float> saw_frame(std::int32_t first, std::int32_t last, std::uint64_
   if (first >= last) return out;
   out.reserve(static_cast<std::size_t>(static_cast<std::int64_t>(last) - first));
   for (std::int32_t j = first; j < last; ++j) {
-    const double theta = static_cast<double>(j) * 6.283185307179586 * 0.00048828125;
+    const double theta = static_cast<double>(j) * (2.0 * std::numbers::pi) * 0.00048828125;
     double s = -0.0;
     for (std::uint64_t k = 1; k <= harmonics; ++k) {
       const double kd = static_cast<double>(k);

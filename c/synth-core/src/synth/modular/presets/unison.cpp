@@ -1,4 +1,6 @@
 // The eight-oscillator unison stack, polyphonic and as a gliding monophonic lead.
+#include <utility>
+
 #include "builder.h"
 
 namespace synth {
@@ -20,7 +22,8 @@ ModularPatch independent_unison_patch() {
   for (std::uint8_t i = 0; i < 8; ++i) write(stack, K::UnisonLevel, kLevel[i], i);
   p.nodes = {std::move(stack), node(2, kind(NodeKindCode::Output))};
   p.cables = {cable(p, 1, "left", 2, "left"), cable(p, 1, "right", 2, "right")};
-  p.macros = {macro(0, "Width", {route(1, K::UnisonDetune, 30.0f), route(1, K::UnisonSpread, 0.4f)})};
+  p.macros = {
+      macro(0, "Width", {route(1, K::UnisonDetune, 30.0f), route(1, K::UnisonSpread, 0.4f)})};
   p.output_node = NodeId{2};
   p.render_quality = 1;
   return p;
@@ -30,7 +33,8 @@ ModularPatch monophonic_stacked_lead_patch() {
   ModularPatch p = independent_unison_patch();
   p.name = "Monophonic stacked lead";
   // Linear glide at 24 and 48 semitones per second, legato, glide on overlapping notes.
-  p.mono = MonoControls{1, 24.0f, 48.0f, 1, 0, 1, 0};
+  p.mono =
+      MonoControls{.glide_law = std::to_underlying(GlideLaw::Linear), .rise = 24.0f, .fall = 48.0f};
   return p;
 }
 

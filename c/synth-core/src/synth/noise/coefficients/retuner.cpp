@@ -1,4 +1,5 @@
 #include <cmath>
+#include <numbers>
 
 #include "synth/noise.h"
 #include "synth/numeric.h"
@@ -11,7 +12,6 @@ constexpr double kBeta = 0.07598850481752528;
 constexpr double kGamma = 0.26062022079755076;
 constexpr double kDelta = 0.8317225596096072;
 constexpr double kEpsilon = 1.1846317159800255;
-constexpr double kPi = 3.141592653589793;
 
 double m_of(double y) noexcept {
   return std::sqrt(kAlpha * y + kBeta);
@@ -61,13 +61,13 @@ void NoiseRetuner::retune(const NoiseRetuneRequest& r, std::span<NoiseRetunerCac
     const double freq = r.freqs[d];
     double h = 0.0;
     if (r.prepare) {
-      h = squared(r.a / (freq * kPi));
+      h = squared(r.a / (freq * std::numbers::pi));
       const double p = big_of(h);
       c = {p, (1.0 - m_of(h)) * 0.5, small_of(h, p), h};
     } else {
       h = c[3];
     }
-    const double v = squared(r.a / ((freq * r.b) * kPi));
+    const double v = squared(r.a / ((freq * r.b) * std::numbers::pi));
     const double inv_p = 1.0 / c[0];
     k[0] = c[1] * inv_p;
     k[1] = c[2] * inv_p;

@@ -4,6 +4,7 @@
 // one block goes to the portable routine. Each wide body carries its own target.
 
 #include <cstring>
+#include <numbers>
 
 #include "base/cpu_features.h"
 #include "synth/noise.h"
@@ -21,7 +22,6 @@ constexpr double kBeta = 0.07598850481752528;
 constexpr double kGamma = 0.26062022079755076;
 constexpr double kDelta = 0.8317225596096072;
 constexpr double kEpsilon = 1.1846317159800255;
-constexpr double kPi = 3.141592653589793;
 
 void check_sections(const NoiseRetuneRequest& r, std::span<NoiseRetunerCache> cache,
                     std::span<NoiseCoefficients> coefficients) noexcept {
@@ -71,7 +71,7 @@ void store_block(const NoiseRetuneRequest& r, std::span<NoiseRetunerCache> cache
     g_[i] = c[0], m_[i] = c[1], q_[i] = c[2], h_[i] = c[3];                                       \
   }                                                                                               \
   const V one = P##_set1_pd(1.0), half = P##_set1_pd(0.5), quarter = P##_set1_pd(0.25),           \
-          four = P##_set1_pd(4.0), pi = P##_set1_pd(kPi), a = P##_set1_pd(r.a),                   \
+          four = P##_set1_pd(4.0), pi = P##_set1_pd(std::numbers::pi), a = P##_set1_pd(r.a),      \
           alpha = P##_set1_pd(kAlpha), beta = P##_set1_pd(kBeta), gamma = P##_set1_pd(kGamma),    \
           delta = P##_set1_pd(kDelta), epsilon = P##_set1_pd(kEpsilon), x = P##_set1_pd(r.x);     \
   const V freq = P##_load_pd(f_);                                                                 \

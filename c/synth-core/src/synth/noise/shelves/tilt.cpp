@@ -1,14 +1,13 @@
 #include <cmath>
+#include <numbers>
 
 #include "synth/noise.h"
 
 namespace synth {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 double prewarped(double hz, double fs) noexcept {
-  return 2.0 * fs * std::tan(kPi * hz / fs);
+  return 2.0 * fs * std::tan(std::numbers::pi * hz / fs);
 }
 
 }  // namespace

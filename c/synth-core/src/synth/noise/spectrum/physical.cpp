@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "base/cpu_features.h"
 #include "base/splitmix64.h"
@@ -10,7 +11,6 @@
 namespace synth {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // -20 log10(2): dB per octave to nepers of amplitude per unit of ln(frequency).
 constexpr double kDecibelsPerOctave = -6.020599913279624;
 constexpr double kLimit = 1000000.0;
@@ -61,7 +61,8 @@ void PhysicalNoiseSpectrum::lay_out_centers() noexcept {
 void PhysicalNoiseSpectrum::design(bool retuned) noexcept {
   const double section_gain =
       std::exp(static_cast<double>(parameters_.slope) / kDecibelsPerOctave * log_step_);
-  const double s = std::sin(kPi * static_cast<double>(parameters_.reference) / sample_rate_);
+  const double s =
+      std::sin(std::numbers::pi * static_cast<double>(parameters_.reference) / sample_rate_);
   const double reference_term = s * s;
   if (section_count_ > kMaxSections) invariant_failure("noise retuning count exceeds capacity");
   // Every kernel form gives the portable routine's bits.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/cpu_features.h"
 
@@ -37,7 +38,7 @@ FinalTaps final_taps() noexcept {
   FinalTaps out;
   for (int j = 0; j <= 64; ++j) {
     const double m = static_cast<double>(j - 64);
-    const double ideal = j == 64 ? 0.435 : std::sin(m * 1.36659280431156) / (m * 3.141592653589793);
+    const double ideal = j == 64 ? 0.435 : std::sin(m * 1.36659280431156) / (m * std::numbers::pi);
     out.taps[static_cast<std::size_t>(j)] = ideal * kaiser(m * 0.015625, normaliser);
   }
   double sum = out.taps[1] + out.taps[0];
@@ -55,7 +56,7 @@ DecimatorKernel DecimatorKernel::design_for(std::uint32_t cpu_features) noexcept
   for (int k = 0; k < 16; ++k) {
     const double t = static_cast<double>(2 * k - 31);
     raw[static_cast<std::size_t>(k)] = decimator_design::kaiser(t * 0.03125, normaliser) *
-                                       (std::sin(t * 1.5707963267948966) / (t * 3.141592653589793));
+                                       (std::sin(t * 1.5707963267948966) / (t * std::numbers::pi));
   }
   double sum = raw[1] + raw[0];
   for (std::size_t k = 2; k < 16; ++k) sum = sum + raw[k];

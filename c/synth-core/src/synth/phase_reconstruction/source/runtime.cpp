@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/cpu_features.h"
 #include "dsp/invariant.h"
@@ -16,7 +17,7 @@ SineTable SineTable::build_for(std::uint32_t cpu_features) noexcept {
   table.vector_level = avx512 ? 2 : (cpu_features & base::kCpuAvx) != 0 ? 1 : 0;
   const auto sample = [](int i) {
     const int wrapped = (i + 1024) % 1024;
-    return std::sin(static_cast<double>(wrapped) * 0.0009765625 * 6.283185307179586);
+    return std::sin(static_cast<double>(wrapped) * 0.0009765625 * (2.0 * std::numbers::pi));
   };
   for (int k = 0; k < 1024; ++k) {
     const double y0 = sample(k - 1);
@@ -132,7 +133,7 @@ double SourceRuntime::render_from_history(double s) noexcept {
 
   std::array<double, 32> arguments{};
   for (std::size_t j = 0; j < 32; ++j) {
-    arguments[j] = moments[0][j] + moments[1][j] / 6.283185307179586;
+    arguments[j] = moments[0][j] + moments[1][j] / (2.0 * std::numbers::pi);
   }
   std::array<double, 32> sub{};
   packed_sine(arguments, plan.table, sub);

@@ -1,13 +1,12 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "synth/numeric.h"
 #include "synth/sample_playback.h"
 
 namespace synth {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // x mod m made non-negative.
 double positive_remainder(double x, double m) noexcept {
@@ -44,7 +43,7 @@ void blend_loop_overlap(const PreparedLevels& levels, const SamplePlaybackContro
   const double c = std::isfinite(controls.overlap_shape)
                        ? std::clamp(static_cast<double>(controls.overlap_shape), 0.0, 1.0)
                        : 1.0;
-  const double w = c * (0.5 - 0.5 * std::cos(kPi * t)) + (1.0 - c) * t;
+  const double w = c * (0.5 - 0.5 * std::cos(std::numbers::pi * t)) + (1.0 - c) * t;
   const StereoFrame second = levels.read(partner + offset, r);
   result.left = static_cast<float>((1.0 - w) * first.left + w * second.left);
   result.right = static_cast<float>((1.0 - w) * first.right + w * second.right);

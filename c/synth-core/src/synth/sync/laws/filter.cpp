@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/invariant.h"
 #include "dsp/invariant.h"
@@ -42,7 +43,7 @@ double frac(double p, double offset) noexcept {
 double shape(Waveform waveform, double x, double width) noexcept {
   switch (waveform) {
     case Waveform::Sine:
-      return std::sin(6.283185307179586 * x);
+      return std::sin(2.0 * std::numbers::pi * x);
     case Waveform::Saw:
       return 2.0 * x - 1.0;
     case Waveform::Pulse:

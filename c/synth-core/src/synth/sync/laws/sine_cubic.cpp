@@ -1,13 +1,9 @@
 #include "synth/sine_cubic.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace synth {
-namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
-
-}  // namespace
 
 std::array<double, 4> sine_cubic_moment_factors(double E) noexcept {
   double s0 = 0.0;
@@ -64,8 +60,8 @@ std::array<double, 4> sine_weighted_cubic_integrals(double a, double b, double c
                                                     const std::array<double, 16>& cubics) noexcept {
   const double D = (b - a) * 0.5;
   const double G = (a + b) * 0.5;
-  const double E = (d * kTwoPi) * D;
-  const double phi = c * kTwoPi;
+  const double E = (d * (2.0 * std::numbers::pi)) * D;
+  const double phi = c * (2.0 * std::numbers::pi);
   const double sin_phi = std::sin(phi);
   const double cos_phi = std::cos(phi);
   const std::array<double, 4> S = sine_cubic_moment_factors(E);

@@ -1,5 +1,6 @@
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "dsp/invariant.h"
 #include "synth/sine_cubic.h"
@@ -8,8 +9,6 @@
 namespace synth {
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 void check_count(const SyncSegments& segments) noexcept {
   if (segments.count > 2) dsp::invariant_failure("a synced frame has at most two phase segments");
@@ -156,8 +155,8 @@ double wave_linear_integral(double width, double base, Waveform waveform,
     if (waveform == Waveform::Sine) {
       const double h = (seg.end - seg.begin) / 2.0;
       const double m = (seg.end + seg.begin) / 2.0;
-      const double A = seg.rate * kTwoPi * h;
-      const double B = kTwoPi * ((m - seg.begin) * seg.rate + phi0);
+      const double A = seg.rate * (2.0 * std::numbers::pi) * h;
+      const double B = 2.0 * std::numbers::pi * ((m - seg.begin) * seg.rate + phi0);
       const SineLinearFactors l = sine_linear_factors(A);
       total = total + (std::sin(B) * (c + d * m) * l.l1 + std::cos(B) * (d * h) * l.l0) * (2.0 * h);
       continue;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "synth/numeric.h"
 #include "synth/performance_controls.h"
@@ -41,7 +42,7 @@ std::uint8_t merge_byte(std::uint8_t base, std::uint8_t current, std::uint8_t in
 }
 
 std::optional<MonoControls> stored(const MonoControls& m) {
-  if (m.glide_law == 3) return std::nullopt;
+  if (m.law() == GlideLaw::Polyphonic) return std::nullopt;
   return m;
 }
 
@@ -56,12 +57,14 @@ std::optional<MonoControls> merge_mono(const std::optional<MonoControls>& base,
   const MonoControls& c = *current;
   const MonoControls& i = *incoming;
   MonoControls out = i;
-  const bool same_law = b.glide_law == i.glide_law && b.glide_law <= 2;
+  // Off, Linear or Exponential on both sides; the rates merge only under a gliding law.
+  const bool same_law =
+      b.glide_law == i.glide_law && b.glide_law <= std::to_underlying(GlideLaw::Exponential);
   if (same_law && same_bits(b.rise, i.rise) && same_bits(b.fall, i.fall)) {
     out.glide_law = c.glide_law;
     out.rise = c.rise;
     out.fall = c.fall;
-  } else if (same_law && b.glide_law >= 1 && c.glide_law == b.glide_law) {
+  } else if (same_law && b.law() != GlideLaw::Off && c.glide_law == b.glide_law) {
     out.glide_law = b.glide_law;
     out.rise = merge_lane(b.rise, c.rise, i.rise);
     out.fall = merge_lane(b.fall, c.fall, i.fall);
@@ -125,8 +128,8 @@ bool signal_value_ok(std::uint32_t index, double x) noexcept {
 bool signal_in_force(const PerformanceControls& c, std::uint32_t index,
                      const MonoControls& e) noexcept {
   if (index >= 7 && index <= 11 && !c.monophonic()) return false;
-  if ((index == 12 || index == 13) && e.glide_law != 1) return false;
-  if ((index == 14 || index == 15) && e.glide_law != 2) return false;
+  if ((index == 12 || index == 13) && e.law() != GlideLaw::Linear) return false;
+  if ((index == 14 || index == 15) && e.law() != GlideLaw::Exponential) return false;
   if (index == 19 && !c.override_reference) return false;
   return true;
 }
@@ -182,19 +185,19 @@ void set_glide_law(PerformanceControls& copy, const MonoControls& e, double x) n
   using P = PerformanceControls;
   const RatePair linear = copy.linear_rates_in_force();
   const RatePair exponential = copy.exponential_rates_in_force();
-  if (e.glide_law == 1) {
+  if (e.law() == GlideLaw::Linear) {
     copy.linear_rates = {e.rise, e.fall};
     copy.present |= P::kPatchSettings | P::kLinearRates;
-  } else if (e.glide_law == 2) {
+  } else if (e.law() == GlideLaw::Exponential) {
     copy.exponential_rates = {e.rise, e.fall};
     copy.present |= P::kPatchSettings | P::kExponentialRates;
   }
   MonoControls m = e;
   m.glide_law = static_cast<std::uint32_t>(x);
-  if (m.glide_law == 1) {
+  if (m.law() == GlideLaw::Linear) {
     m.rise = linear.rise;
     m.fall = linear.fall;
-  } else if (m.glide_law == 2) {
+  } else if (m.law() == GlideLaw::Exponential) {
     m.rise = exponential.rise;
     m.fall = exponential.fall;
   }
@@ -208,7 +211,7 @@ void set_glide_rate(PerformanceControls& copy, const MonoControls& e, std::uint3
   using P = PerformanceControls;
   const bool linear = index <= 13;
   const bool rise = index == 12 || index == 14;
-  if (e.glide_law == (linear ? 1u : 2u)) {
+  if (e.law() == (linear ? GlideLaw::Linear : GlideLaw::Exponential)) {
     MonoControls m = e;
     (rise ? m.rise : m.fall) = f;
     store_effective(copy, m);
@@ -277,10 +280,10 @@ bool same_memory(const GlobalControlMemory& a, const GlobalControlMemory& b) noe
 }
 
 bool GlobalControlMemory::is_valid() const noexcept {
-  const std::uint32_t law = mono.glide_law;
-  if (law == 1) {
+  const GlideLaw law = mono.law();
+  if (law == GlideLaw::Linear) {
     if (!linear_glide_rates_valid(mono.rise, mono.fall)) return false;
-  } else if (law != 0 && law != 3) {
+  } else if (law != GlideLaw::Off && law != GlideLaw::Polyphonic) {
     if (!exponential_glide_rates_valid(mono.rise, mono.fall)) return false;
   }
   if (linear_rates && !linear_glide_rates_valid(linear_rates->rise, linear_rates->fall))
@@ -302,7 +305,7 @@ GlobalControlMemory::SignalSource GlobalControlMemory::signal_source(
   if (m.exponential_rates && signal == 14) out.override_value = m.exponential_rates->rise;
   if (m.exponential_rates && signal == 15) out.override_value = m.exponential_rates->fall;
   if (m.reference_override && signal == 19) out.override_value = *m.reference_override;
-  if (m.mono.glide_law == 3) return out;
+  if (m.mono.law() == GlideLaw::Polyphonic) return out;
   auto state = [&](double v) {
     out.state_applies = true;
     out.state_value = v;
@@ -325,11 +328,11 @@ GlobalControlMemory::SignalSource GlobalControlMemory::signal_source(
       break;
     case 12:
     case 13:
-      if (m.mono.glide_law == 1) state(signal == 12 ? m.mono.rise : m.mono.fall);
+      if (m.mono.law() == GlideLaw::Linear) state(signal == 12 ? m.mono.rise : m.mono.fall);
       break;
     case 14:
     case 15:
-      if (m.mono.glide_law == 2) state(signal == 14 ? m.mono.rise : m.mono.fall);
+      if (m.mono.law() == GlideLaw::Exponential) state(signal == 14 ? m.mono.rise : m.mono.fall);
       break;
     default:
       break;
@@ -353,7 +356,7 @@ std::optional<GlobalControlMemory> GlobalControlMemory::merge(
                                : i.reference_override;
   const std::optional<MonoControls> mono =
       merge_mono(stored(b.mono), stored(c.mono), stored(i.mono));
-  out.mono = mono ? *mono : MonoControls{3, 0.0f, 0.0f, 1, 0, 1, 0};
+  out.mono = mono ? *mono : kPolyphonicControls;
   out.linear_rates = merge_rates(b.linear_rates, c.linear_rates, i.linear_rates);
   out.exponential_rates =
       merge_rates(b.exponential_rates, c.exponential_rates, i.exponential_rates);
@@ -393,7 +396,7 @@ PerformanceControls PerformanceControls::from_settings(
   p.default_reference = default_reference;
   if (settings) {
     p.present = kPatchSettings;
-    if (settings->mono.glide_law != 3) {
+    if (settings->mono.law() != GlideLaw::Polyphonic) {
       p.stored_mono = settings->mono;
       p.present |= kStoredMono;
     }
@@ -415,7 +418,7 @@ PerformanceControls PerformanceControls::from_settings(
 
 MonoControls PerformanceControls::effective_mono() const noexcept {
   if (monophonic()) return active_mono;
-  if (has(kStoredMono) && stored_mono.glide_law != 3) return stored_mono;
+  if (has(kStoredMono) && stored_mono.law() != GlideLaw::Polyphonic) return stored_mono;
   return law_off();
 }
 
@@ -430,14 +433,14 @@ GlobalControlMemory PerformanceControls::settings_memory() const noexcept {
 
 RatePair PerformanceControls::linear_rates_in_force() const noexcept {
   const MonoControls e = effective_mono();
-  if (e.glide_law == 1) return {e.rise, e.fall};
+  if (e.law() == GlideLaw::Linear) return {e.rise, e.fall};
   if (has(kLinearRates)) return linear_rates;
   return {24.0f, 36.0f};
 }
 
 RatePair PerformanceControls::exponential_rates_in_force() const noexcept {
   const MonoControls e = effective_mono();
-  if (e.glide_law == 2) return {e.rise, e.fall};
+  if (e.law() == GlideLaw::Exponential) return {e.rise, e.fall};
   if (has(kExponentialRates)) return exponential_rates;
   return {80.0f, 120.0f};
 }
@@ -509,8 +512,7 @@ bool PerformanceControls::set_signal(std::uint32_t index, double x) noexcept {
   const MonoControls e = effective_mono();
   if (signal_in_force(*this, index, e) && signal(index) == x) return validate();
   // Monophony on or off goes through its own road, which validates what it keeps.
-  if (index == 6)
-    return apply_mono_controls(x == 0.0 ? MonoControls{3, 0.0f, 0.0f, 1, 0, 1, 0} : e);
+  if (index == 6) return apply_mono_controls(x == 0.0 ? kPolyphonicControls : e);
 
   PerformanceControls copy = *this;
   const float f = static_cast<float>(x);
@@ -533,13 +535,13 @@ bool PerformanceControls::set_signal(std::uint32_t index, double x) noexcept {
 }
 
 bool PerformanceControls::apply_mono_controls(const MonoControls& next) noexcept {
-  if (next.glide_law == 2) {
+  if (next.law() == GlideLaw::Exponential) {
     if (!exponential_glide_rates_valid(next.rise, next.fall)) return false;
-  } else if (next.glide_law != 0 && next.glide_law != 3) {
+  } else if (next.law() != GlideLaw::Off && next.law() != GlideLaw::Polyphonic) {
     if (!linear_glide_rates_valid(next.rise, next.fall)) return false;
   }
   PerformanceControls copy = *this;
-  if (next.glide_law == 3) {
+  if (next.law() == GlideLaw::Polyphonic) {
     if (monophonic()) {
       copy.stored_mono = active_mono;
       copy.present |= kPatchSettings | kStoredMono;
@@ -547,10 +549,10 @@ bool PerformanceControls::apply_mono_controls(const MonoControls& next) noexcept
   } else {
     const MonoControls previous = effective_mono();
     if (previous.glide_law != next.glide_law) {
-      if (previous.glide_law == 1) {
+      if (previous.law() == GlideLaw::Linear) {
         copy.linear_rates = {previous.rise, previous.fall};
         copy.present |= kPatchSettings | kLinearRates;
-      } else if (previous.glide_law == 2) {
+      } else if (previous.law() == GlideLaw::Exponential) {
         copy.exponential_rates = {previous.rise, previous.fall};
         copy.present |= kPatchSettings | kExponentialRates;
       }

@@ -10,6 +10,7 @@
 #include "ostrel/primitives/text.h"
 #include "ostrel/shell/heading.h"
 #include "ostrel/theme/theme.h"
+#include "tamblin/practice_session.h"
 #include "ui/context.h"
 #include "ui/fonts.h"
 #include "ui/input.h"
@@ -20,8 +21,6 @@ namespace {
 
 using namespace command;
 
-constexpr double kMinSpeed = 0.25;
-constexpr double kMaxSpeed = 2.0;
 constexpr double kSpeedStep = 0.05;
 
 // A fresh press of `key` whose Ctrl matches exactly; Shift and Alt count only when the
@@ -110,7 +109,7 @@ bool shortcuts_active(ui::Context& ctx, const WorkspaceState& workspace, bool te
 
 double stepped_speed(double speed, double delta) noexcept {
   if (!std::isfinite(speed)) speed = 1.0;
-  const double clamped = std::clamp(speed + delta, kMinSpeed, kMaxSpeed);
+  const double clamped = std::clamp(speed + delta, kMinSpeedFactor, kMaxSpeedFactor);
   return std::round(clamped * 100.0) / 100.0;
 }
 

@@ -24,6 +24,7 @@
 #include "brisquel/service/pluginproc/preview_synth.h"
 #include "brisquel/service/pluginproc/worker.h"
 #include "vst3/active_notes.h"
+#include "vst3/plugin_defaults.h"
 #include "vst3/preview_player.h"
 #include "vst3/transport.h"
 
@@ -136,7 +137,7 @@ struct PluginStateWire {
   bool midiOutEnabled = true;
   bool synthEnabled = false;
   bool audioThruEnabled = true;
-  float synthLevel = 0.78f;
+  float synthLevel = vst3::kDefaultSynthLevel;
   double originBeats = 0.0;
   std::string presetId{PreviewSynth::kDefaultPreset};
   std::string title;
@@ -274,7 +275,7 @@ class MelodyEngine {
   double origin_beats_ = 0.0;
   std::uint64_t score_revision_ = 1;
   std::uint32_t sample_rate_;
-  float synth_level_ = 0.78f;
+  float synth_level_ = vst3::kDefaultSynthLevel;
   InputMode input_mode_ = InputMode::AudioInput;
   bool midi_out_enabled_ = true;
   bool synth_enabled_ = false;

@@ -17,6 +17,7 @@
 #include "grumbolt/domain/note/editor_note.h"
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/domain/tuning/tuning.h"
+#include "vst3/plugin_defaults.h"
 
 namespace base::json {
 class Value;
@@ -32,8 +33,8 @@ struct PluginStateWire {
   bool midiOutEnabled = false;
   bool synthEnabled = false;
   bool audioThruEnabled = false;
-  float synthLevel = 0.78f;  // 0..1
-  double originBeats = 0.0;  // session origin on the host timeline
+  float synthLevel = vst3::kDefaultSynthLevel;  // 0..1
+  double originBeats = 0.0;                     // session origin on the host timeline
   std::string title;
   Tuning tuning = Tuning::Standard4;
   float tempoBpm = 120.0f;

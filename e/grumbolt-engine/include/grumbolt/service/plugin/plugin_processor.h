@@ -26,6 +26,7 @@
 #include "grumbolt/service/plugin/preview_synth.h"
 #include "vst3/active_notes.h"
 #include "vst3/job_progress.h"
+#include "vst3/plugin_defaults.h"
 #include "vst3/preview_player.h"
 #include "vst3/transport.h"
 
@@ -130,7 +131,7 @@ struct EngineSnapshot {
   bool midi_out = true;
   bool preview_synth = false;
   bool audio_thru = true;
-  float synth_level = 0.78f;
+  float synth_level = vst3::kDefaultSynthLevel;
   bool capture_armed = false;
   double host_tempo = 120.0;
   std::uint16_t host_numerator = 4;
@@ -216,7 +217,7 @@ class PluginProcessor {
   bool midi_out_ = true;
   bool preview_synth_ = false;
   bool audio_thru_ = true;
-  float synth_level_ = 0.78f;
+  float synth_level_ = vst3::kDefaultSynthLevel;
   double origin_ = 0.0;
   float tempo_ = 120.0f;
   Tuning tuning_ = Tuning::Standard4;

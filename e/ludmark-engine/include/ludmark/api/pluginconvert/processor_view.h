@@ -14,6 +14,7 @@
 #include "ludmark/domain/project/session.h"
 #include "ludmark/service/render/contour.h"
 #include "vst3/job_progress.h"
+#include "vst3/plugin_defaults.h"
 
 namespace ludmark {
 
@@ -33,7 +34,7 @@ struct ProcessorView {
   std::optional<std::uint64_t> quillet_preset;
   PlaybackRegion playback_region;
   std::string title = "Vocal Session";
-  std::string status = "VST3 Ready";
+  std::string status{vst3::kDefaultSnapshotStatus};
   std::optional<ProcessorEngineView> engine;
   std::optional<std::string> job_status;
   std::optional<std::string> notice;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "base/fnv1a.h"
@@ -15,8 +16,6 @@ using onset::Articulation;
 using onset::DrumPiece;
 
 namespace {
-
-constexpr float kTwoPi = 6.28318530717958647692f;
 
 struct PieceRecipe {
   std::uint64_t min_ring_ms;
@@ -78,7 +77,7 @@ class Oscillator {
       : rate_(sample_rate), limit_(0.44f * sample_rate) {}
   float next(float hz) noexcept {
     const float f = std::isnan(hz) ? limit_ : std::clamp(hz, 1.0f, limit_);
-    phase_ += kTwoPi * f / rate_;
+    phase_ += 2.0f * std::numbers::pi_v<float> * f / rate_;
     return phase_;
   }
 

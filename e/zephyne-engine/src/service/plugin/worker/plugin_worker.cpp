@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/tempo_range.h"
 #include "base/thread_name.h"
 
 namespace zephyne {
@@ -121,7 +122,7 @@ void PluginWorker::arm_capture(std::uint32_t sample_rate, double tempo, std::uin
   new_generation();
   busy_.store(false, std::memory_order_release);
   const std::uint32_t rate = std::clamp<std::uint32_t>(sample_rate, 8000, 384000);
-  const double bpm = std::isfinite(tempo) ? std::clamp(tempo, 20.0, 300.0) : 120.0;
+  const double bpm = base::kScoreTempoRange.clamp_or_default(tempo);
   const auto beats = std::clamp<std::uint16_t>(numerator, 1, 16);
   audio_capture_.arm(rate, bpm, beats, denominator);
   midi_capture_.arm(rate, bpm, beats, denominator);

@@ -15,13 +15,31 @@
 
 namespace ostrel::notation {
 
-// The first fourteen colours of the kit's theme, in its order: background, surface,
-// raised, text, muted text, border, accent, strong accent, on accent, soft accent,
-// hover, danger, success, warning.
+// The slots of a staff palette: the first fourteen colours of the kit's theme, in its
+// order.
+enum class StaffColour : std::uint8_t {
+  Background,
+  Surface,
+  Raised,
+  Text,
+  MutedText,
+  Border,
+  Accent,
+  StrongAccent,
+  OnAccent,
+  SoftAccent,
+  Hover,
+  Danger,
+  Success,
+  Warning,
+};
+
 struct StaffPalette {
-  std::array<ui::Color32, 14> colors{};
+  static constexpr std::size_t kSlots = 14;
+  std::array<ui::Color32, kSlots> colors{};
   static StaffPalette from_theme(const Theme& theme);
   ui::Color32 operator[](std::size_t token) const { return colors[token]; }
+  ui::Color32 operator[](StaffColour slot) const { return colors[static_cast<std::size_t>(slot)]; }
 };
 
 // Height of the caption lane over the systems: max(2.2 s, 14) with any caption, else 0.

@@ -243,6 +243,14 @@ enum class HitZone : std::uint8_t { StartEdge = 0, EndEdge = 1, Body = 2, None =
 // Marquee mode: Replace swaps the selection, Add adds to it.
 enum class MarqueeMode : std::uint8_t { Replace = 0, Add = 1, None = 2 };
 
+// Which notes a velocity drag moves: the one under the press, or the selected group.
+// Unscoped so the state still reads as its byte (0 single, 1 group, 2 none).
+enum VelocityDrag : std::uint8_t {
+  kVelocityDragSingle = 0,
+  kVelocityDragGroup = 1,
+  kNoVelocityDrag = 2,
+};
+
 // What the roll returns, one record per intention. Kind numbers are fixed; 11 to 16 are
 // never emitted by the roll, only appended by a caller's context-menu operation.
 struct RollEvent {
@@ -331,8 +339,8 @@ struct NoteContext {
 };
 
 // Draws the note's menu items inside the grid's context menu; may append events.
-using NoteContextMenu = std::function<void(ui::Ui&, const ui::Response&, const NoteContext&,
-                                           std::vector<RollEvent>&)>;
+using NoteContextMenu =
+    std::function<void(ui::Ui&, const ui::Response&, const NoteContext&, std::vector<RollEvent>&)>;
 
 // What one frame of the roll shows; rebuilt every frame.
 struct PianoRoll {
@@ -384,6 +392,12 @@ struct RollViewport {
   }
 };
 
+// A pitch row's height in points: what a new roll starts at and the range the roll's
+// zoom and the callers' row-height steps keep it in.
+inline constexpr float kDefaultRowHeight = 16.0f;
+inline constexpr float kMinRowHeight = 10.0f;
+inline constexpr float kMaxRowHeight = 30.0f;
+
 // The mappings of one band of the roll (a grid with its key gutter). Time → x is taken as
 // a 64-bit quotient times a 32-bit width; pitch 127 is the top row.
 struct RollGeometry {
@@ -393,7 +407,7 @@ struct RollGeometry {
   double view_span = 0.1;
   double duration = 0.1;
   double beat_origin = 0.0;
-  float row_height = 16.0f;
+  float row_height = kDefaultRowHeight;
   std::uint8_t pitch_low = 0;
   std::uint8_t pitch_high = 127;
 
@@ -420,9 +434,9 @@ ui::Rect note_rect(const RollGeometry& g, std::uint8_t pitch, double start, doub
 
 // The caller's view and gesture state of one roll, kept between frames.
 struct PianoRollState {
-  float zoom = 1.0f;          // 1..65536 wherever used
-  float scroll = 0.0f;        // 0..1 of the scrollable time wherever used
-  float row_height = 16.0f;   // points, 10..30
+  float zoom = 1.0f;                     // 1..65536 wherever used
+  float scroll = 0.0f;                   // 0..1 of the scrollable time wherever used
+  float row_height = kDefaultRowHeight;  // points, kMinRowHeight..kMaxRowHeight
   double tempo_bpm = 120.0;
   bool show_beats = false;
   Tool tool = Tool::Select;
@@ -441,7 +455,7 @@ struct PianoRollState {
   std::uint64_t drag_note = 0;
   ui::Vec2 drag_origin;
   HitZone drag_kind = HitZone::None;
-  std::uint8_t velocity_drag = 2;  // 0 single, 1 group, 2 none
+  VelocityDrag velocity_drag = kNoVelocityDrag;
   std::uint64_t velocity_anchor = 0;
   float velocity_press_y = 0.0f;
   std::uint8_t velocity_anchor_value = 0;
@@ -497,6 +511,9 @@ struct PitchScrollInput {
 // scrolling stands).
 std::optional<float> pitch_scroll_target(const PitchScrollInput& in);
 
+// The tempo the roll lays beats out at, in BPM: NaN reads as the default tempo, any
+// other value (an infinity too) is clamped into the score range.
+double roll_tempo(double tempo_bpm) noexcept;
 // Seconds between snap lines (the beat is a quarter note), or none for Off.
 std::optional<double> snap_step(SnapGrid snap, double tempo_bpm);
 // "Off", "1/4", … in the current language (the straight grids are literals).

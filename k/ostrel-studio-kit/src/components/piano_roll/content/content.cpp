@@ -22,29 +22,39 @@ constexpr ui::Color32 rgb(std::uint32_t hex) {
   return ui::Color32::from_rgb(static_cast<std::uint8_t>(hex >> 16),
                                static_cast<std::uint8_t>(hex >> 8), static_cast<std::uint8_t>(hex));
 }
-constexpr ui::Color32 premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+constexpr ui::Color32 premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                    std::uint8_t a) {
   return ui::Color32::from_rgba_premultiplied(r, g, b, a);
 }
 
 bool is_black_key(int pitch) {
   switch (pitch % 12) {
-    case 1: case 3: case 6: case 8: case 10: return true;
-    default: return false;
+    case 1:
+    case 3:
+    case 6:
+    case 8:
+    case 10:
+      return true;
+    default:
+      return false;
   }
 }
 
 double beat_seconds(double tempo_bpm) {
-  return 60.0 / (std::isnan(tempo_bpm) ? 120.0 : std::clamp(tempo_bpm, 20.0, 300.0));
+  return 60.0 / roll_tempo(tempo_bpm);
 }
 
-void vertical_line(const ui::Painter& p, float x, const ui::Rect& grid, float width, ui::Color32 c) {
+void vertical_line(const ui::Painter& p, float x, const ui::Rect& grid, float width,
+                   ui::Color32 c) {
   p.line_segment({x, grid.min.y}, {x, grid.max.y}, {width, c});
 }
 
 // The tick range k of lines at origin + k × step within the view (indices saturate).
-std::pair<std::int64_t, std::int64_t> tick_range(const RollGeometry& g, double origin, double step) {
-  return {base::saturating_ceil<std::int64_t>((g.view_start - origin) / step - 1e-9),
-          base::saturating_floor<std::int64_t>((g.view_start + g.view_span - origin) / step + 1e-9)};
+std::pair<std::int64_t, std::int64_t> tick_range(const RollGeometry& g, double origin,
+                                                 double step) {
+  return {
+      base::saturating_ceil<std::int64_t>((g.view_start - origin) / step - 1e-9),
+      base::saturating_floor<std::int64_t>((g.view_start + g.view_span - origin) / step + 1e-9)};
 }
 
 // At most this many lines per loop: a broken step can never spin the frame.
@@ -103,7 +113,8 @@ void paint_grid_background(const ui::Painter& painter, const Theme& theme,
                     bar ? 1.1f : 1.0f, bar ? bar_line : beat_line);
     }
   } else {
-    const bool beats = (geometry.beat_origin > 0.0 && state.snap != SnapGrid::Off) || state.show_beats;
+    const bool beats =
+        (geometry.beat_origin > 0.0 && state.snap != SnapGrid::Off) || state.show_beats;
     time_grid(beats, geometry, state.tempo_bpm, state.snap).for_each_tick([&](double t) {
       vertical_line(painter, geometry.x_of(t), grid, 1.0f, row_line);
     });
@@ -164,7 +175,8 @@ void paint_note(const ui::Painter& outer, const Theme& theme, const RollGeometry
                             d.bend_steps, theme.text);
   if (d.editable && width >= 14.0f && r.height() >= 6.0f) {
     const float inset = std::max(r.height() * 0.22f, 1.5f);
-    const ui::Color32 grip = dark ? premultiplied(0x6E, 0x6E, 0x6E, 0x6E) : premultiplied(0, 0, 0, 0x64);
+    const ui::Color32 grip =
+        dark ? premultiplied(0x6E, 0x6E, 0x6E, 0x6E) : premultiplied(0, 0, 0, 0x64);
     for (float x : {r.min.x + 3.0f, r.max.x - 3.0f})
       if (clip.min.x <= x && x <= clip.max.x)
         painter.line_segment({x, r.min.y + inset}, {x, r.max.y - inset}, {1.0f, grip});
@@ -188,7 +200,8 @@ void paint_note(const ui::Painter& outer, const Theme& theme, const RollGeometry
       if (bent) {
         const ui::Rect text{pos, pos + galley->size};
         const ui::Rect plate =
-            ui::Rect{{text.min.x - 1.5f, text.min.y}, {text.max.x + 1.5f, text.max.y}}.intersect(r.shrink(1.5f));
+            ui::Rect{{text.min.x - 1.5f, text.min.y}, {text.max.x + 1.5f, text.max.y}}.intersect(
+                r.shrink(1.5f));
         if (plate.is_positive()) painter.rect_filled(plate, {}, fill);
       }
       painter.galley(pos, galley);
@@ -208,7 +221,8 @@ void paint_notes(const NotesFrame& frame, const ui::Painter& painter, const Them
     region.to = std::max(region.to, region.to - dt);
     if (outcome.group_preview == 0 && region.low <= region.high) {
       const int low = std::clamp(static_cast<int>(region.low) - outcome.group_pitch_delta, 0, 127);
-      const int high = std::clamp(static_cast<int>(region.high) - outcome.group_pitch_delta, 0, 127);
+      const int high =
+          std::clamp(static_cast<int>(region.high) - outcome.group_pitch_delta, 0, 127);
       region.low = static_cast<std::uint8_t>(std::min<int>(region.low, low));
       region.high = static_cast<std::uint8_t>(std::max<int>(region.high, high));
     }
@@ -232,10 +246,9 @@ void paint_notes(const NotesFrame& frame, const ui::Painter& painter, const Them
   frame.notes.for_each_in(region, [&](const RollNote& n) {
     if (outcome.ghost && n.id == outcome.ghost_note) return;
     const bool selected = frame.selection.contains(n.id);
-    const bool highlighted =
-        marquee ? (selected && outcome.marquee_mode == 1) ||
-                      note_in_marquee(n, geometry, plan, outcome.marquee_rect)
-                : selected;
+    const bool highlighted = marquee ? (selected && outcome.marquee_mode == 1) ||
+                                           note_in_marquee(n, geometry, plan, outcome.marquee_rect)
+                                     : selected;
     NoteDraw d = draw_of(n);
     d.selected = highlighted;
     if (highlighted && outcome.group_preview == 0) {
@@ -311,9 +324,11 @@ void paint_keys(const ui::Painter& painter, const Theme& theme, const RollGeomet
     for (int pitch = rows->first; pitch <= rows->second; ++pitch) {
       const float top = geometry.row_top(static_cast<std::uint8_t>(pitch));
       const float bottom = top + geometry.row_height;
-      const bool pressed = (hover_pitch && *hover_pitch == pitch) || sounding.test(static_cast<std::size_t>(pitch));
+      const bool pressed =
+          (hover_pitch && *hover_pitch == pitch) || sounding.test(static_cast<std::size_t>(pitch));
       if (is_black_key(pitch)) {
-        p.rect_filled({{left, top}, {right - 1.0f, bottom}}, {}, premultiplied(0xD0, 0xD5, 0xDC, 0xEB));
+        p.rect_filled({{left, top}, {right - 1.0f, bottom}}, {},
+                      premultiplied(0xD0, 0xD5, 0xDC, 0xEB));
         const float key_right = left + 0.64f * (right - left);
         p.rect_filled({{left, top}, {key_right, bottom}}, ui::CornerRadius::same(1.0f),
                       pressed ? theme.accent : rgb(0x161A23));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/saturate.h"
+#include "base/tempo_range.h"
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/primitives/color.h"
@@ -29,10 +30,6 @@ double song_length(double duration) {
 
 double at_least_min_span(double span) {
   return span > kMinSpan ? span : kMinSpan;
-}
-
-double clamped_tempo(double bpm) {
-  return clamp_or(bpm, 20.0, 300.0, 120.0);
 }
 
 }  // namespace
@@ -238,7 +235,7 @@ PianoRoll::PianoRoll(ui::Id id, NoteSource source, double length)
     : id_salt(id), notes(source), duration(song_length(length)) {}
 
 PianoRoll& PianoRoll::set_tempo(double bpm) {
-  if (std::isfinite(bpm)) tempo = std::clamp(bpm, 20.0, 300.0);
+  if (std::isfinite(bpm)) tempo = base::kScoreTempoRange.clamp(bpm);
   return *this;
 }
 
@@ -260,15 +257,14 @@ float RollGeometry::x_of(double t) const {
 }
 
 double RollGeometry::time_of(float x) const {
-  return view_start +
-         static_cast<double>(x - grid_rect.min.x) / static_cast<double>(grid_rect.width()) *
-             view_span;
+  return view_start + static_cast<double>(x - grid_rect.min.x) /
+                          static_cast<double>(grid_rect.width()) * view_span;
 }
 
 double RollGeometry::time_at(float x) const {
-  const double f = clamp_or(static_cast<double>(x - grid_rect.min.x) /
-                                static_cast<double>(grid_rect.width()),
-                            0.0, 1.0, 0.0);
+  const double f =
+      clamp_or(static_cast<double>(x - grid_rect.min.x) / static_cast<double>(grid_rect.width()),
+               0.0, 1.0, 0.0);
   return view_start + f * view_span;
 }
 
@@ -278,8 +274,8 @@ float RollGeometry::row_top(std::uint8_t pitch) const {
 }
 
 std::uint8_t RollGeometry::pitch_at(float y) const {
-  const int p = base::saturating_floor<int>((grid_rect.max.y - y) / row_height) +
-                static_cast<int>(pitch_low);
+  const int p =
+      base::saturating_floor<int>((grid_rect.max.y - y) / row_height) + static_cast<int>(pitch_low);
   return static_cast<std::uint8_t>(std::clamp(p, 0, 127));
 }
 
@@ -355,7 +351,7 @@ void PianoRollState::follow_playhead(double duration, double time) {
 
 bool PianoRollState::is_interacting() const {
   return !(drag_kind == HitZone::None && marquee == MarqueeMode::None && !drawing &&
-           velocity_drag == 2);
+           velocity_drag == kNoVelocityDrag);
 }
 
 void PianoRollState::set_view(double duration, double start, double span) {
@@ -440,7 +436,9 @@ void PianoRollState::handle_wheel(ui::Ui& ui, ui::Rect area, const RollGeometry&
   }
   if (zoom != zoom_before || scroll != scroll_before) return;
   if (std::abs(dy) > 0.1f && mods.alt) {
-    row_height = std::clamp(clamp_or(row_height, 10.0f, 30.0f, 16.0f) + 0.05f * dy, 10.0f, 30.0f);
+    row_height = std::clamp(
+        clamp_or(row_height, kMinRowHeight, kMaxRowHeight, kDefaultRowHeight) + 0.05f * dy,
+        kMinRowHeight, kMaxRowHeight);
     input.scroll_delta.y = 0.0f;
   }
 }
@@ -460,24 +458,25 @@ std::optional<float> PianoRollState::frame_selection(const NoteSource& notes,
   });
   if (!start || !end || high < low) return std::nullopt;
   const double d = song_length(duration);
-  const double bar = 240.0 / clamped_tempo(tempo_bpm);
+  const double bar = 240.0 / roll_tempo(tempo_bpm);
   const double wanted = std::max((*end - *start) * 1.25, bar);
   const double z = std::clamp(d / wanted, 1.0, kMaxZoom);
   const double span = at_least_min_span(d / z);
   zoom = static_cast<float>(d / span);
-  scroll = d > span ? static_cast<float>(
-                          std::clamp(((*start + *end - span) * 0.5) / (d - span), 0.0, 1.0))
-                    : 0.0f;
+  scroll =
+      d > span
+          ? static_cast<float>(std::clamp(((*start + *end - span) * 0.5) / (d - span), 0.0, 1.0))
+          : 0.0f;
   const float fit = grid_height / static_cast<float>((high - low) + 3);
-  const float rows = clamp_or(row_height, 10.0f, 30.0f, 16.0f);
-  row_height = std::clamp(fit < rows ? fit : rows, 10.0f, 30.0f);
+  const float rows = clamp_or(row_height, kMinRowHeight, kMaxRowHeight, kDefaultRowHeight);
+  row_height = std::clamp(fit < rows ? fit : rows, kMinRowHeight, kMaxRowHeight);
   return static_cast<float>(low + high) * 0.5f;
 }
 
 void PianoRollState::reset_view() {
   zoom = 1.0f;
   scroll = 0.0f;
-  row_height = 16.0f;
+  row_height = kDefaultRowHeight;
   pitch_centred = false;
   pending_pitch_offset.reset();
 }
@@ -521,33 +520,62 @@ std::optional<float> pitch_scroll_target(const PitchScrollInput& in) {
 
 // ---------------------------------------------------------------- snapping, colours
 
+double roll_tempo(double tempo_bpm) noexcept {
+  return clamp_or(tempo_bpm, base::kScoreTempoRange.lowest, base::kScoreTempoRange.highest,
+                  base::kDefaultTempoBpm);
+}
+
 std::optional<double> snap_step(SnapGrid snap, double tempo_bpm) {
   double beats = 0.0;
   switch (snap) {
-    case SnapGrid::Off: return std::nullopt;
-    case SnapGrid::Quarter: beats = 1.0; break;
-    case SnapGrid::Eighth: beats = 0.5; break;
-    case SnapGrid::Sixteenth: beats = 0.25; break;
-    case SnapGrid::ThirtySecond: beats = 0.125; break;
-    case SnapGrid::QuarterTriplet: beats = 2.0 / 3.0; break;
-    case SnapGrid::EighthTriplet: beats = 1.0 / 3.0; break;
-    case SnapGrid::SixteenthTriplet: beats = 1.0 / 6.0; break;
-    default: return std::nullopt;  // a byte outside the grid values snaps nothing
+    case SnapGrid::Off:
+      return std::nullopt;
+    case SnapGrid::Quarter:
+      beats = 1.0;
+      break;
+    case SnapGrid::Eighth:
+      beats = 0.5;
+      break;
+    case SnapGrid::Sixteenth:
+      beats = 0.25;
+      break;
+    case SnapGrid::ThirtySecond:
+      beats = 0.125;
+      break;
+    case SnapGrid::QuarterTriplet:
+      beats = 2.0 / 3.0;
+      break;
+    case SnapGrid::EighthTriplet:
+      beats = 1.0 / 3.0;
+      break;
+    case SnapGrid::SixteenthTriplet:
+      beats = 1.0 / 6.0;
+      break;
+    default:
+      return std::nullopt;  // a byte outside the grid values snaps nothing
   }
-  return 60.0 / clamped_tempo(tempo_bpm) * beats;
+  return 60.0 / roll_tempo(tempo_bpm) * beats;
 }
 
 std::string snap_label(const ui::Ui& ui, SnapGrid snap) {
   const base::Language language = active_language(ui.ctx());
   switch (snap) {
-    case SnapGrid::Quarter: return "1/4";
-    case SnapGrid::Eighth: return "1/8";
-    case SnapGrid::Sixteenth: return "1/16";
-    case SnapGrid::ThirtySecond: return "1/32";
-    case SnapGrid::QuarterTriplet: return std::string(kit_text(language, "roll.qtrip"));
-    case SnapGrid::EighthTriplet: return std::string(kit_text(language, "roll.etrip"));
-    case SnapGrid::SixteenthTriplet: return std::string(kit_text(language, "roll.strip"));
-    default: return std::string(kit_text(language, "roll.off"));
+    case SnapGrid::Quarter:
+      return "1/4";
+    case SnapGrid::Eighth:
+      return "1/8";
+    case SnapGrid::Sixteenth:
+      return "1/16";
+    case SnapGrid::ThirtySecond:
+      return "1/32";
+    case SnapGrid::QuarterTriplet:
+      return std::string(kit_text(language, "roll.qtrip"));
+    case SnapGrid::EighthTriplet:
+      return std::string(kit_text(language, "roll.etrip"));
+    case SnapGrid::SixteenthTriplet:
+      return std::string(kit_text(language, "roll.strip"));
+    default:
+      return std::string(kit_text(language, "roll.off"));
   }
 }
 

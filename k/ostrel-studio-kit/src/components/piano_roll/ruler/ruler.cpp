@@ -28,8 +28,7 @@ constexpr Icon kBeatsIcon = Icon::Metronome;
 constexpr Icon kTimeIcon = Icon::Clock;
 
 double seconds_per_beat(double tempo_bpm) {
-  const double bpm = std::isnan(tempo_bpm) ? 120.0 : std::clamp(tempo_bpm, 20.0, 300.0);
-  return 60.0 / bpm;
+  return 60.0 / roll_tempo(tempo_bpm);
 }
 
 bool is_triplet(SnapGrid snap) {
@@ -67,9 +66,9 @@ TimeGrid time_grid(bool beats, const RollGeometry& geometry, double tempo_bpm, S
     const double e = (span / spb) * kBeatSpacing / std::max(width, 1.0);
     double step_beats = 1.0;
     if (is_triplet(snap) && e < 1.0) {
-      const double g = snap == SnapGrid::QuarterTriplet ? 2.0 / 3.0
+      const double g = snap == SnapGrid::QuarterTriplet  ? 2.0 / 3.0
                        : snap == SnapGrid::EighthTriplet ? 1.0 / 3.0
-                                                          : 1.0 / 6.0;
+                                                         : 1.0 / 6.0;
       step_beats = 1.0;
       for (double candidate : {g, 1.0 / 3.0, 1.0}) {
         if (candidate >= g && candidate >= e) {
@@ -86,8 +85,7 @@ TimeGrid time_grid(bool beats, const RollGeometry& geometry, double tempo_bpm, S
     grid.origin = geometry.beat_origin;
   } else {
     const double e = span / std::max(width / kTimeSpacing, 1.0);
-    static constexpr double kSteps[] = {1,   2,   5,   10,  15,   30,  60,
-                                        120, 300, 600, 900, 1800, 3600};
+    static constexpr double kSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600};
     if (e < 1.0) {
       grid.step = nice(e);
     } else {
@@ -104,15 +102,15 @@ TimeGrid time_grid(bool beats, const RollGeometry& geometry, double tempo_bpm, S
   }
   // A span of zero or a broken tempo gives no sensible spacing: one tick a second.
   if (!(grid.step > 0.0) || !std::isfinite(grid.step)) grid.step = 1.0;
-  grid.first = base::saturating_ceil<std::int64_t>(
-      (geometry.view_start - grid.origin) / grid.step - 1e-9);
+  grid.first =
+      base::saturating_ceil<std::int64_t>((geometry.view_start - grid.origin) / grid.step - 1e-9);
   grid.last = base::saturating_floor<std::int64_t>(
       (geometry.view_start + span - grid.origin) / grid.step + 1e-9);
   return grid;
 }
 
-std::string tick_label(const TimeGrid& grid, double t, bool beats, double tempo_bpm,
-                       SnapGrid snap, base::Language language) {
+std::string tick_label(const TimeGrid& grid, double t, bool beats, double tempo_bpm, SnapGrid snap,
+                       base::Language language) {
   if (beats) {
     const double b = (t - grid.origin) / seconds_per_beat(tempo_bpm) + 1.0;
     if (is_triplet(snap)) {
@@ -127,8 +125,7 @@ std::string tick_label(const TimeGrid& grid, double t, bool beats, double tempo_
     }
     return localize_decimal_separator(language, std::move(text));
   }
-  const int digits =
-      static_cast<int>(std::clamp(std::ceil(-std::log10(grid.step)), 0.0, 6.0));
+  const int digits = static_cast<int>(std::clamp(std::ceil(-std::log10(grid.step)), 0.0, 6.0));
   if (digits > 0) {
     const std::string value = localize_decimal_separator(language, fixed(t, digits));
     return format_template("{value} s", {{"value", value}});
@@ -172,15 +169,15 @@ RulerSeek show_time_ruler(ui::Ui& ui, ui::Id widget_id, const Theme& theme,
 
   // Cue strip: clicks and drags set the playhead.
   const ui::Response cue =
-      ui.interact(strip, widget_id.with("time-ruler"), ui::Sense{true, true, false});
+      ui.interact(strip, widget_id.with("time-ruler"), ui::Sense{.click = true, .drag = true});
   if (cue.hovered) {
     ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
     ui::show_tooltip_text(cue, kit_text(language, "roll.cue"));
   }
   if ((cue.clicked() || cue.dragged_by(ui::PointerButton::primary)) && cue.interact_pointer_pos) {
-    const double f = std::clamp(static_cast<double>(cue.interact_pointer_pos->x - x0) /
-                                    static_cast<double>(x1 - x0),
-                                0.0, 1.0);
+    const double f = std::clamp(
+        static_cast<double>(cue.interact_pointer_pos->x - x0) / static_cast<double>(x1 - x0), 0.0,
+        1.0);
     seek.requested = true;
     seek.time = geometry.view_start + geometry.view_span * (std::isnan(f) ? 0.0 : f);
   }
@@ -202,8 +199,8 @@ RulerSeek show_time_ruler(ui::Ui& ui, ui::Id widget_id, const Theme& theme,
     painter.line_segment({x, bottom - 4.5f}, {x, bottom - 0.5f}, {1.0f, theme.border});
     const std::string label =
         tick_label(grid, t, state.show_beats, state.tempo_bpm, state.snap, language);
-    const ui::GalleyPtr galley = ctx.layout_text(label, mono, theme.text_muted,
-                                                 std::numeric_limits<float>::infinity());
+    const ui::GalleyPtr galley =
+        ctx.layout_text(label, mono, theme.text_muted, std::numeric_limits<float>::infinity());
     const float w = galley ? galley->size.x : 0.0f;
     const float right_limit = x1 - w - kLabelInset;
     if (x0 + kLabelInset > right_limit) return;

@@ -12,9 +12,9 @@
 namespace ostrel::studio {
 namespace {
 
-constexpr float kEndGrab = 7.0f;       // points from a thumb end that resize it
+constexpr float kEndGrab = 7.0f;           // points from a thumb end that resize it
 constexpr float kRowsPerDoubling = 75.0f;  // points of end drag that double the row height
-constexpr float kGripMin = 28.0f;      // a thumb this long shows grip lines
+constexpr float kGripMin = 28.0f;          // a thumb this long shows grip lines
 constexpr float kBarThickness = 13.0f;
 constexpr ui::Color32 kDarkBar = ui::Color32::from_rgb(0x10, 0x12, 0x18);
 
@@ -55,7 +55,8 @@ PitchThumb pitch_thumb(ui::Rect bar, float visible_height, std::optional<float> 
   const float visible = std::isnan(visible_height) ? 0.0f : visible_height;
   const float c = std::max({content_height.value_or(visible), visible, 1.0f});
   t.max_offset = std::max(c - visible, 0.0f);
-  t.offset = clamp_finite(state.pending_pitch_offset.value_or(state.pitch_offset), 0.0f, t.max_offset);
+  t.offset =
+      clamp_finite(state.pending_pitch_offset.value_or(state.pitch_offset), 0.0f, t.max_offset);
   const float f = t.max_offset > 1.0f ? std::clamp(t.offset / t.max_offset, 0.0f, 1.0f) : 0.0f;
   const float g = clamp_finite(visible / c * t.track, minimum, t.track);
   t.free = std::max(t.track - g, 1.0f);
@@ -85,7 +86,7 @@ void show_pitch_scrollbar(ui::Ui& ui, ui::Id widget_id, ui::Rect bar, float visi
                           std::optional<float> content_height, PianoRollState& state) {
   ui::Context& ctx = ui.ctx();
   const ui::Id id = widget_id.with("vscroll");
-  const ui::Response r = ui.interact(bar, id, ui::Sense{true, true, false});
+  const ui::Response r = ui.interact(bar, id, ui::Sense{.click = true, .drag = true});
   const PitchThumb thumb = pitch_thumb(bar, visible_height, content_height, state);
   const ui::Rect thumb_rect{{bar.min.x + 2.0f, thumb.top}, {bar.max.x - 2.0f, thumb.bottom}};
   const std::optional<ui::Vec2> pointer = pointer_of(ui, r);
@@ -101,7 +102,7 @@ void show_pitch_scrollbar(ui::Ui& ui, ui::Id widget_id, ui::Rect bar, float visi
       ctx.set_cursor_icon(ui::CursorIcon::grab);
   }
   if (r.double_clicked) {
-    state.row_height = 16.0f;
+    state.row_height = kDefaultRowHeight;
     state.pitch_centred = false;
     state.pending_pitch_offset.reset();
     ctx.request_repaint();
@@ -128,19 +129,20 @@ void show_pitch_scrollbar(ui::Ui& ui, ui::Id widget_id, ui::Rect bar, float visi
       const float moved = pointer->y - drag->press;
       if (drag->mode == 0) {
         ctx.set_cursor_icon(ui::CursorIcon::grabbing);
-        state.pending_pitch_offset = clamp_finite(
-            static_cast<float>(drag->value) + moved / thumb.free * thumb.max_offset, 0.0f,
-            thumb.max_offset);
+        state.pending_pitch_offset =
+            clamp_finite(static_cast<float>(drag->value) + moved / thumb.free * thumb.max_offset,
+                         0.0f, thumb.max_offset);
       } else {
         ctx.set_cursor_icon(ui::CursorIcon::resize_vertical);
         const float exponent = (drag->mode == 1 ? moved : -moved) / kRowsPerDoubling;
-        state.row_height =
-            clamp_finite(static_cast<float>(drag->value) * std::exp2(exponent), 10.0f, 30.0f);
+        state.row_height = clamp_finite(static_cast<float>(drag->value) * std::exp2(exponent),
+                                        kMinRowHeight, kMaxRowHeight);
       }
     }
     if (r.drag_stopped_by(primary)) ctx.memory().remove<ScrollDrag>(id);
     if (r.clicked() && pointer && !thumb_rect.contains(*pointer)) {
-      const float k = std::max(clamp_finite(state.row_height, 10.0f, 30.0f) * 128.0f, visible_height);
+      const float k = std::max(
+          clamp_finite(state.row_height, kMinRowHeight, kMaxRowHeight) * 128.0f, visible_height);
       const float f = std::clamp((pointer->y - bar.min.y) / thumb.track, 0.0f, 1.0f);
       state.pending_pitch_offset =
           std::clamp(f * k - visible_height / 2.0f, 0.0f, std::max(k - visible_height, 0.0f));
@@ -159,7 +161,8 @@ void show_pitch_scrollbar(ui::Ui& ui, ui::Id widget_id, ui::Rect bar, float visi
   paint_thumb(painter, t, thumb_rect, active ? active_thumb(t) : scale_color(t.text_muted, 0.45f));
   if (thumb.bottom - thumb.top >= kGripMin) {
     const ui::Stroke grip{1.1f, scale_color(t.text, 0.48f)};
-    painter.line_segment({bar.min.x + 4.0f, thumb.top + 4.0f}, {bar.max.x - 4.0f, thumb.top + 4.0f}, grip);
+    painter.line_segment({bar.min.x + 4.0f, thumb.top + 4.0f}, {bar.max.x - 4.0f, thumb.top + 4.0f},
+                         grip);
     painter.line_segment({bar.min.x + 4.0f, thumb.bottom - 4.0f},
                          {bar.max.x - 4.0f, thumb.bottom - 4.0f}, grip);
   }
@@ -174,14 +177,15 @@ void show_time_scrollbar(ui::Ui& ui, ui::Id widget_id, float width, float left_i
   const TimeThumb thumb = time_thumb(row, left_inset, right_inset, view);
   const ui::Rect hit{{thumb.x0, row.min.y}, {thumb.x1, row.max.y}};
   const ui::Id id = widget_id.with("hscroll");
-  const ui::Response r = ui.interact(hit, id, ui::Sense{true, true, false});
+  const ui::Response r = ui.interact(hit, id, ui::Sense{.click = true, .drag = true});
   const ui::Rect thumb_rect{{thumb.left, row.min.y + 2.0f}, {thumb.right, row.max.y - 2.0f}};
   const bool zoomed = state.zoom > 1.02f;
   const std::optional<ui::Vec2> pointer = pointer_of(ui, r);
   const ui::PointerButton primary = ui::PointerButton::primary;
 
   if (r.hovered && pointer) {
-    if (std::abs(pointer->x - thumb.left) <= kEndGrab || std::abs(pointer->x - thumb.right) <= kEndGrab)
+    if (std::abs(pointer->x - thumb.left) <= kEndGrab ||
+        std::abs(pointer->x - thumb.right) <= kEndGrab)
       ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
     else if (zoomed && thumb_rect.contains(*pointer))
       ctx.set_cursor_icon(ui::CursorIcon::grab);
@@ -224,8 +228,9 @@ void show_time_scrollbar(ui::Ui& ui, ui::Id widget_id, float width, float left_i
         state.set_view(d, drag->value, std::max(n, end - drag->value));
       } else {
         ctx.set_cursor_icon(ui::CursorIcon::grabbing);
-        state.set_view(d, drag->value + static_cast<double>(pointer->x - drag->press) / thumb.width * d,
-                       view.view_span);
+        state.set_view(
+            d, drag->value + static_cast<double>(pointer->x - drag->press) / thumb.width * d,
+            view.view_span);
       }
     }
     if (r.drag_stopped_by(primary)) ctx.memory().remove<ScrollDrag>(id);
@@ -248,7 +253,8 @@ void show_time_scrollbar(ui::Ui& ui, ui::Id widget_id, float width, float left_i
   paint_thumb(painter, t, thumb_rect, fill);
   if (thumb.right - thumb.left >= kGripMin) {
     const ui::Stroke grip{1.1f, scale_color(t.text, zoomed ? 0.6f : 0.28f)};
-    painter.line_segment({thumb.left + 4.0f, row.min.y + 4.0f}, {thumb.left + 4.0f, row.max.y - 4.0f}, grip);
+    painter.line_segment({thumb.left + 4.0f, row.min.y + 4.0f},
+                         {thumb.left + 4.0f, row.max.y - 4.0f}, grip);
     painter.line_segment({thumb.right - 4.0f, row.min.y + 4.0f},
                          {thumb.right - 4.0f, row.max.y - 4.0f}, grip);
   }

@@ -133,8 +133,8 @@ void show_time_pan(ui::Ui& row, base::Language language, ui::Id widget_id, Piano
   const bool active = e > 1.001 && idle;
   const ui::Rect cell = row.allocate_space({kTrack, std::max(control_height, 16.0f)});
   const ui::Id pan_id = widget_id.with("time-pan");
-  const ui::Response r =
-      row.interact(cell, pan_id, active ? ui::Sense{true, true, false} : ui::Sense::hover());
+  const ui::Response r = row.interact(
+      cell, pan_id, active ? ui::Sense{.click = true, .drag = true} : ui::Sense::hover());
   const ui::Vec2 c = cell.center();
   const Theme theme = Theme::for_ui(row);
   const ui::Painter painter = row.painter();
@@ -164,11 +164,11 @@ void show_time_pan(ui::Ui& row, base::Language language, ui::Id widget_id, Piano
 // Shorter and taller rows around the row height's readout.
 void show_row_height(ui::Ui& row, base::Language language, PianoRollState& state) {
   if (IconButton(Icon::Minus, toolbar_text(language, "roll.shorter")).show(row).clicked())
-    state.row_height = std::clamp(state.row_height - 2.0f, 10.0f, 30.0f);
+    state.row_height = std::clamp(state.row_height - 2.0f, kMinRowHeight, kMaxRowHeight);
   weak_label(row, std::to_string(static_cast<long>(std::lround(state.row_height))) + "px",
              ui::FontId{12.0f, std::string(ui::kProportionalFamily)});
   if (IconButton(Icon::Plus, toolbar_text(language, "roll.taller")).show(row).clicked())
-    state.row_height = std::clamp(state.row_height + 2.0f, 10.0f, 30.0f);
+    state.row_height = std::clamp(state.row_height + 2.0f, kMinRowHeight, kMaxRowHeight);
 }
 
 // The velocity colours' legend, pp to ff.

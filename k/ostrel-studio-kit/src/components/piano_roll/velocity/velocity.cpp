@@ -25,8 +25,8 @@
 namespace ostrel::studio {
 namespace {
 
-constexpr float kInset = 6.0f;        // points between the value area and the row edges
-constexpr float kReach = 6.0f;        // points a stem can be picked from
+constexpr float kInset = 6.0f;         // points between the value area and the row edges
+constexpr float kReach = 6.0f;         // points a stem can be picked from
 constexpr float kScaleHeight = 58.0f;  // a lane this tall shows the 127 / 1 scale
 constexpr Icon kCollapsedIcon = Icon::ChevronRight;
 constexpr Icon kExpandedIcon = Icon::ChevronDown;
@@ -159,7 +159,7 @@ void show_collapse_toggle(ui::Ui& ui, const VelocityLaneInput& in, PianoRollStat
   });
   if (toggle.clicked()) {
     state.velocity_collapsed = !state.velocity_collapsed;
-    state.velocity_drag = 2;
+    state.velocity_drag = kNoVelocityDrag;
     ctx.request_repaint();
   }
 }
@@ -183,7 +183,7 @@ bool paint_lane_header(ui::Ui& ui, const VelocityLaneInput& in, PianoRollState& 
   painter.text({l.x0 + 6.0f, l.middle}, {ui::Align::min, ui::Align::center}, title, label_font,
                theme.text);
   if (!state.velocity_collapsed) return false;
-  state.velocity_drag = 2;
+  state.velocity_drag = kNoVelocityDrag;
   ui.ctx().memory().remove<IdSetCopy>(group_id);
   return true;
 }
@@ -228,11 +228,11 @@ void begin_velocity_drag(ui::Context& ctx, const VelocityLaneInput& in, PianoRol
     state.velocity_group_min = static_cast<std::uint8_t>(lo);
     state.velocity_group_max = static_cast<std::uint8_t>(hi);
     ctx.memory().write(group_id, IdSetCopy(std::make_shared<const NoteIdSet>(*in.selection.set())));
-    state.velocity_drag = 1;
+    state.velocity_drag = kVelocityDragGroup;
   } else {
     state.velocity_group_min = state.velocity_group_max = clamp_velocity(a.velocity);
     ctx.memory().remove<IdSetCopy>(group_id);
-    state.velocity_drag = 0;
+    state.velocity_drag = kVelocityDragSingle;
   }
   state.velocity_anchor = a.id;
   state.velocity_press_y = press.y;
@@ -243,16 +243,17 @@ void begin_velocity_drag(ui::Context& ctx, const VelocityLaneInput& in, PianoRol
 void check_velocity_drag(ui::Context& ctx, const VelocityLaneInput& in, PianoRollState& state,
                          bool editing, const ui::Id& group_id) {
   const IdSetCopy copy = ctx.memory().read<IdSetCopy>(group_id).value_or(nullptr);
-  if (state.velocity_drag == 2) return;
+  if (state.velocity_drag == kNoVelocityDrag) return;
   if (!editing) {
-    state.velocity_drag = 2;
+    state.velocity_drag = kNoVelocityDrag;
     return;
   }
   const bool still_valid =
       copy ? (in.selection.is_group_with(state.velocity_anchor) && *in.selection.set() == *copy)
            : !in.selection.is_group_with(state.velocity_anchor);
-  if (!still_valid) state.velocity_drag = 2;
-  if (ctx.input_mut().consume_key_presses(ui::Key::escape) != 0) state.velocity_drag = 2;
+  if (!still_valid) state.velocity_drag = kNoVelocityDrag;
+  if (ctx.input_mut().consume_key_presses(ui::Key::escape) != 0)
+    state.velocity_drag = kNoVelocityDrag;
 }
 
 // The delta of the drag, from the release position when the button came up this frame,
@@ -269,11 +270,12 @@ int velocity_drag_delta(const ui::InputState& input, const PianoRollState& state
     }
   int delta = 0;
   const float value_height = l.vb - l.vt;
-  if (state.velocity_drag != 2 && value_height > 0.0f && std::isfinite(value_height)) {
+  if (state.velocity_drag != kNoVelocityDrag && value_height > 0.0f &&
+      std::isfinite(value_height)) {
     const std::optional<ui::Vec2> at = release ? release : pointer;
     if (at) {
       delta = base::saturating_round<std::int16_t>((state.velocity_press_y - at->y) * 126.0f /
-                                                    value_height);
+                                                   value_height);
       const int lo = 1 - std::max<int>(state.velocity_group_min, 1);
       const int hi = 127 - std::clamp<int>(state.velocity_group_max, 1, 127);
       delta = std::clamp(delta, lo, hi);
@@ -298,7 +300,7 @@ LaneDrag finish_velocity_pointer(ui::Ui& ui, const VelocityLaneInput& in, PianoR
   const ui::PointerButton primary = ui::PointerButton::primary;
   const bool release_frame = stems.drag_stopped_by(primary) ||
                              (input.pointer.button_released(primary) && !stems.clicked());
-  if (state.velocity_drag != 2 && !in.selection.contains(state.velocity_anchor) &&
+  if (state.velocity_drag != kNoVelocityDrag && !in.selection.contains(state.velocity_anchor) &&
       ((stems.drag_started_by(primary) && input.pointer.is_down(primary)) || release_frame))
     events.push_back(RollEvent::select(state.velocity_anchor));
   if (ui.is_enabled() && input.focused && stems.clicked() && hovered) {
@@ -311,20 +313,21 @@ LaneDrag finish_velocity_pointer(ui::Ui& ui, const VelocityLaneInput& in, PianoR
   }
   LaneDrag out;
   out.delta = delta;
-  out.dragging = state.velocity_drag != 2;
+  out.dragging = state.velocity_drag != kNoVelocityDrag;
   if (out.dragging) out.shown_value = std::clamp<int>(state.velocity_anchor_value + delta, 1, 127);
   if (release_frame) {
     if (out.dragging && delta != 0) {
-      events.push_back(RollEvent::change_velocity(state.velocity_anchor, static_cast<std::int16_t>(delta)));
+      events.push_back(
+          RollEvent::change_velocity(state.velocity_anchor, static_cast<std::int16_t>(delta)));
       if (const auto anchor = in.notes.find(state.velocity_anchor))
         events.push_back(RollEvent::audition_note(
             anchor->pitch, clamp_velocity(state.velocity_anchor_value + delta)));
     }
-    state.velocity_drag = 2;
+    state.velocity_drag = kNoVelocityDrag;
   } else if (out.dragging && !input.pointer.is_down(primary)) {
-    state.velocity_drag = 2;
+    state.velocity_drag = kNoVelocityDrag;
   }
-  out.group = out.dragging && state.velocity_drag == 1;
+  out.group = out.dragging && state.velocity_drag == kVelocityDragGroup;
   return out;
 }
 
@@ -388,7 +391,8 @@ void paint_stems(ui::Ui& ui, const VelocityLaneInput& in, const PianoRollState& 
                                            (drag.group && in.selection.contains(n.id)));
     const std::uint8_t v =
         dragged ? clamp_velocity(static_cast<int>(n.velocity) + drag.delta) : n.velocity;
-    const bool lit = in.selection.contains(n.id) || (hovered && hovered->note.id == n.id) || dragged;
+    const bool lit =
+        in.selection.contains(n.id) || (hovered && hovered->note.id == n.id) || dragged;
     if (lit)
       highlight.add(l.x_of(n.start), v, highlight_colour);
     else
@@ -421,7 +425,7 @@ void show_velocity_lane(ui::Ui& ui, const VelocityLaneInput& in, PianoRollState&
   if (paint_lane_header(ui, in, state, l, painter, theme, language, group_id)) return;
 
   // Stems: hover, drags, clicks.
-  const ui::Response stems = ui.interact(l.strip, stems_id, ui::Sense{true, true, false});
+  const ui::Response stems = ui.interact(l.strip, stems_id, ui::Sense{.click = true, .drag = true});
   const bool editing = in.editable && ui.is_enabled() && input.focused;
   const std::optional<ui::Vec2> pointer = stems.interact_pointer_pos;
   const std::optional<StemHover> hovered = pointer ? stem_at(in, l, *pointer) : std::nullopt;
@@ -434,8 +438,8 @@ void show_velocity_lane(ui::Ui& ui, const VelocityLaneInput& in, PianoRollState&
   check_velocity_drag(ctx, in, state, editing, group_id);
   const int delta = velocity_drag_delta(input, state, l, transform, pointer);
   LaneDrag drag = finish_velocity_pointer(ui, in, state, stems, hovered, delta, events);
-  if (state.velocity_drag == 2) ctx.memory().remove<IdSetCopy>(group_id);
-  if (editing && (state.velocity_drag != 2 || hovered))
+  if (state.velocity_drag == kNoVelocityDrag) ctx.memory().remove<IdSetCopy>(group_id);
+  if (editing && (state.velocity_drag != kNoVelocityDrag || hovered))
     ctx.set_cursor_icon(ui::CursorIcon::resize_vertical);
   if (!drag.shown_value && hovered) drag.shown_value = hovered->note.velocity;
 

@@ -169,10 +169,10 @@ void size_bands(const ui::Ui& ui, const PianoRoll& roll, PianoRollState& state, 
                  : std::clamp(0.15f * f.available.y, 42.0f, 82.0f);
     f.lane_total = f.spacing + f.lane;
   } else {
-    state.velocity_drag = 2;
+    state.velocity_drag = kNoVelocityDrag;
   }
   f.bars = roll.show_scrollbars ? kScrollbar : 0.0f;
-  const float rows = std::isnan(state.row_height) ? 16.0f : state.row_height;
+  const float rows = std::isnan(state.row_height) ? kDefaultRowHeight : state.row_height;
   f.grid_height = std::max(std::max(3.0f * rows, roll.min_height - f.lane_total - f.bars),
                            std::floor(f.available.y - kRuler - f.lane_total - f.bars));
 }
@@ -222,8 +222,9 @@ void place_and_wheel(ui::Ui& ui, const PianoRoll& roll, PianoRollState& state, R
   state.handle_wheel(ui, {f.origin, {f.origin.x + f.width, f.bottom}}, wheel);
   f.view = state.viewport(roll.duration);
   f.content_height = std::max(
-      f.grid_height,
-      std::clamp(std::isnan(state.row_height) ? 16.0f : state.row_height, 10.0f, 30.0f) * 128.0f);
+      f.grid_height, std::clamp(std::isnan(state.row_height) ? kDefaultRowHeight : state.row_height,
+                                kMinRowHeight, kMaxRowHeight) *
+                         128.0f);
 }
 
 void show_ruler_band(ui::Ui& ui, const PianoRoll& roll, PianoRollState& state, const RollFrame& f,

@@ -13,7 +13,6 @@
 namespace synth {
 namespace {
 
-constexpr MonoControls kPolyphonicMarker{3, 0.0f, 0.0f, 1, 0, 1, 0};
 TransportRecord record_of(const TransportClock& c) noexcept {
   TransportRecord t;
   t.frame_position = c.frames;
@@ -27,7 +26,6 @@ TransportRecord record_of(const TransportClock& c) noexcept {
 TransportClock clock_of(const TransportRecord& t) noexcept {
   return TransportClock{t.frame_position, t.beats, t.tempo, t.sample_rate, t.playing != 0};
 }
-
 
 void fold(TransportClock& c) noexcept {
   c.beats += static_cast<double>(c.frames) * c.tempo_bpm / (60.0 * c.sample_rate);
@@ -163,7 +161,7 @@ std::unique_ptr<ModularInstrument> ModularInstrument::assemble(
 }
 
 VoiceBank<ModularVoice> ModularInstrument::build_twin(const BankSpec& spec,
-                                                    const VoiceStoragePlan& plan) const {
+                                                      const VoiceStoragePlan& plan) const {
   const PreparedResources* resources = resources_.get();
   auto twin = VoiceBank<ModularVoice>::create(spec, [&](std::size_t i) {
     return ModularVoice(program_, sample_rate_, i, resources, plan);
@@ -444,13 +442,13 @@ bool ModularInstrument::enable_staged_rendering(const dsp::ResourcePool& pool) {
 std::expected<bool, dsp::ResourceError> ModularInstrument::try_enable_staged_rendering(
     const dsp::ResourcePool& pool) {
   if (staged_) return true;
-  const MonoControls arrangement = bank_->is_mono() ? bank_->mono().controls() : kPolyphonicMarker;
-  const auto plan =
-      VoiceStoragePlan::build(*program_, sample_rate_,
-                              static_cast<std::uint32_t>(bank_->voice_count()), arrangement);
+  const MonoControls arrangement =
+      bank_->is_mono() ? bank_->mono().controls() : kPolyphonicControls;
+  const auto plan = VoiceStoragePlan::build(
+      *program_, sample_rate_, static_cast<std::uint32_t>(bank_->voice_count()), arrangement);
   if (!plan) invariant_failure("an existing instrument retains its validated layout");
-  const BankSpec spec = bank_->is_mono() ? BankSpec::monophonic(arrangement)
-                                         : BankSpec::poly(bank_->voice_count());
+  const BankSpec spec =
+      bank_->is_mono() ? BankSpec::monophonic(arrangement) : BankSpec::poly(bank_->voice_count());
   auto admitted =
       try_admit_staged_rendering(staged_, staged_credit_, claim_ ? &pool : nullptr, plan->total,
                                  record_of(clock_), [&] { return build_twin(spec, *plan); });
@@ -467,7 +465,8 @@ std::expected<HostProbeRequest, HostProbeError> host_request(const ProbeRequest&
   HostProbeRequest request;
   request.voice = voice;
   if (entries.size() > request.entries.size())
-    return std::unexpected(HostProbeError{2, static_cast<std::uint8_t>(request.entries.size())});
+    return std::unexpected(HostProbeError::of(HostProbeFailure::UnresolvedEntry,
+                                              static_cast<std::uint8_t>(request.entries.size())));
   std::copy(entries.begin(), entries.end(), request.entries.begin());
   return request;
 }
@@ -514,20 +513,25 @@ std::uint32_t ModularInstrument::install(InstrumentMapping& m) noexcept {
 }
 
 MappingSide ModularInstrument::mapping_side() const noexcept {
-  return {const_cast<SharedProgram*>(&program_), resources_.get(), sample_rate_, bank_.get(),
-          &parameter_values_, &effective_values_, false};
+  return {.program = const_cast<SharedProgram*>(&program_),
+          .resources = resources_.get(),
+          .sample_rate = sample_rate_,
+          .bank = bank_.get(),
+          .parameters = &parameter_values_,
+          .effective = &effective_values_,
+          .busy = false};
 }
 
 std::optional<MappingSide> ModularInstrument::mapping_twin() const noexcept {
   if (!staged_ || !twin_program_) return std::nullopt;
   // The twin's voices read the instrument's value rows: it holds no rows of its own.
-  return MappingSide{const_cast<SharedProgram*>(&*twin_program_),
-                     resources_.get(),
-                     sample_rate_,
-                     &staged_->cold.twin,
-                     &parameter_values_,
-                     &effective_values_,
-                     staged_->attempted || staged_->pending};
+  return MappingSide{.program = const_cast<SharedProgram*>(&*twin_program_),
+                     .resources = resources_.get(),
+                     .sample_rate = sample_rate_,
+                     .bank = &staged_->cold.twin,
+                     .parameters = &parameter_values_,
+                     .effective = &effective_values_,
+                     .busy = staged_->attempted || staged_->pending};
 }
 
 MappingClaims ModularInstrument::mapping_claims() const noexcept {
@@ -536,7 +540,8 @@ MappingClaims ModularInstrument::mapping_claims() const noexcept {
           self->staged_credit_ ? &*self->staged_credit_ : nullptr};
 }
 
-bool ModularInstrument::check_mapping_control(const HostControl& c, const Program& next) const noexcept {
+bool ModularInstrument::check_mapping_control(const HostControl& c,
+                                              const Program& next) const noexcept {
   return std::visit(
       [&](const auto& x) -> bool {
         using C = std::decay_t<decltype(x)>;
@@ -712,7 +717,7 @@ PerformanceControls ModularInstrument::settings_snapshot() const noexcept {
   s.release = envelope_.release_ms;
   s.velocity_amount = envelope_.velocity_amount;
   s.voice_gain = envelope_.voice_gain;
-  s.active_mono = bank_->is_mono() ? bank_->mono().controls() : kPolyphonicMarker;
+  s.active_mono = bank_->is_mono() ? bank_->mono().controls() : kPolyphonicControls;
   s.override_reference = tuning_.reference_override;
   s.override_frequency = tuning_.override_hz;
   s.master_transpose = tuning_.master_transpose;
@@ -812,7 +817,8 @@ std::expected<HostProbeResult, HostProbeError> ModularInstrument::probe_values(
     const ProbeEntry& e = request.entries[i];
     if (std::holds_alternative<std::monostate>(e)) continue;
     any = true;
-    const HostProbeError unresolved{2, static_cast<std::uint8_t>(i)};
+    const HostProbeError unresolved =
+        HostProbeError::of(HostProbeFailure::UnresolvedEntry, static_cast<std::uint8_t>(i));
     if (const auto* out = std::get_if<ProbeNodeOutput>(&e)) {
       const std::optional<std::size_t> row = find_node(p, out->node);
       if (!row || out->port >= p.layout.nodes[*row].output_count)
@@ -825,7 +831,7 @@ std::expected<HostProbeResult, HostProbeError> ModularInstrument::probe_values(
                      static_cast<std::size_t>(found->second)};
     }
   }
-  if (!any) return std::unexpected(HostProbeError{1, 0});
+  if (!any) return std::unexpected(HostProbeError::of(HostProbeFailure::EmptyRequest));
   VoiceQuery query;
   query.kind = request.voice.kind == 1   ? VoiceQueryKind::ByIndex
                : request.voice.kind == 2 ? VoiceQueryKind::ByIdentity
@@ -833,10 +839,12 @@ std::expected<HostProbeResult, HostProbeError> ModularInstrument::probe_values(
   query.index = request.voice.index;
   query.identity = request.voice.note_id;
   const std::optional<VoiceView<ModularVoice>> view = bank_->find_voice(query);
-  if (!view) return std::unexpected(HostProbeError{3, 0});
+  if (!view) return std::unexpected(HostProbeError::of(HostProbeFailure::NoVoice));
   const ModularVoice& voice = *view->voice;
-  if (!voice.serial_valid()) return std::unexpected(HostProbeError{5, 0});
-  if (!voice.rendered_since_note()) return std::unexpected(HostProbeError{4, 0});
+  if (!voice.serial_valid())
+    return std::unexpected(HostProbeError::of(HostProbeFailure::SerialWrapped));
+  if (!voice.rendered_since_note())
+    return std::unexpected(HostProbeError::of(HostProbeFailure::NotRenderedSinceNote));
   HostProbeResult result;
   for (std::size_t i = 0; i < 8; ++i) {
     const ProbeEntry& e = request.entries[i];

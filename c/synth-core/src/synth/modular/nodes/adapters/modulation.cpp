@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "synth/event_node_adapters.h"
 #include "synth/modulation_node_adapters.h"
@@ -35,8 +36,9 @@ void LfoNode::set_rate(float control) noexcept {
 float LfoNode::advance() noexcept {
   if (law_ == LfoPhaseLaw::Compact) {
     const float p = phase_;
-    const float value =
-        shape_ == LfoShape::Triangle ? 1.0f - 4.0f * std::fabs(p - 0.5f) : std::sin(6.2831855f * p);
+    const float value = shape_ == LfoShape::Triangle
+                            ? 1.0f - 4.0f * std::fabs(p - 0.5f)
+                            : std::sin(2.0f * std::numbers::pi_v<float> * p);
     phase_ = p + increment_;
     if (phase_ >= 1.0f) phase_ -= 1.0f;
     return value;
@@ -44,7 +46,7 @@ float LfoNode::advance() noexcept {
   const PhaseAdvance a = accurate_.advance(rate_, 1.0);
   const double p = std::clamp(a.start_fraction, 0.0, kLastPhase);
   const double value = shape_ == LfoShape::Triangle ? 1.0 - 4.0 * std::fabs(p - 0.5)
-                                                    : std::sin(2.0 * 3.141592653589793 * p);
+                                                    : std::sin(2.0 * std::numbers::pi * p);
   return static_cast<float>(value);
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "synth/event_node_adapters.h"
 #include "synth/multi_wave_adapter.h"
@@ -9,8 +10,6 @@
 
 namespace synth {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 double start_phase(float v) noexcept {
   return std::isfinite(v) ? wrap_phase(static_cast<double>(v)) : 0.0;
@@ -63,7 +62,7 @@ void MultiWaveAdapter::process_frame(std::span<const float> in, std::span<const 
   // 3. Kernel settings.
   SyncFrameInput frame;
   frame.pulse_width = static_cast<double>(in[3] + c[4]);
-  frame.phase_offset = static_cast<double>(c[14]) * in[10] / kTwoPi;
+  frame.phase_offset = static_cast<double>(c[14]) * in[10] / (2.0 * std::numbers::pi);
   frame.settings.reset_phase = static_cast<double>(in[6] + c[12]);
   frame.settings.soft_amount = static_cast<double>(in[7] + c[13]);
   frame.settings.mode = mode;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "filter/vector_math.h"
 #include "synth/event_node_adapters.h"
@@ -13,7 +14,6 @@
 namespace synth {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr const char* kPartialLayout = "compiled partial controls match storage layout";
 constexpr const char* kCheckpointShape = "checkpoint construction shape";
 
@@ -203,7 +203,7 @@ float AdditiveAdapter::process_frame(std::span<const float> in, std::span<const 
     const double weight = band_weight(increment);
     const double level = c[at + 1];
     if (level == 0.0 || weight == 0.0) continue;
-    const double argument = kTwoPi * (p + c[at + 2]) + ratio * pm;
+    const double argument = 2.0 * std::numbers::pi * (p + c[at + 2]) + ratio * pm;
     if (adds_zero(gain, level, argument)) continue;
     terms[count++] = {argument, gain, level, weight};
   }
@@ -318,14 +318,16 @@ float SpectralAdapter::process_frame(std::span<const float> in, std::span<const 
     if (form == SpectralRenderForm::LevelPhase) {
       const double amplitude = scale * blend(a.level, z.level);
       if (amplitude != 0.0) {
-        sum += gain * amplitude *
-               std::sin(kTwoPi * (p + blend(a.phase, z.phase) + c[at + 2]) + k * pm) * weight;
+        sum +=
+            gain * amplitude *
+            std::sin(2.0 * std::numbers::pi * (p + blend(a.phase, z.phase) + c[at + 2]) + k * pm) *
+            weight;
       }
     } else {
       const double re = scale * blend(a.phasor_re, z.phasor_re);
       const double im = scale * blend(a.phasor_im, z.phasor_im);
       if (re != 0.0 || im != 0.0) {
-        const double theta = kTwoPi * (p + c[at + 2]) + k * pm;
+        const double theta = 2.0 * std::numbers::pi * (p + c[at + 2]) + k * pm;
         sum += gain * (im * std::sin(theta) + re * std::cos(theta)) * weight;
       }
     }

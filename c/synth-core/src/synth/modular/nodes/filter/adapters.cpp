@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "bank_frame.h"
 #include "filter/vector_math.h"
@@ -14,7 +15,6 @@
 namespace synth {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kButterworthQ = 0.707107;
 
 double clamp_cutoff(double hz, double rate) noexcept {
@@ -52,7 +52,7 @@ void PreciseSvf::set_cutoff_q(double cutoff_hz, double q) noexcept {
   if (f == cutoff && damping == k) return;
   if (f != cutoff) {
     cutoff = f;
-    g = std::tan(kPi * f / sample_rate);
+    g = std::tan(std::numbers::pi * f / sample_rate);
   }
   k = damping;
   a1 = 1.0 / (1.0 + g * (g + k));

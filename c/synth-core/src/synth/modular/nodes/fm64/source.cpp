@@ -1,6 +1,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "synth/fm64_source.h"
 #include "synth/node_conventions.h"
@@ -8,8 +9,6 @@
 
 namespace synth {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // fma(a, b, c). Without linear FM (c is +-0) and with a product that did not round to
 // zero, a x b + c is already the once-rounded sum: adding a zero to a non-zero number is
@@ -137,7 +136,7 @@ double Fm64Source::process_frame(std::span<const double> in, std::span<const dou
     if (q < 0.0) q += 1.0;
   }
   phase_ = q;
-  return level * std::sin(pm + kTwoPi * old);
+  return level * std::sin(pm + 2.0 * std::numbers::pi * old);
 }
 
 void Fm64Source::copy_from_checkpoint(const Fm64Source& other) noexcept {

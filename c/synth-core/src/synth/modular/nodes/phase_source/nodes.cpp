@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "base/cpu_features.h"
 #include "synth/numeric.h"
@@ -11,8 +12,6 @@
 
 namespace synth {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // The tuning law, inlined into the wavetable's point frame where it runs every sample.
 [[gnu::always_inline]] inline float tuned_frequency(PhaseTuningCache& cache,
@@ -99,7 +98,7 @@ float FmPhaseSource::render_frame(std::span<const float> in, std::span<const flo
   if (runtime_) return static_cast<float>(runtime_->render_sample({pm, f, p[3], 0.0f}));
   const double old = phase_;
   phase_ = advance_point_phase(old, static_cast<double>(f) / rate);
-  return static_cast<float>(std::sin(pm + kTwoPi * old)) * p[3];
+  return static_cast<float>(std::sin(pm + 2.0 * std::numbers::pi * old)) * p[3];
 }
 
 void FmPhaseSource::copy_from_checkpoint(const FmPhaseSource& other) noexcept {
@@ -196,7 +195,7 @@ float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::s
   phase_ = next >= 0.0 && next < 1.0 ? next : advance_point_phase(old, plan.increment);
   const double pm = static_cast<double>(p[7]) * in[3];
   // A zero of either sign divided by 2 pi is that same zero: the division is left out.
-  const double read_phase = old + (pm == 0.0 ? pm : pm / kTwoPi);
+  const double read_phase = old + (pm == 0.0 ? pm : pm / (2.0 * std::numbers::pi));
   if (!std::isfinite(read_phase) || !(std::isfinite(rate) && rate > 0.0f)) return 0.0f;
   const std::vector<MipLevel>& levels = bank_->levels;
   const float position = p[4] + in[4];

@@ -1,14 +1,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "synth/numeric.h"
 #include "synth/sync_oscillator_adapter.h"
 
 namespace synth {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 SyncLawState fresh_law(bool direct) noexcept {
   if (direct) return LinearLawState{};
@@ -24,7 +23,9 @@ double node_start_phase(double value) noexcept {
   return r < 1.0 ? r : 0.0;
 }
 
-float SemitoneCache::ratio_of(float s) noexcept { return cached_semitone_ratio(bits, ratio, s); }
+float SemitoneCache::ratio_of(float s) noexcept {
+  return cached_semitone_ratio(bits, ratio, s);
+}
 
 SyncAdapter::SyncAdapter(float sample_rate, std::span<const float> p, bool direct_law,
                          std::uint8_t waveform, InputBindings bindings) noexcept
@@ -74,7 +75,8 @@ void SyncAdapter::process_frame(std::span<const float> in, std::span<const float
   // 5. Frame controls, each term widened before adding.
   SyncFrameInput frame;
   frame.pulse_width = static_cast<double>(in[3]) + static_cast<double>(p[4]);
-  frame.phase_offset = static_cast<double>(p[14]) * static_cast<double>(in[10]) / kTwoPi;
+  frame.phase_offset =
+      static_cast<double>(p[14]) * static_cast<double>(in[10]) / (2.0 * std::numbers::pi);
   frame.settings.reset_phase = static_cast<double>(in[6]) + static_cast<double>(p[12]);
   frame.settings.soft_amount = static_cast<double>(in[7]) + static_cast<double>(p[13]);
   frame.settings.mode = mode;

@@ -1,6 +1,7 @@
 #include "synth/phase_reconstruction/integration/panel_evaluators.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "synth/phase_reconstruction/integration/taylor/accumulation.h"
 #include "synth/phase_reconstruction/integration/validated_controls.h"
@@ -10,8 +11,6 @@ namespace synth {
 using dsp::Enclosure;
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 bool finite(const Enclosure& e) noexcept {
   return std::isfinite(e.lower) && std::isfinite(e.upper);
@@ -127,7 +126,7 @@ TrajectoryPanel trajectory_panel(const TrajectoryWindow& w, Enclosure t) noexcep
       rate[k] = d;
     }
   }
-  const Enclosure two_pi{kTwoPi, kTwoPi};
+  const Enclosure two_pi{2.0 * std::numbers::pi, 2.0 * std::numbers::pi};
   TrajectoryPanel p;
   p.phase_rate = Enclosure::add(rate[0], Enclosure::div(rate[1], two_pi));
   p.frequency_rate = rate[4];

@@ -1,5 +1,7 @@
 #include "synth/phase_reconstruction/integration/affine/attempt.h"
 
+#include <numbers>
+
 namespace synth {
 
 using dsp::Enclosure;
@@ -21,9 +23,10 @@ bool affine_trajectory_qualifies(const PhaseTrajectory& trajectory) noexcept {
 
 Enclosure affine_carrier_phase(const PhaseTrajectory& trajectory) noexcept {
   const double offset = trajectory.samples[0][1];
-  const Enclosure turns = offset == 0.0 ? Enclosure{0.0, 0.0}
-                                        : Enclosure::div(Enclosure::point(offset),
-                                                         {6.283185307179586, 6.283185307179586});
+  const Enclosure turns = offset == 0.0
+                              ? Enclosure{0.0, 0.0}
+                              : Enclosure::div(Enclosure::point(offset),
+                                               {2.0 * std::numbers::pi, 2.0 * std::numbers::pi});
   return Enclosure::sparse_add(Enclosure::point(trajectory.samples[9][0]), turns);
 }
 

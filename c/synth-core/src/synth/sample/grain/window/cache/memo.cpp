@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "synth/grain_cloud.h"
 #include "synth/numeric.h"
@@ -8,7 +9,6 @@
 namespace synth {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr std::uint64_t kMaxTableValues = 65536;
 
 }  // namespace
@@ -20,7 +20,7 @@ double GrainWindow::value(std::uint64_t age) const noexcept {
   const double h = x <= m ? (x / 2.0) / m : ((x - m) * 0.5) / (1.0 - m) + 0.5;
   switch (shape) {
     case 0: {
-      const double s = std::sin(kPi * h);
+      const double s = std::sin(std::numbers::pi * h);
       return s * s;
     }
     case 1:
@@ -32,7 +32,7 @@ double GrainWindow::value(std::uint64_t age) const noexcept {
     default: {
       const double q = std::min(h, 1.0 - h);
       if (q >= width / 2.0) return 1.0;
-      return 0.5 - 0.5 * std::cos(2.0 * kPi * q / width);
+      return 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * q / width);
     }
   }
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 #include "base/invariant.h"
 #include "filter/ladder_filter.h"
@@ -13,7 +14,7 @@ namespace filter {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr float kDefaultResonance = 0.2f;
 
 template <typename T>

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "base/saturate.h"
 
 namespace onset {
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTiny = 0x1p-23f;  // the float epsilon: below it a sum counts as nothing
 
 struct BandEdges {

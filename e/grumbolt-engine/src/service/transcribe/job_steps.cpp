@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/tempo_range.h"
 #include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/domain/session/file_title.h"
 #include "grumbolt/service/transcribe/bass_transcription.h"
@@ -36,7 +37,7 @@ std::expected<std::vector<EditorNote>, std::string> transcribe_take(
 }  // namespace
 
 float session_tempo(double tempo_bpm) noexcept {
-  if (!std::isfinite(tempo_bpm)) return 120.0f;
+  if (!std::isfinite(tempo_bpm)) return static_cast<float>(base::kDefaultTempoBpm);
   return static_cast<float>(std::clamp(tempo_bpm, 40.0, 240.0));
 }
 

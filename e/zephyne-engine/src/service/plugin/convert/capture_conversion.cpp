@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/saturate.h"
+#include "base/tempo_range.h"
 #include "base/utf8.h"
 #include "onset/drum_analysis.h"
 #include "onset/gm_drum_map.h"
@@ -41,13 +42,10 @@ constexpr int kOpenHold = 10;
 constexpr int kSustainHold = 5;
 constexpr float kHoldLevelShare = 0.5f;
 
-// Tempos a host may give (BPM), and the range a handed-over or captured MIDI tempo
-// is taken to.
-constexpr double kSlowestHostTempo = 20.0;
-constexpr double kFastestHostTempo = 300.0;
+// The range a handed-over or captured MIDI tempo is taken to (BPM).
 constexpr double kSlowestTakenTempo = 40.0;
 constexpr double kFastestTakenTempo = 240.0;
-constexpr float kUnknownTempo = 120.0f;
+constexpr float kUnknownTempo = static_cast<float>(base::kDefaultTempoBpm);
 // Metres: at most 16 beats a bar, a beat of a half, quarter, eighth or sixteenth.
 constexpr std::uint16_t kMostBeatsPerBar = 16;
 constexpr std::uint8_t kCommonBeat = 4;
@@ -79,7 +77,7 @@ std::string failure_text(const AnalysisFailure& failure) {
 }
 
 bool tempo_in_host_range(double tempo) noexcept {
-  return std::isfinite(tempo) && tempo >= kSlowestHostTempo && tempo <= kFastestHostTempo;
+  return base::kScoreTempoRange.holds(tempo);
 }
 
 std::uint8_t clamped_velocity(std::uint8_t velocity) noexcept {
@@ -298,10 +296,7 @@ std::expected<onset::DrumScore, std::string> convert_captured_midi(const vst3::C
 
 vst3::PreviewSequence build_schedule_notes(const onset::DrumScore& score,
                                            std::uint64_t schedule_number, double origin_beats) {
-  const double tempo =
-      std::isfinite(score.tempoBpm)
-          ? std::clamp<double>(score.tempoBpm, kSlowestHostTempo, kFastestHostTempo)
-          : kUnknownTempo;
+  const double tempo = base::kScoreTempoRange.clamp_or_default(double{score.tempoBpm});
   std::vector<vst3::SequenceNote> notes;
   notes.reserve(score.events.size());
   for (const onset::DrumScoreEvent& e : score.events) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/tempo_range.h"
 #include "onset/drum_analysis.h"
 #include "zephyne/domain/rhythm.h"
 
@@ -12,7 +13,7 @@ namespace zephyne {
 namespace {
 
 // The tempo of a score whose take showed none.
-constexpr float kUnknownTempoBpm = 120.0f;
+constexpr float kUnknownTempoBpm = static_cast<float>(base::kDefaultTempoBpm);
 constexpr onset::TimeSignature kCommonTime{4, 4};
 // The fractions reported before the pass, after it and at the end.
 constexpr float kPassStartFraction = 0.6f;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/tempo_range.h"
 #include "onset/gm_drum_map.h"
 #include "vst3/beat_time.h"
 #include "vst3/host_stem_import.h"
@@ -430,7 +431,7 @@ std::expected<void, std::string> PluginProcessor::restore_state(
   if (!stem) return std::unexpected(vst3::error_text(stem.error()));
   if (*stem) {
     const std::optional<float>& tempo = (*stem)->tempo_bpm;
-    if (tempo && std::isfinite(*tempo) && *tempo >= 20.0f && *tempo <= 320.0f) {
+    if (tempo && base::kHostTempoRange.holds(*tempo)) {
       transport_.tempo = *tempo;
     }
     submit_stem(std::move((*stem)->audio_path), transport_.tempo);

@@ -456,15 +456,25 @@ TEST(DrumAnalysisPass, FastDoubleKicksAreKicksAndNoTom) {
   // next stroke comes inside the windows that read how the one before rings (its
   // tail 38-95 ms after it, a tom's ring 100-190 ms). Read past the next attack, the
   // next beater's falling pitch made the tail a tom's; every stroke is one kick.
-  for (const double gap_ms : {83.3, 104.2}) {
-    SCOPED_TRACE(gap_ms);
+  // A kick whose ring is still at half its level or more by the next stroke (a
+  // 150 ms ring at 76 and 90 ms gaps, an 80 ms one at 90 ms) comes in phase with that
+  // ring, so each stroke rises little above it, and its kick-band peak comes after a
+  // beat's dip, four frames after its click: those strokes were dropped and their
+  // clicks written as snares.
+  struct Case {
+    double gap_ms, decay_s;
+  };
+  for (const Case c : {Case{83.3, 0.15}, Case{104.2, 0.15}, Case{76.0, 0.15}, Case{90.0, 0.08},
+                       Case{90.0, 0.15}}) {
+    SCOPED_TRACE(testing::Message() << c.gap_ms << " ms apart, ringing " << c.decay_s << " s");
     constexpr int kStrokes = 32;
     std::vector<float> take(
-        static_cast<std::size_t>((0.5 + kStrokes * gap_ms / 1000.0 + 1.0) * kRate), 0.0f);
+        static_cast<std::size_t>((0.5 + kStrokes * c.gap_ms / 1000.0 + 1.0) * kRate), 0.0f);
     for (int k = 0; k < kStrokes; ++k) {
-      const auto start = static_cast<std::size_t>((250.0 + k * gap_ms) / 1000.0 * kRate);
+      const auto start = static_cast<std::size_t>((250.0 + k * c.gap_ms) / 1000.0 * kRate);
       for (std::size_t i = 0; i < kRate / 2 && start + i < take.size(); ++i)
-        take[start + i] += static_cast<float>(struck_kick(static_cast<double>(i) / kRate));
+        take[start + i] +=
+            static_cast<float>(struck_kick(static_cast<double>(i) / kRate, c.decay_s));
     }
     const auto result =
         analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);

@@ -87,17 +87,21 @@ constexpr float kOwnAttackRatio = 2.0f;
 // higher of the two frames before the window: a beating decay dips for a frame
 // just before it swells, and that dip is not the quiet before an attack.
 // The level before the onset window and the highest level inside it (N-1 ..= N+3),
-// as has_own_attack compares them.
+// as has_own_attack compares them. A stroke read from its attack frame (`peak`)
+// whose own band peaks later, at `through`, is read on to that peak's window
+// (through + 3): its level builds over both.
 struct AttackLevels {
   float before = 0.0f;
   float highest = 0.0f;
 };
 template <class Level>
-AttackLevels attack_levels(std::span<const PercussionFrame> frames, std::size_t peak, Level level) {
+AttackLevels attack_levels(std::span<const PercussionFrame> frames, std::size_t peak, Level level,
+                           std::size_t through = 0) {
   AttackLevels out;
   for (std::size_t back = 2; back <= 3 && back <= peak; ++back)
     out.before = std::max(out.before, level(frames[peak - back]));
-  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
+  const std::size_t last = std::min(std::max(peak, through) + 3, frames.size() - 1);
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= last; ++i)
     out.highest = std::max(out.highest, level(frames[i]));
   return out;
 }
@@ -135,30 +139,64 @@ constexpr std::size_t kStrokeFrames = 4;
 constexpr double kFallingRingFromMs = 75.0, kFallingRingMs = 130.0;
 constexpr float kFallingRingStroke = 0.8f;
 
-// The level before a kick peak's onset window that its own attack is read against
-// (see attack_levels' `before`). Inside the ring of the kick before (`previous`, its
-// peak, kFallingRingFromMs..kFallingRingMs before), where that ring still falls two
-// frames before the window, it falls on into the window: the level it holds there is
-// its level two frames before carried on at its fall from the frame before, for a
-// stroke that reaches kFallingRingStroke of the kick before. Read at the higher of
-// the two frames before, a sixteenth-note double kick at 180 BPM rose 1.4 times the
-// ring it was struck into (from 0.35 where the ring fell to 0.10 by the window) and
-// 281 of the tuning kits' metal kicks were dropped.
-float falling_ring_level(std::span<const PercussionFrame> frames, std::size_t peak,
-                         std::uint32_t sample_rate, std::size_t previous, float before) {
+// How many times the ring it is struck into a stroke of a double kick must rise (in
+// place of kOwnAttackRatio). A stroke adds to the ring of the one before, and where
+// it comes in phase with that ring (a 55 Hz head is in phase again every 18 ms) the
+// ring's level two frames before is already most of the sum: where each stroke rings
+// on at half its level or more by the next, a run of them rises only 1.3-1.9 times
+// (a rendered 150 ms ring at 90 and 110 ms gaps), and every stroke after the first
+// was dropped and its click written as a snare. The ring tests still hold (the
+// stroke rises above the loudest level the ring had since the stroke before, and
+// reaches kFallingRingStroke of it), and a ring's own beats never rise above it.
+constexpr float kDoubleKickAttackRatio = 1.3f;
+// The least share of the stroke before's level its ring keeps at every frame from
+// that stroke's own attack to the onset window, for kDoubleKickAttackRatio to hold:
+// a level rising out of a band gone quiet is no ring's (a rendered 80-150 ms ring
+// keeps 0.26 or more of the stroke before at 90-110 ms gaps; at 0.25 the tuning
+// kits' metal lost 5 of the kicks the ratio finds).
+constexpr float kRingSoundsOn = 0.1f;
+
+// Whether the kick stroke read at `peak` (its kick-band peak at `through` when later)
+// is struck into the ring of the kick before (`previous`, its peak): its kick-band
+// peak kFallingRingFromMs..kFallingRingMs after that one's, reaching
+// kFallingRingStroke of that stroke's level.
+bool struck_in_kick_ring(std::span<const PercussionFrame> frames, std::size_t peak,
+                         std::uint32_t sample_rate, std::size_t previous, std::size_t through) {
   const auto frames_of = [&](double ms) {
     return base::saturating_round<std::size_t>(ms / 1000.0 * static_cast<double>(sample_rate) /
                                                kHopSamples);
   };
-  if (previous == SIZE_MAX || previous >= peak || peak - previous < frames_of(kFallingRingFromMs) ||
-      peak - previous > frames_of(kFallingRingMs) || peak < 3)
-    return before;
+  const std::size_t kick_peak = std::max(peak, through);
+  if (previous == SIZE_MAX || previous >= peak || peak < 3 ||
+      kick_peak - previous < frames_of(kFallingRingFromMs) ||
+      kick_peak - previous > frames_of(kFallingRingMs))
+    return false;
+  return attack_levels(frames, peak, kick_level, through).highest >=
+         kFallingRingStroke * attack_levels(frames, previous, kick_level).highest;
+}
+
+// Whether the ring of the kick before (`previous`, its peak) keeps kRingSoundsOn of
+// that stroke's level at every frame from its own attack's end to the onset window
+// of the stroke at `peak`.
+bool kick_ring_sounds_on(std::span<const PercussionFrame> frames, std::size_t peak,
+                         std::size_t previous) {
+  const float stroke_before = attack_levels(frames, previous, kick_level).highest;
+  for (std::size_t i = previous + kStrokeFrames; i + 2 <= peak; ++i)
+    if (!(kick_level(frames[i]) >= kRingSoundsOn * stroke_before)) return false;
+  return true;
+}
+
+// The level before a kick peak's onset window that its own attack is read against
+// (see attack_levels' `before`) inside the ring of the kick before (see
+// struck_in_kick_ring): where that ring still falls two frames before the window, it
+// falls on into the window, and the level it holds there is its level two frames
+// before carried on at its fall from the frame before. Read at the higher of the two
+// frames before, a sixteenth-note double kick at 180 BPM rose 1.4 times the ring it
+// was struck into (from 0.35 where the ring fell to 0.10 by the window) and 281 of
+// the tuning kits' metal kicks were dropped.
+float falling_ring_level(std::span<const PercussionFrame> frames, std::size_t peak, float before) {
   const float two = kick_level(frames[peak - 2]), three = kick_level(frames[peak - 3]);
-  const float highest = attack_levels(frames, peak, kick_level).highest;
-  if (!(two < three) ||
-      !(highest >= kFallingRingStroke * attack_levels(frames, previous, kick_level).highest))
-    return before;
-  return two * (two / three);
+  return two < three ? two * (two / three) : before;
 }
 
 // Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
@@ -180,11 +218,16 @@ float falling_ring_level(std::span<const PercussionFrame> frames, std::size_t pe
 // held the previous stroke's own peak (up to 1.08 times the next one's on a rendered
 // kit), which dropped every other stroke.
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
-                     std::uint32_t sample_rate, std::size_t previous = SIZE_MAX) {
-  const auto [before, highest] = attack_levels(frames, peak, kick_level);
-  if (!(highest >=
-        kOwnAttackRatio * falling_ring_level(frames, peak, sample_rate, previous, before)))
+                     std::uint32_t sample_rate, std::size_t previous = SIZE_MAX,
+                     std::size_t through = 0) {
+  const auto [before, highest] = attack_levels(frames, peak, kick_level, through);
+  if (struck_in_kick_ring(frames, peak, sample_rate, previous, through)) {
+    const float ratio =
+        kick_ring_sounds_on(frames, peak, previous) ? kDoubleKickAttackRatio : kOwnAttackRatio;
+    if (!(highest >= ratio * falling_ring_level(frames, peak, before))) return false;
+  } else if (!(highest >= kOwnAttackRatio * before)) {
     return false;
+  }
   if (highest >= kKickClearRise * before) return true;
   float beater = 0.0f;
   for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
@@ -267,6 +310,13 @@ float largest_skipping_nan(std::span<const float> values) {
 // Frames within which a snare-band peak counts as a kick's: the candidate merge
 // distance (a peak this close to a kick peak is the same stroke).
 constexpr std::size_t kKickSpillFrames = 3;
+// How many frames after a stroke's onset its kick-band peak may come: the head's
+// pitch falls into the kick band only after the beater's click, and struck into the
+// ring of a kick before, the two beat, so the band's flux peaks after a dip, up to
+// four frames (23 ms at 44.1 kHz) after the click's snare-band peak. A candidate's
+// kick is read that far on, a kick peak that far after a candidate holding a snare
+// peak is that candidate's, and its attack is read from that peak.
+constexpr std::size_t kKickMatchFrames = 4;
 // How many times the body share of the file's lone hats (see body_share) a snare
 // peak under a hat must bring to be a snare of its own.
 constexpr float kHatBodyMargin = 2.5f;
@@ -275,7 +325,7 @@ constexpr float kHatBodyMargin = 2.5f;
 constexpr std::size_t kLeastLoneHats = 3;
 
 // The frame a kick peak's stroke starts at: the earliest snare or cymbal peak
-// within kKickSpillFrames before it (the same stroke, which the candidates merge),
+// within kKickMatchFrames before it (the same stroke, which the candidates merge),
 // else the kick peak's own. A kick whose head's pitch falls from 150-200 Hz fills
 // the kick band (35-115 Hz) only as it falls, and its kick-band peak comes up to
 // three frames after the stroke's onset: read from there, the level before its onset
@@ -286,7 +336,7 @@ std::size_t stroke_attack_frame(std::size_t kick_peak, std::span<const OnsetPeak
   std::size_t first = kick_peak;
   for (const auto& list : {snare, cymbal})
     for (const OnsetPeak& p : list)
-      if (p.frame < first && p.frame + kKickSpillFrames >= kick_peak) first = p.frame;
+      if (p.frame < first && p.frame + kKickMatchFrames >= kick_peak) first = p.frame;
   return first;
 }
 
@@ -430,7 +480,7 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
   std::erase_if(kick, [&](const OnsetPeak& p) {
     const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
     if (!has_kick_attack(frames, p.frame, sample_rate, previous) &&
-        !(attack < p.frame && has_kick_attack(frames, attack, sample_rate, previous)))
+        !(attack < p.frame && has_kick_attack(frames, attack, sample_rate, previous, p.frame)))
       return true;
     previous = p.frame;
     return false;
@@ -1408,18 +1458,38 @@ std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t fram
                                                static_cast<double>(sample_rate) * 1000.0);
 }
 
+// Whether a snare-band peak lies at `frame` (`snare` in frame order).
+bool snare_peak_at(std::span<const OnsetPeak> snare, std::size_t frame) {
+  const auto it = std::ranges::lower_bound(snare, frame, {}, &OnsetPeak::frame);
+  return it != snare.end() && it->frame == frame;
+}
+
+// The candidate frames: the peaks of every band, those within kKickSpillFrames of the
+// candidate before merged into it, and a kick peak kKickMatchFrames after a candidate
+// that opens on a snare peak too (a beater's click, its kick-band peak coming late;
+// see kKickMatchFrames).
 std::vector<std::size_t> onset_candidates(std::span<const OnsetPeak> kick,
                                           std::span<const OnsetPeak> snare,
                                           std::span<const OnsetPeak> cymbal) {
-  std::vector<std::size_t> all;
+  struct Peak {
+    std::size_t frame;
+    bool kick;
+    auto operator<=>(const Peak&) const = default;
+  };
+  std::vector<Peak> all;
   all.reserve(kick.size() + snare.size() + cymbal.size());
-  for (auto list : {kick, snare, cymbal})
-    for (const OnsetPeak& p : list) all.push_back(p.frame);
-  std::sort(all.begin(), all.end());
-  all.erase(std::unique(all.begin(), all.end()), all.end());
+  for (const OnsetPeak& p : kick) all.push_back({.frame = p.frame, .kick = true});
+  for (auto list : {snare, cymbal})
+    for (const OnsetPeak& p : list) all.push_back({.frame = p.frame, .kick = false});
+  std::ranges::sort(all);
   std::vector<std::size_t> kept;
-  for (std::size_t frame : all)
-    if (kept.empty() || frame > kept.back() + 3) kept.push_back(frame);
+  for (const Peak& p : all) {
+    if (!kept.empty() && p.frame <= kept.back() + kKickSpillFrames) continue;
+    if (!kept.empty() && p.kick && p.frame == kept.back() + kKickMatchFrames &&
+        snare_peak_at(snare, kept.back()))
+      continue;
+    kept.push_back(p.frame);
+  }
   return kept;
 }
 
@@ -1476,7 +1546,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     HitContext context = base_context;
     std::optional<OnsetPeak> kick_match;
     for (const OnsetPeak& p : kick) {
-      if (p.frame + 1 < candidate || p.frame > candidate + 4) continue;
+      if (p.frame + 1 < candidate || p.frame > candidate + kKickMatchFrames) continue;
       if (!kick_match || not_below(p.value, kick_match->value)) kick_match = p;
     }
     const std::optional<OnsetPeak> snare_match = strongest_peak_near(snare, candidate);

@@ -325,14 +325,18 @@ TEST(ModularInstrument, SnapshotsKeepTheTopologyAndRetuneEveryVoice) {
 TEST(ModularInstrument, ProbesAnswerTheirCodes) {
   auto host = instrument_of(saw_patch(false));
   HostProbeRequest request;
-  EXPECT_EQ(host->probe_values(request).error(), (HostProbeError{1, 0}));
+  EXPECT_EQ(host->probe_values(request).error(),
+            (HostProbeError{.code = HostProbeFailure::EmptyRequest}));
   request.entries[0] = ProbeNodeOutput{NodeId{2}, 0};
   request.entries[2] = ProbeNodeOutput{NodeId{42}, 0};
-  EXPECT_EQ(host->probe_values(request).error(), (HostProbeError{2, 2}));
+  EXPECT_EQ(host->probe_values(request).error(),
+            (HostProbeError{.code = HostProbeFailure::UnresolvedEntry, .position = 2}));
   request.entries[2] = kOscLevel;
-  EXPECT_EQ(host->probe_values(request).error(), (HostProbeError{3, 0}));
+  EXPECT_EQ(host->probe_values(request).error(),
+            (HostProbeError{.code = HostProbeFailure::NoVoice}));
   host->note_on(69, 0.0f, 1.0f);
-  EXPECT_EQ(host->probe_values(request).error(), (HostProbeError{4, 0}));
+  EXPECT_EQ(host->probe_values(request).error(),
+            (HostProbeError{.code = HostProbeFailure::NotRenderedSinceNote}));
   render(*host, 64);
   auto result = host->probe_values_narrow(request);
   ASSERT_TRUE(result);

@@ -18,7 +18,7 @@ namespace {
 
 using testing_patch::node_of;
 
-constexpr MonoControls kPolyphonic{3, 0.0f, 0.0f, 1, 0, 1, 0};
+constexpr MonoControls kPolyphonic{GlideLaw::Polyphonic, 0.0f, 0.0f, 1, 0, 1, 0};
 const ParameterAddress kOscLevel{NodeId{2}, ParameterKey{ParameterKeyCode::Level, 0}};
 
 Cable cable(std::uint32_t from, std::uint32_t out, std::uint32_t to, std::uint32_t in) {
@@ -47,7 +47,7 @@ ModularPatch saw_patch(bool mono) {
   patch.output_node = NodeId{5};
   patch.cables = {cable(2, 0, 3, 0), cable(4, 0, 3, 1), cable(3, 0, 5, 0)};
   patch.voice.attack_ms = 1.0f;
-  if (mono) patch.mono = MonoControls{1, 24.0f, 36.0f, 1, 0, 1, 0};
+  if (mono) patch.mono = MonoControls{GlideLaw::Linear, 24.0f, 36.0f, 1, 0, 1, 0};
   return patch;
 }
 

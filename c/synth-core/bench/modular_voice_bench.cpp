@@ -30,7 +30,7 @@ struct Built {
 Built build(bool binary64, std::uint8_t quality) {
   auto program = compile_patch(base_graph(binary64, quality));
   if (!program) std::abort();
-  auto plan = VoiceStoragePlan::build(**program, 48000.0f, 16, MonoControls{3, 0, 0, 1, 0, 1, 0});
+  auto plan = VoiceStoragePlan::build(**program, 48000.0f, 16, kPolyphonicControls);
   if (!plan) std::abort();
   return {*program, *plan};
 }

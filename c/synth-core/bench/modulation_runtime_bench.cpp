@@ -86,7 +86,7 @@ namespace {
 // A glide in progress: every frame takes the slew step and the exponential.
 void BM_PitchDeliveryAdvanceGliding(benchmark::State& state) {
   synth::GlideSettings s;
-  s.glide_law = 1;
+  s.glide_law = synth::GlideLaw::Linear;
   s.rise = s.fall = 1e-3f;  // slow enough never to arrive
   s.glide_application = 0;
   synth::PitchDelivery p(48000.0f, s);

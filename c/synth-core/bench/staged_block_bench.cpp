@@ -39,8 +39,7 @@ SharedProgram saw_program() {
 
 struct Voices {
   SharedProgram program = saw_program();
-  VoiceStoragePlan plan =
-      *VoiceStoragePlan::build(*program, 48000.0f, 1, MonoControls{3, 0, 0, 1, 0, 1, 0});
+  VoiceStoragePlan plan = *VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonicControls);
 
   VoiceBank<ModularVoice> bank(std::size_t n) {
     return VoiceBank<ModularVoice>::create(BankSpec::poly(n), [&](std::size_t i) {

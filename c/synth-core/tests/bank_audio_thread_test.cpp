@@ -62,8 +62,8 @@ TEST(BankAudioThread, CopiesEventsReadsAndRendersDoNotAllocate) {
   Bank mono = Bank::create(BankSpec::monophonic(MonoControls{}), make);
   Bank mono_twin = Bank::create(BankSpec::monophonic(MonoControls{}), make);
   ColdFrame<PlainVoice> frame{Bank::create(BankSpec::poly(16), make), {}, true};
-  PerformanceControls controls =
-      PerformanceControls::from_settings({}, {3, 0, 0, 1, 0, 1, 0}, {}, std::nullopt, 440.0);
+  PerformanceControls controls = PerformanceControls::from_settings(
+      {}, {GlideLaw::Polyphonic, 0, 0, 1, 0, 1, 0}, {}, std::nullopt, 440.0);
   SampleAsset asset;
   asset.points.assign(1000, 0.25f);
   const auto prepared = PreparedLevels::build(asset);

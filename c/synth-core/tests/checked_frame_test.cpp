@@ -27,8 +27,8 @@ Cable cable(std::uint32_t from, std::uint32_t out, std::uint32_t to, std::uint32
 ModularPatch saw_patch(bool binary64, std::uint8_t quality) {
   ModularPatch patch;
   patch.nodes = {node_of(1, NodeKindCode::Performance), node_of(2, NodeKindCode::Oscillator, 1),
-                 node_of(3, NodeKindCode::Vca), node_of(4, NodeKindCode::Envelope),
-                 node_of(5, NodeKindCode::Output), node_of(6, NodeKindCode::MusicalClock)};
+                 node_of(3, NodeKindCode::Vca),         node_of(4, NodeKindCode::Envelope),
+                 node_of(5, NodeKindCode::Output),      node_of(6, NodeKindCode::MusicalClock)};
   patch.output_node = NodeId{5};
   patch.cables = {cable(1, 0, 2, 0), cable(2, 0, 3, 0), cable(4, 0, 3, 1), cable(3, 0, 5, 0)};
   patch.binary64_signals = binary64;
@@ -57,7 +57,8 @@ struct Built {
   VoiceStoragePlan plan;
 };
 
-Built build(const ModularPatch& patch, const MonoControls& mono = {3, 0.0f, 0.0f, 1, 0, 1, 0}) {
+Built build(const ModularPatch& patch,
+            const MonoControls& mono = {GlideLaw::Polyphonic, 0.0f, 0.0f, 1, 0, 1, 0}) {
   auto program = compile_patch(patch);
   if (!program) {
     ADD_FAILURE() << program.error().message();
@@ -75,9 +76,8 @@ struct MomentPieces {
 
   // Node 1 of the voice becomes a moment source reading `lookup`.
   void install(ModularVoice& v, MomentBankLookup lookup) {
-    v.nodes()[1].runtime =
-        WavetablePhaseSource(nullptr, 0.0f, PhaseSourceLaw::Moment20, 48000.0f * 4, &plan,
-                             &prefilter, &lookup);
+    v.nodes()[1].runtime = WavetablePhaseSource(nullptr, 0.0f, PhaseSourceLaw::Moment20,
+                                                48000.0f * 4, &plan, &prefilter, &lookup);
   }
 };
 
@@ -86,11 +86,11 @@ TEST(CheckedFrame, OrdinaryVoiceRendersTheBitsOfTheBlockLoop) {
     bool binary64;
     std::uint8_t quality;
     bool mono;
-  } cases[] = {{false, 0, false}, {false, 2, false}, {false, 1, true}, {true, 0, false},
-               {true, 2, false}};
+  } cases[] = {
+      {false, 0, false}, {false, 2, false}, {false, 1, true}, {true, 0, false}, {true, 2, false}};
   for (const Case& c : cases) {
-    const MonoControls mono = c.mono ? MonoControls{1, 500.0f, 500.0f, 1, 0, 0, 0}
-                                     : MonoControls{3, 0.0f, 0.0f, 1, 0, 1, 0};
+    const MonoControls mono = c.mono ? MonoControls{GlideLaw::Linear, 500.0f, 500.0f, 1, 0, 0, 0}
+                                     : MonoControls{GlideLaw::Polyphonic, 0.0f, 0.0f, 1, 0, 1, 0};
     const Built b = build(saw_patch(c.binary64, c.quality), mono);
     ModularVoice block(b.program, 48000.0f, 0, nullptr, b.plan);
     ModularVoice checked(b.program, 48000.0f, 0, nullptr, b.plan);
@@ -272,11 +272,12 @@ TEST(CheckedFrame, FailingMomentSourceNamesItsNodeAndInternalFrame) {
     bool flush_to_zero;
     InstrumentRenderCause cause;
   } cases[] = {
-      {"bank failed to prepare", false,
-       {InstrumentRenderCause::Kind::WavetablePreparation, 7}},
-      {"flush to zero", true,
+      {"bank failed to prepare", false, {InstrumentRenderCause::Kind::WavetablePreparation, 7}},
+      {"flush to zero",
+       true,
        {InstrumentRenderCause::Kind::Phase,
-        static_cast<std::uint32_t>(MomentSourceError(MomentSourceUnsupportedArithmetic{}).index())}},
+        static_cast<std::uint32_t>(
+            MomentSourceError(MomentSourceUnsupportedArithmetic{}).index())}},
   };
   for (const Case& c : cases) {
     const Built b = build(wavetable_patch(2));

@@ -37,7 +37,8 @@ ModularPatch saw_patch(bool binary64) {
 }
 
 VoiceStoragePlan plan_of(const SharedProgram& program, float rate) {
-  auto plan = VoiceStoragePlan::build(*program, rate, 1, MonoControls{3, 0.0f, 0.0f, 1, 0, 1, 0});
+  auto plan = VoiceStoragePlan::build(*program, rate, 1,
+                                      MonoControls{GlideLaw::Polyphonic, 0.0f, 0.0f, 1, 0, 1, 0});
   if (!plan) std::abort();
   return *plan;
 }

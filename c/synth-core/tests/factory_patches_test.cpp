@@ -6,6 +6,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "synth/compile_error.h"
 #include "synth/program.h"
@@ -24,17 +25,18 @@ std::string describe(const ModularPatch& p) {
     std::visit([&](auto x) { o << (sizeof(x) == 4 ? "f" : "d") << x << ' '; }, v.value);
   };
   o << p.name << '|' << p.schema_version << '|' << p.output_node.value << '|'
-    << int(p.render_quality) << '|' << p.precise_controls
-    << p.binary64_signals << p.binary64_parameters << p.binary64_targets << p.binary64_mappings
-    << p.accurate_adsr << '|' << p.voice.attack_ms << ' ' << p.voice.decay_ms << ' '
-    << p.voice.sustain << ' ' << p.voice.release_ms << ' ' << p.voice.velocity_amount << ' '
-    << p.voice.voice_gain << '|' << p.mono.glide_law << ' ' << p.mono.rise << ' ' << p.mono.fall
-    << ' ' << int(p.mono.legato) << int(p.mono.legato_velocity) << int(p.mono.glide_application)
+    << int(p.render_quality) << '|' << p.precise_controls << p.binary64_signals
+    << p.binary64_parameters << p.binary64_targets << p.binary64_mappings << p.accurate_adsr << '|'
+    << p.voice.attack_ms << ' ' << p.voice.decay_ms << ' ' << p.voice.sustain << ' '
+    << p.voice.release_ms << ' ' << p.voice.velocity_amount << ' ' << p.voice.voice_gain << '|'
+    << std::to_underlying(p.mono.glide_law) << ' ' << p.mono.rise << ' ' << p.mono.fall << ' '
+    << int(p.mono.legato) << int(p.mono.legato_velocity) << int(p.mono.glide_application)
     << int(p.mono.note_priority) << '|' << p.master.transpose << ' ' << p.master.fine << ' '
     << p.master.reference_hz.has_value() << p.tuning_table.has_value()
     << p.global_control_memory.has_value() << "\nnodes:";
   for (const ModularPatchNode& n : p.nodes) {
-    o << '\n' << n.id.value << ' ' << to_string(n.kind) << ' ' << n.kind.asset << ' '
+    o << '\n'
+      << n.id.value << ' ' << to_string(n.kind) << ' ' << n.kind.asset << ' '
       << n.stochastic_origin.has_value() << n.source_filter_law.has_value()
       << int(n.phase_source_law) << n.accurate_lfo_phase << n.accurate_phase << n.binary64_tuning
       << n.binary64_oscillator << n.accurate_adsr << n.binary64_filter << n.binary64_function
@@ -46,14 +48,16 @@ std::string describe(const ModularPatch& p) {
   }
   o << "\ncables:";
   for (const Cable& c : p.cables) {
-    o << '\n' << c.from.node.value << '.' << c.from.port << '>' << c.to.node.value << '.'
-      << c.to.port << ' ';
+    o << '\n'
+      << c.from.node.value << '.' << c.from.port << '>' << c.to.node.value << '.' << c.to.port
+      << ' ';
     value(c.scale);
     value(c.offset);
   }
   o << "\nroutes:";
   for (const ModulationRoute& r : p.modulation_routes) {
-    o << '\n' << r.source.node.value << '.' << r.source.port << '>' << r.target.node.value << ' '
+    o << '\n'
+      << r.source.node.value << '.' << r.source.port << '>' << r.target.node.value << ' '
       << to_string(r.target.parameter) << ' ';
     value(r.scale);
     value(r.offset);
@@ -176,7 +180,8 @@ TEST(FactoryPatches, EveryIdentityHasItsShapeAndCompilesAsBuilt) {
     EXPECT_EQ(outputs, 1u);
     for (std::size_t m = 0; m < p.macros.size(); ++m) {
       EXPECT_EQ(p.macros[m].id, m);
-      EXPECT_EQ(std::get<float>(p.macros[m].value.value), id == 16 || id == 17 ? 0.24914168f : 0.0f);
+      EXPECT_EQ(std::get<float>(p.macros[m].value.value),
+                id == 16 || id == 17 ? 0.24914168f : 0.0f);
     }
     auto program = compile_patch(p);
     EXPECT_TRUE(program.has_value()) << (program ? "" : debug_text(program.error()));
@@ -224,8 +229,9 @@ TEST(FactoryPatches, TwinIdentitiesDifferOnlyInTheirArgument) {
     void (*align)(ModularPatch& b, const ModularPatch& a);
   };
   const Twin twins[] = {
-      {12, 13, [](ModularPatch& b, const ModularPatch& a) {
-         EXPECT_EQ(b.mono.glide_law, 1u);
+      {12, 13,
+       [](ModularPatch& b, const ModularPatch& a) {
+         EXPECT_EQ(b.mono.glide_law, GlideLaw::Linear);
          EXPECT_EQ(b.mono.rise, 24.0f);
          EXPECT_EQ(b.mono.fall, 48.0f);
          EXPECT_EQ((std::array{b.mono.legato, b.mono.legato_velocity, b.mono.glide_application,
@@ -234,13 +240,15 @@ TEST(FactoryPatches, TwinIdentitiesDifferOnlyInTheirArgument) {
          EXPECT_FALSE(a.monophonic());
          b.mono = a.mono;
        }},
-      {14, 15, [](ModularPatch& b, const ModularPatch& a) {
+      {14, 15,
+       [](ModularPatch& b, const ModularPatch& a) {
          EXPECT_EQ(b.nodes[4].kind.extra, 0);  // OneShot
          EXPECT_EQ(a.nodes[4].kind.extra, 1);  // Gated
          b.nodes[4].kind.extra = 1;
        }},
       {8, 9, [](ModularPatch& b, const ModularPatch&) { b.nodes[0].kind.extra = 0; }},
-      {16, 17, [](ModularPatch& b, const ModularPatch&) {
+      {16, 17,
+       [](ModularPatch& b, const ModularPatch&) {
          EXPECT_EQ(b.nodes[0].kind.code, NodeKindCode::PhysicalNoise);
          b.nodes[0].kind.code = NodeKindCode::ColoredNoise;
        }},
@@ -266,7 +274,8 @@ TEST(FactoryPatches, PhaseBellNeedsItsUnitDelay) {
   p.cables.push_back(loop);
   auto program = compile_patch(p);
   ASSERT_FALSE(program.has_value());
-  EXPECT_EQ(program.error().message(), "zero-delay feedback; insert UnitDelay in every feedback cycle");
+  EXPECT_EQ(program.error().message(),
+            "zero-delay feedback; insert UnitDelay in every feedback cycle");
 }
 
 TEST(FactoryPatches, StructuralDetails) {
@@ -320,7 +329,8 @@ TEST(FactoryPatches, StructuralDetails) {
   ASSERT_EQ(bend.routes.size(), 3u);
   for (std::uint8_t i = 0; i < 3; ++i) {
     EXPECT_EQ(std::get<float>(bend.routes[i].depth.value), 3.0f);
-    EXPECT_EQ(bend.routes[i].target.parameter, (ParameterKey{K::SegmentCurve, std::uint8_t(i + 1)}));
+    EXPECT_EQ(bend.routes[i].target.parameter,
+              (ParameterKey{K::SegmentCurve, std::uint8_t(i + 1)}));
   }
 
   const ModularPatch glass = additive_glass_patch();
@@ -356,7 +366,9 @@ TEST(FactoryPatches, GeneratedDataMatchesItsFormulas) {
   }
   long double sum = 0.0L;
   for (int k = 1; k <= 32; ++k)
-    sum += std::sin(static_cast<long double>(k) * 2.0L * std::numbers::pi_v<long double> / 2048.0L) / k;
+    sum +=
+        std::sin(static_cast<long double>(k) * 2.0L * std::numbers::pi_v<long double> / 2048.0L) /
+        k;
   EXPECT_EQ(frames[2][1], 0.5f * static_cast<float>(sum));
   EXPECT_NEAR(*std::max_element(frames[1].begin(), frames[1].end()), 0.837f, 0.001f);
 
@@ -415,9 +427,9 @@ TEST(FactoryPatches, GeneratedDataMatchesItsFormulas) {
 
   // At its stored value the colour macro gives the catalog's default slope.
   const ModularPatch noise = colored_noise_patch();
-  const float slope = *authored(noise, 1, K::Slope) +
-                      std::get<float>(noise.macros[0].routes[0].depth.value) *
-                          std::get<float>(noise.macros[0].value.value);
+  const float slope =
+      *authored(noise, 1, K::Slope) + std::get<float>(noise.macros[0].routes[0].depth.value) *
+                                          std::get<float>(noise.macros[0].value.value);
   EXPECT_NEAR(slope, -3.0103f, 1e-5f);
   const auto row = noise.nodes[0].kind.parameter_spec(ParameterKey{K::Slope});
   ASSERT_TRUE(row.has_value());

@@ -137,7 +137,7 @@ TEST(SustainHold, ForwardsTheRestAndDefaults) {
   EXPECT_FALSE(layer.supports_voice_events());
   EXPECT_EQ(layer.latency_samples(), 0.0f);
   EXPECT_TRUE(layer.one_voice_per_note());
-  EXPECT_EQ(layer.observe({}, {}, 0.0).error().code, 0u);
+  EXPECT_EQ(layer.observe({}, {}, 0.0).error().code, HostProbeFailure::NotProbed);
   EXPECT_FALSE(layer.performance_controls().has_value());
 }
 

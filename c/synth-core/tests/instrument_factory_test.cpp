@@ -59,9 +59,9 @@ std::size_t pool_size(Instrument& product) {
 TEST(InstrumentFactory, SampleRateIsClampedAndRounded) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const std::pair<float, float> cases[] = {
-      {std::nanf(""), 48000.0f}, {kInf, 48000.0f},       {-kInf, 48000.0f},
-      {7999.4f, 8000.0f},        {-1.0f, 8000.0f},       {384000.6f, 384000.0f},
-      {1.0e9f, 384000.0f},       {44100.49f, 44100.0f},  {44100.5f, 44101.0f},
+      {std::nanf(""), 48000.0f}, {kInf, 48000.0f},      {-kInf, 48000.0f},
+      {7999.4f, 8000.0f},        {-1.0f, 8000.0f},      {384000.6f, 384000.0f},
+      {1.0e9f, 384000.0f},       {44100.49f, 44100.0f}, {44100.5f, 44101.0f},
       {48000.0f, 48000.0f},      {96000.25f, 96000.0f},
   };
   for (auto [given, expected] : cases) EXPECT_EQ(instrument_sample_rate(given), expected) << given;
@@ -74,10 +74,10 @@ TEST(InstrumentFactory, PolyphonyDefaultsAndLimit) {
     std::uint64_t requested, expected;
   };
   const Case cases[] = {
-      {K::Subtractive, 0, 16}, {K::Additive, 0, 8},     {K::Fm, 0, 16},
-      {K::Pluck, 0, 16},       {K::Guitar, 0, 16},      {K::Sampler, 0, 16},
-      {K::Piano, 0, 32},       {K::Subtractive, 1, 1},  {K::Fm, 64, 64},
-      {K::Additive, 65, 64},   {K::Piano, kMax, 64},    {K::GuitarString, 0, 1},
+      {K::Subtractive, 0, 16},  {K::Additive, 0, 8},    {K::Fm, 0, 16},
+      {K::Pluck, 0, 16},        {K::Guitar, 0, 16},     {K::Sampler, 0, 16},
+      {K::Piano, 0, 32},        {K::Subtractive, 1, 1}, {K::Fm, 64, 64},
+      {K::Additive, 65, 64},    {K::Piano, kMax, 64},   {K::GuitarString, 0, 1},
       {K::GuitarString, 16, 1}, {K::Modular, 0, 16},    {K::Modular, 65, 64},
   };
   for (const Case& c : cases) {
@@ -138,8 +138,12 @@ TEST(InstrumentFactory, FixedModelsAnswerTheModularOperationsWithTheDefaults) {
     EXPECT_FALSE(model.enable_staged_rendering(pool)) << int(kind);
     EXPECT_EQ(model.try_enable_staged_rendering(pool), false) << int(kind);
     EXPECT_EQ(model.staged_renderer(), nullptr) << int(kind);
-    EXPECT_EQ(model.observe({}, entries, 0.0).error(), (ProbeError{0, 0})) << int(kind);
-    EXPECT_EQ(model.probe({}, entries, 0.0).error(), (ProbeError{0, 0})) << int(kind);
+    EXPECT_EQ(model.observe({}, entries, 0.0).error(),
+              (ProbeError{.code = HostProbeFailure::NotProbed}))
+        << int(kind);
+    EXPECT_EQ(model.probe({}, entries, 0.0).error(),
+              (ProbeError{.code = HostProbeFailure::NotProbed}))
+        << int(kind);
     EXPECT_FALSE(model.program_summary().has_value()) << int(kind);
     InstrumentMapping m;
     EXPECT_EQ(model.check_mapping(m, {}).code, kMappingNotApplicable) << int(kind);
@@ -157,9 +161,13 @@ TEST(InstrumentFactory, ProductsCarryTheSustainLayerButThePiano) {
     ASSERT_TRUE(built.has_value()) << int(kind);
     auto* layer = dynamic_cast<SustainHold*>(built->get());
     EXPECT_EQ(layer == nullptr, kind == K::Piano) << int(kind);
-    if (kind == K::Piano) { EXPECT_NE(dynamic_cast<PianoInstrument*>(built->get()), nullptr); }
+    if (kind == K::Piano) {
+      EXPECT_NE(dynamic_cast<PianoInstrument*>(built->get()), nullptr);
+    }
     // The single string keeps its own pedal; the layer passes it through.
-    if (layer) { EXPECT_EQ(layer->handles_sustain(), kind == K::GuitarString) << int(kind); }
+    if (layer) {
+      EXPECT_EQ(layer->handles_sustain(), kind == K::GuitarString) << int(kind);
+    }
     EXPECT_TRUE((*built)->is_idle());
   }
   // Straight to the piano: its pedal holds the key.

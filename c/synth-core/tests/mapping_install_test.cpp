@@ -57,7 +57,8 @@ struct Side {
 
   Side(const SharedProgram& p, std::size_t voices)
       : program(p),
-        plan(*VoiceStoragePlan::build(*p, 48000.0f, 1, MonoControls{3, 0, 0, 1, 0, 1, 0})),
+        plan(*VoiceStoragePlan::build(*p, 48000.0f, 1,
+                                      MonoControls{GlideLaw::Polyphonic, 0, 0, 1, 0, 1, 0})),
         parameters(rows_of(*p)),
         effective(rows_of(*p)) {
     bank = std::make_unique<VoiceBank<ModularVoice>>(VoiceBank<ModularVoice>::create(
@@ -65,8 +66,13 @@ struct Side {
         [&](std::size_t i) { return ModularVoice(program, 48000.0f, i, nullptr, plan); }));
   }
   MappingSide view(bool busy = false) const {
-    return {const_cast<SharedProgram*>(&program), nullptr, 48000.0f, bank.get(), &parameters,
-            &effective, busy};
+    return {const_cast<SharedProgram*>(&program),
+            nullptr,
+            48000.0f,
+            bank.get(),
+            &parameters,
+            &effective,
+            busy};
   }
 };
 
@@ -137,12 +143,16 @@ TEST(MappingInstall, RefusalsComeInTheOrderOfTheChecks) {
       {"ready", false, false, 16, std::nullopt, false, kMappingReady},
       {"staged and covered", true, true, 16, std::nullopt, false, kMappingReady},
       {"staged without twin coverage", true, false, 16, std::nullopt, false, kMappingNotApplicable},
-      {"twin coverage without staging", false, true, 16, std::nullopt, false, kMappingNotApplicable},
+      {"twin coverage without staging", false, true, 16, std::nullopt, false,
+       kMappingNotApplicable},
       {"8 entries for 16 voices", false, false, 8, std::nullopt, false, kMappingNotApplicable},
-      {"level within range", false, false, 16, TestControl{std::pair{level, 1.0f}}, false, kMappingReady},
-      {"level above range", false, false, 16, TestControl{std::pair{level, 4.5f}}, false, kMappingInvalid},
+      {"level within range", false, false, 16, TestControl{std::pair{level, 1.0f}}, false,
+       kMappingReady},
+      {"level above range", false, false, 16, TestControl{std::pair{level, 4.5f}}, false,
+       kMappingInvalid},
       {"unknown parameter", false, false, 16,
-       TestControl{std::pair{ParameterAddress{NodeId{9}, level.parameter}, 0.5f}}, false, kMappingInvalid},
+       TestControl{std::pair{ParameterAddress{NodeId{9}, level.parameter}, 0.5f}}, false,
+       kMappingInvalid},
       {"macro NaN", false, false, 16, TestControl{std::pair{0u, kNaN}}, false, kMappingInvalid},
       {"missing macro", false, false, 16, TestControl{std::pair{5u, 0.5f}}, false, kMappingInvalid},
       {"envelope control", false, false, 16, TestControl{4}, false, kMappingInvalid},
@@ -167,8 +177,8 @@ TEST(MappingInstall, InstallSwapsProgramsIntoEveryVoiceAndTheOutgoingLeaveInTheM
   std::vector<float> l(16, 0.0f), r(16, 0.0f);
   host.live.bank->voice(3).render(l, r);
   Mapping m = mapping_for(host, next, 16, true);
-  m.controls.push_back(
-      TestControl{std::pair{ParameterAddress{NodeId{1}, ParameterKey{ParameterKeyCode::Level, 0}}, 0.5f}});
+  m.controls.push_back(TestControl{
+      std::pair{ParameterAddress{NodeId{1}, ParameterKey{ParameterKeyCode::Level, 0}}, 0.5f}});
   const std::uint64_t current_count = current.strong_count();
   const std::uint64_t next_count = next.strong_count();
 
@@ -214,8 +224,9 @@ TEST(MappingInstall, OverlayTierFollowsTheWidestExpressionAndTheFeatureWord) {
     std::size_t widest;
     std::uint32_t features;
     std::uint8_t tier;
-  } cases[] = {{3, avx512, 0}, {5, avx2, 1}, {5, base::kCpuAvx, 0}, {7, avx512, 1},
-               {8, avx512, 2}, {8, avx2, 1},  {8, 0, 0},             {12, base::kCpuAvx512f, 0}};
+  } cases[] = {
+      {3, avx512, 0}, {5, avx2, 1}, {5, base::kCpuAvx, 0},     {7, avx512, 1}, {8, avx512, 2},
+      {8, avx2, 1},   {8, 0, 0},    {12, base::kCpuAvx512f, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(overlay_evaluation_tier(plan_with(c.widest), c.features), c.tier)
         << c.widest << " " << c.features;

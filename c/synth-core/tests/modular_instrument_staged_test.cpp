@@ -18,7 +18,7 @@ namespace {
 
 using testing_patch::node_of;
 
-constexpr MonoControls kPolyphonic{3, 0.0f, 0.0f, 1, 0, 1, 0};
+constexpr MonoControls kPolyphonic{GlideLaw::Polyphonic, 0.0f, 0.0f, 1, 0, 1, 0};
 const ParameterAddress kOscLevel{NodeId{2}, ParameterKey{ParameterKeyCode::Level, 0}};
 
 Cable cable(std::uint32_t from, std::uint32_t out, std::uint32_t to, std::uint32_t in) {
@@ -47,7 +47,7 @@ ModularPatch saw_patch(bool mono) {
   patch.output_node = NodeId{5};
   patch.cables = {cable(2, 0, 3, 0), cable(4, 0, 3, 1), cable(3, 0, 5, 0)};
   patch.voice.attack_ms = 1.0f;
-  if (mono) patch.mono = MonoControls{1, 24.0f, 36.0f, 1, 0, 1, 0};
+  if (mono) patch.mono = MonoControls{GlideLaw::Linear, 24.0f, 36.0f, 1, 0, 1, 0};
   return patch;
 }
 
@@ -103,8 +103,10 @@ TEST(ModularInstrumentStaged, StagedRenderSoundsAsThePlainOneWithoutAllocating) 
   EXPECT_EQ(good.frames, 300u);
   bool heard = false;
   for (std::size_t i = 0; i < 300; ++i) {
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.left[i]), std::bit_cast<std::uint32_t>(b.left[i])) << i;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.right[i]), std::bit_cast<std::uint32_t>(b.right[i])) << i;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.left[i]), std::bit_cast<std::uint32_t>(b.left[i]))
+        << i;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.right[i]), std::bit_cast<std::uint32_t>(b.right[i]))
+        << i;
     heard = heard || a.left[i] != 0.0f;
   }
   EXPECT_TRUE(heard);
@@ -291,8 +293,10 @@ TransportRecord record_of(const TransportClock& c) {
 void expect_same_bits(const Output& a, const Output& b) {
   ASSERT_EQ(a.left.size(), b.left.size());
   for (std::size_t i = 0; i < a.left.size(); ++i) {
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.left[i]), std::bit_cast<std::uint32_t>(b.left[i])) << i;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.right[i]), std::bit_cast<std::uint32_t>(b.right[i])) << i;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.left[i]), std::bit_cast<std::uint32_t>(b.left[i]))
+        << i;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.right[i]), std::bit_cast<std::uint32_t>(b.right[i]))
+        << i;
   }
 }
 
@@ -301,7 +305,8 @@ TEST(ModularInstrumentContract, ProbesReadLiveValues) {
   Instrument& c = *p.instrument;
   ASSERT_TRUE(p.host->write_parameter(kOscLevel, ParameterValue{0.25f}));
   const ProbeEntry entries[] = {ProbeNodeOutput{NodeId{2}, 0}, kOscLevel};
-  EXPECT_EQ(c.probe({}, entries, 0.0).error(), (ProbeError{3, 0}));  // nothing sounds yet
+  EXPECT_EQ(c.probe({}, entries, 0.0).error(),
+            (ProbeError{.code = HostProbeFailure::NoVoice}));  // nothing sounds yet
   c.note_on(69, 0.0f, 1.0f);
   render(c, 64);
   const auto full = c.probe({}, entries, 0.0);
@@ -322,9 +327,9 @@ TEST(ModularInstrumentContract, ProbesReadLiveValues) {
     ProbeSelectors entries;
     ProbeError error;
   } refusals[] = {
-      {"no entries", {}, {1, 0}},
-      {"a ninth entry", nine, {2, 8}},
-      {"a missing node", missing_third, {2, 2}},
+      {"no entries", {}, {.code = HostProbeFailure::EmptyRequest}},
+      {"a ninth entry", nine, {.code = HostProbeFailure::UnresolvedEntry, .position = 8}},
+      {"a missing node", missing_third, {.code = HostProbeFailure::UnresolvedEntry, .position = 2}},
   };
   for (const auto& r : refusals) {
     EXPECT_EQ(c.probe({}, r.entries, 0.0).error(), r.error) << r.what;

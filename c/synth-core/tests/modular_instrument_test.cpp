@@ -16,7 +16,7 @@ namespace {
 using testing_patch::node_of;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr MonoControls kLinearGlide{1, 24.0f, 36.0f, 1, 0, 1, 0};
+constexpr MonoControls kLinearGlide{GlideLaw::Linear, 24.0f, 36.0f, 1, 0, 1, 0};
 const ParameterAddress kOscLevel{NodeId{2}, ParameterKey{ParameterKeyCode::Level, 0}};
 
 Cable cable(std::uint32_t from, std::uint32_t out, std::uint32_t to, std::uint32_t in) {
@@ -228,7 +228,8 @@ TEST(ModularInstrument, LegatoOverlapKeepsGlidingAndADetachedNoteJumps) {
 
   // Exponential with a 0.005 ms rise is outside its range: nothing changes.
   const MonoControls before = host->bank().mono().controls();
-  EXPECT_FALSE(host->apply_host_control({HostControl::Glide{{2, 0.005f, 80.0f, 1, 0, 1, 0}}}));
+  EXPECT_FALSE(host->apply_host_control(
+      {HostControl::Glide{{GlideLaw::Exponential, 0.005f, 80.0f, 1, 0, 1, 0}}}));
   EXPECT_TRUE(same_controls(host->bank().mono().controls(), before));
 }
 
@@ -325,14 +326,18 @@ TEST(ModularInstrument, SnapshotsKeepTheTopologyAndRetuneEveryVoice) {
 TEST(ModularInstrument, ProbesAnswerTheirCodes) {
   auto host = instrument_of(saw_patch(false));
   HostProbeRequest request;
-  EXPECT_EQ(host->probe_values(request).error(), (HostProbeError{1, 0}));
+  EXPECT_EQ(host->probe_values(request).error(),
+            (HostProbeError{.code = HostProbeFailure::EmptyRequest}));
   request.entries[0] = ProbeNodeOutput{NodeId{2}, 0};
   request.entries[2] = ProbeNodeOutput{NodeId{42}, 0};
-  EXPECT_EQ(host->probe_values(request).error(), (HostProbeError{2, 2}));
+  EXPECT_EQ(host->probe_values(request).error(),
+            (HostProbeError{.code = HostProbeFailure::UnresolvedEntry, .position = 2}));
   request.entries[2] = kOscLevel;
-  EXPECT_EQ(host->probe_values(request).error(), (HostProbeError{3, 0}));
+  EXPECT_EQ(host->probe_values(request).error(),
+            (HostProbeError{.code = HostProbeFailure::NoVoice}));
   host->note_on(69, 0.0f, 1.0f);
-  EXPECT_EQ(host->probe_values(request).error(), (HostProbeError{4, 0}));
+  EXPECT_EQ(host->probe_values(request).error(),
+            (HostProbeError{.code = HostProbeFailure::NotRenderedSinceNote}));
   render(*host, 64);
   auto result = host->probe_values_narrow(request);
   ASSERT_TRUE(result);
@@ -366,7 +371,7 @@ TEST(ModularInstrument, OnlyConstructionAllocates) {
     h->apply_settings_snapshot(s);
     h->apply_host_control({HostControl::Setting{300.0, 0}});
     h->apply_host_control({HostControl::Tuning{1, 432.0, 1.0f, 5.0f}});
-    h->apply_host_control({HostControl::Glide{{1, 12.0f, 12.0f, 1, 1, 0, 0}}});
+    h->apply_host_control({HostControl::Glide{{GlideLaw::Linear, 12.0f, 12.0f, 1, 1, 0, 0}}});
     h->handle_voice_event({VoiceEvent::Kind::Start, 3, 0.7f, 0.0f}, 0, 0);
     h->handle_voice_event({VoiceEvent::Kind::Value, 3, 0.0f, 0.5f}, 0, 0);
     h->handle_voice_event({VoiceEvent::Kind::Release, 3, 0.0f, 0.0f}, 0, 0);

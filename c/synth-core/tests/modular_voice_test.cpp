@@ -26,7 +26,7 @@ namespace {
 using testing_patch::node_of;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr MonoControls kPolyphonic{3, 0.0f, 0.0f, 1, 0, 1, 0};
+constexpr MonoControls kPolyphonic{GlideLaw::Polyphonic, 0.0f, 0.0f, 1, 0, 1, 0};
 
 // The compiled program with the timing these tests choose themselves (the compiler plans
 // delays only where a patch needs them); none keeps the compiled timing.
@@ -165,7 +165,7 @@ TEST(ModularVoice, SoundingVoiceStartsLegatoAndAResetVoiceSnaps) {
 
 TEST(ModularVoice, MonophonicStateGlidesTheOneVoice) {
   ModularPatch patch = saw_patch(false);
-  patch.mono = MonoControls{1, 1200.0f, 1200.0f, 1, 0, 0, 0};  // every note glides
+  patch.mono = MonoControls{GlideLaw::Linear, 1200.0f, 1200.0f, 1, 0, 0, 0};  // every note glides
   Voice v = voice_of(patch);
   ASSERT_TRUE(v.voice->pitch().glide);
   MonoVoiceState<ModularVoice> mono(std::move(*v.voice), patch.mono);

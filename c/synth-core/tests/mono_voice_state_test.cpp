@@ -12,7 +12,7 @@ using State = MonoVoiceState<FakeVoice>;
 
 MonoControls controls(std::uint8_t priority, std::uint8_t legato = 1,
                       std::uint8_t legato_velocity = 0) {
-  return MonoControls{0, 0.0f, 0.0f, legato, legato_velocity, 1, priority};
+  return MonoControls{GlideLaw::Off, 0.0f, 0.0f, legato, legato_velocity, 1, priority};
 }
 
 // A script of events; after each, the voice's note, or - when the voice is released.
@@ -153,16 +153,16 @@ TEST(MonoVoiceState, HoldTagsKeepReleasedIdentities) {
 }
 
 TEST(MonoVoiceState, ControlsAreCheckedAndThePriorityReappliesAtOnce) {
-  State bad(FakeVoice{}, MonoControls{2, 0.0f, 0.0f, 0, 1, 0, 2});
-  EXPECT_EQ(bad.controls().glide_law, 0u);
+  State bad(FakeVoice{}, MonoControls{GlideLaw::Exponential, 0.0f, 0.0f, 0, 1, 0, 2});
+  EXPECT_EQ(bad.controls().glide_law, GlideLaw::Off);
   EXPECT_EQ(bad.controls().note_priority, 0);
-  EXPECT_EQ(bad.voice().glide.glide_law, 0u);
+  EXPECT_EQ(bad.voice().glide.glide_law, GlideLaw::Off);
 
   State s(FakeVoice{}, controls(0));
   s.note_on(70, 0.0f, 0.5f);
   s.note_on(50, 0.0f, 0.5f);
   EXPECT_EQ(s.current_note(), 50);
-  s.set_controls(MonoControls{1, 2e9f, 0.0f, 1, 0, 1, 1});  // refused
+  s.set_controls(MonoControls{GlideLaw::Linear, 2e9f, 0.0f, 1, 0, 1, 1});  // refused
   EXPECT_EQ(s.current_note(), 50);
   s.set_controls(controls(1));
   EXPECT_EQ(s.current_note(), 70);

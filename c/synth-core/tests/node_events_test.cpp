@@ -221,7 +221,8 @@ TEST(NodeEvents, ResetNodePlaysLikeAFreshlyBuiltOne) {
   auto program = compile_patch(patch);
   ASSERT_TRUE(program) << program.error().message();
   const Program& p = **program;
-  const auto plan = VoiceStoragePlan::build(p, 48000.0f, 1, MonoControls{3, 0, 0, 1, 0, 1, 0});
+  const auto plan =
+      VoiceStoragePlan::build(p, 48000.0f, 1, MonoControls{GlideLaw::Polyphonic, 0, 0, 1, 0, 1, 0});
   ASSERT_TRUE(plan);
   std::vector<NodeState> played = init_voice_nodes(p, nullptr, *plan, 0);
   std::vector<NodeState> fresh = init_voice_nodes(p, nullptr, *plan, 0);

@@ -66,7 +66,10 @@ TEST(PatchSchema, LegacyRoadChecksTheFeatureTableAndRaisesToTheCurrentSchema) {
          p.master.fine = 0.0f;
        },
        ""},
-      {"wide macro id at 28", 28, [](ModularPatch& p) { p.macros.push_back(PatchMacro{"m", {}, {0.0f}, 8}); },
+      {"wide macro id at 28", 28,
+       [](ModularPatch& p) {
+         p.macros.push_back(PatchMacro{"m", {}, {0.0f}, 8});
+       },
        "schema before 29 cannot contain wide macro identities"},
       {"additive contour port at 6", 6,
        [](ModularPatch& p) {
@@ -129,7 +132,8 @@ TEST(PatchSchema, CurrentRoadAppliesLawsLimitsAndSettingsInOrder) {
       {"8 macros", 29, macros(8), ""},
       {"9 macros", 29, macros(9), "at most 8 macros"},
       {"128-byte name", 27, [](ModularPatch& p) { p.name.assign(128, 'a'); }, ""},
-      {"129-byte name", 27, [](ModularPatch& p) { p.name.assign(129, 'a'); }, "name exceeds 128 bytes"},
+      {"129-byte name", 27, [](ModularPatch& p) { p.name.assign(129, 'a'); },
+       "name exceeds 128 bytes"},
       {"schema 46", 46, [](ModularPatch&) {}, ""},
       {"schema 47", 47, [](ModularPatch&) {}, "unsupported schema 47"},
       {"binary64 FM at 45", 45,
@@ -152,9 +156,15 @@ TEST(PatchSchema, CurrentRoadAppliesLawsLimitsAndSettingsInOrder) {
          p.nodes.back().binary64_fm = true;
        },
        "binary64 FM numerics require binary64 graph and parameter laws"},
-      {"macro value 1.5", 27, [](ModularPatch& p) { p.macros.push_back(PatchMacro{"m", {}, {1.5f}, 0}); },
+      {"macro value 1.5", 27,
+       [](ModularPatch& p) {
+         p.macros.push_back(PatchMacro{"m", {}, {1.5f}, 0});
+       },
        "mapping scalar precision must match its saved mapping law"},
-      {"macro value 1.0", 27, [](ModularPatch& p) { p.macros.push_back(PatchMacro{"m", {}, {1.0f}, 0}); },
+      {"macro value 1.0", 27,
+       [](ModularPatch& p) {
+         p.macros.push_back(PatchMacro{"m", {}, {1.0f}, 0});
+       },
        ""},
       {"binary64 depth under a binary32 law", 27,
        [](ModularPatch& p) {
@@ -162,7 +172,9 @@ TEST(PatchSchema, CurrentRoadAppliesLawsLimitsAndSettingsInOrder) {
        },
        "mapping scalar precision must match its saved mapping law"},
       {"NaN cable offset", 27,
-       [](ModularPatch& p) { p.cables.push_back(Cable{{NodeId{1}, 0}, {NodeId{2}, 0}, {1.0f}, {NAN}}); },
+       [](ModularPatch& p) {
+         p.cables.push_back(Cable{{NodeId{1}, 0}, {NodeId{2}, 0}, {1.0f}, {NAN}});
+       },
        "mapping scalar precision must match its saved mapping law"},
       {"binary64 target with a binary32 node", 46,
        [&](ModularPatch& p) {
@@ -191,11 +203,14 @@ TEST(PatchSchema, CurrentRoadAppliesLawsLimitsAndSettingsInOrder) {
       {"voice settings", 27, [](ModularPatch& p) { p.voice.attack_ms = 0.4999f; },
        "invalid voice envelope Attack: 0.4999"},
       {"glide controls", 27,
-       [](ModularPatch& p) { p.mono = MonoControls{2, 0.0f, 5.0f, 1, 0, 1, 0}; },
+       [](ModularPatch& p) {
+         p.mono = MonoControls{GlideLaw::Exponential, 0.0f, 5.0f, 1, 0, 1, 0};
+       },
        "invalid monophonic glide controls"},
       {"master transpose", 27, [](ModularPatch& p) { p.master.transpose = 97.0f; },
        "master controls require finite transpose +/-96, fine +/-1200 cents and valid reference Hz"},
-      {"duplicate ids last", 27, [](ModularPatch& p) { p.nodes.push_back(node_of(1, NodeKindCode::Vca)); },
+      {"duplicate ids last", 27,
+       [](ModularPatch& p) { p.nodes.push_back(node_of(1, NodeKindCode::Vca)); },
        "duplicate node identity"},
   };
   for (const SchemaCase& c : cases) {
@@ -239,7 +254,8 @@ TEST(NodePlan, PlansInIdentityOrderWithRunningOutputSlots) {
   EXPECT_EQ(result->output_slots, out2 + out5 + out9);
   EXPECT_EQ(result->output_index, 1u);
   EXPECT_EQ(result->nodes[2].stochastic_origin, 9u);
-  EXPECT_EQ(result->nodes[0].inputs.size(), NodeKind{NodeKindCode::Oscillator}.input_ports().size());
+  EXPECT_EQ(result->nodes[0].inputs.size(),
+            NodeKind{NodeKindCode::Oscillator}.input_ports().size());
   // Defaults fill the rows nobody authored.
   EXPECT_EQ(values_as_f64(result->nodes[0].parameters, 1), std::vector<double>{1.0});
 }
@@ -291,15 +307,18 @@ TEST(NodePlan, NodeLawsAndSelectedOutput) {
       {"two outputs", [](ModularPatch& p) { p.nodes.push_back(node_of(7, NodeKindCode::Output)); },
        "exactly one selected Output node is required"},
       {"missing output", [](ModularPatch& p) { p.output_node = NodeId{40}; }, "missing node 40"},
-      {"noise range", [](ModularPatch& p) {
+      {"noise range",
+       [](ModularPatch& p) {
          p.nodes.push_back(node_of(7, NodeKindCode::ColoredNoise, 1));
          p.nodes.back().parameters.write_binary32(ParameterKeyCode::HighCutoff, 0, 20.0f);
        },
        "noise approximation range start must precede end"},
-      {"noise default range", [](ModularPatch& p) { p.nodes.push_back(node_of(7, NodeKindCode::ColoredNoise, 1)); },
-       ""},
+      {"noise default range",
+       [](ModularPatch& p) { p.nodes.push_back(node_of(7, NodeKindCode::ColoredNoise, 1)); }, ""},
       {"unknown parameter",
-       [&](ModularPatch& p) { osc(p).parameters.write_binary32(ParameterKeyCode::Cutoff, 0, 1.0f); },
+       [&](ModularPatch& p) {
+         osc(p).parameters.write_binary32(ParameterKeyCode::Cutoff, 0, 1.0f);
+       },
        "unsupported parameter ParameterKey { node: NodeId(1), parameter: Cutoff }"},
       {"level at its maximum",
        [&](ModularPatch& p) { osc(p).parameters.write_binary32(ParameterKeyCode::Level, 0, 4.0f); },
@@ -438,7 +457,7 @@ TEST(AssetPlan, UnderACreditOnlyBanksOfTheSamePoolAreReusedAndSpectraAreSized) {
     EXPECT_EQ(planned->spectra[0].storage, spectral);
     const dsp::StorageSize table = reused ? dsp::StorageSize{} : planned->wavetables[0].storage;
     EXPECT_EQ(planned->total, (dsp::StorageSize{spectral.bytes + table.bytes,
-                                                 spectral.allocations + table.allocations}));
+                                                spectral.allocations + table.allocations}));
   }
   patch.nodes.back().phase_source_law = PhaseSourceLaw::Moment20;
   const auto moment = plan_assets_limited(patch, nullptr, credit, AssetPreparers::standard());
@@ -482,9 +501,9 @@ TEST(ParameterValueLists, ConversionsMasksAndUnisonStarts) {
     std::uint64_t n;
     std::vector<std::uint64_t> words;
   };
-  for (const MaskCase& c : {MaskCase{100, {(std::uint64_t{1} << 36) - 1}},
-                            MaskCase{128, {~std::uint64_t{0}}},
-                            MaskCase{130, {~std::uint64_t{0}, 3}}, MaskCase{64, {}}}) {
+  for (const MaskCase& c :
+       {MaskCase{100, {(std::uint64_t{1} << 36) - 1}}, MaskCase{128, {~std::uint64_t{0}}},
+        MaskCase{130, {~std::uint64_t{0}, 3}}, MaskCase{64, {}}}) {
     const std::size_t words = static_cast<std::size_t>((c.n + 63) / 64 - 1);
     EXPECT_EQ(lane_masks(c.n, words), c.words) << c.n;
   }

@@ -9,7 +9,7 @@
 namespace synth {
 namespace {
 
-constexpr MonoControls kPoly{3, 0.0f, 0.0f, 1, 0, 1, 0};
+constexpr MonoControls kPoly{GlideLaw::Polyphonic, 0.0f, 0.0f, 1, 0, 1, 0};
 
 PerformanceControls fresh(const std::optional<GlobalControlMemory>& settings = std::nullopt,
                           MonoControls active = kPoly) {
@@ -90,7 +90,7 @@ TEST(PerformanceControls, OverrideTakesTheReferenceInForceAndKeepsIt) {
 
 TEST(PerformanceControls, PlayModeBringsStoredControlsBackAndStoresThemAgain) {
   GlobalControlMemory m;
-  m.mono = {2, 30.0f, 40.0f, 0, 1, 0, 1};
+  m.mono = {GlideLaw::Exponential, 30.0f, 40.0f, 0, 1, 0, 1};
   PerformanceControls p = fresh(m);
   EXPECT_EQ(p.signal(6), 0);
   EXPECT_EQ(p.signal(11), 2);  // the stored controls are the effective ones
@@ -105,7 +105,8 @@ TEST(PerformanceControls, PlayModeBringsStoredControlsBackAndStoresThemAgain) {
 }
 
 TEST(PerformanceControls, LinearRateWhileExponentialChangesOnlyTheRememberedPair) {
-  PerformanceControls p = fresh(std::nullopt, MonoControls{2, 50.0f, 60.0f, 1, 0, 1, 0});
+  PerformanceControls p =
+      fresh(std::nullopt, MonoControls{GlideLaw::Exponential, 50.0f, 60.0f, 1, 0, 1, 0});
   ASSERT_TRUE(p.set_signal(12, 7));
   EXPECT_EQ(p.signal(12), 7);
   EXPECT_EQ(p.signal(13), 36);
@@ -151,14 +152,15 @@ TEST(PerformanceControls, Changes) {
 }
 
 TEST(PerformanceControls, MonoControlsSaveTheOutgoingLawsRates) {
-  PerformanceControls p = fresh(std::nullopt, MonoControls{1, 5.0f, 6.0f, 1, 0, 1, 0});
-  EXPECT_FALSE(p.apply_mono_controls(MonoControls{2, 0.0f, 1.0f, 1, 0, 1, 0}));
-  ASSERT_TRUE(p.apply_mono_controls(MonoControls{2, 90.0f, 95.0f, 1, 0, 1, 0}));
+  PerformanceControls p =
+      fresh(std::nullopt, MonoControls{GlideLaw::Linear, 5.0f, 6.0f, 1, 0, 1, 0});
+  EXPECT_FALSE(p.apply_mono_controls(MonoControls{GlideLaw::Exponential, 0.0f, 1.0f, 1, 0, 1, 0}));
+  ASSERT_TRUE(p.apply_mono_controls(MonoControls{GlideLaw::Exponential, 90.0f, 95.0f, 1, 0, 1, 0}));
   EXPECT_EQ(p.linear_rates.rise, 5.0f);
   EXPECT_EQ(p.linear_rates.fall, 6.0f);
   EXPECT_EQ(p.signal(12), 5);
   ASSERT_TRUE(p.apply_mono_controls(kPoly));
-  EXPECT_EQ(p.stored_mono.glide_law, 2u);
+  EXPECT_EQ(p.stored_mono.glide_law, GlideLaw::Exponential);
   EXPECT_TRUE(p.has(PerformanceControls::kStoredMono));
 }
 
@@ -167,7 +169,7 @@ TEST(GlobalControlMemory, Validity) {
     GlobalControlMemory m;
     bool valid;
   };
-  auto with_mono = [](std::uint32_t law, float rise, float fall) {
+  auto with_mono = [](GlideLaw law, float rise, float fall) {
     GlobalControlMemory m;
     m.mono = {law, rise, fall, 1, 0, 1, 0};
     return m;
@@ -183,13 +185,14 @@ TEST(GlobalControlMemory, Validity) {
   GlobalControlMemory ref_ok;
   ref_ok.reference_override = 1e6;
   const Case cases[] = {
-      {with_mono(0, -5.0f, NAN), true},
-      {with_mono(3, -5.0f, NAN), true},
-      {with_mono(1, 0.0f, 1e9f), true},
-      {with_mono(1, 0.0f, 2e9f), false},
-      {with_mono(2, 0.0f, 10.0f), false},
-      {with_mono(7, 1.0f, 10.0f), true},
-      {with_mono(2, 1.0f, INFINITY), false},
+      {with_mono(GlideLaw::Off, -5.0f, NAN), true},
+      {with_mono(GlideLaw::Polyphonic, -5.0f, NAN), true},
+      {with_mono(GlideLaw::Linear, 0.0f, 1e9f), true},
+      {with_mono(GlideLaw::Linear, 0.0f, 2e9f), false},
+      {with_mono(GlideLaw::Exponential, 0.0f, 10.0f), false},
+      {with_mono(static_cast<GlideLaw>(7), 1.0f, 10.0f),
+       true},  // a stored law beyond the named ones
+      {with_mono(GlideLaw::Exponential, 1.0f, INFINITY), false},
       {lin_neg_zero, true},
       {exp_low, true},
       {exp_too_low, false},
@@ -203,7 +206,7 @@ TEST(GlobalControlMemory, Validity) {
 
 TEST(GlobalControlMemory, SignalSources) {
   GlobalControlMemory m;
-  m.mono = {1, 3.0f, 4.0f, 0, 1, 0, 2};
+  m.mono = {GlideLaw::Linear, 3.0f, 4.0f, 0, 1, 0, 2};
   m.linear_rates = RatePair{7.0f, 8.0f};
   m.reference_override = 432.0;
   struct Case {
@@ -222,16 +225,18 @@ TEST(GlobalControlMemory, SignalSources) {
     const auto s = GlobalControlMemory::signal_source(c.signal, m);
     EXPECT_EQ(s.override_value, c.override_value) << c.signal;
     EXPECT_EQ(s.state_applies, c.applies) << c.signal;
-    if (c.applies) { EXPECT_EQ(s.state_value, c.state) << c.signal; }
+    if (c.applies) {
+      EXPECT_EQ(s.state_value, c.state) << c.signal;
+    }
   }
-  m.mono.glide_law = 3;
+  m.mono.glide_law = GlideLaw::Polyphonic;
   EXPECT_FALSE(GlobalControlMemory::signal_source(7, m).state_applies);
   EXPECT_FALSE(GlobalControlMemory::signal_source(12, std::nullopt).override_value);
 }
 
 TEST(GlobalControlMemory, ThreeWayMerge) {
   GlobalControlMemory base;
-  base.mono = {1, 10.0f, 20.0f, 1, 0, 1, 0};
+  base.mono = {GlideLaw::Linear, 10.0f, 20.0f, 1, 0, 1, 0};
   base.linear_rates = RatePair{1.0f, 2.0f};
   GlobalControlMemory current = base;
   current.mono.rise = 11.0f;          // a local change
@@ -252,7 +257,7 @@ TEST(GlobalControlMemory, ThreeWayMerge) {
   incoming.linear_rates->rise = 9.0f;
   const auto merged = GlobalControlMemory::merge(base, current, incoming);
   ASSERT_TRUE(merged);
-  EXPECT_EQ(merged->mono.glide_law, 1u);
+  EXPECT_EQ(merged->mono.glide_law, GlideLaw::Linear);
   EXPECT_EQ(merged->mono.rise, 11.0f);
   EXPECT_EQ(merged->mono.fall, 25.0f);
   EXPECT_EQ(merged->mono.legato, 0);
@@ -263,9 +268,9 @@ TEST(GlobalControlMemory, ThreeWayMerge) {
 
   // A changed law takes incoming's law and rates.
   incoming = base;
-  incoming.mono = {2, 70.0f, 80.0f, 1, 0, 1, 0};
+  incoming.mono = {GlideLaw::Exponential, 70.0f, 80.0f, 1, 0, 1, 0};
   const auto law = GlobalControlMemory::merge(base, current, incoming);
-  EXPECT_EQ(law->mono.glide_law, 2u);
+  EXPECT_EQ(law->mono.glide_law, GlideLaw::Exponential);
   EXPECT_EQ(law->mono.rise, 70.0f);
   EXPECT_EQ(law->mono.note_priority, 2);
 

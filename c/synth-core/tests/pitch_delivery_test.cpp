@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "testing/allocation_counter.h"
 
 namespace synth {
 namespace {
 
-GlideSettings glide(std::uint32_t law, float rise, float fall, std::uint8_t application) {
+GlideSettings glide(GlideLaw law, float rise, float fall, std::uint8_t application) {
   GlideSettings s;
   s.glide_law = law;
   s.rise = rise;
@@ -22,14 +23,14 @@ GlideSettings glide(std::uint32_t law, float rise, float fall, std::uint8_t appl
 }
 
 TEST(PitchDelivery, FirstNoteSoundsAtOnce) {
-  PitchDelivery p(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  PitchDelivery p(48000.0f, glide(GlideLaw::Linear, 24.0f, 24.0f, 0));
   p.retarget(57, 220.0, 0.0, true);
   EXPECT_EQ(p.advance(0.0, 0.0), 220.0);
   EXPECT_TRUE(p.glide()->settled);
 }
 
 TEST(PitchDelivery, LegatoOctaveGlidesLinearlyOverTheRate) {
-  PitchDelivery p(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  PitchDelivery p(48000.0f, glide(GlideLaw::Linear, 24.0f, 24.0f, 0));
   p.retarget(57, 220.0, 0.0, false);
   p.advance(0.0, 0.0);
   p.retarget(69, 440.0, 0.0, true);
@@ -65,12 +66,13 @@ TEST(PitchDelivery, EachDirectionGlidesAtItsOwnRate) {
     int frames;
     double offset;  // semitones after that many frames
   } cases[] = {
-      {"linear up at 24 st/s", glide(1, 24.0f, 12.0f, 0), 220.0, 440.0, 12000, 6.0},
-      {"linear down at 12 st/s", glide(1, 24.0f, 12.0f, 0), 440.0, 220.0, 12000, -3.0},
-      {"exponential up over 10 ms", glide(2, 10.0f, 40.0f, 0), 220.0, 440.0, 480,
-       12.0 * exponential_share(480, 10.0)},
-      {"exponential down over 40 ms", glide(2, 10.0f, 40.0f, 0), 440.0, 220.0, 480,
-       -12.0 * exponential_share(480, 40.0)},
+      {"linear up at 24 st/s", glide(GlideLaw::Linear, 24.0f, 12.0f, 0), 220.0, 440.0, 12000, 6.0},
+      {"linear down at 12 st/s", glide(GlideLaw::Linear, 24.0f, 12.0f, 0), 440.0, 220.0, 12000,
+       -3.0},
+      {"exponential up over 10 ms", glide(GlideLaw::Exponential, 10.0f, 40.0f, 0), 220.0, 440.0,
+       480, 12.0 * exponential_share(480, 10.0)},
+      {"exponential down over 40 ms", glide(GlideLaw::Exponential, 10.0f, 40.0f, 0), 440.0, 220.0,
+       480, -12.0 * exponential_share(480, 40.0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,11 +93,12 @@ TEST(PitchDelivery, ApplicationAndLawDecideWhetherANoteGlides) {
     bool legato;
     bool glides;
   } cases[] = {
-      {glide(1, 24.0f, 24.0f, 1), false, false},  // overlapping notes only, not overlapping
-      {glide(1, 24.0f, 24.0f, 1), true, true},
-      {glide(1, 24.0f, 24.0f, 0), false, true},
-      {glide(0, 24.0f, 24.0f, 0), true, false},
-      {glide(2, 0.001f, 10.0f, 0), true, false},  // invalid: law 0
+      {glide(GlideLaw::Linear, 24.0f, 24.0f, 1), false,
+       false},  // overlapping notes only, not overlapping
+      {glide(GlideLaw::Linear, 24.0f, 24.0f, 1), true, true},
+      {glide(GlideLaw::Linear, 24.0f, 24.0f, 0), false, true},
+      {glide(GlideLaw::Off, 24.0f, 24.0f, 0), true, false},
+      {glide(GlideLaw::Exponential, 0.001f, 10.0f, 0), true, false},  // invalid: law 0
   };
   for (const Case& c : cases) {
     PitchDelivery p(48000.0f, c.settings);
@@ -103,20 +106,21 @@ TEST(PitchDelivery, ApplicationAndLawDecideWhetherANoteGlides) {
     p.advance(0.0, 0.0);
     p.retarget(69, 440.0, 0.0, c.legato);
     const double f = p.advance(0.0, 0.0);
-    EXPECT_EQ(f == 440.0, !c.glides) << c.settings.glide_law << " " << c.legato << " " << f;
+    EXPECT_EQ(f == 440.0, !c.glides)
+        << std::to_underlying(c.settings.glide_law) << " " << c.legato << " " << f;
   }
 }
 
 TEST(PitchDelivery, InvalidExponentialRatesFallBackToLawZeroWithDefaults) {
-  PitchDelivery p(48000.0f, glide(2, 0.001f, 10.0f, 0));
+  PitchDelivery p(48000.0f, glide(GlideLaw::Exponential, 0.001f, 10.0f, 0));
   const GlideState& g = *p.glide();
-  EXPECT_EQ(g.law, 0u);
+  EXPECT_EQ(g.law, GlideLaw::Off);
   EXPECT_EQ(g.slew.rise_control, 24.0f);
   EXPECT_EQ(g.slew.fall_control, 36.0f);
   EXPECT_EQ(g.slew.mode, SlewMode::Linear);
   EXPECT_EQ(g.rise, 0.001f);  // kept for readers
   EXPECT_EQ(g.glide_application, 1);
-  EXPECT_FALSE(PitchDelivery(48000.0f, glide(3, 0, 0, 0)).glide().has_value());
+  EXPECT_FALSE(PitchDelivery(48000.0f, glide(GlideLaw::Polyphonic, 0, 0, 0)).glide().has_value());
 }
 
 TEST(PitchDelivery, BadInputsTakeTheirDefaults) {
@@ -132,12 +136,12 @@ TEST(PitchDelivery, BadInputsTakeTheirDefaults) {
       {60, 2e6, 0.0, 60, 60.0, 440.0},
   };
   for (const Case& c : cases) {
-    PitchDelivery p(48000.0f, glide(3, 0, 0, 0));
+    PitchDelivery p(48000.0f, glide(GlideLaw::Polyphonic, 0, 0, 0));
     EXPECT_EQ(p.retarget(c.note, c.frequency, c.bend, false), c.note_out);
     EXPECT_EQ(p.pitch(), c.pitch);
     EXPECT_EQ(p.frequency(), c.delivered_frequency);
   }
-  PitchDelivery p(48000.0f, glide(3, 0, 0, 0));
+  PitchDelivery p(48000.0f, glide(GlideLaw::Polyphonic, 0, 0, 0));
   p.retarget(69, 440.0, 0.0, false);
   EXPECT_EQ(p.advance(std::numeric_limits<double>::infinity(), 0.0), 440.0);
   EXPECT_EQ(p.advance(12.0, 0.0), 880.0);
@@ -167,11 +171,11 @@ TEST(PitchDelivery, AHeldDeliveryFollowsEachChangeAsAFreshOneDoes) {
       {"a negative zero", false, 330.0, 2.0, -0.0, -0.5},
       {"no bend", true, 330.0, 0.0, -0.0, -0.5},
   };
-  PitchDelivery held(48000.0f, glide(3, 0, 0, 0));
+  PitchDelivery held(48000.0f, glide(GlideLaw::Polyphonic, 0, 0, 0));
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     if (s.retarget) held.retarget(57, s.frequency, s.bend, false);
-    PitchDelivery fresh(48000.0f, glide(3, 0, 0, 0));
+    PitchDelivery fresh(48000.0f, glide(GlideLaw::Polyphonic, 0, 0, 0));
     fresh.retarget(57, s.frequency, s.bend, false);
     const double want = fresh.advance(s.a, s.b);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(held.advance(s.a, s.b)),
@@ -186,7 +190,7 @@ TEST(PitchDelivery, AHeldDeliveryFollowsEachChangeAsAFreshOneDoes) {
 // still moves with the same offsets and bend, and a checkpoint copied between a note
 // start and the next frame answers for the copied note, not for the receiver's last one.
 TEST(PitchDelivery, HeldAnswersComeOnlyFromTheStateTheyWereTakenFrom) {
-  PitchDelivery gliding(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  PitchDelivery gliding(48000.0f, glide(GlideLaw::Linear, 24.0f, 24.0f, 0));
   gliding.retarget(69, 440.0, 0.0, false);
   EXPECT_EQ(gliding.advance(0.0, 0.0), 440.0);
   gliding.retarget(69, 440.0, 12.0, true);  // up an octave from 440 Hz, at 24 st/s
@@ -195,21 +199,21 @@ TEST(PitchDelivery, HeldAnswersComeOnlyFromTheStateTheyWereTakenFrom) {
   EXPECT_GT(first, 440.0);
   EXPECT_GT(second, first);
 
-  PitchDelivery source(48000.0f, glide(3, 0, 0, 0));
+  PitchDelivery source(48000.0f, glide(GlideLaw::Polyphonic, 0, 0, 0));
   source.retarget(57, 220.0, 0.0, false);
   (void)source.advance(1.0, 0.0);
   source.retarget(57, 220.0, 2.0, false);
-  PitchDelivery twin(48000.0f, glide(3, 0, 0, 0));
+  PitchDelivery twin(48000.0f, glide(GlideLaw::Polyphonic, 0, 0, 0));
   twin.retarget(57, 220.0, 2.0, false);
   (void)twin.advance(1.0, 0.0);
   twin.copy_from_checkpoint(source);
-  PitchDelivery fresh(48000.0f, glide(3, 0, 0, 0));
+  PitchDelivery fresh(48000.0f, glide(GlideLaw::Polyphonic, 0, 0, 0));
   fresh.retarget(57, 220.0, 2.0, false);
   EXPECT_EQ(twin.advance(1.0, 0.0), fresh.advance(1.0, 0.0));
 }
 
 TEST(PitchDelivery, ACentStepHasNoCancellationError) {
-  PitchDelivery p(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  PitchDelivery p(48000.0f, glide(GlideLaw::Linear, 24.0f, 24.0f, 0));
   p.retarget(69, 440.0, 0.0, false);
   p.advance(0.0, 0.0);
   p.retarget(69, 440.0 * std::exp2(0.01 / 12.0), 0.0, true);
@@ -217,16 +221,16 @@ TEST(PitchDelivery, ACentStepHasNoCancellationError) {
 }
 
 TEST(PitchDelivery, AdvanceDoesNotAllocateAndCheckpointsCopy) {
-  PitchDelivery p(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  PitchDelivery p(48000.0f, glide(GlideLaw::Linear, 24.0f, 24.0f, 0));
   p.retarget(57, 220.0, 0.0, false);
   p.retarget(69, 440.0, 0.0, true);
-  PitchDelivery twin(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  PitchDelivery twin(48000.0f, glide(GlideLaw::Linear, 24.0f, 24.0f, 0));
   testing_support::AllocationCounter counter;
   for (int i = 0; i < 100; ++i) p.advance(0.0, 0.0);
   twin.copy_from_checkpoint(p);
   EXPECT_EQ(counter.allocations(), 0u);
   EXPECT_EQ(twin.advance(0.0, 0.0), p.advance(0.0, 0.0));
-  PitchDelivery plain(48000.0f, glide(3, 0, 0, 0));
+  PitchDelivery plain(48000.0f, glide(GlideLaw::Polyphonic, 0, 0, 0));
   EXPECT_DEATH(plain.copy_from_checkpoint(p), "one pitch topology owns the cold checkpoint shape");
 }
 

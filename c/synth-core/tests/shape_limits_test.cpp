@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "synth/mono_voice_state.h"
 
@@ -36,7 +37,8 @@ TEST(ShapeLimits, CombLayoutAtTheRangeEnds) {
 }
 
 TEST(ShapeLimits, NodeShapes) {
-  const std::string comb_range = "comb construction: comb construction minimum must be in 20..=1000 Hz";
+  const std::string comb_range =
+      "comb construction: comb construction minimum must be in 20..=1000 Hz";
   const std::string unison = "unison source requires 1..=16 oscillators";
   const std::string additive = "additive source requires 1..=64 partials";
   struct Case {
@@ -67,7 +69,8 @@ TEST(ShapeLimits, NodeShapes) {
       // Its right input falls back to input 0, an earlier input.
       {{NodeKindCode::Output, 0}, "ok"},
   };
-  for (const Case& c : cases) EXPECT_EQ(message_of(validate_shape(c.kind)), c.expected) << to_string(c.kind);
+  for (const Case& c : cases)
+    EXPECT_EQ(message_of(validate_shape(c.kind)), c.expected) << to_string(c.kind);
 }
 
 TEST(ShapeLimits, EveryCatalogIsAddressable) {
@@ -115,26 +118,27 @@ TEST(ShapeLimits, CombHistoryBudget) {
 
 TEST(ShapeLimits, GlideControls) {
   struct Case {
-    std::uint32_t law;
+    GlideLaw law;
     float rise;
     float fall;
     bool valid;
   };
   const Case cases[] = {
-      {0, kNaN, -5.0f, true},
-      {1, 1e9f, 0.0f, true},
-      {1, 1.0000001e9f, 0.0f, false},
-      {1, -0.0f, 0.0f, true},
-      {1, kNaN, 0.0f, false},
-      {1, 0.0f, kInf, false},
-      {2, 1.0f, 0.01f, true},
-      {2, 1.0f, 0.0099f, false},
-      {2, 60000.0f, 60000.0f, true},
-      {2, kInf, 1.0f, false},
+      {GlideLaw::Off, kNaN, -5.0f, true},
+      {GlideLaw::Linear, 1e9f, 0.0f, true},
+      {GlideLaw::Linear, 1.0000001e9f, 0.0f, false},
+      {GlideLaw::Linear, -0.0f, 0.0f, true},
+      {GlideLaw::Linear, kNaN, 0.0f, false},
+      {GlideLaw::Linear, 0.0f, kInf, false},
+      {GlideLaw::Exponential, 1.0f, 0.01f, true},
+      {GlideLaw::Exponential, 1.0f, 0.0099f, false},
+      {GlideLaw::Exponential, 60000.0f, 60000.0f, true},
+      {GlideLaw::Exponential, kInf, 1.0f, false},
   };
   for (const Case& c : cases) {
     const MonoControls controls{c.law, c.rise, c.fall};
-    EXPECT_EQ(mono_controls_usable(controls), c.valid) << c.law << " " << c.rise << " " << c.fall;
+    EXPECT_EQ(mono_controls_usable(controls), c.valid)
+        << std::to_underlying(c.law) << " " << c.rise << " " << c.fall;
   }
 }
 
@@ -149,8 +153,7 @@ TEST(ControlChecks, VoiceSettings) {
       {{0.4999f, 150.0f, 0.7f, 250.0f, 1.0f, 0.5f}, "invalid voice envelope Attack: 0.4999"},
       {{5.0f, kNaN, 0.7f, 250.0f, 1.0f, 0.5f}, "invalid voice envelope Decay: NaN"},
       {{5.0f, 150.0f, -0.0f, 250.0f, 1.0f, 0.5f}, "ok"},
-      {{5.0f, 150.0f, -0.000001f, 250.0f, 1.0f, 0.5f},
-       "invalid voice envelope Sustain: -0.000001"},
+      {{5.0f, 150.0f, -0.000001f, 250.0f, 1.0f, 0.5f}, "invalid voice envelope Sustain: -0.000001"},
       {{5.0f, 150.0f, 0.7f, kInf, 1.0f, 0.5f}, "invalid voice envelope Release: inf"},
       {{5.0f, 150.0f, 0.7f, 30001.0f, 1.0f, 0.5f}, "invalid voice envelope Release: 30001"},
       // The first failing field is named.
@@ -159,7 +162,8 @@ TEST(ControlChecks, VoiceSettings) {
       {{5.0f, 150.0f, 0.7f, 250.0f, 1.0001f, 0.5f}, gain},
       {{5.0f, 150.0f, 0.7f, 250.0f, kNaN, 0.5f}, gain},
   };
-  for (const Case& c : cases) EXPECT_EQ(message_of(validate_voice_settings(c.settings)), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(message_of(validate_voice_settings(c.settings)), c.expected);
 }
 
 TEST(ControlChecks, DecimalTextHasNoExponent) {
@@ -193,7 +197,8 @@ TEST(ControlChecks, MasterControls) {
       {{std::nullopt, 0.0f, -1200.1f}, fails},
       {{std::nullopt, kNaN, 0.0f}, fails},
   };
-  for (const Case& c : cases) EXPECT_EQ(message_of(validate_master_controls(c.controls)), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(message_of(validate_master_controls(c.controls)), c.expected);
 }
 
 }  // namespace

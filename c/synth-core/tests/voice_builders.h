@@ -58,7 +58,8 @@ struct BuiltVoice {
 
  private:
   static VoiceStoragePlan plan_of(const Program& program, float rate) {
-    auto plan = VoiceStoragePlan::build(program, rate, 1, MonoControls{3, 0, 0, 1, 0, 1, 0});
+    auto plan = VoiceStoragePlan::build(program, rate, 1,
+                                        MonoControls{GlideLaw::Polyphonic, 0, 0, 1, 0, 1, 0});
     if (!plan) {
       ADD_FAILURE() << "the voice's storage plan did not build";
       std::abort();

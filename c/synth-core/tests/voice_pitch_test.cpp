@@ -50,7 +50,7 @@ TEST(VoicePitch, KeyTableProgramFollowsTheTableEntryAndTheBend) {
 
 TEST(VoicePitch, MonoGlideTargetAndTheCachedFrame) {
   VoicePitch p = at_rest();
-  p.glide = PitchGlide::build(48000.0f, MonoControls{0, 0.0f, 0.0f, 1, 0, 1, 0});
+  p.glide = PitchGlide::build(48000.0f, MonoControls{GlideLaw::Off, 0.0f, 0.0f, 1, 0, 1, 0});
   p.glide->target = 12.0;
   std::array<float, 4> values{};
   EXPECT_EQ(p.step(true, true, values), 880.0f);
@@ -63,7 +63,7 @@ TEST(VoicePitch, MonoGlideTargetAndTheCachedFrame) {
 
 TEST(VoicePitch, LinearGlideOnlyBetweenOverlappingNotes) {
   VoicePitch p = at_rest();
-  p.glide = PitchGlide::build(1000.0f, MonoControls{1, 12.0f, 12.0f, 1, 0, 1, 0});
+  p.glide = PitchGlide::build(1000.0f, MonoControls{GlideLaw::Linear, 12.0f, 12.0f, 1, 0, 1, 0});
   p.glide->target = 12.0;
   std::array<float, 4> values{};
   p.step(true, true, values);
@@ -108,10 +108,10 @@ TEST(PitchGlide, RefusedRatesFallBackToTheDefaultLinearLaw) {
     std::uint32_t mode;
     std::uint8_t flags;
   } cases[] = {
-      {{2, 0.001f, 50.0f, 1, 0, 0, 0}, 0, 1},
-      {{2, 10.0f, 50.0f, 1, 0, 0, 0}, 2, 0},
-      {{1, kNaN, 50.0f, 1, 0, 0, 0}, 0, 1},
-      {{1, -0.0f, 50.0f, 1, 0, 0, 0}, 1, 0},
+      {{GlideLaw::Exponential, 0.001f, 50.0f, 1, 0, 0, 0}, 0, 1},
+      {{GlideLaw::Exponential, 10.0f, 50.0f, 1, 0, 0, 0}, 2, 0},
+      {{GlideLaw::Linear, kNaN, 50.0f, 1, 0, 0, 0}, 0, 1},
+      {{GlideLaw::Linear, -0.0f, 50.0f, 1, 0, 0, 0}, 1, 0},
   };
   for (const Case& c : cases) {
     const PitchGlide g = PitchGlide::build(48000.0f, c.settings);

@@ -25,8 +25,8 @@ namespace {
 
 using testing_node::node_of;
 
-constexpr MonoControls kPolyphonic{3, 0.0f, 0.0f, 1, 0, 1, 0};
-constexpr MonoControls kMonophonic{0, 0.1f, 0.2f, 1, 0, 1, 0};
+constexpr MonoControls kPolyphonic{GlideLaw::Polyphonic, 0.0f, 0.0f, 1, 0, 1, 0};
+constexpr MonoControls kMonophonic{GlideLaw::Off, 0.1f, 0.2f, 1, 0, 1, 0};
 
 Program program_of(std::vector<ExecutableNode> nodes) {
   Program p;
@@ -318,7 +318,7 @@ TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {
   ASSERT_TRUE(selection);
   EXPECT_FALSE(selection->monophonic);
   EXPECT_EQ(selection->plan.voice_factor, 8u);
-  patch.mono = MonoControls{0, 0.05f, 0.05f, 1, 0, 1, 0};
+  patch.mono = MonoControls{GlideLaw::Off, 0.05f, 0.05f, 1, 0, 1, 0};
   auto mono_program = compile_patch(patch);
   ASSERT_TRUE(mono_program);
   const auto mono = select_host(**mono_program, 48000.0f, 8);
@@ -407,7 +407,8 @@ TEST(HostSelection, ReconstructedSourcesBuildEachVoiceOnTheSharedTables) {
   authored.cables = {Cable{{NodeId{1}, 0}, {NodeId{4}, 0}}, Cable{{NodeId{2}, 0}, {NodeId{4}, 1}}};
   ModularPatch patch = raised(authored);
   patch.nodes[0].binary64_fm = false;
-  patch.nodes[0].phase_source_law = patch.nodes[1].phase_source_law = PhaseSourceLaw::Reconstructed20;
+  patch.nodes[0].phase_source_law = patch.nodes[1].phase_source_law =
+      PhaseSourceLaw::Reconstructed20;
   patch.nodes[2].phase_source_law = PhaseSourceLaw::Moment20;
   auto program = compile_patch(patch);
   ASSERT_TRUE(program) << program.error().message();
@@ -419,9 +420,8 @@ TEST(HostSelection, ReconstructedSourcesBuildEachVoiceOnTheSharedTables) {
   dsp::ResourcePool pool(dsp::ResourceLimits{1 << 26, 4096});
   auto reservation = pool.reserve(host->resources.total.bytes, host->resources.total.allocations);
   ASSERT_TRUE(reservation);
-  const PreparedResources resources =
-      PreparedResources::build(host->resources, ConsumedLayout{n, n, 1},
-                               dsp::ResourceCredit(std::move(*reservation)));
+  const PreparedResources resources = PreparedResources::build(
+      host->resources, ConsumedLayout{n, n, 1}, dsp::ResourceCredit(std::move(*reservation)));
   ASSERT_TRUE(resources.reconstruction_tables && resources.prefilter_kernels);
 
   std::vector<std::vector<NodeState>> voices;
@@ -474,9 +474,9 @@ TEST(HostSelection, ReconstructedSourcesBuildEachVoiceOnTheSharedTables) {
     // the arithmetic check is the one that refuses the frame.
     const unsigned saved = _mm_getcsr();
     _mm_setcsr(saved | 0x8000);
-    const auto fault = voice[2].process_wide_frame(in, false, {}, false, 48000.0f,
-                                                   std::span<double>(out).first(1), in_scratch,
-                                                   out_scratch, true, tally);
+    const auto fault =
+        voice[2].process_wide_frame(in, false, {}, false, 48000.0f, std::span<double>(out).first(1),
+                                    in_scratch, out_scratch, true, tally);
     _mm_setcsr(saved);
     frames.pause();
     EXPECT_EQ(frames.allocations(), 0u);

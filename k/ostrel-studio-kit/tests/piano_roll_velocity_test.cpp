@@ -32,7 +32,8 @@ TEST(VelocityY, ZeroAndOneOnTheBottom127OnTheTop) {
     float y;
   } cases[] = {{0, 176.0f}, {1, 176.0f}, {127, 106.0f}, {255, 106.0f}, {64, 141.0f}};
   for (const Case& c : cases)
-    EXPECT_FLOAT_EQ(velocity_y(static_cast<std::uint8_t>(c.velocity), 106.0f, 176.0f), c.y) << c.velocity;
+    EXPECT_FLOAT_EQ(velocity_y(static_cast<std::uint8_t>(c.velocity), 106.0f, 176.0f), c.y)
+        << c.velocity;
 }
 
 // A lane 82 points tall at y 100 (value area 106..176, 70 points), gutter 40, strip
@@ -100,13 +101,13 @@ TEST(VelocityLane, SingleDragStopsAt127) {
     r.frame();
   }
   EXPECT_TRUE(r.painted("127"));  // the value text: 100 + 63 held at 127
-  EXPECT_EQ(r.state.velocity_drag, 0);
+  EXPECT_EQ(r.state.velocity_drag, VelocityDrag::Single);
   r.f.h.release();
   r.frame();
   ASSERT_GE(r.events.size(), 2u);
   EXPECT_EQ(r.events[r.events.size() - 2], RollEvent::change_velocity(1, 27));
   EXPECT_EQ(r.events.back(), RollEvent::audition_note(60, 127));
-  EXPECT_EQ(r.state.velocity_drag, 2);
+  EXPECT_EQ(r.state.velocity_drag, VelocityDrag::None);
   EXPECT_NE(std::find(r.all.begin(), r.all.end(), RollEvent::select(1)), r.all.end());
 }
 
@@ -126,7 +127,7 @@ TEST(VelocityLane, EscapeAndASelectionChangeCancel) {
   esc.notes = {note(1, 2.0, 60, 100)};
   esc.drag({LaneRig::x(2.0), LaneRig::y(100)}, -20.0f, true);
   for (const RollEvent& e : esc.all) EXPECT_NE(e.kind, Kind::ChangeVelocity);
-  EXPECT_EQ(esc.state.velocity_drag, 2);
+  EXPECT_EQ(esc.state.velocity_drag, VelocityDrag::None);
 
   LaneRig changed;
   changed.notes = {note(1, 1.0, 60, 20), note(2, 3.0, 62, 120)};
@@ -137,10 +138,10 @@ TEST(VelocityLane, EscapeAndASelectionChangeCancel) {
   changed.frame();
   changed.f.h.move_to({LaneRig::x(1.0), LaneRig::y(20) - 20.0f});
   changed.frame();
-  EXPECT_EQ(changed.state.velocity_drag, 1);
+  EXPECT_EQ(changed.state.velocity_drag, VelocityDrag::Group);
   changed.set = {1};
   changed.frame();
-  EXPECT_EQ(changed.state.velocity_drag, 2);
+  EXPECT_EQ(changed.state.velocity_drag, VelocityDrag::None);
   changed.f.h.release();
   changed.frame();
   for (const RollEvent& e : changed.all) EXPECT_NE(e.kind, Kind::ChangeVelocity);
@@ -151,7 +152,8 @@ TEST(VelocityLane, ClickSelectsAndAuditions) {
   r.notes = {note(1, 2.0, 60, 100), note(2, 6.0, 67, 40)};
   r.f.h.click_at({LaneRig::x(6.0) + 2.0f, LaneRig::y(40) + 10.0f});
   r.frame();
-  EXPECT_EQ(r.events, (std::vector<RollEvent>{RollEvent::select(2), RollEvent::audition_note(67, 40)}));
+  EXPECT_EQ(r.events,
+            (std::vector<RollEvent>{RollEvent::select(2), RollEvent::audition_note(67, 40)}));
   r.form_set = true;
   r.set = {1, 2};
   r.f.h.set_modifiers(ui::Modifiers::shift_only());
@@ -174,7 +176,8 @@ TEST(VelocityLane, StemsOnlyForNotesStartingInView) {
   LaneRig r;
   r.state.zoom = 2.0f;
   r.state.scroll = 0.4f;  // 2..7 s
-  r.notes = {note(1, 1.8, 60, 100), note(2, 2.1, 60, 90), note(3, 6.9, 60, 0), note(4, 7.2, 60, 50)};
+  r.notes = {note(1, 1.8, 60, 100), note(2, 2.1, 60, 90), note(3, 6.9, 60, 0),
+             note(4, 7.2, 60, 50)};
   r.frame();
   EXPECT_EQ(r.stems(), 2u);
 }

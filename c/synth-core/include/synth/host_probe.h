@@ -57,11 +57,11 @@ enum class HostProbeFailure : std::uint32_t {
 };
 
 struct HostProbeError {
-  std::uint32_t code = 0;  // a HostProbeFailure
+  HostProbeFailure code = HostProbeFailure::NotProbed;
   std::uint8_t position = 0;
 
   static constexpr HostProbeError of(HostProbeFailure failure, std::uint8_t position = 0) noexcept {
-    return {.code = static_cast<std::uint32_t>(failure), .position = position};
+    return {.code = failure, .position = position};
   }
   friend bool operator==(const HostProbeError&, const HostProbeError&) = default;
 };

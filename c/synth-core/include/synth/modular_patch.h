@@ -120,7 +120,7 @@ struct ModularPatch {
   MasterControls master;
   MonoControls mono = kPolyphonicControls;
 
-  bool monophonic() const noexcept { return mono.law() != GlideLaw::Polyphonic; }
+  bool monophonic() const noexcept { return mono.glide_law != GlideLaw::Polyphonic; }
 };
 
 // The factory patch selected by a byte; 0 and anything outside 1..27 is the base patch.

@@ -55,8 +55,8 @@ struct IdentifiedStart {
 // Rise and fall usable for the law: 1 within 0..1e9, any law but 0 and 1 within
 // 0.01..60000.
 inline bool mono_controls_usable(const MonoControls& c) noexcept {
-  if (c.law() == GlideLaw::Off) return true;
-  if (c.law() == GlideLaw::Linear) return linear_glide_rates_valid(c.rise, c.fall);
+  if (c.glide_law == GlideLaw::Off) return true;
+  if (c.glide_law == GlideLaw::Linear) return linear_glide_rates_valid(c.rise, c.fall);
   return exponential_glide_rates_valid(c.rise, c.fall);
 }
 
@@ -69,7 +69,7 @@ class MonoVoiceState {
   MonoVoiceState(Voice voice, MonoControls controls) : voice_(std::move(voice)) {
     if (!mono_controls_usable(controls)) {
       const MonoControls d;
-      controls.glide_law = std::to_underlying(GlideLaw::Off);
+      controls.glide_law = GlideLaw::Off;
       controls.legato = d.legato;
       controls.legato_velocity = d.legato_velocity;
       controls.glide_application = d.glide_application;

@@ -23,21 +23,18 @@ enum class GlideLaw : std::uint32_t {
 // The four bytes default to legato on, keep the first note's velocity, glide on
 // overlapping notes only, last played priority.
 struct MonoControls {
-  std::uint32_t glide_law = 0;  // a GlideLaw; a stored number beyond them is kept
+  GlideLaw glide_law = GlideLaw::Off;  // a stored number beyond the named laws is kept
   float rise = 0.0f;
   float fall = 0.0f;
   std::uint8_t legato = 1;             // 0 off, 1 on
   std::uint8_t legato_velocity = 0;    // 0 keep first note, 1 follow each note
   std::uint8_t glide_application = 1;  // 0 every note, 1 overlapping notes only
   std::uint8_t note_priority = 0;      // 0 last played, 1 highest key, 2 lowest key
-
-  GlideLaw law() const noexcept { return static_cast<GlideLaw>(glide_law); }
 };
 
 // The controls of an instrument that plays polyphonically: law Polyphonic, the default
 // bytes, no rates.
-inline constexpr MonoControls kPolyphonicControls{
-    .glide_law = static_cast<std::uint32_t>(GlideLaw::Polyphonic)};
+inline constexpr MonoControls kPolyphonicControls{.glide_law = GlideLaw::Polyphonic};
 // Equal law and bytes, rise and fall equal bit for bit.
 bool same_controls(const MonoControls& a, const MonoControls& b) noexcept;
 // Rise and fall usable by the linear glide law (finite, 0..1e9) and by the exponential
@@ -140,7 +137,7 @@ struct PerformanceControls {
   bool has(std::uint8_t bit) const noexcept {
     return (present & kPatchSettings) != 0 && (present & bit) != 0;
   }
-  bool monophonic() const noexcept { return active_mono.law() != GlideLaw::Polyphonic; }
+  bool monophonic() const noexcept { return active_mono.glide_law != GlideLaw::Polyphonic; }
   // The controls in force: the active ones, else the stored ones, else law off.
   MonoControls effective_mono() const noexcept;
   // The patch settings part as the memory it is.

@@ -18,8 +18,8 @@ namespace synth {
 using GlideSettings = MonoControls;
 
 struct GlideState {
-  std::uint32_t law = 0;  // after validation: 0 off, 1 linear, 2 exponential
-  float rise = 0.0f;      // the settings' values, unvalidated, for readers
+  GlideLaw law = GlideLaw::Off;  // after validation: Off, Linear or Exponential
+  float rise = 0.0f;             // the settings' values, unvalidated, for readers
   float fall = 0.0f;
   std::uint8_t legato_flag = 1;
   std::uint8_t legato_velocity = 0;
@@ -33,8 +33,6 @@ struct GlideState {
   bool legato = false;
   bool started = false;
   bool settled = true;
-
-  GlideLaw glide_law() const noexcept { return static_cast<GlideLaw>(law); }
 };
 
 class PitchDelivery {

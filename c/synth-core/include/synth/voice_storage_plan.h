@@ -153,7 +153,7 @@ struct WideCarrier {
   std::uint64_t history_count = 0;
   // The wide timing part: the note gate's line, read behind the history head.
   std::optional<std::vector<double>> timing;
-  PitchDelivery pitch{48000.0f, GlideSettings{3, 0.0f, 0.0f, 1, 0, 1, 0}};
+  PitchDelivery pitch{48000.0f, kPolyphonicControls};
   std::uint64_t pending = 0;
 
   // Only for programs compiled for binary64 graph signals ("compiled wide carrier

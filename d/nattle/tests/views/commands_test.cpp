@@ -280,15 +280,15 @@ TEST(NattleCommands, ShortcutsDialogListsOnlyWhatExists) {
     for (const auto& [keys, label] : entries) out.push_back(label);
     return out;
   };
-  EXPECT_EQ(labels(shortcut_group_entries(1, host)),
+  EXPECT_EQ(labels(shortcut_group_entries(ShortcutGroup::Listening, host)),
             (std::vector<std::string>{"Bypass", "Match level", "Compare A", "Compare B"}));
-  const auto files = labels(shortcut_group_entries(0, host));
+  const auto files = labels(shortcut_group_entries(ShortcutGroup::FileAndEditing, host));
   EXPECT_EQ(files, (std::vector<std::string>{"Open reference", "Load preset", "Save preset",
                                              "Settings", "Redo", "Undo", "Dod Ederez"}));
-  const auto listen = shortcut_group_entries(1, file_frame());
+  const auto listen = shortcut_group_entries(ShortcutGroup::Listening, file_frame());
   ASSERT_EQ(listen.size(), 8u);
   EXPECT_EQ(listen[0], (std::pair<std::string, std::string>{"Space", "Play or pause"}));
-  EXPECT_EQ(shortcut_group_entries(0, file_frame()).size(), 12u);
+  EXPECT_EQ(shortcut_group_entries(ShortcutGroup::FileAndEditing, file_frame()).size(), 12u);
 }
 
 // Rows drawn top-down in a 240-point column; clicks land on the row's middle.

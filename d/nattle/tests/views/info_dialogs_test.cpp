@@ -21,7 +21,7 @@
 namespace nattle::views {
 namespace {
 
-std::vector<std::string> labels_of(std::uint8_t group, const ViewFrame& frame) {
+std::vector<std::string> labels_of(ShortcutGroup group, const ViewFrame& frame) {
   std::vector<std::string> out;
   for (const auto& [keys, label] : plain_shortcut_group_entries(group, frame)) out.push_back(label);
   return out;
@@ -34,15 +34,15 @@ TEST(InfoDialogs, HostInputListsOnlyTheHostsShortcuts) {
   ViewModel model = build_view_model(f.state, ostrel::Language::English);
   model.host_input = true;
   ViewFrame host{model, f.state, actions, views};
-  EXPECT_EQ(labels_of(1, host),
+  EXPECT_EQ(labels_of(ShortcutGroup::Listening, host),
             (std::vector<std::string>{"Bypass", "Match level", "Compare A", "Compare B"}));
-  EXPECT_EQ(labels_of(0, host).size(), 7u);
+  EXPECT_EQ(labels_of(ShortcutGroup::FileAndEditing, host).size(), 7u);
   ViewModel file_model = model;
   file_model.host_input = false;
   ViewFrame file{file_model, f.state, actions, views};
-  EXPECT_EQ(labels_of(1, file).size(), 8u);
-  EXPECT_EQ(labels_of(0, file).size(), 12u);
-  const auto entries = plain_shortcut_group_entries(1, host);
+  EXPECT_EQ(labels_of(ShortcutGroup::Listening, file).size(), 8u);
+  EXPECT_EQ(labels_of(ShortcutGroup::FileAndEditing, file).size(), 12u);
+  const auto entries = plain_shortcut_group_entries(ShortcutGroup::Listening, host);
   EXPECT_FALSE(entries.front().first.empty());  // every row has its keys
 }
 

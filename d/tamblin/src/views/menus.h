@@ -46,11 +46,6 @@ using editor::CommandList;
 using editor::WorkspaceModel;
 using editor::WorkspaceState;
 
-// The kit icon with this one-byte identifier.
-constexpr ostrel::Icon icon_of(std::uint8_t id) noexcept {
-  return static_cast<ostrel::Icon>(id);
-}
-
 // What the menus and toolbar groups read each pass.
 struct MenuFacts {
   bool song_loaded = false;      // a current audio path or audio metadata

@@ -106,7 +106,7 @@ TEST(Menus, EnableRulesFollowTheSongAndTheJob) {
   EXPECT_FALSE(rows[0].enabled);
   EXPECT_TRUE(std::holds_alternative<editor::command::OpenAudioPath>(*rows[0].command));
   EXPECT_TRUE(std::holds_alternative<editor::command::OpenProjectPath>(*rows[1].command));
-  EXPECT_EQ(rows[1].icon, icon_of(56));
+  EXPECT_EQ(rows[1].icon, ostrel::Icon::FileCode);
 }
 
 TEST(Menus, HostedFileMenuEndsAtSaveAsAndStandaloneShowsItsEntries) {

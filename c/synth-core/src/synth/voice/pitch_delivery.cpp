@@ -25,7 +25,7 @@ double transpose(double hz, double semitones) noexcept {
 }
 
 GlideState make_glide(float sample_rate, const GlideSettings& s) noexcept {
-  GlideLaw law = s.law();
+  GlideLaw law = s.glide_law;
   GlideSettings flags = s;
   float rise = s.rise, fall = s.fall;
   const bool valid = law == GlideLaw::Linear        ? linear_glide_rates_valid(s.rise, s.fall)
@@ -44,7 +44,7 @@ GlideState make_glide(float sample_rate, const GlideSettings& s) noexcept {
     fall = kDefaultFall;
   }
   GlideState g{
-      .law = std::to_underlying(law),
+      .law = law,
       .rise = s.rise,
       .fall = s.fall,
       .legato_flag = flags.legato,
@@ -65,7 +65,7 @@ PitchDelivery::PitchDelivery(float sample_rate, const GlideSettings& settings) n
       cached_a_(all_bits_set()),
       cached_b_(all_bits_set()),
       cached_bend_(all_bits_set()) {
-  if (settings.law() != GlideLaw::Polyphonic) glide_.emplace(make_glide(sample_rate, settings));
+  if (settings.glide_law != GlideLaw::Polyphonic) glide_.emplace(make_glide(sample_rate, settings));
 }
 
 std::uint8_t PitchDelivery::retarget(std::uint8_t note, double frequency, double bend,
@@ -79,7 +79,7 @@ std::uint8_t PitchDelivery::retarget(std::uint8_t note, double frequency, double
         g.settled ? transpose(frequency_, bend_) : g.base * std::exp2(g.offset / 12.0);
     g.legato = legato;
     const double t = transpose(f, e);
-    if (g.started && g.glide_law() != GlideLaw::Off && (legato || g.glide_application == 0)) {
+    if (g.started && g.law != GlideLaw::Off && (legato || g.glide_application == 0)) {
       g.base = sounding;
       g.target = t >= sounding / 2.0 && t <= 2.0 * sounding
                      ? 12.0 * std::log1p((t - sounding) / sounding) / std::numbers::ln2
@@ -114,7 +114,7 @@ double PitchDelivery::advanced(double a, double b) noexcept {
   } else {
     GlideState& g = *glide_;
     const double working = std::isfinite(g.target) ? clamp_keep_nan(g.target, -1e6, 1e6) : 0.0;
-    const bool bypassed = g.glide_law() == GlideLaw::Off || (g.glide_application == 1 && !g.legato);
+    const bool bypassed = g.law == GlideLaw::Off || (g.glide_application == 1 && !g.legato);
     g.transient = false;
     if (bypassed) {
       g.slew.value = working;
@@ -125,7 +125,7 @@ double PitchDelivery::advanced(double a, double b) noexcept {
                                      g.slew.compensation);
     }
     g.offset = g.slew.value;
-    g.settled = g.glide_law() == GlideLaw::Off || bypassed || same_bits(g.slew.value, g.target);
+    g.settled = g.law == GlideLaw::Off || bypassed || same_bits(g.slew.value, g.target);
     if (!g.settled) {
       base = g.base;
       x = g.offset;

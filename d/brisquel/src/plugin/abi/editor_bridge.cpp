@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "base/holds_one_of.h"
-
 #include "vst3/plugin_defaults.h"
 
 namespace brisquel::plugin {

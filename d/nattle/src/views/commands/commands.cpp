@@ -282,11 +282,11 @@ void draw_help_menu_rows(ui::Ui& ui, bool& about_open, bool& shortcuts_open,
   }
 }
 
-std::vector<std::pair<std::string, std::string>> shortcut_group_entries(std::uint8_t group,
+std::vector<std::pair<std::string, std::string>> shortcut_group_entries(ShortcutGroup group,
                                                                         const CommandFrame& frame) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const ShortcutEntry& entry : shortcut_table()) {
-    if (std::to_underlying(entry.group) != group) continue;
+    if (entry.group != group) continue;
     if (frame.host_input && blocked_in_host_input(entry.command)) continue;
     out.emplace_back(shortcut_text(entry, frame.language),
                      command_text(entry.command, frame.language));

@@ -58,8 +58,7 @@ void draw_help_menu_rows(ui::Ui& ui, bool& about_open, bool& shortcuts_open,
                          ostrel::Language language);
 
 // (shortcut text, label) of each row of `group` that exists in this mode.
-// `group` is a ShortcutGroup's byte.
-std::vector<std::pair<std::string, std::string>> shortcut_group_entries(std::uint8_t group,
+std::vector<std::pair<std::string, std::string>> shortcut_group_entries(ShortcutGroup group,
                                                                         const CommandFrame& frame);
 
 }  // namespace nattle::views

@@ -53,8 +53,8 @@ const ostrel::IconAtlas& logo_atlas(std::span<const std::byte> png) {
 
 void show_shortcuts(ui::Context& ctx, ViewFrame& frame, const ShortcutGroupEntries& entries) {
   const ostrel::Language language = frame.model.language;
-  const auto listen = entries(std::to_underlying(ShortcutGroup::Listening), frame);
-  const auto edit = entries(std::to_underlying(ShortcutGroup::FileAndEditing), frame);
+  const auto listen = entries(ShortcutGroup::Listening, frame);
+  const auto edit = entries(ShortcutGroup::FileAndEditing, frame);
   const std::string listen_title = page_text(language, "transport.listen");
   const std::string edit_title = page_text(language, "menu.edit");
   const auto rows_of = [](const std::vector<std::pair<std::string, std::string>>& list) {
@@ -114,10 +114,10 @@ std::span<const std::byte> logo_png() noexcept {
 }
 
 std::vector<std::pair<std::string, std::string>> plain_shortcut_group_entries(
-    std::uint8_t group, const ViewFrame& frame) {
+    ShortcutGroup group, const ViewFrame& frame) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const ShortcutEntry& entry : shortcut_table()) {
-    if (std::to_underlying(entry.group) != group) continue;
+    if (entry.group != group) continue;
     if (frame.model.host_input && blocked_in_host_input(entry.command)) continue;
     out.emplace_back(ostrel::format_shortcut_text(entry.chord, frame.model.language),
                      command_text(entry.command, frame.model.language));

@@ -27,14 +27,13 @@ std::string_view notices_document() noexcept;
 // The compiled-in 128 x 128 RGBA logo.
 std::span<const std::byte> logo_png() noexcept;
 
-// (shortcut text, label) of the listed rows of one group (a ShortcutGroup's byte) of
-// the command table.
-using ShortcutGroupEntries =
-    std::function<std::vector<std::pair<std::string, std::string>>(std::uint8_t, const ViewFrame&)>;
+// (shortcut text, label) of the listed rows of one group of the command table.
+using ShortcutGroupEntries = std::function<std::vector<std::pair<std::string, std::string>>(
+    ShortcutGroup, const ViewFrame&)>;
 // The table's rows of the group in table order, host-input mode leaving out what the
 // keyboard leaves to the host; shortcut texts from the kit, labels translated.
 std::vector<std::pair<std::string, std::string>> plain_shortcut_group_entries(
-    std::uint8_t group, const ViewFrame& frame);
+    ShortcutGroup group, const ViewFrame& frame);
 
 // "44.1 kHz": the rate in kHz with one decimal in the language.
 std::string output_rate_text(ostrel::Language language, std::uint32_t sample_rate);

@@ -196,7 +196,7 @@ void add_page_views(ViewTable& table, PageHooks hooks) {
   // One entry shows whichever of the three information dialogs comes first, so the
   // frame's own shortcuts entry stays empty.
   table.notices = [](ui::Ui& ui, ViewFrame& frame) {
-    info_dialogs(ui, frame, [](std::uint8_t group, const ViewFrame& at) {
+    info_dialogs(ui, frame, [](ShortcutGroup group, const ViewFrame& at) {
       return shortcut_group_entries(group, command_frame_of(at));
     });
   };

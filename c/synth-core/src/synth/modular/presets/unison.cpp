@@ -33,8 +33,7 @@ ModularPatch monophonic_stacked_lead_patch() {
   ModularPatch p = independent_unison_patch();
   p.name = "Monophonic stacked lead";
   // Linear glide at 24 and 48 semitones per second, legato, glide on overlapping notes.
-  p.mono =
-      MonoControls{.glide_law = std::to_underlying(GlideLaw::Linear), .rise = 24.0f, .fall = 48.0f};
+  p.mono = MonoControls{.glide_law = GlideLaw::Linear, .rise = 24.0f, .fall = 48.0f};
   return p;
 }
 

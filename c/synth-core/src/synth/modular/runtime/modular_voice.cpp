@@ -295,7 +295,7 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
     for (SignalSmoother& s : layer) s = {0.0, 0.0, five_ms64};
   }
   pitch_.performance64.layered = static_cast<bool>(carrier_);
-  const bool monophonic = plan.arrangement.law() != GlideLaw::Polyphonic;
+  const bool monophonic = plan.arrangement.glide_law != GlideLaw::Polyphonic;
   if (!carrier_ && monophonic) pitch_.glide = PitchGlide::build(resources_rate_, plan.arrangement);
 
   // Halves round away from zero.

@@ -28,10 +28,10 @@ PitchGlide PitchGlide::build(float render_rate, const MonoControls& settings) no
   float rise = 24.0f;
   float fall = 36.0f;
   bool refused = false;
-  if (settings.law() == GlideLaw::Linear) {
+  if (settings.glide_law == GlideLaw::Linear) {
     refused = !linear_glide_rates_valid(settings.rise, settings.fall);
     if (!refused) mode = 1, rise = settings.rise, fall = settings.fall;
-  } else if (settings.law() == GlideLaw::Exponential) {
+  } else if (settings.glide_law == GlideLaw::Exponential) {
     refused = !exponential_glide_rates_valid(settings.rise, settings.fall);
     if (!refused) mode = 2, law = SlewMode::Exponential, rise = settings.rise, fall = settings.fall;
   }

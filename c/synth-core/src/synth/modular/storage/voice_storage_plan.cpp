@@ -169,7 +169,7 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
   plan.sample_rate = normalized_rate(sample_rate);
   plan.voices = std::clamp<std::uint32_t>(voices, 1, kMaximumPlannedVoices);
   plan.arrangement = arrangement;
-  const bool polyphonic = arrangement.law() == GlideLaw::Polyphonic;
+  const bool polyphonic = arrangement.glide_law == GlideLaw::Polyphonic;
   plan.voice_factor = polyphonic ? plan.voices : 1;
 
   const std::vector<ExecutableNode>& nodes = program.layout.nodes;

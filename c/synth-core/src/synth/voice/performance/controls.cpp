@@ -42,7 +42,7 @@ std::uint8_t merge_byte(std::uint8_t base, std::uint8_t current, std::uint8_t in
 }
 
 std::optional<MonoControls> stored(const MonoControls& m) {
-  if (m.law() == GlideLaw::Polyphonic) return std::nullopt;
+  if (m.glide_law == GlideLaw::Polyphonic) return std::nullopt;
   return m;
 }
 
@@ -58,13 +58,12 @@ std::optional<MonoControls> merge_mono(const std::optional<MonoControls>& base,
   const MonoControls& i = *incoming;
   MonoControls out = i;
   // Off, Linear or Exponential on both sides; the rates merge only under a gliding law.
-  const bool same_law =
-      b.glide_law == i.glide_law && b.glide_law <= std::to_underlying(GlideLaw::Exponential);
+  const bool same_law = b.glide_law == i.glide_law && b.glide_law <= GlideLaw::Exponential;
   if (same_law && same_bits(b.rise, i.rise) && same_bits(b.fall, i.fall)) {
     out.glide_law = c.glide_law;
     out.rise = c.rise;
     out.fall = c.fall;
-  } else if (same_law && b.law() != GlideLaw::Off && c.glide_law == b.glide_law) {
+  } else if (same_law && b.glide_law != GlideLaw::Off && c.glide_law == b.glide_law) {
     out.glide_law = b.glide_law;
     out.rise = merge_lane(b.rise, c.rise, i.rise);
     out.fall = merge_lane(b.fall, c.fall, i.fall);
@@ -128,8 +127,8 @@ bool signal_value_ok(std::uint32_t index, double x) noexcept {
 bool signal_in_force(const PerformanceControls& c, std::uint32_t index,
                      const MonoControls& e) noexcept {
   if (index >= 7 && index <= 11 && !c.monophonic()) return false;
-  if ((index == 12 || index == 13) && e.law() != GlideLaw::Linear) return false;
-  if ((index == 14 || index == 15) && e.law() != GlideLaw::Exponential) return false;
+  if ((index == 12 || index == 13) && e.glide_law != GlideLaw::Linear) return false;
+  if ((index == 14 || index == 15) && e.glide_law != GlideLaw::Exponential) return false;
   if (index == 19 && !c.override_reference) return false;
   return true;
 }
@@ -185,19 +184,19 @@ void set_glide_law(PerformanceControls& copy, const MonoControls& e, double x) n
   using P = PerformanceControls;
   const RatePair linear = copy.linear_rates_in_force();
   const RatePair exponential = copy.exponential_rates_in_force();
-  if (e.law() == GlideLaw::Linear) {
+  if (e.glide_law == GlideLaw::Linear) {
     copy.linear_rates = {e.rise, e.fall};
     copy.present |= P::kPatchSettings | P::kLinearRates;
-  } else if (e.law() == GlideLaw::Exponential) {
+  } else if (e.glide_law == GlideLaw::Exponential) {
     copy.exponential_rates = {e.rise, e.fall};
     copy.present |= P::kPatchSettings | P::kExponentialRates;
   }
   MonoControls m = e;
-  m.glide_law = static_cast<std::uint32_t>(x);
-  if (m.law() == GlideLaw::Linear) {
+  m.glide_law = static_cast<GlideLaw>(static_cast<std::uint32_t>(x));
+  if (m.glide_law == GlideLaw::Linear) {
     m.rise = linear.rise;
     m.fall = linear.fall;
-  } else if (m.law() == GlideLaw::Exponential) {
+  } else if (m.glide_law == GlideLaw::Exponential) {
     m.rise = exponential.rise;
     m.fall = exponential.fall;
   }
@@ -211,7 +210,7 @@ void set_glide_rate(PerformanceControls& copy, const MonoControls& e, std::uint3
   using P = PerformanceControls;
   const bool linear = index <= 13;
   const bool rise = index == 12 || index == 14;
-  if (e.law() == (linear ? GlideLaw::Linear : GlideLaw::Exponential)) {
+  if (e.glide_law == (linear ? GlideLaw::Linear : GlideLaw::Exponential)) {
     MonoControls m = e;
     (rise ? m.rise : m.fall) = f;
     store_effective(copy, m);
@@ -280,7 +279,7 @@ bool same_memory(const GlobalControlMemory& a, const GlobalControlMemory& b) noe
 }
 
 bool GlobalControlMemory::is_valid() const noexcept {
-  const GlideLaw law = mono.law();
+  const GlideLaw law = mono.glide_law;
   if (law == GlideLaw::Linear) {
     if (!linear_glide_rates_valid(mono.rise, mono.fall)) return false;
   } else if (law != GlideLaw::Off && law != GlideLaw::Polyphonic) {
@@ -305,7 +304,7 @@ GlobalControlMemory::SignalSource GlobalControlMemory::signal_source(
   if (m.exponential_rates && signal == 14) out.override_value = m.exponential_rates->rise;
   if (m.exponential_rates && signal == 15) out.override_value = m.exponential_rates->fall;
   if (m.reference_override && signal == 19) out.override_value = *m.reference_override;
-  if (m.mono.law() == GlideLaw::Polyphonic) return out;
+  if (m.mono.glide_law == GlideLaw::Polyphonic) return out;
   auto state = [&](double v) {
     out.state_applies = true;
     out.state_value = v;
@@ -324,15 +323,16 @@ GlobalControlMemory::SignalSource GlobalControlMemory::signal_source(
       state(m.mono.glide_application);
       break;
     case 11:
-      state(m.mono.glide_law);
+      state(std::to_underlying(m.mono.glide_law));
       break;
     case 12:
     case 13:
-      if (m.mono.law() == GlideLaw::Linear) state(signal == 12 ? m.mono.rise : m.mono.fall);
+      if (m.mono.glide_law == GlideLaw::Linear) state(signal == 12 ? m.mono.rise : m.mono.fall);
       break;
     case 14:
     case 15:
-      if (m.mono.law() == GlideLaw::Exponential) state(signal == 14 ? m.mono.rise : m.mono.fall);
+      if (m.mono.glide_law == GlideLaw::Exponential)
+        state(signal == 14 ? m.mono.rise : m.mono.fall);
       break;
     default:
       break;
@@ -396,7 +396,7 @@ PerformanceControls PerformanceControls::from_settings(
   p.default_reference = default_reference;
   if (settings) {
     p.present = kPatchSettings;
-    if (settings->mono.law() != GlideLaw::Polyphonic) {
+    if (settings->mono.glide_law != GlideLaw::Polyphonic) {
       p.stored_mono = settings->mono;
       p.present |= kStoredMono;
     }
@@ -418,7 +418,7 @@ PerformanceControls PerformanceControls::from_settings(
 
 MonoControls PerformanceControls::effective_mono() const noexcept {
   if (monophonic()) return active_mono;
-  if (has(kStoredMono) && stored_mono.law() != GlideLaw::Polyphonic) return stored_mono;
+  if (has(kStoredMono) && stored_mono.glide_law != GlideLaw::Polyphonic) return stored_mono;
   return law_off();
 }
 
@@ -433,14 +433,14 @@ GlobalControlMemory PerformanceControls::settings_memory() const noexcept {
 
 RatePair PerformanceControls::linear_rates_in_force() const noexcept {
   const MonoControls e = effective_mono();
-  if (e.law() == GlideLaw::Linear) return {e.rise, e.fall};
+  if (e.glide_law == GlideLaw::Linear) return {e.rise, e.fall};
   if (has(kLinearRates)) return linear_rates;
   return {24.0f, 36.0f};
 }
 
 RatePair PerformanceControls::exponential_rates_in_force() const noexcept {
   const MonoControls e = effective_mono();
-  if (e.law() == GlideLaw::Exponential) return {e.rise, e.fall};
+  if (e.glide_law == GlideLaw::Exponential) return {e.rise, e.fall};
   if (has(kExponentialRates)) return exponential_rates;
   return {80.0f, 120.0f};
 }
@@ -480,7 +480,7 @@ double PerformanceControls::signal(std::uint32_t index) const noexcept {
     case 10:
       return e.glide_application;
     case 11:
-      return e.glide_law;
+      return std::to_underlying(e.glide_law);
     case 12:
       return linear_rates_in_force().rise;
     case 13:
@@ -535,13 +535,13 @@ bool PerformanceControls::set_signal(std::uint32_t index, double x) noexcept {
 }
 
 bool PerformanceControls::apply_mono_controls(const MonoControls& next) noexcept {
-  if (next.law() == GlideLaw::Exponential) {
+  if (next.glide_law == GlideLaw::Exponential) {
     if (!exponential_glide_rates_valid(next.rise, next.fall)) return false;
-  } else if (next.law() != GlideLaw::Off && next.law() != GlideLaw::Polyphonic) {
+  } else if (next.glide_law != GlideLaw::Off && next.glide_law != GlideLaw::Polyphonic) {
     if (!linear_glide_rates_valid(next.rise, next.fall)) return false;
   }
   PerformanceControls copy = *this;
-  if (next.law() == GlideLaw::Polyphonic) {
+  if (next.glide_law == GlideLaw::Polyphonic) {
     if (monophonic()) {
       copy.stored_mono = active_mono;
       copy.present |= kPatchSettings | kStoredMono;
@@ -549,10 +549,10 @@ bool PerformanceControls::apply_mono_controls(const MonoControls& next) noexcept
   } else {
     const MonoControls previous = effective_mono();
     if (previous.glide_law != next.glide_law) {
-      if (previous.law() == GlideLaw::Linear) {
+      if (previous.glide_law == GlideLaw::Linear) {
         copy.linear_rates = {previous.rise, previous.fall};
         copy.present |= kPatchSettings | kLinearRates;
-      } else if (previous.law() == GlideLaw::Exponential) {
+      } else if (previous.glide_law == GlideLaw::Exponential) {
         copy.exponential_rates = {previous.rise, previous.fall};
         copy.present |= kPatchSettings | kExponentialRates;
       }

@@ -244,12 +244,7 @@ enum class HitZone : std::uint8_t { StartEdge = 0, EndEdge = 1, Body = 2, None =
 enum class MarqueeMode : std::uint8_t { Replace = 0, Add = 1, None = 2 };
 
 // Which notes a velocity drag moves: the one under the press, or the selected group.
-// Unscoped so the state still reads as its byte (0 single, 1 group, 2 none).
-enum VelocityDrag : std::uint8_t {
-  kVelocityDragSingle = 0,
-  kVelocityDragGroup = 1,
-  kNoVelocityDrag = 2,
-};
+enum class VelocityDrag : std::uint8_t { Single = 0, Group = 1, None = 2 };
 
 // What the roll returns, one record per intention. Kind numbers are fixed; 11 to 16 are
 // never emitted by the roll, only appended by a caller's context-menu operation.
@@ -455,7 +450,7 @@ struct PianoRollState {
   std::uint64_t drag_note = 0;
   ui::Vec2 drag_origin;
   HitZone drag_kind = HitZone::None;
-  VelocityDrag velocity_drag = kNoVelocityDrag;
+  VelocityDrag velocity_drag = VelocityDrag::None;
   std::uint64_t velocity_anchor = 0;
   float velocity_press_y = 0.0f;
   std::uint8_t velocity_anchor_value = 0;

@@ -351,7 +351,7 @@ void PianoRollState::follow_playhead(double duration, double time) {
 
 bool PianoRollState::is_interacting() const {
   return !(drag_kind == HitZone::None && marquee == MarqueeMode::None && !drawing &&
-           velocity_drag == kNoVelocityDrag);
+           velocity_drag == VelocityDrag::None);
 }
 
 void PianoRollState::set_view(double duration, double start, double span) {

@@ -159,7 +159,7 @@ void show_collapse_toggle(ui::Ui& ui, const VelocityLaneInput& in, PianoRollStat
   });
   if (toggle.clicked()) {
     state.velocity_collapsed = !state.velocity_collapsed;
-    state.velocity_drag = kNoVelocityDrag;
+    state.velocity_drag = VelocityDrag::None;
     ctx.request_repaint();
   }
 }
@@ -183,7 +183,7 @@ bool paint_lane_header(ui::Ui& ui, const VelocityLaneInput& in, PianoRollState& 
   painter.text({l.x0 + 6.0f, l.middle}, {ui::Align::min, ui::Align::center}, title, label_font,
                theme.text);
   if (!state.velocity_collapsed) return false;
-  state.velocity_drag = kNoVelocityDrag;
+  state.velocity_drag = VelocityDrag::None;
   ui.ctx().memory().remove<IdSetCopy>(group_id);
   return true;
 }
@@ -228,11 +228,11 @@ void begin_velocity_drag(ui::Context& ctx, const VelocityLaneInput& in, PianoRol
     state.velocity_group_min = static_cast<std::uint8_t>(lo);
     state.velocity_group_max = static_cast<std::uint8_t>(hi);
     ctx.memory().write(group_id, IdSetCopy(std::make_shared<const NoteIdSet>(*in.selection.set())));
-    state.velocity_drag = kVelocityDragGroup;
+    state.velocity_drag = VelocityDrag::Group;
   } else {
     state.velocity_group_min = state.velocity_group_max = clamp_velocity(a.velocity);
     ctx.memory().remove<IdSetCopy>(group_id);
-    state.velocity_drag = kVelocityDragSingle;
+    state.velocity_drag = VelocityDrag::Single;
   }
   state.velocity_anchor = a.id;
   state.velocity_press_y = press.y;
@@ -243,17 +243,17 @@ void begin_velocity_drag(ui::Context& ctx, const VelocityLaneInput& in, PianoRol
 void check_velocity_drag(ui::Context& ctx, const VelocityLaneInput& in, PianoRollState& state,
                          bool editing, const ui::Id& group_id) {
   const IdSetCopy copy = ctx.memory().read<IdSetCopy>(group_id).value_or(nullptr);
-  if (state.velocity_drag == kNoVelocityDrag) return;
+  if (state.velocity_drag == VelocityDrag::None) return;
   if (!editing) {
-    state.velocity_drag = kNoVelocityDrag;
+    state.velocity_drag = VelocityDrag::None;
     return;
   }
   const bool still_valid =
       copy ? (in.selection.is_group_with(state.velocity_anchor) && *in.selection.set() == *copy)
            : !in.selection.is_group_with(state.velocity_anchor);
-  if (!still_valid) state.velocity_drag = kNoVelocityDrag;
+  if (!still_valid) state.velocity_drag = VelocityDrag::None;
   if (ctx.input_mut().consume_key_presses(ui::Key::escape) != 0)
-    state.velocity_drag = kNoVelocityDrag;
+    state.velocity_drag = VelocityDrag::None;
 }
 
 // The delta of the drag, from the release position when the button came up this frame,
@@ -270,7 +270,7 @@ int velocity_drag_delta(const ui::InputState& input, const PianoRollState& state
     }
   int delta = 0;
   const float value_height = l.vb - l.vt;
-  if (state.velocity_drag != kNoVelocityDrag && value_height > 0.0f &&
+  if (state.velocity_drag != VelocityDrag::None && value_height > 0.0f &&
       std::isfinite(value_height)) {
     const std::optional<ui::Vec2> at = release ? release : pointer;
     if (at) {
@@ -300,7 +300,7 @@ LaneDrag finish_velocity_pointer(ui::Ui& ui, const VelocityLaneInput& in, PianoR
   const ui::PointerButton primary = ui::PointerButton::primary;
   const bool release_frame = stems.drag_stopped_by(primary) ||
                              (input.pointer.button_released(primary) && !stems.clicked());
-  if (state.velocity_drag != kNoVelocityDrag && !in.selection.contains(state.velocity_anchor) &&
+  if (state.velocity_drag != VelocityDrag::None && !in.selection.contains(state.velocity_anchor) &&
       ((stems.drag_started_by(primary) && input.pointer.is_down(primary)) || release_frame))
     events.push_back(RollEvent::select(state.velocity_anchor));
   if (ui.is_enabled() && input.focused && stems.clicked() && hovered) {
@@ -313,7 +313,7 @@ LaneDrag finish_velocity_pointer(ui::Ui& ui, const VelocityLaneInput& in, PianoR
   }
   LaneDrag out;
   out.delta = delta;
-  out.dragging = state.velocity_drag != kNoVelocityDrag;
+  out.dragging = state.velocity_drag != VelocityDrag::None;
   if (out.dragging) out.shown_value = std::clamp<int>(state.velocity_anchor_value + delta, 1, 127);
   if (release_frame) {
     if (out.dragging && delta != 0) {
@@ -323,11 +323,11 @@ LaneDrag finish_velocity_pointer(ui::Ui& ui, const VelocityLaneInput& in, PianoR
         events.push_back(RollEvent::audition_note(
             anchor->pitch, clamp_velocity(state.velocity_anchor_value + delta)));
     }
-    state.velocity_drag = kNoVelocityDrag;
+    state.velocity_drag = VelocityDrag::None;
   } else if (out.dragging && !input.pointer.is_down(primary)) {
-    state.velocity_drag = kNoVelocityDrag;
+    state.velocity_drag = VelocityDrag::None;
   }
-  out.group = out.dragging && state.velocity_drag == kVelocityDragGroup;
+  out.group = out.dragging && state.velocity_drag == VelocityDrag::Group;
   return out;
 }
 
@@ -438,8 +438,8 @@ void show_velocity_lane(ui::Ui& ui, const VelocityLaneInput& in, PianoRollState&
   check_velocity_drag(ctx, in, state, editing, group_id);
   const int delta = velocity_drag_delta(input, state, l, transform, pointer);
   LaneDrag drag = finish_velocity_pointer(ui, in, state, stems, hovered, delta, events);
-  if (state.velocity_drag == kNoVelocityDrag) ctx.memory().remove<IdSetCopy>(group_id);
-  if (editing && (state.velocity_drag != kNoVelocityDrag || hovered))
+  if (state.velocity_drag == VelocityDrag::None) ctx.memory().remove<IdSetCopy>(group_id);
+  if (editing && (state.velocity_drag != VelocityDrag::None || hovered))
     ctx.set_cursor_icon(ui::CursorIcon::resize_vertical);
   if (!drag.shown_value && hovered) drag.shown_value = hovered->note.velocity;
 

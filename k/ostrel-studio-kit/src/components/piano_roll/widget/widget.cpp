@@ -169,7 +169,7 @@ void size_bands(const ui::Ui& ui, const PianoRoll& roll, PianoRollState& state, 
                  : std::clamp(0.15f * f.available.y, 42.0f, 82.0f);
     f.lane_total = f.spacing + f.lane;
   } else {
-    state.velocity_drag = kNoVelocityDrag;
+    state.velocity_drag = VelocityDrag::None;
   }
   f.bars = roll.show_scrollbars ? kScrollbar : 0.0f;
   const float rows = std::isnan(state.row_height) ? kDefaultRowHeight : state.row_height;

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,19 +106,27 @@ int dovrel_file(const std::filesystem::path& audio, const std::filesystem::path&
   return 0;
 }
 
-int dovrel_capture(const std::filesystem::path& audio, const std::filesystem::path& out,
-                   double bpm) {
+// A file played into Dovrel's capture road as a host would hand it over: mono, at the
+// host's tempo, its first sample at `origin_beats` on the host's timeline.
+std::expected<dovrel::Project, std::string> captured_project(const std::filesystem::path& audio,
+                                                             double bpm, double origin_beats) {
   std::printf("%s\n", dovrel::basic_pitch_ready_text().c_str());
   auto track = dovrel::load_audio_track(audio);
-  if (!track) return fail(track.error());
+  if (!track) return std::unexpected(track.error());
   const pcm::AudioBuffer mono = track->audio().to_mono();
   dovrel::AudioTake take;
   take.samples = mono.samples;
   take.rate = mono.sample_rate;
   take.bpm = bpm;
+  take.origin_beats = origin_beats;
   std::atomic<std::uint64_t> changes{0};
   vst3::JobProgress progress(changes);
-  auto project = dovrel::project_from_captured_audio(take, 60, 0.5f, pcm::CancelToken{}, progress);
+  return dovrel::project_from_captured_audio(take, 60, 0.5f, pcm::CancelToken{}, progress);
+}
+
+int dovrel_capture(const std::filesystem::path& audio, const std::filesystem::path& out,
+                   double bpm) {
+  auto project = captured_project(audio, bpm, 0.0);
   if (!project) return fail(project.error());
   std::printf("notes: %zu\n", project->notes.size());
   auto midi = dovrel::export_midi(*project, 0);
@@ -148,18 +157,7 @@ int write_scores(const dovrel::Project& project, const std::filesystem::path& di
 
 int dovrel_capture_score(const std::filesystem::path& audio, const std::filesystem::path& dir,
                          double bpm, double origin_beats) {
-  std::printf("%s\n", dovrel::basic_pitch_ready_text().c_str());
-  auto track = dovrel::load_audio_track(audio);
-  if (!track) return fail(track.error());
-  const pcm::AudioBuffer mono = track->audio().to_mono();
-  dovrel::AudioTake take;
-  take.samples = mono.samples;
-  take.rate = mono.sample_rate;
-  take.bpm = bpm;
-  take.origin_beats = origin_beats;
-  std::atomic<std::uint64_t> changes{0};
-  vst3::JobProgress progress(changes);
-  auto project = dovrel::project_from_captured_audio(take, 60, 0.5f, pcm::CancelToken{}, progress);
+  auto project = captured_project(audio, bpm, origin_beats);
   if (!project) return fail(project.error());
   auto json = dovrel::project_to_json(*project);
   if (!json || !write_file(dir / "project.json", *json)) return fail("cannot write project.json");

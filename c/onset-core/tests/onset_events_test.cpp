@@ -1056,6 +1056,12 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
       {"a kick's falling head", 95.0f, DrumPiece::kick, true, false, 79, 60.0f},
       {"a snare's wires", 120.0f, DrumPiece::snare, false, true},
       {"a ring wandering between two tones", 120.0f, DrumPiece::snare, false, false, 79, 180.0f},
+      // Its modes beating in the short frame: every other frame 9 Hz (10 %) off,
+      // within half a 21.5 Hz bin.
+      {"a low tom's ring wandering within half a bin", 90.0f, DrumPiece::low_tom, false, false, 79,
+       99.0f},
+      {"a ring wandering by a bin", 90.0f, DrumPiece::snare, false, false, 79, 112.0f},
+      {"a kick's head wandering within half a bin", 90.0f, DrumPiece::kick, true, false, 79, 99.0f},
       {"8 frames of ring after the onset window", 120.0f, DrumPiece::mid_tom, false, false, 31},
       {"7 frames", 120.0f, DrumPiece::snare, false, false, 30},
       {"its stick's click, no cymbal", 120.0f, DrumPiece::mid_tom, false, false, 79, 0.0f, 0.1f},
@@ -1079,15 +1085,16 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
       for (std::size_t i = 22; i <= c.until; i += 2) o.frames[i].pitch_hz = c.other;
     if (c.wires) o.wires();
     o.at().presence_rise = c.click;
-    // A kick-band stroke is as deep as the file's kicks: a tom's steady ring still
-    // rules the kick out.
+    // A kick-band stroke is as deep as the file's kicks and its tail as deep as
+    // theirs: a tom's steady ring still rules the kick out.
     const HitContext context{.kick_strength = c.kick ? 0.9f : 0.0f,
                              .snare_strength = 0.4f,
                              .hat_strength = 0.5f,
                              .kick_found = c.kick,
                              .snare_found = true,
                              .hat_found = c.click > 0.0f,
-                             .kick_deep_level = c.kick ? 0.3f : 0.0f};
+                             .kick_deep_level = c.kick ? 0.3f : 0.0f,
+                             .kick_tail_depth = c.kick ? 2.0f : 0.0f};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_FALSE(hits.empty()) << c.name;
     EXPECT_EQ(hits[0].piece, c.want) << c.name;

@@ -326,6 +326,12 @@ constexpr float kRingFloor = 0.05f;
 constexpr std::size_t kTonalLeastFrames = 8;
 constexpr float kSteadyShare = 0.7f;
 constexpr float kSteadyPitch = 0.08f;
+// The pitch is read to a fixed share of a bin whatever the tone (the frame's 23 ms
+// window at 44.1 kHz, its spectrum 21.5 Hz a bin), so a low tom's ring, its modes
+// beating in so short a window, reads up and down by more than kSteadyPitch of its
+// pitch: the sound fonts' low and floor toms at 75-115 Hz wander 7-11 Hz from frame
+// to frame. Their ring is steady within half a bin.
+constexpr float kSteadyPitchBins = 0.5f;
 // The frames of the onset window after its onset (N - 1 ..= N + 3).
 constexpr std::size_t kOnsetWindowAfter = 3;
 // The tones a tom rings at, Hz: from 65 Hz up to the pitch band's top (320 Hz). Below
@@ -343,9 +349,11 @@ constexpr float kTonalTomLeastHz = 65.0f;
 constexpr float kTonalTomMostHz = 320.0f;
 
 // The median pitch of the body's ring when it rings on at one pitch (see
-// kSteadyShare), nullopt otherwise.
+// kSteadyShare; a frame within kSteadyPitch of the median, or `least_steady_hz`),
+// nullopt otherwise.
 std::optional<float> steady_ring_pitch(std::span<const PercussionFrame> frames, std::size_t n,
-                                       std::uint32_t sample_rate, std::size_t limit) {
+                                       std::uint32_t sample_rate, std::size_t limit,
+                                       float least_steady_hz) {
   const std::size_t last = std::min(frames.size() - 1, limit);
   const std::size_t end = std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
   float peak = 0.0f;
@@ -359,8 +367,9 @@ std::optional<float> steady_ring_pitch(std::span<const PercussionFrame> frames, 
   std::vector<float> sorted = pitches;
   std::ranges::nth_element(sorted, sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2));
   const float median = sorted[sorted.size() / 2];
-  const auto steady = std::ranges::count_if(
-      pitches, [&](float p) { return std::fabs(p - median) <= kSteadyPitch * median; });
+  const float within = std::max(kSteadyPitch * median, least_steady_hz);
+  const auto steady =
+      std::ranges::count_if(pitches, [&](float p) { return std::fabs(p - median) <= within; });
   if (static_cast<float>(steady) < kSteadyShare * static_cast<float>(pitches.size()))
     return std::nullopt;
   return median;
@@ -403,6 +412,25 @@ constexpr float kKickDeepShare = 0.8f;
 
 bool deep_as_the_kicks(const PercussionFrame& s, const HitContext& context) {
   return context.kick_deep_level > 0.0f && s.deep_mag >= kKickDeepShare * context.kick_deep_level;
+}
+
+// How far from the median pitch a frame of the ring still counts as steady, at
+// least (see kSteadyPitchBins), Hz. A stroke that sounds as the file's kicks do, its
+// head as deep (see deep_as_the_kicks) and its tail at least kKickLikeTail of their
+// tail's depth, rings on at one pitch only within kSteadyPitch: a kick's head ringing
+// on at 70-85 Hz wanders as a low tom's ring does. Measured on rendered grooves: two
+// such kicks (a sound font's double kick, a miked kit's metal kick) keep 1.1-1.25 of
+// the file's kicks' tail depth; the Power kits' low toms, their tone in the low band,
+// 0.44-0.51 (those as deep, floor toms at 76 Hz, ring within kSteadyPitch).
+constexpr float kKickLikeTail = 0.8f;
+
+float least_steady_hz(const PercussionFrame& s, const OnsetTail& tail, const HitContext& context,
+                      std::uint32_t sample_rate) {
+  const bool sounds_as_the_kicks = deep_as_the_kicks(s, context) &&
+                                   context.kick_tail_depth > 0.0f &&
+                                   tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth;
+  return sounds_as_the_kicks ? 0.0f
+                             : kSteadyPitchBins * PercussionBands::make(sample_rate).bin_width_hz;
 }
 
 // How far a kick's candidate raises its mid and body attacks over its kick level
@@ -632,7 +660,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   };
   // A stroke whose body rings on at one pitch without wires is a tom, and no kick
   // (see steady_ring_pitch).
-  const std::optional<float> ring_pitch = steady_ring_pitch(frames, n, sample_rate, limit);
+  const std::optional<float> ring_pitch = steady_ring_pitch(
+      frames, n, sample_rate, limit, least_steady_hz(s, tail, context, sample_rate));
   const bool tonal_tom = ring_pitch && *ring_pitch >= kTonalTomLeastHz &&
                          *ring_pitch <= kTonalTomMostHz &&
                          (*ring_pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&

@@ -634,6 +634,45 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   }
 }
 
+TEST(DrumHits, AKickThatCutsAnOpenHatsRingHoldsTheClosingHat) {
+  // A cymbal struck alone at frame 20 whose sustain reads as a ride or an open hat
+  // rings at `ring` until frame `ring_to`; a kick at frame 62 (245 ms on) brings no
+  // cymbal attack of its own. Where the ring sounds up to the kick and stops there, the
+  // hat was closed on the kick; where it rings on through the kick, or died well before
+  // it, the kick is alone.
+  struct Case {
+    float ring;           // presence level of the ring, of a 0.5 peak
+    std::size_t ring_to;  // the ring's last frame
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {0.2f, 62, true},    // cut at the kick
+      {0.2f, 110, false},  // rings on through the kick
+      {0.2f, 40, false},   // gone before the kick
+      {0.03f, 62, false},  // too faint to be a ring at the kick
+  };
+  constexpr std::size_t kCymbal = 20, kKick = 62;
+  for (const Case& c : cases) {
+    Pattern p(140);
+    p.closed_hat(kCymbal, 256 * kCymbal + 1000);
+    p.frames[kCymbal].presence_rms = 1.0f;
+    p.frames[kCymbal].air_rms = 0.1f;
+    p.frames[kCymbal].air_rms_rise = 0.01f;
+    for (std::size_t i = kCymbal + 1; i <= c.ring_to; ++i) {
+      p.frames[i].presence_mag = c.ring;
+      p.frames[i].air_mag = 0.5f * c.ring;
+    }
+    p.kick(kKick, 256 * kKick + 1000);
+    std::vector<DrumPiece> at_kick;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 >= 1000 * (256 * kKick + 1000) / kRate) at_kick.push_back(e.piece);
+    const std::vector<DrumPiece> want = c.want_hat
+                                            ? std::vector{DrumPiece::kick, DrumPiece::closed_hat}
+                                            : std::vector{DrumPiece::kick};
+    EXPECT_EQ(at_kick, want) << c.ring << " " << c.ring_to;
+  }
+}
+
 TEST(DrumHits, AKickInATomsRingSpanIsNoRingOfTheTom) {
   // A stroke at frame 20 with a tom's attack, pitch and peakiness and no air; its
   // body rings in the low band (84-156 Hz) and the low-mid band (156-320 Hz) to the

@@ -1123,6 +1123,89 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// An open hi-hat rings until the hat closes, and the closing is a stroke of the hat
+// (a closed hat struck, or the foot's chick) that cuts the ring off: struck on a kick,
+// the closed hat may rise no higher than the ring it ends, or bring less of the
+// kick's attack than the cymbal step asks, and was lost (on the rendered tuning kits'
+// four-on-the-floor, the closed hats on the beats after open offbeats). A candidate
+// that wrote no cymbal, after one that wrote an open hat or a ride struck alone (the
+// sound fonts' open hats read as rides, see hats_among_rides), holds a closed hat when
+// that ring still sounds up to its onset (kOpenRingSoundsOn of the stroke's peak) and its
+// own 60-145 ms cymbal level falls under kCutRingShare of the ring before it. A ring
+// left alone decays slowly: an open hat keeps 0.8-1.0 of its level over the next
+// 100 ms, a ride or a crash more; cut off, it keeps 0.05-0.45 (a room's reverb the
+// most).
+constexpr float kOpenRingSoundsOn = 0.1f;
+constexpr float kCutRingShare = 0.55f;
+// The frames before the onset window the ring is read over (the onset window starts
+// one frame before the onset).
+constexpr std::size_t kRingBeforeFrom = 2, kRingBeforeTo = 4;
+constexpr double kCutFromMs = 60.0, kCutToMs = 145.0;
+
+float cymbal_band(const PercussionFrame& f) {
+  return f.presence_mag + f.air_mag;
+}
+
+// The quietest cymbal level over the frames kRingBeforeFrom..kRingBeforeTo before
+// frame `n`: the ring sounding up to it; nullopt for an onset too near the start.
+std::optional<float> ring_before(std::span<const PercussionFrame> frames, std::size_t n) {
+  if (n < kRingBeforeTo) return std::nullopt;
+  float quiet = INFINITY;
+  for (std::size_t b = kRingBeforeFrom; b <= kRingBeforeTo; ++b)
+    quiet = std::min(quiet, cymbal_band(frames[n - b]));
+  return quiet;
+}
+
+// The mean cymbal level kCutFromMs..kCutToMs after frame `n`, read up to frame `last`;
+// nullopt where the span is empty.
+std::optional<float> level_after(std::span<const PercussionFrame> frames, std::size_t n,
+                                 std::uint32_t sample_rate, std::size_t last) {
+  const auto frames_for = [&](double ms) {
+    return n + base::saturating_round<std::size_t>(ms / 1000.0 * static_cast<double>(sample_rate) /
+                                                   kHopSamples);
+  };
+  const std::size_t from = frames_for(kCutFromMs);
+  const std::size_t to = std::min({frames_for(kCutToMs), frames.size() - 1, last});
+  if (from > to) return std::nullopt;
+  float sum = 0.0f;
+  for (std::size_t i = from; i <= to; ++i) sum += cymbal_band(frames[i]);
+  return sum / static_cast<float>(to - from + 1);
+}
+
+// Whether the open ring of the stroke at frame `struck` is cut off at frame `n`.
+bool cuts_open_ring(std::span<const PercussionFrame> frames, std::size_t struck, std::size_t n,
+                    std::uint32_t sample_rate, std::size_t last) {
+  float peak = 0.0f;
+  for (std::size_t i = struck; i <= std::min(struck + 2, frames.size() - 1); ++i)
+    keep_larger(peak, cymbal_band(frames[i]));
+  const std::optional<float> before = ring_before(frames, n);
+  if (!before || !(peak > kTiny) || *before < kOpenRingSoundsOn * peak) return false;
+  const std::optional<float> after = level_after(frames, n, sample_rate, last);
+  return after && *after < kCutRingShare * *before;
+}
+
+void hats_closing_open_rings(std::span<const OnsetCandidate> candidates,
+                             std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                             std::span<std::vector<ClassifiedHit>> classified,
+                             const std::vector<bool>& rings_on) {
+  // The stroke before, where it struck an open ring (candidates that only ring on
+  // from a stroke left out).
+  std::optional<std::size_t> open;
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    if (rings_on[i]) continue;
+    const bool has_cymbal = std::ranges::any_of(
+        classified[i], [](const ClassifiedHit& hit) { return is_cymbal(hit.piece); });
+    if (!has_cymbal && open &&
+        cuts_open_ring(frames, candidates[*open].frame, candidates[i].frame, sample_rate,
+                       last_frame_before(candidates[i].context.next_attack_frame)))
+      classified[i].push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
+    const std::optional<DrumPiece> lone = lone_cymbal(classified[i], false);
+    open = lone && (*lone == DrumPiece::open_hat || *lone == DrumPiece::ride)
+               ? std::optional<std::size_t>{i}
+               : std::nullopt;
+  }
+}
+
 // What each candidate wrote: its classified hits, and whether it only rings on from
 // the stroke before (a candidate of the cymbal band alone whose cymbal level only
 // decays).
@@ -1577,6 +1660,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
+  hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   rides_between_hats(written.hits, written.rings_on);
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);

@@ -634,6 +634,41 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   }
 }
 
+TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
+  // Cymbals 60 frames apart: closed hats, and strokes whose bright attack and long
+  // ring read as a crash. A crash with neither kick nor snare under it, alone or one
+  // of two between hats, is the hi-hat struck open; a crash on a kick, one with no hat
+  // before it, or a run of three stays a crash.
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kCrash = DrumPiece::crash,
+                      kOpen = DrumPiece::open_hat, kKick = DrumPiece::kick;
+  struct Case {
+    std::vector<DrumPiece> struck;  // kClosed, kCrash or kKick (a crash on a kick)
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {{kClosed, kCrash, kClosed}, {kClosed, kOpen, kClosed}},
+      {{kClosed, kCrash, kCrash, kClosed}, {kClosed, kOpen, kOpen, kClosed}},
+      {{kClosed, kKick, kClosed}, {kClosed, kKick, kCrash, kClosed}},
+      {{kCrash, kClosed}, {kCrash, kClosed}},
+      {{kClosed, kCrash, kCrash, kCrash, kClosed}, {kClosed, kCrash, kCrash, kCrash, kClosed}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(60 * c.struck.size() + 60);
+    for (std::size_t k = 0; k < c.struck.size(); ++k) {
+      const std::size_t n = 20 + 60 * k;
+      p.closed_hat(n, 256 * n + 1000);
+      if (c.struck[k] == kClosed) continue;
+      if (c.struck[k] == kKick) p.kick(n, 256 * n + 1000);
+      p.frames[n].presence_rise = 0.5f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].presence_mag = 0.5f;
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, c.want) << c.struck.size() << " " << static_cast<int>(c.struck[1]);
+  }
+}
+
 TEST(DrumHits, AKickThatCutsAnOpenHatsRingHoldsTheClosingHat) {
   // A cymbal struck alone at frame 20 whose sustain reads as a ride or an open hat
   // rings at `ring` until frame `ring_to`; a kick at frame 62 (245 ms on) brings no

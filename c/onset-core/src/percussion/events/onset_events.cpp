@@ -1123,6 +1123,41 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// A crash is struck on an accent, with the kick or the snare under it; a crash
+// written for a cymbal struck with neither, in a run of at most kMostHatsInARow such
+// strokes with hi-hats struck alone before and after the run, is the hi-hat struck
+// open between closed strokes: a miked open hat rings on as long as a crash, with as
+// bright an attack (on the rendered tuning kits, the open offbeat hats of a
+// four-on-the-floor groove on two multi-sampled kits, 51 of 64).
+bool writes_drum(std::span<const ClassifiedHit> hits) {
+  return std::ranges::any_of(hits, [](const ClassifiedHit& hit) { return !is_cymbal(hit.piece); });
+}
+
+void open_hats_among_crashes(std::span<std::vector<ClassifiedHit>> classified,
+                             const std::vector<bool>& rings_on) {
+  std::vector<std::size_t> lone;
+  std::vector<bool> crash, hat;
+  for (std::size_t i = 0; i < classified.size(); ++i)
+    if (const auto cymbal = lone_cymbal(classified[i], rings_on[i])) {
+      lone.push_back(i);
+      crash.push_back(*cymbal == DrumPiece::crash && !writes_drum(classified[i]));
+      hat.push_back(is_hat(*cymbal));
+    }
+  for (std::size_t j = 0; j < lone.size();) {
+    if (!crash[j]) {
+      ++j;
+      continue;
+    }
+    std::size_t end = j;  // the run of crashes j ..< end
+    while (end < lone.size() && crash[end]) ++end;
+    if (end - j <= kMostHatsInARow && j > 0 && end < lone.size() && hat[j - 1] && hat[end])
+      for (std::size_t r = j; r < end; ++r)
+        for (ClassifiedHit& hit : classified[lone[r]])
+          if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::open_hat;
+    j = end;
+  }
+}
+
 // An open hi-hat rings until the hat closes, and the closing is a stroke of the hat
 // (a closed hat struck, or the foot's chick) that cuts the ring off: struck on a kick,
 // the closed hat may rise no higher than the ring it ends, or bring less of the
@@ -1663,6 +1698,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   rides_between_hats(written.hits, written.rings_on);
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
+  open_hats_among_crashes(written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);
 }
 

@@ -670,21 +670,27 @@ TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
 }
 
 TEST(DrumHits, AKickThatCutsAnOpenHatsRingHoldsTheClosingHat) {
-  // A cymbal struck alone at frame 20 whose sustain reads as a ride or an open hat
-  // rings at `ring` until frame `ring_to`; a kick at frame 62 (245 ms on) brings no
-  // cymbal attack of its own. Where the ring sounds up to the kick and stops there, the
-  // hat was closed on the kick; where it rings on through the kick, or died well before
-  // it, the kick is alone.
+  // A cymbal struck alone at frame 20 whose sustain reads as a ride or an open hat (or,
+  // with a brighter attack, as a crash) rings at `ring` until frame `ring_to`; a kick
+  // at frame 62 (245 ms on) brings no cymbal attack of its own, and the cymbal band
+  // may hold on after it to `held_to` (a snare's wires struck with it). Where the ring
+  // sounds up to the kick and is gone once the wires die, the hat was closed on the
+  // kick; where it rings on through the kick, or died well before it, the kick is
+  // alone.
   struct Case {
     float ring;           // presence level of the ring, of a 0.5 peak
     std::size_t ring_to;  // the ring's last frame
+    bool crash;
+    std::size_t held_to;  // the band's last frame at the ring's level after the kick
     bool want_hat;
   };
   const Case cases[] = {
-      {0.2f, 62, true},    // cut at the kick
-      {0.2f, 110, false},  // rings on through the kick
-      {0.2f, 40, false},   // gone before the kick
-      {0.03f, 62, false},  // too faint to be a ring at the kick
+      {0.2f, 62, false, 0, true},    // cut at the kick
+      {0.2f, 62, true, 0, true},     // a crash's ring cut at the kick
+      {0.2f, 62, false, 80, true},   // cut, once the snare's wires have died
+      {0.2f, 110, false, 0, false},  // rings on through the kick
+      {0.2f, 40, false, 0, false},   // gone before the kick
+      {0.03f, 62, false, 0, false},  // too faint to be a ring at the kick
   };
   constexpr std::size_t kCymbal = 20, kKick = 62;
   for (const Case& c : cases) {
@@ -692,19 +698,29 @@ TEST(DrumHits, AKickThatCutsAnOpenHatsRingHoldsTheClosingHat) {
     p.closed_hat(kCymbal, 256 * kCymbal + 1000);
     p.frames[kCymbal].presence_rms = 1.0f;
     p.frames[kCymbal].air_rms = 0.1f;
-    p.frames[kCymbal].air_rms_rise = 0.01f;
-    for (std::size_t i = kCymbal + 1; i <= c.ring_to; ++i) {
+    if (c.crash)
+      p.frames[kCymbal].presence_rise = 0.5f;
+    else
+      p.frames[kCymbal].air_rms_rise = 0.01f;
+    for (std::size_t i = kCymbal + 1; i <= std::max(c.ring_to, c.held_to); ++i) {
       p.frames[i].presence_mag = c.ring;
       p.frames[i].air_mag = 0.5f * c.ring;
     }
     p.kick(kKick, 256 * kKick + 1000);
-    std::vector<DrumPiece> at_kick;
-    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+    std::vector<DrumPiece> got, at_kick;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      got.push_back(e.piece);
       if (e.timestampMs + 20 >= 1000 * (256 * kKick + 1000) / kRate) at_kick.push_back(e.piece);
+    }
+    // The ring cut off at the kick is a ride's or a crash's as written at its stroke.
+    ASSERT_FALSE(got.empty());
+    if (c.want_hat) {
+      EXPECT_EQ(got[0], c.crash ? DrumPiece::crash : DrumPiece::ride) << c.crash;
+    }
     const std::vector<DrumPiece> want = c.want_hat
                                             ? std::vector{DrumPiece::kick, DrumPiece::closed_hat}
                                             : std::vector{DrumPiece::kick};
-    EXPECT_EQ(at_kick, want) << c.ring << " " << c.ring_to;
+    EXPECT_EQ(at_kick, want) << c.ring << " " << c.ring_to << " " << c.crash << " " << c.held_to;
   }
 }
 

@@ -1161,21 +1161,23 @@ void open_hats_among_crashes(std::span<std::vector<ClassifiedHit>> classified,
 // An open hi-hat rings until the hat closes, and the closing is a stroke of the hat
 // (a closed hat struck, or the foot's chick) that cuts the ring off: struck on a kick,
 // the closed hat may rise no higher than the ring it ends, or bring less of the
-// kick's attack than the cymbal step asks, and was lost (on the rendered tuning kits'
-// four-on-the-floor, the closed hats on the beats after open offbeats). A candidate
-// that wrote no cymbal, after one that wrote an open hat or a ride struck alone (the
-// sound fonts' open hats read as rides, see hats_among_rides), holds a closed hat when
-// that ring still sounds up to its onset (kOpenRingSoundsOn of the stroke's peak) and its
-// own 60-145 ms cymbal level falls under kCutRingShare of the ring before it. A ring
-// left alone decays slowly: an open hat keeps 0.8-1.0 of its level over the next
-// 100 ms, a ride or a crash more; cut off, it keeps 0.05-0.45 (a room's reverb the
-// most).
+// kick's attack than the cymbal step asks, and under a snare the wires hide it; it
+// was lost (on the rendered tuning kits' four-on-the-floor, the closed hats on the
+// beats after open offbeats). A candidate that wrote no cymbal, after one that wrote
+// an open hat, a ride (the sound fonts' open hats read as rides, see
+// hats_among_rides) or a crash struck alone (a miked open hat's, see
+// open_hats_among_crashes), holds a closed hat when that ring still sounds up to its
+// onset (kOpenRingSoundsOn of the stroke's peak) and its cymbal level 145-240 ms after
+// the onset (past a snare's wires and a closed hat's sizzle) falls under
+// kCutRingShare of the ring before it. Measured on the rendered tuning kits: rings cut
+// off by a closed hat keep 0.18 at the median, 0.6 or less in nine of ten (a room's
+// reverb the most), while rides ringing on over a kick or a snare keep 0.88 or more.
 constexpr float kOpenRingSoundsOn = 0.1f;
-constexpr float kCutRingShare = 0.55f;
+constexpr float kCutRingShare = 0.6f;
 // The frames before the onset window the ring is read over (the onset window starts
 // one frame before the onset).
 constexpr std::size_t kRingBeforeFrom = 2, kRingBeforeTo = 4;
-constexpr double kCutFromMs = 60.0, kCutToMs = 145.0;
+constexpr double kCutFromMs = 145.0, kCutToMs = 240.0;
 
 float cymbal_band(const PercussionFrame& f) {
   return f.presence_mag + f.air_mag;
@@ -1235,7 +1237,8 @@ void hats_closing_open_rings(std::span<const OnsetCandidate> candidates,
                        last_frame_before(candidates[i].context.next_attack_frame)))
       classified[i].push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
     const std::optional<DrumPiece> lone = lone_cymbal(classified[i], false);
-    open = lone && (*lone == DrumPiece::open_hat || *lone == DrumPiece::ride)
+    open = lone && (*lone == DrumPiece::open_hat || *lone == DrumPiece::ride ||
+                    (*lone == DrumPiece::crash && !writes_drum(classified[i])))
                ? std::optional<std::size_t>{i}
                : std::nullopt;
   }

@@ -1348,10 +1348,20 @@ bool first_in_kick_ring(std::span<const OnsetCandidate> candidates, const Candid
   return true;
 }
 
-// A cymbal alone inside a kick's ring may hide a ghost snare (see
-// snares_in_kick_rings); the strokes are read from what the candidates wrote. A
-// candidate found to hold one is classified again with a snare peak, and only a
-// snare beside its cymbals is taken (a tom's test reads another stroke).
+// Whether a cymbal rings open (an open hi-hat, a ride, a crash). Its wash fills the
+// band a ghost snare is read in with a ring of its own, which the strokes before do
+// not predict: on the rendered tuning kits, of the open cymbals alone inside a kick's
+// ring 19 read as holding a snare, 1 of them rightly (the open offbeat hats of a
+// four-on-the-floor groove the most), while under closed hats 25 of the 34 ghost
+// snares played there were found, and 23 hats read falsely.
+bool rings_open(DrumPiece piece) {
+  return piece == DrumPiece::open_hat || piece == DrumPiece::ride || piece == DrumPiece::crash;
+}
+
+// A closed hat alone inside a kick's ring may hide a ghost snare (see
+// snares_in_kick_rings, rings_open); the strokes are read from what the candidates
+// wrote. A candidate found to hold one is classified again with a snare peak, and only
+// a snare beside its cymbals is taken (a tom's test reads another stroke).
 void recover_snares_in_kick_rings(std::span<const float> samples,
                                   std::span<const OnsetCandidate> candidates,
                                   std::span<const PercussionFrame> frames, float sensitivity,
@@ -1367,6 +1377,7 @@ void recover_snares_in_kick_rings(std::span<const float> samples,
     if (!writes_cymbal(written.hits[k])) continue;
     cymbals.push_back(frame);
     if (written.hits[k].size() == 1 && !written.rings_on[k] && !kick_rises &&
+        !rings_open(written.hits[k][0].piece) &&
         first_in_kick_ring(candidates, written, k, sample_rate)) {
       asked.push_back(frame);
       asked_at.push_back(k);

@@ -992,6 +992,47 @@ TEST(Classification, AKicksTailRingsDeeperThanItsTone) {
   }
 }
 
+TEST(Classification, ASnareOnTheKickInAnEarlierCrashsRingIsWritten) {
+  // A kick whose mid and body attacks rise far above the file's lone kicks': a snare
+  // struck with it. A crash struck with them both rings on as a crash's modes, and
+  // the snare test reads no snare under it, nor under a ride's wash renewed on the
+  // kick; but a crash struck a beat before, ringing at the onset and decaying after
+  // it, is no sustain of this stroke.
+  struct Case {
+    float before, peak, after;  // the cymbal level before, at and after the onset
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, 0.0f, true},    // no cymbal at all
+      {0.3f, 0.4f, 0.2f, true},    // in the decaying ring of a crash struck before
+      {0.3f, 0.6f, 0.3f, false},   // a ride's wash renewed on the kick
+      {0.0f, 0.4f, 0.3f, false},   // a crash struck with it
+      {0.02f, 0.4f, 0.3f, false},  // a crash struck with it, over a faint ring
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().low_mid_rise = 0.02f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    for (std::size_t i = 0; i < o.frames.size(); ++i)
+      o.frames[i].presence_mag = i < 20 ? c.before : c.after;
+    o.at().presence_mag = c.peak;
+    o.at().presence_rise = c.peak - c.before;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.01f,
+                             .lone_kick_body_share = 0.01f};
+    bool snare = false;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      snare = snare || h.piece == DrumPiece::snare;
+    EXPECT_EQ(snare, c.want_snare) << c.before << " " << c.peak;
+  }
+}
+
 TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
   // A hat on a kick brings 0.06-0.2 of the kick's low attack; only a trace is dropped.
   struct Case {

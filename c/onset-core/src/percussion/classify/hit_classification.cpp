@@ -464,8 +464,8 @@ DrumPiece tom_for_pitch(float pitch_hz) {
 // with the kick under it was taken for the crash's modes. That ring only decays after
 // the stroke, below what it held before it (0.76 of it on a sound font's Jazz kit,
 // where the first backbeat's snare was lost), while a cymbal struck with the stroke
-// holds its level (a ride's wash renewed on every beat: 0.97-1.1 on an electronic
-// kit's kicks under its ride).
+// holds its level (a ride's wash renewed on every beat: about 1.0 or more on an
+// electronic kit's kicks under its ride).
 constexpr float kEarlierRingDecayed = 0.9f;
 bool rings_on_as_crash(std::span<const PercussionFrame> frames, std::size_t n,
                        std::uint32_t sample_rate, std::size_t limit) {

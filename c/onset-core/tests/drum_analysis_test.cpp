@@ -316,11 +316,12 @@ TEST(DrumAnalysisPass, AKickWhoseDecayBeatsIsOneKick) {
 // 40 ms). Into one ring, with its first hat, comes a quiet stroke in the ring's own
 // band (185, 330 and 520 Hz, as loud there as the ring), that hat three times
 // louder, or another kick (`again_ms` after the ring's kick, `again_gain` as loud,
-// with a hat of its own where it comes before the first hat); or that ring's kick is
-// struck with a crash (broadband noise ringing for a second, and inharmonic modes
-// at 233-587 Hz) instead of its hat.
+// with a hat of its own where it comes before the first hat), or, instead of that
+// hat, an open cymbal ringing on (noise and partials at 480 and 590 Hz decaying over
+// 400 ms); or that ring's kick is struck with a crash (broadband noise ringing for a
+// second, and inharmonic modes at 233-587 Hz) instead of its hat.
 struct RingingKicks {
-  enum Slot { hat_only, stroke, loud_hat, kick_again };
+  enum Slot { hat_only, stroke, loud_hat, kick_again, open_cymbal };
   std::vector<float> mono;
   static constexpr double kSlotMs = 250.0 + 625.0 * 5 + 156.0;  // the fifth ring's first hat
   RingingKicks(std::uint32_t rate, Slot slot, bool crash = false, double gain = 1.0,
@@ -375,7 +376,16 @@ struct RingingKicks {
       else
         hat(ms, 0.05);
       for (int j = 1; j <= 3; ++j)
-        hat(ms + 156.0 * j, k == 5 && j == 1 && slot == loud_hat ? 0.09 : 0.03);
+        if (!(k == 5 && j == 1 && slot == open_cymbal))
+          hat(ms + 156.0 * j, k == 5 && j == 1 && slot == loud_hat ? 0.09 : 0.03);
+      // A cymbal struck alone in the ring rings on open, its wash reaching down into
+      // the band the kicks ring in (above the snare's).
+      if (k == 5 && slot == open_cymbal)
+        add(ms + 156.0, 0.45, [&](double t) {
+          return std::exp(-t / 0.4) *
+                 (0.03 * unit(rng) +
+                  0.02 * (std::sin(2 * pi * 480 * t) + std::sin(2 * pi * 590 * t + 0.7)));
+        });
       if (k == 5 && slot == stroke) add(ms + 156.0, 0.25, snare);
       if (k == 5 && slot == kick_again) {
         add(ms + again_ms, 0.6, [&](double t) { return again_gain * kick(t); });
@@ -404,6 +414,8 @@ TEST(DrumAnalysisPass, AQuietStrokeInsideARepeatedKicksRingIsASnare) {
       {"stroke at -24 dB", kRate, R::stroke, false, 0.063, 8},
       {"ring and hats alone", kRate, R::hat_only, false, 1.0, 8},
       {"a louder hat", kRate, R::loud_hat, false, 1.0, 8},
+      // Its own wash, not a snare, fills the band after it.
+      {"an open cymbal struck in the ring", kRate, R::open_cymbal, false, 1.0, 8},
       {"a kick struck into the ring", kRate, R::kick_again, false, 1.0, 9},
       // The crash's modes fill the band that the kicks' ring is read in.
       {"a crash ringing with the kick", kRate, R::hat_only, true, 1.0, 8},
@@ -430,7 +442,9 @@ TEST(DrumAnalysisPass, AQuietStrokeInsideARepeatedKicksRingIsASnare) {
         ++snares;
         EXPECT_LE(off, 20.0);
       }
-      if (e.piece == DrumPiece::closed_hat && off <= 20.0) ++hats_at_slot;
+      const bool slot_hat =
+          c.slot == R::open_cymbal ? is_cymbal(e.piece) : e.piece == DrumPiece::closed_hat;
+      if (slot_hat && off <= 20.0) ++hats_at_slot;
     }
     if (c.kicks) {
       EXPECT_EQ(kicks, *c.kicks);

@@ -634,6 +634,96 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   }
 }
 
+TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
+  // Cymbals 60 frames apart: closed hats, and strokes whose bright attack and long
+  // ring read as a crash. A crash with neither kick nor snare under it, alone or one
+  // of two between hats, is the hi-hat struck open; a crash on a kick, one with no hat
+  // before it, or a run of three stays a crash.
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kCrash = DrumPiece::crash,
+                      kOpen = DrumPiece::open_hat, kKick = DrumPiece::kick;
+  struct Case {
+    std::vector<DrumPiece> struck;  // kClosed, kCrash or kKick (a crash on a kick)
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {{kClosed, kCrash, kClosed}, {kClosed, kOpen, kClosed}},
+      {{kClosed, kCrash, kCrash, kClosed}, {kClosed, kOpen, kOpen, kClosed}},
+      {{kClosed, kKick, kClosed}, {kClosed, kKick, kCrash, kClosed}},
+      {{kCrash, kClosed}, {kCrash, kClosed}},
+      {{kClosed, kCrash, kCrash, kCrash, kClosed}, {kClosed, kCrash, kCrash, kCrash, kClosed}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(60 * c.struck.size() + 60);
+    for (std::size_t k = 0; k < c.struck.size(); ++k) {
+      const std::size_t n = 20 + 60 * k;
+      p.closed_hat(n, 256 * n + 1000);
+      if (c.struck[k] == kClosed) continue;
+      if (c.struck[k] == kKick) p.kick(n, 256 * n + 1000);
+      p.frames[n].presence_rise = 0.5f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].presence_mag = 0.5f;
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, c.want) << c.struck.size() << " " << static_cast<int>(c.struck[1]);
+  }
+}
+
+TEST(DrumHits, AKickThatCutsAnOpenHatsRingHoldsTheClosingHat) {
+  // A cymbal struck alone at frame 20 whose sustain reads as a ride or an open hat (or,
+  // with a brighter attack, as a crash) rings at `ring` until frame `ring_to`; a kick
+  // at frame 62 (245 ms on) brings no cymbal attack of its own, and the cymbal band
+  // may hold on after it to `held_to` (a snare's wires struck with it). Where the ring
+  // sounds up to the kick and is gone once the wires die, the hat was closed on the
+  // kick; where it rings on through the kick, or died well before it, the kick is
+  // alone.
+  struct Case {
+    float ring;           // presence level of the ring, of a 0.5 peak
+    std::size_t ring_to;  // the ring's last frame
+    bool crash;
+    std::size_t held_to;  // the band's last frame at the ring's level after the kick
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {0.2f, 62, false, 0, true},    // cut at the kick
+      {0.2f, 62, true, 0, true},     // a crash's ring cut at the kick
+      {0.2f, 62, false, 80, true},   // cut, once the snare's wires have died
+      {0.2f, 110, false, 0, false},  // rings on through the kick
+      {0.2f, 40, false, 0, false},   // gone before the kick
+      {0.03f, 62, false, 0, false},  // too faint to be a ring at the kick
+  };
+  constexpr std::size_t kCymbal = 20, kKick = 62;
+  for (const Case& c : cases) {
+    Pattern p(140);
+    p.closed_hat(kCymbal, 256 * kCymbal + 1000);
+    p.frames[kCymbal].presence_rms = 1.0f;
+    p.frames[kCymbal].air_rms = 0.1f;
+    if (c.crash)
+      p.frames[kCymbal].presence_rise = 0.5f;
+    else
+      p.frames[kCymbal].air_rms_rise = 0.01f;
+    for (std::size_t i = kCymbal + 1; i <= std::max(c.ring_to, c.held_to); ++i) {
+      p.frames[i].presence_mag = c.ring;
+      p.frames[i].air_mag = 0.5f * c.ring;
+    }
+    p.kick(kKick, 256 * kKick + 1000);
+    std::vector<DrumPiece> got, at_kick;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      got.push_back(e.piece);
+      if (e.timestampMs + 20 >= 1000 * (256 * kKick + 1000) / kRate) at_kick.push_back(e.piece);
+    }
+    // The ring cut off at the kick is a ride's or a crash's as written at its stroke.
+    ASSERT_FALSE(got.empty());
+    if (c.want_hat) {
+      EXPECT_EQ(got[0], c.crash ? DrumPiece::crash : DrumPiece::ride) << c.crash;
+    }
+    const std::vector<DrumPiece> want = c.want_hat
+                                            ? std::vector{DrumPiece::kick, DrumPiece::closed_hat}
+                                            : std::vector{DrumPiece::kick};
+    EXPECT_EQ(at_kick, want) << c.ring << " " << c.ring_to << " " << c.crash << " " << c.held_to;
+  }
+}
+
 TEST(DrumHits, AKickInATomsRingSpanIsNoRingOfTheTom) {
   // A stroke at frame 20 with a tom's attack, pitch and peakiness and no air; its
   // body rings in the low band (84-156 Hz) and the low-mid band (156-320 Hz) to the
@@ -899,6 +989,47 @@ TEST(Classification, AKicksTailRingsDeeperThanItsTone) {
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_EQ(hits.size(), 1u) << c.pitch << " Hz, depth " << c.depth;
     EXPECT_EQ(hits[0].piece, c.want) << c.pitch << " Hz, depth " << c.depth;
+  }
+}
+
+TEST(Classification, ASnareOnTheKickInAnEarlierCrashsRingIsWritten) {
+  // A kick whose mid and body attacks rise far above the file's lone kicks': a snare
+  // struck with it. A crash struck with them both rings on as a crash's modes, and
+  // the snare test reads no snare under it, nor under a ride's wash renewed on the
+  // kick; but a crash struck a beat before, ringing at the onset and decaying after
+  // it, is no sustain of this stroke.
+  struct Case {
+    float before, peak, after;  // the cymbal level before, at and after the onset
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, 0.0f, true},    // no cymbal at all
+      {0.3f, 0.4f, 0.2f, true},    // in the decaying ring of a crash struck before
+      {0.3f, 0.6f, 0.3f, false},   // a ride's wash renewed on the kick
+      {0.0f, 0.4f, 0.3f, false},   // a crash struck with it
+      {0.02f, 0.4f, 0.3f, false},  // a crash struck with it, over a faint ring
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().low_mid_rise = 0.02f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    for (std::size_t i = 0; i < o.frames.size(); ++i)
+      o.frames[i].presence_mag = i < 20 ? c.before : c.after;
+    o.at().presence_mag = c.peak;
+    o.at().presence_rise = c.peak - c.before;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.01f,
+                             .lone_kick_body_share = 0.01f};
+    bool snare = false;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      snare = snare || h.piece == DrumPiece::snare;
+    EXPECT_EQ(snare, c.want_snare) << c.before << " " << c.peak;
   }
 }
 

@@ -484,6 +484,26 @@ DrumPiece tom_for_pitch(float pitch_hz) {
                              : DrumPiece::high_tom;
 }
 
+// Whether the cymbal bands ring on as a crash struck at the onset: their level
+// 120-240 ms after it (as the sustain reads it, up to frame `limit`) holds kCrashHold
+// of the onset's peak, and kEarlierRingDecayed of the level before the onset. A crash
+// struck earlier (a bar's downbeat) still rings into the next strokes, and read
+// against their own peak its wash held a crash's sustain: the backbeat snare struck
+// with the kick under it was taken for the crash's modes. That ring only decays after
+// the stroke, below what it held before it (0.76 of it on a sound font's Jazz kit,
+// where the first backbeat's snare was lost), while a cymbal struck with the stroke
+// holds its level (a ride's wash renewed on every beat: about 1.0 or more on an
+// electronic kit's kicks under its ride).
+constexpr float kEarlierRingDecayed = 0.9f;
+bool rings_on_as_crash(std::span<const PercussionFrame> frames, std::size_t n,
+                       std::uint32_t sample_rate, std::size_t limit) {
+  if (sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kCrashHold) return false;
+  const std::optional<float> mean =
+      mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, limit);
+  const std::optional<float> before = cymbal_level_before(frames, n, sample_rate);
+  return !mean || !before || *mean >= kEarlierRingDecayed * *before;
+}
+
 // Whether the snare-or-tom step looks for a hit at all. A snare struck with the kick
 // is read by its own attack (see snare_over_kick), unless the cymbal bands ring on as
 // a crash's (whose modes and wash fill the mid and body bands too); otherwise it must
@@ -495,9 +515,8 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
                          const HitContext& context, bool kick_emitted, std::uint32_t sample_rate,
                          std::size_t limit) {
   const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
-  if (kick_emitted &&
-      !(snare_over_kick(s, a, tail, context) &&
-        sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kCrashHold)) {
+  if (kick_emitted && !(snare_over_kick(s, a, tail, context) &&
+                        !rings_on_as_crash(frames, n, sample_rate, limit))) {
     if (a.mid < 0.45f * a.low) return false;
     if (a.body < 0.36f * a.low)
       return !(0.65f * a.air_level > a.upper_level) &&

@@ -1123,6 +1123,127 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// A crash is struck on an accent, with the kick or the snare under it; a crash
+// written for a cymbal struck with neither, in a run of at most kMostHatsInARow such
+// strokes with hi-hats struck alone before and after the run, is the hi-hat struck
+// open between closed strokes: a miked open hat rings on as long as a crash, with as
+// bright an attack (on the rendered tuning kits, the open offbeat hats of a
+// four-on-the-floor groove on two multi-sampled kits, 51 of 64).
+bool writes_drum(std::span<const ClassifiedHit> hits) {
+  return std::ranges::any_of(hits, [](const ClassifiedHit& hit) { return !is_cymbal(hit.piece); });
+}
+
+void open_hats_among_crashes(std::span<std::vector<ClassifiedHit>> classified,
+                             const std::vector<bool>& rings_on) {
+  std::vector<std::size_t> lone;
+  std::vector<bool> crash, hat;
+  for (std::size_t i = 0; i < classified.size(); ++i)
+    if (const auto cymbal = lone_cymbal(classified[i], rings_on[i])) {
+      lone.push_back(i);
+      crash.push_back(*cymbal == DrumPiece::crash && !writes_drum(classified[i]));
+      hat.push_back(is_hat(*cymbal));
+    }
+  for (std::size_t j = 0; j < lone.size();) {
+    if (!crash[j]) {
+      ++j;
+      continue;
+    }
+    std::size_t end = j;  // the run of crashes j ..< end
+    while (end < lone.size() && crash[end]) ++end;
+    if (end - j <= kMostHatsInARow && j > 0 && end < lone.size() && hat[j - 1] && hat[end])
+      for (std::size_t r = j; r < end; ++r)
+        for (ClassifiedHit& hit : classified[lone[r]])
+          if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::open_hat;
+    j = end;
+  }
+}
+
+// An open hi-hat rings until the hat closes, and the closing is a stroke of the hat
+// (a closed hat struck, or the foot's chick) that cuts the ring off: struck on a kick,
+// the closed hat may rise no higher than the ring it ends, or bring less of the
+// kick's attack than the cymbal step asks, and under a snare the wires hide it; it
+// was lost (on the rendered tuning kits' four-on-the-floor, the closed hats on the
+// beats after open offbeats). A candidate that wrote no cymbal, after one that wrote
+// an open hat, a ride (the sound fonts' open hats read as rides, see
+// hats_among_rides) or a crash struck alone (a miked open hat's, see
+// open_hats_among_crashes), holds a closed hat when that ring still sounds up to its
+// onset (kOpenRingSoundsOn of the stroke's peak) and its cymbal level 145-240 ms after
+// the onset (past a snare's wires and a closed hat's sizzle) falls under
+// kCutRingShare of the ring before it. Measured on the rendered tuning kits: rings cut
+// off by a closed hat keep 0.18 at the median, 0.6 or less in nine of ten (a room's
+// reverb the most), while rides ringing on over a kick or a snare keep 0.88 or more.
+constexpr float kOpenRingSoundsOn = 0.1f;
+constexpr float kCutRingShare = 0.6f;
+// The frames before the onset window the ring is read over (the onset window starts
+// one frame before the onset).
+constexpr std::size_t kRingBeforeFrom = 2, kRingBeforeTo = 4;
+constexpr double kCutFromMs = 145.0, kCutToMs = 240.0;
+
+float cymbal_band(const PercussionFrame& f) {
+  return f.presence_mag + f.air_mag;
+}
+
+// The quietest cymbal level over the frames kRingBeforeFrom..kRingBeforeTo before
+// frame `n`: the ring sounding up to it; nullopt for an onset too near the start.
+std::optional<float> ring_before(std::span<const PercussionFrame> frames, std::size_t n) {
+  if (n < kRingBeforeTo) return std::nullopt;
+  float quiet = INFINITY;
+  for (std::size_t b = kRingBeforeFrom; b <= kRingBeforeTo; ++b)
+    quiet = std::min(quiet, cymbal_band(frames[n - b]));
+  return quiet;
+}
+
+// The mean cymbal level kCutFromMs..kCutToMs after frame `n`, read up to frame `last`;
+// nullopt where the span is empty.
+std::optional<float> level_after(std::span<const PercussionFrame> frames, std::size_t n,
+                                 std::uint32_t sample_rate, std::size_t last) {
+  const auto frames_for = [&](double ms) {
+    return n + base::saturating_round<std::size_t>(ms / 1000.0 * static_cast<double>(sample_rate) /
+                                                   kHopSamples);
+  };
+  const std::size_t from = frames_for(kCutFromMs);
+  const std::size_t to = std::min({frames_for(kCutToMs), frames.size() - 1, last});
+  if (from > to) return std::nullopt;
+  float sum = 0.0f;
+  for (std::size_t i = from; i <= to; ++i) sum += cymbal_band(frames[i]);
+  return sum / static_cast<float>(to - from + 1);
+}
+
+// Whether the open ring of the stroke at frame `struck` is cut off at frame `n`.
+bool cuts_open_ring(std::span<const PercussionFrame> frames, std::size_t struck, std::size_t n,
+                    std::uint32_t sample_rate, std::size_t last) {
+  float peak = 0.0f;
+  for (std::size_t i = struck; i <= std::min(struck + 2, frames.size() - 1); ++i)
+    keep_larger(peak, cymbal_band(frames[i]));
+  const std::optional<float> before = ring_before(frames, n);
+  if (!before || !(peak > kTiny) || *before < kOpenRingSoundsOn * peak) return false;
+  const std::optional<float> after = level_after(frames, n, sample_rate, last);
+  return after && *after < kCutRingShare * *before;
+}
+
+void hats_closing_open_rings(std::span<const OnsetCandidate> candidates,
+                             std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                             std::span<std::vector<ClassifiedHit>> classified,
+                             const std::vector<bool>& rings_on) {
+  // The stroke before, where it struck an open ring (candidates that only ring on
+  // from a stroke left out).
+  std::optional<std::size_t> open;
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    if (rings_on[i]) continue;
+    const bool has_cymbal = std::ranges::any_of(
+        classified[i], [](const ClassifiedHit& hit) { return is_cymbal(hit.piece); });
+    if (!has_cymbal && open &&
+        cuts_open_ring(frames, candidates[*open].frame, candidates[i].frame, sample_rate,
+                       last_frame_before(candidates[i].context.next_attack_frame)))
+      classified[i].push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
+    const std::optional<DrumPiece> lone = lone_cymbal(classified[i], false);
+    open = lone && (*lone == DrumPiece::open_hat || *lone == DrumPiece::ride ||
+                    (*lone == DrumPiece::crash && !writes_drum(classified[i])))
+               ? std::optional<std::size_t>{i}
+               : std::nullopt;
+  }
+}
+
 // What each candidate wrote: its classified hits, and whether it only rings on from
 // the stroke before (a candidate of the cymbal band alone whose cymbal level only
 // decays).
@@ -1227,10 +1348,20 @@ bool first_in_kick_ring(std::span<const OnsetCandidate> candidates, const Candid
   return true;
 }
 
-// A cymbal alone inside a kick's ring may hide a ghost snare (see
-// snares_in_kick_rings); the strokes are read from what the candidates wrote. A
-// candidate found to hold one is classified again with a snare peak, and only a
-// snare beside its cymbals is taken (a tom's test reads another stroke).
+// Whether a cymbal rings open (an open hi-hat, a ride, a crash). Its wash fills the
+// band a ghost snare is read in with a ring of its own, which the strokes before do
+// not predict: on the rendered tuning kits, of the open cymbals alone inside a kick's
+// ring 19 read as holding a snare, 1 of them rightly (the open offbeat hats of a
+// four-on-the-floor groove the most), while under closed hats 25 of the 34 ghost
+// snares played there were found, and 23 hats read falsely.
+bool rings_open(DrumPiece piece) {
+  return piece == DrumPiece::open_hat || piece == DrumPiece::ride || piece == DrumPiece::crash;
+}
+
+// A closed hat alone inside a kick's ring may hide a ghost snare (see
+// snares_in_kick_rings, rings_open); the strokes are read from what the candidates
+// wrote. A candidate found to hold one is classified again with a snare peak, and only
+// a snare beside its cymbals is taken (a tom's test reads another stroke).
 void recover_snares_in_kick_rings(std::span<const float> samples,
                                   std::span<const OnsetCandidate> candidates,
                                   std::span<const PercussionFrame> frames, float sensitivity,
@@ -1246,6 +1377,7 @@ void recover_snares_in_kick_rings(std::span<const float> samples,
     if (!writes_cymbal(written.hits[k])) continue;
     cymbals.push_back(frame);
     if (written.hits[k].size() == 1 && !written.rings_on[k] && !kick_rises &&
+        !rings_open(written.hits[k][0].piece) &&
         first_in_kick_ring(candidates, written, k, sample_rate)) {
       asked.push_back(frame);
       asked_at.push_back(k);
@@ -1577,8 +1709,10 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
+  hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   rides_between_hats(written.hits, written.rings_on);
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
+  open_hats_among_crashes(written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);
 }
 

@@ -926,6 +926,56 @@ TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
   }
 }
 
+TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
+  // A kick and a snare struck together, with a cymbal-band peak: their beater and
+  // wires fill the upper-mid band, so the hat's air never stands over it. A hat is
+  // there where the air band holds a share of the presence band the beater and the
+  // crack do not bring, and its air rises as the file's hats do.
+  struct Case {
+    const char* what;
+    bool kick;
+    float air_mag;         // against a presence band of 0.1
+    float air_level_rise;  // against the file's hats' 0.004
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"hat over kick and snare", true, 0.06f, 0.002f, true},
+      {"kick and snare alone", true, 0.03f, 0.002f, false},
+      {"faint air under them", true, 0.06f, 0.0005f, false},
+      {"a lone snare's wires", false, 0.06f, 0.002f, false},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.3f;
+    o.at().deep_mag = 0.3f;
+    o.at().low_mid_rise = 0.2f;
+    o.at().upper_mid_rise = 0.2f;
+    o.at().low_mid_rms_rise = 0.05f;
+    o.at().upper_mid_rms_rise = 0.01f;
+    o.at().presence_rise = 0.02f;
+    o.at().presence_mag = 0.1f;
+    o.at().air_mag = c.air_mag;
+    o.at().air_rms_rise = c.air_level_rise;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.004f,
+                             .kick_found = c.kick,
+                             .snare_found = true,
+                             .hat_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : hits)
+      pieces.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);
+    std::vector<DrumPiece> want;
+    if (c.kick) want.push_back(DrumPiece::kick);
+    want.push_back(DrumPiece::snare);
+    if (c.want_hat) want.push_back(DrumPiece::closed_hat);
+    EXPECT_EQ(pieces, want) << c.what;
+  }
+}
+
 TEST(Classification, TomsBySizeAndSnaresOtherwise) {
   struct Case {
     float tail_pitch;

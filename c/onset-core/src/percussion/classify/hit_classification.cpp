@@ -449,6 +449,25 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
          tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth;
 }
 
+// Where a kick and a snare are struck together, the beater's click and the wires'
+// crack fill the upper-mid band, so a hat closing on them never shows the air over
+// upper-mid that a hat over a lone snare does. A hat is told there by its own band:
+// the air band (7.5-16.5 kHz) at this share of the presence band (2.8-6.5 kHz) or
+// more, where the beater and the crack sit. Measured on the rendered tuning kits
+// (metal and four-on-the-floor, kicks and snares written together with a cymbal-band
+// peak): kicks and snares struck without a cymbal reach 0.4 at most, and 219 of the
+// 305 hats struck with both that were dropped pass both tests.
+constexpr float kHatAirOverPresence = 0.45f;
+// ... and the air level at least this share of the file's hats' (see HitContext): a
+// faint air rise under a loud kick and snare is their own, not a hat's.
+constexpr float kHatOverKickAndSnareLevel = 0.3f;
+
+bool hat_over_kick_and_snare(const PercussionFrame& s, const Attacks& a,
+                             const HitContext& context) {
+  return s.air_mag >= kHatAirOverPresence * s.presence_mag &&
+         a.air_level >= kHatOverKickAndSnareLevel * context.hat_level_median;
+}
+
 // The tom a tail pitch names: low below 110 Hz, mid below 152 Hz, high above.
 DrumPiece tom_for_pitch(float pitch_hz) {
   return pitch_hz < 110.0f   ? DrumPiece::low_tom
@@ -666,7 +685,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
         if (a.high > 0.002f && context.hat_found &&
             (a.air_level / std::max(a.upper_level, kTiny) >= 2.95f - 0.45f * sensitivity ||
-             (context.hat_level_median > 0.0f && a.air_level >= 0.92f * context.hat_level_median)))
+             (context.hat_level_median > 0.0f && a.air_level >= 0.92f * context.hat_level_median) ||
+             (kick_emitted && hat_over_kick_and_snare(s, a, context))))
           hits.push_back(cymbal(kick_emitted, context.hat_strength));
         return hits;
       }

@@ -926,6 +926,49 @@ TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
   }
 }
 
+TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
+  // A kick struck with a snare, the next kick 14 frames (81 ms) later: the fixed
+  // shares of the low attack drop the snare (its mid attack is a fifth of it), so it
+  // is told against the file's kicks, their tails cut as short: its attacks over
+  // theirs and its tail's depth against theirs (4.0), read up to the next kick.
+  struct Case {
+    const char* what;
+    float rise;        // mid and body attacks over the file's kicks'
+    float depth;       // tail depth, of the kicks'
+    std::size_t next;  // frames to the next kick
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"snare's body in the tail", 1.5f, 0.4f, 14, true},
+      {"a kick's own tail", 1.5f, 0.7f, 14, false},
+      {"a kick's own attack", 1.15f, 0.4f, 14, false},
+      {"tail read to 52 ms only", 1.5f, 0.4f, 11, false},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.1f / (c.depth * 4.0f));
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .next_attack_frame = 20 + c.next,
+                             .lone_kick_mid_share = 0.1f / 0.3f / c.rise,
+                             .lone_kick_body_share = 0.06f / 0.3f / c.rise,
+                             .kick_deep_level = 0.3f,
+                             .kick_tail_depth = 4.0f};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : hits) pieces.push_back(h.piece);
+    std::vector<DrumPiece> want{DrumPiece::kick};
+    if (c.want_snare) want.push_back(DrumPiece::snare);
+    EXPECT_EQ(pieces, want) << c.what;
+  }
+}
+
 TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
   // A kick and a snare struck together, with a cymbal-band peak: their beater and
   // wires fill the upper-mid band, so the hat's air never stands over it. A hat is

@@ -433,6 +433,26 @@ float rise_over_lone_kicks(const PercussionFrame& s, const Attacks& a, const Hit
 constexpr float kSnareTailDepth = 0.6f;
 constexpr float kSnareInTailOverLoneKicks = 1.05f;
 
+// Where the next stroke cuts a kick's tail short (a fast double kick, 83 ms apart
+// at 180 BPM in sixteenths), the tail is still read from 38 ms to the frame before
+// that stroke, and so are the file's other kicks' (see HitContext), so its depth is
+// still read against theirs. But a shorter look holds less of the snare's body: the
+// tail must be read to kCutTailLeastMs at least, hold at most kSnareCutTailDepth of
+// the kicks' depth, and the snare raise its attacks kSnareInCutTailOverLoneKicks
+// above theirs. Measured on the rendered tuning kits (metal, kicks written without a
+// snare, tails cut short and read to 60 ms or more): kicks struck with a snare on the
+// Electronic and Standard programs hold 0.36-0.54 of the kicks' depth and rise
+// 1.25-2.0; kicks alone hold about 0.5 or more at their lower quarter and rise under
+// 1.3 in three of four.
+constexpr double kCutTailLeastMs = 60.0;
+constexpr float kSnareCutTailDepth = 0.5f;
+constexpr float kSnareInCutTailOverLoneKicks = 1.3f;
+
+bool snare_in_cut_tail(const OnsetTail& tail, float rise, const HitContext& context) {
+  return tail.read_to_ms >= kCutTailLeastMs && rise >= kSnareInCutTailOverLoneKicks &&
+         tail_depth(tail) < kSnareCutTailDepth * context.kick_tail_depth;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth). The fixed shares the snare test reads
@@ -444,9 +464,11 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
                      const HitContext& context) {
   const float rise = rise_over_lone_kicks(s, a, context);
   if (rise >= kSnareOverLoneKicks) return true;
-  return rise >= kSnareInTailOverLoneKicks && !tail.cut_short && deep_as_the_kicks(s, context) &&
-         context.kick_tail_depth > 0.0f &&
-         tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth;
+  if (!(deep_as_the_kicks(s, context) && context.kick_tail_depth > 0.0f)) return false;
+  if (!tail.cut_short)
+    return rise >= kSnareInTailOverLoneKicks &&
+           tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth;
+  return snare_in_cut_tail(tail, rise, context);
 }
 
 // Where a kick and a snare are struck together, the beater's click and the wires'
@@ -569,6 +591,8 @@ OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
   }
   const float count = static_cast<float>(to - from + 1);
   tail.cut_short = to < whole_to;
+  tail.read_to_ms = static_cast<double>(to - n) * static_cast<double>(kPercussionHop) /
+                    static_cast<double>(sample_rate) * 1000.0;
   tail.deep_mean /= count;
   tail.low_mean /= count;
   tail.low_mid_mean /= count;

@@ -969,6 +969,50 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   }
 }
 
+TEST(Classification, ACrashOnAFastDoubleKickIsToldByItsWashUpToTheNextKick) {
+  // A kick whose mid and body attacks rise twice the file's kicks', with a cymbal
+  // peak: a snare and a hat, or a crash, whose modes fill those bands too. With the
+  // next kick 14 frames (81 ms) on, the crash's hold (120-240 ms) lies past it, and
+  // the cymbal level up to it tells the crash's swelling wash from dying wires.
+  struct Case {
+    float wash;        // cymbal level 21 frames on, of the onset's
+    std::size_t next;  // frames to the next attack (SIZE_MAX: none)
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {1.2f, 14, {DrumPiece::kick, DrumPiece::crash}},
+      {0.9f, 14, {DrumPiece::kick, DrumPiece::snare}},
+      {0.5f, 14, {DrumPiece::kick, DrumPiece::snare}},
+      {1.2f, SIZE_MAX, {DrumPiece::kick, DrumPiece::crash}},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.at().presence_rise = 0.05f;
+    o.at().presence_rms = 0.1f;
+    o.at().air_rms = 0.1f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.01f);
+    o.at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i < 80; ++i) o.frames[i].presence_mag = 0.1f * c.wash;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .next_attack_frame = c.next == SIZE_MAX ? SIZE_MAX : 20 + c.next,
+                             .lone_kick_mid_share = 0.1f / 0.3f / 2.0f,
+                             .lone_kick_body_share = 0.06f / 0.3f / 2.0f};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : hits) pieces.push_back(h.piece);
+    EXPECT_EQ(pieces, c.want) << c.wash << " " << c.next;
+  }
+}
+
 TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
   // A kick and a snare struck together, with a cymbal-band peak: their beater and
   // wires fill the upper-mid band, so the hat's air never stands over it. A hat is

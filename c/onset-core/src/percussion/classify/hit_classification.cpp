@@ -497,6 +497,31 @@ DrumPiece tom_for_pitch(float pitch_hz) {
                              : DrumPiece::high_tom;
 }
 
+// The least 60-145 ms sustain of a crash, of its peak, where the next attack comes
+// before 120 ms and its hold (see kCrashHold) cannot be read: a crash's wash swells
+// after its stroke and holds its onset level or more, while a snare's wires and a
+// closed hat die. Measured on the rendered tuning kits (metal, a kick written with a
+// snare, the sustain read up to the next kick 83 ms on): crashes struck with the
+// kick keep 1.0 or more in 63 of 68, snares struck with a kick and a hat 0.9 at
+// most.
+constexpr float kCrashWashHold = 1.0f;
+
+// Whether the next attack leaves a crash's hold unread and its wash up to that
+// attack holds kCrashWashHold.
+bool crash_wash_holds(std::span<const PercussionFrame> frames, std::size_t n,
+                      std::uint32_t sample_rate, std::size_t limit) {
+  return !mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, limit) &&
+         sustain_ratio(frames, n, 60.0, 145.0, sample_rate, limit).first >= kCrashWashHold;
+}
+
+// Whether the cymbal bands ring on as a crash's: its hold where it can be read,
+// else its wash up to the next attack.
+bool crash_rings_on(std::span<const PercussionFrame> frames, std::size_t n,
+                    std::uint32_t sample_rate, std::size_t limit) {
+  return sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first >= kCrashHold ||
+         crash_wash_holds(frames, n, sample_rate, limit);
+}
+
 // Whether the snare-or-tom step looks for a hit at all. A snare struck with the kick
 // is read by its own attack (see snare_over_kick), unless the cymbal bands ring on as
 // a crash's (whose modes and wash fill the mid and body bands too); otherwise it must
@@ -509,8 +534,7 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
                          std::size_t limit) {
   const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
   if (kick_emitted &&
-      !(snare_over_kick(s, a, tail, context) &&
-        sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kCrashHold)) {
+      !(snare_over_kick(s, a, tail, context) && !crash_rings_on(frames, n, sample_rate, limit))) {
     if (a.mid < 0.45f * a.low) return false;
     if (a.body < 0.36f * a.low)
       return !(0.65f * a.air_level > a.upper_level) &&
@@ -629,7 +653,8 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
       e >= kCrashHold && a.upper_level >= 0.42f * a.air_level)
     return DrumPiece::crash;
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
-  if (kick && e >= 0.42f && q >= 0.65f) return DrumPiece::crash;
+  if (kick && q >= 0.65f && (e >= 0.42f || crash_wash_holds(frames, n, sample_rate, last)))
+    return DrumPiece::crash;
   if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f) &&
       air_holds(frames, n, sample_rate, last) && rises_from_quiet(frames, n, sample_rate))
     return DrumPiece::ride;

@@ -465,7 +465,15 @@ double struck_kick(double t, double decay_s = 0.15) {
          0.08 * std::exp(-t / 0.004) * std::sin(2.0 * pi * 2500.0 * t);
 }
 
+// A kick head's second swell: 55 Hz rising over 8 ms, decaying with `decay_s`; t in
+// seconds from its start.
+double swelling_head(double t, double decay_s) {
+  return 0.5 * std::exp(-t / decay_s) * (1.0 - std::exp(-t / 0.008)) *
+         std::sin(2.0 * std::numbers::pi * 55.0 * t);
+}
+
 TEST(DrumAnalysisPass, FastDoubleKicksAreKicksAndNoTom) {
+  constexpr double kSwellS = 0.05;
   // Sixteenth-note kicks at 180 BPM (83.3 ms apart) and at 144 BPM (104 ms): each
   // next stroke comes inside the windows that read how the one before rings (its
   // tail 38-95 ms after it, a tom's ring 100-190 ms). Read past the next attack, the
@@ -475,20 +483,31 @@ TEST(DrumAnalysisPass, FastDoubleKicksAreKicksAndNoTom) {
   // ring, so each stroke rises little above it, and its kick-band peak comes after a
   // beat's dip, four frames after its click: those strokes were dropped and their
   // clicks written as snares.
+  // Every fourth stroke accented, and a kick whose head swells again 50 ms after its
+  // stroke (a Power kit's): the stroke after an accent peaks under its level and
+  // under the accent's swell, and once it was dropped, every later stroke of the run
+  // lay past the ring of the last kick kept and was dropped too.
   struct Case {
     double gap_ms, decay_s;
+    double swell = 0.0;   // the head's second swell, of the stroke's gain
+    double accent = 1.0;  // every fourth stroke's gain
   };
   for (const Case c : {Case{83.3, 0.15}, Case{104.2, 0.15}, Case{76.0, 0.15}, Case{90.0, 0.08},
-                       Case{90.0, 0.15}}) {
-    SCOPED_TRACE(testing::Message() << c.gap_ms << " ms apart, ringing " << c.decay_s << " s");
+                       Case{90.0, 0.15}, Case{83.3, 0.08, 0.0, 1.5}, Case{83.3, 0.03, 0.9, 1.5}}) {
+    SCOPED_TRACE(testing::Message() << c.gap_ms << " ms apart, ringing " << c.decay_s
+                                    << " s, swelling " << c.swell << ", accents " << c.accent);
     constexpr int kStrokes = 32;
     std::vector<float> take(
         static_cast<std::size_t>((0.5 + kStrokes * c.gap_ms / 1000.0 + 1.0) * kRate), 0.0f);
     for (int k = 0; k < kStrokes; ++k) {
       const auto start = static_cast<std::size_t>((250.0 + k * c.gap_ms) / 1000.0 * kRate);
-      for (std::size_t i = 0; i < kRate / 2 && start + i < take.size(); ++i)
-        take[start + i] +=
-            static_cast<float>(struck_kick(static_cast<double>(i) / kRate, c.decay_s));
+      const double gain = k % 4 == 0 ? c.accent : 1.0;
+      for (std::size_t i = 0; i < kRate / 2 && start + i < take.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        double v = struck_kick(t, c.decay_s);
+        if (t >= kSwellS) v += c.swell * swelling_head(t - kSwellS, c.decay_s);
+        take[start + i] += static_cast<float>(gain * v);
+      }
     }
     const auto result =
         analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);

@@ -1057,6 +1057,143 @@ TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
   }
 }
 
+TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
+  // A kick struck with a snare, the next kick 14 frames (81 ms) later: the fixed
+  // shares of the low attack drop the snare (its mid attack is a fifth of it), so it
+  // is told against the file's kicks, their tails cut as short: its attacks over
+  // theirs and its tail's depth against theirs (4.0), read up to the next kick.
+  struct Case {
+    const char* what;
+    float rise;        // mid and body attacks over the file's kicks'
+    float depth;       // tail depth, of the kicks'
+    std::size_t next;  // frames to the next kick
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"snare's body in the tail", 1.5f, 0.4f, 14, true},
+      {"a kick's own tail", 1.5f, 0.7f, 14, false},
+      {"a kick's own attack", 1.15f, 0.4f, 14, false},
+      {"tail read to 52 ms only", 1.5f, 0.4f, 11, false},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.1f / (c.depth * 4.0f));
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .next_attack_frame = 20 + c.next,
+                             .lone_kick_mid_share = 0.1f / 0.3f / c.rise,
+                             .lone_kick_body_share = 0.06f / 0.3f / c.rise,
+                             .kick_deep_level = 0.3f,
+                             .kick_tail_depth = 4.0f};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : hits) pieces.push_back(h.piece);
+    std::vector<DrumPiece> want{DrumPiece::kick};
+    if (c.want_snare) want.push_back(DrumPiece::snare);
+    EXPECT_EQ(pieces, want) << c.what;
+  }
+}
+
+TEST(Classification, ACrashOnAFastDoubleKickIsToldByItsWashUpToTheNextKick) {
+  // A kick whose mid and body attacks rise twice the file's kicks', with a cymbal
+  // peak: a snare and a hat, or a crash, whose modes fill those bands too. With the
+  // next kick 14 frames (81 ms) on, the crash's hold (120-240 ms) lies past it, and
+  // the cymbal level up to it tells the crash's swelling wash from dying wires.
+  struct Case {
+    float wash;        // cymbal level 21 frames on, of the onset's
+    std::size_t next;  // frames to the next attack (SIZE_MAX: none)
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {1.2f, 14, {DrumPiece::kick, DrumPiece::crash}},
+      {0.9f, 14, {DrumPiece::kick, DrumPiece::snare}},
+      {0.5f, 14, {DrumPiece::kick, DrumPiece::snare}},
+      {1.2f, SIZE_MAX, {DrumPiece::kick, DrumPiece::crash}},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.at().presence_rise = 0.05f;
+    o.at().presence_rms = 0.1f;
+    o.at().air_rms = 0.1f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.01f);
+    o.at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i < 80; ++i) o.frames[i].presence_mag = 0.1f * c.wash;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .next_attack_frame = c.next == SIZE_MAX ? SIZE_MAX : 20 + c.next,
+                             .lone_kick_mid_share = 0.1f / 0.3f / 2.0f,
+                             .lone_kick_body_share = 0.06f / 0.3f / 2.0f};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : hits) pieces.push_back(h.piece);
+    EXPECT_EQ(pieces, c.want) << c.wash << " " << c.next;
+  }
+}
+
+TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
+  // A kick and a snare struck together, with a cymbal-band peak: their beater and
+  // wires fill the upper-mid band, so the hat's air never stands over it. A hat is
+  // there where the air band holds a share of the presence band the beater and the
+  // crack do not bring, and its air rises as the file's hats do.
+  struct Case {
+    const char* what;
+    bool kick;
+    float air_mag;         // against a presence band of 0.1
+    float air_level_rise;  // against the file's hats' 0.004
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"hat over kick and snare", true, 0.06f, 0.002f, true},
+      {"kick and snare alone", true, 0.03f, 0.002f, false},
+      {"faint air under them", true, 0.06f, 0.0005f, false},
+      {"a lone snare's wires", false, 0.06f, 0.002f, false},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.3f;
+    o.at().deep_mag = 0.3f;
+    o.at().low_mid_rise = 0.2f;
+    o.at().upper_mid_rise = 0.2f;
+    o.at().low_mid_rms_rise = 0.05f;
+    o.at().upper_mid_rms_rise = 0.01f;
+    o.at().presence_rise = 0.02f;
+    o.at().presence_mag = 0.1f;
+    o.at().air_mag = c.air_mag;
+    o.at().air_rms_rise = c.air_level_rise;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.004f,
+                             .kick_found = c.kick,
+                             .snare_found = true,
+                             .hat_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : hits)
+      pieces.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);
+    std::vector<DrumPiece> want;
+    if (c.kick) want.push_back(DrumPiece::kick);
+    want.push_back(DrumPiece::snare);
+    if (c.want_hat) want.push_back(DrumPiece::closed_hat);
+    EXPECT_EQ(pieces, want) << c.what;
+  }
+}
+
 TEST(Classification, TomsBySizeAndSnaresOtherwise) {
   struct Case {
     float tail_pitch;

@@ -75,6 +75,7 @@ struct OnsetTail {
   float deep_mean = 0, low_mean = 0, low_mid_mean = 0;
   float pitch_hz = 0;
   bool cut_short = false;  // the next attack came before the span's end
+  double read_to_ms = 0;   // how far after the onset the span was read, ms
 };
 // The tail's depth: its deep band's mean over its low-mid band's (a kick's head
 // rings in the first, a snare's or a tom's body in the second).

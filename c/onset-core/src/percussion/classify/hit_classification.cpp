@@ -461,6 +461,26 @@ float rise_over_lone_kicks(const PercussionFrame& s, const Attacks& a, const Hit
 constexpr float kSnareTailDepth = 0.6f;
 constexpr float kSnareInTailOverLoneKicks = 1.05f;
 
+// Where the next stroke cuts a kick's tail short (a fast double kick, 83 ms apart
+// at 180 BPM in sixteenths), the tail is still read from 38 ms to the frame before
+// that stroke, and so are the file's other kicks' (see HitContext), so its depth is
+// still read against theirs. But a shorter look holds less of the snare's body: the
+// tail must be read to kCutTailLeastMs at least, hold at most kSnareCutTailDepth of
+// the kicks' depth, and the snare raise its attacks kSnareInCutTailOverLoneKicks
+// above theirs. Measured on the rendered tuning kits (metal, kicks written without a
+// snare, tails cut short and read to 60 ms or more): kicks struck with a snare on the
+// Electronic and Standard programs hold 0.36-0.54 of the kicks' depth and rise
+// 1.25-2.0; kicks alone hold about 0.5 or more at their lower quarter and rise under
+// 1.3 in three of four.
+constexpr double kCutTailLeastMs = 60.0;
+constexpr float kSnareCutTailDepth = 0.5f;
+constexpr float kSnareInCutTailOverLoneKicks = 1.3f;
+
+bool snare_in_cut_tail(const OnsetTail& tail, float rise, const HitContext& context) {
+  return tail.read_to_ms >= kCutTailLeastMs && rise >= kSnareInCutTailOverLoneKicks &&
+         tail_depth(tail) < kSnareCutTailDepth * context.kick_tail_depth;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth). The fixed shares the snare test reads
@@ -472,9 +492,30 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
                      const HitContext& context) {
   const float rise = rise_over_lone_kicks(s, a, context);
   if (rise >= kSnareOverLoneKicks) return true;
-  return rise >= kSnareInTailOverLoneKicks && !tail.cut_short && deep_as_the_kicks(s, context) &&
-         context.kick_tail_depth > 0.0f &&
-         tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth;
+  if (!(deep_as_the_kicks(s, context) && context.kick_tail_depth > 0.0f)) return false;
+  if (!tail.cut_short)
+    return rise >= kSnareInTailOverLoneKicks &&
+           tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth;
+  return snare_in_cut_tail(tail, rise, context);
+}
+
+// Where a kick and a snare are struck together, the beater's click and the wires'
+// crack fill the upper-mid band, so a hat closing on them never shows the air over
+// upper-mid that a hat over a lone snare does. A hat is told there by its own band:
+// the air band (7.5-16.5 kHz) at this share of the presence band (2.8-6.5 kHz) or
+// more, where the beater and the crack sit. Measured on the rendered tuning kits
+// (metal and four-on-the-floor, kicks and snares written together with a cymbal-band
+// peak): kicks and snares struck without a cymbal reach 0.4 at most, and 219 of the
+// 305 hats struck with both that were dropped pass both tests.
+constexpr float kHatAirOverPresence = 0.45f;
+// ... and the air level at least this share of the file's hats' (see HitContext): a
+// faint air rise under a loud kick and snare is their own, not a hat's.
+constexpr float kHatOverKickAndSnareLevel = 0.3f;
+
+bool hat_over_kick_and_snare(const PercussionFrame& s, const Attacks& a,
+                             const HitContext& context) {
+  return s.air_mag >= kHatAirOverPresence * s.presence_mag &&
+         a.air_level >= kHatOverKickAndSnareLevel * context.hat_level_median;
 }
 
 // The tom a tail pitch names: low below 110 Hz, mid below 152 Hz, high above.
@@ -484,19 +525,38 @@ DrumPiece tom_for_pitch(float pitch_hz) {
                              : DrumPiece::high_tom;
 }
 
-// Whether the cymbal bands ring on as a crash struck at the onset: their level
-// 120-240 ms after it (as the sustain reads it, up to frame `limit`) holds kCrashHold
-// of the onset's peak, and kEarlierRingDecayed of the level before the onset. A crash
-// struck earlier (a bar's downbeat) still rings into the next strokes, and read
-// against their own peak its wash held a crash's sustain: the backbeat snare struck
-// with the kick under it was taken for the crash's modes. That ring only decays after
-// the stroke, below what it held before it (0.76 of it on a sound font's Jazz kit,
-// where the first backbeat's snare was lost), while a cymbal struck with the stroke
-// holds its level (a ride's wash renewed on every beat: about 1.0 or more on an
-// electronic kit's kicks under its ride).
+// The least 60-145 ms sustain of a crash, of its peak, where the next attack comes
+// before 120 ms and its hold (see kCrashHold) cannot be read: a crash's wash swells
+// after its stroke and holds its onset level or more, while a snare's wires and a
+// closed hat die. Measured on the rendered tuning kits (metal, a kick written with a
+// snare, the sustain read up to the next kick 83 ms on): crashes struck with the
+// kick keep 1.0 or more in 63 of 68, snares struck with a kick and a hat 0.9 at
+// most.
+constexpr float kCrashWashHold = 1.0f;
+
+// Whether the next attack leaves a crash's hold unread and its wash up to that
+// attack holds kCrashWashHold.
+bool crash_wash_holds(std::span<const PercussionFrame> frames, std::size_t n,
+                      std::uint32_t sample_rate, std::size_t limit) {
+  return !mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, limit) &&
+         sustain_ratio(frames, n, 60.0, 145.0, sample_rate, limit).first >= kCrashWashHold;
+}
+
+// Whether the cymbal bands ring on as a crash struck at the onset: where the next
+// attack leaves its hold unread, its wash up to that attack (see crash_wash_holds);
+// else their level 120-240 ms after it (as the sustain reads it, up to frame `limit`)
+// holds kCrashHold of the onset's peak, and kEarlierRingDecayed of the level before
+// the onset. A crash struck earlier (a bar's downbeat) still rings into the next
+// strokes, and read against their own peak its wash held a crash's sustain: the
+// backbeat snare struck with the kick under it was taken for the crash's modes. That
+// ring only decays after the stroke, below what it held before it (0.76 of it on a
+// sound font's Jazz kit, where the first backbeat's snare was lost), while a cymbal
+// struck with the stroke holds its level (a ride's wash renewed on every beat: about
+// 1.0 or more on an electronic kit's kicks under its ride).
 constexpr float kEarlierRingDecayed = 0.9f;
 bool rings_on_as_crash(std::span<const PercussionFrame> frames, std::size_t n,
                        std::uint32_t sample_rate, std::size_t limit) {
+  if (crash_wash_holds(frames, n, sample_rate, limit)) return true;
   if (sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kCrashHold) return false;
   const std::optional<float> mean =
       mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, limit);
@@ -597,6 +657,8 @@ OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
   }
   const float count = static_cast<float>(to - from + 1);
   tail.cut_short = to < whole_to;
+  tail.read_to_ms = static_cast<double>(to - n) * static_cast<double>(kPercussionHop) /
+                    static_cast<double>(sample_rate) * 1000.0;
   tail.deep_mean /= count;
   tail.low_mean /= count;
   tail.low_mid_mean /= count;
@@ -633,7 +695,8 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
       e >= kCrashHold && a.upper_level >= 0.42f * a.air_level)
     return DrumPiece::crash;
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
-  if (kick && e >= 0.42f && q >= 0.65f) return DrumPiece::crash;
+  if (kick && q >= 0.65f && (e >= 0.42f || crash_wash_holds(frames, n, sample_rate, last)))
+    return DrumPiece::crash;
   if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f) &&
       air_holds(frames, n, sample_rate, last) && rises_from_quiet(frames, n, sample_rate))
     return DrumPiece::ride;
@@ -714,7 +777,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
         if (a.high > 0.002f && context.hat_found &&
             (a.air_level / std::max(a.upper_level, kTiny) >= 2.95f - 0.45f * sensitivity ||
-             (context.hat_level_median > 0.0f && a.air_level >= 0.92f * context.hat_level_median)))
+             (context.hat_level_median > 0.0f && a.air_level >= 0.92f * context.hat_level_median) ||
+             (kick_emitted && hat_over_kick_and_snare(s, a, context))))
           hits.push_back(cymbal(kick_emitted, context.hat_strength));
         return hits;
       }

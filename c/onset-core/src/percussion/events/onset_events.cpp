@@ -156,23 +156,42 @@ constexpr float kDoubleKickAttackRatio = 1.3f;
 // kits' metal lost 5 of the kicks the ratio finds).
 constexpr float kRingSoundsOn = 0.1f;
 
+// Inside a run of double kicks (the kick kept last lay within kFallingRingMs of the
+// one kept before it), a stroke need only reach kRunRingStroke of the stroke
+// before's level (in place of kFallingRingStroke) and rise above kRunRingShare of
+// the ring's loudest level since that stroke (has_kick_attack's ring test). In a run
+// an accent, or a stroke summed with the ring it landed on, is louder than the next
+// one, and a kick whose head swells again 40-55 ms after its peak (a sound font's
+// Power and Electronic kicks) leaves that swell in the ring: the next stroke 83 ms
+// on peaked at 0.75 of the stroke before and 0.98-0.99 of its swell. Once one such
+// stroke was dropped, every later one lay past the ring of the last kick kept and
+// was dropped too. Outside a run, the lower shares kept a floor tom struck after a
+// kick in a fill as a kick.
+constexpr float kRunRingStroke = 0.7f;
+constexpr float kRunRingShare = 0.95f;
+
+// Frames in `ms` of a kick's ring, rounded.
+std::size_t ring_frames(double ms, std::uint32_t sample_rate) {
+  return base::saturating_round<std::size_t>(ms / 1000.0 * static_cast<double>(sample_rate) /
+                                             kHopSamples);
+}
+
 // Whether the kick stroke read at `peak` (its kick-band peak at `through` when later)
 // is struck into the ring of the kick before (`previous`, its peak): its kick-band
 // peak kFallingRingFromMs..kFallingRingMs after that one's, reaching
 // kFallingRingStroke of that stroke's level.
 bool struck_in_kick_ring(std::span<const PercussionFrame> frames, std::size_t peak,
-                         std::uint32_t sample_rate, std::size_t previous, std::size_t through) {
-  const auto frames_of = [&](double ms) {
-    return base::saturating_round<std::size_t>(ms / 1000.0 * static_cast<double>(sample_rate) /
-                                               kHopSamples);
-  };
+                         std::uint32_t sample_rate, std::size_t previous, std::size_t through,
+                         bool in_run) {
+  const auto frames_of = [&](double ms) { return ring_frames(ms, sample_rate); };
   const std::size_t kick_peak = std::max(peak, through);
   if (previous == SIZE_MAX || previous >= peak || peak < 3 ||
       kick_peak - previous < frames_of(kFallingRingFromMs) ||
       kick_peak - previous > frames_of(kFallingRingMs))
     return false;
   return attack_levels(frames, peak, kick_level, through).highest >=
-         kFallingRingStroke * attack_levels(frames, previous, kick_level).highest;
+         (in_run ? kRunRingStroke : kFallingRingStroke) *
+             attack_levels(frames, previous, kick_level).highest;
 }
 
 // Whether the ring of the kick before (`previous`, its peak) keeps kRingSoundsOn of
@@ -219,11 +238,12 @@ float falling_ring_level(std::span<const PercussionFrame> frames, std::size_t pe
 // kit), which dropped every other stroke.
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
                      std::uint32_t sample_rate, std::size_t previous = SIZE_MAX,
-                     std::size_t through = 0) {
+                     std::size_t through = 0, bool in_run = false) {
   const auto [before, highest] = attack_levels(frames, peak, kick_level, through);
-  if (struck_in_kick_ring(frames, peak, sample_rate, previous, through)) {
-    const float ratio =
-        kick_ring_sounds_on(frames, peak, previous) ? kDoubleKickAttackRatio : kOwnAttackRatio;
+  const bool in_ring = struck_in_kick_ring(frames, peak, sample_rate, previous, through, in_run);
+  const bool double_kick = in_ring && kick_ring_sounds_on(frames, peak, previous);
+  if (in_ring) {
+    const float ratio = double_kick ? kDoubleKickAttackRatio : kOwnAttackRatio;
     if (!(highest >= ratio * falling_ring_level(frames, peak, before))) return false;
   } else if (!(highest >= kOwnAttackRatio * before)) {
     return false;
@@ -241,7 +261,7 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
   for (std::size_t back = 2; back <= back_to && back <= peak; ++back)
     if (previous == SIZE_MAX || peak - back > previous + kStrokeFrames)
       ring = std::max(ring, kick_level(frames[peak - back]));
-  return highest > ring;
+  return highest > (double_kick && in_run ? kRunRingShare : 1.0f) * ring;
 }
 // Whether the kick band rises at each frame as a stroke does (see has_kick_attack):
 // an electronic kick whose pitch sweeps into the kick band swells there again 40-60
@@ -477,11 +497,14 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
                        std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
                        std::uint32_t sample_rate) {
   std::size_t previous = SIZE_MAX;
+  bool in_run = false;  // the kick kept last lay in the ring of the one kept before it
   std::erase_if(kick, [&](const OnsetPeak& p) {
     const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
-    if (!has_kick_attack(frames, p.frame, sample_rate, previous) &&
-        !(attack < p.frame && has_kick_attack(frames, attack, sample_rate, previous, p.frame)))
+    if (!has_kick_attack(frames, p.frame, sample_rate, previous, 0, in_run) &&
+        !(attack < p.frame &&
+          has_kick_attack(frames, attack, sample_rate, previous, p.frame, in_run)))
       return true;
+    in_run = previous != SIZE_MAX && p.frame - previous <= ring_frames(kFallingRingMs, sample_rate);
     previous = p.frame;
     return false;
   });

@@ -266,9 +266,11 @@ void reference_guide_menu(ui::Ui& ui, bool guide_loaded, bool compact, Workspace
             return clicked;
           };
           if (row("fx.open_midi_guide", ostrel::Icon::Music, true, false))
-            commands.push_back(EditorCommand{command::ChooseFile{3}});
+            commands.push_back(
+                EditorCommand{command::ChooseFile{.file = command::FileChoice::MidiGuide}});
           if (row("fx.open_vocal_guide", ostrel::Icon::FileAudio, true, false))
-            commands.push_back(EditorCommand{command::ChooseFile{2}});
+            commands.push_back(
+                EditorCommand{command::ChooseFile{.file = command::FileChoice::VocalGuide}});
           ostrel::menu_separator(body);
           if (row("fx.align_guide", ostrel::Icon::Wand, guide_loaded, false))
             commands.push_back(EditorCommand{command::AlignGuide{}});

@@ -92,7 +92,7 @@ void capture_controls(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language
   bool clicked = false;
   if (narrow)
     clicked = GlyphButton(ostrel::Icon::Mic, texts.capture_tip)
-                  .style(2)
+                  .style(ostrel::ControlVariant::Ghost)
                   .enabled(ready)
                   .show(ui)
                   .clicked();
@@ -237,7 +237,7 @@ void reference_guide_menu(ui::Ui& ui, bool guide_loaded, bool compact, Workspace
   const bool selected = guide_loaded && view.show_guide_overlay;
   const ui::Response opener =
       compact ? GlyphButton(ostrel::Icon::Crosshair, t("view.references"))
-                    .style(2)
+                    .style(ostrel::ControlVariant::Ghost)
                     .selected(selected)
                     .show(ui)
               : ostrel::Button::ghost(t("view.references")).selected(selected).show(ui);

@@ -16,9 +16,13 @@
 
 namespace synth {
 
-// Oscillator clock law: 0 ordinary, 1 accurate phase, 2 accurate phase with binary64
-// tuning, 3 binary64 oscillator precision.
-using ClockLaw = std::uint8_t;
+// Oscillator clock law; the values are the oscillator state's phase-law numbers.
+enum class ClockLaw : std::uint8_t {
+  Ordinary = 0,
+  AccuratePhase = 1,
+  AccuratePhaseWideTuning = 2,  // accurate phase with binary64 tuning
+  WideOscillator = 3,           // binary64 oscillator precision
+};
 
 // One cable into an input (filled by the wiring stage): the runtime adds
 // scale x signal[source_slot] + offset of every connection of a port, in list order.
@@ -85,7 +89,7 @@ struct PlannedNode {
   bool trigonometric_outputs_used = false;
   bool oscillator_outputs_used = false;  // a unison node's per-oscillator outputs (2 on)
   PhaseSourceLaw phase_source_law = PhaseSourceLaw::LegacyPoint;
-  ClockLaw clock_law = 0;
+  ClockLaw clock_law = ClockLaw::Ordinary;
 };
 
 struct NodePlan {

@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "synth/asset_plan.h"
+#include "synth/clock_law.h"
 #include "synth/compile_error.h"
 #include "synth/modular_patch.h"
 #include "synth/parameter_value_list.h"
 
 namespace synth {
-
-// Oscillator clock law; the values are the oscillator state's phase-law numbers.
-enum class ClockLaw : std::uint8_t {
-  Ordinary = 0,
-  AccuratePhase = 1,
-  AccuratePhaseWideTuning = 2,  // accurate phase with binary64 tuning
-  WideOscillator = 3,           // binary64 oscillator precision
-};
 
 // One cable into an input (filled by the wiring stage): the runtime adds
 // scale x signal[source_slot] + offset of every connection of a port, in list order.

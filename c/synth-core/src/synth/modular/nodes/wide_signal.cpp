@@ -22,8 +22,7 @@ bool wide_kind(const ExecutableNode& node) noexcept {
     case NodeKindCode::UnitDelay:
       return true;
     case NodeKindCode::Oscillator:
-      return node.clock_law == ClockLaw::AccuratePhaseWideTuning ||
-             node.clock_law == ClockLaw::WideOscillator;
+      return tunes_in_binary64(node.clock_law);
     case NodeKindCode::FmOperator:
       return node.binary64_fm;
     case NodeKindCode::StateVariableFilter:

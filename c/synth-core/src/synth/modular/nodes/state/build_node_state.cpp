@@ -88,9 +88,8 @@ NodeRuntime source_state(const ExecutableNode& node, const NodePreparation& prep
       const double start = node.clock_law == ClockLaw::WideOscillator
                                ? raw_at(raw, 5)
                                : static_cast<double>(parameter(p, 5));
-      return NodeRuntime(
-          std::in_place_index<0>,
-          OscillatorState::make(n, node.kind.size, start, std::to_underlying(node.clock_law)));
+      return NodeRuntime(std::in_place_index<0>,
+                         OscillatorState::make(n, node.kind.size, start, node.clock_law));
     }
     case 1:
       // The source-filter law (one frame late) is the filtered law; without it the direct one.

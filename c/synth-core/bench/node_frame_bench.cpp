@@ -12,7 +12,8 @@ namespace {
 
 using namespace synth;
 
-ExecutableNode node(NodeKindCode code, std::uint8_t size, bool wide, ClockLaw clock_law = 0) {
+ExecutableNode node(NodeKindCode code, std::uint8_t size, bool wide,
+                    ClockLaw clock_law = ClockLaw::Ordinary) {
   ExecutableNode n;
   n.kind = NodeKind{code, size};
   std::vector<float> values;
@@ -60,10 +61,10 @@ void wide_frames(benchmark::State& state, const ExecutableNode& n) {
 }
 
 void BM_OscillatorFrame(benchmark::State& state) {
-  narrow_frames(state, node(NodeKindCode::Oscillator, 1, false, 1));
+  narrow_frames(state, node(NodeKindCode::Oscillator, 1, false, ClockLaw::AccuratePhase));
 }
 void BM_OscillatorWideFrame(benchmark::State& state) {
-  wide_frames(state, node(NodeKindCode::Oscillator, 1, true, 2));
+  wide_frames(state, node(NodeKindCode::Oscillator, 1, true, ClockLaw::AccuratePhaseWideTuning));
 }
 void BM_FilterFrame(benchmark::State& state) {
   narrow_frames(state, node(NodeKindCode::Filter, 0, false));

@@ -175,23 +175,24 @@ TEST(GrainWindowPlanning, EqualGranularNodesShareOneWindowInTheHostPlan) {
 TEST(WideSignalClass, FamiliesAndFlags) {
   struct Case {
     NodeKindCode code;
-    std::uint8_t clock_law;
+    ClockLaw clock_law;
     bool own_flag, wide;
     std::uint8_t oscillator;
   };
   using K = NodeKindCode;
+  using L = ClockLaw;
   const Case cases[] = {
-      {K::Vca, 0, false, true, 2},
-      {K::UnitDelay, 0, false, true, 2},
-      {K::Oscillator, 1, false, false, 0},
-      {K::Oscillator, 2, false, true, 0},
-      {K::Oscillator, 3, false, true, 1},
-      {K::Filter, 0, true, false, 2},
-      {K::Wavetable, 3, true, false, 2},
-      {K::LadderFilter, 0, false, false, 2},
-      {K::LadderFilter, 0, true, true, 2},
-      {K::FmOperator, 0, true, true, 2},
-      {K::FunctionGenerator, 0, true, true, 2},
+      {K::Vca, L::Ordinary, false, true, 2},
+      {K::UnitDelay, L::Ordinary, false, true, 2},
+      {K::Oscillator, L::AccuratePhase, false, false, 0},
+      {K::Oscillator, L::AccuratePhaseWideTuning, false, true, 0},
+      {K::Oscillator, L::WideOscillator, false, true, 1},
+      {K::Filter, L::Ordinary, true, false, 2},
+      {K::Wavetable, L::WideOscillator, true, false, 2},
+      {K::LadderFilter, L::Ordinary, false, false, 2},
+      {K::LadderFilter, L::Ordinary, true, true, 2},
+      {K::FmOperator, L::Ordinary, true, true, 2},
+      {K::FunctionGenerator, L::Ordinary, true, true, 2},
   };
   for (const Case& c : cases) {
     for (bool signals : {false, true}) {
@@ -320,9 +321,9 @@ TEST(NodeStorageRows, ParameterAndModulationStorage) {
   ExecutableNode oscillator;
   oscillator.kind.code = NodeKindCode::Oscillator;
   oscillator.binary64_parameters = oscillator.binary64_signals = true;
-  oscillator.clock_law = 3;
+  oscillator.clock_law = ClockLaw::WideOscillator;
   EXPECT_EQ(plan_node_storage(oscillator, 48000.0f, true)->binary32_value_count, 0u);
-  oscillator.clock_law = 2;
+  oscillator.clock_law = ClockLaw::AccuratePhaseWideTuning;
   EXPECT_EQ(plan_node_storage(oscillator, 48000.0f, true)->binary32_value_count,
             oscillator.kind.parameter_specs().size());
   EXPECT_EQ(wide->binary64_value_bytes, 24u);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "patch_builders.h"
@@ -346,6 +348,39 @@ TEST(ModularInstrument, ProbesAnswerTheirCodes) {
   EXPECT_TRUE(result->readings[2].parameter);
   EXPECT_EQ(std::get<float>(result->readings[2].base.value), 1.0f);
   EXPECT_FALSE(result->released);
+}
+
+TEST(ModularInstrument, ProbesReadTheVoiceTheSelectorNames) {
+  auto host = instrument_of(saw_patch(false));
+  ASSERT_TRUE(host->handle_voice_event({VoiceEvent::Kind::Start, 9, 0.8f, 0.0f}, 0, 0));
+  render(*host, 64);
+  ASSERT_TRUE(host->handle_voice_event({VoiceEvent::Kind::Start, 11, 0.8f, 0.0f}, 0, 0));
+  render(*host, 64);
+  HostProbeRequest request;
+  request.entries[0] = kOscLevel;
+  const auto note_of = [&](ProbeVoiceSelector voice) -> std::optional<std::uint64_t> {
+    request.voice = voice;
+    const auto result = host->probe_values(request);
+    return result ? result->note_id : std::nullopt;
+  };
+  const std::optional<std::uint64_t> first = note_of({.kind = ProbeVoice::AtIndex, .index = 0});
+  const std::optional<std::uint64_t> second = note_of({.kind = ProbeVoice::AtIndex, .index = 1});
+  // The two indexes hold the two notes, in whichever slots the bank gave them.
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(std::min(*first, *second), 9u);
+  EXPECT_EQ(std::max(*first, *second), 11u);
+  const struct {
+    const char* what;
+    ProbeVoiceSelector voice;
+    std::optional<std::uint64_t> note;
+  } cases[] = {
+      {"newest", {.kind = ProbeVoice::Newest}, 11},
+      {"of note 9", {.kind = ProbeVoice::OfNote, .note_id = 9}, 9},
+      {"of note 11", {.kind = ProbeVoice::OfNote, .note_id = 11}, 11},
+      {"of no sounding note", {.kind = ProbeVoice::OfNote, .note_id = 5}, std::nullopt},
+      {"at an index past the bank", {.kind = ProbeVoice::AtIndex, .index = 200}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(note_of(c.voice), c.note) << c.what;
 }
 
 TEST(ModularInstrument, OnlyConstructionAllocates) {

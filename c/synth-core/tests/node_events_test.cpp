@@ -54,7 +54,7 @@ TEST(NodeEvents, OscillatorRestartsOnlyWhenAskedButAlwaysOnReset) {
   for (const Case& c : cases) {
     NodeState s = build(node);
     auto& o = std::get<OscillatorState>(s.runtime);
-    ASSERT_EQ(o.law, 0);
+    ASSERT_EQ(o.law, ClockLaw::Ordinary);
     o.compact.phase = 0.9f;
     write(s, {{5, c.start}, {6, c.restart}});
     node_note_start(s, node, 48000.0f);

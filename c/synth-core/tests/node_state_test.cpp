@@ -147,7 +147,7 @@ NodeRuntime runtime_of(const ExecutableNode& node, float rate) {
 TEST(NodeConstruction, EachKindClampsTheVoiceRateItsOwnWay) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   ExecutableNode osc = node_of(NodeKind{NodeKindCode::Oscillator, 2});
-  osc.clock_law = 1;
+  osc.clock_law = ClockLaw::AccuratePhase;
   struct Case {
     float rate;
     double oscillator;
@@ -218,7 +218,7 @@ void run(NodeState& s, Frame& f, float rate = 48000.0f) {
 
 ExecutableNode accurate_oscillator() {
   ExecutableNode osc = node_of(NodeKind{NodeKindCode::Oscillator, 2});  // pulse
-  osc.clock_law = 1;
+  osc.clock_law = ClockLaw::AccuratePhase;
   return osc;
 }
 
@@ -245,7 +245,7 @@ TEST(NodeFrame, OscillatorPulseWidthSumsControlAndInput) {
 // road and on the lanes' road, must keep the bits of a twin that tunes afresh every frame.
 TEST(NodeFrame, AHeldOscillatorTuningFollowsEachChangeAsAFreshOneDoes) {
   ExecutableNode osc = node_of(NodeKind{NodeKindCode::Oscillator, 2}, true);  // pulse
-  osc.clock_law = 2;
+  osc.clock_law = ClockLaw::AccuratePhaseWideTuning;
   osc.binary64_signals = true;
   struct Step {
     const char* what;

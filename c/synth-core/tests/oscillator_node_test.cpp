@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "testing/allocation_counter.h"
@@ -17,6 +18,9 @@ namespace {
 std::array<float, 4> note(float hz) {
   return {hz, 0.0f, 0.0f, 0.0f};
 }
+constexpr ClockLaw kLaws[] = {ClockLaw::Ordinary, ClockLaw::AccuratePhase,
+                              ClockLaw::AccuratePhaseWideTuning, ClockLaw::WideOscillator};
+
 // ratio, transpose, fine, level, pulse width.
 std::array<float, 5> params(float level = 1.0f, float width = 0.5f) {
   return {1.0f, 0.0f, 0.0f, level, width};
@@ -62,21 +66,21 @@ TEST(CompensatedOscillatorFrequency, EveryCallDerivesFromItsOwnRateAndSampleRate
 }
 
 TEST(OscillatorState, EveryLawPlaysTheSineOfItsPhase) {
-  for (std::uint8_t law = 0; law < 4; ++law) {
+  for (const ClockLaw law : kLaws) {
     OscillatorState s = OscillatorState::make(48000.0f, 0, 0.0, law);
     for (int k = 0; k < 8; ++k) {
       EXPECT_NEAR(s.process_frame(note(12000.0f), params(0.5f)),
                   0.5 * std::sin(2.0 * std::numbers::pi * k / 4), 1e-6)
-          << int(law) << " " << k;
+          << std::to_underlying(law) << " " << k;
     }
   }
 }
 
 TEST(OscillatorState, RatesAndStartPhases) {
-  for (std::uint8_t law = 0; law < 4; ++law) {
+  for (const ClockLaw law : kLaws) {
     const OscillatorState nan_rate = OscillatorState::make(NAN, 1, 0.0, law);
     const OscillatorState fast = OscillatorState::make(2e6f, 1, 0.0, law);
-    if (law == 0) {
+    if (law == ClockLaw::Ordinary) {
       EXPECT_EQ(nan_rate.compact.sample_rate, 48000.0f);
       EXPECT_EQ(fast.compact.sample_rate, 1536000.0f);
       EXPECT_EQ(OscillatorState::make(48000.0f, 1, -0.25, law).compact.phase, 0.75f);
@@ -90,20 +94,21 @@ TEST(OscillatorState, RatesAndStartPhases) {
     }
   }
   // The accurate law keeps the binary64 start phase, the others start at its binary32 value.
-  const double tenth =
-      CompensatedOscillator::position(OscillatorState::make(48000.0f, 1, 0.1, 3).kernel.phase, 0.0);
-  const double narrowed =
-      CompensatedOscillator::position(OscillatorState::make(48000.0f, 1, 0.1, 2).kernel.phase, 0.0);
+  const double tenth = CompensatedOscillator::position(
+      OscillatorState::make(48000.0f, 1, 0.1, ClockLaw::WideOscillator).kernel.phase, 0.0);
+  const double narrowed = CompensatedOscillator::position(
+      OscillatorState::make(48000.0f, 1, 0.1, ClockLaw::AccuratePhaseWideTuning).kernel.phase, 0.0);
   EXPECT_EQ(tenth, 0.1);
   EXPECT_EQ(narrowed, static_cast<double>(0.1f));
 }
 
 TEST(OscillatorState, TheTriangleStartsOnItsWave) {
-  for (std::uint8_t law = 0; law < 4; ++law) {
+  for (const ClockLaw law : kLaws) {
     OscillatorState quarter = OscillatorState::make(48000.0f, 3, 0.25, law);
     OscillatorState zero = OscillatorState::make(48000.0f, 3, 0.0, law);
-    EXPECT_NEAR(quarter.process_frame(note(100.0f), params()), 0.0, 0.02) << int(law);
-    EXPECT_NEAR(zero.process_frame(note(100.0f), params()), -1.0, 0.02) << int(law);
+    EXPECT_NEAR(quarter.process_frame(note(100.0f), params()), 0.0, 0.02)
+        << std::to_underlying(law);
+    EXPECT_NEAR(zero.process_frame(note(100.0f), params()), -1.0, 0.02) << std::to_underlying(law);
   }
 }
 
@@ -113,7 +118,7 @@ TEST(OscillatorState, PulseWidthIsSanitised) {
   };
   const Case cases[] = {
       {0.25f, 0.0f, 0.25f}, {0.9f, 0.2f, 0.95f}, {0.0f, 0.0f, 0.05f}, {NAN, 0.0f, 0.5f}};
-  for (std::uint8_t law = 0; law < 4; ++law) {
+  for (const ClockLaw law : kLaws) {
     for (const Case& k : cases) {
       OscillatorState s = OscillatorState::make(48000.0f, 2, 0.0, law);
       std::array<float, 4> in = note(100.0f);
@@ -121,13 +126,14 @@ TEST(OscillatorState, PulseWidthIsSanitised) {
       int high = 0;
       for (int f = 0; f < 4800; ++f) high += s.process_frame(in, params(1.0f, k.parameter)) > 0.0f;
       // One frame per cycle sits on the rising edge at 0.
-      EXPECT_NEAR(high / 4800.0, k.high_share, 0.003) << int(law) << " " << k.parameter;
+      EXPECT_NEAR(high / 4800.0, k.high_share, 0.003)
+          << std::to_underlying(law) << " " << k.parameter;
     }
   }
 }
 
 TEST(OscillatorState, CheckpointsAndRestarts) {
-  for (std::uint8_t law = 0; law < 4; ++law) {
+  for (const ClockLaw law : kLaws) {
     OscillatorState twin = OscillatorState::make(48000.0f, 3, 0.0, law);
     for (int f = 0; f < 333; ++f) twin.process_frame(note(220.0f), params());
     OscillatorState live = OscillatorState::make(48000.0f, 3, 0.0, law);
@@ -145,8 +151,10 @@ TEST(OscillatorState, CheckpointsAndRestarts) {
 
 TEST(OscillatorState, FramesAllocateNothing) {
   std::array<OscillatorState, 4> laws = {
-      OscillatorState::make(48000.0f, 1, 0.0, 0), OscillatorState::make(48000.0f, 2, 0.0, 1),
-      OscillatorState::make(48000.0f, 3, 0.0, 2), OscillatorState::make(48000.0f, 0, 0.0, 3)};
+      OscillatorState::make(48000.0f, 1, 0.0, ClockLaw::Ordinary),
+      OscillatorState::make(48000.0f, 2, 0.0, ClockLaw::AccuratePhase),
+      OscillatorState::make(48000.0f, 3, 0.0, ClockLaw::AccuratePhaseWideTuning),
+      OscillatorState::make(48000.0f, 0, 0.0, ClockLaw::WideOscillator)};
   std::array<float, 4> in = note(220.0f);
   const std::array<float, 5> p = params();
   testing_support::AllocationCounter counter;
@@ -158,16 +166,17 @@ TEST(OscillatorState, FramesAllocateNothing) {
 }
 
 TEST(OscillatorStateDeath, BrokenLayoutsAbort) {
-  EXPECT_DEATH(OscillatorState::make(48000.0f, 0, 0.0, 4), "phase law");
+  EXPECT_DEATH(OscillatorState::make(48000.0f, 0, 0.0, static_cast<ClockLaw>(4)), "phase law");
   EXPECT_DEATH(
       {
-        OscillatorState a = OscillatorState::make(48000.0f, 0, 0.0, 1);
-        a.copy_from_checkpoint(OscillatorState::make(48000.0f, 0, 0.0, 2));
+        OscillatorState a = OscillatorState::make(48000.0f, 0, 0.0, ClockLaw::AccuratePhase);
+        a.copy_from_checkpoint(
+            OscillatorState::make(48000.0f, 0, 0.0, ClockLaw::AccuratePhaseWideTuning));
       },
       "checkpoint oscillator phase law");
   EXPECT_DEATH(
       {
-        OscillatorState a = OscillatorState::make(48000.0f, 0, 0.0, 1);
+        OscillatorState a = OscillatorState::make(48000.0f, 0, 0.0, ClockLaw::AccuratePhase);
         const std::vector<float> four(4, 1.0f);
         a.process_frame(note(1.0f), four);
       },

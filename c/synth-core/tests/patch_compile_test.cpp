@@ -263,30 +263,31 @@ TEST(NodePlan, PlansInIdentityOrderWithRunningOutputSlots) {
 struct LawCase {
   const char* what;
   std::function<void(ModularPatch&)> edit;
-  const char* message;  // empty: plans
-  ClockLaw law = 0;     // of node 1
+  const char* message;                // empty: plans
+  ClockLaw law = ClockLaw::Ordinary;  // of node 1
 };
 
 TEST(NodePlan, NodeLawsAndSelectedOutput) {
   auto osc = [](ModularPatch& p) -> ModularPatchNode& { return p.nodes[0]; };
   const LawCase cases[] = {
-      {"plain", [](ModularPatch&) {}, "", 0},
+      {"plain", [](ModularPatch&) {}, "", ClockLaw::Ordinary},
       {"binary64 tuning alone", [&](ModularPatch& p) { osc(p).binary64_tuning = true; },
        "binary64 oscillator tuning requires the accurate phase law"},
-      {"accurate phase", [&](ModularPatch& p) { osc(p).accurate_phase = true; }, "", 1},
+      {"accurate phase", [&](ModularPatch& p) { osc(p).accurate_phase = true; }, "",
+       ClockLaw::AccuratePhase},
       {"accurate phase and tuning",
        [&](ModularPatch& p) {
          osc(p).accurate_phase = true;
          osc(p).binary64_tuning = true;
        },
-       "", 2},
+       "", ClockLaw::AccuratePhaseWideTuning},
       {"binary64 precision",
        [&](ModularPatch& p) {
          osc(p).accurate_phase = true;
          osc(p).binary64_tuning = true;
          osc(p).binary64_oscillator = true;
        },
-       "", 3},
+       "", ClockLaw::WideOscillator},
       {"precision without tuning",
        [&](ModularPatch& p) {
          osc(p).accurate_phase = true;

@@ -41,7 +41,7 @@ TEST(EditorCommands, TagsAndRoutes) {
   const Case cases[] = {
       {command::Undo{}, 20, CommandRoute::Update},
       {command::Save{}, 22, CommandRoute::Dropped},
-      {command::DocumentRequest{1, "/a.wav"}, 25, CommandRoute::Dropped},
+      {command::DocumentRequest::open("/a.wav"), 25, CommandRoute::Dropped},
       {command::KeepEditing{}, 27, CommandRoute::Dropped},
       {command::Seek{1.5}, 31, CommandRoute::Update},
       {command::AuditionPitch{60.0f}, 36, CommandRoute::Update},

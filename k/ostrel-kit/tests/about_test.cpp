@@ -12,7 +12,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "ostrel/dialogs/system_info.h"
 #include "ostrel/hosting/external_link.h"
@@ -82,7 +84,7 @@ TEST(AboutFooter, StacksWhenNarrowAndHidesAnEmptyWebLink) {
   const AboutActions actions{std::string("Close"), std::string("Licenses")};
   for (const float width : {600.0f, 200.0f}) {
     testing::KitHarness k({width, 200.0f});
-    std::uint8_t outcome = 0;
+    AboutOutcome outcome = AboutOutcome::None;
     const auto frame = [&] {
       return k.step([&](ui::Ui& ui) { outcome = about_footer(ui, d, links, actions); });
     };
@@ -100,7 +102,7 @@ TEST(AboutFooter, StacksWhenNarrowAndHidesAnEmptyWebLink) {
     EXPECT_EQ(close.max.y <= privacy.min.y, width == 200.0f) << width;
     k.h.click_at(close.center());
     frame();
-    EXPECT_EQ(outcome, 2);
+    EXPECT_EQ(outcome, AboutOutcome::Primary);
     k.h.click_at(privacy.center());
     const ui::FrameOutput& out = frame();
     ASSERT_EQ(out.platform.open_urls.size(), 1u);
@@ -144,7 +146,7 @@ TEST(AboutDialog, ShowsAsAModalAndAnswersItsFooter) {
   const AboutLinks links{"Notices",           "Web",
                          "Privacy",           std::string("https://a.example"),
                          "https://m.example", "https://m.example/p"};
-  std::uint8_t outcome = 0;
+  AboutOutcome outcome = AboutOutcome::None;
   const auto frame = [&] {
     return k.step([&](ui::Ui& ui) {
       outcome = show_about_dialog(ui.ctx(), ui::Id::from("tmb-about-modal"), d, "Close", links,
@@ -164,7 +166,58 @@ TEST(AboutDialog, ShowsAsAModalAndAnswersItsFooter) {
   ASSERT_NE(ok, nullptr);
   k.h.click_at(ok->bounds.center());
   frame();
-  EXPECT_EQ(outcome, 2);
+  EXPECT_EQ(outcome, AboutOutcome::Primary);
+}
+
+TEST(AboutDialog, AnswersTheOutcomeOfEachWayOut) {
+  const AboutDialog d("tamblin", "Tamblin", "1.4.2", "Stem player");
+  enum class Input : std::uint8_t { Nothing, ClickOk, ClickShortcuts, ClickClose, Escape };
+  const struct {
+    Input input;
+    AboutOutcome outcome;
+  } cases[] = {
+      {Input::Nothing, AboutOutcome::None},
+      {Input::ClickOk, AboutOutcome::Primary},
+      {Input::ClickShortcuts, AboutOutcome::Secondary},
+      {Input::ClickClose, AboutOutcome::Close},
+      {Input::Escape, AboutOutcome::Close},
+  };
+  for (const auto& c : cases) {
+    testing::KitHarness k({700.0f, 500.0f});
+    AboutOutcome outcome = AboutOutcome::None;
+    const auto frame = [&] {
+      k.step([&](ui::Ui& ui) {
+        outcome = show_about_dialog(ui.ctx(), ui::Id::from("about"), d, "Close", {},
+                                    {std::string("OK"), std::string("Shortcuts")});
+      });
+    };
+    k.h.ctx().enable_accessibility(true);
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_EQ(outcome, AboutOutcome::None);
+    const auto click = [&](std::string_view label) {
+      const ui::AccessNode* node = k.h.access_node_by_label(label);
+      ASSERT_NE(node, nullptr) << label;
+      k.h.click_at(node->bounds.center());
+    };
+    switch (c.input) {
+      case Input::Nothing:
+        break;
+      case Input::ClickOk:
+        click("OK");
+        break;
+      case Input::ClickShortcuts:
+        click("Shortcuts");
+        break;
+      case Input::ClickClose:
+        click("Close");
+        break;
+      case Input::Escape:
+        k.h.key_press(ui::Key::escape);
+        break;
+    }
+    frame();
+    EXPECT_EQ(outcome, c.outcome) << std::to_underlying(c.input);
+  }
 }
 
 TEST(AboutDialog, ListsInfoRowsAndABadgeOnlyWhenGiven) {

@@ -13,10 +13,14 @@
 
 namespace synth {
 
-// Which voice a probe reads: kind 0 the newest sounding voice, 1 the voice at `index`,
-// 2 the voice of the identified note `note_id`.
+// Which voice a probe reads.
+enum class ProbeVoice : std::uint8_t {
+  Newest = 0,   // the newest sounding voice
+  AtIndex = 1,  // the voice at the selector's `index`
+  OfNote = 2,   // the voice of the identified note `note_id`
+};
 struct ProbeVoiceSelector {
-  std::uint8_t kind = 0;
+  ProbeVoice kind = ProbeVoice::Newest;
   std::uint8_t index = 0;
   std::uint64_t note_id = 0;
 };

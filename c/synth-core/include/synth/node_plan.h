@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "synth/asset_plan.h"
+#include "synth/clock_law.h"
 #include "synth/compile_error.h"
 #include "synth/modular_patch.h"
 #include "synth/parameter_value_list.h"
 
 namespace synth {
-
-// Oscillator clock law: 0 ordinary, 1 accurate phase, 2 accurate phase with binary64
-// tuning, 3 binary64 oscillator precision.
-using ClockLaw = std::uint8_t;
 
 // One cable into an input (filled by the wiring stage): the runtime adds
 // scale x signal[source_slot] + offset of every connection of a port, in list order.
@@ -85,7 +82,7 @@ struct PlannedNode {
   bool trigonometric_outputs_used = false;
   bool oscillator_outputs_used = false;  // a unison node's per-oscillator outputs (2 on)
   PhaseSourceLaw phase_source_law = PhaseSourceLaw::LegacyPoint;
-  ClockLaw clock_law = 0;
+  ClockLaw clock_law = ClockLaw::Ordinary;
 };
 
 struct NodePlan {

@@ -1,14 +1,15 @@
 #pragma once
-// The ordinary Oscillator node of one voice under its four phase laws: 0 the compact
-// binary32 band-limited wave, 1 the compensated kernel tuned in binary32, 2 the kernel
-// tuned in binary64 with a binary32 start phase, 3 the kernel with the exact start phase
-// (accurate). Built with the voice's node states; frames, note restarts and checkpoint
-// copies run on the voice's audio thread and allocate nothing.
+// The ordinary Oscillator node of one voice under its four clock laws (`ClockLaw`): the
+// compact binary32 band-limited wave, the compensated kernel tuned in binary32, the kernel
+// tuned in binary64 with a binary32 start phase, the kernel with the exact start phase. Built with
+// the voice's node states; frames, note restarts and checkpoint copies run on the voice's audio
+// thread and allocate nothing.
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "synth/clock_law.h"
 #include "synth/compensated_oscillator.h"
 #include "synth/fm64_source.h"
 #include "synth/generation.h"
@@ -20,8 +21,8 @@ inline constexpr std::size_t kOscillatorInputs = 4;  // frequency, transpose, li
 inline constexpr std::size_t kOscillatorParameters =
     5;  // ratio, transpose, fine, level, pulse width
 
-// The kernel's tuning under laws 2 and 3 (rate, step width, leak, pulse width), a function
-// of the frame's operands alone, kept with those operands' bits: the frequency, transpose,
+// The kernel's tuning under the binary64-tuned laws (rate, step width, leak, pulse width), a
+// function of the frame's operands alone, kept with those operands' bits: the frequency, transpose,
 // linear FM and pulse width inputs, the ratio, transpose, fine tune and pulse width controls
 // (widened) and the kernel's sample rate. Not seen before the first frame.
 struct HeldKernelTuning {
@@ -34,22 +35,23 @@ struct HeldKernelTuning {
 };
 
 struct OscillatorState {
-  std::uint8_t law = 0;  // 0..3
-  BandLimitedWave compact;
-  CompensatedOscillator kernel;
-  TuningCache tuning;  // laws 0 and 1
-  Tuning64 tuning64;   // laws 2 and 3
-  HeldKernelTuning held_tuning;  // laws 2 and 3 in binary64 frames
+  ClockLaw law = ClockLaw::Ordinary;
+  BandLimitedWave compact;       // Ordinary
+  CompensatedOscillator kernel;  // the other laws
+  TuningCache tuning;            // Ordinary and AccuratePhase
+  Tuning64 tuning64;             // the binary64-tuned laws
+  HeldKernelTuning held_tuning;  // the binary64-tuned laws in binary64 frames
 
   // [worker] The rate as an oscillator node takes it (48000 when not finite, else
   // 8000..1536000 Hz); 440 Hz (at most 0.45 x rate) until the first frame; waveform 0 sine,
   // 1 saw, 2 pulse, 3 triangle (others play a saw); the start phase (cycles) modulo 1,
-  // non-finite as 0, with the triangle's integrator prepared for it. A law above 3 aborts.
+  // non-finite as 0, with the triangle's integrator prepared for it. A value past the named
+  // laws aborts.
   static OscillatorState make(float sample_rate, std::uint8_t waveform, double start_phase,
-                              std::uint8_t law) noexcept;
+                              ClockLaw law) noexcept;
 
   // [audio thread] One frame: pulse width = parameter 4 + input 3 (0.5 when not finite,
-  // 0.05..0.95), the tuned frequency (binary32 law for laws 0 and 1, binary64 for 2 and 3),
+  // 0.05..0.95), the tuned frequency (binary32 unless the law tunes in binary64),
   // one sample times "Level". Fewer than 4 inputs or 5 parameters abort.
   float process_frame(std::span<const float> inputs, std::span<const float> parameters) noexcept;
   // [audio thread] Note start with "Restart phase on note": the phase at `start_phase` as

@@ -80,7 +80,7 @@ struct ExecutableNode {
   bool asset_bound = false;
   std::uint64_t asset_index = 0;
   PhaseSourceLaw phase_source_law = PhaseSourceLaw::LegacyPoint;
-  ClockLaw clock_law = 0;
+  ClockLaw clock_law = ClockLaw::Ordinary;
   std::uint8_t source_filter = 0;
   bool accurate_lfo_phase = false;
   bool binary64_signals = false;

@@ -27,8 +27,7 @@ namespace {
 
 constexpr ui::Color32 rgb(std::uint32_t hex) {
   return ui::Color32::from_rgb(static_cast<std::uint8_t>(hex >> 16),
-                               static_cast<std::uint8_t>(hex >> 8),
-                               static_cast<std::uint8_t>(hex));
+                               static_cast<std::uint8_t>(hex >> 8), static_cast<std::uint8_t>(hex));
 }
 
 EditorPalette palette_of(const std::uint32_t (&c)[14], bool dark) {
@@ -174,8 +173,7 @@ void show_workspace(ui::Ui& ui, const editor::WorkspaceView& view, editor::Edito
   });
 }
 
-std::vector<editor::EditorAction> BrisquelFrame::show(ui::Ui& ui,
-                                                      const editor::WorkspaceView& view,
+std::vector<editor::EditorAction> BrisquelFrame::show(ui::Ui& ui, const editor::WorkspaceView& view,
                                                       editor::EditorState& state) {
   ui::Context& ctx = ui.ctx();
   const EditorPalette palette =
@@ -200,14 +198,15 @@ std::vector<editor::EditorAction> BrisquelFrame::show(ui::Ui& ui,
 
   if (state.about_open) {
     const ostrel::Catalog words = brisquel_catalog(language);
-    ostrel::AboutDialog about("brisquel", "Brisquel", "0.1.6", std::string(words.text("open.hint")));
+    ostrel::AboutDialog about("brisquel", "Brisquel", "0.1.6",
+                              std::string(words.text("open.hint")));
     about.icon(ostrel::Icon::Music);
     ostrel::AboutLinks links;
     links.notice = std::string(ostrel::kit_text(language, "about.notices"));
-    const std::uint8_t outcome =
+    const ostrel::AboutOutcome outcome =
         ostrel::show_about_dialog(ctx, ui::Id::from("brisquel-about"), about,
                                   ostrel::kit_text(language, "window.close"), links, {});
-    if (outcome == 1) state.about_open = false;
+    if (outcome == ostrel::AboutOutcome::Close) state.about_open = false;
   }
   return actions;
 }

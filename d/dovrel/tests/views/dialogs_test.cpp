@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
+#include "dovrel/api/session.h"
 #include "ostrel/fonts/fonts.h"
 #include "support/frame_pixels.h"
 #include "ui/harness.h"
 #include "ui/text_engine.h"
 #include "views/workspace/catalog.h"
 #include "views/workspace/theme.h"
-#include "dovrel/api/session.h"
 
 namespace dovrel {
 namespace {
@@ -31,17 +32,20 @@ TEST(Dialogs, ContentsAndOutcomes) {
     EXPECT_EQ(dovrel_about(language).width(), 500);
   }
   struct Case {
-    std::uint8_t outcome;
+    ostrel::AboutOutcome outcome;
     bool about, shortcuts;
   };
-  const Case cases[] = {{0, true, false}, {1, false, false}, {2, true, false},
-                        {3, false, true}, {4, true, false},  {5, true, false}};
+  using Outcome = ostrel::AboutOutcome;
+  const Case cases[] = {
+      {Outcome::None, true, false},           {Outcome::Close, false, false},
+      {Outcome::Primary, true, false},        {Outcome::Secondary, false, true},
+      {static_cast<Outcome>(4), true, false}, {static_cast<Outcome>(5), true, false}};
   for (const Case& c : cases) {
     EditorState s;
     s.about_open = true;
     apply_about_outcome(c.outcome, s);
-    EXPECT_EQ(s.about_open, c.about) << int(c.outcome);
-    EXPECT_EQ(s.shortcuts_open, c.shortcuts) << int(c.outcome);
+    EXPECT_EQ(s.about_open, c.about) << std::to_underlying(c.outcome);
+    EXPECT_EQ(s.shortcuts_open, c.shortcuts) << std::to_underlying(c.outcome);
   }
 }
 
@@ -78,8 +82,10 @@ struct Screen {
 
 std::size_t inked(const ostrel::testing::FramePixels& px, ui::Rect rect, std::uint8_t ground) {
   std::size_t n = 0;
-  for (auto y = static_cast<std::uint32_t>(rect.min.y); y < static_cast<std::uint32_t>(rect.max.y); ++y)
-    for (auto x = static_cast<std::uint32_t>(rect.min.x); x < static_cast<std::uint32_t>(rect.max.x); ++x)
+  for (auto y = static_cast<std::uint32_t>(rect.min.y); y < static_cast<std::uint32_t>(rect.max.y);
+       ++y)
+    for (auto x = static_cast<std::uint32_t>(rect.min.x);
+         x < static_cast<std::uint32_t>(rect.max.x); ++x)
       n += std::abs(int(px.at(x, y)[0]) - int(ground)) > 40;
   return n;
 }
@@ -209,7 +215,9 @@ TEST(Dialogs, CtrlChordsOpenSaveUndoAndRedo) {
   };
   for (const Case& c : cases) {
     Session session(Project("keys"));
-    if (c.undo_step) { ASSERT_TRUE(session.apply(edit::SetGrid{Grid::Eighth}).has_value()); }
+    if (c.undo_step) {
+      ASSERT_TRUE(session.apply(edit::SetGrid{Grid::Eighth}).has_value());
+    }
     if (c.redo_step) {
       ASSERT_TRUE(session.apply(edit::SetGrid{Grid::Triplet}).has_value());
       ASSERT_TRUE(session.undo());
@@ -226,8 +234,12 @@ TEST(Dialogs, CtrlChordsOpenSaveUndoAndRedo) {
     EXPECT_TRUE(state.chords_shown) << name;
     if (!c.tag) continue;
     EXPECT_EQ(commands[0].tag, *c.tag) << name;
-    if (c.tag == Tag::OpenFileDialog) { EXPECT_EQ(commands[0].open_kind, OpenKind::SongAudio); }
-    if (c.tag == Tag::SaveProject) { EXPECT_EQ(commands[0].kind, 0); }
+    if (c.tag == Tag::OpenFileDialog) {
+      EXPECT_EQ(commands[0].open_kind, OpenKind::SongAudio);
+    }
+    if (c.tag == Tag::SaveProject) {
+      EXPECT_EQ(commands[0].kind, 0);
+    }
   }
 }
 

@@ -41,6 +41,17 @@ struct Edits : ::testing::Test {
   std::vector<EditorNote> last;
 };
 
+TEST_F(Edits, ChordDisplayTakesTheNamedWaysAndNoOther) {
+  EXPECT_EQ(session.chord_display, ChordDisplay::Absolute);
+  apply(edit::SetChordDisplay{ChordDisplay::Degree});
+  EXPECT_EQ(session.chord_display, ChordDisplay::Degree);
+  // A value past the named ways (a command built from a stray byte) changes nothing.
+  apply(edit::SetChordDisplay{static_cast<ChordDisplay>(2)});
+  EXPECT_EQ(session.chord_display, ChordDisplay::Degree);
+  apply(edit::SetChordDisplay{ChordDisplay::Absolute});
+  EXPECT_EQ(session.chord_display, ChordDisplay::Absolute);
+}
+
 TEST_F(Edits, SelectedNoteEditsGiveTheRuledNote) {
   struct Case {
     const char* name;

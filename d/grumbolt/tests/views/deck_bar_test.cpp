@@ -180,7 +180,7 @@ TEST(DeckBar, ClicksPushTheirCommands) {
       EXPECT_EQ(t->tuning, 1);
     }
     if (const auto* s = std::get_if<edit::SetChordDisplay>(&d.commands[0])) {
-      EXPECT_EQ(s->display, 1);
+      EXPECT_EQ(s->display, ChordDisplay::Degree);
     }
   }
 }

@@ -168,7 +168,7 @@ TEST(Menus, ViewThemeRowsReplaceOneByteOfThePreferences) {
 TEST(Menus, ViewRowsFollowChordFollowAndLanguage) {
   BarInputs in;
   in.language = Locale::Es;
-  in.chord_display = 1;
+  in.chord_display = ChordDisplay::Degree;
   in.follow = false;
   const std::vector<MenuRow> rows = view_menu(in);
   ASSERT_EQ(rows[2].submenu.size(), 2u);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -161,13 +162,37 @@ using Undo = Plain<CommandTag::Undo>;
 using Redo = Plain<CommandTag::Redo>;
 using Save = Plain<CommandTag::Save>;
 using SaveAs = Plain<CommandTag::SaveAs>;
-// 0 vocal audio, 1 project, 2 vocal guide, 3 MIDI guide.
-using ChooseFile = Byte<CommandTag::ChooseFile>;
+// The file a chooser asks for.
+enum class FileChoice : std::uint8_t {
+  VocalAudio = 0,
+  Project = 1,
+  VocalGuide = 2,
+  MidiGuide = 3,
+};
+struct ChooseFile {
+  static constexpr CommandTag kTag = CommandTag::ChooseFile;
+  FileChoice file = FileChoice::VocalAudio;
+  bool operator==(const ChooseFile&) const = default;
+};
+// What a document request asks for (3 is carried by none).
+enum class DocumentAction : std::uint8_t {
+  LoadDemo = 0,
+  OpenAudio = 1,
+  OpenProject = 2,
+  Quit = 4,
+};
 struct DocumentRequest {
   static constexpr CommandTag kTag = CommandTag::DocumentRequest;
-  std::uint8_t kind = 0;  // 0 load the demo, 1 open an audio path, 2 open a project path, 4 quit
-  std::string path;       // kinds 1 and 2
+  DocumentAction kind = DocumentAction::LoadDemo;
+  std::string path;  // OpenAudio and OpenProject
   bool operator==(const DocumentRequest&) const = default;
+
+  // Opening `path`: a project when it ends in ".ludmark" (case as written), else audio.
+  static DocumentRequest open(std::string path) {
+    const bool project = path.ends_with(".ludmark");
+    return {.kind = project ? DocumentAction::OpenProject : DocumentAction::OpenAudio,
+            .path = std::move(path)};
+  }
 };
 struct ResolveUnsaved {
   static constexpr CommandTag kTag = CommandTag::ResolveUnsaved;
@@ -339,9 +364,9 @@ struct EditorCommand {
   // that passes a command along, which made the editor slow to compile.
   EditorCommand() = default;
   template <class T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, EditorCommand> &&
-             std::is_constructible_v<Value, T &&>)
-  EditorCommand(T&& alternative) : value(std::forward<T>(alternative)) {}
+  requires(!std::is_same_v<std::remove_cvref_t<T>, EditorCommand> &&
+           std::is_constructible_v<Value, T&&>) EditorCommand(T&& alternative)
+      : value(std::forward<T>(alternative)) {}
   EditorCommand(const EditorCommand& other);
   EditorCommand(EditorCommand&& other) noexcept;
   EditorCommand& operator=(const EditorCommand& other);

@@ -120,7 +120,7 @@ TEST(CaptureControls, MenusPushTheirRowAndTheGuideOverlayFlipsBothFlags) {
   f.click("MIDI Guide\u2026");
   f.frame(build);
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0].get<command::ChooseFile>()->value, 3);
+  EXPECT_EQ(commands[0].get<command::ChooseFile>()->file, command::FileChoice::MidiGuide);
 }
 
 TEST(CaptureControls, MeterFillsClampAndTurnRedNearFullScale) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "views/shell/editor_catalog.h"
@@ -69,12 +71,16 @@ TEST(EditorMenus, BusyDisablesEditTuneAndExportsButNotSettingsViewHelpOrPlayback
     EXPECT_TRUE(row_of(menus, 0, "Settings…").enabled);
     for (std::size_t m : {3u, 4u, 5u})
       for (const MenuRow& r : menus[m].rows)
-        if (r.kind == Kind::Item) { EXPECT_TRUE(r.enabled) << r.label; }
+        if (r.kind == Kind::Item) {
+          EXPECT_TRUE(r.enabled) << r.label;
+        }
   }
   // Without an analysis the Playback rows and the exports are off even when idle.
   const auto menus = editor_menus(EditorSnapshot{}, {}, WorkspaceViewState::initial({}));
   for (const MenuRow& r : menus[3].rows)
-    if (r.kind == Kind::Item) { EXPECT_FALSE(r.enabled) << r.label; }
+    if (r.kind == Kind::Item) {
+      EXPECT_FALSE(r.enabled) << r.label;
+    }
   EXPECT_FALSE(row_of(menus, 0, "Export Audio…").enabled);
 }
 
@@ -99,6 +105,34 @@ TEST(EditorMenus, FileMenuInsideAHostAndInFileMode) {
   EXPECT_TRUE(row_of(editor_menus(s, {}, v), 0, "Quit").enabled);
   s.capture_running = true;
   EXPECT_TRUE(row_of(editor_menus(s, {}, v), 0, "Record Microphone").enabled);
+}
+
+TEST(EditorMenus, FileRowsAskForTheirFileOrDocument) {
+  using command::DocumentAction;
+  using command::FileChoice;
+  EditorSnapshot s = idle_with_analysis();
+  s.host_mode = kFileHostMode;
+  const auto menus = editor_menus(s, {}, WorkspaceViewState::initial(Language::English));
+  const struct {
+    std::string_view label;
+    std::variant<command::ChooseFile, command::DocumentRequest> command;
+  } cases[] = {
+      {"Open Vocal Audio…", command::ChooseFile{.file = FileChoice::VocalAudio}},
+      {"Open Project…", command::ChooseFile{.file = FileChoice::Project}},
+      {"Load Zurorired Demo", command::DocumentRequest{.kind = DocumentAction::LoadDemo}},
+      {"Quit", command::DocumentRequest{.kind = DocumentAction::Quit}},
+  };
+  for (const auto& c : cases) {
+    const MenuRow& row = row_of(menus, 0, c.label);
+    ASSERT_TRUE(row.command.has_value()) << c.label;
+    std::visit(
+        [&](const auto& want) {
+          const auto* got = row.command->get<std::decay_t<decltype(want)>>();
+          ASSERT_NE(got, nullptr) << c.label;
+          EXPECT_EQ(*got, want) << c.label;
+        },
+        c.command);
+  }
 }
 
 TEST(EditorMenus, SelectionRulesOfTheEditMenu) {

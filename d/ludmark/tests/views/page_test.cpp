@@ -151,7 +151,7 @@ TEST(WorkspaceFrame, FileDropLayerShowsWhileDraggingAndOpensTheDrop) {
   ASSERT_EQ(run.commands.size(), 1u);
   const auto* open = run.commands[0].get<command::DocumentRequest>();
   ASSERT_NE(open, nullptr);
-  EXPECT_EQ(open->kind, 2);
+  EXPECT_EQ(open->kind, command::DocumentAction::OpenProject);
   EXPECT_EQ(open->path, "/tmp/song.ludmark");
 }
 

@@ -18,21 +18,36 @@ TEST(StartScreen, OutcomesHideTheScreenAndAppendTheirRequest) {
     Decision decision;
     bool hidden;
     std::optional<CommandTag> tag;
-    std::uint8_t payload;  // file kind or document request
+    command::FileChoice file = command::FileChoice::VocalAudio;          // of a ChooseFile
+    command::DocumentAction action = command::DocumentAction::LoadDemo;  // of a DocumentRequest
   };
+  using command::DocumentAction;
+  using command::FileChoice;
   const Case cases[] = {
-      {{Kind::Action, "audio"}, true, CommandTag::ChooseFile, 0},
-      {{Kind::Action, "project"}, true, CommandTag::ChooseFile, 1},
-      {{Kind::Action, "mic"}, true, CommandTag::RecordMicrophone, 0},
-      {{Kind::Action, "blank"}, false, std::nullopt, 0},
-      {{Kind::Secondary, ""}, true, std::nullopt, 0},  // demo
-      {{Kind::Primary, ""}, true, std::nullopt, 0},    // close
-      {{Kind::None, ""}, false, std::nullopt, 0},
-      {{Kind::ClearRecent, ""}, false, std::nullopt, 0},
-      {{Kind::OpenRecent, "/v/take.ludmark"}, true, CommandTag::DocumentRequest, 2},
-      {{Kind::OpenRecent, "/v/take.wav"}, true, CommandTag::DocumentRequest, 1},
-      {{Kind::OpenRecent, "/v/take.LUDMARK"}, true, CommandTag::DocumentRequest, 1},
-      {{Kind::OpenRecent, "/v/other.wav"}, false, std::nullopt, 0},
+      {{Kind::Action, "audio"}, true, CommandTag::ChooseFile, FileChoice::VocalAudio},
+      {{Kind::Action, "project"}, true, CommandTag::ChooseFile, FileChoice::Project},
+      {{Kind::Action, "mic"}, true, CommandTag::RecordMicrophone},
+      {{Kind::Action, "blank"}, false, std::nullopt},
+      {{Kind::Secondary, ""}, true, std::nullopt},  // demo
+      {{Kind::Primary, ""}, true, std::nullopt},    // close
+      {{Kind::None, ""}, false, std::nullopt},
+      {{Kind::ClearRecent, ""}, false, std::nullopt},
+      {{Kind::OpenRecent, "/v/take.ludmark"},
+       true,
+       CommandTag::DocumentRequest,
+       {},
+       DocumentAction::OpenProject},
+      {{Kind::OpenRecent, "/v/take.wav"},
+       true,
+       CommandTag::DocumentRequest,
+       {},
+       DocumentAction::OpenAudio},
+      {{Kind::OpenRecent, "/v/take.LUDMARK"},
+       true,
+       CommandTag::DocumentRequest,
+       {},
+       DocumentAction::OpenAudio},
+      {{Kind::OpenRecent, "/v/other.wav"}, false, std::nullopt},
   };
   EditorSnapshot s;
   s.recent_files = {"/v/take.ludmark", "/v/take.wav", "/v/take.LUDMARK"};
@@ -44,9 +59,11 @@ TEST(StartScreen, OutcomesHideTheScreenAndAppendTheirRequest) {
     ASSERT_EQ(commands.size(), c.tag ? 1u : 0u) << c.decision.text;
     if (!c.tag) continue;
     EXPECT_EQ(commands[0].tag(), static_cast<std::uint8_t>(*c.tag));
-    if (const auto* f = commands[0].get<command::ChooseFile>()) { EXPECT_EQ(f->value, c.payload); }
+    if (const auto* f = commands[0].get<command::ChooseFile>()) {
+      EXPECT_EQ(f->file, c.file);
+    }
     if (const auto* d = commands[0].get<command::DocumentRequest>()) {
-      EXPECT_EQ(d->kind, c.payload);
+      EXPECT_EQ(d->kind, c.action);
       EXPECT_EQ(d->path, c.decision.text);
     }
   }
@@ -76,7 +93,7 @@ TEST(StartScreen, DrawsTheDialogInTheLanguageAndActsOnAClick) {
     f.frame(build);
     EXPECT_FALSE(v.start_screen);
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].get<command::ChooseFile>()->value, 0);
+    EXPECT_EQ(commands[0].get<command::ChooseFile>()->file, command::FileChoice::VocalAudio);
     // Hidden: nothing is drawn and nothing more is processed.
     f.frame(build);
     EXPECT_EQ(testing::texts_with(f, editor_text(language, "start.subtitle")), 0u);

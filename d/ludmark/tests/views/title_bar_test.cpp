@@ -170,7 +170,7 @@ TEST(TitleBar, BrandMarkAsksForAboutAndOnlyFileModeCloseQuits) {
     f.click("Close");
     f.frame(build);
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].get<command::DocumentRequest>()->kind, 4);
+    EXPECT_EQ(commands[0].get<command::DocumentRequest>()->kind, command::DocumentAction::Quit);
     f.frame(build);
     EXPECT_EQ(commands.size(), 1u);
   }

@@ -8,7 +8,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -83,6 +86,54 @@ TEST(InfoDialogs, NoticesComeFirstAndClosingThemShowsTheAboutPanelAgain) {
   frame();
   EXPECT_TRUE(f.state.flags.shortcuts_open);
   EXPECT_TRUE(f.state.flags.about_open);  // still set: it comes back after the shortcuts
+}
+
+TEST(InfoDialogs, EachWayOutOfTheAboutPanelSetsItsFlags) {
+  enum class Input : std::uint8_t { Escape, Notices, Shortcuts };
+  const struct {
+    Input input;
+    bool about, notices, shortcuts;
+  } cases[] = {
+      {Input::Escape, false, false, false},
+      {Input::Notices, true, true, false},
+      {Input::Shortcuts, true, false, true},
+  };
+  for (const auto& c : cases) {
+    testing::EditorFixture f;
+    ui::Harness h{{1080.0f, 680.0f}};
+    ostrel::prepare_kit_context(h.ctx());
+    h.ctx().enable_accessibility(true);
+    ViewTable views;
+    std::vector<EditorAction> actions;
+    f.state.flags.about_open = true;
+    const auto frame = [&] {
+      const ViewModel model = build_view_model(f.state, ostrel::Language::English);
+      ViewFrame view{model, f.state, actions, views};
+      h.step([&](ui::Ui& ui) { info_dialogs(ui, view, plain_shortcut_group_entries); });
+    };
+    for (int i = 0; i < 30; ++i) frame();
+    const auto click = [&](std::string_view label) {
+      const ui::AccessNode* node = h.access_node_by_label(label);
+      ASSERT_NE(node, nullptr) << label;
+      h.click_at(node->bounds.center());
+    };
+    switch (c.input) {
+      case Input::Escape:
+        h.key_press(ui::Key::escape);
+        break;
+      case Input::Notices:
+        click("Notices");
+        break;
+      case Input::Shortcuts:
+        click("Keyboard shortcuts");
+        break;
+    }
+    frame();
+    const auto at = std::to_underlying(c.input);
+    EXPECT_EQ(f.state.flags.about_open, c.about) << at;
+    EXPECT_EQ(f.state.flags.notices_open, c.notices) << at;
+    EXPECT_EQ(f.state.flags.shortcuts_open, c.shortcuts) << at;
+  }
 }
 
 TEST(InfoDialogs, NoticesDocumentOpensWithTheProductAndEndsWithTheFontLicence) {

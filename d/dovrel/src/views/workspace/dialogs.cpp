@@ -48,9 +48,9 @@ std::vector<ostrel::ShortcutCategory> dovrel_shortcut_categories(ostrel::Languag
   };
 }
 
-void apply_about_outcome(std::uint8_t outcome, EditorState& state) {
-  if (outcome == 1) state.about_open = false;
-  if (outcome == 3) {
+void apply_about_outcome(ostrel::AboutOutcome outcome, EditorState& state) {
+  if (outcome == ostrel::AboutOutcome::Close) state.about_open = false;
+  if (outcome == ostrel::AboutOutcome::Secondary) {  // the shortcuts
     state.about_open = false;
     state.shortcuts_open = true;
   }

@@ -30,9 +30,9 @@ ostrel::AboutDialog dovrel_about(ostrel::Language language, const ostrel::Theme&
 // fixed in every language; the titles and descriptions are the catalog's.
 std::vector<ostrel::ShortcutCategory> dovrel_shortcut_categories(ostrel::Language language);
 
-// The about outcome: 1 closes it, 3 (the Shortcuts action) closes it and opens the
-// shortcuts dialog; anything else keeps it open.
-void apply_about_outcome(std::uint8_t outcome, EditorState& state);
+// The about outcome: Close closes it, Secondary (the Shortcuts action) closes it and
+// opens the shortcuts dialog; anything else keeps it open.
+void apply_about_outcome(ostrel::AboutOutcome outcome, EditorState& state);
 
 // The about dialog, then the shortcuts dialog, each while its flag is set.
 void show_about_and_shortcuts(ui::Context& ctx, EditorState& state);

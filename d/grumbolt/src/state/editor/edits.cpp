@@ -398,7 +398,8 @@ struct ViewCommands : ApplyContext {
   }
   void operator()(const edit::SetLanguage& c) { state.set_language(c.language); }
   void operator()(const edit::SetChordDisplay& c) {
-    if (c.display <= 1) session.chord_display = c.display;
+    if (c.display == ChordDisplay::Absolute || c.display == ChordDisplay::Degree)
+      session.chord_display = c.display;
   }
   void operator()(const edit::SetThemePrefs& c) { state.set_theme_prefs(c.prefs); }
   void operator()(const edit::ShowAbout& c) { session.about_open = c.open; }

@@ -14,6 +14,7 @@
 
 #include "grumbolt/domain/history/edit_history.h"
 #include "grumbolt/domain/history/editor_selection.h"
+#include "grumbolt/service/plugin/app_settings.h"
 #include "state/editor/editor_state.h"
 #include "state/editor/exports.h"
 
@@ -121,7 +122,7 @@ struct Export {
   std::uint8_t kind;  // ExportKind
 };
 struct SetChordDisplay {
-  std::uint8_t display;  // 0 symbols, 1 degrees
+  ChordDisplay display;
 };
 struct SetThemePrefs {
   ostrel::ThemeSettings prefs;
@@ -165,7 +166,7 @@ struct EditSession {
   std::uint64_t next_note_number = 0;
   bool snap = true;
   bool show_piano_roll = false;
-  std::uint8_t chord_display = 0;  // 0 symbols, 1 degrees
+  ChordDisplay chord_display = ChordDisplay::Absolute;
   bool about_open = false;
   bool export_open = false;
   bool shortcuts_open = false;

@@ -224,12 +224,12 @@ void show_view_group(ui::Ui& ui, const Deck& d, bool& export_open) {
     d.commands.push_back(edit::FitTimeline{});
   if (d.layout.zoom_steps && icon_button(ui, ostrel::IconButton(Icon::ZoomOut, "-"), true))
     d.commands.push_back(edit::SetZoom{zoom_out_step(in.zoom)});
+  const bool degrees = in.chord_display == ChordDisplay::Degree;
   if (d.layout.chord_button &&
-      text_button(ui,
-                  ostrel::Button::ghost(in.chord_display == 1 ? "1" : "C").size(d.layout.readout),
+      text_button(ui, ostrel::Button::ghost(degrees ? "1" : "C").size(d.layout.readout),
                   d.text("menu.chord_sub"), true))
     d.commands.push_back(
-        edit::SetChordDisplay{static_cast<std::uint8_t>(in.chord_display == 1 ? 0 : 1)});
+        edit::SetChordDisplay{degrees ? ChordDisplay::Absolute : ChordDisplay::Degree});
   if (icon_button(
           ui, ostrel::IconButton(Icon::Crosshair, d.text("deck.follow")).selected(in.follow), true))
     d.commands.push_back(edit::ToggleFollow{});

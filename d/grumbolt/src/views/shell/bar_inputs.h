@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "grumbolt/service/plugin/app_settings.h"
 #include "ostrel/theme/theme.h"
 #include "views/shell/catalog.h"
 
@@ -26,7 +27,7 @@ struct BarInputs {
   std::uint8_t tuning = 0;  // any byte; an unknown one shows the first option
   std::uint8_t grid = 2;    // any byte; an unknown one shows "1/16"
   bool snap = true;
-  std::uint8_t chord_display = 0;  // 0 symbols, 1 degrees
+  ChordDisplay chord_display = ChordDisplay::Absolute;
   bool follow = true;
   float zoom = 1.0f;
   bool job_running = false;

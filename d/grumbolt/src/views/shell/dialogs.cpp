@@ -105,10 +105,6 @@ void shortcuts_dialog(ui::Context& ctx, Locale locale, bool& open,
   }
 }
 
-// The kit's answers of show_about_dialog.
-constexpr std::uint8_t kAboutClosed = 1;
-constexpr std::uint8_t kAboutShortcuts = 3;
-
 void about_dialog(ui::Context& ctx, Locale locale, DialogFlags flags,
                   std::vector<EditorCommand>& commands) {
   const ostrel::Catalog catalog = grumbolt_catalog(locale);
@@ -124,12 +120,12 @@ void about_dialog(ui::Context& ctx, Locale locale, DialogFlags flags,
   links.web_address = std::string(plugin::kWebsite);
   ostrel::AboutActions actions;
   actions.secondary = text("shortcuts.title");
-  const std::uint8_t outcome = ostrel::show_about_dialog(
+  const ostrel::AboutOutcome outcome = ostrel::show_about_dialog(
       ctx, ui::Id::from("gbt-about-modal"), about, text("common.close"), links, actions);
-  if (outcome == kAboutClosed) {
+  if (outcome == ostrel::AboutOutcome::Close) {
     flags.about_open = false;
     commands.push_back(edit::ShowAbout{false});
-  } else if (outcome == kAboutShortcuts) {
+  } else if (outcome == ostrel::AboutOutcome::Secondary) {  // the shortcuts
     flags.about_open = false;
     flags.shortcuts_open = true;
     commands.push_back(edit::ShowAbout{false});

@@ -173,8 +173,8 @@ TimelineLayout timeline_layout(ui::Rect r, const TimelineInput& input) {
 std::vector<ChordLaneItem> chord_lane_items(const TimelineLayout& layout,
                                             const TimelineInput& input) {
   const std::optional<KeySignature> key = analyze_harmony(input.chords, input.key);
-  return build_chord_lane(input.chords, layout.total_ms, 0.0f, key, input.chord_display == 1,
-                          input.playhead_ms);
+  return build_chord_lane(input.chords, layout.total_ms, 0.0f, key,
+                          input.chord_display == ChordDisplay::Degree, input.playhead_ms);
 }
 
 float TimelineLayout::ms_to_x(double t) const {

@@ -38,7 +38,7 @@ struct TimelineInput {
   float zoom = 1.0f;
   std::uint64_t scroll_ms = 0;
   std::uint64_t playhead_ms = 0;
-  std::uint8_t chord_display = 0;    // 0 symbols, 1 degrees
+  ChordDisplay chord_display = ChordDisplay::Absolute;
   std::uint64_t content_end_ms = 0;  // the session's timeline end for these notes and chords
   // A new session's notes arrived: the canvas picks this frame's zoom and start from them
   // (`readable_zoom`, `first_view_start`) and hands them to the editor state.

@@ -63,12 +63,12 @@ std::vector<MenuRow> file_rows(const EditorSnapshot& s, const Texts& t) {
   const bool exportable = idle && s.analysis_present;
   std::vector<MenuRow> rows;
   if (file_mode) {
-    rows.push_back(
-        item(t("file.open_audio"), ostrel::Icon::FileAudio, idle, cmd(command::ChooseFile{0})));
-    rows.push_back(
-        item(t("file.open_project"), ostrel::Icon::FolderOpen, idle, cmd(command::ChooseFile{1})));
+    rows.push_back(item(t("file.open_audio"), ostrel::Icon::FileAudio, idle,
+                        cmd(command::ChooseFile{.file = command::FileChoice::VocalAudio})));
+    rows.push_back(item(t("file.open_project"), ostrel::Icon::FolderOpen, idle,
+                        cmd(command::ChooseFile{.file = command::FileChoice::Project})));
     rows.push_back(item(t("file.new_demo"), ostrel::Icon::Sparkles, idle,
-                        cmd(command::DocumentRequest{0, {}})));
+                        cmd(command::DocumentRequest{.kind = command::DocumentAction::LoadDemo})));
     rows.push_back(separator());
     rows.push_back(item(t("file.save"), ostrel::Icon::Save, idle, cmd(command::Save{})));
     rows.push_back(item(t("file.save_as"), ostrel::Icon::Save, idle, cmd(command::SaveAs{})));
@@ -86,8 +86,8 @@ std::vector<MenuRow> file_rows(const EditorSnapshot& s, const Texts& t) {
                       RowEffect::RequestSettings));
   if (file_mode) {
     rows.push_back(separator());
-    rows.push_back(
-        item(t("file.quit"), ostrel::Icon::Close, true, cmd(command::DocumentRequest{4, {}})));
+    rows.push_back(item(t("file.quit"), ostrel::Icon::Close, true,
+                        cmd(command::DocumentRequest{.kind = command::DocumentAction::Quit})));
   }
   return rows;
 }

@@ -163,7 +163,8 @@ void title_bar(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& v
         return contents && contents(row);
       });
   if (own_window && report.close)
-    commands.push_back(EditorCommand{command::DocumentRequest{4, {}}});
+    commands.push_back(
+        EditorCommand{command::DocumentRequest{.kind = command::DocumentAction::Quit}});
   if (report.content) view.requested.about = true;
 }
 

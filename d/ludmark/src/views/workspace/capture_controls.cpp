@@ -92,7 +92,7 @@ void capture_controls(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language
   bool clicked = false;
   if (narrow)
     clicked = GlyphButton(ostrel::Icon::Mic, texts.capture_tip)
-                  .style(2)
+                  .style(ostrel::ControlVariant::Ghost)
                   .enabled(ready)
                   .show(ui)
                   .clicked();
@@ -237,7 +237,7 @@ void reference_guide_menu(ui::Ui& ui, bool guide_loaded, bool compact, Workspace
   const bool selected = guide_loaded && view.show_guide_overlay;
   const ui::Response opener =
       compact ? GlyphButton(ostrel::Icon::Crosshair, t("view.references"))
-                    .style(2)
+                    .style(ostrel::ControlVariant::Ghost)
                     .selected(selected)
                     .show(ui)
               : ostrel::Button::ghost(t("view.references")).selected(selected).show(ui);
@@ -266,9 +266,11 @@ void reference_guide_menu(ui::Ui& ui, bool guide_loaded, bool compact, Workspace
             return clicked;
           };
           if (row("fx.open_midi_guide", ostrel::Icon::Music, true, false))
-            commands.push_back(EditorCommand{command::ChooseFile{3}});
+            commands.push_back(
+                EditorCommand{command::ChooseFile{.file = command::FileChoice::MidiGuide}});
           if (row("fx.open_vocal_guide", ostrel::Icon::FileAudio, true, false))
-            commands.push_back(EditorCommand{command::ChooseFile{2}});
+            commands.push_back(
+                EditorCommand{command::ChooseFile{.file = command::FileChoice::VocalGuide}});
           ostrel::menu_separator(body);
           if (row("fx.align_guide", ostrel::Icon::Wand, guide_loaded, false))
             commands.push_back(EditorCommand{command::AlignGuide{}});

@@ -1,9 +1,9 @@
 #pragma once
-// The editor's icon-only button: an icon code of the kit's atlas, a tooltip, a style
-// and a size class mapped onto the kit's icon button by one table, a selected and an
-// enabled flag.
+// The editor's icon-only button: an icon of the kit's atlas, a tooltip, the kit's
+// control variant and icon-button size, a selected and an enabled flag.
 //
-//   if (GlyphButton(ostrel::Icon::Stop, stop_tip).style(2).show(ui).clicked()) …
+//   if (GlyphButton(ostrel::Icon::Stop, stop_tip).style(ostrel::ControlVariant::Ghost)
+//           .show(ui).clicked()) …
 //
 // [ui thread]
 
@@ -21,17 +21,11 @@ class Ui;
 
 namespace ludmark::editor {
 
-// Style byte -> kit variant: 0 primary, 1 secondary, 2 ghost (toolbar), 3 subtle
-// danger, 4 danger, 5 (the default) ghost; any other byte reads as 5.
-ostrel::ControlVariant glyph_variant(std::uint8_t style);
-// Size class -> kit size: 0 standard, 1 small, 2 medium, 3 toolbar, 4 large; others 0.
-ostrel::IconButtonSize glyph_size(std::uint8_t size_class);
-
 class GlyphButton {
  public:
   GlyphButton(ostrel::Icon icon, std::string tooltip);
-  GlyphButton& style(std::uint8_t style);
-  GlyphButton& size_class(std::uint8_t size_class);
+  GlyphButton& style(ostrel::ControlVariant style);
+  GlyphButton& size(ostrel::IconButtonSize size);
   GlyphButton& selected(bool selected);
   GlyphButton& enabled(bool enabled);
   // A disabled button is drawn faded and answers no click.
@@ -40,8 +34,8 @@ class GlyphButton {
  private:
   ostrel::Icon icon_;
   std::string tooltip_;
-  std::uint8_t style_ = 5;
-  std::uint8_t size_class_ = 0;
+  ostrel::ControlVariant style_ = ostrel::ControlVariant::Ghost;  // the toolbar's look
+  ostrel::IconButtonSize size_ = ostrel::IconButtonSize::Standard;
   bool selected_ = false;
   bool enabled_ = true;
 };

@@ -51,7 +51,7 @@ void voice_row(ui::Ui& ui, const EditorSnapshot& snapshot, const WorkspaceViewSt
       const ui::Rect rest = ui::Rect::from_min_size(row.cursor(), row.available_size());
       ui::Ui right = row.child(rest, ui::Layout::right_to_left(ui::Align::center), "switches");
       if (GlyphButton(ostrel::Icon::Trash, std::string(editor_text(language, "action.remove")))
-              .style(1)
+              .style(ostrel::ControlVariant::Secondary)
               .show(right)
               .clicked())
         commands.push_back(EditorCommand{command::RemoveHarmonyVoice{voice.id}});

@@ -474,7 +474,11 @@ bool fader_header(ui::Ui& ui, const InspectorFader& f, const ostrel::Theme& them
   const ui::Rect glyph_rect =
       ui::Rect::from_min_size({value_rect.min.x - 22.0f, cy - 8.0f}, {16.0f, 16.0f});
   ui::Ui glyph = ui.child(glyph_rect, ui::Layout::left_to_right(), "reset");
-  return GlyphButton(ostrel::Icon::Undo, f.reset_text).style(2).size_class(1).show(glyph).clicked();
+  return GlyphButton(ostrel::Icon::Undo, f.reset_text)
+      .style(ostrel::ControlVariant::Ghost)
+      .size(ostrel::IconButtonSize::Small)
+      .show(glyph)
+      .clicked();
 }
 
 // The track's span: frames from `start` over `length` points.
@@ -627,14 +631,19 @@ void preset_row(ui::Ui& ui, float width, const EditorState& state, const GlobalT
               commands.push_back(EditorCommand{command::OpenSavePresetDialog{}});
           });
         });
-    if (GlyphButton(ostrel::Icon::Save, t("preset.save_custom")).style(2).show(row).clicked())
+    if (GlyphButton(ostrel::Icon::Save, t("preset.save_custom"))
+            .style(ostrel::ControlVariant::Ghost)
+            .show(row)
+            .clicked())
       commands.push_back(EditorCommand{command::OpenSavePresetDialog{}});
-    if (custom &&
-        GlyphButton(ostrel::Icon::Trash, t("preset.delete_custom")).style(2).show(row).clicked())
+    if (custom && GlyphButton(ostrel::Icon::Trash, t("preset.delete_custom"))
+                      .style(ostrel::ControlVariant::Ghost)
+                      .show(row)
+                      .clicked())
       commands.push_back(EditorCommand{command::DeleteCustomPreset{*state.preset.custom}});
     const bool clean = tunings_match(current, builtin_presets()[0].tuning);
     if (GlyphButton(ostrel::Icon::Refresh, t("preset.reset_clean"))
-            .style(2)
+            .style(ostrel::ControlVariant::Ghost)
             .enabled(!clean)
             .show(row)
             .clicked())

@@ -120,11 +120,11 @@ void about_and_shortcuts(ui::Ui& ui, WorkspaceViewState& view) {
         .width(500.0f);
     ostrel::AboutActions actions;
     actions.secondary = text("help.shortcuts");
-    const std::uint8_t outcome =
+    const ostrel::AboutOutcome outcome =
         ostrel::show_about_dialog(ui.ctx(), ui::Id::from("ludmark-about-modal"), about,
                                   text("action.close"), ostrel::AboutLinks{}, actions);
-    if (outcome == 1) view.open.about = false;
-    if (outcome == 3) {
+    if (outcome == ostrel::AboutOutcome::Close) view.open.about = false;
+    if (outcome == ostrel::AboutOutcome::Secondary) {  // the shortcuts
       view.open.about = false;
       view.open.shortcuts = true;
     }

@@ -156,9 +156,7 @@ void drop_layer(ui::Context& ctx, const EditorSnapshot& snapshot, const Workspac
   const ui::InputState& input = ctx.input();
   if (!input.dropped_files.empty()) {
     const std::string& path = input.dropped_files.front();
-    const bool project = path.size() >= 8 && path.ends_with(".ludmark");
-    commands.push_back(
-        EditorCommand{command::DocumentRequest{static_cast<std::uint8_t>(project ? 2 : 1), path}});
+    commands.push_back(EditorCommand{command::DocumentRequest::open(path)});
   }
   if (input.hovered_files.empty()) return;
   const ui::Rect screen = ctx.screen_rect();

@@ -35,7 +35,11 @@ std::uint32_t confidence_percent(float confidence) {
 bool toolbar_toggle(ui::Ui& ui, bool narrow, ostrel::Icon icon, std::string_view label,
                     std::string_view tip, bool selected) {
   if (narrow)
-    return GlyphButton(icon, std::string(tip)).style(2).selected(selected).show(ui).clicked();
+    return GlyphButton(icon, std::string(tip))
+        .style(ostrel::ControlVariant::Ghost)
+        .selected(selected)
+        .show(ui)
+        .clicked();
   const ui::Response r =
       ostrel::Button::ghost(std::string(label)).leading_icon(icon).selected(selected).show(ui);
   ui::show_tooltip_text(r, tip);
@@ -164,7 +168,7 @@ void scale_lock_group(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewS
   const ui::Response custom =
       GlyphButton(ostrel::Icon::Piano,
                   std::string(editor_text(language, "scale.custom_popover_tip")))
-          .style(2)
+          .style(ostrel::ControlVariant::Ghost)
           .selected(locked && shown.kind == kCustomScale)
           .show(ui);
   const ui::Id popover = ui.make_id("pitch-custom-scale-popover");

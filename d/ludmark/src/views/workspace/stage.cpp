@@ -54,7 +54,10 @@ std::string text(const WorkspaceViewState& v, std::string_view key) {
 }
 
 ui::Response glyph(ui::Ui& ui, ostrel::Icon icon, std::string tooltip, bool selected = false) {
-  return GlyphButton(icon, std::move(tooltip)).size_class(1).selected(selected).show(ui);
+  return GlyphButton(icon, std::move(tooltip))
+      .size(ostrel::IconButtonSize::Small)
+      .selected(selected)
+      .show(ui);
 }
 
 ui::Response kit_toggle(ui::Ui& ui, std::string label, bool selected,

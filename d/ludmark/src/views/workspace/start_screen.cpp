@@ -18,8 +18,10 @@ void apply_start_decision(const ostrel::StartupDecision& decision, const EditorS
   switch (decision.kind) {
     case Kind::Action: {
       std::optional<EditorCommand> command;
-      if (decision.text == "audio") command = EditorCommand{command::ChooseFile{0}};
-      if (decision.text == "project") command = EditorCommand{command::ChooseFile{1}};
+      if (decision.text == "audio")
+        command = EditorCommand{command::ChooseFile{.file = command::FileChoice::VocalAudio}};
+      if (decision.text == "project")
+        command = EditorCommand{command::ChooseFile{.file = command::FileChoice::Project}};
       if (decision.text == "mic") command = EditorCommand{command::RecordMicrophone{}};
       if (!command) return;
       view.start_screen = false;
@@ -29,10 +31,8 @@ void apply_start_decision(const ostrel::StartupDecision& decision, const EditorS
     case Kind::OpenRecent: {
       for (const std::string& path : snapshot.recent_files) {
         if (path != decision.text) continue;
-        const bool project = path.ends_with(".ludmark");
         view.start_screen = false;
-        commands.push_back(EditorCommand{
-            command::DocumentRequest{static_cast<std::uint8_t>(project ? 2 : 1), path}});
+        commands.push_back(EditorCommand{command::DocumentRequest::open(path)});
         return;
       }
       return;

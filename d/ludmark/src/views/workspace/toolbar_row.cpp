@@ -94,24 +94,26 @@ void transport_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language 
   const ostrel::Icon play_icon = playing ? ostrel::Icon::Pause : ostrel::Icon::Play;
   // The narrowest row has no room for the label (long in several languages): the
   // icon alone, the label in its tooltip.
-  const ui::Response play =
-      narrowest ? GlyphButton(play_icon, play_tip).style(0).enabled(enabled).show(ui)
-                : button_enabled(ui, enabled,
-                                 ostrel::Button::primary(play_label)
-                                     .leading_icon(play_icon)
-                                     .min_width(narrow ? 68.0f : 78.0f));
+  const ui::Response play = narrowest ? GlyphButton(play_icon, play_tip)
+                                            .style(ostrel::ControlVariant::Primary)
+                                            .enabled(enabled)
+                                            .show(ui)
+                                      : button_enabled(ui, enabled,
+                                                       ostrel::Button::primary(play_label)
+                                                           .leading_icon(play_icon)
+                                                           .min_width(narrow ? 68.0f : 78.0f));
   if (!narrowest) ui::show_tooltip_text(play, play_tip);
   if (play.clicked())
     commands.push_back(playing ? EditorCommand{command::Pause{}} : EditorCommand{command::Play{}});
 
   if (GlyphButton(ostrel::Icon::Stop, fmt::format("{} (Enter)", t("transport.stop")))
-          .style(2)
+          .style(ostrel::ControlVariant::Ghost)
           .enabled(enabled)
           .show(ui)
           .clicked())
     commands.push_back(EditorCommand{command::Stop{}});
   if (GlyphButton(ostrel::Icon::Repeat, fmt::format("{} (L)", t("transport.loop")))
-          .style(2)
+          .style(ostrel::ControlVariant::Ghost)
           .selected(snapshot.loop_enabled)
           .enabled(enabled)
           .show(ui)
@@ -128,7 +130,10 @@ void transport_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language 
                     .show(ui)
                     .clicked();
     } else if (narrow) {
-      clicked = GlyphButton(ostrel::Icon::Mic, t("transport.record")).style(2).show(ui).clicked();
+      clicked = GlyphButton(ostrel::Icon::Mic, t("transport.record"))
+                    .style(ostrel::ControlVariant::Ghost)
+                    .show(ui)
+                    .clicked();
     } else {
       const ui::Response r =
           ostrel::Button::secondary(t("transport.record")).leading_icon(ostrel::Icon::Mic).show(ui);
@@ -171,7 +176,7 @@ void vocal_fx_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language l
   const std::string tip =
       !preset_set ? t("ty.choose") : (bypassed ? t("ty.bypass") : t("ty.enable"));
   if (GlyphButton(ostrel::Icon::Power, tip)
-          .style(2)
+          .style(ostrel::ControlVariant::Ghost)
           .enabled(preset_set)
           .selected(bypassed)
           .show(ui)

@@ -34,11 +34,6 @@ constexpr float kShortcutsWidth = 620.0f;
 constexpr ostrel::Icon kFallbackLogo = ostrel::Icon::Waveform;
 constexpr float kHertzPerKilohertz = 1000.0f;
 
-// About dialog outcomes.
-constexpr std::uint8_t kClosed = 1;
-constexpr std::uint8_t kNoticesChosen = 2;
-constexpr std::uint8_t kShortcutsChosen = 3;
-
 // Each bytes span gets its own decoder, so a test's broken logo never stands in
 // for the product's.
 const ostrel::IconAtlas& logo_atlas(std::span<const std::byte> png) {
@@ -88,16 +83,16 @@ void show_about(ui::Context& ctx, ViewFrame& frame) {
   switch (ostrel::show_about_dialog(ctx, ui::Id::from("nat.about"), dialog,
                                     page_text(language, "window.close"), ostrel::AboutLinks{},
                                     actions)) {
-    case kClosed:
+    case ostrel::AboutOutcome::Close:
       flags.about_open = false;
       break;
-    case kNoticesChosen:
+    case ostrel::AboutOutcome::Primary:  // the notices
       flags.notices_open = true;
       break;
-    case kShortcutsChosen:
+    case ostrel::AboutOutcome::Secondary:  // the shortcuts
       flags.shortcuts_open = true;
       break;
-    default:
+    case ostrel::AboutOutcome::None:
       break;
   }
 }

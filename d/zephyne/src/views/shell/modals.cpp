@@ -21,8 +21,6 @@ namespace {
 
 using onset::DrumPiece;
 
-constexpr std::uint8_t kAboutClosed = 1;
-constexpr std::uint8_t kAboutShortcuts = 3;  // the secondary action
 constexpr float kDialogSpacing = 10.0f;
 constexpr float kDialogLabelPoints = 12.5f;
 constexpr float kLegendNamePoints = 11.5f;
@@ -118,11 +116,11 @@ void show_about(ui::Ui& ui, EditorState& state) {
   dialog.extra_body([language](ui::Ui& body) { notation_legend_body(body, language); });
   ostrel::AboutActions actions;
   actions.secondary = std::string(zephyne_text(language, "about.shortcuts"));
-  const std::uint8_t outcome = ostrel::show_about_dialog(
+  const ostrel::AboutOutcome outcome = ostrel::show_about_dialog(
       ui.ctx(), ui::Id::from("zephyne-about-modal"), dialog, zephyne_text(language, "common.close"),
       ostrel::AboutLinks{}, actions);
-  if (outcome == kAboutClosed) state.set_dialog(Dialog::None);
-  if (outcome == kAboutShortcuts) state.set_dialog(Dialog::Shortcuts);
+  if (outcome == ostrel::AboutOutcome::Close) state.set_dialog(Dialog::None);
+  if (outcome == ostrel::AboutOutcome::Secondary) state.set_dialog(Dialog::Shortcuts);
 }
 
 void show_shortcuts(ui::Ui& ui, EditorState& state) {

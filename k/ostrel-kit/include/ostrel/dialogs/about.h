@@ -133,16 +133,23 @@ std::optional<std::uint8_t> link_underline_alpha(float hover);
 
 void links_row(ui::Ui& ui, const Theme& theme, const AboutLinks& links, ui::Id dialog_id);
 
+// What a pass of the about dialog answers.
+enum class AboutOutcome : std::uint8_t {
+  None = 0,       // nothing was chosen
+  Close = 1,      // closing was asked (close button, Escape, scrim)
+  Primary = 2,    // the primary action
+  Secondary = 3,  // the secondary action
+};
+
 // The footer: one row (links left, buttons right) or, when narrower than links +
-// buttons + 16, the buttons stacked above the links. Answers the outcome: 0 none,
-// 2 primary, 3 secondary.
-std::uint8_t about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLinks& links,
+// buttons + 16, the buttons stacked above the links. Answers None, Primary or Secondary.
+AboutOutcome about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLinks& links,
                           const AboutActions& actions);
 // The whole dialog as a modal under `modal_id`: header (name, subtitle, icon or the
 // header painter's art), the version with the badge, platform line, info rows, body
-// and hint, then the footer. Answers 1 when closing was asked
-// (close button, Escape, scrim), 2 or 3 for the primary or secondary action, else 0.
-std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDialog& dialog,
+// and hint, then the footer. Answers the footer's action, else Close when closing was
+// asked, else None.
+AboutOutcome show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDialog& dialog,
                                std::string_view close_label, const AboutLinks& links,
                                const AboutActions& actions);
 

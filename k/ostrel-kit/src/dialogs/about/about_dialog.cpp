@@ -163,7 +163,7 @@ bool about_footer_stacks(float available, float links_width, float buttons_width
   return any_action && available < links_width + buttons_width + 16.0f;
 }
 
-std::uint8_t about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLinks& links,
+AboutOutcome about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLinks& links,
                           const AboutActions& actions) {
   ui::Context& ctx = ui.ctx();
   const Theme theme = Theme::for_ui(ui);
@@ -177,12 +177,14 @@ std::uint8_t about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLink
   if (actions.primary) u = (u > 0.0f ? u + 6.0f : u) + Button::primary(*actions.primary).width(ui);
   const bool any = actions.primary || actions.secondary;
 
-  std::uint8_t outcome = 0;
+  AboutOutcome outcome = AboutOutcome::None;
   const auto secondary = [&](ui::Ui& row) {
-    if (actions.secondary && Button::secondary(*actions.secondary).show(row).clicked()) outcome = 3;
+    if (actions.secondary && Button::secondary(*actions.secondary).show(row).clicked())
+      outcome = AboutOutcome::Secondary;
   };
   const auto primary = [&](ui::Ui& row) {
-    if (actions.primary && Button::primary(*actions.primary).show(row).clicked()) outcome = 2;
+    if (actions.primary && Button::primary(*actions.primary).show(row).clicked())
+      outcome = AboutOutcome::Primary;
   };
   if (about_footer_stacks(ui.available_size().x, o, u, any)) {
     ui.vertical([&](ui::Ui& column) {
@@ -205,10 +207,11 @@ std::uint8_t about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLink
     });
   }
   // A choice made in a pass the toolkit throws away is carried to the next one.
-  return resolve_decision<std::uint8_t>(ctx, key_child(dialog.id(), keys::kDecision), 0, outcome);
+  return resolve_decision(ctx, key_child(dialog.id(), keys::kDecision), AboutOutcome::None,
+                          outcome);
 }
 
-std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDialog& dialog,
+AboutOutcome show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDialog& dialog,
                                std::string_view close_label, const AboutLinks& links,
                                const AboutActions& actions) {
   ModalSpec spec(modal_id, dialog.name());
@@ -218,7 +221,7 @@ std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDia
   spec.icon_tone = 1;
   spec.icon_painter = dialog.header_painter();
   spec.width(dialog.width());
-  std::uint8_t outcome = 0;
+  AboutOutcome outcome = AboutOutcome::None;
   const ModalOutcome shown = show_modal(
       spec, ctx,
       [&](ui::Ui& body) {
@@ -252,8 +255,8 @@ std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDia
         if (dialog.extra_body()) dialog.extra_body()(body);
       },
       [&](ui::Ui& footer) { outcome = about_footer(footer, dialog, links, actions); });
-  if (outcome != 0) return outcome;
-  return shown.close_requested ? 1 : 0;
+  if (outcome != AboutOutcome::None) return outcome;
+  return shown.close_requested ? AboutOutcome::Close : AboutOutcome::None;
 }
 
 }  // namespace ostrel

@@ -69,13 +69,14 @@ std::expected<ClockLaw, CompileError> clock_law(const ModularPatchNode& node) {
     if (!(node.accurate_phase && node.binary64_tuning))
       return std::unexpected(CompileError::invalid(
           "invalid ordinary oscillator clock, tuning or precision combination"));
-    return ClockLaw{3};
+    return ClockLaw::WideOscillator;
   }
-  if (node.accurate_phase) return ClockLaw(node.binary64_tuning ? 2 : 1);
+  if (node.accurate_phase)
+    return node.binary64_tuning ? ClockLaw::AccuratePhaseWideTuning : ClockLaw::AccuratePhase;
   if (node.binary64_tuning)
     return std::unexpected(
         CompileError::invalid("binary64 oscillator tuning requires the accurate phase law"));
-  return ClockLaw{0};
+  return ClockLaw::Ordinary;
 }
 
 // Rules 2 to 10 of one node.

@@ -22,7 +22,7 @@ bool wide_kind(const ExecutableNode& node) noexcept {
     case NodeKindCode::UnitDelay:
       return true;
     case NodeKindCode::Oscillator:
-      return node.clock_law == 2 || node.clock_law == 3;
+      return tunes_in_binary64(node.clock_law);
     case NodeKindCode::FmOperator:
       return node.binary64_fm;
     case NodeKindCode::StateVariableFilter:
@@ -44,8 +44,9 @@ WideSignalClass wide_signal_class(const ExecutableNode& node) noexcept {
   c.node_wide = node.binary64_signals && wide_kind(node);
   c.node_wide_copy = c.node_wide;
   c.wide_parameter_domain = c.node_wide && node.binary64_parameters;
-  c.binary64_oscillator =
-      node.kind.code == NodeKindCode::Oscillator ? (node.clock_law == 3 ? 1 : 0) : 2;
+  c.binary64_oscillator = node.kind.code == NodeKindCode::Oscillator
+                              ? (node.clock_law == ClockLaw::WideOscillator ? 1 : 0)
+                              : 2;
   return c;
 }
 

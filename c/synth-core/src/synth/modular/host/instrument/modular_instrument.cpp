@@ -459,6 +459,19 @@ std::expected<bool, dsp::ResourceError> ModularInstrument::try_enable_staged_ren
 
 namespace {
 
+// The bank's query of a probe's voice; a value past the named ones reads the newest.
+VoiceQueryKind voice_query_kind(ProbeVoice voice) noexcept {
+  switch (voice) {
+    case ProbeVoice::AtIndex:
+      return VoiceQueryKind::ByIndex;
+    case ProbeVoice::OfNote:
+      return VoiceQueryKind::ByIdentity;
+    case ProbeVoice::Newest:
+      break;
+  }
+  return VoiceQueryKind::Newest;
+}
+
 // The host's request from the contract's selector and entries.
 std::expected<HostProbeRequest, HostProbeError> host_request(const ProbeRequest& voice,
                                                              ProbeSelectors entries) noexcept {
@@ -833,9 +846,7 @@ std::expected<HostProbeResult, HostProbeError> ModularInstrument::probe_values(
   }
   if (!any) return std::unexpected(HostProbeError::of(HostProbeFailure::EmptyRequest));
   VoiceQuery query;
-  query.kind = request.voice.kind == 1   ? VoiceQueryKind::ByIndex
-               : request.voice.kind == 2 ? VoiceQueryKind::ByIdentity
-                                         : VoiceQueryKind::Newest;
+  query.kind = voice_query_kind(request.voice.kind);
   query.index = request.voice.index;
   query.identity = request.voice.note_id;
   const std::optional<VoiceView<ModularVoice>> view = bank_->find_voice(query);

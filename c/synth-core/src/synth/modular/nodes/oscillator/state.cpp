@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "synth/node_conventions.h"
 #include "synth/numeric.h"
@@ -23,7 +24,7 @@ Waveform waveform_of(std::uint8_t b) noexcept {
 // The kernel's phase at `start`; the triangle's integrator is set to the triangle's value
 // there, so that the first frame continues the wave instead of ramping from 0.
 void place_kernel(OscillatorState& s, double start) noexcept {
-  if (s.law == 3) {
+  if (s.law == ClockLaw::WideOscillator) {
     s.kernel.phase.reset_to(start);
   } else {
     s.kernel.phase.reset_to_binary32(static_cast<float>(start));
@@ -45,13 +46,14 @@ void place_compact(BandLimitedWave& w, double start) noexcept {
 }  // namespace
 
 OscillatorState OscillatorState::make(float sample_rate, std::uint8_t waveform, double start,
-                                      std::uint8_t law) noexcept {
-  if (law > 3) invariant_failure("oscillator node: phase law");
+                                      ClockLaw law) noexcept {
+  if (std::to_underlying(law) > std::to_underlying(ClockLaw::WideOscillator))
+    invariant_failure("oscillator node: phase law");
   OscillatorState s;
   s.law = law;
   const float rate = sanitize_node_rate(sample_rate);
   const double phase = start_of(start);
-  if (law == 0) {
+  if (law == ClockLaw::Ordinary) {
     s.compact.sample_rate = rate;
     s.compact.waveform = waveform_of(waveform);
     s.compact.pulse_width = 0.5f;
@@ -75,12 +77,12 @@ float OscillatorState::process_frame(std::span<const float> in, std::span<const 
   }
   float width = p[4] + in[3];
   width = std::isfinite(width) ? std::clamp(width, 0.05f, 0.95f) : 0.5f;
-  if (law == 0) {
+  if (law == ClockLaw::Ordinary) {
     compact.set_frequency(TuningLaw::frequency(tuning, in.first(3), p.first(3)));
     compact.pulse_width = width;
     return compact.sample() * p[3];
   }
-  if (law == 1) {
+  if (!tunes_in_binary64(law)) {
     kernel.set_frequency_binary32(TuningLaw::frequency(tuning, in.first(3), p.first(3)));
   } else {
     kernel.set_frequency(tuning64.frequency_binary32(in.first(3), p.first(3)));
@@ -91,7 +93,7 @@ float OscillatorState::process_frame(std::span<const float> in, std::span<const 
 
 void OscillatorState::restart(double start) noexcept {
   const double phase = start_of(start);
-  if (law == 0) {
+  if (law == ClockLaw::Ordinary) {
     place_compact(compact, phase);
   } else {
     place_kernel(*this, phase);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "base/overloaded.h"
 #include "synth/node_state.h"
@@ -84,10 +85,11 @@ NodeRuntime source_state(const ExecutableNode& node, const NodePreparation& prep
   switch (preparation.kind) {
     case 0: {
       // The exact start phase at the top precision, else its binary32 value.
-      const std::uint8_t law = node.clock_law;
-      const double start = law == 3 ? raw_at(raw, 5) : static_cast<double>(parameter(p, 5));
+      const double start = node.clock_law == ClockLaw::WideOscillator
+                               ? raw_at(raw, 5)
+                               : static_cast<double>(parameter(p, 5));
       return NodeRuntime(std::in_place_index<0>,
-                         OscillatorState::make(n, node.kind.size, start, law));
+                         OscillatorState::make(n, node.kind.size, start, node.clock_law));
     }
     case 1:
       // The source-filter law (one frame late) is the filtered law; without it the direct one.

@@ -104,14 +104,15 @@ template <typename Control>
   retune_wide_kernel(o, in, c, bits);
 }
 
-// Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls.
+// The binary64-tuned laws in binary64 from binary64 lanes or binary32 controls.
 template <typename Control>
 void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
                            std::span<const Control> c, std::span<double> out) noexcept {
   need(c.size() >= 5 && in.size() >= 4 && !out.empty());
   tune_wide_kernel(o, in, c);
   double s = o.kernel.next_sample();
-  if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
+  // Below the top precision the sample is rounded through binary32.
+  if (o.law == ClockLaw::AccuratePhaseWideTuning) s = static_cast<double>(static_cast<float>(s));
   out[0] = s * static_cast<double>(c[3]);
 }
 
@@ -577,7 +578,7 @@ std::optional<RenderFaultCause> NodeState::process_checked_frame(
 
 WideRoad NodeState::wide_road(std::uint64_t output_count) const noexcept {
   const std::size_t variant = runtime.index();
-  const bool wide_oscillator = variant == 0 && std::get<0>(runtime).law >= 2;
+  const bool wide_oscillator = variant == 0 && tunes_in_binary64(std::get<0>(runtime).law);
   WideRoad road;
   road.variant = static_cast<std::uint8_t>(variant);
   road.wide_controls = wide_controls.has_value();
@@ -704,7 +705,7 @@ static void step_utility_lanes(std::span<const WideLane> lanes) noexcept {
 [[gnu::always_inline]] static inline void finish_lane_oscillator(const OscillatorState& o, double s,
                                                                  std::span<const double> c,
                                                                  std::span<double> out) noexcept {
-  if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
+  if (o.law == ClockLaw::AccuratePhaseWideTuning) s = static_cast<double>(static_cast<float>(s));
   out[0] = s * c[3];
 }
 

@@ -637,6 +637,53 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   }
 }
 
+TEST(DrumHits, ARideUnderASnareAfterACrashIsTheCymbalStruckAfterIt) {
+  // A crash at frame 20 (its ring held to frame 70), then a cymbal struck with a
+  // snare at frame 80 that reads as a ride, then a cymbal struck alone at frame 140.
+  // The crash accents its stroke; the time comes back on the cymbal after it: the
+  // stroke is the closed hat where that one is a hat, and stays a ride where it is a
+  // ride or where no cymbal follows.
+  enum class After { hat, ride, none };
+  struct Case {
+    After after;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {After::hat, DrumPiece::closed_hat},
+      {After::ride, DrumPiece::ride},
+      {After::none, DrumPiece::ride},
+  };
+  for (const Case& c : cases) {
+    Pattern p(200);
+    const auto ride = [&](std::size_t n) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_rms = 1.0f;
+      p.frames[n].air_rms = 0.1f;
+      p.frames[n].air_rms_rise = 0.01f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {
+        p.frames[i].presence_mag = 0.2f;
+        p.frames[i].air_mag = 0.1f;
+      }
+    };
+    p.closed_hat(20, 256 * 20 + 1000);
+    p.frames[20].presence_rise = 0.6f;
+    for (std::size_t i = 21; i <= 70; ++i)
+      p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 20));
+    ride(80);
+    p.snare(80, 256 * 80 + 1000);
+    if (c.after == After::ride) ride(140);
+    if (c.after == After::hat) p.closed_hat(140, 256 * 140 + 1000);
+    std::vector<DrumPiece> at_stroke, first;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.timestampMs < 200) first.push_back(e.piece);
+      if (e.timestampMs > 400 && e.timestampMs < 600) at_stroke.push_back(e.piece);
+    }
+    EXPECT_EQ(first, std::vector<DrumPiece>{DrumPiece::crash});
+    EXPECT_EQ(at_stroke, (std::vector<DrumPiece>{DrumPiece::snare, c.want}))
+        << static_cast<int>(c.after);
+  }
+}
+
 TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   // Cymbals struck alone 60 frames apart, each a closed hat (its sizzle gone by
   // 116 ms) or a stroke whose sustain reads as a ride. A ride with a hat on each

@@ -1354,6 +1354,31 @@ void recover_snares_in_kick_rings(std::span<const float> samples,
   }
 }
 
+// A crash accents the stroke it is struck with, and the cymbal the time is kept on
+// comes back after it; while the crash's wash rings, a hi-hat struck with a snare
+// reads as a ride (the wash and the wires hold its sustain). So a ride written with
+// a snare whose nearest cymbal struck alone before is a crash is the closed hi-hat
+// when the nearest one after is a hi-hat (see rides_between_hats).
+void hats_after_crashes(std::span<std::vector<ClassifiedHit>> classified,
+                        const std::vector<bool>& rings_on) {
+  const std::size_t n = classified.size();
+  std::optional<DrumPiece> before;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool ride_with_snare = writes_piece(classified[i], DrumPiece::ride) &&
+                                 writes_piece(classified[i], DrumPiece::snare);
+    if (ride_with_snare && before == DrumPiece::crash) {
+      std::optional<DrumPiece> after;
+      for (std::size_t j = i + 1; j < n && !after; ++j)
+        after = lone_cymbal(classified[j], rings_on[j]);
+      if (after && is_hat(*after))
+        for (std::size_t j = i; j < n && (j == i || rings_on[j]); ++j)
+          for (ClassifiedHit& hit : classified[j])
+            if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+    }
+    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) before = lone;
+  }
+}
+
 // A hat found only under a wash (see hats_under_washes) is written closed: the
 // sustain and air that would read it open, or a ride, are the wash's.
 void close_hats_under_washes(std::span<const OnsetCandidate> candidates, CandidateHits& written) {
@@ -1683,6 +1708,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   close_hats_under_washes(candidates, written);
+  hats_after_crashes(written.hits, written.rings_on);
   rides_between_hats(written.hits, written.rings_on);
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);

@@ -571,6 +571,14 @@ std::vector<OnsetPeak> cymbal_peaks_outside_snare_rings(std::span<const Percussi
 
 // The strength of the weakest band peak, and of a snare found in a ring.
 constexpr float kLeastPeakStrength = 0.28f;
+// A peak's strength from how far it stands over its threshold: 2.6 times it or more
+// is the strongest.
+constexpr float kStrongestOverThreshold = 2.6f;
+constexpr float kMostPeakStrength = 0.98f;
+float peak_strength(float value, float threshold) {
+  return std::clamp(value / threshold / kStrongestOverThreshold, kLeastPeakStrength,
+                    kMostPeakStrength);
+}
 
 // A crash's or ride's wash is noise that decays slowly: frame to frame its sizzle
 // flux swings around its own level, and on a loud wash that level lies above the
@@ -650,9 +658,7 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
     const float threshold = kWashRise * window[window.size() / 2];
     if (!(v[i] >= threshold) || !has_cymbal_attack(frames, i) || cymbal_level_falls(frames, i))
       continue;
-    found.push_back({.frame = i,
-                     .value = v[i],
-                     .strength = std::clamp(v[i] / threshold / 2.6f, kLeastPeakStrength, 0.98f)});
+    found.push_back({.frame = i, .value = v[i], .strength = peak_strength(v[i], threshold)});
   }
   return found;
 }
@@ -1539,7 +1545,7 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     float threshold = gain * std::max(median, 0.65f * mean) + additive;
     threshold = std::isnan(threshold) ? global : std::max(threshold, global);
     if (v[i] < threshold) continue;
-    const float strength = std::clamp(v[i] / threshold / 2.6f, kLeastPeakStrength, 0.98f);
+    const float strength = peak_strength(v[i], threshold);
     if (!peaks.empty() && i - last < gap) {
       const bool swell = !attack.empty() && !attack[i] && attack[peaks.back().frame];
       if (v[i] > peaks.back().value && !swell) {

@@ -587,11 +587,11 @@ float peak_strength(float value, float threshold) {
 // against the wash itself: a stroke adds its own energy, lifting the flux to
 // kWashRise times the median of the wash's frames just before it, where the wash's
 // swings stay below (measured on the rendered tuning kits: hats 0.26-0.3 s after the
-// stroke before, in a crash's wash, 1.97-2.12 times; of the wash's own maxima in the
-// fills, ride, jazz, rock and metal grooves, five reach 1.8 times). It is a wash
-// while the cymbal level before the maximum holds kWashHold of the last cymbal
-// peak's level; a short stroke's noise has died away by then (an Electronic kit's
-// tom bursts, read as cymbal peaks, keep 0.09-0.1 of it).
+// stroke before, in a crash's wash, 1.97-2.12 times; in the fills, ride, jazz, rock
+// and metal grooves no maximum of a wash where nothing was struck reaches 1.8 times,
+// at 1.6 three do). It is a wash while the cymbal level before the maximum holds
+// kWashHold of the last cymbal peak's level; a short stroke's noise has died away by
+// then (an Electronic kit's tom bursts, read as cymbal peaks, keep 0.09-0.1 of it).
 constexpr float kWashRise = 1.8f;
 constexpr float kWashHold = 0.2f;
 // How long after a cymbal peak its wash is read for hats, ms: a crash's level still

@@ -533,6 +533,54 @@ TEST(DrumHits, AHatPeakInAFallingRingIsTheStrokeBefore) {
   }
 }
 
+TEST(DrumHits, AHatUnderACrashsWashRisesOutOfTheWashItself) {
+  // A crash at frame 20 whose sizzle flux swings between 0.10 and 0.13 while its
+  // ring decays by `decay` a frame, and a quiet hat at frame `at` (flux 0.27, 2.1
+  // times the wash's flux, its cymbal level rising). The crash's flux (5.0) lifts
+  // the band's floor over the hat; read against the wash it is a closed hat, its
+  // sustain being the wash's. A swing of the wash's own flux, a level that only
+  // falls, a ring that has died away (no wash) or the crash's own first 100 ms give
+  // no hat. A level held on for 260 ms, which would read open, is the wash's too.
+  struct Case {
+    const char* name;
+    std::size_t at;
+    float flux;
+    float level_gain;  // the hat's cymbal level over the ring's
+    std::size_t held;  // the frames after `at` that keep that gain
+    float decay;
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"a hat under the wash", 100, 0.27f, 1.2f, 2, 0.995f, true},
+      {"a hat whose level holds", 100, 0.27f, 2.0f, 45, 0.995f, true},
+      {"a swing of the wash", 100, 0.19f, 1.2f, 2, 0.995f, false},
+      {"a level that only falls", 100, 0.27f, 1.0f, 2, 0.995f, false},
+      {"a ring died away", 100, 0.27f, 1.2f, 2, 0.96f, false},
+      {"inside the crash's build", 34, 0.27f, 1.2f, 2, 0.995f, false},
+  };
+  for (const Case& c : cases) {
+    Pattern p(200);
+    p.closed_hat(20, 256 * 20 + 1000);
+    p.frames[20].hat_flux = 5.0f;
+    p.frames[20].presence_rise = 0.6f;
+    for (std::size_t i = 21; i < 200; ++i) {
+      p.frames[i].presence_mag = 0.5f * std::pow(c.decay, static_cast<float>(i - 20));
+      p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
+    }
+    p.frames[c.at].hat_flux = c.flux;
+    p.frames[c.at].presence_rise = 0.05f;
+    for (std::size_t i = c.at; i <= c.at + c.held; ++i) p.frames[i].presence_mag *= c.level_gain;
+    p.samples[256 * c.at + 1000] = 0.5f;
+    const std::uint64_t crash_ms = (256 * 20 + 1000) * 1000 / kRate;
+    std::vector<DrumPiece> later;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > crash_ms + 20) later.push_back(e.piece);
+    EXPECT_EQ(later,
+              c.want_hat ? std::vector<DrumPiece>{DrumPiece::closed_hat} : std::vector<DrumPiece>{})
+        << c.name;
+  }
+}
+
 TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   // A cymbal struck with a snare at frame 80 reads as a ride (its sustain held by
   // the snare); the cymbals struck alone at frames 20 and 140 are closed hats or
@@ -586,6 +634,53 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
     EXPECT_EQ(around,
               (std::vector<DrumPiece>{c.ride_before ? DrumPiece::ride : DrumPiece::closed_hat,
                                       c.ride_after ? DrumPiece::ride : DrumPiece::closed_hat}));
+  }
+}
+
+TEST(DrumHits, ARideUnderASnareAfterACrashIsTheCymbalStruckAfterIt) {
+  // A crash at frame 20 (its ring held to frame 70), then a cymbal struck with a
+  // snare at frame 80 that reads as a ride, then a cymbal struck alone at frame 140.
+  // The crash accents its stroke; the time comes back on the cymbal after it: the
+  // stroke is the closed hat where that one is a hat, and stays a ride where it is a
+  // ride or where no cymbal follows.
+  enum class After { hat, ride, none };
+  struct Case {
+    After after;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {After::hat, DrumPiece::closed_hat},
+      {After::ride, DrumPiece::ride},
+      {After::none, DrumPiece::ride},
+  };
+  for (const Case& c : cases) {
+    Pattern p(200);
+    const auto ride = [&](std::size_t n) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_rms = 1.0f;
+      p.frames[n].air_rms = 0.1f;
+      p.frames[n].air_rms_rise = 0.01f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {
+        p.frames[i].presence_mag = 0.2f;
+        p.frames[i].air_mag = 0.1f;
+      }
+    };
+    p.closed_hat(20, 256 * 20 + 1000);
+    p.frames[20].presence_rise = 0.6f;
+    for (std::size_t i = 21; i <= 70; ++i)
+      p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 20));
+    ride(80);
+    p.snare(80, 256 * 80 + 1000);
+    if (c.after == After::ride) ride(140);
+    if (c.after == After::hat) p.closed_hat(140, 256 * 140 + 1000);
+    std::vector<DrumPiece> at_stroke, first;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.timestampMs < 200) first.push_back(e.piece);
+      if (e.timestampMs > 400 && e.timestampMs < 600) at_stroke.push_back(e.piece);
+    }
+    EXPECT_EQ(first, std::vector<DrumPiece>{DrumPiece::crash});
+    EXPECT_EQ(at_stroke, (std::vector<DrumPiece>{DrumPiece::snare, c.want}))
+        << static_cast<int>(c.after);
   }
 }
 

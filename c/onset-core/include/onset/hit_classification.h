@@ -44,6 +44,9 @@ struct HitContext {
   // Set where a neighbouring candidate was written as a tom: a ring that the next
   // attack cuts short is then read against kTomRingBeforeNext.
   bool in_tom_run = false;
+  // Set where the candidate's cymbal peak rose only out of a cymbal's wash (read
+  // against the wash, not the band's thresholds): what rings after it is the wash's.
+  bool hat_under_wash = false;
 };
 
 // The span after its onset over which a tom's body must still ring, ms.

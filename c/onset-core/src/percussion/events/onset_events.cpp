@@ -594,6 +594,97 @@ std::vector<OnsetPeak> cymbal_peaks_outside_snare_rings(std::span<const Percussi
 
 // The strength of the weakest band peak, and of a snare found in a ring.
 constexpr float kLeastPeakStrength = 0.28f;
+// A peak's strength from how far it stands over its threshold: 2.6 times it or more
+// is the strongest.
+constexpr float kStrongestOverThreshold = 2.6f;
+constexpr float kMostPeakStrength = 0.98f;
+float peak_strength(float value, float threshold) {
+  return std::clamp(value / threshold / kStrongestOverThreshold, kLeastPeakStrength,
+                    kMostPeakStrength);
+}
+
+// A crash's or ride's wash is noise that decays slowly: frame to frame its sizzle
+// flux swings around its own level, and on a loud wash that level lies above the
+// cymbal band's thresholds, which are read from the file's largest flux and from a
+// window that holds the wash's louder part. So a hat struck under a wash is read
+// against the wash itself: a stroke adds its own energy, lifting the flux to
+// kWashRise times the median of the wash's frames just before it, where the wash's
+// swings stay below (measured on the rendered tuning kits: hats 0.26-0.3 s after the
+// stroke before, in a crash's wash, 1.97-2.12 times; in the fills, ride, jazz, rock
+// and metal grooves no maximum of a wash where nothing was struck reaches 1.8 times,
+// at 1.6 three do). It is a wash while the cymbal level before the maximum holds
+// kWashHold of the last cymbal peak's level; a short stroke's noise has died away by
+// then (an Electronic kit's tom bursts, read as cymbal peaks, keep 0.09-0.1 of it).
+constexpr float kWashRise = 1.8f;
+constexpr float kWashHold = 0.2f;
+// How long after a cymbal peak its wash is read for hats, ms: a crash's level still
+// builds and swells for its first 60-80 ms, each swell a rise of the flux.
+constexpr double kWashFromMs = 100.0;
+// The wash's frames the bed is read over, ms: those before the frames the attack
+// test reads as the level before (see attack_levels).
+constexpr double kWashBedMs = 46.0;
+constexpr std::size_t kWashBedLead = 3;
+
+// The frames `ms` spans at `sample_rate`, at least `least`.
+std::size_t frames_in(double ms, std::uint32_t sample_rate, std::size_t least) {
+  return std::max<std::size_t>(
+      base::saturating_round<std::size_t>(static_cast<double>(sample_rate) * (ms / 1000.0) /
+                                          static_cast<double>(kPercussionHop)),
+      least);
+}
+
+// The cymbal level of the frames that hold a cymbal peak's attack.
+float cymbal_peak_level(std::span<const PercussionFrame> frames, std::size_t peak) {
+  float level = 0.0f;
+  for (std::size_t i = peak; i <= std::min(peak + 2, frames.size() - 1); ++i)
+    keep_larger(level, frames[i].presence_mag + frames[i].air_mag);
+  return level;
+}
+
+// Whether any of `peaks` lies within `reach` frames of `frame`.
+bool peak_within(std::span<const OnsetPeak> peaks, std::size_t frame, std::size_t reach) {
+  return std::ranges::any_of(peaks, [&](const OnsetPeak& p) {
+    return (p.frame > frame ? p.frame - frame : frame - p.frame) <= reach;
+  });
+}
+
+// The hat-flux maxima that rise out of a cymbal's wash (see kWashRise), away from
+// every band's peaks by the cymbals' re-trigger gap, each with its cymbal attack and
+// a rising cymbal level; `cymbal` in frame order.
+std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames,
+                                         std::span<const OnsetPeak> cymbal,
+                                         std::span<const OnsetPeak> kick,
+                                         std::span<const OnsetPeak> snare,
+                                         std::uint32_t sample_rate) {
+  std::vector<OnsetPeak> found;
+  const std::size_t n = frames.size();
+  if (cymbal.empty()) return found;
+  const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  const std::size_t bed = frames_in(kWashBedMs, sample_rate, 3);
+  const std::size_t lag = std::max(frames_in(kWashFromMs, sample_rate, 2), gap);
+  std::vector<float> v(n), window;
+  for (std::size_t i = 0; i < n; ++i) v[i] = frames[i].hat_flux;
+  auto last = cymbal.begin();
+  for (std::size_t i = bed + kWashBedLead; i + 2 < n; ++i) {
+    while (std::next(last) != cymbal.end() && std::next(last)->frame + gap < i) ++last;
+    if (last->frame + lag > i) continue;
+    if (!(v[i] > v[i - 1] && v[i] >= v[i + 1] && v[i] >= v[i - 2] && v[i] >= v[i + 2]) ||
+        !(v[i] >= kCymbal.least) || peak_within(cymbal, i, gap) || peak_within(kick, i, gap) ||
+        peak_within(snare, i, gap))
+      continue;
+    const AttackLevels a = attack_levels(
+        frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+    if (!(a.before >= kWashHold * cymbal_peak_level(frames, last->frame))) continue;
+    window.assign(v.begin() + static_cast<std::ptrdiff_t>(i - kWashBedLead - bed + 1),
+                  v.begin() + static_cast<std::ptrdiff_t>(i - kWashBedLead + 1));
+    sort_values(window);
+    const float threshold = kWashRise * window[window.size() / 2];
+    if (!(v[i] >= threshold) || !has_cymbal_attack(frames, i) || cymbal_level_falls(frames, i))
+      continue;
+    found.push_back({.frame = i, .value = v[i], .strength = peak_strength(v[i], threshold)});
+  }
+  return found;
+}
 
 // The band a repeated kick's ring is predicted in, Hz: from the low-mid band's
 // lower edge (below it the kick's body fills the frame) to where a hat's wash
@@ -1398,7 +1489,8 @@ void recover_snares_in_kick_rings(std::span<const float> samples,
     if (writes_piece(written.hits[k], DrumPiece::kick)) kicks.push_back(frame);
     if (writes_piece(written.hits[k], DrumPiece::snare)) snares.push_back(frame);
     if (!writes_cymbal(written.hits[k])) continue;
-    cymbals.push_back(frame);
+    // A hat under a wash rings as the wash does: no stroke of its own to learn from.
+    if (!candidates[k].context.hat_under_wash) cymbals.push_back(frame);
     if (written.hits[k].size() == 1 && !written.rings_on[k] && !kick_rises &&
         !rings_open(written.hits[k][0].piece) &&
         first_in_kick_ring(candidates, written, k, sample_rate)) {
@@ -1420,6 +1512,42 @@ void recover_snares_in_kick_rings(std::span<const float> samples,
           return h.piece != DrumPiece::snare && !is_cymbal(h.piece);
         }))
       written.hits[asked_at[q]] = std::move(again);
+  }
+}
+
+// A crash accents the stroke it is struck with, and the cymbal the time is kept on
+// comes back after it; while the crash's wash rings, a hi-hat struck with a snare
+// reads as a ride (the wash and the wires hold its sustain). So a ride written with
+// a snare whose nearest cymbal struck alone before is a crash is the closed hi-hat
+// when the nearest one after is a hi-hat (see rides_between_hats).
+void hats_after_crashes(std::span<std::vector<ClassifiedHit>> classified,
+                        const std::vector<bool>& rings_on) {
+  const std::size_t n = classified.size();
+  std::optional<DrumPiece> before;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool ride_with_snare = writes_piece(classified[i], DrumPiece::ride) &&
+                                 writes_piece(classified[i], DrumPiece::snare);
+    if (ride_with_snare && before == DrumPiece::crash) {
+      std::optional<DrumPiece> after;
+      for (std::size_t j = i + 1; j < n && !after; ++j)
+        after = lone_cymbal(classified[j], rings_on[j]);
+      if (after && is_hat(*after))
+        for (std::size_t j = i; j < n && (j == i || rings_on[j]); ++j)
+          for (ClassifiedHit& hit : classified[j])
+            if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+    }
+    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) before = lone;
+  }
+}
+
+// A hat found only under a wash (see hats_under_washes) is written closed: the
+// sustain and air that would read it open, or a ride, are the wash's.
+void close_hats_under_washes(std::span<const OnsetCandidate> candidates, CandidateHits& written) {
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    if (!candidates[k].context.hat_under_wash) continue;
+    for (ClassifiedHit& hit : written.hits[k])
+      if (hit.piece == DrumPiece::open_hat || hit.piece == DrumPiece::ride)
+        hit.piece = DrumPiece::closed_hat;
   }
 }
 
@@ -1572,7 +1700,7 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     float threshold = gain * std::max(median, 0.65f * mean) + additive;
     threshold = std::isnan(threshold) ? global : std::max(threshold, global);
     if (v[i] < threshold) continue;
-    const float strength = std::clamp(v[i] / threshold / 2.6f, kLeastPeakStrength, 0.98f);
+    const float strength = peak_strength(v[i], threshold);
     if (!peaks.empty() && i - last < gap) {
       const bool swell = !attack.empty() && !attack[i] && attack[peaks.back().frame];
       if (v[i] > peaks.back().value && !swell) {
@@ -1696,6 +1824,11 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   base_context.hat_level_median = air.empty() ? 0.0f : air[air.size() / 2];
   base_context.hat_level_p90 =
       level.empty() ? 0.02f : level[std::min(level.size() - 1, 9 * level.size() / 10)];
+  // The file's hat levels are read from the hats the band's own thresholds find;
+  // those under a wash are read against the wash alone (see hats_under_washes).
+  const std::vector<OnsetPeak> washed = hats_under_washes(frames, cymbal, kick, snare, sample_rate);
+  cymbal.insert(cymbal.end(), washed.begin(), washed.end());
+  std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
 
   for (std::size_t candidate : onset_candidates(kick, snare, cymbal)) {
     HitContext context = base_context;
@@ -1712,6 +1845,9 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     context.kick_strength = kick_match ? kick_match->strength : 0.0f;
     context.snare_strength = snare_match ? snare_match->strength : 0.0f;
     context.hat_strength = cymbal_match ? cymbal_match->strength : 0.0f;
+    context.hat_under_wash = cymbal_match && std::ranges::any_of(washed, [&](const OnsetPeak& w) {
+                               return w.frame == cymbal_match->frame;
+                             });
     out.push_back(
         {candidate, refine_onset_time(samples, candidate, sample_rate, lead_in), context});
   }
@@ -1733,6 +1869,8 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
+  close_hats_under_washes(candidates, written);
+  hats_after_crashes(written.hits, written.rings_on);
   rides_between_hats(written.hits, written.rings_on);
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
   open_hats_among_crashes(written.hits, written.rings_on);

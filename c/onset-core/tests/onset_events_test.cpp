@@ -1289,6 +1289,50 @@ TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
   }
 }
 
+TEST(Classification, AHatStruckWithASnareIsReadClosed) {
+  // A short, dark hat onset with weak air over upper-mid reads as a pedal hat alone;
+  // struck with a snare, those are the snare's body and wires, and the hat is closed.
+  struct Case {
+    const char* what;
+    bool snare;
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"hat with a snare", true, {DrumPiece::snare, DrumPiece::closed_hat}},
+      {"the same hat alone", false, {DrumPiece::pedal_hat}},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.wires();
+    o.at().presence_rise = 0.02f;
+    o.at().air_mag = 0.06f;
+    o.at().air_rms_rise = 0.004f;
+    o.at().air_rms = 0.1f;
+    o.at().upper_mid_rms = 1.0f;
+    o.at().centroid_hz = 5000.0f;
+    if (c.snare) {
+      o.at().deep_rise = 0.3f;
+      o.at().deep_mag = 0.3f;
+      o.at().low_mid_rise = 0.2f;
+      o.at().upper_mid_rise = 0.2f;
+      o.at().low_mid_rms_rise = 0.05f;
+      o.at().upper_mid_rms_rise = 0.01f;
+      o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    }
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.004f,
+                             .kick_found = false,
+                             .snare_found = true,
+                             .hat_found = true};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(h.piece);
+    EXPECT_EQ(pieces, c.want) << c.what;
+  }
+}
+
 TEST(Classification, TomsBySizeAndSnaresOtherwise) {
   struct Case {
     float tail_pitch;

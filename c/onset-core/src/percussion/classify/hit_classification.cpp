@@ -585,6 +585,15 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
   return !(spill_like && s.low_mid_rms < 1.45f * s.upper_mid_rms);
 }
 
+// A hat read at a snare's onset is taken as struck closed: the snare's body and wires
+// set the onset's centroid and upper-mid level as a kick's beater does (see
+// cymbal_kind), so the hat reads dark with weak air over upper-mid, the pedal's
+// signature, however it was struck.
+ClassifiedHit struck_with_a_snare(ClassifiedHit hat) {
+  if (hat.piece == DrumPiece::pedal_hat) hat.piece = DrumPiece::closed_hat;
+  return hat;
+}
+
 }  // namespace
 
 PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size_t n) {
@@ -779,7 +788,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
             (a.air_level / std::max(a.upper_level, kTiny) >= 2.95f - 0.45f * sensitivity ||
              (context.hat_level_median > 0.0f && a.air_level >= 0.92f * context.hat_level_median) ||
              (kick_emitted && hat_over_kick_and_snare(s, a, context))))
-          hits.push_back(cymbal(kick_emitted, context.hat_strength));
+          hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength)));
         return hits;
       }
     }

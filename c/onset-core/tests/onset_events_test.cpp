@@ -1152,6 +1152,42 @@ TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
   }
 }
 
+TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
+  // An electronic kick can dwarf the closed hat struck with it (a cymbal attack of
+  // 0.03 of the kick's low one, a trace by that share): where its air rises as the
+  // file's hats do it is the hat; a beater's own air stays far under theirs.
+  struct Case {
+    const char* what;
+    float air_level_rise;
+    float hats_air_median;  // 0: no hats known in the file
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"air as the file's hats", 0.004f, 0.004f, true},
+      {"a beater's air", 0.0018f, 0.004f, false},
+      {"no hats known", 0.004f, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().presence_rise = 0.015f;
+    o.at().air_rms_rise = c.air_level_rise;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = c.hats_air_median,
+                             .kick_found = true,
+                             .hat_found = true};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);
+    std::vector<DrumPiece> want{DrumPiece::kick};
+    if (c.want_hat) want.push_back(DrumPiece::closed_hat);
+    EXPECT_EQ(pieces, want) << c.what;
+  }
+}
+
 TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   // A kick struck with a snare, the next kick 14 frames (81 ms) later: the fixed
   // shares of the low attack drop the snare (its mid attack is a fifth of it), so it
@@ -1286,6 +1322,50 @@ TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
     want.push_back(DrumPiece::snare);
     if (c.want_hat) want.push_back(DrumPiece::closed_hat);
     EXPECT_EQ(pieces, want) << c.what;
+  }
+}
+
+TEST(Classification, AHatStruckWithASnareIsReadClosed) {
+  // A short, dark hat onset with weak air over upper-mid reads as a pedal hat alone;
+  // struck with a snare, those are the snare's body and wires, and the hat is closed.
+  struct Case {
+    const char* what;
+    bool snare;
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"hat with a snare", true, {DrumPiece::snare, DrumPiece::closed_hat}},
+      {"the same hat alone", false, {DrumPiece::pedal_hat}},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.wires();
+    o.at().presence_rise = 0.02f;
+    o.at().air_mag = 0.06f;
+    o.at().air_rms_rise = 0.004f;
+    o.at().air_rms = 0.1f;
+    o.at().upper_mid_rms = 1.0f;
+    o.at().centroid_hz = 5000.0f;
+    if (c.snare) {
+      o.at().deep_rise = 0.3f;
+      o.at().deep_mag = 0.3f;
+      o.at().low_mid_rise = 0.2f;
+      o.at().upper_mid_rise = 0.2f;
+      o.at().low_mid_rms_rise = 0.05f;
+      o.at().upper_mid_rms_rise = 0.01f;
+      o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    }
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.004f,
+                             .kick_found = false,
+                             .snare_found = true,
+                             .hat_found = true};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(h.piece);
+    EXPECT_EQ(pieces, c.want) << c.what;
   }
 }
 

@@ -76,6 +76,12 @@ constexpr float kTomRingBeforeNext = 0.15f;
 // when it is negligible: a hat closing on a kick brings 0.06-0.2 of it (the old
 // 0.12 dropped most of them), the cymbal-band peak decides the rest.
 constexpr float kCymbalOnKickShare = 0.04f;
+// A cymbal attack whose air rises to this share of the file's hats' (the median air
+// level of its cymbal peaks away from snares) is a hat struck with the drum under it,
+// however loud that drum: an electronic kit's kick is 35-55 times its closed hat's
+// attack, under the kick share above, where a kick's own beater brings at most half
+// the hats' air.
+constexpr float kHatAirOfTheFilesHats = 0.92f;
 // The least 60-145 ms sustain of a ride, of its peak: closed hats keep 0.2-0.25
 // there in a room's reverb, rides 0.3-0.4.
 constexpr float kRideSustain = 0.3f;
@@ -585,6 +591,21 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
   return !(spill_like && s.low_mid_rms < 1.45f * s.upper_mid_rms);
 }
 
+// Whether the onset's air rises as the file's hats do (see kHatAirOfTheFilesHats).
+bool airs_as_the_files_hats(const Attacks& a, const HitContext& context) {
+  return context.hat_level_median > 0.0f &&
+         a.air_level >= kHatAirOfTheFilesHats * context.hat_level_median;
+}
+
+// A hat read at a snare's onset is taken as struck closed: the snare's body and wires
+// set the onset's centroid and upper-mid level as a kick's beater does (see
+// cymbal_kind), so the hat reads dark with weak air over upper-mid, the pedal's
+// signature, however it was struck.
+ClassifiedHit struck_with_a_snare(ClassifiedHit hat) {
+  if (hat.piece == DrumPiece::pedal_hat) hat.piece = DrumPiece::closed_hat;
+  return hat;
+}
+
 }  // namespace
 
 PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size_t n) {
@@ -777,9 +798,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
         if (a.high > 0.002f && context.hat_found &&
             (a.air_level / std::max(a.upper_level, kTiny) >= 2.95f - 0.45f * sensitivity ||
-             (context.hat_level_median > 0.0f && a.air_level >= 0.92f * context.hat_level_median) ||
+             airs_as_the_files_hats(a, context) ||
              (kick_emitted && hat_over_kick_and_snare(s, a, context))))
-          hits.push_back(cymbal(kick_emitted, context.hat_strength));
+          hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength)));
         return hits;
       }
     }
@@ -790,9 +811,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // its steady ring has cymbal bands that die within 30 ms: any cymbal struck with it
   // (even a closed hat's sizzle) would sound on there, so what they hold is its stick's.
   if (a.high > 0.002f && context.hat_found) {
-    const bool skip = kick_emitted
-                          ? a.high < kCymbalOnKickShare * a.low
-                          : tom_emitted && (tonal_tom || a.high < 0.32f * (a.tom + s.deep_rise));
+    const bool skip =
+        kick_emitted ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context)
+                     : tom_emitted && (tonal_tom || a.high < 0.32f * (a.tom + s.deep_rise));
     if (!skip) hits.push_back(cymbal(kick_emitted, context.hat_strength));
   }
 

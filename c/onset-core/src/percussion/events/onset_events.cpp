@@ -177,17 +177,21 @@ std::size_t ring_frames(double ms, std::uint32_t sample_rate) {
 }
 
 // Whether the kick stroke read at `peak` (its kick-band peak at `through` when later)
-// is struck into the ring of the kick before (`previous`, its peak): its kick-band
-// peak kFallingRingFromMs..kFallingRingMs after that one's, reaching
-// kFallingRingStroke of that stroke's level.
+// is struck into the ring of the kick before (`previous`, its peak): struck
+// kFallingRingFromMs..kFallingRingMs after that one (`stroke_gap` frames, from stroke
+// to stroke), reaching kFallingRingStroke of that stroke's level.
+//
+// The gap is read from each stroke's attack (see stroke_attack_frame), not from kick
+// peak to kick peak: a kick struck with a snare or hat has its kick-band peak up to
+// three frames after its onset, and a lone kick 83 ms later (a sixteenth at 180 BPM)
+// peaked 70 ms after it, was not read in its ring, and was dropped with every stroke
+// of the run after it.
 bool struck_in_kick_ring(std::span<const PercussionFrame> frames, std::size_t peak,
                          std::uint32_t sample_rate, std::size_t previous, std::size_t through,
-                         bool in_run) {
+                         bool in_run, std::size_t stroke_gap) {
   const auto frames_of = [&](double ms) { return ring_frames(ms, sample_rate); };
-  const std::size_t kick_peak = std::max(peak, through);
   if (previous == SIZE_MAX || previous >= peak || peak < 3 ||
-      kick_peak - previous < frames_of(kFallingRingFromMs) ||
-      kick_peak - previous > frames_of(kFallingRingMs))
+      stroke_gap < frames_of(kFallingRingFromMs) || stroke_gap > frames_of(kFallingRingMs))
     return false;
   return attack_levels(frames, peak, kick_level, through).highest >=
          (in_run ? kRunRingStroke : kFallingRingStroke) *
@@ -238,9 +242,10 @@ float falling_ring_level(std::span<const PercussionFrame> frames, std::size_t pe
 // kit), which dropped every other stroke.
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
                      std::uint32_t sample_rate, std::size_t previous = SIZE_MAX,
-                     std::size_t through = 0, bool in_run = false) {
+                     std::size_t through = 0, bool in_run = false, std::size_t stroke_gap = 0) {
   const auto [before, highest] = attack_levels(frames, peak, kick_level, through);
-  const bool in_ring = struck_in_kick_ring(frames, peak, sample_rate, previous, through, in_run);
+  const bool in_ring =
+      struck_in_kick_ring(frames, peak, sample_rate, previous, through, in_run, stroke_gap);
   const bool double_kick = in_ring && kick_ring_sounds_on(frames, peak, previous);
   if (in_ring) {
     const float ratio = double_kick ? kDoubleKickAttackRatio : kOwnAttackRatio;
@@ -497,15 +502,19 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
                        std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
                        std::uint32_t sample_rate) {
   std::size_t previous = SIZE_MAX;
-  bool in_run = false;  // the kick kept last lay in the ring of the one kept before it
+  std::size_t previous_stroke = 0;  // the attack frame of the kick kept last
+  bool in_run = false;              // the kick kept last lay in the ring of the one kept before it
   std::erase_if(kick, [&](const OnsetPeak& p) {
     const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
-    if (!has_kick_attack(frames, p.frame, sample_rate, previous, 0, in_run) &&
+    const std::size_t gap =
+        previous == SIZE_MAX || attack <= previous_stroke ? 0 : attack - previous_stroke;
+    if (!has_kick_attack(frames, p.frame, sample_rate, previous, 0, in_run, gap) &&
         !(attack < p.frame &&
-          has_kick_attack(frames, attack, sample_rate, previous, p.frame, in_run)))
+          has_kick_attack(frames, attack, sample_rate, previous, p.frame, in_run, gap)))
       return true;
     in_run = previous != SIZE_MAX && p.frame - previous <= ring_frames(kFallingRingMs, sample_rate);
     previous = p.frame;
+    previous_stroke = attack;
     return false;
   });
 }

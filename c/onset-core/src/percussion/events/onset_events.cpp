@@ -495,26 +495,56 @@ bool rings_on_from_before(std::span<const PercussionFrame> frames,
          cymbal_level_falls(frames, candidate.frame);
 }
 
-// The kick peaks that are strokes: each read against the ring of the last one kept,
-// from its own frame or from the stroke's attack that the other bands saw first
-// (see has_kick_attack and stroke_attack_frame); the others are dropped.
+// A kick peak read against the ring of the one before it (`before`, its peak frame
+// and its stroke's attack frame, or none): whether it is a stroke, read from its own
+// frame or from the stroke's attack that the other bands saw first (see
+// has_kick_attack and stroke_attack_frame).
+struct KickBefore {
+  std::size_t peak = SIZE_MAX, stroke = 0;
+};
+// Frames from the stroke of `before` to the one at `attack` (0 with none before).
+std::size_t stroke_gap(KickBefore before, std::size_t attack) {
+  return before.peak == SIZE_MAX || attack <= before.stroke ? 0 : attack - before.stroke;
+}
+bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, std::size_t attack,
+                  std::uint32_t sample_rate, KickBefore before, bool in_run) {
+  const std::size_t gap = stroke_gap(before, attack);
+  return has_kick_attack(frames, p.frame, sample_rate, before.peak, 0, in_run, gap) ||
+         (attack < p.frame &&
+          has_kick_attack(frames, attack, sample_rate, before.peak, p.frame, in_run, gap));
+}
+
+// The kick peaks that are strokes: each read against the ring of the last one kept
+// (see struck_after), and inside a run of double kicks, where that fails, against
+// the ring of a peak dropped where the run's next stroke would lie: within
+// kFallingRingMs of the stroke before it, at kRunRingStroke of its level. Such a
+// peak is a stroke whose rise the ring hid, or whose click was read early (under
+// kFallingRingFromMs after the one before). Once it was dropped, each later stroke
+// of the run lay past the ring of the last kick kept, needed twice the level before
+// it, and was dropped too, up to the next accent. Outside a run a dropped peak is
+// mostly a ring's own swell: read against any dropped peak, the kicks of rock,
+// four-on-the-floor and fills fell on several rendered kits. The others are dropped.
 void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<OnsetPeak>& kick,
                        std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
                        std::uint32_t sample_rate) {
-  std::size_t previous = SIZE_MAX;
-  std::size_t previous_stroke = 0;  // the attack frame of the kick kept last
-  bool in_run = false;              // the kick kept last lay in the ring of the one kept before it
+  KickBefore kept, dropped;  // the kick kept last, and the run's stroke dropped since
+  bool in_run = false;       // the kick kept last lay in the ring of the one kept before it
   std::erase_if(kick, [&](const OnsetPeak& p) {
     const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
-    const std::size_t gap =
-        previous == SIZE_MAX || attack <= previous_stroke ? 0 : attack - previous_stroke;
-    if (!has_kick_attack(frames, p.frame, sample_rate, previous, 0, in_run, gap) &&
-        !(attack < p.frame &&
-          has_kick_attack(frames, attack, sample_rate, previous, p.frame, in_run, gap)))
+    if (!struck_after(frames, p, attack, sample_rate, kept, in_run) &&
+        !(dropped.peak != SIZE_MAX &&
+          struck_after(frames, p, attack, sample_rate, dropped, in_run))) {
+      const KickBefore ring = dropped.peak != SIZE_MAX ? dropped : kept;
+      if (in_run && stroke_gap(ring, attack) <= ring_frames(kFallingRingMs, sample_rate) &&
+          attack_levels(frames, p.frame, kick_level).highest >=
+              kRunRingStroke * attack_levels(frames, ring.peak, kick_level).highest)
+        dropped = {.peak = p.frame, .stroke = attack};
       return true;
-    in_run = previous != SIZE_MAX && p.frame - previous <= ring_frames(kFallingRingMs, sample_rate);
-    previous = p.frame;
-    previous_stroke = attack;
+    }
+    in_run =
+        kept.peak != SIZE_MAX && p.frame - kept.peak <= ring_frames(kFallingRingMs, sample_rate);
+    kept = {.peak = p.frame, .stroke = attack};
+    dropped = {};
     return false;
   });
 }

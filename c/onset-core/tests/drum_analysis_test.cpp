@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -516,6 +517,80 @@ TEST(DrumAnalysisPass, FastDoubleKicksAreKicksAndNoTom) {
     for (const DrumScoreEvent& e : result->events) (e.piece == DrumPiece::kick ? kicks : others)++;
     EXPECT_EQ(kicks, static_cast<std::size_t>(kStrokes));
     EXPECT_EQ(others, 0u);
+  }
+}
+
+// Sixteenth-note kicks `gap_ms` apart with a closed hat on every other stroke, whose
+// head fills the kick band only `late_ms` after the click the hat marks, while the
+// lone kick after it peaks at once.
+std::vector<float> double_kicks_with_hats(int strokes, double gap_ms, double decay_s,
+                                          double late_ms) {
+  const double pi = std::numbers::pi;
+  std::vector<float> take(static_cast<std::size_t>((0.5 + strokes * gap_ms / 1000.0 + 1.0) * kRate),
+                          0.0f);
+  const auto late = static_cast<std::size_t>(late_ms / 1000.0 * kRate);
+  for (int k = 0; k < strokes; ++k) {
+    const auto start = static_cast<std::size_t>((250.0 + k * gap_ms) / 1000.0 * kRate);
+    const bool with_hat = k % 2 == 0;
+    for (std::size_t i = 0; i < kRate / 2 && start + i < take.size(); ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      double v = 0.0;
+      if (!with_hat) v = struck_kick(t, decay_s);
+      if (with_hat && i >= late) v = struck_kick(static_cast<double>(i - late) / kRate, decay_s);
+      if (with_hat)
+        for (const double hz : {7100.0, 8300.0, 9700.0, 11300.0})
+          v += 0.04 * std::exp(-t / 0.012) * std::sin(2.0 * pi * hz * t);
+      take[start + i] += static_cast<float>(v);
+    }
+  }
+  return take;
+}
+
+TEST(DrumAnalysisPass, FastDoubleKicksWithAHatOnEveryOtherStrokeAreAllKicks) {
+  // Double kicks with a hat on every other stroke (see double_kicks_with_hats; a head
+  // whose pitch falls into the kick band). Read from kick peak to kick peak, the lone
+  // kick lay under 75 ms after the one before though struck 83 ms after it, was not
+  // read in its ring, and was dropped with the rest of the run.
+  struct Case {
+    double gap_ms, decay_s, late_ms;
+  };
+  constexpr int kStrokes = 32;
+  for (const Case c : {Case{83.3, 0.08, 9.0}, Case{83.3, 0.08, 10.0}, Case{83.3, 0.08, 11.0},
+                       Case{86.0, 0.1, 12.0}, Case{86.0, 0.12, 11.0}}) {
+    SCOPED_TRACE(testing::Message() << c.gap_ms << " ms apart, ringing " << c.decay_s
+                                    << " s, filling the band " << c.late_ms << " ms late");
+    const auto result = analyze_drums(
+        pcm::AudioBuffer(pcm::ChannelLayout::mono(),
+                         double_kicks_with_hats(kStrokes, c.gap_ms, c.decay_s, c.late_ms), kRate),
+        0.62f);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(std::ranges::count(result->events, DrumPiece::kick, &DrumScoreEvent::piece),
+              kStrokes);
+  }
+}
+
+TEST(DrumAnalysisPass, AStrokeDroppedInARunOfDoubleKicksCostsOnlyItself) {
+  // The same run with a longer ring and the head filling the kick band later: now
+  // and then a lone kick still lies under 75 ms after the click the hat read early
+  // and is dropped. The strokes after it ring into its ring, not the ring of the last
+  // kick kept; read against that one, each lay past its ring, needed twice the level
+  // before it, and was dropped up to the end of the run (19 and 9 of the 32 kept).
+  struct Case {
+    double decay_s, late_ms;
+  };
+  constexpr double kGapMs = 83.3;
+  constexpr int kStrokes = 32;
+  constexpr std::ptrdiff_t kMostLost = 2;
+  for (const Case c : {Case{0.08, 12.0}, Case{0.1, 12.0}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "ringing " << c.decay_s << " s, filling the band " << c.late_ms << " ms late");
+    const auto result = analyze_drums(
+        pcm::AudioBuffer(pcm::ChannelLayout::mono(),
+                         double_kicks_with_hats(kStrokes, kGapMs, c.decay_s, c.late_ms), kRate),
+        0.62f);
+    ASSERT_TRUE(result);
+    EXPECT_GE(std::ranges::count(result->events, DrumPiece::kick, &DrumScoreEvent::piece),
+              kStrokes - kMostLost);
   }
 }
 

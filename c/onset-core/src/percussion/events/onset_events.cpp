@@ -177,17 +177,21 @@ std::size_t ring_frames(double ms, std::uint32_t sample_rate) {
 }
 
 // Whether the kick stroke read at `peak` (its kick-band peak at `through` when later)
-// is struck into the ring of the kick before (`previous`, its peak): its kick-band
-// peak kFallingRingFromMs..kFallingRingMs after that one's, reaching
-// kFallingRingStroke of that stroke's level.
+// is struck into the ring of the kick before (`previous`, its peak): struck
+// kFallingRingFromMs..kFallingRingMs after that one (`stroke_gap` frames, from stroke
+// to stroke), reaching kFallingRingStroke of that stroke's level.
+//
+// The gap is read from each stroke's attack (see stroke_attack_frame), not from kick
+// peak to kick peak: a kick struck with a snare or hat has its kick-band peak up to
+// three frames after its onset, and a lone kick 83 ms later (a sixteenth at 180 BPM)
+// peaked 70 ms after it, was not read in its ring, and was dropped with every stroke
+// of the run after it.
 bool struck_in_kick_ring(std::span<const PercussionFrame> frames, std::size_t peak,
                          std::uint32_t sample_rate, std::size_t previous, std::size_t through,
-                         bool in_run) {
+                         bool in_run, std::size_t stroke_gap) {
   const auto frames_of = [&](double ms) { return ring_frames(ms, sample_rate); };
-  const std::size_t kick_peak = std::max(peak, through);
   if (previous == SIZE_MAX || previous >= peak || peak < 3 ||
-      kick_peak - previous < frames_of(kFallingRingFromMs) ||
-      kick_peak - previous > frames_of(kFallingRingMs))
+      stroke_gap < frames_of(kFallingRingFromMs) || stroke_gap > frames_of(kFallingRingMs))
     return false;
   return attack_levels(frames, peak, kick_level, through).highest >=
          (in_run ? kRunRingStroke : kFallingRingStroke) *
@@ -238,9 +242,10 @@ float falling_ring_level(std::span<const PercussionFrame> frames, std::size_t pe
 // kit), which dropped every other stroke.
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
                      std::uint32_t sample_rate, std::size_t previous = SIZE_MAX,
-                     std::size_t through = 0, bool in_run = false) {
+                     std::size_t through = 0, bool in_run = false, std::size_t stroke_gap = 0) {
   const auto [before, highest] = attack_levels(frames, peak, kick_level, through);
-  const bool in_ring = struck_in_kick_ring(frames, peak, sample_rate, previous, through, in_run);
+  const bool in_ring =
+      struck_in_kick_ring(frames, peak, sample_rate, previous, through, in_run, stroke_gap);
   const bool double_kick = in_ring && kick_ring_sounds_on(frames, peak, previous);
   if (in_ring) {
     const float ratio = double_kick ? kDoubleKickAttackRatio : kOwnAttackRatio;
@@ -490,22 +495,56 @@ bool rings_on_from_before(std::span<const PercussionFrame> frames,
          cymbal_level_falls(frames, candidate.frame);
 }
 
-// The kick peaks that are strokes: each read against the ring of the last one kept,
-// from its own frame or from the stroke's attack that the other bands saw first
-// (see has_kick_attack and stroke_attack_frame); the others are dropped.
+// A kick peak read against the ring of the one before it (`before`, its peak frame
+// and its stroke's attack frame, or none): whether it is a stroke, read from its own
+// frame or from the stroke's attack that the other bands saw first (see
+// has_kick_attack and stroke_attack_frame).
+struct KickBefore {
+  std::size_t peak = SIZE_MAX, stroke = 0;
+};
+// Frames from the stroke of `before` to the one at `attack` (0 with none before).
+std::size_t stroke_gap(KickBefore before, std::size_t attack) {
+  return before.peak == SIZE_MAX || attack <= before.stroke ? 0 : attack - before.stroke;
+}
+bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, std::size_t attack,
+                  std::uint32_t sample_rate, KickBefore before, bool in_run) {
+  const std::size_t gap = stroke_gap(before, attack);
+  return has_kick_attack(frames, p.frame, sample_rate, before.peak, 0, in_run, gap) ||
+         (attack < p.frame &&
+          has_kick_attack(frames, attack, sample_rate, before.peak, p.frame, in_run, gap));
+}
+
+// The kick peaks that are strokes: each read against the ring of the last one kept
+// (see struck_after), and inside a run of double kicks, where that fails, against
+// the ring of a peak dropped where the run's next stroke would lie: within
+// kFallingRingMs of the stroke before it, at kRunRingStroke of its level. Such a
+// peak is a stroke whose rise the ring hid, or whose click was read early (under
+// kFallingRingFromMs after the one before). Once it was dropped, each later stroke
+// of the run lay past the ring of the last kick kept, needed twice the level before
+// it, and was dropped too, up to the next accent. Outside a run a dropped peak is
+// mostly a ring's own swell: read against any dropped peak, the kicks of rock,
+// four-on-the-floor and fills fell on several rendered kits. The others are dropped.
 void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<OnsetPeak>& kick,
                        std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
                        std::uint32_t sample_rate) {
-  std::size_t previous = SIZE_MAX;
-  bool in_run = false;  // the kick kept last lay in the ring of the one kept before it
+  KickBefore kept, dropped;  // the kick kept last, and the run's stroke dropped since
+  bool in_run = false;       // the kick kept last lay in the ring of the one kept before it
   std::erase_if(kick, [&](const OnsetPeak& p) {
     const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
-    if (!has_kick_attack(frames, p.frame, sample_rate, previous, 0, in_run) &&
-        !(attack < p.frame &&
-          has_kick_attack(frames, attack, sample_rate, previous, p.frame, in_run)))
+    if (!struck_after(frames, p, attack, sample_rate, kept, in_run) &&
+        !(dropped.peak != SIZE_MAX &&
+          struck_after(frames, p, attack, sample_rate, dropped, in_run))) {
+      const KickBefore ring = dropped.peak != SIZE_MAX ? dropped : kept;
+      if (in_run && stroke_gap(ring, attack) <= ring_frames(kFallingRingMs, sample_rate) &&
+          attack_levels(frames, p.frame, kick_level).highest >=
+              kRunRingStroke * attack_levels(frames, ring.peak, kick_level).highest)
+        dropped = {.peak = p.frame, .stroke = attack};
       return true;
-    in_run = previous != SIZE_MAX && p.frame - previous <= ring_frames(kFallingRingMs, sample_rate);
-    previous = p.frame;
+    }
+    in_run =
+        kept.peak != SIZE_MAX && p.frame - kept.peak <= ring_frames(kFallingRingMs, sample_rate);
+    kept = {.peak = p.frame, .stroke = attack};
+    dropped = {};
     return false;
   });
 }

@@ -90,6 +90,38 @@ TEST(OnsetPeaks, ASwellWithoutAnAttackNeverReplacesTheStrokesPeak) {
   }
 }
 
+TEST(OnsetPeaks, RingBeatsDoNotCarryTheGapIntoTheNextStroke) {
+  // Strokes 14 hops (81 ms) apart, the first ringing on in two larger beats (5 and 8
+  // hops on) that replace its peak inside the kick band's 11-hop gap. The next
+  // stroke lies 14 hops after the first but only 6 after the beat kept: read from the
+  // beat, the gap swallowed it. A beat without an attack past the gap stays in it.
+  struct Case {
+    bool second_rises;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {true, {28, 34, 48}},
+      {false, {28, 48}},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> v(70, 0.0f);
+    v[20] = 0.24f;
+    v[25] = 0.247f;
+    v[28] = 0.248f;
+    v[34] = 0.31f;
+    v[39] = 0.2f;
+    v[43] = 0.2f;
+    v[48] = 0.3f;
+    bool attack[70];
+    std::fill_n(attack, 70, true);
+    attack[34] = c.second_rises;
+    EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 64.0, 0.62f, 1.05f * 0.86f, 0.14f,
+                                         kLeastOnsetThreshold, {}, attack)),
+              c.want)
+        << c.second_rises;
+  }
+}
+
 TEST(OnsetPeaks, ThresholdFollowsTheLocalMedian) {
   // A bed of 0.2 with one value of 0.5: the local gain at sensitivity 0 (0.903 x
   // 2.55 = 2.30) times the median 0.2 is 0.46 plus 0.55 x the global threshold.

@@ -33,7 +33,9 @@ inline constexpr float kLeastOnsetThreshold = 0.014f;
 // those `outside` marks false (empty: none left out); the maximum's own frame counts.
 // Where `attack` is given (one flag a frame: the band rises there as a stroke does),
 // a larger peak without an attack never replaces one with it: it is a swell of that
-// stroke's own decay.
+// stroke's own decay. There the gap is read from where a peak was first found, not
+// from the larger one that replaced it, and a maximum with an attack past that gap
+// is a new peak.
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least = kLeastOnsetThreshold,

@@ -1684,6 +1684,19 @@ std::vector<DrumScoreEvent> write_events(std::span<const OnsetCandidate> candida
 // itself is their median, and no peak is ever found inside a run of marked frames.
 constexpr std::size_t kLeastOutsideFrames = 2;
 
+// Whether the maximum at `i` lies in the gap of the peak kept last (first found at
+// `start`, now at `last`). Where the band's strokes are known (`attack`: the kick
+// band, whose ring beats), the gap is read from where that peak was first found, and
+// a maximum past it but still within the gap of the peak kept is a new peak where it
+// rises as a stroke does: a fast double kick's ring beats every 3 frames at the
+// stroke's own level, and read from the larger beat that replaced the stroke, each
+// gap crept on into the next stroke (83 ms on at 180 BPM), which was never offered.
+bool inside_gap(std::size_t i, std::size_t start, std::size_t last, std::size_t gap,
+                std::span<const bool> attack) {
+  if (attack.empty()) return i - last < gap;
+  return i - start < gap || (i - last < gap && !attack[i]);
+}
+
 }  // namespace
 
 void sort_values(std::span<float> values) {
@@ -1715,7 +1728,7 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
   const float additive = 0.55f * global;
   const float gain = margin * (2.55f - 1.15f * sensitivity);
   std::array<float, 29> window;
-  std::size_t last = 0;
+  std::size_t start = 0, last = 0;
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const bool maximum = v[i] > v[i - 1] && v[i] >= v[i + 1] && (i < 2 || v[i] >= v[i - 2]) &&
                          (i + 2 >= n || v[i] >= v[i + 2]);
@@ -1740,7 +1753,7 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     threshold = std::isnan(threshold) ? global : std::max(threshold, global);
     if (v[i] < threshold) continue;
     const float strength = peak_strength(v[i], threshold);
-    if (!peaks.empty() && i - last < gap) {
+    if (!peaks.empty() && inside_gap(i, start, last, gap, attack)) {
       const bool swell = !attack.empty() && !attack[i] && attack[peaks.back().frame];
       if (v[i] > peaks.back().value && !swell) {
         peaks.back() = OnsetPeak{i, v[i], strength};
@@ -1749,7 +1762,7 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
       continue;
     }
     peaks.push_back(OnsetPeak{i, v[i], strength});
-    last = i;
+    start = last = i;
   }
   return peaks;
 }

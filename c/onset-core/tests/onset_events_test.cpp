@@ -427,6 +427,51 @@ struct Pattern {
   }
 };
 
+TEST(OnsetCandidates, AKickWithAHatIsReadAgainstTheFilesKicksWithAHat) {
+  // Pairs of kicks 20 frames (116 ms) apart, a closed hat on the first of `hat_pairs`
+  // of the eight pairs: the hat spills into the mid band, so a kick with it reads its
+  // mid share against the file's kicks with a hat (three times the lone kicks'), the
+  // kicks alone against all the file's kicks. The body share, where a snare struck
+  // with the kick adds its shell, stays all the kicks' (a hat's little spill there is
+  // not taken in). Under three kicks with a hat, every kick is read against all.
+  constexpr float kLoneMid = 0.02f, kHatMid = 0.06f, kBeater = 0.02f, kHatBody = 0.03f;
+  struct Case {
+    std::size_t hat_pairs;
+    float want_hat_kick_mid;  // the hat kicks' mid share, of the lone kicks'
+  };
+  const Case cases[] = {{8, kHatMid / kLoneMid}, {2, 1.0f}};
+  for (const Case& c : cases) {
+    Pattern p(520);
+    for (std::size_t pair = 0; pair < 8; ++pair) {
+      const std::size_t first = 20 + pair * 60;
+      for (std::size_t n : {first, first + 20}) {
+        p.kick(n, 256 * n + 100);
+        p.frames[n].low_mid_rise = kBeater;
+        p.frames[n].upper_mid_rise = kLoneMid;
+      }
+      if (pair >= c.hat_pairs) continue;
+      p.closed_hat(first, 256 * first + 100);
+      p.frames[first].upper_mid_rise = kHatMid;
+      p.frames[first].low_mid_rise = kHatBody;
+    }
+    std::vector<HitContext> hat_kick, lone_kick;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.kick_found) (k.context.hat_found ? hat_kick : lone_kick).push_back(k.context);
+    ASSERT_EQ(hat_kick.size(), c.hat_pairs);
+    ASSERT_EQ(lone_kick.size(), 16 - c.hat_pairs);
+    const HitContext& lone = lone_kick.front();
+    for (const HitContext& k : lone_kick) {
+      EXPECT_FLOAT_EQ(k.lone_kick_mid_share, lone.lone_kick_mid_share);
+      EXPECT_FLOAT_EQ(k.lone_kick_body_share, lone.lone_kick_body_share);
+    }
+    for (const HitContext& k : hat_kick) {
+      EXPECT_NEAR(k.lone_kick_mid_share / lone.lone_kick_mid_share, c.want_hat_kick_mid, 0.01f)
+          << c.hat_pairs;
+      EXPECT_FLOAT_EQ(k.lone_kick_body_share, lone.lone_kick_body_share) << c.hat_pairs;
+    }
+  }
+}
+
 TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   struct Case {
     const char* piece;

@@ -1200,17 +1200,22 @@ TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
 TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
   // An electronic kick can dwarf the closed hat struck with it (a cymbal attack of
   // 0.03 of the kick's low one, a trace by that share): where its air rises as the
-  // file's hats do it is the hat; a beater's own air stays far under theirs.
+  // file's hats do it is the hat; a beater's own air stays far under theirs. Where
+  // the file's cymbal peaks are mostly a louder ride, the hat's air is under theirs,
+  // but it stands over the presence band the beater fills, where a beater's does not.
   struct Case {
     const char* what;
     float air_level_rise;
     float hats_air_median;  // 0: no hats known in the file
     bool want_hat;
+    float presence_mag = 0.0f, air_mag = 0.0f;
   };
   const Case cases[] = {
       {"air as the file's hats", 0.004f, 0.004f, true},
       {"a beater's air", 0.0018f, 0.004f, false},
       {"no hats known", 0.004f, 0.0f, false},
+      {"a hat under a ride's level", 0.002f, 0.004f, true, 0.1f, 0.06f},
+      {"a beater's air under its click", 0.002f, 0.004f, false, 0.1f, 0.03f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -1218,6 +1223,8 @@ TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
     o.at().deep_mag = 0.3f;
     o.at().presence_rise = 0.015f;
     o.at().air_rms_rise = c.air_level_rise;
+    o.at().presence_mag = c.presence_mag;
+    o.at().air_mag = c.air_mag;
     o.tail(60.0f, 0.1f, 0.0f, 0.0f);
     const HitContext context{.kick_strength = 0.9f,
                              .hat_strength = 0.5f,

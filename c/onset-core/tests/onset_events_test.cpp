@@ -459,6 +459,51 @@ struct Pattern {
   }
 };
 
+TEST(OnsetCandidates, AKickWithAHatIsReadAgainstTheFilesKicksWithAHat) {
+  // Pairs of kicks 20 frames (116 ms) apart, a closed hat on the first of `hat_pairs`
+  // of the eight pairs: the hat spills into the mid band, so a kick with it reads its
+  // mid share against the file's kicks with a hat (three times the lone kicks'), the
+  // kicks alone against all the file's kicks. The body share, where a snare struck
+  // with the kick adds its shell, stays all the kicks' (a hat's little spill there is
+  // not taken in). Under three kicks with a hat, every kick is read against all.
+  constexpr float kLoneMid = 0.02f, kHatMid = 0.06f, kBeater = 0.02f, kHatBody = 0.03f;
+  struct Case {
+    std::size_t hat_pairs;
+    float want_hat_kick_mid;  // the hat kicks' mid share, of the lone kicks'
+  };
+  const Case cases[] = {{8, kHatMid / kLoneMid}, {2, 1.0f}};
+  for (const Case& c : cases) {
+    Pattern p(520);
+    for (std::size_t pair = 0; pair < 8; ++pair) {
+      const std::size_t first = 20 + pair * 60;
+      for (std::size_t n : {first, first + 20}) {
+        p.kick(n, 256 * n + 100);
+        p.frames[n].low_mid_rise = kBeater;
+        p.frames[n].upper_mid_rise = kLoneMid;
+      }
+      if (pair >= c.hat_pairs) continue;
+      p.closed_hat(first, 256 * first + 100);
+      p.frames[first].upper_mid_rise = kHatMid;
+      p.frames[first].low_mid_rise = kHatBody;
+    }
+    std::vector<HitContext> hat_kick, lone_kick;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.kick_found) (k.context.hat_found ? hat_kick : lone_kick).push_back(k.context);
+    ASSERT_EQ(hat_kick.size(), c.hat_pairs);
+    ASSERT_EQ(lone_kick.size(), 16 - c.hat_pairs);
+    const HitContext& lone = lone_kick.front();
+    for (const HitContext& k : lone_kick) {
+      EXPECT_FLOAT_EQ(k.lone_kick_mid_share, lone.lone_kick_mid_share);
+      EXPECT_FLOAT_EQ(k.lone_kick_body_share, lone.lone_kick_body_share);
+    }
+    for (const HitContext& k : hat_kick) {
+      EXPECT_NEAR(k.lone_kick_mid_share / lone.lone_kick_mid_share, c.want_hat_kick_mid, 0.01f)
+          << c.hat_pairs;
+      EXPECT_FLOAT_EQ(k.lone_kick_body_share, lone.lone_kick_body_share) << c.hat_pairs;
+    }
+  }
+}
+
 TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   struct Case {
     const char* piece;
@@ -1187,17 +1232,22 @@ TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
 TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
   // An electronic kick can dwarf the closed hat struck with it (a cymbal attack of
   // 0.03 of the kick's low one, a trace by that share): where its air rises as the
-  // file's hats do it is the hat; a beater's own air stays far under theirs.
+  // file's hats do it is the hat; a beater's own air stays far under theirs. Where
+  // the file's cymbal peaks are mostly a louder ride, the hat's air is under theirs,
+  // but it stands over the presence band the beater fills, where a beater's does not.
   struct Case {
     const char* what;
     float air_level_rise;
     float hats_air_median;  // 0: no hats known in the file
     bool want_hat;
+    float presence_mag = 0.0f, air_mag = 0.0f;
   };
   const Case cases[] = {
       {"air as the file's hats", 0.004f, 0.004f, true},
       {"a beater's air", 0.0018f, 0.004f, false},
       {"no hats known", 0.004f, 0.0f, false},
+      {"a hat under a ride's level", 0.002f, 0.004f, true, 0.1f, 0.06f},
+      {"a beater's air under its click", 0.002f, 0.004f, false, 0.1f, 0.03f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -1205,6 +1255,8 @@ TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
     o.at().deep_mag = 0.3f;
     o.at().presence_rise = 0.015f;
     o.at().air_rms_rise = c.air_level_rise;
+    o.at().presence_mag = c.presence_mag;
+    o.at().air_mag = c.air_mag;
     o.tail(60.0f, 0.1f, 0.0f, 0.0f);
     const HitContext context{.kick_strength = 0.9f,
                              .hat_strength = 0.5f,

@@ -31,7 +31,8 @@ struct HitContext {
   // The file's kicks (candidates with a kick peak): the lower quarter of their mid
   // attack (1150-3600 Hz) and of their body attack (156-320 Hz) over their kick
   // level (deep and low bands), what a kick brings there without a snare. 0: too
-  // few kicks.
+  // few kicks. A candidate with a cymbal peak reads its mid share from the file's
+  // kicks with one instead, where it lies higher: a hat's spill fills the mid band.
   float lone_kick_mid_share = 0, lone_kick_body_share = 0;
   // The upper quarter of the deep band's level (35-84 Hz, the onset window's peak)
   // over the file's candidates with a kick peak: how deep the file's kicks sound.

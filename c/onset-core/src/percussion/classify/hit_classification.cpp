@@ -524,6 +524,16 @@ bool hat_over_kick_and_snare(const PercussionFrame& s, const Attacks& a,
          a.air_level >= kHatOverKickAndSnareLevel * context.hat_level_median;
 }
 
+// A hat under a kick that dwarfs it, told as over a kick and a snare: the beater's
+// click fills the presence band as the wires' crack does, so a hat is there where its
+// air stands over that band and rises to a share of the file's hats'. The file's
+// hats' level alone misses it where the file's cymbal peaks are mostly a louder
+// cymbal (a ride groove's closed hat on 2 and 4). Where the presence band holds
+// nothing, the share says nothing.
+bool hat_over_a_loud_kick(const PercussionFrame& s, const Attacks& a, const HitContext& context) {
+  return s.presence_mag > kTiny && hat_over_kick_and_snare(s, a, context);
+}
+
 // The tom a tail pitch names: low below 110 Hz, mid below 152 Hz, high above.
 DrumPiece tom_for_pitch(float pitch_hz) {
   return pitch_hz < 110.0f   ? DrumPiece::low_tom
@@ -812,7 +822,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // (even a closed hat's sizzle) would sound on there, so what they hold is its stick's.
   if (a.high > 0.002f && context.hat_found) {
     const bool skip =
-        kick_emitted ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context)
+        kick_emitted ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&
+                           !hat_over_a_loud_kick(s, a, context)
                      : tom_emitted && (tonal_tom || a.high < 0.32f * (a.tom + s.deep_rise));
     if (!skip) hits.push_back(cymbal(kick_emitted, context.hat_strength));
   }

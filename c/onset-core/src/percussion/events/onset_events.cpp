@@ -575,6 +575,33 @@ constexpr std::size_t kLoneKickQuantile = 4;
 // head bring the same shares every stroke on one kit, but different ones on every kit (0.01-0.14 of
 // mid attack on the rendered kits), so a snare struck with a kick is told by what it adds above the
 // file's own kicks (see classify_onset).
+// The lower quarter of the mid share (as set_lone_kick_shares reads it) over the
+// candidates with a kick peak and a cymbal peak, into those candidates' context where
+// it lies above the share of all the file's kicks. A hat closing with the kick spills
+// into the mid band (1150-3600 Hz) but not into the body (156-320 Hz), so where a
+// groove strikes the hat with only some of its kicks (a double kick, a hat on the
+// first of each pair), every kick with the hat rises above the kicks without it with
+// no snare at all. The body share stays the one of all the file's kicks: a snare
+// struck with the kick still adds its shell there, even where every kick with a
+// cymbal peak also holds a snare (its wires reach the cymbal bands). Left as it is
+// with fewer than kLeastLoneKicks of them.
+void set_hat_kick_shares(std::span<const PercussionFrame> frames,
+                         std::span<OnsetCandidate> candidates) {
+  std::vector<float> mid;
+  for (const OnsetCandidate& c : candidates) {
+    if (!(c.context.kick_found && c.context.hat_found)) continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    const float low = s.deep_mag + s.low_mag;
+    if (low > kTiny) mid.push_back(s.upper_mid_rise / low);
+  }
+  if (mid.size() < kLeastLoneKicks) return;
+  sort_values(mid);
+  for (OnsetCandidate& c : candidates)
+    if (c.context.hat_found)
+      c.context.lone_kick_mid_share =
+          std::max(c.context.lone_kick_mid_share, mid[mid.size() / kLoneKickQuantile]);
+}
+
 void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                           std::span<OnsetCandidate> candidates) {
   std::vector<float> mid, body, deep, tail;
@@ -601,6 +628,7 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
     c.context.kick_deep_level = deep[upper];
     c.context.kick_tail_depth = tail[upper];
   }
+  set_hat_kick_shares(frames, candidates);
 }
 
 // The cymbal peaks read again with the snares' rings left out of the local

@@ -523,8 +523,8 @@ float beater_rise(std::span<const PercussionFrame> frames, std::size_t frame) {
 // alone. A long kick whose pitch falls into the kick band swells 60-90 ms after its
 // stroke above its own first peak, so a second stroke 125 ms on rises neither 1.1
 // times the ring (1.02-1.28 on a rendered kit) nor above the swell, and was dropped
-// and its click written as a snare. The ring itself adds no beater (its low-mid rise
-// stays under a quarter of a stroke's), while the same beater on the same head
+// and its click written as a snare. The ring itself adds little beater (its low-mid
+// rise 0.04 where a stroke's was 0.09-0.12 on that kit), while the same beater on the same head
 // clicks alike each time; a snare's body raises the low-mid band far more. Both
 // clicks must be a beater's: kKickBeaterShare of their stroke's kick level, since
 // a kick with no beater gives two near-silent low-mid rises that are alike too.

@@ -521,13 +521,13 @@ float beater_rise(std::span<const PercussionFrame> frames, std::size_t frame) {
 // Whether a kick peak struck into the ring of the stroke before (see
 // struck_in_kick_ring) is that beater striking the head again, told by its click
 // alone. A long kick whose pitch falls into the kick band swells 60-90 ms after its
-// stroke above its own first peak, so a second stroke 125 ms on rises neither 1.1
-// times the ring (1.02-1.28 on a rendered kit) nor above the swell, and was dropped
-// and its click written as a snare. The ring itself adds little beater (its low-mid
-// rise 0.04 where a stroke's was 0.09-0.12 on that kit), while the same beater on the same head
-// clicks alike each time; a snare's body raises the low-mid band far more. Both
-// clicks must be a beater's: kKickBeaterShare of their stroke's kick level, since
-// a kick with no beater gives two near-silent low-mid rises that are alike too.
+// stroke above its own first peak, so a second stroke 125 ms on rises neither
+// kDoubleKickAttackRatio times the ring (1.02-1.28 on a rendered kit) nor above the
+// swell, and was dropped and its click written as a snare. The ring itself adds
+// little beater (a low-mid rise of 0.04 where a stroke's was 0.09-0.12 on that kit),
+// while the same beater on the same head clicks alike each time; a snare's body raises the low-mid
+// band far more. Both clicks must be a beater's: kKickBeaterShare of their stroke's kick level,
+// since a kick with no beater gives two near-silent low-mid rises that are alike too.
 bool beater_struck_again(std::span<const PercussionFrame> frames, const OnsetPeak& p,
                          std::size_t attack, std::uint32_t sample_rate, KickBefore before,
                          std::size_t gap) {

@@ -236,6 +236,38 @@ TEST(OnsetCandidates, TheNextStrokeOfADoubleKickRisesOutOfTheFallingRing) {
   }
 }
 
+TEST(OnsetCandidates, AStrokeHiddenInItsKicksSwellIsToldByALikeBeater) {
+  // A kick at frame 20 (level 0.3, beater 0.05) that swells to 0.5 ten frames on and
+  // rings at 0.35, and a second kick-band peak `gap` frames later that rises only to
+  // 0.3 out of it (under the ring's swell): its level tells nothing, its beater does.
+  struct Case {
+    std::size_t gap;
+    float beater;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {21, 0.05f, {20, 41}},  // 122 ms on, the same click: the beater struck again
+      {21, 0.0f, {20}},       // no click: the ring's own beat
+      {21, 0.25f, {20}},      // five times the click: no kick's beater
+      {26, 0.05f, {20}},      // 150 ms on: past a double kick's ring
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].kick_flux = 1.0f;
+    frames[20].low_mid_rise = 0.05f;
+    const std::size_t n = 20 + c.gap;
+    for (std::size_t i = 19; i <= 23; ++i) frames[i].deep_mag = 0.3f;
+    for (std::size_t i = 24; i < n - 2; ++i) frames[i].deep_mag = 0.35f;
+    for (std::size_t i = 30; i <= 34; ++i) frames[i].deep_mag = 0.5f;
+    frames[n - 2].deep_mag = 0.3f;
+    frames[n - 1].deep_mag = 0.3f;
+    frames[n].kick_flux = 1.0f;
+    frames[n].low_mid_rise = c.beater;
+    for (std::size_t i = n; i <= n + 3; ++i) frames[i].deep_mag = 0.3f;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.gap << " " << c.beater;
+  }
+}
+
 TEST(OnsetCandidates, AKickInARingRisesAboveTheRingBeforeIt) {
   // Kick-band peaks of equal flux, each doubling the level two frames before it
   // (0.3 to 0.6) with a beater of 0.1 of that rise, and one frame further back at

@@ -506,10 +506,45 @@ struct KickBefore {
 std::size_t stroke_gap(KickBefore before, std::size_t attack) {
   return before.peak == SIZE_MAX || attack <= before.stroke ? 0 : attack - before.stroke;
 }
+// How far a stroke's beater may lie from the stroke before's, either way, for the
+// two to be taken as one beater striking one head twice (see beater_struck_again).
+constexpr float kAlikeBeaterShare = 0.6f;
+
+// The beater's rise: the low-mid rise summed over the onset window at `frame`.
+float beater_rise(std::span<const PercussionFrame> frames, std::size_t frame) {
+  float beater = 0.0f;
+  for (std::size_t i = frame == 0 ? 0 : frame - 1; i <= std::min(frame + 3, frames.size() - 1); ++i)
+    beater += frames[i].low_mid_rise;
+  return beater;
+}
+
+// Whether a kick peak struck into the ring of the stroke before (see
+// struck_in_kick_ring) is that beater striking the head again, told by its click
+// alone. A long kick whose pitch falls into the kick band swells 60-90 ms after its
+// stroke above its own first peak, so a second stroke 125 ms on rises neither
+// kDoubleKickAttackRatio times the ring (1.02-1.28 on a rendered kit) nor above the
+// swell, and was dropped and its click written as a snare. The ring itself adds
+// little beater (a low-mid rise of 0.04 where a stroke's was 0.09-0.12 on that kit),
+// while the same beater on the same head clicks alike each time; a snare's body raises the low-mid
+// band far more. Both clicks must be a beater's: kKickBeaterShare of their stroke's kick level,
+// since a kick with no beater gives two near-silent low-mid rises that are alike too.
+bool beater_struck_again(std::span<const PercussionFrame> frames, const OnsetPeak& p,
+                         std::size_t attack, std::uint32_t sample_rate, KickBefore before,
+                         std::size_t gap) {
+  if (!struck_in_kick_ring(frames, p.frame, sample_rate, before.peak, 0, false, gap)) return false;
+  const float own = beater_rise(frames, attack), earlier = beater_rise(frames, before.stroke);
+  const auto clicks = [&](float beater, std::size_t peak) {
+    return beater >= kKickBeaterShare * attack_levels(frames, peak, kick_level).highest;
+  };
+  return clicks(own, p.frame) && clicks(earlier, before.peak) &&
+         own >= kAlikeBeaterShare * earlier && kAlikeBeaterShare * own <= earlier;
+}
+
 bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, std::size_t attack,
                   std::uint32_t sample_rate, KickBefore before, bool in_run) {
   const std::size_t gap = stroke_gap(before, attack);
   return has_kick_attack(frames, p.frame, sample_rate, before.peak, 0, in_run, gap) ||
+         beater_struck_again(frames, p, attack, sample_rate, before, gap) ||
          (attack < p.frame &&
           has_kick_attack(frames, attack, sample_rate, before.peak, p.frame, in_run, gap));
 }

@@ -1592,6 +1592,8 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
       // A floor tom's ring read at its fundamental and its overtone by turns.
       {"a ring at a tom's fundamental and overtone", 66.0f, DrumPiece::low_tom, false, false, 79,
        190.0f},
+      // The same ring with its overtone read on more frames: still the floor tom.
+      {"a tom's overtone and fundamental", 190.0f, DrumPiece::low_tom, false, false, 79, 66.0f},
       {"two tones read on too few frames", 66.0f, DrumPiece::snare, false, false, 38, 190.0f},
       {"two tones further apart than a membrane's modes", 66.0f, DrumPiece::snare, false, false, 79,
        240.0f},

@@ -824,9 +824,11 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
 
   bool tom_emitted = false;
   if (!kick_emitted && tonal_tom) {
-    hits.push_back(
-        {tom_for_pitch(tail.pitch_hz),
-         std::max({context.kick_strength, context.snare_strength, context.hat_strength})});
+    // Where the tail's pitch reads the ring's overtone (see two_mode_ring_pitch), the
+    // drum is told by its fundamental.
+    const float tone = tail.pitch_hz >= kOvertoneLeast * *ring_pitch ? *ring_pitch : tail.pitch_hz;
+    hits.push_back({tom_for_pitch(tone), std::max({context.kick_strength, context.snare_strength,
+                                                   context.hat_strength})});
     tom_emitted = true;
   } else if (context.snare_found && a.mid + a.tom > 0.004f) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {

@@ -1621,6 +1621,14 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
        99.0f},
       {"a ring wandering by a bin", 90.0f, DrumPiece::snare, false, false, 79, 112.0f},
       {"a kick's head wandering within half a bin", 90.0f, DrumPiece::kick, true, false, 79, 99.0f},
+      // A floor tom's ring read at its fundamental and its overtone by turns.
+      {"a ring at a tom's fundamental and overtone", 66.0f, DrumPiece::low_tom, false, false, 79,
+       190.0f},
+      // The same ring with its overtone read on more frames: still the floor tom.
+      {"a tom's overtone and fundamental", 190.0f, DrumPiece::low_tom, false, false, 79, 66.0f},
+      {"two tones read on too few frames", 66.0f, DrumPiece::snare, false, false, 38, 190.0f},
+      {"two tones further apart than a membrane's modes", 66.0f, DrumPiece::snare, false, false, 79,
+       240.0f},
       {"8 frames of ring after the onset window", 120.0f, DrumPiece::mid_tom, false, false, 31},
       {"7 frames", 120.0f, DrumPiece::snare, false, false, 30},
       {"its stick's click, no cymbal", 120.0f, DrumPiece::mid_tom, false, false, 79, 0.0f, 0.1f},

@@ -354,6 +354,35 @@ constexpr std::size_t kOnsetWindowAfter = 3;
 constexpr float kTonalTomLeastHz = 65.0f;
 constexpr float kTonalTomMostHz = 320.0f;
 
+// A tom's head rings at its fundamental and at an overtone (a membrane's modes lie at
+// 1.59-2.92 times the first), and on a short frame the louder of the two can change
+// from frame to frame: a miked floor tom reads 62-75 Hz and 180-215 Hz by turns. Such
+// a ring is steady when kSteadyShare of its frames sit at one of the two, the upper
+// kOvertoneLeast to kOvertoneMost times the lower; its pitch is the lower (the
+// fundamental). Two tones need twice the frames one does (2 * kTonalLeastFrames): a
+// fast double kick's ring, cut at 9 frames by the next stroke, reads its head and its
+// harmonic by turns.
+constexpr float kOvertoneLeast = 1.55f;
+constexpr float kOvertoneMost = 3.2f;
+
+template <typename Near>
+std::optional<float> two_mode_ring_pitch(const std::vector<float>& pitches, float median,
+                                         const Near& near) {
+  std::vector<float> off;
+  for (float p : pitches)
+    if (!near(p, median)) off.push_back(p);
+  if (off.empty() || pitches.size() < 2 * kTonalLeastFrames) return std::nullopt;
+  std::ranges::nth_element(off, off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2));
+  const float other = off[off.size() / 2];
+  const float low = std::min(median, other), high = std::max(median, other);
+  if (high < kOvertoneLeast * low || high > kOvertoneMost * low) return std::nullopt;
+  const auto steady =
+      std::ranges::count_if(pitches, [&](float p) { return near(p, median) || near(p, other); });
+  if (static_cast<float>(steady) < kSteadyShare * static_cast<float>(pitches.size()))
+    return std::nullopt;
+  return low;
+}
+
 // The median pitch of the body's ring when it rings on at one pitch (see
 // kSteadyShare; a frame within kSteadyPitch of the median, or `least_steady_hz`),
 // nullopt otherwise.
@@ -373,12 +402,13 @@ std::optional<float> steady_ring_pitch(std::span<const PercussionFrame> frames, 
   std::vector<float> sorted = pitches;
   std::ranges::nth_element(sorted, sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2));
   const float median = sorted[sorted.size() / 2];
-  const float within = std::max(kSteadyPitch * median, least_steady_hz);
-  const auto steady =
-      std::ranges::count_if(pitches, [&](float p) { return std::fabs(p - median) <= within; });
-  if (static_cast<float>(steady) < kSteadyShare * static_cast<float>(pitches.size()))
-    return std::nullopt;
-  return median;
+  const auto near = [&](float p, float centre) {
+    return std::fabs(p - centre) <= std::max(kSteadyPitch * centre, least_steady_hz);
+  };
+  const auto steady = std::ranges::count_if(pitches, [&](float p) { return near(p, median); });
+  if (static_cast<float>(steady) >= kSteadyShare * static_cast<float>(pitches.size()))
+    return median;
+  return two_mode_ring_pitch(pitches, median, near);
 }
 
 // The span after the onset where a snare's wires still sound and a tom's stick
@@ -794,9 +824,11 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
 
   bool tom_emitted = false;
   if (!kick_emitted && tonal_tom) {
-    hits.push_back(
-        {tom_for_pitch(tail.pitch_hz),
-         std::max({context.kick_strength, context.snare_strength, context.hat_strength})});
+    // Where the tail's pitch reads the ring's overtone (see two_mode_ring_pitch), the
+    // drum is told by its fundamental.
+    const float tone = tail.pitch_hz >= kOvertoneLeast * *ring_pitch ? *ring_pitch : tail.pitch_hz;
+    hits.push_back({tom_for_pitch(tone), std::max({context.kick_strength, context.snare_strength,
+                                                   context.hat_strength})});
     tom_emitted = true;
   } else if (context.snare_found && a.mid + a.tom > 0.004f) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {

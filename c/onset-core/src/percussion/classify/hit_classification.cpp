@@ -637,6 +637,24 @@ bool airs_as_the_files_hats(const Attacks& a, const HitContext& context) {
          a.air_level >= kHatAirOfTheFilesHats * context.hat_level_median;
 }
 
+// A hat struck with a kick adds its air to the beater's: where the candidate's air
+// attack per unit of kick level reaches this many times the file's kicks struck
+// alone (see HitContext::lone_kick_air_share), a cymbal peak there is a hat however
+// small it is beside the kick. Measured on the rendered metal grooves (sixteenth
+// kicks, a closed hat on every other one): the hats that the kick share dropped bring
+// 1.24-3.3 times the lone kicks' air, kicks struck alone 1 at the median.
+constexpr float kHatAirOverLoneKicks = 1.15f;
+// ... and at least this share of the file's kicks with a cymbal peak (see
+// HitContext::hat_kick_air_share): where the kit's hats over a kick bring 20-30 times
+// a lone kick's air, a kick struck into the ring of the hat before brings twice it.
+constexpr float kHatAirOfHatKicks = 0.4f;
+
+bool airs_over_lone_kicks(const PercussionFrame& s, const Attacks& a, const HitContext& context) {
+  return context.lone_kick_air_share > 0.0f &&
+         s.air_rise >= kHatAirOverLoneKicks * context.lone_kick_air_share * a.low &&
+         s.air_rise >= kHatAirOfHatKicks * context.hat_kick_air_share * a.low;
+}
+
 // A hat read at a snare's onset is taken as struck closed: the snare's body and wires
 // set the onset's centroid and upper-mid level as a kick's beater does (see
 // cymbal_kind), so the hat reads dark with weak air over upper-mid, the pedal's
@@ -857,7 +875,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         kick_emitted ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&
                            !hat_over_a_loud_kick(s, a, context)
                      : tom_emitted && (tonal_tom || a.high < 0.32f * (a.tom + s.deep_rise));
-    if (!skip) hits.push_back(cymbal(kick_emitted, context.hat_strength));
+    if (!skip || (kick_emitted && airs_over_lone_kicks(s, a, context)))
+      hits.push_back(cymbal(kick_emitted, context.hat_strength));
   }
 
   if (hits.empty()) {

@@ -1471,19 +1471,25 @@ TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
   // A kick and a snare struck together, with a cymbal-band peak: their beater and
   // wires fill the upper-mid band, so the hat's air never stands over it. A hat is
   // there where the air band holds a share of the presence band the beater and the
-  // crack do not bring, and its air rises as the file's hats do.
+  // crack do not bring, and its air rises as the file's hats do; or where its air
+  // attack over the kick level stands over the file's kicks struck alone (see
+  // AHatOnAKickIsToldByAirOverTheFilesLoneKicks).
   struct Case {
     const char* what;
     bool kick;
     float air_mag;         // against a presence band of 0.1
     float air_level_rise;  // against the file's hats' 0.004
     bool want_hat;
+    float air_share = 0.0f;              // the air attack over the kick level
+    float lone = 0.0f, hat_kick = 0.0f;  // the file's kicks' (0: unknown)
   };
   const Case cases[] = {
       {"hat over kick and snare", true, 0.06f, 0.002f, true},
       {"kick and snare alone", true, 0.03f, 0.002f, false},
       {"faint air under them", true, 0.06f, 0.0005f, false},
       {"a lone snare's wires", false, 0.06f, 0.002f, false},
+      {"a hat's air over the lone kicks'", true, 0.03f, 0.002f, true, 0.03f, 0.01f, 0.04f},
+      {"a lone kick's air", true, 0.03f, 0.002f, false, 0.01f, 0.01f, 0.04f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -1497,6 +1503,7 @@ TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
     o.at().presence_mag = 0.1f;
     o.at().air_mag = c.air_mag;
     o.at().air_rms_rise = c.air_level_rise;
+    o.at().air_rise = c.air_share * o.at().deep_rise;
     o.tail(60.0f, 0.1f, 0.0f, 0.0f);
     const HitContext context{.kick_strength = 0.9f,
                              .snare_strength = 0.9f,
@@ -1504,7 +1511,9 @@ TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
                              .hat_level_median = 0.004f,
                              .kick_found = c.kick,
                              .snare_found = true,
-                             .hat_found = true};
+                             .hat_found = true,
+                             .lone_kick_air_share = c.lone,
+                             .hat_kick_air_share = c.hat_kick};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     std::vector<DrumPiece> pieces;
     for (const ClassifiedHit& h : hits)

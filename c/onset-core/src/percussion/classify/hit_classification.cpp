@@ -859,7 +859,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         if (a.high > 0.002f && context.hat_found &&
             (a.air_level / std::max(a.upper_level, kTiny) >= 2.95f - 0.45f * sensitivity ||
              airs_as_the_files_hats(a, context) ||
-             (kick_emitted && hat_over_kick_and_snare(s, a, context))))
+             (kick_emitted &&
+              (hat_over_kick_and_snare(s, a, context) || airs_over_lone_kicks(s, a, context)))))
           hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength)));
         return hits;
       }

@@ -1302,25 +1302,30 @@ TEST(Classification, AHatOnAKickIsToldByAirOverTheFilesLoneKicks) {
   // the hat where its air over the kick level stands above the file's kicks struck
   // alone, and is no small share of what its kicks with a cymbal peak bring (a kick
   // struck into the ring of the hat before brings twice a lone kick's air, where the
-  // kit's hats over a kick bring twenty times it).
+  // kit's hats over a kick bring twenty times it). A cymbal-band peak over the kick
+  // share whose air stays under the lone kicks' is the beater's click.
   struct Case {
     const char* what;
     float air_share;       // the candidate's air attack over its kick level
     float lone, hat_kick;  // the file's kicks' (0: unknown)
     bool want_hat;
+    float high_share = 0.028f;  // the cymbal attack over the kick level
   };
   const Case cases[] = {
       {"air over the lone kicks'", 0.016f, 0.008f, 0.02f, true},
       {"a lone kick's air", 0.008f, 0.008f, 0.02f, false},
       {"lone kicks unknown", 0.016f, 0.0f, 0.02f, false},
       {"a ring's air under the kit's hats over a kick", 0.016f, 0.008f, 0.16f, false},
+      {"a beater's click under the lone kicks' air", 0.004f, 0.008f, 0.02f, false, 0.06f},
+      {"a hat over the kick share", 0.016f, 0.008f, 0.02f, true, 0.06f},
+      {"over the kick share, lone kicks unknown", 0.004f, 0.0f, 0.02f, true, 0.06f},
   };
   for (const Case& c : cases) {
     Onset o;
     o.at().deep_rise = 0.5f;
     o.at().deep_mag = 0.3f;
     o.at().air_rise = c.air_share * 0.5f;
-    o.at().presence_rise = 0.014f - o.at().air_rise;
+    o.at().presence_rise = c.high_share * 0.5f - o.at().air_rise;
     o.tail(60.0f, 0.1f, 0.0f, 0.0f);
     const HitContext context{.kick_strength = 0.9f,
                              .hat_strength = 0.5f,

@@ -536,6 +536,41 @@ TEST(OnsetCandidates, AKickWithAHatIsReadAgainstTheFilesKicksWithAHat) {
   }
 }
 
+TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
+  // Sixteen kicks 20 frames (116 ms) apart, a closed hat on `hats` of them: the air
+  // a kick alone brings (its beater, the room) and the air over a kick with a cymbal
+  // peak are each read as the median of their own kicks, into every candidate; with
+  // too few of either, that one is unknown (0).
+  constexpr float kLoneAir = 0.004f, kHatAir = 0.03f, kKickLevel = 0.2f;
+  struct Case {
+    std::size_t hats;
+    float want_lone, want_hat;  // air per unit of kick level
+  };
+  const Case cases[] = {{8, kLoneAir / kKickLevel, kHatAir / kKickLevel},
+                        {2, kLoneAir / kKickLevel, 0.0f},
+                        {14, 0.0f, kHatAir / kKickLevel}};
+  for (const Case& c : cases) {
+    Pattern p(360);
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      p.frames[n].air_rise = kLoneAir;
+      // Up to eight hats on every other kick, more on the kicks from the first on.
+      const bool hat = c.hats > 8 ? k < c.hats : k % 2 == 0 && k / 2 < c.hats;
+      if (!hat) continue;
+      p.closed_hat(n, 256 * n + 100);
+      p.frames[n].air_rise = kHatAir;
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 16u) << c.hats;
+    for (const OnsetCandidate& k : found) {
+      EXPECT_NEAR(k.context.lone_kick_air_share, c.want_lone, 1e-4f) << c.hats;
+      EXPECT_NEAR(k.context.hat_kick_air_share, c.want_hat, 1e-4f) << c.hats;
+    }
+  }
+}
+
 TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   struct Case {
     const char* piece;
@@ -1261,6 +1296,52 @@ TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
   }
 }
 
+TEST(Classification, AHatOnAKickIsToldByAirOverTheFilesLoneKicks) {
+  // A closed hat struck with a loud kick, a trace by the kick share (its cymbal
+  // attack 0.028 of the kick's low one) and far under the file's hats' level: it is
+  // the hat where its air over the kick level stands above the file's kicks struck
+  // alone, and is no small share of what its kicks with a cymbal peak bring (a kick
+  // struck into the ring of the hat before brings twice a lone kick's air, where the
+  // kit's hats over a kick bring twenty times it). A cymbal-band peak over the kick
+  // share whose air stays under the lone kicks' is the beater's click.
+  struct Case {
+    const char* what;
+    float air_share;       // the candidate's air attack over its kick level
+    float lone, hat_kick;  // the file's kicks' (0: unknown)
+    bool want_hat;
+    float high_share = 0.028f;  // the cymbal attack over the kick level
+  };
+  const Case cases[] = {
+      {"air over the lone kicks'", 0.016f, 0.008f, 0.02f, true},
+      {"a lone kick's air", 0.008f, 0.008f, 0.02f, false},
+      {"lone kicks unknown", 0.016f, 0.0f, 0.02f, false},
+      {"a ring's air under the kit's hats over a kick", 0.016f, 0.008f, 0.16f, false},
+      {"a beater's click under the lone kicks' air", 0.004f, 0.008f, 0.02f, false, 0.06f},
+      {"a hat over the kick share", 0.016f, 0.008f, 0.02f, true, 0.06f},
+      {"over the kick share, lone kicks unknown", 0.004f, 0.0f, 0.02f, true, 0.06f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().air_rise = c.air_share * 0.5f;
+    o.at().presence_rise = c.high_share * 0.5f - o.at().air_rise;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .kick_found = true,
+                             .hat_found = true,
+                             .lone_kick_air_share = c.lone,
+                             .hat_kick_air_share = c.hat_kick};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);
+    std::vector<DrumPiece> want{DrumPiece::kick};
+    if (c.want_hat) want.push_back(DrumPiece::closed_hat);
+    EXPECT_EQ(pieces, want) << c.what;
+  }
+}
+
 TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
   // An electronic kick can dwarf the closed hat struck with it (a cymbal attack of
   // 0.03 of the kick's low one, a trace by that share): where its air rises as the
@@ -1395,19 +1476,25 @@ TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
   // A kick and a snare struck together, with a cymbal-band peak: their beater and
   // wires fill the upper-mid band, so the hat's air never stands over it. A hat is
   // there where the air band holds a share of the presence band the beater and the
-  // crack do not bring, and its air rises as the file's hats do.
+  // crack do not bring, and its air rises as the file's hats do; or where its air
+  // attack over the kick level stands over the file's kicks struck alone (see
+  // AHatOnAKickIsToldByAirOverTheFilesLoneKicks).
   struct Case {
     const char* what;
     bool kick;
     float air_mag;         // against a presence band of 0.1
     float air_level_rise;  // against the file's hats' 0.004
     bool want_hat;
+    float air_share = 0.0f;              // the air attack over the kick level
+    float lone = 0.0f, hat_kick = 0.0f;  // the file's kicks' (0: unknown)
   };
   const Case cases[] = {
       {"hat over kick and snare", true, 0.06f, 0.002f, true},
       {"kick and snare alone", true, 0.03f, 0.002f, false},
       {"faint air under them", true, 0.06f, 0.0005f, false},
       {"a lone snare's wires", false, 0.06f, 0.002f, false},
+      {"a hat's air over the lone kicks'", true, 0.03f, 0.002f, true, 0.03f, 0.01f, 0.04f},
+      {"a lone kick's air", true, 0.03f, 0.002f, false, 0.01f, 0.01f, 0.04f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -1421,6 +1508,7 @@ TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
     o.at().presence_mag = 0.1f;
     o.at().air_mag = c.air_mag;
     o.at().air_rms_rise = c.air_level_rise;
+    o.at().air_rise = c.air_share * o.at().deep_rise;
     o.tail(60.0f, 0.1f, 0.0f, 0.0f);
     const HitContext context{.kick_strength = 0.9f,
                              .snare_strength = 0.9f,
@@ -1428,7 +1516,9 @@ TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
                              .hat_level_median = 0.004f,
                              .kick_found = c.kick,
                              .snare_found = true,
-                             .hat_found = true};
+                             .hat_found = true,
+                             .lone_kick_air_share = c.lone,
+                             .hat_kick_air_share = c.hat_kick};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     std::vector<DrumPiece> pieces;
     for (const ClassifiedHit& h : hits)

@@ -48,6 +48,13 @@ struct HitContext {
   // Set where the candidate's cymbal peak rose only out of a cymbal's wash (read
   // against the wash, not the band's thresholds): what rings after it is the wash's.
   bool hat_under_wash = false;
+  // The median air attack (7.5-16.5 kHz) over the kick level (deep and low attacks)
+  // of the file's kicks struck with no cymbal peak: what a kick's beater and the room
+  // around it bring to the air band. 0: too few of them.
+  float lone_kick_air_share = 0;
+  // The same median over the file's kicks struck with a cymbal peak: what a hat (or
+  // a crash) brings over a kick on this kit. 0: too few of them.
+  float hat_kick_air_share = 0;
 };
 
 // The span after its onset over which a tom's body must still ring, ms.

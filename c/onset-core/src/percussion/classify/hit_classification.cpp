@@ -637,6 +637,43 @@ bool airs_as_the_files_hats(const Attacks& a, const HitContext& context) {
          a.air_level >= kHatAirOfTheFilesHats * context.hat_level_median;
 }
 
+// A hat struck with a kick adds its air to the beater's: where the candidate's air
+// attack per unit of kick level reaches this many times the file's kicks struck
+// alone (see HitContext::lone_kick_air_share), a cymbal peak there is a hat however
+// small it is beside the kick. Measured on the rendered metal grooves (sixteenth
+// kicks, a closed hat on every other one): the hats that the kick share dropped bring
+// 1.24-3.3 times the lone kicks' air, kicks struck alone 1 at the median.
+constexpr float kHatAirOverLoneKicks = 1.15f;
+// ... and at least this share of the file's kicks with a cymbal peak (see
+// HitContext::hat_kick_air_share): where the kit's hats over a kick bring 20-30 times
+// a lone kick's air, a kick struck into the ring of the hat before brings twice it.
+constexpr float kHatAirOfHatKicks = 0.4f;
+
+bool airs_over_lone_kicks(const PercussionFrame& s, const Attacks& a, const HitContext& context) {
+  return context.lone_kick_air_share > 0.0f &&
+         s.air_rise >= kHatAirOverLoneKicks * context.lone_kick_air_share * a.low &&
+         s.air_rise >= kHatAirOfHatKicks * context.hat_kick_air_share * a.low;
+}
+
+// A cymbal-band peak at a kick whose air attack per unit of kick level stays under
+// this share of the file's kicks struck alone (see HitContext::lone_kick_air_share)
+// is the beater's click in the presence band: a hat adds air to a kick, it never
+// takes any away. Measured on the rendered metal grooves: kicks struck alone with
+// such a peak bring 0.1-0.6 of the lone kicks' air, hats struck with a kick 0.6-35
+// times it (nine in ten above 0.8).
+constexpr float kBeaterAirOfLoneKicks = 0.7f;
+
+// Whether the cymbal `hit` read at a kick is only its beater's click (see
+// kBeaterAirOfLoneKicks). A ride or crash read there is kept: it rings on, as a
+// click never does, and the wash it rings in fills the air the test reads.
+bool beaters_click_alone(const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                         const ClassifiedHit& hit) {
+  const bool hat = hit.piece == DrumPiece::closed_hat || hit.piece == DrumPiece::open_hat ||
+                   hit.piece == DrumPiece::pedal_hat;
+  return hat && context.lone_kick_air_share > 0.0f &&
+         s.air_rise < kBeaterAirOfLoneKicks * context.lone_kick_air_share * a.low;
+}
+
 // A hat read at a snare's onset is taken as struck closed: the snare's body and wires
 // set the onset's centroid and upper-mid level as a kick's beater does (see
 // cymbal_kind), so the hat reads dark with weak air over upper-mid, the pedal's
@@ -841,7 +878,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         if (a.high > 0.002f && context.hat_found &&
             (a.air_level / std::max(a.upper_level, kTiny) >= 2.95f - 0.45f * sensitivity ||
              airs_as_the_files_hats(a, context) ||
-             (kick_emitted && hat_over_kick_and_snare(s, a, context))))
+             (kick_emitted &&
+              (hat_over_kick_and_snare(s, a, context) || airs_over_lone_kicks(s, a, context)))))
           hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength)));
         return hits;
       }
@@ -857,7 +895,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         kick_emitted ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&
                            !hat_over_a_loud_kick(s, a, context)
                      : tom_emitted && (tonal_tom || a.high < 0.32f * (a.tom + s.deep_rise));
-    if (!skip) hits.push_back(cymbal(kick_emitted, context.hat_strength));
+    const ClassifiedHit hit = cymbal(kick_emitted, context.hat_strength);
+    const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
+    if (kept && !(kick_emitted && beaters_click_alone(s, a, context, hit))) hits.push_back(hit);
   }
 
   if (hits.empty()) {

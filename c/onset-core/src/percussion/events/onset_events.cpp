@@ -666,6 +666,35 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
   set_hat_kick_shares(frames, candidates);
 }
 
+// The fewest kicks whose median air share is read (see HitContext::lone_kick_air_share
+// and hat_kick_air_share): a median of fewer is one stroke's.
+constexpr std::size_t kLeastKicksForAirShare = 8;
+
+// The median of `shares` into every candidate's `field`, none with too few.
+void set_air_share(std::vector<float>& shares, std::span<OnsetCandidate> candidates,
+                   float HitContext::*field) {
+  if (shares.size() < kLeastKicksForAirShare) return;
+  sort_values(shares);
+  for (OnsetCandidate& c : candidates) c.context.*field = shares[shares.size() / 2];
+}
+
+// The air attack over the kick level of the candidates with a kick peak, their
+// medians without a cymbal peak and with one into every candidate's context. A kick
+// spills into the snare band on every stroke, so a snare peak bars neither; the
+// snares struck with a kick are too few to move the medians.
+void set_kick_air_shares(std::span<const PercussionFrame> frames,
+                         std::span<OnsetCandidate> candidates) {
+  std::vector<float> lone, with_cymbal;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.kick_found) continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    const float low = s.deep_rise + s.low_rise;
+    if (low > kTiny) (c.context.hat_found ? with_cymbal : lone).push_back(s.air_rise / low);
+  }
+  set_air_share(lone, candidates, &HitContext::lone_kick_air_share);
+  set_air_share(with_cymbal, candidates, &HitContext::hat_kick_air_share);
+}
+
 // The cymbal peaks read again with the snares' rings left out of the local
 // threshold, `whole` being those the whole window gives (each with its cymbal
 // attack). A loud snare's decay fills the cymbal band's flux for about 100 ms, and
@@ -1969,6 +1998,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   // The kicks' tails are read up to each one's next attack.
   set_next_attacks(frames, out);
   set_lone_kick_shares(frames, sample_rate, out);
+  set_kick_air_shares(frames, out);
   return out;
 }
 

@@ -236,6 +236,39 @@ TEST(OnsetCandidates, TheNextStrokeOfADoubleKickRisesOutOfTheFallingRing) {
   }
 }
 
+TEST(OnsetCandidates, AKickStruckAfterARingsSwellIsNotHiddenInItsGap) {
+  // A floor tom at frame 20 (level 0.3 out of silence, its stick's click) whose ring
+  // swells 15 frames on (87 ms) to a larger kick-band peak with no attack of its own,
+  // then falls to 0.1; 9 frames after the swell (52 ms, inside its 11-frame gap) a
+  // smaller peak rises to `second`. With the beater's click and five times the ring,
+  // it is a kick struck into the ring; without, the ring's beat. Where the swell
+  // clicks too (`swell_click`: a stroke whose rise was too small), a later rise with
+  // less than twice its click is that stroke's own head beating.
+  struct Case {
+    float second, beater, swell_click;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {0.5f, 0.06f, 0.0f, {20, 44}},  // a kick: once hidden by the swell before it
+      {0.12f, 0.0f, 0.0f, {20}},      // the ring beating again
+      {0.5f, 0.06f, 0.1f, {20}},      // the swell clicked more than the rise after it
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].kick_flux = 1.0f;
+    frames[20].low_mid_rise = 0.05f;
+    for (std::size_t i = 19; i <= 34; ++i) frames[i].deep_mag = 0.3f;
+    frames[35].kick_flux = 0.8f;
+    frames[35].low_mid_rise = c.swell_click;
+    for (std::size_t i = 35; i <= 38; ++i) frames[i].deep_mag = 0.33f;
+    for (std::size_t i = 39; i <= 43; ++i) frames[i].deep_mag = 0.1f;
+    frames[44].kick_flux = 0.6f;
+    frames[44].low_mid_rise = c.beater;
+    for (std::size_t i = 44; i <= 47; ++i) frames[i].deep_mag = c.second;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.second << " " << c.swell_click;
+  }
+}
+
 TEST(OnsetCandidates, AStrokeHiddenInItsKicksSwellIsToldByALikeBeater) {
   // A kick at frame 20 (level 0.3, beater 0.05) that swells to 0.5 ten frames on and
   // rings at 0.35, and a second kick-band peak `gap` frames later that rises only to

@@ -1621,6 +1621,50 @@ TEST(Classification, ATomRingsOnWhereASnaresBodyDies) {
   }
 }
 
+TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak) {
+  // A floor tom tuned low: a tom's stick attack (low-mid rise 0.08, deep and low
+  // rises `deep` and `low`) and a tail ringing on at 62 Hz, under the tones a tom is
+  // told by, its deep band twice its low-mid band as a kick's. Without a kick-band
+  // peak it is no kick; without wires, ringing on, its own head in the low bands and
+  // its tail shallower than the file's kicks' (`kicks_depth`, 0: unknown), no snare.
+  struct Case {
+    const char* what;
+    DrumPiece want;
+    bool kick_found = false, wires = false;
+    std::size_t rings_to = 79;
+    float kicks_depth = 0.0f, deep = 0.05f, low = 0.08f;
+  };
+  const Case cases[] = {
+      {"a floor tom", DrumPiece::low_tom},
+      {"shallower than the kicks' 2.6", DrumPiece::low_tom, false, false, 79, 2.6f},
+      {"wires sound on: a snare", DrumPiece::snare, false, true},
+      {"the body dies: a snare", DrumPiece::snare, false, false, 30},
+      {"the kick band found its head: a kick", DrumPiece::kick, true},
+      {"as deep as the kicks' 2.4: no tom", DrumPiece::snare, false, false, 79, 2.4f},
+      {"the low bands the ring's, not its own", DrumPiece::snare, false, false, 79, 0.0f, 0.0f,
+       0.035f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = c.deep;
+    o.at().deep_mag = 0.2f;
+    o.at().low_rise = c.low;
+    o.at().low_mid_rise = 0.08f;
+    o.at().pitch_peakiness = 1.9f;
+    o.tail(62.0f, 0.1f, 0.08f, 0.05f, c.rings_to);
+    if (c.wires) o.wires();
+    const HitContext context{.kick_strength = c.kick_found ? 0.5f : 0.0f,
+                             .snare_strength = 0.4f,
+                             .kick_found = c.kick_found,
+                             .snare_found = true,
+                             .kick_tail_depth = c.kicks_depth};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.what;
+    EXPECT_EQ(hits[0].piece, c.want) << c.what;
+    EXPECT_EQ(hits.size(), 1u) << c.what;
+  }
+}
+
 TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
   // A loud stroke whose attack fails the tom's attack rules (its stick brings 0.2 of
   // the tom attack to the air band, its onset is not peaky): its body (low plus

@@ -1633,6 +1633,7 @@ TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak)
     bool kick_found = false, wires = false;
     std::size_t rings_to = 79;
     float kicks_depth = 0.0f, deep = 0.05f, low = 0.08f;
+    float kicks_head = 0.0f;  // the file's kicks' deep level (0: unknown)
   };
   const Case cases[] = {
       {"a floor tom", DrumPiece::low_tom},
@@ -1643,6 +1644,12 @@ TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak)
       {"as deep as the kicks' 2.4: no tom", DrumPiece::snare, false, false, 79, 2.4f},
       {"the low bands the ring's, not its own", DrumPiece::snare, false, false, 79, 0.0f, 0.0f,
        0.035f},
+      {"its own kick-band peak, its head 0.5 of the kicks'", DrumPiece::low_tom, true, false, 79,
+       2.6f, 0.05f, 0.08f, 0.4f},
+      {"its own kick-band peak, its head 0.71 of the kicks'", DrumPiece::kick, true, false, 79,
+       2.6f, 0.05f, 0.08f, 0.28f},
+      {"its own kick-band peak, as deep as the kicks' tail", DrumPiece::kick, true, false, 79, 2.4f,
+       0.05f, 0.08f, 0.4f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -1657,6 +1664,7 @@ TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak)
                              .snare_strength = 0.4f,
                              .kick_found = c.kick_found,
                              .snare_found = true,
+                             .kick_deep_level = c.kicks_head,
                              .kick_tail_depth = c.kicks_depth};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_FALSE(hits.empty()) << c.what;

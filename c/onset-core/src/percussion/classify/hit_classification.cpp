@@ -660,6 +660,13 @@ bool strikes_as_a_tom(const PercussionFrame& s, const Attacks& a) {
 // fonts' floor toms by 1.15-1.42.
 constexpr float kDeepTomOwnLow = 0.5f;
 
+// The most share of the file's kicks' deep level (see HitContext) the head of a floor
+// tom that raised a kick-band peak of its own sounds at. A stroke as deep as the kicks
+// is a kick (see kKickDeepShare), but a Power kit's kicks in a double-kick groove keep
+// a tom's stick, a ringing body and a tail shallower than the kicks' upper quarter,
+// with heads at 0.78 of theirs; the sound fonts' floor toms ending a fill 0.14-0.54.
+constexpr float kTomHeadOfTheKicks = 0.65f;
+
 // Whether a stroke whose tail rings as deep as a kick's (`kick_like`) but that the
 // kick band found no peak at is a floor tom: its stick attack is a tom's with its own
 // low attack (see kDeepTomOwnLow), no wires sound on, its body rings on as a tom's (see
@@ -675,8 +682,12 @@ bool rings_as_a_deep_tom(std::span<const PercussionFrame> frames, std::size_t n,
                          std::size_t limit) {
   const bool as_deep_as_the_kicks =
       context.kick_tail_depth > 0.0f && tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth;
-  return kick_like && !context.kick_found && !as_deep_as_the_kicks && a.tom > kTomLeastAttack &&
-         strikes_as_a_tom(s, a) && a.low >= kDeepTomOwnLow * a.body &&
+  // With its own kick-band peak, its tail must fall short of the file's kicks' and its
+  // head sound at most kTomHeadOfTheKicks of theirs.
+  const bool below_the_kicks = context.kick_deep_level > 0.0f && context.kick_tail_depth > 0.0f &&
+                               s.deep_mag < kTomHeadOfTheKicks * context.kick_deep_level;
+  return kick_like && (!context.kick_found || below_the_kicks) && !as_deep_as_the_kicks &&
+         a.tom > kTomLeastAttack && strikes_as_a_tom(s, a) && a.low >= kDeepTomOwnLow * a.body &&
          !wires_sound_on(frames, n, sample_rate, limit) &&
          tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run);
 }
@@ -851,7 +862,10 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                           (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom())) &&
                          !tonal_tom;
   bool kick_emitted = false;
-  if (context.kick_found && (kick_like || (deep_as_the_kicks(s, context) && !tonal_tom)) &&
+  const bool deep_tom =
+      rings_as_a_deep_tom(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
+  if (context.kick_found &&
+      ((kick_like && !deep_tom) || (deep_as_the_kicks(s, context) && !tonal_tom)) &&
       a.low / std::max(a.total, kTiny) >= 0.08f) {
     hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
     kick_emitted = true;
@@ -867,8 +881,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     tom_emitted = true;
   } else if (context.snare_found && a.mid + a.tom > 0.004f) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
-      if (!kick_emitted && (rings_as_tom() || rings_as_a_deep_tom(frames, n, s, a, tail, kick_like,
-                                                                  context, sample_rate, limit))) {
+      if (!kick_emitted && (rings_as_tom() || deep_tom)) {
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;

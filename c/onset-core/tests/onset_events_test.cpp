@@ -236,6 +236,39 @@ TEST(OnsetCandidates, TheNextStrokeOfADoubleKickRisesOutOfTheFallingRing) {
   }
 }
 
+TEST(OnsetCandidates, AKickStruckAfterARingsSwellIsNotHiddenInItsGap) {
+  // A floor tom at frame 20 (level 0.3 out of silence, its stick's click) whose ring
+  // swells 15 frames on (87 ms) to a larger kick-band peak with no attack of its own,
+  // then falls to 0.1; 9 frames after the swell (52 ms, inside its 11-frame gap) a
+  // smaller peak rises to `second`. With the beater's click and five times the ring,
+  // it is a kick struck into the ring; without, the ring's beat. Where the swell
+  // clicks too (`swell_click`: a stroke whose rise was too small), a later rise with
+  // less than twice its click is that stroke's own head beating.
+  struct Case {
+    float second, beater, swell_click;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {0.5f, 0.06f, 0.0f, {20, 44}},  // a kick: once hidden by the swell before it
+      {0.12f, 0.0f, 0.0f, {20}},      // the ring beating again
+      {0.5f, 0.06f, 0.1f, {20}},      // the swell clicked more than the rise after it
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].kick_flux = 1.0f;
+    frames[20].low_mid_rise = 0.05f;
+    for (std::size_t i = 19; i <= 34; ++i) frames[i].deep_mag = 0.3f;
+    frames[35].kick_flux = 0.8f;
+    frames[35].low_mid_rise = c.swell_click;
+    for (std::size_t i = 35; i <= 38; ++i) frames[i].deep_mag = 0.33f;
+    for (std::size_t i = 39; i <= 43; ++i) frames[i].deep_mag = 0.1f;
+    frames[44].kick_flux = 0.6f;
+    frames[44].low_mid_rise = c.beater;
+    for (std::size_t i = 44; i <= 47; ++i) frames[i].deep_mag = c.second;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.second << " " << c.swell_click;
+  }
+}
+
 TEST(OnsetCandidates, AStrokeHiddenInItsKicksSwellIsToldByALikeBeater) {
   // A kick at frame 20 (level 0.3, beater 0.05) that swells to 0.5 ten frames on and
   // rings at 0.35, and a second kick-band peak `gap` frames later that rises only to
@@ -1675,6 +1708,58 @@ TEST(Classification, ATomRingsOnWhereASnaresBodyDies) {
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_EQ(hits.size(), 1u) << c.until;
     EXPECT_EQ(hits[0].piece, c.want) << "rings to frame " << c.until;
+  }
+}
+
+TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak) {
+  // A floor tom tuned low: a tom's stick attack (low-mid rise 0.08, deep and low
+  // rises `deep` and `low`) and a tail ringing on at 62 Hz, under the tones a tom is
+  // told by, its deep band twice its low-mid band as a kick's. Without a kick-band
+  // peak it is no kick; without wires, ringing on, its own head in the low bands and
+  // its tail shallower than the file's kicks' (`kicks_depth`, 0: unknown), no snare.
+  struct Case {
+    const char* what;
+    DrumPiece want;
+    bool kick_found = false, wires = false;
+    std::size_t rings_to = 79;
+    float kicks_depth = 0.0f, deep = 0.05f, low = 0.08f;
+    float kicks_head = 0.0f;  // the file's kicks' deep level (0: unknown)
+  };
+  const Case cases[] = {
+      {"a floor tom", DrumPiece::low_tom},
+      {"shallower than the kicks' 2.6", DrumPiece::low_tom, false, false, 79, 2.6f},
+      {"wires sound on: a snare", DrumPiece::snare, false, true},
+      {"the body dies: a snare", DrumPiece::snare, false, false, 30},
+      {"the kick band found its head: a kick", DrumPiece::kick, true},
+      {"as deep as the kicks' 2.4: no tom", DrumPiece::snare, false, false, 79, 2.4f},
+      {"the low bands the ring's, not its own", DrumPiece::snare, false, false, 79, 0.0f, 0.0f,
+       0.035f},
+      {"its own kick-band peak, its head 0.5 of the kicks'", DrumPiece::low_tom, true, false, 79,
+       2.6f, 0.05f, 0.08f, 0.4f},
+      {"its own kick-band peak, its head 0.71 of the kicks'", DrumPiece::kick, true, false, 79,
+       2.6f, 0.05f, 0.08f, 0.28f},
+      {"its own kick-band peak, as deep as the kicks' tail", DrumPiece::kick, true, false, 79, 2.4f,
+       0.05f, 0.08f, 0.4f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = c.deep;
+    o.at().deep_mag = 0.2f;
+    o.at().low_rise = c.low;
+    o.at().low_mid_rise = 0.08f;
+    o.at().pitch_peakiness = 1.9f;
+    o.tail(62.0f, 0.1f, 0.08f, 0.05f, c.rings_to);
+    if (c.wires) o.wires();
+    const HitContext context{.kick_strength = c.kick_found ? 0.5f : 0.0f,
+                             .snare_strength = 0.4f,
+                             .kick_found = c.kick_found,
+                             .snare_found = true,
+                             .kick_deep_level = c.kicks_head,
+                             .kick_tail_depth = c.kicks_depth};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.what;
+    EXPECT_EQ(hits[0].piece, c.want) << c.what;
+    EXPECT_EQ(hits.size(), 1u) << c.what;
   }
 }
 

@@ -683,6 +683,52 @@ ClassifiedHit struck_with_a_snare(ClassifiedHit hat) {
   return hat;
 }
 
+// Whether a stroke's attack is a tom stick's: little air (no wires) and a mid band
+// (1150-3600 Hz, a snare's crack) under kTomMidShare of its tom attack.
+constexpr float kTomMidShare = 0.42f;
+bool strikes_as_a_tom(const PercussionFrame& s, const Attacks& a) {
+  return s.air_rise < kTomAirShare * a.tom && a.mid < kTomMidShare * a.tom;
+}
+
+// The least low attack (deep and low bands) of a floor tom ringing as deep as a kick,
+// over its body attack (low-mid band): the deep band its tail holds is its own head's.
+// A snare struck into a kick's ring finds that ring there; it raises the low bands by
+// 0.05-0.15 of its body on an electronic kit whose kick rings on at 60 Hz, the sound
+// fonts' floor toms by 1.15-1.42.
+constexpr float kDeepTomOwnLow = 0.5f;
+
+// The most share of the file's kicks' deep level (see HitContext) the head of a floor
+// tom that raised a kick-band peak of its own sounds at. A stroke as deep as the kicks
+// is a kick (see kKickDeepShare), but a Power kit's kicks in a double-kick groove keep
+// a tom's stick, a ringing body and a tail shallower than the kicks' upper quarter,
+// with heads at 0.78 of theirs; the sound fonts' floor toms ending a fill 0.14-0.54.
+constexpr float kTomHeadOfTheKicks = 0.65f;
+
+// Whether a stroke whose tail rings as deep as a kick's (`kick_like`) but that the
+// kick band found no peak at is a floor tom: its stick attack is a tom's with its own
+// low attack (see kDeepTomOwnLow), no wires sound on, its body rings on as a tom's (see
+// tom_rings), and its tail is shallower than the file's kicks' (see kKickLikeTail). A
+// floor tom tuned low (61-68 Hz on the sound fonts) fills the deep band as a kick's
+// head does, below the tones a tom is told by (see kTonalTomLeastHz), and struck into
+// the ring of the tom before it rises too little for a kick-band peak of its own: read
+// as a hands hit, it was written as a snare. Its tail keeps 0.4-0.7 of the kicks'
+// depth, where a kick whose kick-band peak was missed keeps theirs (0.86 or more).
+bool rings_as_a_deep_tom(std::span<const PercussionFrame> frames, std::size_t n,
+                         const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                         bool kick_like, const HitContext& context, std::uint32_t sample_rate,
+                         std::size_t limit) {
+  const bool as_deep_as_the_kicks =
+      context.kick_tail_depth > 0.0f && tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth;
+  // With its own kick-band peak, its tail must fall short of the file's kicks' and its
+  // head sound at most kTomHeadOfTheKicks of theirs.
+  const bool below_the_kicks = context.kick_deep_level > 0.0f && context.kick_tail_depth > 0.0f &&
+                               s.deep_mag < kTomHeadOfTheKicks * context.kick_deep_level;
+  return kick_like && (!context.kick_found || below_the_kicks) && !as_deep_as_the_kicks &&
+         a.tom > kTomLeastAttack && strikes_as_a_tom(s, a) && a.low >= kDeepTomOwnLow * a.body &&
+         !wires_sound_on(frames, n, sample_rate, limit) &&
+         tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run);
+}
+
 }  // namespace
 
 PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size_t n) {
@@ -832,7 +878,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // TR-808 kits' toms die within 100 ms, 0.05 of their peak there: read past the next
   // tom of a fill they had seemed to ring on).
   const auto rings_as_tom = [&] {
-    return s.air_rise < kTomAirShare * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
+    return strikes_as_a_tom(s, a) && tail.pitch_hz >= 80.0f &&
            (tail.pitch_hz <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
            a.tom > kTomLeastAttack && s.pitch_peakiness >= 2.2f &&
            (tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run) ||
@@ -853,7 +899,10 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                           (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom())) &&
                          !tonal_tom;
   bool kick_emitted = false;
-  if (context.kick_found && (kick_like || (deep_as_the_kicks(s, context) && !tonal_tom)) &&
+  const bool deep_tom =
+      rings_as_a_deep_tom(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
+  if (context.kick_found &&
+      ((kick_like && !deep_tom) || (deep_as_the_kicks(s, context) && !tonal_tom)) &&
       a.low / std::max(a.total, kTiny) >= 0.08f) {
     hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
     kick_emitted = true;
@@ -869,7 +918,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     tom_emitted = true;
   } else if (context.snare_found && a.mid + a.tom > 0.004f) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
-      if (!kick_emitted && rings_as_tom()) {
+      if (!kick_emitted && (rings_as_tom() || deep_tom)) {
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;

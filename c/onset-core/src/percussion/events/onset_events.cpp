@@ -1789,6 +1789,63 @@ bool inside_gap(std::size_t i, std::size_t start, std::size_t last, std::size_t 
   return i - start < gap || (i - last < gap && !attack[i]);
 }
 
+// How many times a swell's own low-mid rise (see beater_rise) the stroke it hides
+// brings: a ring's swell carries no click of its own (the low-mid band only fades
+// there), while a beater strikes anew. A stroke that rose too little for an attack
+// of its own (a floor tom struck into the low tom's ring) clicks as a stroke does,
+// and its head's pitch beating again 40 ms later rises with a quarter of that click:
+// that second rise is no kick.
+constexpr float kStrokeOverSwellClick = 2.0f;
+
+// The kick peaks (`picked`, before keep_struck_kicks; `kept`, after) that are a ring's
+// swell hiding a stroke: without an attack of their own, dropped as no stroke, and with
+// a frame rising as a stroke does (`attack`) inside their gap after them with
+// kStrokeOverSwellClick of their click. A floor tom's ring swells in the kick band
+// about 90 ms after its stroke, louder than the kick struck into it 50 ms later still
+// (150 ms after the tom, a fill's last sixteenth at 100 BPM), and the kick was lost
+// inside the swell's gap. One flag a frame, set at such swells; null where there are
+// none.
+std::unique_ptr<bool[]> swells_hiding_strokes(std::span<const PercussionFrame> frames,
+                                              std::span<const OnsetPeak> picked,
+                                              std::span<const OnsetPeak> kept,
+                                              std::span<const bool> attack,
+                                              std::uint32_t sample_rate) {
+  std::unique_ptr<bool[]> swell;
+  const std::size_t gap = ring_frames(kKick.gap_ms, sample_rate);
+  for (const OnsetPeak& p : picked) {
+    if (attack[p.frame] ||
+        std::ranges::any_of(kept, [&](const OnsetPeak& k) { return k.frame == p.frame; }))
+      continue;
+    const float click = beater_rise(frames, p.frame);
+    bool hides = false;
+    for (std::size_t i = p.frame + 1; i < std::min(p.frame + gap, frames.size()) && !hides; ++i)
+      hides = attack[i] && beater_rise(frames, i) >= kStrokeOverSwellClick * click;
+    if (!hides) continue;
+    if (!swell) swell = std::make_unique<bool[]>(frames.size());
+    swell[p.frame] = true;
+  }
+  return swell;
+}
+
+// The kick peaks that are strokes (see keep_struck_kicks), picked again past the swells
+// that hid a stroke (see swells_hiding_strokes) where there are any.
+void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<const bool> attack,
+                            std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
+                            std::uint32_t sample_rate, float sensitivity,
+                            std::vector<OnsetPeak>& kick) {
+  const std::vector<OnsetPeak> picked = kick;
+  keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
+  const std::unique_ptr<bool[]> swell =
+      swells_hiding_strokes(frames, picked, kick, attack, sample_rate);
+  if (!swell) return;
+  std::vector<float> values(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) values[i] = frames[i].kick_flux;
+  kick =
+      pick_onset_peaks(values, sample_rate, kKick.gap_ms, sensitivity, kKick.margin, kKick.floor,
+                       kKick.least, {}, attack, std::span<const bool>(swell.get(), frames.size()));
+  keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
+}
+
 }  // namespace
 
 void sort_values(std::span<float> values) {
@@ -1807,7 +1864,7 @@ void sort_values(std::span<float> values) {
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least, std::span<const bool> outside,
-                                        std::span<const bool> attack) {
+                                        std::span<const bool> attack, std::span<const bool> swell) {
   std::vector<OnsetPeak> peaks;
   const std::size_t n = v.size();
   const float largest = largest_skipping_nan(v);
@@ -1824,7 +1881,7 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const bool maximum = v[i] > v[i - 1] && v[i] >= v[i + 1] && (i < 2 || v[i] >= v[i - 2]) &&
                          (i + 2 >= n || v[i] >= v[i + 2]);
-    if (!maximum) continue;
+    if (!maximum || (!swell.empty() && swell[i])) continue;
     const std::size_t from = i >= 14 ? i - 14 : 0;
     const std::size_t to = std::min(i + 14, n - 1);
     // Too few frames outside tell nothing of the band's bed: the whole window counts
@@ -1933,11 +1990,12 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor,
                             band.least, {}, attack);
   };
-  std::vector<OnsetPeak> kick =
-      peaks_of(kKick, std::span<const bool>(kick_attacks(frames, sample_rate).get(), n));
+  const std::unique_ptr<bool[]> kick_rises = kick_attacks(frames, sample_rate);
+  const std::span<const bool> kick_attack(kick_rises.get(), n);
+  std::vector<OnsetPeak> kick = peaks_of(kKick, kick_attack);
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
-  keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
+  keep_kicks_past_swells(frames, kick_attack, snare, cymbal, sample_rate, sensitivity, kick);
   std::erase_if(
       snare, [&](const OnsetPeak& p) { return !has_snare_attack(frames, p.frame, sample_rate); });
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });

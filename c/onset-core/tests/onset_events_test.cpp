@@ -1382,7 +1382,8 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   // is told against the file's kicks, their tails cut as short: its attacks over
   // theirs and its tail's depth against theirs (4.0), read up to the next kick. Its
   // head must sound as deep as theirs: where the onset window reads it still rising,
-  // it is read on over its whole rise (frames 24-25).
+  // it is read on over its whole rise (frames 24-25). With a cymbal peak it is read
+  // against the kicks with a hat, whose spill fills the mid band: a snare rises less.
   struct Case {
     const char* what;
     float rise;        // mid and body attacks over the file's kicks'
@@ -1391,6 +1392,7 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
     bool want_snare;
     float window_deep = 1.0f;  // the deep band in the onset window, of the kicks'
     float head = 1.0f;         // the deep band at frames 24-25, of the kicks' heads
+    bool hat = false;          // a cymbal peak: read against the file's kicks with a hat
   };
   const Case cases[] = {
       {"snare's body in the tail", 1.5f, 0.4f, 14, true},
@@ -1399,6 +1401,9 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
       {"tail read to 52 ms only", 1.5f, 0.4f, 11, false},
       {"a head rising past the onset window", 1.5f, 0.4f, 14, true, 0.6f},
       {"a head never as deep as the kicks'", 1.5f, 0.4f, 14, false, 0.6f, 0.6f},
+      {"a snare over the kicks with a hat", 1.25f, 0.52f, 14, true, 1.0f, 1.0f, true},
+      {"a kick with a hat's own tail", 1.25f, 0.6f, 14, false, 1.0f, 1.0f, true},
+      {"as much over the lone kicks", 1.25f, 0.52f, 14, false},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -1413,6 +1418,7 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
                              .snare_strength = 0.9f,
                              .kick_found = true,
                              .snare_found = true,
+                             .hat_found = c.hat,
                              .next_attack_frame = 20 + c.next,
                              .lone_kick_mid_share = 0.1f / window_deep / c.rise,
                              .lone_kick_body_share = 0.06f / window_deep / c.rise,

@@ -532,9 +532,23 @@ constexpr double kCutTailLeastMs = 60.0;
 constexpr float kSnareCutTailDepth = 0.5f;
 constexpr float kSnareInCutTailOverLoneKicks = 1.3f;
 
+// The same where the candidate has a cymbal peak: its mid attack is then read against
+// the file's kicks with a hat (see HitContext), whose spill already fills the mid
+// band, so a snare struck with a kick and a hat rises less over them, and a kick with
+// a hat alone keeps a deeper tail than the lone kicks of a double kick do. Measured
+// on the rendered tuning kits (metal, kicks with a hat written without a snare, tails
+// read to 60 ms or more): kicks struck with a snare and a hat rise 1.21-1.41 over
+// them and hold 0.41-0.54 of the kicks' depth; kicks with a hat alone that rise 1.2
+// or more hold 0.58 or more.
+constexpr float kSnareCutTailDepthWithHat = 0.55f;
+constexpr float kSnareInCutTailOverHatKicks = 1.2f;
+
 bool snare_in_cut_tail(const OnsetTail& tail, float rise, const HitContext& context) {
-  return tail.read_to_ms >= kCutTailLeastMs && rise >= kSnareInCutTailOverLoneKicks &&
-         tail_depth(tail) < kSnareCutTailDepth * context.kick_tail_depth;
+  const float least_rise =
+      context.hat_found ? kSnareInCutTailOverHatKicks : kSnareInCutTailOverLoneKicks;
+  const float most_depth = context.hat_found ? kSnareCutTailDepthWithHat : kSnareCutTailDepth;
+  return tail.read_to_ms >= kCutTailLeastMs && rise >= least_rise &&
+         tail_depth(tail) < most_depth * context.kick_tail_depth;
 }
 
 // Whether a kick's candidate also holds a snare struck with it, read against the

@@ -604,6 +604,32 @@ TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
   }
 }
 
+TEST(OnsetCandidates, TheFilesKicksHeadsAreReadOverTheirWholeRise) {
+  // Eight kicks 20 frames apart whose deep band rises to its peak `rise_frames` after
+  // the onset: the onset window (to three frames on) reads it still rising, the head
+  // (to kKickHeadFrames on) reads the peak, but nothing a later stroke brings.
+  constexpr float kRising = 0.1f, kPeak = 0.25f;
+  struct Case {
+    std::size_t rise_frames;
+    float want_head;
+  };
+  const Case cases[] = {{4, kPeak}, {5, kPeak}, {8, kRising}};
+  for (const Case& c : cases) {
+    Pattern p(200);
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      p.frames[n + c.rise_frames].deep_mag = kPeak;
+    }
+    const auto candidates = detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(candidates.size(), 8u) << c.rise_frames;
+    for (const OnsetCandidate& k : candidates) {
+      EXPECT_FLOAT_EQ(k.context.kick_deep_level, kRising) << c.rise_frames;
+      EXPECT_FLOAT_EQ(k.context.kick_head_level, c.want_head) << c.rise_frames;
+    }
+  }
+}
+
 TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   struct Case {
     const char* piece;
@@ -1418,39 +1444,100 @@ TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
   }
 }
 
+TEST(Classification, AKickUnderASnareIsToldByItsHeadReadOverItsWholeRise) {
+  // A kick struck with a snare: the snare's body fills the tail (no kick's tail depth)
+  // and the onset window (frames 19-23) reads the kick's head still rising, at half
+  // the file's kicks'. Read on until the frame's window lies past the onset (frame 25),
+  // the head is as deep as theirs, and where the stroke's attacks rise a snare's above
+  // the kicks' it is both.
+  struct Case {
+    const char* what;
+    float head;  // the deep band at frames 24-25, of the file's kicks' heads
+    float rise;  // mid and body attacks over the file's kicks'
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a kick's head rising past the onset window",
+       1.0f,
+       2.0f,
+       {DrumPiece::kick, DrumPiece::snare}},
+      {"a snare's spill with no head after it", 0.5f, 2.0f, {DrumPiece::snare}},
+      {"a head under a kick's own attacks", 1.0f, 1.2f, {DrumPiece::snare}},
+  };
+  constexpr float kKicksHead = 0.3f, kOnsetWindowDeep = 0.15f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.3f;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.12f);
+    o.wires();
+    for (std::size_t i = 19; i <= 23; ++i) o.frames[i].deep_mag = kOnsetWindowDeep;
+    for (std::size_t i = 24; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.1f / kOnsetWindowDeep / c.rise,
+                             .lone_kick_body_share = 0.06f / kOnsetWindowDeep / c.rise,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 4.0f};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(h.piece);
+    EXPECT_EQ(pieces, c.want) << c.what;
+  }
+}
+
 TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   // A kick struck with a snare, the next kick 14 frames (81 ms) later: the fixed
   // shares of the low attack drop the snare (its mid attack is a fifth of it), so it
   // is told against the file's kicks, their tails cut as short: its attacks over
-  // theirs and its tail's depth against theirs (4.0), read up to the next kick.
+  // theirs and its tail's depth against theirs (4.0), read up to the next kick. Its
+  // head must sound as deep as theirs: where the onset window reads it still rising,
+  // it is read on over its whole rise (frames 24-25). With a cymbal peak it is read
+  // against the kicks with a hat, whose spill fills the mid band: a snare rises less.
   struct Case {
     const char* what;
     float rise;        // mid and body attacks over the file's kicks'
     float depth;       // tail depth, of the kicks'
     std::size_t next;  // frames to the next kick
     bool want_snare;
+    float window_deep = 1.0f;  // the deep band in the onset window, of the kicks'
+    float head = 1.0f;         // the deep band at frames 24-25, of the kicks' heads
+    bool hat = false;          // a cymbal peak: read against the file's kicks with a hat
   };
   const Case cases[] = {
       {"snare's body in the tail", 1.5f, 0.4f, 14, true},
       {"a kick's own tail", 1.5f, 0.7f, 14, false},
       {"a kick's own attack", 1.15f, 0.4f, 14, false},
       {"tail read to 52 ms only", 1.5f, 0.4f, 11, false},
+      {"a head rising past the onset window", 1.5f, 0.4f, 14, true, 0.6f},
+      {"a head never as deep as the kicks'", 1.5f, 0.4f, 14, false, 0.6f, 0.6f},
+      {"a snare over the kicks with a hat", 1.25f, 0.52f, 14, true, 1.0f, 1.0f, true},
+      {"a kick with a hat's own tail", 1.25f, 0.6f, 14, false, 1.0f, 1.0f, true},
+      {"as much over the lone kicks", 1.25f, 0.52f, 14, false},
   };
   for (const Case& c : cases) {
     Onset o;
+    const float window_deep = 0.3f * c.window_deep;
     o.at().deep_rise = 0.5f;
-    o.at().deep_mag = 0.3f;
+    o.at().deep_mag = window_deep;
     o.at().upper_mid_rise = 0.1f;
     o.at().low_mid_rise = 0.06f;
     o.tail(60.0f, 0.1f, 0.0f, 0.1f / (c.depth * 4.0f));
+    for (std::size_t i = 24; i <= 25; ++i) o.frames[i].deep_mag = 0.3f * c.head;
     const HitContext context{.kick_strength = 0.9f,
                              .snare_strength = 0.9f,
                              .kick_found = true,
                              .snare_found = true,
+                             .hat_found = c.hat,
                              .next_attack_frame = 20 + c.next,
-                             .lone_kick_mid_share = 0.1f / 0.3f / c.rise,
-                             .lone_kick_body_share = 0.06f / 0.3f / c.rise,
+                             .lone_kick_mid_share = 0.1f / window_deep / c.rise,
+                             .lone_kick_body_share = 0.06f / window_deep / c.rise,
                              .kick_deep_level = 0.3f,
+                             .kick_head_level = 0.3f,
                              .kick_tail_depth = 4.0f};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     std::vector<DrumPiece> pieces;

@@ -38,6 +38,9 @@ struct HitContext {
   // over the file's candidates with a kick peak: how deep the file's kicks sound.
   // 0: too few of them.
   float kick_deep_level = 0;
+  // The same upper quarter of their heads read over their whole rise (see
+  // kick_head_level). 0: too few of them.
+  float kick_head_level = 0;
   // The upper quarter of the tail's depth (its deep band's mean over its low-mid
   // band's, see OnsetTail) over the same candidates: how deep a kick alone rings on
   // this kit. 0: too few of them.
@@ -93,6 +96,16 @@ struct OnsetTail {
 float tail_depth(const OnsetTail& tail);
 OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
                      std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
+
+// How loud a stroke's head sounds in the deep band (35-84 Hz): the band's peak from
+// the frame before the onset to kKickHeadFrames after it, read up to frame `last`
+// at most. A frame's window holds kPercussionFrameSize samples, so the band reaches
+// a kick's head only once the window lies past the onset, four hops on (one more for
+// where in its hop the stroke falls): the onset window's peak reads the head still
+// rising, at a share that moves with that place.
+inline constexpr std::size_t kKickHeadFrames = kPercussionFrameSize / kPercussionHop + 1;
+float kick_head_level(std::span<const PercussionFrame> frames, std::size_t n,
+                      std::size_t last = SIZE_MAX);
 
 // One to three hits, in the order kick, snare or tom, cymbal.
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,

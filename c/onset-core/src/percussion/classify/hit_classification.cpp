@@ -450,6 +450,16 @@ bool deep_as_the_kicks(const PercussionFrame& s, const HitContext& context) {
   return context.kick_deep_level > 0.0f && s.deep_mag >= kKickDeepShare * context.kick_deep_level;
 }
 
+// Whether the stroke's head, read over its whole rise (see kick_head_level), sounds
+// as deep as the file's kicks' heads read so. The onset window catches a kick's head
+// still rising, at a share that moves with where the stroke falls in its hop: of the
+// kicks struck with a snare on the rendered tuning kits (543 with a kick-band peak),
+// 35 read under kKickDeepShare there, 20 over the whole rise; of 1041 snares alone
+// with a kick-band peak, none reach it either way.
+bool head_as_the_kicks(float head_level, const HitContext& context) {
+  return context.kick_head_level > 0.0f && head_level >= kKickDeepShare * context.kick_head_level;
+}
+
 // How far from the median pitch a frame of the ring still counts as steady, at
 // least (see kSteadyPitchBins), Hz. A stroke that sounds as the file's kicks do, its
 // head as deep (see deep_as_the_kicks) and its tail at least kKickLikeTail of their
@@ -483,6 +493,16 @@ float rise_over_lone_kicks(const PercussionFrame& s, const Attacks& a, const Hit
   return mid > 0.0f && body > 0.0f ? std::sqrt(mid * body) : 0.0f;
 }
 
+// A stroke whose head sounds as the kicks' only once it has risen (see
+// head_as_the_kicks) and whose attacks rise kSnareOverLoneKicks above theirs: a kick
+// struck with a snare, whose body fills the tail so that it keeps no kick's tail
+// depth.
+bool kick_under_a_snare(const PercussionFrame& s, const Attacks& a, float head_level,
+                        const HitContext& context) {
+  return head_as_the_kicks(head_level, context) &&
+         rise_over_lone_kicks(s, a, context) >= kSnareOverLoneKicks;
+}
+
 // Where a kick's candidate rings on, its tail read in full, at most this share of
 // the file's kicks' tail depth (see HitContext) while its head sounds as deep as
 // theirs, the tail holds a body the kick alone does not: a snare struck with it. Then
@@ -512,9 +532,23 @@ constexpr double kCutTailLeastMs = 60.0;
 constexpr float kSnareCutTailDepth = 0.5f;
 constexpr float kSnareInCutTailOverLoneKicks = 1.3f;
 
+// The same where the candidate has a cymbal peak: its mid attack is then read against
+// the file's kicks with a hat (see HitContext), whose spill already fills the mid
+// band, so a snare struck with a kick and a hat rises less over them, and a kick with
+// a hat alone keeps a deeper tail than the lone kicks of a double kick do. Measured
+// on the rendered tuning kits (metal, kicks with a hat written without a snare, tails
+// read to 60 ms or more): kicks struck with a snare and a hat rise 1.21-1.41 over
+// them and hold 0.41-0.54 of the kicks' depth; kicks with a hat alone that rise 1.2
+// or more hold 0.58 or more.
+constexpr float kSnareCutTailDepthWithHat = 0.55f;
+constexpr float kSnareInCutTailOverHatKicks = 1.2f;
+
 bool snare_in_cut_tail(const OnsetTail& tail, float rise, const HitContext& context) {
-  return tail.read_to_ms >= kCutTailLeastMs && rise >= kSnareInCutTailOverLoneKicks &&
-         tail_depth(tail) < kSnareCutTailDepth * context.kick_tail_depth;
+  const float least_rise =
+      context.hat_found ? kSnareInCutTailOverHatKicks : kSnareInCutTailOverLoneKicks;
+  const float most_depth = context.hat_found ? kSnareCutTailDepthWithHat : kSnareCutTailDepth;
+  return tail.read_to_ms >= kCutTailLeastMs && rise >= least_rise &&
+         tail_depth(tail) < most_depth * context.kick_tail_depth;
 }
 
 // Whether a kick's candidate also holds a snare struck with it, read against the
@@ -525,10 +559,12 @@ bool snare_in_cut_tail(const OnsetTail& tail, float rise, const HitContext& cont
 // with a snare-band peak): snares struck with the kick rise 1.7 or more in four of
 // five, kicks alone under it in 97 of 100.
 bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
-                     const HitContext& context) {
+                     float head_level, const HitContext& context) {
   const float rise = rise_over_lone_kicks(s, a, context);
   if (rise >= kSnareOverLoneKicks) return true;
-  if (!(deep_as_the_kicks(s, context) && context.kick_tail_depth > 0.0f)) return false;
+  if (!((deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)) &&
+        context.kick_tail_depth > 0.0f))
+    return false;
   if (!tail.cut_short)
     return rise >= kSnareInTailOverLoneKicks &&
            tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth;
@@ -621,7 +657,7 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
                          const HitContext& context, bool kick_emitted, std::uint32_t sample_rate,
                          std::size_t limit) {
   const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
-  if (kick_emitted && !(snare_over_kick(s, a, tail, context) &&
+  if (kick_emitted && !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context) &&
                         !rings_on_as_crash(frames, n, sample_rate, limit))) {
     if (a.mid < 0.45f * a.low) return false;
     if (a.body < 0.36f * a.low)
@@ -810,6 +846,14 @@ OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
   return tail;
 }
 
+float kick_head_level(std::span<const PercussionFrame> frames, std::size_t n, std::size_t last) {
+  const std::size_t first = n == 0 ? 0 : n - 1;
+  const std::size_t to = std::min({n + kKickHeadFrames, frames.size() - 1, std::max(last, n)});
+  float level = 0.0f;
+  for (std::size_t i = first; i <= to; ++i) keep_max(level, frames[i].deep_mag);
+  return level;
+}
+
 float tail_depth(const OnsetTail& tail) {
   return tail.deep_mean / std::max(tail.low_mid_mean, kTiny);
 }
@@ -866,6 +910,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   const PercussionFrame s = onset_summary(frames, n);
   const std::size_t limit = last_frame_before(context.next_attack_frame);
   const OnsetTail tail = onset_tail(frames, n, sample_rate, limit);
+  const float head_level = kick_head_level(frames, n, limit);
   const Attacks a(s);
   std::vector<ClassifiedHit> hits;
   const auto cymbal = [&](bool kick, float confidence) {
@@ -901,8 +946,11 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   bool kick_emitted = false;
   const bool deep_tom =
       rings_as_a_deep_tom(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
-  if (context.kick_found &&
-      ((kick_like && !deep_tom) || (deep_as_the_kicks(s, context) && !tonal_tom)) &&
+  // A kick under a snare that rings on as a tom is the tom's (a fill's floor tom).
+  const bool deep_kick =
+      deep_as_the_kicks(s, context) ||
+      (kick_under_a_snare(s, a, head_level, context) && !rings_as_tom() && !deep_tom);
+  if (context.kick_found && ((kick_like && !deep_tom) || (deep_kick && !tonal_tom)) &&
       a.low / std::max(a.total, kTiny) >= 0.08f) {
     hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
     kick_emitted = true;

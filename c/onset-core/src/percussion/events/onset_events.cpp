@@ -639,7 +639,7 @@ void set_hat_kick_shares(std::span<const PercussionFrame> frames,
 
 void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                           std::span<OnsetCandidate> candidates) {
-  std::vector<float> mid, body, deep, tail;
+  std::vector<float> mid, body, deep, head, tail;
   for (const OnsetCandidate& c : candidates) {
     if (!c.context.kick_found) continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
@@ -647,20 +647,23 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
     if (!(low > kTiny)) continue;
     mid.push_back(s.upper_mid_rise / low);
     body.push_back(s.low_mid_rise / low);
+    const std::size_t last = last_frame_before(c.context.next_attack_frame);
     deep.push_back(s.deep_mag);
-    tail.push_back(tail_depth(
-        onset_tail(frames, c.frame, sample_rate, last_frame_before(c.context.next_attack_frame))));
+    head.push_back(kick_head_level(frames, c.frame, last));
+    tail.push_back(tail_depth(onset_tail(frames, c.frame, sample_rate, last)));
   }
   if (mid.size() < kLeastLoneKicks) return;
   sort_values(mid);
   sort_values(body);
   sort_values(deep);
+  sort_values(head);
   sort_values(tail);
   const std::size_t upper = mid.size() - 1 - mid.size() / kLoneKickQuantile;
   for (OnsetCandidate& c : candidates) {
     c.context.lone_kick_mid_share = mid[mid.size() / kLoneKickQuantile];
     c.context.lone_kick_body_share = body[body.size() / kLoneKickQuantile];
     c.context.kick_deep_level = deep[upper];
+    c.context.kick_head_level = head[upper];
     c.context.kick_tail_depth = tail[upper];
   }
   set_hat_kick_shares(frames, candidates);

@@ -90,6 +90,40 @@ TEST(OnsetPeaks, ASwellWithoutAnAttackNeverReplacesTheStrokesPeak) {
   }
 }
 
+TEST(OnsetPeaks, ASwellWithoutTheStrokesClickNeverReplacesItsPeak) {
+  // A stroke's peak at frame 20 (a beater's rise of 0.1) and a larger maximum that
+  // rises as a stroke does `later` hops on, inside the kick band's 11-hop gap: past
+  // the 4 hops a stroke's own kick-band peak may lag its click, it replaces the stroke
+  // only where it clicks alike (0.6 of the stroke's beater or more).
+  constexpr float kStrokeBeater = 0.1f;
+  struct Case {
+    std::size_t later;
+    float beater;  // the later maximum's; NAN: no beater given
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {10, 0.03f, {20}},  // the stroke's ring swelling again, 58 ms on
+      {10, 0.08f, {30}},  // a stroke clicking alike: the larger
+      {10, NAN, {30}},    // no beater read: the larger, as before
+      {4, 0.03f, {24}},   // the stroke's own peak, lagging its click
+  };
+  for (const Case& c : cases) {
+    std::vector<float> v(60, 0.0f);
+    v[20] = 0.5f;
+    v[20 + c.later] = 0.8f;
+    bool attack[60] = {};
+    attack[20] = attack[20 + c.later] = true;
+    std::vector<float> beater(60, 0.0f);
+    beater[20] = kStrokeBeater;
+    beater[20 + c.later] = c.beater;
+    const std::span<const float> given = std::isnan(c.beater) ? std::span<const float>{} : beater;
+    EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 64.0, 0.62f, 1.05f * 0.86f, 0.14f,
+                                         kLeastOnsetThreshold, {}, attack, given)),
+              c.want)
+        << c.later << " " << c.beater;
+  }
+}
+
 TEST(OnsetPeaks, RingBeatsDoNotCarryTheGapIntoTheNextStroke) {
   // Strokes 14 hops (81 ms) apart, the first ringing on in two larger beats (5 and 8
   // hops on) that replace its peak inside the kick band's 11-hop gap. The next
@@ -1032,6 +1066,36 @@ TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].piece, DrumPiece::kick);
   EXPECT_EQ(events[0].timestampMs, refine_onset_time(p.samples, 20, kRate));
+}
+
+TEST(OnsetCandidates, AKickWhoseRingSwellsWithoutItsClickIsReadAtItsStroke) {
+  // A long kick struck with a hat at frame 20 (its beater's low-mid rise 0.1) dips 40
+  // ms on and swells again to 1.8 times its first peak, rising twice the dip 10 hops
+  // (58 ms) after the stroke with a larger kick-band flux: the kick is the stroke's
+  // candidate, where its click and hat lie. A second stroke clicking alike is the
+  // larger peak, a candidate of its own.
+  constexpr float kLevels[] = {0.20f, 0.25f, 0.24f, 0.20f, 0.16f, 0.12f, 0.10f,
+                               0.08f, 0.08f, 0.10f, 0.25f, 0.40f, 0.44f, 0.40f,
+                               0.34f, 0.28f, 0.22f, 0.16f, 0.10f, 0.05f};
+  struct Case {
+    float swell_beater;
+    std::vector<std::size_t> want;  // the candidates holding a kick
+  };
+  const Case cases[] = {{0.04f, {20}}, {0.1f, {30}}};
+  for (const Case& c : cases) {
+    Pattern p(80);
+    p.closed_hat(20, 256 * 20 + 100);
+    for (std::size_t i = 0; i < std::size(kLevels); ++i) p.frames[20 + i].deep_mag = kLevels[i];
+    p.frames[19].deep_mag = 0.01f;
+    p.frames[20].kick_flux = 0.25f;
+    p.frames[20].low_mid_rise = 0.1f;
+    p.frames[30].kick_flux = 0.3f;
+    p.frames[30].low_mid_rise = c.swell_beater;
+    std::vector<std::size_t> kicks;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.kick_found) kicks.push_back(k.frame);
+    EXPECT_EQ(kicks, c.want) << c.swell_beater;
+  }
 }
 
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {

@@ -1760,6 +1760,21 @@ bool inside_gap(std::size_t i, std::size_t start, std::size_t last, std::size_t 
   return i - start < gap || (i - last < gap && !attack[i]);
 }
 
+// Whether the maximum at `i`, though it rises as a stroke does, is the ring of the
+// stroke kept at `kept` swelling again: it lies past where a stroke's own kick-band
+// peak may come (kKickMatchFrames after it) and its beater (`beater`, see beater_rise,
+// one value a frame; empty: never) is not alike that stroke's (kAlikeBeaterShare). A
+// long kick whose pitch falls into the kick band dips 45-55 ms after its stroke and
+// swells there to 1.7 times its first peak, rising twice the dip as a stroke does;
+// that swell replaced the stroke's peak, the kick was written 48 ms late and its click
+// as a snare. A ring adds no click of its own (a low-mid rise of 0.03 against the
+// stroke's 0.11 on a rendered kit), while a kick struck after a lesser bump in the band
+// clicks three times as much as that bump.
+bool swells_without_click(std::size_t i, std::size_t kept, std::span<const float> beater) {
+  return !beater.empty() && i > kept + kKickMatchFrames &&
+         !(beater[i] >= kAlikeBeaterShare * beater[kept]);
+}
+
 }  // namespace
 
 void sort_values(std::span<float> values) {
@@ -1778,7 +1793,8 @@ void sort_values(std::span<float> values) {
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least, std::span<const bool> outside,
-                                        std::span<const bool> attack) {
+                                        std::span<const bool> attack,
+                                        std::span<const float> beater) {
   std::vector<OnsetPeak> peaks;
   const std::size_t n = v.size();
   const float largest = largest_skipping_nan(v);
@@ -1817,7 +1833,8 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     if (v[i] < threshold) continue;
     const float strength = peak_strength(v[i], threshold);
     if (!peaks.empty() && inside_gap(i, start, last, gap, attack)) {
-      const bool swell = !attack.empty() && !attack[i] && attack[peaks.back().frame];
+      const bool swell = !attack.empty() && attack[peaks.back().frame] &&
+                         (!attack[i] || swells_without_click(i, peaks.back().frame, beater));
       if (v[i] > peaks.back().value && !swell) {
         peaks.back() = OnsetPeak{i, v[i], strength};
         last = i;
@@ -1898,14 +1915,17 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::vector<OnsetCandidate> out;
   const std::size_t n = frames.size();
   if (n <= 2) return out;
-  const auto peaks_of = [&](const BandDetector& band, std::span<const bool> attack = {}) {
+  const auto peaks_of = [&](const BandDetector& band, std::span<const bool> attack = {},
+                            std::span<const float> beater = {}) {
     std::vector<float> values(n);
     for (std::size_t i = 0; i < n; ++i) values[i] = frames[i].*band.value;
     return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor,
-                            band.least, {}, attack);
+                            band.least, {}, attack, beater);
   };
+  std::vector<float> beaters(n);
+  for (std::size_t i = 0; i < n; ++i) beaters[i] = beater_rise(frames, i);
   std::vector<OnsetPeak> kick =
-      peaks_of(kKick, std::span<const bool>(kick_attacks(frames, sample_rate).get(), n));
+      peaks_of(kKick, std::span<const bool>(kick_attacks(frames, sample_rate).get(), n), beaters);
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);

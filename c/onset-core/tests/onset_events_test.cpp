@@ -1098,6 +1098,43 @@ TEST(OnsetCandidates, AKickWhoseRingSwellsWithoutItsClickIsReadAtItsStroke) {
   }
 }
 
+TEST(OnsetCandidates, AHatStruckAloneIsFoundByItsRisingLevel) {
+  // A loud hat at frame 20 sets the cymbal band's thresholds; an open hat at frame 60
+  // builds over four frames (its flux 0.012-0.016 a frame, then its sustain's), far
+  // under them. Its level rises 3.7 times out of the quiet before it: a candidate,
+  // unless a stroke rang in the 100 ms before it or its level only rings on.
+  enum class Before { quiet, snare, ringing };
+  struct Case {
+    Before before;
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {{Before::quiet, {20, 60}}, {Before::snare, {20}}, {Before::ringing, {20}}};
+  constexpr float kFlux[] = {0.003f, 0.014f, 0.016f, 0.014f, 0.012f};  // frames 58-62
+  constexpr float kLevel[] = {0.006f, 0.01f, 0.015f, 0.02f, 0.022f};   // frames 58-62
+  constexpr float kRise[] = {0.0f, 0.004f, 0.005f, 0.005f, 0.002f};    // frames 58-62
+  for (const Case& c : cases) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 100);
+    for (std::size_t i = 0; i < std::size(kFlux); ++i) {
+      p.frames[58 + i].hat_flux = kFlux[i];
+      p.frames[58 + i].presence_mag = kLevel[i];
+      p.frames[58 + i].presence_rise = kRise[i];
+    }
+    for (std::size_t i = 63; i < 90; ++i) {
+      p.frames[i].hat_flux = 0.008f;
+      p.frames[i].presence_mag = 0.02f;
+    }
+    p.frames[57].presence_mag = 0.005f;
+    if (c.before == Before::snare) p.snare(50, 256 * 50 + 100);
+    if (c.before == Before::ringing)
+      for (std::size_t i = 50; i < 58; ++i) p.frames[i].presence_mag = 0.02f;
+    std::vector<std::size_t> hats;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) hats.push_back(k.frame);
+    EXPECT_EQ(hats, c.want) << static_cast<int>(c.before);
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

@@ -788,6 +788,57 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
   return found;
 }
 
+// How long before a hat struck alone (see hats_struck_alone) no band found a peak,
+// ms: a stroke's noise in the cymbal band (a tom's stick, a snare's wires, a kick's
+// click) swells and dies within it. Read over the cymbals' 34 ms re-trigger gap only,
+// a high tom's ring swelling 63 ms after the stroke was written as a hat in the fills
+// of a rendered kit.
+constexpr double kHatAloneQuietMs = 100.0;
+
+// Whether any of `peaks` lies in frames from..=to.
+bool peak_between(std::span<const OnsetPeak> peaks, std::size_t from, std::size_t to) {
+  return std::ranges::any_of(peaks,
+                             [&](const OnsetPeak& p) { return p.frame >= from && p.frame <= to; });
+}
+
+// The hats struck alone whose flux the cymbal band's thresholds miss: hat-flux maxima
+// of at least the band's least value with no peak of any band (`cymbal` holds every
+// cymbal peak found) from kHatAloneQuietMs before them to the cymbals' re-trigger gap
+// after, each with its cymbal attack and a cymbal level rising kOwnAttackRatio times
+// the level before its onset window (see attack_levels).
+//
+// An open hat whose sound builds over its first 20 ms spreads its attack over four
+// frames, so its flux at each (0.012-0.015 on a rendered kit, against its closed
+// hats' 0.23) stays under the local threshold, which the flux of its own sustain
+// lifts: every open hat on the offbeats of a four-on-the-floor groove was missed.
+// Its level still rises 3-4 times out of the quiet before it; where nothing was
+// struck shortly before, no ring's swell does that.
+std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames,
+                                         std::span<const OnsetPeak> cymbal,
+                                         std::span<const OnsetPeak> kick,
+                                         std::span<const OnsetPeak> snare,
+                                         std::uint32_t sample_rate) {
+  std::vector<OnsetPeak> found;
+  const std::size_t n = frames.size();
+  const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  const std::size_t quiet = frames_in(kHatAloneQuietMs, sample_rate, gap);
+  const auto v = [&](std::size_t i) { return frames[i].hat_flux; };
+  for (std::size_t i = 2; i + 2 < n; ++i) {
+    if (!(v(i) > v(i - 1) && v(i) >= v(i + 1) && v(i) >= v(i - 2) && v(i) >= v(i + 2)) ||
+        !(v(i) >= kCymbal.least))
+      continue;
+    const std::size_t from = i > quiet ? i - quiet : 0;
+    if (peak_between(cymbal, from, i + gap) || peak_between(kick, from, i + gap) ||
+        peak_between(snare, from, i + gap) || !has_cymbal_attack(frames, i))
+      continue;
+    const AttackLevels a = attack_levels(
+        frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+    if (!(a.highest >= kOwnAttackRatio * a.before)) continue;
+    found.push_back({.frame = i, .value = v(i), .strength = peak_strength(v(i), kCymbal.least)});
+  }
+  return found;
+}
+
 // The band a repeated kick's ring is predicted in, Hz: from the low-mid band's
 // lower edge (below it the kick's body fills the frame) to where a hat's wash
 // starts to grow. Measured on isolated strokes of the Power kit: a closed hat at
@@ -1963,6 +2014,9 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   // those under a wash are read against the wash alone (see hats_under_washes).
   const std::vector<OnsetPeak> washed = hats_under_washes(frames, cymbal, kick, snare, sample_rate);
   cymbal.insert(cymbal.end(), washed.begin(), washed.end());
+  std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
+  const std::vector<OnsetPeak> alone = hats_struck_alone(frames, cymbal, kick, snare, sample_rate);
+  cymbal.insert(cymbal.end(), alone.begin(), alone.end());
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
 
   for (std::size_t candidate : onset_candidates(kick, snare, cymbal)) {

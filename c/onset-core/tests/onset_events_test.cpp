@@ -94,25 +94,29 @@ TEST(OnsetPeaks, ASwellWithoutTheStrokesClickNeverReplacesItsPeak) {
   // A stroke's peak at frame 20 (a beater's rise of 0.1) and a larger maximum that
   // rises as a stroke does `later` hops on, inside the kick band's 11-hop gap: past
   // the 4 hops a stroke's own kick-band peak may lag its click, it replaces the stroke
-  // only where it clicks alike (0.6 of the stroke's beater or more).
+  // only where it clicks alike (0.6 of the stroke's beater or more), whether or not
+  // the stroke itself rose as one does.
   constexpr float kStrokeBeater = 0.1f;
   struct Case {
     std::size_t later;
     float beater;  // the later maximum's; NAN: no beater given
+    bool stroke_rises;
     std::vector<std::size_t> want;
   };
   const Case cases[] = {
-      {10, 0.03f, {20}},  // the stroke's ring swelling again, 58 ms on
-      {10, 0.08f, {30}},  // a stroke clicking alike: the larger
-      {10, NAN, {30}},    // no beater read: the larger, as before
-      {4, 0.03f, {24}},   // the stroke's own peak, lagging its click
+      {10, 0.03f, true, {20}},   // the stroke's ring swelling again, 58 ms on
+      {10, 0.08f, true, {30}},   // a stroke clicking alike: the larger
+      {10, NAN, true, {30}},     // no beater read: the larger, as before
+      {4, 0.03f, true, {24}},    // the stroke's own peak, lagging its click
+      {10, 0.03f, false, {20}},  // a stroke struck into a ring, rising too little
   };
   for (const Case& c : cases) {
     std::vector<float> v(60, 0.0f);
     v[20] = 0.5f;
     v[20 + c.later] = 0.8f;
     bool attack[60] = {};
-    attack[20] = attack[20 + c.later] = true;
+    attack[20] = c.stroke_rises;
+    attack[20 + c.later] = true;
     std::vector<float> beater(60, 0.0f);
     beater[20] = kStrokeBeater;
     beater[20 + c.later] = c.beater;
@@ -120,7 +124,7 @@ TEST(OnsetPeaks, ASwellWithoutTheStrokesClickNeverReplacesItsPeak) {
     EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 64.0, 0.62f, 1.05f * 0.86f, 0.14f,
                                          kLeastOnsetThreshold, {}, attack, given)),
               c.want)
-        << c.later << " " << c.beater;
+        << c.later << " " << c.beater << " " << c.stroke_rises;
   }
 }
 

@@ -36,9 +36,8 @@ inline constexpr float kLeastOnsetThreshold = 0.014f;
 // stroke's own decay. There the gap is read from where a peak was first found, not
 // from the larger one that replaced it, and a maximum with an attack past that gap
 // is a new peak. Where `beater` is given too (the beater's rise a frame), a larger
-// peak with an attack more than four frames after one with it replaces that one only
-// where its beater is alike (at least 0.6 of the first's): else it is that stroke's
-// ring swelling again.
+// peak more than four frames after the one kept replaces it only where its beater is
+// alike (at least 0.6 of the one kept): else it is that stroke's ring swelling again.
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least = kLeastOnsetThreshold,

@@ -1820,7 +1820,10 @@ bool inside_gap(std::size_t i, std::size_t start, std::size_t last, std::size_t 
 // that swell replaced the stroke's peak, the kick was written 48 ms late and its click
 // as a snare. A ring adds no click of its own (a low-mid rise of 0.03 against the
 // stroke's 0.11 on a rendered kit), while a kick struck after a lesser bump in the band
-// clicks three times as much as that bump.
+// clicks three times as much as that bump. This holds where the stroke kept does not
+// rise as a stroke does too: the second stroke of a double kick, struck into the
+// first one's ring, rose only 1.2 times it, and the swell of its own ring 40 ms on
+// replaced it.
 bool swells_without_click(std::size_t i, std::size_t kept, std::span<const float> beater) {
   return !beater.empty() && i > kept + kKickMatchFrames &&
          !(beater[i] >= kAlikeBeaterShare * beater[kept]);
@@ -1884,8 +1887,8 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     if (v[i] < threshold) continue;
     const float strength = peak_strength(v[i], threshold);
     if (!peaks.empty() && inside_gap(i, start, last, gap, attack)) {
-      const bool swell = !attack.empty() && attack[peaks.back().frame] &&
-                         (!attack[i] || swells_without_click(i, peaks.back().frame, beater));
+      const bool swell = !attack.empty() && ((attack[peaks.back().frame] && !attack[i]) ||
+                                             swells_without_click(i, peaks.back().frame, beater));
       if (v[i] > peaks.back().value && !swell) {
         peaks.back() = OnsetPeak{i, v[i], strength};
         last = i;

@@ -1074,31 +1074,38 @@ TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
 
 TEST(OnsetCandidates, AKickWhoseRingSwellsWithoutItsClickIsReadAtItsStroke) {
   // A long kick struck with a hat at frame 20 (its beater's low-mid rise 0.1) dips 40
-  // ms on and swells again to 1.8 times its first peak, rising twice the dip 10 hops
-  // (58 ms) after the stroke with a larger kick-band flux: the kick is the stroke's
-  // candidate, where its click and hat lie. A second stroke clicking alike is the
-  // larger peak, a candidate of its own.
-  constexpr float kLevels[] = {0.20f, 0.25f, 0.24f, 0.20f, 0.16f, 0.12f, 0.10f,
-                               0.08f, 0.08f, 0.10f, 0.25f, 0.40f, 0.44f, 0.40f,
-                               0.34f, 0.28f, 0.22f, 0.16f, 0.10f, 0.05f};
+  // ms on and swells again to 1.8 times its first peak, rising out of the dip `swell`
+  // hops after the stroke with a larger kick-band flux: 10 hops (58 ms) on, inside the
+  // kick band's gap, or 11 (64 ms), just past it. The kick is the stroke's candidate,
+  // where its click and hat lie, and no second kick. A stroke clicking alike is a kick:
+  // inside the gap the larger peak, past it a second one.
+  constexpr float kStroke[] = {0.20f, 0.25f, 0.24f, 0.20f, 0.16f, 0.12f, 0.10f, 0.08f};
+  constexpr float kSwell[] = {0.10f, 0.25f, 0.40f, 0.44f, 0.40f, 0.34f,
+                              0.28f, 0.22f, 0.16f, 0.10f, 0.05f};  // from the frame before
   struct Case {
+    std::size_t swell;
     float swell_beater;
     std::vector<std::size_t> want;  // the candidates holding a kick
   };
-  const Case cases[] = {{0.04f, {20}}, {0.1f, {30}}};
+  const Case cases[] = {
+      {10, 0.04f, {20}}, {10, 0.1f, {30}}, {11, 0.04f, {20}}, {11, 0.1f, {20, 31}}};
   for (const Case& c : cases) {
     Pattern p(80);
     p.closed_hat(20, 256 * 20 + 100);
-    for (std::size_t i = 0; i < std::size(kLevels); ++i) p.frames[20 + i].deep_mag = kLevels[i];
+    const std::size_t swell = 20 + c.swell;
+    for (std::size_t i = 20; i + 1 < swell; ++i)
+      p.frames[i].deep_mag = i - 20 < std::size(kStroke) ? kStroke[i - 20] : kStroke[7];
+    for (std::size_t i = 0; i < std::size(kSwell); ++i)
+      p.frames[swell - 1 + i].deep_mag = kSwell[i];
     p.frames[19].deep_mag = 0.01f;
     p.frames[20].kick_flux = 0.25f;
     p.frames[20].low_mid_rise = 0.1f;
-    p.frames[30].kick_flux = 0.3f;
-    p.frames[30].low_mid_rise = c.swell_beater;
+    p.frames[swell].kick_flux = 0.3f;
+    p.frames[swell].low_mid_rise = c.swell_beater;
     std::vector<std::size_t> kicks;
     for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
       if (k.context.kick_found) kicks.push_back(k.frame);
-    EXPECT_EQ(kicks, c.want) << c.swell_beater;
+    EXPECT_EQ(kicks, c.want) << c.swell << " " << c.swell_beater;
   }
 }
 

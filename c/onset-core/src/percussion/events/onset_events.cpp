@@ -549,6 +549,20 @@ bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, s
           has_kick_attack(frames, attack, sample_rate, before.peak, p.frame, in_run, gap));
 }
 
+// Whether the kick peak `p` is the swell of the kick kept before (`kept`): under
+// kFallingRingFromMs after that one's peak, where a second rise is that stroke's own,
+// without a beater alike its (kAlikeBeaterShare; see swells_without_click). A long
+// kick's swell 64 ms after its stroke lay just past the kick band's 64 ms gap, rose
+// three times out of its dip as a stroke does, and was written as a second kick. Read
+// from peak to peak, not from stroke to stroke: a double kick's stroke whose click a
+// hat read early lies under 75 ms after it, and the next stroke is no swell of it.
+bool swell_of_kick_before(std::span<const PercussionFrame> frames, const OnsetPeak& p,
+                          std::uint32_t sample_rate, KickBefore kept) {
+  return kept.peak != SIZE_MAX && p.frame > kept.peak &&
+         p.frame - kept.peak < ring_frames(kFallingRingFromMs, sample_rate) &&
+         !(beater_rise(frames, p.frame) >= kAlikeBeaterShare * beater_rise(frames, kept.peak));
+}
+
 // The kick peaks that are strokes: each read against the ring of the last one kept
 // (see struck_after), and inside a run of double kicks, where that fails, against
 // the ring of a peak dropped where the run's next stroke would lie: within
@@ -566,6 +580,7 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
   bool in_run = false;       // the kick kept last lay in the ring of the one kept before it
   std::erase_if(kick, [&](const OnsetPeak& p) {
     const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
+    if (swell_of_kick_before(frames, p, sample_rate, kept)) return true;
     if (!struck_after(frames, p, attack, sample_rate, kept, in_run) &&
         !(dropped.peak != SIZE_MAX &&
           struck_after(frames, p, attack, sample_rate, dropped, in_run))) {

@@ -551,7 +551,7 @@ bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, s
 
 // Whether the kick peak `p` is the swell of the kick kept before (`kept`): under
 // kFallingRingFromMs after that one's peak, where a second rise is that stroke's own,
-// without a beater alike its (kAlikeBeaterShare; see swells_without_click). A long
+// without a beater alike that stroke's (kAlikeBeaterShare; see swells_without_click). A long
 // kick's swell 64 ms after its stroke lay just past the kick band's 64 ms gap, rose
 // three times out of its dip as a stroke does, and was written as a second kick. Read
 // from peak to peak, not from stroke to stroke: a double kick's stroke whose click a
@@ -1826,7 +1826,7 @@ bool inside_gap(std::size_t i, std::size_t start, std::size_t last, std::size_t 
   return i - start < gap || (i - last < gap && !attack[i]);
 }
 
-// Whether the maximum at `i`, though it rises as a stroke does, is the ring of the
+// Whether the maximum at `i`, though it may rise as a stroke does, is the ring of the
 // stroke kept at `kept` swelling again: it lies past where a stroke's own kick-band
 // peak may come (kKickMatchFrames after it) and its beater (`beater`, see beater_rise,
 // one value a frame; empty: never) is not alike that stroke's (kAlikeBeaterShare). A

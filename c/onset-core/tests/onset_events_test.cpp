@@ -90,6 +90,44 @@ TEST(OnsetPeaks, ASwellWithoutAnAttackNeverReplacesTheStrokesPeak) {
   }
 }
 
+TEST(OnsetPeaks, ASwellWithoutTheStrokesClickNeverReplacesItsPeak) {
+  // A stroke's peak at frame 20 (a beater's rise of 0.1) and a larger maximum that
+  // rises as a stroke does `later` hops on, inside the kick band's 11-hop gap: past
+  // the 4 hops a stroke's own kick-band peak may lag its click, it replaces the stroke
+  // only where it clicks alike (0.6 of the stroke's beater or more), whether or not
+  // the stroke itself rose as one does.
+  constexpr float kStrokeBeater = 0.1f;
+  struct Case {
+    std::size_t later;
+    float beater;  // the later maximum's; NAN: no beater given
+    bool stroke_rises;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {10, 0.03f, true, {20}},   // the stroke's ring swelling again, 58 ms on
+      {10, 0.08f, true, {30}},   // a stroke clicking alike: the larger
+      {10, NAN, true, {30}},     // no beater read: the larger, as before
+      {4, 0.03f, true, {24}},    // the stroke's own peak, lagging its click
+      {10, 0.03f, false, {20}},  // a stroke struck into a ring, rising too little
+  };
+  for (const Case& c : cases) {
+    std::vector<float> v(60, 0.0f);
+    v[20] = 0.5f;
+    v[20 + c.later] = 0.8f;
+    bool attack[60] = {};
+    attack[20] = c.stroke_rises;
+    attack[20 + c.later] = true;
+    std::vector<float> beater(60, 0.0f);
+    beater[20] = kStrokeBeater;
+    beater[20 + c.later] = c.beater;
+    const std::span<const float> given = std::isnan(c.beater) ? std::span<const float>{} : beater;
+    EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 64.0, 0.62f, 1.05f * 0.86f, 0.14f,
+                                         kLeastOnsetThreshold, {}, attack, given)),
+              c.want)
+        << c.later << " " << c.beater << " " << c.stroke_rises;
+  }
+}
+
 TEST(OnsetPeaks, RingBeatsDoNotCarryTheGapIntoTheNextStroke) {
   // Strokes 14 hops (81 ms) apart, the first ringing on in two larger beats (5 and 8
   // hops on) that replace its peak inside the kick band's 11-hop gap. The next
@@ -1126,6 +1164,80 @@ TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].piece, DrumPiece::kick);
   EXPECT_EQ(events[0].timestampMs, refine_onset_time(p.samples, 20, kRate));
+}
+
+TEST(OnsetCandidates, AKickWhoseRingSwellsWithoutItsClickIsReadAtItsStroke) {
+  // A long kick struck with a hat at frame 20 (its beater's low-mid rise 0.1) dips 40
+  // ms on and swells again to 1.8 times its first peak, rising out of the dip `swell`
+  // hops after the stroke with a larger kick-band flux: 10 hops (58 ms) on, inside the
+  // kick band's gap, or 11 (64 ms), just past it. The kick is the stroke's candidate,
+  // where its click and hat lie, and no second kick. A stroke clicking alike is a kick:
+  // inside the gap the larger peak, past it a second one.
+  constexpr float kStroke[] = {0.20f, 0.25f, 0.24f, 0.20f, 0.16f, 0.12f, 0.10f, 0.08f};
+  constexpr float kSwell[] = {0.10f, 0.25f, 0.40f, 0.44f, 0.40f, 0.34f,
+                              0.28f, 0.22f, 0.16f, 0.10f, 0.05f};  // from the frame before
+  struct Case {
+    std::size_t swell;
+    float swell_beater;
+    std::vector<std::size_t> want;  // the candidates holding a kick
+  };
+  const Case cases[] = {
+      {10, 0.04f, {20}}, {10, 0.1f, {30}}, {11, 0.04f, {20}}, {11, 0.1f, {20, 31}}};
+  for (const Case& c : cases) {
+    Pattern p(80);
+    p.closed_hat(20, 256 * 20 + 100);
+    const std::size_t swell = 20 + c.swell;
+    for (std::size_t i = 20; i + 1 < swell; ++i)
+      p.frames[i].deep_mag = i - 20 < std::size(kStroke) ? kStroke[i - 20] : kStroke[7];
+    for (std::size_t i = 0; i < std::size(kSwell); ++i)
+      p.frames[swell - 1 + i].deep_mag = kSwell[i];
+    p.frames[19].deep_mag = 0.01f;
+    p.frames[20].kick_flux = 0.25f;
+    p.frames[20].low_mid_rise = 0.1f;
+    p.frames[swell].kick_flux = 0.3f;
+    p.frames[swell].low_mid_rise = c.swell_beater;
+    std::vector<std::size_t> kicks;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.kick_found) kicks.push_back(k.frame);
+    EXPECT_EQ(kicks, c.want) << c.swell << " " << c.swell_beater;
+  }
+}
+
+TEST(OnsetCandidates, AHatStruckAloneIsFoundByItsRisingLevel) {
+  // A loud hat at frame 20 sets the cymbal band's thresholds; an open hat at frame 60
+  // builds over four frames (its flux 0.012-0.016 a frame, then its sustain's), far
+  // under them. Its level rises 3.7 times out of the quiet before it: a candidate,
+  // unless a stroke rang in the 100 ms before it or its level only rings on.
+  enum class Before { quiet, snare, ringing };
+  struct Case {
+    Before before;
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {{Before::quiet, {20, 60}}, {Before::snare, {20}}, {Before::ringing, {20}}};
+  constexpr float kFlux[] = {0.003f, 0.014f, 0.016f, 0.014f, 0.012f};  // frames 58-62
+  constexpr float kLevel[] = {0.006f, 0.01f, 0.015f, 0.02f, 0.022f};   // frames 58-62
+  constexpr float kRise[] = {0.0f, 0.004f, 0.005f, 0.005f, 0.002f};    // frames 58-62
+  for (const Case& c : cases) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 100);
+    for (std::size_t i = 0; i < std::size(kFlux); ++i) {
+      p.frames[58 + i].hat_flux = kFlux[i];
+      p.frames[58 + i].presence_mag = kLevel[i];
+      p.frames[58 + i].presence_rise = kRise[i];
+    }
+    for (std::size_t i = 63; i < 90; ++i) {
+      p.frames[i].hat_flux = 0.008f;
+      p.frames[i].presence_mag = 0.02f;
+    }
+    p.frames[57].presence_mag = 0.005f;
+    if (c.before == Before::snare) p.snare(50, 256 * 50 + 100);
+    if (c.before == Before::ringing)
+      for (std::size_t i = 50; i < 58; ++i) p.frames[i].presence_mag = 0.02f;
+    std::vector<std::size_t> hats;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) hats.push_back(k.frame);
+    EXPECT_EQ(hats, c.want) << static_cast<int>(c.before);
+  }
 }
 
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {

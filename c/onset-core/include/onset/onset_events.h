@@ -35,13 +35,17 @@ inline constexpr float kLeastOnsetThreshold = 0.014f;
 // a larger peak without an attack never replaces one with it: it is a swell of that
 // stroke's own decay. There the gap is read from where a peak was first found, not
 // from the larger one that replaced it, and a maximum with an attack past that gap
-// is a new peak. A maximum that `swell` marks (one flag a frame: known to be no
-// stroke) is passed over: it neither starts a peak nor hides one in its gap.
+// is a new peak. Where `beater` is given too (the beater's rise a frame), a larger
+// peak more than four frames after the one kept replaces it only where its beater is
+// alike (at least 0.6 of the one kept): else it is that stroke's ring swelling again.
+// A maximum that `swell` marks (one flag a frame: known to be no stroke) is passed
+// over: it neither starts a peak nor hides one in its gap.
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least = kLeastOnsetThreshold,
                                         std::span<const bool> outside = {},
                                         std::span<const bool> attack = {},
+                                        std::span<const float> beater = {},
                                         std::span<const bool> swell = {});
 
 // The strongest peak within 2 frames of `frame` (the later one of equal values).

@@ -549,6 +549,20 @@ bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, s
           has_kick_attack(frames, attack, sample_rate, before.peak, p.frame, in_run, gap));
 }
 
+// Whether the kick peak `p` is the swell of the kick kept before (`kept`): under
+// kFallingRingFromMs after that one's peak, where a second rise is that stroke's own,
+// without a beater alike that stroke's (kAlikeBeaterShare; see swells_without_click). A long
+// kick's swell 64 ms after its stroke lay just past the kick band's 64 ms gap, rose
+// three times out of its dip as a stroke does, and was written as a second kick. Read
+// from peak to peak, not from stroke to stroke: a double kick's stroke whose click a
+// hat read early lies under 75 ms after it, and the next stroke is no swell of it.
+bool swell_of_kick_before(std::span<const PercussionFrame> frames, const OnsetPeak& p,
+                          std::uint32_t sample_rate, KickBefore kept) {
+  return kept.peak != SIZE_MAX && p.frame > kept.peak &&
+         p.frame - kept.peak < ring_frames(kFallingRingFromMs, sample_rate) &&
+         !(beater_rise(frames, p.frame) >= kAlikeBeaterShare * beater_rise(frames, kept.peak));
+}
+
 // The kick peaks that are strokes: each read against the ring of the last one kept
 // (see struck_after), and inside a run of double kicks, where that fails, against
 // the ring of a peak dropped where the run's next stroke would lie: within
@@ -566,6 +580,7 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
   bool in_run = false;       // the kick kept last lay in the ring of the one kept before it
   std::erase_if(kick, [&](const OnsetPeak& p) {
     const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
+    if (swell_of_kick_before(frames, p, sample_rate, kept)) return true;
     if (!struck_after(frames, p, attack, sample_rate, kept, in_run) &&
         !(dropped.peak != SIZE_MAX &&
           struck_after(frames, p, attack, sample_rate, dropped, in_run))) {
@@ -816,6 +831,57 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
     if (!(v[i] >= threshold) || !has_cymbal_attack(frames, i) || cymbal_level_falls(frames, i))
       continue;
     found.push_back({.frame = i, .value = v[i], .strength = peak_strength(v[i], threshold)});
+  }
+  return found;
+}
+
+// How long before a hat struck alone (see hats_struck_alone) no band found a peak,
+// ms: a stroke's noise in the cymbal band (a tom's stick, a snare's wires, a kick's
+// click) swells and dies within it. Read over the cymbals' 34 ms re-trigger gap only,
+// a high tom's ring swelling 63 ms after the stroke was written as a hat in the fills
+// of a rendered kit.
+constexpr double kHatAloneQuietMs = 100.0;
+
+// Whether any of `peaks` lies in frames from..=to.
+bool peak_between(std::span<const OnsetPeak> peaks, std::size_t from, std::size_t to) {
+  return std::ranges::any_of(peaks,
+                             [&](const OnsetPeak& p) { return p.frame >= from && p.frame <= to; });
+}
+
+// The hats struck alone whose flux the cymbal band's thresholds miss: hat-flux maxima
+// of at least the band's least value with no peak of any band (`cymbal` holds every
+// cymbal peak found) from kHatAloneQuietMs before them to the cymbals' re-trigger gap
+// after, each with its cymbal attack and a cymbal level rising kOwnAttackRatio times
+// the level before its onset window (see attack_levels).
+//
+// An open hat whose sound builds over its first 20 ms spreads its attack over four
+// frames, so its flux at each (0.012-0.015 on a rendered kit, against its closed
+// hats' 0.23) stays under the local threshold, which the flux of its own sustain
+// lifts: every open hat on the offbeats of a four-on-the-floor groove was missed.
+// Its level still rises 3-4 times out of the quiet before it; where nothing was
+// struck shortly before, no ring's swell does that.
+std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames,
+                                         std::span<const OnsetPeak> cymbal,
+                                         std::span<const OnsetPeak> kick,
+                                         std::span<const OnsetPeak> snare,
+                                         std::uint32_t sample_rate) {
+  std::vector<OnsetPeak> found;
+  const std::size_t n = frames.size();
+  const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  const std::size_t quiet = frames_in(kHatAloneQuietMs, sample_rate, gap);
+  const auto v = [&](std::size_t i) { return frames[i].hat_flux; };
+  for (std::size_t i = 2; i + 2 < n; ++i) {
+    if (!(v(i) > v(i - 1) && v(i) >= v(i + 1) && v(i) >= v(i - 2) && v(i) >= v(i + 2)) ||
+        !(v(i) >= kCymbal.least))
+      continue;
+    const std::size_t from = i > quiet ? i - quiet : 0;
+    if (peak_between(cymbal, from, i + gap) || peak_between(kick, from, i + gap) ||
+        peak_between(snare, from, i + gap) || !has_cymbal_attack(frames, i))
+      continue;
+    const AttackLevels a = attack_levels(
+        frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+    if (!(a.highest >= kOwnAttackRatio * a.before)) continue;
+    found.push_back({.frame = i, .value = v(i), .strength = peak_strength(v(i), kCymbal.least)});
   }
   return found;
 }
@@ -1833,9 +1899,9 @@ std::unique_ptr<bool[]> swells_hiding_strokes(std::span<const PercussionFrame> f
 // The kick peaks that are strokes (see keep_struck_kicks), picked again past the swells
 // that hid a stroke (see swells_hiding_strokes) where there are any.
 void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<const bool> attack,
-                            std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
-                            std::uint32_t sample_rate, float sensitivity,
-                            std::vector<OnsetPeak>& kick) {
+                            std::span<const float> beater, std::span<const OnsetPeak> snare,
+                            std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate,
+                            float sensitivity, std::vector<OnsetPeak>& kick) {
   const std::vector<OnsetPeak> picked = kick;
   keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
   const std::unique_ptr<bool[]> swell =
@@ -1843,10 +1909,28 @@ void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<c
   if (!swell) return;
   std::vector<float> values(frames.size());
   for (std::size_t i = 0; i < frames.size(); ++i) values[i] = frames[i].kick_flux;
-  kick =
-      pick_onset_peaks(values, sample_rate, kKick.gap_ms, sensitivity, kKick.margin, kKick.floor,
-                       kKick.least, {}, attack, std::span<const bool>(swell.get(), frames.size()));
+  kick = pick_onset_peaks(values, sample_rate, kKick.gap_ms, sensitivity, kKick.margin, kKick.floor,
+                          kKick.least, {}, attack, beater,
+                          std::span<const bool>(swell.get(), frames.size()));
   keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
+}
+
+// Whether the maximum at `i`, though it may rise as a stroke does, is the ring of the
+// stroke kept at `kept` swelling again: it lies past where a stroke's own kick-band
+// peak may come (kKickMatchFrames after it) and its beater (`beater`, see beater_rise,
+// one value a frame; empty: never) is not alike that stroke's (kAlikeBeaterShare). A
+// long kick whose pitch falls into the kick band dips 45-55 ms after its stroke and
+// swells there to 1.7 times its first peak, rising twice the dip as a stroke does;
+// that swell replaced the stroke's peak, the kick was written 48 ms late and its click
+// as a snare. A ring adds no click of its own (a low-mid rise of 0.03 against the
+// stroke's 0.11 on a rendered kit), while a kick struck after a lesser bump in the band
+// clicks three times as much as that bump. This holds where the stroke kept does not
+// rise as a stroke does too: the second stroke of a double kick, struck into the
+// first one's ring, rose only 1.2 times it, and the swell of its own ring 40 ms on
+// replaced it.
+bool swells_without_click(std::size_t i, std::size_t kept, std::span<const float> beater) {
+  return !beater.empty() && i > kept + kKickMatchFrames &&
+         !(beater[i] >= kAlikeBeaterShare * beater[kept]);
 }
 
 }  // namespace
@@ -1867,7 +1951,8 @@ void sort_values(std::span<float> values) {
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least, std::span<const bool> outside,
-                                        std::span<const bool> attack, std::span<const bool> swell) {
+                                        std::span<const bool> attack, std::span<const float> beater,
+                                        std::span<const bool> swell) {
   std::vector<OnsetPeak> peaks;
   const std::size_t n = v.size();
   const float largest = largest_skipping_nan(v);
@@ -1906,8 +1991,10 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     if (v[i] < threshold) continue;
     const float strength = peak_strength(v[i], threshold);
     if (!peaks.empty() && inside_gap(i, start, last, gap, attack)) {
-      const bool swell = !attack.empty() && !attack[i] && attack[peaks.back().frame];
-      if (v[i] > peaks.back().value && !swell) {
+      const bool rings_on =
+          !attack.empty() && ((attack[peaks.back().frame] && !attack[i]) ||
+                              swells_without_click(i, peaks.back().frame, beater));
+      if (v[i] > peaks.back().value && !rings_on) {
         peaks.back() = OnsetPeak{i, v[i], strength};
         last = i;
       }
@@ -1987,18 +2074,22 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::vector<OnsetCandidate> out;
   const std::size_t n = frames.size();
   if (n <= 2) return out;
-  const auto peaks_of = [&](const BandDetector& band, std::span<const bool> attack = {}) {
+  const auto peaks_of = [&](const BandDetector& band, std::span<const bool> attack = {},
+                            std::span<const float> beater = {}) {
     std::vector<float> values(n);
     for (std::size_t i = 0; i < n; ++i) values[i] = frames[i].*band.value;
     return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor,
-                            band.least, {}, attack);
+                            band.least, {}, attack, beater);
   };
+  std::vector<float> beaters(n);
+  for (std::size_t i = 0; i < n; ++i) beaters[i] = beater_rise(frames, i);
   const std::unique_ptr<bool[]> kick_rises = kick_attacks(frames, sample_rate);
   const std::span<const bool> kick_attack(kick_rises.get(), n);
-  std::vector<OnsetPeak> kick = peaks_of(kKick, kick_attack);
+  std::vector<OnsetPeak> kick = peaks_of(kKick, kick_attack, beaters);
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
-  keep_kicks_past_swells(frames, kick_attack, snare, cymbal, sample_rate, sensitivity, kick);
+  keep_kicks_past_swells(frames, kick_attack, beaters, snare, cymbal, sample_rate, sensitivity,
+                         kick);
   std::erase_if(
       snare, [&](const OnsetPeak& p) { return !has_snare_attack(frames, p.frame, sample_rate); });
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
@@ -2033,6 +2124,9 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   // those under a wash are read against the wash alone (see hats_under_washes).
   const std::vector<OnsetPeak> washed = hats_under_washes(frames, cymbal, kick, snare, sample_rate);
   cymbal.insert(cymbal.end(), washed.begin(), washed.end());
+  std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
+  const std::vector<OnsetPeak> alone = hats_struck_alone(frames, cymbal, kick, snare, sample_rate);
+  cymbal.insert(cymbal.end(), alone.begin(), alone.end());
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
 
   for (std::size_t candidate : onset_candidates(kick, snare, cymbal)) {

@@ -793,6 +793,62 @@ TEST(DrumHits, ARideUnderASnareAfterACrashIsTheCymbalStruckAfterIt) {
   }
 }
 
+TEST(DrumHits, AHatWithASnareInACrashsWashIsTheHatStruckAfterIt) {
+  // A crash at frame 60 whose wash rings until frame `ring_to`, a snare at frame 120
+  // with a cymbal peak whose air never reads as a hat's, then a cymbal struck alone at
+  // frame 180; before the crash, at frame 10, a closed hat or a ride. While the wash
+  // rings and the time comes back on the hi-hat, the snare's cymbal is the closed hat;
+  // it stays the snare alone where the wash has died, where no hat follows, or where
+  // the time was kept on the ride before the crash.
+  enum class Cymbal { hat, ride, none };
+  struct Case {
+    const char* name;
+    Cymbal before, after;
+    std::size_t ring_to;
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"a hat after the crash's accent", Cymbal::hat, Cymbal::hat, 170, true},
+      {"the wash died away", Cymbal::hat, Cymbal::hat, 90, false},
+      {"a ride after the accent", Cymbal::hat, Cymbal::ride, 170, false},
+      {"no cymbal after", Cymbal::hat, Cymbal::none, 170, false},
+      {"the time kept on the ride", Cymbal::ride, Cymbal::hat, 170, false},
+  };
+  for (const Case& c : cases) {
+    Pattern p(260);
+    const auto ride = [&](std::size_t n) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_rms = 1.0f;
+      p.frames[n].air_rms = 0.1f;
+      p.frames[n].air_rms_rise = 0.01f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {
+        p.frames[i].presence_mag = 0.2f;
+        p.frames[i].air_mag = 0.1f;
+      }
+    };
+    const auto cymbal = [&](Cymbal kind, std::size_t n) {
+      if (kind == Cymbal::ride) ride(n);
+      if (kind == Cymbal::hat) p.closed_hat(n, 256 * n + 1000);
+    };
+    cymbal(c.before, 10);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = 0.6f;
+    for (std::size_t i = 61; i <= c.ring_to; ++i)
+      p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
+    p.closed_hat(120, 256 * 120 + 1000);
+    p.snare(120, 256 * 120 + 1000);
+    cymbal(c.after, 180);
+    const std::uint64_t from = 256 * 110 * 1000 / kRate, to = 256 * 130 * 1000 / kRate;
+    std::vector<DrumPiece> at_snare;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > from && e.timestampMs < to) at_snare.push_back(e.piece);
+    const std::vector<DrumPiece> want =
+        c.want_hat ? std::vector<DrumPiece>{DrumPiece::snare, DrumPiece::closed_hat}
+                   : std::vector<DrumPiece>{DrumPiece::snare};
+    EXPECT_EQ(at_snare, want) << c.name;
+  }
+}
+
 TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   // Cymbals struck alone 60 frames apart, each a closed hat (its sizzle gone by
   // 116 ms) or a stroke whose sustain reads as a ride. A ride with a hat on each

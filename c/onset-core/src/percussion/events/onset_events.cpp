@@ -2040,11 +2040,13 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   close_hats_under_washes(candidates, written);
+  // The cymbals struck alone are read first: a snare's cymbal is read from them (a
+  // ride between hats, itself the hat struck open, still reads as a ride before).
+  hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
+  open_hats_among_crashes(written.hits, written.rings_on);
   hats_after_crashes(written.hits, written.rings_on);
   hats_with_snares_in_crash_washes(candidates, frames, written);
   rides_between_hats(written.hits, written.rings_on);
-  hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
-  open_hats_among_crashes(written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);
 }
 

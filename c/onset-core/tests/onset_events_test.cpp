@@ -832,26 +832,33 @@ TEST(DrumHits, ARideUnderASnareAfterACrashIsTheCymbalStruckAfterIt) {
   }
 }
 
-TEST(DrumHits, AHatWithASnareInACrashsWashIsTheHatStruckAfterIt) {
-  // A crash on a kick at frame 60, its wash ringing until frame `ring_to`, a snare at
-  // frame 120 with a cymbal peak whose air never reads as a hat's, then a cymbal struck
-  // alone at frame 180; before the crash, at frame 10, a closed hat or a ride. While
-  // the wash rings and the time comes back on the hi-hat, the snare's cymbal is the
-  // closed hat; it stays the snare alone where the wash has died, where no hat follows,
-  // or where the time was kept on the ride before the crash.
+TEST(DrumHits, AHatInACrashsWashIsTheHatStruckAfterIt) {
+  // A crash on a kick at frame 60, its wash ringing until frame `ring_to`; at frame
+  // 120 a snare with a cymbal peak whose air never reads as a hat's, or a cymbal alone
+  // that reads as a ride; then a cymbal struck alone at frame 180; before the crash,
+  // at frame 10, a closed hat or a ride. While the wash rings and the time comes back
+  // on the hi-hat, the stroke's cymbal is the closed hat; it stays as it read where
+  // the wash has died, where no hat follows, or where the time was kept on the ride
+  // before the crash.
   enum class Cymbal { hat, ride, none };
+  using Pieces = std::vector<DrumPiece>;
   struct Case {
     const char* name;
+    bool snare;
     Cymbal before, after;
     std::size_t ring_to;
-    bool want_hat;
+    Pieces want;
   };
+  const Pieces snare_alone{DrumPiece::snare}, snare_hat{DrumPiece::snare, DrumPiece::closed_hat};
   const Case cases[] = {
-      {"a hat after the crash's accent", Cymbal::hat, Cymbal::hat, 170, true},
-      {"the wash died away", Cymbal::hat, Cymbal::hat, 90, false},
-      {"a ride after the accent", Cymbal::hat, Cymbal::ride, 170, false},
-      {"no cymbal after", Cymbal::hat, Cymbal::none, 170, false},
-      {"the time kept on the ride", Cymbal::ride, Cymbal::hat, 170, false},
+      {"a hat after the crash's accent", true, Cymbal::hat, Cymbal::hat, 170, snare_hat},
+      {"the wash died away", true, Cymbal::hat, Cymbal::hat, 90, snare_alone},
+      {"a ride after the accent", true, Cymbal::hat, Cymbal::ride, 170, snare_alone},
+      {"no cymbal after", true, Cymbal::hat, Cymbal::none, 170, snare_alone},
+      {"the time kept on the ride", true, Cymbal::ride, Cymbal::hat, 170, snare_alone},
+      {"a lone ride after the accent", false, Cymbal::hat, Cymbal::hat, 170,
+       Pieces{DrumPiece::closed_hat}},
+      {"a lone ride, the wash died", false, Cymbal::hat, Cymbal::hat, 90, Pieces{DrumPiece::ride}},
   };
   for (const Case& c : cases) {
     Pattern p(260);
@@ -872,20 +879,23 @@ TEST(DrumHits, AHatWithASnareInACrashsWashIsTheHatStruckAfterIt) {
     cymbal(c.before, 10);
     p.kick(60, 256 * 60 + 1000);
     p.closed_hat(60, 256 * 60 + 1000);
-    p.frames[60].presence_rise = 0.6f;
+    p.frames[60].presence_rise = 0.9f;
     for (std::size_t i = 61; i <= c.ring_to; ++i)
       p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
-    p.closed_hat(120, 256 * 120 + 1000);
-    p.snare(120, 256 * 120 + 1000);
+    if (c.snare) {
+      p.closed_hat(120, 256 * 120 + 1000);
+      p.snare(120, 256 * 120 + 1000);
+    } else {
+      // Struck into the wash, the stroke rises twice over it and holds a ride's sustain.
+      ride(120);
+      p.frames[120].presence_mag = 0.8f;
+    }
     cymbal(c.after, 180);
     const std::uint64_t from = 256 * 110 * 1000 / kRate, to = 256 * 130 * 1000 / kRate;
-    std::vector<DrumPiece> at_snare;
+    Pieces at_stroke;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
-      if (e.timestampMs > from && e.timestampMs < to) at_snare.push_back(e.piece);
-    const std::vector<DrumPiece> want =
-        c.want_hat ? std::vector<DrumPiece>{DrumPiece::snare, DrumPiece::closed_hat}
-                   : std::vector<DrumPiece>{DrumPiece::snare};
-    EXPECT_EQ(at_snare, want) << c.name;
+      if (e.timestampMs > from && e.timestampMs < to) at_stroke.push_back(e.piece);
+    EXPECT_EQ(at_stroke, c.want) << c.name;
   }
 }
 

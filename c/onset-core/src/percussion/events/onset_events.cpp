@@ -1654,7 +1654,10 @@ void hats_after_crashes(std::span<std::vector<ClassifiedHit>> classified,
 // own wash (a jazz ride read as a crash on the kick), and no accent. Measured on the
 // rendered tuning kits' fills, the snare with the hat 600 ms after the downbeat's
 // crash: of 68 strokes 36 were written with the closed hat, 18 as the snare alone and
-// 11 with an open hat or a ride; 60 with the closed hat by this rule.
+// 11 with an open hat or a ride; 60 with the closed hat by this rule. So it is with
+// the first hat struck alone after the accent where it reads as a ride (its sustain
+// the wash's): the nearest cymbal struck alone before it is the crash, so the rides
+// between hats never took it in (the rendered TR-808 kits' fills and rock grooves).
 bool crash_wash_rings(std::span<const PercussionFrame> frames, std::size_t crash, std::size_t n) {
   const std::optional<float> before = ring_before(frames, n);
   return before && *before >= kWashHold * cymbal_peak_level(frames, crash);
@@ -1681,9 +1684,11 @@ void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];
     const bool crash_here = writes_piece(hits, DrumPiece::crash);
-    if (crash && !crash_here && writes_piece(hits, DrumPiece::snare) &&
-        candidates[i].context.hat_found && after[i] && keeps_time_on_hat(*after[i]) &&
-        crash_wash_rings(frames, *crash, candidates[i].frame)) {
+    const bool with_snare = writes_piece(hits, DrumPiece::snare) && candidates[i].context.hat_found;
+    const bool ride_after_accent =
+        lone == DrumPiece::crash && lone_cymbal(hits, written.rings_on[i]) == DrumPiece::ride;
+    if (crash && !crash_here && (with_snare || ride_after_accent) && after[i] &&
+        keeps_time_on_hat(*after[i]) && crash_wash_rings(frames, *crash, candidates[i].frame)) {
       if (!writes_cymbal(hits))
         hits.push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
       for (std::size_t j = i; j < n && (j == i || written.rings_on[j]); ++j)

@@ -878,6 +878,45 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   }
 }
 
+TEST(DrumHits, ASnaresCymbalIsReadFromTheCymbalsStruckAloneOnceTheyAreRead) {
+  // A closed hat at frame 20, a cymbal struck with a snare at frame 80 that reads as
+  // a ride, a lone cymbal at frame 140 that reads as a ride too, and a closed hat at
+  // frame 200 or nothing. Between hats the lone ride is the hi-hat struck open; read
+  // so, it puts the snare's cymbal between hats, where it is the closed hat. With no
+  // hat after, the lone ride stays a ride, and so does the snare's.
+  struct Case {
+    bool hat_last;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {true, DrumPiece::closed_hat},
+      {false, DrumPiece::ride},
+  };
+  for (const Case& c : cases) {
+    Pattern p(260);
+    const auto ride = [&](std::size_t n) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_rms = 1.0f;
+      p.frames[n].air_rms = 0.1f;
+      p.frames[n].air_rms_rise = 0.01f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {
+        p.frames[i].presence_mag = 0.2f;
+        p.frames[i].air_mag = 0.1f;
+      }
+    };
+    p.closed_hat(20, 256 * 20 + 1000);
+    ride(80);
+    p.snare(80, 256 * 80 + 1000);
+    ride(140);
+    if (c.hat_last) p.closed_hat(200, 256 * 200 + 1000);
+    const std::uint64_t from = 256 * 70 * 1000 / kRate, to = 256 * 90 * 1000 / kRate;
+    std::vector<DrumPiece> at_snare;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > from && e.timestampMs < to) at_snare.push_back(e.piece);
+    EXPECT_EQ(at_snare, (std::vector<DrumPiece>{DrumPiece::snare, c.want})) << c.hat_last;
+  }
+}
+
 TEST(DrumHits, ARideUnderASnareAfterACrashIsTheCymbalStruckAfterIt) {
   // A crash at frame 20 (its ring held to frame 70), then a cymbal struck with a
   // snare at frame 80 that reads as a ride, then a cymbal struck alone at frame 140.
@@ -922,6 +961,73 @@ TEST(DrumHits, ARideUnderASnareAfterACrashIsTheCymbalStruckAfterIt) {
     EXPECT_EQ(first, std::vector<DrumPiece>{DrumPiece::crash});
     EXPECT_EQ(at_stroke, (std::vector<DrumPiece>{DrumPiece::snare, c.want}))
         << static_cast<int>(c.after);
+  }
+}
+
+TEST(DrumHits, AHatInACrashsWashIsTheHatStruckAfterIt) {
+  // A crash on a kick at frame 60, its wash ringing until frame `ring_to`; at frame
+  // 120 a snare with a cymbal peak whose air never reads as a hat's, or a cymbal alone
+  // that reads as a ride; then a cymbal struck alone at frame 180; before the crash,
+  // at frame 10, a closed hat or a ride. While the wash rings and the time comes back
+  // on the hi-hat, the stroke's cymbal is the closed hat; it stays as it read where
+  // the wash has died, where no hat follows, or where the time was kept on the ride
+  // before the crash.
+  enum class Cymbal { hat, ride, none };
+  using Pieces = std::vector<DrumPiece>;
+  struct Case {
+    const char* name;
+    bool snare;
+    Cymbal before, after;
+    std::size_t ring_to;
+    Pieces want;
+  };
+  const Pieces snare_alone{DrumPiece::snare}, snare_hat{DrumPiece::snare, DrumPiece::closed_hat};
+  const Case cases[] = {
+      {"a hat after the crash's accent", true, Cymbal::hat, Cymbal::hat, 170, snare_hat},
+      {"the wash died away", true, Cymbal::hat, Cymbal::hat, 90, snare_alone},
+      {"a ride after the accent", true, Cymbal::hat, Cymbal::ride, 170, snare_alone},
+      {"no cymbal after", true, Cymbal::hat, Cymbal::none, 170, snare_alone},
+      {"the time kept on the ride", true, Cymbal::ride, Cymbal::hat, 170, snare_alone},
+      {"a lone ride after the accent", false, Cymbal::hat, Cymbal::hat, 170,
+       Pieces{DrumPiece::closed_hat}},
+      {"a lone ride, the wash died", false, Cymbal::hat, Cymbal::hat, 90, Pieces{DrumPiece::ride}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(260);
+    const auto ride = [&](std::size_t n) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_rms = 1.0f;
+      p.frames[n].air_rms = 0.1f;
+      p.frames[n].air_rms_rise = 0.01f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {
+        p.frames[i].presence_mag = 0.2f;
+        p.frames[i].air_mag = 0.1f;
+      }
+    };
+    const auto cymbal = [&](Cymbal kind, std::size_t n) {
+      if (kind == Cymbal::ride) ride(n);
+      if (kind == Cymbal::hat) p.closed_hat(n, 256 * n + 1000);
+    };
+    cymbal(c.before, 10);
+    p.kick(60, 256 * 60 + 1000);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = 0.9f;
+    for (std::size_t i = 61; i <= c.ring_to; ++i)
+      p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
+    if (c.snare) {
+      p.closed_hat(120, 256 * 120 + 1000);
+      p.snare(120, 256 * 120 + 1000);
+    } else {
+      // Struck into the wash, the stroke rises twice over it and holds a ride's sustain.
+      ride(120);
+      p.frames[120].presence_mag = 0.8f;
+    }
+    cymbal(c.after, 180);
+    const std::uint64_t from = 256 * 110 * 1000 / kRate, to = 256 * 130 * 1000 / kRate;
+    Pieces at_stroke;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > from && e.timestampMs < to) at_stroke.push_back(e.piece);
+    EXPECT_EQ(at_stroke, c.want) << c.name;
   }
 }
 

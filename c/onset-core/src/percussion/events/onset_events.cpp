@@ -1740,6 +1740,66 @@ void hats_after_crashes(std::span<std::vector<ClassifiedHit>> classified,
   }
 }
 
+// While a crash's wash rings (its cymbal level just before a stroke holds kWashHold
+// of the crash's peak, as for hats_under_washes), a hi-hat struck with a snare is lost
+// in it: the air test that writes a cymbal beside the snare reads the hat's air
+// against the wash's and fails, and where it passes, the wash's sustain reads the hat
+// open or as a ride. The crash accents one stroke and the time comes back on the
+// hi-hat after it (see hats_after_crashes), so a snare stroke under the wash with a
+// cymbal peak of its own holds the closed hat when the nearest cymbal struck alone
+// after it is a hi-hat struck with the stick; the candidates ringing on from it hold
+// the same wash. A "crash" written where the time was kept on the ride is the ride's
+// own wash (a jazz ride read as a crash on the kick), and no accent. Measured on the
+// rendered tuning kits' fills, the snare with the hat 600 ms after the downbeat's
+// crash: of 68 strokes 36 were written with the closed hat, 18 as the snare alone and
+// 11 with an open hat or a ride; 60 with the closed hat by this rule. So it is with
+// the first hat struck alone after the accent where it reads as a ride (its sustain
+// the wash's): the nearest cymbal struck alone before it is the crash, so the rides
+// between hats never took it in (the rendered TR-808 kits' fills and rock grooves).
+bool crash_wash_rings(std::span<const PercussionFrame> frames, std::size_t crash, std::size_t n) {
+  const std::optional<float> before = ring_before(frames, n);
+  return before && *before >= kWashHold * cymbal_peak_level(frames, crash);
+}
+
+// Whether the hands keep time on `piece`: a hi-hat struck with the stick (the foot's
+// pedal hat keeps it under a ride).
+bool keeps_time_on_hat(DrumPiece piece) {
+  return piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat;
+}
+
+void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates,
+                                      std::span<const PercussionFrame> frames,
+                                      CandidateHits& written) {
+  const std::size_t n = candidates.size();
+  std::vector<std::optional<DrumPiece>> after(n);
+  std::optional<DrumPiece> last;
+  for (std::size_t i = n; i-- > 0;) {
+    after[i] = last;
+    if (const auto lone = lone_cymbal(written.hits[i], written.rings_on[i])) last = lone;
+  }
+  std::optional<std::size_t> crash;  // the frame of the last crash that accents a stroke
+  std::optional<DrumPiece> lone;     // the last cymbal struck alone
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<ClassifiedHit>& hits = written.hits[i];
+    const bool crash_here = writes_piece(hits, DrumPiece::crash);
+    const bool with_snare = writes_piece(hits, DrumPiece::snare) && candidates[i].context.hat_found;
+    const bool ride_after_accent =
+        lone == DrumPiece::crash && lone_cymbal(hits, written.rings_on[i]) == DrumPiece::ride;
+    if (crash && !crash_here && (with_snare || ride_after_accent) && after[i] &&
+        keeps_time_on_hat(*after[i]) && crash_wash_rings(frames, *crash, candidates[i].frame)) {
+      if (!writes_cymbal(hits))
+        hits.push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
+      for (std::size_t j = i; j < n && (j == i || written.rings_on[j]); ++j)
+        for (ClassifiedHit& hit : written.hits[j])
+          if (hit.piece == DrumPiece::ride || hit.piece == DrumPiece::open_hat)
+            hit.piece = DrumPiece::closed_hat;
+    }
+    if (crash_here)
+      crash = lone != DrumPiece::ride ? std::optional{candidates[i].frame} : std::nullopt;
+    if (const auto struck = lone_cymbal(hits, written.rings_on[i])) lone = struck;
+  }
+}
+
 // A hat found only under a wash (see hats_under_washes) is written closed: the
 // sustain and air that would read it open, or a ride, are the wash's.
 void close_hats_under_washes(std::span<const OnsetCandidate> candidates, CandidateHits& written) {
@@ -2170,10 +2230,13 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   close_hats_under_washes(candidates, written);
-  hats_after_crashes(written.hits, written.rings_on);
-  rides_between_hats(written.hits, written.rings_on);
+  // The cymbals struck alone are read first: a snare's cymbal is read from them (a
+  // ride between hats, itself the hat struck open, still reads as a ride before).
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
   open_hats_among_crashes(written.hits, written.rings_on);
+  hats_after_crashes(written.hits, written.rings_on);
+  hats_with_snares_in_crash_washes(candidates, frames, written);
+  rides_between_hats(written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);
 }
 

@@ -89,11 +89,13 @@ def merged(times, within=10.0):
 def variant_file(corpus, wav, name, rate, gain, peak=None):
     if rate == 44100 and gain == 0 and peak is None:
         return os.path.join(corpus, wav)
+    source = os.path.join(corpus, wav)
     out = os.path.join(corpus, "variants", wav[:-4] + f"-{name}.wav")
-    if not os.path.exists(out):
+    # A variant older than its render was made from an earlier render of the piece.
+    if not os.path.exists(out) or os.path.getmtime(out) < os.path.getmtime(source):
         os.makedirs(os.path.dirname(out), exist_ok=True)
         tmp = out + ".tmp.wav"
-        cmd = ["sox", "-V1", os.path.join(corpus, wav), "-b", "24", tmp]
+        cmd = ["sox", "-V1", source, "-b", "24", tmp]
         if gain:
             cmd += ["gain", str(gain)]
         if peak is not None:

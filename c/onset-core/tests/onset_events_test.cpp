@@ -611,15 +611,17 @@ TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
   // Sixteen kicks 20 frames (116 ms) apart, a closed hat on `hats` of them: the air
   // a kick alone brings (its beater, the room) and the air over a kick with a cymbal
   // peak are each read as the median of their own kicks, into every candidate; with
-  // too few of either, that one is unknown (0).
+  // too few of either, that one is unknown (0). The share of the kicks with a cymbal
+  // peak is read over all sixteen.
   constexpr float kLoneAir = 0.004f, kHatAir = 0.03f, kKickLevel = 0.2f;
   struct Case {
     std::size_t hats;
     float want_lone, want_hat;  // air per unit of kick level
+    float want_cymbal_share;
   };
-  const Case cases[] = {{8, kLoneAir / kKickLevel, kHatAir / kKickLevel},
-                        {2, kLoneAir / kKickLevel, 0.0f},
-                        {14, 0.0f, kHatAir / kKickLevel}};
+  const Case cases[] = {{8, kLoneAir / kKickLevel, kHatAir / kKickLevel, 0.5f},
+                        {2, kLoneAir / kKickLevel, 0.0f, 0.125f},
+                        {14, 0.0f, kHatAir / kKickLevel, 0.875f}};
   for (const Case& c : cases) {
     Pattern p(360);
     for (std::size_t k = 0; k < 16; ++k) {
@@ -638,8 +640,22 @@ TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
     for (const OnsetCandidate& k : found) {
       EXPECT_NEAR(k.context.lone_kick_air_share, c.want_lone, 1e-4f) << c.hats;
       EXPECT_NEAR(k.context.hat_kick_air_share, c.want_hat, 1e-4f) << c.hats;
+      EXPECT_FLOAT_EQ(k.context.kick_cymbal_peak_share, c.want_cymbal_share) << c.hats;
     }
   }
+}
+
+TEST(OnsetCandidates, EachKnowsWhetherTheOneBeforeIsADoubleKicksFirst) {
+  // A kick, a hat alone, a kick, a kick, 20 frames (116 ms) apart, and a last kick 30
+  // frames (174 ms) on: only what follows a kick by a double kick's gap (140 ms at
+  // most) was struck after one.
+  Pattern p(150);
+  for (std::size_t n : {20, 60, 80, 110}) p.kick(n, 256 * n + 100);
+  p.closed_hat(40, 256 * 40 + 100);
+  std::vector<bool> after;
+  for (const OnsetCandidate& c : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+    after.push_back(c.context.after_a_kick);
+  EXPECT_EQ(after, (std::vector<bool>{false, true, false, true, false}));
 }
 
 TEST(OnsetCandidates, TheFilesKicksHeadsAreReadOverTheirWholeRise) {
@@ -1610,6 +1626,56 @@ TEST(Classification, AHatOnAKickIsToldByAirOverTheFilesLoneKicks) {
                              .hat_found = true,
                              .lone_kick_air_share = c.lone,
                              .hat_kick_air_share = c.hat_kick};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);
+    std::vector<DrumPiece> want{DrumPiece::kick};
+    if (c.want_hat) want.push_back(DrumPiece::closed_hat);
+    EXPECT_EQ(pieces, want) << c.what;
+  }
+}
+
+TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) {
+  // A kick with a cymbal-band peak over the kick share (a hat by that share, its air
+  // share unknown). Where nearly all the file's kicks have such a peak, the beater
+  // clicks into the cymbal bands: after a kick, the peak is a hat only where the air
+  // band rings on 23-46 ms after the onset (frames 24-28) at 0.9 or more of the level
+  // it rose from 46-29 ms before it (frames 12-15); a click's air falls back to it. A
+  // closed hat choking an open one struck between the kicks falls under that level.
+  struct Case {
+    const char* what;
+    float after;              // the air band's level 23-46 ms on (0.02 before)
+    float kick_cymbal_share;  // of the file's kicks (0: unknown)
+    bool want_hat;
+    std::size_t next_attack = SIZE_MAX;
+    bool after_a_kick = true;
+  };
+  const Case cases[] = {
+      {"a click falls back on a clicking kit", 0.012f, 0.85f, false},
+      {"a cymbal struck alone before rings into it", 0.012f, 0.85f, true, SIZE_MAX, false},
+      {"a hat rings on on a clicking kit", 0.03f, 0.85f, true},
+      {"a hat ringing just under the level before", 0.019f, 0.85f, true},
+      {"a hat ringing under the level before", 0.017f, 0.85f, false},
+      {"the air falls back where few kicks have a peak", 0.012f, 0.5f, true},
+      {"the share unknown", 0.012f, 0.0f, true},
+      {"the next attack leaves the ring unread", 0.012f, 0.85f, true, 25},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    for (std::size_t i = 0; i < o.frames.size(); ++i)
+      o.frames[i].air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : c.after;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().air_rise = 0.002f;
+    o.at().presence_rise = 0.03f - o.at().air_rise;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .kick_found = true,
+                             .hat_found = true,
+                             .next_attack_frame = c.next_attack,
+                             .kick_cymbal_peak_share = c.kick_cymbal_share,
+                             .after_a_kick = c.after_a_kick};
     std::vector<DrumPiece> pieces;
     for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
       pieces.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);

@@ -58,6 +58,13 @@ struct HitContext {
   // The same median over the file's kicks struck with a cymbal peak: what a hat (or
   // a crash) brings over a kick on this kit. 0: too few of them.
   float hat_kick_air_share = 0;
+  // The share (0..1) of the file's kicks that have a cymbal peak. Where nearly every
+  // kick has one, the kit's beater clicks into the cymbal bands. 0: too few kicks.
+  float kick_cymbal_peak_share = 0;
+  // Set where the candidate before this one has a kick peak and came at most a
+  // double kick's gap earlier: what rings into this one is that kick's stroke, not a
+  // cymbal struck between them.
+  bool after_a_kick = false;
 };
 
 // The span after its onset over which a tom's body must still ring, ms.

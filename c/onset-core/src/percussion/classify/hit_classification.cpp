@@ -710,6 +710,73 @@ bool beaters_click_alone(const PercussionFrame& s, const Attacks& a, const HitCo
          s.air_rise < kBeaterAirOfLoneKicks * context.lone_kick_air_share * a.low;
 }
 
+// Where at least this share of the file's kicks has a cymbal peak (see
+// HitContext::kick_cymbal_peak_share), the kit's beater may click into the cymbal
+// bands: a double-kick groove strikes a hat with some of its kicks, not with all of
+// them. Measured on the rendered metal grooves (sixteenth kicks, a closed hat on every
+// other one): 0.08-0.59 of the kicks on the kits whose beater leaves the bands alone,
+// 0.80-0.92 on the sound fonts' Power and Electronic kits, whose beaters click into
+// them. A groove with a hat on every kick (rock, funk, four-on-the-floor) reaches it
+// too; there the test reads only a kick struck right after a kick (see
+// HitContext::after_a_kick), and a hat struck there rings on.
+constexpr float kClickingKitCymbalPeakShare = 0.7f;
+// The air band's level (7.5-16.5 kHz) after a kick's onset, over the level it rose
+// from, below which the cymbal peak there is the beater's click on a kit that clicks
+// (see kClickingKitCymbalPeakShare). A closed hat rings on in the air band for its
+// decay; a click is over within the onset's own frame, and the air falls back to the
+// level before it (or below it, into the dying ring of the hat struck before). On
+// those kits the kicks struck alone keep 0.35-0.99 of that level, the hats struck
+// with a kick 0.87-2.6, nine in ten over 1.
+constexpr float kHatAirRingsOn = 0.9f;
+// The spans read, ms: after the onset from past its own frame's window (1024 samples,
+// 23 ms at 44.1 kHz) to 46 ms, and the level it rose from 46-29 ms before it (the
+// onset frame's window reaches back over the attack up to 23 ms).
+constexpr double kRingFromMs = 23.0, kRingToMs = 46.0;
+constexpr double kRoseFromMs = 46.0, kRoseToMs = 29.0;
+// Their least frames at any rate (their frames at 44.1 kHz).
+constexpr std::size_t kRingFromLeastFrames = 4, kRingToLeastFrames = 8;
+constexpr std::size_t kRoseFromLeastFrames = 8, kRoseToLeastFrames = 5;
+// The fewest frames after the onset, before the next attack, that the ring is read
+// over.
+constexpr std::size_t kLeastRingFrames = 3;
+
+// The mean air level over frames `from..=to`.
+float mean_air(std::span<const PercussionFrame> frames, std::size_t from, std::size_t to) {
+  float sum = 0.0f;
+  for (std::size_t i = from; i <= to; ++i) sum += frames[i].air_mag;
+  return sum / static_cast<float>(to - from + 1);
+}
+
+// Whether the air band after the onset falls back under kHatAirRingsOn of the level
+// it rose from. False where either span cannot be read (the file's start, the next
+// attack too soon, the file's end).
+bool air_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
+                    std::uint32_t sample_rate, std::size_t limit) {
+  const std::size_t from = n + frames_for_ms(kRingFromMs, sample_rate, kRingFromLeastFrames);
+  const std::size_t to = std::min(
+      {n + frames_for_ms(kRingToMs, sample_rate, kRingToLeastFrames), limit, frames.size() - 1});
+  const std::size_t back = frames_for_ms(kRoseFromMs, sample_rate, kRoseFromLeastFrames);
+  if (back > n || to < from + kLeastRingFrames - 1) return false;
+  const float before =
+      mean_air(frames, n - back, n - frames_for_ms(kRoseToMs, sample_rate, kRoseToLeastFrames));
+  return before > kTiny && mean_air(frames, from, to) < kHatAirRingsOn * before;
+}
+
+// Whether the cymbal `hit` read at a kick is the beater's click: its air under the
+// file's lone kicks' (see beaters_click_alone), or, on a kit whose beater clicks into
+// the cymbal bands, an air band that falls back as the click ends (see
+// kHatAirRingsOn).
+bool beaters_click(std::span<const PercussionFrame> frames, std::size_t n, const PercussionFrame& s,
+                   const Attacks& a, const HitContext& context, const ClassifiedHit& hit,
+                   std::uint32_t sample_rate, std::size_t limit) {
+  if (beaters_click_alone(s, a, context, hit)) return true;
+  const bool hat = hit.piece == DrumPiece::closed_hat || hit.piece == DrumPiece::open_hat ||
+                   hit.piece == DrumPiece::pedal_hat;
+  return hat && context.after_a_kick &&
+         context.kick_cymbal_peak_share >= kClickingKitCymbalPeakShare &&
+         air_falls_back(frames, n, sample_rate, limit);
+}
+
 // A hat read at a snare's onset is taken as struck closed: the snare's body and wires
 // set the onset's centroid and upper-mid level as a kick's beater does (see
 // cymbal_kind), so the hat reads dark with weak air over upper-mid, the pedal's
@@ -994,7 +1061,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                      : tom_emitted && (tonal_tom || a.high < 0.32f * (a.tom + s.deep_rise));
     const ClassifiedHit hit = cymbal(kick_emitted, context.hat_strength);
     const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
-    if (kept && !(kick_emitted && beaters_click_alone(s, a, context, hit))) hits.push_back(hit);
+    if (kept && !(kick_emitted && beaters_click(frames, n, s, a, context, hit, sample_rate, limit)))
+      hits.push_back(hit);
   }
 
   if (hits.empty()) {

@@ -697,9 +697,10 @@ void set_air_share(std::vector<float>& shares, std::span<OnsetCandidate> candida
 }
 
 // The air attack over the kick level of the candidates with a kick peak, their
-// medians without a cymbal peak and with one into every candidate's context. A kick
-// spills into the snare band on every stroke, so a snare peak bars neither; the
-// snares struck with a kick are too few to move the medians.
+// medians without a cymbal peak and with one, and the share of them with one, into
+// every candidate's context. A kick spills into the snare band on every stroke, so a
+// snare peak bars neither; the snares struck with a kick are too few to move the
+// medians.
 void set_kick_air_shares(std::span<const PercussionFrame> frames,
                          std::span<OnsetCandidate> candidates) {
   std::vector<float> lone, with_cymbal;
@@ -711,6 +712,26 @@ void set_kick_air_shares(std::span<const PercussionFrame> frames,
   }
   set_air_share(lone, candidates, &HitContext::lone_kick_air_share);
   set_air_share(with_cymbal, candidates, &HitContext::hat_kick_air_share);
+  const std::size_t kicks = lone.size() + with_cymbal.size();
+  if (kicks < kLeastKicksForAirShare) return;
+  const float share = static_cast<float>(with_cymbal.size()) / static_cast<float>(kicks);
+  for (OnsetCandidate& c : candidates) c.context.kick_cymbal_peak_share = share;
+}
+
+// The longest gap, ms, from a kick to the candidate after it that still counts as a
+// double kick's (see HitContext::after_a_kick): sixteenths from 107 BPM up. A funk
+// groove's sixteenths at 96 BPM (156 ms) follow a backbeat snare whose wires and hat
+// still ring, and the air of a hat struck there stays under that ring as a click's
+// does.
+constexpr double kDoubleKickGapMs = 140.0;
+
+// Marks the candidates that follow one with a kick peak within kDoubleKickGapMs.
+void set_kicks_before(std::span<OnsetCandidate> candidates, std::uint32_t sample_rate) {
+  const std::size_t gap = base::saturating_round<std::size_t>(
+      kDoubleKickGapMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  for (std::size_t k = 1; k < candidates.size(); ++k)
+    candidates[k].context.after_a_kick = candidates[k - 1].context.kick_found &&
+                                         candidates[k].frame <= candidates[k - 1].frame + gap;
 }
 
 // The cymbal peaks read again with the snares' rings left out of the local
@@ -2214,6 +2235,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   set_next_attacks(frames, out);
   set_lone_kick_shares(frames, sample_rate, out);
   set_kick_air_shares(frames, out);
+  set_kicks_before(out, sample_rate);
   return out;
 }
 

@@ -1588,6 +1588,48 @@ TEST(Classification, AKickUnderASnareIsToldByItsHeadReadOverItsWholeRise) {
   }
 }
 
+TEST(Classification, AKickWithoutItsBandsPeakUnderASnareIsToldByItsHead) {
+  // A snare peak with no kick-band peak (a kick struck with a snare in a double
+  // kick's ring, its rise hidden): where the stroke's head sounds as deep as the
+  // file's kicks' both in the onset window (frames 19-23) and over its whole rise
+  // (frames 24-25), it is a kick and a snare; where either falls short it is a snare.
+  struct Case {
+    const char* what;
+    float window, head;  // the deep band there, of the file's kicks'
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a kick's head all through", 1.0f, 1.0f, {DrumPiece::kick, DrumPiece::snare}},
+      {"a head still rising in the onset window", 0.5f, 1.0f, {DrumPiece::snare}},
+      {"a snare's spill with no head", 0.5f, 0.5f, {DrumPiece::snare}},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.3f;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.12f);
+    o.wires();
+    const float window = c.window * kKicksHead;
+    for (std::size_t i = 19; i <= 23; ++i) o.frames[i].deep_mag = window;
+    for (std::size_t i = 24; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
+    const HitContext context{.kick_strength = 0.0f,
+                             .snare_strength = 0.9f,
+                             .kick_found = false,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.1f / window / 2.0f,
+                             .lone_kick_body_share = 0.06f / window / 2.0f,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 4.0f};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(h.piece);
+    EXPECT_EQ(pieces, c.want) << c.what;
+  }
+}
+
 TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   // A kick struck with a snare, the next kick 14 frames (81 ms) later: the fixed
   // shares of the low attack drop the snare (its mid attack is a fifth of it), so it

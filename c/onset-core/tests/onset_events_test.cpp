@@ -366,6 +366,55 @@ TEST(OnsetCandidates, AKickInARingRisesAboveTheRingBeforeIt) {
   EXPECT_EQ(found, (std::vector<std::size_t>{60, 90, 120}));
 }
 
+TEST(OnsetCandidates, AKickStruckWithASnareStandsWhereItsBandRisesAsAStroke) {
+  // A kick-band peak at frame 30 doubling the level two frames before it (`before`
+  // to 0.6, with its beater), one frame further back at 0.62: a ring's swell by the
+  // ring test (see AKickInARingRisesAboveTheRingBeforeIt). Three kicks later in the
+  // file spill 0.1 into the snare band. With a snare peak at the stroke that rises as
+  // a stroke does (`snare_before` to `snare`) and 1.25 times above the kicks' spill,
+  // the kick band's rise is the kick struck with the snare, its head under the
+  // snare's body; a snare band that only swings in a ring or holds no more than the
+  // kicks' spill, or a kick band rising less than twofold, keeps the peak a swell.
+  struct Case {
+    float before, snare, snare_before;
+    bool kick;
+  };
+  const Case cases[] = {
+      {0.25f, 0.0f, 0.0f, false},   // no snare: the ring's swell
+      {0.25f, 0.6f, 0.0f, true},    // a snare struck with it
+      {0.25f, 0.6f, 0.4f, false},   // the snare band only swings (1.5 times)
+      {0.25f, 0.11f, 0.0f, false},  // no louder than the kicks' spill
+      {0.35f, 0.6f, 0.0f, false},   // the kick band rises 1.7 times
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " " << c.snare << " " << c.snare_before);
+    constexpr std::size_t kStroke = 30;
+    std::vector<PercussionFrame> frames(200);
+    frames[kStroke].kick_flux = 1.0f;
+    frames[kStroke].low_mid_rise = 0.1f * (0.6f - c.before);
+    frames[kStroke - 6].deep_mag = 0.62f;
+    frames[kStroke - 2].deep_mag = c.before;
+    for (std::size_t i = kStroke - 1; i <= kStroke + 3; ++i) frames[i].deep_mag = 0.6f;
+    if (c.snare > 0.0f) {
+      frames[kStroke].snare_flux = 1.0f;
+      frames[kStroke - 2].low_mid_mag = c.snare_before;
+      for (std::size_t i = kStroke - 1; i <= kStroke + 3; ++i) frames[i].low_mid_mag = c.snare;
+    }
+    for (std::size_t k : {80, 120, 160}) {
+      frames[k].kick_flux = 1.0f;
+      for (std::size_t i = k - 1; i <= k + 3; ++i) {
+        frames[i].deep_mag = 0.6f;
+        frames[i].low_mid_mag = 0.1f;
+      }
+    }
+    const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+    bool kick = false;
+    for (const OnsetCandidate& k : detect_onset_candidates(samples, frames, kRate, 0.62f))
+      kick = kick || (k.frame <= kStroke && k.context.kick_found);
+    EXPECT_EQ(kick, c.kick);
+  }
+}
+
 TEST(OnsetCandidates, ASnareInARingRisesAboveTheRingBeforeIt) {
   // Snare-band peaks, each doubling the snare level two frames before it (0.3 to
   // 0.6), with one frame further back at the ring's loudest level. The ring is
@@ -479,6 +528,55 @@ TEST(OnsetCandidates, SnaresUnderAHatRaiseTheBodyMoreThanTheFilesLoneHats) {
     snare_attack(kGhostAlone, 0.05f, 0.3f);
     const std::vector<std::size_t> snares = candidate_frames(frames, true);
     EXPECT_EQ(snares, c.snares);
+  }
+}
+
+TEST(OnsetCandidates, ASnareUnderAHatLouderThanTheKicksAndHatsSpillIsStruck) {
+  // Three kicks whose snare-band spill is `kick_spill`, three lone hats whose own is
+  // `hat_spill`, all bringing as much body as the snare under a hat at frame 260 (so
+  // its body share reads as the hats' spill). Where its snare level reaches 1.25
+  // times the larger spill, the snare was struck with them: its wires and body ride
+  // over both. With too few kicks to measure their spill, the body share decides.
+  constexpr std::size_t kSnareUnderHat = 260;
+  struct Case {
+    float kick_spill, hat_spill, snare_level;
+    std::size_t kicks;
+    bool struck;
+  };
+  const Case cases[] = {
+      {0.1f, 0.1f, 0.15f, 3, true},    // 1.5 times both
+      {0.1f, 0.1f, 0.11f, 3, false},   // 1.1 times: the spill's own level
+      {0.1f, 0.14f, 0.15f, 3, false},  // above the kicks', not the hats'
+      {0.14f, 0.1f, 0.15f, 3, false},  // above the hats', not the kicks'
+      {0.1f, 0.1f, 0.15f, 2, false},   // two kicks measure nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.kick_spill << " " << c.hat_spill << " " << c.snare_level << " " << c.kicks);
+    std::vector<PercussionFrame> frames(300);
+    const auto level_over = [&](std::size_t frame, float level) {
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].low_mid_mag = level;
+    };
+    const auto hat = [&](std::size_t frame) {
+      frames[frame].hat_flux = 0.2f;
+      frames[frame + 1].presence_rise = 0.01f;
+      frames[frame].low_mid_rise = 0.004f;
+    };
+    for (std::size_t k = 0; k < c.kicks; ++k) {
+      const std::size_t frame = 20 + 40 * k;
+      frames[frame].kick_flux = 1.0f;
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].deep_mag = 0.5f;
+      level_over(frame, c.kick_spill);
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+      hat(140 + 40 * k);
+      level_over(140 + 40 * k, c.hat_spill);
+    }
+    hat(kSnareUnderHat);
+    frames[kSnareUnderHat].snare_flux = 0.3f;
+    level_over(kSnareUnderHat, c.snare_level);
+    const std::vector<std::size_t> snares = candidate_frames(frames, true);
+    EXPECT_EQ(std::ranges::find(snares, kSnareUnderHat) != snares.end(), c.struck);
   }
 }
 
@@ -1764,6 +1862,48 @@ TEST(Classification, AKickUnderASnareIsToldByItsHeadReadOverItsWholeRise) {
                              .snare_found = true,
                              .lone_kick_mid_share = 0.1f / kOnsetWindowDeep / c.rise,
                              .lone_kick_body_share = 0.06f / kOnsetWindowDeep / c.rise,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 4.0f};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(h.piece);
+    EXPECT_EQ(pieces, c.want) << c.what;
+  }
+}
+
+TEST(Classification, AKickWithoutItsBandsPeakUnderASnareIsToldByItsHead) {
+  // A snare peak with no kick-band peak (a kick struck with a snare in a double
+  // kick's ring, its rise hidden): where the stroke's head sounds as deep as the
+  // file's kicks' both in the onset window (frames 19-23) and over its whole rise
+  // (frames 24-25), it is a kick and a snare; where either falls short it is a snare.
+  struct Case {
+    const char* what;
+    float window, head;  // the deep band there, of the file's kicks'
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a kick's head all through", 1.0f, 1.0f, {DrumPiece::kick, DrumPiece::snare}},
+      {"a head still rising in the onset window", 0.5f, 1.0f, {DrumPiece::snare}},
+      {"a snare's spill with no head", 0.5f, 0.5f, {DrumPiece::snare}},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.3f;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.12f);
+    o.wires();
+    const float window = c.window * kKicksHead;
+    for (std::size_t i = 19; i <= 23; ++i) o.frames[i].deep_mag = window;
+    for (std::size_t i = 24; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
+    const HitContext context{.kick_strength = 0.0f,
+                             .snare_strength = 0.9f,
+                             .kick_found = false,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.1f / window / 2.0f,
+                             .lone_kick_body_share = 0.06f / window / 2.0f,
                              .kick_deep_level = kKicksHead,
                              .kick_head_level = kKicksHead,
                              .kick_tail_depth = 4.0f};

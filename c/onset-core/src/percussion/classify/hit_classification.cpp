@@ -460,6 +460,23 @@ bool head_as_the_kicks(float head_level, const HitContext& context) {
   return context.kick_head_level > 0.0f && head_level >= kKickDeepShare * context.kick_head_level;
 }
 
+// Whether a stroke with a snare peak and no kick-band peak is a kick struck with the
+// snare all the same: its head sounds as deep as the file's kicks' in the onset window
+// (see deep_as_the_kicks) and over its whole rise (see head_as_the_kicks), and no tom
+// rings (`tom`). In a fast double kick a kick struck with a snare and a hat rises too
+// little over the ring of the kick before to keep a kick-band peak of its own (or its
+// peak falls outside the candidate), and it was written as a snare and a hat alone;
+// the snare's body and the hat do not reach the deep band. Measured on the rendered
+// tuning kits (seed 262, candidates with a snare peak and no kick peak, head and onset
+// window both at kKickDeepShare of the kicks' or more): 32 kicks struck with a snare
+// and 181 kicks with a hat or a snare peak of their own spill, no snare alone; the
+// floor toms of a fill that reach it ring as toms.
+bool kick_without_its_peak(const PercussionFrame& s, float head_level, const HitContext& context,
+                           bool tom) {
+  return !context.kick_found && context.snare_found && !tom && deep_as_the_kicks(s, context) &&
+         head_as_the_kicks(head_level, context);
+}
+
 // How far from the median pitch a frame of the ring still counts as steady, at
 // least (see kSteadyPitchBins), Hz. A stroke that sounds as the file's kicks do, its
 // head as deep (see deep_as_the_kicks) and its tail at least kKickLikeTail of their
@@ -1017,7 +1034,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   const bool deep_kick =
       deep_as_the_kicks(s, context) ||
       (kick_under_a_snare(s, a, head_level, context) && !rings_as_tom() && !deep_tom);
-  if (context.kick_found && ((kick_like && !deep_tom) || (deep_kick && !tonal_tom)) &&
+  if ((context.kick_found ||
+       kick_without_its_peak(s, head_level, context, rings_as_tom() || deep_tom || tonal_tom)) &&
+      ((kick_like && !deep_tom) || (deep_kick && !tonal_tom)) &&
       a.low / std::max(a.total, kTiny) >= 0.08f) {
     hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
     kick_emitted = true;

@@ -563,6 +563,81 @@ bool swell_of_kick_before(std::span<const PercussionFrame> frames, const OnsetPe
          !(beater_rise(frames, p.frame) >= kAlikeBeaterShare * beater_rise(frames, kept.peak));
 }
 
+// How many times the snare-band level that the file's kicks and its lone hats each
+// bring (see SpillLevels) a snare peak must reach to be a snare struck with them, not
+// their spill. A kick's beater and a hat both spill into the snare band, and where the
+// kick's own peak was dropped in a fast double kick's ring (or never rose out of it),
+// a backbeat snare struck with the kick and the hat was taken for the hat's spill by
+// its body share (see hat_spill): the kick's ring fills the low-mid band of the lone
+// hats the share is read against. A snare adds its own body and wires over both.
+// Measured on the rendered tuning kits' metal and four-on-the-floor: such snares reach
+// 1.29-3.2 times the larger of the two levels, the kick and hat strokes erased as
+// spill 1.19 at most (a fill's toms and a jazz ride under 1 of the kicks' level).
+constexpr float kStruckOverSpill = 1.25f;
+// The fewest kicks, and lone hats, whose median spill is taken as the file's.
+constexpr std::size_t kLeastSpillStrokes = 3;
+
+// The snare-band levels the file's kicks and lone hats bring: over the kick peaks, the
+// median of the loudest snare level from kKickMatchFrames before each (its stroke's
+// click) through its onset window; over the lone hats (see lone_hat_body), the median
+// of theirs. Infinite with fewer than kLeastSpillStrokes.
+struct SpillLevels {
+  float kick = INFINITY, hat = INFINITY;
+};
+float median_spill(std::vector<float>& levels) {
+  if (levels.size() < kLeastSpillStrokes) return INFINITY;
+  sort_values(levels);
+  return levels[levels.size() / 2];
+}
+float kick_spill_level(std::span<const PercussionFrame> frames, std::span<const OnsetPeak> kick) {
+  std::vector<float> levels;
+  for (const OnsetPeak& p : kick) {
+    float level = 0.0f;
+    for (std::size_t i = p.frame >= kKickMatchFrames ? p.frame - kKickMatchFrames : 0;
+         i <= std::min(p.frame + 3, frames.size() - 1); ++i)
+      keep_larger(level, snare_level(frames[i]));
+    levels.push_back(level);
+  }
+  return median_spill(levels);
+}
+SpillLevels spill_levels(std::span<const PercussionFrame> frames, std::span<const OnsetPeak> kick,
+                         std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
+                         const std::vector<bool>& near_kick) {
+  std::vector<float> hats;
+  for (const OnsetPeak& p : cymbal)
+    if (!strongest_peak_near(snare, p.frame) && !near_kick[p.frame])
+      hats.push_back(attack_levels(frames, p.frame, snare_level).highest);
+  return {.kick = kick_spill_level(frames, kick), .hat = median_spill(hats)};
+}
+
+// Whether the snare peak at `peak` reaches kStruckOverSpill times the larger of the
+// file's kick and hat spill levels.
+bool louder_than_spill(std::span<const PercussionFrame> frames, std::size_t peak,
+                       SpillLevels spill) {
+  return attack_levels(frames, peak, snare_level).highest >=
+         kStruckOverSpill * std::max(spill.kick, spill.hat);
+}
+
+// Whether a kick peak that read as no stroke against the ring before (see
+// struck_after) is a kick struck with a snare: a snare peak with its own attack (see
+// has_snare_attack) and louder than the file's kicks' spill (see louder_than_spill;
+// `spill` holds only theirs) lies from its stroke's attack frame to its peak, and the
+// kick level rises kOwnAttackRatio times the level before the stroke's onset window.
+// The snare's body fills the ring the kick's rise is read against: a backbeat struck
+// with the kick in a double kick's ring was dropped, and its snare then erased as a
+// hat's spill.
+bool struck_with_snare(std::span<const PercussionFrame> frames, const OnsetPeak& p,
+                       std::size_t attack, std::span<const OnsetPeak> snare,
+                       std::uint32_t sample_rate, SpillLevels spill) {
+  const AttackLevels a = attack_levels(frames, attack, kick_level, p.frame);
+  if (!(a.highest >= kOwnAttackRatio * a.before)) return false;
+  return std::ranges::any_of(snare, [&](const OnsetPeak& s) {
+    return s.frame >= attack && s.frame <= p.frame &&
+           has_snare_attack(frames, s.frame, sample_rate) &&
+           louder_than_spill(frames, s.frame, spill);
+  });
+}
+
 // The kick peaks that are strokes: each read against the ring of the last one kept
 // (see struck_after), and inside a run of double kicks, where that fails, against
 // the ring of a peak dropped where the run's next stroke would lie: within
@@ -576,6 +651,7 @@ bool swell_of_kick_before(std::span<const PercussionFrame> frames, const OnsetPe
 void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<OnsetPeak>& kick,
                        std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
                        std::uint32_t sample_rate) {
+  const SpillLevels spill{.kick = kick_spill_level(frames, kick), .hat = 0.0f};
   KickBefore kept, dropped;  // the kick kept last, and the run's stroke dropped since
   bool in_run = false;       // the kick kept last lay in the ring of the one kept before it
   std::erase_if(kick, [&](const OnsetPeak& p) {
@@ -583,7 +659,8 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
     if (swell_of_kick_before(frames, p, sample_rate, kept)) return true;
     if (!struck_after(frames, p, attack, sample_rate, kept, in_run) &&
         !(dropped.peak != SIZE_MAX &&
-          struck_after(frames, p, attack, sample_rate, dropped, in_run))) {
+          struck_after(frames, p, attack, sample_rate, dropped, in_run)) &&
+        !struck_with_snare(frames, p, attack, snare, sample_rate, spill)) {
       const KickBefore ring = dropped.peak != SIZE_MAX ? dropped : kept;
       if (in_run && stroke_gap(ring, attack) <= ring_frames(kFallingRingMs, sample_rate) &&
           attack_levels(frames, p.frame, kick_level).highest >=
@@ -2179,10 +2256,13 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     const std::optional<float> hat_body = lone_hat_body(frames, snare, cymbal, near_kick);
     const std::vector<OnsetPeak> quiet = quiet_snare_peaks(
         frames, snare, cymbal, near_kick, hat_body, sample_rate, sensitivity, kSnare);
-    if (hat_body)
+    if (hat_body) {
+      const SpillLevels spill = spill_levels(frames, kick, snare, cymbal, near_kick);
       std::erase_if(snare, [&](const OnsetPeak& p) {
-        return hat_spill(frames, p.frame, cymbal, near_kick, *hat_body);
+        return hat_spill(frames, p.frame, cymbal, near_kick, *hat_body) &&
+               !louder_than_spill(frames, p.frame, spill);
       });
+    }
     snare.insert(snare.end(), quiet.begin(), quiet.end());
     std::ranges::sort(snare, {}, &OnsetPeak::frame);
   }

@@ -269,6 +269,49 @@ TEST(OnsetCandidates, AKickStruckAfterARingsSwellIsNotHiddenInItsGap) {
   }
 }
 
+TEST(OnsetCandidates, AKickStruckIntoAFloorTomsRingIsNotLostUnderItsSwell) {
+  // A floor tom's ring (kick level 0.3 in the deep band, at `tone` Hz) sounds on from
+  // the start; at frame 40 a kick-band maximum adds 0.1 in the band over it (from
+  // `over_before`) with a low-mid click of `click`, only 1.3 times the ring, and 8
+  // frames later (46 ms) the two swell to a larger flux maximum with no attack of its
+  // own, which the picker took in the stroke's place and keep_struck_kicks dropped.
+  // `kick_before`: a kick struck `kick_before` frames earlier, the ring then a kick's.
+  struct Case {
+    const char* what;
+    float tone, over_before, click;
+    std::size_t kick_before;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a kick struck into the tom's ring", 60.0f, 0.05f, 0.06f, 0, {40}},
+      {"the pitch band holds no tone", 43.0f, 0.05f, 0.06f, 0, {}},
+      {"a higher tom's ring", 100.0f, 0.05f, 0.06f, 0, {}},
+      {"the band over the ring lifts with it", 60.0f, 0.075f, 0.06f, 0, {}},
+      {"no beater's click", 60.0f, 0.05f, 0.02f, 0, {}},
+      {"struck into a kick's ring", 60.0f, 0.05f, 0.06f, 35, {5}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      frames[i].deep_mag = 0.3f;
+      frames[i].low_mag = c.over_before;
+      frames[i].pitch_hz = c.tone;
+    }
+    if (c.kick_before != 0) {
+      const std::size_t k = 40 - c.kick_before;
+      for (std::size_t i = 0; i + 1 < k; ++i) frames[i].deep_mag = 0.0f;
+      frames[k].kick_flux = 1.0f;
+      frames[k].low_mid_rise = 0.05f;
+    }
+    frames[40].kick_flux = 0.6f;
+    frames[40].low_mid_rise = c.click;
+    for (std::size_t i = 40; i <= 47; ++i) frames[i].low_mag = 0.1f;
+    frames[48].kick_flux = 0.9f;
+    for (std::size_t i = 48; i <= 51; ++i) frames[i].deep_mag = 0.42f;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
+  }
+}
+
 TEST(OnsetCandidates, AStrokeHiddenInItsKicksSwellIsToldByALikeBeater) {
   // A kick at frame 20 (level 0.3, beater 0.05) that swells to 0.5 ten frames on and
   // rings at 0.35, and a second kick-band peak `gap` frames later that rises only to

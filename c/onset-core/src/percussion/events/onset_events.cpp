@@ -1830,23 +1830,106 @@ std::unique_ptr<bool[]> swells_hiding_strokes(std::span<const PercussionFrame> f
   return swell;
 }
 
+// A ring that is no kick's, which a kick struck into it shows above: its tone, read
+// from the frames before the stroke, Hz. From kToneFromHz (under it the 40-320 Hz
+// pitch band holds no tone, its lowest bins reading only the level rising toward
+// them) to kDeepRingHz (a floor tom ringing under the band that a kick's head and
+// beater fill, 84-156 Hz; a higher ring is mostly a tom struck into the tom before).
+constexpr float kToneFromHz = 50.0f;
+constexpr float kDeepRingHz = 70.0f;
+// How many times that band over the ring (the kick band's upper half) must rise over
+// the stroke's onset window: a kick struck into a floor tom's ring doubled it (1.85)
+// while the ring's own beats lift the whole kick band together, its upper half with
+// the deep half.
+constexpr float kOverRingRise = 1.6f;
+
+// Whether the kick-band maximum at `frame`, too small a rise for an attack of its own,
+// is a kick struck into a deep ring that is no kick's (a floor tom's, ending a fill):
+// the ring fills the kick band, and the stroke rose only 1.2 times it there. The tom
+// rings at its own pitch (kToneFromHz..kDeepRingHz) under the band the kick's head
+// fills, which rises kOverRingRise times; a decaying ring's beats never carry more
+// than it held over the kick's re-trigger gap before, while a struck head adds its
+// own energy on top; and the beater clicks (kKickBeaterShare of its level in low-mid
+// rise, as has_kick_attack asks of a kick that rises less than kKickClearRise).
+bool struck_into_deep_ring(std::span<const PercussionFrame> frames, std::size_t frame,
+                           std::uint32_t sample_rate) {
+  if (frame < 3) return false;
+  for (std::size_t back = 2; back <= 3; ++back) {
+    const float tone = frames[frame - back].pitch_hz;
+    if (!(tone >= kToneFromHz && tone < kDeepRingHz)) return false;
+  }
+  const AttackLevels over =
+      attack_levels(frames, frame, [](const PercussionFrame& f) { return f.low_mag; });
+  if (!(over.highest >= kOverRingRise * over.before)) return false;
+  const float highest = attack_levels(frames, frame, kick_level).highest;
+  const std::size_t back_to = ring_frames(retrigger_gap_ms(DrumPiece::kick), sample_rate) + 1;
+  float ring = 0.0f;
+  for (std::size_t back = 2; back <= back_to && back <= frame; ++back)
+    ring = std::max(ring, kick_level(frames[frame - back]));
+  return highest > ring && beater_rise(frames, frame) >= kKickBeaterShare * highest;
+}
+
+// Whether `i` is a maximum of the kick band's flux, as pick_onset_peaks reads one.
+bool kick_flux_maximum(std::span<const PercussionFrame> frames, std::size_t i) {
+  const auto v = [&](std::size_t k) { return frames[k].kick_flux; };
+  return i >= 2 && i + 2 < frames.size() && v(i) > v(i - 1) && v(i) >= v(i + 1) &&
+         v(i) >= v(i - 2) && v(i) >= v(i + 2);
+}
+
+// The kicks hidden under a ring's swell after them, added to `kick` (the peaks
+// keep_struck_kicks kept of `picked`): a picked peak without an attack of its own,
+// dropped as no stroke, with a kick-band maximum inside its gap before it that was
+// struck into a deep ring (see struck_into_deep_ring). A kick struck into a floor
+// tom's ring swells 60 ms on, where its head comes in phase with that ring, above its
+// own flux peak, and the picker passed the stroke over for the swell. Neither may lie
+// within the gap of a kick kept, nor the stroke inside a kept kick's ring
+// (kRingSpanMs): a stroke struck into a kick's ring is read as a double kick is (see
+// keep_struck_kicks), and read as this one, strokes of a metal run gained a snare.
+void add_kicks_under_swells(std::span<const PercussionFrame> frames,
+                            std::span<const OnsetPeak> picked, std::span<const bool> attack,
+                            std::uint32_t sample_rate, std::vector<OnsetPeak>& kick) {
+  const std::size_t gap = ring_frames(kKick.gap_ms, sample_rate);
+  const std::size_t kick_ring = ring_frames(kRingSpanMs, sample_rate);
+  const std::vector<OnsetPeak> kept = kick;
+  const auto kept_near = [&](std::size_t i) {
+    return std::ranges::any_of(kept, [&](const OnsetPeak& k) {
+      return (k.frame > i ? k.frame - i : i - k.frame) < gap ||
+             (k.frame < i && i - k.frame <= kick_ring);
+    });
+  };
+  for (const OnsetPeak& p : picked) {
+    if (attack[p.frame] || kept_near(p.frame)) continue;
+    for (std::size_t i = p.frame - 1; i > 0 && i + gap > p.frame; --i) {
+      if (!kick_flux_maximum(frames, i) || !struck_into_deep_ring(frames, i, sample_rate)) continue;
+      if (!kept_near(i))
+        kick.push_back(OnsetPeak{.frame = i, .value = frames[i].kick_flux, .strength = p.strength});
+      break;
+    }
+  }
+  std::ranges::sort(kick, {}, &OnsetPeak::frame);
+}
+
 // The kick peaks that are strokes (see keep_struck_kicks), picked again past the swells
-// that hid a stroke (see swells_hiding_strokes) where there are any.
+// that hid a stroke (see swells_hiding_strokes) where there are any, with the kicks
+// hidden under a swell after them (see add_kicks_under_swells).
 void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<const bool> attack,
                             std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
                             std::uint32_t sample_rate, float sensitivity,
                             std::vector<OnsetPeak>& kick) {
-  const std::vector<OnsetPeak> picked = kick;
+  std::vector<OnsetPeak> picked = kick;
   keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
   const std::unique_ptr<bool[]> swell =
       swells_hiding_strokes(frames, picked, kick, attack, sample_rate);
-  if (!swell) return;
-  std::vector<float> values(frames.size());
-  for (std::size_t i = 0; i < frames.size(); ++i) values[i] = frames[i].kick_flux;
-  kick =
-      pick_onset_peaks(values, sample_rate, kKick.gap_ms, sensitivity, kKick.margin, kKick.floor,
-                       kKick.least, {}, attack, std::span<const bool>(swell.get(), frames.size()));
-  keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
+  if (swell) {
+    std::vector<float> values(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) values[i] = frames[i].kick_flux;
+    kick = pick_onset_peaks(values, sample_rate, kKick.gap_ms, sensitivity, kKick.margin,
+                            kKick.floor, kKick.least, {}, attack,
+                            std::span<const bool>(swell.get(), frames.size()));
+    picked = kick;
+    keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
+  }
+  add_kicks_under_swells(frames, picked, attack, sample_rate, kick);
 }
 
 }  // namespace

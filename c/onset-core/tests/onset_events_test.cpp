@@ -172,6 +172,39 @@ TEST(OnsetCandidates, ThinsToMoreThanThreeFramesApart) {
   EXPECT_FALSE(strongest_peak_near(near, 12));
 }
 
+TEST(OnsetCandidates, AStrokesKickPeakIsReadOnFromTheSnarePeakMergedIntoIt) {
+  // A stick's click opens on its cymbal-band peak a frame before its snare-band peak;
+  // a floor tom's head fills the kick band four frames after that.
+  struct Case {
+    const char* what;
+    std::vector<OnsetPeak> kick, snare, cymbal;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"four after the snare peak a frame on", {{25, 1, 1}}, {{21, 1, 1}}, {{20, 1, 1}}, {20}},
+      {"five after it: a stroke of its own", {{26, 1, 1}}, {{21, 1, 1}}, {{20, 1, 1}}, {20, 26}},
+      {"four after the snare peak opening it", {{24, 1, 1}}, {{20, 1, 1}}, {}, {20}},
+      {"no snare peak: a stroke of its own", {{24, 1, 1}}, {}, {{20, 1, 1}}, {20, 24}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(onset_candidates(c.kick, c.snare, c.cymbal), c.want) << c.what;
+
+  // The same stroke read from frames: the candidate holds the kick peak.
+  std::vector<PercussionFrame> frames(60);
+  frames[20].hat_flux = 0.1f;
+  frames[21].presence_rise = 0.05f;
+  frames[21].snare_flux = 1.0f;
+  for (std::size_t i = 20; i <= 30; ++i) frames[i].low_mid_mag = 0.5f;
+  frames[25].kick_flux = 1.0f;
+  for (std::size_t i = 24; i <= 30; ++i) frames[i].deep_mag = 0.5f;
+  const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+  const std::vector<OnsetCandidate> found = detect_onset_candidates(samples, frames, kRate, 0.62f);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].frame, 20u);
+  EXPECT_TRUE(found[0].context.kick_found);
+  EXPECT_TRUE(found[0].context.snare_found);
+}
+
 TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   // Band peaks of equal height; the band's level two frames before each peak, its
   // highest level from one frame before to three after, and for kicks the low-mid

@@ -2028,10 +2028,25 @@ std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t fram
                                                static_cast<double>(sample_rate) * 1000.0);
 }
 
-// Whether a snare-band peak lies at `frame` (`snare` in frame order).
-bool snare_peak_at(std::span<const OnsetPeak> snare, std::size_t frame) {
-  const auto it = std::ranges::lower_bound(snare, frame, {}, &OnsetPeak::frame);
-  return it != snare.end() && it->frame == frame;
+// The snare-band peak of the candidate at `frame`: the last one from it to
+// kKickSpillFrames after it (merged into it), if any. A stick's click opens on its
+// cymbal-band peak a frame before its snare-band peak.
+std::optional<std::size_t> candidate_snare_peak(std::span<const OnsetPeak> snare,
+                                                std::size_t frame) {
+  std::optional<std::size_t> found;
+  for (auto it = std::ranges::lower_bound(snare, frame, {}, &OnsetPeak::frame);
+       it != snare.end() && it->frame <= frame + kKickSpillFrames; ++it)
+    found = it->frame;
+  return found;
+}
+
+// The last frame the candidate at `frame` reads its kick peak at: kKickMatchFrames
+// after the snare-band peak merged into it, or after its own frame. Read from a
+// cymbal-band peak a frame before the snare's, a fill's floor tom (its head's 60 Hz
+// filling the kick band 29 ms after the stick) had its kick-band peak taken for a
+// stroke of its own, which cut every window of the tom to three frames.
+std::size_t kick_match_reach(std::span<const OnsetPeak> snare, std::size_t frame) {
+  return candidate_snare_peak(snare, frame).value_or(frame) + kKickMatchFrames;
 }
 
 // The candidate frames: the peaks of every band, those within kKickSpillFrames of the
@@ -2055,8 +2070,8 @@ std::vector<std::size_t> onset_candidates(std::span<const OnsetPeak> kick,
   std::vector<std::size_t> kept;
   for (const Peak& p : all) {
     if (!kept.empty() && p.frame <= kept.back() + kKickSpillFrames) continue;
-    if (!kept.empty() && p.kick && p.frame == kept.back() + kKickMatchFrames &&
-        snare_peak_at(snare, kept.back()))
+    if (!kept.empty() && p.kick && candidate_snare_peak(snare, kept.back()) &&
+        p.frame <= kick_match_reach(snare, kept.back()))
       continue;
     kept.push_back(p.frame);
   }
@@ -2122,7 +2137,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     HitContext context = base_context;
     std::optional<OnsetPeak> kick_match;
     for (const OnsetPeak& p : kick) {
-      if (p.frame + 1 < candidate || p.frame > candidate + kKickMatchFrames) continue;
+      if (p.frame + 1 < candidate || p.frame > kick_match_reach(snare, candidate)) continue;
       if (!kick_match || not_below(p.value, kick_match->value)) kick_match = p;
     }
     const std::optional<OnsetPeak> snare_match = strongest_peak_near(snare, candidate);

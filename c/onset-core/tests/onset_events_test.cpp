@@ -174,29 +174,31 @@ TEST(OnsetCandidates, ThinsToMoreThanThreeFramesApart) {
 
 TEST(OnsetCandidates, AStrokesKickPeakIsReadOnFromTheSnarePeakMergedIntoIt) {
   // A stick's click opens on its cymbal-band peak a frame before its snare-band peak;
-  // a floor tom's head fills the kick band four frames after that.
+  // a floor tom's head fills the kick band up to eight frames (46 ms) after that. A
+  // candidate without a snare peak reads its kick four frames on.
   struct Case {
     const char* what;
     std::vector<OnsetPeak> kick, snare, cymbal;
     std::vector<std::size_t> want;
   };
   const Case cases[] = {
-      {"four after the snare peak a frame on", {{25, 1, 1}}, {{21, 1, 1}}, {{20, 1, 1}}, {20}},
-      {"five after it: a stroke of its own", {{26, 1, 1}}, {{21, 1, 1}}, {{20, 1, 1}}, {20, 26}},
-      {"four after the snare peak opening it", {{24, 1, 1}}, {{20, 1, 1}}, {}, {20}},
+      {"eight after the snare peak a frame on", {{29, 1, 1}}, {{21, 1, 1}}, {{20, 1, 1}}, {20}},
+      {"nine after it: a stroke of its own", {{30, 1, 1}}, {{21, 1, 1}}, {{20, 1, 1}}, {20, 30}},
+      {"eight after the snare peak opening it", {{28, 1, 1}}, {{20, 1, 1}}, {}, {20}},
       {"no snare peak: a stroke of its own", {{24, 1, 1}}, {}, {{20, 1, 1}}, {20, 24}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(onset_candidates(c.kick, c.snare, c.cymbal), c.want) << c.what;
 
-  // The same stroke read from frames: the candidate holds the kick peak.
+  // The same stroke read from frames, its kick-band peak seven frames after the snare
+  // peak (a frame past the snare's 40 ms re-trigger gap): the candidate holds it.
   std::vector<PercussionFrame> frames(60);
   frames[20].hat_flux = 0.1f;
   frames[21].presence_rise = 0.05f;
   frames[21].snare_flux = 1.0f;
-  for (std::size_t i = 20; i <= 30; ++i) frames[i].low_mid_mag = 0.5f;
-  frames[25].kick_flux = 1.0f;
-  for (std::size_t i = 24; i <= 30; ++i) frames[i].deep_mag = 0.5f;
+  for (std::size_t i = 20; i <= 34; ++i) frames[i].low_mid_mag = 0.5f;
+  frames[28].kick_flux = 1.0f;
+  for (std::size_t i = 27; i <= 34; ++i) frames[i].deep_mag = 0.5f;
   const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
   const std::vector<OnsetCandidate> found = detect_onset_candidates(samples, frames, kRate, 0.62f);
   ASSERT_EQ(found.size(), 1u);

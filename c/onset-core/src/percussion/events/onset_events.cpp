@@ -2040,13 +2040,20 @@ std::optional<std::size_t> candidate_snare_peak(std::span<const OnsetPeak> snare
   return found;
 }
 
-// The last frame the candidate at `frame` reads its kick peak at: kKickMatchFrames
-// after the snare-band peak merged into it, or after its own frame. Read from a
-// cymbal-band peak a frame before the snare's, a fill's floor tom (its head's 60 Hz
-// filling the kick band 29 ms after the stick) had its kick-band peak taken for a
-// stroke of its own, which cut every window of the tom to three frames.
+// How many frames after a stick's snare-band peak its drum's kick-band peak may come
+// (46 ms): a floor tom's head rings at 60-70 Hz, and fills the kick band only as its
+// pitch settles after the stick, 29-41 ms on in the sound fonts' fills.
+constexpr std::size_t kTomHeadFrames = 8;
+
+// The last frame the candidate at `frame` reads its kick peak at: kTomHeadFrames after
+// the snare-band peak merged into it, or kKickMatchFrames after its own frame where it
+// holds none. Read only kKickMatchFrames on from the candidate's own frame (a cymbal-
+// band peak a frame before the snare's), a fill's floor tom had its kick-band peak
+// taken for a stroke of its own: written as a kick, it cut every window of the tom to
+// three frames, and the tom was written as a snare or as kick + snare.
 std::size_t kick_match_reach(std::span<const OnsetPeak> snare, std::size_t frame) {
-  return candidate_snare_peak(snare, frame).value_or(frame) + kKickMatchFrames;
+  const std::optional<std::size_t> click = candidate_snare_peak(snare, frame);
+  return click ? *click + kTomHeadFrames : frame + kKickMatchFrames;
 }
 
 // The candidate frames: the peaks of every band, those within kKickSpillFrames of the

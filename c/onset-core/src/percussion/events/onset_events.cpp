@@ -339,8 +339,9 @@ constexpr std::size_t kKickSpillFrames = 3;
 // pitch falls into the kick band only after the beater's click, and struck into the
 // ring of a kick before, the two beat, so the band's flux peaks after a dip, up to
 // four frames (23 ms at 44.1 kHz) after the click's snare-band peak. A candidate's
-// kick is read that far on, a kick peak that far after a candidate holding a snare
-// peak is that candidate's, and its attack is read from that peak.
+// kick is read that far on (from a snare-band peak it holds, kTomHeadFrames: see
+// kick_match_reach), a kick peak that far after a candidate holding a snare peak is
+// that candidate's, and its attack is read from that peak.
 constexpr std::size_t kKickMatchFrames = 4;
 // How many times the body share of the file's lone hats (see body_share) a snare
 // peak under a hat must bring to be a snare of its own.
@@ -1869,7 +1870,8 @@ bool struck_into_deep_ring(std::span<const PercussionFrame> frames, std::size_t 
   return highest > ring && beater_rise(frames, frame) >= kKickBeaterShare * highest;
 }
 
-// Whether `i` is a maximum of the kick band's flux, as pick_onset_peaks reads one.
+// Whether `i` is a maximum of the kick band's flux, as pick_onset_peaks reads one
+// (away from the ends, where the picker reads fewer neighbours).
 bool kick_flux_maximum(std::span<const PercussionFrame> frames, std::size_t i) {
   const auto v = [&](std::size_t k) { return frames[k].kick_flux; };
   return i >= 2 && i + 2 < frames.size() && v(i) > v(i - 1) && v(i) >= v(i + 1) &&
@@ -1881,9 +1883,9 @@ bool kick_flux_maximum(std::span<const PercussionFrame> frames, std::size_t i) {
 // dropped as no stroke, with a kick-band maximum inside its gap before it that was
 // struck into a deep ring (see struck_into_deep_ring). A kick struck into a floor
 // tom's ring swells 60 ms on, where its head comes in phase with that ring, above its
-// own flux peak, and the picker passed the stroke over for the swell. Neither may lie
-// within the gap of a kick kept, nor the stroke inside a kept kick's ring
-// (kRingSpanMs): a stroke struck into a kick's ring is read as a double kick is (see
+// own flux peak, and the picker passed the stroke over for the swell. Neither the swell
+// nor the stroke may lie within a kept kick's gap or inside its ring (kRingSpanMs
+// after it): a stroke struck into a kick's ring is read as a double kick is (see
 // keep_struck_kicks), and read as this one, strokes of a metal run gained a snare.
 void add_kicks_under_swells(std::span<const PercussionFrame> frames,
                             std::span<const OnsetPeak> picked, std::span<const bool> attack,

@@ -210,6 +210,41 @@ TEST(OnsetCandidates, ThinsToMoreThanThreeFramesApart) {
   EXPECT_FALSE(strongest_peak_near(near, 12));
 }
 
+TEST(OnsetCandidates, AStrokesKickPeakIsReadOnFromTheSnarePeakMergedIntoIt) {
+  // A stick's click opens on its cymbal-band peak a frame before its snare-band peak;
+  // a floor tom's head fills the kick band up to eight frames (46 ms) after that. A
+  // candidate without a snare peak reads its kick four frames on.
+  struct Case {
+    const char* what;
+    std::vector<OnsetPeak> kick, snare, cymbal;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"eight after the snare peak a frame on", {{29, 1, 1}}, {{21, 1, 1}}, {{20, 1, 1}}, {20}},
+      {"nine after it: a stroke of its own", {{30, 1, 1}}, {{21, 1, 1}}, {{20, 1, 1}}, {20, 30}},
+      {"eight after the snare peak opening it", {{28, 1, 1}}, {{20, 1, 1}}, {}, {20}},
+      {"no snare peak: a stroke of its own", {{24, 1, 1}}, {}, {{20, 1, 1}}, {20, 24}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(onset_candidates(c.kick, c.snare, c.cymbal), c.want) << c.what;
+
+  // The same stroke read from frames, its kick-band peak seven frames after the snare
+  // peak (a frame past the snare's 40 ms re-trigger gap): the candidate holds it.
+  std::vector<PercussionFrame> frames(60);
+  frames[20].hat_flux = 0.1f;
+  frames[21].presence_rise = 0.05f;
+  frames[21].snare_flux = 1.0f;
+  for (std::size_t i = 20; i <= 34; ++i) frames[i].low_mid_mag = 0.5f;
+  frames[28].kick_flux = 1.0f;
+  for (std::size_t i = 27; i <= 34; ++i) frames[i].deep_mag = 0.5f;
+  const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+  const std::vector<OnsetCandidate> found = detect_onset_candidates(samples, frames, kRate, 0.62f);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].frame, 20u);
+  EXPECT_TRUE(found[0].context.kick_found);
+  EXPECT_TRUE(found[0].context.snare_found);
+}
+
 TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   // Band peaks of equal height; the band's level two frames before each peak, its
   // highest level from one frame before to three after, and for kicks the low-mid
@@ -304,6 +339,49 @@ TEST(OnsetCandidates, AKickStruckAfterARingsSwellIsNotHiddenInItsGap) {
     frames[44].low_mid_rise = c.beater;
     for (std::size_t i = 44; i <= 47; ++i) frames[i].deep_mag = c.second;
     EXPECT_EQ(candidate_frames(frames), c.want) << c.second << " " << c.swell_click;
+  }
+}
+
+TEST(OnsetCandidates, AKickStruckIntoAFloorTomsRingIsNotLostUnderItsSwell) {
+  // A floor tom's ring (kick level 0.3 in the deep band, at `tone` Hz) sounds on from
+  // the start; at frame 40 a kick-band maximum adds 0.1 in the band over it (from
+  // `over_before`) with a low-mid click of `click`, only 1.3 times the ring, and 8
+  // frames later (46 ms) the two swell to a larger flux maximum with no attack of its
+  // own, which the picker took in the stroke's place and keep_struck_kicks dropped.
+  // `kick_before`: a kick struck `kick_before` frames earlier, the ring then a kick's.
+  struct Case {
+    const char* what;
+    float tone, over_before, click;
+    std::size_t kick_before;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a kick struck into the tom's ring", 60.0f, 0.05f, 0.06f, 0, {40}},
+      {"the pitch band holds no tone", 43.0f, 0.05f, 0.06f, 0, {}},
+      {"a higher tom's ring", 100.0f, 0.05f, 0.06f, 0, {}},
+      {"the band over the ring lifts with it", 60.0f, 0.075f, 0.06f, 0, {}},
+      {"no beater's click", 60.0f, 0.05f, 0.02f, 0, {}},
+      {"struck into a kick's ring", 60.0f, 0.05f, 0.06f, 35, {5}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      frames[i].deep_mag = 0.3f;
+      frames[i].low_mag = c.over_before;
+      frames[i].pitch_hz = c.tone;
+    }
+    if (c.kick_before != 0) {
+      const std::size_t k = 40 - c.kick_before;
+      for (std::size_t i = 0; i + 1 < k; ++i) frames[i].deep_mag = 0.0f;
+      frames[k].kick_flux = 1.0f;
+      frames[k].low_mid_rise = 0.05f;
+    }
+    frames[40].kick_flux = 0.6f;
+    frames[40].low_mid_rise = c.click;
+    for (std::size_t i = 40; i <= 47; ++i) frames[i].low_mag = 0.1f;
+    frames[48].kick_flux = 0.9f;
+    for (std::size_t i = 48; i <= 51; ++i) frames[i].deep_mag = 0.42f;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
   }
 }
 

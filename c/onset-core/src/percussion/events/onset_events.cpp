@@ -339,8 +339,9 @@ constexpr std::size_t kKickSpillFrames = 3;
 // pitch falls into the kick band only after the beater's click, and struck into the
 // ring of a kick before, the two beat, so the band's flux peaks after a dip, up to
 // four frames (23 ms at 44.1 kHz) after the click's snare-band peak. A candidate's
-// kick is read that far on, a kick peak that far after a candidate holding a snare
-// peak is that candidate's, and its attack is read from that peak.
+// kick is read that far on (from a snare-band peak it holds, kTomHeadFrames: see
+// kick_match_reach), a kick peak that far after a candidate holding a snare peak is
+// that candidate's, and its attack is read from that peak.
 constexpr std::size_t kKickMatchFrames = 4;
 // How many times the body share of the file's lone hats (see body_share) a snare
 // peak under a hat must bring to be a snare of its own.
@@ -2054,23 +2055,108 @@ std::unique_ptr<bool[]> swells_hiding_strokes(std::span<const PercussionFrame> f
   return swell;
 }
 
+// A ring that is no kick's, which a kick struck into it shows above: its tone, read
+// from the frames before the stroke, Hz. From kToneFromHz (under it the 40-320 Hz
+// pitch band holds no tone, its lowest bins reading only the level rising toward
+// them) to kDeepRingHz (a floor tom ringing under the band that a kick's head and
+// beater fill, 84-156 Hz; a higher ring is mostly a tom struck into the tom before).
+constexpr float kToneFromHz = 50.0f;
+constexpr float kDeepRingHz = 70.0f;
+// How many times that band over the ring (the kick band's upper half) must rise over
+// the stroke's onset window: a kick struck into a floor tom's ring doubled it (1.85)
+// while the ring's own beats lift the whole kick band together, its upper half with
+// the deep half.
+constexpr float kOverRingRise = 1.6f;
+
+// Whether the kick-band maximum at `frame`, too small a rise for an attack of its own,
+// is a kick struck into a deep ring that is no kick's (a floor tom's, ending a fill):
+// the ring fills the kick band, and the stroke rose only 1.2 times it there. The tom
+// rings at its own pitch (kToneFromHz..kDeepRingHz) under the band the kick's head
+// fills, which rises kOverRingRise times; a decaying ring's beats never carry more
+// than it held over the kick's re-trigger gap before, while a struck head adds its
+// own energy on top; and the beater clicks (kKickBeaterShare of its level in low-mid
+// rise, as has_kick_attack asks of a kick that rises less than kKickClearRise).
+bool struck_into_deep_ring(std::span<const PercussionFrame> frames, std::size_t frame,
+                           std::uint32_t sample_rate) {
+  if (frame < 3) return false;
+  for (std::size_t back = 2; back <= 3; ++back) {
+    const float tone = frames[frame - back].pitch_hz;
+    if (!(tone >= kToneFromHz && tone < kDeepRingHz)) return false;
+  }
+  const AttackLevels over =
+      attack_levels(frames, frame, [](const PercussionFrame& f) { return f.low_mag; });
+  if (!(over.highest >= kOverRingRise * over.before)) return false;
+  const float highest = attack_levels(frames, frame, kick_level).highest;
+  const std::size_t back_to = ring_frames(retrigger_gap_ms(DrumPiece::kick), sample_rate) + 1;
+  float ring = 0.0f;
+  for (std::size_t back = 2; back <= back_to && back <= frame; ++back)
+    ring = std::max(ring, kick_level(frames[frame - back]));
+  return highest > ring && beater_rise(frames, frame) >= kKickBeaterShare * highest;
+}
+
+// Whether `i` is a maximum of the kick band's flux, as pick_onset_peaks reads one
+// (away from the ends, where the picker reads fewer neighbours).
+bool kick_flux_maximum(std::span<const PercussionFrame> frames, std::size_t i) {
+  const auto v = [&](std::size_t k) { return frames[k].kick_flux; };
+  return i >= 2 && i + 2 < frames.size() && v(i) > v(i - 1) && v(i) >= v(i + 1) &&
+         v(i) >= v(i - 2) && v(i) >= v(i + 2);
+}
+
+// The kicks hidden under a ring's swell after them, added to `kick` (the peaks
+// keep_struck_kicks kept of `picked`): a picked peak without an attack of its own,
+// dropped as no stroke, that was itself struck into a deep ring (see
+// struck_into_deep_ring) or has such a kick-band maximum inside its gap before it (the
+// swell it is, where the picker took it for the stroke). A kick struck into a floor
+// tom's ring swells 60 ms on, where its head comes in phase with that ring, above its
+// own flux peak, and the picker passed the stroke over for the swell. Neither the swell
+// nor the stroke may lie within a kept kick's gap or inside its ring (kRingSpanMs
+// after it): a stroke struck into a kick's ring is read as a double kick is (see
+// keep_struck_kicks), and read as this one, strokes of a metal run gained a snare.
+void add_kicks_under_swells(std::span<const PercussionFrame> frames,
+                            std::span<const OnsetPeak> picked, std::span<const bool> attack,
+                            std::uint32_t sample_rate, std::vector<OnsetPeak>& kick) {
+  const std::size_t gap = ring_frames(kKick.gap_ms, sample_rate);
+  const std::size_t kick_ring = ring_frames(kRingSpanMs, sample_rate);
+  const std::vector<OnsetPeak> kept = kick;
+  const auto kept_near = [&](std::size_t i) {
+    return std::ranges::any_of(kept, [&](const OnsetPeak& k) {
+      return (k.frame > i ? k.frame - i : i - k.frame) < gap ||
+             (k.frame < i && i - k.frame <= kick_ring);
+    });
+  };
+  for (const OnsetPeak& p : picked) {
+    if (attack[p.frame] || kept_near(p.frame)) continue;
+    for (std::size_t i = p.frame; i > 0 && i + gap > p.frame; --i) {
+      if (!kick_flux_maximum(frames, i) || !struck_into_deep_ring(frames, i, sample_rate)) continue;
+      if (!kept_near(i))
+        kick.push_back(OnsetPeak{.frame = i, .value = frames[i].kick_flux, .strength = p.strength});
+      break;
+    }
+  }
+  std::ranges::sort(kick, {}, &OnsetPeak::frame);
+}
+
 // The kick peaks that are strokes (see keep_struck_kicks), picked again past the swells
-// that hid a stroke (see swells_hiding_strokes) where there are any.
+// that hid a stroke (see swells_hiding_strokes) where there are any, with the kicks
+// hidden under a swell after them (see add_kicks_under_swells).
 void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<const bool> attack,
                             std::span<const float> beater, std::span<const OnsetPeak> snare,
                             std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate,
                             float sensitivity, std::vector<OnsetPeak>& kick) {
-  const std::vector<OnsetPeak> picked = kick;
+  std::vector<OnsetPeak> picked = kick;
   keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
   const std::unique_ptr<bool[]> swell =
       swells_hiding_strokes(frames, picked, kick, attack, sample_rate);
-  if (!swell) return;
-  std::vector<float> values(frames.size());
-  for (std::size_t i = 0; i < frames.size(); ++i) values[i] = frames[i].kick_flux;
-  kick = pick_onset_peaks(values, sample_rate, kKick.gap_ms, sensitivity, kKick.margin, kKick.floor,
-                          kKick.least, {}, attack, beater,
-                          std::span<const bool>(swell.get(), frames.size()));
-  keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
+  if (swell) {
+    std::vector<float> values(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) values[i] = frames[i].kick_flux;
+    kick = pick_onset_peaks(values, sample_rate, kKick.gap_ms, sensitivity, kKick.margin,
+                            kKick.floor, kKick.least, {}, attack, beater,
+                            std::span<const bool>(swell.get(), frames.size()));
+    picked = kick;
+    keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
+  }
+  add_kicks_under_swells(frames, picked, attack, sample_rate, kick);
 }
 
 // Whether the maximum at `i`, though it may rise as a stroke does, is the ring of the
@@ -2190,10 +2276,32 @@ std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t fram
                                                static_cast<double>(sample_rate) * 1000.0);
 }
 
-// Whether a snare-band peak lies at `frame` (`snare` in frame order).
-bool snare_peak_at(std::span<const OnsetPeak> snare, std::size_t frame) {
-  const auto it = std::ranges::lower_bound(snare, frame, {}, &OnsetPeak::frame);
-  return it != snare.end() && it->frame == frame;
+// The snare-band peak of the candidate at `frame`: the last one from it to
+// kKickSpillFrames after it (merged into it), if any. A stick's click opens on its
+// cymbal-band peak a frame before its snare-band peak.
+std::optional<std::size_t> candidate_snare_peak(std::span<const OnsetPeak> snare,
+                                                std::size_t frame) {
+  std::optional<std::size_t> found;
+  for (auto it = std::ranges::lower_bound(snare, frame, {}, &OnsetPeak::frame);
+       it != snare.end() && it->frame <= frame + kKickSpillFrames; ++it)
+    found = it->frame;
+  return found;
+}
+
+// How many frames after a stick's snare-band peak its drum's kick-band peak may come
+// (46 ms): a floor tom's head rings at 60-70 Hz, and fills the kick band only as its
+// pitch settles after the stick, 29-41 ms on in the sound fonts' fills.
+constexpr std::size_t kTomHeadFrames = 8;
+
+// The last frame the candidate at `frame` reads its kick peak at: kTomHeadFrames after
+// the snare-band peak merged into it, or kKickMatchFrames after its own frame where it
+// holds none. Read only kKickMatchFrames on from the candidate's own frame (a cymbal-
+// band peak a frame before the snare's), a fill's floor tom had its kick-band peak
+// taken for a stroke of its own: written as a kick, it cut every window of the tom to
+// three frames, and the tom was written as a snare or as kick + snare.
+std::size_t kick_match_reach(std::span<const OnsetPeak> snare, std::size_t frame) {
+  const std::optional<std::size_t> click = candidate_snare_peak(snare, frame);
+  return click ? *click + kTomHeadFrames : frame + kKickMatchFrames;
 }
 
 // The candidate frames: the peaks of every band, those within kKickSpillFrames of the
@@ -2217,8 +2325,8 @@ std::vector<std::size_t> onset_candidates(std::span<const OnsetPeak> kick,
   std::vector<std::size_t> kept;
   for (const Peak& p : all) {
     if (!kept.empty() && p.frame <= kept.back() + kKickSpillFrames) continue;
-    if (!kept.empty() && p.kick && p.frame == kept.back() + kKickMatchFrames &&
-        snare_peak_at(snare, kept.back()))
+    if (!kept.empty() && p.kick && candidate_snare_peak(snare, kept.back()) &&
+        p.frame <= kick_match_reach(snare, kept.back()))
       continue;
     kept.push_back(p.frame);
   }
@@ -2294,7 +2402,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     HitContext context = base_context;
     std::optional<OnsetPeak> kick_match;
     for (const OnsetPeak& p : kick) {
-      if (p.frame + 1 < candidate || p.frame > candidate + kKickMatchFrames) continue;
+      if (p.frame + 1 < candidate || p.frame > kick_match_reach(snare, candidate)) continue;
       if (!kick_match || not_below(p.value, kick_match->value)) kick_match = p;
     }
     const std::optional<OnsetPeak> snare_match = strongest_peak_near(snare, candidate);

@@ -1987,6 +1987,50 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
   }
 }
 
+TEST(Classification, ATomsAirFromTheSnaresBuzzIsNoWires) {
+  // A tom stroke whose air attack (0.2 of its tom attack) is over a stick's share, as
+  // a miked tom's is where the snare buzzes with it, and whose ring reads 120 and 180
+  // Hz by turns (no one pitch, so only its attack, pitch and ring tell a tom). Its
+  // cymbal bands rise 0.07 (0.35 of its tom attack) and keep `buzz` of their onset
+  // peak 30-60 ms on.
+  struct Case {
+    const char* name;
+    float buzz;
+    DrumPiece want;
+    std::size_t want_hits;
+    float mid = 0.02f;  // the upper-mid attack (a snare's crack)
+  };
+  const Case cases[] = {
+      {"the cymbal bands buzzing with the tom's ring", 0.35f, DrumPiece::mid_tom, 1},
+      {"the cymbal bands dying at once", 0.0f, DrumPiece::mid_tom, 1},
+      {"a snare's wires sounding on", 0.6f, DrumPiece::snare, 1},
+      {"a snare's crack, 0.5 of the tom attack", 0.35f, DrumPiece::snare, 1, 0.1f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().air_rise = 0.04f;
+    o.at().presence_rise = 0.03f;
+    o.at().upper_mid_rise = c.mid;
+    o.at().pitch_peakiness = 3.0f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    o.tail(120.0f, 0.0f, 0.1f, 0.1f);
+    for (std::size_t i = 22; i <= 79; i += 2) o.frames[i].pitch_hz = 180.0f;
+    o.at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.1f * c.buzz;
+    const HitContext context{.kick_strength = 0.3f,
+                             .snare_strength = 0.4f,
+                             .hat_strength = 0.5f,
+                             .snare_found = true,
+                             .hat_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), c.want_hits) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
 TEST(Classification, ArticulationsAndDurations) {
   std::vector<PercussionFrame> frames(80);
   struct Case {

@@ -781,6 +781,15 @@ bool strikes_as_a_tom(const PercussionFrame& s, const Attacks& a) {
   return s.air_rise < kTomAirShare * a.tom && a.mid < kTomMidShare * a.tom;
 }
 
+// Whether a stroke's attack is a tom stick's (see strikes_as_a_tom), or its air over
+// kTomAirShare is the snare's wires buzzing with the tom: on a miked kit that buzz
+// brings the toms' air attack to a snare's share (0.12-0.3 of the tom attack on the
+// Colombo kit, its snares' 0.09-0.15), but it dies with the tom's ring where a
+// snare's wires sound on over its dying body (`wires`, see rings_with_wires).
+bool sticks_or_buzzes(const PercussionFrame& s, const Attacks& a, bool wires) {
+  return strikes_as_a_tom(s, a) || (a.mid < kTomMidShare * a.tom && !wires);
+}
+
 // The least low attack (deep and low bands) of a floor tom ringing as deep as a kick,
 // over its body attack (low-mid band): the deep band its tail holds is its own head's.
 // A snare struck into a kick's ring finds that ring there; it raises the low bands by
@@ -979,8 +988,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // in a run of toms also a pure tone with no air at all however short it rings (the
   // TR-808 kits' toms die within 100 ms, 0.05 of their peak there: read past the next
   // tom of a fill they had seemed to ring on).
+  const bool wires = rings_with_wires(frames, n, s, context, sample_rate, limit);
   const auto rings_as_tom = [&] {
-    return strikes_as_a_tom(s, a) && tail.pitch_hz >= 80.0f &&
+    return sticks_or_buzzes(s, a, wires) && tail.pitch_hz >= 80.0f &&
            (tail.pitch_hz <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
            a.tom > kTomLeastAttack && s.pitch_peakiness >= 2.2f &&
            (tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run) ||
@@ -991,9 +1001,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   const std::optional<float> ring_pitch = steady_ring_pitch(
       frames, n, sample_rate, limit, least_steady_hz(s, tail, context, sample_rate));
   const bool tonal_tom = ring_pitch && *ring_pitch >= kTonalTomLeastHz &&
-                         *ring_pitch <= kTonalTomMostHz && a.tom > kTomLeastAttack &&
-                         (*ring_pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
-                         !rings_with_wires(frames, n, s, context, sample_rate, limit);
+                         *ring_pitch <= kTonalTomMostHz && a.tom > kTomLeastAttack && !wires &&
+                         (*ring_pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom);
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
                          (s.deep_mag > 0.02f || a.low > 0.01f) &&
@@ -1041,14 +1050,14 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   }
 
   // A tom's stick brings a trace of the cymbal bands, read against the drum's whole
-  // attack: a floor tom tuned into the deep band puts its own there too. A tom told by
-  // its steady ring has cymbal bands that die within 30 ms: any cymbal struck with it
+  // attack: a floor tom tuned into the deep band puts its own there too. A tom whose
+  // cymbal bands die within 30 ms, or only buzz with its ring: any cymbal struck with it
   // (even a closed hat's sizzle) would sound on there, so what they hold is its stick's.
   if (a.high > 0.002f && context.hat_found) {
     const bool skip =
         kick_emitted ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&
                            !hat_over_a_loud_kick(s, a, context)
-                     : tom_emitted && (tonal_tom || a.high < 0.32f * (a.tom + s.deep_rise));
+                     : tom_emitted && (!wires || a.high < 0.32f * (a.tom + s.deep_rise));
     const ClassifiedHit hit = cymbal(kick_emitted, context.hat_strength);
     const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
     if (kept && !(kick_emitted && beaters_click_alone(s, a, context, hit))) hits.push_back(hit);

@@ -2004,7 +2004,9 @@ TEST(Classification, ATomsAirFromTheSnaresBuzzIsNoWires) {
       {"the cymbal bands buzzing with the tom's ring", 0.35f, DrumPiece::mid_tom, 1},
       {"the cymbal bands dying at once", 0.0f, DrumPiece::mid_tom, 1},
       {"a snare's wires sounding on", 0.6f, DrumPiece::snare, 1},
-      {"a snare's crack, 0.5 of the tom attack", 0.35f, DrumPiece::snare, 1, 0.1f},
+      {"a miked tom's stick, 0.5 of the tom attack in the mid band", 0.35f, DrumPiece::mid_tom, 1,
+       0.1f},
+      {"a snare's crack, 0.7 of the tom attack", 0.35f, DrumPiece::snare, 1, 0.14f},
   };
   for (const Case& c : cases) {
     Onset o;

@@ -781,13 +781,19 @@ bool strikes_as_a_tom(const PercussionFrame& s, const Attacks& a) {
   return s.air_rise < kTomAirShare * a.tom && a.mid < kTomMidShare * a.tom;
 }
 
-// Whether a stroke's attack is a tom stick's (see strikes_as_a_tom), or its air over
-// kTomAirShare is the snare's wires buzzing with the tom: on a miked kit that buzz
-// brings the toms' air attack to a snare's share (0.12-0.3 of the tom attack on the
-// Colombo kit, its snares' 0.09-0.15), but it dies with the tom's ring where a
-// snare's wires sound on over its dying body (`wires`, see rings_with_wires).
+// Whether a stroke's attack is a tom stick's (see strikes_as_a_tom), or its cymbal
+// bands hold no wires (`wires`, see rings_with_wires) and its mid band stays under
+// kUnwiredTomMidShare of its tom attack. On a miked kit the snare's wires buzz with a
+// tom from its attack on and bring its air attack to a snare's share (0.12-0.3 of the
+// tom attack on the Colombo kit, its snares' 0.09-0.15), and the close microphone
+// catches the stick in the mid band (0.45-0.48 on AVL Black Pearl's floor toms, its
+// snares' 0.14-0.22); but that buzz dies with the tom's ring, where a snare's wires
+// sound on over its dying body. Measured on the rendered tuning kits: no snare holds
+// no wires while its body rings on as a tom's (see tom_rings) at a tom's pitch; of the
+// 303 toms that do, 17 bring 0.42-0.6 to the mid band, 3 in 100 more.
+constexpr float kUnwiredTomMidShare = 0.6f;
 bool sticks_or_buzzes(const PercussionFrame& s, const Attacks& a, bool wires) {
-  return strikes_as_a_tom(s, a) || (a.mid < kTomMidShare * a.tom && !wires);
+  return strikes_as_a_tom(s, a) || (a.mid < kUnwiredTomMidShare * a.tom && !wires);
 }
 
 // The least low attack (deep and low bands) of a floor tom ringing as deep as a kick,

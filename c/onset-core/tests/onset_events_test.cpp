@@ -2033,6 +2033,38 @@ TEST(Classification, ATomsAirFromTheSnaresBuzzIsNoWires) {
   }
 }
 
+TEST(Classification, AQuietTomWhoseBodyRingsOnIsATom) {
+  // A soft stroke (a tom attack of `attack`, under a full tom stroke's 0.1) whose
+  // body rings on at 120 Hz without wires to frame `until`. A ghost snare's pitched
+  // body may show no wires either, but it dies with its stroke.
+  struct Case {
+    const char* name;
+    float attack;
+    std::size_t until;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"a quiet tom ringing on", 0.07f, 79, DrumPiece::mid_tom},
+      {"a quiet stroke whose body dies by 100 ms", 0.07f, 36, DrumPiece::snare},
+      {"a ghost stroke ringing on", 0.04f, 79, DrumPiece::snare},
+      {"a full tom stroke", 0.2f, 79, DrumPiece::mid_tom},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.5f * c.attack;
+    o.at().low_mid_rise = 0.5f * c.attack;
+    o.at().upper_mid_rise = 0.005f;
+    o.at().pitch_peakiness = 2.0f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    o.tail(120.0f, 0.0f, 0.1f, 0.1f, c.until);
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
 TEST(Classification, ArticulationsAndDurations) {
   std::vector<PercussionFrame> frames(80);
   struct Case {

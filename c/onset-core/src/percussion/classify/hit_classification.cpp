@@ -781,6 +781,26 @@ bool strikes_as_a_tom(const PercussionFrame& s, const Attacks& a) {
   return s.air_rise < kTomAirShare * a.tom && a.mid < kTomMidShare * a.tom;
 }
 
+// The least tom attack of a tom struck softly (a quiet note of a fill) whose body
+// rings on: under kTomLeastAttack a ghost snare's pitched body may show no wires, but
+// a snare's body dies with its stroke. So a stroke ringing at one pitch whose body
+// still holds kQuietTomRing of its onset peak 100-190 ms on (see tom_ring_share) is a
+// tom down to this attack. Measured on the rendered tuning kits, strokes with a tom
+// attack of 0.05-0.1: of 182 snares none holds kQuietTomRing at one pitch (nine in
+// ten under 0.19), of 34 toms nine in ten hold 0.33 or more.
+constexpr float kQuietTomLeastAttack = 0.05f;
+constexpr float kQuietTomRing = 0.27f;
+
+// Whether a stroke ringing at one pitch is struck as hard as a tom (see
+// kTomLeastAttack), or as a quiet tom that rings on (see kQuietTomLeastAttack).
+bool loud_or_rings_on(std::span<const PercussionFrame> frames, std::size_t n, const Attacks& a,
+                      const HitContext& context, std::uint32_t sample_rate, std::size_t limit) {
+  if (a.tom > kTomLeastAttack) return true;
+  return a.tom > kQuietTomLeastAttack &&
+         tom_ring_share(frames, n, context.next_kick_frame, sample_rate, limit).value_or(0.0f) >=
+             kQuietTomRing;
+}
+
 // Whether a stroke's attack is a tom stick's (see strikes_as_a_tom), or its cymbal
 // bands hold no wires (`wires`, see rings_with_wires) and its mid band stays under
 // kUnwiredTomMidShare of its tom attack. On a miked kit the snare's wires buzz with a
@@ -1007,8 +1027,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   const std::optional<float> ring_pitch = steady_ring_pitch(
       frames, n, sample_rate, limit, least_steady_hz(s, tail, context, sample_rate));
   const bool tonal_tom = ring_pitch && *ring_pitch >= kTonalTomLeastHz &&
-                         *ring_pitch <= kTonalTomMostHz && a.tom > kTomLeastAttack && !wires &&
-                         (*ring_pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom);
+                         *ring_pitch <= kTonalTomMostHz && !wires &&
+                         (*ring_pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
+                         loud_or_rings_on(frames, n, a, context, sample_rate, limit);
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
                          (s.deep_mag > 0.02f || a.low > 0.01f) &&
@@ -1055,10 +1076,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     }
   }
 
-  // A tom's stick brings a trace of the cymbal bands, read against the drum's whole
-  // attack: a floor tom tuned into the deep band puts its own there too. A tom whose
-  // cymbal bands die within 30 ms, or only buzz with its ring: any cymbal struck with it
-  // (even a closed hat's sizzle) would sound on there, so what they hold is its stick's.
+  // A tom's stick brings a trace of the cymbal bands, read against the drum's whole attack: a
+  // floor tom tuned into the deep band puts its own there too. Where they hold no wires, any
+  // cymbal struck with it (even a closed hat's sizzle) would sound on: they hold its stick's.
   if (a.high > 0.002f && context.hat_found) {
     const bool skip =
         kick_emitted ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&

@@ -2435,6 +2435,138 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
   }
 }
 
+TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
+  // A stroke whose body (low plus low-mid) rings on at one pitch, 0.2 from the frame
+  // after the onset to frame `until`, and whose cymbal bands keep `buzz` of their
+  // onset peak 30-60 ms on (frames 25-30). A miked tom sets the snare's wires
+  // buzzing with its ring; a snare's body dies with its stroke while its wires sound
+  // on over it.
+  struct Case {
+    const char* name;
+    float buzz;
+    DrumPiece want;
+    float onset_body = 0.15f;  // the low and low-mid levels at the onset, each
+    std::size_t until = 79;
+    bool kick = false;  // a kick-band peak, its head as deep as the file's kicks
+  };
+  const Case cases[] = {
+      {"a tom's ring buzzing the snare", 0.35f, DrumPiece::mid_tom},
+      {"no buzz", 0.0f, DrumPiece::mid_tom},
+      {"the body dead by 100 ms: a snare's wires", 0.35f, DrumPiece::snare, 0.15f, 36},
+      // The body keeps 0.4 of its onset level 30-60 ms on, the cymbal bands more
+      // than 0.7 of that.
+      {"the cymbal bands outlasting the body", 0.35f, DrumPiece::snare, 0.25f},
+      {"half the onset peak: wires", 0.5f, DrumPiece::snare, 0.1f},
+      // A kick's head rings on too, and steady at 70 Hz; its beater and the hats
+      // sound in the cymbal bands.
+      {"a kick as deep as the file's kicks", 0.35f, DrumPiece::kick, 0.15f, 79, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().air_rise = 0.04f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.at().low_mag = c.onset_body;
+    o.at().low_mid_mag = c.onset_body;
+    if (c.kick) {
+      o.at().deep_mag = 0.3f;
+      o.at().deep_rise = 0.3f;
+    }
+    o.tail(c.kick ? 70.0f : 120.0f, c.kick ? 0.2f : 0.0f, 0.1f, 0.1f, c.until);
+    o.at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.1f * c.buzz;
+    const HitContext context{.kick_strength = c.kick ? 0.9f : 0.0f,
+                             .snare_strength = 0.4f,
+                             .kick_found = c.kick,
+                             .snare_found = true,
+                             .kick_deep_level = c.kick ? 0.3f : 0.0f,
+                             .kick_tail_depth = c.kick ? 2.0f : 0.0f};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
+TEST(Classification, ATomsAirFromTheSnaresBuzzIsNoWires) {
+  // A tom stroke whose air attack (0.2 of its tom attack) is over a stick's share, as
+  // a miked tom's is where the snare buzzes with it, and whose ring reads 120 and 180
+  // Hz by turns (no one pitch, so only its attack, pitch and ring tell a tom). Its
+  // cymbal bands rise 0.07 (0.35 of its tom attack) and keep `buzz` of their onset
+  // peak 30-60 ms on.
+  struct Case {
+    const char* name;
+    float buzz;
+    DrumPiece want;
+    std::size_t want_hits;
+    float mid = 0.02f;  // the upper-mid attack (a snare's crack)
+  };
+  const Case cases[] = {
+      {"the cymbal bands buzzing with the tom's ring", 0.35f, DrumPiece::mid_tom, 1},
+      {"the cymbal bands dying at once", 0.0f, DrumPiece::mid_tom, 1},
+      {"a snare's wires sounding on", 0.6f, DrumPiece::snare, 1},
+      {"a miked tom's stick, 0.5 of the tom attack in the mid band", 0.35f, DrumPiece::mid_tom, 1,
+       0.1f},
+      {"a snare's crack, 0.7 of the tom attack", 0.35f, DrumPiece::snare, 1, 0.14f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().air_rise = 0.04f;
+    o.at().presence_rise = 0.03f;
+    o.at().upper_mid_rise = c.mid;
+    o.at().pitch_peakiness = 3.0f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    o.tail(120.0f, 0.0f, 0.1f, 0.1f);
+    for (std::size_t i = 22; i <= 79; i += 2) o.frames[i].pitch_hz = 180.0f;
+    o.at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.1f * c.buzz;
+    const HitContext context{.kick_strength = 0.3f,
+                             .snare_strength = 0.4f,
+                             .hat_strength = 0.5f,
+                             .snare_found = true,
+                             .hat_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), c.want_hits) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
+TEST(Classification, AQuietTomWhoseBodyRingsOnIsATom) {
+  // A soft stroke (a tom attack of `attack`, under a full tom stroke's 0.1) whose
+  // body rings on at 120 Hz without wires to frame `until`. A ghost snare's pitched
+  // body may show no wires either, but it dies with its stroke.
+  struct Case {
+    const char* name;
+    float attack;
+    std::size_t until;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"a quiet tom ringing on", 0.07f, 79, DrumPiece::mid_tom},
+      {"a quiet stroke whose body dies by 100 ms", 0.07f, 36, DrumPiece::snare},
+      {"a ghost stroke ringing on", 0.04f, 79, DrumPiece::snare},
+      {"a full tom stroke", 0.2f, 79, DrumPiece::mid_tom},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.5f * c.attack;
+    o.at().low_mid_rise = 0.5f * c.attack;
+    o.at().upper_mid_rise = 0.005f;
+    o.at().pitch_peakiness = 2.0f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    o.tail(120.0f, 0.0f, 0.1f, 0.1f, c.until);
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
 TEST(Classification, ArticulationsAndDurations) {
   std::vector<PercussionFrame> frames(80);
   struct Case {

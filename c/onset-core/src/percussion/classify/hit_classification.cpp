@@ -287,6 +287,30 @@ float low_mid_band(const PercussionFrame& f) {
   return f.low_mid_mag;
 }
 
+// The share of its peak over the onset window that the body level holds 100-190 ms
+// after the onset, read as tom_rings reads it (see there): 0 where the next attack
+// leaves nothing of the span, nullopt where the span lies past the last frame.
+std::optional<float> tom_ring_share(std::span<const PercussionFrame> frames, std::size_t n,
+                                    std::size_t next_kick, std::uint32_t sample_rate,
+                                    std::size_t limit) {
+  const std::size_t last = frames.size() - 1;
+  const std::size_t from = n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
+  if (limit < from && limit < last) return 0.0f;
+  const std::size_t end = std::min({n + frames_for_ms(kTomRingToMs, sample_rate, 1), last, limit});
+  float (*body)(const PercussionFrame&) = next_kick <= end ? low_mid_band : tom_body;
+  float peak = 0.0f;
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + 3, last); ++i)
+    keep_max(peak, body(frames[i]));
+  float sum = 0.0f;
+  std::size_t counted = 0;
+  for (std::size_t i = from; i <= end; ++i) {
+    sum += body(frames[i]);
+    ++counted;
+  }
+  if (counted == 0) return std::nullopt;
+  return sum / static_cast<float>(counted) / std::max(peak, kTiny);
+}
+
 // Whether the body level 100-190 ms after the onset holds kTomRing of its peak over
 // the onset window (a span past the last frame tells nothing and holds). Where a
 // kick comes within the span (`next_kick`, its onset frame), the kick's body fills
@@ -301,22 +325,10 @@ float low_mid_band(const PercussionFrame& f) {
 bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
                std::uint32_t sample_rate, std::size_t limit, bool in_tom_run) {
   const std::size_t last = frames.size() - 1;
-  const std::size_t from = n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
-  if (limit < from && limit < last) return false;
-  const std::size_t end = std::min({n + frames_for_ms(kTomRingToMs, sample_rate, 1), last, limit});
-  float (*body)(const PercussionFrame&) = next_kick <= end ? low_mid_band : tom_body;
-  float peak = 0.0f;
-  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + 3, last); ++i)
-    keep_max(peak, body(frames[i]));
-  float sum = 0.0f;
-  std::size_t counted = 0;
-  for (std::size_t i = from; i <= end; ++i) {
-    sum += body(frames[i]);
-    ++counted;
-  }
+  const std::optional<float> ring = tom_ring_share(frames, n, next_kick, sample_rate, limit);
   const bool cut = limit < std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
   const float share = cut && in_tom_run ? kTomRingBeforeNext : kTomRing;
-  return counted == 0 || sum / static_cast<float>(counted) >= share * std::max(peak, kTiny);
+  return !ring || *ring >= share;
 }
 
 // A tom is a tonal drum: after its stick's attack its body (low plus low-mid, 84-320
@@ -419,21 +431,53 @@ std::optional<float> steady_ring_pitch(std::span<const PercussionFrame> frames, 
 constexpr double kWiresFromMs = 30.0, kWiresToMs = 60.0;
 constexpr float kWireSustain = 0.28f;
 
+// A tom that rings on sets the snare's wires buzzing with it, and a miked kit's close
+// and overhead microphones catch that buzz and the shell's overtones in the cymbal
+// bands: the low and floor toms of the AVL and Colombo kits keep 0.28-0.35 of their
+// onset peak there 30-60 ms on, most of the sound fonts' ringing toms 0.45 at most,
+// where a snare's wires keep 0.28 or more (see kWireSustain). But that buzz lives on
+// the tom's ring, while a snare's body dies with its stroke and its wires sound on
+// over it. So the cymbal bands are no wires where they keep less than kBuzzMost of
+// their peak and less than kBuzzOfTheBody of what the body keeps over the same span,
+// and the body still holds kBuzzUnderARing of its onset peak 100-190 ms on (see
+// tom_ring_share). Measured on the rendered tuning kits, strokes whose cymbal bands
+// keep kWireSustain: of 2489 snares, 44 ring on so (struck with a kick, or under an
+// open hat) and 3 of those keep under kBuzzOfTheBody, none of them under kBuzzMost;
+// of 53 toms 34 ring on so, 32 of them under kBuzzOfTheBody (0.29-0.65 of the body
+// in nine of ten).
+constexpr float kBuzzUnderARing = 0.27f;
+constexpr float kBuzzOfTheBody = 0.7f;
+constexpr float kBuzzMost = 0.48f;
+
 // Whether the cymbal bands 30-60 ms after the onset (up to frame `limit`) keep
-// kWireSustain of their onset peak: a snare's wires (or a cymbal) sound on. An
+// kWireSustain of their onset peak: a snare's wires (or a cymbal) sound on, unless
+// they only buzz along with a tom's ring (see kBuzzUnderARing; `next_kick` as for
+// tom_ring_share) and `may_buzz`, the body ringing at one pitch as a tom's does. An
 // empty span tells nothing and counts as wires.
 bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
-                    std::uint32_t sample_rate, std::size_t limit) {
+                    std::uint32_t sample_rate, std::size_t limit, std::size_t next_kick,
+                    bool may_buzz) {
   const std::size_t last = std::min(frames.size() - 1, limit);
-  float peak = 0.0f;
+  float peak = 0.0f, body_peak = 0.0f;
   for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
     keep_max(peak, cymbal_level(frames[i]));
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + kOnsetWindowAfter, frames.size() - 1);
+       ++i)
+    keep_max(body_peak, tom_body(frames[i]));
   const std::size_t from = n + frames_for_ms(kWiresFromMs, sample_rate, 1);
   const std::size_t to = std::min(n + frames_for_ms(kWiresToMs, sample_rate, 1), last);
   if (from > to) return true;
-  float sum = 0.0f;
-  for (std::size_t i = from; i <= to; ++i) sum += cymbal_level(frames[i]);
-  return sum / static_cast<float>(to - from + 1) >= kWireSustain * std::max(peak, kTiny);
+  float sum = 0.0f, body = 0.0f;
+  for (std::size_t i = from; i <= to; ++i) {
+    sum += cymbal_level(frames[i]);
+    body += tom_body(frames[i]);
+  }
+  const float wires = sum / static_cast<float>(to - from + 1) / std::max(peak, kTiny);
+  if (wires < kWireSustain) return false;
+  const float body_held = body / static_cast<float>(to - from + 1) / std::max(body_peak, kTiny);
+  const float ring = tom_ring_share(frames, n, next_kick, sample_rate, limit).value_or(0.0f);
+  return !(may_buzz && wires < kBuzzMost && wires < kBuzzOfTheBody * body_held &&
+           ring >= kBuzzUnderARing);
 }
 
 // The least share of the file's kicks' deep level (see HitContext) from which a
@@ -448,6 +492,17 @@ constexpr float kKickDeepShare = 0.8f;
 
 bool deep_as_the_kicks(const PercussionFrame& s, const HitContext& context) {
   return context.kick_deep_level > 0.0f && s.deep_mag >= kKickDeepShare * context.kick_deep_level;
+}
+
+// Whether a stroke whose body rings on at one pitch has a snare's wires (see
+// wires_sound_on). One whose head sounds as deep as the file's kicks rings on as a
+// kick's head does, its beater and the hats in the cymbal bands: what they keep there
+// is read as wires, no snare buzzing with a tom.
+bool rings_with_wires(std::span<const PercussionFrame> frames, std::size_t n,
+                      const PercussionFrame& s, const HitContext& context,
+                      std::uint32_t sample_rate, std::size_t limit) {
+  return wires_sound_on(frames, n, sample_rate, limit, context.next_kick_frame,
+                        !deep_as_the_kicks(s, context));
 }
 
 // Whether the stroke's head, read over its whole rise (see kick_head_level), sounds
@@ -810,6 +865,41 @@ bool strikes_as_a_tom(const PercussionFrame& s, const Attacks& a) {
   return s.air_rise < kTomAirShare * a.tom && a.mid < kTomMidShare * a.tom;
 }
 
+// The least tom attack of a tom struck softly (a quiet note of a fill) whose body
+// rings on: under kTomLeastAttack a ghost snare's pitched body may show no wires, but
+// a snare's body dies with its stroke. So a stroke ringing at one pitch whose body
+// still holds kQuietTomRing of its onset peak 100-190 ms on (see tom_ring_share) is a
+// tom down to this attack. Measured on the rendered tuning kits, strokes with a tom
+// attack of 0.05-0.1: of 182 snares none holds kQuietTomRing at one pitch (nine in
+// ten under 0.19), of 34 toms nine in ten hold 0.33 or more.
+constexpr float kQuietTomLeastAttack = 0.05f;
+constexpr float kQuietTomRing = 0.27f;
+
+// Whether a stroke ringing at one pitch is struck as hard as a tom (see
+// kTomLeastAttack), or as a quiet tom that rings on (see kQuietTomLeastAttack).
+bool loud_or_rings_on(std::span<const PercussionFrame> frames, std::size_t n, const Attacks& a,
+                      const HitContext& context, std::uint32_t sample_rate, std::size_t limit) {
+  if (a.tom > kTomLeastAttack) return true;
+  return a.tom > kQuietTomLeastAttack &&
+         tom_ring_share(frames, n, context.next_kick_frame, sample_rate, limit).value_or(0.0f) >=
+             kQuietTomRing;
+}
+
+// Whether a stroke's attack is a tom stick's (see strikes_as_a_tom), or its cymbal
+// bands hold no wires (`wires`, see rings_with_wires) and its mid band stays under
+// kUnwiredTomMidShare of its tom attack. On a miked kit the snare's wires buzz with a
+// tom from its attack on and bring its air attack to a snare's share (0.12-0.3 of the
+// tom attack on the Colombo kit, its snares' 0.09-0.15), and the close microphone
+// catches the stick in the mid band (0.45-0.48 on AVL Black Pearl's floor toms, its
+// snares' 0.14-0.22); but that buzz dies with the tom's ring, where a snare's wires
+// sound on over its dying body. Measured on the rendered tuning kits: no snare holds
+// no wires while its body rings on as a tom's (see tom_rings) at a tom's pitch; of the
+// 303 toms that do, 17 bring 0.42-0.6 to the mid band, 3 in 100 more.
+constexpr float kUnwiredTomMidShare = 0.6f;
+bool sticks_or_buzzes(const PercussionFrame& s, const Attacks& a, bool wires) {
+  return strikes_as_a_tom(s, a) || (a.mid < kUnwiredTomMidShare * a.tom && !wires);
+}
+
 // The least low attack (deep and low bands) of a floor tom ringing as deep as a kick,
 // over its body attack (low-mid band): the deep band its tail holds is its own head's.
 // A snare struck into a kick's ring finds that ring there; it raises the low bands by
@@ -845,7 +935,9 @@ bool rings_as_a_deep_tom(std::span<const PercussionFrame> frames, std::size_t n,
                                s.deep_mag < kTomHeadOfTheKicks * context.kick_deep_level;
   return kick_like && (!context.kick_found || below_the_kicks) && !as_deep_as_the_kicks &&
          a.tom > kTomLeastAttack && strikes_as_a_tom(s, a) && a.low >= kDeepTomOwnLow * a.body &&
-         !wires_sound_on(frames, n, sample_rate, limit) &&
+         // Told by its deep tail, with no pitch its ring holds, it may be a kick whose
+         // kick-band peak was missed: its cymbal bands are read as wires.
+         !wires_sound_on(frames, n, sample_rate, limit, context.next_kick_frame, false) &&
          tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run);
 }
 
@@ -1006,8 +1098,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // in a run of toms also a pure tone with no air at all however short it rings (the
   // TR-808 kits' toms die within 100 ms, 0.05 of their peak there: read past the next
   // tom of a fill they had seemed to ring on).
+  const bool wires = rings_with_wires(frames, n, s, context, sample_rate, limit);
   const auto rings_as_tom = [&] {
-    return strikes_as_a_tom(s, a) && tail.pitch_hz >= 80.0f &&
+    return sticks_or_buzzes(s, a, wires) && tail.pitch_hz >= 80.0f &&
            (tail.pitch_hz <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
            a.tom > kTomLeastAttack && s.pitch_peakiness >= 2.2f &&
            (tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run) ||
@@ -1018,9 +1111,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   const std::optional<float> ring_pitch = steady_ring_pitch(
       frames, n, sample_rate, limit, least_steady_hz(s, tail, context, sample_rate));
   const bool tonal_tom = ring_pitch && *ring_pitch >= kTonalTomLeastHz &&
-                         *ring_pitch <= kTonalTomMostHz &&
+                         *ring_pitch <= kTonalTomMostHz && !wires &&
                          (*ring_pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
-                         a.tom > kTomLeastAttack && !wires_sound_on(frames, n, sample_rate, limit);
+                         loud_or_rings_on(frames, n, a, context, sample_rate, limit);
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
                          (s.deep_mag > 0.02f || a.low > 0.01f) &&
@@ -1069,15 +1162,14 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     }
   }
 
-  // A tom's stick brings a trace of the cymbal bands, read against the drum's whole
-  // attack: a floor tom tuned into the deep band puts its own there too. A tom told by
-  // its steady ring has cymbal bands that die within 30 ms: any cymbal struck with it
-  // (even a closed hat's sizzle) would sound on there, so what they hold is its stick's.
+  // A tom's stick brings a trace of the cymbal bands, read against the drum's whole attack: a
+  // floor tom tuned into the deep band puts its own there too. Where they hold no wires, any
+  // cymbal struck with it (even a closed hat's sizzle) would sound on: they hold its stick's.
   if (a.high > 0.002f && context.hat_found) {
     const bool skip =
         kick_emitted ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&
                            !hat_over_a_loud_kick(s, a, context)
-                     : tom_emitted && (tonal_tom || a.high < 0.32f * (a.tom + s.deep_rise));
+                     : tom_emitted && (!wires || a.high < 0.32f * (a.tom + s.deep_rise));
     const ClassifiedHit hit = cymbal(kick_emitted, context.hat_strength);
     const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
     if (kept && !(kick_emitted && beaters_click(frames, n, s, a, context, hit, sample_rate, limit)))

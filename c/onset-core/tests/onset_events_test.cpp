@@ -727,6 +727,18 @@ struct Pattern {
     frames[n].presence_mag = 0.5f;
     samples[sample] = 1.0f;
   }
+  // A cymbal at frame `n` that reads as a ride: a hat's peak with a ride's bright
+  // presence over little air, its wash held 45 frames.
+  void ride(std::size_t n) {
+    closed_hat(n, 256 * n + 1000);
+    frames[n].presence_rms = 1.0f;
+    frames[n].air_rms = 0.1f;
+    frames[n].air_rms_rise = 0.01f;
+    for (std::size_t i = n + 1; i <= n + 45; ++i) {
+      frames[i].presence_mag = 0.2f;
+      frames[i].air_mag = 0.1f;
+    }
+  }
   void kick(std::size_t n, std::size_t sample) {
     frames[n].kick_flux = 1.0f;
     frames[n].deep_rise = 0.2f;
@@ -1032,16 +1044,7 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   };
   for (const Case& c : cases) {
     Pattern p(200);
-    const auto ride = [&](std::size_t n) {
-      p.closed_hat(n, 256 * n + 1000);
-      p.frames[n].presence_rms = 1.0f;
-      p.frames[n].air_rms = 0.1f;
-      p.frames[n].air_rms_rise = 0.01f;
-      for (std::size_t i = n + 1; i <= n + 45; ++i) {
-        p.frames[i].presence_mag = 0.2f;
-        p.frames[i].air_mag = 0.1f;
-      }
-    };
+    const auto ride = [&](std::size_t n) { p.ride(n); };
     if (c.ride_before) {
       ride(20);
     } else {
@@ -1086,16 +1089,7 @@ TEST(DrumHits, ASnaresCymbalIsReadFromTheCymbalsStruckAloneOnceTheyAreRead) {
   };
   for (const Case& c : cases) {
     Pattern p(260);
-    const auto ride = [&](std::size_t n) {
-      p.closed_hat(n, 256 * n + 1000);
-      p.frames[n].presence_rms = 1.0f;
-      p.frames[n].air_rms = 0.1f;
-      p.frames[n].air_rms_rise = 0.01f;
-      for (std::size_t i = n + 1; i <= n + 45; ++i) {
-        p.frames[i].presence_mag = 0.2f;
-        p.frames[i].air_mag = 0.1f;
-      }
-    };
+    const auto ride = [&](std::size_t n) { p.ride(n); };
     p.closed_hat(20, 256 * 20 + 1000);
     ride(80);
     p.snare(80, 256 * 80 + 1000);
@@ -1127,16 +1121,7 @@ TEST(DrumHits, ARideUnderASnareAfterACrashIsTheCymbalStruckAfterIt) {
   };
   for (const Case& c : cases) {
     Pattern p(200);
-    const auto ride = [&](std::size_t n) {
-      p.closed_hat(n, 256 * n + 1000);
-      p.frames[n].presence_rms = 1.0f;
-      p.frames[n].air_rms = 0.1f;
-      p.frames[n].air_rms_rise = 0.01f;
-      for (std::size_t i = n + 1; i <= n + 45; ++i) {
-        p.frames[i].presence_mag = 0.2f;
-        p.frames[i].air_mag = 0.1f;
-      }
-    };
+    const auto ride = [&](std::size_t n) { p.ride(n); };
     p.closed_hat(20, 256 * 20 + 1000);
     p.frames[20].presence_rise = 0.6f;
     for (std::size_t i = 21; i <= 70; ++i)
@@ -1186,16 +1171,7 @@ TEST(DrumHits, AHatInACrashsWashIsTheHatStruckAfterIt) {
   };
   for (const Case& c : cases) {
     Pattern p(260);
-    const auto ride = [&](std::size_t n) {
-      p.closed_hat(n, 256 * n + 1000);
-      p.frames[n].presence_rms = 1.0f;
-      p.frames[n].air_rms = 0.1f;
-      p.frames[n].air_rms_rise = 0.01f;
-      for (std::size_t i = n + 1; i <= n + 45; ++i) {
-        p.frames[i].presence_mag = 0.2f;
-        p.frames[i].air_mag = 0.1f;
-      }
-    };
+    const auto ride = [&](std::size_t n) { p.ride(n); };
     const auto cymbal = [&](Cymbal kind, std::size_t n) {
       if (kind == Cymbal::ride) ride(n);
       if (kind == Cymbal::hat) p.closed_hat(n, 256 * n + 1000);

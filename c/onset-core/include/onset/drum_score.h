@@ -28,6 +28,12 @@ enum class DrumPiece : std::uint8_t {
 };
 inline constexpr std::size_t kDrumPieceCount = 10;
 
+// The hi-hat is one instrument whatever its articulation.
+inline constexpr bool is_hi_hat(DrumPiece piece) {
+  return piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat ||
+         piece == DrumPiece::pedal_hat;
+}
+
 enum class Articulation : std::uint8_t { normal, ghost, accent, rimshot, side_stick, bell, choke };
 inline constexpr std::size_t kArticulationCount = 7;
 

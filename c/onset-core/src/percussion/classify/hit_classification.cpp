@@ -776,9 +776,7 @@ constexpr float kBeaterAirOfLoneKicks = 0.7f;
 // click never does, and the wash it rings in fills the air the test reads.
 bool beaters_click_alone(const PercussionFrame& s, const Attacks& a, const HitContext& context,
                          const ClassifiedHit& hit) {
-  const bool hat = hit.piece == DrumPiece::closed_hat || hit.piece == DrumPiece::open_hat ||
-                   hit.piece == DrumPiece::pedal_hat;
-  return hat && context.lone_kick_air_share > 0.0f &&
+  return is_hi_hat(hit.piece) && context.lone_kick_air_share > 0.0f &&
          s.air_rise < kBeaterAirOfLoneKicks * context.lone_kick_air_share * a.low;
 }
 
@@ -842,9 +840,7 @@ bool beaters_click(std::span<const PercussionFrame> frames, std::size_t n, const
                    const Attacks& a, const HitContext& context, const ClassifiedHit& hit,
                    std::uint32_t sample_rate, std::size_t limit) {
   if (beaters_click_alone(s, a, context, hit)) return true;
-  const bool hat = hit.piece == DrumPiece::closed_hat || hit.piece == DrumPiece::open_hat ||
-                   hit.piece == DrumPiece::pedal_hat;
-  return hat && context.after_a_kick &&
+  return is_hi_hat(hit.piece) && context.after_a_kick &&
          context.kick_cymbal_peak_share >= kClickingKitCymbalPeakShare &&
          air_falls_back(frames, n, sample_rate, limit);
 }
@@ -1080,6 +1076,56 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
   return DrumPiece::closed_hat;
 }
 
+namespace {
+
+// What the kick step reads of a candidate besides its frames: whether its tail rings
+// as a kick's, whether it rings as a deep tom, a tonal tom or a tom.
+struct KickReading {
+  bool kick_like, deep_tom, tonal_tom, rings_as_tom;
+};
+
+// Whether the kick step writes a kick: a kick peak at the candidate (or a kick without
+// its peak, see kick_without_its_peak), a tail that rings as a kick's or a head as deep
+// as the file's kicks, and a low attack of at least 0.08 of the whole. A kick under a
+// snare that rings on as a tom is the tom's (a fill's floor tom).
+bool writes_kick(const PercussionFrame& s, const Attacks& a, float head_level,
+                 const HitContext& context, KickReading r) {
+  const bool deep_kick =
+      deep_as_the_kicks(s, context) ||
+      (kick_under_a_snare(s, a, head_level, context) && !r.rings_as_tom && !r.deep_tom);
+  return (context.kick_found ||
+          kick_without_its_peak(s, head_level, context,
+                                r.rings_as_tom || r.deep_tom || r.tonal_tom)) &&
+         ((r.kick_like && !r.deep_tom) || (deep_kick && !r.tonal_tom)) &&
+         a.low / std::max(a.total, kTiny) >= 0.08f;
+}
+
+// Whether a cymbal is written beside a snare: its air over upper-mid as a cymbal's,
+// as the file's hats' air, or over a kick struck with the snare by its own band (see
+// hat_over_kick_and_snare) or over the file's lone kicks' air.
+bool hat_with_snare(const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                    float sensitivity, bool kick_emitted) {
+  return a.high > 0.002f && context.hat_found &&
+         (a.air_level / std::max(a.upper_level, kTiny) >= 2.95f - 0.45f * sensitivity ||
+          airs_as_the_files_hats(a, context) ||
+          (kick_emitted &&
+           (hat_over_kick_and_snare(s, a, context) || airs_over_lone_kicks(s, a, context))));
+}
+
+// Whether the cymbal step passes a cymbal by: beside a kick, a cymbal attack under
+// kCymbalOnKickShare of the kick's with neither the file's hats' air nor a hat's air
+// over a loud kick; beside a tom, a tom without wires or a cymbal attack under 0.32 of
+// the tom's.
+bool cymbal_skipped(const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                    bool kick_emitted, bool tom_emitted, bool wires) {
+  return kick_emitted
+             ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&
+                   !hat_over_a_loud_kick(s, a, context)
+             : tom_emitted && (!wires || a.high < 0.32f * (a.tom + s.deep_rise));
+}
+
+}  // namespace
+
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,
                                           const HitContext& context, float sensitivity,
                                           std::uint32_t sample_rate) {
@@ -1123,14 +1169,11 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   bool kick_emitted = false;
   const bool deep_tom =
       rings_as_a_deep_tom(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
-  // A kick under a snare that rings on as a tom is the tom's (a fill's floor tom).
-  const bool deep_kick =
-      deep_as_the_kicks(s, context) ||
-      (kick_under_a_snare(s, a, head_level, context) && !rings_as_tom() && !deep_tom);
-  if ((context.kick_found ||
-       kick_without_its_peak(s, head_level, context, rings_as_tom() || deep_tom || tonal_tom)) &&
-      ((kick_like && !deep_tom) || (deep_kick && !tonal_tom)) &&
-      a.low / std::max(a.total, kTiny) >= 0.08f) {
+  if (writes_kick(s, a, head_level, context,
+                  {.kick_like = kick_like,
+                   .deep_tom = deep_tom,
+                   .tonal_tom = tonal_tom,
+                   .rings_as_tom = rings_as_tom()})) {
     hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
     kick_emitted = true;
   }
@@ -1151,11 +1194,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         tom_emitted = true;
       } else if (a.body > 0.005f || (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
         hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
-        if (a.high > 0.002f && context.hat_found &&
-            (a.air_level / std::max(a.upper_level, kTiny) >= 2.95f - 0.45f * sensitivity ||
-             airs_as_the_files_hats(a, context) ||
-             (kick_emitted &&
-              (hat_over_kick_and_snare(s, a, context) || airs_over_lone_kicks(s, a, context)))))
+        if (hat_with_snare(s, a, context, sensitivity, kick_emitted))
           hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength)));
         return hits;
       }
@@ -1166,10 +1205,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // floor tom tuned into the deep band puts its own there too. Where they hold no wires, any
   // cymbal struck with it (even a closed hat's sizzle) would sound on: they hold its stick's.
   if (a.high > 0.002f && context.hat_found) {
-    const bool skip =
-        kick_emitted ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&
-                           !hat_over_a_loud_kick(s, a, context)
-                     : tom_emitted && (!wires || a.high < 0.32f * (a.tom + s.deep_rise));
+    const bool skip = cymbal_skipped(s, a, context, kick_emitted, tom_emitted, wires);
     const ClassifiedHit hit = cymbal(kick_emitted, context.hat_strength);
     const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
     if (kept && !(kick_emitted && beaters_click(frames, n, s, a, context, hit, sample_rate, limit)))

@@ -896,6 +896,15 @@ bool peak_within(std::span<const OnsetPeak> peaks, std::size_t frame, std::size_
   });
 }
 
+// Whether `i` is a maximum of a band's flux (`flux`), as pick_onset_peaks reads one
+// (away from the ends, where the picker reads fewer neighbours).
+bool flux_maximum(std::span<const PercussionFrame> frames, std::size_t i,
+                  float PercussionFrame::*flux) {
+  const auto v = [&](std::size_t k) { return frames[k].*flux; };
+  return i >= 2 && i + 2 < frames.size() && v(i) > v(i - 1) && v(i) >= v(i + 1) &&
+         v(i) >= v(i - 2) && v(i) >= v(i + 2);
+}
+
 // The hat-flux maxima that rise out of a cymbal's wash (see kWashRise), away from
 // every band's peaks by the cymbals' re-trigger gap, each with its cymbal attack and
 // a rising cymbal level; `cymbal` in frame order.
@@ -916,9 +925,8 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
   for (std::size_t i = bed + kWashBedLead; i + 2 < n; ++i) {
     while (std::next(last) != cymbal.end() && std::next(last)->frame + gap < i) ++last;
     if (last->frame + lag > i) continue;
-    if (!(v[i] > v[i - 1] && v[i] >= v[i + 1] && v[i] >= v[i - 2] && v[i] >= v[i + 2]) ||
-        !(v[i] >= kCymbal.least) || peak_within(cymbal, i, gap) || peak_within(kick, i, gap) ||
-        peak_within(snare, i, gap))
+    if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) || !(v[i] >= kCymbal.least) ||
+        peak_within(cymbal, i, gap) || peak_within(kick, i, gap) || peak_within(snare, i, gap))
       continue;
     const AttackLevels a = attack_levels(
         frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
@@ -970,9 +978,7 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
   const std::size_t quiet = frames_in(kHatAloneQuietMs, sample_rate, gap);
   const auto v = [&](std::size_t i) { return frames[i].hat_flux; };
   for (std::size_t i = 2; i + 2 < n; ++i) {
-    if (!(v(i) > v(i - 1) && v(i) >= v(i + 1) && v(i) >= v(i - 2) && v(i) >= v(i + 2)) ||
-        !(v(i) >= kCymbal.least))
-      continue;
+    if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) || !(v(i) >= kCymbal.least)) continue;
     const std::size_t from = i > quiet ? i - quiet : 0;
     if (peak_between(cymbal, from, i + gap) || peak_between(kick, from, i + gap) ||
         peak_between(snare, from, i + gap) || !has_cymbal_attack(frames, i))
@@ -1417,16 +1423,12 @@ std::vector<bool> snares_in_kick_rings(std::span<const float> samples,
   return found;
 }
 
-bool is_hat(DrumPiece piece) {
-  return piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat ||
-         piece == DrumPiece::pedal_hat;
-}
-
 // Whether `hits` hold the cymbal `piece`: the same piece, or the hi-hat in another
 // articulation (its ring read as open where the stroke read closed).
 bool holds_cymbal(std::span<const ClassifiedHit> hits, DrumPiece piece) {
   return std::ranges::any_of(hits, [piece](const ClassifiedHit& hit) {
-    return is_cymbal(hit.piece) && (hit.piece == piece || (is_hat(hit.piece) && is_hat(piece)));
+    return is_cymbal(hit.piece) &&
+           (hit.piece == piece || (is_hi_hat(hit.piece) && is_hi_hat(piece)));
   });
 }
 
@@ -1474,7 +1476,8 @@ void rides_between_hats(std::span<std::vector<ClassifiedHit>> classified,
   for (std::size_t i = 0; i < n; ++i) {
     const bool snare = std::ranges::any_of(
         classified[i], [](const ClassifiedHit& hit) { return hit.piece == DrumPiece::snare; });
-    if (!snare || !before[i] || !after[i] || !is_hat(*before[i]) || !is_hat(*after[i])) continue;
+    if (!snare || !before[i] || !after[i] || !is_hi_hat(*before[i]) || !is_hi_hat(*after[i]))
+      continue;
     // The candidates that ring on from the stroke hold the same snare's sustain.
     for (std::size_t j = i; j < n && (j == i || rings_on[j]); ++j)
       for (ClassifiedHit& hit : classified[j])
@@ -1523,8 +1526,8 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
     }
     std::size_t end = j;  // the run of rides j ..< end
     while (end < kind.size() && kind[end] == DrumPiece::ride) ++end;
-    if (end - j <= kMostHatsInARow && j > 0 && end < kind.size() && is_hat(kind[j - 1]) &&
-        is_hat(kind[end]))
+    if (end - j <= kMostHatsInARow && j > 0 && end < kind.size() && is_hi_hat(kind[j - 1]) &&
+        is_hi_hat(kind[end]))
       for (std::size_t r = j; r < end; ++r) {
         const DrumPiece hat = sustain(lone[r]) >= kOpenOverClosed * closed_sustain
                                   ? DrumPiece::open_hat
@@ -1554,7 +1557,7 @@ void open_hats_among_crashes(std::span<std::vector<ClassifiedHit>> classified,
     if (const auto cymbal = lone_cymbal(classified[i], rings_on[i])) {
       lone.push_back(i);
       crash.push_back(*cymbal == DrumPiece::crash && !writes_drum(classified[i]));
-      hat.push_back(is_hat(*cymbal));
+      hat.push_back(is_hi_hat(*cymbal));
     }
   for (std::size_t j = 0; j < lone.size();) {
     if (!crash[j]) {
@@ -1754,7 +1757,7 @@ bool first_in_kick_ring(std::span<const OnsetCandidate> candidates, const Candid
     if (static_cast<double>(candidates[k].frame - candidates[j].frame) * frame_ms >= kRingSpanMs)
       break;
     if (!std::ranges::all_of(written.hits[j], [](const ClassifiedHit& h) {
-          return h.piece == DrumPiece::kick || h.piece == DrumPiece::snare || is_hat(h.piece);
+          return h.piece == DrumPiece::kick || h.piece == DrumPiece::snare || is_hi_hat(h.piece);
         }))
       return false;
   }
@@ -1830,7 +1833,7 @@ void hats_after_crashes(std::span<std::vector<ClassifiedHit>> classified,
       std::optional<DrumPiece> after;
       for (std::size_t j = i + 1; j < n && !after; ++j)
         after = lone_cymbal(classified[j], rings_on[j]);
-      if (after && is_hat(*after))
+      if (after && is_hi_hat(*after))
         for (std::size_t j = i; j < n && (j == i || rings_on[j]); ++j)
           for (ClassifiedHit& hit : classified[j])
             if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
@@ -2094,14 +2097,6 @@ bool struck_into_deep_ring(std::span<const PercussionFrame> frames, std::size_t 
   return highest > ring && beater_rise(frames, frame) >= kKickBeaterShare * highest;
 }
 
-// Whether `i` is a maximum of the kick band's flux, as pick_onset_peaks reads one
-// (away from the ends, where the picker reads fewer neighbours).
-bool kick_flux_maximum(std::span<const PercussionFrame> frames, std::size_t i) {
-  const auto v = [&](std::size_t k) { return frames[k].kick_flux; };
-  return i >= 2 && i + 2 < frames.size() && v(i) > v(i - 1) && v(i) >= v(i + 1) &&
-         v(i) >= v(i - 2) && v(i) >= v(i + 2);
-}
-
 // The kicks hidden under a ring's swell after them, added to `kick` (the peaks
 // keep_struck_kicks kept of `picked`): a picked peak without an attack of its own,
 // dropped as no stroke, that was itself struck into a deep ring (see
@@ -2127,7 +2122,9 @@ void add_kicks_under_swells(std::span<const PercussionFrame> frames,
   for (const OnsetPeak& p : picked) {
     if (attack[p.frame] || kept_near(p.frame)) continue;
     for (std::size_t i = p.frame; i > 0 && i + gap > p.frame; --i) {
-      if (!kick_flux_maximum(frames, i) || !struck_into_deep_ring(frames, i, sample_rate)) continue;
+      if (!flux_maximum(frames, i, &PercussionFrame::kick_flux) ||
+          !struck_into_deep_ring(frames, i, sample_rate))
+        continue;
       if (!kept_near(i))
         kick.push_back(OnsetPeak{.frame = i, .value = frames[i].kick_flux, .strength = p.strength});
       break;

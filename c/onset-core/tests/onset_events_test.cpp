@@ -1577,7 +1577,22 @@ struct Onset {
     at().presence_mag = 0.1f;
     for (std::size_t i = 21; i <= 30; ++i) frames[i].presence_mag = 0.05f;
   }
+  // The pieces classify_onset writes at the onset, every cymbal as the closed hat
+  // (which cymbal is told elsewhere).
+  std::vector<DrumPiece> pieces(const HitContext& context) const {
+    std::vector<DrumPiece> out;
+    for (const ClassifiedHit& h : classify_onset(frames, 20, context, 0.62f, kRate))
+      out.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);
+    return out;
+  }
 };
+
+// A kick, and the closed hat where `hat`.
+std::vector<DrumPiece> kick_and_hat(bool hat) {
+  std::vector<DrumPiece> want{DrumPiece::kick};
+  if (hat) want.push_back(DrumPiece::closed_hat);
+  return want;
+}
 
 TEST(Classification, KicksNeedALowTailPitch) {
   struct Case {
@@ -1778,12 +1793,7 @@ TEST(Classification, AHatOnAKickIsToldByAirOverTheFilesLoneKicks) {
                              .hat_found = true,
                              .lone_kick_air_share = c.lone,
                              .hat_kick_air_share = c.hat_kick};
-    std::vector<DrumPiece> pieces;
-    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
-      pieces.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);
-    std::vector<DrumPiece> want{DrumPiece::kick};
-    if (c.want_hat) want.push_back(DrumPiece::closed_hat);
-    EXPECT_EQ(pieces, want) << c.what;
+    EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;
   }
 }
 
@@ -1828,12 +1838,7 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
                              .next_attack_frame = c.next_attack,
                              .kick_cymbal_peak_share = c.kick_cymbal_share,
                              .after_a_kick = c.after_a_kick};
-    std::vector<DrumPiece> pieces;
-    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
-      pieces.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);
-    std::vector<DrumPiece> want{DrumPiece::kick};
-    if (c.want_hat) want.push_back(DrumPiece::closed_hat);
-    EXPECT_EQ(pieces, want) << c.what;
+    EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;
   }
 }
 
@@ -1871,12 +1876,7 @@ TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
                              .hat_level_median = c.hats_air_median,
                              .kick_found = true,
                              .hat_found = true};
-    std::vector<DrumPiece> pieces;
-    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
-      pieces.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);
-    std::vector<DrumPiece> want{DrumPiece::kick};
-    if (c.want_hat) want.push_back(DrumPiece::closed_hat);
-    EXPECT_EQ(pieces, want) << c.what;
+    EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;
   }
 }
 
@@ -2117,15 +2117,11 @@ TEST(Classification, AHatOnAKickAndASnareIsToldByItsAir) {
                              .hat_found = true,
                              .lone_kick_air_share = c.lone,
                              .hat_kick_air_share = c.hat_kick};
-    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
-    std::vector<DrumPiece> pieces;
-    for (const ClassifiedHit& h : hits)
-      pieces.push_back(is_cymbal(h.piece) ? DrumPiece::closed_hat : h.piece);
     std::vector<DrumPiece> want;
     if (c.kick) want.push_back(DrumPiece::kick);
     want.push_back(DrumPiece::snare);
     if (c.want_hat) want.push_back(DrumPiece::closed_hat);
-    EXPECT_EQ(pieces, want) << c.what;
+    EXPECT_EQ(o.pieces(context), want) << c.what;
   }
 }
 

@@ -410,9 +410,9 @@ std::vector<bool> drum_ring_mask(std::size_t count, std::span<const OnsetPeak> k
 }
 
 // How much body a hat brings on its own in this file, read where a snare peak under a
-// hat lies: the median body share of the lone hats (the cymbal peaks with no snare or
-// kick peak near) within the kicks' and snares' rings for a peak there, of those outside
-// them for a peak outside (of all of them where fewer than kLeastLoneHats lie outside).
+// hat lies: the median body share of all the lone hats (the cymbal peaks with no snare
+// or kick peak near) for a peak in a kick's or snare's ring, of those outside the rings
+// for a peak outside (of all of them where fewer than kLeastLoneHats lie outside).
 //
 // A snare-band peak under a hat may be the hat's own spill: the snare flux cannot
 // tell, since a quiet hat alone brings as much of it on some kits as a ghost snare
@@ -420,8 +420,8 @@ std::vector<bool> drum_ring_mask(std::size_t count, std::span<const OnsetPeak> k
 // body more than the hat does, but how much body a hat brings differs by kit, so it
 // is measured on the file's own hats. Measured on rendered kits (Electronic): lone
 // hats 0.13, ghosts under a hat 0.29-0.67. A hat in a drum's ring brings that ring's
-// beats too, and a peak there is read against those hats (a hat's second cymbal peak
-// 37 ms into a kick's ring is no snare), one outside against the hats outside.
+// beats too: a peak there is read against all of them (a hat's second cymbal peak 37
+// ms into a kick's ring is no snare), one outside against the hats outside.
 struct LoneHatBody {
   float in_rings = 0, clear = 0;
   std::vector<bool> ringing;

@@ -609,6 +609,62 @@ TEST(OnsetCandidates, SnaresUnderAHatRaiseTheBodyMoreThanTheFilesLoneHats) {
   }
 }
 
+TEST(OnsetCandidates, ASnareUnderAHatIsReadAgainstTheLoneHatsInOrOutOfTheDrumsRings) {
+  // Three kicks (frames 100, 160, 220) with a lone hat 10 frames (58 ms) into each
+  // ring raising the body 0.4 of its cymbal rise (a miked kick's ring beating under
+  // it), and `clear_hats` lone hats far from any drum raising 0.05. A snare peak
+  // under a hat raising 0.3 outside the rings (a ghost) is a snare when at least three
+  // hats outside measure what a hat brings there; a peak under a hat in a kick's ring
+  // raising the same 0.3 is read against the hats in the rings, and is their spill.
+  // With too few hats outside, all lone hats measure both.
+  constexpr std::size_t kGhost = 460;
+  constexpr std::size_t kInRing = 528;
+  struct Case {
+    std::size_t clear_hats;
+    std::vector<std::size_t> snares;
+  };
+  const Case cases[] = {
+      {3, {60, kGhost}},
+      {2, {60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.clear_hats << " hats outside the rings");
+    std::vector<PercussionFrame> frames(600);
+    const auto snare_attack = [&](std::size_t frame, float flux, float body) {
+      frames[frame].snare_flux = flux;
+      frames[frame].low_mid_rise = body * 0.01f;
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].low_mid_mag = 0.1f;
+    };
+    const auto hat = [&](std::size_t frame, float body) {
+      frames[frame].hat_flux = 0.2f;
+      frames[frame + 1].presence_rise = 0.01f;
+      frames[frame].low_mid_rise = body * 0.01f;
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].low_mid_mag = 0.1f;
+    };
+    // The kicks and hats spill into the snare band as loud as the snares under a hat.
+    const auto kick = [&](std::size_t frame) {
+      frames[frame].kick_flux = 1.0f;
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) {
+        frames[i].deep_mag = 0.5f;
+        frames[i].low_mid_mag = 0.1f;
+      }
+    };
+    snare_attack(60, 0.5f, 1.0f);
+    for (std::size_t k = 0; k < 3; ++k) {
+      kick(100 + 60 * k);
+      hat(110 + 60 * k, 0.4f);
+    }
+    for (std::size_t k = 0; k < c.clear_hats; ++k) hat(300 + 40 * k, 0.05f);
+    hat(kGhost, 0.0f);
+    snare_attack(kGhost, 0.3f, 0.3f);
+    kick(kInRing - 10);
+    hat(kInRing, 0.0f);
+    snare_attack(kInRing, 0.3f, 0.3f);
+    const std::vector<std::size_t> snares = candidate_frames(frames, true);
+    EXPECT_EQ(snares, c.snares);
+  }
+}
+
 TEST(OnsetCandidates, ASnareUnderAHatLouderThanTheKicksAndHatsSpillIsStruck) {
   // Three kicks whose snare-band spill is `kick_spill`, three lone hats whose own is
   // `hat_spill`, all bringing as much body as the snare under a hat at frame 260 (so

@@ -349,6 +349,13 @@ constexpr float kHatBodyMargin = 2.5f;
 // The fewest lone hats whose median body share is taken as the file's; with fewer,
 // one stroke would set it.
 constexpr std::size_t kLeastLoneHats = 3;
+// How long after a kick or snare peak a lone hat is read in that drum's ring, ms. A
+// miked drum's room and its shell ring on through the next sixteenth (156 ms at 96
+// BPM) and beat in the low-mid band: on Millo the lone hats a sixteenth after a kick
+// or snare raise the body 0.4-0.5 of their cymbal rise, most others 0.05-0.15, and
+// with them the median (0.24) put the margin over the ghosts under a hat (0.18-0.49),
+// which were then dropped as the hat's spill.
+constexpr double kDrumRingMs = 170.0;
 
 // The frame a kick peak's stroke starts at: the earliest snare or cymbal peak
 // within kKickMatchFrames before it (the same stroke, which the candidates merge),
@@ -389,27 +396,61 @@ float body_share(std::span<const PercussionFrame> frames, std::size_t peak) {
   return body / std::max(cymbal, kTiny);
 }
 
-// How much body a hat brings on its own in this file: the median body share of the
-// lone hats, the cymbal peaks with no snare or kick peak near; nullopt with fewer
-// than kLeastLoneHats of them.
+// Whether each of `count` frames lies within kDrumRingMs after a kick or snare peak.
+std::vector<bool> drum_ring_mask(std::size_t count, std::span<const OnsetPeak> kick,
+                                 std::span<const OnsetPeak> snare, std::uint32_t sample_rate) {
+  std::vector<bool> mask(count, false);
+  const std::size_t span = base::saturating_round<std::size_t>(
+      kDrumRingMs / 1000.0 * static_cast<double>(sample_rate) / 256.0);
+  for (const auto& list : {kick, snare})
+    for (const OnsetPeak& p : list)
+      for (std::size_t i = p.frame + 1; i <= std::min(p.frame + span, count - 1); ++i)
+        mask[i] = true;
+  return mask;
+}
+
+// How much body a hat brings on its own in this file, read where a snare peak under a
+// hat lies: the median body share of all the lone hats (the cymbal peaks with no snare
+// or kick peak near) for a peak in a kick's or snare's ring, of those outside the rings
+// for a peak outside (of all of them where fewer than kLeastLoneHats lie outside).
 //
 // A snare-band peak under a hat may be the hat's own spill: the snare flux cannot
 // tell, since a quiet hat alone brings as much of it on some kits as a ghost snare
 // under a hat (Electronic: up to 0.033 against 0.025-0.032). The snare raises the
 // body more than the hat does, but how much body a hat brings differs by kit, so it
 // is measured on the file's own hats. Measured on rendered kits (Electronic): lone
-// hats 0.13, ghosts under a hat 0.29-0.67.
-std::optional<float> lone_hat_body(std::span<const PercussionFrame> frames,
-                                   std::span<const OnsetPeak> snare,
-                                   std::span<const OnsetPeak> cymbal,
-                                   const std::vector<bool>& near_kick) {
-  std::vector<float> shares;
+// hats 0.13, ghosts under a hat 0.29-0.67. A hat in a drum's ring brings that ring's
+// beats too: a peak there is read against all of them (a hat's second cymbal peak 37
+// ms into a kick's ring is no snare), one outside against the hats outside.
+struct LoneHatBody {
+  float in_rings = 0, clear = 0;
+  std::vector<bool> ringing;
+  float at(std::size_t frame) const { return ringing[frame] ? in_rings : clear; }
+};
+
+std::optional<LoneHatBody> lone_hat_body(std::span<const PercussionFrame> frames,
+                                         std::span<const OnsetPeak> kick,
+                                         std::span<const OnsetPeak> snare,
+                                         std::span<const OnsetPeak> cymbal,
+                                         const std::vector<bool>& near_kick,
+                                         std::uint32_t sample_rate) {
+  LoneHatBody body{.ringing = drum_ring_mask(frames.size(), kick, snare, sample_rate)};
+  std::vector<float> shares, clear;
   for (const OnsetPeak& p : cymbal)
-    if (!strongest_peak_near(snare, p.frame) && !near_kick[p.frame])
+    if (!strongest_peak_near(snare, p.frame) && !near_kick[p.frame]) {
       shares.push_back(body_share(frames, p.frame));
+      if (!body.ringing[p.frame]) clear.push_back(shares.back());
+    }
   if (shares.size() < kLeastLoneHats) return std::nullopt;
   sort_values(shares);
-  return shares[shares.size() / 2];
+  body.in_rings = shares[shares.size() / 2];
+  if (clear.size() < kLeastLoneHats) {
+    body.clear = body.in_rings;
+  } else {
+    sort_values(clear);
+    body.clear = clear[clear.size() / 2];
+  }
+  return body;
 }
 
 // Whether the snare peak at `peak` lies under a hat (a cymbal peak near it, no kick
@@ -432,8 +473,9 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
                                          std::span<const OnsetPeak> snare,
                                          std::span<const OnsetPeak> cymbal,
                                          const std::vector<bool>& near_kick,
-                                         std::optional<float> hat_body, std::uint32_t sample_rate,
-                                         float sensitivity, const BandDetector& band) {
+                                         const std::optional<LoneHatBody>& hat_body,
+                                         std::uint32_t sample_rate, float sensitivity,
+                                         const BandDetector& band) {
   std::vector<OnsetPeak> found;
   std::vector<float> values(frames.size());
   float largest = 0.0f;
@@ -449,7 +491,7 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
                         band.floor * (away / largest), band.least)) {
     if (strongest_peak_near(snare, p.frame) || near_kick[p.frame] ||
         !has_snare_attack(frames, p.frame, sample_rate) ||
-        hat_spill(frames, p.frame, cymbal, near_kick, hat_body.value_or(INFINITY)))
+        hat_spill(frames, p.frame, cymbal, near_kick, hat_body ? hat_body->at(p.frame) : INFINITY))
       continue;
     found.push_back(p);
   }
@@ -2358,13 +2400,14 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {
     const std::vector<bool> near_kick = kick_spill_mask(n, kick);
-    const std::optional<float> hat_body = lone_hat_body(frames, snare, cymbal, near_kick);
+    const std::optional<LoneHatBody> hat_body =
+        lone_hat_body(frames, kick, snare, cymbal, near_kick, sample_rate);
     const std::vector<OnsetPeak> quiet = quiet_snare_peaks(
         frames, snare, cymbal, near_kick, hat_body, sample_rate, sensitivity, kSnare);
     if (hat_body) {
       const SpillLevels spill = spill_levels(frames, kick, snare, cymbal, near_kick);
       std::erase_if(snare, [&](const OnsetPeak& p) {
-        return hat_spill(frames, p.frame, cymbal, near_kick, *hat_body) &&
+        return hat_spill(frames, p.frame, cymbal, near_kick, hat_body->at(p.frame)) &&
                !louder_than_spill(frames, p.frame, spill);
       });
     }

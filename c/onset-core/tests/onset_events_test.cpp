@@ -2557,11 +2557,18 @@ TEST(Classification, AnElectronicTomWhoseToneIsSweptDownIsATom) {
     bool wires = false;
     bool kick = false;        // a kick-band peak and a deep head and tail
     float kicks_deep = 0.0f;  // the file's kicks' deep level (0: unknown)
+    float attack = 0.2f;      // the tom attack (low plus low-mid rise)
   };
   const Case cases[] = {
       {"a high tom swept from 320 to 200 Hz", 320.0f, 200.0f, true},
       {"a high tom whose click brings 1.5 times its attack", 320.0f, 200.0f, true, 0.3f},
       {"a floor tom swept from 190 to 150 Hz", 190.0f, 150.0f, true, 0.03f, 9.0f},
+      // A high tom's tone swept down into the body bands from above them brings them
+      // a share of its stroke.
+      {"a high tom bringing 0.04 to the body bands", 320.0f, 200.0f, true, 0.03f, 0.0f, 79, false,
+       false, 0.0f, 0.04f},
+      {"a stroke bringing 0.025 to them", 320.0f, 200.0f, false, 0.03f, 0.0f, 79, false, false,
+       0.0f, 0.025f},
       {"a floor tom whose pitch wobbles by a bin", 190.0f, 150.0f, false, 0.03f, 30.0f},
       {"a snare's tone falling as its body dies", 320.0f, 160.0f, false, 0.3f, 0.0f, 36},
       {"a tone falling by less than a tom's sweep", 300.0f, 268.0f, false, 0.3f, 40.0f},
@@ -2574,8 +2581,8 @@ TEST(Classification, AnElectronicTomWhoseToneIsSweptDownIsATom) {
   constexpr std::size_t kFirst = 24, kLast = 53;
   for (const Case& c : cases) {
     Onset o;
-    o.at().low_rise = 0.1f;
-    o.at().low_mid_rise = 0.1f;
+    o.at().low_rise = 0.5f * c.attack;
+    o.at().low_mid_rise = 0.5f * c.attack;
     o.at().air_rise = c.air;
     o.at().presence_rise = c.air;
     o.at().upper_mid_rise = 0.03f;

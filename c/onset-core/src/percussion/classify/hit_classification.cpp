@@ -917,12 +917,23 @@ bool strikes_as_a_tom(const PercussionFrame& s, const Attacks& a) {
 constexpr float kQuietTomLeastAttack = 0.05f;
 constexpr float kQuietTomRing = 0.27f;
 
+// The least tom attack of a quiet tom whose tone is swept down (see sweeps_down) and
+// rings on as kQuietTomRing: an electronic high tom's tone starts above the body bands
+// (84-320 Hz) and falls into them as it rings, so its attack there is a share of its
+// stroke's (the sound fonts' Electronic high toms 0.037-0.049, their noise click in the
+// cymbal bands 2.3-2.8 times that). Measured on the rendered tuning kits, strokes with
+// a tom attack of 0.03-0.05 and no wires whose tone is swept down and rings on so:
+// toms only (no snare, kick or cymbal).
+constexpr float kSweptTomLeastAttack = 0.03f;
+
 // Whether a stroke ringing at one pitch is struck as hard as a tom (see
-// kTomLeastAttack), or as a quiet tom that rings on (see kQuietTomLeastAttack).
+// kTomLeastAttack), or as a quiet tom that rings on, from `quiet_least` (see
+// kQuietTomLeastAttack, kSweptTomLeastAttack).
 bool loud_or_rings_on(std::span<const PercussionFrame> frames, std::size_t n, const Attacks& a,
-                      const HitContext& context, std::uint32_t sample_rate, std::size_t limit) {
+                      const HitContext& context, std::uint32_t sample_rate, std::size_t limit,
+                      float quiet_least) {
   if (a.tom > kTomLeastAttack) return true;
-  return a.tom > kQuietTomLeastAttack &&
+  return a.tom > quiet_least &&
          tom_ring_share(frames, n, context.next_kick_frame, sample_rate, limit).value_or(0.0f) >=
              kQuietTomRing;
 }
@@ -953,7 +964,7 @@ bool sweeps_as_a_tom(std::span<const PercussionFrame> frames, std::size_t n,
                      std::uint32_t sample_rate, std::size_t limit, float least_steady_hz,
                      bool wires) {
   return !wires && !deep_as_the_kicks(s, context) &&
-         loud_or_rings_on(frames, n, a, context, sample_rate, limit) &&
+         loud_or_rings_on(frames, n, a, context, sample_rate, limit, kSweptTomLeastAttack) &&
          tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run) &&
          sweeps_down(ring_pitches(frames, n, sample_rate, limit), least_steady_hz);
 }
@@ -977,7 +988,7 @@ bool rings_as_a_tonal_tom(std::span<const PercussionFrame> frames, std::size_t n
                            wires);
   return *ring.pitch >= kTonalTomLeastHz && *ring.pitch <= kTonalTomMostHz && !wires &&
          (*ring.pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
-         loud_or_rings_on(frames, n, a, context, sample_rate, limit);
+         loud_or_rings_on(frames, n, a, context, sample_rate, limit, kQuietTomLeastAttack);
 }
 
 // The least low attack (deep and low bands) of a floor tom ringing as deep as a kick,

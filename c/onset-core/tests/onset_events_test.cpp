@@ -2595,6 +2595,87 @@ TEST(Classification, AQuietTomWhoseBodyRingsOnIsATom) {
   }
 }
 
+TEST(Classification, AnElectronicTomWhoseToneIsSweptDownIsATom) {
+  // An electronic tom: a stick's attack with a noise click in the cymbal bands (air
+  // `air` of the 0.2 tom attack) that dies within 25 ms, and a body (low plus low-mid)
+  // ringing on to frame `until` at a tone swept from `from` down to `to` Hz over the
+  // 190 ms after the onset (frames 24-53), every other frame `wobble` Hz off the sweep
+  // as a low tom's modes beat in the short frame. A tom whose tone glides down rings
+  // at no one pitch; a snare's falling tone dies with its stroke, a kick's falls into
+  // the deep band.
+  struct Case {
+    const char* name;
+    float from, to;
+    bool want_tom;
+    float air = 0.03f;
+    float wobble = 0.0f;
+    std::size_t until = 79;
+    bool wires = false;
+    bool kick = false;        // a kick-band peak and a deep head and tail
+    float kicks_deep = 0.0f;  // the file's kicks' deep level (0: unknown)
+    float attack = 0.2f;      // the tom attack (low plus low-mid rise)
+  };
+  const Case cases[] = {
+      {"a high tom swept from 320 to 200 Hz", 320.0f, 200.0f, true},
+      {"a high tom whose click brings 1.5 times its attack", 320.0f, 200.0f, true, 0.3f},
+      {"a floor tom swept from 190 to 150 Hz", 190.0f, 150.0f, true, 0.03f, 9.0f},
+      // A high tom's tone swept down into the body bands from above them brings them
+      // a share of its stroke.
+      {"a high tom bringing 0.04 to the body bands", 320.0f, 200.0f, true, 0.03f, 0.0f, 79, false,
+       false, 0.0f, 0.04f},
+      {"a stroke bringing 0.025 to them", 320.0f, 200.0f, false, 0.03f, 0.0f, 79, false, false,
+       0.0f, 0.025f},
+      {"a floor tom whose pitch wobbles by a bin", 190.0f, 150.0f, false, 0.03f, 30.0f},
+      {"a snare's tone falling as its body dies", 320.0f, 160.0f, false, 0.3f, 0.0f, 36},
+      {"a tone falling by less than a tom's sweep", 300.0f, 268.0f, false, 0.3f, 40.0f},
+      {"an electronic kick swept into the deep band", 120.0f, 52.0f, false, 0.03f, 0.0f, 79, false,
+       true},
+      {"a kick as deep as the file's kicks, swept to 70 Hz", 120.0f, 70.0f, false, 0.03f, 0.0f, 79,
+       false, true, 0.3f},
+      {"a tone falling under a snare's wires", 190.0f, 150.0f, false, 0.03f, 0.0f, 79, true},
+  };
+  constexpr std::size_t kFirst = 24, kLast = 53;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.5f * c.attack;
+    o.at().low_mid_rise = 0.5f * c.attack;
+    o.at().air_rise = c.air;
+    o.at().presence_rise = c.air;
+    o.at().upper_mid_rise = 0.03f;
+    o.at().pitch_peakiness = 3.0f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    o.at().presence_mag = 0.1f;
+    o.frames[21].presence_mag = 0.05f;  // the click, gone before wires would sound
+    o.tail(c.to, c.kick ? 0.2f : 0.0f, 0.1f, 0.1f, c.until);
+    if (c.kick) {
+      o.at().deep_rise = 0.3f;
+      o.at().deep_mag = 0.3f;
+    }
+    for (std::size_t i = 21; i <= std::min(kLast, c.until); ++i) {
+      const float along = static_cast<float>(std::max(i, kFirst) - kFirst) / (kLast - kFirst);
+      o.frames[i].pitch_hz = c.from + (c.to - c.from) * along + (i % 2 == 0 ? c.wobble : 0.0f);
+    }
+    if (c.wires) o.wires();
+    const HitContext context{.kick_strength = c.kick ? 0.9f : 0.3f,
+                             .snare_strength = 0.4f,
+                             .hat_strength = 0.5f,
+                             .kick_found = c.kick,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .kick_deep_level = c.kicks_deep};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    ASSERT_FALSE(pieces.empty()) << c.name;
+    const bool tom = pieces[0] == DrumPiece::low_tom || pieces[0] == DrumPiece::mid_tom ||
+                     pieces[0] == DrumPiece::high_tom;
+    EXPECT_EQ(tom, c.want_tom) << c.name;
+    // The click is the tom's stick, no hat struck with it.
+    if (c.want_tom) {
+      EXPECT_EQ(pieces.size(), 1u) << c.name;
+    }
+  }
+}
+
 TEST(Classification, ArticulationsAndDurations) {
   std::vector<PercussionFrame> frames(80);
   struct Case {

@@ -395,21 +395,29 @@ std::optional<float> two_mode_ring_pitch(const std::vector<float>& pitches, floa
   return low;
 }
 
+// The pitches of the body's ring, frame by frame, over the frames steady_ring_pitch
+// reads (see kRingFloor); empty where the onset window holds no body.
+std::vector<float> ring_pitches(std::span<const PercussionFrame> frames, std::size_t n,
+                                std::uint32_t sample_rate, std::size_t limit) {
+  const std::size_t last = std::min(frames.size() - 1, limit);
+  const std::size_t end = std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
+  float peak = 0.0f;
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + kOnsetWindowAfter, last); ++i)
+    keep_max(peak, tom_body(frames[i]));
+  std::vector<float> pitches;
+  if (!(peak > kTiny)) return pitches;
+  for (std::size_t i = n + kOnsetWindowAfter + 1; i <= end; ++i)
+    if (tom_body(frames[i]) > kRingFloor * peak) pitches.push_back(frames[i].pitch_hz);
+  return pitches;
+}
+
 // The median pitch of the body's ring when it rings on at one pitch (see
 // kSteadyShare; a frame within kSteadyPitch of the median, or `least_steady_hz`),
 // nullopt otherwise.
 std::optional<float> steady_ring_pitch(std::span<const PercussionFrame> frames, std::size_t n,
                                        std::uint32_t sample_rate, std::size_t limit,
                                        float least_steady_hz) {
-  const std::size_t last = std::min(frames.size() - 1, limit);
-  const std::size_t end = std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
-  float peak = 0.0f;
-  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + kOnsetWindowAfter, last); ++i)
-    keep_max(peak, tom_body(frames[i]));
-  if (!(peak > kTiny)) return std::nullopt;
-  std::vector<float> pitches;
-  for (std::size_t i = n + kOnsetWindowAfter + 1; i <= end; ++i)
-    if (tom_body(frames[i]) > kRingFloor * peak) pitches.push_back(frames[i].pitch_hz);
+  const std::vector<float> pitches = ring_pitches(frames, n, sample_rate, limit);
   if (pitches.size() < kTonalLeastFrames) return std::nullopt;
   std::vector<float> sorted = pitches;
   std::ranges::nth_element(sorted, sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2));
@@ -421,6 +429,44 @@ std::optional<float> steady_ring_pitch(std::span<const PercussionFrame> frames, 
   if (static_cast<float>(steady) >= kSteadyShare * static_cast<float>(pitches.size()))
     return median;
   return two_mode_ring_pitch(pitches, median, near);
+}
+
+// An electronic tom's tone is swept down as it rings (its oscillator's pitch falls
+// from the stick's attack on), so it rings at no one pitch, but it glides: kSteadyShare
+// of its frames lie within what a steady ring wanders (see kSteadyPitch and
+// `least_steady_hz`) of the straight line fitted through them (least squares over the
+// frames), and along that line the pitch falls, the line's first frame at least
+// kSweepFall times its last. The sound fonts' Electronic kits' toms glide so from 320
+// to 200 Hz (high toms) and from 190 to 150 Hz (floor toms), the pitch read on a short
+// frame wandering about the line as a steady low tom's does about its one pitch; a
+// steady ring falls by a few hundredths. The glide must end at a tom's tone
+// (kTonalTomLeastHz and up): an electronic kick is swept down into the deep band.
+constexpr float kSweepFall = 1.15f;
+
+bool sweeps_down(const std::vector<float>& pitches, float least_steady_hz) {
+  if (pitches.size() < kTonalLeastFrames) return false;
+  const auto count = static_cast<double>(pitches.size());
+  const double mid_frame = (count - 1.0) / 2.0;
+  double mean = 0.0;
+  for (float p : pitches) mean += p;
+  mean /= count;
+  double covariance = 0.0, spread = 0.0;
+  for (std::size_t i = 0; i < pitches.size(); ++i) {
+    const double x = static_cast<double>(i) - mid_frame;
+    covariance += x * (pitches[i] - mean);
+    spread += x * x;
+  }
+  const double slope = covariance / spread;  // Hz a frame
+  const auto line = [&](std::size_t i) {
+    return static_cast<float>(mean + slope * (static_cast<double>(i) - mid_frame));
+  };
+  std::size_t on_line = 0;
+  for (std::size_t i = 0; i < pitches.size(); ++i)
+    if (std::fabs(pitches[i] - line(i)) <= std::max(kSteadyPitch * line(i), least_steady_hz))
+      ++on_line;
+  const float first = line(0), final = line(pitches.size() - 1);
+  return static_cast<float>(on_line) >= kSteadyShare * static_cast<float>(pitches.size()) &&
+         final >= kTonalTomLeastHz && first >= kSweepFall * final;
 }
 
 // The span after the onset where a snare's wires still sound and a tom's stick
@@ -871,12 +917,23 @@ bool strikes_as_a_tom(const PercussionFrame& s, const Attacks& a) {
 constexpr float kQuietTomLeastAttack = 0.05f;
 constexpr float kQuietTomRing = 0.27f;
 
+// The least tom attack of a quiet tom whose tone is swept down (see sweeps_down) and
+// rings on as kQuietTomRing: an electronic high tom's tone starts above the body bands
+// (84-320 Hz) and falls into them as it rings, so its attack there is a share of its
+// stroke's (the sound fonts' Electronic high toms 0.037-0.049, their noise click in the
+// cymbal bands 2.3-2.8 times that). Measured on the rendered tuning kits, strokes with
+// a tom attack of 0.03-0.05 and no wires whose tone is swept down and rings on so:
+// toms only (no snare, kick or cymbal).
+constexpr float kSweptTomLeastAttack = 0.03f;
+
 // Whether a stroke ringing at one pitch is struck as hard as a tom (see
-// kTomLeastAttack), or as a quiet tom that rings on (see kQuietTomLeastAttack).
+// kTomLeastAttack), or as a quiet tom that rings on, from `quiet_least` (see
+// kQuietTomLeastAttack, kSweptTomLeastAttack).
 bool loud_or_rings_on(std::span<const PercussionFrame> frames, std::size_t n, const Attacks& a,
-                      const HitContext& context, std::uint32_t sample_rate, std::size_t limit) {
+                      const HitContext& context, std::uint32_t sample_rate, std::size_t limit,
+                      float quiet_least) {
   if (a.tom > kTomLeastAttack) return true;
-  return a.tom > kQuietTomLeastAttack &&
+  return a.tom > quiet_least &&
          tom_ring_share(frames, n, context.next_kick_frame, sample_rate, limit).value_or(0.0f) >=
              kQuietTomRing;
 }
@@ -894,6 +951,44 @@ bool loud_or_rings_on(std::span<const PercussionFrame> frames, std::size_t n, co
 constexpr float kUnwiredTomMidShare = 0.6f;
 bool sticks_or_buzzes(const PercussionFrame& s, const Attacks& a, bool wires) {
   return strikes_as_a_tom(s, a) || (a.mid < kUnwiredTomMidShare * a.tom && !wires);
+}
+
+// Whether a stroke with no wires whose body's tone is swept down as it rings (see
+// sweeps_down) is a tom: struck as a tom (see loud_or_rings_on), its body ringing on as
+// a tom's (see tom_rings), its head not as deep as the file's kicks. Its stick's noise
+// click may bring more air than a tom's (the sound fonts' Electronic high toms 1-1.9
+// of their tom attack), but it dies before wires would sound (see kWireSustain); an
+// electronic snare's tone, falling too, dies with its stroke.
+bool sweeps_as_a_tom(std::span<const PercussionFrame> frames, std::size_t n,
+                     const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                     std::uint32_t sample_rate, std::size_t limit, float least_steady_hz,
+                     bool wires) {
+  return !wires && !deep_as_the_kicks(s, context) &&
+         loud_or_rings_on(frames, n, a, context, sample_rate, limit, kSweptTomLeastAttack) &&
+         tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run) &&
+         sweeps_down(ring_pitches(frames, n, sample_rate, limit), least_steady_hz);
+}
+
+// The ring steady_ring_pitch reads (`pitch`, nullopt where it rings at no one pitch)
+// and the least wander it reads it by (see least_steady_hz).
+struct RingReading {
+  std::optional<float> pitch;
+  float least_steady_hz;
+};
+
+// Whether a stroke without wires rings as a tonal tom: at one pitch among a tom's tones
+// (above kTomPitchLimitHz a pure tone), struck as a tom (see loud_or_rings_on), or with
+// its tone swept down (see sweeps_as_a_tom).
+bool rings_as_a_tonal_tom(std::span<const PercussionFrame> frames, std::size_t n,
+                          const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                          std::uint32_t sample_rate, std::size_t limit, const RingReading& ring,
+                          bool wires) {
+  if (!ring.pitch)
+    return sweeps_as_a_tom(frames, n, s, a, context, sample_rate, limit, ring.least_steady_hz,
+                           wires);
+  return *ring.pitch >= kTonalTomLeastHz && *ring.pitch <= kTonalTomMostHz && !wires &&
+         (*ring.pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
+         loud_or_rings_on(frames, n, a, context, sample_rate, limit, kQuietTomLeastAttack);
 }
 
 // The least low attack (deep and low bands) of a floor tom ringing as deep as a kick,
@@ -1152,14 +1247,14 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
            (tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run) ||
             (context.in_tom_run && s.air_rise < kToneAirShare * a.tom));
   };
-  // A stroke whose body rings on at one pitch without wires is a tom, and no kick
-  // (see steady_ring_pitch).
-  const std::optional<float> ring_pitch = steady_ring_pitch(
-      frames, n, sample_rate, limit, least_steady_hz(s, tail, context, sample_rate));
-  const bool tonal_tom = ring_pitch && *ring_pitch >= kTonalTomLeastHz &&
-                         *ring_pitch <= kTonalTomMostHz && !wires &&
-                         (*ring_pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
-                         loud_or_rings_on(frames, n, a, context, sample_rate, limit);
+  // A stroke whose body rings on at one pitch without wires, or whose tone is swept
+  // down as it rings, is a tom, and no kick (see rings_as_a_tonal_tom).
+  const float least_hz = least_steady_hz(s, tail, context, sample_rate);
+  const std::optional<float> ring_pitch =
+      steady_ring_pitch(frames, n, sample_rate, limit, least_hz);
+  const bool tonal_tom =
+      rings_as_a_tonal_tom(frames, n, s, a, context, sample_rate, limit,
+                           {.pitch = ring_pitch, .least_steady_hz = least_hz}, wires);
   const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
                          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
                          (s.deep_mag > 0.02f || a.low > 0.01f) &&
@@ -1182,7 +1277,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   if (!kick_emitted && tonal_tom) {
     // Where the tail's pitch reads the ring's overtone (see two_mode_ring_pitch), the
     // drum is told by its fundamental.
-    const float tone = tail.pitch_hz >= kOvertoneLeast * *ring_pitch ? *ring_pitch : tail.pitch_hz;
+    const float tone =
+        ring_pitch && tail.pitch_hz >= kOvertoneLeast * *ring_pitch ? *ring_pitch : tail.pitch_hz;
     hits.push_back({tom_for_pitch(tone), std::max({context.kick_strength, context.snare_strength,
                                                    context.hat_strength})});
     tom_emitted = true;

@@ -1968,6 +1968,45 @@ TEST(Classification, AKickWithoutItsBandsPeakUnderASnareIsToldByItsHead) {
   }
 }
 
+TEST(Classification, AKickWithoutItsBandsPeakThatRingsAsAKickIsToldByALowerHead) {
+  // The softer kick of a fast double kick, struck into the ring of the one before:
+  // no kick-band peak, its beater's click a snare peak, its head (frames 19-25) under
+  // the file's kicks'. Where its tail rings on as a kick's (deep, little low-mid) and
+  // its head holds 0.65 of theirs it is a kick; a lower head, or a tail with a
+  // snare's body, stays a snare.
+  struct Case {
+    const char* what;
+    float head;     // the deep band at the onset and over the rise, of the kicks' heads
+    float low_mid;  // the tail's low-mid band (its deep band is 0.1)
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a kick's ring, a head at 0.7 of the kicks'", 0.7f, 0.01f, {DrumPiece::kick}},
+      {"a kick's ring, a head at 0.5 of the kicks'", 0.5f, 0.01f, {DrumPiece::snare}},
+      {"a snare's body in the tail", 0.7f, 0.12f, {DrumPiece::snare}},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.2f;
+    o.at().upper_mid_rise = 0.03f;
+    o.at().low_mid_rise = 0.02f;
+    o.tail(55.0f, 0.1f, 0.05f, c.low_mid);
+    o.wires();
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
+    const HitContext context{.kick_strength = 0.0f,
+                             .snare_strength = 0.9f,
+                             .kick_found = false,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.1f,
+                             .lone_kick_body_share = 0.1f,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 10.0f};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
 TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   // A kick struck with a snare, the next kick 14 frames (81 ms) later: the fixed
   // shares of the low attack drop the snare (its mid attack is a fifth of it), so it

@@ -526,10 +526,23 @@ bool head_as_the_kicks(float head_level, const HitContext& context) {
 // window both at kKickDeepShare of the kicks' or more): 32 kicks struck with a snare
 // and 181 kicks with a hat or a snare peak of their own spill, no snare alone; the
 // floor toms of a fill that reach it ring as toms.
+//
+// A stroke whose tail rings on as a kick's (`kick_like`) is a kick with a lower head:
+// in a fast double kick the softer stroke falls into the ring of the one before, rises
+// too little there to keep a kick-band peak, and its beater's click leaves a snare
+// peak; a snare alone keeps no kick's head. Measured on the rendered tuning kits (seed
+// 262, every style, candidates with a snare peak, no kick peak, a kick's tail and no
+// tom, not written as a kick): 36 kicks alone and 7 struck with a snare, their heads at
+// 0.61-1.06 of the kicks' (0.65 or more: 32 and 6); 64 snares alone at 0.63 at most.
+constexpr float kKickLikeHeadShare = 0.65f;
+
 bool kick_without_its_peak(const PercussionFrame& s, float head_level, const HitContext& context,
-                           bool tom) {
-  return !context.kick_found && context.snare_found && !tom && deep_as_the_kicks(s, context) &&
-         head_as_the_kicks(head_level, context);
+                           bool tom, bool kick_like) {
+  const bool rings_as_kick = kick_like && context.kick_head_level > 0.0f &&
+                             head_level >= kKickLikeHeadShare * context.kick_head_level;
+  return !context.kick_found && context.snare_found && !tom &&
+         ((deep_as_the_kicks(s, context) && head_as_the_kicks(head_level, context)) ||
+          rings_as_kick);
 }
 
 // How far from the median pitch a frame of the ring still counts as steady, at
@@ -1094,8 +1107,8 @@ bool writes_kick(const PercussionFrame& s, const Attacks& a, float head_level,
       deep_as_the_kicks(s, context) ||
       (kick_under_a_snare(s, a, head_level, context) && !r.rings_as_tom && !r.deep_tom);
   return (context.kick_found ||
-          kick_without_its_peak(s, head_level, context,
-                                r.rings_as_tom || r.deep_tom || r.tonal_tom)) &&
+          kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,
+                                r.kick_like)) &&
          ((r.kick_like && !r.deep_tom) || (deep_kick && !r.tonal_tom)) &&
          a.low / std::max(a.total, kTiny) >= 0.08f;
 }

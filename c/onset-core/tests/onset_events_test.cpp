@@ -2007,6 +2007,45 @@ TEST(Classification, AKickWithoutItsBandsPeakThatRingsAsAKickIsToldByALowerHead)
   }
 }
 
+TEST(Classification, ASoftKickWhoseToneSitsInTheLowBandIsToldByHowItRingsOn) {
+  // An electronic kit's kick rings at 100 Hz, its tone in the low band over the deep
+  // one, so its tail never reads as a kick's by the deep band alone; a soft stroke of a
+  // double kick also reads its head under the file's kicks' (0.3). Where its tail keeps
+  // the kicks' depth (3.0) in a kick's range and its head 0.65 of theirs, it is a kick;
+  // else its beater's click (a snare peak) is written as a snare.
+  struct Case {
+    const char* what;
+    float head;      // the deep band at the onset and over the rise, of the kicks' heads
+    float low_mid;   // the tail's low-mid band (deep 0.08, low 0.1)
+    float pitch_hz;  // the tail's pitch
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"as deep a tail, a head at 0.7 of the kicks'", 0.7f, 0.027f, 100.0f, DrumPiece::kick},
+      {"as deep a tail, a head at 0.5 of the kicks'", 0.5f, 0.027f, 100.0f, DrumPiece::snare},
+      {"a tail at half the kicks' depth", 0.7f, 0.055f, 100.0f, DrumPiece::snare},
+      {"a tom's ring above a kick's range", 0.7f, 0.027f, 200.0f, DrumPiece::snare},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.2f;
+    o.at().upper_mid_rise = 0.03f;
+    o.at().low_mid_rise = 0.02f;
+    o.wires();
+    o.tail(c.pitch_hz, 0.08f, 0.1f, c.low_mid);
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 3.0f};
+    EXPECT_EQ(o.pieces(context), std::vector<DrumPiece>{c.want}) << c.what;
+  }
+}
+
 TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   // A kick struck with a snare, the next kick 14 frames (81 ms) later: the fixed
   // shares of the low attack drop the snare (its mid attack is a fifth of it), so it

@@ -564,6 +564,21 @@ float least_steady_hz(const PercussionFrame& s, const OnsetTail& tail, const Hit
                              : kSteadyPitchBins * PercussionBands::make(sample_rate).bin_width_hz;
 }
 
+// Whether a kick's candidate rings on as the file's kicks do though its head is softer
+// than theirs: a tail in a kick's range at kKickLikeTail of their tail's depth or more,
+// and a head at kKickLikeHeadShare of theirs. A soft stroke of a fast double kick whose
+// tone sits in the low band (an electronic kit's 100 Hz kick) keeps no kick's tail by
+// the low band's test and its head reads under kKickDeepShare. Measured on the
+// rendered tuning kits (seed 262, kick peak, not written as a kick, no tom so rung):
+// 25 kicks reach it, no snare or hat alone, the only strokes besides them fills' toms
+// ringing at 196-229 Hz, above a kick's range.
+bool rings_on_as_the_kicks(const OnsetTail& tail, float head_level, const HitContext& context) {
+  return tail.pitch_hz < kKickPitchLimitHz && context.kick_tail_depth > 0.0f &&
+         tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth &&
+         context.kick_head_level > 0.0f &&
+         head_level >= kKickLikeHeadShare * context.kick_head_level;
+}
+
 // How far a kick's candidate raises its mid and body attacks over its kick level
 // (the deep and low bands' peak: a kick struck into the ring of the one before rises
 // less there, but rings as loud) above the file's kicks' (see HitContext): their
@@ -1101,11 +1116,12 @@ struct KickReading {
 // its peak, see kick_without_its_peak), a tail that rings as a kick's or a head as deep
 // as the file's kicks, and a low attack of at least 0.08 of the whole. A kick under a
 // snare that rings on as a tom is the tom's (a fill's floor tom).
-bool writes_kick(const PercussionFrame& s, const Attacks& a, float head_level,
-                 const HitContext& context, KickReading r) {
+bool writes_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                 float head_level, const HitContext& context, KickReading r) {
   const bool deep_kick =
-      deep_as_the_kicks(s, context) ||
-      (kick_under_a_snare(s, a, head_level, context) && !r.rings_as_tom && !r.deep_tom);
+      deep_as_the_kicks(s, context) || ((kick_under_a_snare(s, a, head_level, context) ||
+                                         rings_on_as_the_kicks(tail, head_level, context)) &&
+                                        !r.rings_as_tom && !r.deep_tom);
   return (context.kick_found ||
           kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,
                                 r.kick_like)) &&
@@ -1182,7 +1198,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   bool kick_emitted = false;
   const bool deep_tom =
       rings_as_a_deep_tom(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
-  if (writes_kick(s, a, head_level, context,
+  if (writes_kick(s, a, tail, head_level, context,
                   {.kick_like = kick_like,
                    .deep_tom = deep_tom,
                    .tonal_tom = tonal_tom,

@@ -1926,6 +1926,49 @@ TEST(Classification, AKickUnderASnareIsToldByItsHeadReadOverItsWholeRise) {
   }
 }
 
+TEST(Classification, AMikedKickUnderASnareIsToldByItsOnsetWindowNearTheKicks) {
+  // A miked kick struck with a snare: the snare's body fills the tail, and the head,
+  // read over its whole rise, stays under the file's kicks' heads (their room comes
+  // later, 0.4 against 0.2 in their onset window). Where the onset window (frames
+  // 19-25) holds 0.75 of the kicks' level there and the attacks rise a snare's above
+  // theirs it is both.
+  struct Case {
+    const char* what;
+    float window;  // the deep band at the onset, of the file's kicks' onset window
+    float rise;    // mid and body attacks over the file's kicks'
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a head at 0.78 of the kicks' under a snare",
+       0.78f,
+       2.0f,
+       {DrumPiece::kick, DrumPiece::snare}},
+      {"a head at 0.7 of the kicks'", 0.7f, 2.0f, {DrumPiece::snare}},
+      {"a head at 0.78 under a kick's own attacks", 0.78f, 1.2f, {DrumPiece::snare}},
+  };
+  constexpr float kKicksWindow = 0.2f, kKicksHead = 0.4f;
+  for (const Case& c : cases) {
+    Onset o;
+    const float window = c.window * kKicksWindow;
+    o.at().deep_rise = 0.3f;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.12f);
+    o.wires();
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = window;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.1f / window / c.rise,
+                             .lone_kick_body_share = 0.06f / window / c.rise,
+                             .kick_deep_level = kKicksWindow,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 4.0f};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
 TEST(Classification, AKickWithoutItsBandsPeakUnderASnareIsToldByItsHead) {
   // A snare peak with no kick-band peak (a kick struck with a snare in a double
   // kick's ring, its rise hidden): where the stroke's head sounds as deep as the

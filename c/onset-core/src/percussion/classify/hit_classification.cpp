@@ -596,10 +596,20 @@ float rise_over_lone_kicks(const PercussionFrame& s, const Attacks& a, const Hit
 // A stroke whose head sounds as the kicks' only once it has risen (see
 // head_as_the_kicks) and whose attacks rise kSnareOverLoneKicks above theirs: a kick
 // struck with a snare, whose body fills the tail so that it keeps no kick's tail
-// depth.
+// depth. A miked kick's head, read in the onset window, may also sound a little under
+// the file's kicks' there (its heads over their whole rise come later still, with the
+// room): with a snare rising kSnareOverLoneKicks above them, kKickUnderSnareDeepShare
+// of their onset window's level is a kick's. Measured on the rendered kits (seed 262,
+// every style, strokes with a kick peak not written as a kick, that rise, no tom):
+// at 0.75 or more of the kicks' level 5 kicks struck with a snare and 4 kicks alone,
+// no snare alone on the tuning or the held-out kits; snares alone reach 0.70-0.75.
+constexpr float kKickUnderSnareDeepShare = 0.75f;
+
 bool kick_under_a_snare(const PercussionFrame& s, const Attacks& a, float head_level,
                         const HitContext& context) {
-  return head_as_the_kicks(head_level, context) &&
+  return (head_as_the_kicks(head_level, context) ||
+          (context.kick_deep_level > 0.0f &&
+           s.deep_mag >= kKickUnderSnareDeepShare * context.kick_deep_level)) &&
          rise_over_lone_kicks(s, a, context) >= kSnareOverLoneKicks;
 }
 

@@ -1982,6 +1982,49 @@ TEST(Classification, AKickUnderASnareIsToldByItsHeadReadOverItsWholeRise) {
   }
 }
 
+TEST(Classification, AMikedKickUnderASnareIsToldByItsOnsetWindowNearTheKicks) {
+  // A miked kick struck with a snare: the snare's body fills the tail, and the head,
+  // read over its whole rise, stays under the file's kicks' heads (their room comes
+  // later, 0.4 against 0.2 in their onset window). Where the onset window (frames
+  // 19-25) holds 0.75 of the kicks' level there and the attacks rise a snare's above
+  // theirs it is both.
+  struct Case {
+    const char* what;
+    float window;  // the deep band at the onset, of the file's kicks' onset window
+    float rise;    // mid and body attacks over the file's kicks'
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a head at 0.78 of the kicks' under a snare",
+       0.78f,
+       2.0f,
+       {DrumPiece::kick, DrumPiece::snare}},
+      {"a head at 0.7 of the kicks'", 0.7f, 2.0f, {DrumPiece::snare}},
+      {"a head at 0.78 under a kick's own attacks", 0.78f, 1.2f, {DrumPiece::snare}},
+  };
+  constexpr float kKicksWindow = 0.2f, kKicksHead = 0.4f;
+  for (const Case& c : cases) {
+    Onset o;
+    const float window = c.window * kKicksWindow;
+    o.at().deep_rise = 0.3f;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.12f);
+    o.wires();
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = window;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.1f / window / c.rise,
+                             .lone_kick_body_share = 0.06f / window / c.rise,
+                             .kick_deep_level = kKicksWindow,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 4.0f};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
 TEST(Classification, AKickWithoutItsBandsPeakUnderASnareIsToldByItsHead) {
   // A snare peak with no kick-band peak (a kick struck with a snare in a double
   // kick's ring, its rise hidden): where the stroke's head sounds as deep as the
@@ -2021,6 +2064,84 @@ TEST(Classification, AKickWithoutItsBandsPeakUnderASnareIsToldByItsHead) {
     for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
       pieces.push_back(h.piece);
     EXPECT_EQ(pieces, c.want) << c.what;
+  }
+}
+
+TEST(Classification, AKickWithoutItsBandsPeakThatRingsAsAKickIsToldByALowerHead) {
+  // The softer kick of a fast double kick, struck into the ring of the one before:
+  // no kick-band peak, its beater's click a snare peak, its head (frames 19-25) under
+  // the file's kicks'. Where its tail rings on as a kick's (deep, little low-mid) and
+  // its head holds 0.65 of theirs it is a kick; a lower head, or a tail with a
+  // snare's body, stays a snare.
+  struct Case {
+    const char* what;
+    float head;     // the deep band at the onset and over the rise, of the kicks' heads
+    float low_mid;  // the tail's low-mid band (its deep band is 0.1)
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a kick's ring, a head at 0.7 of the kicks'", 0.7f, 0.01f, {DrumPiece::kick}},
+      {"a kick's ring, a head at 0.5 of the kicks'", 0.5f, 0.01f, {DrumPiece::snare}},
+      {"a snare's body in the tail", 0.7f, 0.12f, {DrumPiece::snare}},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.2f;
+    o.at().upper_mid_rise = 0.03f;
+    o.at().low_mid_rise = 0.02f;
+    o.tail(55.0f, 0.1f, 0.05f, c.low_mid);
+    o.wires();
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
+    const HitContext context{.kick_strength = 0.0f,
+                             .snare_strength = 0.9f,
+                             .kick_found = false,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.1f,
+                             .lone_kick_body_share = 0.1f,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 10.0f};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
+TEST(Classification, ASoftKickWhoseToneSitsInTheLowBandIsToldByHowItRingsOn) {
+  // An electronic kit's kick rings at 100 Hz, its tone in the low band over the deep
+  // one, so its tail never reads as a kick's by the deep band alone; a soft stroke of a
+  // double kick also reads its head under the file's kicks' (0.3). Where its tail keeps
+  // the kicks' depth (3.0) in a kick's range and its head 0.65 of theirs, it is a kick;
+  // else its beater's click (a snare peak) is written as a snare.
+  struct Case {
+    const char* what;
+    float head;      // the deep band at the onset and over the rise, of the kicks' heads
+    float low_mid;   // the tail's low-mid band (deep 0.08, low 0.1)
+    float pitch_hz;  // the tail's pitch
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"as deep a tail, a head at 0.7 of the kicks'", 0.7f, 0.027f, 100.0f, DrumPiece::kick},
+      {"as deep a tail, a head at 0.5 of the kicks'", 0.5f, 0.027f, 100.0f, DrumPiece::snare},
+      {"a tail at half the kicks' depth", 0.7f, 0.055f, 100.0f, DrumPiece::snare},
+      {"a tom's ring above a kick's range", 0.7f, 0.027f, 200.0f, DrumPiece::snare},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.2f;
+    o.at().upper_mid_rise = 0.03f;
+    o.at().low_mid_rise = 0.02f;
+    o.wires();
+    o.tail(c.pitch_hz, 0.08f, 0.1f, c.low_mid);
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 3.0f};
+    EXPECT_EQ(o.pieces(context), std::vector<DrumPiece>{c.want}) << c.what;
   }
 }
 

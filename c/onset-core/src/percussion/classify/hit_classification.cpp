@@ -572,10 +572,23 @@ bool head_as_the_kicks(float head_level, const HitContext& context) {
 // window both at kKickDeepShare of the kicks' or more): 32 kicks struck with a snare
 // and 181 kicks with a hat or a snare peak of their own spill, no snare alone; the
 // floor toms of a fill that reach it ring as toms.
+//
+// A stroke whose tail rings on as a kick's (`kick_like`) is a kick with a lower head:
+// in a fast double kick the softer stroke falls into the ring of the one before, rises
+// too little there to keep a kick-band peak, and its beater's click leaves a snare
+// peak; a snare alone keeps no kick's head. Measured on the rendered tuning kits (seed
+// 262, every style, candidates with a snare peak, no kick peak, a kick's tail and no
+// tom, not written as a kick): 36 kicks alone and 7 struck with a snare, their heads at
+// 0.61-1.06 of the kicks' (0.65 or more: 32 and 6); 64 snares alone at 0.63 at most.
+constexpr float kKickLikeHeadShare = 0.65f;
+
 bool kick_without_its_peak(const PercussionFrame& s, float head_level, const HitContext& context,
-                           bool tom) {
-  return !context.kick_found && context.snare_found && !tom && deep_as_the_kicks(s, context) &&
-         head_as_the_kicks(head_level, context);
+                           bool tom, bool kick_like) {
+  const bool rings_as_kick = kick_like && context.kick_head_level > 0.0f &&
+                             head_level >= kKickLikeHeadShare * context.kick_head_level;
+  return !context.kick_found && context.snare_found && !tom &&
+         ((deep_as_the_kicks(s, context) && head_as_the_kicks(head_level, context)) ||
+          rings_as_kick);
 }
 
 // How far from the median pitch a frame of the ring still counts as steady, at
@@ -597,6 +610,21 @@ float least_steady_hz(const PercussionFrame& s, const OnsetTail& tail, const Hit
                              : kSteadyPitchBins * PercussionBands::make(sample_rate).bin_width_hz;
 }
 
+// Whether a kick's candidate rings on as the file's kicks do though its head is softer
+// than theirs: a tail in a kick's range at kKickLikeTail of their tail's depth or more,
+// and a head at kKickLikeHeadShare of theirs. A soft stroke of a fast double kick whose
+// tone sits in the low band (an electronic kit's 100 Hz kick) keeps no kick's tail by
+// the low band's test and its head reads under kKickDeepShare. Measured on the
+// rendered tuning kits (seed 262, kick peak, not written as a kick, no tom so rung):
+// 25 kicks reach it, no snare or hat alone, the only strokes besides them fills' toms
+// ringing at 196-229 Hz, above a kick's range.
+bool rings_on_as_the_kicks(const OnsetTail& tail, float head_level, const HitContext& context) {
+  return tail.pitch_hz < kKickPitchLimitHz && context.kick_tail_depth > 0.0f &&
+         tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth &&
+         context.kick_head_level > 0.0f &&
+         head_level >= kKickLikeHeadShare * context.kick_head_level;
+}
+
 // How far a kick's candidate raises its mid and body attacks over its kick level
 // (the deep and low bands' peak: a kick struck into the ring of the one before rises
 // less there, but rings as loud) above the file's kicks' (see HitContext): their
@@ -614,10 +642,20 @@ float rise_over_lone_kicks(const PercussionFrame& s, const Attacks& a, const Hit
 // A stroke whose head sounds as the kicks' only once it has risen (see
 // head_as_the_kicks) and whose attacks rise kSnareOverLoneKicks above theirs: a kick
 // struck with a snare, whose body fills the tail so that it keeps no kick's tail
-// depth.
+// depth. A miked kick's head, read in the onset window, may also sound a little under
+// the file's kicks' there (its heads over their whole rise come later still, with the
+// room): with a snare rising kSnareOverLoneKicks above them, kKickUnderSnareDeepShare
+// of their onset window's level is a kick's. Measured on the rendered kits (seed 262,
+// every style, strokes with a kick peak not written as a kick, that rise, no tom):
+// at 0.75 or more of the kicks' level 5 kicks struck with a snare and 4 kicks alone,
+// no snare alone on the tuning or the held-out kits; snares alone reach 0.70-0.75.
+constexpr float kKickUnderSnareDeepShare = 0.75f;
+
 bool kick_under_a_snare(const PercussionFrame& s, const Attacks& a, float head_level,
                         const HitContext& context) {
-  return head_as_the_kicks(head_level, context) &&
+  return (head_as_the_kicks(head_level, context) ||
+          (context.kick_deep_level > 0.0f &&
+           s.deep_mag >= kKickUnderSnareDeepShare * context.kick_deep_level)) &&
          rise_over_lone_kicks(s, a, context) >= kSnareOverLoneKicks;
 }
 
@@ -1183,14 +1221,15 @@ struct KickReading {
 // its peak, see kick_without_its_peak), a tail that rings as a kick's or a head as deep
 // as the file's kicks, and a low attack of at least 0.08 of the whole. A kick under a
 // snare that rings on as a tom is the tom's (a fill's floor tom).
-bool writes_kick(const PercussionFrame& s, const Attacks& a, float head_level,
-                 const HitContext& context, KickReading r) {
+bool writes_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                 float head_level, const HitContext& context, KickReading r) {
   const bool deep_kick =
-      deep_as_the_kicks(s, context) ||
-      (kick_under_a_snare(s, a, head_level, context) && !r.rings_as_tom && !r.deep_tom);
+      deep_as_the_kicks(s, context) || ((kick_under_a_snare(s, a, head_level, context) ||
+                                         rings_on_as_the_kicks(tail, head_level, context)) &&
+                                        !r.rings_as_tom && !r.deep_tom);
   return (context.kick_found ||
-          kick_without_its_peak(s, head_level, context,
-                                r.rings_as_tom || r.deep_tom || r.tonal_tom)) &&
+          kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,
+                                r.kick_like)) &&
          ((r.kick_like && !r.deep_tom) || (deep_kick && !r.tonal_tom)) &&
          a.low / std::max(a.total, kTiny) >= 0.08f;
 }
@@ -1264,7 +1303,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   bool kick_emitted = false;
   const bool deep_tom =
       rings_as_a_deep_tom(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
-  if (writes_kick(s, a, head_level, context,
+  if (writes_kick(s, a, tail, head_level, context,
                   {.kick_like = kick_like,
                    .deep_tom = deep_tom,
                    .tonal_tom = tonal_tom,

@@ -1208,6 +1208,8 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
   // holds the closed hat. A rise no more than a kick's click alone, the take's own
   // kicks clicking as high, a wash died away, no hat after it, or a cymbal level
   // lifting as a cymbal struck anew (a crash missed on the kick) leave the kick alone.
+  // The take's lone kicks are read by their lower quartile: the kicks whose hats were
+  // missed lie among them.
   using Pieces = std::vector<DrumPiece>;
   struct Case {
     const char* name;
@@ -1215,7 +1217,8 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     std::size_t ring_to;
     bool hat_after;
     Pieces want;
-    float cymbal_lift = 1.0f;  // the cymbal level of the kick's attack, of the wash's
+    float cymbal_lift = 1.0f;     // the cymbal level of the kick's attack, of the wash's
+    bool more_hat_kicks = false;  // kicks at frames 95 and 145 rising as the one at 120
   };
   const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
   const Case cases[] = {
@@ -1225,6 +1228,7 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
       {"the wash died away", 2.0f, 0.6f, 90, true, kick_alone},
       {"no hat after the wash", 2.0f, 0.6f, 170, false, kick_alone},
       {"a cymbal struck anew on the kick", 2.0f, 0.6f, 170, true, kick_alone, 2.5f},
+      {"half the take's lone kicks hold a hat", 2.0f, 0.6f, 170, true, kick_hat, 1.0f, true},
   };
   constexpr float kTopAirBed = 0.01f;
   for (const Case& c : cases) {
@@ -1241,6 +1245,8 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     for (std::size_t i = 61; i <= c.ring_to; ++i)
       p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
     kick(120, c.rise);
+    if (c.more_hat_kicks)
+      for (std::size_t n : {95, 145}) kick(n, c.rise);
     for (std::size_t i = 120; i <= 122; ++i) p.frames[i].presence_mag *= c.cymbal_lift;
     if (c.hat_after) p.closed_hat(180, 256 * 180 + 1000);
     const std::uint64_t from = 256 * 110 * 1000 / kRate, to = 256 * 130 * 1000 / kRate;

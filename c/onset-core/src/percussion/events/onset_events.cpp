@@ -1911,10 +1911,10 @@ void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates
 // with the hat 1.10-25.9 times, alone 0.05-1.14 on the acoustic and sound-font kits).
 // An electronic kit's kick clicks up there on its own (alone 1.04-2.02 in the wash,
 // 1.7-1.9 median over the take), so the rise must also reach kTopAirOverLoneKicks
-// times the take's own kicks written alone (their lower quartile). The time must come back on the
-// hi-hat after the wash (a crash that ends the groove, or a ride's time, adds no hat), and the wash
-// is the last accent's (see strikes_a_cymbal_anew): a cymbal missed on a kick, or a crash read as a
-// hat, opens a wash of its own.
+// times the take's own kicks written alone (their lower quartile). The time must come
+// back on the hi-hat after the wash (a crash that ends the groove, or a ride's time,
+// adds no hat), and the wash is the last accent's (see strikes_a_cymbal_anew): a
+// cymbal missed on a kick, or a crash read as a hat, opens a wash of its own.
 constexpr float kTopAirRise = 1.15f;
 constexpr float kTopAirOverLoneKicks = 1.5f;
 constexpr float kAccentRise = 2.0f;
@@ -1956,7 +1956,8 @@ bool strikes_a_cymbal_anew(std::span<const PercussionFrame> frames,
 }
 
 // Where each candidate lies against the last accent before it (see
-// strikes_a_cymbal_anew): the accent itself, in its wash, or away from any.
+// strikes_a_cymbal_anew): the accent itself, in the first kWashFromMs of its wash
+// (the crash still swelling), in its wash after, or away from any.
 enum class WashPlace { accent, early, washed, away };
 
 std::vector<WashPlace> wash_places(std::span<const OnsetCandidate> candidates,

@@ -1255,6 +1255,64 @@ TEST(DrumHits, AHatInACrashsWashIsTheHatStruckAfterIt) {
   }
 }
 
+TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
+  // A crash on a kick at frame 60, its wash ringing until frame `ring_to`; at frame
+  // 120 a kick with no cymbal peak whose top air band rises `rise` times over the
+  // frames before it; kicks alone at frames 20, 200 and 230 whose top air rises
+  // `lone_rise` times; a closed hat at frame 180 (or none). While the wash rings and
+  // the time comes back on the hat, a kick whose top air rises as a stick's tick does
+  // holds the closed hat. A rise no more than a kick's click alone, the take's own
+  // kicks clicking as high, a wash died away, no hat after it, or a cymbal level
+  // lifting as a cymbal struck anew (a crash missed on the kick) leave the kick alone.
+  // The take's lone kicks are read by their lower quartile: the kicks whose hats were
+  // missed lie among them.
+  using Pieces = std::vector<DrumPiece>;
+  struct Case {
+    const char* name;
+    float rise, lone_rise;
+    std::size_t ring_to;
+    bool hat_after;
+    Pieces want;
+    float cymbal_lift = 1.0f;     // the cymbal level of the kick's attack, of the wash's
+    bool more_hat_kicks = false;  // kicks at frames 95 and 145 rising as the one at 120
+  };
+  const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
+  const Case cases[] = {
+      {"a stick's tick over the wash", 2.0f, 0.6f, 170, true, kick_hat},
+      {"a kick's click alone", 1.0f, 0.6f, 170, true, kick_alone},
+      {"the take's kicks click as high", 2.0f, 1.8f, 170, true, kick_alone},
+      {"the wash died away", 2.0f, 0.6f, 90, true, kick_alone},
+      {"no hat after the wash", 2.0f, 0.6f, 170, false, kick_alone},
+      {"a cymbal struck anew on the kick", 2.0f, 0.6f, 170, true, kick_alone, 2.5f},
+      {"half the take's lone kicks hold a hat", 2.0f, 0.6f, 170, true, kick_hat, 1.0f, true},
+  };
+  constexpr float kTopAirBed = 0.01f;
+  for (const Case& c : cases) {
+    Pattern p(260);
+    for (PercussionFrame& f : p.frames) f.top_air_mag = kTopAirBed;
+    const auto kick = [&](std::size_t n, float rise) {
+      p.kick(n, 256 * n + 1000);
+      for (std::size_t i = n; i <= n + 3; ++i) p.frames[i].top_air_mag = rise * kTopAirBed;
+    };
+    for (std::size_t n : {20, 200, 230}) kick(n, c.lone_rise);
+    kick(60, 1.0f);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = 0.9f;
+    for (std::size_t i = 61; i <= c.ring_to; ++i)
+      p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
+    kick(120, c.rise);
+    if (c.more_hat_kicks)
+      for (std::size_t n : {95, 145}) kick(n, c.rise);
+    for (std::size_t i = 120; i <= 122; ++i) p.frames[i].presence_mag *= c.cymbal_lift;
+    if (c.hat_after) p.closed_hat(180, 256 * 180 + 1000);
+    const std::uint64_t from = 256 * 110 * 1000 / kRate, to = 256 * 130 * 1000 / kRate;
+    Pieces at_stroke;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > from && e.timestampMs < to) at_stroke.push_back(e.piece);
+    EXPECT_EQ(at_stroke, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   // Cymbals struck alone 60 frames apart, each a closed hat (its sizzle gone by
   // 116 ms) or a stroke whose sustain reads as a ride. A ride with a hat on each

@@ -146,6 +146,28 @@ TEST(PercussionFrames, FrameCountsAndTheFirstFrame) {
     EXPECT_EQ(v, 0.0f);
 }
 
+TEST(PercussionFrames, TheTopAirBandHoldsOnlyTheAirBandsTop) {
+  // 11000 / 21.533 = 510.8. A tone in the air band's top is in both bands; one in its
+  // lower part only in the air band.
+  EXPECT_EQ(PercussionBands::make(44100)[PercussionBands::top_air], (BinRange{511, 766}));
+  struct Case {
+    double hz;
+    bool in_top;
+  };
+  const Case cases[] = {{13000.0, true}, {9000.0, false}};
+  for (const Case& c : cases) {
+    std::vector<float> x(2048);
+    for (std::size_t n = 0; n < x.size(); ++n)
+      x[n] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * c.hz * n / 44100.0));
+    const PercussionFrame f = compute_percussion_frames(x, 44100).back();
+    EXPECT_GT(f.air_mag, 0.1f) << c.hz;
+    if (c.in_top)
+      EXPECT_NEAR(f.top_air_mag, f.air_mag, 0.01f * f.air_mag) << c.hz;
+    else
+      EXPECT_LT(f.top_air_mag, 0.01f * f.air_mag) << c.hz;
+  }
+}
+
 TEST(PercussionFrames, DirectCurrentGivesNothingButTheBandsFirstPitchBin) {
   const auto frames = compute_percussion_frames(std::vector<float>(1536, 0.25f), 44100);
   ASSERT_EQ(frames.size(), 3u);

@@ -40,7 +40,7 @@ struct BinRange {
   friend bool operator==(const BinRange&, const BinRange&) = default;
 };
 
-// The ten bands at one sample rate, in their fixed order.
+// The eleven bands at one sample rate, in their fixed order.
 struct PercussionBands {
   enum Band : std::size_t {
     deep,         // 35..84 Hz
@@ -53,6 +53,7 @@ struct PercussionBands {
     body_flux,    // 100..340 Hz
     sizzle_flux,  // 5000..16500 Hz
     pitch,        // 40..320 Hz
+    top_air,      // 11000..16500 Hz
     count,
   };
   std::array<BinRange, count> ranges;
@@ -63,7 +64,7 @@ struct PercussionBands {
   const BinRange& operator[](Band b) const noexcept { return ranges[b]; }
 };
 
-// The 28 values of one hop.
+// The 29 values of one hop.
 struct PercussionFrame {
   float deep_mag = 0, low_mag = 0, low_mid_mag = 0, upper_mid_mag = 0, presence_mag = 0,
         air_mag = 0;
@@ -78,6 +79,9 @@ struct PercussionFrame {
   float centroid_hz = 0;  // Hz
   float upper_mid_flatness = 0, presence_flatness = 0;
   float pitch_hz = 0, pitch_peakiness = 0;  // peak of the 40..320 Hz band
+  // The air band's top (11-16.5 kHz): a stick's tick on a hi-hat reaches it, where a
+  // kick's click mostly stops below it.
+  float top_air_mag = 0;
   friend bool operator==(const PercussionFrame&, const PercussionFrame&) = default;
 };
 

@@ -1944,6 +1944,129 @@ void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates
   }
 }
 
+// A closed hat struck with a kick under a crash's wash has no cymbal peak: the wash
+// holds the sizzle flux at the hat's own level for its first ~700 ms. The stick's tick
+// still reaches the air band's top, where the wash decays and a kick's click mostly
+// stops below: there the hat lifts the level over the frames just before it
+// kTopAirRise times or more, where a kick alone leaves it at or under its level
+// (measured on the rendered metal grooves, a kick 100-750 ms after the bar's crash:
+// with the hat 1.10-25.9 times, alone 0.05-1.14 on the acoustic and sound-font kits).
+// An electronic kit's kick clicks up there on its own (alone 1.04-2.02 in the wash,
+// 1.7-1.9 median over the take), so the rise must also reach kTopAirOverLoneKicks
+// times the take's own kicks written alone (their lower quartile). The time must come
+// back on the hi-hat after the wash (a crash that ends the groove, or a ride's time,
+// adds no hat), and the wash is the last accent's (see strikes_a_cymbal_anew): a
+// cymbal missed on a kick, or a crash read as a hat, opens a wash of its own.
+constexpr float kTopAirRise = 1.15f;
+constexpr float kTopAirOverLoneKicks = 1.5f;
+constexpr float kAccentRise = 2.0f;
+constexpr std::size_t kLoneKickRiseQuantile = 4;  // the lower quartile
+// The frames of the attack the rise is read over, from the onset frame, and the
+// level before it, read back from the onset frame (the kick 83 ms before a double
+// kick's stroke lies behind it).
+constexpr std::size_t kTopAirAttackFrames = 3;
+constexpr std::size_t kTopAirBedFrom = 3, kTopAirBedTo = 7;
+
+// The top air band's highest level over the attack of the onset at frame `n` over its
+// mean level before; nullopt too near either end, or before silence.
+std::optional<float> top_air_rise(std::span<const PercussionFrame> frames, std::size_t n) {
+  if (n < kTopAirBedTo || n + kTopAirAttackFrames >= frames.size()) return std::nullopt;
+  float bed = 0.0f, highest = 0.0f;
+  for (std::size_t b = kTopAirBedFrom; b <= kTopAirBedTo; ++b) bed += frames[n - b].top_air_mag;
+  bed /= static_cast<float>(kTopAirBedTo - kTopAirBedFrom + 1);
+  for (std::size_t k = n; k <= n + kTopAirAttackFrames; ++k)
+    keep_larger(highest, frames[k].top_air_mag);
+  if (!(bed > kTiny)) return std::nullopt;
+  return highest / bed;
+}
+
+// Whether `hits` are a kick alone: no snare, tom or cymbal beside it.
+bool writes_kick_alone(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 1 && hits.front().piece == DrumPiece::kick;
+}
+
+// Whether the candidate at frame `n` accents a cymbal, opening a wash of its own: it
+// writes a crash, or its cymbal level rises kAccentRise times over the ring sounding
+// up to it, whatever it was written as (a crash read as a hat, or missed on its kick).
+// A hat's tick into a wash hardly lifts the band's level; a cymbal struck anew does.
+bool strikes_a_cymbal_anew(std::span<const PercussionFrame> frames,
+                           std::span<const ClassifiedHit> hits, std::size_t n) {
+  if (writes_piece(hits, DrumPiece::crash)) return true;
+  const std::optional<float> before = ring_before(frames, n);
+  const float peak = cymbal_peak_level(frames, n);
+  return before && peak > kTiny && peak >= kAccentRise * *before;
+}
+
+// Where each candidate lies against the last accent before it (see
+// strikes_a_cymbal_anew): the accent itself, in the first kWashFromMs of its wash
+// (the crash still swelling), in its wash after, or away from any.
+enum class WashPlace { accent, early, washed, away };
+
+std::vector<WashPlace> wash_places(std::span<const OnsetCandidate> candidates,
+                                   std::span<const PercussionFrame> frames,
+                                   std::uint32_t sample_rate, const CandidateHits& written) {
+  const std::size_t lag = frames_in(kWashFromMs, sample_rate, 2);
+  std::vector<WashPlace> places;
+  places.reserve(candidates.size());
+  std::optional<std::size_t> crash;  // the frame of the last accent
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const std::size_t frame = candidates[i].frame;
+    if (strikes_a_cymbal_anew(frames, written.hits[i], frame)) {
+      crash = frame;
+      places.push_back(WashPlace::accent);
+    } else if (!crash || !crash_wash_rings(frames, *crash, frame)) {
+      places.push_back(WashPlace::away);
+    } else {
+      places.push_back(*crash + lag > frame ? WashPlace::early : WashPlace::washed);
+    }
+  }
+  return places;
+}
+
+// The lower quartile of the top-air rises of the take's kicks written alone, away
+// from an accent's first kWashFromMs; nullopt without one. Hats missed on kicks in a
+// wash are among them, so the quartile reads the kicks struck alone.
+std::optional<float> lone_kick_top_air_rise(std::span<const OnsetCandidate> candidates,
+                                            std::span<const PercussionFrame> frames,
+                                            const CandidateHits& written,
+                                            std::span<const WashPlace> places) {
+  std::vector<float> rises;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (places[i] == WashPlace::accent || places[i] == WashPlace::early ||
+        !writes_kick_alone(written.hits[i]))
+      continue;
+    if (const auto r = top_air_rise(frames, candidates[i].frame)) rises.push_back(*r);
+  }
+  if (rises.empty()) return std::nullopt;
+  sort_values(rises);
+  return rises[rises.size() / kLoneKickRiseQuantile];
+}
+
+void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
+                                   std::span<const PercussionFrame> frames,
+                                   std::uint32_t sample_rate, CandidateHits& written) {
+  const std::vector<WashPlace> places = wash_places(candidates, frames, sample_rate, written);
+  const std::optional<float> lone = lone_kick_top_air_rise(candidates, frames, written, places);
+  if (!lone) return;
+  const float least = std::max(kTopAirRise, kTopAirOverLoneKicks * *lone);
+  const std::size_t n = candidates.size();
+  std::vector<std::optional<DrumPiece>> after(n);
+  std::optional<DrumPiece> last;
+  for (std::size_t i = n; i-- > 0;) {
+    after[i] = last;
+    if (const auto struck = lone_cymbal(written.hits[i], written.rings_on[i])) last = struck;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<ClassifiedHit>& hits = written.hits[i];
+    if (places[i] != WashPlace::washed || !writes_kick_alone(hits) || !after[i] ||
+        !keeps_time_on_hat(*after[i]))
+      continue;
+    const std::optional<float> rise = top_air_rise(frames, candidates[i].frame);
+    if (rise && *rise >= least)
+      hits.push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
+  }
+}
+
 // A hat found only under a wash (see hats_under_washes) is written closed: the
 // sustain and air that would read it open, or a ride, are the wash's.
 void close_hats_under_washes(std::span<const OnsetCandidate> candidates, CandidateHits& written) {
@@ -2486,6 +2609,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   open_hats_among_crashes(written.hits, written.rings_on);
   hats_after_crashes(written.hits, written.rings_on);
   hats_with_snares_in_crash_washes(candidates, frames, written);
+  hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   rides_between_hats(written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);
 }

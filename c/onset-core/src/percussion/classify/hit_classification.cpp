@@ -652,9 +652,9 @@ bool wires_ring_in_tail(const PercussionFrame& s, const OnsetTail& tail, float r
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
 // The fixed shares the snare test reads otherwise (0.45 and 0.36 of the low attack)
-// lie above most snares struck with a loud kick. Measured on the rendered tuning kits (four-on-the-floor and metal, kicks
-// with a snare-band peak): snares struck with the kick rise 1.7 or more in four of
-// five, kicks alone under it in 97 of 100.
+// lie above most snares struck with a loud kick. Measured on the rendered tuning kits
+// (four-on-the-floor and metal, kicks with a snare-band peak): snares struck with the
+// kick rise 1.7 or more in four of five, kicks alone under it in 97 of 100.
 bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                      float head_level, const HitContext& context) {
   const float rise = rise_over_lone_kicks(s, a, context);

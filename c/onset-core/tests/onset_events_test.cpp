@@ -851,6 +851,38 @@ TEST(OnsetCandidates, AKickWithAHatIsReadAgainstTheFilesKicksWithAHat) {
   }
 }
 
+TEST(OnsetCandidates, TheFilesKicksWiresAreReadAtTheirLowerQuarter) {
+  // Sixteen kicks 20 frames (116 ms) apart, every other one (or every one) with a
+  // snare's wires ringing on through its tail (frames 7-16 on): what the kicks alone
+  // leave in the presence band, over the kick level and over the tail's air, is their
+  // lower quarter, into every candidate.
+  constexpr float kKickLevel = 0.1f, kPlain = 0.002f, kWired = 0.01f, kAir = 0.004f;
+  struct Case {
+    bool every_kick_wired;
+    float want_presence;  // the tail's presence the file's kicks alone keep
+  };
+  const Case cases[] = {{false, kPlain}, {true, kWired}};
+  for (const Case& c : cases) {
+    Pattern p(360);
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      const float presence = c.every_kick_wired || k % 2 == 1 ? kWired : kPlain;
+      for (std::size_t i = n + 7; i <= n + 16; ++i) {
+        p.frames[i].presence_mag = presence;
+        p.frames[i].air_mag = kAir;
+      }
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 16u) << c.every_kick_wired;
+    for (const OnsetCandidate& k : found) {
+      EXPECT_NEAR(k.context.lone_kick_wires, c.want_presence / kKickLevel, 1e-4f);
+      EXPECT_NEAR(k.context.lone_kick_wires_over_air, c.want_presence / kAir, 1e-4f);
+    }
+  }
+}
+
 TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
   // Sixteen kicks 20 frames (116 ms) apart, a closed hat on `hats` of them: the air
   // a kick alone brings (its beater, the room) and the air over a kick with a cymbal
@@ -2161,6 +2193,60 @@ TEST(Classification, AKickWithoutItsBandsPeakThatRingsAsAKickIsToldByALowerHead)
                              .kick_head_level = kKicksHead,
                              .kick_tail_depth = 10.0f};
     EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
+TEST(Classification, ASnareUnderAMikedKicksDeepTailIsToldByItsWiresRingingOn) {
+  // A kick struck with a snare on a kit whose kick rings with a strong low-mid band:
+  // the tail keeps 0.75 of the file's kicks' depth and the attacks rise only 1.2
+  // times theirs, so neither tells the snare. Its wires do: the presence band rings
+  // on through the tail (frames 27-36) above what the file's kicks leave there, and
+  // above the tail's air, where a cymbal's wash would ring as loud.
+  struct Case {
+    const char* what;
+    float wires;     // the tail's presence over the kick level, of the kicks'
+    float over_air;  // the tail's presence over its air, of the kicks'
+    float depth;     // tail depth, of the kicks'
+    float rise;      // mid and body attacks over the file's kicks'
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"wires ringing on", 2.5f, 2.5f, 0.75f, 1.2f, true},
+      {"a kick's beater and hat alone", 1.2f, 1.2f, 0.75f, 1.2f, false},
+      {"a cymbal's wash, as loud in the air", 2.5f, 1.0f, 0.75f, 1.2f, false},
+      {"a tail as deep as the kicks'", 2.5f, 2.5f, 1.0f, 1.2f, false},
+      {"attacks under the kicks'", 2.5f, 2.5f, 0.75f, 0.8f, false},
+      {"the file's kicks unknown", 0.0f, 0.0f, 0.75f, 1.2f, false},
+  };
+  constexpr float kKickLevel = 0.3f, kPresence = 0.06f, kAir = 0.03f;
+  constexpr std::size_t kTailEnd = 36;  // 95 ms after the onset
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.at().presence_mag = 0.1f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.1f / (c.depth * 4.0f));
+    for (std::size_t i = 21; i <= kTailEnd; ++i) {
+      o.frames[i].presence_mag = kPresence;
+      o.frames[i].air_mag = kAir;
+    }
+    const auto share_of = [](float value, float over) { return over > 0.0f ? value / over : 0.0f; };
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.1f / kKickLevel / c.rise,
+                             .lone_kick_body_share = 0.06f / kKickLevel / c.rise,
+                             .kick_deep_level = kKickLevel,
+                             .kick_head_level = kKickLevel,
+                             .kick_tail_depth = 4.0f,
+                             .lone_kick_wires = share_of(kPresence / kKickLevel, c.wires),
+                             .lone_kick_wires_over_air = share_of(kPresence / kAir, c.over_air)};
+    std::vector<DrumPiece> want{DrumPiece::kick};
+    if (c.want_snare) want.push_back(DrumPiece::snare);
+    EXPECT_EQ(o.pieces(context), want) << c.what;
   }
 }
 

@@ -45,6 +45,11 @@ struct HitContext {
   // band's, see OnsetTail) over the same candidates: how deep a kick alone rings on
   // this kit. 0: too few of them.
   float kick_tail_depth = 0;
+  // The lower quarter over the same candidates of their tail's wire noise (see
+  // tail_wires) and of that noise over their tail's air (see tail_wires_over_air):
+  // what a kick's beater, and a hat closing with it, leave ringing there. 0: too few
+  // of them.
+  float lone_kick_wires = 0, lone_kick_wires_over_air = 0;
   // Set where a neighbouring candidate was written as a tom: a ring that the next
   // attack cuts short is then read against kTomRingBeforeNext.
   bool in_tom_run = false;
@@ -93,7 +98,7 @@ PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size
 // (where a next attack cuts the span short, its frames from `last` back; at least
 // the frame after the onset).
 struct OnsetTail {
-  float deep_mean = 0, low_mean = 0, low_mid_mean = 0;
+  float deep_mean = 0, low_mean = 0, low_mid_mean = 0, presence_mean = 0, air_mean = 0;
   float pitch_hz = 0;
   bool cut_short = false;  // the next attack came before the span's end
   double read_to_ms = 0;   // how far after the onset the span was read, ms
@@ -101,6 +106,12 @@ struct OnsetTail {
 // The tail's depth: its deep band's mean over its low-mid band's (a kick's head
 // rings in the first, a snare's or a tom's body in the second).
 float tail_depth(const OnsetTail& tail);
+// The tail's presence band (2.8-6.5 kHz, where a snare's wires rattle on after its
+// stroke) over the onset's kick level (the deep and low bands' peak, `s` the onset's
+// summary), and that band over the tail's air band (7.5-16.5 kHz, where a cymbal
+// rings on). A kick's beater click is gone by the tail. 0 where the divisor is.
+float tail_wires(const OnsetTail& tail, const PercussionFrame& s);
+float tail_wires_over_air(const OnsetTail& tail);
 OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
                      std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
 

@@ -707,13 +707,38 @@ bool snare_in_cut_tail(const OnsetTail& tail, float rise, const HitContext& cont
          tail_depth(tail) < most_depth * context.kick_tail_depth;
 }
 
+// Where a kick's tail, read in full, holds wires ringing on (see tail_wires) at
+// kWiresOverLoneKicks of the file's kicks' lower quarter or more, and that noise over
+// the tail's air at as much of theirs (a cymbal's wash rings in the air band too, a
+// snare's wires hardly reach it), a snare was struck with the kick, though its body
+// leaves the tail nearly as deep as the kicks' (up to kWiresTailDepth of it): a miked
+// kick's tail rings with a low-mid band strong enough to hide a snare's body, and its
+// attacks rise little above the kicks'. Measured on the rendered tuning kits (kicks
+// written without a snare, no crash ringing on, tail under 0.9 of the kicks' depth,
+// rise of 1 or more): a miked kit's four-on-the-floor backbeats keep 2.7-4.7 times
+// the kicks' wires and 2.1-3.0 times their share over the air; every kick alone
+// stays under one of the two (the nearest, two fast double kicks, under 1.8 in one),
+// and a kick under a ringing cymbal that reaches 11 times the share over the air
+// keeps no wires. Under a rise of 1, kicks alone passed too.
+constexpr float kWiresOverLoneKicks = 1.8f;
+constexpr float kWiresTailDepth = 0.9f;
+constexpr float kWiresLeastRise = 1.0f;
+
+bool wires_ring_in_tail(const PercussionFrame& s, const OnsetTail& tail, float rise,
+                        const HitContext& context) {
+  return context.lone_kick_wires > 0.0f && context.lone_kick_wires_over_air > 0.0f &&
+         rise >= kWiresLeastRise && tail_depth(tail) < kWiresTailDepth * context.kick_tail_depth &&
+         tail_wires(tail, s) >= kWiresOverLoneKicks * context.lone_kick_wires &&
+         tail_wires_over_air(tail) >= kWiresOverLoneKicks * context.lone_kick_wires_over_air;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
-// holds a snare's body (see kSnareTailDepth). The fixed shares the snare test reads
-// otherwise (0.45 and 0.36 of the low attack) lie above most snares struck with a
-// loud kick. Measured on the rendered tuning kits (four-on-the-floor and metal, kicks
-// with a snare-band peak): snares struck with the kick rise 1.7 or more in four of
-// five, kicks alone under it in 97 of 100.
+// holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
+// The fixed shares the snare test reads otherwise (0.45 and 0.36 of the low attack)
+// lie above most snares struck with a loud kick. Measured on the rendered tuning kits
+// (four-on-the-floor and metal, kicks with a snare-band peak): snares struck with the
+// kick rise 1.7 or more in four of five, kicks alone under it in 97 of 100.
 bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                      float head_level, const HitContext& context) {
   const float rise = rise_over_lone_kicks(s, a, context);
@@ -722,8 +747,9 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
         context.kick_tail_depth > 0.0f))
     return false;
   if (!tail.cut_short)
-    return rise >= kSnareInTailOverLoneKicks &&
-           tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth;
+    return (rise >= kSnareInTailOverLoneKicks &&
+            tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth) ||
+           wires_ring_in_tail(s, tail, rise, context);
   return snare_in_cut_tail(tail, rise, context);
 }
 
@@ -1134,6 +1160,8 @@ OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
     tail.deep_mean += f.deep_mag;
     tail.low_mean += f.low_mag;
     tail.low_mid_mean += f.low_mid_mag;
+    tail.presence_mean += f.presence_mag;
+    tail.air_mean += f.air_mag;
     if (low_sum(f) > strongest) {
       strongest = low_sum(f);
       tail.pitch_hz = f.pitch_hz;
@@ -1147,6 +1175,8 @@ OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
   tail.deep_mean /= count;
   tail.low_mean /= count;
   tail.low_mid_mean /= count;
+  tail.presence_mean /= count;
+  tail.air_mean /= count;
   if (!found) tail.pitch_hz = frames[n].pitch_hz;
   return tail;
 }
@@ -1161,6 +1191,15 @@ float kick_head_level(std::span<const PercussionFrame> frames, std::size_t n, st
 
 float tail_depth(const OnsetTail& tail) {
   return tail.deep_mean / std::max(tail.low_mid_mean, kTiny);
+}
+
+float tail_wires(const OnsetTail& tail, const PercussionFrame& s) {
+  const float level = s.deep_mag + s.low_mag;
+  return level > kTiny ? tail.presence_mean / level : 0.0f;
+}
+
+float tail_wires_over_air(const OnsetTail& tail) {
+  return tail.air_mean > kTiny ? tail.presence_mean / tail.air_mean : 0.0f;
 }
 
 std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, std::size_t n,

@@ -774,7 +774,7 @@ void set_hat_kick_shares(std::span<const PercussionFrame> frames,
 
 void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                           std::span<OnsetCandidate> candidates) {
-  std::vector<float> mid, body, deep, head, tail;
+  std::vector<float> mid, body, deep, head, tail, wires, wires_over_air;
   for (const OnsetCandidate& c : candidates) {
     if (!c.context.kick_found) continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
@@ -785,7 +785,10 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
     const std::size_t last = last_frame_before(c.context.next_attack_frame);
     deep.push_back(s.deep_mag);
     head.push_back(kick_head_level(frames, c.frame, last));
-    tail.push_back(tail_depth(onset_tail(frames, c.frame, sample_rate, last)));
+    const OnsetTail ring = onset_tail(frames, c.frame, sample_rate, last);
+    tail.push_back(tail_depth(ring));
+    wires.push_back(tail_wires(ring, s));
+    wires_over_air.push_back(tail_wires_over_air(ring));
   }
   if (mid.size() < kLeastLoneKicks) return;
   sort_values(mid);
@@ -793,6 +796,8 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
   sort_values(deep);
   sort_values(head);
   sort_values(tail);
+  sort_values(wires);
+  sort_values(wires_over_air);
   const std::size_t upper = mid.size() - 1 - mid.size() / kLoneKickQuantile;
   for (OnsetCandidate& c : candidates) {
     c.context.lone_kick_mid_share = mid[mid.size() / kLoneKickQuantile];
@@ -800,6 +805,8 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
     c.context.kick_deep_level = deep[upper];
     c.context.kick_head_level = head[upper];
     c.context.kick_tail_depth = tail[upper];
+    c.context.lone_kick_wires = wires[wires.size() / kLoneKickQuantile];
+    c.context.lone_kick_wires_over_air = wires_over_air[wires_over_air.size() / kLoneKickQuantile];
   }
   set_hat_kick_shares(frames, candidates);
 }

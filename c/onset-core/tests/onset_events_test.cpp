@@ -2196,6 +2196,50 @@ TEST(Classification, AKickWithoutItsBandsPeakThatRingsAsAKickIsToldByALowerHead)
   }
 }
 
+TEST(Classification, AKickWithoutItsBandsPeakUnderAHatIsToldByItsHead) {
+  // A sixteenth double kick just after a kick + snare + hat: the kick rises too little
+  // over the ring of the one before to keep a kick-band peak, and only its hat (or its
+  // beater's click) keeps a peak. Where its head sounds as deep as the file's kicks'
+  // in the onset window (frames 19-23) and over its whole rise (frames 24-25) it is a
+  // kick; a softer head is what a hat struck in a kick's ring keeps, and stays a hat.
+  struct Case {
+    const char* what;
+    float window, head;  // the deep band there, of the file's kicks'
+    float air;           // the air band's rise: the hat's attack
+    bool want_kick;
+  };
+  const Case cases[] = {
+      {"a kick's head all through", 1.0f, 1.0f, 0.06f, true},
+      {"a head at 0.7 of the kicks'", 0.7f, 0.7f, 0.06f, false},
+      {"a head still rising in the onset window", 0.5f, 1.0f, 0.06f, false},
+      {"a hat's attack over a kick's ring", 1.0f, 1.0f, 0.4f, false},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.2f;
+    o.at().presence_rise = 0.04f;
+    o.at().air_rise = c.air;
+    o.tail(60.0f, 0.1f, 0.05f, 0.01f);
+    o.wires();
+    for (std::size_t i = 19; i <= 23; ++i) o.frames[i].deep_mag = c.window * kKicksHead;
+    for (std::size_t i = 24; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
+    const HitContext context{.kick_strength = 0.0f,
+                             .hat_strength = 0.9f,
+                             .kick_found = false,
+                             .snare_found = false,
+                             .hat_found = true,
+                             .lone_kick_mid_share = 0.1f,
+                             .lone_kick_body_share = 0.1f,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 10.0f};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    ASSERT_FALSE(pieces.empty()) << c.what;
+    EXPECT_EQ(pieces.front() == DrumPiece::kick, c.want_kick) << c.what;
+  }
+}
+
 TEST(Classification, ASnareUnderAMikedKicksDeepTailIsToldByItsWiresRingingOn) {
   // A kick struck with a snare on a kit whose kick rings with a strong low-mid band:
   // the tail keeps 0.75 of the file's kicks' depth and the attacks rise only 1.2

@@ -582,13 +582,24 @@ bool head_as_the_kicks(float head_level, const HitContext& context) {
 // 0.61-1.06 of the kicks' (0.65 or more: 32 and 6); 64 snares alone at 0.63 at most.
 constexpr float kKickLikeHeadShare = 0.65f;
 
+// The least share of a stroke's attack in the low bands (see Attacks) for a kick read
+// under a hat peak alone. Measured on the Power kits' metal (seed 262): the kicks lost
+// there 0.62-0.90.
+constexpr float kKickUnderAHatLowShare = 0.5f;
+
 bool kick_without_its_peak(const PercussionFrame& s, float head_level, const HitContext& context,
-                           bool tom, bool kick_like) {
+                           bool tom, bool kick_like, float low_share) {
   const bool rings_as_kick = kick_like && context.kick_head_level > 0.0f &&
                              head_level >= kKickLikeHeadShare * context.kick_head_level;
-  return !context.kick_found && context.snare_found && !tom &&
-         ((deep_as_the_kicks(s, context) && head_as_the_kicks(head_level, context)) ||
-          rings_as_kick);
+  // A hat's stick brings nothing to the deep band: a stroke with only a hat peak whose
+  // head is as deep as the kicks' in the onset window and over its whole rise, and
+  // whose attack is mostly the low bands', is a kick whose own peak was lost in the
+  // ring of the kick before (a sixteenth double kick just after a kick + snare + hat).
+  // A hat struck into a kick's ring keeps that ring's depth, not its rise.
+  const bool head_as_kick = deep_as_the_kicks(s, context) && head_as_the_kicks(head_level, context);
+  return !context.kick_found && !tom &&
+         ((context.snare_found && (head_as_kick || rings_as_kick)) ||
+          (context.hat_found && head_as_kick && low_share >= kKickUnderAHatLowShare));
 }
 
 // How far from the median pitch a frame of the ring still counts as steady, at
@@ -1268,7 +1279,7 @@ bool writes_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& ta
                                         !r.rings_as_tom && !r.deep_tom);
   return (context.kick_found ||
           kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,
-                                r.kick_like)) &&
+                                r.kick_like, a.low / std::max(a.total, kTiny))) &&
          ((r.kick_like && !r.deep_tom) || (deep_kick && !r.tonal_tom)) &&
          a.low / std::max(a.total, kTiny) >= 0.08f;
 }

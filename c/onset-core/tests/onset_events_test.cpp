@@ -1114,6 +1114,51 @@ TEST(DrumHits, AHatUnderACrashsWashRisesOutOfTheWashItself) {
   }
 }
 
+TEST(DrumHits, AQuietHatInAnAccentsWashIsToldByTheAirBandsTop) {
+  // A crash at frame 20 (on a kick, or alone as an offbeat's open hat) whose sizzle
+  // flux swings between 0.10 and 0.13, and a quiet hat at frame 100 whose flux rises
+  // only `flux` (inside what a wash's swing may reach); its stick's tick lifts the
+  // air band's top `tick` times over the wash's there. Only the tick in an accent's
+  // wash tells the hat; a flux that stays at the wash's swing does not.
+  struct Case {
+    const char* name;
+    bool kick_under_crash;
+    float flux;
+    float tick;
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"a tick in the accent's wash", true, 0.17f, 2.0f, true},
+      {"no tick", true, 0.17f, 1.0f, false},
+      {"a tick in an open hat's ring", false, 0.17f, 2.0f, false},
+      {"a tick at the wash's swing", true, 0.13f, 2.0f, false},
+  };
+  for (const Case& c : cases) {
+    Pattern p(200);
+    p.closed_hat(20, 256 * 20 + 1000);
+    p.frames[20].hat_flux = 5.0f;
+    p.frames[20].presence_rise = 0.6f;
+    if (c.kick_under_crash) p.kick(20, 256 * 20 + 1000);
+    for (std::size_t i = 21; i < 200; ++i) {
+      p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 20));
+      p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
+      p.frames[i].top_air_mag = 0.1f;
+    }
+    p.frames[100].hat_flux = c.flux;
+    p.frames[100].presence_rise = 0.05f;
+    for (std::size_t i = 100; i <= 102; ++i) p.frames[i].presence_mag *= 1.2f;
+    for (std::size_t i = 98; i <= 101; ++i) p.frames[i].top_air_mag *= c.tick;
+    p.samples[256 * 100 + 1000] = 0.5f;
+    const std::uint64_t crash_ms = (256 * 20 + 1000) * 1000 / kRate;
+    std::vector<DrumPiece> later;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > crash_ms + 20) later.push_back(e.piece);
+    EXPECT_EQ(later,
+              c.want_hat ? std::vector<DrumPiece>{DrumPiece::closed_hat} : std::vector<DrumPiece>{})
+        << c.name;
+  }
+}
+
 TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   // A cymbal struck with a snare at frame 80 reads as a ride (its sustain held by
   // the snare); the cymbals struck alone at frames 20 and 140 are closed hats or

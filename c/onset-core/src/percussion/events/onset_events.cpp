@@ -921,6 +921,31 @@ constexpr double kWashFromMs = 100.0;
 // test reads as the level before (see attack_levels).
 constexpr double kWashBedMs = 46.0;
 constexpr std::size_t kWashBedLead = 3;
+// A hat struck alone under a loud wash lifts the hat flux only 1.2-1.7 times the
+// wash's (inside the wash's own swings), but its stick's tick reaches the top of the
+// air band, where the wash has decayed: there the hat rises kWashTopAirRise times the
+// frames before, where a wash's swing stays flat. Such a maximum needs only
+// kWashTopAirFluxRise of the wash's median hat flux.
+constexpr float kWashTopAirFluxRise = 1.25f;
+constexpr float kWashTopAirRise = 1.3f;
+// The top band's rise is read from this many hops before the hat-flux maximum: under
+// the wash the tick's onset leads the maximum, whose frames the bed must not hold.
+constexpr std::size_t kWashTopAirLead = 2;
+
+std::optional<float> top_air_rise(std::span<const PercussionFrame> frames, std::size_t n);
+
+// Whether the hat-flux maximum at `i` rises out of the wash, whose median hat flux
+// over the frames before it is `bed`. The top band is read only in an accent's wash
+// (`accent`: the cymbal struck with a kick); an open hat's sustain on an offbeat
+// swells there on its own.
+bool rises_out_of_wash(std::span<const PercussionFrame> frames, std::size_t i, float bed,
+                       bool accent) {
+  if (frames[i].hat_flux >= kWashRise * bed) return true;
+  if (!accent || !(frames[i].hat_flux >= kWashTopAirFluxRise * bed)) return false;
+  if (i < kWashTopAirLead) return false;
+  const std::optional<float> rise = top_air_rise(frames, i - kWashTopAirLead);
+  return rise && *rise >= kWashTopAirRise;
+}
 
 // The frames `ms` spans at `sample_rate`, at least `least`.
 std::size_t frames_in(double ms, std::uint32_t sample_rate, std::size_t least) {
@@ -984,7 +1009,9 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
                   v.begin() + static_cast<std::ptrdiff_t>(i - kWashBedLead + 1));
     sort_values(window);
     const float threshold = kWashRise * window[window.size() / 2];
-    if (!(v[i] >= threshold) || !has_cymbal_attack(frames, i) || cymbal_level_falls(frames, i))
+    if (!rises_out_of_wash(frames, i, window[window.size() / 2],
+                           peak_within(kick, last->frame, gap)) ||
+        !has_cymbal_attack(frames, i) || cymbal_level_falls(frames, i))
       continue;
     found.push_back({.frame = i, .value = v[i], .strength = peak_strength(v[i], threshold)});
   }

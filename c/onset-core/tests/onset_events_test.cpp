@@ -2579,6 +2579,62 @@ TEST(Classification, AHatStruckWithASnareIsReadClosed) {
   }
 }
 
+TEST(Classification, AnOpenHatStruckWithASnareHoldsOverTheShell) {
+  // A snare's wires ring on in the cymbal bands as long as its shell rings, so a closed
+  // hat struck with a snare whose shell rings long holds there as an open hat would. An
+  // open hat's sustain stands over the shell's: its share of its peak 120-240 ms on
+  // (frames 41-61) beats the shell's share of its own.
+  struct Case {
+    const char* what;
+    bool snare;
+    float cymbal_hold;  // presence + air 60-240 ms on, of the onset's
+    float shell_hold;   // low-mid 60-240 ms on, of the onset's
+    DrumPiece want_hat;
+  };
+  const Case cases[] = {
+      {"wires as long as the shell", true, 0.25f, 0.2f, DrumPiece::closed_hat},
+      {"an open hat over a ringing shell", true, 0.25f, 0.15f, DrumPiece::open_hat},
+      {"an open hat over a short shell", true, 0.25f, 0.02f, DrumPiece::open_hat},
+      {"an open hat alone", false, 0.25f, 0.2f, DrumPiece::open_hat},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().presence_mag = 0.1f;
+    o.at().air_mag = 0.06f;
+    o.at().presence_rise = 0.02f;
+    o.at().air_rms_rise = 0.004f;
+    o.at().air_rms = 0.1f;
+    o.at().upper_mid_rms = 0.05f;
+    o.at().centroid_hz = 8000.0f;
+    o.at().low_mid_mag = 0.2f;
+    if (c.snare) {
+      o.at().deep_rise = 0.3f;
+      o.at().deep_mag = 0.3f;
+      o.at().low_mid_rise = 0.2f;
+      o.at().upper_mid_rise = 0.2f;
+      o.at().low_mid_rms_rise = 0.05f;
+      o.at().upper_mid_rms_rise = 0.01f;
+    }
+    o.tail(60.0f, 0.1f, 0.0f, c.shell_hold * o.at().low_mid_mag);
+    for (std::size_t i = 21; i < o.frames.size(); ++i)
+      o.frames[i].presence_mag = c.cymbal_hold * (o.at().presence_mag + o.at().air_mag);
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.004f,
+                             .kick_found = false,
+                             .snare_found = true,
+                             .hat_found = true};
+    std::vector<DrumPiece> want;
+    if (c.snare) want.push_back(DrumPiece::snare);
+    want.push_back(c.want_hat);
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(h.piece);
+    EXPECT_EQ(pieces, want) << c.what;
+  }
+}
+
 TEST(Classification, TomsBySizeAndSnaresOtherwise) {
   struct Case {
     float tail_pitch;

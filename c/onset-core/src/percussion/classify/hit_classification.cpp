@@ -966,12 +966,42 @@ bool beaters_click(std::span<const PercussionFrame> frames, std::size_t n, const
          air_falls_back(frames, n, sample_rate, limit);
 }
 
+// The least share of the snare shell's own hold 120-240 ms after the onset (see
+// shell_hold) that an open hat's cymbal hold there (see sustain_ratio) reaches where a
+// snare is struck with it. A snare's wires ring on in the cymbal bands and fall with its
+// shell, so a closed hat struck with a snare whose shell rings long reads the wires as
+// an open hat's sustain: on the rendered tuning kits such hats hold 0.9-1.4 of the
+// shell's hold, where every open hat struck with a snare holds 1.48 or more (most 2-10).
+constexpr float kOpenHatOverTheShell = 1.45f;
+
+// The snare shell's hold: its low-mid level (156-320 Hz) 120-240 ms after the onset
+// (read as the sustain is, up to frame `limit`) over its peak at N ..= N + 2; nullopt
+// where nothing is read.
+std::optional<float> shell_hold(std::span<const PercussionFrame> frames, std::size_t n,
+                                std::uint32_t sample_rate, std::size_t limit) {
+  float peak = 0.0f;
+  for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
+    keep_max(peak, low_mid_band(frames[i]));
+  const std::optional<float> mean =
+      mean_level_after(frames, n, 120.0, 240.0, sample_rate, low_mid_band, limit);
+  if (!mean || !(peak >= kTiny)) return std::nullopt;
+  return *mean / peak;
+}
+
 // A hat read at a snare's onset is taken as struck closed: the snare's body and wires
 // set the onset's centroid and upper-mid level as a kick's beater does (see
 // cymbal_kind), so the hat reads dark with weak air over upper-mid, the pedal's
-// signature, however it was struck.
-ClassifiedHit struck_with_a_snare(ClassifiedHit hat) {
+// signature, however it was struck. An open hat read there whose hold does not stand
+// over the shell's (see kOpenHatOverTheShell) held the snare's wires: it was closed.
+ClassifiedHit struck_with_a_snare(ClassifiedHit hat, std::span<const PercussionFrame> frames,
+                                  std::size_t n, std::uint32_t sample_rate, std::size_t limit) {
   if (hat.piece == DrumPiece::pedal_hat) hat.piece = DrumPiece::closed_hat;
+  if (hat.piece == DrumPiece::open_hat) {
+    const std::optional<float> shell = shell_hold(frames, n, sample_rate, limit);
+    if (shell && sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first <
+                     kOpenHatOverTheShell * *shell)
+      hat.piece = DrumPiece::closed_hat;
+  }
   return hat;
 }
 
@@ -1380,7 +1410,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
       } else if (a.body > 0.005f || (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
         hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
         if (hat_with_snare(s, a, context, sensitivity, kick_emitted))
-          hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength)));
+          hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength), frames, n,
+                                             sample_rate, limit));
         return hits;
       }
     }

@@ -2734,6 +2734,56 @@ TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak)
   }
 }
 
+TEST(Classification, AnElectronicTomsLowThumpWithAKickBandPeakIsATom) {
+  // An electronic tom laying a 65 Hz thump under its tone: a kick-band peak, a tom's
+  // stick attack with its own low attack (deep 0.15, low 0.1, low-mid 0.08), a tail
+  // deep over low-mid as a kick's (depth 2) that dies within 100 ms, and its cymbal
+  // bands keeping half their onset level 30-60 ms on. Against the file's kicks (tail
+  // depth 15, deep level 0.4) its head (0.12) and its tail are a tom's.
+  struct Case {
+    const char* what;
+    bool want_tom;
+    float kicks_head = 0.4f, kicks_depth = 15.0f;
+    float high = 0.003f;  // the cymbal bands' rise
+    float deep = 0.15f, low = 0.1f;
+  };
+  const Case cases[] = {
+      {"a tom's thump", true},
+      {"its head 0.71 of the kicks'", false, 0.17f},
+      {"its tail 0.35 of the kicks' depth", false, 0.4f, 5.7f},
+      {"the kicks' depth unknown", false, 0.4f, 0.0f},
+      {"a snare's noise in its attack, 0.06 of the tom attack", false, 0.4f, 15.0f, 0.011f},
+      {"its low attack under half its body's", false, 0.4f, 15.0f, 0.003f, 0.0f, 0.035f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = c.deep;
+    o.at().deep_mag = 0.12f;
+    o.at().low_rise = c.low;
+    o.at().low_mid_rise = 0.08f;
+    o.at().presence_rise = c.high;
+    o.at().pitch_peakiness = 3.0f;
+    o.tail(65.0f, 0.04f, 0.02f, 0.02f, 36);
+    o.wires();
+    const HitContext context{.kick_strength = 0.5f,
+                             .snare_strength = 0.4f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = c.kicks_head,
+                             .kick_tail_depth = c.kicks_depth};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    if (c.want_tom) {
+      EXPECT_EQ(pieces, std::vector<DrumPiece>{DrumPiece::low_tom}) << c.what;
+    } else {
+      ASSERT_FALSE(pieces.empty()) << c.what;
+      EXPECT_EQ(pieces[0], DrumPiece::kick) << c.what;
+      EXPECT_TRUE(std::ranges::none_of(pieces, [](DrumPiece p) {
+        return p == DrumPiece::low_tom || p == DrumPiece::mid_tom || p == DrumPiece::high_tom;
+      })) << c.what;
+    }
+  }
+}
+
 TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
   // A loud stroke whose attack fails the tom's attack rules (its stick brings 0.2 of
   // the tom attack to the air band, its onset is not peaky): its body (low plus

@@ -2784,6 +2784,44 @@ TEST(Classification, AnElectronicTomsLowThumpWithAKickBandPeakIsATom) {
   }
 }
 
+TEST(Classification, AHighTomWhoseRingDiesWithItsStrokeIsATom) {
+  // A high tom damped short: a stick attack (low-mid rise 0.1, deep and low rises 0.06
+  // each: its own thump) and a 300 Hz tone gone by frame 28, under 50 ms, with no kick-
+  // band peak. Without wires, air or a crack in the mid band it is a tom; a snare brings
+  // one of them, an electronic snare's tone little low attack of its own.
+  struct Case {
+    const char* what;
+    DrumPiece want;
+    bool wires = false;
+    float air = 0.01f, mid = 0.01f, low = 0.06f;
+    float pitch = 300.0f;
+    float body = 0.1f;  // the low-mid rise
+  };
+  const Case cases[] = {
+      {"a high tom", DrumPiece::high_tom},
+      {"wires sound on", DrumPiece::snare, true},
+      {"a snare's air, 0.14 of the tom attack", DrumPiece::snare, false, 0.022f},
+      {"a snare's crack, 0.5 of the tom attack", DrumPiece::snare, false, 0.01f, 0.08f},
+      {"the low bands 0.4 of the body's", DrumPiece::snare, false, 0.01f, 0.01f, 0.02f},
+      {"a tail pitch under a high tom's", DrumPiece::snare, false, 0.01f, 0.01f, 0.06f, 150.0f},
+      {"a ghost stroke, tom attack 0.08", DrumPiece::snare, false, 0.005f, 0.01f, 0.03f, 300.0f,
+       0.05f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = c.low;
+    o.at().low_rise = c.low;
+    o.at().low_mid_rise = c.body;
+    o.at().air_rise = c.air;
+    o.at().upper_mid_rise = c.mid;
+    o.at().pitch_peakiness = 3.0f;
+    o.tail(c.pitch, 0.0f, 0.02f, 0.1f, 28);
+    if (c.wires) o.wires();
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    EXPECT_EQ(o.pieces(context), std::vector<DrumPiece>{c.want}) << c.what;
+  }
+}
+
 TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
   // A loud stroke whose attack fails the tom's attack rules (its stick brings 0.2 of
   // the tom attack to the air band, its onset is not peaky): its body (low plus

@@ -1135,6 +1135,22 @@ bool thumps_as_a_tom(const PercussionFrame& s, const Attacks& a, const OnsetTail
          a.high < kThumpingTomHigh * a.tom;
 }
 
+// Whether a hands hit is a high tom whose ring dies with its stroke: its tail pitch
+// above kTomPitchLimitHz, struck as a tom (see strikes_as_a_tom) with its own low
+// attack (see kDeepTomOwnLow), and no wires. A small tom tuned high rings shortest
+// (Audiophob's high tom, a 300 Hz tone, is gone within 100 ms; the next stroke of a run
+// cuts MiLLo2's tom, its tail at 195 Hz, at 0.13 of its peak), so the ring rules (see
+// tom_rings and steady_ring_pitch) cannot read it. But a snare brings its wires' noise
+// or the crack of its head (the air and mid shares a tom's stick stays under), and an
+// electronic snare's tone raises the low bands by 0.06-0.25 of its body only. Measured
+// on the rendered tuning kits, the hands hits so struck that were no toms are kicks,
+// which are written and so take no tom.
+bool dies_as_a_high_tom(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                        bool wires) {
+  return !wires && tail.pitch_hz > kTomPitchLimitHz && a.tom > kTomLeastAttack &&
+         strikes_as_a_tom(s, a) && a.low >= kDeepTomOwnLow * a.body;
+}
+
 // Whether a stroke told by a deep, kick-like tail is a tom (see rings_as_a_deep_tom and
 // thumps_as_a_tom), and no kick.
 bool deep_tom_reading(std::span<const PercussionFrame> frames, std::size_t n,
@@ -1411,7 +1427,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     tom_emitted = true;
   } else if (context.snare_found && a.mid + a.tom > 0.004f) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
-      if (!kick_emitted && (rings_as_tom() || deep_tom)) {
+      if (!kick_emitted && (rings_as_tom() || deep_tom || dies_as_a_high_tom(s, a, tail, wires))) {
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;

@@ -2790,6 +2790,94 @@ TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak)
   }
 }
 
+TEST(Classification, AnElectronicTomsLowThumpWithAKickBandPeakIsATom) {
+  // An electronic tom laying a 65 Hz thump under its tone: a kick-band peak, a tom's
+  // stick attack with its own low attack (deep 0.15, low 0.1, low-mid 0.08), a tail
+  // deep over low-mid as a kick's (depth 2) that dies within 100 ms, and its cymbal
+  // bands keeping half their onset level 30-60 ms on. Against the file's kicks (tail
+  // depth 15, deep level 0.4) its head (0.12) and its tail are a tom's.
+  struct Case {
+    const char* what;
+    bool want_tom;
+    float kicks_head = 0.4f, kicks_depth = 15.0f;
+    float high = 0.003f;  // the cymbal bands' rise
+    float deep = 0.15f, low = 0.1f;
+  };
+  const Case cases[] = {
+      {"a tom's thump", true},
+      {"its head 0.71 of the kicks'", false, 0.17f},
+      {"its tail 0.35 of the kicks' depth", false, 0.4f, 5.7f},
+      {"the kicks' depth unknown", false, 0.4f, 0.0f},
+      {"a snare's noise in its attack, 0.06 of the tom attack", false, 0.4f, 15.0f, 0.011f},
+      {"its low attack under half its body's", false, 0.4f, 15.0f, 0.003f, 0.0f, 0.035f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = c.deep;
+    o.at().deep_mag = 0.12f;
+    o.at().low_rise = c.low;
+    o.at().low_mid_rise = 0.08f;
+    o.at().presence_rise = c.high;
+    o.at().pitch_peakiness = 3.0f;
+    o.tail(65.0f, 0.04f, 0.02f, 0.02f, 36);
+    o.wires();
+    const HitContext context{.kick_strength = 0.5f,
+                             .snare_strength = 0.4f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = c.kicks_head,
+                             .kick_tail_depth = c.kicks_depth};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    if (c.want_tom) {
+      EXPECT_EQ(pieces, std::vector<DrumPiece>{DrumPiece::low_tom}) << c.what;
+    } else {
+      ASSERT_FALSE(pieces.empty()) << c.what;
+      EXPECT_EQ(pieces[0], DrumPiece::kick) << c.what;
+      EXPECT_TRUE(std::ranges::none_of(pieces, [](DrumPiece p) {
+        return p == DrumPiece::low_tom || p == DrumPiece::mid_tom || p == DrumPiece::high_tom;
+      })) << c.what;
+    }
+  }
+}
+
+TEST(Classification, AHighTomWhoseRingDiesWithItsStrokeIsATom) {
+  // A high tom damped short: a stick attack (low-mid rise 0.1, deep and low rises 0.06
+  // each: its own thump) and a 300 Hz tone gone by frame 28, under 50 ms, with no kick-
+  // band peak. Without wires, air or a crack in the mid band it is a tom; a snare brings
+  // one of them, an electronic snare's tone little low attack of its own.
+  struct Case {
+    const char* what;
+    DrumPiece want;
+    bool wires = false;
+    float air = 0.01f, mid = 0.01f, low = 0.06f;
+    float pitch = 300.0f;
+    float body = 0.1f;  // the low-mid rise
+  };
+  const Case cases[] = {
+      {"a high tom", DrumPiece::high_tom},
+      {"wires sound on", DrumPiece::snare, true},
+      {"a snare's air, 0.14 of the tom attack", DrumPiece::snare, false, 0.022f},
+      {"a snare's crack, 0.5 of the tom attack", DrumPiece::snare, false, 0.01f, 0.08f},
+      {"the low bands 0.4 of the body's", DrumPiece::snare, false, 0.01f, 0.01f, 0.02f},
+      {"a tail pitch under a high tom's", DrumPiece::snare, false, 0.01f, 0.01f, 0.06f, 150.0f},
+      {"a ghost stroke, tom attack 0.08", DrumPiece::snare, false, 0.005f, 0.01f, 0.03f, 300.0f,
+       0.05f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = c.low;
+    o.at().low_rise = c.low;
+    o.at().low_mid_rise = c.body;
+    o.at().air_rise = c.air;
+    o.at().upper_mid_rise = c.mid;
+    o.at().pitch_peakiness = 3.0f;
+    o.tail(c.pitch, 0.0f, 0.02f, 0.1f, 28);
+    if (c.wires) o.wires();
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    EXPECT_EQ(o.pieces(context), std::vector<DrumPiece>{c.want}) << c.what;
+  }
+}
+
 TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
   // A loud stroke whose attack fails the tom's attack rules (its stick brings 0.2 of
   // the tom attack to the air band, its onset is not peaky): its body (low plus

@@ -1137,6 +1137,60 @@ bool rings_as_a_deep_tom(std::span<const PercussionFrame> frames, std::size_t n,
          tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run);
 }
 
+// The most share of the file's kicks' tail depth (see kKickLikeTail) the tail of a tom
+// that thumps in the deep band sounds at, and the most cymbal-band attack (presence and
+// air) over its tom attack its stick brings. An electronic tom may lay a low thump
+// (ElectricEmpireKit's at 65 Hz) under its tone: the kick band finds a peak and the
+// tail reads deep over low-mid as a kick's, but it is a tom's tone over a sine, dying
+// within 100 ms, not a kick's head ringing on. Measured on the rendered tuning kits,
+// strokes with a kick-band peak and a kick-like tail: those toms keep 0.13-0.14 of the
+// kicks' depth with heads at 0.23-0.32 of the kicks' deep level; every other stroke with
+// a tail under 0.3 of the kicks' (121, kicks, most of them struck with a snare) has its
+// head at 0.75 of the kicks' or more. The snares struck with a kick bring 0.06 or more
+// of the cymbal bands to their attack, those toms 0.02.
+constexpr float kThumpingTomTail = 0.3f;
+constexpr float kThumpingTomHigh = 0.04f;
+
+// Whether a stroke whose kick-band peak and kick-like tail (`kick_like`) are a tom's
+// low thump (see kThumpingTomTail): struck as a tom with its own low attack (see
+// kDeepTomOwnLow), its head under kTomHeadOfTheKicks of the file's kicks', its tail
+// under kThumpingTomTail of their depth, and no snare's noise in its attack.
+bool thumps_as_a_tom(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                     bool kick_like, const HitContext& context) {
+  return kick_like && context.kick_found && context.kick_deep_level > 0.0f &&
+         context.kick_tail_depth > 0.0f &&
+         s.deep_mag < kTomHeadOfTheKicks * context.kick_deep_level &&
+         tail_depth(tail) < kThumpingTomTail * context.kick_tail_depth && a.tom > kTomLeastAttack &&
+         strikes_as_a_tom(s, a) && a.low >= kDeepTomOwnLow * a.body &&
+         a.high < kThumpingTomHigh * a.tom;
+}
+
+// Whether a hands hit is a high tom whose ring dies with its stroke: its tail pitch
+// above kTomPitchLimitHz, struck as a tom (see strikes_as_a_tom) with its own low
+// attack (see kDeepTomOwnLow), and no wires. A small tom tuned high rings shortest
+// (Audiophob's high tom, a 300 Hz tone, is gone within 100 ms; the next stroke of a run
+// cuts MiLLo2's tom, its tail at 195 Hz, at 0.13 of its peak), so the ring rules (see
+// tom_rings and steady_ring_pitch) cannot read it. But a snare brings its wires' noise
+// or the crack of its head (the air and mid shares a tom's stick stays under), and an
+// electronic snare's tone raises the low bands by 0.06-0.25 of its body only. Measured
+// on the rendered tuning kits, the hands hits so struck that were no toms are kicks,
+// which are written and so take no tom.
+bool dies_as_a_high_tom(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                        bool wires) {
+  return !wires && tail.pitch_hz > kTomPitchLimitHz && a.tom > kTomLeastAttack &&
+         strikes_as_a_tom(s, a) && a.low >= kDeepTomOwnLow * a.body;
+}
+
+// Whether a stroke told by a deep, kick-like tail is a tom (see rings_as_a_deep_tom and
+// thumps_as_a_tom), and no kick.
+bool deep_tom_reading(std::span<const PercussionFrame> frames, std::size_t n,
+                      const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                      bool kick_like, const HitContext& context, std::uint32_t sample_rate,
+                      std::size_t limit) {
+  return rings_as_a_deep_tom(frames, n, s, a, tail, kick_like, context, sample_rate, limit) ||
+         thumps_as_a_tom(s, a, tail, kick_like, context);
+}
+
 }  // namespace
 
 PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size_t n) {
@@ -1382,7 +1436,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                          !tonal_tom;
   bool kick_emitted = false;
   const bool deep_tom =
-      rings_as_a_deep_tom(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
+      deep_tom_reading(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
   if (writes_kick(s, a, tail, head_level, context,
                   {.kick_like = kick_like,
                    .deep_tom = deep_tom,
@@ -1403,7 +1457,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     tom_emitted = true;
   } else if (context.snare_found && a.mid + a.tom > 0.004f) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
-      if (!kick_emitted && (rings_as_tom() || deep_tom)) {
+      if (!kick_emitted && (rings_as_tom() || deep_tom || dies_as_a_high_tom(s, a, tail, wires))) {
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;

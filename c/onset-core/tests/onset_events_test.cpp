@@ -751,6 +751,44 @@ TEST(OnsetCandidates, AQuietHatAfterASnareIsReadAboveTheFramesOutsideItsRing) {
   }
 }
 
+TEST(OnsetCandidates, ACymbalsSwellAsItBuildsAfterASnareIsNoHatOfItsOwn) {
+  // A snare and cymbal at frame 20 whose cymbal-band flux rings at 0.05 for the
+  // snare's 110 ms, with a swell (0.075) at frame `at`, its cymbal level rising. The
+  // ring holds the whole window's threshold over the swell; read over the frames
+  // outside the snare's ring it stands out. Where the cymbal still sounds at its
+  // first level 100 ms on (a crash building), the swell is the crash's own; where
+  // the level has died or falls by then (a closed hat), or past the crash's first
+  // 100 ms, it is a stroke.
+  struct Case {
+    const char* name;
+    std::size_t at;
+    float early, late;  // the cymbal level after the stroke's frames, then from 60 ms on
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a crash building", 27, 0.5f, 0.6f, {20}},
+      {"a closed hat's level died", 27, 0.05f, 0.05f, {20, 27}},
+      {"a hat's level falling", 27, 0.5f, 0.3f, {20, 27}},
+      {"past the crash's build", 38, 0.5f, 0.6f, {20, 38}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PercussionFrame> frames(120);
+    frames[20].snare_flux = 0.3f;
+    for (std::size_t i = 19; i <= 23; ++i) frames[i].low_mid_mag = 0.1f;
+    frames[20].hat_flux = 0.2f;
+    frames[21].presence_rise = 0.05f;
+    for (std::size_t i = 21; i <= 39; ++i) frames[i].hat_flux = 0.05f;
+    for (std::size_t i = 40; i < 120; ++i) frames[i].hat_flux = 0.003f;
+    for (std::size_t i = 20; i <= 22; ++i) frames[i].presence_mag = 0.5f;
+    for (std::size_t i = 23; i < 120; ++i) frames[i].presence_mag = i <= 30 ? c.early : c.late;
+    frames[c.at].hat_flux = 0.075f;
+    frames[c.at + 1].presence_rise = 0.01f;
+    for (std::size_t i = c.at - 1; i <= c.at + 3; ++i) frames[i].presence_mag *= 1.3f;
+    EXPECT_EQ(candidate_frames(frames), c.want);
+  }
+}
+
 TEST(OnsetTime, FirstSampleAtEighteenPercentOfTheFramePeak) {
   std::vector<float> x(4096, 0.0f);
   x[1100] = 0.1f;

@@ -861,6 +861,10 @@ void set_kicks_before(std::span<OnsetCandidate> candidates, std::uint32_t sample
                                          candidates[k].frame <= candidates[k - 1].frame + gap;
 }
 
+bool swells_in_cymbals_build(std::span<const PercussionFrame> frames,
+                             std::span<const OnsetPeak> whole, std::size_t peak,
+                             std::uint32_t sample_rate);
+
 // The cymbal peaks read again with the snares' rings left out of the local
 // threshold, `whole` being those the whole window gives (each with its cymbal
 // attack). A loud snare's decay fills the cymbal band's flux for about 100 ms, and
@@ -884,7 +888,9 @@ std::vector<OnsetPeak> cymbal_peaks_outside_snare_rings(std::span<const Percussi
   std::erase_if(peaks, [&](const OnsetPeak& p) {
     const bool known =
         std::ranges::any_of(whole, [&](const OnsetPeak& w) { return w.frame == p.frame; });
-    return !has_cymbal_attack(frames, p.frame) || (!known && cymbal_level_falls(frames, p.frame));
+    return !has_cymbal_attack(frames, p.frame) ||
+           (!known && (cymbal_level_falls(frames, p.frame) ||
+                       swells_in_cymbals_build(frames, whole, p.frame, sample_rate)));
   });
   return peaks;
 }
@@ -961,6 +967,34 @@ float cymbal_peak_level(std::span<const PercussionFrame> frames, std::size_t pea
   for (std::size_t i = peak; i <= std::min(peak + 2, frames.size() - 1); ++i)
     keep_larger(level, frames[i].presence_mag + frames[i].air_mag);
   return level;
+}
+
+// How much of its first level (see cymbal_peak_level) a cymbal still sounds with
+// kWashFromMs after it is struck, for a swell before then to be its own build: a
+// crash's or an open hat's wash is then at 1.1-2.0 times its first frames' level,
+// while a closed hat struck with a snare or kick, though it may swell at 40-50 ms
+// (a rendered kit's sample does), has fallen to 0.5-0.75.
+constexpr float kBuildHold = 0.9f;
+
+// Whether the cymbal peak at `peak`, one the snare-ring reading alone finds (see
+// cymbal_peaks_outside_snare_rings), is a swell in the build of the cymbal struck
+// before it: within kWashFromMs after the last peak of `whole`, whose cymbal level
+// then still holds kBuildHold of its first. A crash builds and swells for its first
+// 60-80 ms, and with a snare struck beside it the stroke's own frames are left out of
+// the threshold, so a swell just past the re-trigger gap read as a hat of its own: it
+// cut the stroke's windows 35 ms on, the kick's tail among them, so the kick and
+// crash were written at the swell and the stroke as a snare and a closed hat.
+bool swells_in_cymbals_build(std::span<const PercussionFrame> frames,
+                             std::span<const OnsetPeak> whole, std::size_t peak,
+                             std::uint32_t sample_rate) {
+  const std::size_t build = frames_in(kWashFromMs, sample_rate, 2);
+  // The cymbal struck last before the peak (`whole` in frame order).
+  std::optional<std::size_t> struck;
+  for (const OnsetPeak& w : whole)
+    if (w.frame < peak) struck = w.frame;
+  if (!struck || peak > *struck + build || *struck + build >= frames.size()) return false;
+  const PercussionFrame& later = frames[*struck + build];
+  return later.presence_mag + later.air_mag >= kBuildHold * cymbal_peak_level(frames, *struck);
 }
 
 // Whether any of `peaks` lies within `reach` frames of `frame`.

@@ -934,6 +934,38 @@ TEST(OnsetCandidates, EachKnowsWhetherTheOneBeforeIsADoubleKicksFirst) {
   EXPECT_EQ(after, (std::vector<bool>{false, true, false, true, false}));
 }
 
+TEST(OnsetCandidates, AKickStruckWithoutItsBandsPeakIsADoubleKicksFirst) {
+  // A hat peak at frame 20 over a stroke whose kick band kept no peak (struck into the
+  // ring of the kick before it), then a hat `gap` frames on. Where most of the first
+  // stroke's attack is in the deep band a kick was struck there, and the second is
+  // read as following a double kick's first stroke; a hat's own attack is above it.
+  struct Case {
+    const char* what;
+    float deep_rise;  // the first stroke's (its cymbal attack 0.1)
+    std::size_t gap;  // frames, 5.8 ms each
+    bool want_after;
+  };
+  const Case cases[] = {
+      {"a kick under a hat", 0.3f, 20, true},
+      {"a kick's attack at half the stroke's", 0.1f, 20, true},
+      {"a hat with a trace of the low bands", 0.05f, 20, false},
+      {"a hat alone", 0.0f, 20, false},
+      {"a kick under a hat too long before", 0.3f, 30, false},
+  };
+  for (const Case& c : cases) {
+    Pattern p(100);
+    p.closed_hat(20, 256 * 20 + 100);
+    p.frames[20].deep_rise = c.deep_rise;
+    p.closed_hat(20 + c.gap, 256 * (20 + c.gap) + 100);
+    std::vector<bool> after;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f)) {
+      EXPECT_FALSE(k.context.kick_found) << c.what;
+      after.push_back(k.context.after_a_kick);
+    }
+    EXPECT_EQ(after, (std::vector<bool>{false, c.want_after})) << c.what;
+  }
+}
+
 TEST(OnsetCandidates, TheFilesKicksHeadsAreReadOverTheirWholeRise) {
   // Eight kicks 20 frames apart whose deep band rises to its peak `rise_frames` after
   // the onset: the onset window (to three frames on) reads it still rising, the head

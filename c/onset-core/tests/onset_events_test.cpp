@@ -2065,6 +2065,45 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
   }
 }
 
+TEST(Classification, ABeatersClickAtAKickLeftUnwrittenIsNoHat) {
+  // A stroke after a kick whose kick was not written (no kick peak, no kick's tail),
+  // with a cymbal-band peak. Where most of its attack is in the low bands on a kit
+  // whose beater clicks into the cymbal bands, and its air falls back as a click's
+  // does (frames 24-28 under 0.9 of frames 12-15), the peak is that kick's click, no
+  // hat: nothing is written there. A hat ringing on, a hat's own attack, a stroke
+  // after no kick and a kit that does not click keep the hat.
+  struct Case {
+    const char* what;
+    float deep_rise;  // the cymbal attack is 0.03
+    float after;      // the air band's level 23-46 ms on (0.02 before)
+    float kick_cymbal_share;
+    bool after_a_kick;
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"a click at a kick left unwritten", 0.5f, 0.012f, 0.85f, true, false},
+      {"a hat ringing on there", 0.5f, 0.03f, 0.85f, true, true},
+      {"a hat's attack over a trace of the low bands", 0.01f, 0.012f, 0.85f, true, true},
+      {"no kick before it", 0.5f, 0.012f, 0.85f, false, true},
+      {"a kit whose beater leaves the cymbal bands alone", 0.5f, 0.012f, 0.5f, true, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    for (std::size_t i = 0; i < o.frames.size(); ++i)
+      o.frames[i].air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : c.after;
+    o.at().deep_rise = c.deep_rise;
+    o.at().air_rise = 0.002f;
+    o.at().presence_rise = 0.03f - o.at().air_rise;
+    const HitContext context{.hat_strength = 0.5f,
+                             .hat_found = true,
+                             .kick_cymbal_peak_share = c.kick_cymbal_share,
+                             .after_a_kick = c.after_a_kick};
+    const std::vector<DrumPiece> want =
+        c.want_hat ? std::vector<DrumPiece>{DrumPiece::closed_hat} : std::vector<DrumPiece>{};
+    EXPECT_EQ(o.pieces(context), want) << c.what;
+  }
+}
+
 TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
   // An electronic kick can dwarf the closed hat struck with it (a cymbal attack of
   // 0.03 of the kick's low one, a trace by that share): where its air rises as the

@@ -972,6 +972,38 @@ TEST(OnsetCandidates, EachKnowsWhetherTheOneBeforeIsADoubleKicksFirst) {
   EXPECT_EQ(after, (std::vector<bool>{false, true, false, true, false}));
 }
 
+TEST(OnsetCandidates, AKickStruckWithoutItsBandsPeakIsADoubleKicksFirst) {
+  // A hat peak at frame 20 over a stroke whose kick band kept no peak (struck into the
+  // ring of the kick before it), then a hat `gap` frames on. Where most of the first
+  // stroke's attack is in the deep band a kick was struck there, and the second is
+  // read as following a double kick's first stroke; a hat's own attack is above it.
+  struct Case {
+    const char* what;
+    float deep_rise;  // the first stroke's (its cymbal attack 0.1)
+    std::size_t gap;  // frames, 5.8 ms each
+    bool want_after;
+  };
+  const Case cases[] = {
+      {"a kick under a hat", 0.3f, 20, true},
+      {"a kick's attack at half the stroke's", 0.1f, 20, true},
+      {"a hat with a trace of the low bands", 0.05f, 20, false},
+      {"a hat alone", 0.0f, 20, false},
+      {"a kick under a hat too long before", 0.3f, 30, false},
+  };
+  for (const Case& c : cases) {
+    Pattern p(100);
+    p.closed_hat(20, 256 * 20 + 100);
+    p.frames[20].deep_rise = c.deep_rise;
+    p.closed_hat(20 + c.gap, 256 * (20 + c.gap) + 100);
+    std::vector<bool> after;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f)) {
+      EXPECT_FALSE(k.context.kick_found) << c.what;
+      after.push_back(k.context.after_a_kick);
+    }
+    EXPECT_EQ(after, (std::vector<bool>{false, c.want_after})) << c.what;
+  }
+}
+
 TEST(OnsetCandidates, TheFilesKicksHeadsAreReadOverTheirWholeRise) {
   // Eight kicks 20 frames apart whose deep band rises to its peak `rise_frames` after
   // the onset: the onset window (to three frames on) reads it still rising, the head
@@ -2068,6 +2100,45 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
                              .kick_cymbal_peak_share = c.kick_cymbal_share,
                              .after_a_kick = c.after_a_kick};
     EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;
+  }
+}
+
+TEST(Classification, ABeatersClickAtAKickLeftUnwrittenIsNoHat) {
+  // A stroke after a kick whose kick was not written (no kick peak, no kick's tail),
+  // with a cymbal-band peak. Where most of its attack is in the low bands on a kit
+  // whose beater clicks into the cymbal bands, and its air falls back as a click's
+  // does (frames 24-28 under 0.9 of frames 12-15), the peak is that kick's click, no
+  // hat: nothing is written there. A hat ringing on, a hat's own attack, a stroke
+  // after no kick and a kit that does not click keep the hat.
+  struct Case {
+    const char* what;
+    float deep_rise;  // the cymbal attack is 0.03
+    float after;      // the air band's level 23-46 ms on (0.02 before)
+    float kick_cymbal_share;
+    bool after_a_kick;
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"a click at a kick left unwritten", 0.5f, 0.012f, 0.85f, true, false},
+      {"a hat ringing on there", 0.5f, 0.03f, 0.85f, true, true},
+      {"a hat's attack over a trace of the low bands", 0.01f, 0.012f, 0.85f, true, true},
+      {"no kick before it", 0.5f, 0.012f, 0.85f, false, true},
+      {"a kit whose beater leaves the cymbal bands alone", 0.5f, 0.012f, 0.5f, true, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    for (std::size_t i = 0; i < o.frames.size(); ++i)
+      o.frames[i].air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : c.after;
+    o.at().deep_rise = c.deep_rise;
+    o.at().air_rise = 0.002f;
+    o.at().presence_rise = 0.03f - o.at().air_rise;
+    const HitContext context{.hat_strength = 0.5f,
+                             .hat_found = true,
+                             .kick_cymbal_peak_share = c.kick_cymbal_share,
+                             .after_a_kick = c.after_a_kick};
+    const std::vector<DrumPiece> want =
+        c.want_hat ? std::vector<DrumPiece>{DrumPiece::closed_hat} : std::vector<DrumPiece>{};
+    EXPECT_EQ(o.pieces(context), want) << c.what;
   }
 }
 

@@ -66,9 +66,10 @@ struct HitContext {
   // The share (0..1) of the file's kicks that have a cymbal peak. Where nearly every
   // kick has one, the kit's beater clicks into the cymbal bands. 0: too few kicks.
   float kick_cymbal_peak_share = 0;
-  // Set where the candidate before this one has a kick peak and came at most a
-  // double kick's gap earlier: what rings into this one is that kick's stroke, not a
-  // cymbal struck between them.
+  // Set where a kick was struck at the candidate before this one (its kick peak, or
+  // most of its attack in the low bands) and it came at most a double kick's gap
+  // earlier: what rings into this one is that kick's stroke, not a cymbal struck
+  // between them.
   bool after_a_kick = false;
 };
 

@@ -953,6 +953,17 @@ bool air_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
   return before > kTiny && mean_air(frames, from, to) < kHatAirRingsOn * before;
 }
 
+// Whether the hat `hit` read at a stroke after a kick is the beater's click on a kit
+// that clicks (see kClickingKitCymbalPeakShare): its air band falls back as the click
+// ends (see kHatAirRingsOn).
+bool clicks_after_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
+                         const HitContext& context, const ClassifiedHit& hit,
+                         std::uint32_t sample_rate, std::size_t limit) {
+  return is_hi_hat(hit.piece) && context.after_a_kick &&
+         context.kick_cymbal_peak_share >= kClickingKitCymbalPeakShare &&
+         air_falls_back(frames, n, sample_rate, limit);
+}
+
 // Whether the cymbal `hit` read at a kick is the beater's click: its air under the
 // file's lone kicks' (see beaters_click_alone), or, on a kit whose beater clicks into
 // the cymbal bands, an air band that falls back as the click ends (see
@@ -961,9 +972,22 @@ bool beaters_click(std::span<const PercussionFrame> frames, std::size_t n, const
                    const Attacks& a, const HitContext& context, const ClassifiedHit& hit,
                    std::uint32_t sample_rate, std::size_t limit) {
   if (beaters_click_alone(s, a, context, hit)) return true;
-  return is_hi_hat(hit.piece) && context.after_a_kick &&
-         context.kick_cymbal_peak_share >= kClickingKitCymbalPeakShare &&
-         air_falls_back(frames, n, sample_rate, limit);
+  return clicks_after_a_kick(frames, n, context, hit, sample_rate, limit);
+}
+
+// Whether the cymbal `hit` read at the onset is a beater's click (see beaters_click)
+// where a kick is written there, or, where none is (its head too soft in the ring of
+// the kick before, see kick_without_its_peak), at an attack mostly in the low bands
+// (see kKickUnderAHatLowShare) on a kit that clicks, after a kick. A click is no hat
+// whether its kick was read or not: where it was not, nothing is written there rather
+// than a hat that was never struck.
+bool clicks_at_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
+                      const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                      const ClassifiedHit& hit, std::uint32_t sample_rate, std::size_t limit,
+                      bool kick_emitted) {
+  if (kick_emitted) return beaters_click(frames, n, s, a, context, hit, sample_rate, limit);
+  return a.low >= kKickUnderAHatLowShare * a.total &&
+         clicks_after_a_kick(frames, n, context, hit, sample_rate, limit);
 }
 
 // The least share of the snare shell's own hold 120-240 ms after the onset (see
@@ -1478,8 +1502,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     const bool skip = cymbal_skipped(s, a, context, kick_emitted, tom_emitted, wires);
     const ClassifiedHit hit = cymbal(kick_emitted, context.hat_strength);
     const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
-    if (kept && !(kick_emitted && beaters_click(frames, n, s, a, context, hit, sample_rate, limit)))
-      hits.push_back(hit);
+    if (kept && clicks_at_a_kick(frames, n, s, a, context, hit, sample_rate, limit, kick_emitted))
+      return hits;
+    if (kept) hits.push_back(hit);
   }
 
   if (hits.empty()) {

@@ -852,13 +852,34 @@ void set_kick_air_shares(std::span<const PercussionFrame> frames,
 // does.
 constexpr double kDoubleKickGapMs = 140.0;
 
-// Marks the candidates that follow one with a kick peak within kDoubleKickGapMs.
-void set_kicks_before(std::span<OnsetCandidate> candidates, std::uint32_t sample_rate) {
+// The least share of a stroke's attack in the deep and low bands (up to 156 Hz) that
+// tells a kick was struck there whether or not the kick band kept a peak: a hat's or a
+// snare's stick brings its attack to the bands above. In a sixteenth double kick the
+// kick band often cannot rise over the ring of the kick before. Measured on the
+// rendered metal grooves: of the kicks struck so on the sound fonts' Power and
+// Electronic kits, 35 of 41 bring 0.5-0.9 of their attack there (the median 0.74 and
+// 0.54); strokes without a kick mostly under 0.45.
+constexpr float kKickStrokeLowShare = 0.5f;
+
+// Whether a kick was struck at candidate `c`: its kick peak, or most of its attack in
+// the low bands (see kKickStrokeLowShare).
+bool strikes_a_kick(const OnsetCandidate& c, std::span<const PercussionFrame> frames) {
+  if (c.context.kick_found) return true;
+  const PercussionFrame s = onset_summary(frames, c.frame);
+  const float low = s.deep_rise + s.low_rise;
+  const float total = low + s.low_mid_rise + s.upper_mid_rise + s.presence_rise + s.air_rise;
+  return total > kTiny && low >= kKickStrokeLowShare * total;
+}
+
+// Marks the candidates that follow one where a kick was struck (see strikes_a_kick)
+// within kDoubleKickGapMs.
+void set_kicks_before(std::span<const PercussionFrame> frames, std::span<OnsetCandidate> candidates,
+                      std::uint32_t sample_rate) {
   const std::size_t gap = base::saturating_round<std::size_t>(
       kDoubleKickGapMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
   for (std::size_t k = 1; k < candidates.size(); ++k)
-    candidates[k].context.after_a_kick = candidates[k - 1].context.kick_found &&
-                                         candidates[k].frame <= candidates[k - 1].frame + gap;
+    candidates[k].context.after_a_kick = candidates[k].frame <= candidates[k - 1].frame + gap &&
+                                         strikes_a_kick(candidates[k - 1], frames);
 }
 
 bool swells_in_cymbals_build(std::span<const PercussionFrame> frames,
@@ -2654,7 +2675,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   set_next_attacks(frames, out);
   set_lone_kick_shares(frames, sample_rate, out);
   set_kick_air_shares(frames, out);
-  set_kicks_before(out, sample_rate);
+  set_kicks_before(frames, out, sample_rate);
   return out;
 }
 

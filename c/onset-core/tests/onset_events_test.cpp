@@ -309,6 +309,53 @@ TEST(OnsetCandidates, TheNextStrokeOfADoubleKickRisesOutOfTheFallingRing) {
   }
 }
 
+TEST(OnsetCandidates, ASofterStrokeOfARunRisesOutOfTheFallingRingWithItsBeater) {
+  // A run of double kicks 15 frames apart (87 ms, sixteenths at 172 BPM): frame 20 at
+  // 0.6, frame 35 at 0.55, and a softer third stroke at frame 50 rising to `third`
+  // with a beater of `beater`. A miked kick's ring holds 0.45 between the strokes,
+  // louder than the softer stroke, and falls (0.35, `fall`, 0.1) just before it.
+  struct Case {
+    const char* what;
+    float third, fall, beater;
+    bool first, hat_after;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a softer stroke out of a falling ring", 0.36f, 0.17f, 0.05f, true, false, {20, 35, 50}},
+      {"the ring does not fall before it", 0.36f, 0.35f, 0.05f, true, false, {20, 35}},
+      {"no beater's click", 0.36f, 0.17f, 0.0f, true, false, {20, 35}},
+      {"under half the stroke before", 0.22f, 0.1f, 0.05f, true, false, {20, 35}},
+      {"no run: one stroke before it", 0.36f, 0.17f, 0.05f, false, false, {35}},
+      {"a hat's stick entering the frames after it", 0.36f, 0.17f, 0.05f, true, true, {20, 35, 55}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(90);
+    const auto stroke = [&](std::size_t at, float level) {
+      frames[at].kick_flux = 1.0f;
+      frames[at].low_mid_rise = 0.05f;
+      for (std::size_t i = at - 1; i <= at + 3; ++i) frames[i].deep_mag = level;
+    };
+    if (c.first) {
+      stroke(20, 0.6f);
+      for (std::size_t i = 24; i < 32; ++i) frames[i].deep_mag = 0.45f;
+      frames[32].deep_mag = 0.35f;
+      frames[33].deep_mag = 0.17f;
+    }
+    stroke(35, 0.55f);
+    for (std::size_t i = 39; i < 47; ++i) frames[i].deep_mag = 0.45f;
+    frames[47].deep_mag = 0.35f;
+    frames[48].deep_mag = c.fall;
+    frames[49].deep_mag = 0.1f;
+    stroke(50, c.third);
+    frames[50].low_mid_rise = c.beater;
+    if (c.hat_after) {
+      frames[55].hat_flux = 0.2f;
+      frames[56].presence_rise = 0.01f;
+    }
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
+  }
+}
+
 TEST(OnsetCandidates, AKickStruckAfterARingsSwellIsNotHiddenInItsGap) {
   // A floor tom at frame 20 (level 0.3 out of silence, its stick's click) whose ring
   // swells 15 frames on (87 ms) to a larger kick-band peak with no attack of its own,

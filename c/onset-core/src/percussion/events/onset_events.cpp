@@ -583,11 +583,53 @@ bool beater_struck_again(std::span<const PercussionFrame> frames, const OnsetPea
          own >= kAlikeBeaterShare * earlier && kAlikeBeaterShare * own <= earlier;
 }
 
+// Whether a kick peak inside a run of double kicks (`in_run`, see keep_struck_kicks) is
+// a softer stroke struck into the ring of the one before (`before`): struck
+// kFallingRingFromMs..kFallingRingMs after it (`gap` frames), reaching
+// kSofterStrokeShare of its level, rising kSofterStrokeRise times the ring it falls
+// into (see falling_ring_level), with a beater's click (kKickBeaterShare of its own
+// level), and no cymbal-band peak kHatEnteringFrom..kHatEnteringTo frames after it.
+//
+// A miked kick's shell and room ring on at 0.4-0.55 of its level one sixteenth later at
+// 180 BPM, above the softer strokes of a run (0.5-0.8 of an accent, or of a stroke summed
+// with a snare): such a stroke reached neither kFallingRingStroke of the stroke before
+// nor the ring's loudest level, was dropped, and each stroke after it, read past that
+// ring, was dropped too up to the next accent. The ring still falls three to nine times
+// below such a stroke two frames before its onset window; a swell of the ring rises out
+// of no such fall (on the rendered tuning kits, most swells a rise of 2 would keep reached
+// 2.0-2.5). A hat struck 20-45 ms after a kick-band peak already sounds in that peak's
+// frames, and on a miked kit the kick's microphone hears it: in the ring of a double
+// kick's second stroke, 80 ms on, it rose as a stroke and was written as a third kick.
+constexpr float kSofterStrokeShare = 0.5f;
+constexpr float kSofterStrokeRise = 3.0f;
+constexpr std::size_t kHatEnteringFrom = 3, kHatEnteringTo = 8;
+
+bool softer_stroke_in_ring(std::span<const PercussionFrame> frames, const OnsetPeak& p,
+                           std::size_t attack, std::uint32_t sample_rate, KickBefore before,
+                           std::size_t gap, bool in_run, std::span<const OnsetPeak> cymbal) {
+  const auto frames_of = [&](double ms) { return ring_frames(ms, sample_rate); };
+  if (!in_run || before.peak == SIZE_MAX || before.peak >= p.frame || p.frame < 3 ||
+      gap < frames_of(kFallingRingFromMs) || gap > frames_of(kFallingRingMs))
+    return false;
+  if (std::ranges::any_of(cymbal, [&](const OnsetPeak& c) {
+        return c.frame >= p.frame + kHatEnteringFrom && c.frame <= p.frame + kHatEnteringTo;
+      }))
+    return false;
+  const AttackLevels own = attack_levels(frames, p.frame, kick_level);
+  const float beater = beater_rise(frames, attack);
+  return own.highest >=
+             kSofterStrokeShare * attack_levels(frames, before.peak, kick_level).highest &&
+         own.highest >= kSofterStrokeRise * falling_ring_level(frames, p.frame, own.before) &&
+         beater >= kKickBeaterShare * own.highest;
+}
+
 bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, std::size_t attack,
-                  std::uint32_t sample_rate, KickBefore before, bool in_run) {
+                  std::uint32_t sample_rate, KickBefore before, bool in_run,
+                  std::span<const OnsetPeak> cymbal) {
   const std::size_t gap = stroke_gap(before, attack);
   return has_kick_attack(frames, p.frame, sample_rate, before.peak, 0, in_run, gap) ||
          beater_struck_again(frames, p, attack, sample_rate, before, gap) ||
+         softer_stroke_in_ring(frames, p, attack, sample_rate, before, gap, in_run, cymbal) ||
          (attack < p.frame &&
           has_kick_attack(frames, attack, sample_rate, before.peak, p.frame, in_run, gap));
 }
@@ -700,9 +742,9 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
   std::erase_if(kick, [&](const OnsetPeak& p) {
     const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
     if (swell_of_kick_before(frames, p, sample_rate, kept)) return true;
-    if (!struck_after(frames, p, attack, sample_rate, kept, in_run) &&
+    if (!struck_after(frames, p, attack, sample_rate, kept, in_run, cymbal) &&
         !(dropped.peak != SIZE_MAX &&
-          struck_after(frames, p, attack, sample_rate, dropped, in_run)) &&
+          struck_after(frames, p, attack, sample_rate, dropped, in_run, cymbal)) &&
         !struck_with_snare(frames, p, attack, snare, sample_rate, spill)) {
       const KickBefore ring = dropped.peak != SIZE_MAX ? dropped : kept;
       if (in_run && stroke_gap(ring, attack) <= ring_frames(kFallingRingMs, sample_rate) &&

@@ -245,6 +245,43 @@ TEST(OnsetCandidates, AStrokesKickPeakIsReadOnFromTheSnarePeakMergedIntoIt) {
   EXPECT_TRUE(found[0].context.snare_found);
 }
 
+TEST(OnsetCandidates, AStrokeHoldsEveryPeakMergedIntoIt) {
+  // A kick-band peak at frame 20 and, struck with it, a snare and a hat whose bands
+  // peak some frames later (a miked kick swells into its peak; the wires crest after
+  // the stick). A peak up to three frames on is merged into the kick's candidate, and
+  // that candidate holds it; four frames on, it is a stroke of its own.
+  struct Case {
+    std::size_t snare_at, hat_at;
+    std::vector<std::size_t> want;
+    bool snare, hat;
+  };
+  const Case cases[] = {
+      {22, 21, {20}, true, true},
+      {23, 22, {20}, true, true},
+      {23, 23, {20}, true, true},
+      {24, 50, {20, 24, 50}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "snare at " << c.snare_at << ", hat at " << c.hat_at);
+    std::vector<PercussionFrame> frames(80);
+    frames[20].kick_flux = 1.0f;
+    for (std::size_t i = 19; i <= 26; ++i) frames[i].deep_mag = 0.5f;
+    frames[c.snare_at].snare_flux = 1.0f;
+    for (std::size_t i = c.snare_at - 1; i <= c.snare_at + 3; ++i) frames[i].low_mid_mag = 0.5f;
+    frames[c.hat_at].hat_flux = 0.2f;
+    frames[c.hat_at + 1].presence_rise = 0.05f;
+    const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(samples, frames, kRate, 0.62f);
+    std::vector<std::size_t> at;
+    for (const OnsetCandidate& candidate : found) at.push_back(candidate.frame);
+    ASSERT_EQ(at, c.want);
+    EXPECT_TRUE(found[0].context.kick_found);
+    EXPECT_EQ(found[0].context.snare_found, c.snare);
+    EXPECT_EQ(found[0].context.hat_found, c.hat);
+  }
+}
+
 TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   // Band peaks of equal height; the band's level two frames before each peak, its
   // highest level from one frame before to three after, and for kicks the low-mid

@@ -1960,6 +1960,53 @@ TEST(Classification, ASnareOnTheKickInAnEarlierCrashsRingIsWritten) {
   }
 }
 
+TEST(Classification, AHatAndASnareOnAKickUnderAWashAreToldFromACrashByAirAndHold) {
+  // A kick whose mid and body attacks rise far above the file's lone kicks', its
+  // cymbal bands ringing on as a crash's. Where the onset's air rises 1.5 times the
+  // file's hats' and the bands hold under 0.6 of the onset 120-240 ms on (a snare's
+  // room), or the next attack leaves that unread, the wires and a hat were struck with
+  // the kick: the snare is written. A crash's air blooms only after the onset (0.9
+  // of the hats'), and it rings on at 0.75 of it.
+  constexpr std::size_t kNextAttackSoon = 36;  // the frame 93 ms after the onset's
+  struct Case {
+    float air, after;
+    std::size_t next_attack;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {0.15f, 0.18f, SIZE_MAX, true},         // the wires' air, a room's hold
+      {0.15f, 0.3f, SIZE_MAX, false},         // holds as a crash
+      {0.09f, 0.18f, SIZE_MAX, false},        // a crash's air
+      {0.15f, 0.4f, kNextAttackSoon, true},   // hold unread: the air tells
+      {0.09f, 0.4f, kNextAttackSoon, false},  // hold unread, a crash's air
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.air << " " << c.after << " " << c.next_attack);
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().low_mid_rise = 0.02f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    for (std::size_t i = 21; i < o.frames.size(); ++i) o.frames[i].presence_mag = c.after;
+    o.at().presence_mag = 0.4f;
+    o.at().presence_rise = 0.4f;
+    o.at().air_rms_rise = c.air;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_level_median = 0.1f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .next_attack_frame = c.next_attack,
+                             .lone_kick_mid_share = 0.01f,
+                             .lone_kick_body_share = 0.01f};
+    bool snare = false;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      snare = snare || h.piece == DrumPiece::snare;
+    EXPECT_EQ(snare, c.want_snare);
+  }
+}
+
 TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
   // A hat on a kick brings 0.06-0.2 of the kick's low attack; only a trace is dropped.
   struct Case {

@@ -245,6 +245,43 @@ TEST(OnsetCandidates, AStrokesKickPeakIsReadOnFromTheSnarePeakMergedIntoIt) {
   EXPECT_TRUE(found[0].context.snare_found);
 }
 
+TEST(OnsetCandidates, AStrokeHoldsEveryPeakMergedIntoIt) {
+  // A kick-band peak at frame 20 and, struck with it, a snare and a hat whose bands
+  // peak some frames later (a miked kick swells into its peak; the wires crest after
+  // the stick). A peak up to three frames on is merged into the kick's candidate, and
+  // that candidate holds it; four frames on, it is a stroke of its own.
+  struct Case {
+    std::size_t snare_at, hat_at;
+    std::vector<std::size_t> want;
+    bool snare, hat;
+  };
+  const Case cases[] = {
+      {22, 21, {20}, true, true},
+      {23, 22, {20}, true, true},
+      {23, 23, {20}, true, true},
+      {24, 50, {20, 24, 50}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "snare at " << c.snare_at << ", hat at " << c.hat_at);
+    std::vector<PercussionFrame> frames(80);
+    frames[20].kick_flux = 1.0f;
+    for (std::size_t i = 19; i <= 26; ++i) frames[i].deep_mag = 0.5f;
+    frames[c.snare_at].snare_flux = 1.0f;
+    for (std::size_t i = c.snare_at - 1; i <= c.snare_at + 3; ++i) frames[i].low_mid_mag = 0.5f;
+    frames[c.hat_at].hat_flux = 0.2f;
+    frames[c.hat_at + 1].presence_rise = 0.05f;
+    const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(samples, frames, kRate, 0.62f);
+    std::vector<std::size_t> at;
+    for (const OnsetCandidate& candidate : found) at.push_back(candidate.frame);
+    ASSERT_EQ(at, c.want);
+    EXPECT_TRUE(found[0].context.kick_found);
+    EXPECT_EQ(found[0].context.snare_found, c.snare);
+    EXPECT_EQ(found[0].context.hat_found, c.hat);
+  }
+}
+
 TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   // Band peaks of equal height; the band's level two frames before each peak, its
   // highest level from one frame before to three after, and for kicks the low-mid
@@ -2037,6 +2074,53 @@ TEST(Classification, ASnareOnTheKickInAnEarlierCrashsRingIsWritten) {
     for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
       snare = snare || h.piece == DrumPiece::snare;
     EXPECT_EQ(snare, c.want_snare) << c.before << " " << c.peak;
+  }
+}
+
+TEST(Classification, AHatAndASnareOnAKickUnderAWashAreToldFromACrashByAirAndHold) {
+  // A kick whose mid and body attacks rise far above the file's lone kicks', its
+  // cymbal bands ringing on as a crash's. Where the onset's air rises 1.5 times the
+  // file's hats' and the bands hold under 0.6 of the onset 120-240 ms on (a snare's
+  // room), or the next attack leaves that unread, the wires and a hat were struck with
+  // the kick: the snare is written. A crash's air blooms only after the onset (0.9
+  // of the hats'), and it rings on at 0.75 of it.
+  constexpr std::size_t kNextAttackSoon = 36;  // the frame 93 ms after the onset's
+  struct Case {
+    float air, after;
+    std::size_t next_attack;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {0.15f, 0.18f, SIZE_MAX, true},         // the wires' air, a room's hold
+      {0.15f, 0.3f, SIZE_MAX, false},         // holds as a crash
+      {0.09f, 0.18f, SIZE_MAX, false},        // a crash's air
+      {0.15f, 0.4f, kNextAttackSoon, true},   // hold unread: the air tells
+      {0.09f, 0.4f, kNextAttackSoon, false},  // hold unread, a crash's air
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.air << " " << c.after << " " << c.next_attack);
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().low_mid_rise = 0.02f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    for (std::size_t i = 21; i < o.frames.size(); ++i) o.frames[i].presence_mag = c.after;
+    o.at().presence_mag = 0.4f;
+    o.at().presence_rise = 0.4f;
+    o.at().air_rms_rise = c.air;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_level_median = 0.1f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .next_attack_frame = c.next_attack,
+                             .lone_kick_mid_share = 0.01f,
+                             .lone_kick_body_share = 0.01f};
+    bool snare = false;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      snare = snare || h.piece == DrumPiece::snare;
+    EXPECT_EQ(snare, c.want_snare);
   }
 }
 

@@ -839,6 +839,34 @@ bool rings_on_as_crash(std::span<const PercussionFrame> frames, std::size_t n,
   return !mean || !before || *mean >= kEarlierRingDecayed * *before;
 }
 
+// Where a kick's candidate holds a snare struck with it (see snare_over_kick) but its
+// cymbal bands ring on as a crash's (see rings_on_as_crash), a closed hat and the
+// snare's wires are told from a crash by two things. Their air rises kSnareAirOverHats
+// times the file's hats' (HitContext::hat_level_median) in the onset window, where a
+// crash's wash only blooms after the stick. And the cymbal bands hold under
+// kSnareRoomHold of the onset's peak 120-240 ms after it, or the next attack leaves
+// that unread: a snare's wires and a miked kit's room ring on into the next sixteenth
+// of a double kick as a crash's wash holds, but are gone by 120 ms, where a crash
+// rings on at its level. Measured on the rendered tuning kits, every style (kicks
+// with a snare peak read as a snare by snare_over_kick, whose cymbal bands ring as a
+// crash's): snares struck with the kick and a hat raise 1.25-1.97 times the hats' air
+// and hold 0.41-0.49 where read; cymbals struck with a kick alone whose hold is
+// unread reach 1.0 of the air, and those raising 1.7-4.7 times it (a crash over a
+// rock groove's soft eighth hats) hold 1.85 or more.
+constexpr float kSnareAirOverHats = 1.2f;
+constexpr float kSnareRoomHold = 0.6f;
+
+bool hat_and_snare_under_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
+                                const Attacks& a, const HitContext& context,
+                                std::uint32_t sample_rate, std::size_t limit) {
+  const bool hold_read =
+      mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, limit).has_value();
+  return context.hat_level_median > 0.0f &&
+         a.air_level >= kSnareAirOverHats * context.hat_level_median &&
+         (!hold_read ||
+          sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kSnareRoomHold);
+}
+
 // Whether the snare-or-tom step looks for a hit at all. A snare struck with the kick
 // is read by its own attack (see snare_over_kick), unless the cymbal bands ring on as
 // a crash's (whose modes and wash fill the mid and body bands too); otherwise it must
@@ -851,7 +879,8 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
                          std::size_t limit) {
   const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
   if (kick_emitted && !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context) &&
-                        !rings_on_as_crash(frames, n, sample_rate, limit))) {
+                        (!rings_on_as_crash(frames, n, sample_rate, limit) ||
+                         hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit)))) {
     if (a.mid < 0.45f * a.low) return false;
     if (a.body < 0.36f * a.low)
       return !(0.65f * a.air_level > a.upper_level) &&

@@ -2597,6 +2597,21 @@ std::size_t kick_match_reach(std::span<const OnsetPeak> snare, std::size_t frame
   return click ? *click + kTomHeadFrames : frame + kKickMatchFrames;
 }
 
+// The strongest peak a candidate at `frame` holds: as strongest_peak_near, and on to
+// kKickSpillFrames after it, as far as onset_candidates merges a band's peak into the
+// candidate before. A peak merged there and read only two frames on would belong to no
+// candidate at all: a snare struck with the kick whose band peaks three frames after the
+// kick band's (a miked kit's beater swells into its peak, the stick's wires crest late)
+// was lost, and its hat with it.
+std::optional<OnsetPeak> merged_peak(std::span<const OnsetPeak> peaks, std::size_t frame) {
+  std::optional<OnsetPeak> best = strongest_peak_near(peaks, frame);
+  for (const OnsetPeak& p : peaks) {
+    if (p.frame <= frame || p.frame > frame + kKickSpillFrames) continue;
+    if (!best || not_below(p.value, best->value)) best = p;
+  }
+  return best;
+}
+
 // The candidate frames: the peaks of every band, those within kKickSpillFrames of the
 // candidate before merged into it, and a kick peak kKickMatchFrames after a candidate
 // that opens on a snare peak too (a beater's click, its kick-band peak coming late;
@@ -2699,8 +2714,8 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
       if (p.frame + 1 < candidate || p.frame > kick_match_reach(snare, candidate)) continue;
       if (!kick_match || not_below(p.value, kick_match->value)) kick_match = p;
     }
-    const std::optional<OnsetPeak> snare_match = strongest_peak_near(snare, candidate);
-    const std::optional<OnsetPeak> cymbal_match = strongest_peak_near(cymbal, candidate);
+    const std::optional<OnsetPeak> snare_match = merged_peak(snare, candidate);
+    const std::optional<OnsetPeak> cymbal_match = merged_peak(cymbal, candidate);
     context.kick_found = kick_match.has_value();
     context.snare_found = snare_match.has_value();
     context.hat_found = cymbal_match.has_value();

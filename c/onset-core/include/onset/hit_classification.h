@@ -95,6 +95,10 @@ struct ClassifiedHit {
 // maxima, rises as sums.
 PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size_t n);
 
+// Whether at least half of a stroke's attack (`s`, its onset summary) lies in the deep
+// and low bands: a kick was struck there, whether or not the kick band kept a peak.
+bool attack_mostly_low(const PercussionFrame& s);
+
 // The onset's tail, roughly 38 to 95 ms after it, read up to frame `last` at most
 // (where a next attack cuts the span short, its frames from `last` back; at least
 // the frame after the onset).

@@ -195,6 +195,16 @@ struct Attacks {
         air_level(s.air_rms_rise) {}
 };
 
+// The least share of a stroke's attack in the deep and low bands (up to 156 Hz) that
+// tells a kick was struck there whether or not the kick band kept a peak: a hat's or a
+// snare's stick brings its attack to the bands above, and in a sixteenth double kick
+// the kick band often cannot rise over the ring of the kick before. Measured on the
+// rendered metal grooves: of the kicks struck so on the sound fonts' Power and
+// Electronic kits, 35 of 41 bring 0.5-0.9 of their attack there (the median 0.74 and
+// 0.54), the kicks lost under a hat peak alone 0.62-0.90; strokes without a kick
+// mostly under 0.45.
+constexpr float kKickStrokeLowShare = 0.5f;
+
 // The mean of `level` over the frames from_ms..to_ms after the onset at `n`, the
 // walk stopping before a new attack (a frame above 1.45 times the one before it);
 // nullopt when the span is empty or lies past the last frame.
@@ -582,13 +592,8 @@ bool head_as_the_kicks(float head_level, const HitContext& context) {
 // 0.61-1.06 of the kicks' (0.65 or more: 32 and 6); 64 snares alone at 0.63 at most.
 constexpr float kKickLikeHeadShare = 0.65f;
 
-// The least share of a stroke's attack in the low bands (see Attacks) for a kick read
-// under a hat peak alone. Measured on the Power kits' metal (seed 262): the kicks lost
-// there 0.62-0.90.
-constexpr float kKickUnderAHatLowShare = 0.5f;
-
 bool kick_without_its_peak(const PercussionFrame& s, float head_level, const HitContext& context,
-                           bool tom, bool kick_like, float low_share) {
+                           bool tom, bool kick_like, bool mostly_low) {
   const bool rings_as_kick = kick_like && context.kick_head_level > 0.0f &&
                              head_level >= kKickLikeHeadShare * context.kick_head_level;
   // A hat's stick brings nothing to the deep band: a stroke with only a hat peak whose
@@ -599,7 +604,7 @@ bool kick_without_its_peak(const PercussionFrame& s, float head_level, const Hit
   const bool head_as_kick = deep_as_the_kicks(s, context) && head_as_the_kicks(head_level, context);
   return !context.kick_found && !tom &&
          ((context.snare_found && (head_as_kick || rings_as_kick)) ||
-          (context.hat_found && head_as_kick && low_share >= kKickUnderAHatLowShare));
+          (context.hat_found && head_as_kick && mostly_low));
 }
 
 // How far from the median pitch a frame of the ring still counts as steady, at
@@ -1007,7 +1012,7 @@ bool beaters_click(std::span<const PercussionFrame> frames, std::size_t n, const
 // Whether the cymbal `hit` read at the onset is a beater's click (see beaters_click)
 // where a kick is written there, or, where none is (its head too soft in the ring of
 // the kick before, see kick_without_its_peak), at an attack mostly in the low bands
-// (see kKickUnderAHatLowShare) on a kit that clicks, after a kick. A click is no hat
+// (see attack_mostly_low) on a kit that clicks, after a kick. A click is no hat
 // whether its kick was read or not: where it was not, nothing is written there rather
 // than a hat that was never struck.
 bool clicks_at_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
@@ -1015,8 +1020,7 @@ bool clicks_at_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
                       const ClassifiedHit& hit, std::uint32_t sample_rate, std::size_t limit,
                       bool kick_emitted) {
   if (kick_emitted) return beaters_click(frames, n, s, a, context, hit, sample_rate, limit);
-  return a.low >= kKickUnderAHatLowShare * a.total &&
-         clicks_after_a_kick(frames, n, context, hit, sample_rate, limit);
+  return attack_mostly_low(s) && clicks_after_a_kick(frames, n, context, hit, sample_rate, limit);
 }
 
 // The least share of the snare shell's own hold 120-240 ms after the onset (see
@@ -1244,6 +1248,18 @@ bool deep_tom_reading(std::span<const PercussionFrame> frames, std::size_t n,
          thumps_as_a_tom(s, a, tail, kick_like, context);
 }
 
+// Whether the stroke's head and tail read as a kick's: a deep tail below the kick's pitch
+// limit, over the low-mid band, and over the low band or deeper than its own tone where
+// it does not ring as a tom.
+bool rings_as_a_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                     std::uint32_t sample_rate, bool rings_as_tom) {
+  return tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
+         tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
+         (s.deep_mag > 0.02f || a.low > 0.01f) &&
+         (tail.deep_mean >= 0.9f * tail.low_mean ||
+          (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom));
+}
+
 }  // namespace
 
 PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size_t n) {
@@ -1291,6 +1307,11 @@ PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size
     }
   }
   return s;
+}
+
+bool attack_mostly_low(const PercussionFrame& s) {
+  const Attacks a(s);
+  return a.total > kTiny && a.low >= kKickStrokeLowShare * a.total;
 }
 
 OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
@@ -1416,7 +1437,7 @@ bool writes_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& ta
                                         !r.rings_as_tom && !r.deep_tom);
   return (context.kick_found ||
           kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,
-                                r.kick_like, a.low / std::max(a.total, kTiny))) &&
+                                r.kick_like, attack_mostly_low(s))) &&
          ((r.kick_like && !r.deep_tom) || (deep_kick && !r.tonal_tom)) &&
          a.low / std::max(a.total, kTiny) >= 0.08f;
 }
@@ -1481,12 +1502,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   const bool tonal_tom =
       rings_as_a_tonal_tom(frames, n, s, a, context, sample_rate, limit,
                            {.pitch = ring_pitch, .least_steady_hz = least_hz}, wires);
-  const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
-                         tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
-                         (s.deep_mag > 0.02f || a.low > 0.01f) &&
-                         (tail.deep_mean >= 0.9f * tail.low_mean ||
-                          (deeper_than_its_tone(tail, sample_rate) && !rings_as_tom())) &&
-                         !tonal_tom;
+  const bool kick_like = !tonal_tom && rings_as_a_kick(s, a, tail, sample_rate, rings_as_tom());
   bool kick_emitted = false;
   const bool deep_tom =
       deep_tom_reading(frames, n, s, a, tail, kick_like, context, sample_rate, limit);

@@ -894,23 +894,10 @@ void set_kick_air_shares(std::span<const PercussionFrame> frames,
 // does.
 constexpr double kDoubleKickGapMs = 140.0;
 
-// The least share of a stroke's attack in the deep and low bands (up to 156 Hz) that
-// tells a kick was struck there whether or not the kick band kept a peak: a hat's or a
-// snare's stick brings its attack to the bands above. In a sixteenth double kick the
-// kick band often cannot rise over the ring of the kick before. Measured on the
-// rendered metal grooves: of the kicks struck so on the sound fonts' Power and
-// Electronic kits, 35 of 41 bring 0.5-0.9 of their attack there (the median 0.74 and
-// 0.54); strokes without a kick mostly under 0.45.
-constexpr float kKickStrokeLowShare = 0.5f;
-
 // Whether a kick was struck at candidate `c`: its kick peak, or most of its attack in
-// the low bands (see kKickStrokeLowShare).
+// the low bands (see attack_mostly_low).
 bool strikes_a_kick(const OnsetCandidate& c, std::span<const PercussionFrame> frames) {
-  if (c.context.kick_found) return true;
-  const PercussionFrame s = onset_summary(frames, c.frame);
-  const float low = s.deep_rise + s.low_rise;
-  const float total = low + s.low_mid_rise + s.upper_mid_rise + s.presence_rise + s.air_rise;
-  return total > kTiny && low >= kKickStrokeLowShare * total;
+  return c.context.kick_found || attack_mostly_low(onset_summary(frames, c.frame));
 }
 
 // Marks the candidates that follow one where a kick was struck (see strikes_a_kick)

@@ -282,6 +282,48 @@ TEST(OnsetCandidates, AStrokeHoldsEveryPeakMergedIntoIt) {
   }
 }
 
+TEST(OnsetCandidates, ASnareOnAKickInTheSpillOfTheKickBeforeIsToldByItsWires) {
+  // Four lone kicks (frames 20-80) bring 0.10 to the low mid and 0.05 to the upper
+  // mid. At frame 100 a kick is struck while the kick before still spills 0.15 into
+  // the snare band, so a snare struck with it cannot double the frames before; its
+  // wires still lift the upper mid over the lone kicks' far more than the low mid.
+  struct Case {
+    const char* name;
+    float low_mid, upper_mid, ring;
+    bool snare;
+  };
+  const Case cases[] = {
+      {"wires over the kicks' spill", 0.12f, 0.13f, 0.15f, true},
+      {"a kick's body, no wires", 0.17f, 0.08f, 0.15f, false},
+      {"the upper mid no higher than the lone kicks'", 0.125f, 0.065f, 0.15f, false},
+      {"under the kicks' spill in the snare band", 0.10f, 0.075f, 0.15f, false},
+      {"under the ring before", 0.12f, 0.13f, 0.30f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PercussionFrame> frames(140);
+    const auto kick_at = [&](std::size_t at, float low_mid, float upper_mid) {
+      frames[at].kick_flux = 1.0f;
+      for (std::size_t i = at - 1; i <= at + 3; ++i) {
+        frames[i].deep_mag = 0.5f;
+        frames[i].low_mid_mag = low_mid;
+        frames[i].upper_mid_mag = upper_mid;
+      }
+    };
+    for (std::size_t at : {20, 40, 60, 80}) kick_at(at, 0.10f, 0.05f);
+    for (std::size_t i = 92; i <= 98; ++i) frames[i].low_mid_mag = c.ring;
+    kick_at(100, c.low_mid, c.upper_mid);
+    frames[100].snare_flux = 1.0f;
+    const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(samples, frames, kRate, 0.62f);
+    const auto stroke = std::ranges::find(found, 100u, &OnsetCandidate::frame);
+    ASSERT_NE(stroke, found.end());
+    EXPECT_TRUE(stroke->context.kick_found);
+    EXPECT_EQ(stroke->context.snare_found, c.snare);
+  }
+}
+
 TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   // Band peaks of equal height; the band's level two frames before each peak, its
   // highest level from one frame before to three after, and for kicks the low-mid

@@ -297,6 +297,25 @@ bool has_cymbal_attack(std::span<const PercussionFrame> frames, std::size_t peak
 float snare_level(const PercussionFrame& f) {
   return f.low_mid_mag + f.upper_mid_mag;
 }
+float upper_mid_level(const PercussionFrame& f) {
+  return f.upper_mid_mag;
+}
+float low_mid_level(const PercussionFrame& f) {
+  return f.low_mid_mag;
+}
+
+// The loudest snare level of the frames before the onset window of `peak` that lie
+// within the snare's re-trigger gap of it.
+float snare_ring_level(std::span<const PercussionFrame> frames, std::size_t peak,
+                       std::uint32_t sample_rate) {
+  const std::size_t back_to =
+      base::saturating_round<std::size_t>(static_cast<double>(retrigger_gap_ms(DrumPiece::snare)) /
+                                          1000.0 * static_cast<double>(sample_rate) / 256.0);
+  float ring = 0.0f;
+  for (std::size_t back = 2; back <= back_to && back <= peak; ++back)
+    ring = std::max(ring, snare_level(frames[peak - back]));
+  return ring;
+}
 
 // Whether the snare peak at `peak` has its own attack (see has_own_attack) and
 // rises above the ring it may lie in: louder than the loudest snare level of the
@@ -316,13 +335,7 @@ bool has_snare_attack(std::span<const PercussionFrame> frames, std::size_t peak,
                       std::uint32_t sample_rate) {
   const auto [before, highest] = attack_levels(frames, peak, snare_level);
   if (!(highest >= kOwnAttackRatio * before)) return false;
-  const std::size_t back_to =
-      base::saturating_round<std::size_t>(static_cast<double>(retrigger_gap_ms(DrumPiece::snare)) /
-                                          1000.0 * static_cast<double>(sample_rate) / 256.0);
-  float ring = 0.0f;
-  for (std::size_t back = 2; back <= back_to && back <= peak; ++back)
-    ring = std::max(ring, snare_level(frames[peak - back]));
-  return highest > ring;
+  return highest > snare_ring_level(frames, peak, sample_rate);
 }
 
 float largest_skipping_nan(std::span<const float> values) {
@@ -2628,6 +2641,78 @@ std::vector<std::size_t> onset_candidates(std::span<const OnsetPeak> kick,
   return kept;
 }
 
+// How many times the take's lone kicks' upper-mid level (see LoneKickMids) a snare
+// peak that did not rise out of the frames before must reach to be a snare struck
+// with a kick. A backbeat struck with a kick a sixteenth after the one before rises
+// out of that kick's spill in the snare band, not out of silence, and doubles the
+// frames before only where the kick before was soft. But its wires ring in the upper
+// mid over all a kick's beater brings there, and lift it over the lone kicks' more
+// than the kick's body lifts the low mid over theirs. Measured on the rendered tuning
+// kits' metal, four-on-the-floor and rock, over such peaks above the snare's ring:
+// the snares reach 1.45-3.5 times the lone kicks' upper mid; of the kick strokes
+// whose upper mid rises more than their low mid, those over 1.4 reach at most 1.2
+// times the file's kick spill (see kick_spill_level), the snares 1.34-1.66.
+constexpr float kWiresOverLoneKicks = 1.4f;
+
+// The median upper-mid and low-mid levels over the onset windows of the take's lone
+// kicks: kick peaks with neither a cymbal peak nor a snare peak with its own attack
+// within kKickSpillFrames. Absent with fewer than kLeastSpillStrokes of them.
+struct LoneKickMids {
+  float upper = 0.0f, low = 0.0f;
+};
+std::optional<LoneKickMids> lone_kick_mids(std::span<const PercussionFrame> frames,
+                                           std::span<const OnsetPeak> kick,
+                                           std::span<const OnsetPeak> snare,
+                                           std::span<const OnsetPeak> cymbal,
+                                           std::uint32_t sample_rate) {
+  const auto near = [](const OnsetPeak& a, const OnsetPeak& b) {
+    return a.frame + kKickSpillFrames >= b.frame && a.frame <= b.frame + kKickSpillFrames;
+  };
+  std::vector<float> upper, low;
+  for (const OnsetPeak& k : kick) {
+    if (std::ranges::any_of(cymbal, [&](const OnsetPeak& c) { return near(c, k); }) ||
+        std::ranges::any_of(snare, [&](const OnsetPeak& s) {
+          return near(s, k) && has_snare_attack(frames, s.frame, sample_rate);
+        }))
+      continue;
+    upper.push_back(attack_levels(frames, k.frame, upper_mid_level).highest);
+    low.push_back(attack_levels(frames, k.frame, low_mid_level).highest);
+  }
+  if (upper.size() < kLeastSpillStrokes) return std::nullopt;
+  sort_values(upper);
+  sort_values(low);
+  return LoneKickMids{.upper = upper[upper.size() / 2], .low = low[low.size() / 2]};
+}
+
+// Whether a snare peak with no rise of its own (see has_snare_attack) is a snare
+// struck with a kick: above the snare's ring, its upper mid reaches
+// kWiresOverLoneKicks times the lone kicks' and rises over theirs more than its low
+// mid does, and its snare level reaches kStruckOverSpill times the file's kick spill.
+bool wires_over_kick_spill(std::span<const PercussionFrame> frames, std::size_t peak,
+                           std::uint32_t sample_rate, const LoneKickMids& lone, float kick_spill) {
+  const float level = attack_levels(frames, peak, snare_level).highest;
+  const float upper = attack_levels(frames, peak, upper_mid_level).highest;
+  const float low = attack_levels(frames, peak, low_mid_level).highest;
+  return level > snare_ring_level(frames, peak, sample_rate) &&
+         upper >= kWiresOverLoneKicks * lone.upper && upper * lone.low >= low * lone.upper &&
+         level >= kStruckOverSpill * kick_spill;
+}
+
+// Keeps the snare peaks with their own attack (see has_snare_attack), and those on a
+// kick with its wires over the kicks' spill (see wires_over_kick_spill).
+void keep_struck_snares(std::span<const PercussionFrame> frames, std::span<const OnsetPeak> kick,
+                        std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate,
+                        std::vector<OnsetPeak>& snare) {
+  const std::optional<LoneKickMids> lone_kicks =
+      lone_kick_mids(frames, kick, snare, cymbal, sample_rate);
+  const float kick_spill = kick_spill_level(frames, kick);
+  std::erase_if(snare, [&](const OnsetPeak& p) {
+    return !has_snare_attack(frames, p.frame, sample_rate) &&
+           !(lone_kicks &&
+             wires_over_kick_spill(frames, p.frame, sample_rate, *lone_kicks, kick_spill));
+  });
+}
+
 std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
                                                     std::span<const PercussionFrame> frames,
                                                     std::uint32_t sample_rate, float sensitivity,
@@ -2651,8 +2736,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   keep_kicks_past_swells(frames, kick_attack, beaters, snare, cymbal, sample_rate, sensitivity,
                          kick);
-  std::erase_if(
-      snare, [&](const OnsetPeak& p) { return !has_snare_attack(frames, p.frame, sample_rate); });
+  keep_struck_snares(frames, kick, cymbal, sample_rate, snare);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {
     const std::vector<bool> near_kick = kick_spill_mask(n, kick);

@@ -1047,6 +1047,39 @@ TEST(OnsetCandidates, TheFilesKicksWiresAreReadAtTheirLowerQuarter) {
   }
 }
 
+TEST(OnsetCandidates, TheBackbeatsCrackIsReadWhereItStepsOverTheLoneKicks) {
+  // Sixteen kicks 20 frames (116 ms) apart, each with a snare peak; the presence band
+  // over the kick level (0.1) cracks at 0.5 on the backbeats, 0.04 on the lone kicks.
+  // Where the backbeats step over the lone kicks as a group, the quietest of them is
+  // the file's backbeat crack; too few of them, or shares rising in small steps, tell
+  // none.
+  constexpr float kKickLevel = 0.1f, kBackbeat = 0.5f, kLone = 0.04f;
+  struct Case {
+    std::size_t backbeat_every;  // 0: the shares rise from kLone in steps of 1.1
+    float want;
+  };
+  const Case cases[] = {{4, kBackbeat}, {8, 0.0f}, {0, 0.0f}};
+  for (const Case& c : cases) {
+    Pattern p(360);
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      p.snare(n, 256 * n + 100);
+      const float share = c.backbeat_every == 0 ? kLone * std::pow(1.1f, float(k))
+                          : k % c.backbeat_every == c.backbeat_every - 1 ? kBackbeat
+                                                                         : kLone;
+      p.frames[n].presence_mag = share * kKickLevel;
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 16u) << c.backbeat_every;
+    for (const OnsetCandidate& k : found) {
+      ASSERT_TRUE(k.context.kick_found && k.context.snare_found);
+      EXPECT_NEAR(k.context.backbeat_crack, c.want, 1e-4f) << c.backbeat_every;
+    }
+  }
+}
+
 TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
   // Sixteen kicks 20 frames (116 ms) apart, a closed hat on `hats` of them: the air
   // a kick alone brings (its beater, the room) and the air over a kick with a cymbal
@@ -2163,6 +2196,39 @@ TEST(Classification, AHatAndASnareOnAKickUnderAWashAreToldFromACrashByAirAndHold
     for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
       snare = snare || h.piece == DrumPiece::snare;
     EXPECT_EQ(snare, c.want_snare);
+  }
+}
+
+TEST(Classification, ASnareOnAKickCracksAsTheFilesBackbeats) {
+  // A kick whose mid and body attacks rise far above the file's lone kicks', its
+  // presence band at a third of its kick level. Against backbeats cracking at 0.4 of
+  // their kick's level that is a snare struck with the kick; against backbeats at 1.5
+  // it is a lone kick's spill, whatever its attacks; where the file's backbeats tell
+  // nothing (0), its attacks decide.
+  struct Case {
+    float backbeat_crack;
+    bool want_snare;
+  };
+  const Case cases[] = {{0.4f, true}, {1.5f, false}, {0.0f, true}};
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().low_mid_rise = 0.02f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.wires();
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.01f,
+                             .lone_kick_body_share = 0.01f,
+                             .backbeat_crack = c.backbeat_crack};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0)
+        << c.backbeat_crack;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.backbeat_crack;
   }
 }
 

@@ -50,6 +50,12 @@ struct HitContext {
   // what a kick's beater, and a hat closing with it, leave ringing there. 0: too few
   // of them.
   float lone_kick_wires = 0, lone_kick_wires_over_air = 0;
+  // The quietest presence level (2.8-6.5 kHz, the onset window's peak) over the kick
+  // level (deep and low bands) of the file's backbeats, kicks struck with a snare told
+  // from the lone kicks by a step in that share (see set_backbeat_crack): how loud the
+  // crack of a snare struck with a kick sounds over its kick on this kit. 0: no such
+  // step, or too few candidates with a kick and a snare peak.
+  float backbeat_crack = 0;
   // Set where a neighbouring candidate was written as a tom: a ring that the next
   // attack cuts short is then read against kTomRingBeforeNext.
   bool in_tom_run = false;

@@ -748,6 +748,21 @@ bool wires_ring_in_tail(const PercussionFrame& s, const OnsetTail& tail, float r
          tail_wires_over_air(tail) >= kWiresOverLoneKicks * context.lone_kick_wires_over_air;
 }
 
+// A snare struck with a kick cracks in the presence band (2.8-6.5 kHz) over that
+// kick's level as the file's backbeats do (see HitContext::backbeat_crack), at
+// kCrackOfTheBackbeats of the quietest of theirs or more; a lone kick's beater and its
+// spill into the snare band leave far less there, however its mid and body attacks
+// rise or its tail reads. Measured on the rendered tuning kits (seed 262, metal, kicks
+// written with a snare on the kits whose backbeats step over their lone kicks): the
+// lone kicks so written keep 0.07-0.25 of the quietest backbeat's share.
+constexpr float kCrackOfTheBackbeats = 0.35f;
+
+bool cracks_as_a_backbeat(const PercussionFrame& s, const HitContext& context) {
+  const float level = s.deep_mag + s.low_mag;
+  return !(context.backbeat_crack > 0.0f && level > kTiny) ||
+         s.presence_mag >= kCrackOfTheBackbeats * context.backbeat_crack * level;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -757,6 +772,7 @@ bool wires_ring_in_tail(const PercussionFrame& s, const OnsetTail& tail, float r
 // kick rise 1.7 or more in four of five, kicks alone under it in 97 of 100.
 bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                      float head_level, const HitContext& context) {
+  if (!cracks_as_a_backbeat(s, context)) return false;
   const float rise = rise_over_lone_kicks(s, a, context);
   if (rise >= kSnareOverLoneKicks) return true;
   if (!((deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)) &&

@@ -827,6 +827,43 @@ void set_hat_kick_shares(std::span<const PercussionFrame> frames,
           std::max(c.context.lone_kick_mid_share, mid[mid.size() / kLoneKickQuantile]);
 }
 
+// The backbeats' crack (see HitContext::backbeat_crack). The file's candidates with a
+// kick and a snare peak are the backbeats, a snare struck with the kick, and the lone
+// kicks whose own spill left a snare peak; where the kit's snare cracks over its kick,
+// their presence shares fall in two groups, the backbeats' at least kBackbeatGap times
+// the loudest lone kick's. The backbeats are looked for among the upper half of those
+// candidates and at least one in kBackbeatQuantile of them (in a double-kick groove
+// one in three to one in eight are backbeats), at the widest step between two
+// neighbouring shares. Measured on the rendered tuning kits (seed 262): a miked or an
+// electronic kit's metal steps 1.35-3.9 times from its lone kicks to its backbeats
+// (grooves with few kicks struck alone 2-40 times); the sound fonts' metal and
+// four-on-the-floor, whose crack hardly stands over the kick's, rise in steps of
+// 1.02-1.26 there on most kits; where they step further (1.4-2.8, five of them), every
+// kick written with a snare keeps over kCrackOfTheBackbeats of the backbeats' crack.
+constexpr float kBackbeatGap = 1.3f;
+constexpr std::size_t kBackbeatQuantile = 10;
+
+void set_backbeat_crack(std::span<const PercussionFrame> frames,
+                        std::span<OnsetCandidate> candidates) {
+  std::vector<float> crack;
+  for (const OnsetCandidate& c : candidates) {
+    if (!(c.context.kick_found && c.context.snare_found)) continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    const float low = s.deep_mag + s.low_mag;
+    if (low > kTiny) crack.push_back(s.presence_mag / low);
+  }
+  const std::size_t least = std::max(kLeastLoneKicks, crack.size() / kBackbeatQuantile);
+  if (crack.size() < 2 * least) return;
+  sort_values(crack);
+  float widest = kBackbeatGap, quietest = 0.0f;
+  for (std::size_t i = std::max<std::size_t>(crack.size() / 2, 1); i + least <= crack.size(); ++i)
+    if (crack[i] >= widest * std::max(crack[i - 1], kTiny)) {
+      widest = crack[i] / std::max(crack[i - 1], kTiny);
+      quietest = crack[i];
+    }
+  for (OnsetCandidate& c : candidates) c.context.backbeat_crack = quietest;
+}
+
 void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                           std::span<OnsetCandidate> candidates) {
   std::vector<float> mid, body, deep, head, tail, wires, wires_over_air;
@@ -864,6 +901,7 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
     c.context.lone_kick_wires_over_air = wires_over_air[wires_over_air.size() / kLoneKickQuantile];
   }
   set_hat_kick_shares(frames, candidates);
+  set_backbeat_crack(frames, candidates);
 }
 
 // The fewest kicks whose median air share is read (see HitContext::lone_kick_air_share

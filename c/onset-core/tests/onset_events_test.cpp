@@ -559,6 +559,22 @@ TEST(OnsetCandidates, AKickLateInTheRingBeforeRisesAboveTwoOfItsBeats) {
     for (std::size_t i = n - 1; i <= n + 3; ++i) frames[i].deep_mag = 0.09f;
     EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
   }
+
+  // After a double kick (frames 20 and 35, 87 ms apart) each stroke rings into the
+  // next, and the ring is not read back over its beats: the same swell, 12 hops
+  // before a peak 34 hops after the second stroke, leaves it a stroke.
+  std::vector<PercussionFrame> run(120);
+  for (const std::size_t k : {20, 35}) {
+    run[k].kick_flux = 1.0f;
+    for (std::size_t i = k - 1; i <= k + 3; ++i) run[i].deep_mag = 1.0f;
+  }
+  constexpr std::size_t kAfterRun = 69;
+  run[kAfterRun - 12].deep_mag = 0.1f;
+  run[kAfterRun - 3].deep_mag = run[kAfterRun - 2].deep_mag = 0.04f;
+  run[kAfterRun].kick_flux = 1.0f;
+  run[kAfterRun].low_mid_rise = 0.01f;
+  for (std::size_t i = kAfterRun - 1; i <= kAfterRun + 3; ++i) run[i].deep_mag = 0.09f;
+  EXPECT_EQ(candidate_frames(run), (std::vector<std::size_t>{20, 35, kAfterRun}));
 }
 
 TEST(OnsetCandidates, AKickStruckWithASnareStandsWhereItsBandRisesAsAStroke) {

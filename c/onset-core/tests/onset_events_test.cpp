@@ -570,6 +570,55 @@ TEST(OnsetCandidates, AKickInARingRisesAboveTheRingBeforeIt) {
   EXPECT_EQ(found, (std::vector<std::size_t>{60, 90, 120}));
 }
 
+TEST(OnsetCandidates, AKickLateInTheRingBeforeRisesAboveTwoOfItsBeats) {
+  // A kick at frame 20 (level `first`), then a kick-band peak `gap` frames later that
+  // doubles the dip before it (0.04 to 0.09) with a beater, and one swell of the ring
+  // (`ring`) `back` frames before it. Past 130 ms (22 hops) after the kick the ring
+  // only beats, and is read back 100 ms (17 hops); within the re-trigger gap alone
+  // (10 hops) it would hold only the dip.
+  struct Case {
+    const char* what;
+    std::size_t gap, back;
+    float ring, first;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a beat of the ring swelling back", 54, 16, 0.1f, 1.0f, {20}},
+      {"the louder beat lies past two beats", 54, 18, 0.1f, 1.0f, {20, 74}},
+      {"a stroke: above the beat before", 54, 16, 0.085f, 1.0f, {20, 74}},
+      {"the swell lies in the falling ring", 30, 16, 0.1f, 1.0f, {20, 50}},
+      {"a ring this loud is no beating ring", 54, 16, 0.1f, 0.2f, {20, 74}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(120);
+    frames[20].kick_flux = 1.0f;
+    for (std::size_t i = 19; i <= 23; ++i) frames[i].deep_mag = c.first;
+    const std::size_t n = 20 + c.gap;
+    frames[n - c.back].deep_mag = c.ring;
+    frames[n - 3].deep_mag = frames[n - 2].deep_mag = 0.04f;
+    frames[n].kick_flux = 1.0f;
+    frames[n].low_mid_rise = 0.01f;
+    for (std::size_t i = n - 1; i <= n + 3; ++i) frames[i].deep_mag = 0.09f;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
+  }
+
+  // After a double kick (frames 20 and 35, 87 ms apart) each stroke rings into the
+  // next, and the ring is not read back over its beats: the same swell, 12 hops
+  // before a peak 34 hops after the second stroke, leaves it a stroke.
+  std::vector<PercussionFrame> run(120);
+  for (const std::size_t k : {20, 35}) {
+    run[k].kick_flux = 1.0f;
+    for (std::size_t i = k - 1; i <= k + 3; ++i) run[i].deep_mag = 1.0f;
+  }
+  constexpr std::size_t kAfterRun = 69;
+  run[kAfterRun - 12].deep_mag = 0.1f;
+  run[kAfterRun - 3].deep_mag = run[kAfterRun - 2].deep_mag = 0.04f;
+  run[kAfterRun].kick_flux = 1.0f;
+  run[kAfterRun].low_mid_rise = 0.01f;
+  for (std::size_t i = kAfterRun - 1; i <= kAfterRun + 3; ++i) run[i].deep_mag = 0.09f;
+  EXPECT_EQ(candidate_frames(run), (std::vector<std::size_t>{20, 35, kAfterRun}));
+}
+
 TEST(OnsetCandidates, AKickStruckWithASnareStandsWhereItsBandRisesAsAStroke) {
   // A kick-band peak at frame 30 doubling the level two frames before it (`before`
   // to 0.6, with its beater), one frame further back at 0.62: a ring's swell by the

@@ -222,6 +222,41 @@ float falling_ring_level(std::span<const PercussionFrame> frames, std::size_t pe
   return two < three ? two * (two / three) : before;
 }
 
+// How far back, ms, a kick peak late in the ring of the kick before (past
+// kFallingRingMs after that one's peak, where the ring no longer falls but beats)
+// must rise above that ring's loudest level: two of its beats. A miked kick's shell
+// and room ring on in partials a few hertz apart, so the ring swells and dips every
+// 40-50 ms, and a swell out of a deep dip rises twice the level before it with the
+// low-mid flicker of the room; read back over the kick's re-trigger gap alone, the
+// ring held only the weaker beat before (0.95 of the swell on a rendered miked kit),
+// and a kick was written 300 ms after each four-on-the-floor kick, under the upbeat's
+// open hat, whose sustain it then cut short. The beat before that one was 1.15-1.25
+// times the swell; a stroke adds its own level over both.
+constexpr double kRingBeatsMs = 100.0;
+// The most of the kick before's level such a ring keeps: a louder level there is no
+// ring that only beats but strokes of a double kick whose own peaks were dropped,
+// and read as a ring it dropped the next stroke too (the beating rings of the miked
+// kits lie at 0.15-0.2 of their stroke; a Power kit's run at 0.4-1).
+constexpr float kSettledRingShare = 0.3f;
+
+// The loudest kick level of the frames from kRingBeatsMs before `peak` to two frames
+// before it, no earlier than kFallingRingMs after the kick before (`previous`, its
+// peak); 0 when there is none, when `peak` lies nearer it, or when that level is
+// over kSettledRingShare of the kick before's. Not read inside a run of double
+// kicks, whose strokes each ring into the next.
+float beating_ring_level(std::span<const PercussionFrame> frames, std::size_t peak,
+                         std::uint32_t sample_rate, std::size_t previous) {
+  const std::size_t falling = ring_frames(kFallingRingMs, sample_rate);
+  const std::size_t beats = ring_frames(kRingBeatsMs, sample_rate);
+  if (previous == SIZE_MAX || peak < 2 || previous + falling + 2 > peak) return 0.0f;
+  float ring = 0.0f;
+  for (std::size_t i = std::max(previous + falling, peak > beats ? peak - beats : 0); i + 2 <= peak;
+       ++i)
+    keep_larger(ring, kick_level(frames[i]));
+  return ring <= kSettledRingShare * attack_levels(frames, previous, kick_level).highest ? ring
+                                                                                         : 0.0f;
+}
+
 // Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
 // sound that rings on, its beater's rise above the kick band and a level above the
 // ring it rises out of.
@@ -266,6 +301,7 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
   for (std::size_t back = 2; back <= back_to && back <= peak; ++back)
     if (previous == SIZE_MAX || peak - back > previous + kStrokeFrames)
       ring = std::max(ring, kick_level(frames[peak - back]));
+  if (!in_run) ring = std::max(ring, beating_ring_level(frames, peak, sample_rate, previous));
   return highest > (double_kick && in_run ? kRunRingShare : 1.0f) * ring;
 }
 // Whether the kick band rises at each frame as a stroke does (see has_kick_attack):

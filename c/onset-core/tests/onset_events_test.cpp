@@ -619,6 +619,33 @@ TEST(OnsetCandidates, AKickLateInTheRingBeforeRisesAboveTwoOfItsBeats) {
   EXPECT_EQ(candidate_frames(run), (std::vector<std::size_t>{20, 35, kAfterRun}));
 }
 
+TEST(OnsetCandidates, AKickRingsBeatSwellingBackUnderItsEnvelopeIsNoStroke) {
+  // Kick-band peaks as above (0.3 two frames before to 0.6, a beater of 0.1 of that
+  // rise), each with the ring's last beat 6 frames back and its envelope further
+  // back, 70-115 ms before the onset window (frames N-11 ..= N-20 at 44.1 kHz).
+  struct Peak {
+    std::size_t frame;
+    float beat, envelope;
+    std::size_t envelope_back = 15;
+  };
+  const Peak kick[] = {
+      {30, 0.58f, 1.2f},       // a beat barely over the last, under 0.6 of the envelope
+      {70, 0.58f, 0.9f},       // a stroke: over 0.6 of the envelope
+      {110, 0.5f, 1.2f},       // a stroke: 1.2 times over the last beat
+      {150, 0.58f, 1.2f, 22},  // the loud ring lies past the envelope's span
+  };
+  std::vector<PercussionFrame> frames(190);
+  for (const Peak& p : kick) {
+    frames[p.frame].kick_flux = 1.0f;
+    frames[p.frame].low_mid_rise = 0.1f * (0.6f - 0.3f);
+    frames[p.frame - p.envelope_back].deep_mag = p.envelope;
+    frames[p.frame - 6].deep_mag = p.beat;
+    frames[p.frame - 2].deep_mag = 0.3f;
+    for (std::size_t i = p.frame - 1; i <= p.frame + 3; ++i) frames[i].deep_mag = 0.6f;
+  }
+  EXPECT_EQ(candidate_frames(frames), (std::vector<std::size_t>{70, 110, 150}));
+}
+
 TEST(OnsetCandidates, AKickStruckWithASnareStandsWhereItsBandRisesAsAStroke) {
   // A kick-band peak at frame 30 doubling the level two frames before it (`before`
   // to 0.6, with its beater), one frame further back at 0.62: a ring's swell by the

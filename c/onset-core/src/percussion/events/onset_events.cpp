@@ -257,6 +257,42 @@ float beating_ring_level(std::span<const PercussionFrame> frames, std::size_t pe
                                                                                          : 0.0f;
 }
 
+// How far back before a kick peak's onset window its ring's envelope is read, ms; the
+// least share of that envelope's loudest level a stroke reaches; and how far over the
+// ring's loudest level over the re-trigger gap (see has_kick_attack) a stroke under
+// that share must still rise. A kick's ring beats (its head's modes, 6-7 frames apart
+// on the Electronic kits) and its beats decay with it, but one beat may give back a
+// little more than the beat before: 235 ms after a kick struck with a crash, a beat
+// rose 3.3 times out of a trough, to 1.02 times the loudest level over the gap, and
+// was written as a kick (and a later beat under the next hat wrote the hat as a
+// kick). A ring's envelope only falls, so such a beat stays under what the ring held
+// 70-115 ms before (0.58 of it there) and barely over its last beat, while a new
+// stroke adds its own energy: the next stroke of a double kick reaches
+// kRunRingStroke of the one before or more (whose own attack is not read), and a
+// soft jazz kick 140 ms after an Electronic snare, under 0.6 of the snare's 125 Hz
+// body then, rose 1.28 times over that body's fast-falling ring.
+constexpr double kRingEnvelopeMs = 115.0;
+constexpr float kRingEnvelopeShare = 0.6f;
+constexpr float kRingSwellMargin = 1.1f;
+
+// Whether the kick peak at `peak`, at level `highest`, rises as a stroke over the
+// ring's envelope: over kRingEnvelopeShare of the loudest kick level kRingEnvelopeMs
+// back from its onset window, past the frames the re-trigger gap reads (`back_to`,
+// where the ring's loudest level is `ring`) and past the own attack of the kick
+// before (`previous`, its peak frame, or SIZE_MAX), or over kRingSwellMargin times
+// `ring`.
+bool rises_over_ring_envelope(std::span<const PercussionFrame> frames, std::size_t peak,
+                              float highest, float ring, std::uint32_t sample_rate,
+                              std::size_t previous, std::size_t back_to) {
+  if (highest > kRingSwellMargin * ring) return true;
+  const std::size_t envelope_back = ring_frames(kRingEnvelopeMs, sample_rate);
+  float envelope = 0.0f;
+  for (std::size_t back = back_to + 1; back <= envelope_back && back <= peak; ++back)
+    if (previous == SIZE_MAX || peak - back > previous + kStrokeFrames)
+      envelope = std::max(envelope, kick_level(frames[peak - back]));
+  return highest > kRingEnvelopeShare * envelope;
+}
+
 // Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
 // sound that rings on, its beater's rise above the kick band and a level above the
 // ring it rises out of.
@@ -301,8 +337,11 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
   for (std::size_t back = 2; back <= back_to && back <= peak; ++back)
     if (previous == SIZE_MAX || peak - back > previous + kStrokeFrames)
       ring = std::max(ring, kick_level(frames[peak - back]));
-  if (!in_run) ring = std::max(ring, beating_ring_level(frames, peak, sample_rate, previous));
-  return highest > (double_kick && in_run ? kRunRingShare : 1.0f) * ring;
+  // The ring's beats read back past the re-trigger gap raise the level a stroke must
+  // rise over; the envelope test reads the gap's own ring (see rises_over_ring_envelope).
+  const float beating = in_run ? 0.0f : beating_ring_level(frames, peak, sample_rate, previous);
+  return highest > (double_kick && in_run ? kRunRingShare : 1.0f) * std::max(ring, beating) &&
+         rises_over_ring_envelope(frames, peak, highest, ring, sample_rate, previous, back_to);
 }
 // Whether the kick band rises at each frame as a stroke does (see has_kick_attack):
 // an electronic kick whose pitch sweeps into the kick band swells there again 40-60

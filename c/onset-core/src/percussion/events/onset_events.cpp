@@ -2584,6 +2584,18 @@ std::size_t kick_match_reach(std::span<const OnsetPeak> snare, std::size_t frame
   return click ? *click + kTomHeadFrames : frame + kKickMatchFrames;
 }
 
+// Whether a kick-band peak follows the snare-band peak at `frame` as a tom's head
+// follows its stick: past the frames a kick's own beater click leads its peak by
+// (kKickMatchFrames), up to kTomHeadFrames on. A hat brings no head of its own; a
+// tom's stick under its own cymbal-band click raises the low-mid band little (its
+// head rings lower), and taken for the hat's spill it left the head to be written as
+// a kick of its own. Nearer, the kick-band peak is a kick's, whose beater spilled.
+bool heads_a_tom(std::span<const OnsetPeak> kick, std::size_t frame) {
+  return std::ranges::any_of(kick, [&](const OnsetPeak& k) {
+    return k.frame > frame + kKickMatchFrames && k.frame <= frame + kTomHeadFrames;
+  });
+}
+
 // The strongest peak a candidate at `frame` holds: as strongest_peak_near, and on to
 // kKickSpillFrames after it, as far as onset_candidates merges a band's peak into the
 // candidate before. A peak merged there and read only two frames on would belong to no
@@ -2664,7 +2676,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
       const SpillLevels spill = spill_levels(frames, kick, snare, cymbal, near_kick);
       std::erase_if(snare, [&](const OnsetPeak& p) {
         return hat_spill(frames, p.frame, cymbal, near_kick, hat_body->at(p.frame)) &&
-               !louder_than_spill(frames, p.frame, spill);
+               !louder_than_spill(frames, p.frame, spill) && !heads_a_tom(kick, p.frame);
       });
     }
     snare.insert(snare.end(), quiet.begin(), quiet.end());

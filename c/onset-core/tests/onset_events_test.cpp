@@ -850,6 +850,43 @@ TEST(OnsetCandidates, ATomsStickUnderItsClickIsKeptWhereItsHeadFollows) {
   }
 }
 
+TEST(OnsetCandidates, ABeatOfADrumsRingIsNoStrokeOfItsOwn) {
+  // A stick at frame 20 (its click in the presence band) whose snare level swells on
+  // to its loudest (1.0) at frame 28, as a miked floor tom's head does, dips to 0.2
+  // and swells back to `beat` with a snare-band peak at frame 39, past the snare's
+  // re-trigger gap. A swell back to no more than the ring had is the ring's beat;
+  // louder, with a click of its own, or where the ring's loudest was a stroke's
+  // attack (an electronic drum's, which clicks in no cymbal band), it is a stroke.
+  constexpr std::size_t kBeat = 39;
+  struct Case {
+    const char* name;
+    float beat;
+    bool click, swells;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a beat of the ring", 0.8f, false, true, {20}},
+      {"louder than the ring", 1.2f, false, true, {20, kBeat}},
+      {"with a click of its own", 0.8f, true, true, {20, kBeat}},
+      {"in the ring of a stroke's attack", 0.8f, false, false, {20, kBeat}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PercussionFrame> frames(80);
+    frames[20].snare_flux = 0.5f;
+    frames[21].presence_rise = 0.05f;
+    const float ring[] = {0.5f, 0.5f, 0.5f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.8f, 0.6f, 0.4f};
+    for (std::size_t i = 0; i < std::size(ring); ++i)
+      frames[20 + i].low_mid_mag = c.swells ? ring[i] : (i < 4 ? 1.0f : ring[i] * 0.6f);
+    frames[19].low_mid_mag = 0.3f;
+    for (std::size_t i = 32; i < kBeat - 1; ++i) frames[i].low_mid_mag = 0.2f;
+    for (std::size_t i = kBeat - 1; i <= kBeat + 3; ++i) frames[i].low_mid_mag = c.beat;
+    frames[kBeat].snare_flux = 0.3f;
+    if (c.click) frames[kBeat + 1].presence_rise = 0.05f;
+    EXPECT_EQ(candidate_frames(frames), c.want);
+  }
+}
+
 TEST(OnsetCandidates, AQuietHatAfterASnareIsReadAboveTheFramesOutsideItsRing) {
   // A snare and hat at frame 20 whose cymbal-band flux rings at 0.05 for the
   // snare's 110 ms (frames 21-39), then a quiet hat (flux 0.022) at frame 45. The

@@ -357,6 +357,36 @@ constexpr std::size_t kLeastLoneHats = 3;
 // which were then dropped as the hat's spill.
 constexpr double kDrumRingMs = 170.0;
 
+// Whether the snare-band peak at `peak` is a beat of a drum's ring, no stroke: it
+// brings no cymbal-band attack (see has_cymbal_attack; a stick's click and a snare's
+// wires do), no kick peak lies within kKickMatchFrames of it, and it stays at or under
+// the ring's loudest snare level over kDrumRingMs before its onset window, where the
+// ring rose into that loudest frame (no earlier stroke's decay at the span's edge) and
+// it is itself no attack (see has_own_attack) but the ring's own swell. A
+// miked floor tom's lowest modes beat 75 ms apart: its level swells to its loudest
+// after the stick, dips to a fifth and swells back, past the re-trigger gap that
+// has_snare_attack reads the ring over, and the swell was written as a tom of its own.
+// A stroke in the ring of a louder one (an electronic kit's toms and snares, which
+// click in no cymbal band) is read against that stroke's attack, and stays.
+bool beats_in_a_drums_ring(std::span<const PercussionFrame> frames, std::size_t peak,
+                           std::span<const OnsetPeak> kick, std::uint32_t sample_rate) {
+  if (has_cymbal_attack(frames, peak) || std::ranges::any_of(kick, [&](const OnsetPeak& k) {
+        return k.frame + kKickMatchFrames >= peak && k.frame <= peak + kKickMatchFrames;
+      }))
+    return false;
+  const std::size_t span = ring_frames(kDrumRingMs, sample_rate);
+  float ring = 0.0f;
+  std::size_t loudest = peak;
+  for (std::size_t back = 2; back <= span && back <= peak; ++back) {
+    if (snare_level(frames[peak - back]) < ring) continue;  // the earliest of equals
+    ring = snare_level(frames[peak - back]);
+    loudest = peak - back;
+  }
+  return loudest < peak && loudest > 0 && snare_level(frames[loudest - 1]) < ring &&
+         !has_own_attack(frames, loudest, snare_level) &&
+         !(attack_levels(frames, peak, snare_level).highest > ring);
+}
+
 // The frame a kick peak's stroke starts at: the earliest snare or cymbal peak
 // within kKickMatchFrames before it (the same stroke, which the candidates merge),
 // else the kick peak's own. A kick whose head's pitch falls from 150-200 Hz fills
@@ -469,13 +499,11 @@ bool hat_spill(std::span<const PercussionFrame> frames, std::size_t peak,
 // from its largest flux away from kick peaks, keeping the peaks the first search
 // missed that have their own attack, lie away from kick peaks and, under a hat,
 // are no hat spill (see hat_spill; with no lone hats measured, none under a hat).
-std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames,
-                                         std::span<const OnsetPeak> snare,
-                                         std::span<const OnsetPeak> cymbal,
-                                         const std::vector<bool>& near_kick,
-                                         const std::optional<LoneHatBody>& hat_body,
-                                         std::uint32_t sample_rate, float sensitivity,
-                                         const BandDetector& band) {
+std::vector<OnsetPeak> quiet_snare_peaks(
+    std::span<const PercussionFrame> frames, std::span<const OnsetPeak> kick,
+    std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
+    const std::vector<bool>& near_kick, const std::optional<LoneHatBody>& hat_body,
+    std::uint32_t sample_rate, float sensitivity, const BandDetector& band) {
   std::vector<OnsetPeak> found;
   std::vector<float> values(frames.size());
   float largest = 0.0f;
@@ -491,6 +519,7 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
                         band.floor * (away / largest), band.least)) {
     if (strongest_peak_near(snare, p.frame) || near_kick[p.frame] ||
         !has_snare_attack(frames, p.frame, sample_rate) ||
+        beats_in_a_drums_ring(frames, p.frame, kick, sample_rate) ||
         hat_spill(frames, p.frame, cymbal, near_kick, hat_body ? hat_body->at(p.frame) : INFINITY))
       continue;
     found.push_back(p);
@@ -2663,15 +2692,17 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   keep_kicks_past_swells(frames, kick_attack, beaters, snare, cymbal, sample_rate, sensitivity,
                          kick);
-  std::erase_if(
-      snare, [&](const OnsetPeak& p) { return !has_snare_attack(frames, p.frame, sample_rate); });
+  std::erase_if(snare, [&](const OnsetPeak& p) {
+    return !has_snare_attack(frames, p.frame, sample_rate) ||
+           beats_in_a_drums_ring(frames, p.frame, kick, sample_rate);
+  });
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {
     const std::vector<bool> near_kick = kick_spill_mask(n, kick);
     const std::optional<LoneHatBody> hat_body =
         lone_hat_body(frames, kick, snare, cymbal, near_kick, sample_rate);
     const std::vector<OnsetPeak> quiet = quiet_snare_peaks(
-        frames, snare, cymbal, near_kick, hat_body, sample_rate, sensitivity, kSnare);
+        frames, kick, snare, cymbal, near_kick, hat_body, sample_rate, sensitivity, kSnare);
     if (hat_body) {
       const SpillLevels spill = spill_levels(frames, kick, snare, cymbal, near_kick);
       std::erase_if(snare, [&](const OnsetPeak& p) {

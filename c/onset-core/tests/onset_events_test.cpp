@@ -916,6 +916,95 @@ TEST(OnsetCandidates, ASnareUnderAHatLouderThanTheKicksAndHatsSpillIsStruck) {
   }
 }
 
+TEST(OnsetCandidates, ATomsStickUnderItsClickIsKeptWhereItsHeadFollows) {
+  // Three kicks and three lone hats spilling 0.1 into the snare band, and a stroke at
+  // frame 260 with a snare and a cymbal peak at that spill's level, raising the body
+  // no more than the hats do (a tom's stick, its head ringing below the low-mid band).
+  // Where a kick-band peak follows it past a kick beater's own lead (4 frames) and up
+  // to a floor tom's head (8), the peak is that tom's head: the stick's snare peak is
+  // kept, and the head is read as its stroke's, not as a kick of its own. Nearer, the
+  // kick-band peak is a kick's whose click spilled; further, a stroke of its own.
+  constexpr std::size_t kStroke = 260;
+  struct Case {
+    const char* name;
+    std::size_t head;  // frames from the stick to the kick-band peak, 0 for none
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"no head: a hat's spill", 0, {kStroke}},
+      {"a kick's beater leading it", 4, {kStroke, kStroke + 4}},
+      {"a floor tom's head", 8, {kStroke}},
+      {"a stroke past the head", 9, {kStroke, kStroke + 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PercussionFrame> frames(320);
+    const auto level_over = [&](std::size_t frame, float level) {
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].low_mid_mag = level;
+    };
+    const auto hat = [&](std::size_t frame) {
+      frames[frame].hat_flux = 0.2f;
+      frames[frame + 1].presence_rise = 0.01f;
+      frames[frame].low_mid_rise = 0.004f;
+    };
+    const auto kick = [&](std::size_t frame) {
+      frames[frame].kick_flux = 1.0f;
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].deep_mag = 0.5f;
+    };
+    for (std::size_t k = 0; k < 3; ++k) {
+      kick(20 + 40 * k);
+      level_over(20 + 40 * k, 0.1f);
+      hat(140 + 40 * k);
+      level_over(140 + 40 * k, 0.1f);
+    }
+    hat(kStroke);
+    frames[kStroke].snare_flux = 0.3f;
+    level_over(kStroke, 0.1f);
+    if (c.head > 0) kick(kStroke + c.head);
+    std::vector<std::size_t> found;
+    for (std::size_t f : candidate_frames(frames))
+      if (f >= kStroke) found.push_back(f);
+    EXPECT_EQ(found, c.want);
+  }
+}
+
+TEST(OnsetCandidates, ABeatOfADrumsRingIsNoStrokeOfItsOwn) {
+  // A stick at frame 20 (its click in the presence band) whose snare level swells on
+  // to its loudest (1.0) at frame 28, as a miked floor tom's head does, dips to 0.2
+  // and swells back to `beat` with a snare-band peak at frame 39, past the snare's
+  // re-trigger gap. A swell back to no more than the ring had is the ring's beat;
+  // louder, with a click of its own, or where the ring's loudest was a stroke's
+  // attack (an electronic drum's, which clicks in no cymbal band), it is a stroke.
+  constexpr std::size_t kBeat = 39;
+  struct Case {
+    const char* name;
+    float beat;
+    bool click, swells;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a beat of the ring", 0.8f, false, true, {20}},
+      {"louder than the ring", 1.2f, false, true, {20, kBeat}},
+      {"with a click of its own", 0.8f, true, true, {20, kBeat}},
+      {"in the ring of a stroke's attack", 0.8f, false, false, {20, kBeat}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PercussionFrame> frames(80);
+    frames[20].snare_flux = 0.5f;
+    frames[21].presence_rise = 0.05f;
+    const float ring[] = {0.5f, 0.5f, 0.5f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.8f, 0.6f, 0.4f};
+    for (std::size_t i = 0; i < std::size(ring); ++i)
+      frames[20 + i].low_mid_mag = c.swells ? ring[i] : (i < 4 ? 1.0f : ring[i] * 0.6f);
+    frames[19].low_mid_mag = 0.3f;
+    for (std::size_t i = 32; i < kBeat - 1; ++i) frames[i].low_mid_mag = 0.2f;
+    for (std::size_t i = kBeat - 1; i <= kBeat + 3; ++i) frames[i].low_mid_mag = c.beat;
+    frames[kBeat].snare_flux = 0.3f;
+    if (c.click) frames[kBeat + 1].presence_rise = 0.05f;
+    EXPECT_EQ(candidate_frames(frames), c.want);
+  }
+}
+
 TEST(OnsetCandidates, AQuietHatAfterASnareIsReadAboveTheFramesOutsideItsRing) {
   // A snare and hat at frame 20 whose cymbal-band flux rings at 0.05 for the
   // snare's 110 ms (frames 21-39), then a quiet hat (flux 0.022) at frame 45. The

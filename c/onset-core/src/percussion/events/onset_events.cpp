@@ -445,6 +445,36 @@ constexpr std::size_t kLeastLoneHats = 3;
 // which were then dropped as the hat's spill.
 constexpr double kDrumRingMs = 170.0;
 
+// Whether the snare-band peak at `peak` is a beat of a drum's ring, no stroke: it
+// brings no cymbal-band attack (see has_cymbal_attack; a stick's click and a snare's
+// wires do), no kick peak lies within kKickMatchFrames of it, and it stays at or under
+// the ring's loudest snare level over kDrumRingMs before its onset window, where the
+// ring rose into that loudest frame (no earlier stroke's decay at the span's edge) and
+// it is itself no attack (see has_own_attack) but the ring's own swell. A
+// miked floor tom's lowest modes beat 75 ms apart: its level swells to its loudest
+// after the stick, dips to a fifth and swells back, past the re-trigger gap that
+// has_snare_attack reads the ring over, and the swell was written as a tom of its own.
+// A stroke in the ring of a louder one (an electronic kit's toms and snares, which
+// click in no cymbal band) is read against that stroke's attack, and stays.
+bool beats_in_a_drums_ring(std::span<const PercussionFrame> frames, std::size_t peak,
+                           std::span<const OnsetPeak> kick, std::uint32_t sample_rate) {
+  if (has_cymbal_attack(frames, peak) || std::ranges::any_of(kick, [&](const OnsetPeak& k) {
+        return k.frame + kKickMatchFrames >= peak && k.frame <= peak + kKickMatchFrames;
+      }))
+    return false;
+  const std::size_t span = ring_frames(kDrumRingMs, sample_rate);
+  float ring = 0.0f;
+  std::size_t loudest = peak;
+  for (std::size_t back = 2; back <= span && back <= peak; ++back) {
+    if (snare_level(frames[peak - back]) < ring) continue;  // the earliest of equals
+    ring = snare_level(frames[peak - back]);
+    loudest = peak - back;
+  }
+  return loudest < peak && loudest > 0 && snare_level(frames[loudest - 1]) < ring &&
+         !has_own_attack(frames, loudest, snare_level) &&
+         !(attack_levels(frames, peak, snare_level).highest > ring);
+}
+
 // The frame a kick peak's stroke starts at: the earliest snare or cymbal peak
 // within kKickMatchFrames before it (the same stroke, which the candidates merge),
 // else the kick peak's own. A kick whose head's pitch falls from 150-200 Hz fills
@@ -557,13 +587,11 @@ bool hat_spill(std::span<const PercussionFrame> frames, std::size_t peak,
 // from its largest flux away from kick peaks, keeping the peaks the first search
 // missed that have their own attack, lie away from kick peaks and, under a hat,
 // are no hat spill (see hat_spill; with no lone hats measured, none under a hat).
-std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames,
-                                         std::span<const OnsetPeak> snare,
-                                         std::span<const OnsetPeak> cymbal,
-                                         const std::vector<bool>& near_kick,
-                                         const std::optional<LoneHatBody>& hat_body,
-                                         std::uint32_t sample_rate, float sensitivity,
-                                         const BandDetector& band) {
+std::vector<OnsetPeak> quiet_snare_peaks(
+    std::span<const PercussionFrame> frames, std::span<const OnsetPeak> kick,
+    std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
+    const std::vector<bool>& near_kick, const std::optional<LoneHatBody>& hat_body,
+    std::uint32_t sample_rate, float sensitivity, const BandDetector& band) {
   std::vector<OnsetPeak> found;
   std::vector<float> values(frames.size());
   float largest = 0.0f;
@@ -579,6 +607,7 @@ std::vector<OnsetPeak> quiet_snare_peaks(std::span<const PercussionFrame> frames
                         band.floor * (away / largest), band.least)) {
     if (strongest_peak_near(snare, p.frame) || near_kick[p.frame] ||
         !has_snare_attack(frames, p.frame, sample_rate) ||
+        beats_in_a_drums_ring(frames, p.frame, kick, sample_rate) ||
         hat_spill(frames, p.frame, cymbal, near_kick, hat_body ? hat_body->at(p.frame) : INFINITY))
       continue;
     found.push_back(p);
@@ -2710,6 +2739,18 @@ std::size_t kick_match_reach(std::span<const OnsetPeak> snare, std::size_t frame
   return click ? *click + kTomHeadFrames : frame + kKickMatchFrames;
 }
 
+// Whether a kick-band peak follows the snare-band peak at `frame` as a tom's head
+// follows its stick: past the frames a kick's own beater click leads its peak by
+// (kKickMatchFrames), up to kTomHeadFrames on. A hat brings no head of its own; a
+// tom's stick under its own cymbal-band click raises the low-mid band little (its
+// head rings lower), and taken for the hat's spill it left the head to be written as
+// a kick of its own. Nearer, the kick-band peak is a kick's, whose beater spilled.
+bool heads_a_tom(std::span<const OnsetPeak> kick, std::size_t frame) {
+  return std::ranges::any_of(kick, [&](const OnsetPeak& k) {
+    return k.frame > frame + kKickMatchFrames && k.frame <= frame + kTomHeadFrames;
+  });
+}
+
 // The strongest peak a candidate at `frame` holds: as strongest_peak_near, and on to
 // kKickSpillFrames after it, as far as onset_candidates merges a band's peak into the
 // candidate before. A peak merged there and read only two frames on would belong to no
@@ -2812,7 +2853,8 @@ bool wires_over_kick_spill(std::span<const PercussionFrame> frames, std::size_t 
 }
 
 // Keeps the snare peaks with their own attack (see has_snare_attack), and those on a
-// kick with its wires over the kicks' spill (see wires_over_kick_spill).
+// kick with its wires over the kicks' spill (see wires_over_kick_spill); a beat of a
+// drum's ring is none (see beats_in_a_drums_ring).
 void keep_struck_snares(std::span<const PercussionFrame> frames, std::span<const OnsetPeak> kick,
                         std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate,
                         std::vector<OnsetPeak>& snare) {
@@ -2820,9 +2862,10 @@ void keep_struck_snares(std::span<const PercussionFrame> frames, std::span<const
       lone_kick_mids(frames, kick, snare, cymbal, sample_rate);
   const float kick_spill = kick_spill_level(frames, kick);
   std::erase_if(snare, [&](const OnsetPeak& p) {
-    return !has_snare_attack(frames, p.frame, sample_rate) &&
-           !(lone_kicks &&
-             wires_over_kick_spill(frames, p.frame, sample_rate, *lone_kicks, kick_spill));
+    return (!has_snare_attack(frames, p.frame, sample_rate) &&
+            !(lone_kicks &&
+              wires_over_kick_spill(frames, p.frame, sample_rate, *lone_kicks, kick_spill))) ||
+           beats_in_a_drums_ring(frames, p.frame, kick, sample_rate);
   });
 }
 
@@ -2856,12 +2899,12 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     const std::optional<LoneHatBody> hat_body =
         lone_hat_body(frames, kick, snare, cymbal, near_kick, sample_rate);
     const std::vector<OnsetPeak> quiet = quiet_snare_peaks(
-        frames, snare, cymbal, near_kick, hat_body, sample_rate, sensitivity, kSnare);
+        frames, kick, snare, cymbal, near_kick, hat_body, sample_rate, sensitivity, kSnare);
     if (hat_body) {
       const SpillLevels spill = spill_levels(frames, kick, snare, cymbal, near_kick);
       std::erase_if(snare, [&](const OnsetPeak& p) {
         return hat_spill(frames, p.frame, cymbal, near_kick, hat_body->at(p.frame)) &&
-               !louder_than_spill(frames, p.frame, spill);
+               !louder_than_spill(frames, p.frame, spill) && !heads_a_tom(kick, p.frame);
       });
     }
     snare.insert(snare.end(), quiet.begin(), quiet.end());

@@ -2278,7 +2278,8 @@ TEST(Classification, ADoubleKicksSoftStrokeWithOnlyItsClicksPeakIsAKick) {
   // peak, only its beater's click's cymbal peak, a kick's tail and most of its attack
   // in the low bands, its head at 0.7 of the file's kicks' (under the share a head as
   // deep as theirs needs). On a kit whose beater clicks into the cymbal bands it is a
-  // kick; a head under a kick's, a hat's own attack and a kit whose beater leaves
+  // kick; a head under a kick's, a hat's own attack, a hat in a kick's ring (its deep
+  // band at the head's level but risen a quarter of it) and a kit whose beater leaves
   // the cymbal bands alone write none.
   struct Case {
     const char* what;
@@ -2291,6 +2292,7 @@ TEST(Classification, ADoubleKicksSoftStrokeWithOnlyItsClicksPeakIsAKick) {
       {"a soft stroke on a clicking kit", 0.7f, 0.5f, 0.85f, true},
       {"a head under a kick's", 0.5f, 0.5f, 0.85f, false},
       {"a hat's attack over a trace of the low bands", 0.7f, 0.01f, 0.85f, false},
+      {"a hat in a kick's ring, the deep band barely risen", 0.7f, 0.05f, 0.85f, false},
       {"a kit whose beater leaves the cymbal bands alone", 0.7f, 0.5f, 0.5f, false},
   };
   constexpr float kKicksHead = 0.3f;

@@ -2546,6 +2546,48 @@ TEST(Classification, ABeatersClickAtAKickLeftUnwrittenIsNoHat) {
   }
 }
 
+TEST(Classification, ADoubleKicksSoftStrokeWithOnlyItsClicksPeakIsAKick) {
+  // A soft stroke of a double kick struck into the ring of the one before: no kick
+  // peak, only its beater's click's cymbal peak, a kick's tail and most of its attack
+  // in the low bands, its head at 0.7 of the file's kicks' (under the share a head as
+  // deep as theirs needs). On a kit whose beater clicks into the cymbal bands it is a
+  // kick; a head under a kick's, a hat's own attack, a hat in a kick's ring (its deep
+  // band at the head's level but risen a quarter of it) and a kit whose beater leaves
+  // the cymbal bands alone write none.
+  struct Case {
+    const char* what;
+    float head;       // the deep band at the onset and over the rise, of the kicks' heads
+    float deep_rise;  // the cymbal attack is 0.03
+    float kick_cymbal_share;
+    bool want_kick;
+  };
+  const Case cases[] = {
+      {"a soft stroke on a clicking kit", 0.7f, 0.5f, 0.85f, true},
+      {"a head under a kick's", 0.5f, 0.5f, 0.85f, false},
+      {"a hat's attack over a trace of the low bands", 0.7f, 0.01f, 0.85f, false},
+      {"a hat in a kick's ring, the deep band barely risen", 0.7f, 0.05f, 0.85f, false},
+      {"a kit whose beater leaves the cymbal bands alone", 0.7f, 0.5f, 0.5f, false},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = c.deep_rise;
+    o.at().air_rise = 0.002f;
+    o.at().presence_rise = 0.03f - o.at().air_rise;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
+    const HitContext context{.kick_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .hat_found = true,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 3.0f,
+                             .kick_cymbal_peak_share = c.kick_cymbal_share};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), c.want_kick ? 1 : 0) << c.what;
+  }
+}
+
 TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
   // An electronic kick can dwarf the closed hat struck with it (a cymbal attack of
   // 0.03 of the kick's low one, a trace by that share): where its air rises as the

@@ -592,6 +592,15 @@ bool head_as_the_kicks(float head_level, const HitContext& context) {
 // 0.61-1.06 of the kicks' (0.65 or more: 32 and 6); 64 snares alone at 0.63 at most.
 constexpr float kKickLikeHeadShare = 0.65f;
 
+// The least share of a stroke's deep band level at the onset that its own rise there
+// reaches where the stroke is a kick, not the ring of the kick before. Measured on the
+// rendered tuning kits (seed 262, strokes with only a hat peak, a kick's tail and a
+// head at 0.65-0.8 of the kicks'): the double kicks' soft strokes on metal rise
+// 0.53-0.81 of their level, the hats struck alone 120 ms after a double kick 0.23.
+constexpr float kStrokesOwnDeepRise = 0.3f;
+
+bool beater_clicks_into_cymbals(const HitContext& context);
+
 bool kick_without_its_peak(const PercussionFrame& s, float head_level, const HitContext& context,
                            bool tom, bool kick_like, bool mostly_low) {
   const bool rings_as_kick = kick_like && context.kick_head_level > 0.0f &&
@@ -602,9 +611,17 @@ bool kick_without_its_peak(const PercussionFrame& s, float head_level, const Hit
   // ring of the kick before (a sixteenth double kick just after a kick + snare + hat).
   // A hat struck into a kick's ring keeps that ring's depth, not its rise.
   const bool head_as_kick = deep_as_the_kicks(s, context) && head_as_the_kicks(head_level, context);
+  // On a kit whose beater clicks into the cymbal bands, a double kick's soft stroke
+  // struck into the ring of the one before keeps only its click's hat peak: its head
+  // rises to 0.64-0.78 of the kicks' there, under kKickDeepShare, though its tail rings
+  // on as a kick's and its attack is mostly low (the sound fonts' Power kits, metal).
+  // A closed hat alone brings its attack to the bands above; one struck in the ring
+  // of a kick keeps that ring's depth, not its rise (see kStrokesOwnDeepRise).
+  const bool own_head = s.deep_rise >= kStrokesOwnDeepRise * s.deep_mag;
   return !context.kick_found && !tom &&
          ((context.snare_found && (head_as_kick || rings_as_kick)) ||
-          (context.hat_found && head_as_kick && mostly_low));
+          (context.hat_found && mostly_low &&
+           (head_as_kick || (rings_as_kick && own_head && beater_clicks_into_cymbals(context)))));
 }
 
 // How far from the median pitch a frame of the ring still counts as steady, at
@@ -961,6 +978,11 @@ bool beaters_click_alone(const PercussionFrame& s, const Attacks& a, const HitCo
 // too; there the test reads only a kick struck right after a kick (see
 // HitContext::after_a_kick), and a hat struck there rings on.
 constexpr float kClickingKitCymbalPeakShare = 0.7f;
+
+bool beater_clicks_into_cymbals(const HitContext& context) {
+  return context.kick_cymbal_peak_share >= kClickingKitCymbalPeakShare;
+}
+
 // The air band's level (7.5-16.5 kHz) after a kick's onset, over the level it rose
 // from, below which the cymbal peak there is the beater's click on a kit that clicks
 // (see kClickingKitCymbalPeakShare). A closed hat rings on in the air band for its

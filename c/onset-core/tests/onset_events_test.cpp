@@ -1245,6 +1245,40 @@ TEST(OnsetCandidates, TheBackbeatsCrackIsReadWhereItStepsOverTheLoneKicks) {
   }
 }
 
+TEST(OnsetCandidates, TheBackbeatsRiseIsReadWhereItStepsOverTheLoneKicks) {
+  // Sixteen kicks 20 frames (116 ms) apart, each with a snare peak; their mid and body
+  // attacks per unit of kick level (0.1) stand four times the lone kicks' on the
+  // backbeats. Where the backbeats step over the lone kicks as a group, the quietest
+  // of them is the file's backbeat rise; too few of them, or rises climbing in small
+  // steps, tell none.
+  constexpr float kLoneAttack = 0.001f, kBackbeat = 4.0f;
+  struct Case {
+    std::size_t backbeat_every;  // 0: the attacks rise in steps of 1.1
+    float want;
+  };
+  const Case cases[] = {{4, kBackbeat}, {8, 0.0f}, {0, 0.0f}};
+  for (const Case& c : cases) {
+    Pattern p(360);
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      p.snare(n, 256 * n + 100);
+      const float rise = c.backbeat_every == 0                          ? std::pow(1.1f, float(k))
+                         : k % c.backbeat_every == c.backbeat_every - 1 ? kBackbeat
+                                                                        : 1.0f;
+      p.frames[n].upper_mid_rise = rise * kLoneAttack;
+      p.frames[n].low_mid_rise = rise * kLoneAttack;
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 16u) << c.backbeat_every;
+    for (const OnsetCandidate& k : found) {
+      ASSERT_TRUE(k.context.kick_found && k.context.snare_found);
+      EXPECT_NEAR(k.context.backbeat_rise, c.want, 1e-3f) << c.backbeat_every;
+    }
+  }
+}
+
 TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
   // Sixteen kicks 20 frames (116 ms) apart, a closed hat on `hats` of them: the air
   // a kick alone brings (its beater, the room) and the air over a kick with a cymbal
@@ -2394,6 +2428,38 @@ TEST(Classification, ASnareOnAKickCracksAsTheFilesBackbeats) {
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0)
         << c.backbeat_crack;
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.backbeat_crack;
+  }
+}
+
+TEST(Classification, ASnareOnAKickRisesAsTheFilesBackbeats) {
+  // A kick whose mid and body attacks rise 6.7 times the file's lone kicks': against
+  // backbeats rising 6 times that is a snare struck with the kick; against backbeats
+  // rising 10 times it is a kick alone (or a crash's wash) under their step; where the
+  // file's backbeats tell nothing (0), its attacks decide.
+  struct Case {
+    float backbeat_rise;
+    bool want_snare;
+  };
+  const Case cases[] = {{6.0f, true}, {10.0f, false}, {0.0f, true}};
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().low_mid_rise = 0.02f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.wires();
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.01f,
+                             .lone_kick_body_share = 0.01f,
+                             .backbeat_rise = c.backbeat_rise};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0)
+        << c.backbeat_rise;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.backbeat_rise;
   }
 }
 

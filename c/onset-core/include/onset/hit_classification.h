@@ -56,6 +56,12 @@ struct HitContext {
   // crack of a snare struck with a kick sounds over its kick on this kit. 0: no such
   // step, or too few candidates with a kick and a snare peak.
   float backbeat_crack = 0;
+  // The least rise over the file's lone kicks (see rise_over_lone_kicks) of the file's
+  // backbeats, told from the kicks whose spill or a cymbal's wash left a snare peak by
+  // a step in that rise (see set_backbeat_rise): how far a snare struck with a kick
+  // raises its attacks on this kit. 0: no such step, or too few candidates with a kick
+  // and a snare peak.
+  float backbeat_rise = 0;
   // Set where a neighbouring candidate was written as a tom: a ring that the next
   // attack cuts short is then read against kTomRingBeforeNext.
   bool in_tom_run = false;
@@ -135,6 +141,11 @@ OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
 inline constexpr std::size_t kKickHeadFrames = kPercussionFrameSize / kPercussionHop + 1;
 float kick_head_level(std::span<const PercussionFrame> frames, std::size_t n,
                       std::size_t last = SIZE_MAX);
+
+// How far a kick's candidate (`s`, its onset summary) raises its mid and body attacks
+// over its kick level above the file's lone kicks' (HitContext::lone_kick_mid_share and
+// lone_kick_body_share): their geometric mean, 0 where the file's kicks are unknown.
+float rise_over_lone_kicks(const PercussionFrame& s, const HitContext& context);
 
 // One to three hits, in the order kick, snare or tom, cymbal.
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,

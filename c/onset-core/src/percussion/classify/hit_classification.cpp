@@ -780,6 +780,20 @@ bool cracks_as_a_backbeat(const PercussionFrame& s, const HitContext& context) {
          s.presence_mag >= kCrackOfTheBackbeats * context.backbeat_crack * level;
 }
 
+// A snare struck with a kick raises its attacks over the lone kicks as the file's
+// backbeats do (see HitContext::backbeat_rise), at kRiseOfTheBackbeats of the quietest
+// of theirs or more: the kicks under the step are kicks alone whose beater spilled
+// into the snare bands, or a crash struck with the kick, whose wash fills the mid and
+// body bands too but swells out of its stroke where a snare's wires and shell strike
+// at once. Measured on the rendered tuning kits (seed 262, metal, a miked kit and a
+// sound font's Power kit, whose rises step 1.4-1.5 times): the kicks alone and the
+// crashes written with a snare keep 0.51-0.71 of the quietest backbeat's rise.
+constexpr float kRiseOfTheBackbeats = 0.8f;
+
+bool rises_as_a_backbeat(float rise, const HitContext& context) {
+  return !(context.backbeat_rise > 0.0f) || rise >= kRiseOfTheBackbeats * context.backbeat_rise;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -791,6 +805,7 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
                      float head_level, const HitContext& context) {
   if (!cracks_as_a_backbeat(s, context)) return false;
   const float rise = rise_over_lone_kicks(s, a, context);
+  if (!rises_as_a_backbeat(rise, context)) return false;
   if (rise >= kSnareOverLoneKicks) return true;
   if (!((deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)) &&
         context.kick_tail_depth > 0.0f))
@@ -1422,6 +1437,10 @@ std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, s
   if (!mean) return {0.0f, 0.0f};
   const float ratio = std::max(0.0f, *mean / peak);
   return {std::min(ratio, 2.0f), ratio};
+}
+
+float rise_over_lone_kicks(const PercussionFrame& s, const HitContext& context) {
+  return rise_over_lone_kicks(s, Attacks(s), context);
 }
 
 DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,

@@ -947,6 +947,23 @@ void set_hat_kick_shares(std::span<const PercussionFrame> frames,
 constexpr float kBackbeatGap = 1.3f;
 constexpr std::size_t kBackbeatQuantile = 10;
 
+// The least of `values` above the widest step, at least `gap` times, between two
+// neighbours in their upper half with at least max(kLeastLoneKicks, one in
+// kBackbeatQuantile) of them above it: where a file's backbeats stand over its lone
+// kicks, the quietest backbeat's. 0: no such step, or too few values.
+float upper_group_floor(std::vector<float>& values, float gap) {
+  const std::size_t least = std::max(kLeastLoneKicks, values.size() / kBackbeatQuantile);
+  if (values.size() < 2 * least) return 0.0f;
+  sort_values(values);
+  float widest = gap, quietest = 0.0f;
+  for (std::size_t i = std::max<std::size_t>(values.size() / 2, 1); i + least <= values.size(); ++i)
+    if (values[i] >= widest * std::max(values[i - 1], kTiny)) {
+      widest = values[i] / std::max(values[i - 1], kTiny);
+      quietest = values[i];
+    }
+  return quietest;
+}
+
 void set_backbeat_crack(std::span<const PercussionFrame> frames,
                         std::span<OnsetCandidate> candidates) {
   std::vector<float> crack;
@@ -956,16 +973,28 @@ void set_backbeat_crack(std::span<const PercussionFrame> frames,
     const float low = s.deep_mag + s.low_mag;
     if (low > kTiny) crack.push_back(s.presence_mag / low);
   }
-  const std::size_t least = std::max(kLeastLoneKicks, crack.size() / kBackbeatQuantile);
-  if (crack.size() < 2 * least) return;
-  sort_values(crack);
-  float widest = kBackbeatGap, quietest = 0.0f;
-  for (std::size_t i = std::max<std::size_t>(crack.size() / 2, 1); i + least <= crack.size(); ++i)
-    if (crack[i] >= widest * std::max(crack[i - 1], kTiny)) {
-      widest = crack[i] / std::max(crack[i - 1], kTiny);
-      quietest = crack[i];
-    }
+  const float quietest = upper_group_floor(crack, kBackbeatGap);
   for (OnsetCandidate& c : candidates) c.context.backbeat_crack = quietest;
+}
+
+// The backbeats' rise (see HitContext::backbeat_rise), read as their crack is (see
+// set_backbeat_crack) over the rise of the file's candidates with a kick and a snare
+// peak, each against the lone kicks its own context names (a candidate with a cymbal
+// peak against the kicks with one). Measured on the rendered tuning kits (seed 262,
+// metal): where the backbeats stand over the kicks alone and the crashes struck with a
+// kick, they rise 1.9-3.8 times the lone kicks and step 1.4-2.1 times over them (a
+// miked kit, the sound fonts' Power, TR-808 and Jazz programs, two sampled kits);
+// elsewhere the rises climb in steps of 1.06-1.27.
+constexpr float kBackbeatRiseGap = 1.3f;
+
+void set_backbeat_rise(std::span<const PercussionFrame> frames,
+                       std::span<OnsetCandidate> candidates) {
+  std::vector<float> rise;
+  for (const OnsetCandidate& c : candidates)
+    if (c.context.kick_found && c.context.snare_found)
+      rise.push_back(rise_over_lone_kicks(onset_summary(frames, c.frame), c.context));
+  const float quietest = upper_group_floor(rise, kBackbeatRiseGap);
+  for (OnsetCandidate& c : candidates) c.context.backbeat_rise = quietest;
 }
 
 void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
@@ -1006,6 +1035,7 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
   }
   set_hat_kick_shares(frames, candidates);
   set_backbeat_crack(frames, candidates);
+  set_backbeat_rise(frames, candidates);
 }
 
 // The fewest kicks whose median air share is read (see HitContext::lone_kick_air_share

@@ -1388,6 +1388,26 @@ TEST(OnsetCandidates, TheFilesKicksHeadsAreReadOverTheirWholeRise) {
   }
 }
 
+TEST(OnsetCandidates, TheFilesKicksRingIsReadOverItsKicksProper) {
+  // Eight kicks 30 frames apart (the span past the tail, frames 16-22 after the onset,
+  // read before the next one), four of them with their deep band at 0.1 ringing on at
+  // kRing there, four shallower ones (0.06) ringing on at their onset level, as a fill's
+  // floor toms found in the kick band do: the file's kicks' ring is the deep ones' only.
+  constexpr float kRing = 0.02f;
+  Pattern p(300);
+  for (std::size_t k = 0; k < 8; ++k) {
+    const std::size_t n = 20 + k * 30;
+    p.kick(n, 256 * n + 100);
+    const bool shallow = k % 2 == 1;
+    for (std::size_t i = n; i <= n + 22; ++i)
+      p.frames[i].deep_mag = shallow ? 0.06f : (i > n + 16 ? kRing : 0.1f);
+  }
+  const auto candidates = detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+  ASSERT_EQ(candidates.size(), 8u);
+  for (const OnsetCandidate& k : candidates)
+    EXPECT_NEAR(k.context.kick_ring, (0.1f + 6.0f * kRing) / 7.0f / 0.1f, 1e-5f);
+}
+
 TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   struct Case {
     const char* piece;
@@ -3457,6 +3477,66 @@ TEST(Classification, AnElectronicTomsLowThumpWithAKickBandPeakIsATom) {
       EXPECT_TRUE(std::ranges::none_of(pieces, [](DrumPiece p) {
         return p == DrumPiece::low_tom || p == DrumPiece::mid_tom || p == DrumPiece::high_tom;
       })) << c.what;
+    }
+  }
+}
+
+TEST(Classification, AFloorTomRingingOnPastAKicksTailIsATom) {
+  // A miked floor tom in a fill: its head (0.3) as deep as the file's kicks' level
+  // (0.35, their upper quarter raised by the fill's toms), its stick striking the low-mid
+  // band as hard as the low ones, no wires, its ring pitch read at no one tone (its
+  // modes beating in a short frame), and its low bands ringing on (0.14, 0.28 of its onset
+  // level) past a kick's tail, where the file's kicks proper keep 0.15 of theirs.
+  struct Case {
+    const char* what;
+    bool want_tom;
+    float kicks_ring = 0.15f;
+    float body = 0.1f;  // the low-mid rise, the low bands' 0.1
+    float head = 0.3f;
+    std::size_t next_attack = SIZE_MAX;
+    bool wires = false;
+  };
+  const Case cases[] = {
+      {"a floor tom", true},
+      {"the kicks' ring unknown", false, 0.0f},
+      {"a ring 1.27 times the kicks'", false, 0.22f},
+      {"a beater's attack, 0.7 of the low bands' in the body", false, 0.15f, 0.07f},
+      {"a head at the kicks' level", false, 0.15f, 0.1f, 0.35f},
+      {"the next attack cutting the span", false, 0.15f, 0.1f, 0.3f, 40},
+      {"wires sound on", false, 0.15f, 0.1f, 0.3f, SIZE_MAX, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.05f;
+    o.at().low_rise = 0.05f;
+    o.at().low_mid_rise = c.body;
+    o.at().presence_rise = 0.01f;
+    o.at().pitch_peakiness = 3.0f;
+    o.at().deep_mag = c.head;
+    o.at().low_mag = 0.2f;
+    o.tail(70.0f, 0.08f, 0.06f, 0.05f);
+    constexpr float kWander[] = {70.0f, 43.0f, 190.0f, 110.0f, 150.0f};
+    for (std::size_t i = 21; i < o.frames.size(); ++i) o.frames[i].pitch_hz = kWander[i % 5];
+    if (c.wires) o.wires();
+    const HitContext context{.kick_strength = 0.5f,
+                             .snare_strength = 0.4f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .next_attack_frame = c.next_attack,
+                             .kick_deep_level = 0.35f,
+                             .kick_tail_depth = 2.0f,
+                             .kick_ring = c.kicks_ring};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    const auto tom = [](DrumPiece p) {
+      return p == DrumPiece::low_tom || p == DrumPiece::mid_tom || p == DrumPiece::high_tom;
+    };
+    ASSERT_FALSE(pieces.empty()) << c.what;
+    if (c.want_tom) {
+      EXPECT_EQ(pieces.size(), 1u) << c.what;
+      EXPECT_TRUE(tom(pieces[0])) << c.what;
+    } else {
+      EXPECT_EQ(pieces[0], DrumPiece::kick) << c.what;
+      EXPECT_TRUE(std::ranges::none_of(pieces, tom)) << c.what;
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -45,6 +46,11 @@ struct HitContext {
   // band's, see OnsetTail) over the same candidates: how deep a kick alone rings on
   // this kit. 0: too few of them.
   float kick_tail_depth = 0;
+  // The median low bands' ring past a kick's tail (see ring_past_the_tail) over the
+  // same candidates whose onset window sounds at least kick_deep_level deep: how long
+  // the file's kicks proper ring on (a fill's floor toms, themselves found in the kick
+  // band, stay under that level). 0: too few of them.
+  float kick_ring = 0;
   // The lower quarter over the same candidates of their tail's wire noise (see
   // tail_wires) and of that noise over their tail's air (see tail_wires_over_air):
   // what a kick's beater, and a hat closing with it, leave ringing there. 0: too few
@@ -131,6 +137,14 @@ float tail_wires(const OnsetTail& tail, const PercussionFrame& s);
 float tail_wires_over_air(const OnsetTail& tail);
 OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
                      std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
+
+// The share of its onset window's low level (deep plus low bands, 35-156 Hz, the
+// window's peak) that a stroke's low bands hold on average past a kick's tail window,
+// from 95 to 125 ms after the onset: a kick's head has died there, a floor tom's body
+// rings on. nullopt where the span would read frame `last` + 1 or past it (the next
+// attack, or the end), or the window holds nothing.
+std::optional<float> ring_past_the_tail(std::span<const PercussionFrame> frames, std::size_t n,
+                                        std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
 
 // How loud a stroke's head sounds in the deep band (35-84 Hz): the band's peak from
 // the frame before the onset to kKickHeadFrames after it, read up to frame `last`

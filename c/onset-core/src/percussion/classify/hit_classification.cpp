@@ -113,6 +113,10 @@ constexpr double kCymbalRetriggerMs = 34.0;
 // The span of an onset's tail, ms after it, and its least frames at any rate.
 constexpr double kTailFromMs = 38.0, kTailToMs = 95.0;
 constexpr std::size_t kTailFromLeastFrames = 5, kTailToLeastFrames = 11;
+// The end of the span a stroke's ring past its tail is read over (see
+// ring_past_the_tail), ms after the onset: short enough for the span to fit before
+// the next stroke of a fill's tom run, 150 ms on.
+constexpr double kRingPastTailToMs = 125.0;
 
 // Frames for a span of milliseconds at least `least`, rounded half away from zero.
 std::size_t frames_for_ms(double ms, std::uint32_t sample_rate, std::size_t least) {
@@ -1291,6 +1295,37 @@ bool dies_as_a_high_tom(const PercussionFrame& s, const Attacks& a, const OnsetT
          strikes_as_a_tom(s, a) && a.low >= kDeepTomOwnLow * a.body;
 }
 
+// How much longer than the file's kicks proper (see HitContext::kick_ring) a floor tom's
+// low bands ring on past a kick's tail, at the least, and the least body attack
+// (low-mid band, its shell and overtones) over its low attack (deep and low bands) its
+// stick brings. A miked floor tom's head can sound as deep as the kicks' upper quarter
+// in a fill (where the toms found in the kick band outnumber the kicks), but its body
+// rings on at its pitch long after a kick's head has died, and its stick strikes the
+// low-mid band as hard as the low ones, where a beater brings half of it or less.
+// Measured on the rendered tuning kits (seed 262, every style, strokes written as kicks
+// with a head under the kicks' level and the span read): MiLLo2's floor toms ring
+// 1.7-2.1 times the kicks' with a body attack 0.94 of their low; of the kicks that
+// ring 1.5 times theirs, none brings 0.8 of it (most are a sound font's kicks struck
+// with a snare, 0.5-0.7).
+constexpr float kFloorTomRingOverKicks = 1.5f;
+constexpr float kFloorTomStickBody = 0.8f;
+
+// Whether a stroke with a kick-band peak and no wires whose head sounds under the file's
+// kicks' level is a floor tom ringing on past a kick's tail (see kFloorTomRingOverKicks): struck as
+// a tom (kTomLeastAttack and a body attack of kFloorTomStickBody of its low one), its low bands
+// ringing on kFloorTomRingOverKicks as long as the kicks'. Without a kick-band peak no kick is
+// written to mend, and a snare struck into a kick's ring reads that ring as its own.
+bool rings_on_past_the_kicks(std::span<const PercussionFrame> frames, std::size_t n,
+                             const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                             std::uint32_t sample_rate, std::size_t limit, bool wires) {
+  if (wires || !context.kick_found || !(context.kick_ring > 0.0f) ||
+      s.deep_mag >= context.kick_deep_level || a.tom <= kTomLeastAttack ||
+      a.body < kFloorTomStickBody * a.low)
+    return false;
+  const std::optional<float> ring = ring_past_the_tail(frames, n, sample_rate, limit);
+  return ring && *ring >= kFloorTomRingOverKicks * context.kick_ring;
+}
+
 // Whether a stroke told by a deep, kick-like tail is a tom (see rings_as_a_deep_tom and
 // thumps_as_a_tom), and no kick.
 bool deep_tom_reading(std::span<const PercussionFrame> frames, std::size_t n,
@@ -1409,6 +1444,22 @@ float kick_head_level(std::span<const PercussionFrame> frames, std::size_t n, st
   float level = 0.0f;
   for (std::size_t i = first; i <= to; ++i) keep_max(level, frames[i].deep_mag);
   return level;
+}
+
+std::optional<float> ring_past_the_tail(std::span<const PercussionFrame> frames, std::size_t n,
+                                        std::uint32_t sample_rate, std::size_t last) {
+  const std::size_t from = n + frames_for_ms(kTailToMs, sample_rate, kTailToLeastFrames);
+  const std::size_t to = n + frames_for_ms(kRingPastTailToMs, sample_rate, from - n);
+  if (to > std::min(last, frames.size() - 1)) return std::nullopt;
+  // The deep and low bands only: a snare's or a tom's overtones fill the low-mid band.
+  const auto low = [](const PercussionFrame& f) { return f.deep_mag + f.low_mag; };
+  float peak = 0.0f;
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= n + kOnsetWindowAfter; ++i)
+    keep_max(peak, low(frames[i]));
+  if (!(peak > kTiny)) return std::nullopt;
+  float sum = 0.0f;
+  for (std::size_t i = from; i <= to; ++i) sum += low(frames[i]);
+  return sum / static_cast<float>(to - from + 1) / peak;
 }
 
 float tail_depth(const OnsetTail& tail) {
@@ -1558,7 +1609,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
       steady_ring_pitch(frames, n, sample_rate, limit, least_hz);
   const bool tonal_tom =
       rings_as_a_tonal_tom(frames, n, s, a, context, sample_rate, limit,
-                           {.pitch = ring_pitch, .least_steady_hz = least_hz}, wires);
+                           {.pitch = ring_pitch, .least_steady_hz = least_hz}, wires) ||
+      rings_on_past_the_kicks(frames, n, s, a, context, sample_rate, limit, wires);
   const bool kick_like = !tonal_tom && rings_as_a_kick(s, a, tail, sample_rate, rings_as_tom());
   bool kick_emitted = false;
   const bool deep_tom =

@@ -997,6 +997,25 @@ void set_backbeat_rise(std::span<const PercussionFrame> frames,
   for (OnsetCandidate& c : candidates) c.context.backbeat_rise = quietest;
 }
 
+// The median ring past a kick's tail (see ring_past_the_tail) of the candidates with a
+// kick peak whose onset window sounds at least the file's kick deep level (set before),
+// into every candidate's context.
+void set_kick_ring(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                   std::span<OnsetCandidate> candidates) {
+  std::vector<float> rings;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.kick_found || !(c.context.kick_deep_level > 0.0f) ||
+        onset_summary(frames, c.frame).deep_mag < c.context.kick_deep_level)
+      continue;
+    const std::size_t last = last_frame_before(c.context.next_attack_frame);
+    if (const std::optional<float> ring = ring_past_the_tail(frames, c.frame, sample_rate, last))
+      rings.push_back(*ring);
+  }
+  if (rings.size() < kLeastLoneKicks) return;
+  sort_values(rings);
+  for (OnsetCandidate& c : candidates) c.context.kick_ring = rings[rings.size() / 2];
+}
+
 void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                           std::span<OnsetCandidate> candidates) {
   std::vector<float> mid, body, deep, head, tail, wires, wires_over_air;
@@ -1033,6 +1052,7 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
     c.context.lone_kick_wires = wires[wires.size() / kLoneKickQuantile];
     c.context.lone_kick_wires_over_air = wires_over_air[wires_over_air.size() / kLoneKickQuantile];
   }
+  set_kick_ring(frames, sample_rate, candidates);
   set_hat_kick_shares(frames, candidates);
   set_backbeat_crack(frames, candidates);
   set_backbeat_rise(frames, candidates);

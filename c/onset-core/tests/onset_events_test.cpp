@@ -2418,49 +2418,25 @@ TEST(Classification, AHatAndASnareOnAKickUnderAWashAreToldFromACrashByAirAndHold
   }
 }
 
-TEST(Classification, ASnareOnAKickCracksAsTheFilesBackbeats) {
-  // A kick whose mid and body attacks rise far above the file's lone kicks', its
+TEST(Classification, ASnareOnAKickStandsAsTheFilesBackbeats) {
+  // A kick whose mid and body attacks rise 6.7 times the file's lone kicks', its
   // presence band at a third of its kick level. Against backbeats cracking at 0.4 of
-  // their kick's level that is a snare struck with the kick; against backbeats at 1.5
-  // it is a lone kick's spill, whatever its attacks; where the file's backbeats tell
-  // nothing (0), its attacks decide.
-  struct Case {
-    float backbeat_crack;
-    bool want_snare;
-  };
-  const Case cases[] = {{0.4f, true}, {1.5f, false}, {0.0f, true}};
-  for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_rise = 0.5f;
-    o.at().deep_mag = 0.3f;
-    o.at().upper_mid_rise = 0.02f;
-    o.at().low_mid_rise = 0.02f;
-    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
-    o.wires();
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.5f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .lone_kick_mid_share = 0.01f,
-                             .lone_kick_body_share = 0.01f,
-                             .backbeat_crack = c.backbeat_crack};
-    const std::vector<DrumPiece> pieces = o.pieces(context);
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0)
-        << c.backbeat_crack;
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.backbeat_crack;
-  }
-}
-
-TEST(Classification, ASnareOnAKickRisesAsTheFilesBackbeats) {
-  // A kick whose mid and body attacks rise 6.7 times the file's lone kicks': against
-  // backbeats rising 6 times that is a snare struck with the kick; against backbeats
-  // rising 10 times it is a kick alone (or a crash's wash) under their step; where the
+  // their kick's level, or rising 6 times the lone kicks, that is a snare struck with
+  // the kick; against backbeats cracking at 1.5, or rising 10 times, it is a lone
+  // kick's spill (or a crash's wash) under their step, whatever its attacks; where the
   // file's backbeats tell nothing (0), its attacks decide.
   struct Case {
-    float backbeat_rise;
+    const char* what;
+    float backbeat_crack, backbeat_rise;
     bool want_snare;
   };
-  const Case cases[] = {{6.0f, true}, {10.0f, false}, {0.0f, true}};
+  const Case cases[] = {
+      {"cracks as the backbeats", 0.4f, 0.0f, true},
+      {"cracks under the backbeats", 1.5f, 0.0f, false},
+      {"rises as the backbeats", 0.0f, 6.0f, true},
+      {"rises under the backbeats", 0.0f, 10.0f, false},
+      {"the backbeats tell nothing", 0.0f, 0.0f, true},
+  };
   for (const Case& c : cases) {
     Onset o;
     o.at().deep_rise = 0.5f;
@@ -2475,11 +2451,11 @@ TEST(Classification, ASnareOnAKickRisesAsTheFilesBackbeats) {
                              .snare_found = true,
                              .lone_kick_mid_share = 0.01f,
                              .lone_kick_body_share = 0.01f,
+                             .backbeat_crack = c.backbeat_crack,
                              .backbeat_rise = c.backbeat_rise};
     const std::vector<DrumPiece> pieces = o.pieces(context);
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0)
-        << c.backbeat_rise;
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.backbeat_rise;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
   }
 }
 

@@ -3638,6 +3638,51 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
   }
 }
 
+TEST(Classification, ALowRingCutShortByTheNextStrokeShowsNoTom) {
+  // A stroke with a kick-band peak whose body rings on at `pitch`, the next attack at
+  // frame 20 + `next_after` (a sixteenth at 180 BPM is about 14 frames). A kick's shell
+  // rings as steadily as a floor tom's head for the few frames a double kick leaves it;
+  // only a ring read on into a tom's span (100 ms, 17 frames, on) tells the tom.
+  struct Case {
+    const char* name;
+    float pitch;
+    std::size_t next_after;
+    bool in_tom_run;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"a kick's ring cut by the next stroke a sixteenth on", 80.0f, 13, false, DrumPiece::kick},
+      {"a floor tom ringing on into a tom's span", 80.0f, 25, false, DrumPiece::low_tom},
+      {"a floor tom of a fill cut by the next tom", 80.0f, 13, true, DrumPiece::low_tom},
+      {"a tom pitched above a kick's head, cut short", 150.0f, 13, false, DrumPiece::mid_tom},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().air_rise = 0.04f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    o.at().deep_mag = 0.3f;
+    o.at().deep_rise = 0.3f;
+    o.tail(c.pitch, 0.2f, 0.1f, 0.1f, 79);
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.4f,
+                             .hat_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .next_attack_frame = 20 + c.next_after,
+                             .kick_deep_level = 0.3f,
+                             .kick_tail_depth = 2.0f,
+                             .in_tom_run = c.in_tom_run};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
 TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
   // A stroke whose body (low plus low-mid) rings on at one pitch, 0.2 from the frame
   // after the onset to frame `until`, and whose cymbal bands keep `buzz` of their

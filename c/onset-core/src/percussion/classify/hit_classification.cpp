@@ -1195,6 +1195,18 @@ struct RingReading {
   float least_steady_hz;
 };
 
+// Whether a steady ring as low as a kick's head (below kKickPitchLimitHz) was read over
+// too short a span to be a tom's: the next attack comes before the span a tom's ring is
+// told by (kTomRingFromMs on). A miked kick's shell rings on at one pitch for the few
+// frames a sixteenth double kick leaves it (80 Hz over 8-10 frames at 180 BPM), as a
+// floor tom's head would; only a tom that goes on ringing past it shows it is one. A
+// fill's run of toms is read on as before (see kTomRingBeforeNext).
+bool low_ring_cut_short(std::size_t n, float pitch, const HitContext& context,
+                        std::uint32_t sample_rate, std::size_t limit) {
+  return pitch < kKickPitchLimitHz && !context.in_tom_run &&
+         limit < n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
+}
+
 // Whether a stroke without wires rings as a tonal tom: at one pitch among a tom's tones
 // (above kTomPitchLimitHz a pure tone), struck as a tom (see loud_or_rings_on), or with
 // its tone swept down (see sweeps_as_a_tom).
@@ -1206,6 +1218,7 @@ bool rings_as_a_tonal_tom(std::span<const PercussionFrame> frames, std::size_t n
     return sweeps_as_a_tom(frames, n, s, a, context, sample_rate, limit, ring.least_steady_hz,
                            wires);
   return *ring.pitch >= kTonalTomLeastHz && *ring.pitch <= kTonalTomMostHz && !wires &&
+         !low_ring_cut_short(n, *ring.pitch, context, sample_rate, limit) &&
          (*ring.pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
          loud_or_rings_on(frames, n, a, context, sample_rate, limit, kQuietTomLeastAttack);
 }

@@ -1800,6 +1800,7 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     Pieces want;
     float cymbal_lift = 1.0f;     // the cymbal level of the kick's attack, of the wash's
     bool more_hat_kicks = false;  // kicks at frames 95 and 145 rising as the one at 120
+    float ring_hold = 1.0f;       // the top air band 23-46 ms after the kick at 120, of its bed
   };
   const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
   const Case cases[] = {
@@ -1810,6 +1811,11 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
       {"no hat after the wash", 2.0f, 0.6f, 170, false, kick_alone},
       {"a cymbal struck anew on the kick", 2.0f, 0.6f, 170, true, kick_alone, 2.5f},
       {"half the take's lone kicks hold a hat", 2.0f, 0.6f, 170, true, kick_hat, 1.0f, true},
+      // A soft hat's tick lifts the band less, but its stick rings on past the attack
+      // where a click is over within its frame and the band falls back.
+      {"a soft tick that rings on", 1.1f, 0.6f, 170, true, kick_hat},
+      {"a soft rise that falls back", 1.1f, 0.6f, 170, true, kick_alone, 1.0f, false, 0.6f},
+      {"a soft rise as the take's own kicks", 1.1f, 1.0f, 170, true, kick_alone},
   };
   constexpr float kTopAirBed = 0.01f;
   for (const Case& c : cases) {
@@ -1826,6 +1832,7 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     for (std::size_t i = 61; i <= c.ring_to; ++i)
       p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
     kick(120, c.rise);
+    for (std::size_t i = 124; i <= 130; ++i) p.frames[i].top_air_mag = c.ring_hold * kTopAirBed;
     if (c.more_hat_kicks)
       for (std::size_t n : {95, 145}) kick(n, c.rise);
     for (std::size_t i = 120; i <= 122; ++i) p.frames[i].presence_mag *= c.cymbal_lift;

@@ -2351,6 +2351,15 @@ bool hat_in_top_air(std::span<const PercussionFrame> frames, std::size_t n, std:
   return ring && *ring >= kTopAirRingHold;
 }
 
+// Whether `hits` are a kick and a snare with nothing beside them. A backbeat's hat in
+// a wash is told as a kick's is (see hat_in_top_air): the snare's shell and crack
+// leave the air band's top to the stick (measured on the rendered metal grooves: no
+// backbeat without a hat gained one, those with one lost in the wash all found).
+bool writes_backbeat_alone(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 2 && writes_piece(hits, DrumPiece::kick) &&
+         writes_piece(hits, DrumPiece::snare);
+}
+
 // Whether `hits` are a kick alone: no snare, tom or cymbal beside it.
 bool writes_kick_alone(std::span<const ClassifiedHit> hits) {
   return hits.size() == 1 && hits.front().piece == DrumPiece::kick;
@@ -2429,7 +2438,8 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   }
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];
-    if (places[i] != WashPlace::washed || !writes_kick_alone(hits) || !after[i] ||
+    if (places[i] != WashPlace::washed ||
+        !(writes_kick_alone(hits) || writes_backbeat_alone(hits)) || !after[i] ||
         !keeps_time_on_hat(*after[i]))
       continue;
     const std::size_t limit = i + 1 < n ? last_frame_before(candidates[i + 1].frame) : SIZE_MAX;

@@ -2310,9 +2310,9 @@ std::optional<float> top_air_rise(std::span<const PercussionFrame> frames, std::
 // band, kTopAirRingFromMs..kTopAirRingToMs after the onset, still holds
 // kTopAirRingHold of its level before the attack. Measured on the rendered metal
 // grooves (a closed hat of velocity 70-80 on a sixteenth kick in the bar's wash, on
-// the sound fonts' Room kit): with the hat the rise is 1.3-1.5 times the lone kicks'
-// and the band holds 0.91-1.02; the kicks alone there rise 0.6-1.3 times and hold
-// 0.30-0.95, the ones that hold most rising least.
+// the sound fonts' Room kit): with the hat the rise is 1.28-1.47 times the lone kicks'
+// (nine in ten at 1.3 or more) and the band holds 0.91-1.02; the kicks alone there
+// rise 0.62-1.29 times and hold 0.30-0.95, the ones that hold most rising least.
 constexpr float kRingingHatOverLoneKicks = 1.3f;
 constexpr float kTopAirRingHold = 0.9f;
 // ... and the rise must lift the band over its bed at all: a band that holds its level
@@ -2338,7 +2338,7 @@ std::optional<float> top_air_ring(std::span<const PercussionFrame> frames, std::
   return ring / bed;
 }
 
-// Whether the candidate at frame `n`, a kick alone in a wash, holds a hat by its top
+// Whether the candidate at frame `n`, written without a cymbal in a wash, holds a hat by its top
 // air band: its rise over the least (see kTopAirRise), or a softer rise that rings on
 // (see kRingingHatOverLoneKicks).
 bool hat_in_top_air(std::span<const PercussionFrame> frames, std::size_t n, std::size_t limit,

@@ -1800,8 +1800,12 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     Pieces want;
     float cymbal_lift = 1.0f;     // the cymbal level of the kick's attack, of the wash's
     bool more_hat_kicks = false;  // kicks at frames 95 and 145 rising as the one at 120
+    float ring_hold = 1.0f;       // the top air band 23-46 ms after the kick at 120, of its bed
+    bool backbeat = false;        // a snare struck with the kick at 120
   };
   const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
+  const Pieces backbeat_alone{DrumPiece::kick, DrumPiece::snare},
+      backbeat_hat{DrumPiece::kick, DrumPiece::snare, DrumPiece::closed_hat};
   const Case cases[] = {
       {"a stick's tick over the wash", 2.0f, 0.6f, 170, true, kick_hat},
       {"a kick's click alone", 1.0f, 0.6f, 170, true, kick_alone},
@@ -1810,6 +1814,15 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
       {"no hat after the wash", 2.0f, 0.6f, 170, false, kick_alone},
       {"a cymbal struck anew on the kick", 2.0f, 0.6f, 170, true, kick_alone, 2.5f},
       {"half the take's lone kicks hold a hat", 2.0f, 0.6f, 170, true, kick_hat, 1.0f, true},
+      // A soft hat's tick lifts the band less, but its stick rings on past the attack
+      // where a click is over within its frame and the band falls back.
+      {"a soft tick that rings on", 1.1f, 0.6f, 170, true, kick_hat},
+      {"a soft rise that falls back", 1.1f, 0.6f, 170, true, kick_alone, 1.0f, false, 0.6f},
+      {"a soft rise as the take's own kicks", 1.1f, 1.0f, 170, true, kick_alone},
+      // A backbeat's hat is told as the kick's: the snare leaves the band's top alone.
+      {"a stick's tick over a backbeat", 2.0f, 0.6f, 170, true, backbeat_hat, 1.0f, false, 1.0f,
+       true},
+      {"a backbeat's click alone", 1.0f, 0.6f, 170, true, backbeat_alone, 1.0f, false, 1.0f, true},
   };
   constexpr float kTopAirBed = 0.01f;
   for (const Case& c : cases) {
@@ -1826,6 +1839,11 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     for (std::size_t i = 61; i <= c.ring_to; ++i)
       p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
     kick(120, c.rise);
+    if (c.backbeat) {  // a shell and a crack over the kick's attack
+      p.snare(120, 256 * 120 + 1000);
+      p.frames[120].low_mid_rise = p.frames[120].upper_mid_rise = 0.2f;
+    }
+    for (std::size_t i = 124; i <= 130; ++i) p.frames[i].top_air_mag = c.ring_hold * kTopAirBed;
     if (c.more_hat_kicks)
       for (std::size_t n : {95, 145}) kick(n, c.rise);
     for (std::size_t i = 120; i <= 122; ++i) p.frames[i].presence_mag *= c.cymbal_lift;

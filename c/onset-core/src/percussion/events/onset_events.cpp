@@ -2303,6 +2303,63 @@ std::optional<float> top_air_rise(std::span<const PercussionFrame> frames, std::
   return highest / bed;
 }
 
+// A soft hat struck with a kick in a wash lifts the top air band less than
+// kTopAirRise, but its stick rings on there past the attack, where a kick's click is
+// over within its frame and the band falls back into the decaying wash. So a rise of
+// kRingingHatOverLoneKicks times the take's own kicks written alone is a hat where the
+// band, kTopAirRingFromMs..kTopAirRingToMs after the onset, still holds
+// kTopAirRingHold of its level before the attack. Measured on the rendered metal
+// grooves (a closed hat of velocity 70-80 on a sixteenth kick in the bar's wash, on
+// the sound fonts' Room kit): with the hat the rise is 1.28-1.47 times the lone kicks'
+// (nine in ten at 1.3 or more) and the band holds 0.91-1.02; the kicks alone there
+// rise 0.62-1.29 times and hold 0.30-0.95, the ones that hold most rising least.
+constexpr float kRingingHatOverLoneKicks = 1.3f;
+constexpr float kTopAirRingHold = 0.9f;
+// ... and the rise must lift the band over its bed at all: a band that holds its level
+// through the attack is no stroke's.
+constexpr float kTopAirOverItsBed = 1.0f;
+constexpr double kTopAirRingFromMs = 23.0, kTopAirRingToMs = 46.0;
+
+// The top air band's mean level kTopAirRingFromMs..kTopAirRingToMs after the onset at
+// frame `n` over its mean level before the attack (the bed top_air_rise reads); read
+// no further than frame `limit`. nullopt where either span cannot be read.
+std::optional<float> top_air_ring(std::span<const PercussionFrame> frames, std::size_t n,
+                                  std::size_t limit, std::uint32_t sample_rate) {
+  const std::size_t from = n + frames_in(kTopAirRingFromMs, sample_rate, kTopAirAttackFrames + 1);
+  const std::size_t to = std::min(
+      {n + frames_in(kTopAirRingToMs, sample_rate, from - n + 1), limit, frames.size() - 1});
+  if (n < kTopAirBedTo || to < from) return std::nullopt;
+  float bed = 0.0f, ring = 0.0f;
+  for (std::size_t b = kTopAirBedFrom; b <= kTopAirBedTo; ++b) bed += frames[n - b].top_air_mag;
+  bed /= static_cast<float>(kTopAirBedTo - kTopAirBedFrom + 1);
+  for (std::size_t k = from; k <= to; ++k) ring += frames[k].top_air_mag;
+  ring /= static_cast<float>(to - from + 1);
+  if (!(bed > kTiny)) return std::nullopt;
+  return ring / bed;
+}
+
+// Whether the candidate at frame `n`, written without a cymbal in a wash, holds a hat by its top
+// air band: its rise over the least (see kTopAirRise), or a softer rise that rings on
+// (see kRingingHatOverLoneKicks).
+bool hat_in_top_air(std::span<const PercussionFrame> frames, std::size_t n, std::size_t limit,
+                    std::uint32_t sample_rate, float least, float lone) {
+  const std::optional<float> rise = top_air_rise(frames, n);
+  if (!rise) return false;
+  if (*rise >= least) return true;
+  if (*rise <= kTopAirOverItsBed || *rise < kRingingHatOverLoneKicks * lone) return false;
+  const std::optional<float> ring = top_air_ring(frames, n, limit, sample_rate);
+  return ring && *ring >= kTopAirRingHold;
+}
+
+// Whether `hits` are a kick and a snare with nothing beside them. A backbeat's hat in
+// a wash is told as a kick's is (see hat_in_top_air): the snare's shell and crack
+// leave the air band's top to the stick (measured on the rendered metal grooves: no
+// backbeat without a hat gained one, those with one lost in the wash all found).
+bool writes_backbeat_alone(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 2 && writes_piece(hits, DrumPiece::kick) &&
+         writes_piece(hits, DrumPiece::snare);
+}
+
 // Whether `hits` are a kick alone: no snare, tom or cymbal beside it.
 bool writes_kick_alone(std::span<const ClassifiedHit> hits) {
   return hits.size() == 1 && hits.front().piece == DrumPiece::kick;
@@ -2381,11 +2438,12 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   }
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];
-    if (places[i] != WashPlace::washed || !writes_kick_alone(hits) || !after[i] ||
+    if (places[i] != WashPlace::washed ||
+        !(writes_kick_alone(hits) || writes_backbeat_alone(hits)) || !after[i] ||
         !keeps_time_on_hat(*after[i]))
       continue;
-    const std::optional<float> rise = top_air_rise(frames, candidates[i].frame);
-    if (rise && *rise >= least)
+    const std::size_t limit = i + 1 < n ? last_frame_before(candidates[i + 1].frame) : SIZE_MAX;
+    if (hat_in_top_air(frames, candidates[i].frame, limit, sample_rate, least, *lone))
       hits.push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
   }
 }

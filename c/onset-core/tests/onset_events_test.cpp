@@ -2626,6 +2626,49 @@ TEST(Classification, ABeatersClickAtAKickLeftUnwrittenIsNoHat) {
   }
 }
 
+TEST(Classification, AClickInTheRingOfTheHatBeforeIsToldByItsTopAirFallingBack) {
+  // A stroke after a kick with a cymbal-band peak and no kick written, its attack not
+  // mostly low (a soft kick's head and low band swamped by the ring before), its air
+  // band held by the ring of the hat before (frames 24-28 at the level of frames
+  // 12-15). On a kit whose beater clicks into the cymbal bands, the peak is a click
+  // where the top air falls back under 0.7 of the level it rose from: nothing is
+  // written. A hat's top air rings on; after no kick, or on a kit that does not click,
+  // the hat is kept.
+  struct Case {
+    const char* what;
+    float top_after;  // the top-air level 23-46 ms on (0.02 before)
+    float kick_cymbal_share;
+    bool after_a_kick;
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"a click whose top air falls back", 0.008f, 0.85f, true, false},
+      {"a hat whose top air rings on", 0.03f, 0.85f, true, true},
+      {"a top air just over the share", 0.015f, 0.85f, true, true},
+      {"no kick before it", 0.008f, 0.85f, false, true},
+      {"a kit whose beater leaves the cymbal bands alone", 0.008f, 0.5f, true, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    for (std::size_t i = 0; i < o.frames.size(); ++i) {
+      // Both bands die past 46 ms (frame 28), as a closed hat's ring does.
+      const bool ring = i >= 24 && i <= 28;
+      o.frames[i].air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : ring ? 0.02f : 0.0f;
+      o.frames[i].top_air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : ring ? c.top_after : 0.0f;
+    }
+    o.at().deep_rise = 0.01f;
+    o.at().air_rise = 0.002f;
+    o.at().presence_rise = 0.03f - o.at().air_rise;
+    const HitContext context{.hat_strength = 0.5f,
+                             .hat_found = true,
+                             .kick_cymbal_peak_share = c.kick_cymbal_share,
+                             .after_a_kick = c.after_a_kick};
+    const std::vector<DrumPiece> want =
+        c.want_hat ? std::vector<DrumPiece>{DrumPiece::closed_hat} : std::vector<DrumPiece>{};
+    EXPECT_EQ(o.pieces(context), want) << c.what;
+  }
+}
+
 TEST(Classification, ADoubleKicksSoftStrokeWithOnlyItsClicksPeakIsAKick) {
   // A soft stroke of a double kick struck into the ring of the one before: no kick
   // peak, only its beater's click's cymbal peak, a kick's tail and most of its attack

@@ -1044,6 +1044,47 @@ bool air_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
   return before > kTiny && mean_air(frames, from, to) < kHatAirRingsOn * before;
 }
 
+// The top-air band's level (above the air band) after a kick's onset, over the level
+// it rose from (the spans as air_falls_back reads them), below which the cymbal peak
+// there is the beater's click on a kit that clicks. A closed hat's sizzle rings on in
+// the top air for its decay, and a click leaves none: where the hat before still rings
+// in the air band (its level after the click holds 0.9-1.0 of the level before), the
+// top air already falls back. Measured on the rendered metal grooves: lone kicks read
+// 0.2-0.62 there away from a crash, hats struck with a kick 1.0-3.3.
+constexpr float kHatTopAirRingsOn = 0.7f;
+
+// The mean top-air level over frames `from..=to`.
+float mean_top_air(std::span<const PercussionFrame> frames, std::size_t from, std::size_t to) {
+  float sum = 0.0f;
+  for (std::size_t i = from; i <= to; ++i) sum += frames[i].top_air_mag;
+  return sum / static_cast<float>(to - from + 1);
+}
+
+// Whether the top-air band after the onset falls back under kHatTopAirRingsOn of the
+// level it rose from. False where either span cannot be read.
+bool top_air_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
+                        std::uint32_t sample_rate, std::size_t limit) {
+  const std::size_t from = n + frames_for_ms(kRingFromMs, sample_rate, kRingFromLeastFrames);
+  const std::size_t to = std::min(
+      {n + frames_for_ms(kRingToMs, sample_rate, kRingToLeastFrames), limit, frames.size() - 1});
+  const std::size_t back = frames_for_ms(kRoseFromMs, sample_rate, kRoseFromLeastFrames);
+  if (back > n || to < from + kLeastRingFrames - 1) return false;
+  const float before =
+      mean_top_air(frames, n - back, n - frames_for_ms(kRoseToMs, sample_rate, kRoseToLeastFrames));
+  return before > kTiny && mean_top_air(frames, from, to) < kHatTopAirRingsOn * before;
+}
+
+// Whether the hat `hit` read at a stroke after a kick, where no kick was written and
+// the attack is not mostly low (a soft kick under the ring before, its head and low
+// band swamped by that ring), is the beater's click on a kit that clicks: its top air
+// falls back (see kHatTopAirRingsOn).
+bool clicks_in_the_ring_before(std::span<const PercussionFrame> frames, std::size_t n,
+                               const HitContext& context, const ClassifiedHit& hit,
+                               std::uint32_t sample_rate, std::size_t limit) {
+  return is_hi_hat(hit.piece) && context.after_a_kick && beater_clicks_into_cymbals(context) &&
+         top_air_falls_back(frames, n, sample_rate, limit);
+}
+
 // Whether the hat `hit` read at a stroke after a kick is the beater's click on a kit
 // that clicks (see kClickingKitCymbalPeakShare): its air band falls back as the click
 // ends (see kHatAirRingsOn).
@@ -1077,7 +1118,9 @@ bool clicks_at_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
                       const ClassifiedHit& hit, std::uint32_t sample_rate, std::size_t limit,
                       bool kick_emitted) {
   if (kick_emitted) return beaters_click(frames, n, s, a, context, hit, sample_rate, limit);
-  return attack_mostly_low(s) && clicks_after_a_kick(frames, n, context, hit, sample_rate, limit);
+  return (attack_mostly_low(s) &&
+          clicks_after_a_kick(frames, n, context, hit, sample_rate, limit)) ||
+         clicks_in_the_ring_before(frames, n, context, hit, sample_rate, limit);
 }
 
 // The least share of the snare shell's own hold 120-240 ms after the onset (see

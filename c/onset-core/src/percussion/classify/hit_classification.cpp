@@ -1022,26 +1022,35 @@ constexpr std::size_t kRoseFromLeastFrames = 8, kRoseToLeastFrames = 5;
 // over.
 constexpr std::size_t kLeastRingFrames = 3;
 
-// The mean air level over frames `from..=to`.
-float mean_air(std::span<const PercussionFrame> frames, std::size_t from, std::size_t to) {
+// The mean of `band` over frames `from..=to`.
+float mean_band(std::span<const PercussionFrame> frames, std::size_t from, std::size_t to,
+                float PercussionFrame::*band) {
   float sum = 0.0f;
-  for (std::size_t i = from; i <= to; ++i) sum += frames[i].air_mag;
+  for (std::size_t i = from; i <= to; ++i) sum += frames[i].*band;
   return sum / static_cast<float>(to - from + 1);
 }
 
-// Whether the air band after the onset falls back under kHatAirRingsOn of the level
-// it rose from. False where either span cannot be read (the file's start, the next
-// attack too soon, the file's end).
-bool air_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
-                    std::uint32_t sample_rate, std::size_t limit) {
+// Whether `band` after the onset (kRingFromMs..kRingToMs) falls back under `share` of
+// the level it rose from (kRoseFromMs..kRoseToMs before it). False where either span
+// cannot be read (the file's start, the next attack too soon, the file's end).
+bool band_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
+                     std::uint32_t sample_rate, std::size_t limit, float PercussionFrame::*band,
+                     float share) {
   const std::size_t from = n + frames_for_ms(kRingFromMs, sample_rate, kRingFromLeastFrames);
   const std::size_t to = std::min(
       {n + frames_for_ms(kRingToMs, sample_rate, kRingToLeastFrames), limit, frames.size() - 1});
   const std::size_t back = frames_for_ms(kRoseFromMs, sample_rate, kRoseFromLeastFrames);
   if (back > n || to < from + kLeastRingFrames - 1) return false;
-  const float before =
-      mean_air(frames, n - back, n - frames_for_ms(kRoseToMs, sample_rate, kRoseToLeastFrames));
-  return before > kTiny && mean_air(frames, from, to) < kHatAirRingsOn * before;
+  const float before = mean_band(
+      frames, n - back, n - frames_for_ms(kRoseToMs, sample_rate, kRoseToLeastFrames), band);
+  return before > kTiny && mean_band(frames, from, to, band) < share * before;
+}
+
+// Whether the air band after the onset falls back under kHatAirRingsOn of the level
+// it rose from (see band_falls_back).
+bool air_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
+                    std::uint32_t sample_rate, std::size_t limit) {
+  return band_falls_back(frames, n, sample_rate, limit, &PercussionFrame::air_mag, kHatAirRingsOn);
 }
 
 // The top-air band's level (above the air band) after a kick's onset, over the level
@@ -1053,25 +1062,12 @@ bool air_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
 // 0.2-0.62 there away from a crash, hats struck with a kick 1.0-3.3.
 constexpr float kHatTopAirRingsOn = 0.7f;
 
-// The mean top-air level over frames `from..=to`.
-float mean_top_air(std::span<const PercussionFrame> frames, std::size_t from, std::size_t to) {
-  float sum = 0.0f;
-  for (std::size_t i = from; i <= to; ++i) sum += frames[i].top_air_mag;
-  return sum / static_cast<float>(to - from + 1);
-}
-
 // Whether the top-air band after the onset falls back under kHatTopAirRingsOn of the
-// level it rose from. False where either span cannot be read.
+// level it rose from (see band_falls_back).
 bool top_air_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
                         std::uint32_t sample_rate, std::size_t limit) {
-  const std::size_t from = n + frames_for_ms(kRingFromMs, sample_rate, kRingFromLeastFrames);
-  const std::size_t to = std::min(
-      {n + frames_for_ms(kRingToMs, sample_rate, kRingToLeastFrames), limit, frames.size() - 1});
-  const std::size_t back = frames_for_ms(kRoseFromMs, sample_rate, kRoseFromLeastFrames);
-  if (back > n || to < from + kLeastRingFrames - 1) return false;
-  const float before =
-      mean_top_air(frames, n - back, n - frames_for_ms(kRoseToMs, sample_rate, kRoseToLeastFrames));
-  return before > kTiny && mean_top_air(frames, from, to) < kHatTopAirRingsOn * before;
+  return band_falls_back(frames, n, sample_rate, limit, &PercussionFrame::top_air_mag,
+                         kHatTopAirRingsOn);
 }
 
 // Whether the hat `hit` read at a stroke after a kick, where no kick was written and

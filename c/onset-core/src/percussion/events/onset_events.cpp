@@ -904,6 +904,22 @@ constexpr std::size_t kLoneKickQuantile = 4;
 // head bring the same shares every stroke on one kit, but different ones on every kit (0.01-0.14 of
 // mid attack on the rendered kits), so a snare struck with a kick is told by what it adds above the
 // file's own kicks (see classify_onset).
+// The share of `band` in the low bands' level (deep and low) at the onset of each
+// candidate with a kick peak whose context `counted` keeps, where the low bands sound.
+template <class Counted>
+std::vector<float> shares_over_low(std::span<const PercussionFrame> frames,
+                                   std::span<const OnsetCandidate> candidates,
+                                   float PercussionFrame::*band, Counted counted) {
+  std::vector<float> shares;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.kick_found || !counted(c.context)) continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    const float low = s.deep_mag + s.low_mag;
+    if (low > kTiny) shares.push_back(s.*band / low);
+  }
+  return shares;
+}
+
 // The lower quarter of the mid share (as set_lone_kick_shares reads it) over the
 // candidates with a kick peak and a cymbal peak, into those candidates' context where
 // it lies above the share of all the file's kicks. A hat closing with the kick spills
@@ -916,13 +932,8 @@ constexpr std::size_t kLoneKickQuantile = 4;
 // with fewer than kLeastLoneKicks of them.
 void set_hat_kick_shares(std::span<const PercussionFrame> frames,
                          std::span<OnsetCandidate> candidates) {
-  std::vector<float> mid;
-  for (const OnsetCandidate& c : candidates) {
-    if (!(c.context.kick_found && c.context.hat_found)) continue;
-    const PercussionFrame s = onset_summary(frames, c.frame);
-    const float low = s.deep_mag + s.low_mag;
-    if (low > kTiny) mid.push_back(s.upper_mid_rise / low);
-  }
+  std::vector<float> mid = shares_over_low(frames, candidates, &PercussionFrame::upper_mid_rise,
+                                           [](const HitContext& c) { return c.hat_found; });
   if (mid.size() < kLeastLoneKicks) return;
   sort_values(mid);
   for (OnsetCandidate& c : candidates)
@@ -966,13 +977,8 @@ float upper_group_floor(std::vector<float>& values, float gap) {
 
 void set_backbeat_crack(std::span<const PercussionFrame> frames,
                         std::span<OnsetCandidate> candidates) {
-  std::vector<float> crack;
-  for (const OnsetCandidate& c : candidates) {
-    if (!(c.context.kick_found && c.context.snare_found)) continue;
-    const PercussionFrame s = onset_summary(frames, c.frame);
-    const float low = s.deep_mag + s.low_mag;
-    if (low > kTiny) crack.push_back(s.presence_mag / low);
-  }
+  std::vector<float> crack = shares_over_low(frames, candidates, &PercussionFrame::presence_mag,
+                                             [](const HitContext& c) { return c.snare_found; });
   const float quietest = upper_group_floor(crack, kBackbeatGap);
   for (OnsetCandidate& c : candidates) c.context.backbeat_crack = quietest;
 }

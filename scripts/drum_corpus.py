@@ -21,7 +21,7 @@ layers, described by a drumkit.xml) by this script itself (see render_sampled), 
 the hi-hat's articulations choking each other as a real hi-hat does. The "tuning" kits
 (the constants are read from these) are those of fluid-soundfont-gm and
 musescore-general-soundfont, the two miked AVL kits of avldrums.lv2-soundfont (which
-scripts/setup unpacks into resources/sound-fonts) and seven hydrogen kits (two of them
+scripts/setup unpacks into resources/sound-fonts) and six hydrogen kits (two of them
 electronic); the
 "held-out" kits (timgm6mb-soundfont and four other hydrogen kits, acoustic and
 electronic) are kept apart to check that measured constants carry over to kits they
@@ -85,11 +85,6 @@ SAMPLED_KITS = {
         KICK: "Kick", SNARE: "Snare Rock", CLOSED_HAT: "Closed HH", PEDAL_HAT: "Pedal HH",
         OPEN_HAT: "Open HH", CRASH: "Crash", RIDE: "Ride Jazz", LOW_TOM: "Tom Low",
         MID_TOM: "Tom Mid", HIGH_TOM: "Tom Hi"}),
-    "rumpf": ("rumpf_kit_z01_h2", {
-        KICK: "c3 - bass drum 1", SNARE: "d3 - snare 1", CLOSED_HAT: "f#3 - hi-hat closed",
-        PEDAL_HAT: "g#3 - hi-hat pedal", OPEN_HAT: "a#3 - hi-hat open", CRASH: "c#4 - crash",
-        RIDE: "d#4 - cymbal 1", LOW_TOM: "b3 - low tom", MID_TOM: "c4 - middle tom",
-        HIGH_TOM: "d4 - high tom"}),
     "colombo": ("ColomboAcousticDrumkit", {
         KICK: "BassDrum", SNARE: "Snare1", CLOSED_HAT: "Closed HH", PEDAL_HAT: "Pedal HH",
         OPEN_HAT: "Open HH", CRASH: "crash16inch", RIDE: "ride-crash20inch", LOW_TOM: "Tom Low",
@@ -129,10 +124,12 @@ STAND_INS = {PEDAL_HAT: CLOSED_HAT, CRASH: RIDE, RIDE: CRASH}
 TOM_SIZES = {41: LOW_TOM, 43: LOW_TOM, 45: LOW_TOM, 47: MID_TOM, 48: MID_TOM, 50: HIGH_TOM}
 
 # (kit source, program) of each kit; programs are the GM/GS kit numbers of a sound
-# font, 0 for a sampled kit.
+# font, 0 for a sampled kit. hydrogen-drumkits' rumpf kit is left out: its samples are
+# slices of recorded beats (several hold a second stroke 50-100 ms in, and its toms and
+# ride are low booms), so its truth would not name what sounds.
 TUNING_KITS = [(sf, p) for sf in ("fluidr3", "musescore") for p in (0, 8, 16, 24, 25, 32, 40)] + [
     ("avl-black-pearl", 0), ("avl-red-zeppelin", 0), ("millo2", 0), ("colombo", 0),
-    ("audiophob", 0), ("electric-empire", 0), ("millo1", 0), ("millo3", 0), ("rumpf", 0)]
+    ("audiophob", 0), ("electric-empire", 0), ("millo1", 0), ("millo3", 0)]
 HELD_OUT_KITS = [("timgm6mb", 0), ("forzee", 0), ("bja-pacific", 0), ("hard-electro", 0),
                  ("varibreaks", 0)]
 TICKS = 480

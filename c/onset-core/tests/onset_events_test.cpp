@@ -3757,9 +3757,17 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
     float onset_body = 0.15f;  // the low and low-mid levels at the onset, each
     std::size_t until = 79;
     bool kick = false;  // a kick-band peak, its head as deep as the file's kicks
+    bool in_tom_run = false;
   };
   const Case cases[] = {
       {"a tom's ring buzzing the snare", 0.35f, DrumPiece::mid_tom},
+      // A fill's toms keep the wires buzzing from tom to tom, louder than one tom alone;
+      // outside a run that is a snare's wires, and in one a snare's still sound harder.
+      {"a fill's tom buzzing the snare hard", 0.6f, DrumPiece::mid_tom, 0.15f, 79, false, true},
+      {"the same buzz outside a run of toms", 0.6f, DrumPiece::snare},
+      {"a snare's wires in a run of toms", 0.8f, DrumPiece::snare, 0.15f, 79, false, true},
+      {"a run's stroke whose body is dead by 100 ms", 0.6f, DrumPiece::snare, 0.15f, 36, false,
+       true},
       {"no buzz", 0.0f, DrumPiece::mid_tom},
       {"the body dead by 100 ms: a snare's wires", 0.35f, DrumPiece::snare, 0.15f, 36},
       // The body keeps 0.4 of its onset level 30-60 ms on, the cymbal bands more
@@ -3791,7 +3799,8 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
                              .kick_found = c.kick,
                              .snare_found = true,
                              .kick_deep_level = c.kick ? 0.3f : 0.0f,
-                             .kick_tail_depth = c.kick ? 2.0f : 0.0f};
+                             .kick_tail_depth = c.kick ? 2.0f : 0.0f,
+                             .in_tom_run = c.in_tom_run};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_FALSE(hits.empty()) << c.name;
     EXPECT_EQ(hits[0].piece, c.want) << c.name;

@@ -508,15 +508,25 @@ constexpr float kWireSustain = 0.28f;
 constexpr float kBuzzUnderARing = 0.27f;
 constexpr float kBuzzOfTheBody = 0.7f;
 constexpr float kBuzzMost = 0.48f;
+// The most of their onset peak the cymbal bands keep 30-60 ms on (see kWireSustain) where
+// they are the buzz of a tom in a run of toms (see HitContext::in_tom_run) whose body rings
+// on (kBuzzUnderARing). A fill struck on toms one after another keeps the snare's wires
+// buzzing from tom to tom, and a miked kit's overheads catch it over the toms' own
+// overtones, louder than under one tom alone: MiLLo-Drums' toms in a fill keep 0.43-0.66
+// there, with that buzz as loud as the body it lives on (0.77-1.74 of it). A snare's
+// wires sound on harder (most of the miked kits' snares whose body rings on so 0.7-1.3),
+// and its body dies under them: beside a tom it still reads no ring.
+constexpr float kBuzzMostInARun = 0.7f;
 
 // Whether the cymbal bands 30-60 ms after the onset (up to frame `limit`) keep
 // kWireSustain of their onset peak: a snare's wires (or a cymbal) sound on, unless
 // they only buzz along with a tom's ring (see kBuzzUnderARing; `next_kick` as for
-// tom_ring_share) and `may_buzz`, the body ringing at one pitch as a tom's does. An
-// empty span tells nothing and counts as wires.
+// tom_ring_share) and `may_buzz`, the body ringing at one pitch as a tom's does; in a
+// run of toms (`in_tom_run`) up to kBuzzMostInARun. An empty span tells nothing and
+// counts as wires.
 bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
                     std::uint32_t sample_rate, std::size_t limit, std::size_t next_kick,
-                    bool may_buzz) {
+                    bool may_buzz, bool in_tom_run) {
   const std::size_t last = std::min(frames.size() - 1, limit);
   float peak = 0.0f, body_peak = 0.0f;
   for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
@@ -536,8 +546,9 @@ bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
   if (wires < kWireSustain) return false;
   const float body_held = body / static_cast<float>(to - from + 1) / std::max(body_peak, kTiny);
   const float ring = tom_ring_share(frames, n, next_kick, sample_rate, limit).value_or(0.0f);
-  return !(may_buzz && wires < kBuzzMost && wires < kBuzzOfTheBody * body_held &&
-           ring >= kBuzzUnderARing);
+  if (!may_buzz || ring < kBuzzUnderARing) return true;
+  if (in_tom_run && wires < kBuzzMostInARun) return false;
+  return !(wires < kBuzzMost && wires < kBuzzOfTheBody * body_held);
 }
 
 // The least share of the file's kicks' deep level (see HitContext) from which a
@@ -562,7 +573,7 @@ bool rings_with_wires(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& s, const HitContext& context,
                       std::uint32_t sample_rate, std::size_t limit) {
   return wires_sound_on(frames, n, sample_rate, limit, context.next_kick_frame,
-                        !deep_as_the_kicks(s, context));
+                        !deep_as_the_kicks(s, context), context.in_tom_run);
 }
 
 // Whether the stroke's head, read over its whole rise (see kick_head_level), sounds
@@ -1299,7 +1310,7 @@ bool rings_as_a_deep_tom(std::span<const PercussionFrame> frames, std::size_t n,
          a.tom > kTomLeastAttack && strikes_as_a_tom(s, a) && a.low >= kDeepTomOwnLow * a.body &&
          // Told by its deep tail, with no pitch its ring holds, it may be a kick whose
          // kick-band peak was missed: its cymbal bands are read as wires.
-         !wires_sound_on(frames, n, sample_rate, limit, context.next_kick_frame, false) &&
+         !wires_sound_on(frames, n, sample_rate, limit, context.next_kick_frame, false, false) &&
          tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run);
 }
 

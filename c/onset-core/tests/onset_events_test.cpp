@@ -3807,6 +3807,47 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
   }
 }
 
+TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
+  // A hands hit struck with little air and crack (0.05 and 0.1 of its tom attack, 0.2),
+  // its body ringing on at 160 Hz, its cymbal bands keeping 0.8 of their onset peak
+  // 30-60 ms on (wires) and rising by `presence` at the onset. A soft snare may strike as
+  // a tom's stick does, but its head and wires bring a snare's noise into the cymbal
+  // bands; a tom's stick brings a trace, and without wires the ring tells a tom.
+  struct Case {
+    const char* name;
+    float presence;
+    float held;  // of the cymbal bands' onset peak, 30-60 ms on
+    DrumPiece want;
+    float deep_rise = 0.0f;
+  };
+  const Case cases[] = {
+      {"a snare's noise under its wires", 0.03f, 0.8f, DrumPiece::snare},
+      {"a stick's trace under wires", 0.005f, 0.8f, DrumPiece::high_tom},
+      {"the same noise without wires", 0.03f, 0.0f, DrumPiece::high_tom},
+      // A snare's head sounds above the deep band; a tom's may put its fundamental there.
+      {"a tom's head rising in the deep band", 0.03f, 0.8f, DrumPiece::high_tom, 0.1f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().air_rise = 0.01f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().presence_rise = c.presence;
+    o.at().deep_rise = c.deep_rise;
+    o.at().pitch_peakiness = 2.5f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    o.tail(160.0f, 0.0f, 0.1f, 0.1f);
+    o.at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.1f * c.held;
+    const HitContext context{.snare_strength = 0.4f, .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
 TEST(Classification, ATomsAirFromTheSnaresBuzzIsNoWires) {
   // A tom stroke whose air attack (0.2 of its tom attack) is over a stick's share, as
   // a miked tom's is where the snare buzzes with it, and whose ring reads 120 and 180

@@ -1625,16 +1625,42 @@ bool hat_with_snare(const PercussionFrame& s, const Attacks& a, const HitContext
            (hat_over_kick_and_snare(s, a, context) || airs_over_lone_kicks(s, a, context))));
 }
 
+// The least cymbal attack, of a tom's whole attack (its tom attack and deep rise), of a
+// cymbal struck with the tom: below it the cymbal bands hold the tom's stick.
+constexpr float kCymbalOnTomShare = 0.32f;
+
 // Whether the cymbal step passes a cymbal by: beside a kick, a cymbal attack under
 // kCymbalOnKickShare of the kick's with neither the file's hats' air nor a hat's air
-// over a loud kick; beside a tom, a tom without wires or a cymbal attack under 0.32 of
-// the tom's.
+// over a loud kick; beside a tom, a tom without wires or a cymbal attack under
+// kCymbalOnTomShare of the tom's.
 bool cymbal_skipped(const PercussionFrame& s, const Attacks& a, const HitContext& context,
                     bool kick_emitted, bool tom_emitted, bool wires) {
   return kick_emitted
              ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&
                    !hat_over_a_loud_kick(s, a, context)
-             : tom_emitted && (!wires || a.high < 0.32f * (a.tom + s.deep_rise));
+             : tom_emitted && (!wires || a.high < kCymbalOnTomShare * (a.tom + s.deep_rise));
+}
+
+// The most cymbal-band attack (presence and air) over its tom attack a hands hit written
+// as a tom may bring where its cymbal bands sound on as wires (see rings_with_wires),
+// short of a cymbal struck with it (kCymbalOnTomShare). A snare struck softly may bring
+// as little air and crack as a tom's stick (see strikes_as_a_tom), and its body ring on
+// at a tom's pitch, but its head and wires still put a snare's noise into the cymbal
+// bands as it is struck. Measured on the rendered kits (the tuning kits at seed 262 and
+// five new kits at seed 777, hands hits with wires, a tom's stick and ring and no
+// kick-band peak): MiLLo-Drums' fill toms 0.06-0.08, its jazz comping snares 0.17-0.22.
+constexpr float kWiredTomHigh = 0.12f;
+// The most deep rise (35-84 Hz) over its tom attack of a snare told so: a snare's head
+// sounds above the deep band (those snares 0.01-0.04), where a floor tom tuned low puts
+// its head's fundamental there and its stick's trace counts against its whole attack
+// (see kCymbalOnTomShare). Most toms rise there by 0.15-0.3 of their tom attack.
+constexpr float kSnareDeepRise = 0.1f;
+
+// Whether a hands hit whose cymbal bands sound on as wires was struck with a snare's
+// noise in them (see kWiredTomHigh, kSnareDeepRise): no tom.
+bool struck_with_wires(const PercussionFrame& s, const Attacks& a, bool wires) {
+  return wires && s.deep_rise < kSnareDeepRise * a.tom && a.high >= kWiredTomHigh * a.tom &&
+         a.high < kCymbalOnTomShare * (a.tom + s.deep_rise);
 }
 
 }  // namespace
@@ -1698,7 +1724,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     tom_emitted = true;
   } else if (context.snare_found && a.mid + a.tom > 0.004f) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
-      if (!kick_emitted && (rings_as_tom() || deep_tom || dies_as_a_high_tom(s, a, tail, wires))) {
+      if (!kick_emitted && ((rings_as_tom() && !struck_with_wires(s, a, wires)) || deep_tom ||
+                            dies_as_a_high_tom(s, a, tail, wires))) {
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;

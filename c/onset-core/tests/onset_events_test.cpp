@@ -3699,6 +3699,46 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
   }
 }
 
+TEST(Classification, ASoftKickUnderARidesWashRingsOnAsTheFilesKicks) {
+  // A stroke with a kick-band peak whose head sounds 0.7 of the file's kicks' (under the
+  // share a kick is told by alone) and whose tail keeps their depth, its pitch read at
+  // `pitch`. A ride's wash over a feathered kick puts the tail's pitch at the pitch band's
+  // top, where no drum's tone is read; a snare's body rings at its own pitch above a
+  // kick's range.
+  const PercussionBands bands = PercussionBands::make(kRate);
+  const float band_top = static_cast<float>(bands[PercussionBands::pitch].hi) * bands.bin_width_hz;
+  struct Case {
+    const char* name;
+    float pitch;
+    bool want_kick;
+  };
+  const Case cases[] = {
+      {"the tail's pitch at the band's top", band_top, true},
+      {"a snare's body ringing above a kick's range", 250.0f, false},
+      {"a tone a bin under the band's top", band_top - bands.bin_width_hz, false},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = 0.07f;
+    o.at().deep_rise = 0.07f;
+    o.at().low_rise = 0.05f;
+    o.at().low_mid_rise = 0.03f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.tail(c.pitch, 0.04f, 0.04f, 0.12f);
+    o.wires();  // the ride's wash sounds on
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.4f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = 0.1f,
+                             .kick_head_level = 0.1f,
+                             .kick_tail_depth = 0.35f};
+    const auto pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick) == 1, c.want_kick) << c.name;
+  }
+}
+
 TEST(Classification, ALowRingCutShortByTheNextStrokeShowsNoTom) {
   // A stroke with a kick-band peak whose body rings on at `pitch`, the next attack at
   // frame 20 + `next_after` (a sixteenth at 180 BPM is about 14 frames). A kick's shell

@@ -658,6 +658,20 @@ float least_steady_hz(const PercussionFrame& s, const OnsetTail& tail, const Hit
                              : kSteadyPitchBins * PercussionBands::make(sample_rate).bin_width_hz;
 }
 
+// Whether a pitch read in the pitch band (40-320 Hz) lies at its top bin, where the band's
+// peak is not interpolated: no tone the drum rings at, but the slope of what sounds above
+// the band. A ride's wash, ringing on through every stroke of a jazz groove, fills the
+// low-mid band and past it, so a soft kick's tail under it reads the band's top (MiLLo
+// MultiLayered3's feathered kicks under its jazz ride 323 Hz at 44.1 kHz), however deep
+// the kick's head sounds below it. A peak the band's next bins interpolate moves at
+// most half a bin from its own, so it stays more than kBandTopSlackBins under the top.
+constexpr float kBandTopSlackBins = 0.25f;
+bool pitch_at_band_top(float pitch_hz, std::uint32_t sample_rate) {
+  const PercussionBands bands = PercussionBands::make(sample_rate);
+  const float top_bin = static_cast<float>(bands[PercussionBands::pitch].hi);
+  return pitch_hz >= (top_bin - kBandTopSlackBins) * bands.bin_width_hz;
+}
+
 // Whether a kick's candidate rings on as the file's kicks do though its head is softer
 // than theirs: a tail in a kick's range at kKickLikeTail of their tail's depth or more,
 // and a head at kKickLikeHeadShare of theirs. A soft stroke of a fast double kick whose
@@ -665,9 +679,13 @@ float least_steady_hz(const PercussionFrame& s, const OnsetTail& tail, const Hit
 // the low band's test and its head reads under kKickDeepShare. Measured on the
 // rendered tuning kits (seed 262, kick peak, not written as a kick, no tom so rung):
 // 25 kicks reach it, no snare or hat alone, the only strokes besides them fills' toms
-// ringing at 196-229 Hz, above a kick's range.
-bool rings_on_as_the_kicks(const OnsetTail& tail, float head_level, const HitContext& context) {
-  return tail.pitch_hz < kKickPitchLimitHz && context.kick_tail_depth > 0.0f &&
+// ringing at 196-229 Hz, above a kick's range. A tail whose pitch reads the pitch band's
+// top (see pitch_at_band_top) rings at no tone of its own that could leave a kick's range:
+// the wash over it is told against the file's kicks, read under the same wash.
+bool rings_on_as_the_kicks(const OnsetTail& tail, float head_level, const HitContext& context,
+                           std::uint32_t sample_rate) {
+  return (tail.pitch_hz < kKickPitchLimitHz || pitch_at_band_top(tail.pitch_hz, sample_rate)) &&
+         context.kick_tail_depth > 0.0f &&
          tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth &&
          context.kick_head_level > 0.0f &&
          head_level >= kKickLikeHeadShare * context.kick_head_level;
@@ -1601,11 +1619,12 @@ struct KickReading {
 // as the file's kicks, and a low attack of at least 0.08 of the whole. A kick under a
 // snare that rings on as a tom is the tom's (a fill's floor tom).
 bool writes_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
-                 float head_level, const HitContext& context, KickReading r) {
-  const bool deep_kick =
-      deep_as_the_kicks(s, context) || ((kick_under_a_snare(s, a, head_level, context) ||
-                                         rings_on_as_the_kicks(tail, head_level, context)) &&
-                                        !r.rings_as_tom && !r.deep_tom);
+                 float head_level, const HitContext& context, std::uint32_t sample_rate,
+                 KickReading r) {
+  const bool deep_kick = deep_as_the_kicks(s, context) ||
+                         ((kick_under_a_snare(s, a, head_level, context) ||
+                           rings_on_as_the_kicks(tail, head_level, context, sample_rate)) &&
+                          !r.rings_as_tom && !r.deep_tom);
   return (context.kick_found ||
           kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,
                                 r.kick_like, attack_mostly_low(s))) &&
@@ -1704,7 +1723,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   bool kick_emitted = false;
   const bool deep_tom =
       deep_tom_reading(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
-  if (writes_kick(s, a, tail, head_level, context,
+  if (writes_kick(s, a, tail, head_level, context, sample_rate,
                   {.kick_like = kick_like,
                    .deep_tom = deep_tom,
                    .tonal_tom = tonal_tom,

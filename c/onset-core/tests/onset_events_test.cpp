@@ -3699,6 +3699,46 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
   }
 }
 
+TEST(Classification, ASoftKickUnderARidesWashRingsOnAsTheFilesKicks) {
+  // A stroke with a kick-band peak whose head sounds 0.7 of the file's kicks' (under the
+  // share a kick is told by alone) and whose tail keeps their depth, its pitch read at
+  // `pitch`. A ride's wash over a feathered kick puts the tail's pitch at the pitch band's
+  // top, where no drum's tone is read; a snare's body rings at its own pitch above a
+  // kick's range.
+  const PercussionBands bands = PercussionBands::make(kRate);
+  const float band_top = static_cast<float>(bands[PercussionBands::pitch].hi) * bands.bin_width_hz;
+  struct Case {
+    const char* name;
+    float pitch;
+    bool want_kick;
+  };
+  const Case cases[] = {
+      {"the tail's pitch at the band's top", band_top, true},
+      {"a snare's body ringing above a kick's range", 250.0f, false},
+      {"a tone a bin under the band's top", band_top - bands.bin_width_hz, false},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = 0.07f;
+    o.at().deep_rise = 0.07f;
+    o.at().low_rise = 0.05f;
+    o.at().low_mid_rise = 0.03f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.tail(c.pitch, 0.04f, 0.04f, 0.12f);
+    o.wires();  // the ride's wash sounds on
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.4f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = 0.1f,
+                             .kick_head_level = 0.1f,
+                             .kick_tail_depth = 0.35f};
+    const auto pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick) == 1, c.want_kick) << c.name;
+  }
+}
+
 TEST(Classification, ALowRingCutShortByTheNextStrokeShowsNoTom) {
   // A stroke with a kick-band peak whose body rings on at `pitch`, the next attack at
   // frame 20 + `next_after` (a sixteenth at 180 BPM is about 14 frames). A kick's shell
@@ -3757,9 +3797,17 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
     float onset_body = 0.15f;  // the low and low-mid levels at the onset, each
     std::size_t until = 79;
     bool kick = false;  // a kick-band peak, its head as deep as the file's kicks
+    bool in_tom_run = false;
   };
   const Case cases[] = {
       {"a tom's ring buzzing the snare", 0.35f, DrumPiece::mid_tom},
+      // A fill's toms keep the wires buzzing from tom to tom, louder than one tom alone;
+      // outside a run that is a snare's wires, and in one a snare's still sound harder.
+      {"a fill's tom buzzing the snare hard", 0.6f, DrumPiece::mid_tom, 0.15f, 79, false, true},
+      {"the same buzz outside a run of toms", 0.6f, DrumPiece::snare},
+      {"a snare's wires in a run of toms", 0.8f, DrumPiece::snare, 0.15f, 79, false, true},
+      {"a run's stroke whose body is dead by 100 ms", 0.6f, DrumPiece::snare, 0.15f, 36, false,
+       true},
       {"no buzz", 0.0f, DrumPiece::mid_tom},
       {"the body dead by 100 ms: a snare's wires", 0.35f, DrumPiece::snare, 0.15f, 36},
       // The body keeps 0.4 of its onset level 30-60 ms on, the cymbal bands more
@@ -3791,7 +3839,49 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
                              .kick_found = c.kick,
                              .snare_found = true,
                              .kick_deep_level = c.kick ? 0.3f : 0.0f,
-                             .kick_tail_depth = c.kick ? 2.0f : 0.0f};
+                             .kick_tail_depth = c.kick ? 2.0f : 0.0f,
+                             .in_tom_run = c.in_tom_run};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
+TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
+  // A hands hit struck with little air and crack (0.05 and 0.1 of its tom attack, 0.2),
+  // its body ringing on at 160 Hz, its cymbal bands keeping 0.8 of their onset peak
+  // 30-60 ms on (wires) and rising by `presence` at the onset. A soft snare may strike as
+  // a tom's stick does, but its head and wires bring a snare's noise into the cymbal
+  // bands; a tom's stick brings a trace, and without wires the ring tells a tom.
+  struct Case {
+    const char* name;
+    float presence;
+    float held;  // of the cymbal bands' onset peak, 30-60 ms on
+    DrumPiece want;
+    float deep_rise = 0.0f;
+  };
+  const Case cases[] = {
+      {"a snare's noise under its wires", 0.03f, 0.8f, DrumPiece::snare},
+      {"a stick's trace under wires", 0.005f, 0.8f, DrumPiece::high_tom},
+      {"the same noise without wires", 0.03f, 0.0f, DrumPiece::high_tom},
+      // A snare's head sounds above the deep band; a tom's may put its fundamental there.
+      {"a tom's head rising in the deep band", 0.03f, 0.8f, DrumPiece::high_tom, 0.1f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().air_rise = 0.01f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().presence_rise = c.presence;
+    o.at().deep_rise = c.deep_rise;
+    o.at().pitch_peakiness = 2.5f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    o.tail(160.0f, 0.0f, 0.1f, 0.1f);
+    o.at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.1f * c.held;
+    const HitContext context{.snare_strength = 0.4f, .snare_found = true};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_FALSE(hits.empty()) << c.name;
     EXPECT_EQ(hits[0].piece, c.want) << c.name;

@@ -508,15 +508,25 @@ constexpr float kWireSustain = 0.28f;
 constexpr float kBuzzUnderARing = 0.27f;
 constexpr float kBuzzOfTheBody = 0.7f;
 constexpr float kBuzzMost = 0.48f;
+// The most of their onset peak the cymbal bands keep 30-60 ms on (see kWireSustain) where
+// they are the buzz of a tom in a run of toms (see HitContext::in_tom_run) whose body rings
+// on (kBuzzUnderARing). A fill struck on toms one after another keeps the snare's wires
+// buzzing from tom to tom, and a miked kit's overheads catch it over the toms' own
+// overtones, louder than under one tom alone: MiLLo-Drums' toms in a fill keep 0.43-0.66
+// there, with that buzz as loud as the body it lives on (0.77-1.74 of it). A snare's
+// wires sound on harder (most of the miked kits' snares whose body rings on so 0.7-1.3),
+// and its body dies under them: beside a tom it still reads no ring.
+constexpr float kBuzzMostInARun = 0.7f;
 
 // Whether the cymbal bands 30-60 ms after the onset (up to frame `limit`) keep
 // kWireSustain of their onset peak: a snare's wires (or a cymbal) sound on, unless
 // they only buzz along with a tom's ring (see kBuzzUnderARing; `next_kick` as for
-// tom_ring_share) and `may_buzz`, the body ringing at one pitch as a tom's does. An
-// empty span tells nothing and counts as wires.
+// tom_ring_share) and `may_buzz`, the body ringing at one pitch as a tom's does; in a
+// run of toms (`in_tom_run`) up to kBuzzMostInARun. An empty span tells nothing and
+// counts as wires.
 bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
                     std::uint32_t sample_rate, std::size_t limit, std::size_t next_kick,
-                    bool may_buzz) {
+                    bool may_buzz, bool in_tom_run) {
   const std::size_t last = std::min(frames.size() - 1, limit);
   float peak = 0.0f, body_peak = 0.0f;
   for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
@@ -536,8 +546,9 @@ bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
   if (wires < kWireSustain) return false;
   const float body_held = body / static_cast<float>(to - from + 1) / std::max(body_peak, kTiny);
   const float ring = tom_ring_share(frames, n, next_kick, sample_rate, limit).value_or(0.0f);
-  return !(may_buzz && wires < kBuzzMost && wires < kBuzzOfTheBody * body_held &&
-           ring >= kBuzzUnderARing);
+  if (!may_buzz || ring < kBuzzUnderARing) return true;
+  if (in_tom_run && wires < kBuzzMostInARun) return false;
+  return !(wires < kBuzzMost && wires < kBuzzOfTheBody * body_held);
 }
 
 // The least share of the file's kicks' deep level (see HitContext) from which a
@@ -562,7 +573,7 @@ bool rings_with_wires(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& s, const HitContext& context,
                       std::uint32_t sample_rate, std::size_t limit) {
   return wires_sound_on(frames, n, sample_rate, limit, context.next_kick_frame,
-                        !deep_as_the_kicks(s, context));
+                        !deep_as_the_kicks(s, context), context.in_tom_run);
 }
 
 // Whether the stroke's head, read over its whole rise (see kick_head_level), sounds
@@ -647,6 +658,20 @@ float least_steady_hz(const PercussionFrame& s, const OnsetTail& tail, const Hit
                              : kSteadyPitchBins * PercussionBands::make(sample_rate).bin_width_hz;
 }
 
+// Whether a pitch read in the pitch band (40-320 Hz) lies at its top bin, where the band's
+// peak is not interpolated: no tone the drum rings at, but the slope of what sounds above
+// the band. A ride's wash, ringing on through every stroke of a jazz groove, fills the
+// low-mid band and past it, so a soft kick's tail under it reads the band's top (MiLLo
+// MultiLayered3's feathered kicks under its jazz ride 323 Hz at 44.1 kHz), however deep
+// the kick's head sounds below it. A peak the band's next bins interpolate moves at
+// most half a bin from its own, so it stays more than kBandTopSlackBins under the top.
+constexpr float kBandTopSlackBins = 0.25f;
+bool pitch_at_band_top(float pitch_hz, std::uint32_t sample_rate) {
+  const PercussionBands bands = PercussionBands::make(sample_rate);
+  const float top_bin = static_cast<float>(bands[PercussionBands::pitch].hi);
+  return pitch_hz >= (top_bin - kBandTopSlackBins) * bands.bin_width_hz;
+}
+
 // Whether a kick's candidate rings on as the file's kicks do though its head is softer
 // than theirs: a tail in a kick's range at kKickLikeTail of their tail's depth or more,
 // and a head at kKickLikeHeadShare of theirs. A soft stroke of a fast double kick whose
@@ -654,9 +679,13 @@ float least_steady_hz(const PercussionFrame& s, const OnsetTail& tail, const Hit
 // the low band's test and its head reads under kKickDeepShare. Measured on the
 // rendered tuning kits (seed 262, kick peak, not written as a kick, no tom so rung):
 // 25 kicks reach it, no snare or hat alone, the only strokes besides them fills' toms
-// ringing at 196-229 Hz, above a kick's range.
-bool rings_on_as_the_kicks(const OnsetTail& tail, float head_level, const HitContext& context) {
-  return tail.pitch_hz < kKickPitchLimitHz && context.kick_tail_depth > 0.0f &&
+// ringing at 196-229 Hz, above a kick's range. A tail whose pitch reads the pitch band's
+// top (see pitch_at_band_top) rings at no tone of its own that could leave a kick's range:
+// the wash over it is told against the file's kicks, read under the same wash.
+bool rings_on_as_the_kicks(const OnsetTail& tail, float head_level, const HitContext& context,
+                           std::uint32_t sample_rate) {
+  return (tail.pitch_hz < kKickPitchLimitHz || pitch_at_band_top(tail.pitch_hz, sample_rate)) &&
+         context.kick_tail_depth > 0.0f &&
          tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth &&
          context.kick_head_level > 0.0f &&
          head_level >= kKickLikeHeadShare * context.kick_head_level;
@@ -1299,7 +1328,7 @@ bool rings_as_a_deep_tom(std::span<const PercussionFrame> frames, std::size_t n,
          a.tom > kTomLeastAttack && strikes_as_a_tom(s, a) && a.low >= kDeepTomOwnLow * a.body &&
          // Told by its deep tail, with no pitch its ring holds, it may be a kick whose
          // kick-band peak was missed: its cymbal bands are read as wires.
-         !wires_sound_on(frames, n, sample_rate, limit, context.next_kick_frame, false) &&
+         !wires_sound_on(frames, n, sample_rate, limit, context.next_kick_frame, false, false) &&
          tom_rings(frames, n, context.next_kick_frame, sample_rate, limit, context.in_tom_run);
 }
 
@@ -1590,11 +1619,12 @@ struct KickReading {
 // as the file's kicks, and a low attack of at least 0.08 of the whole. A kick under a
 // snare that rings on as a tom is the tom's (a fill's floor tom).
 bool writes_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
-                 float head_level, const HitContext& context, KickReading r) {
-  const bool deep_kick =
-      deep_as_the_kicks(s, context) || ((kick_under_a_snare(s, a, head_level, context) ||
-                                         rings_on_as_the_kicks(tail, head_level, context)) &&
-                                        !r.rings_as_tom && !r.deep_tom);
+                 float head_level, const HitContext& context, std::uint32_t sample_rate,
+                 KickReading r) {
+  const bool deep_kick = deep_as_the_kicks(s, context) ||
+                         ((kick_under_a_snare(s, a, head_level, context) ||
+                           rings_on_as_the_kicks(tail, head_level, context, sample_rate)) &&
+                          !r.rings_as_tom && !r.deep_tom);
   return (context.kick_found ||
           kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,
                                 r.kick_like, attack_mostly_low(s))) &&
@@ -1614,16 +1644,42 @@ bool hat_with_snare(const PercussionFrame& s, const Attacks& a, const HitContext
            (hat_over_kick_and_snare(s, a, context) || airs_over_lone_kicks(s, a, context))));
 }
 
+// The least cymbal attack, of a tom's whole attack (its tom attack and deep rise), of a
+// cymbal struck with the tom: below it the cymbal bands hold the tom's stick.
+constexpr float kCymbalOnTomShare = 0.32f;
+
 // Whether the cymbal step passes a cymbal by: beside a kick, a cymbal attack under
 // kCymbalOnKickShare of the kick's with neither the file's hats' air nor a hat's air
-// over a loud kick; beside a tom, a tom without wires or a cymbal attack under 0.32 of
-// the tom's.
+// over a loud kick; beside a tom, a tom without wires or a cymbal attack under
+// kCymbalOnTomShare of the tom's.
 bool cymbal_skipped(const PercussionFrame& s, const Attacks& a, const HitContext& context,
                     bool kick_emitted, bool tom_emitted, bool wires) {
   return kick_emitted
              ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&
                    !hat_over_a_loud_kick(s, a, context)
-             : tom_emitted && (!wires || a.high < 0.32f * (a.tom + s.deep_rise));
+             : tom_emitted && (!wires || a.high < kCymbalOnTomShare * (a.tom + s.deep_rise));
+}
+
+// The most cymbal-band attack (presence and air) over its tom attack a hands hit written
+// as a tom may bring where its cymbal bands sound on as wires (see rings_with_wires),
+// short of a cymbal struck with it (kCymbalOnTomShare). A snare struck softly may bring
+// as little air and crack as a tom's stick (see strikes_as_a_tom), and its body ring on
+// at a tom's pitch, but its head and wires still put a snare's noise into the cymbal
+// bands as it is struck. Measured on the rendered kits (the tuning kits at seed 262 and
+// five new kits at seed 777, hands hits with wires, a tom's stick and ring and no
+// kick-band peak): MiLLo-Drums' fill toms 0.06-0.08, its jazz comping snares 0.17-0.22.
+constexpr float kWiredTomHigh = 0.12f;
+// The most deep rise (35-84 Hz) over its tom attack of a snare told so: a snare's head
+// sounds above the deep band (those snares 0.01-0.04), where a floor tom tuned low puts
+// its head's fundamental there and its stick's trace counts against its whole attack
+// (see kCymbalOnTomShare). Most toms rise there by 0.15-0.3 of their tom attack.
+constexpr float kSnareDeepRise = 0.1f;
+
+// Whether a hands hit whose cymbal bands sound on as wires was struck with a snare's
+// noise in them (see kWiredTomHigh, kSnareDeepRise): no tom.
+bool struck_with_wires(const PercussionFrame& s, const Attacks& a, bool wires) {
+  return wires && s.deep_rise < kSnareDeepRise * a.tom && a.high >= kWiredTomHigh * a.tom &&
+         a.high < kCymbalOnTomShare * (a.tom + s.deep_rise);
 }
 
 }  // namespace
@@ -1667,7 +1723,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   bool kick_emitted = false;
   const bool deep_tom =
       deep_tom_reading(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
-  if (writes_kick(s, a, tail, head_level, context,
+  if (writes_kick(s, a, tail, head_level, context, sample_rate,
                   {.kick_like = kick_like,
                    .deep_tom = deep_tom,
                    .tonal_tom = tonal_tom,
@@ -1687,7 +1743,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     tom_emitted = true;
   } else if (context.snare_found && a.mid + a.tom > 0.004f) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
-      if (!kick_emitted && (rings_as_tom() || deep_tom || dies_as_a_high_tom(s, a, tail, wires))) {
+      if (!kick_emitted && ((rings_as_tom() && !struck_with_wires(s, a, wires)) || deep_tom ||
+                            dies_as_a_high_tom(s, a, tail, wires))) {
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;

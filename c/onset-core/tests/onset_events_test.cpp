@@ -1439,6 +1439,49 @@ TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   }
 }
 
+TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
+  // A backbeat snare (flux 1.0) sets the snare band's floor above a ghost struck with
+  // a closed hat (flux 0.05), so no snare peak marks it. Six lone closed hats 40
+  // frames (232 ms) apart raise the low-mid band 0.1 of their cymbal rise, under half
+  // their upper-mid rise; the seventh hat is the case's. Raising the low-mid band
+  // 0.4 of its cymbal rise (four times the lone hats') with the shell over the
+  // upper-mid band, it holds a ghost snare; with the upper-mid band over the shell it
+  // is a hat's spill, and a body share like the lone hats' is one of them.
+  struct Case {
+    const char* name;
+    float low_mid_rise, upper_mid_rise;
+    bool snare;
+  };
+  const Case cases[] = {
+      {"a ghost's shell under the hat", 0.04f, 0.01f, true},
+      {"the hat's spill over the upper-mid band", 0.04f, 0.08f, false},
+      {"a body share like the lone hats'", 0.01f, 0.02f, false},
+  };
+  constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(360);
+    p.snare(20, 256 * 20 + 1000);
+    const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].low_mid_rise = low_mid_rise;
+      p.frames[n].upper_mid_rise = upper_mid_rise;
+      p.frames[n].low_mid_mag = 0.05f;
+      p.frames[n].upper_mid_mag = 0.02f;
+      p.frames[n].air_rms_rise = 0.01f;  // the hat's sizzle, which writes it beside a snare
+    };
+    for (std::size_t k = 0; k < kLoneHats; ++k) hat(kFirstHat + kHatGap * k, 0.01f, 0.02f);
+    const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
+    hat(ghost, c.low_mid_rise, c.upper_mid_rise);
+    p.frames[ghost].snare_flux = 0.05f;
+    std::vector<DrumPiece> at_ghost;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 >= ghost * 256 * 1000 / kRate) at_ghost.push_back(e.piece);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
+  }
+}
+
 TEST(DrumHits, TheHiHatIsOneInstrumentForItsRetriggerGap) {
   // A hat stroke at frame 20 whose sustain the next attack (frame 28) leaves unread,
   // so it is closed; that next hat rings on at an open hat's sustain. Its samples put

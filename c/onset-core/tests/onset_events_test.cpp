@@ -3841,6 +3841,47 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
   }
 }
 
+TEST(Classification, AFillsTomBuzzingTheSnareWithoutACrackIsNoWires) {
+  // A stroke whose body rings on at 120 Hz as a tom's (0.2 from the frame after the
+  // onset to frame `until`) and whose cymbal bands keep 0.6 of their onset peak 30-60
+  // ms on (frames 25-30), a snare's share. A close-miked tom sets the snare's wires
+  // buzzing that loud, but its attack brings almost nothing to the air band, where a
+  // snare's wires crack with its stroke: in a fill's run of toms an air attack of
+  // 0.025 of the tom attack is a tom's buzz, 0.2 a snare's crack. Outside a run, and
+  // where the body dies by 100 ms, the cymbal bands stay wires.
+  struct Case {
+    const char* name;
+    float air;
+    bool in_tom_run;
+    DrumPiece want;
+    std::size_t until = 79;
+  };
+  const Case cases[] = {
+      {"a fill's tom buzzing the snare", 0.005f, true, DrumPiece::mid_tom},
+      {"a snare's crack in the air band", 0.04f, true, DrumPiece::snare},
+      {"outside a run of toms", 0.005f, false, DrumPiece::snare},
+      {"the body dead by 100 ms", 0.005f, true, DrumPiece::snare, 36},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().air_rise = c.air;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    o.tail(120.0f, 0.0f, 0.1f, 0.1f, c.until);
+    o.at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.06f;
+    const HitContext context{
+        .snare_strength = 0.4f, .snare_found = true, .in_tom_run = c.in_tom_run};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
 TEST(Classification, ATomsAirFromTheSnaresBuzzIsNoWires) {
   // A tom stroke whose air attack (0.2 of its tom attack) is over a stick's share, as
   // a miked tom's is where the snare buzzes with it, and whose ring reads 120 and 180

@@ -1446,7 +1446,9 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   // their upper-mid rise; the seventh hat is the case's. Raising the low-mid band
   // 0.4 of its cymbal rise (four times the lone hats') with the shell over the
   // upper-mid band, it holds a ghost snare; with the upper-mid band over the shell it
-  // is a hat's spill, and a body share like the lone hats' is one of them.
+  // is a hat's spill, and a body share like the lone hats' is one of them. The hats
+  // bring no air level of their own, so the snare's test of a cymbal beside it finds
+  // none: the hat written before stays beside the ghost.
   struct Case {
     const char* name;
     float low_mid_rise, upper_mid_rise;
@@ -1468,7 +1470,6 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
       p.frames[n].upper_mid_rise = upper_mid_rise;
       p.frames[n].low_mid_mag = 0.05f;
       p.frames[n].upper_mid_mag = 0.02f;
-      p.frames[n].air_rms_rise = 0.01f;  // the hat's sizzle, which writes it beside a snare
     };
     for (std::size_t k = 0; k < kLoneHats; ++k) hat(kFirstHat + kHatGap * k, 0.01f, 0.02f);
     const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;

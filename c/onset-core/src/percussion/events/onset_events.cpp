@@ -2294,11 +2294,15 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
     context.snare_strength = kLeastPeakStrength;
     std::vector<ClassifiedHit> again =
         classify_onset(frames, candidates[lone.at[q]].frame, context, sensitivity, sample_rate);
-    if (writes_piece(again, DrumPiece::snare) &&
-        std::ranges::none_of(again, [](const ClassifiedHit& h) {
+    if (!writes_piece(again, DrumPiece::snare) ||
+        std::ranges::any_of(again, [](const ClassifiedHit& h) {
           return h.piece != DrumPiece::snare && !is_cymbal(h.piece);
         }))
-      written.hits[lone.at[q]] = std::move(again);
+      continue;
+    // The hat was struck whatever the snare's test reads beside it: a ghost's crack
+    // is too faint to hide it.
+    if (!writes_cymbal(again)) again.push_back(written.hits[lone.at[q]][0]);
+    written.hits[lone.at[q]] = std::move(again);
   }
 }
 

@@ -1439,6 +1439,50 @@ TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
   }
 }
 
+TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
+  // A backbeat snare (flux 1.0) sets the snare band's floor above a ghost struck with
+  // a closed hat (flux 0.05), so no snare peak marks it. Six lone closed hats 40
+  // frames (232 ms) apart raise the low-mid band 0.1 of their cymbal rise, under half
+  // their upper-mid rise; the seventh hat is the case's. Raising the low-mid band
+  // 0.4 of its cymbal rise (four times the lone hats') with the shell over the
+  // upper-mid band, it holds a ghost snare; with the upper-mid band over the shell it
+  // is a hat's spill, and a body share like the lone hats' is one of them. The hats
+  // bring no air level of their own, so the snare's test of a cymbal beside it finds
+  // none: the hat written before stays beside the ghost.
+  struct Case {
+    const char* name;
+    float low_mid_rise, upper_mid_rise;
+    bool snare;
+  };
+  const Case cases[] = {
+      {"a ghost's shell under the hat", 0.04f, 0.01f, true},
+      {"the hat's spill over the upper-mid band", 0.04f, 0.08f, false},
+      {"a body share like the lone hats'", 0.01f, 0.02f, false},
+  };
+  constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(360);
+    p.snare(20, 256 * 20 + 1000);
+    const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].low_mid_rise = low_mid_rise;
+      p.frames[n].upper_mid_rise = upper_mid_rise;
+      p.frames[n].low_mid_mag = 0.05f;
+      p.frames[n].upper_mid_mag = 0.02f;
+    };
+    for (std::size_t k = 0; k < kLoneHats; ++k) hat(kFirstHat + kHatGap * k, 0.01f, 0.02f);
+    const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
+    hat(ghost, c.low_mid_rise, c.upper_mid_rise);
+    p.frames[ghost].snare_flux = 0.05f;
+    std::vector<DrumPiece> at_ghost;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 >= ghost * 256 * 1000 / kRate) at_ghost.push_back(e.piece);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
+  }
+}
+
 TEST(DrumHits, TheHiHatIsOneInstrumentForItsRetriggerGap) {
   // A hat stroke at frame 20 whose sustain the next attack (frame 28) leaves unread,
   // so it is closed; that next hat rings on at an open hat's sustain. Its samples put
@@ -3882,6 +3926,47 @@ TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
     o.at().presence_mag = 0.1f;
     for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.1f * c.held;
     const HitContext context{.snare_strength = 0.4f, .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
+TEST(Classification, AFillsTomBuzzingTheSnareWithoutACrackIsNoWires) {
+  // A stroke whose body rings on at 120 Hz as a tom's (0.2 from the frame after the
+  // onset to frame `until`) and whose cymbal bands keep 0.6 of their onset peak 30-60
+  // ms on (frames 25-30), a snare's share. A close-miked tom sets the snare's wires
+  // buzzing that loud, but its attack brings almost nothing to the air band, where a
+  // snare's wires crack with its stroke: in a fill's run of toms an air attack of
+  // 0.025 of the tom attack is a tom's buzz, 0.2 a snare's crack. Outside a run, and
+  // where the body dies by 100 ms, the cymbal bands stay wires.
+  struct Case {
+    const char* name;
+    float air;
+    bool in_tom_run;
+    DrumPiece want;
+    std::size_t until = 79;
+  };
+  const Case cases[] = {
+      {"a fill's tom buzzing the snare", 0.005f, true, DrumPiece::mid_tom},
+      {"a snare's crack in the air band", 0.04f, true, DrumPiece::snare},
+      {"outside a run of toms", 0.005f, false, DrumPiece::snare},
+      {"the body dead by 100 ms", 0.005f, true, DrumPiece::snare, 36},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().air_rise = c.air;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.at().low_mag = 0.15f;
+    o.at().low_mid_mag = 0.15f;
+    o.tail(120.0f, 0.0f, 0.1f, 0.1f, c.until);
+    o.at().presence_mag = 0.1f;
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.06f;
+    const HitContext context{
+        .snare_strength = 0.4f, .snare_found = true, .in_tom_run = c.in_tom_run};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     ASSERT_FALSE(hits.empty()) << c.name;
     EXPECT_EQ(hits[0].piece, c.want) << c.name;

@@ -565,15 +565,40 @@ bool deep_as_the_kicks(const PercussionFrame& s, const HitContext& context) {
   return context.kick_deep_level > 0.0f && s.deep_mag >= kKickDeepShare * context.kick_deep_level;
 }
 
+// The most air attack (7.5-16.5 kHz), as a share of its tom attack (low and low-mid
+// bands), of a stroke whose cymbal bands sound on only as a tom's buzz. A snare's wires
+// crack at the stroke and fill the air band with it, while the wires a tom sets buzzing
+// build up with its ring: a close-miked kit's toms (Hydrogen's Millo kit) keep
+// 0.43-0.66 of their cymbal peak 30-60 ms on, a snare's share and above kBuzzMost, but
+// their attack brings 0.008-0.047 of it to the air band. Measured on the rendered
+// tuning kits, strokes ringing at one pitch from 65 Hz whose body rings on as a tom's
+// (kBuzzUnderARing) and whose cymbal bands keep kWireSustain: 41 toms at 0.008-0.17
+// (all but the Colombo kit's under 0.05), the snares 0.065 or more.
+constexpr float kBuzzAirShare = 0.05f;
+
+// Whether the cymbal bands of a stroke in a run of toms (a fill; see
+// HitContext::in_tom_run) whose body rings on as a tom's (see kBuzzUnderARing) are its
+// buzz: its attack brings under kBuzzAirShare to the air band. Outside a run a soft
+// snare under a ride's wash may ring on so, its own crack too faint to show.
+bool buzzes_without_a_crack(std::span<const PercussionFrame> frames, std::size_t n,
+                            const PercussionFrame& s, const HitContext& context,
+                            std::uint32_t sample_rate, std::size_t limit) {
+  return context.in_tom_run && s.air_rise < kBuzzAirShare * (s.low_rise + s.low_mid_rise) &&
+         tom_ring_share(frames, n, context.next_kick_frame, sample_rate, limit).value_or(0.0f) >=
+             kBuzzUnderARing;
+}
+
 // Whether a stroke whose body rings on at one pitch has a snare's wires (see
-// wires_sound_on). One whose head sounds as deep as the file's kicks rings on as a
-// kick's head does, its beater and the hats in the cymbal bands: what they keep there
-// is read as wires, no snare buzzing with a tom.
+// wires_sound_on, buzzes_without_a_crack). One whose head sounds as deep as the file's
+// kicks rings on as a kick's head does, its beater and the hats in the cymbal bands:
+// what they keep there is read as wires, no snare buzzing with a tom.
 bool rings_with_wires(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& s, const HitContext& context,
                       std::uint32_t sample_rate, std::size_t limit) {
-  return wires_sound_on(frames, n, sample_rate, limit, context.next_kick_frame,
-                        !deep_as_the_kicks(s, context), context.in_tom_run);
+  const bool may_buzz = !deep_as_the_kicks(s, context);
+  return wires_sound_on(frames, n, sample_rate, limit, context.next_kick_frame, may_buzz,
+                        context.in_tom_run) &&
+         !(may_buzz && buzzes_without_a_crack(frames, n, s, context, sample_rate, limit));
 }
 
 // Whether the stroke's head, read over its whole rise (see kick_head_level), sounds

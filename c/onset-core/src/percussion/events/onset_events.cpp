@@ -2188,6 +2188,124 @@ void recover_snares_in_kick_rings(std::span<const float> samples,
   }
 }
 
+// How many times the median body share (see body_share) of the file's lone closed
+// hats a lone hat's candidate must raise to hold a ghost snare struck with it. A
+// ghost played far under the backbeat brings a twentieth of its snare flux, under
+// the band's floor and often under a hat's own spill, so no snare peak marks it; but
+// its shell still rings in the low-mid band (156-320 Hz), which a hat barely
+// reaches. The share is a ratio, so the hats' level does not move it, and the file's
+// own hats set it, as a kit's hats differ. Measured on the rendered tuning kits
+// (every groove; ghosts at velocity 28-37 under hats at 53-97 that no snare peak
+// marked): 29 of 43 ghosts lie above 1.7 times the median, most lone hats below it,
+// but on multi-sampled kits whose hat samples differ a hat reaches 2-3 times it (the
+// next test tells those).
+constexpr float kGhostBodyOverHats = 1.7f;
+// ... and its low-mid rise at least this many times its upper-mid rise (1.15-3.6
+// kHz) over the same window: a hat's spill falls away below its cymbal bands, so a
+// lone hat's low-mid rises less than its upper-mid (0.1-1.1 of it for nine in ten of
+// the hats above), while a snare's shell rings under its wires and puts more there
+// (1.15-3.8 for 24 of the 29 ghosts; a few brushed ones less).
+constexpr float kGhostShellOverUpperMid = 1.15f;
+
+// The low-mid rise over the upper-mid rise over a peak's onset window (one frame
+// before to three after; see body_share).
+float shell_over_upper_mid(std::span<const PercussionFrame> frames, std::size_t peak) {
+  float shell = 0.0f;
+  float upper = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i) {
+    shell += frames[i].low_mid_rise;
+    upper += frames[i].upper_mid_rise;
+  }
+  return shell / std::max(upper, kTiny);
+}
+
+// Whether a written hit is one hi-hat that closes (a ghost under an open cymbal's
+// wash is no stroke that the wash does not predict: see rings_open).
+bool writes_closed_hat_alone(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 1 && is_hi_hat(hits[0].piece) && !rings_open(hits[0].piece);
+}
+
+// Whether candidate `k` lies within kDrumRingMs after a candidate holding a kick or
+// snare peak: a drum's decay there takes the low-mid band's rise from a hat struck in
+// it, so the hats there are read apart from those struck clear of it.
+bool in_a_drums_ring(std::span<const OnsetCandidate> candidates, std::size_t k,
+                     std::uint32_t sample_rate) {
+  const std::size_t span = ring_frames(kDrumRingMs, sample_rate);
+  for (std::size_t j = k; j-- > 0;) {
+    if (candidates[k].frame - candidates[j].frame > span) break;
+    if (candidates[j].context.kick_found || candidates[j].context.snare_found) return true;
+  }
+  return false;
+}
+
+// The lone closed hats a ghost snare may hide under: candidates written as one closed
+// hat with no kick or snare peak whose snare band has an attack of its own (see
+// has_snare_attack), with their body shares and whether each lies in a drum's ring.
+struct LoneHatCandidates {
+  std::vector<std::size_t> at;
+  std::vector<float> shares;
+  std::vector<bool> ringing;
+};
+
+LoneHatCandidates lone_hat_candidates(std::span<const OnsetCandidate> candidates,
+                                      std::span<const PercussionFrame> frames,
+                                      std::uint32_t sample_rate, const CandidateHits& written) {
+  LoneHatCandidates lone;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const OnsetCandidate& c = candidates[k];
+    if (!writes_closed_hat_alone(written.hits[k]) || c.context.snare_found ||
+        c.context.kick_found || !has_snare_attack(frames, c.frame, sample_rate))
+      continue;
+    lone.at.push_back(k);
+    lone.shares.push_back(body_share(frames, c.frame));
+    lone.ringing.push_back(in_a_drums_ring(candidates, k, sample_rate));
+  }
+  return lone;
+}
+
+// The median body share of the lone hats in a drum's ring (`ringing`) or clear of one;
+// of all of them where fewer than kLeastLoneHats lie there.
+float lone_hats_body(const LoneHatCandidates& lone, bool ringing) {
+  std::vector<float> shares;
+  for (std::size_t q = 0; q < lone.at.size(); ++q)
+    if (lone.ringing[q] == ringing) shares.push_back(lone.shares[q]);
+  if (shares.size() < kLeastLoneHats) shares = lone.shares;
+  sort_values(shares);
+  return shares[shares.size() / 2];
+}
+
+// A ghost snare struck with a closed hat, away from every snare-band peak (see
+// kGhostBodyOverHats): the lone closed hats (see lone_hat_candidates) rising
+// kGhostBodyOverHats above the median body share of those lying as they do, in a
+// drum's ring or clear of one, are classified again with a snare peak, and only a
+// snare beside its cymbals is taken.
+void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
+                               std::span<const PercussionFrame> frames, float sensitivity,
+                               std::uint32_t sample_rate, CandidateHits& written) {
+  const LoneHatCandidates lone = lone_hat_candidates(candidates, frames, sample_rate, written);
+  if (lone.at.size() < kLeastLoneHats) return;
+  const std::array<float, 2> hats{lone_hats_body(lone, false), lone_hats_body(lone, true)};
+  for (std::size_t q = 0; q < lone.at.size(); ++q) {
+    if (!(lone.shares[q] >= kGhostBodyOverHats * hats[lone.ringing[q] ? 1 : 0]) ||
+        !(shell_over_upper_mid(frames, candidates[lone.at[q]].frame) >= kGhostShellOverUpperMid))
+      continue;
+    HitContext context = candidates[lone.at[q]].context;
+    context.snare_found = true;
+    context.snare_strength = kLeastPeakStrength;
+    std::vector<ClassifiedHit> again =
+        classify_onset(frames, candidates[lone.at[q]].frame, context, sensitivity, sample_rate);
+    if (!writes_piece(again, DrumPiece::snare) ||
+        std::ranges::any_of(again, [](const ClassifiedHit& h) {
+          return h.piece != DrumPiece::snare && !is_cymbal(h.piece);
+        }))
+      continue;
+    // The hat was struck whatever the snare's test reads beside it: a ghost's crack
+    // is too faint to hide it.
+    if (!writes_cymbal(again)) again.push_back(written.hits[lone.at[q]][0]);
+    written.hits[lone.at[q]] = std::move(again);
+  }
+}
+
 // A crash accents the stroke it is struck with, and the cymbal the time is kept on
 // comes back after it; while the crash's wash rings, a hi-hat struck with a snare
 // reads as a ride (the wash and the wires hold its sustain). So a ride written with
@@ -3088,6 +3206,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
+  recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   close_hats_under_washes(candidates, written);
   // The cymbals struck alone are read first: a snare's cymbal is read from them (a

@@ -3934,9 +3934,9 @@ TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
 
 TEST(Classification, AFillsTomBuzzingTheSnareWithoutACrackIsNoWires) {
   // A stroke whose body rings on at 120 Hz as a tom's (0.2 from the frame after the
-  // onset to frame `until`) and whose cymbal bands keep 0.6 of their onset peak 30-60
-  // ms on (frames 25-30), a snare's share. A close-miked tom sets the snare's wires
-  // buzzing that loud, but its attack brings almost nothing to the air band, where a
+  // onset to frame `until`) and whose cymbal bands keep 0.75 of their onset peak 30-60
+  // ms on (frames 25-30), a snare's share even in a run of toms. A close-miked tom sets
+  // the snare's wires buzzing that loud, but its attack brings almost nothing to the air band, where a
   // snare's wires crack with its stroke: in a fill's run of toms an air attack of
   // 0.025 of the tom attack is a tom's buzz, 0.2 a snare's crack. Outside a run, and
   // where the body dies by 100 ms, the cymbal bands stay wires.
@@ -3964,7 +3964,7 @@ TEST(Classification, AFillsTomBuzzingTheSnareWithoutACrackIsNoWires) {
     o.at().low_mid_mag = 0.15f;
     o.tail(120.0f, 0.0f, 0.1f, 0.1f, c.until);
     o.at().presence_mag = 0.1f;
-    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.06f;
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.075f;
     const HitContext context{
         .snare_strength = 0.4f, .snare_found = true, .in_tom_run = c.in_tom_run};
     const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);

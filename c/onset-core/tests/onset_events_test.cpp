@@ -1654,6 +1654,43 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   }
 }
 
+TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSnares) {
+  // Closed hats struck alone at every other stroke, 60 frames apart, and between them
+  // five snares, each with a cymbal whose sustain reads as a ride's: its ring's
+  // presence level `ring` over an air level of 0.1 (0.4 of the stroke's peak at 0.1,
+  // 1.0 at 0.5). Between hats such a cymbal is the hi-hat: open where it sustains
+  // twice the file's hats struck with a snare (whose sustain the wires lend), closed
+  // otherwise, however short the hats struck alone ring.
+  struct Case {
+    std::vector<float> ring;  // each snare's cymbal's ring
+    std::vector<DrumPiece> want;
+  };
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kOpen = DrumPiece::open_hat;
+  const Case cases[] = {
+      {{0.1f, 0.1f, 0.5f, 0.1f, 0.1f}, {kClosed, kClosed, kOpen, kClosed, kClosed}},
+      {{0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {kClosed, kClosed, kClosed, kClosed, kClosed}},
+      {{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {kClosed, kClosed, kClosed, kClosed, kClosed}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(700);
+    for (std::size_t k = 0; k <= 10; ++k) {
+      const std::size_t n = 20 + 60 * k;
+      if (k % 2 == 0) {
+        p.closed_hat(n, 256 * n + 1000);
+        continue;
+      }
+      p.ride(n);
+      p.snare(n, 256 * n + 1000);
+      for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].presence_mag = c.ring[k / 2];
+    }
+    std::vector<DrumPiece> with_snares;
+    const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+    for (std::size_t e = 0; e + 1 < events.size(); ++e)
+      if (events[e].piece == DrumPiece::snare) with_snares.push_back(events[e + 1].piece);
+    EXPECT_EQ(with_snares, c.want) << c.ring[0] << " " << c.ring[2];
+  }
+}
+
 TEST(DrumHits, ASnaresCymbalIsReadFromTheCymbalsStruckAloneOnceTheyAreRead) {
   // A closed hat at frame 20, a cymbal struck with a snare at frame 80 that reads as
   // a ride, a lone cymbal at frame 140 that reads as a ride too, and a closed hat at

@@ -1698,6 +1698,43 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   }
 }
 
+TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSnares) {
+  // Closed hats struck alone at every other stroke, 60 frames apart, and between them
+  // five snares, each with a cymbal whose sustain reads as a ride's: its ring's
+  // presence level `ring` over an air level of 0.1 (0.4 of the stroke's peak at 0.1,
+  // 1.0 at 0.5). Between hats such a cymbal is the hi-hat: open where it sustains
+  // twice the file's hats struck with a snare (whose sustain the wires lend), closed
+  // otherwise, however short the hats struck alone ring.
+  struct Case {
+    std::vector<float> ring;  // each snare's cymbal's ring
+    std::vector<DrumPiece> want;
+  };
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kOpen = DrumPiece::open_hat;
+  const Case cases[] = {
+      {{0.1f, 0.1f, 0.5f, 0.1f, 0.1f}, {kClosed, kClosed, kOpen, kClosed, kClosed}},
+      {{0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {kClosed, kClosed, kClosed, kClosed, kClosed}},
+      {{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {kClosed, kClosed, kClosed, kClosed, kClosed}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(700);
+    for (std::size_t k = 0; k <= 10; ++k) {
+      const std::size_t n = 20 + 60 * k;
+      if (k % 2 == 0) {
+        p.closed_hat(n, 256 * n + 1000);
+        continue;
+      }
+      p.ride(n);
+      p.snare(n, 256 * n + 1000);
+      for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].presence_mag = c.ring[k / 2];
+    }
+    std::vector<DrumPiece> with_snares;
+    const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+    for (std::size_t e = 0; e + 1 < events.size(); ++e)
+      if (events[e].piece == DrumPiece::snare) with_snares.push_back(events[e + 1].piece);
+    EXPECT_EQ(with_snares, c.want) << c.ring[0] << " " << c.ring[2];
+  }
+}
+
 TEST(DrumHits, ASnaresCymbalIsReadFromTheCymbalsStruckAloneOnceTheyAreRead) {
   // A closed hat at frame 20, a cymbal struck with a snare at frame 80 that reads as
   // a ride, a lone cymbal at frame 140 that reads as a ride too, and a closed hat at
@@ -1942,6 +1979,52 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
       got.push_back(e.piece);
     EXPECT_EQ(got, c.want) << c.struck.size() << " " << c.ride_presence;
+  }
+}
+
+TEST(DrumHits, ACymbalWhoseLevelFallsAwayAsASizzleIsTheClosedHat) {
+  // Four cymbals 60 frames apart, each reading a ride's (or, with a dark presence
+  // band, an open hat's) 60-145 ms sustain: a level of 0.3 over frames 1-16 after the
+  // onset, then `late` from frame 17 (100 ms) on. A ride's wash or an open hat's ring
+  // holds there; a long-ringing closed hat's sizzle falls away, and a run of such
+  // strokes is the hat, not a ride played for a while. Struck with a snare, whose
+  // wires fill the early span, a ride is not read so; an open hat still is.
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kRide = DrumPiece::ride,
+                      kOpen = DrumPiece::open_hat;
+  struct Case {
+    float late;   // the cymbal level from 100 ms after each onset on
+    bool bright;  // a ride's presence band; else an open hat's
+    DrumPiece want;
+    bool snare = false;  // a snare struck with each cymbal
+  };
+  const Case cases[] = {
+      {0.3f, true, kRide},     // the wash holds
+      {0.22f, true, kRide},    // 0.73 of it: a ride's wash decaying
+      {0.12f, true, kClosed},  // 0.4 of it: the sizzle dies
+      {0.3f, false, kOpen},       {0.22f, false, kOpen},         {0.12f, false, kClosed},
+      {0.12f, true, kRide, true}, {0.12f, false, kClosed, true},
+  };
+  for (const Case& c : cases) {
+    Pattern p(300);
+    std::vector<DrumPiece> want;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t n = 20 + 60 * k;
+      p.ride(n);
+      if (c.snare) {
+        p.snare(n, 256 * n + 1000);
+        want.push_back(DrumPiece::snare);
+      }
+      want.push_back(c.want);
+      if (!c.bright) {
+        p.frames[n].presence_rms = 0.05f;  // under the air: no ride's presence
+        p.frames[n].presence_flatness = 0.9f;
+      }
+      for (std::size_t i = n + 17; i <= n + 45; ++i) p.frames[i].presence_mag = c.late - 0.1f;
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, want) << c.late << " bright " << c.bright << " snare " << c.snare;
   }
 }
 

@@ -280,6 +280,47 @@ bool rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
 // (three in four) in the wash. Measured on the rendered tuning kits.
 constexpr float kOpenHatOwnSustain = 0.12f;
 
+// The least share of its cymbal level 60-80 ms after the onset that a ride's wash or
+// an open hat's ring still holds 100-140 ms after it: both hardly decay there, where a
+// closed hat's sizzle falls away however long it rings. A kit whose closed hat rings
+// for 300 ms or more keeps a ride's 60-145 ms sustain and a ride's air, and where the
+// next sixteenth cuts the later spans short every such hat was written as a ride or an
+// open hat. Measured on the rendered tuning kits (strokes with one cymbal, read as a
+// ride or an open hat, without a snare): rides keep 0.63 or more (0.75 nine in ten),
+// open hats 0.65 or more, the closed hats read so 0.59 at the median, those of the
+// long-ringing kit 0.5.
+constexpr float kRingHoldsOverSizzle = 0.6f;
+constexpr double kSizzleFromMs = 60.0, kSizzleToMs = 80.0;
+constexpr double kSizzleHeldFromMs = 100.0, kSizzleHeldToMs = 140.0;
+
+// Whether the cymbal's level falls away as a closed hat's sizzle does between
+// kSizzleFromMs..kSizzleToMs and kSizzleHeldFromMs..kSizzleHeldToMs after the onset
+// (see kRingHoldsOverSizzle), both spans read up to frame `limit`; false where either
+// is unread.
+bool sizzle_dies(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate,
+                 std::size_t limit) {
+  const std::optional<float> early =
+      mean_level_after(frames, n, kSizzleFromMs, kSizzleToMs, sample_rate, cymbal_level, limit);
+  const std::optional<float> held = mean_level_after(frames, n, kSizzleHeldFromMs, kSizzleHeldToMs,
+                                                     sample_rate, cymbal_level, limit);
+  return early && held && *early > kTiny && *held < kRingHoldsOverSizzle * *early;
+}
+
+// A ride or an open hat read at the onset whose cymbal level falls away as a closed
+// hat's sizzle does (see sizzle_dies) is the closed hat; any other piece as read.
+// Under a snare the wires' buzz fills the early span and is gone by the later one, and
+// a ride's wash read there falls as a sizzle does (one in seven rides struck with a
+// snare on the rendered tuning kits): a ride under a snare is read from the cymbals
+// struck around it instead (see rides_between_hats). An open hat's ring stands over
+// the wires (those struck with a snare keep 0.8 there, the closed hats read open 0.42
+// at the median).
+DrumPiece closed_where_sizzle_dies(DrumPiece read, bool under_snare,
+                                   std::span<const PercussionFrame> frames, std::size_t n,
+                                   std::uint32_t sample_rate, std::size_t limit) {
+  const bool rings = read == DrumPiece::open_hat || (read == DrumPiece::ride && !under_snare);
+  return rings && sizzle_dies(frames, n, sample_rate, limit) ? DrumPiece::closed_hat : read;
+}
+
 // The mean cymbal level 60-145 ms after the onset (as the sustain reads it, up to
 // frame `limit`) above the level before the onset, over the onset's rise above that
 // level: what the stroke itself sustains. 0 where nothing is read.
@@ -1718,8 +1759,10 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   const float head_level = kick_head_level(frames, n, limit);
   const Attacks a(s);
   std::vector<ClassifiedHit> hits;
-  const auto cymbal = [&](bool kick, float confidence) {
-    return ClassifiedHit{cymbal_kind(frames, n, s, context.hat_level_p90, kick, sample_rate, limit),
+  const auto cymbal = [&](bool kick, float confidence, bool under_snare = false) {
+    const DrumPiece read =
+        cymbal_kind(frames, n, s, context.hat_level_p90, kick, sample_rate, limit);
+    return ClassifiedHit{closed_where_sizzle_dies(read, under_snare, frames, n, sample_rate, limit),
                          confidence};
   };
 
@@ -1776,8 +1819,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
       } else if (a.body > 0.005f || (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
         hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
         if (hat_with_snare(s, a, context, sensitivity, kick_emitted))
-          hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength), frames, n,
-                                             sample_rate, limit));
+          hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength, true),
+                                             frames, n, sample_rate, limit));
         return hits;
       }
     }

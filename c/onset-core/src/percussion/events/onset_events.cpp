@@ -1815,6 +1815,48 @@ std::optional<DrumPiece> lone_cymbal(std::span<const ClassifiedHit> hits, bool r
   return cymbal;
 }
 
+// The least 60-145 ms sustain of a hi-hat struck open with a snare, over the median
+// of the file's hi-hats (or rides) written with a snare: the wires lend every hat
+// struck with them a ride's sustain, and most of those hats are closed. Read against
+// the file's closed hats struck alone instead, the closed hats of a kit whose snare
+// rings long (five to eight times those) were written open. Measured on the rendered
+// tuning kits (strokes with a snare between hats, read as a ride): open hats keep 2.6
+// times that median (1.57 or more), 40 of 47 twice it; closed ones 1.03 (1 of 126
+// twice it).
+constexpr float kOpenOverTheHatsWithSnares = 2.0f;
+
+// The 60-145 ms sustain of candidate `k`, read up to its next attack.
+float stroke_sustain(std::span<const OnsetCandidate> candidates,
+                     std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                     std::size_t k) {
+  return sustain_ratio(frames, candidates[k].frame, 60.0, 145.0, sample_rate,
+                       last_frame_before(candidates[k].context.next_attack_frame))
+      .first;
+}
+
+bool holds_piece(std::span<const ClassifiedHit> hits, DrumPiece piece) {
+  return std::ranges::any_of(hits,
+                             [piece](const ClassifiedHit& hit) { return hit.piece == piece; });
+}
+
+// The median of stroke_sustain over the candidates that wrote a snare and a hi-hat or a
+// ride; nullopt under kLeastHatsWithSnares of them.
+constexpr std::size_t kLeastHatsWithSnares = 4;
+std::optional<float> hats_with_snares_sustain(
+    std::span<const OnsetCandidate> candidates, std::span<const PercussionFrame> frames,
+    std::uint32_t sample_rate, std::span<const std::vector<ClassifiedHit>> classified) {
+  std::vector<float> sustains;
+  for (std::size_t i = 0; i < classified.size(); ++i)
+    if (holds_piece(classified[i], DrumPiece::snare) &&
+        std::ranges::any_of(classified[i], [](const ClassifiedHit& hit) {
+          return is_hi_hat(hit.piece) || hit.piece == DrumPiece::ride;
+        }))
+      sustains.push_back(stroke_sustain(candidates, frames, sample_rate, i));
+  if (sustains.size() < kLeastHatsWithSnares) return std::nullopt;
+  sort_values(sustains);
+  return sustains[sustains.size() / 2];
+}
+
 // Under a snare stroke the snare's wires hold the cymbal band, and with it the
 // cymbal's 60-240 ms sustain, at a ride's level whatever cymbal was struck with it:
 // on the rendered Power kits a hi-hat with a snare keeps 0.31-0.35 of its peak over
@@ -1830,7 +1872,9 @@ std::optional<DrumPiece> lone_cymbal(std::span<const ClassifiedHit> hits, bool r
 // 60-145 ms and 0.2-0.55 over 120-240 ms, a ride 0.37-0.43 and 0.29-0.41), and the
 // open hats of a four-on-the-floor groove or a funk bar were written as rides (433 of
 // 570 on the tuning kits): see hats_among_rides.
-void rides_between_hats(std::span<std::vector<ClassifiedHit>> classified,
+void rides_between_hats(std::span<const OnsetCandidate> candidates,
+                        std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                        std::span<std::vector<ClassifiedHit>> classified,
                         const std::vector<bool>& rings_on) {
   const std::size_t n = classified.size();
   std::vector<std::optional<DrumPiece>> before(n), after(n);
@@ -1844,15 +1888,23 @@ void rides_between_hats(std::span<std::vector<ClassifiedHit>> classified,
     after[i] = last;
     if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
   }
+  const std::optional<float> with_snares =
+      hats_with_snares_sustain(candidates, frames, sample_rate, classified);
   for (std::size_t i = 0; i < n; ++i) {
     const bool snare = std::ranges::any_of(
         classified[i], [](const ClassifiedHit& hit) { return hit.piece == DrumPiece::snare; });
     if (!snare || !before[i] || !after[i] || !is_hi_hat(*before[i]) || !is_hi_hat(*after[i]))
       continue;
+    // A hat struck open over the snare rings on well past the file's hats struck with
+    // a snare (see kOpenOverTheHatsWithSnares).
+    const DrumPiece hat = with_snares && stroke_sustain(candidates, frames, sample_rate, i) >=
+                                             kOpenOverTheHatsWithSnares * *with_snares
+                              ? DrumPiece::open_hat
+                              : DrumPiece::closed_hat;
     // The candidates that ring on from the stroke hold the same snare's sustain.
     for (std::size_t j = i; j < n && (j == i || rings_on[j]); ++j)
       for (ClassifiedHit& hit : classified[j])
-        if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+        if (hit.piece == DrumPiece::ride) hit.piece = hat;
   }
 }
 
@@ -3216,7 +3268,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   hats_after_crashes(written.hits, written.rings_on);
   hats_with_snares_in_crash_washes(candidates, frames, written);
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
-  rides_between_hats(written.hits, written.rings_on);
+  rides_between_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);
 }
 

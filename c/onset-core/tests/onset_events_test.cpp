@@ -1802,6 +1802,7 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     bool more_hat_kicks = false;  // kicks at frames 95 and 145 rising as the one at 120
     float ring_hold = 1.0f;       // the top air band 23-46 ms after the kick at 120, of its bed
     bool backbeat = false;        // a snare struck with the kick at 120
+    bool snare_after = false;     // the hat at frame 180 struck with a snare
   };
   const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
   const Pieces backbeat_alone{DrumPiece::kick, DrumPiece::snare},
@@ -1823,6 +1824,9 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
       {"a stick's tick over a backbeat", 2.0f, 0.6f, 170, true, backbeat_hat, 1.0f, false, 1.0f,
        true},
       {"a backbeat's click alone", 1.0f, 0.6f, 170, true, backbeat_alone, 1.0f, false, 1.0f, true},
+      // A backbeat's hat keeps the time as a lone hat does.
+      {"the time back on a backbeat's hat", 2.0f, 0.6f, 170, true, kick_hat, 1.0f, false, 1.0f,
+       false, true},
   };
   constexpr float kTopAirBed = 0.01f;
   for (const Case& c : cases) {
@@ -1848,11 +1852,21 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
       for (std::size_t n : {95, 145}) kick(n, c.rise);
     for (std::size_t i = 120; i <= 122; ++i) p.frames[i].presence_mag *= c.cymbal_lift;
     if (c.hat_after) p.closed_hat(180, 256 * 180 + 1000);
+    if (c.snare_after) {  // its air over upper-mid as a hat's
+      p.snare(180, 256 * 180 + 1000);
+      p.frames[180].air_rms_rise = 0.05f;
+    }
     const std::uint64_t from = 256 * 110 * 1000 / kRate, to = 256 * 130 * 1000 / kRate;
-    Pieces at_stroke;
-    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+    const std::uint64_t after_from = 256 * 170 * 1000 / kRate, after_to = 256 * 190 * 1000 / kRate;
+    Pieces at_stroke, after;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
       if (e.timestampMs > from && e.timestampMs < to) at_stroke.push_back(e.piece);
+      if (e.timestampMs > after_from && e.timestampMs < after_to) after.push_back(e.piece);
+    }
     EXPECT_EQ(at_stroke, c.want) << c.name;
+    if (c.snare_after) {
+      EXPECT_EQ(after, (Pieces{DrumPiece::snare, DrumPiece::closed_hat})) << c.name;
+    }
   }
 }
 

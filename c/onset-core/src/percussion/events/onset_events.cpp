@@ -2428,6 +2428,18 @@ std::optional<float> lone_kick_top_air_rise(std::span<const OnsetCandidate> cand
   return rises[rises.size() / kLoneKickRiseQuantile];
 }
 
+// The cymbal a candidate keeps time on, read ahead of a kick in a wash: its lone cymbal
+// (see lone_cymbal), or a hi-hat written beside a snare. Under a snare the wires hold a
+// hi-hat's sustain at a ride's level (see rides_between_hats), so a cymbal read there
+// as a hi-hat was one; a backbeat's hat keeps the groove's time as the kicks' hats do.
+std::optional<DrumPiece> time_kept_on(std::span<const ClassifiedHit> hits, bool rings_on) {
+  if (const auto lone = lone_cymbal(hits, rings_on)) return lone;
+  if (rings_on) return std::nullopt;
+  const auto hat =
+      std::ranges::find_if(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+  return hat == hits.end() ? std::nullopt : std::optional<DrumPiece>(hat->piece);
+}
+
 void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
                                    std::span<const PercussionFrame> frames,
                                    std::uint32_t sample_rate, CandidateHits& written) {
@@ -2440,7 +2452,7 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   std::optional<DrumPiece> last;
   for (std::size_t i = n; i-- > 0;) {
     after[i] = last;
-    if (const auto struck = lone_cymbal(written.hits[i], written.rings_on[i])) last = struck;
+    if (const auto struck = time_kept_on(written.hits[i], written.rings_on[i])) last = struck;
   }
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];

@@ -1279,6 +1279,52 @@ TEST(OnsetCandidates, TheBackbeatsRiseIsReadWhereItStepsOverTheLoneKicks) {
   }
 }
 
+TEST(OnsetCandidates, TheHatBackbeatsRiseIsReadAtTheLowestStepOverTheHatKicks) {
+  // Sixteen kicks 20 frames (116 ms) apart, each with a snare and a hat peak; their mid
+  // and body attacks per unit of kick level stand `rises` times the kicks with a hat
+  // alone (L, 1.0): backbeats (B, 1.5), crashes (C, 3.0), louder hats (H, 1.25), or a
+  // climb in steps of 1.1 (empty). The backbeats struck with a hat are the group above
+  // the lowest step over those kicks, wherever it lies: a groove's backbeats and crashes
+  // may be most of its kicks with a cymbal peak, and the crashes step further over the
+  // backbeats than the backbeats over the kicks. A step that lands under a snare's
+  // least rise over them, or rises in small steps, tells none.
+  constexpr float kLoneAttack = 0.001f;
+  struct Case {
+    const char* rises;
+    float want;
+  };
+  const Case cases[] = {
+      {"LLLBLLLBLLLBLLLB", 1.5f},  // a backbeat on every fourth kick
+      {"LLLLLBBBBBBBCCCC", 1.5f},  // backbeats and crashes the most
+      {"LLLLLLLLHHHHLLLL", 0.0f},  // a louder hat steps too little
+      {"", 0.0f},
+  };
+  for (const Case& c : cases) {
+    Pattern p(360);
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      p.snare(n, 256 * n + 100);
+      p.closed_hat(n, 256 * n + 100);
+      const char kind = c.rises[0] == '\0' ? ' ' : c.rises[k];
+      const float rise = kind == 'B'   ? 1.5f
+                         : kind == 'C' ? 3.0f
+                         : kind == 'H' ? 1.25f
+                         : kind == 'L' ? 1.0f
+                                       : std::pow(1.1f, float(k));
+      p.frames[n].upper_mid_rise = rise * kLoneAttack;
+      p.frames[n].low_mid_rise = rise * kLoneAttack;
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 16u) << c.rises;
+    for (const OnsetCandidate& k : found) {
+      ASSERT_TRUE(k.context.kick_found && k.context.snare_found && k.context.hat_found);
+      EXPECT_NEAR(k.context.backbeat_hat_rise, c.want, 1e-3f) << c.rises;
+    }
+  }
+}
+
 TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
   // Sixteen kicks 20 frames (116 ms) apart, a closed hat on `hats` of them: the air
   // a kick alone brings (its beater, the room) and the air over a kick with a cymbal
@@ -1883,6 +1929,7 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     bool more_hat_kicks = false;  // kicks at frames 95 and 145 rising as the one at 120
     float ring_hold = 1.0f;       // the top air band 23-46 ms after the kick at 120, of its bed
     bool backbeat = false;        // a snare struck with the kick at 120
+    bool snare_after = false;     // the hat at frame 180 struck with a snare
   };
   const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
   const Pieces backbeat_alone{DrumPiece::kick, DrumPiece::snare},
@@ -1904,6 +1951,9 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
       {"a stick's tick over a backbeat", 2.0f, 0.6f, 170, true, backbeat_hat, 1.0f, false, 1.0f,
        true},
       {"a backbeat's click alone", 1.0f, 0.6f, 170, true, backbeat_alone, 1.0f, false, 1.0f, true},
+      // A backbeat's hat keeps the time as a lone hat does.
+      {"the time back on a backbeat's hat", 2.0f, 0.6f, 170, true, kick_hat, 1.0f, false, 1.0f,
+       false, true},
   };
   constexpr float kTopAirBed = 0.01f;
   for (const Case& c : cases) {
@@ -1929,11 +1979,21 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
       for (std::size_t n : {95, 145}) kick(n, c.rise);
     for (std::size_t i = 120; i <= 122; ++i) p.frames[i].presence_mag *= c.cymbal_lift;
     if (c.hat_after) p.closed_hat(180, 256 * 180 + 1000);
+    if (c.snare_after) {  // its air over upper-mid as a hat's
+      p.snare(180, 256 * 180 + 1000);
+      p.frames[180].air_rms_rise = 0.05f;
+    }
     const std::uint64_t from = 256 * 110 * 1000 / kRate, to = 256 * 130 * 1000 / kRate;
-    Pieces at_stroke;
-    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+    const std::uint64_t after_from = 256 * 170 * 1000 / kRate, after_to = 256 * 190 * 1000 / kRate;
+    Pieces at_stroke, after;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
       if (e.timestampMs > from && e.timestampMs < to) at_stroke.push_back(e.piece);
+      if (e.timestampMs > after_from && e.timestampMs < after_to) after.push_back(e.piece);
+    }
     EXPECT_EQ(at_stroke, c.want) << c.name;
+    if (c.snare_after) {
+      EXPECT_EQ(after, (Pieces{DrumPiece::snare, DrumPiece::closed_hat})) << c.name;
+    }
   }
 }
 
@@ -2598,6 +2658,74 @@ TEST(Classification, ASnareOnAKickStandsAsTheFilesBackbeats) {
                              .lone_kick_body_share = 0.01f,
                              .backbeat_crack = c.backbeat_crack,
                              .backbeat_rise = c.backbeat_rise};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
+TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
+  // A kick with a closed hat whose mid and body attacks rise 1.5 times the file's kicks
+  // with a hat, under the 1.7 a snare must reach over the lone kicks, its tail holding
+  // the wires' ring at twice the file's kicks'. Against backbeats struck with a hat
+  // stepping over those kicks at 1.4, that is a snare struck with them; against a step
+  // at 1.6, or no step, the hat's own spill; with the kicks' own wires in its tail, a
+  // louder hat's tick, unless the next stroke cuts the tail short; under a ride's wash
+  // the wash's swell.
+  constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kRise = 1.5f;
+  struct Case {
+    const char* what;
+    float backbeat_hat_rise;
+    float wires_of_the_kicks;  // the tail's wires over the file's kicks' lower quarter
+    std::size_t next_attack;
+    bool ride;
+    bool want_snare;
+  };
+  constexpr std::size_t kNextSixteenth = 34;  // 81 ms on: the tail read to 70 ms
+  const Case cases[] = {
+      {"rises as the hat backbeats", 1.4f, 2.0f, SIZE_MAX, false, true},
+      {"rises under the hat backbeats", 1.6f, 2.0f, SIZE_MAX, false, false},
+      {"the file's backbeats tell nothing", 0.0f, 2.0f, SIZE_MAX, false, false},
+      {"no wires ring on in its tail", 1.4f, 1.0f, SIZE_MAX, false, false},
+      {"the next stroke cuts its tail", 1.4f, 1.0f, kNextSixteenth, false, true},
+      {"a ride's wash", 1.4f, 2.0f, SIZE_MAX, true, false},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = kAttack;
+    o.at().low_mid_rise = kAttack;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.wires();
+    o.at().presence_rise = 0.05f;
+    o.at().air_mag = 0.05f;
+    o.at().air_rms_rise = 0.05f;
+    if (c.ride) {  // bright presence over little air, its air held on to 260 ms
+      o.at().presence_mag = 0.6f;
+      o.at().presence_rms = 1.0f;
+      o.at().air_rms = 0.1f;
+      o.at().air_rms_rise = 0.01f;
+      for (std::size_t i = 21; i <= 65; ++i) {
+        o.frames[i].presence_mag = i <= 44 ? 0.2f : 0.0f;
+        o.frames[i].air_mag = 0.1f;
+      }
+    }
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, last_frame_before(c.next_attack));
+    const float lone_share = kAttack / kKickLevel / kRise;
+    const HitContext context{
+        .kick_strength = 0.9f,
+        .snare_strength = 0.5f,
+        .hat_strength = 0.5f,
+        .hat_level_median = 0.05f,
+        .kick_found = true,
+        .snare_found = true,
+        .hat_found = true,
+        .next_attack_frame = c.next_attack,
+        .lone_kick_mid_share = lone_share,
+        .lone_kick_body_share = lone_share,
+        .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)) / c.wires_of_the_kicks,
+        .backbeat_hat_rise = c.backbeat_hat_rise};
     const std::vector<DrumPiece> pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;

@@ -68,6 +68,12 @@ struct HitContext {
   // raises its attacks on this kit. 0: no such step, or too few candidates with a kick
   // and a snare peak.
   float backbeat_rise = 0;
+  // The least rise over the file's kicks with a cymbal peak (see rise_over_lone_kicks)
+  // of the file's backbeats struck with a hat, told from those kicks by a step in that
+  // rise (see set_backbeat_hat_rise): a snare struck with a kick and a hat, though it
+  // rises less over them than kSnareOverLoneKicks, stands over them as a group. 0: no
+  // such step, or too few candidates with a kick, a snare and a cymbal peak.
+  float backbeat_hat_rise = 0;
   // Set where a neighbouring candidate was written as a tom: a ring that the next
   // attack cuts short is then read against kTomRingBeforeNext.
   bool in_tom_run = false;

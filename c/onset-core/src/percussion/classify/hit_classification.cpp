@@ -893,6 +893,30 @@ bool rises_as_a_backbeat(float rise, const HitContext& context) {
   return !(context.backbeat_rise > 0.0f) || rise >= kRiseOfTheBackbeats * context.backbeat_rise;
 }
 
+// A kick's candidate whose cymbal peak reads as a hi-hat (`hat`) and whose attacks
+// rise as the file's backbeats struck with a hat do over the kicks with one (see
+// HitContext::backbeat_hat_rise): a snare struck with the kick and the hat, where the
+// kit's snare adds too little to reach kSnareOverLoneKicks over a kick's spill. A
+// ride's wash swells into the mid and body bands of the kicks under it and rises as
+// far (a jazz groove's kicks under the ride), and a crash is told by its ring (see
+// looks_for_hands_hit). A louder hat on some of the kicks (a triplet groove's accents)
+// steps over the others too, but its tick is gone by the tail: where the tail is read
+// in full it must hold wires ringing on (see tail_wires) at kHatBackbeatWires of the
+// file's kicks' or more. Measured on the rendered kits (seed 777 and 262, tails read in
+// full): the four-on-the-floor backbeats so found keep 1.68-11 times the kicks' wires,
+// a miked kit's accented triplet hats on a kick 1.06-1.21 (one 1.55). Where the next
+// sixteenth cuts the tail short (metal at 180 BPM) the wires have hardly begun before
+// it: half the backbeats there keep about 1.0, and the tail is not read.
+constexpr float kHatBackbeatWires = 1.6f;
+
+bool rises_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, float rise,
+                             const HitContext& context, bool hat) {
+  return hat && context.hat_found && context.backbeat_hat_rise > 0.0f &&
+         rise >= context.backbeat_hat_rise &&
+         (tail.cut_short || (context.lone_kick_wires > 0.0f &&
+                             tail_wires(tail, s) >= kHatBackbeatWires * context.lone_kick_wires));
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -901,11 +925,12 @@ bool rises_as_a_backbeat(float rise, const HitContext& context) {
 // (four-on-the-floor and metal, kicks with a snare-band peak): snares struck with the
 // kick rise 1.7 or more in four of five, kicks alone under it in 97 of 100.
 bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
-                     float head_level, const HitContext& context) {
+                     float head_level, const HitContext& context, bool hat) {
   if (!cracks_as_a_backbeat(s, context)) return false;
   const float rise = rise_over_lone_kicks(s, a, context);
   if (!rises_as_a_backbeat(rise, context)) return false;
-  if (rise >= kSnareOverLoneKicks) return true;
+  if (rise >= kSnareOverLoneKicks || rises_as_a_hat_backbeat(s, tail, rise, context, hat))
+    return true;
   if (!((deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)) &&
         context.kick_tail_depth > 0.0f))
     return false;
@@ -1030,9 +1055,13 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
                          const HitContext& context, bool kick_emitted, std::uint32_t sample_rate,
                          std::size_t limit) {
   const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
-  if (kick_emitted && !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context) &&
-                        (!rings_on_as_crash(frames, n, sample_rate, limit) ||
-                         hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit)))) {
+  const bool hat =
+      kick_emitted && context.hat_found &&
+      is_hi_hat(cymbal_kind(frames, n, s, context.hat_level_p90, true, sample_rate, limit));
+  if (kick_emitted &&
+      !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context, hat) &&
+        (!rings_on_as_crash(frames, n, sample_rate, limit) ||
+         hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit)))) {
     if (a.mid < 0.45f * a.low) return false;
     if (a.body < 0.36f * a.low)
       return !(0.65f * a.air_level > a.upper_level) &&

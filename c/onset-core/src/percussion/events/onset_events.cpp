@@ -1003,6 +1003,48 @@ void set_backbeat_rise(std::span<const PercussionFrame> frames,
   for (OnsetCandidate& c : candidates) c.context.backbeat_rise = quietest;
 }
 
+// The backbeats struck with a hat (see HitContext::backbeat_hat_rise), read over the
+// rise of the file's candidates with a kick, a snare and a cymbal peak at the lowest
+// step of at least kBackbeatHatRiseGap between two neighbouring rises, landing at
+// kSnareOverHatKicks or more, with at least max(kLeastLoneKicks, one in
+// kBackbeatQuantile) of them on either side. Their rise is read against the kicks with
+// a hat, whose spill already fills the mid band, so the backbeats stand over those
+// kicks in a smaller step than over the lone kicks, but in one step: a kick with a hat
+// brings the same spill every stroke, a snare adds its shell and wires. They need not
+// lie in the upper half (a four-on-the-floor strikes the snare with every other kick,
+// a metal groove's crashes and backbeats may be most of its kicks with a cymbal peak),
+// and the widest step may be the crashes' over them. Measured on the rendered kits new
+// to the tuning (seed 777, metal and four-on-the-floor, a hat on every backbeat): the
+// kicks with a hat rise 0.80-1.16 over their own, the backbeats 1.31-2.6, in steps of
+// 1.17-1.47 between them; the crashes step 1.28 over the backbeats on one kit. A
+// snare needs the step to land at kSnareOverHatKicks: a miked kit's double kicks with
+// a hat climb from a step at 1.02 to 1.4 in small steps.
+constexpr float kBackbeatHatRiseGap = 1.15f;
+constexpr float kSnareOverHatKicks = 1.3f;
+
+// The least of `values`, at `least_value` or more, above the lowest step of at least
+// `gap` times between two neighbours with at least max(kLeastLoneKicks, one in
+// kBackbeatQuantile) of them on either side. 0: no such step, or too few values.
+float lowest_step_floor(std::vector<float>& values, float gap, float least_value) {
+  const std::size_t least = std::max(kLeastLoneKicks, values.size() / kBackbeatQuantile);
+  if (values.size() < 2 * least) return 0.0f;
+  sort_values(values);
+  for (std::size_t i = least; i + least <= values.size(); ++i)
+    if (values[i] >= least_value && values[i] >= gap * std::max(values[i - 1], kTiny))
+      return values[i];
+  return 0.0f;
+}
+
+void set_backbeat_hat_rise(std::span<const PercussionFrame> frames,
+                           std::span<OnsetCandidate> candidates) {
+  std::vector<float> rise;
+  for (const OnsetCandidate& c : candidates)
+    if (c.context.kick_found && c.context.snare_found && c.context.hat_found)
+      rise.push_back(rise_over_lone_kicks(onset_summary(frames, c.frame), c.context));
+  const float quietest = lowest_step_floor(rise, kBackbeatHatRiseGap, kSnareOverHatKicks);
+  for (OnsetCandidate& c : candidates) c.context.backbeat_hat_rise = quietest;
+}
+
 // The median ring past a kick's tail (see ring_past_the_tail) of the candidates with a
 // kick peak whose onset window sounds at least the file's kick deep level (set before),
 // into every candidate's context.
@@ -1062,6 +1104,7 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
   set_hat_kick_shares(frames, candidates);
   set_backbeat_crack(frames, candidates);
   set_backbeat_rise(frames, candidates);
+  set_backbeat_hat_rise(frames, candidates);
 }
 
 // The fewest kicks whose median air share is read (see HitContext::lone_kick_air_share
@@ -2598,6 +2641,18 @@ std::optional<float> lone_kick_top_air_rise(std::span<const OnsetCandidate> cand
   return rises[rises.size() / kLoneKickRiseQuantile];
 }
 
+// The cymbal a candidate keeps time on, read ahead of a kick in a wash: its lone cymbal
+// (see lone_cymbal), or a hi-hat written beside a snare. Under a snare the wires hold a
+// hi-hat's sustain at a ride's level (see rides_between_hats), so a cymbal read there
+// as a hi-hat was one; a backbeat's hat keeps the groove's time as the kicks' hats do.
+std::optional<DrumPiece> time_kept_on(std::span<const ClassifiedHit> hits, bool rings_on) {
+  if (const auto lone = lone_cymbal(hits, rings_on)) return lone;
+  if (rings_on) return std::nullopt;
+  const auto hat =
+      std::ranges::find_if(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+  return hat == hits.end() ? std::nullopt : std::optional<DrumPiece>(hat->piece);
+}
+
 void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
                                    std::span<const PercussionFrame> frames,
                                    std::uint32_t sample_rate, CandidateHits& written) {
@@ -2610,7 +2665,7 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   std::optional<DrumPiece> last;
   for (std::size_t i = n; i-- > 0;) {
     after[i] = last;
-    if (const auto struck = lone_cymbal(written.hits[i], written.rings_on[i])) last = struck;
+    if (const auto struck = time_kept_on(written.hits[i], written.rings_on[i])) last = struck;
   }
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];

@@ -2298,6 +2298,46 @@ TEST(OnsetCandidates, AHatStruckAloneIsFoundByItsRisingLevel) {
   }
 }
 
+TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
+  // A loud hat at frame 20 sets the cymbal band's thresholds; a hat at frame 60 peaks
+  // under the band's least flux (0.010), as a kit's darker, quieter layer for harder
+  // strokes does. Out of near silence its level rises far more than any ring's swell:
+  // a candidate. Where the level before it rings on, or its flux is a swing on a
+  // silent band, or a snare's noise stands just before it, it is none.
+  struct Case {
+    const char* name;
+    float flux;                     // at frame 60
+    float before;                   // the cymbal level of frames 55-58
+    bool snare;                     // a snare struck at frame 50
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {
+      {"out of silence", 0.009f, 0.001f, false, {20, 60}},
+      {"over the least flux", 0.012f, 0.004f, false, {20, 60}},
+      {"in a ring", 0.009f, 0.004f, false, {20}},
+      {"a swing on a silent band", 0.005f, 0.001f, false, {20}},
+      {"after a snare", 0.009f, 0.001f, true, {20}},
+  };
+  constexpr float kLevel[] = {0.006f, 0.012f, 0.014f, 0.013f};  // frames 59-62
+  constexpr float kRise[] = {0.005f, 0.004f, 0.001f, 0.0f};     // frames 59-62
+  for (const Case& c : cases) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 100);
+    for (std::size_t i = 55; i < 59; ++i) p.frames[i].presence_mag = c.before;
+    for (std::size_t i = 0; i < std::size(kLevel); ++i) {
+      p.frames[59 + i].presence_mag = kLevel[i];
+      p.frames[59 + i].presence_rise = kRise[i];
+      p.frames[59 + i].hat_flux = 0.5f * c.flux;
+    }
+    p.frames[60].hat_flux = c.flux;
+    if (c.snare) p.snare(50, 256 * 50 + 100);
+    std::vector<std::size_t> hats;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) hats.push_back(k.frame);
+    EXPECT_EQ(hats, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

@@ -1320,6 +1320,17 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
 // of a rendered kit.
 constexpr double kHatAloneQuietMs = 100.0;
 
+// A hat struck alone out of silence may bring less hat flux than the band's least
+// threshold: a kit whose velocity layers put a harder stroke on a darker, quieter
+// sample (rendered at velocity 90-95, about half the level of the same kit's hats at
+// velocity 70) peaks at 0.009-0.010 of flux. Its cymbal level still rises 11-23 times
+// out of the near-silent frames before it; a flux swing in a decay falls or holds
+// there, and a stroke's own noise in the cymbal band comes with its band's peak,
+// which hats_struck_alone stays clear of. So a maximum from kQuietHatShare of the
+// least threshold counts where the level rises kOutOfSilenceRise times.
+constexpr float kQuietHatShare = 0.6f;
+constexpr float kOutOfSilenceRise = 8.0f;
+
 // Whether any of `peaks` lies in frames from..=to.
 bool peak_between(std::span<const OnsetPeak> peaks, std::size_t from, std::size_t to) {
   return std::ranges::any_of(peaks,
@@ -1327,9 +1338,9 @@ bool peak_between(std::span<const OnsetPeak> peaks, std::size_t from, std::size_
 }
 
 // The hats struck alone whose flux the cymbal band's thresholds miss: hat-flux maxima
-// of at least the band's least value with no peak of any band (`cymbal` holds every
-// cymbal peak found) from kHatAloneQuietMs before them to the cymbals' re-trigger gap
-// after, each with its cymbal attack and a cymbal level rising kOwnAttackRatio times
+// of at least the band's least value (out of silence, kQuietHatShare of it) with no peak of any
+// band (`cymbal` holds every cymbal peak found) from kHatAloneQuietMs before them to the cymbals'
+// re-trigger gap after, each with its cymbal attack and a cymbal level rising kOwnAttackRatio times
 // the level before its onset window (see attack_levels).
 //
 // An open hat whose sound builds over its first 20 ms spreads its attack over four
@@ -1349,14 +1360,18 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
   const std::size_t quiet = frames_in(kHatAloneQuietMs, sample_rate, gap);
   const auto v = [&](std::size_t i) { return frames[i].hat_flux; };
   for (std::size_t i = 2; i + 2 < n; ++i) {
-    if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) || !(v(i) >= kCymbal.least)) continue;
+    if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) ||
+        !(v(i) >= kQuietHatShare * kCymbal.least))
+      continue;
     const std::size_t from = i > quiet ? i - quiet : 0;
     if (peak_between(cymbal, from, i + gap) || peak_between(kick, from, i + gap) ||
         peak_between(snare, from, i + gap) || !has_cymbal_attack(frames, i))
       continue;
     const AttackLevels a = attack_levels(
         frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
-    if (!(a.highest >= kOwnAttackRatio * a.before)) continue;
+    if (!(a.highest >= kOwnAttackRatio * a.before) ||
+        !(v(i) >= kCymbal.least || a.highest >= kOutOfSilenceRise * a.before))
+      continue;
     found.push_back({.frame = i, .value = v(i), .strength = peak_strength(v(i), kCymbal.least)});
   }
   return found;

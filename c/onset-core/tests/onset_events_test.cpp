@@ -2338,6 +2338,42 @@ TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
   }
 }
 
+TEST(OnsetCandidates, AHatWhoseFluxClimbsOverFramesIsReadFromTheClimbsStart) {
+  // A hat at frame 20, and 40 frames on, in its falling ring, a soft stick's hat whose
+  // flux climbs to frame 60 over four frames: its level climbs 2.3 times out of the
+  // ring at the climb's start, only 1.7 times over the frames two and three before the
+  // maximum. Climbing over two frames, the same rise is the ring's swell: no candidate.
+  struct Case {
+    const char* name;
+    std::vector<float> flux;        // frames 55-62
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {
+      {"climbs over four frames",
+       {0.004f, 0.003f, 0.006f, 0.010f, 0.013f, 0.016f, 0.012f, 0.010f},
+       {20, 60}},
+      {"climbs over two frames",
+       {0.004f, 0.003f, 0.006f, 0.005f, 0.013f, 0.016f, 0.012f, 0.010f},
+       {20}},
+  };
+  constexpr float kLevel[] = {0.014f, 0.012f, 0.015f, 0.019f,
+                              0.023f, 0.027f, 0.032f, 0.028f};  // frames 55-62
+  for (const Case& c : cases) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 100);
+    for (std::size_t i = 40; i < 55; ++i) p.frames[i].presence_mag = 0.03f - 0.001f * (i - 40);
+    for (std::size_t i = 0; i < std::size(kLevel); ++i) {
+      p.frames[55 + i].presence_mag = kLevel[i];
+      p.frames[55 + i].hat_flux = c.flux[i];
+    }
+    for (std::size_t i = 58; i < 62; ++i) p.frames[i].presence_rise = 0.004f;
+    std::vector<std::size_t> hats;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) hats.push_back(k.frame);
+    EXPECT_EQ(hats, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

@@ -1331,6 +1331,28 @@ constexpr double kHatAloneQuietMs = 100.0;
 constexpr float kQuietHatShare = 0.6f;
 constexpr float kOutOfSilenceRise = 8.0f;
 
+// A soft stick's hat climbs to its flux maximum over three or four frames (about
+// 23 ms), so the frames the attack test reads as the level before (two and three before
+// the maximum) already hold its rise: a hat struck 150 ms after the last one, its level
+// climbing 2.2-2.8 times out of that hat's falling ring, read 1.8-2.0 there and was never
+// found. Where the flux climbs at least kSpreadClimbFrames frames in a row, the level
+// before is read at the climb's start (the higher of its first frame and the one before,
+// as a falling ring may dip there); never further back than kMostClimbFrames.
+constexpr std::size_t kSpreadClimbFrames = 3;
+constexpr std::size_t kMostClimbFrames = 5;
+
+// The cymbal level before a hat-flux maximum at `i` whose climb is spread (see
+// kSpreadClimbFrames), if it is.
+std::optional<float> level_before_climb(std::span<const PercussionFrame> frames, std::size_t i) {
+  std::size_t start = i;
+  while (start > 1 && i - start < kMostClimbFrames &&
+         frames[start - 1].hat_flux < frames[start].hat_flux)
+    --start;
+  if (i - start < kSpreadClimbFrames) return std::nullopt;
+  const auto level = [&](std::size_t k) { return frames[k].presence_mag + frames[k].air_mag; };
+  return std::max(level(start), level(start - 1));
+}
+
 // Whether any of `peaks` lies in frames from..=to.
 bool peak_between(std::span<const OnsetPeak> peaks, std::size_t from, std::size_t to) {
   return std::ranges::any_of(peaks,
@@ -1367,8 +1389,10 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
     if (peak_between(cymbal, from, i + gap) || peak_between(kick, from, i + gap) ||
         peak_between(snare, from, i + gap) || !has_cymbal_attack(frames, i))
       continue;
-    const AttackLevels a = attack_levels(
+    AttackLevels a = attack_levels(
         frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+    if (const std::optional<float> climb = level_before_climb(frames, i))
+      a.before = std::min(a.before, *climb);
     if (!(a.highest >= kOwnAttackRatio * a.before) ||
         !(v(i) >= kCymbal.least || a.highest >= kOutOfSilenceRise * a.before))
       continue;

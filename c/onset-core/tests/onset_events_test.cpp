@@ -2374,6 +2374,42 @@ TEST(OnsetCandidates, AHatWhoseFluxClimbsOverFramesIsReadFromTheClimbsStart) {
   }
 }
 
+TEST(OnsetCandidates, AQuietHatOnAKickOutOfSilenceIsToldFromTheClickByItsAir) {
+  // A loud hat at frame 20 sets the cymbal band's thresholds; a kick at frame 60 out of
+  // silence with hat flux under the band's least (0.010). A quiet hat struck with it
+  // brings the air band a share of its cymbal attack; a beater's click alone stays in
+  // the presence band. Out of a ring, the level does not rise as out of silence.
+  struct Case {
+    const char* name;
+    float presence_rise, air_rise;  // at frame 60
+    float before;                   // the cymbal level of frames 55-58
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {
+      {"a hat with the kick", 0.003f, 0.002f, 0.0005f, {20, 60}},
+      {"the kick's click alone", 0.005f, 0.0001f, 0.0005f, {20}},
+      {"a hat with the kick in a ring", 0.003f, 0.002f, 0.004f, {20}},
+  };
+  constexpr float kFlux[] = {0.004f, 0.008f, 0.006f, 0.004f};   // frames 59-62
+  constexpr float kLevel[] = {0.003f, 0.008f, 0.010f, 0.009f};  // frames 59-62
+  for (const Case& c : cases) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 100);
+    p.kick(60, 256 * 60 + 100);
+    for (std::size_t i = 55; i < 59; ++i) p.frames[i].presence_mag = c.before;
+    for (std::size_t i = 0; i < std::size(kFlux); ++i) {
+      p.frames[59 + i].hat_flux = kFlux[i];
+      p.frames[59 + i].presence_mag = kLevel[i];
+    }
+    p.frames[60].presence_rise = c.presence_rise;
+    p.frames[60].air_rise = c.air_rise;
+    std::vector<std::size_t> hats;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) hats.push_back(k.frame);
+    EXPECT_EQ(hats, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

@@ -1401,6 +1401,54 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
   return found;
 }
 
+// A quiet hat struck with a kick out of silence: the kick's click stands in the
+// cymbal band too, so the cymbal level's rise alone does not tell it from the kick
+// (a sound font's lone kick lifts hat flux to 0.008-0.009 out of a quiet band, a
+// rendered kit's hat with a kick 0.0065-0.010). But a beater's click on a head stays
+// in the presence band, while a stick on a hat's metal rings on into the air band:
+// there the hat brings 0.3-0.5 of its cymbal attack, the kick's click under 0.03.
+constexpr float kHatAirShare = 0.25f;
+
+// The share of the cymbal attack over a peak's onset window (as has_cymbal_attack
+// reads it) that the air band brings.
+float air_attack_share(std::span<const PercussionFrame> frames, std::size_t peak) {
+  float air = 0.0f, all = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i) {
+    air += frames[i].air_rise;
+    all += frames[i].presence_rise + frames[i].air_rise;
+  }
+  return all > 0.0f ? air / all : 0.0f;
+}
+
+// The hats struck with a kick out of silence whose flux the cymbal band's thresholds
+// miss: a hat-flux maximum of at least kQuietHatShare of the band's least value from a
+// frame before a kick peak to kKickSpillFrames after it, with no cymbal peak within the
+// cymbals' re-trigger gap, its cymbal level rising kOutOfSilenceRise times and the air
+// band bringing kHatAirShare of its attack; `cymbal` in frame order.
+std::vector<OnsetPeak> hats_on_kicks_out_of_silence(std::span<const PercussionFrame> frames,
+                                                    std::span<const OnsetPeak> cymbal,
+                                                    std::span<const OnsetPeak> kick,
+                                                    std::uint32_t sample_rate) {
+  std::vector<OnsetPeak> found;
+  const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  for (const OnsetPeak& k : kick) {
+    for (std::size_t i = k.frame == 0 ? 0 : k.frame - 1; i <= k.frame + kKickSpillFrames; ++i) {
+      if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) ||
+          !(frames[i].hat_flux >= kQuietHatShare * kCymbal.least) || peak_within(cymbal, i, gap) ||
+          !has_cymbal_attack(frames, i) || !(air_attack_share(frames, i) >= kHatAirShare))
+        continue;
+      const AttackLevels a = attack_levels(
+          frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+      if (!(a.highest >= kOutOfSilenceRise * a.before)) continue;
+      found.push_back({.frame = i,
+                       .value = frames[i].hat_flux,
+                       .strength = peak_strength(frames[i].hat_flux, kCymbal.least)});
+      break;
+    }
+  }
+  return found;
+}
+
 // The band a repeated kick's ring is predicted in, Hz: from the low-mid band's
 // lower edge (below it the kick's body fills the frame) to where a hat's wash
 // starts to grow. Measured on isolated strokes of the Power kit: a closed hat at
@@ -3255,6 +3303,10 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
   const std::vector<OnsetPeak> alone = hats_struck_alone(frames, cymbal, kick, snare, sample_rate);
   cymbal.insert(cymbal.end(), alone.begin(), alone.end());
+  std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
+  const std::vector<OnsetPeak> on_kicks =
+      hats_on_kicks_out_of_silence(frames, cymbal, kick, sample_rate);
+  cymbal.insert(cymbal.end(), on_kicks.begin(), on_kicks.end());
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
 
   for (std::size_t candidate : onset_candidates(kick, snare, cymbal)) {

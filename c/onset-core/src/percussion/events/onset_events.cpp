@@ -1405,9 +1405,11 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
 // cymbal band too, so the cymbal level's rise alone does not tell it from the kick
 // (a sound font's lone kick lifts hat flux to 0.008-0.009 out of a quiet band, a
 // rendered kit's hat with a kick 0.0065-0.010). But a beater's click on a head stays
-// in the presence band, while a stick on a hat's metal rings on into the air band:
-// there the hat brings 0.3-0.5 of its cymbal attack, the kick's click under 0.03.
-constexpr float kHatAirShare = 0.25f;
+// in the presence band, while a stick on a hat's metal rings on into the air band.
+// Measured on the rendered kits over such maxima that rise out of silence: hats with a
+// kick bring the air band 0.44-0.49 of their cymbal attack, lone kicks 0.02-0.09 and a
+// tom's stick (its head filling the kick band) 0.12-0.24.
+constexpr float kHatAirShare = 0.35f;
 
 // The share of the cymbal attack over a peak's onset window (as has_cymbal_attack
 // reads it) that the air band brings.

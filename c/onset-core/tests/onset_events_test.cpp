@@ -2378,7 +2378,8 @@ TEST(OnsetCandidates, AQuietHatOnAKickOutOfSilenceIsToldFromTheClickByItsAir) {
   // A loud hat at frame 20 sets the cymbal band's thresholds; a kick at frame 60 out of
   // silence with hat flux under the band's least (0.010). A quiet hat struck with it
   // brings the air band a share of its cymbal attack; a beater's click alone stays in
-  // the presence band. Out of a ring, the level does not rise as out of silence.
+  // the presence band, and a tom's stick brings it less. Out of a ring, the level does
+  // not rise as out of silence.
   struct Case {
     const char* name;
     float presence_rise, air_rise;  // at frame 60
@@ -2388,6 +2389,7 @@ TEST(OnsetCandidates, AQuietHatOnAKickOutOfSilenceIsToldFromTheClickByItsAir) {
   const Case cases[] = {
       {"a hat with the kick", 0.003f, 0.002f, 0.0005f, {20, 60}},
       {"the kick's click alone", 0.005f, 0.0001f, 0.0005f, {20}},
+      {"a tom's stick on its head", 0.003f, 0.001f, 0.0005f, {20}},
       {"a hat with the kick in a ring", 0.003f, 0.002f, 0.004f, {20}},
   };
   constexpr float kFlux[] = {0.004f, 0.008f, 0.006f, 0.004f};   // frames 59-62

@@ -2358,6 +2358,120 @@ TEST(OnsetCandidates, AHatStruckAloneIsFoundByItsRisingLevel) {
   }
 }
 
+TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
+  // A loud hat at frame 20 sets the cymbal band's thresholds; a hat at frame 60 peaks
+  // under the band's least flux (0.010), as a kit's darker, quieter layer for harder
+  // strokes does. Out of near silence its level rises far more than any ring's swell:
+  // a candidate. Where the level before it rings on, or its flux is a swing on a
+  // silent band, or a snare's noise stands just before it, it is none.
+  struct Case {
+    const char* name;
+    float flux;                     // at frame 60
+    float before;                   // the cymbal level of frames 55-58
+    bool snare;                     // a snare struck at frame 50
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {
+      {"out of silence", 0.009f, 0.001f, false, {20, 60}},
+      {"over the least flux", 0.012f, 0.004f, false, {20, 60}},
+      {"in a ring", 0.009f, 0.004f, false, {20}},
+      {"a swing on a silent band", 0.005f, 0.001f, false, {20}},
+      {"after a snare", 0.009f, 0.001f, true, {20}},
+  };
+  constexpr float kLevel[] = {0.006f, 0.012f, 0.014f, 0.013f};  // frames 59-62
+  constexpr float kRise[] = {0.005f, 0.004f, 0.001f, 0.0f};     // frames 59-62
+  for (const Case& c : cases) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 100);
+    for (std::size_t i = 55; i < 59; ++i) p.frames[i].presence_mag = c.before;
+    for (std::size_t i = 0; i < std::size(kLevel); ++i) {
+      p.frames[59 + i].presence_mag = kLevel[i];
+      p.frames[59 + i].presence_rise = kRise[i];
+      p.frames[59 + i].hat_flux = 0.5f * c.flux;
+    }
+    p.frames[60].hat_flux = c.flux;
+    if (c.snare) p.snare(50, 256 * 50 + 100);
+    std::vector<std::size_t> hats;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) hats.push_back(k.frame);
+    EXPECT_EQ(hats, c.want) << c.name;
+  }
+}
+
+TEST(OnsetCandidates, AHatWhoseFluxClimbsOverFramesIsReadFromTheClimbsStart) {
+  // A hat at frame 20, and 40 frames on, in its falling ring, a soft stick's hat whose
+  // flux climbs to frame 60 over four frames: its level climbs 2.3 times out of the
+  // ring at the climb's start, only 1.7 times over the frames two and three before the
+  // maximum. Climbing over two frames, the same rise is the ring's swell: no candidate.
+  struct Case {
+    const char* name;
+    std::vector<float> flux;        // frames 55-62
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {
+      {"climbs over four frames",
+       {0.004f, 0.003f, 0.006f, 0.010f, 0.013f, 0.016f, 0.012f, 0.010f},
+       {20, 60}},
+      {"climbs over two frames",
+       {0.004f, 0.003f, 0.006f, 0.005f, 0.013f, 0.016f, 0.012f, 0.010f},
+       {20}},
+  };
+  constexpr float kLevel[] = {0.014f, 0.012f, 0.015f, 0.019f,
+                              0.023f, 0.027f, 0.032f, 0.028f};  // frames 55-62
+  for (const Case& c : cases) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 100);
+    for (std::size_t i = 40; i < 55; ++i) p.frames[i].presence_mag = 0.03f - 0.001f * (i - 40);
+    for (std::size_t i = 0; i < std::size(kLevel); ++i) {
+      p.frames[55 + i].presence_mag = kLevel[i];
+      p.frames[55 + i].hat_flux = c.flux[i];
+    }
+    for (std::size_t i = 58; i < 62; ++i) p.frames[i].presence_rise = 0.004f;
+    std::vector<std::size_t> hats;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) hats.push_back(k.frame);
+    EXPECT_EQ(hats, c.want) << c.name;
+  }
+}
+
+TEST(OnsetCandidates, AQuietHatOnAKickOutOfSilenceIsToldFromTheClickByItsAir) {
+  // A loud hat at frame 20 sets the cymbal band's thresholds; a kick at frame 60 out of
+  // silence with hat flux under the band's least (0.010). A quiet hat struck with it
+  // brings the air band a share of its cymbal attack; a beater's click alone stays in
+  // the presence band, and a tom's stick brings it less. Out of a ring, the level does
+  // not rise as out of silence.
+  struct Case {
+    const char* name;
+    float presence_rise, air_rise;  // at frame 60
+    float before;                   // the cymbal level of frames 55-58
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {
+      {"a hat with the kick", 0.003f, 0.002f, 0.0005f, {20, 60}},
+      {"the kick's click alone", 0.005f, 0.0001f, 0.0005f, {20}},
+      {"a tom's stick on its head", 0.003f, 0.001f, 0.0005f, {20}},
+      {"a hat with the kick in a ring", 0.003f, 0.002f, 0.004f, {20}},
+  };
+  constexpr float kFlux[] = {0.004f, 0.008f, 0.006f, 0.004f};   // frames 59-62
+  constexpr float kLevel[] = {0.003f, 0.008f, 0.010f, 0.009f};  // frames 59-62
+  for (const Case& c : cases) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 100);
+    p.kick(60, 256 * 60 + 100);
+    for (std::size_t i = 55; i < 59; ++i) p.frames[i].presence_mag = c.before;
+    for (std::size_t i = 0; i < std::size(kFlux); ++i) {
+      p.frames[59 + i].hat_flux = kFlux[i];
+      p.frames[59 + i].presence_mag = kLevel[i];
+    }
+    p.frames[60].presence_rise = c.presence_rise;
+    p.frames[60].air_rise = c.air_rise;
+    std::vector<std::size_t> hats;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) hats.push_back(k.frame);
+    EXPECT_EQ(hats, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

@@ -1363,6 +1363,39 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
 // of a rendered kit.
 constexpr double kHatAloneQuietMs = 100.0;
 
+// A hat struck alone out of silence may bring less hat flux than the band's least
+// threshold: a kit whose velocity layers put a harder stroke on a darker, quieter
+// sample (rendered at velocity 90-95, about half the level of the same kit's hats at
+// velocity 70) peaks at 0.009-0.010 of flux. Its cymbal level still rises 11-23 times
+// out of the near-silent frames before it; a flux swing in a decay falls or holds
+// there, and a stroke's own noise in the cymbal band comes with its band's peak,
+// which hats_struck_alone stays clear of. So a maximum from kQuietHatShare of the
+// least threshold counts where the level rises kOutOfSilenceRise times.
+constexpr float kQuietHatShare = 0.6f;
+constexpr float kOutOfSilenceRise = 8.0f;
+
+// A soft stick's hat climbs to its flux maximum over three or four frames (about
+// 23 ms), so the frames the attack test reads as the level before (two and three before
+// the maximum) already hold its rise: a hat struck 150 ms after the last one, its level
+// climbing 2.2-2.8 times out of that hat's falling ring, read 1.8-2.0 there and was never
+// found. Where the flux climbs at least kSpreadClimbFrames frames in a row, the level
+// before is read at the climb's start (the higher of its first frame and the one before,
+// as a falling ring may dip there); never further back than kMostClimbFrames.
+constexpr std::size_t kSpreadClimbFrames = 3;
+constexpr std::size_t kMostClimbFrames = 5;
+
+// The cymbal level before a hat-flux maximum at `i` whose climb is spread (see
+// kSpreadClimbFrames), if it is.
+std::optional<float> level_before_climb(std::span<const PercussionFrame> frames, std::size_t i) {
+  std::size_t start = i;
+  while (start > 1 && i - start < kMostClimbFrames &&
+         frames[start - 1].hat_flux < frames[start].hat_flux)
+    --start;
+  if (i - start < kSpreadClimbFrames) return std::nullopt;
+  const auto level = [&](std::size_t k) { return frames[k].presence_mag + frames[k].air_mag; };
+  return std::max(level(start), level(start - 1));
+}
+
 // Whether any of `peaks` lies in frames from..=to.
 bool peak_between(std::span<const OnsetPeak> peaks, std::size_t from, std::size_t to) {
   return std::ranges::any_of(peaks,
@@ -1370,9 +1403,9 @@ bool peak_between(std::span<const OnsetPeak> peaks, std::size_t from, std::size_
 }
 
 // The hats struck alone whose flux the cymbal band's thresholds miss: hat-flux maxima
-// of at least the band's least value with no peak of any band (`cymbal` holds every
-// cymbal peak found) from kHatAloneQuietMs before them to the cymbals' re-trigger gap
-// after, each with its cymbal attack and a cymbal level rising kOwnAttackRatio times
+// of at least the band's least value (out of silence, kQuietHatShare of it) with no peak of any
+// band (`cymbal` holds every cymbal peak found) from kHatAloneQuietMs before them to the cymbals'
+// re-trigger gap after, each with its cymbal attack and a cymbal level rising kOwnAttackRatio times
 // the level before its onset window (see attack_levels).
 //
 // An open hat whose sound builds over its first 20 ms spreads its attack over four
@@ -1392,15 +1425,71 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
   const std::size_t quiet = frames_in(kHatAloneQuietMs, sample_rate, gap);
   const auto v = [&](std::size_t i) { return frames[i].hat_flux; };
   for (std::size_t i = 2; i + 2 < n; ++i) {
-    if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) || !(v(i) >= kCymbal.least)) continue;
+    if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) ||
+        !(v(i) >= kQuietHatShare * kCymbal.least))
+      continue;
     const std::size_t from = i > quiet ? i - quiet : 0;
     if (peak_between(cymbal, from, i + gap) || peak_between(kick, from, i + gap) ||
         peak_between(snare, from, i + gap) || !has_cymbal_attack(frames, i))
       continue;
-    const AttackLevels a = attack_levels(
+    AttackLevels a = attack_levels(
         frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
-    if (!(a.highest >= kOwnAttackRatio * a.before)) continue;
+    if (const std::optional<float> climb = level_before_climb(frames, i))
+      a.before = std::min(a.before, *climb);
+    if (!(a.highest >= kOwnAttackRatio * a.before) ||
+        !(v(i) >= kCymbal.least || a.highest >= kOutOfSilenceRise * a.before))
+      continue;
     found.push_back({.frame = i, .value = v(i), .strength = peak_strength(v(i), kCymbal.least)});
+  }
+  return found;
+}
+
+// A quiet hat struck with a kick out of silence: the kick's click stands in the
+// cymbal band too, so the cymbal level's rise alone does not tell it from the kick
+// (a sound font's lone kick lifts hat flux to 0.008-0.009 out of a quiet band, a
+// rendered kit's hat with a kick 0.0065-0.010). But a beater's click on a head stays
+// in the presence band, while a stick on a hat's metal rings on into the air band.
+// Measured on the rendered kits over such maxima that rise out of silence: hats with a
+// kick bring the air band 0.44-0.49 of their cymbal attack, lone kicks 0.02-0.09 and a
+// tom's stick (its head filling the kick band) 0.12-0.24.
+constexpr float kHatAirShare = 0.35f;
+
+// The share of the cymbal attack over a peak's onset window (as has_cymbal_attack
+// reads it) that the air band brings.
+float air_attack_share(std::span<const PercussionFrame> frames, std::size_t peak) {
+  float air = 0.0f, all = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i) {
+    air += frames[i].air_rise;
+    all += frames[i].presence_rise + frames[i].air_rise;
+  }
+  return all > 0.0f ? air / all : 0.0f;
+}
+
+// The hats struck with a kick out of silence whose flux the cymbal band's thresholds
+// miss: a hat-flux maximum of at least kQuietHatShare of the band's least value from a
+// frame before a kick peak to kKickSpillFrames after it, with no cymbal peak within the
+// cymbals' re-trigger gap, its cymbal level rising kOutOfSilenceRise times and the air
+// band bringing kHatAirShare of its attack; `cymbal` in frame order.
+std::vector<OnsetPeak> hats_on_kicks_out_of_silence(std::span<const PercussionFrame> frames,
+                                                    std::span<const OnsetPeak> cymbal,
+                                                    std::span<const OnsetPeak> kick,
+                                                    std::uint32_t sample_rate) {
+  std::vector<OnsetPeak> found;
+  const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  for (const OnsetPeak& k : kick) {
+    for (std::size_t i = k.frame == 0 ? 0 : k.frame - 1; i <= k.frame + kKickSpillFrames; ++i) {
+      if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) ||
+          !(frames[i].hat_flux >= kQuietHatShare * kCymbal.least) || peak_within(cymbal, i, gap) ||
+          !has_cymbal_attack(frames, i) || !(air_attack_share(frames, i) >= kHatAirShare))
+        continue;
+      const AttackLevels a = attack_levels(
+          frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+      if (!(a.highest >= kOutOfSilenceRise * a.before)) continue;
+      found.push_back({.frame = i,
+                       .value = frames[i].hat_flux,
+                       .strength = peak_strength(frames[i].hat_flux, kCymbal.least)});
+      break;
+    }
   }
   return found;
 }
@@ -3271,6 +3360,10 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
   const std::vector<OnsetPeak> alone = hats_struck_alone(frames, cymbal, kick, snare, sample_rate);
   cymbal.insert(cymbal.end(), alone.begin(), alone.end());
+  std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
+  const std::vector<OnsetPeak> on_kicks =
+      hats_on_kicks_out_of_silence(frames, cymbal, kick, sample_rate);
+  cymbal.insert(cymbal.end(), on_kicks.begin(), on_kicks.end());
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
 
   for (std::size_t candidate : onset_candidates(kick, snare, cymbal)) {

@@ -1652,6 +1652,61 @@ TEST(DrumHits, AHatUnderACrashsWashRisesOutOfTheWashItself) {
   }
 }
 
+TEST(DrumHits, AnOpenHatStruckIntoAClosedHatsRingIsOpen) {
+  // A closed hat on a kick at frame 20 (peak 0.5) whose sizzle holds 0.25 for 87 ms
+  // and falls away, leaving a long ring at 0.12 (decaying 0.999 a frame) with its flux
+  // swinging between 0.10 and 0.13, as a long-ringing kit's closed hat does; a quiet
+  // hat at frame 100 found only against that ring (flux 0.27, a ride's bright presence
+  // over little air, so that the ring's sustain reads it as a ride), its level `gain`
+  // times the ring's over the `held` frames after it. A hat that rings on well over the
+  // closed hat's ring it was struck into is that hat struck open. One whose level holds
+  // only as long as its attack is closed; so is one that barely rises over the ring
+  // (the ring lends it its sustain), and any hat in a crash's wash.
+  struct Case {
+    const char* name;
+    float gain;
+    std::size_t held;
+    bool crash_before;  // the stroke at frame 20 is a crash, alone, ringing on
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"struck open", 3.0f, 45, false, DrumPiece::open_hat},
+      {"struck closed", 3.0f, 2, false, DrumPiece::closed_hat},
+      {"barely over the ring", 1.6f, 45, false, DrumPiece::closed_hat},
+      {"in a crash's wash", 3.0f, 45, true, DrumPiece::closed_hat},
+  };
+  const auto hat_ring = [](std::size_t i) {
+    return i <= 35 ? 0.25f : 0.12f * std::pow(0.999f, static_cast<float>(i - 20));
+  };
+  const auto crash_ring = [](std::size_t i) {
+    return 0.5f * std::pow(0.995f, static_cast<float>(i - 20));
+  };
+  for (const Case& c : cases) {
+    Pattern p(200);
+    p.closed_hat(20, 256 * 20 + 1000);
+    if (!c.crash_before) p.kick(20, 256 * 20 + 1000);
+    p.frames[20].hat_flux = 5.0f;
+    p.frames[20].presence_rise = 0.6f;
+    for (std::size_t i = 21; i < 200; ++i) {
+      p.frames[i].presence_mag = c.crash_before ? crash_ring(i) : hat_ring(i);
+      p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
+    }
+    p.frames[100].hat_flux = 0.27f;
+    p.frames[100].presence_rise = 0.05f;
+    p.frames[100].presence_rms = 1.0f;
+    p.frames[100].air_rms = 0.1f;
+    p.frames[100].air_rms_rise = 0.01f;
+    for (std::size_t i = 100; i <= 100 + c.held; ++i) p.frames[i].presence_mag *= c.gain;
+    p.samples[256 * 100 + 1000] = 0.5f;
+    std::vector<DrumPiece> cymbals;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.piece != DrumPiece::kick) cymbals.push_back(e.piece);
+    ASSERT_EQ(cymbals.size(), 2u) << c.name;
+    EXPECT_EQ(cymbals[0], c.crash_before ? DrumPiece::crash : DrumPiece::closed_hat) << c.name;
+    EXPECT_EQ(cymbals[1], c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, AQuietHatInAnAccentsWashIsToldByTheAirBandsTop) {
   // A crash at frame 20 (on a kick, or alone as an offbeat's open hat) whose sizzle
   // flux swings between 0.10 and 0.13, and a quiet hat at frame 100 whose flux rises

@@ -184,6 +184,18 @@ std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, s
                                       double from_ms, double to_ms, std::uint32_t sample_rate,
                                       std::size_t last = SIZE_MAX);
 
+// What a cymbal struck at frame `n` sustains of its own 60-145 ms on: the mean level
+// there above the level before the onset (the ring it was struck into), over the
+// onset's rise above that level; read up to frame `last` at most. 0 where nothing is
+// read.
+float cymbal_own_sustain(std::span<const PercussionFrame> frames, std::size_t n,
+                         std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
+
+// Whether a cymbal struck at frame `n` rises out of the ring before it as a new stroke
+// does, not as a quiet hat barely over a crash's ring or a room's reverb.
+bool cymbal_rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
+                             std::uint32_t sample_rate);
+
 // How long the hit rings, 28..2000 ms.
 std::uint64_t hit_duration_ms(DrumPiece piece, std::span<const PercussionFrame> frames,
                               std::size_t n, std::uint32_t sample_rate);

@@ -1670,6 +1670,16 @@ float rise_over_lone_kicks(const PercussionFrame& s, const HitContext& context) 
   return rise_over_lone_kicks(s, Attacks(s), context);
 }
 
+float cymbal_own_sustain(std::span<const PercussionFrame> frames, std::size_t n,
+                         std::uint32_t sample_rate, std::size_t last) {
+  return own_sustain(frames, n, sample_rate, last);
+}
+
+bool cymbal_rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
+                             std::uint32_t sample_rate) {
+  return rises_from_quiet(frames, n, sample_rate);
+}
+
 DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& summary, float hat_level_p90, bool kick,
                       std::uint32_t sample_rate, std::size_t last) {

@@ -2768,14 +2768,63 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// What a hat struck at candidate `k` sustains of its own over the ring it falls into
+// (see cymbal_own_sustain), read up to the next attack.
+float own_sustain_to_next(std::span<const OnsetCandidate> candidates,
+                          std::span<const PercussionFrame> frames, std::size_t k,
+                          std::uint32_t sample_rate) {
+  return cymbal_own_sustain(frames, candidates[k].frame, sample_rate,
+                            last_frame_before(candidates[k].context.next_attack_frame));
+}
+
+// The least share of its own rise that a hat struck into a closed hat's ring keeps
+// 60-145 ms on (see cymbal_own_sustain) to be the hat struck open. An open hat rings on
+// until the pedal chokes it; a closed hat struck into the ring of the one before dies
+// as a closed hat does. Measured on the rendered tuning kits: open offbeat hats in a
+// long-ringing closed hat's ring keep 0.46-0.77 of their rise; closed hats there 0.33
+// at most.
+constexpr float kOpenOverTheHatsRing = 0.4f;
+
+// Whether the hat found only under a wash at candidate `k` is the hi-hat struck open
+// into its own closed ring: the last cymbal struck with its own peak before it (the
+// wash's source, see hats_under_washes) is written a closed hat, and the stroke rings
+// on over that hat's ring (see kOpenOverTheHatsRing), rising out of it as a new stroke
+// does (the open hats measured there rise 5.8 times its level or more). A crash's or
+// a ride's wash lends every hat in it the wash's sustain, and a quiet hat barely over
+// a ring reads the ring's: a hat in either is never read this way.
+bool open_in_closed_hats_ring(std::span<const OnsetCandidate> candidates,
+                              std::span<const PercussionFrame> frames, std::size_t k,
+                              std::uint32_t sample_rate, const CandidateHits& written) {
+  std::size_t source = k;
+  while (source > 0) {
+    --source;
+    const HitContext& c = candidates[source].context;
+    if (c.hat_found && !c.hat_under_wash) break;
+  }
+  if (source == k || !candidates[source].context.hat_found ||
+      candidates[source].context.hat_under_wash ||
+      !writes_piece(written.hits[source], DrumPiece::closed_hat) ||
+      writes_piece(written.hits[source], DrumPiece::crash))
+    return false;
+  const float own = own_sustain_to_next(candidates, frames, k, sample_rate);
+  return own >= kOpenOverTheHatsRing &&
+         cymbal_rises_from_quiet(frames, candidates[k].frame, sample_rate);
+}
+
 // A hat found only under a wash (see hats_under_washes) is written closed: the
-// sustain and air that would read it open, or a ride, are the wash's.
-void close_hats_under_washes(std::span<const OnsetCandidate> candidates, CandidateHits& written) {
+// sustain and air that would read it open, or a ride, are the wash's. Unless it is the
+// hi-hat struck open into its own closed ring (see open_in_closed_hats_ring): then a
+// ride or an open hat read there is the open hat.
+void close_hats_under_washes(std::span<const OnsetCandidate> candidates,
+                             std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                             CandidateHits& written) {
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     if (!candidates[k].context.hat_under_wash) continue;
+    const DrumPiece ringing = open_in_closed_hats_ring(candidates, frames, k, sample_rate, written)
+                                  ? DrumPiece::open_hat
+                                  : DrumPiece::closed_hat;
     for (ClassifiedHit& hit : written.hits[k])
-      if (hit.piece == DrumPiece::open_hat || hit.piece == DrumPiece::ride)
-        hit.piece = DrumPiece::closed_hat;
+      if (hit.piece == DrumPiece::open_hat || hit.piece == DrumPiece::ride) hit.piece = ringing;
   }
 }
 
@@ -3408,7 +3457,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
-  close_hats_under_washes(candidates, written);
+  close_hats_under_washes(candidates, frames, sample_rate, written);
   // The cymbals struck alone are read first: a snare's cymbal is read from them (a
   // ride between hats, itself the hat struck open, still reads as a ride before).
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);

@@ -2844,16 +2844,19 @@ TEST(Classification, ADoubleKicksNextStrokeUnderAHatIsToldByItsOwnDeepRise) {
   // keeps one; a kick's tail, most of its attack in the low bands, its head at 0.7 of
   // the file's kicks' (deep band 0.21 at the onset). Where its deep band rises half its
   // level or more it is a kick. A smaller rise is what a hat struck into a kick's ring
-  // keeps; no kick before it, a head under a kick's or a hat's own attack write none.
+  // keeps; no kick before it, a head under a kick's, a hat's own attack or a hat peak
+  // that only a crash's wash raised write none.
   struct Case {
     const char* what;
     float head;       // the deep band at the onset and over the rise, of the kicks' heads
     float deep_rise;  // the cymbal attack is 0.03
     bool after_a_kick;
     bool want_kick;
+    bool under_wash = false;  // the hat peak rose only out of a cymbal's wash
   };
   const Case cases[] = {
       {"the next stroke of a double kick", 0.7f, 0.13f, true, true},
+      {"a crash's wash swelling after a kick", 0.7f, 0.13f, true, false, true},
       {"a deep band risen under half its level", 0.7f, 0.08f, true, false},
       {"no kick a double kick's gap before", 0.7f, 0.13f, false, false},
       {"a head under a kick's", 0.5f, 0.13f, true, false},
@@ -2873,6 +2876,7 @@ TEST(Classification, ADoubleKicksNextStrokeUnderAHatIsToldByItsOwnDeepRise) {
                              .kick_deep_level = kKicksHead,
                              .kick_head_level = kKicksHead,
                              .kick_tail_depth = 3.0f,
+                             .hat_under_wash = c.under_wash,
                              .kick_cymbal_peak_share = 0.3f,
                              .after_a_kick = c.after_a_kick};
     const std::vector<DrumPiece> pieces = o.pieces(context);

@@ -697,9 +697,13 @@ constexpr float kDoubleKicksOwnDeepRise = 0.5f;
 // file's kicks' or more, struck a double kick's gap after a kick (see
 // HitContext::after_a_kick), drives its deep band up as a kick's beater does (see
 // kDoubleKicksOwnDeepRise): a double kick's soft stroke where a kick is written there.
+// A candidate whose cymbal peak rose only out of a cymbal's wash (see
+// HitContext::hat_under_wash) is that wash swelling after a kick struck with the
+// crash, its deep band the kick's own ring still rising: no stroke of its own.
 bool double_kicks_soft_stroke(const PercussionFrame& s, float head_level,
                               const HitContext& context) {
-  return !context.kick_found && context.after_a_kick && context.kick_head_level > 0.0f &&
+  return !context.kick_found && context.after_a_kick && !context.hat_under_wash &&
+         context.kick_head_level > 0.0f &&
          head_level >= kKickLikeHeadShare * context.kick_head_level &&
          s.deep_rise >= kDoubleKicksOwnDeepRise * s.deep_mag;
 }

@@ -688,9 +688,11 @@ bool beater_clicks_into_cymbals(const HitContext& context);
 // A miked kick's soft stroke falls into the ring of the one before and keeps no
 // kick-band peak; the hat struck with it keeps its own. Its beater still drives the
 // deep band up from that ring, where a hat struck into a kick's ring only keeps it.
-// Measured on the rendered metal grooves (miked kits, strokes with only a hat peak, a
-// kick's tail and a head at 0.65-0.8 of the kicks'): the kicks struck so rise 0.53-0.81
-// of their level, a hat struck into a kick's ring 0.23 at most.
+// Measured on the rendered tuning kits (every style; strokes a double kick's gap after a
+// kick with only a hat peak, mostly low, a kick's tail and a head at 0.65 of the kicks'
+// or more): the miked kits' metal soft strokes rise 0.53-0.9 of their level; between
+// 0.45 and 0.5, five strokes, none of them a kick (hats of four-on-the-floor and ride
+// grooves); a hat struck into a metal kick's ring 0.23.
 constexpr float kDoubleKicksOwnDeepRise = 0.5f;
 
 // Whether a stroke without a kick-band peak, its head at kKickLikeHeadShare of the

@@ -3135,6 +3135,98 @@ TEST(Classification, ADoubleKicksSoftStrokeWithOnlyItsClicksPeakIsAKick) {
   }
 }
 
+TEST(Classification, ADoubleKicksNextStrokeUnderAHatIsToldByItsOwnDeepRise) {
+  // A soft stroke of a double kick struck a sixteenth after a kick, on a kit whose
+  // beater leaves the cymbal bands alone: no kick peak, only the hat struck with it
+  // keeps one; a kick's tail, most of its attack in the low bands, its head at 0.7 of
+  // the file's kicks' (deep band 0.21 at the onset). Where its deep band rises half its
+  // level or more it is a kick. A smaller rise is what a hat struck into a kick's ring
+  // keeps; no kick before it, a head under a kick's, a hat's own attack or a hat peak
+  // that only a crash's wash raised write none.
+  struct Case {
+    const char* what;
+    float head;       // the deep band at the onset and over the rise, of the kicks' heads
+    float deep_rise;  // the cymbal attack is 0.03
+    bool after_a_kick;
+    bool want_kick;
+    bool under_wash = false;  // the hat peak rose only out of a cymbal's wash
+  };
+  const Case cases[] = {
+      {"the next stroke of a double kick", 0.7f, 0.13f, true, true},
+      {"a crash's wash swelling after a kick", 0.7f, 0.13f, true, false, true},
+      {"a deep band risen under half its level", 0.7f, 0.08f, true, false},
+      {"no kick a double kick's gap before", 0.7f, 0.13f, false, false},
+      {"a head under a kick's", 0.5f, 0.13f, true, false},
+      {"a hat's attack over a trace of the low bands", 0.7f, 0.01f, true, false},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = c.deep_rise;
+    o.at().air_rise = 0.002f;
+    o.at().presence_rise = 0.03f - o.at().air_rise;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
+    const HitContext context{.kick_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .hat_found = true,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 3.0f,
+                             .hat_under_wash = c.under_wash,
+                             .kick_cymbal_peak_share = 0.3f,
+                             .after_a_kick = c.after_a_kick};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), c.want_kick ? 1 : 0) << c.what;
+  }
+}
+
+TEST(Classification, AHatStruckWithADoubleKicksSoftStrokeIsNoCrash) {
+  // The stroke above (a double kick's soft stroke under a hat, no kick peak, a kick a
+  // double kick's gap before) with the next stroke a sixteenth on at 180 BPM: its
+  // cymbal bands hold their onset level up to it (the next hats and clicks), and the
+  // presence band is nearly as loud as the air. Beside a kick that kept its peak that
+  // is a crash's wash; beside the soft stroke it is the hat struck with it.
+  struct Case {
+    const char* what;
+    bool kick_found;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"a kick with its own peak", true, DrumPiece::crash},
+      {"a double kick's soft stroke", false, DrumPiece::closed_hat},
+  };
+  constexpr float kKicksHead = 0.3f;
+  constexpr std::size_t kNextStroke = 34;  // 83 ms after the onset
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.13f;
+    o.at().air_rise = 0.002f;
+    o.at().presence_rise = 0.03f - o.at().air_rise;
+    o.at().air_rms_rise = 0.01f;
+    o.at().presence_rms = 0.07f;
+    o.at().air_rms = 0.1f;
+    o.at().presence_flatness = 0.7f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = 0.7f * kKicksHead;
+    for (std::size_t i = 20; i < o.frames.size(); ++i) o.frames[i].presence_mag = 0.1f;
+    const HitContext context{.kick_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .kick_found = c.kick_found,
+                             .hat_found = true,
+                             .next_attack_frame = kNextStroke,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 3.0f,
+                             .kick_cymbal_peak_share = 0.3f,
+                             .after_a_kick = true};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(h.piece);
+    EXPECT_EQ(pieces, (std::vector<DrumPiece>{DrumPiece::kick, c.want})) << c.what;
+  }
+}
+
 TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
   // An electronic kick can dwarf the closed hat struck with it (a cymbal attack of
   // 0.03 of the kick's low one, a trace by that share): where its air rises as the

@@ -682,6 +682,34 @@ constexpr float kStrokesOwnDeepRise = 0.3f;
 
 bool beater_clicks_into_cymbals(const HitContext& context);
 
+// The least share of a stroke's deep band level at the onset that its own rise there
+// reaches where a stroke struck a double kick's gap after a kick, with only a hat peak,
+// is the double kick's next stroke on a kit whose beater leaves the cymbal bands alone.
+// A miked kick's soft stroke falls into the ring of the one before and keeps no
+// kick-band peak; the hat struck with it keeps its own. Its beater still drives the
+// deep band up from that ring, where a hat struck into a kick's ring only keeps it.
+// Measured on the rendered tuning kits (every style; strokes a double kick's gap after a
+// kick with only a hat peak, mostly low, a kick's tail and a head at 0.65 of the kicks'
+// or more): the miked kits' metal soft strokes rise 0.53-0.9 of their level; between
+// 0.45 and 0.5, five strokes, none of them a kick (hats of four-on-the-floor and ride
+// grooves); a hat struck into a metal kick's ring 0.23.
+constexpr float kDoubleKicksOwnDeepRise = 0.5f;
+
+// Whether a stroke without a kick-band peak, its head at kKickLikeHeadShare of the
+// file's kicks' or more, struck a double kick's gap after a kick (see
+// HitContext::after_a_kick), drives its deep band up as a kick's beater does (see
+// kDoubleKicksOwnDeepRise): a double kick's soft stroke where a kick is written there.
+// A candidate whose cymbal peak rose only out of a cymbal's wash (see
+// HitContext::hat_under_wash) is that wash swelling after a kick struck with the
+// crash, its deep band the kick's own ring still rising: no stroke of its own.
+bool double_kicks_soft_stroke(const PercussionFrame& s, float head_level,
+                              const HitContext& context) {
+  return !context.kick_found && context.after_a_kick && !context.hat_under_wash &&
+         context.kick_head_level > 0.0f &&
+         head_level >= kKickLikeHeadShare * context.kick_head_level &&
+         s.deep_rise >= kDoubleKicksOwnDeepRise * s.deep_mag;
+}
+
 bool kick_without_its_peak(const PercussionFrame& s, float head_level, const HitContext& context,
                            bool tom, bool kick_like, bool mostly_low) {
   const bool rings_as_kick = kick_like && context.kick_head_level > 0.0f &&
@@ -702,7 +730,8 @@ bool kick_without_its_peak(const PercussionFrame& s, float head_level, const Hit
   return !context.kick_found && !tom &&
          ((context.snare_found && (head_as_kick || rings_as_kick)) ||
           (context.hat_found && mostly_low &&
-           (head_as_kick || (rings_as_kick && own_head && beater_clicks_into_cymbals(context)))));
+           (head_as_kick || (rings_as_kick && own_head && beater_clicks_into_cymbals(context)) ||
+            (rings_as_kick && double_kicks_soft_stroke(s, head_level, context)))));
 }
 
 // How far from the median pitch a frame of the ring still counts as steady, at
@@ -1713,6 +1742,18 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
 
 namespace {
 
+// The cymbal at a stroke (see cymbal_kind), read beside a kick where the stroke wrote
+// one (`kick_emitted`), but not where that kick is a double kick's soft stroke (see
+// double_kicks_soft_stroke): a crash is struck with a full stroke, and what holds in
+// the cymbal bands after a soft one is the next strokes' hats and clicks, a sixteenth
+// on.
+DrumPiece cymbal_at_a_stroke(std::span<const PercussionFrame> frames, std::size_t n,
+                             const PercussionFrame& s, float head_level, const HitContext& context,
+                             bool kick_emitted, std::uint32_t sample_rate, std::size_t limit) {
+  const bool beside_a_kick = kick_emitted && !double_kicks_soft_stroke(s, head_level, context);
+  return cymbal_kind(frames, n, s, context.hat_level_p90, beside_a_kick, sample_rate, limit);
+}
+
 // What the kick step reads of a candidate besides its frames: whether its tail rings
 // as a kick's, whether it rings as a deep tom, a tonal tom or a tom.
 struct KickReading {
@@ -1800,7 +1841,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   std::vector<ClassifiedHit> hits;
   const auto cymbal = [&](bool kick, float confidence, bool under_snare = false) {
     const DrumPiece read =
-        cymbal_kind(frames, n, s, context.hat_level_p90, kick, sample_rate, limit);
+        cymbal_at_a_stroke(frames, n, s, head_level, context, kick, sample_rate, limit);
     return ClassifiedHit{closed_where_sizzle_dies(read, under_snare, frames, n, sample_rate, limit),
                          confidence};
   };

@@ -2901,6 +2901,53 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
   }
 }
 
+TEST(Classification, AKickRisingInTheUpperMidAloneHoldsNoSnare) {
+  // A kick whose upper-mid attack rises 5 times the file's lone kicks' share of its
+  // level, well over the 1.7 a snare struck with it must reach. With its body band at
+  // the lone kicks' own share and its tail at their depth, that is a crash's wash over
+  // the kick; a snare's shell raises the body band, its body deepens the tail under the
+  // kicks', and a hat struck with the kick and a snare leaves the body to the hat's
+  // tests.
+  constexpr float kKickLevel = 0.3f, kLoneShare = 0.02f, kMidOverLone = 5.0f;
+  struct Case {
+    const char* what;
+    float body_over_lone;
+    float tail_of_the_kicks;  // this tail's depth over the file's kicks'
+    bool hat;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"the kicks' own body and tail", 1.0f, 1.0f, false, false},
+      {"a snare's shell in the body band", 2.0f, 1.0f, false, true},
+      {"a snare's body deepens the tail", 1.0f, 0.5f, false, true},
+      {"struck with a hat", 1.0f, 1.0f, true, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = kMidOverLone * kLoneShare * kKickLevel;
+    o.at().low_mid_rise = c.body_over_lone * kLoneShare * kKickLevel;
+    o.at().upper_mid_flatness = 0.3f;
+    o.tail(60.0f, 0.1f, 0.02f, 0.0f);
+    o.wires();  // reads as a closed hat where the file has hats
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, last_frame_before(SIZE_MAX));
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.05f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = c.hat,
+                             .lone_kick_mid_share = kLoneShare,
+                             .lone_kick_body_share = kLoneShare,
+                             .kick_tail_depth = tail_depth(tail) / c.tail_of_the_kicks};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
 TEST(Classification, AHatClosingOnAKickIsKeptUnlessNegligible) {
   // A hat on a kick brings 0.06-0.2 of the kick's low attack; only a trace is dropped.
   struct Case {

@@ -946,6 +946,30 @@ bool rises_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, fl
                              tail_wires(tail, s) >= kHatBackbeatWires * context.lone_kick_wires));
 }
 
+// A kick's candidate that rises kSnareOverLoneKicks over the file's lone kicks in the
+// upper-mid band alone: its body band (low-mid) holds under kShellOverLoneKicks times
+// the lone kicks' share of the kick's level, its tail keeps the kicks' own depth
+// (kWiresTailDepth of it or more, so no wires ring there either: see
+// wires_ring_in_tail), and its cymbal peak reads as no hi-hat. That is a kick struck
+// into a crash's or a ride's wash, whose modes fill the upper-mid band, and no snare:
+// a snare's shell strikes in the body band, and its body or wires ring on into the
+// tail. Measured on the rendered tuning kits (seed 777 and 262, every style, kicks
+// written with a snare over that rise): the kicks after a multi-sampled kit's bar
+// crash in metal keep 1.00-1.07 of the lone kicks' body share and 0.93-1.07 of their
+// tail depth; every snare struck with the kick under 1.15 of that share was struck
+// with a hat too, or its tail fell to 0.89 of the kicks' depth or less.
+constexpr float kShellOverLoneKicks = 1.15f;
+
+bool rises_in_the_upper_mid_alone(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                                  float rise, const HitContext& context, bool hat) {
+  const float level = s.deep_mag + s.low_mag;
+  if (hat || rise < kSnareOverLoneKicks || !(context.lone_kick_body_share > 0.0f) ||
+      !(level > kTiny) || !(context.kick_tail_depth > 0.0f))
+    return false;
+  return a.body < kShellOverLoneKicks * context.lone_kick_body_share * level &&
+         tail_depth(tail) >= kWiresTailDepth * context.kick_tail_depth;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -957,7 +981,9 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
                      float head_level, const HitContext& context, bool hat) {
   if (!cracks_as_a_backbeat(s, context)) return false;
   const float rise = rise_over_lone_kicks(s, a, context);
-  if (!rises_as_a_backbeat(rise, context)) return false;
+  if (!rises_as_a_backbeat(rise, context) ||
+      rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat))
+    return false;
   if (rise >= kSnareOverLoneKicks || rises_as_a_hat_backbeat(s, tail, rise, context, hat))
     return true;
   if (!((deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)) &&

@@ -1325,6 +1325,44 @@ TEST(OnsetCandidates, TheHatBackbeatsRiseIsReadAtTheLowestStepOverTheHatKicks) {
   }
 }
 
+TEST(OnsetCandidates, TheHatBackbeatsStandInAClearStepOverTheKicksUnderTheirHatKicks) {
+  // Sixteen kicks with a hat alone (no snare peak) set what the kicks with a hat bring
+  // to the mid and body bands (1.0); between them sixteen kicks with a snare and a hat
+  // peak, eight rising `below` and eight `above` over them. Where the kicks that left a
+  // snare peak lie under the kicks with a hat as a group, the backbeats stand over
+  // them in a clear step though they land under a snare's least rise; a group far
+  // under any kick (a fill's toms) or a small step tells none.
+  constexpr float kLoneAttack = 0.001f;
+  struct Case {
+    const char* name;
+    float below, above, want;
+  };
+  const Case cases[] = {
+      {"backbeats in a clear step over the kicks", 0.8f, 1.15f, 1.15f},
+      {"a group far under the kicks", 0.3f, 1.1f, 0.0f},
+      {"a small step", 0.95f, 1.2f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Pattern p(700);
+    for (std::size_t k = 0; k < 32; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      p.closed_hat(n, 256 * n + 100);
+      if (k % 2 == 1) p.snare(n, 256 * n + 100);
+      const float rise = k % 2 == 0 ? 1.0f : k < 16 ? c.below : c.above;
+      p.frames[n].upper_mid_rise = rise * kLoneAttack;
+      p.frames[n].low_mid_rise = rise * kLoneAttack;
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 32u) << c.name;
+    for (const OnsetCandidate& k : found) {
+      ASSERT_TRUE(k.context.kick_found && k.context.hat_found) << c.name;
+      EXPECT_NEAR(k.context.backbeat_hat_rise, c.want, 1e-3f) << c.name;
+    }
+  }
+}
+
 TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
   // Sixteen kicks 20 frames (116 ms) apart, a closed hat on `hats` of them: the air
   // a kick alone brings (its beater, the room) and the air over a kick with a cymbal
@@ -4147,10 +4185,10 @@ TEST(Classification, AFillsTomBuzzingTheSnareWithoutACrackIsNoWires) {
   // A stroke whose body rings on at 120 Hz as a tom's (0.2 from the frame after the
   // onset to frame `until`) and whose cymbal bands keep 0.75 of their onset peak 30-60
   // ms on (frames 25-30), a snare's share even in a run of toms. A close-miked tom sets
-  // the snare's wires buzzing that loud, but its attack brings almost nothing to the air band, where a
-  // snare's wires crack with its stroke: in a fill's run of toms an air attack of
-  // 0.025 of the tom attack is a tom's buzz, 0.2 a snare's crack. Outside a run, and
-  // where the body dies by 100 ms, the cymbal bands stay wires.
+  // the snare's wires buzzing that loud, but its attack brings almost nothing to the air band,
+  // where a snare's wires crack with its stroke: in a fill's run of toms an air attack of 0.025 of
+  // the tom attack is a tom's buzz, 0.2 a snare's crack. Outside a run, and where the body dies by
+  // 100 ms, the cymbal bands stay wires.
   struct Case {
     const char* name;
     float air;

@@ -1022,15 +1022,35 @@ void set_backbeat_rise(std::span<const PercussionFrame> frames,
 constexpr float kBackbeatHatRiseGap = 1.15f;
 constexpr float kSnareOverHatKicks = 1.3f;
 
-// The least of `values`, at `least_value` or more, above the lowest step of at least
-// `gap` times between two neighbours with at least max(kLeastLoneKicks, one in
-// kBackbeatQuantile) of them on either side. 0: no such step, or too few values.
+// The rises are read against the lower quarter of all the take's kicks with a hat, and
+// the kicks among them that also left a snare peak may lie under it as a group: the
+// backbeats then land under kSnareOverHatKicks though they stand over those kicks in a
+// clear step. A step of kBackbeatHatClearStep or more tells them there, where the side
+// under it rises as kicks do (kHatKicksLeastRise or more): a fill's toms and soft
+// flams with a kick lie far under the kicks (0.2-0.5) and step from there to them.
+// Measured on the rendered kits new to the tuning (a brush kit's metal at one seed):
+// the kicks with a hat and a snare peak rise 0.75-0.85, the backbeats 1.17-1.89, in a
+// step of 1.38; on every other take the side under a step lies at 0.8-1.2, and its
+// steps of 1.3 or more land over kSnareOverHatKicks.
+constexpr float kBackbeatHatClearStep = 1.3f;
+constexpr float kHatKicksLeastRise = 0.6f;
+
+bool step_lands_as_a_snare(float below, float above, float least_value) {
+  return above >= least_value ||
+         (below >= kHatKicksLeastRise && above >= kBackbeatHatClearStep * below);
+}
+
+// The least of `values` above the lowest step of at least `gap` times between two
+// neighbours with at least max(kLeastLoneKicks, one in kBackbeatQuantile) of them on
+// either side, landing at `least_value` or more or in a clear step from the kicks (see
+// step_lands_as_a_snare). 0: no such step, or too few values.
 float lowest_step_floor(std::vector<float>& values, float gap, float least_value) {
   const std::size_t least = std::max(kLeastLoneKicks, values.size() / kBackbeatQuantile);
   if (values.size() < 2 * least) return 0.0f;
   sort_values(values);
   for (std::size_t i = least; i + least <= values.size(); ++i)
-    if (values[i] >= least_value && values[i] >= gap * std::max(values[i - 1], kTiny))
+    if (step_lands_as_a_snare(values[i - 1], values[i], least_value) &&
+        values[i] >= gap * std::max(values[i - 1], kTiny))
       return values[i];
   return 0.0f;
 }

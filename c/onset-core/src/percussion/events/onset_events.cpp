@@ -1055,6 +1055,25 @@ float lowest_step_floor(std::vector<float>& values, float gap, float least_value
   return 0.0f;
 }
 
+// The median crack of the candidates with a kick, a snare and a cymbal peak rising to
+// `quietest` or more (see HitContext::backbeat_hat_crack). Most of them are the
+// backbeats: a groove strikes its crash with the kick once a bar or less, its snare
+// with the kick twice a bar or more. 0: fewer than kLeastLoneKicks of them.
+float hat_backbeats_crack(std::span<const PercussionFrame> frames,
+                          std::span<const OnsetCandidate> candidates, float quietest) {
+  std::vector<float> crack;
+  for (const OnsetCandidate& c : candidates) {
+    if (!(c.context.kick_found && c.context.snare_found && c.context.hat_found)) continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    const float low = s.deep_mag + s.low_mag;
+    if (low > kTiny && rise_over_lone_kicks(s, c.context) >= quietest)
+      crack.push_back(s.presence_mag / low);
+  }
+  if (crack.size() < kLeastLoneKicks) return 0.0f;
+  sort_values(crack);
+  return crack[crack.size() / 2];
+}
+
 void set_backbeat_hat_rise(std::span<const PercussionFrame> frames,
                            std::span<OnsetCandidate> candidates) {
   std::vector<float> rise;
@@ -1062,7 +1081,11 @@ void set_backbeat_hat_rise(std::span<const PercussionFrame> frames,
     if (c.context.kick_found && c.context.snare_found && c.context.hat_found)
       rise.push_back(rise_over_lone_kicks(onset_summary(frames, c.frame), c.context));
   const float quietest = lowest_step_floor(rise, kBackbeatHatRiseGap, kSnareOverHatKicks);
-  for (OnsetCandidate& c : candidates) c.context.backbeat_hat_rise = quietest;
+  const float crack = quietest > 0.0f ? hat_backbeats_crack(frames, candidates, quietest) : 0.0f;
+  for (OnsetCandidate& c : candidates) {
+    c.context.backbeat_hat_rise = quietest;
+    c.context.backbeat_hat_crack = crack;
+  }
 }
 
 // The median ring past a kick's tail (see ring_past_the_tail) of the candidates with a

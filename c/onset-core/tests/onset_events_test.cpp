@@ -1325,6 +1325,83 @@ TEST(OnsetCandidates, TheHatBackbeatsRiseIsReadAtTheLowestStepOverTheHatKicks) {
   }
 }
 
+TEST(OnsetCandidates, TheHatBackbeatsStandInAClearStepOverTheKicksUnderTheirHatKicks) {
+  // Sixteen kicks with a hat alone (no snare peak) set what the kicks with a hat bring
+  // to the mid and body bands (1.0); between them sixteen kicks with a snare and a hat
+  // peak, eight rising `below` and eight `above` over them. Where the kicks that left a
+  // snare peak lie under the kicks with a hat as a group, the backbeats stand over
+  // them in a clear step though they land under a snare's least rise; a group far
+  // under any kick (a fill's toms) or a small step tells none.
+  constexpr float kLoneAttack = 0.001f;
+  struct Case {
+    const char* name;
+    float below, above, want;
+  };
+  const Case cases[] = {
+      {"backbeats in a clear step over the kicks", 0.8f, 1.15f, 1.15f},
+      {"a group far under the kicks", 0.3f, 1.1f, 0.0f},
+      {"a small step", 0.95f, 1.2f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Pattern p(700);
+    for (std::size_t k = 0; k < 32; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      p.closed_hat(n, 256 * n + 100);
+      if (k % 2 == 1) p.snare(n, 256 * n + 100);
+      const float rise = k % 2 == 0 ? 1.0f : k < 16 ? c.below : c.above;
+      p.frames[n].upper_mid_rise = rise * kLoneAttack;
+      p.frames[n].low_mid_rise = rise * kLoneAttack;
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 32u) << c.name;
+    for (const OnsetCandidate& k : found) {
+      ASSERT_TRUE(k.context.kick_found && k.context.hat_found) << c.name;
+      EXPECT_NEAR(k.context.backbeat_hat_rise, c.want, 1e-3f) << c.name;
+    }
+  }
+}
+
+TEST(OnsetCandidates, TheHatBackbeatsCrackIsReadOverTheBackbeatsNotTheCrashes) {
+  // Sixteen kicks with a snare and a hat peak, as in the test above: kicks with a hat
+  // (L), backbeats (B, rising 1.5 times them) and crashes (C, 3.0). Their presence
+  // band over the kick level: 0.5, 1.0 and 4.0. The backbeats' crack is the median over
+  // the group above the step, the backbeats' and not the crashes', which a groove
+  // strikes with a kick less often; without a step it tells nothing.
+  constexpr float kLoneAttack = 0.001f, kKickLevel = 0.1f;
+  struct Case {
+    const char* rises;
+    float want;
+  };
+  const Case cases[] = {
+      {"LLLLLLLLLBBBBBCC", 1.0f},
+      {"LLLLLLLLLLLLLLLL", 0.0f},
+  };
+  for (const Case& c : cases) {
+    Pattern p(360);
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      p.snare(n, 256 * n + 100);
+      p.closed_hat(n, 256 * n + 100);
+      const char kind = c.rises[k];
+      const float rise = kind == 'B' ? 1.5f : kind == 'C' ? 3.0f : 1.0f;
+      const float crack = kind == 'B' ? 1.0f : kind == 'C' ? 4.0f : 0.5f;
+      p.frames[n].upper_mid_rise = rise * kLoneAttack;
+      p.frames[n].low_mid_rise = rise * kLoneAttack;
+      p.frames[n].presence_mag = crack * kKickLevel;
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 16u) << c.rises;
+    for (const OnsetCandidate& k : found) {
+      ASSERT_TRUE(k.context.kick_found && k.context.snare_found && k.context.hat_found);
+      EXPECT_NEAR(k.context.backbeat_hat_crack, c.want, 1e-3f) << c.rises;
+    }
+  }
+}
+
 TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
   // Sixteen kicks 20 frames (116 ms) apart, a closed hat on `hats` of them: the air
   // a kick alone brings (its beater, the room) and the air over a kick with a cymbal
@@ -2895,6 +2972,57 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
         .lone_kick_body_share = lone_share,
         .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)) / c.wires_of_the_kicks,
         .backbeat_hat_rise = c.backbeat_hat_rise};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
+TEST(Classification, ACrashOnAKickCracksOverTheFilesHatBackbeats) {
+  // A kick with a cymbal peak read as a closed hat, its mid and body attacks rising
+  // twice the file's lone kicks and its tail ringing with wires, as a snare struck with
+  // the kick does. Its presence band cracks `crack` times the file's backbeats struck
+  // with a hat: as loud as theirs, a snare; three times theirs, a crash's wash; where
+  // the file's backbeats tell nothing, the rise decides.
+  constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kRise = 2.0f, kBackbeatCrack = 0.1f;
+  struct Case {
+    const char* what;
+    float backbeat_hat_crack;
+    float crack;  // the presence level over the kick level, over the backbeats'
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"cracks as the hat backbeats", kBackbeatCrack, 1.0f, true},
+      {"cracks three times the hat backbeats", kBackbeatCrack, 3.0f, false},
+      {"the file's backbeats tell nothing", 0.0f, 3.0f, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = kAttack;
+    o.at().low_mid_rise = kAttack;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.wires();
+    o.at().presence_rise = 0.05f;
+    o.at().presence_mag = c.crack * kBackbeatCrack * kKickLevel;
+    o.at().air_mag = 0.05f;
+    o.at().air_rms_rise = 0.05f;
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, SIZE_MAX);
+    const float lone_share = kAttack / kKickLevel / kRise;
+    const HitContext context{
+        .kick_strength = 0.9f,
+        .snare_strength = 0.5f,
+        .hat_strength = 0.5f,
+        .hat_level_median = 0.05f,
+        .kick_found = true,
+        .snare_found = true,
+        .hat_found = true,
+        .lone_kick_mid_share = lone_share,
+        .lone_kick_body_share = lone_share,
+        .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)) / 2.0f,
+        .backbeat_hat_rise = 1.4f,
+        .backbeat_hat_crack = c.backbeat_hat_crack};
     const std::vector<DrumPiece> pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;

@@ -74,6 +74,11 @@ struct HitContext {
   // rises less over them than kSnareOverLoneKicks, stands over them as a group. 0: no
   // such step, or too few candidates with a kick, a snare and a cymbal peak.
   float backbeat_hat_rise = 0;
+  // The median presence level over the kick level (as backbeat_crack reads it) of the
+  // candidates with a kick, a snare and a cymbal peak that rise to backbeat_hat_rise or
+  // more: how loud the crack of the backbeats struck with a hat sounds on this kit.
+  // 0: no such step, or too few of them.
+  float backbeat_hat_crack = 0;
   // Set where a neighbouring candidate was written as a tom: a ring that the next
   // attack cuts short is then read against kTomRingBeforeNext.
   bool in_tom_run = false;

@@ -970,6 +970,21 @@ bool rises_in_the_upper_mid_alone(const PercussionFrame& s, const Attacks& a, co
          tail_depth(tail) >= kWiresTailDepth * context.kick_tail_depth;
 }
 
+// A kick's candidate with a cymbal peak whose presence band cracks over its kick
+// level kCrashOverBackbeatCrack times the file's backbeats struck with a hat (see
+// HitContext::backbeat_hat_crack) or more: a crash struck with the kick, whose bright
+// wash fills the presence band as no snare's crack does, though where the next stroke
+// cuts its ring short it reads as a hat. Measured on the rendered kits new to the
+// tuning (seed 777 and 4242, metal): crashes with a kick crack 0.25-0.53 per unit of
+// kick level, the backbeats struck with a hat 0.09-0.11 on the same kit.
+constexpr float kCrashOverBackbeatCrack = 2.0f;
+
+bool cracks_as_a_crash(const PercussionFrame& s, const HitContext& context) {
+  const float level = s.deep_mag + s.low_mag;
+  return context.hat_found && context.backbeat_hat_crack > 0.0f && level > kTiny &&
+         s.presence_mag >= kCrashOverBackbeatCrack * context.backbeat_hat_crack * level;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -979,7 +994,7 @@ bool rises_in_the_upper_mid_alone(const PercussionFrame& s, const Attacks& a, co
 // kick rise 1.7 or more in four of five, kicks alone under it in 97 of 100.
 bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                      float head_level, const HitContext& context, bool hat) {
-  if (!cracks_as_a_backbeat(s, context)) return false;
+  if (!cracks_as_a_backbeat(s, context) || cracks_as_a_crash(s, context)) return false;
   const float rise = rise_over_lone_kicks(s, a, context);
   if (!rises_as_a_backbeat(rise, context) ||
       rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat))

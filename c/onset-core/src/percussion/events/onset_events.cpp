@@ -1022,17 +1022,56 @@ void set_backbeat_rise(std::span<const PercussionFrame> frames,
 constexpr float kBackbeatHatRiseGap = 1.15f;
 constexpr float kSnareOverHatKicks = 1.3f;
 
-// The least of `values`, at `least_value` or more, above the lowest step of at least
-// `gap` times between two neighbours with at least max(kLeastLoneKicks, one in
-// kBackbeatQuantile) of them on either side. 0: no such step, or too few values.
+// The rises are read against the lower quarter of all the take's kicks with a hat, and
+// the kicks among them that also left a snare peak may lie under it as a group: the
+// backbeats then land under kSnareOverHatKicks though they stand over those kicks in a
+// clear step. A step of kBackbeatHatClearStep or more tells them there, where the side
+// under it rises as kicks do (kHatKicksLeastRise or more): a fill's toms and soft
+// flams with a kick lie far under the kicks (0.2-0.5) and step from there to them.
+// Measured on the rendered kits new to the tuning (a brush kit's metal at one seed):
+// the kicks with a hat and a snare peak rise 0.75-0.85, the backbeats 1.17-1.89, in a
+// step of 1.38; on every other take the side under a step lies at 0.8-1.2, and its
+// steps of 1.3 or more land over kSnareOverHatKicks.
+constexpr float kBackbeatHatClearStep = 1.3f;
+constexpr float kHatKicksLeastRise = 0.6f;
+
+bool step_lands_as_a_snare(float below, float above, float least_value) {
+  return above >= least_value ||
+         (below >= kHatKicksLeastRise && above >= kBackbeatHatClearStep * below);
+}
+
+// The least of `values` above the lowest step of at least `gap` times between two
+// neighbours with at least max(kLeastLoneKicks, one in kBackbeatQuantile) of them on
+// either side, landing at `least_value` or more or in a clear step from the kicks (see
+// step_lands_as_a_snare). 0: no such step, or too few values.
 float lowest_step_floor(std::vector<float>& values, float gap, float least_value) {
   const std::size_t least = std::max(kLeastLoneKicks, values.size() / kBackbeatQuantile);
   if (values.size() < 2 * least) return 0.0f;
   sort_values(values);
   for (std::size_t i = least; i + least <= values.size(); ++i)
-    if (values[i] >= least_value && values[i] >= gap * std::max(values[i - 1], kTiny))
+    if (step_lands_as_a_snare(values[i - 1], values[i], least_value) &&
+        values[i] >= gap * std::max(values[i - 1], kTiny))
       return values[i];
   return 0.0f;
+}
+
+// The median crack of the candidates with a kick, a snare and a cymbal peak rising to
+// `quietest` or more (see HitContext::backbeat_hat_crack). Most of them are the
+// backbeats: a groove strikes its crash with the kick once a bar or less, its snare
+// with the kick twice a bar or more. 0: fewer than kLeastLoneKicks of them.
+float hat_backbeats_crack(std::span<const PercussionFrame> frames,
+                          std::span<const OnsetCandidate> candidates, float quietest) {
+  std::vector<float> crack;
+  for (const OnsetCandidate& c : candidates) {
+    if (!(c.context.kick_found && c.context.snare_found && c.context.hat_found)) continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    const float low = s.deep_mag + s.low_mag;
+    if (low > kTiny && rise_over_lone_kicks(s, c.context) >= quietest)
+      crack.push_back(s.presence_mag / low);
+  }
+  if (crack.size() < kLeastLoneKicks) return 0.0f;
+  sort_values(crack);
+  return crack[crack.size() / 2];
 }
 
 void set_backbeat_hat_rise(std::span<const PercussionFrame> frames,
@@ -1042,7 +1081,11 @@ void set_backbeat_hat_rise(std::span<const PercussionFrame> frames,
     if (c.context.kick_found && c.context.snare_found && c.context.hat_found)
       rise.push_back(rise_over_lone_kicks(onset_summary(frames, c.frame), c.context));
   const float quietest = lowest_step_floor(rise, kBackbeatHatRiseGap, kSnareOverHatKicks);
-  for (OnsetCandidate& c : candidates) c.context.backbeat_hat_rise = quietest;
+  const float crack = quietest > 0.0f ? hat_backbeats_crack(frames, candidates, quietest) : 0.0f;
+  for (OnsetCandidate& c : candidates) {
+    c.context.backbeat_hat_rise = quietest;
+    c.context.backbeat_hat_crack = crack;
+  }
 }
 
 // The median ring past a kick's tail (see ring_past_the_tail) of the candidates with a

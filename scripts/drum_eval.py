@@ -36,9 +36,10 @@ played with a kick of which both were written, the tom F1 or phantom toms, and
 whether the piece passes (kick, snare and hi-hat F1 >= 0.9, hat articulation >= 90 %,
 no phantom tom, tom F1 >= 0.8 where toms are played); then per kit set and style the
 pieces passing. With --variants all the same take is also brought to peaks of -1,
--7 and -24 dBFS, and level_table prints per level and rate the largest difference of
-any piece-family from the -7 dBFS figure and how many move more than 0.02. Not a
-test.
+-7 and -24 dBFS and, at -7 dBFS, delayed by 64, 128 and 192 samples (part of the
+analysis hop; the truth moves with it), and level_table prints per level, rate and
+delay the largest difference of any piece-family from the -7 dBFS figure and how many
+move more than 0.02. Not a test.
 """
 
 import argparse
@@ -58,6 +59,11 @@ VARIANTS = [("44.1k", 44100, 0), ("48k", 48000, 0), ("88.2k", 88200, 0), ("96k",
 # and a quiet one (see level_table).
 PEAK_VARIANTS = [("-1dBFS", -1), ("-7dBFS", -7), ("-24dBFS", -24)]
 REFERENCE_LEVEL = "-7dBFS"
+REFERENCE_PEAK = dict(PEAK_VARIANTS)[REFERENCE_LEVEL]
+# The reference take delayed by part of the analysis hop (256 samples at 44.1 kHz), in
+# samples: the strokes then fall elsewhere against the frame grid, as in any other
+# recording of the same performance (see level_table).
+SHIFT_VARIANTS = [("+64", 64), ("+128", 128), ("+192", 192)]
 
 
 def f1(truth, found, tol=TOLERANCE_MS):
@@ -86,8 +92,8 @@ def merged(times, within=10.0):
     return out
 
 
-def variant_file(corpus, wav, name, rate, gain, peak=None):
-    if rate == 44100 and gain == 0 and peak is None:
+def variant_file(corpus, wav, name, rate, gain, peak=None, delay=0):
+    if rate == 44100 and gain == 0 and peak is None and not delay:
         return os.path.join(corpus, wav)
     source = os.path.join(corpus, wav)
     out = os.path.join(corpus, "variants", wav[:-4] + f"-{name}.wav")
@@ -102,6 +108,8 @@ def variant_file(corpus, wav, name, rate, gain, peak=None):
             cmd += ["gain", "-n", str(peak)]
         if rate != 44100:
             cmd += ["rate", "-v", str(rate)]
+        if delay:
+            cmd += ["pad", f"{delay}s"]
         subprocess.run(cmd, check=True)
         os.replace(tmp, out)
     return out
@@ -390,8 +398,8 @@ def level_table(pieces, results, names):
     from the same piece at REFERENCE_LEVEL, and how many piece-families move more
     than 0.02."""
     fams = ("kick", "snare", "hat", "tom", "any")
-    print(f"\nlevels and rates against {REFERENCE_LEVEL} at 44.1 kHz: largest |difference|, "
-          "piece-families moving more than 0.02")
+    print(f"\nlevels, rates and delays (samples) against {REFERENCE_LEVEL} at 44.1 kHz: "
+          "largest |difference|, piece-families moving more than 0.02")
     for name in names:
         diffs = []
         for p in pieces:
@@ -422,6 +430,7 @@ def main():
         pieces = json.load(f)["pieces"]
     variants = VARIANTS if args.variants == "all" else VARIANTS[:1]
     peaks = PEAK_VARIANTS if args.variants == "all" else []
+    shifts = SHIFT_VARIANTS if args.variants == "all" else []
 
     jobs = []
     for piece in pieces:
@@ -433,6 +442,10 @@ def main():
         for name, peak in peaks:
             jobs.append((piece, truth, name, variant_file(args.corpus, piece["wav"], name, 44100,
                                                           0, peak)))
+        for name, delay in shifts:
+            late = [{**h, "ms": h["ms"] + delay * 1000.0 / 44100} for h in truth]
+            jobs.append((piece, late, name, variant_file(args.corpus, piece["wav"], name, 44100,
+                                                         0, REFERENCE_PEAK, delay)))
     results = {}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         futures = {pool.submit(transcribe, tool, path, args.strength): (piece, truth, name)
@@ -509,7 +522,8 @@ def main():
             print(f"{kit:<19} {tempo_text:>6}  {error_text}")
     drummer_table(pieces, results)
     if peaks:
-        level_table(pieces, results, [n for n, _ in peaks] + ["48k", "96k"])
+        level_table(pieces, results,
+                    [n for n, _ in peaks] + ["48k", "96k"] + [n for n, _ in shifts])
     if args.json:
         out = [{"kit": k, "style": s, "variant": v, **r} for (k, s, v), r in sorted(results.items())]
         with open(args.json + ".tmp", "w") as f:

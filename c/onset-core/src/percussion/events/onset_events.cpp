@@ -293,6 +293,16 @@ bool rises_over_ring_envelope(std::span<const PercussionFrame> frames, std::size
   return highest > kRingEnvelopeShare * envelope;
 }
 
+// `of` summed over a peak's onset window (one frame before to three after), where the
+// attack tests read how a stroke rises.
+template <class Of>
+float onset_window_sum(std::span<const PercussionFrame> frames, std::size_t peak, Of of) {
+  float sum = 0.0f;
+  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
+    sum += of(frames[i]);
+  return sum;
+}
+
 // Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
 // sound that rings on, its beater's rise above the kick band and a level above the
 // ring it rises out of.
@@ -325,9 +335,8 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
     return false;
   }
   if (highest >= kKickClearRise * before) return true;
-  float beater = 0.0f;
-  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
-    beater += frames[i].low_mid_rise;
+  const float beater =
+      onset_window_sum(frames, peak, [](const PercussionFrame& f) { return f.low_mid_rise; });
   if (!(beater >= kKickBeaterShare * (highest - before))) return false;
   const std::size_t back_to =
       base::saturating_round<std::size_t>(static_cast<double>(retrigger_gap_ms(DrumPiece::kick)) /
@@ -364,10 +373,9 @@ std::unique_ptr<bool[]> kick_attacks(std::span<const PercussionFrame> frames,
 constexpr float kLeastCymbalAttack = 0.002f;
 
 bool has_cymbal_attack(std::span<const PercussionFrame> frames, std::size_t peak) {
-  float attack = 0.0f;
-  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i)
-    attack += frames[i].presence_rise + frames[i].air_rise;
-  return attack > kLeastCymbalAttack;
+  return onset_window_sum(frames, peak, [](const PercussionFrame& f) {
+           return f.presence_rise + f.air_rise;
+         }) > kLeastCymbalAttack;
 }
 float snare_level(const PercussionFrame& f) {
   return f.low_mid_mag + f.upper_mid_mag;
@@ -505,12 +513,10 @@ std::vector<bool> kick_spill_mask(std::size_t count, std::span<const OnsetPeak> 
 // to three after): the low-mid rise (156-320 Hz, where a snare's shell rings)
 // summed, over the presence and air rises summed.
 float body_share(std::span<const PercussionFrame> frames, std::size_t peak) {
-  float body = 0.0f;
-  float cymbal = 0.0f;
-  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i) {
-    body += frames[i].low_mid_rise;
-    cymbal += frames[i].presence_rise + frames[i].air_rise;
-  }
+  const float body =
+      onset_window_sum(frames, peak, [](const PercussionFrame& f) { return f.low_mid_rise; });
+  const float cymbal = onset_window_sum(
+      frames, peak, [](const PercussionFrame& f) { return f.presence_rise + f.air_rise; });
   return body / std::max(cymbal, kTiny);
 }
 
@@ -1500,11 +1506,10 @@ constexpr float kHatAirShare = 0.35f;
 // The share of the cymbal attack over a peak's onset window (as has_cymbal_attack
 // reads it) that the air band brings.
 float air_attack_share(std::span<const PercussionFrame> frames, std::size_t peak) {
-  float air = 0.0f, all = 0.0f;
-  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i) {
-    air += frames[i].air_rise;
-    all += frames[i].presence_rise + frames[i].air_rise;
-  }
+  const float air =
+      onset_window_sum(frames, peak, [](const PercussionFrame& f) { return f.air_rise; });
+  const float all = onset_window_sum(
+      frames, peak, [](const PercussionFrame& f) { return f.presence_rise + f.air_rise; });
   return all > 0.0f ? air / all : 0.0f;
 }
 
@@ -2437,12 +2442,10 @@ constexpr float kGhostShellOverUpperMid = 1.15f;
 // The low-mid rise over the upper-mid rise over a peak's onset window (one frame
 // before to three after; see body_share).
 float shell_over_upper_mid(std::span<const PercussionFrame> frames, std::size_t peak) {
-  float shell = 0.0f;
-  float upper = 0.0f;
-  for (std::size_t i = peak == 0 ? 0 : peak - 1; i <= std::min(peak + 3, frames.size() - 1); ++i) {
-    shell += frames[i].low_mid_rise;
-    upper += frames[i].upper_mid_rise;
-  }
+  const float shell =
+      onset_window_sum(frames, peak, [](const PercussionFrame& f) { return f.low_mid_rise; });
+  const float upper =
+      onset_window_sum(frames, peak, [](const PercussionFrame& f) { return f.upper_mid_rise; });
   return shell / std::max(upper, kTiny);
 }
 

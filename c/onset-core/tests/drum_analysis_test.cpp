@@ -233,6 +233,62 @@ TEST(DrumAnalysisPass, TheSameGrooveGivesTheSameHitsAtEveryRate) {
   }
 }
 
+TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
+  using P = DrumPiece;
+  struct Case {
+    const char* name;
+    // Per reading, its hits (time, piece); eight readings, five votes.
+    std::vector<std::vector<std::pair<std::uint64_t, P>>> readings;
+    std::vector<std::pair<std::uint64_t, P>> want;
+  };
+  const auto same = [](std::size_t n, std::vector<std::pair<std::uint64_t, P>> hits) {
+    return std::vector<std::vector<std::pair<std::uint64_t, P>>>(n, hits);
+  };
+  const auto join = [](auto a, auto b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"five of eight", join(same(5, {{100, P::snare}}), same(3, {})), {{100, P::snare}}},
+      {"four of eight", join(same(4, {{100, P::snare}}), same(4, {})), {}},
+      // A stroke in another's ring timed at either of two places: one stroke, written
+      // where the middle reading puts it.
+      {"timed at two places",
+       join(same(4, {{369, P::kick}}), same(4, {{381, P::kick}})),
+       {{369, P::kick}}},
+      {"the piece most readings name",
+       join(same(3, {{200, P::open_hat}}),
+            join(same(4, {{202, P::closed_hat}}), same(1, {{230, P::ride}}))),
+       {{202, P::closed_hat}}},
+      // Two strokes of one drum in every reading stay two; so do a kick and a snare
+      // struck together, and a hat and a crash.
+      {"a fast double kick", same(8, {{0, P::kick}, {41, P::kick}}), {{0, P::kick}, {41, P::kick}}},
+      {"kick and snare together",
+       same(8, {{500, P::kick}, {500, P::snare}}),
+       {{500, P::kick}, {500, P::snare}}},
+      {"two cymbals at once",
+       same(8, {{500, P::closed_hat}, {500, P::crash}}),
+       {{500, P::closed_hat}, {500, P::crash}}},
+      // A reading's second hit near the first is left to the next stroke.
+      {"a flam in half the readings",
+       join(same(4, {{100, P::snare}, {118, P::snare}}), same(4, {{104, P::snare}})),
+       {{100, P::snare}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<DrumScoreEvent>> readings;
+    for (const auto& r : c.readings) {
+      readings.emplace_back();
+      for (const auto& [ms, piece] : r) readings.back().push_back(at(ms, piece));
+      std::ranges::stable_sort(readings.back(), hit_order_less);
+    }
+    std::vector<std::pair<std::uint64_t, P>> got;
+    for (const DrumScoreEvent& e : agreed_hits(readings, kGridPhaseVotes))
+      got.emplace_back(e.timestampMs, e.piece);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST(DrumAnalysisPass, AHitOnTheFirstSampleIsOneHitAtZero) {
   // The groove's first kick moved to sample 0, and the same kick after 1.5 s.
   const Groove groove;
@@ -318,11 +374,11 @@ TEST(DrumAnalysisPass, AKickWhoseDecayBeatsIsOneKick) {
 // band (185, 330 and 520 Hz, as loud there as the ring), that hat three times
 // louder, or another kick (`again_ms` after the ring's kick, `again_gain` as loud,
 // with a hat of its own where it comes before the first hat), or, instead of that
-// hat, an open cymbal ringing on (noise and partials at 480 and 590 Hz decaying over
+// hat, an open cymbal ringing on (bright noise and partials at 480 and 590 Hz decaying over
 // 400 ms); or that ring's kick is struck with a crash (broadband noise ringing for a
 // second, and inharmonic modes at 233-587 Hz) instead of its hat.
 struct RingingKicks {
-  enum Slot { hat_only, stroke, loud_hat, kick_again, open_cymbal };
+  enum Slot { hat_only, stroke, loud_hat, kick_again, open_cymbal, noise_wash };
   std::vector<float> mono;
   static constexpr double kSlotMs = 250.0 + 625.0 * 5 + 156.0;  // the fifth ring's first hat
   RingingKicks(std::uint32_t rate, Slot slot, bool crash = false, double gain = 1.0,
@@ -377,16 +433,20 @@ struct RingingKicks {
       else
         hat(ms, 0.05);
       for (int j = 1; j <= 3; ++j)
-        if (!(k == 5 && j == 1 && slot == open_cymbal))
+        if (!(k == 5 && j == 1 && (slot == open_cymbal || slot == noise_wash)))
           hat(ms + 156.0 * j, k == 5 && j == 1 && slot == loud_hat ? 0.09 : 0.03);
       // A cymbal struck alone in the ring rings on open, its wash reaching down into
       // the band the kicks ring in (above the snare's).
-      if (k == 5 && slot == open_cymbal)
+      if (k == 5 && (slot == open_cymbal || slot == noise_wash)) {
+        double previous = 0.0;  // its noise differenced once: a cymbal's sound is bright
         add(ms + 156.0, 0.45, [&](double t) {
-          return std::exp(-t / 0.4) *
-                 (0.03 * unit(rng) +
-                  0.02 * (std::sin(2 * pi * 480 * t) + std::sin(2 * pi * 590 * t + 0.7)));
+          const double x = unit(rng);
+          const double bright = slot == noise_wash ? x : x - previous;
+          previous = x;
+          return std::exp(-t / 0.4) * (0.03 * bright + 0.02 * (std::sin(2 * pi * 480 * t) +
+                                                               std::sin(2 * pi * 590 * t + 0.7)));
         });
+      }
       if (k == 5 && slot == stroke) add(ms + 156.0, 0.25, snare);
       if (k == 5 && slot == kick_again) {
         add(ms + again_ms, 0.6, [&](double t) { return again_gain * kick(t); });
@@ -471,6 +531,31 @@ double struck_kick(double t, double decay_s = 0.15) {
 double swelling_head(double t, double decay_s) {
   return 0.5 * std::exp(-t / decay_s) * (1.0 - std::exp(-t / 0.008)) *
          std::sin(2.0 * std::numbers::pi * 55.0 * t);
+}
+
+TEST(DrumAnalysisPass, ATakeMovedByPartOfAHopGivesTheSameHits) {
+  // Where the hop grid falls against the strokes is chance. A wash of plain noise in a
+  // kick's ring (as dark as a snare, ringing on as a cymbal) reads as one or the other
+  // as the grid falls; the take started a few samples later must still read the same.
+  const RingingKicks groove(kRate, RingingKicks::noise_wash);
+  const auto reference =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), groove.mono, kRate), 0.62f);
+  ASSERT_TRUE(reference);
+  for (const std::size_t delay : {7u, 32u, 101u, 200u}) {
+    std::vector<float> moved(delay, 0.0f);
+    moved.insert(moved.end(), groove.mono.begin(), groove.mono.end());
+    const auto result =
+        analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), moved, kRate), 0.62f);
+    ASSERT_TRUE(result) << delay;
+    ASSERT_EQ(result->events.size(), reference->events.size()) << delay;
+    const double shift_ms = static_cast<double>(delay) * 1000.0 / kRate;
+    for (std::size_t i = 0; i < result->events.size(); ++i) {
+      EXPECT_EQ(result->events[i].piece, reference->events[i].piece) << delay << ", hit " << i;
+      EXPECT_NEAR(static_cast<double>(result->events[i].timestampMs) - shift_ms,
+                  static_cast<double>(reference->events[i].timestampMs), 3.0)
+          << delay << ", hit " << i;
+    }
+  }
 }
 
 TEST(DrumAnalysisPass, FastDoubleKicksAreKicksAndNoTom) {

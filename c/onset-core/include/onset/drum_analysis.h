@@ -4,6 +4,7 @@
 // every input as an isolated drum stem. Polls no cancel token: the job checks
 // around it. [worker]
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -42,6 +43,30 @@ inline constexpr std::uint32_t kDrumAnalysisRate = 44100;
 // The mono mix is converted to kDrumAnalysisRate; it must then hold one analysis frame.
 std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuffer& audio,
                                                              float sensitivity);
+
+// Where the 256-sample hop grid happens to fall against the strokes changes what a
+// frame holds of each one: a take read a quarter hop later can write a stroke
+// otherwise. The take is read at this many phases of the grid, evenly spread over a
+// hop, and only what most readings agree on is written; a whole number of
+// kGridPhaseStep samples of delay then reads the same phases in another order.
+inline constexpr std::size_t kGridPhases = 8;
+inline constexpr std::size_t kGridPhaseStep = 32;  // samples: 256 / kGridPhases
+// The readings agreeing on a hit: more than half of kGridPhases.
+inline constexpr std::size_t kGridPhaseVotes = 5;
+// The hits of one stroke in different readings: each within this many ms of the
+// next (sorted by time), all within kGridPhaseSpanMs of the first. A reading's onset
+// time is found on the waveform, but a stroke in another's ring can be timed at either
+// of two places a frame or two apart; two strokes of one drum lie further apart.
+inline constexpr std::uint64_t kGridPhaseGapMs = 14;
+inline constexpr std::uint64_t kGridPhaseSpanMs = 24;
+
+// The hits of several readings of one take (each sorted by time, then piece) that at
+// least `votes` of them write: one kick, snare, tom or cymbal (hi-hat, ride or crash)
+// of each reading at one stroke is one vote for that drum there; the piece most of
+// the votes name is written (a tie: the lowest piece), as the reading of the middle
+// time among them writes it. Sorted by time, then piece.
+std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEvent>> readings,
+                                        std::size_t votes);
 
 // The peak every take is analysed at: the detector's and classifier's absolute
 // floors hold at this level, so a take is brought to it whether it was recorded

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <numbers>
+#include <optional>
+#include <thread>
 
 #include "onset/drum_tempo.h"
 #include "onset/onset_events.h"
@@ -80,6 +85,106 @@ void normalize_drum_level(std::span<float> mono) {
   for (float& v : mono) v = std::clamp(v * gain, -1.0f, 1.0f);
 }
 
+namespace {
+
+// The drum a hit is a vote for: a candidate writes at most one of each, and the
+// readings may name its piece otherwise (a hat closed in one, open in another).
+enum class VotedDrum : std::uint8_t { kick, snare, tom, cymbal };
+
+VotedDrum voted_drum(DrumPiece piece) {
+  switch (piece) {
+    case DrumPiece::kick:
+      return VotedDrum::kick;
+    case DrumPiece::snare:
+      return VotedDrum::snare;
+    case DrumPiece::low_tom:
+    case DrumPiece::mid_tom:
+    case DrumPiece::high_tom:
+      return VotedDrum::tom;
+    default:
+      return VotedDrum::cymbal;
+  }
+}
+
+struct Vote {
+  const DrumScoreEvent* hit;
+  std::size_t reading;
+};
+
+// The hit one stroke's votes write, or none where too few readings wrote it.
+std::optional<DrumScoreEvent> agreed_hit(std::span<const Vote* const> group, std::size_t votes) {
+  if (group.size() < votes) return std::nullopt;
+  std::array<std::size_t, kDrumPieceCount> named{};
+  for (const Vote* v : group) ++named[static_cast<std::size_t>(v->hit->piece)];
+  const auto piece = static_cast<DrumPiece>(std::ranges::max_element(named) - named.begin());
+  std::vector<const DrumScoreEvent*> hits;
+  for (const Vote* v : group)
+    if (v->hit->piece == piece) hits.push_back(v->hit);
+  return *hits[(hits.size() - 1) / 2];  // the group is in time order
+}
+
+// Runs `read(0..count-1)` on up to one thread a core, the calling one among them;
+// the first exception any of them throws is thrown here once all have ended.
+template <typename Read>
+void read_in_parallel(std::size_t count, const Read& read) {
+  std::atomic<std::size_t> next{0};
+  std::mutex failed_guard;
+  std::exception_ptr failed;
+  const auto work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        read(i);
+      } catch (...) {
+        const std::lock_guard lock(failed_guard);
+        if (!failed) failed = std::current_exception();
+      }
+    }
+  };
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < std::min(cores, count); ++t) helpers.emplace_back(work);
+    work();
+  }
+  if (failed) std::rethrow_exception(failed);
+}
+
+}  // namespace
+
+std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEvent>> readings,
+                                        std::size_t votes) {
+  std::vector<DrumScoreEvent> out;
+  for (const VotedDrum drum :
+       {VotedDrum::kick, VotedDrum::snare, VotedDrum::tom, VotedDrum::cymbal}) {
+    std::vector<Vote> all;
+    for (std::size_t r = 0; r < readings.size(); ++r)
+      for (const DrumScoreEvent& hit : readings[r])
+        if (voted_drum(hit.piece) == drum) all.push_back({&hit, r});
+    std::ranges::stable_sort(all, {}, [](const Vote& v) { return v.hit->timestampMs; });
+    std::vector<bool> used(all.size(), false);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (used[i]) continue;
+      // One vote a reading: a second hit of the same reading is left to the next stroke.
+      std::vector<const Vote*> group;
+      std::vector<bool> voted(readings.size(), false);
+      const std::uint64_t first = all[i].hit->timestampMs;
+      std::uint64_t last = first;
+      for (std::size_t j = i; j < all.size(); ++j) {
+        const std::uint64_t t = all[j].hit->timestampMs;
+        if (t - last > kGridPhaseGapMs || t - first > kGridPhaseSpanMs) break;
+        if (used[j] || voted[all[j].reading]) continue;
+        used[j] = true;
+        voted[all[j].reading] = true;
+        group.push_back(&all[j]);
+        last = t;
+      }
+      if (auto hit = agreed_hit(group, votes)) out.push_back(std::move(*hit));
+    }
+  }
+  std::ranges::stable_sort(out, hit_order_less);
+  return out;
+}
+
 std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuffer& audio,
                                                              float sensitivity) {
   if (audio.sample_rate == 0) return std::unexpected(DrumAnalysisError::zero_sample_rate);
@@ -101,13 +206,19 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
   DrumAnalysis result;
   {
     // The first frame has nothing before it to rise from, so a hit on the very first
-    // sample would only be seen by the frames after it, in its own decay. One frame of
-    // silence before the audio gives every hit the attack it makes after silence; the
-    // lead is a whole number of hops, so the frames of the audio itself are unchanged.
-    std::vector<float> led(kPercussionFrameSize + x.size(), 0.0f);
-    std::copy(x.begin(), x.end(), led.begin() + kPercussionFrameSize);
-    const std::vector<PercussionFrame> frames = compute_percussion_frames(led, rate);
-    result.events = detect_drum_hits(led, frames, rate, sigma, kPercussionFrameSize);
+    // sample would only be seen by the frames after it, in its own decay. At least one
+    // frame of silence before the audio gives every hit the attack it makes after
+    // silence; a further part of a hop moves the grid to the reading's phase.
+    std::array<std::vector<DrumScoreEvent>, kGridPhases> readings;
+    const auto read_at_phase = [&](std::size_t phase) {
+      const std::size_t lead = kPercussionFrameSize + phase * kGridPhaseStep;
+      std::vector<float> led(lead + x.size(), 0.0f);
+      std::copy(x.begin(), x.end(), led.begin() + static_cast<std::ptrdiff_t>(lead));
+      const std::vector<PercussionFrame> frames = compute_percussion_frames(led, rate);
+      readings[phase] = detect_drum_hits(led, frames, rate, sigma, lead);
+    };
+    read_in_parallel(kGridPhases, read_at_phase);
+    result.events = agreed_hits(readings, kGridPhaseVotes);
   }
   if (const auto tempo = drum_pass_tempo(x, rate, result.events)) {
     result.tempo_found = true;

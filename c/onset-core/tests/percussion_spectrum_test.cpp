@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -204,6 +205,43 @@ TEST(PercussionFrames, ASteadyToneRisesOnceAndAQuieterFrameNeverGoesNegative) {
     EXPECT_GE(f.kick_flux, 0.0f);
     EXPECT_GE(f.hat_flux, 0.0f);
   }
+}
+
+TEST(PercussionFrames, TheFluxesAreTheBandFunctionsOfEachFrameAndTheOneBefore) {
+  // The frames keep each bin's log for the next frame; the fluxes must still be, to the
+  // bit, band_log_flux over the two frames' spectra.
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::vector<float> x(1024 + 256 * 12);
+  for (std::size_t n = 0; n < x.size(); ++n)
+    x[n] = unit(rng) * (n % 2048 < 600 ? 0.8f : 0.05f);  // bursts, so the fluxes rise
+  const auto frames = compute_percussion_frames(x, 44100);
+  const PercussionFft plan;
+  const PercussionBands bands = PercussionBands::make(44100);
+  using B = PercussionBands;
+  const auto spectrum = [&](std::size_t i) {
+    return frame_spectrum(plan, std::span<const float>(x).subspan(i * 256, 1024));
+  };
+  const auto flux = [&](const std::vector<float>& m, const std::vector<float>& p, B::Band band,
+                        float gamma) {
+    return band_log_flux(m, p, bands[band], gamma) / static_cast<float>(bands[band].width());
+  };
+  ASSERT_EQ(frames.size(), 13u);
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    const std::vector<float> m = spectrum(i), p = spectrum(i - 1);
+    EXPECT_EQ(frames[i].kick_flux, flux(m, p, B::kick_flux, 12.0f)) << i;
+    EXPECT_EQ(frames[i].snare_flux,
+              0.35f * flux(m, p, B::upper_mid, 16.0f) + 0.65f * flux(m, p, B::body_flux, 18.0f))
+        << i;
+    EXPECT_EQ(frames[i].hat_flux, flux(m, p, B::sizzle_flux, 85.0f)) << i;
+  }
+  float kick = 0.0f, snare = 0.0f, hat = 0.0f;  // the bursts' onsets do rise
+  for (const PercussionFrame& f : frames) {
+    kick = std::max(kick, f.kick_flux);
+    snare = std::max(snare, f.snare_flux);
+    hat = std::max(hat, f.hat_flux);
+  }
+  EXPECT_GT(std::min({kick, snare, hat}), 0.01f);
 }
 
 TEST(BandFunctions, FlatnessPeakAndCentroid) {

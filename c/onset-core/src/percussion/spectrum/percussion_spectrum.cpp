@@ -155,6 +155,37 @@ float band_log_flux(std::span<const float> current, std::span<const float> previ
   return sum;
 }
 
+namespace {
+
+// One band's log-compressed magnitudes, kept for the frame after: each bin's log is
+// taken once, not again as the next frame's previous one. The flux is band_log_flux's
+// to the bit (the same logs, summed in the same order).
+class BandLogFlux {
+ public:
+  BandLogFlux(BinRange band, float gamma)
+      : band_(band), gamma_(gamma), now_(count(band)), before_(count(band)) {}
+
+  // This frame's flux over the frame before, per bin of the band (read from
+  // `magnitudes`); nothing on the first frame.
+  float next(std::span<const float> magnitudes, bool first) {
+    std::swap(now_, before_);
+    for (std::size_t j = 0; j < now_.size(); ++j)
+      now_[j] = std::log(1.0f + gamma_ * magnitudes[band_.lo + j]);
+    if (first) return 0.0f;
+    float sum = -0.0f;
+    for (std::size_t j = 0; j < now_.size(); ++j) sum += std::max(0.0f, now_[j] - before_[j]);
+    return sum / static_cast<float>(band_.width());
+  }
+
+ private:
+  static std::size_t count(BinRange band) { return band.hi < band.lo ? 0 : band.width(); }
+  BinRange band_;
+  float gamma_;
+  std::vector<float> now_, before_;
+};
+
+}  // namespace
+
 std::vector<PercussionFrame> compute_percussion_frames(std::span<const float> samples,
                                                        std::uint32_t sample_rate) {
   std::vector<PercussionFrame> frames;
@@ -165,10 +196,9 @@ std::vector<PercussionFrame> compute_percussion_frames(std::span<const float> sa
   const PercussionBands bands = PercussionBands::make(sample_rate);
   using B = PercussionBands;
   std::vector<float> re(kPercussionFftSize), im(kPercussionFftSize);
-  std::vector<float> m(kPercussionBins), previous(kPercussionBins);
-  const auto flux = [&](B::Band band, float gamma) {
-    return band_log_flux(m, previous, bands[band], gamma) / static_cast<float>(bands[band].width());
-  };
+  std::vector<float> m(kPercussionBins);
+  BandLogFlux kick_flux(bands[B::kick_flux], 12.0f), upper_mid_flux(bands[B::upper_mid], 16.0f),
+      body_flux(bands[B::body_flux], 18.0f), sizzle_flux(bands[B::sizzle_flux], 85.0f);
   for (std::size_t i = 0; i < count; ++i) {
     const std::span<const float> frame = samples.subspan(i * kPercussionHop, kPercussionFrameSize);
     frame_spectrum(plan, frame, re, im, m);
@@ -198,10 +228,13 @@ std::vector<PercussionFrame> compute_percussion_frames(std::span<const float> sa
       f.low_mid_rms_rise = rise(f.low_mid_rms, p.low_mid_rms);
       f.upper_mid_rms_rise = rise(f.upper_mid_rms, p.upper_mid_rms);
       f.air_rms_rise = rise(f.air_rms, p.air_rms);
-      f.kick_flux = flux(B::kick_flux, 12.0f);
-      f.snare_flux = 0.35f * flux(B::upper_mid, 16.0f) + 0.65f * flux(B::body_flux, 18.0f);
-      f.hat_flux = flux(B::sizzle_flux, 85.0f);
     }
+    const bool first = i == 0;
+    f.kick_flux = kick_flux.next(m, first);
+    const float upper_mid = upper_mid_flux.next(m, first);
+    const float body = body_flux.next(m, first);
+    if (!first) f.snare_flux = 0.35f * upper_mid + 0.65f * body;
+    f.hat_flux = sizzle_flux.next(m, first);
     f.centroid_hz = spectral_centroid(m, bands.bin_width_hz);
     f.upper_mid_flatness = band_flatness(m, bands[B::upper_mid]);
     f.presence_flatness = band_flatness(m, bands[B::presence]);
@@ -209,7 +242,6 @@ std::vector<PercussionFrame> compute_percussion_frames(std::span<const float> sa
     f.pitch_hz = peak.frequency_hz;
     f.pitch_peakiness = peak.peakiness;
     frames.push_back(f);
-    std::swap(m, previous);
   }
   return frames;
 }

@@ -62,8 +62,10 @@ REFERENCE_LEVEL = "-7dBFS"
 REFERENCE_PEAK = dict(PEAK_VARIANTS)[REFERENCE_LEVEL]
 # The reference take delayed by part of the analysis hop (256 samples at 44.1 kHz), in
 # samples: the strokes then fall elsewhere against the frame grid, as in any other
-# recording of the same performance (see level_table).
-SHIFT_VARIANTS = [("+64", 64), ("+128", 128), ("+192", 192)]
+# recording of the same performance (see level_table). The analysis reads every take at
+# eight phases of the grid 32 samples apart, so a delay of a whole number of 32 samples
+# would only reorder them: these fall between.
+SHIFT_VARIANTS = [("+37", 37), ("+150", 150), ("+211", 211)]
 
 
 def f1(truth, found, tol=TOLERANCE_MS):

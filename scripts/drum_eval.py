@@ -63,7 +63,7 @@ REFERENCE_PEAK = dict(PEAK_VARIANTS)[REFERENCE_LEVEL]
 # The reference take delayed by part of the analysis hop (256 samples at 44.1 kHz), in
 # samples: the strokes then fall elsewhere against the frame grid, as in any other
 # recording of the same performance (see level_table). The analysis reads every take at
-# eight phases of the grid 32 samples apart, so a delay of a whole number of 32 samples
+# sixteen phases of the grid 16 samples apart, so a delay of a whole number of 16 samples
 # would only reorder them: these fall between.
 SHIFT_VARIANTS = [("+37", 37), ("+150", 150), ("+211", 211)]
 

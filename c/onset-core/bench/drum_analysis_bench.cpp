@@ -38,8 +38,8 @@ pcm::AudioBuffer drums(double seconds) {
 
 // Three minutes of stereo at 44.1 kHz; the counter "realtime" is audio seconds
 // per second of analysis, in wall time: the pass reads the take at every grid phase,
-// one thread a core (the aim is at least 50; one core alone reads about a sixth as
-// fast as eight).
+// one thread a core (the aim is at least 50; with sixteen readings of the take, one
+// core alone reads well under that).
 void BM_AnalyzeDrums(benchmark::State& state) {
   const double seconds = 180.0;
   const pcm::AudioBuffer audio = drums(seconds);

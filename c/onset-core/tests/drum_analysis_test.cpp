@@ -283,7 +283,7 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
       std::ranges::stable_sort(readings.back(), hit_order_less);
     }
     std::vector<std::pair<std::uint64_t, P>> got;
-    for (const DrumScoreEvent& e : agreed_hits(readings, kGridPhaseVotes))
+    for (const DrumScoreEvent& e : agreed_hits(readings, 5))
       got.emplace_back(e.timestampMs, e.piece);
     EXPECT_EQ(got, c.want);
   }

@@ -49,10 +49,10 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
 // otherwise. The take is read at this many phases of the grid, evenly spread over a
 // hop, and only what most readings agree on is written; a whole number of
 // kGridPhaseStep samples of delay then reads the same phases in another order.
-inline constexpr std::size_t kGridPhases = 8;
-inline constexpr std::size_t kGridPhaseStep = 32;  // samples: 256 / kGridPhases
+inline constexpr std::size_t kGridPhases = 16;
+inline constexpr std::size_t kGridPhaseStep = 16;  // samples: 256 / kGridPhases
 // The readings agreeing on a hit: more than half of kGridPhases.
-inline constexpr std::size_t kGridPhaseVotes = 5;
+inline constexpr std::size_t kGridPhaseVotes = 9;
 // The hits of one stroke in different readings: each within this many ms of the
 // next (sorted by time), all within kGridPhaseSpanMs of the first. A reading's onset
 // time is found on the waveform, but a stroke in another's ring can be timed at either

@@ -1606,6 +1606,77 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   }
 }
 
+TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
+  // As for a ghost under a closed hat (six lone closed hats raising the low-mid band 0.1
+  // of their cymbal rise, a backbeat setting the snare band's floor), but the seventh
+  // hat rings on open, its presence held over the frames after it, and a closed hat
+  // follows. Its attack is still its stick's: with a ghost's shell there it holds a
+  // ghost snare beside the open hat; an open hat whose body share is the closed hats'
+  // holds none, and neither does one whose low-mid rise is its wash's spill under the
+  // upper-mid band. Where the hat brings air of its own, the snare's test reads a
+  // cymbal beside the ghost too; the ghost's shell ringing on 120-240 ms after the
+  // stroke, as a snare's wires held under a closed hat would, leaves that open hat
+  // open. An open hat read as a ride between the closed hats is the hi-hat struck
+  // open, and the ghost under it leaves it so.
+  enum class Open : std::uint8_t { hat, hat_with_air, ride };
+  struct Case {
+    const char* name;
+    float low_mid_rise, upper_mid_rise;
+    Open open;
+    bool snare;
+  };
+  const Case cases[] = {
+      {"a ghost's shell under the open hat", 0.04f, 0.01f, Open::hat, true},
+      {"a ghost's shell ringing on under the open hat", 0.04f, 0.01f, Open::hat_with_air, true},
+      {"a ghost under an open hat read as a ride", 0.04f, 0.01f, Open::ride, true},
+      {"the open hat's spill over the upper-mid band", 0.04f, 0.08f, Open::hat, false},
+      {"a body share like the lone closed hats'", 0.01f, 0.02f, Open::hat, false},
+  };
+  constexpr std::size_t kShellRingFrom = 20, kShellRingTo = 42;  // 116-244 ms on
+  constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40, kOpenRing = 30;
+  constexpr std::size_t kNextHat = 60;  // past a ride's wash
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(420);
+    p.snare(20, 256 * 20 + 1000);
+    const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise) {
+      p.frames[n].low_mid_rise = low_mid_rise;
+      p.frames[n].upper_mid_rise = upper_mid_rise;
+      p.frames[n].low_mid_mag = 0.05f;
+      p.frames[n].upper_mid_mag = 0.02f;
+    };
+    for (std::size_t k = 0; k < kLoneHats; ++k) {
+      const std::size_t n = kFirstHat + kHatGap * k;
+      p.closed_hat(n, 256 * n + 1000);
+      hat(n, 0.01f, 0.02f);
+    }
+    const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
+    if (c.open == Open::ride) {
+      p.ride(ghost);
+    } else {
+      p.closed_hat(ghost, 256 * ghost + 1000);
+      for (std::size_t i = ghost + 1; i <= ghost + kOpenRing; ++i) p.frames[i].presence_mag = 0.3f;
+    }
+    hat(ghost, c.low_mid_rise, c.upper_mid_rise);
+    if (c.open == Open::hat_with_air) {
+      p.frames[ghost].air_rms_rise = 0.01f;
+      for (std::size_t i = ghost + kShellRingFrom; i <= ghost + kShellRingTo; ++i)
+        p.frames[i].low_mid_mag = 0.05f;
+    }
+    p.frames[ghost].snare_flux = 0.05f;
+    const std::size_t next = ghost + kNextHat;
+    p.closed_hat(next, 256 * next + 1000);
+    hat(next, 0.01f, 0.02f);
+    std::vector<DrumPiece> at_ghost;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 >= ghost * 256 * 1000 / kRate &&
+          e.timestampMs < next * 256 * 1000 / kRate)
+        at_ghost.push_back(e.piece);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::open_hat), 1);
+  }
+}
+
 TEST(DrumHits, TheHiHatIsOneInstrumentForItsRetriggerGap) {
   // A hat stroke at frame 20 whose sustain the next attack (frame 28) leaves unread,
   // so it is closed; that next hat rings on at an open hat's sustain. Its samples put

@@ -2468,13 +2468,28 @@ bool in_a_drums_ring(std::span<const OnsetCandidate> candidates, std::size_t k,
   return false;
 }
 
-// The lone closed hats a ghost snare may hide under: candidates written as one closed
-// hat with no kick or snare peak whose snare band has an attack of its own (see
-// has_snare_attack), with their body shares and whether each lies in a drum's ring.
+// Whether a written hit is one cymbal that rings open struck on its own (its own
+// attack, not a ring read again). Its attack window is its stick's, as a closed
+// hat's is, and a ghost snare struck with it brings its shell there just the same;
+// only the wash after it fills the band (see rings_open). Measured on the rendered
+// tuning kits: ghosts under an open hat written as that cymbal alone (an open hat, or
+// a ride or crash where no hats lie around it) raise the body share 3.8-21 times the
+// lone closed hats' with the shell 1.8-4.7 times the upper-mid rise, while no open
+// cymbal struck alone with a snare-band attack of its own reaches both tests.
+bool writes_open_cymbal_stroke(std::span<const ClassifiedHit> hits, bool rings_on) {
+  return hits.size() == 1 && rings_open(hits[0].piece) && !rings_on;
+}
+
+// The lone hats a ghost snare may hide under: candidates written as one closed hat
+// (or one open cymbal's stroke, see writes_open_cymbal_stroke) with no kick or snare
+// peak whose snare band has an attack of its own (see has_snare_attack), with their
+// body shares, whether each lies in a drum's ring and whether it rings open.
 struct LoneHatCandidates {
   std::vector<std::size_t> at;
   std::vector<float> shares;
   std::vector<bool> ringing;
+  std::vector<bool> open;
+  std::size_t closed = 0;  // how many of them are closed hats
 };
 
 LoneHatCandidates lone_hat_candidates(std::span<const OnsetCandidate> candidates,
@@ -2483,39 +2498,53 @@ LoneHatCandidates lone_hat_candidates(std::span<const OnsetCandidate> candidates
   LoneHatCandidates lone;
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     const OnsetCandidate& c = candidates[k];
-    if (!writes_closed_hat_alone(written.hits[k]) || c.context.snare_found ||
-        c.context.kick_found || !has_snare_attack(frames, c.frame, sample_rate))
+    const bool closed = writes_closed_hat_alone(written.hits[k]);
+    if (!(closed || writes_open_cymbal_stroke(written.hits[k], written.rings_on[k])) ||
+        c.context.snare_found || c.context.kick_found ||
+        !has_snare_attack(frames, c.frame, sample_rate))
       continue;
     lone.at.push_back(k);
     lone.shares.push_back(body_share(frames, c.frame));
     lone.ringing.push_back(in_a_drums_ring(candidates, k, sample_rate));
+    lone.open.push_back(!closed);
+    if (closed) ++lone.closed;
   }
   return lone;
 }
 
-// The median body share of the lone hats in a drum's ring (`ringing`) or clear of one;
-// of all of them where fewer than kLeastLoneHats lie there.
+// The median body share of the lone closed hats in a drum's ring (`ringing`) or clear
+// of one; of all of them where fewer than kLeastLoneHats lie there. The open cymbals
+// are read against them, never in them: their stick brings a body of its own.
 float lone_hats_body(const LoneHatCandidates& lone, bool ringing) {
-  std::vector<float> shares;
-  for (std::size_t q = 0; q < lone.at.size(); ++q)
+  std::vector<float> shares, all;
+  for (std::size_t q = 0; q < lone.at.size(); ++q) {
+    if (lone.open[q]) continue;
+    all.push_back(lone.shares[q]);
     if (lone.ringing[q] == ringing) shares.push_back(lone.shares[q]);
-  if (shares.size() < kLeastLoneHats) shares = lone.shares;
+  }
+  if (shares.size() < kLeastLoneHats) shares = std::move(all);
   sort_values(shares);
   return shares[shares.size() / 2];
 }
 
-// A ghost snare struck with a closed hat, away from every snare-band peak (see
-// kGhostBodyOverHats): the lone closed hats (see lone_hat_candidates) rising
-// kGhostBodyOverHats above the median body share of those lying as they do, in a
-// drum's ring or clear of one, are classified again with a snare peak, and only a
-// snare beside its cymbals is taken.
+// Which lone hats a pass over them asks for a ghost snare: the closed ones, or the
+// open cymbals' strokes (see writes_open_cymbal_stroke).
+enum class LoneHatKind : std::uint8_t { closed, open };
+
+// A ghost snare struck with a closed hat (or an open cymbal's stroke, as `kind`
+// asks), away from every snare-band peak (see kGhostBodyOverHats): the lone hats of
+// that kind (see lone_hat_candidates) rising kGhostBodyOverHats above the median body
+// share of the closed ones lying as they do, in a drum's ring or clear of one, are
+// classified again with a snare peak, and only a snare beside its cymbals is taken.
 void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
                                std::span<const PercussionFrame> frames, float sensitivity,
-                               std::uint32_t sample_rate, CandidateHits& written) {
+                               std::uint32_t sample_rate, CandidateHits& written,
+                               LoneHatKind kind) {
   const LoneHatCandidates lone = lone_hat_candidates(candidates, frames, sample_rate, written);
-  if (lone.at.size() < kLeastLoneHats) return;
+  if (lone.closed < kLeastLoneHats) return;
   const std::array<float, 2> hats{lone_hats_body(lone, false), lone_hats_body(lone, true)};
   for (std::size_t q = 0; q < lone.at.size(); ++q) {
+    if (lone.open[q] != (kind == LoneHatKind::open)) continue;
     if (!(lone.shares[q] >= kGhostBodyOverHats * hats[lone.ringing[q] ? 1 : 0]) ||
         !(shell_over_upper_mid(frames, candidates[lone.at[q]].frame) >= kGhostShellOverUpperMid))
       continue;
@@ -2530,7 +2559,11 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
         }))
       continue;
     // The hat was struck whatever the snare's test reads beside it: a ghost's crack
-    // is too faint to hide it.
+    // is too faint to hide it. An open cymbal's ring was read without the snare: read
+    // beside one, the ghost's shell ringing on is taken for a snare's wires held under
+    // a closed hat (see struck_with_a_snare), so the reading alone stands.
+    if (lone.open[q])
+      std::erase_if(again, [](const ClassifiedHit& h) { return is_cymbal(h.piece); });
     if (!writes_cymbal(again)) again.push_back(written.hits[lone.at[q]][0]);
     written.hits[lone.at[q]] = std::move(again);
   }
@@ -3501,7 +3534,8 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
-  recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written);
+  recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
+                            LoneHatKind::closed);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   close_hats_under_washes(candidates, frames, sample_rate, written);
   // The cymbals struck alone are read first: a snare's cymbal is read from them (a
@@ -3511,6 +3545,11 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   hats_after_crashes(written.hits, written.rings_on);
   hats_with_snares_in_crash_washes(candidates, frames, written);
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
+  // An open cymbal's stroke is asked once the cymbals struck alone have been read, so a
+  // ghost found under it leaves the articulation they gave it (a ride written with a
+  // snare is read from the snares' sustain instead, and the ghost lends it little).
+  recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
+                            LoneHatKind::open);
   rides_between_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);
 }

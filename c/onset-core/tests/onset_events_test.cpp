@@ -324,6 +324,50 @@ TEST(OnsetCandidates, ASnareOnAKickInTheSpillOfTheKickBeforeIsToldByItsWires) {
   }
 }
 
+TEST(OnsetCandidates, ASnareOnAKickWhoseBodyFillsTheLowMidIsToldByItsWiresAlone) {
+  // Four lone kicks (frames 20-80) whose body brings 0.30 to the low mid and 0.05 to
+  // the upper mid. At frame 100 a kick is struck while the kick before still rings at
+  // 0.22 in the snare band, so a snare struck with it cannot double the frames
+  // before, and over the kick's body its whole snare level stands under 1.25 times
+  // the kicks' spill; its wires still lift the upper mid to twice the lone kicks' and
+  // more, where the body hardly rises.
+  struct Case {
+    const char* name;
+    float upper_mid;
+    bool kick, snare;
+  };
+  const Case cases[] = {
+      {"wires clear of the kick's body", 0.12f, true, true},
+      {"the upper mid under twice the lone kicks'", 0.095f, true, false},
+      {"no kick struck with it", 0.12f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PercussionFrame> frames(140);
+    const auto kick_at = [&](std::size_t at, float upper_mid, bool kick) {
+      frames[at].kick_flux = kick ? 1.0f : 0.0f;
+      for (std::size_t i = at - 1; i <= at + 3; ++i) {
+        frames[i].deep_mag = 0.5f;
+        frames[i].low_mid_mag = 0.30f;
+        frames[i].upper_mid_mag = upper_mid;
+      }
+    };
+    for (std::size_t at : {20, 40, 60, 80}) kick_at(at, 0.05f, true);
+    for (std::size_t i = 92; i <= 98; ++i) frames[i].low_mid_mag = 0.22f;
+    kick_at(100, c.upper_mid, c.kick);
+    frames[100].snare_flux = 1.0f;
+    const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(samples, frames, kRate, 0.62f);
+    const auto stroke = std::ranges::find(found, 100u, &OnsetCandidate::frame);
+    const bool snare = stroke != found.end() && stroke->context.snare_found;
+    EXPECT_EQ(snare, c.snare);
+    if (snare) {
+      EXPECT_TRUE(stroke->context.snare_by_wires);
+    }
+  }
+}
+
 TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   // Band peaks of equal height; the band's level two frames before each peak, its
   // highest level from one frame before to three after, and for kicks the low-mid
@@ -1322,6 +1366,52 @@ TEST(OnsetCandidates, TheHatBackbeatsRiseIsReadAtTheLowestStepOverTheHatKicks) {
       ASSERT_TRUE(k.context.kick_found && k.context.snare_found && k.context.hat_found);
       EXPECT_NEAR(k.context.backbeat_hat_rise, c.want, 1e-3f) << c.rises;
     }
+  }
+}
+
+TEST(OnsetCandidates, TheHatBackbeatsRiseLeavesOutTheSnaresToldByTheirWires) {
+  // Sixteen kicks 20 frames (116 ms) apart, each with a snare and a hat peak, their mid
+  // and body attacks rising as in the test above: kicks with a hat alone (L, 1.0),
+  // backbeats (B, 1.5), crashes (C, 3.0), and four backbeats struck a sixteenth after a
+  // loud kick (W) whose snare level doubles nothing over the ring before, told by
+  // their wires alone (see keep_struck_snares), rising 1.1-1.4 among the kicks. Four
+  // lone kicks follow. Read with them the rises climb to the crashes in small steps;
+  // the backbeats' step is read over the others.
+  constexpr float kLoneAttack = 0.001f;
+  const char* const kinds = "LLLLLWWWWBBBBCCC";
+  Pattern p(440);
+  float climb = 1.0f;
+  for (std::size_t k = 0; k < 20; ++k) {
+    const std::size_t n = 20 + k * 20;
+    p.kick(n, 256 * n + 100);
+    const char kind = k < 16 ? kinds[k] : ' ';
+    if (kind == ' ') {  // a lone kick: its beater's low and upper mid
+      for (std::size_t i = n - 1; i <= n + 3; ++i) {
+        p.frames[i].low_mid_mag = 0.1f;
+        p.frames[i].upper_mid_mag = 0.02f;
+      }
+    } else {
+      p.snare(n, 256 * n + 100);
+      p.closed_hat(n, 256 * n + 100);
+    }
+    if (kind == 'W') {  // the kick before rings on in the low mid, the wires ring over it
+      p.frames[n - 3].low_mid_mag = 0.2f;
+      p.frames[n - 2].low_mid_mag = 0.2f;
+      p.frames[n].low_mid_mag = 0.2f;
+      p.frames[n].upper_mid_mag = 0.1f;
+      climb += 0.1f;
+    }
+    const float rise = kind == 'B' ? 1.5f : kind == 'C' ? 3.0f : kind == 'W' ? climb : 1.0f;
+    p.frames[n].upper_mid_rise = rise * kLoneAttack;
+    p.frames[n].low_mid_rise = rise * kLoneAttack;
+  }
+  const std::vector<OnsetCandidate> found =
+      detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+  ASSERT_EQ(found.size(), 20u);
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const HitContext& c = found[k].context;
+    EXPECT_EQ(c.snare_by_wires, k < 16 && kinds[k] == 'W') << k;
+    EXPECT_NEAR(c.backbeat_hat_rise, 1.5f, 1e-3f) << k;
   }
 }
 
@@ -3094,6 +3184,58 @@ TEST(Classification, ACrashOnAKickCracksOverTheFilesHatBackbeats) {
         .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)) / 2.0f,
         .backbeat_hat_rise = 1.4f,
         .backbeat_hat_crack = c.backbeat_hat_crack};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
+TEST(Classification, ASnareOnAKickToldByItsWiresAloneIsWritten) {
+  // A kick with a closed hat whose mid and body attacks rise no further than the
+  // file's kicks with a hat, under any backbeats' step. Where its snare peak was told
+  // by its wires clear of the kick's body (see keep_struck_snares), a snare struck
+  // with it; otherwise the hat's own spill. A crash's presence over the backbeats'
+  // is still no snare.
+  constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kBackbeatCrack = 0.1f;
+  struct Case {
+    const char* what;
+    bool by_wires;
+    float crack;  // the presence level over the kick level, over the backbeats'
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"told by its wires", true, 1.0f, true},
+      {"read by its attacks alone", false, 1.0f, false},
+      {"cracks three times the hat backbeats", true, 3.0f, false},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = kAttack;
+    o.at().low_mid_rise = kAttack;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.wires();
+    o.at().presence_rise = 0.05f;
+    o.at().presence_mag = c.crack * kBackbeatCrack * kKickLevel;
+    o.at().air_mag = 0.05f;
+    o.at().air_rms_rise = 0.05f;
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, SIZE_MAX);
+    const float lone_share = kAttack / kKickLevel;
+    const HitContext context{
+        .kick_strength = 0.9f,
+        .snare_strength = 0.5f,
+        .hat_strength = 0.5f,
+        .hat_level_median = 0.05f,
+        .kick_found = true,
+        .snare_found = true,
+        .hat_found = true,
+        .snare_by_wires = c.by_wires,
+        .lone_kick_mid_share = lone_share,
+        .lone_kick_body_share = lone_share,
+        .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)) / 2.0f,
+        .backbeat_hat_rise = 1.4f,
+        .backbeat_hat_crack = kBackbeatCrack};
     const std::vector<DrumPiece> pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;

@@ -21,6 +21,12 @@ struct HitContext {
   float hat_level_median = 0;   // typical air level of cymbal peaks away from snares
   float hat_level_p90 = 0.02f;  // 90th percentile of presence + air at cymbal peaks
   bool kick_found = false, snare_found = false, hat_found = false;
+  // The snare peak was struck with a kick and rose too little out of the kick before
+  // to be read by its attack, but its wires stand clear of the kick's body in the
+  // upper mid (see keep_struck_snares): a snare. The file's backbeat figures
+  // (backbeat_crack, backbeat_rise, backbeat_hat_rise) leave it out: its mid and body
+  // rise over the kick level lies among the kicks'.
+  bool snare_by_wires = false;
   // The frame of a later candidate written as a kick, when it comes within the 190 ms
   // a tom's ring is read over: the ring is then read above the kick's body.
   // SIZE_MAX: none.

@@ -995,6 +995,7 @@ bool cracks_as_a_crash(const PercussionFrame& s, const HitContext& context) {
 bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                      float head_level, const HitContext& context, bool hat) {
   if (!cracks_as_a_backbeat(s, context) || cracks_as_a_crash(s, context)) return false;
+  if (context.snare_by_wires) return true;
   const float rise = rise_over_lone_kicks(s, a, context);
   if (!rises_as_a_backbeat(rise, context) ||
       rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat))

@@ -926,6 +926,12 @@ std::vector<float> shares_over_low(std::span<const PercussionFrame> frames,
   return shares;
 }
 
+// Whether a candidate's snare peak counts toward the file's backbeat figures: found,
+// and read by its attack or over the kicks' spill (see HitContext::snare_by_wires).
+bool backbeat_snare_peak(const HitContext& c) {
+  return c.snare_found && !c.snare_by_wires;
+}
+
 // The lower quarter of the mid share (as set_lone_kick_shares reads it) over the
 // candidates with a kick peak and a cymbal peak, into those candidates' context where
 // it lies above the share of all the file's kicks. A hat closing with the kick spills
@@ -983,8 +989,8 @@ float upper_group_floor(std::vector<float>& values, float gap) {
 
 void set_backbeat_crack(std::span<const PercussionFrame> frames,
                         std::span<OnsetCandidate> candidates) {
-  std::vector<float> crack = shares_over_low(frames, candidates, &PercussionFrame::presence_mag,
-                                             [](const HitContext& c) { return c.snare_found; });
+  std::vector<float> crack =
+      shares_over_low(frames, candidates, &PercussionFrame::presence_mag, backbeat_snare_peak);
   const float quietest = upper_group_floor(crack, kBackbeatGap);
   for (OnsetCandidate& c : candidates) c.context.backbeat_crack = quietest;
 }
@@ -1003,7 +1009,7 @@ void set_backbeat_rise(std::span<const PercussionFrame> frames,
                        std::span<OnsetCandidate> candidates) {
   std::vector<float> rise;
   for (const OnsetCandidate& c : candidates)
-    if (c.context.kick_found && c.context.snare_found)
+    if (c.context.kick_found && backbeat_snare_peak(c.context))
       rise.push_back(rise_over_lone_kicks(onset_summary(frames, c.frame), c.context));
   const float quietest = upper_group_floor(rise, kBackbeatRiseGap);
   for (OnsetCandidate& c : candidates) c.context.backbeat_rise = quietest;
@@ -1069,7 +1075,7 @@ float hat_backbeats_crack(std::span<const PercussionFrame> frames,
                           std::span<const OnsetCandidate> candidates, float quietest) {
   std::vector<float> crack;
   for (const OnsetCandidate& c : candidates) {
-    if (!(c.context.kick_found && c.context.snare_found && c.context.hat_found)) continue;
+    if (!(c.context.kick_found && backbeat_snare_peak(c.context) && c.context.hat_found)) continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
     const float low = s.deep_mag + s.low_mag;
     if (low > kTiny && rise_over_lone_kicks(s, c.context) >= quietest)
@@ -1084,7 +1090,7 @@ void set_backbeat_hat_rise(std::span<const PercussionFrame> frames,
                            std::span<OnsetCandidate> candidates) {
   std::vector<float> rise;
   for (const OnsetCandidate& c : candidates)
-    if (c.context.kick_found && c.context.snare_found && c.context.hat_found)
+    if (c.context.kick_found && backbeat_snare_peak(c.context) && c.context.hat_found)
       rise.push_back(rise_over_lone_kicks(onset_summary(frames, c.frame), c.context));
   const float quietest = lowest_step_floor(rise, kBackbeatHatRiseGap, kSnareOverHatKicks);
   const float crack = quietest > 0.0f ? hat_backbeats_crack(frames, candidates, quietest) : 0.0f;
@@ -3408,21 +3414,63 @@ bool wires_over_kick_spill(std::span<const PercussionFrame> frames, std::size_t 
          level >= kStruckOverSpill * kick_spill;
 }
 
+// How many times the lone kicks' upper mid (see LoneKickMids) a snare peak struck with
+// a kick must reach to be told by its wires alone, and how many times further than
+// its low mid over theirs it must rise there. A kit whose kick's body fills the low
+// mid (a multi-sampled kick, its shell and room miked) leaves a snare struck with it
+// a sixteenth after the kick before too little over the kicks' spill in the whole
+// snare level (see kStruckOverSpill), but its wires still ring in the upper mid,
+// where that body hardly reaches. Measured on the rendered tuning kits (every style,
+// snare-band peaks without their own rise, above the snare's ring, under
+// kStruckOverSpill times the kick spill): a multi-sampled kit's metal backbeats reach
+// 2.21-2.42 times the lone kicks' upper mid and rise there 1.49-2.57 times as far as
+// in the low mid; the one kick alone reaching 2.0 rises 1.1 times as far, a fill's
+// toms reaching 1.9-2.7 are struck with no kick.
+constexpr float kWiresClearOfLoneKicks = 2.0f;
+constexpr float kWiresOverBody = 1.4f;
+
+// Whether a snare peak with no rise of its own (see has_snare_attack) is a snare struck
+// with a kick told by its wires alone (see kWiresClearOfLoneKicks): a kick peak within
+// kKickMatchFrames of it, and above the snare's ring.
+bool wires_clear_of_a_kicks_body(std::span<const PercussionFrame> frames, std::size_t peak,
+                                 std::span<const OnsetPeak> kick, std::uint32_t sample_rate,
+                                 const LoneKickMids& lone) {
+  const bool with_a_kick = std::ranges::any_of(kick, [&](const OnsetPeak& k) {
+    return k.frame + kKickMatchFrames >= peak && k.frame <= peak + kKickMatchFrames;
+  });
+  const float upper = attack_levels(frames, peak, upper_mid_level).highest;
+  const float low = attack_levels(frames, peak, low_mid_level).highest;
+  return with_a_kick &&
+         attack_levels(frames, peak, snare_level).highest >
+             snare_ring_level(frames, peak, sample_rate) &&
+         upper >= kWiresClearOfLoneKicks * lone.upper &&
+         upper * lone.low >= kWiresOverBody * low * lone.upper;
+}
+
 // Keeps the snare peaks with their own attack (see has_snare_attack), and those on a
 // kick with its wires over the kicks' spill (see wires_over_kick_spill); a beat of a
-// drum's ring is none (see beats_in_a_drums_ring).
-void keep_struck_snares(std::span<const PercussionFrame> frames, std::span<const OnsetPeak> kick,
-                        std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate,
-                        std::vector<OnsetPeak>& snare) {
+// drum's ring is none (see beats_in_a_drums_ring). Also keeps those struck with a kick
+// whose wires alone tell them (see wires_clear_of_a_kicks_body), and gives their
+// frames.
+std::vector<std::size_t> keep_struck_snares(std::span<const PercussionFrame> frames,
+                                            std::span<const OnsetPeak> kick,
+                                            std::span<const OnsetPeak> cymbal,
+                                            std::uint32_t sample_rate,
+                                            std::vector<OnsetPeak>& snare) {
   const std::optional<LoneKickMids> lone_kicks =
       lone_kick_mids(frames, kick, snare, cymbal, sample_rate);
   const float kick_spill = kick_spill_level(frames, kick);
+  std::vector<std::size_t> by_wires;
   std::erase_if(snare, [&](const OnsetPeak& p) {
-    return (!has_snare_attack(frames, p.frame, sample_rate) &&
-            !(lone_kicks &&
-              wires_over_kick_spill(frames, p.frame, sample_rate, *lone_kicks, kick_spill))) ||
-           beats_in_a_drums_ring(frames, p.frame, kick, sample_rate);
+    if (beats_in_a_drums_ring(frames, p.frame, kick, sample_rate)) return true;
+    if (has_snare_attack(frames, p.frame, sample_rate)) return false;
+    if (!lone_kicks) return true;
+    if (wires_over_kick_spill(frames, p.frame, sample_rate, *lone_kicks, kick_spill)) return false;
+    if (!wires_clear_of_a_kicks_body(frames, p.frame, kick, sample_rate, *lone_kicks)) return true;
+    by_wires.push_back(p.frame);
+    return false;
   });
+  return by_wires;
 }
 
 std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
@@ -3448,7 +3496,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   keep_kicks_past_swells(frames, kick_attack, beaters, snare, cymbal, sample_rate, sensitivity,
                          kick);
-  keep_struck_snares(frames, kick, cymbal, sample_rate, snare);
+  const auto by_wires = keep_struck_snares(frames, kick, cymbal, sample_rate, snare);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {
     const std::vector<bool> near_kick = kick_spill_mask(n, kick);
@@ -3505,6 +3553,8 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     const std::optional<OnsetPeak> cymbal_match = merged_peak(cymbal, candidate);
     context.kick_found = kick_match.has_value();
     context.snare_found = snare_match.has_value();
+    context.snare_by_wires =
+        snare_match && std::ranges::find(by_wires, snare_match->frame) != by_wires.end();
     context.hat_found = cymbal_match.has_value();
     context.kick_strength = kick_match ? kick_match->strength : 0.0f;
     context.snare_strength = snare_match ? snare_match->strength : 0.0f;

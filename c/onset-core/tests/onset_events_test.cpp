@@ -3186,6 +3186,49 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
   }
 }
 
+TEST(Classification, AKicksClickInTheRingOfTheHatBeforeIsToldByItsTopAirFallingBack) {
+  // A kick struck a double kick's gap after a kick with a hat, with a cymbal-band peak
+  // over the kick share. The air band is held by the ring of that hat (frames 24-28 at
+  // the level of frames 12-15), so it does not fall back as a click's does. On a kit
+  // whose beater clicks into the cymbal bands, the peak is the click where the top air
+  // falls back under 0.7 of the level it rose from: the kick alone. A hat's top air
+  // rings on; after no kick, or on a kit that does not click, the hat is kept.
+  struct Case {
+    const char* what;
+    float top_after;  // the top-air level 23-46 ms on (0.02 before)
+    float kick_cymbal_share;
+    bool after_a_kick;
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"a click whose top air falls back", 0.006f, 0.9f, true, false},
+      {"a hat whose top air rings on", 0.03f, 0.9f, true, true},
+      {"a top air just over the share", 0.015f, 0.9f, true, true},
+      {"no kick before it", 0.006f, 0.9f, false, true},
+      {"a kit whose beater leaves the cymbal bands alone", 0.006f, 0.5f, true, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    for (std::size_t i = 0; i < o.frames.size(); ++i) {
+      const bool ring = i >= 24 && i <= 28;
+      o.frames[i].air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : ring ? 0.02f : 0.0f;
+      o.frames[i].top_air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : ring ? c.top_after : 0.0f;
+    }
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().air_rise = 0.002f;
+    o.at().presence_rise = 0.03f - o.at().air_rise;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .kick_found = true,
+                             .hat_found = true,
+                             .kick_cymbal_peak_share = c.kick_cymbal_share,
+                             .after_a_kick = c.after_a_kick};
+    EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;
+  }
+}
+
 TEST(Classification, ABeatersClickAtAKickLeftUnwrittenIsNoHat) {
   // A stroke after a kick whose kick was not written (no kick peak, no kick's tail),
   // with a cymbal-band peak. Where most of its attack is in the low bands on a kit

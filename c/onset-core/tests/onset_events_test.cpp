@@ -1829,6 +1829,55 @@ TEST(DrumHits, AQuietHatInAnAccentsWashIsToldByTheAirBandsTop) {
   }
 }
 
+TEST(DrumHits, ASwellInALargeCrashsBuildIsNoHat) {
+  // A crash on a kick at frame 20 whose wash climbs to `build` times its first level
+  // by frame 40 (116 ms) and then decays, its sizzle flux swinging between 0.10 and
+  // 0.13, and a hat-flux maximum at frame `at` whose stick's tick lifts the air band's
+  // top twice over the wash's there. A rise of 1.3 times the wash while the wash still
+  // stands over its first level, within 125 ms of the crash, is a swell of the build:
+  // no hat. A hat rising out of the wash as a stroke does, a tick after the build and a
+  // tick in a wash that no longer builds are hats.
+  struct Case {
+    const char* name;
+    float build;
+    std::size_t at;
+    float flux;
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"a swell in the crash's build", 1.5f, 39, 0.17f, false},
+      {"a hat rising out of the building wash", 1.5f, 39, 0.27f, true},
+      {"a tick past the build", 1.5f, 46, 0.17f, true},
+      {"a tick in a wash that no longer builds", 1.0f, 39, 0.17f, true},
+  };
+  for (const Case& c : cases) {
+    Pattern p(200);
+    p.closed_hat(20, 256 * 20 + 1000);
+    p.frames[20].hat_flux = 5.0f;
+    p.frames[20].presence_rise = 0.6f;
+    p.kick(20, 256 * 20 + 1000);
+    for (std::size_t i = 21; i < 200; ++i) {
+      const float climb = static_cast<float>(std::min<std::size_t>(i - 20, 20)) / 20.0f;
+      const float decay = std::pow(0.995f, static_cast<float>(i > 40 ? i - 40 : 0));
+      p.frames[i].presence_mag = 0.5f * (1.0f + (c.build - 1.0f) * climb) * decay;
+      p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
+      p.frames[i].top_air_mag = 0.1f;
+    }
+    p.frames[c.at].hat_flux = c.flux;
+    p.frames[c.at].presence_rise = 0.05f;
+    for (std::size_t i = c.at; i <= c.at + 2; ++i) p.frames[i].presence_mag *= 1.2f;
+    for (std::size_t i = c.at - 2; i <= c.at + 1; ++i) p.frames[i].top_air_mag *= 2.0f;
+    p.samples[256 * c.at + 1000] = 0.5f;
+    const std::uint64_t crash_ms = (256 * 20 + 1000) * 1000 / kRate;
+    std::vector<DrumPiece> later;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > crash_ms + 20) later.push_back(e.piece);
+    EXPECT_EQ(later,
+              c.want_hat ? std::vector<DrumPiece>{DrumPiece::closed_hat} : std::vector<DrumPiece>{})
+        << c.name;
+  }
+}
+
 TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   // A cymbal struck with a snare at frame 80 reads as a ride (its sustain held by
   // the snare); the cymbals struck alone at frames 20 and 140 are closed hats or

@@ -1350,6 +1350,27 @@ bool swells_in_cymbals_build(std::span<const PercussionFrame> frames,
   return later.presence_mag + later.air_mag >= kBuildHold * cymbal_peak_level(frames, *struck);
 }
 
+// How long a large crash's wash may still build after it is struck, ms, and the share
+// of its first level (see cymbal_peak_level) its level before a hat-flux maximum must
+// still hold for that maximum to be a swell of the build: a large crash's wash climbs
+// past kWashFromMs, to 1.15-1.4 times its first level 100-116 ms on, each swell a flux
+// rise of 1.25-1.45 times the bed. On the rendered kits every hat found under a wash
+// holding its first level comes 139 ms or more after the cymbal (a sixteenth at 107
+// BPM), and one struck sooner finds a wash already under its first level (0.98).
+constexpr double kCrashBuildMs = 125.0;
+constexpr float kWashStillBuilds = 1.1f;
+
+// Whether the hat-flux maximum at `i`, rising to under kWashRise times the wash's
+// `bed`, is a swell in the build of the cymbal struck at `struck`, whose level before
+// the maximum is `before` (see kCrashBuildMs, kWashStillBuilds).
+bool swells_in_the_washs_build(std::span<const PercussionFrame> frames, std::size_t i,
+                               std::size_t struck, float before, float bed,
+                               std::uint32_t sample_rate) {
+  return i <= struck + frames_in(kCrashBuildMs, sample_rate, 2) &&
+         before >= kWashStillBuilds * cymbal_peak_level(frames, struck) &&
+         frames[i].hat_flux < kWashRise * bed;
+}
+
 // Whether any of `peaks` lies within `reach` frames of `frame`.
 bool peak_within(std::span<const OnsetPeak> peaks, std::size_t frame, std::size_t reach) {
   return std::ranges::any_of(peaks, [&](const OnsetPeak& p) {
@@ -1398,6 +1419,8 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
     const float threshold = kWashRise * window[window.size() / 2];
     if (!rises_out_of_wash(frames, i, window[window.size() / 2],
                            peak_within(kick, last->frame, gap)) ||
+        swells_in_the_washs_build(frames, i, last->frame, a.before, window[window.size() / 2],
+                                  sample_rate) ||
         !has_cymbal_attack(frames, i) || cymbal_level_falls(frames, i))
       continue;
     found.push_back({.frame = i, .value = v[i], .strength = peak_strength(v[i], threshold)});

@@ -2178,6 +2178,56 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
   }
 }
 
+TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
+  // A crash at frame 60, its wash ringing on; at frame `at` a kick with a
+  // cymbal-band peak in the wash (a hat by its attack alone) whose top air band rises
+  // `rise` times over the frames before it. A band that does not rise over its bed
+  // holds no stick on a hat: the kick is written alone, in the crash's build (frame 74)
+  // and after it (frame 120), where the take strikes kicks alone before the crash (at
+  // frames 20 and 35, as a double kick does). A stick's tick keeps the hat, and so do
+  // a kick away from any wash and a take with no kick struck alone (an electronic kit's
+  // four-on-the-floor, its hats bringing no top air).
+  using Pieces = std::vector<DrumPiece>;
+  struct Case {
+    const char* name;
+    std::size_t at;
+    float rise;
+    bool wash;
+    Pieces want;
+    bool lone_kicks = true;
+  };
+  const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
+  const Case cases[] = {
+      {"a click in the wash", 120, 1.0f, true, kick_alone},
+      {"a click in the crash's build", 74, 1.0f, true, kick_alone},
+      {"a stick's tick in the wash", 120, 1.3f, true, kick_hat},
+      {"a click away from any wash", 120, 1.0f, false, kick_hat},
+      {"no kick struck alone in the take", 120, 1.0f, true, kick_hat, false},
+  };
+  constexpr float kTopAirBed = 0.01f;
+  for (const Case& c : cases) {
+    Pattern p(200);
+    for (PercussionFrame& f : p.frames) f.top_air_mag = kTopAirBed;
+    if (c.lone_kicks)
+      for (std::size_t n : {20, 35}) p.kick(n, 256 * n + 1000);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = 0.9f;
+    if (c.wash)
+      for (std::size_t i = 61; i < 200; ++i)
+        p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
+    p.kick(c.at, 256 * c.at + 1000);
+    p.frames[c.at].hat_flux = 1.0f;
+    p.frames[c.at].presence_rise = 0.1f;
+    for (std::size_t i = c.at; i <= c.at + 3; ++i) p.frames[i].top_air_mag = c.rise * kTopAirBed;
+    const std::uint64_t from = 256 * (c.at - 5) * 1000 / kRate;
+    const std::uint64_t to = 256 * (c.at + 5) * 1000 / kRate;
+    Pieces at_stroke;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > from && e.timestampMs < to) at_stroke.push_back(e.piece);
+    EXPECT_EQ(at_stroke, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   // Cymbals struck alone 60 frames apart, each a closed hat (its sizzle gone by
   // 116 ms) or a stroke whose sustain reads as a ride. A ride with a hat on each

@@ -2837,6 +2837,39 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// Whether `hits` are a kick and a hi-hat with nothing beside them.
+bool writes_kick_and_hat(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 2 && writes_piece(hits, DrumPiece::kick) &&
+         std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+}
+
+// A kick struck into a crash's wash brings its beater's click into the cymbal bands
+// while the wash swells around it, and the two read as a hat struck with the kick. A
+// stick on a hat lifts the air band's top over the wash; where that band does not rise
+// over its bed at all (see kTopAirOverItsBed), no hat was struck there and the kick
+// stands alone. That holds where the take strikes kicks alone away from the accents'
+// builds (see lone_kick_top_air_rise), as a double kick does: an electronic kit's hat
+// struck with every kick of a four-on-the-floor brings no top air of its own.
+// Measured on the rendered tuning kits (kicks written with a hat in a crash's wash, in
+// or after its build, in takes with kicks struck alone): played hats lift the top air
+// 1.10 times or more, double kicks' strokes struck alone 0.62-1.0 on four kits
+// (1.01-1.24 on one more, left as they are).
+void drop_hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
+                                        std::span<const PercussionFrame> frames,
+                                        std::uint32_t sample_rate, CandidateHits& written) {
+  const std::vector<WashPlace> places = wash_places(candidates, frames, sample_rate, written);
+  if (!lone_kick_top_air_rise(candidates, frames, written, places)) return;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    std::vector<ClassifiedHit>& hits = written.hits[i];
+    if ((places[i] != WashPlace::early && places[i] != WashPlace::washed) ||
+        !writes_kick_and_hat(hits))
+      continue;
+    const std::optional<float> rise = top_air_rise(frames, candidates[i].frame);
+    if (rise && *rise <= kTopAirOverItsBed)
+      std::erase_if(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+  }
+}
+
 // What a hat struck at candidate `k` sustains of its own over the ring it falls into
 // (see cymbal_own_sustain), read up to the next attack.
 float own_sustain_to_next(std::span<const OnsetCandidate> candidates,
@@ -3534,6 +3567,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   hats_after_crashes(written.hits, written.rings_on);
   hats_with_snares_in_crash_washes(candidates, frames, written);
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
+  drop_hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   rides_between_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);
 }

@@ -1990,6 +1990,55 @@ TEST(DrumHits, AQuietHatInAnAccentsWashIsToldByTheAirBandsTop) {
   }
 }
 
+TEST(DrumHits, ASwellInALargeCrashsBuildIsNoHat) {
+  // A crash on a kick at frame 20 whose wash climbs to `build` times its first level
+  // by frame 40 (116 ms) and then decays, its sizzle flux swinging between 0.10 and
+  // 0.13, and a hat-flux maximum at frame `at` whose stick's tick lifts the air band's
+  // top twice over the wash's there. A rise of 1.3 times the wash while the wash still
+  // stands over its first level, within 125 ms of the crash, is a swell of the build:
+  // no hat. A hat rising out of the wash as a stroke does, a tick after the build and a
+  // tick in a wash that no longer builds are hats.
+  struct Case {
+    const char* name;
+    float build;
+    std::size_t at;
+    float flux;
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"a swell in the crash's build", 1.5f, 39, 0.17f, false},
+      {"a hat rising out of the building wash", 1.5f, 39, 0.27f, true},
+      {"a tick past the build", 1.5f, 46, 0.17f, true},
+      {"a tick in a wash that no longer builds", 1.0f, 39, 0.17f, true},
+  };
+  for (const Case& c : cases) {
+    Pattern p(200);
+    p.closed_hat(20, 256 * 20 + 1000);
+    p.frames[20].hat_flux = 5.0f;
+    p.frames[20].presence_rise = 0.6f;
+    p.kick(20, 256 * 20 + 1000);
+    for (std::size_t i = 21; i < 200; ++i) {
+      const float climb = static_cast<float>(std::min<std::size_t>(i - 20, 20)) / 20.0f;
+      const float decay = std::pow(0.995f, static_cast<float>(i > 40 ? i - 40 : 0));
+      p.frames[i].presence_mag = 0.5f * (1.0f + (c.build - 1.0f) * climb) * decay;
+      p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
+      p.frames[i].top_air_mag = 0.1f;
+    }
+    p.frames[c.at].hat_flux = c.flux;
+    p.frames[c.at].presence_rise = 0.05f;
+    for (std::size_t i = c.at; i <= c.at + 2; ++i) p.frames[i].presence_mag *= 1.2f;
+    for (std::size_t i = c.at - 2; i <= c.at + 1; ++i) p.frames[i].top_air_mag *= 2.0f;
+    p.samples[256 * c.at + 1000] = 0.5f;
+    const std::uint64_t crash_ms = (256 * 20 + 1000) * 1000 / kRate;
+    std::vector<DrumPiece> later;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > crash_ms + 20) later.push_back(e.piece);
+    EXPECT_EQ(later,
+              c.want_hat ? std::vector<DrumPiece>{DrumPiece::closed_hat} : std::vector<DrumPiece>{})
+        << c.name;
+  }
+}
+
 TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   // A cymbal struck with a snare at frame 80 reads as a ride (its sustain held by
   // the snare); the cymbals struck alone at frames 20 and 140 are closed hats or
@@ -2287,6 +2336,56 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     if (c.snare_after) {
       EXPECT_EQ(after, (Pieces{DrumPiece::snare, DrumPiece::closed_hat})) << c.name;
     }
+  }
+}
+
+TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
+  // A crash at frame 60, its wash ringing on; at frame `at` a kick with a
+  // cymbal-band peak in the wash (a hat by its attack alone) whose top air band rises
+  // `rise` times over the frames before it. A band that does not rise over its bed
+  // holds no stick on a hat: the kick is written alone, in the crash's build (frame 74)
+  // and after it (frame 120), where the take strikes kicks alone before the crash (at
+  // frames 20 and 35, as a double kick does). A stick's tick keeps the hat, and so do
+  // a kick away from any wash and a take with no kick struck alone (an electronic kit's
+  // four-on-the-floor, its hats bringing no top air).
+  using Pieces = std::vector<DrumPiece>;
+  struct Case {
+    const char* name;
+    std::size_t at;
+    float rise;
+    bool wash;
+    Pieces want;
+    bool lone_kicks = true;
+  };
+  const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
+  const Case cases[] = {
+      {"a click in the wash", 120, 1.0f, true, kick_alone},
+      {"a click in the crash's build", 74, 1.0f, true, kick_alone},
+      {"a stick's tick in the wash", 120, 1.3f, true, kick_hat},
+      {"a click away from any wash", 120, 1.0f, false, kick_hat},
+      {"no kick struck alone in the take", 120, 1.0f, true, kick_hat, false},
+  };
+  constexpr float kTopAirBed = 0.01f;
+  for (const Case& c : cases) {
+    Pattern p(200);
+    for (PercussionFrame& f : p.frames) f.top_air_mag = kTopAirBed;
+    if (c.lone_kicks)
+      for (std::size_t n : {20, 35}) p.kick(n, 256 * n + 1000);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = 0.9f;
+    if (c.wash)
+      for (std::size_t i = 61; i < 200; ++i)
+        p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
+    p.kick(c.at, 256 * c.at + 1000);
+    p.frames[c.at].hat_flux = 1.0f;
+    p.frames[c.at].presence_rise = 0.1f;
+    for (std::size_t i = c.at; i <= c.at + 3; ++i) p.frames[i].top_air_mag = c.rise * kTopAirBed;
+    const std::uint64_t from = 256 * (c.at - 5) * 1000 / kRate;
+    const std::uint64_t to = 256 * (c.at + 5) * 1000 / kRate;
+    Pieces at_stroke;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > from && e.timestampMs < to) at_stroke.push_back(e.piece);
+    EXPECT_EQ(at_stroke, c.want) << c.name;
   }
 }
 
@@ -3393,6 +3492,49 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
                              .kick_found = true,
                              .hat_found = true,
                              .next_attack_frame = c.next_attack,
+                             .kick_cymbal_peak_share = c.kick_cymbal_share,
+                             .after_a_kick = c.after_a_kick};
+    EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;
+  }
+}
+
+TEST(Classification, AKicksClickInTheRingOfTheHatBeforeIsToldByItsTopAirFallingBack) {
+  // A kick struck a double kick's gap after a kick with a hat, with a cymbal-band peak
+  // over the kick share. The air band is held by the ring of that hat (frames 24-28 at
+  // the level of frames 12-15), so it does not fall back as a click's does. On a kit
+  // whose beater clicks into the cymbal bands, the peak is the click where the top air
+  // falls back under 0.7 of the level it rose from: the kick alone. A hat's top air
+  // rings on; after no kick, or on a kit that does not click, the hat is kept.
+  struct Case {
+    const char* what;
+    float top_after;  // the top-air level 23-46 ms on (0.02 before)
+    float kick_cymbal_share;
+    bool after_a_kick;
+    bool want_hat;
+  };
+  const Case cases[] = {
+      {"a click whose top air falls back", 0.006f, 0.9f, true, false},
+      {"a hat whose top air rings on", 0.03f, 0.9f, true, true},
+      {"a top air just over the share", 0.015f, 0.9f, true, true},
+      {"no kick before it", 0.006f, 0.9f, false, true},
+      {"a kit whose beater leaves the cymbal bands alone", 0.006f, 0.5f, true, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    for (std::size_t i = 0; i < o.frames.size(); ++i) {
+      const bool ring = i >= 24 && i <= 28;
+      o.frames[i].air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : ring ? 0.02f : 0.0f;
+      o.frames[i].top_air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : ring ? c.top_after : 0.0f;
+    }
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().air_rise = 0.002f;
+    o.at().presence_rise = 0.03f - o.at().air_rise;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .kick_found = true,
+                             .hat_found = true,
                              .kick_cymbal_peak_share = c.kick_cymbal_share,
                              .after_a_kick = c.after_a_kick};
     EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;

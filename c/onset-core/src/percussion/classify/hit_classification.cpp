@@ -1290,12 +1290,15 @@ bool clicks_after_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
 // Whether the cymbal `hit` read at a kick is the beater's click: its air under the
 // file's lone kicks' (see beaters_click_alone), or, on a kit whose beater clicks into
 // the cymbal bands, an air band that falls back as the click ends (see
-// kHatAirRingsOn).
+// kHatAirRingsOn) or, where the ring of the hat before holds the air band, a top air
+// that falls back (see kHatTopAirRingsOn): a kick struck a sixteenth after a kick
+// with a hat reads that ring in its air and would be written with a hat of its own.
 bool beaters_click(std::span<const PercussionFrame> frames, std::size_t n, const PercussionFrame& s,
                    const Attacks& a, const HitContext& context, const ClassifiedHit& hit,
                    std::uint32_t sample_rate, std::size_t limit) {
   if (beaters_click_alone(s, a, context, hit)) return true;
-  return clicks_after_a_kick(frames, n, context, hit, sample_rate, limit);
+  return clicks_after_a_kick(frames, n, context, hit, sample_rate, limit) ||
+         clicks_in_the_ring_before(frames, n, context, hit, sample_rate, limit);
 }
 
 // Whether the cymbal `hit` read at the onset is a beater's click (see beaters_click)

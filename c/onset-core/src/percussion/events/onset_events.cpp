@@ -1356,6 +1356,27 @@ bool swells_in_cymbals_build(std::span<const PercussionFrame> frames,
   return later.presence_mag + later.air_mag >= kBuildHold * cymbal_peak_level(frames, *struck);
 }
 
+// How long a large crash's wash may still build after it is struck, ms, and the share
+// of its first level (see cymbal_peak_level) its level before a hat-flux maximum must
+// still hold for that maximum to be a swell of the build: a large crash's wash climbs
+// past kWashFromMs, to 1.15-1.4 times its first level 100-116 ms on, each swell a flux
+// rise of 1.25-1.45 times the bed. On the rendered kits every hat found under a wash
+// holding its first level comes 139 ms or more after the cymbal (a sixteenth at 107
+// BPM), and one struck sooner finds a wash already under its first level (0.98).
+constexpr double kCrashBuildMs = 125.0;
+constexpr float kWashStillBuilds = 1.1f;
+
+// Whether the hat-flux maximum at `i`, rising to under kWashRise times the wash's
+// `bed`, is a swell in the build of the cymbal struck at `struck`, whose level before
+// the maximum is `before` (see kCrashBuildMs, kWashStillBuilds).
+bool swells_in_the_washs_build(std::span<const PercussionFrame> frames, std::size_t i,
+                               std::size_t struck, float before, float bed,
+                               std::uint32_t sample_rate) {
+  return i <= struck + frames_in(kCrashBuildMs, sample_rate, 2) &&
+         before >= kWashStillBuilds * cymbal_peak_level(frames, struck) &&
+         frames[i].hat_flux < kWashRise * bed;
+}
+
 // Whether any of `peaks` lies within `reach` frames of `frame`.
 bool peak_within(std::span<const OnsetPeak> peaks, std::size_t frame, std::size_t reach) {
   return std::ranges::any_of(peaks, [&](const OnsetPeak& p) {
@@ -1404,6 +1425,8 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
     const float threshold = kWashRise * window[window.size() / 2];
     if (!rises_out_of_wash(frames, i, window[window.size() / 2],
                            peak_within(kick, last->frame, gap)) ||
+        swells_in_the_washs_build(frames, i, last->frame, a.before, window[window.size() / 2],
+                                  sample_rate) ||
         !has_cymbal_attack(frames, i) || cymbal_level_falls(frames, i))
       continue;
     found.push_back({.frame = i, .value = v[i], .strength = peak_strength(v[i], threshold)});
@@ -2853,6 +2876,39 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// Whether `hits` are a kick and a hi-hat with nothing beside them.
+bool writes_kick_and_hat(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 2 && writes_piece(hits, DrumPiece::kick) &&
+         std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+}
+
+// A kick struck into a crash's wash brings its beater's click into the cymbal bands
+// while the wash swells around it, and the two read as a hat struck with the kick. A
+// stick on a hat lifts the air band's top over the wash; where that band does not rise
+// over its bed at all (see kTopAirOverItsBed), no hat was struck there and the kick
+// stands alone. That holds where the take strikes kicks alone away from the accents'
+// builds (see lone_kick_top_air_rise), as a double kick does: an electronic kit's hat
+// struck with every kick of a four-on-the-floor brings no top air of its own.
+// Measured on the rendered tuning kits (kicks written with a hat in a crash's wash, in
+// or after its build, in takes with kicks struck alone): played hats lift the top air
+// 1.10 times or more, double kicks' strokes struck alone 0.62-1.0 on four kits
+// (1.01-1.24 on one more, left as they are).
+void drop_hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
+                                        std::span<const PercussionFrame> frames,
+                                        std::uint32_t sample_rate, CandidateHits& written) {
+  const std::vector<WashPlace> places = wash_places(candidates, frames, sample_rate, written);
+  if (!lone_kick_top_air_rise(candidates, frames, written, places)) return;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    std::vector<ClassifiedHit>& hits = written.hits[i];
+    if ((places[i] != WashPlace::early && places[i] != WashPlace::washed) ||
+        !writes_kick_and_hat(hits))
+      continue;
+    const std::optional<float> rise = top_air_rise(frames, candidates[i].frame);
+    if (rise && *rise <= kTopAirOverItsBed)
+      std::erase_if(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+  }
+}
+
 // What a hat struck at candidate `k` sustains of its own over the ring it falls into
 // (see cymbal_own_sustain), read up to the next attack.
 float own_sustain_to_next(std::span<const OnsetCandidate> candidates,
@@ -3595,6 +3651,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   hats_after_crashes(written.hits, written.rings_on);
   hats_with_snares_in_crash_washes(candidates, frames, written);
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
+  drop_hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   // An open cymbal's stroke is asked once the cymbals struck alone have been read, so a
   // ghost found under it leaves the articulation they gave it (a ride written with a
   // snare is read from the snares' sustain instead, and the ghost lends it little).

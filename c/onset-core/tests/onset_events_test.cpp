@@ -3224,6 +3224,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
         .snare_strength = 0.5f,
         .hat_strength = 0.5f,
         .hat_level_median = 0.05f,
+        .hat_level_p90 = 0.05f,  // the hat as loud as the file's loud hats
         .kick_found = true,
         .snare_found = true,
         .hat_found = true,
@@ -5226,6 +5227,43 @@ TEST(Classification, CymbalKindsBySustain) {
       ASSERT_GE(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, 0.2f);  // as an open hat's
       EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 120.0, 240.0, kRate).first, c.late);
     }
+  }
+}
+
+TEST(Classification, ACymbalFarOverTheTakesHatsIsACrashWhereItsHoldIsUnread) {
+  // A cymbal at frame 20 whose wash holds 0.8 of its onset's level, under what a
+  // crash's wash holds up to the next attack; its presence-plus-air rise over the
+  // take's loud cymbal attacks (their 90th percentile, `p90`).
+  struct Case {
+    const char* what;
+    float rise, p90;
+    std::size_t last;  // the last frame the sustains may read
+    bool kick;
+    DrumPiece want;
+  };
+  constexpr std::size_t kNextAttack = 35;  // 87 ms on: the 120-240 ms hold unread
+  const Case cases[] = {
+      {"twice the hats, a kick a sixteenth on", 0.04f, 0.02f, kNextAttack, true, DrumPiece::crash},
+      {"twice the hats, on its own", 0.04f, 0.02f, kNextAttack, false, DrumPiece::crash},
+      {"a loud hat, within the hats", 0.03f, 0.02f, kNextAttack, true, DrumPiece::closed_hat},
+      // Where the hold is read, it decides: this one's sizzle is gone by 120 ms.
+      {"twice the hats, its hold read", 0.04f, 0.02f, SIZE_MAX, true, DrumPiece::closed_hat},
+      // A take of faint cymbals is read against a floor of 0.015.
+      {"over faint hats", 0.02f, 0.005f, kNextAttack, true, DrumPiece::closed_hat},
+      {"over the floor", 0.03f, 0.005f, kNextAttack, true, DrumPiece::crash},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].presence_mag = 1.0f;
+    for (std::size_t i = 21; i < 80; ++i) frames[i].presence_mag = i <= 40 ? 0.8f : 0.05f;
+    PercussionFrame summary = frames[20];
+    summary.presence_rise = c.rise;
+    summary.centroid_hz = 8000.0f;
+    summary.upper_mid_rms = 1.0f;
+    summary.presence_rms = 0.1f;  // q = 0.2: no ride, no crash by presence
+    summary.air_rms = 0.5f;
+    summary.presence_flatness = 0.9f;
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, c.p90, c.kick, kRate, c.last), c.want) << c.what;
   }
 }
 

@@ -1065,6 +1065,30 @@ bool crash_wash_holds(std::span<const PercussionFrame> frames, std::size_t n,
          sustain_ratio(frames, n, 60.0, 145.0, sample_rate, limit).first >= kCrashWashHold;
 }
 
+// The least presence-plus-air rise, of the take's loud cymbal attacks (the 90th
+// percentile at its cymbal peaks, no less than kLeastHatLevel), of a crash struck where
+// the next attack leaves its hold unread. A closed hat's stick stroke stays within the
+// take's own hats, while an accent's crash on a bright cymbal stands far over them.
+// Measured on the rendered tuning kits, every style (cymbals whose 120-240 ms hold the
+// next attack leaves unread, over 16 grid phases): played hats rise at most 1.64 times
+// (2.06 in one reading), a bright kit's crashes struck with the double kick 1.71-2.2
+// (the take's hats 0.13-0.85), where its wash up to the next kick holds 0.77-0.92 of
+// its peak, under kCrashWashHold.
+constexpr float kCrashOverHats = 1.6f;
+// The floor of the take's loud cymbal attacks (presence plus air rise), for a take
+// with few or faint cymbals.
+constexpr float kLeastHatLevel = 0.015f;
+
+// Whether a cymbal whose hold the next attack leaves unread rises kCrashOverHats over
+// the take's loud cymbal attacks.
+bool crash_over_the_hats(std::span<const PercussionFrame> frames, std::size_t n,
+                         const PercussionFrame& summary, float hat_level_p90,
+                         std::uint32_t sample_rate, std::size_t last) {
+  return summary.presence_rise + summary.air_rise >=
+             kCrashOverHats * std::max(hat_level_p90, kLeastHatLevel) &&
+         !mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, last);
+}
+
 // Whether the cymbal bands ring on as a crash struck at the onset: where the next
 // attack leaves its hold unread, its wash up to that attack (see crash_wash_holds);
 // else their level 120-240 ms after it (as the sustain reads it, up to frame `limit`)
@@ -1760,8 +1784,10 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
   const Attacks a(summary);
   const float d = sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first;
   const float e = sustain_ratio(frames, n, 120.0, 240.0, sample_rate, last).first;
-  if (summary.presence_rise + summary.air_rise >= 0.85f * std::max(hat_level_p90, 0.015f) &&
+  if (summary.presence_rise + summary.air_rise >= 0.85f * std::max(hat_level_p90, kLeastHatLevel) &&
       e >= kCrashHold && a.upper_level >= 0.42f * a.air_level)
+    return DrumPiece::crash;
+  if (crash_over_the_hats(frames, n, summary, hat_level_p90, sample_rate, last))
     return DrumPiece::crash;
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
   if (kick && q >= 0.65f && (e >= 0.42f || crash_wash_holds(frames, n, sample_rate, last)))

@@ -1415,6 +1415,32 @@ TEST(OnsetCandidates, TheHatBackbeatsRiseLeavesOutTheSnaresToldByTheirWires) {
   }
 }
 
+TEST(OnsetCandidates, TheSnaresBodyIsReadAtTheirUpperQuarter) {
+  // Snares 20 frames (116 ms) apart whose body attacks climb 1, 2, ... units, and
+  // closed hats between them with no snare peak. The file's snares' body is read at
+  // the upper quarter of the snare peaks alone; under four snare peaks it is not read.
+  constexpr float kUnit = 0.01f;
+  struct Case {
+    std::size_t snares;
+    float want;  // in units
+  };
+  const Case cases[] = {{8, 6.0f}, {12, 9.0f}, {4, 3.0f}, {3, 0.0f}};
+  for (const Case& c : cases) {
+    Pattern p(20 + 40 * c.snares + 20);
+    for (std::size_t k = 0; k < c.snares; ++k) {
+      const std::size_t n = 20 + k * 40;
+      p.snare(n, 256 * n + 100);
+      p.frames[n].low_mid_rise = static_cast<float>(k + 1) * kUnit;
+      p.closed_hat(n + 20, 256 * (n + 20) + 100);
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 2 * c.snares) << c.snares;
+    for (const OnsetCandidate& f : found)
+      EXPECT_NEAR(f.context.snare_body_level, c.want * kUnit, 1e-6f) << c.snares;
+  }
+}
+
 TEST(OnsetCandidates, TheHatBackbeatsStandInAClearStepOverTheKicksUnderTheirHatKicks) {
   // Sixteen kicks with a hat alone (no snare peak) set what the kicks with a hat bring
   // to the mid and body bands (1.0); between them sixteen kicks with a snare and a hat
@@ -3339,6 +3365,60 @@ TEST(Classification, ASnareOnAKickToldByItsWiresAloneIsWritten) {
     const std::vector<DrumPiece> pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
+TEST(Classification, AHatOpeningWithATraceOfBodyIsNoSnare) {
+  // A stroke with no kick whose snare peak holds a body attack far under the file's
+  // snares (a miked open hat's stand and room as its cymbals part), its cymbal bands
+  // building on to `build` times their onset level 17-35 ms after it: a hat opening,
+  // written as the cymbal it is, or nothing where no cymbal has sounded yet. Where the
+  // cymbals peak at once, the body stands near the file's snares, or too few snares
+  // were read, a snare.
+  constexpr float kTakesSnaresBody = 0.2f, kOnsetCymbal = 0.02f;
+  struct Case {
+    const char* what;
+    float body;   // over the file's snares' body
+    float build;  // the cymbal level 17-35 ms on, over its onset level
+    float takes_body;
+    bool hat_peak;
+    std::vector<DrumPiece> want;
+    float air = 0.001f;  // the air's rms rise, the upper mid's 0.001
+  };
+  const Case cases[] = {
+      {"a hat opening", 0.05f, 1.4f, kTakesSnaresBody, true, {DrumPiece::closed_hat}},
+      {"its cymbals peak at once", 0.05f, 0.9f, kTakesSnaresBody, true, {DrumPiece::snare}},
+      {"a body as the file's ghosts'", 0.2f, 1.4f, kTakesSnaresBody, true, {DrumPiece::snare}},
+      {"too few snares read", 0.05f, 1.4f, 0.0f, true, {DrumPiece::snare}},
+      {"the hat's cymbals yet to sound", 0.05f, 1.4f, kTakesSnaresBody, false, {}},
+      {"a hat's air heard beside the snare",
+       0.05f,
+       1.4f,
+       kTakesSnaresBody,
+       true,
+       {DrumPiece::snare, DrumPiece::closed_hat},
+       0.004f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.02f;
+    o.at().low_mid_rise = c.body * kTakesSnaresBody;
+    o.at().low_mid_rms_rise = 0.004f;
+    o.at().upper_mid_rise = 0.007f;
+    o.at().upper_mid_rms_rise = 0.001f;
+    o.at().air_rms_rise = c.air;
+    if (c.hat_peak) {
+      o.at().presence_rise = 0.015f;
+      o.at().air_rise = 0.01f;
+      for (std::size_t i = 20; i <= 22; ++i) o.frames[i].presence_mag = kOnsetCymbal;
+    }
+    for (std::size_t i = 23; i <= 26; ++i) o.frames[i].presence_mag = c.build * kOnsetCymbal;
+    const HitContext context{.snare_strength = 0.5f,
+                             .hat_strength = c.hat_peak ? 0.5f : 0.0f,
+                             .snare_found = true,
+                             .hat_found = c.hat_peak,
+                             .snare_body_level = c.takes_body};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
   }
 }
 

@@ -85,6 +85,10 @@ struct HitContext {
   // more: how loud the crack of the backbeats struck with a hat sounds on this kit.
   // 0: no such step, or too few of them.
   float backbeat_hat_crack = 0;
+  // The upper quarter of the body attack (156-320 Hz rise, the onset window's sum)
+  // over the file's candidates with a snare peak: how much body the file's snares
+  // bring as they are struck. 0: too few of them.
+  float snare_body_level = 0;
   // Set where a neighbouring candidate was written as a tom: a ring that the next
   // attack cuts short is then read against kTomRingBeforeNext.
   bool in_tom_run = false;

@@ -1899,6 +1899,53 @@ bool struck_with_wires(const PercussionFrame& s, const Attacks& a, bool wires) {
          a.high < kCymbalOnTomShare * (a.tom + s.deep_rise);
 }
 
+// The most body attack (156-320 Hz rise), of the file's snares' (see
+// HitContext::snare_body_level), of a stroke struck alone told as a hat opening by its
+// cymbal's build (see opens_as_a_hat). A miked open hat's stand and room bring a trace
+// to the snare band as its cymbals part; a snare struck however softly sounds its
+// head there. Measured on the rendered tuning kits (a snare peak with no kick and no
+// hat written beside it, single grid phase): MiLLo-Drums' four-on-the-floor open hats
+// 0.03-0.05 of the take's snares, the ghost snares read so 0.14 or more.
+constexpr float kOpeningHatBody = 0.1f;
+// The least cymbal level over the frames kOpeningFromMs..kOpeningToMs after the onset,
+// over the onset's own cymbal peak (see cymbal_peak), of a hat still opening: an open
+// hat's cymbals build for 20 ms or more where a snare's stick or a closed hat
+// peaks at once and falls (those snares 0.95 at the median, the opening hats 1.2-1.5).
+constexpr float kOpeningHatBuild = 1.15f;
+constexpr double kOpeningFromMs = 17.5, kOpeningToMs = 35.0;
+
+// Whether the cymbal bands go on rising past the onset (see kOpeningHatBuild): the
+// frames read run on past a next attack, an opening hat's own second peak.
+bool cymbal_still_builds(std::span<const PercussionFrame> frames, std::size_t n,
+                         std::uint32_t sample_rate) {
+  const std::size_t from = n + frames_for_ms(kOpeningFromMs, sample_rate, 1);
+  const std::size_t to =
+      std::min(n + frames_for_ms(kOpeningToMs, sample_rate, 2), frames.size() - 1);
+  float later = 0.0f;
+  for (std::size_t i = from; i <= to; ++i) keep_max(later, cymbal_level(frames[i]));
+  return later > kOpeningHatBuild * std::max(cymbal_peak(frames, n), kTiny);
+}
+
+// Whether a snare reading struck alone is a hat opening (see kOpeningHatBody,
+// kOpeningHatBuild): no kick, no hat heard beside the snare, a body far under the
+// file's snares and cymbal bands still building after the onset window. No snare.
+bool opens_as_a_hat(std::span<const PercussionFrame> frames, std::size_t n,
+                    const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                    float sensitivity, bool kick_emitted, std::uint32_t sample_rate) {
+  return !kick_emitted && a.body < kOpeningHatBody * context.snare_body_level &&
+         !hat_with_snare(s, a, context, sensitivity, kick_emitted) &&
+         cymbal_still_builds(frames, n, sample_rate);
+}
+
+// Whether the snare step reads the onset: a snare peak with some attack in the snare
+// bands, and no hat opening (see opens_as_a_hat).
+bool read_for_a_snare(std::span<const PercussionFrame> frames, std::size_t n,
+                      const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                      float sensitivity, bool kick_emitted, std::uint32_t sample_rate) {
+  return context.snare_found && a.mid + a.tom > 0.004f &&
+         !opens_as_a_hat(frames, n, s, a, context, sensitivity, kick_emitted, sample_rate);
+}
+
 }  // namespace
 
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,
@@ -1960,7 +2007,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     hits.push_back({tom_for_pitch(tone), std::max({context.kick_strength, context.snare_strength,
                                                    context.hat_strength})});
     tom_emitted = true;
-  } else if (context.snare_found && a.mid + a.tom > 0.004f) {
+  } else if (read_for_a_snare(frames, n, s, a, context, sensitivity, kick_emitted, sample_rate)) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
       if (!kick_emitted && ((rings_as_tom() && !struck_with_wires(s, a, wires)) || deep_tom ||
                             dies_as_a_high_tom(s, a, tail, wires))) {
@@ -1995,7 +2042,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
       hits.push_back({DrumPiece::kick, std::max(context.kick_strength, context.snare_strength)});
     } else if (a.high >= 0.9f * (a.mid + a.body)) {
       hits.push_back(cymbal(false, std::max(context.snare_strength, context.hat_strength)));
-    } else {
+    } else if (!opens_as_a_hat(frames, n, s, a, context, sensitivity, false, sample_rate)) {
       hits.push_back({DrumPiece::snare, std::max(context.kick_strength, context.snare_strength)});
     }
   }

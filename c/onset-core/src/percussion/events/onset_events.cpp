@@ -1196,6 +1196,25 @@ void set_kick_air_shares(std::span<const PercussionFrame> frames,
   for (OnsetCandidate& c : candidates) c.context.kick_cymbal_peak_share = share;
 }
 
+// The fewest snare peaks whose body figure is read (see HitContext::snare_body_level),
+// and the quantile it is read at (the upper quarter: a groove's ghosts and a kick's
+// spill into the snare band lie below its struck snares).
+constexpr std::size_t kLeastSnarePeaks = 4;
+constexpr std::size_t kSnareBodyQuantile = 4;
+
+// The upper quarter of the body attack over the candidates with a snare peak, into
+// every candidate's context.
+void set_snare_body_level(std::span<const PercussionFrame> frames,
+                          std::span<OnsetCandidate> candidates) {
+  std::vector<float> body;
+  for (const OnsetCandidate& c : candidates)
+    if (c.context.snare_found) body.push_back(onset_summary(frames, c.frame).low_mid_rise);
+  if (body.size() < kLeastSnarePeaks) return;
+  sort_values(body);
+  const float level = body[body.size() - 1 - body.size() / kSnareBodyQuantile];
+  for (OnsetCandidate& c : candidates) c.context.snare_body_level = level;
+}
+
 // The longest gap, ms, from a kick to the candidate after it that still counts as a
 // double kick's (see HitContext::after_a_kick): sixteenths from 107 BPM up. A funk
 // groove's sixteenths at 96 BPM (156 ms) follow a backbeat snare whose wires and hat
@@ -3625,6 +3644,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   set_next_attacks(frames, out);
   set_lone_kick_shares(frames, sample_rate, out);
   set_kick_air_shares(frames, out);
+  set_snare_body_level(frames, out);
   set_kicks_before(frames, out, sample_rate);
   return out;
 }

@@ -3534,6 +3534,45 @@ TEST(Classification, AHatOnAKickIsToldByAirOverTheFilesLoneKicks) {
   }
 }
 
+TEST(Classification, AHatOnAKickWhoseAirStaysUnderTheLoneKicksIsToldByItsTopAirRingingOn) {
+  // A short closed hat on a loud kick: its air over the kick level stays under the
+  // file's kicks struck alone, as a beater's click does. It is still the hat where the
+  // top air rings on 23-46 ms after the onset (frames 24-28) at 0.9 or more of the
+  // level it rose from 46-29 ms before it (frames 12-15); a click's top air falls
+  // back.
+  struct Case {
+    const char* what;
+    float top_after;  // the top air's level 23-46 ms on (0.02 before)
+    bool want_hat;
+    std::size_t next_attack = SIZE_MAX;
+  };
+  const Case cases[] = {
+      {"the top air rings on", 0.024f, true},
+      {"the top air holds just over 0.9", 0.0185f, true},
+      {"the top air falls back under 0.9", 0.017f, false},
+      {"a click's top air falls away", 0.008f, false},
+      {"the next attack leaves the ring unread", 0.024f, false, 25},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    for (std::size_t i = 0; i < o.frames.size(); ++i)
+      o.frames[i].top_air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : c.top_after;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().air_rise = 0.004f * 0.5f;
+    o.at().presence_rise = 0.06f * 0.5f - o.at().air_rise;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .kick_found = true,
+                             .hat_found = true,
+                             .next_attack_frame = c.next_attack,
+                             .lone_kick_air_share = 0.008f,
+                             .hat_kick_air_share = 0.02f};
+    EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;
+  }
+}
+
 TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) {
   // A kick with a cymbal-band peak over the kick share (a hat by that share, its air
   // share unknown). Where nearly all the file's kicks have such a peak, the beater

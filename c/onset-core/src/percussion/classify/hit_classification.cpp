@@ -1249,20 +1249,30 @@ float mean_band(std::span<const PercussionFrame> frames, std::size_t from, std::
   return sum / static_cast<float>(to - from + 1);
 }
 
-// Whether `band` after the onset (kRingFromMs..kRingToMs) falls back under `share` of
-// the level it rose from (kRoseFromMs..kRoseToMs before it). False where either span
-// cannot be read (the file's start, the next attack too soon, the file's end).
-bool band_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
-                     std::uint32_t sample_rate, std::size_t limit, float PercussionFrame::*band,
-                     float share) {
+// The level of `band` after the onset (kRingFromMs..kRingToMs) over the level it rose
+// from (kRoseFromMs..kRoseToMs before it). None where either span cannot be read (the
+// file's start, the next attack too soon, the file's end) or nothing rang before.
+std::optional<float> band_ring_share(std::span<const PercussionFrame> frames, std::size_t n,
+                                     std::uint32_t sample_rate, std::size_t limit,
+                                     float PercussionFrame::*band) {
   const std::size_t from = n + frames_for_ms(kRingFromMs, sample_rate, kRingFromLeastFrames);
   const std::size_t to = std::min(
       {n + frames_for_ms(kRingToMs, sample_rate, kRingToLeastFrames), limit, frames.size() - 1});
   const std::size_t back = frames_for_ms(kRoseFromMs, sample_rate, kRoseFromLeastFrames);
-  if (back > n || to < from + kLeastRingFrames - 1) return false;
+  if (back > n || to < from + kLeastRingFrames - 1) return std::nullopt;
   const float before = mean_band(
       frames, n - back, n - frames_for_ms(kRoseToMs, sample_rate, kRoseToLeastFrames), band);
-  return before > kTiny && mean_band(frames, from, to, band) < share * before;
+  if (!(before > kTiny)) return std::nullopt;
+  return mean_band(frames, from, to, band) / before;
+}
+
+// Whether `band` after the onset falls back under `share` of the level it rose from
+// (see band_ring_share). False where that cannot be read.
+bool band_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
+                     std::uint32_t sample_rate, std::size_t limit, float PercussionFrame::*band,
+                     float share) {
+  const std::optional<float> ring = band_ring_share(frames, n, sample_rate, limit, band);
+  return ring && *ring < share;
 }
 
 // Whether the air band after the onset falls back under kHatAirRingsOn of the level
@@ -1287,6 +1297,27 @@ bool top_air_falls_back(std::span<const PercussionFrame> frames, std::size_t n,
                         std::uint32_t sample_rate, std::size_t limit) {
   return band_falls_back(frames, n, sample_rate, limit, &PercussionFrame::top_air_mag,
                          kHatTopAirRingsOn);
+}
+
+// The top-air band's level after a kick's onset, over the level it rose from (the
+// spans band_ring_share reads), at or above which the hat read there is struck, even
+// where its air beside the kick stays under the file's lone kicks' (see
+// beaters_click_alone): a short closed hat on a loud kick adds little air to the
+// onset, but its sizzle still rings on at the top for its decay, where a beater's
+// click is over within its own frame. Measured on the rendered grooves at every grid
+// phase: the kicks struck alone that the air test reads as clicks hold 0.36 there at
+// the median, 99 in 100 under 0.92 (those over 0.9 struck a sixteenth after a cymbal
+// still ringing, at no more than 5 of the 16 readings of a stroke); the hats it drops
+// 0.7-2.1, 1.07 at the median.
+constexpr float kHatTopAirRingsOnOverKick = 0.9f;
+
+// Whether the top air after the onset rings on as a struck hat's sizzle (see
+// kHatTopAirRingsOnOverKick).
+bool top_air_rings_as_a_hat(std::span<const PercussionFrame> frames, std::size_t n,
+                            std::uint32_t sample_rate, std::size_t limit) {
+  const std::optional<float> ring =
+      band_ring_share(frames, n, sample_rate, limit, &PercussionFrame::top_air_mag);
+  return ring && *ring >= kHatTopAirRingsOnOverKick;
 }
 
 // Whether the hat `hit` read at a stroke after a kick, where no kick was written and
@@ -1320,7 +1351,9 @@ bool clicks_after_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
 bool beaters_click(std::span<const PercussionFrame> frames, std::size_t n, const PercussionFrame& s,
                    const Attacks& a, const HitContext& context, const ClassifiedHit& hit,
                    std::uint32_t sample_rate, std::size_t limit) {
-  if (beaters_click_alone(s, a, context, hit)) return true;
+  if (beaters_click_alone(s, a, context, hit) &&
+      !top_air_rings_as_a_hat(frames, n, sample_rate, limit))
+    return true;
   return clicks_after_a_kick(frames, n, context, hit, sample_rate, limit) ||
          clicks_in_the_ring_before(frames, n, context, hit, sample_rate, limit);
 }

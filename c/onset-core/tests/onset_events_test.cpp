@@ -3618,49 +3618,6 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
   }
 }
 
-TEST(Classification, AKicksClickInTheRingOfTheHatBeforeIsToldByItsTopAirFallingBack) {
-  // A kick struck a double kick's gap after a kick with a hat, with a cymbal-band peak
-  // over the kick share. The air band is held by the ring of that hat (frames 24-28 at
-  // the level of frames 12-15), so it does not fall back as a click's does. On a kit
-  // whose beater clicks into the cymbal bands, the peak is the click where the top air
-  // falls back under 0.7 of the level it rose from: the kick alone. A hat's top air
-  // rings on; after no kick, or on a kit that does not click, the hat is kept.
-  struct Case {
-    const char* what;
-    float top_after;  // the top-air level 23-46 ms on (0.02 before)
-    float kick_cymbal_share;
-    bool after_a_kick;
-    bool want_hat;
-  };
-  const Case cases[] = {
-      {"a click whose top air falls back", 0.006f, 0.9f, true, false},
-      {"a hat whose top air rings on", 0.03f, 0.9f, true, true},
-      {"a top air just over the share", 0.015f, 0.9f, true, true},
-      {"no kick before it", 0.006f, 0.9f, false, true},
-      {"a kit whose beater leaves the cymbal bands alone", 0.006f, 0.5f, true, true},
-  };
-  for (const Case& c : cases) {
-    Onset o;
-    for (std::size_t i = 0; i < o.frames.size(); ++i) {
-      const bool ring = i >= 24 && i <= 28;
-      o.frames[i].air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : ring ? 0.02f : 0.0f;
-      o.frames[i].top_air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : ring ? c.top_after : 0.0f;
-    }
-    o.at().deep_rise = 0.5f;
-    o.at().deep_mag = 0.3f;
-    o.at().air_rise = 0.002f;
-    o.at().presence_rise = 0.03f - o.at().air_rise;
-    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
-    const HitContext context{.kick_strength = 0.9f,
-                             .hat_strength = 0.5f,
-                             .kick_found = true,
-                             .hat_found = true,
-                             .kick_cymbal_peak_share = c.kick_cymbal_share,
-                             .after_a_kick = c.after_a_kick};
-    EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;
-  }
-}
-
 TEST(Classification, ABeatersClickAtAKickLeftUnwrittenIsNoHat) {
   // A stroke after a kick whose kick was not written (no kick peak, no kick's tail),
   // with a cymbal-band peak. Where most of its attack is in the low bands on a kit
@@ -3701,26 +3658,34 @@ TEST(Classification, ABeatersClickAtAKickLeftUnwrittenIsNoHat) {
 }
 
 TEST(Classification, AClickInTheRingOfTheHatBeforeIsToldByItsTopAirFallingBack) {
-  // A stroke after a kick with a cymbal-band peak and no kick written, its attack not
-  // mostly low (a soft kick's head and low band swamped by the ring before), its air
-  // band held by the ring of the hat before (frames 24-28 at the level of frames
-  // 12-15). On a kit whose beater clicks into the cymbal bands, the peak is a click
-  // where the top air falls back under 0.7 of the level it rose from: nothing is
-  // written. A hat's top air rings on; after no kick, or on a kit that does not click,
+  // A stroke after a kick with a cymbal-band peak, its air band held by the ring of the
+  // hat before (frames 24-28 at the level of frames 12-15), so it does not fall back as
+  // a click's does: a kick struck a double kick's gap on (its kick written), or one left
+  // unwritten whose attack is not mostly low (a soft kick's head and low band swamped by
+  // the ring before). On a kit whose beater clicks into the cymbal bands, the peak is
+  // that kick's click where the top air falls back under 0.7 of the level it rose from:
+  // no hat. A hat's top air rings on; after no kick, or on a kit that does not click,
   // the hat is kept.
   struct Case {
     const char* what;
+    bool kick;        // the stroke's own kick is written
     float top_after;  // the top-air level 23-46 ms on (0.02 before)
     float kick_cymbal_share;
     bool after_a_kick;
     bool want_hat;
   };
   const Case cases[] = {
-      {"a click whose top air falls back", 0.008f, 0.85f, true, false},
-      {"a hat whose top air rings on", 0.03f, 0.85f, true, true},
-      {"a top air just over the share", 0.015f, 0.85f, true, true},
-      {"no kick before it", 0.008f, 0.85f, false, true},
-      {"a kit whose beater leaves the cymbal bands alone", 0.008f, 0.5f, true, true},
+      {"a kick's click whose top air falls back", true, 0.006f, 0.9f, true, false},
+      {"a hat on a kick whose top air rings on", true, 0.03f, 0.9f, true, true},
+      {"a kick's top air just over the share", true, 0.015f, 0.9f, true, true},
+      {"a kick after no kick", true, 0.006f, 0.9f, false, true},
+      {"a kick on a kit whose beater leaves the cymbal bands alone", true, 0.006f, 0.5f, true,
+       true},
+      {"a click whose top air falls back", false, 0.008f, 0.85f, true, false},
+      {"a hat whose top air rings on", false, 0.03f, 0.85f, true, true},
+      {"a top air just over the share", false, 0.015f, 0.85f, true, true},
+      {"no kick before it", false, 0.008f, 0.85f, false, true},
+      {"a kit whose beater leaves the cymbal bands alone", false, 0.008f, 0.5f, true, true},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -3730,15 +3695,24 @@ TEST(Classification, AClickInTheRingOfTheHatBeforeIsToldByItsTopAirFallingBack) 
       o.frames[i].air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : ring ? 0.02f : 0.0f;
       o.frames[i].top_air_mag = i < 20 ? 0.02f : i < 24 ? 0.05f : ring ? c.top_after : 0.0f;
     }
-    o.at().deep_rise = 0.01f;
     o.at().air_rise = 0.002f;
     o.at().presence_rise = 0.03f - o.at().air_rise;
-    const HitContext context{.hat_strength = 0.5f,
-                             .hat_found = true,
-                             .kick_cymbal_peak_share = c.kick_cymbal_share,
-                             .after_a_kick = c.after_a_kick};
-    const std::vector<DrumPiece> want =
+    HitContext context{.hat_strength = 0.5f,
+                       .hat_found = true,
+                       .kick_cymbal_peak_share = c.kick_cymbal_share,
+                       .after_a_kick = c.after_a_kick};
+    std::vector<DrumPiece> want =
         c.want_hat ? std::vector<DrumPiece>{DrumPiece::closed_hat} : std::vector<DrumPiece>{};
+    if (c.kick) {
+      o.at().deep_rise = 0.5f;
+      o.at().deep_mag = 0.3f;
+      o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+      context.kick_strength = 0.9f;
+      context.kick_found = true;
+      want = kick_and_hat(c.want_hat);
+    } else {
+      o.at().deep_rise = 0.01f;
+    }
     EXPECT_EQ(o.pieces(context), want) << c.what;
   }
 }
@@ -5058,10 +5032,10 @@ TEST(Classification, AFillsTomBuzzingTheSnareWithoutACrackIsNoWires) {
   // A stroke whose body rings on at 120 Hz as a tom's (0.2 from the frame after the
   // onset to frame `until`) and whose cymbal bands keep 0.75 of their onset peak 30-60
   // ms on (frames 25-30), a snare's share even in a run of toms. A close-miked tom sets
-  // the snare's wires buzzing that loud, but its attack brings almost nothing to the air band, where a
-  // snare's wires crack with its stroke: in a fill's run of toms an air attack of
-  // 0.025 of the tom attack is a tom's buzz, 0.2 a snare's crack. Outside a run, and
-  // where the body dies by 100 ms, the cymbal bands stay wires.
+  // the snare's wires buzzing that loud, but its attack brings almost nothing to the air band,
+  // where a snare's wires crack with its stroke: in a fill's run of toms an air attack of 0.025 of
+  // the tom attack is a tom's buzz, 0.2 a snare's crack. Outside a run, and where the body dies by
+  // 100 ms, the cymbal bands stay wires.
   struct Case {
     const char* name;
     float air;

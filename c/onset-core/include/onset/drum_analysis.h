@@ -2,7 +2,8 @@
 // The drum analysis pass: drum audio of any layout in, time-sorted classified
 // hits, a tempo (or none) and the length out. Deterministic, no model, treats
 // every input as an isolated drum stem. Polls no cancel token: the job checks
-// around it. [worker]
+// around it. It reads the take at every grid phase on up to one thread a core, the
+// caller's among them, and returns once all have ended. [worker]
 
 #include <cstddef>
 #include <cstdint>

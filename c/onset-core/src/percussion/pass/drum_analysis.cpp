@@ -209,13 +209,18 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
     // sample would only be seen by the frames after it, in its own decay. At least one
     // frame of silence before the audio gives every hit the attack it makes after
     // silence; a further part of a hop moves the grid to the reading's phase.
+    // One copy of the take behind the longest lead serves every reading: each starts
+    // where its own lead of silence begins.
+    constexpr std::size_t kLongestLead = kPercussionFrameSize + (kGridPhases - 1) * kGridPhaseStep;
+    std::vector<float> led(kLongestLead + x.size(), 0.0f);
+    std::copy(x.begin(), x.end(), led.begin() + static_cast<std::ptrdiff_t>(kLongestLead));
     std::array<std::vector<DrumScoreEvent>, kGridPhases> readings;
     const auto read_at_phase = [&](std::size_t phase) {
       const std::size_t lead = kPercussionFrameSize + phase * kGridPhaseStep;
-      std::vector<float> led(lead + x.size(), 0.0f);
-      std::copy(x.begin(), x.end(), led.begin() + static_cast<std::ptrdiff_t>(lead));
-      const std::vector<PercussionFrame> frames = compute_percussion_frames(led, rate);
-      readings[phase] = detect_drum_hits(led, frames, rate, sigma, lead);
+      const std::span<const float> samples =
+          std::span<const float>(led).subspan(kLongestLead - lead);
+      const std::vector<PercussionFrame> frames = compute_percussion_frames(samples, rate);
+      readings[phase] = detect_drum_hits(samples, frames, rate, sigma, lead);
     };
     read_in_parallel(kGridPhases, read_at_phase);
     result.events = agreed_hits(readings, kGridPhaseVotes);

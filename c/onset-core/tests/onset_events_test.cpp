@@ -2816,6 +2816,52 @@ TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
   }
 }
 
+TEST(OnsetCandidates, AQuietOpenHatIsFoundByItsRing) {
+  // A loud hat at frame 20 sets the cymbal band's thresholds; an open hat at frame 60, as
+  // a sound font's on an offbeat, peaks at 0.004 of flux, under every floor the hats
+  // struck alone are read from, its level rising 4.3 times, short of a rise out of
+  // silence. It rings on at 0.95 of its first level: a candidate. Choked, or its flux a
+  // swing under the ringing hat's floor, or after a snare, or swelling out of a ring, it
+  // is none; and the ring is read only up to the next stroke, not into it.
+  struct Case {
+    const char* name;
+    float flux;                     // at frame 60
+    float before;                   // the cymbal level of frames 55-58
+    float ring;                     // the level of frames 63-100, of the first level
+    bool snare;                     // a snare struck at frame 50
+    bool next_hat;                  // a hat struck at frame 70
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {
+      {"rings on open", 0.004f, 0.003f, 0.95f, false, false, {20, 60}},
+      {"choked", 0.004f, 0.003f, 0.15f, false, false, {20}},
+      {"a swing under the ringing hat's floor", 0.0025f, 0.003f, 0.95f, false, false, {20}},
+      {"after a snare", 0.004f, 0.003f, 0.95f, true, false, {20}},
+      {"swelling out of a ring", 0.004f, 0.008f, 0.95f, false, false, {20}},
+      {"choked, the next hat soon after", 0.004f, 0.003f, 0.15f, false, true, {20, 70}},
+  };
+  constexpr float kLevel[] = {0.006f, 0.011f, 0.013f, 0.013f};  // frames 59-62
+  constexpr float kRise[] = {0.005f, 0.004f, 0.001f, 0.0f};     // frames 59-62
+  for (const Case& c : cases) {
+    Pattern p(120);
+    p.closed_hat(20, 256 * 20 + 100);
+    for (std::size_t i = 55; i < 59; ++i) p.frames[i].presence_mag = c.before;
+    for (std::size_t i = 0; i < std::size(kLevel); ++i) {
+      p.frames[59 + i].presence_mag = kLevel[i];
+      p.frames[59 + i].presence_rise = kRise[i];
+      p.frames[59 + i].hat_flux = 0.5f * c.flux;
+    }
+    p.frames[60].hat_flux = c.flux;
+    for (std::size_t i = 63; i <= 100; ++i) p.frames[i].presence_mag = c.ring * kLevel[2];
+    if (c.snare) p.snare(50, 256 * 50 + 100);
+    if (c.next_hat) p.closed_hat(70, 256 * 70 + 100);
+    std::vector<std::size_t> hats;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) hats.push_back(k.frame);
+    EXPECT_EQ(hats, c.want) << c.name;
+  }
+}
+
 TEST(OnsetCandidates, AHatWhoseFluxClimbsOverFramesIsReadFromTheClimbsStart) {
   // A hat at frame 20, and 40 frames on, in its falling ring, a soft stick's hat whose
   // flux climbs to frame 60 over four frames: its level climbs 2.3 times out of the

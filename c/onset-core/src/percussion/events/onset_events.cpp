@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1471,6 +1472,19 @@ constexpr double kHatAloneQuietMs = 100.0;
 constexpr float kQuietHatShare = 0.6f;
 constexpr float kOutOfSilenceRise = 8.0f;
 
+// A hat struck open out of a quiet band may bring less flux still: a sound font's open
+// hat on an offbeat, its level climbing over four frames, peaks at 0.0035-0.006 of flux
+// (its closed hats struck with a kick 0.04-0.1), and its level rises only 2-10 times
+// where the snare's ring leaves the band some level. What tells it from a flux swing in
+// a decay is what tells an open hat at all: it rings on. Measured over such maxima that
+// no band's peak comes near (see hats_struck_alone), rising kOwnAttackRatio times: the
+// open hats of two rendered kits' offbeats hold 0.86-1.22 of their first level 60-145 ms
+// on, every other maximum (closed hats, a kick's click, a tom's stick, a ride's bell)
+// 0.67 at most. So a maximum from kRingingHatShare of the least threshold counts where
+// its level holds kRingingHatHold of its first up to the next stroke.
+constexpr float kRingingHatShare = 0.3f;
+constexpr float kRingingHatHold = 0.8f;
+
 // A soft stick's hat climbs to its flux maximum over three or four frames (about
 // 23 ms), so the frames the attack test reads as the level before (two and three before
 // the maximum) already hold its rise: a hat struck 150 ms after the last one, its level
@@ -1499,11 +1513,32 @@ bool peak_between(std::span<const OnsetPeak> peaks, std::size_t from, std::size_
                              [&](const OnsetPeak& p) { return p.frame >= from && p.frame <= to; });
 }
 
+// The first frame after `from` that holds a peak of any of `bands`; the last frame
+// where none does.
+std::size_t next_peak_after(std::span<const PercussionFrame> frames, std::size_t from,
+                            std::initializer_list<std::span<const OnsetPeak>> bands) {
+  std::size_t next = frames.size() - 1;
+  for (std::span<const OnsetPeak> peaks : bands)
+    for (const OnsetPeak& p : peaks)
+      if (p.frame > from) next = std::min(next, p.frame);
+  return next;
+}
+
+// Whether the cymbal struck at `i` rings on as an open hat (see kRingingHatHold), read
+// up to the frame before the next peak of any band after the cymbals' re-trigger `gap`.
+bool rings_on_open(std::span<const PercussionFrame> frames, std::size_t i, std::size_t gap,
+                   std::initializer_list<std::span<const OnsetPeak>> bands,
+                   std::uint32_t sample_rate) {
+  const std::size_t next = next_peak_after(frames, i + gap, bands);
+  return sustain_ratio(frames, i, 60.0, 145.0, sample_rate, next - 1).second >= kRingingHatHold;
+}
+
 // The hats struck alone whose flux the cymbal band's thresholds miss: hat-flux maxima
 // of at least the band's least value (out of silence, kQuietHatShare of it) with no peak of any
 // band (`cymbal` holds every cymbal peak found) from kHatAloneQuietMs before them to the cymbals'
 // re-trigger gap after, each with its cymbal attack and a cymbal level rising kOwnAttackRatio times
-// the level before its onset window (see attack_levels).
+// the level before its onset window (see attack_levels); from kRingingHatShare of the least
+// threshold where it rings on open (see kRingingHatHold).
 //
 // An open hat whose sound builds over its first 20 ms spreads its attack over four
 // frames, so its flux at each (0.012-0.015 on a rendered kit, against its closed
@@ -1523,7 +1558,7 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
   const auto v = [&](std::size_t i) { return frames[i].hat_flux; };
   for (std::size_t i = 2; i + 2 < n; ++i) {
     if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) ||
-        !(v(i) >= kQuietHatShare * kCymbal.least))
+        !(v(i) >= kRingingHatShare * kCymbal.least))
       continue;
     const std::size_t from = i > quiet ? i - quiet : 0;
     if (peak_between(cymbal, from, i + gap) || peak_between(kick, from, i + gap) ||
@@ -1533,8 +1568,11 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
         frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
     if (const std::optional<float> climb = level_before_climb(frames, i))
       a.before = std::min(a.before, *climb);
-    if (!(a.highest >= kOwnAttackRatio * a.before) ||
-        !(v(i) >= kCymbal.least || a.highest >= kOutOfSilenceRise * a.before))
+    if (!(a.highest >= kOwnAttackRatio * a.before)) continue;
+    const bool out_of_silence =
+        v(i) >= kQuietHatShare * kCymbal.least && a.highest >= kOutOfSilenceRise * a.before;
+    if (!(v(i) >= kCymbal.least || out_of_silence ||
+          rings_on_open(frames, i, gap, {cymbal, kick, snare}, sample_rate)))
       continue;
     found.push_back({.frame = i, .value = v(i), .strength = peak_strength(v(i), kCymbal.least)});
   }

@@ -2818,7 +2818,7 @@ TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
 
 TEST(OnsetCandidates, AQuietOpenHatIsFoundByItsRing) {
   // A loud hat at frame 20 sets the cymbal band's thresholds; an open hat at frame 60, as
-  // a sound font's on an offbeat, peaks at 0.004 of flux, under every floor the hats
+  // on an offbeat, peaks at 0.004 (or 0.0025) of flux, under every floor the hats
   // struck alone are read from, its level rising 4.3 times, short of a rise out of
   // silence. It rings on at 0.95 of its first level: a candidate. Choked, or its flux a
   // swing under the ringing hat's floor, or after a snare, or swelling out of a ring, it
@@ -2834,8 +2834,9 @@ TEST(OnsetCandidates, AQuietOpenHatIsFoundByItsRing) {
   };
   const Case cases[] = {
       {"rings on open", 0.004f, 0.003f, 0.95f, false, false, {20, 60}},
+      {"rings on open, fainter still", 0.0025f, 0.003f, 0.95f, false, false, {20, 60}},
       {"choked", 0.004f, 0.003f, 0.15f, false, false, {20}},
-      {"a swing under the ringing hat's floor", 0.0025f, 0.003f, 0.95f, false, false, {20}},
+      {"a swing under the ringing hat's floor", 0.0015f, 0.003f, 0.95f, false, false, {20}},
       {"after a snare", 0.004f, 0.003f, 0.95f, true, false, {20}},
       {"swelling out of a ring", 0.004f, 0.008f, 0.95f, false, false, {20}},
       {"choked, the next hat soon after", 0.004f, 0.003f, 0.15f, false, true, {20, 70}},

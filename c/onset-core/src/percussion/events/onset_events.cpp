@@ -1472,17 +1472,18 @@ constexpr double kHatAloneQuietMs = 100.0;
 constexpr float kQuietHatShare = 0.6f;
 constexpr float kOutOfSilenceRise = 8.0f;
 
-// A hat struck open out of a quiet band may bring less flux still: a sound font's open
-// hat on an offbeat, its level climbing over four frames, peaks at 0.0035-0.006 of flux
-// (its closed hats struck with a kick 0.04-0.1), and its level rises only 2-10 times
-// where the snare's ring leaves the band some level. What tells it from a flux swing in
-// a decay is what tells an open hat at all: it rings on. Measured over such maxima that
-// no band's peak comes near (see hats_struck_alone), rising kOwnAttackRatio times: the
-// open hats of two rendered kits' offbeats hold 0.86-1.22 of their first level 60-145 ms
-// on, every other maximum (closed hats, a kick's click, a tom's stick, a ride's bell)
-// 0.67 at most. So a maximum from kRingingHatShare of the least threshold counts where
-// its level holds kRingingHatHold of its first up to the next stroke.
-constexpr float kRingingHatShare = 0.3f;
+// A hat struck open out of a quiet band may bring less flux still: an open hat on an
+// offbeat whose level climbs over four frames peaks at 0.0035-0.006 of flux on a sound
+// font (its closed hats struck with a kick 0.04-0.1) and 0.0022-0.0036 on a
+// multi-sampled kit, and its level rises only 2-10 times where the snare's ring leaves
+// the band some level. What tells it from a flux swing in a decay is what tells an open
+// hat at all: it rings on. Measured over such maxima that no band's peak comes near
+// (see hats_struck_alone), rising kOwnAttackRatio times: the open hats of two rendered
+// kits' offbeats hold 0.86-1.26 of their first level 60-145 ms on, every other maximum
+// (closed hats, a kick's click, a tom's stick, a ride's bell) 0.67 at most. So a
+// maximum from kRingingHatShare of the least threshold counts where its level holds
+// kRingingHatHold of its first up to the next stroke.
+constexpr float kRingingHatShare = 0.2f;
 constexpr float kRingingHatHold = 0.8f;
 
 // A soft stick's hat climbs to its flux maximum over three or four frames (about

@@ -1687,16 +1687,22 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   // upper-mid band, it holds a ghost snare; with the upper-mid band over the shell it
   // is a hat's spill, and a body share like the lone hats' is one of them. The hats
   // bring no air level of their own, so the snare's test of a cymbal beside it finds
-  // none: the hat written before stays beside the ghost.
+  // none: the hat written before stays beside the ghost. Among lone hats thin below
+  // their cymbal bands (low-mid a quarter of their upper-mid), a closed hat whose
+  // low-mid rises under its upper-mid is still a hat: a soft hat after a loud drum
+  // reads so from the drum's ring.
+  constexpr float kHats = 0.01f, kThinHats = 0.005f;
   struct Case {
     const char* name;
+    float hats_low_mid_rise;
     float low_mid_rise, upper_mid_rise;
     bool snare;
   };
   const Case cases[] = {
-      {"a ghost's shell under the hat", 0.04f, 0.01f, true},
-      {"the hat's spill over the upper-mid band", 0.04f, 0.08f, false},
-      {"a body share like the lone hats'", 0.01f, 0.02f, false},
+      {"a ghost's shell under the hat", kHats, 0.04f, 0.01f, true},
+      {"the hat's spill over the upper-mid band", kHats, 0.04f, 0.08f, false},
+      {"a body share like the lone hats'", kHats, 0.01f, 0.02f, false},
+      {"a low-mid under the upper-mid among thin hats", kThinHats, 0.04f, 0.05f, false},
   };
   constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
   for (const Case& c : cases) {
@@ -1710,7 +1716,8 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
       p.frames[n].low_mid_mag = 0.05f;
       p.frames[n].upper_mid_mag = 0.02f;
     };
-    for (std::size_t k = 0; k < kLoneHats; ++k) hat(kFirstHat + kHatGap * k, 0.01f, 0.02f);
+    for (std::size_t k = 0; k < kLoneHats; ++k)
+      hat(kFirstHat + kHatGap * k, c.hats_low_mid_rise, 0.02f);
     const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
     hat(ghost, c.low_mid_rise, c.upper_mid_rise);
     p.frames[ghost].snare_flux = 0.05f;
@@ -1733,20 +1740,29 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
   // cymbal beside the ghost too; the ghost's shell ringing on 120-240 ms after the
   // stroke, as a snare's wires held under a closed hat would, leaves that open hat
   // open. An open hat read as a ride between the closed hats is the hi-hat struck
-  // open, and the ghost under it leaves it so.
+  // open, and the ghost under it leaves it so. Where the closed hats are thin below
+  // their cymbal bands (low-mid a quarter of their upper-mid), a ghost's shell under
+  // its upper-mid rise still stands above the hat's stick; among closed hats whose
+  // low-mid matches their upper-mid the same stroke is the open hat alone.
+  constexpr float kHats = 0.01f, kThinHats = 0.005f, kFullHats = 0.02f;
   enum class Open : std::uint8_t { hat, hat_with_air, ride };
   struct Case {
     const char* name;
+    float hats_low_mid_rise;
     float low_mid_rise, upper_mid_rise;
     Open open;
     bool snare;
   };
   const Case cases[] = {
-      {"a ghost's shell under the open hat", 0.04f, 0.01f, Open::hat, true},
-      {"a ghost's shell ringing on under the open hat", 0.04f, 0.01f, Open::hat_with_air, true},
-      {"a ghost under an open hat read as a ride", 0.04f, 0.01f, Open::ride, true},
-      {"the open hat's spill over the upper-mid band", 0.04f, 0.08f, Open::hat, false},
-      {"a body share like the lone closed hats'", 0.01f, 0.02f, Open::hat, false},
+      {"a ghost's shell under the open hat", kHats, 0.04f, 0.01f, Open::hat, true},
+      {"a ghost's shell ringing on under the open hat", kHats, 0.04f, 0.01f, Open::hat_with_air,
+       true},
+      {"a ghost under an open hat read as a ride", kHats, 0.04f, 0.01f, Open::ride, true},
+      {"the open hat's spill over the upper-mid band", kHats, 0.04f, 0.08f, Open::hat, false},
+      {"a body share like the lone closed hats'", kHats, 0.01f, 0.02f, Open::hat, false},
+      {"a ghost's shell among thin closed hats", kThinHats, 0.04f, 0.05f, Open::hat, true},
+      {"the open hat's spill among thin closed hats", kThinHats, 0.02f, 0.1f, Open::hat, false},
+      {"the same ghost among full-bodied closed hats", kFullHats, 0.04f, 0.05f, Open::hat, false},
   };
   constexpr std::size_t kShellRingFrom = 20, kShellRingTo = 42;  // 116-244 ms on
   constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40, kOpenRing = 30;
@@ -1764,7 +1780,7 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
     for (std::size_t k = 0; k < kLoneHats; ++k) {
       const std::size_t n = kFirstHat + kHatGap * k;
       p.closed_hat(n, 256 * n + 1000);
-      hat(n, 0.01f, 0.02f);
+      hat(n, c.hats_low_mid_rise, 0.02f);
     }
     const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
     if (c.open == Open::ride) {
@@ -1782,7 +1798,7 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
     p.frames[ghost].snare_flux = 0.05f;
     const std::size_t next = ghost + kNextHat;
     p.closed_hat(next, 256 * next + 1000);
-    hat(next, 0.01f, 0.02f);
+    hat(next, c.hats_low_mid_rise, 0.02f);
     std::vector<DrumPiece> at_ghost;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
       if (e.timestampMs + 20 >= ghost * 256 * 1000 / kRate &&

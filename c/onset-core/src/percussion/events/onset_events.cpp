@@ -2525,6 +2525,17 @@ constexpr float kGhostBodyOverHats = 1.7f;
 // the hats above), while a snare's shell rings under its wires and puts more there
 // (1.15-3.8 for 24 of the 29 ghosts; a few brushed ones less).
 constexpr float kGhostShellOverUpperMid = 1.15f;
+// ... but an open cymbal's stroke (see writes_open_cymbal_stroke) where the file's lone
+// closed hats bring little low-mid needs only this many times their median shell over
+// upper-mid: the stroke's stick is the hi-hat's own, and its loud cymbal rise leaves no
+// room for a drum's decay to raise the low-mid share, so a shell standing above what the
+// hat's stick brings is a snare's. Closed hats keep the fixed bar: a soft one struck a
+// beat after a loud drum reads up to 2.5 times the median from that drum's ring alone.
+// Measured on the rendered tuning kits, strokes passing the body share under the fixed
+// bar: six ghosts under an open hat read 1.44-4.9 times the median, the two open hats
+// struck alone 0.97-1.39. Where the closed hats' median is 0.77 or more (a kit whose
+// hats ring in the low-mid), the fixed bar is the lower and holds.
+constexpr float kGhostShellOverClosedHats = 1.5f;
 
 // The low-mid rise over the upper-mid rise over a peak's onset window (one frame
 // before to three after; see body_share).
@@ -2618,6 +2629,20 @@ float lone_hats_body(const LoneHatCandidates& lone, bool ringing) {
 // open cymbals' strokes (see writes_open_cymbal_stroke).
 enum class LoneHatKind : std::uint8_t { closed, open };
 
+// The shell over upper-mid rise (see shell_over_upper_mid) a lone hat of `kind` must
+// reach to hold a ghost: kGhostShellOverUpperMid, for an open cymbal's stroke lowered
+// to kGhostShellOverClosedHats times the lone closed hats' median where theirs is low.
+float ghost_shell_bar(std::span<const OnsetCandidate> candidates,
+                      std::span<const PercussionFrame> frames, const LoneHatCandidates& lone,
+                      LoneHatKind kind) {
+  if (kind == LoneHatKind::closed) return kGhostShellOverUpperMid;
+  std::vector<float> shells;
+  for (std::size_t q = 0; q < lone.at.size(); ++q)
+    if (!lone.open[q]) shells.push_back(shell_over_upper_mid(frames, candidates[lone.at[q]].frame));
+  sort_values(shells);
+  return std::min(kGhostShellOverUpperMid, kGhostShellOverClosedHats * shells[shells.size() / 2]);
+}
+
 // A ghost snare struck with a closed hat (or an open cymbal's stroke, as `kind`
 // asks), away from every snare-band peak (see kGhostBodyOverHats): the lone hats of
 // that kind (see lone_hat_candidates) rising kGhostBodyOverHats above the median body
@@ -2630,10 +2655,11 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
   const LoneHatCandidates lone = lone_hat_candidates(candidates, frames, sample_rate, written);
   if (lone.closed < kLeastLoneHats) return;
   const std::array<float, 2> hats{lone_hats_body(lone, false), lone_hats_body(lone, true)};
+  const float shell_bar = ghost_shell_bar(candidates, frames, lone, kind);
   for (std::size_t q = 0; q < lone.at.size(); ++q) {
     if (lone.open[q] != (kind == LoneHatKind::open)) continue;
     if (!(lone.shares[q] >= kGhostBodyOverHats * hats[lone.ringing[q] ? 1 : 0]) ||
-        !(shell_over_upper_mid(frames, candidates[lone.at[q]].frame) >= kGhostShellOverUpperMid))
+        !(shell_over_upper_mid(frames, candidates[lone.at[q]].frame) >= shell_bar))
       continue;
     HitContext context = candidates[lone.at[q]].context;
     context.snare_found = true;

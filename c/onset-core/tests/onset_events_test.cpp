@@ -479,6 +479,71 @@ TEST(OnsetCandidates, ASofterStrokeOfARunRisesOutOfTheFallingRingWithItsBeater) 
   }
 }
 
+// A run of double kicks 15 frames apart (87 ms): frame 20 at 0.6 and frame 35 at
+// 0.55, with their beaters. After the second stroke's own attack a miked kick's shell
+// and room swell on to `swell`, louder than the stroke, and hold at 0.5 and 0.45 just
+// before the third stroke at frame 50, rising to `third` with a beater of `beater`
+// (twice the others', so the two are no one beater striking alike).
+// With `stacked_mid`, every third stroke's mid rise (the clear strokes' is 0.02).
+std::vector<PercussionFrame> run_into_swelling_rings(std::size_t runs, float swell, float third,
+                                                     float beater, float stacked_mid = 0.02f) {
+  std::vector<PercussionFrame> frames(20 + 60 * runs + 20);
+  const auto stroke = [&](std::size_t at, float level, float click) {
+    frames[at].kick_flux = 1.0f;
+    frames[at].low_mid_rise = click;
+    frames[at].upper_mid_rise = 0.02f;
+    for (std::size_t i = at - 1; i <= at + 3; ++i) frames[i].deep_mag = level;
+  };
+  for (std::size_t r = 0; r < runs; ++r) {
+    const std::size_t first = 20 + 60 * r;
+    stroke(first, 0.6f, 0.05f);
+    for (std::size_t i = first + 4; i < first + 12; ++i) frames[i].deep_mag = 0.45f;
+    frames[first + 12].deep_mag = 0.35f;
+    frames[first + 13].deep_mag = 0.17f;
+    stroke(first + 15, 0.55f, 0.05f);
+    for (std::size_t i = first + 19; i < first + 27; ++i) frames[i].deep_mag = swell;
+    frames[first + 27].deep_mag = 0.5f;
+    frames[first + 28].deep_mag = 0.45f;
+    stroke(first + 30, third, beater);
+    frames[first + 30].upper_mid_rise = stacked_mid;
+  }
+  return frames;
+}
+
+TEST(OnsetCandidates, AStrokeOfARunRisesOverTheSwellOfTheRingBeforeIt) {
+  struct Case {
+    const char* what;
+    float swell, third, beater;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a stroke at 0.9 of the swell", 0.65f, 0.58f, 0.1f, {20, 35, 50}},
+      {"under 0.6 of the swell", 1.0f, 0.58f, 0.1f, {20, 35}},
+      {"no beater's click", 0.65f, 0.58f, 0.0f, {20, 35}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(candidate_frames(run_into_swelling_rings(1, c.swell, c.third, c.beater)), c.want)
+        << c.what;
+}
+
+TEST(OnsetCandidates, KicksSummedOntoARingAreNoLoneKicksToReadSharesFrom) {
+  // Four runs of three; every third stroke is summed onto its ring's swell, and what
+  // it adds over the ring reads a mid share of nothing. The file's lone kicks are
+  // read from the strokes that rise clear of their rings alone.
+  const auto reference = [](float stacked_mid) {
+    const std::vector<PercussionFrame> frames =
+        run_into_swelling_rings(4, 0.65f, 0.58f, 0.1f, stacked_mid);
+    const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(samples, frames, kRate, 0.62f);
+    EXPECT_EQ(found.size(), 12u);
+    return found.empty() ? 0.0f : found.front().context.lone_kick_mid_share;
+  };
+  const float clear = reference(0.02f);
+  EXPECT_GT(clear, 0.0f);
+  EXPECT_FLOAT_EQ(reference(0.0f), clear);
+}
+
 TEST(OnsetCandidates, AKickStruckAfterARingsSwellIsNotHiddenInItsGap) {
   // A floor tom at frame 20 (level 0.3 out of silence, its stick's click) whose ring
   // swells 15 frames on (87 ms) to a larger kick-band peak with no attack of its own,

@@ -167,9 +167,17 @@ constexpr float kRingSoundsOn = 0.1f;
 // on peaked at 0.75 of the stroke before and 0.98-0.99 of its swell. Once one such
 // stroke was dropped, every later one lay past the ring of the last kick kept and
 // was dropped too. Outside a run, the lower shares kept a floor tom struck after a
-// kick in a fill as a kick.
+// kick in a fill as a kick. A miked kick's shell and room swell on after its own
+// attack frames, so the next stroke of a run at 180 BPM rose to only 0.66-0.94 of the
+// ring's loudest level since the stroke before (a multi-layered kit's double kick lost
+// one stroke in six, and each drop read the next against an older kick); the ring's
+// swells still never rise out of a fall with a beater's click, which the attack and
+// beater tests ask for.
 constexpr float kRunRingStroke = 0.7f;
-constexpr float kRunRingShare = 0.95f;
+constexpr float kRunRingShare = 0.6f;
+// The share of the ring's loudest level since the stroke before that a kick summed
+// onto that ring stays under (see stacked_on_kick_ring).
+constexpr float kStackedOnRingShare = 0.95f;
 
 // Frames in `ms` of a kick's ring, rounded.
 std::size_t ring_frames(double ms, std::uint32_t sample_rate) {
@@ -1120,16 +1128,38 @@ void set_kick_ring(std::span<const PercussionFrame> frames, std::uint32_t sample
   for (OnsetCandidate& c : candidates) c.context.kick_ring = rings[rings.size() / 2];
 }
 
+// Whether the kick at `peak`, within kFallingRingMs of the kick before (at
+// `previous`, SIZE_MAX for none), stays under kStackedOnRingShare of the loudest level
+// that kick's ring reached past its own attack: a stroke summed onto a ring still
+// sounding at its own loudness. Its low bands hold that ring as well, so what it adds
+// above them (its shares over the kick level) reads low: taken into the file's lone
+// kicks, such strokes of a double kick pulled their lower quarter down until the
+// lone kicks themselves rose over it as snares struck with the kick. They are read
+// only where too few kicks stand clear of their rings.
+bool stacked_on_kick_ring(std::span<const PercussionFrame> frames, std::size_t peak,
+                          std::size_t previous, std::uint32_t sample_rate) {
+  if (previous == SIZE_MAX || peak - previous > ring_frames(kFallingRingMs, sample_rate))
+    return false;
+  float ring = 0.0f;
+  for (std::size_t i = previous + kStrokeFrames; i + 2 <= peak; ++i)
+    keep_larger(ring, kick_level(frames[i]));
+  return !(attack_levels(frames, peak, kick_level).highest > kStackedOnRingShare * ring);
+}
+
 void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                           std::span<OnsetCandidate> candidates) {
   std::vector<float> mid, body, deep, head, tail, wires, wires_over_air;
+  std::vector<float> stacked_mid, stacked_body;
+  std::size_t kick_before = SIZE_MAX;
   for (const OnsetCandidate& c : candidates) {
     if (!c.context.kick_found) continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
     const float low = s.deep_mag + s.low_mag;
     if (!(low > kTiny)) continue;
-    mid.push_back(s.upper_mid_rise / low);
-    body.push_back(s.low_mid_rise / low);
+    const bool stacked = stacked_on_kick_ring(frames, c.frame, kick_before, sample_rate);
+    kick_before = c.frame;
+    (stacked ? stacked_mid : mid).push_back(s.upper_mid_rise / low);
+    (stacked ? stacked_body : body).push_back(s.low_mid_rise / low);
     const std::size_t last = last_frame_before(c.context.next_attack_frame);
     deep.push_back(s.deep_mag);
     head.push_back(kick_head_level(frames, c.frame, last));
@@ -1137,6 +1167,10 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
     tail.push_back(tail_depth(ring));
     wires.push_back(tail_wires(ring, s));
     wires_over_air.push_back(tail_wires_over_air(ring));
+  }
+  if (mid.size() < kLeastLoneKicks) {  // too few clear of their rings: read them all
+    mid.insert(mid.end(), stacked_mid.begin(), stacked_mid.end());
+    body.insert(body.end(), stacked_body.begin(), stacked_body.end());
   }
   if (mid.size() < kLeastLoneKicks) return;
   sort_values(mid);
@@ -1146,7 +1180,7 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
   sort_values(tail);
   sort_values(wires);
   sort_values(wires_over_air);
-  const std::size_t upper = mid.size() - 1 - mid.size() / kLoneKickQuantile;
+  const std::size_t upper = deep.size() - 1 - deep.size() / kLoneKickQuantile;
   for (OnsetCandidate& c : candidates) {
     c.context.lone_kick_mid_share = mid[mid.size() / kLoneKickQuantile];
     c.context.lone_kick_body_share = body[body.size() / kLoneKickQuantile];

@@ -4972,23 +4972,28 @@ TEST(Classification, ASoftKickUnderARidesWashRingsOnAsTheFilesKicks) {
   // share a kick is told by alone) and whose tail keeps their depth, its pitch read at
   // `pitch`. A ride's wash over a feathered kick puts the tail's pitch at the pitch band's
   // top, where no drum's tone is read; a snare's body rings at its own pitch above a
-  // kick's range.
+  // kick's range. Under the wash a kick feathered softer still (its head `head` of the
+  // kicks') is a kick too.
   const PercussionBands bands = PercussionBands::make(kRate);
   const float band_top = static_cast<float>(bands[PercussionBands::pitch].hi) * bands.bin_width_hz;
   struct Case {
     const char* name;
     float pitch;
     bool want_kick;
+    float head = 0.7f;  // of the file's kicks' head
   };
   const Case cases[] = {
       {"the tail's pitch at the band's top", band_top, true},
       {"a snare's body ringing above a kick's range", 250.0f, false},
       {"a tone a bin under the band's top", band_top - bands.bin_width_hz, false},
+      {"a feathered kick under the wash", band_top, true, 0.45f},
+      {"a feathered head ringing at a tone", band_top - bands.bin_width_hz, false, 0.45f},
   };
+  constexpr float kKicksHead = 0.1f;
   for (const Case& c : cases) {
     Onset o;
-    o.at().deep_mag = 0.07f;
-    o.at().deep_rise = 0.07f;
+    o.at().deep_mag = c.head * kKicksHead;
+    o.at().deep_rise = c.head * kKicksHead;
     o.at().low_rise = 0.05f;
     o.at().low_mid_rise = 0.03f;
     o.at().upper_mid_rise = 0.02f;
@@ -5000,7 +5005,7 @@ TEST(Classification, ASoftKickUnderARidesWashRingsOnAsTheFilesKicks) {
                              .kick_found = true,
                              .snare_found = true,
                              .kick_deep_level = 0.1f,
-                             .kick_head_level = 0.1f,
+                             .kick_head_level = kKicksHead,
                              .kick_tail_depth = 0.35f};
     const auto pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick) == 1, c.want_kick) << c.name;

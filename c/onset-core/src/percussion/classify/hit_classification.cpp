@@ -767,6 +767,24 @@ bool pitch_at_band_top(float pitch_hz, std::uint32_t sample_rate) {
   return pitch_hz >= (top_bin - kBandTopSlackBins) * bands.bin_width_hz;
 }
 
+// A kick feathered under a ride's wash (a jazz groove's kick at velocity 35-40 against
+// its loud kicks' 50-55) keeps its tail's depth while its head falls well under
+// kKickLikeHeadShare of the file's kicks'. Where the tail's pitch reads the pitch band's
+// top (see pitch_at_band_top) it rings at no tone of its own, so no tom's ring lends
+// it that depth: there a head at this share of the kicks' is a kick's. Measured on the
+// rendered tuning kits (seed 262 and 777, every style, kick peaks not written as a
+// kick whose tail keeps kKickLikeTail of the kicks' depth): the feathered kicks under a
+// multi-sampled kit's jazz ride keep 0.44-0.65 of the kicks' head; no other stroke
+// whose tail reads the band's top reaches 0.3 of it with a tail that deep.
+constexpr float kFeatheredHeadShare = 0.35f;
+
+bool head_as_the_kicks_under_a_wash(const OnsetTail& tail, float head_level,
+                                    const HitContext& context, std::uint32_t sample_rate) {
+  const float least =
+      pitch_at_band_top(tail.pitch_hz, sample_rate) ? kFeatheredHeadShare : kKickLikeHeadShare;
+  return context.kick_head_level > 0.0f && head_level >= least * context.kick_head_level;
+}
+
 // Whether a kick's candidate rings on as the file's kicks do though its head is softer
 // than theirs: a tail in a kick's range at kKickLikeTail of their tail's depth or more,
 // and a head at kKickLikeHeadShare of theirs. A soft stroke of a fast double kick whose
@@ -782,8 +800,7 @@ bool rings_on_as_the_kicks(const OnsetTail& tail, float head_level, const HitCon
   return (tail.pitch_hz < kKickPitchLimitHz || pitch_at_band_top(tail.pitch_hz, sample_rate)) &&
          context.kick_tail_depth > 0.0f &&
          tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth &&
-         context.kick_head_level > 0.0f &&
-         head_level >= kKickLikeHeadShare * context.kick_head_level;
+         head_as_the_kicks_under_a_wash(tail, head_level, context, sample_rate);
 }
 
 // How far a kick's candidate raises its mid and body attacks over its kick level

@@ -3422,6 +3422,52 @@ TEST(Classification, AHatOpeningWithATraceOfBodyIsNoSnare) {
   }
 }
 
+TEST(Classification, AHatsBurstSpillingIntoTheSnareBandsIsNoSnare) {
+  // A stroke with no kick whose snare peak holds a body attack of `body` times its
+  // cymbal attack, its upper mid as flat as `flatness`, its cymbals peaking at once: a
+  // hat's burst whose trace spills into the body band, with partials standing over its
+  // upper mid, is the hat alone. A snare's wires rattle as flat noise there, and its
+  // head gives its body a share of the stroke's attack. Struck in the ring of a kick
+  // before, with no cymbal peak of its own, the burst is still the hat: the deep ring is
+  // the kick's, unless the stroke brings most of its attack to the low bands itself.
+  constexpr float kCymbalAttack = 0.1f;
+  struct Case {
+    const char* what;
+    float body;
+    float flatness;
+    std::vector<DrumPiece> want;
+    bool hat_peak = true;
+    bool in_a_kicks_ring = false;
+    float low = 0.0f;  // the stroke's own low rise
+  };
+  const Case cases[] = {
+      {"a hat's burst", 0.15f, 0.55f, {DrumPiece::closed_hat}},
+      {"a snare's wires under it", 0.15f, 0.85f, {DrumPiece::snare}},
+      {"a snare's body under it", 0.5f, 0.55f, {DrumPiece::snare}},
+      {"a hat's burst in a kick's ring", 0.15f, 0.55f, {DrumPiece::closed_hat}, false, true},
+      {"a kick struck in the ring", 0.15f, 0.55f, {DrumPiece::kick}, false, true, 0.3f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    if (c.in_a_kicks_ring) o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.at().low_rise = c.low;
+    o.at().low_mid_rise = c.body * kCymbalAttack;
+    o.at().low_mid_rms_rise = 0.004f;
+    o.at().upper_mid_rise = 0.007f;
+    o.at().upper_mid_rms_rise = 0.001f;
+    o.at().air_rms_rise = 0.001f;
+    o.at().presence_rise = kCymbalAttack / 2;
+    o.at().air_rise = kCymbalAttack / 2;
+    for (std::size_t i = 19; i <= 23; ++i) o.frames[i].upper_mid_flatness = c.flatness;
+    for (std::size_t i = 20; i <= 22; ++i) o.frames[i].presence_mag = kCymbalAttack;
+    const HitContext context{.snare_strength = 0.5f,
+                             .hat_strength = c.hat_peak ? 0.5f : 0.0f,
+                             .snare_found = true,
+                             .hat_found = c.hat_peak};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
 TEST(Classification, AKickRisingInTheUpperMidAloneHoldsNoSnare) {
   // A kick whose upper-mid attack rises 5 times the file's lone kicks' share of its
   // level, well over the 1.7 a snare struck with it must reach. With its body band at

@@ -1722,6 +1722,50 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   }
 }
 
+TEST(DrumHits, ASnaresHatIsReadAgainstTheLoneHatsWhoseBurstRaisedASnarePeak) {
+  // Six closed hats struck alone, each burst spilling a trace into the body band with
+  // partials over its upper mid, raise a snare peak of their own, so no cymbal peak
+  // away from a snare tells the file's hat level. A snare struck with a hat whose air
+  // stays under its upper mid but reaches the lone hats' air is written with the hat;
+  // with no air of its own, the snare alone.
+  struct Case {
+    const char* name;
+    float air;  // the snare stroke's air level
+    bool hat;
+  };
+  const Case cases[] = {{"the lone hats' air", 0.006f, true}, {"no air", 0.0f, false}};
+  constexpr std::size_t kLoneHats = 6, kFirstHat = 20, kHatGap = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(360);
+    const auto stroke = [&](std::size_t n, float flatness) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].air_rise = 0.05f;
+      p.frames[n].upper_mid_rise = 0.01f;
+      p.frames[n].upper_mid_rms_rise = 0.01f;
+      for (std::size_t i = n - 1; i <= n + 3; ++i) p.frames[i].upper_mid_flatness = flatness;
+    };
+    for (std::size_t k = 0; k < kLoneHats; ++k) {
+      const std::size_t n = kFirstHat + kHatGap * k;
+      stroke(n, 0.55f);
+      p.frames[n].snare_flux = 1.0f;
+      p.frames[n].low_mid_rise = 0.03f;
+      p.frames[n].low_mid_mag = 0.1f;
+      p.frames[n].air_rms = p.frames[n].air_rms_rise = 0.005f;
+    }
+    const std::size_t snare = kFirstHat + kHatGap * kLoneHats;
+    stroke(snare, 0.85f);
+    p.snare(snare, 256 * snare + 1000);
+    p.frames[snare].air_rms = p.frames[snare].air_rms_rise = c.air;
+    std::vector<DrumPiece> at_snare;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 >= snare * 256 * 1000 / kRate) at_snare.push_back(e.piece);
+    std::vector<DrumPiece> want{DrumPiece::snare};
+    if (c.hat) want.push_back(DrumPiece::closed_hat);
+    EXPECT_EQ(at_snare, want);
+  }
+}
+
 TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
   // As for a ghost under a closed hat (six lone closed hats raising the low-mid band 0.1
   // of their cymbal rise, a backbeat setting the snare band's floor), but the seventh

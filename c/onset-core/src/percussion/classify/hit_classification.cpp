@@ -1991,6 +1991,14 @@ bool bursts_as_a_lone_hat(const PercussionFrame& s, const Attacks& a, bool kick_
          s.upper_mid_flatness < kWiresLeastFlatness;
 }
 
+}  // namespace
+
+bool bursts_as_a_hat(const PercussionFrame& s) {
+  return bursts_as_a_lone_hat(s, Attacks(s), false);
+}
+
+namespace {
+
 // Whether a stroke written as nothing else is a hat's burst struck in the ring of a kick
 // before (see bursts_as_a_lone_hat): its tail rings as deep as a kick's, but with most of
 // its attack above the low bands no kick was struck there (see attack_mostly_low).

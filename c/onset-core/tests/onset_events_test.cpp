@@ -1794,6 +1794,50 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   }
 }
 
+TEST(DrumHits, ASnaresHatIsReadAgainstTheLoneHatsWhoseBurstRaisedASnarePeak) {
+  // Six closed hats struck alone, each burst spilling a trace into the body band with
+  // partials over its upper mid, raise a snare peak of their own, so no cymbal peak
+  // away from a snare tells the file's hat level. A snare struck with a hat whose air
+  // stays under its upper mid but reaches the lone hats' air is written with the hat;
+  // with no air of its own, the snare alone.
+  struct Case {
+    const char* name;
+    float air;  // the snare stroke's air level
+    bool hat;
+  };
+  const Case cases[] = {{"the lone hats' air", 0.006f, true}, {"no air", 0.0f, false}};
+  constexpr std::size_t kLoneHats = 6, kFirstHat = 20, kHatGap = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(360);
+    const auto stroke = [&](std::size_t n, float flatness) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].air_rise = 0.05f;
+      p.frames[n].upper_mid_rise = 0.01f;
+      p.frames[n].upper_mid_rms_rise = 0.01f;
+      for (std::size_t i = n - 1; i <= n + 3; ++i) p.frames[i].upper_mid_flatness = flatness;
+    };
+    for (std::size_t k = 0; k < kLoneHats; ++k) {
+      const std::size_t n = kFirstHat + kHatGap * k;
+      stroke(n, 0.55f);
+      p.frames[n].snare_flux = 1.0f;
+      p.frames[n].low_mid_rise = 0.03f;
+      p.frames[n].low_mid_mag = 0.1f;
+      p.frames[n].air_rms = p.frames[n].air_rms_rise = 0.005f;
+    }
+    const std::size_t snare = kFirstHat + kHatGap * kLoneHats;
+    stroke(snare, 0.85f);
+    p.snare(snare, 256 * snare + 1000);
+    p.frames[snare].air_rms = p.frames[snare].air_rms_rise = c.air;
+    std::vector<DrumPiece> at_snare;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 >= snare * 256 * 1000 / kRate) at_snare.push_back(e.piece);
+    std::vector<DrumPiece> want{DrumPiece::snare};
+    if (c.hat) want.push_back(DrumPiece::closed_hat);
+    EXPECT_EQ(at_snare, want);
+  }
+}
+
 TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
   // As for a ghost under a closed hat (six lone closed hats raising the low-mid band 0.1
   // of their cymbal rise, a backbeat setting the snare band's floor), but the seventh
@@ -3546,6 +3590,52 @@ TEST(Classification, AHatOpeningWithATraceOfBodyIsNoSnare) {
                              .snare_found = true,
                              .hat_found = c.hat_peak,
                              .snare_body_level = c.takes_body};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
+TEST(Classification, AHatsBurstSpillingIntoTheSnareBandsIsNoSnare) {
+  // A stroke with no kick whose snare peak holds a body attack of `body` times its
+  // cymbal attack, its upper mid as flat as `flatness`, its cymbals peaking at once: a
+  // hat's burst whose trace spills into the body band, with partials standing over its
+  // upper mid, is the hat alone. A snare's wires rattle as flat noise there, and its
+  // head gives its body a share of the stroke's attack. Struck in the ring of a kick
+  // before, with no cymbal peak of its own, the burst is still the hat: the deep ring is
+  // the kick's, unless the stroke brings most of its attack to the low bands itself.
+  constexpr float kCymbalAttack = 0.1f;
+  struct Case {
+    const char* what;
+    float body;
+    float flatness;
+    std::vector<DrumPiece> want;
+    bool hat_peak = true;
+    bool in_a_kicks_ring = false;
+    float low = 0.0f;  // the stroke's own low rise
+  };
+  const Case cases[] = {
+      {"a hat's burst", 0.15f, 0.55f, {DrumPiece::closed_hat}},
+      {"a snare's wires under it", 0.15f, 0.85f, {DrumPiece::snare}},
+      {"a snare's body under it", 0.5f, 0.55f, {DrumPiece::snare}},
+      {"a hat's burst in a kick's ring", 0.15f, 0.55f, {DrumPiece::closed_hat}, false, true},
+      {"a kick struck in the ring", 0.15f, 0.55f, {DrumPiece::kick}, false, true, 0.3f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    if (c.in_a_kicks_ring) o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.at().low_rise = c.low;
+    o.at().low_mid_rise = c.body * kCymbalAttack;
+    o.at().low_mid_rms_rise = 0.004f;
+    o.at().upper_mid_rise = 0.007f;
+    o.at().upper_mid_rms_rise = 0.001f;
+    o.at().air_rms_rise = 0.001f;
+    o.at().presence_rise = kCymbalAttack / 2;
+    o.at().air_rise = kCymbalAttack / 2;
+    for (std::size_t i = 19; i <= 23; ++i) o.frames[i].upper_mid_flatness = c.flatness;
+    for (std::size_t i = 20; i <= 22; ++i) o.frames[i].presence_mag = kCymbalAttack;
+    const HitContext context{.snare_strength = 0.5f,
+                             .hat_strength = c.hat_peak ? 0.5f : 0.0f,
+                             .snare_found = true,
+                             .hat_found = c.hat_peak};
     EXPECT_EQ(o.pieces(context), c.want) << c.what;
   }
 }

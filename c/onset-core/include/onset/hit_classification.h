@@ -177,6 +177,11 @@ inline constexpr std::size_t kKickHeadFrames = kPercussionFrameSize / kPercussio
 float kick_head_level(std::span<const PercussionFrame> frames, std::size_t n,
                       std::size_t last = SIZE_MAX);
 
+// Whether a stroke's attack (`s`, its onset summary) is a hat's burst whose trace spills
+// into the snare bands: a body attack that is a trace of its cymbal attack, and an upper
+// mid ringing in partials rather than flat as a snare's wires rattle.
+bool bursts_as_a_hat(const PercussionFrame& s);
+
 // How far a kick's candidate (`s`, its onset summary) raises its mid and body attacks
 // over its kick level above the file's lone kicks' (HitContext::lone_kick_mid_share and
 // lone_kick_body_share): their geometric mean, 0 where the file's kicks are unknown.

@@ -1987,13 +1987,51 @@ bool opens_as_a_hat(std::span<const PercussionFrame> frames, std::size_t n,
          cymbal_still_builds(frames, n, sample_rate);
 }
 
+// The most body attack (156-320 Hz rise) over its cymbal attack (presence and air) of
+// a hat struck alone whose burst spills into the snare bands: a snare's head sounds its
+// body as it is struck, a hat brings a trace of its cymbal attack there. And the least
+// flatness of the upper mid (1150-3600 Hz) of a snare's wires: they rattle as noise
+// spread over the band, where a hat's cymbals ring in partials that stand over it.
+// Measured on the rendered kits (the tuning kits at seed 262 and the new kits at seed
+// 777, single grid phase, strokes with a snare peak and no kick read as snares): the
+// lone closed hats of an electronic kit bring 0.14-0.18 of their cymbal attack to the
+// body at an upper-mid flatness of 0.51-0.63; every snare struck so reads 0.73 or
+// more, those bringing under 0.3 of their cymbal attack to the body 0.76 or more.
+constexpr float kLoneHatBody = 0.3f;
+constexpr float kWiresLeastFlatness = 0.68f;
+
+// Whether a snare reading struck alone is a hat's burst spilling into the snare bands
+// (see kLoneHatBody, kWiresLeastFlatness): no kick, a body that is a trace of the
+// cymbal attack and an upper mid that rings in partials, not in a snare's wire noise.
+bool bursts_as_a_lone_hat(const PercussionFrame& s, const Attacks& a, bool kick_emitted) {
+  return !kick_emitted && a.body < kLoneHatBody * a.high &&
+         s.upper_mid_flatness < kWiresLeastFlatness;
+}
+
+}  // namespace
+
+bool bursts_as_a_hat(const PercussionFrame& s) {
+  return bursts_as_a_lone_hat(s, Attacks(s), false);
+}
+
+namespace {
+
+// Whether a stroke written as nothing else is a hat's burst struck in the ring of a kick
+// before (see bursts_as_a_lone_hat): its tail rings as deep as a kick's, but with most of
+// its attack above the low bands no kick was struck there (see attack_mostly_low).
+bool bursts_in_a_kicks_ring(const PercussionFrame& s, const Attacks& a) {
+  return bursts_as_a_lone_hat(s, a, false) && !attack_mostly_low(s);
+}
+
 // Whether the snare step reads the onset: a snare peak with some attack in the snare
-// bands, and no hat opening (see opens_as_a_hat).
+// bands, and no hat opening (see opens_as_a_hat) or struck alone (see
+// bursts_as_a_lone_hat).
 bool read_for_a_snare(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& s, const Attacks& a, const HitContext& context,
                       float sensitivity, bool kick_emitted, std::uint32_t sample_rate) {
   return context.snare_found && a.mid + a.tom > 0.004f &&
-         !opens_as_a_hat(frames, n, s, a, context, sensitivity, kick_emitted, sample_rate);
+         !opens_as_a_hat(frames, n, s, a, context, sensitivity, kick_emitted, sample_rate) &&
+         !bursts_as_a_lone_hat(s, a, kick_emitted);
 }
 
 }  // namespace
@@ -2087,7 +2125,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   }
 
   if (hits.empty()) {
-    if (kick_like ||
+    if ((kick_like && !bursts_in_a_kicks_ring(s, a)) ||
         (s.deep_rise >= a.body && s.deep_rise >= a.high && tail.pitch_hz < kKickPitchLimitHz)) {
       hits.push_back({DrumPiece::kick, std::max(context.kick_strength, context.snare_strength)});
     } else if (a.high >= 0.9f * (a.mid + a.body)) {

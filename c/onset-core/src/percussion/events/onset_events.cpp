@@ -1250,6 +1250,27 @@ void set_snare_body_level(std::span<const PercussionFrame> frames,
   for (OnsetCandidate& c : candidates) c.context.snare_body_level = level;
 }
 
+// Where no cymbal peak away from a snare peak told the file's hat level (see
+// HitContext::hat_level_median), it is read from the hats struck alone whose burst
+// raised a snare peak of its own (see bursts_as_a_hat): on a kit whose closed hat
+// spills into the snare bands, every hat struck alone holds one. At least
+// kLeastBurstHats of them: fewer may be snares struck softly.
+constexpr std::size_t kLeastBurstHats = 4;
+void set_hat_level_from_bursts(std::span<const PercussionFrame> frames,
+                               std::span<OnsetCandidate> candidates) {
+  if (candidates.empty() || candidates.front().context.hat_level_median > 0.0f) return;
+  std::vector<float> air;
+  for (const OnsetCandidate& c : candidates) {
+    const HitContext& h = c.context;
+    if (!h.hat_found || !h.snare_found || h.kick_found) continue;
+    if (!bursts_as_a_hat(onset_summary(frames, c.frame))) continue;
+    air.push_back(std::max(frames[c.frame].air_rms, frames[c.frame].air_rms_rise));
+  }
+  if (air.size() < kLeastBurstHats) return;
+  sort_values(air);
+  for (OnsetCandidate& c : candidates) c.context.hat_level_median = air[air.size() / 2];
+}
+
 // The longest gap, ms, from a kick to the candidate after it that still counts as a
 // double kick's (see HitContext::after_a_kick): sixteenths from 107 BPM up. A funk
 // groove's sixteenths at 96 BPM (156 ms) follow a backbeat snare whose wires and hat
@@ -3752,9 +3773,10 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                              std::span<const PercussionFrame> frames,
                                              std::uint32_t sample_rate, float sensitivity,
                                              std::size_t lead_in) {
-  const std::vector<OnsetCandidate> candidates =
+  std::vector<OnsetCandidate> candidates =
       detect_onset_candidates(samples, frames, sample_rate, sensitivity, lead_in);
   if (candidates.empty()) return {};
+  set_hat_level_from_bursts(frames, candidates);
   CandidateHits written = classify_candidates(candidates, frames, sensitivity, sample_rate);
   reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);

@@ -3437,6 +3437,60 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
   }
 }
 
+TEST(Classification, AHatClosingWithAKickInTheUpperMidAloneIsNoSnare) {
+  // A kick with a closed hat whose attacks rise well over the file's kicks (the
+  // geometric mean of the mid and body shares over theirs past 1.7). A snare struck
+  // with it raises its body share with the mid; a hat closing on the kick (a jazz
+  // groove's pedal hat under the ride) fills the upper-mid band alone and leaves no
+  // wires ringing on in the tail. Where wires ring on, or the next stroke cuts the tail
+  // short before they could, the rise still holds a snare.
+  constexpr float kAttack = 0.02f, kKickLevel = 0.3f;
+  struct Case {
+    const char* what;
+    float mid, body;           // the shares over the file's kicks'
+    float wires_of_the_kicks;  // the tail's wires over the file's kicks' lower quarter
+    std::size_t next_attack;
+    bool want_snare;
+  };
+  constexpr std::size_t kNextSixteenth = 34;  // 81 ms on: the tail read to 70 ms
+  const Case cases[] = {
+      {"a snare's shell rises with its crack", 2.5f, 2.0f, 1.0f, SIZE_MAX, true},
+      {"a hat's chick in the upper mid alone", 8.0f, 1.0f, 1.0f, SIZE_MAX, false},
+      {"the chick with wires ringing on", 8.0f, 1.0f, 2.0f, SIZE_MAX, true},
+      {"the next stroke cuts its tail", 8.0f, 1.0f, 1.0f, kNextSixteenth, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = c.mid * kAttack;
+    o.at().low_mid_rise = c.body * kAttack;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.wires();
+    o.at().presence_rise = 0.05f;
+    o.at().air_mag = 0.05f;
+    o.at().air_rms_rise = 0.05f;
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, last_frame_before(c.next_attack));
+    const float lone_share = kAttack / kKickLevel;
+    const HitContext context{
+        .kick_strength = 0.9f,
+        .snare_strength = 0.5f,
+        .hat_strength = 0.5f,
+        .hat_level_median = 0.05f,
+        .hat_level_p90 = 0.05f,  // the hat as loud as the file's loud hats
+        .kick_found = true,
+        .snare_found = true,
+        .hat_found = true,
+        .next_attack_frame = c.next_attack,
+        .lone_kick_mid_share = lone_share,
+        .lone_kick_body_share = lone_share,
+        .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)) / c.wires_of_the_kicks};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
 TEST(Classification, ACrashOnAKickCracksOverTheFilesHatBackbeats) {
   // A kick with a cymbal peak read as a closed hat, its mid and body attacks rising
   // twice the file's lone kicks and its tail ringing with wires, as a snare struck with

@@ -963,6 +963,30 @@ bool rises_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, fl
                              tail_wires(tail, s) >= kHatBackbeatWires * context.lone_kick_wires));
 }
 
+// A kick's candidate whose cymbal peak reads as a hi-hat (`hat`) and whose mid share
+// rises over the file's kicks' (see HitContext::lone_kick_mid_share) at least this many
+// times as far as its body share does, with no wires ringing on in a tail read in full
+// (under kHatBackbeatWires of the kicks'): a hat closing with the kick (a jazz groove's
+// pedal hat on 2 and 4 under the ride), whose chick fills the upper-mid band alone, and
+// no snare: a snare's shell rises in the body band with its crack, and its wires ring on.
+// Measured on the rendered tuning kits (seed 262 and 777, every style, kicks written
+// with a snare whose tail keeps under those wires): the pedal hats struck with a kick
+// rise 5.6-9.8 times as far in the upper mid as in the body, the kicks struck with a
+// snare and a hat 0.8-1.7 times.
+constexpr float kHatChickMidOverBody = 3.0f;
+
+bool hat_closes_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                          const HitContext& context, bool hat) {
+  const float level = s.deep_mag + s.low_mag;
+  if (!hat || tail.cut_short || !(level > kTiny) || !(context.lone_kick_mid_share > 0.0f) ||
+      !(context.lone_kick_body_share > 0.0f) || !(context.lone_kick_wires > 0.0f))
+    return false;
+  const float mid = a.mid / level / context.lone_kick_mid_share;
+  const float body = a.body / level / context.lone_kick_body_share;
+  return mid >= kHatChickMidOverBody * std::max(body, kTiny) &&
+         tail_wires(tail, s) < kHatBackbeatWires * context.lone_kick_wires;
+}
+
 // A kick's candidate that rises kSnareOverLoneKicks over the file's lone kicks in the
 // upper-mid band alone: its body band (low-mid) holds under kShellOverLoneKicks times
 // the lone kicks' share of the kick's level, its tail keeps the kicks' own depth
@@ -1015,7 +1039,8 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
   if (context.snare_by_wires) return true;
   const float rise = rise_over_lone_kicks(s, a, context);
   if (!rises_as_a_backbeat(rise, context) ||
-      rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat))
+      rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat) ||
+      hat_closes_over_kick(s, a, tail, context, hat))
     return false;
   if (rise >= kSnareOverLoneKicks || rises_as_a_hat_backbeat(s, tail, rise, context, hat))
     return true;

@@ -3456,7 +3456,8 @@ TEST(Classification, AHatClosingWithAKickInTheUpperMidAloneIsNoSnare) {
   const Case cases[] = {
       {"a snare's shell rises with its crack", 2.5f, 2.0f, 1.0f, SIZE_MAX, true},
       {"a hat's chick in the upper mid alone", 8.0f, 1.0f, 1.0f, SIZE_MAX, false},
-      {"the chick with wires ringing on", 8.0f, 1.0f, 2.0f, SIZE_MAX, true},
+      {"the chick with the kicks' wires nearly twice over", 8.0f, 1.0f, 1.8f, SIZE_MAX, false},
+      {"the chick with wires ringing on", 8.0f, 1.0f, 3.0f, SIZE_MAX, true},
       {"the next stroke cuts its tail", 8.0f, 1.0f, 1.0f, kNextSixteenth, true},
   };
   for (const Case& c : cases) {

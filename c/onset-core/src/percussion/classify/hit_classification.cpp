@@ -966,14 +966,20 @@ bool rises_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, fl
 // A kick's candidate whose cymbal peak reads as a hi-hat (`hat`) and whose mid share
 // rises over the file's kicks' (see HitContext::lone_kick_mid_share) at least this many
 // times as far as its body share does, with no wires ringing on in a tail read in full
-// (under kHatBackbeatWires of the kicks'): a hat closing with the kick (a jazz groove's
+// (under kHatChickWires of the kicks'): a hat closing with the kick (a jazz groove's
 // pedal hat on 2 and 4 under the ride), whose chick fills the upper-mid band alone, and
 // no snare: a snare's shell rises in the body band with its crack, and its wires ring on.
 // Measured on the rendered tuning kits (seed 262 and 777, every style, kicks written
-// with a snare whose tail keeps under those wires): the pedal hats struck with a kick
-// rise 5.6-9.8 times as far in the upper mid as in the body, the kicks struck with a
-// snare and a hat 0.8-1.7 times.
+// with a snare, tails read in full under 1.6 times the kicks' wires): the pedal hats
+// struck with a kick rise 5.6-9.8 times as far in the upper mid as in the body, the
+// kicks struck with a snare and a hat 0.8-1.7 times.
 constexpr float kHatChickMidOverBody = 3.0f;
+// ... and the tail's wires under this share of the file's kicks'. Measured on the same
+// kits, tails read in full, rising at least kHatChickMidOverBody times as far in the
+// upper mid: the pedal hats with a kick keep 1.0-1.86 of the kicks' wires, the kicks
+// struck with a snare and a hat 2.69 or more (a sound font's bright snare under its
+// loud hats, whose crack sits in the upper mid too).
+constexpr float kHatChickWires = 2.2f;
 
 bool hat_closes_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                           const HitContext& context, bool hat) {
@@ -984,7 +990,7 @@ bool hat_closes_over_kick(const PercussionFrame& s, const Attacks& a, const Onse
   const float mid = a.mid / level / context.lone_kick_mid_share;
   const float body = a.body / level / context.lone_kick_body_share;
   return mid >= kHatChickMidOverBody * std::max(body, kTiny) &&
-         tail_wires(tail, s) < kHatBackbeatWires * context.lone_kick_wires;
+         tail_wires(tail, s) < kHatChickWires * context.lone_kick_wires;
 }
 
 // A kick's candidate that rises kSnareOverLoneKicks over the file's lone kicks in the

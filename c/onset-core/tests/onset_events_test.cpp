@@ -3451,6 +3451,7 @@ TEST(Classification, AHatClosingWithAKickInTheUpperMidAloneIsNoSnare) {
     float wires_of_the_kicks;  // the tail's wires over the file's kicks' lower quarter
     std::size_t next_attack;
     bool want_snare;
+    bool ride = false;  // the stroke's cymbal read as a ride, its wash held on
   };
   constexpr std::size_t kNextSixteenth = 34;  // 81 ms on: the tail read to 70 ms
   const Case cases[] = {
@@ -3459,6 +3460,8 @@ TEST(Classification, AHatClosingWithAKickInTheUpperMidAloneIsNoSnare) {
       {"the chick with the kicks' wires nearly twice over", 8.0f, 1.0f, 1.8f, SIZE_MAX, false},
       {"the chick with wires ringing on", 8.0f, 1.0f, 3.0f, SIZE_MAX, true},
       {"the next stroke cuts its tail", 8.0f, 1.0f, 1.0f, kNextSixteenth, true},
+      {"the chick under a ride taking the stroke's cymbal", 8.0f, 1.0f, 1.0f, SIZE_MAX, false,
+       true},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -3471,6 +3474,16 @@ TEST(Classification, AHatClosingWithAKickInTheUpperMidAloneIsNoSnare) {
     o.at().presence_rise = 0.05f;
     o.at().air_mag = 0.05f;
     o.at().air_rms_rise = 0.05f;
+    if (c.ride) {  // bright presence over little air, its air held on to 260 ms
+      o.at().presence_mag = 0.6f;
+      o.at().presence_rms = 1.0f;
+      o.at().air_rms = 0.1f;
+      o.at().air_rms_rise = 0.01f;
+      for (std::size_t i = 21; i <= 65; ++i) {
+        o.frames[i].presence_mag = i <= 44 ? 0.2f : 0.0f;
+        o.frames[i].air_mag = 0.1f;
+      }
+    }
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, last_frame_before(c.next_attack));
     const float lone_share = kAttack / kKickLevel;
     const HitContext context{

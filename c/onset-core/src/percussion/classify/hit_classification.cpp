@@ -963,12 +963,13 @@ bool rises_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, fl
                              tail_wires(tail, s) >= kHatBackbeatWires * context.lone_kick_wires));
 }
 
-// A kick's candidate whose cymbal peak reads as a hi-hat (`hat`) and whose mid share
-// rises over the file's kicks' (see HitContext::lone_kick_mid_share) at least this many
-// times as far as its body share does, with no wires ringing on in a tail read in full
-// (under kHatChickWires of the kicks'): a hat closing with the kick (a jazz groove's
-// pedal hat on 2 and 4 under the ride), whose chick fills the upper-mid band alone, and
-// no snare: a snare's shell rises in the body band with its crack, and its wires ring on.
+// A kick's candidate whose mid share rises over the file's kicks' (see
+// HitContext::lone_kick_mid_share) at least this many times as far as its body share
+// does, with no wires ringing on in a tail read in full (under kHatChickWires of the
+// kicks'): a hat closing with the kick (a jazz groove's pedal hat on 2 and 4 under the
+// ride), whose chick fills the upper-mid band alone, and no snare: a snare's shell rises
+// in the body band with its crack, and its wires ring on. Whichever cymbal is read there:
+// a ride struck with the kick and the pedal hat takes the stroke's one cymbal.
 // Measured on the rendered tuning kits (seed 262 and 777, every style, kicks written
 // with a snare, tails read in full under 1.6 times the kicks' wires): the pedal hats
 // struck with a kick rise 5.6-9.8 times as far in the upper mid as in the body, the
@@ -978,13 +979,14 @@ constexpr float kHatChickMidOverBody = 3.0f;
 // kits, tails read in full, rising at least kHatChickMidOverBody times as far in the
 // upper mid: the pedal hats with a kick keep 1.0-1.86 of the kicks' wires, the kicks
 // struck with a snare and a hat 2.69 or more (a sound font's bright snare under its
-// loud hats, whose crack sits in the upper mid too).
+// loud hats, whose crack sits in the upper mid too); no kick with a snare read with
+// another cymbal rises that far in the upper mid alone.
 constexpr float kHatChickWires = 2.2f;
 
 bool hat_closes_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
-                          const HitContext& context, bool hat) {
+                          const HitContext& context) {
   const float level = s.deep_mag + s.low_mag;
-  if (!hat || tail.cut_short || !(level > kTiny) || !(context.lone_kick_mid_share > 0.0f) ||
+  if (tail.cut_short || !(level > kTiny) || !(context.lone_kick_mid_share > 0.0f) ||
       !(context.lone_kick_body_share > 0.0f) || !(context.lone_kick_wires > 0.0f))
     return false;
   const float mid = a.mid / level / context.lone_kick_mid_share;
@@ -1046,7 +1048,7 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
   const float rise = rise_over_lone_kicks(s, a, context);
   if (!rises_as_a_backbeat(rise, context) ||
       rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat) ||
-      hat_closes_over_kick(s, a, tail, context, hat))
+      hat_closes_over_kick(s, a, tail, context))
     return false;
   if (rise >= kSnareOverLoneKicks || rises_as_a_hat_backbeat(s, tail, rise, context, hat))
     return true;

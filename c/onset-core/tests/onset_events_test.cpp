@@ -2585,6 +2585,64 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   }
 }
 
+TEST(DrumHits, APedalHatClosedWithAKickBoundsNoRunOfRides) {
+  // Strokes 60 frames apart: four kicks alone and a closed hat alone, then a ride
+  // played with two kicks between its strokes, a hat closing on each. Closed by the foot,
+  // the hat's chick fills the upper mid alone (eight times the kicks' beater spill
+  // there, their body share): it is the pedal hat, and the hands ring on on the ride
+  // around it. Struck by the stick with the kick (no more upper mid than the kicks'
+  // spill), the closed hat bounds the rides between: they are the hi-hat struck open,
+  // as the open offbeats of a four-on-the-floor groove read as rides.
+  constexpr DrumPiece kKick = DrumPiece::kick, kRide = DrumPiece::ride,
+                      kClosed = DrumPiece::closed_hat;
+  constexpr float kSpill = 0.01f;  // the kicks' beater in the mid and body bands
+  enum class Stroke { kick, hat, ride, kick_with_hat };
+  constexpr Stroke kK = Stroke::kick, kH = Stroke::hat, kR = Stroke::ride,
+                   kKH = Stroke::kick_with_hat;
+  const std::vector<Stroke> played = {kK, kK, kK, kK, kH, kR, kKH, kR, kR, kKH, kR};
+  struct Case {
+    const char* what;
+    float chick_mid;  // the hat's upper-mid rise over the kicks' spill
+    DrumPiece hat_on_kick;
+    DrumPiece between;  // the rides before the last kick with a hat
+  };
+  const Case cases[] = {
+      {"closed by the foot", 8.0f, DrumPiece::pedal_hat, kRide},
+      {"struck by the stick", 1.0f, kClosed, DrumPiece::open_hat},
+  };
+  for (const Case& c : cases) {
+    Pattern p(60 * played.size() + 60);
+    std::vector<DrumPiece> want;
+    const auto last_hat_on_kick = std::ranges::find(played.rbegin(), played.rend(), kKH);
+    const std::size_t last = static_cast<std::size_t>(played.rend() - last_hat_on_kick) - 1;
+    for (std::size_t k = 0; k < played.size(); ++k) {
+      const std::size_t n = 20 + 60 * k;
+      const Stroke at = played[k];
+      if (at == kK || at == kKH) {
+        p.kick(n, 256 * n + 1000);
+        p.frames[n].upper_mid_rise = (at == kKH ? c.chick_mid : 1.0f) * kSpill;
+        p.frames[n].low_mid_rise = kSpill;
+        for (std::size_t i = n; i < n + 17; ++i) p.frames[i].presence_mag = kSpill;
+        want.push_back(kKick);
+      }
+      if (at == kH || at == kKH) {
+        p.frames[n].hat_flux = 1.0f;
+        p.frames[n].presence_rise = 0.1f;
+        p.frames[n].presence_mag = 0.5f;
+        want.push_back(at == kH ? kClosed : c.hat_on_kick);
+      }
+      if (at == kR) {
+        p.ride(n);
+        want.push_back(k < last ? c.between : kRide);
+      }
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, want) << c.what;
+  }
+}
+
 TEST(DrumHits, ACymbalWhoseLevelFallsAwayAsASizzleIsTheClosedHat) {
   // Four cymbals 60 frames apart, each reading a ride's (or, with a dark presence
   // band, an open hat's) 60-145 ms sustain: a level of 0.3 over frames 1-16 after the

@@ -1034,6 +1034,24 @@ bool cracks_as_a_crash(const PercussionFrame& s, const HitContext& context) {
          s.presence_mag >= kCrashOverBackbeatCrack * context.backbeat_hat_crack * level;
 }
 
+// The hi-hat read at a kick's candidate (`hit`, the kick in `hits`) that rises as the
+// file's backbeats over its lone kicks, but in the upper mid alone as a hat closing
+// with the kick does (see hat_closes_over_kick): the hat closed by the foot, written
+// as the pedal hat. The stick's closed hat on a kick lends it little over the kicks'
+// own hat peaks, so it never rises as a backbeat.
+ClassifiedHit by_foot(const ClassifiedHit& hit, std::span<const ClassifiedHit> hits,
+                      const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                      const HitContext& context) {
+  const bool kick =
+      std::ranges::any_of(hits, [](const ClassifiedHit& h) { return h.piece == DrumPiece::kick; });
+  if (!kick || !is_hi_hat(hit.piece) || !cracks_as_a_backbeat(s, context) ||
+      cracks_as_a_crash(s, context) ||
+      !rises_as_a_backbeat(rise_over_lone_kicks(s, a, context), context) ||
+      !hat_closes_over_kick(s, a, tail, context))
+    return hit;
+  return {.piece = DrumPiece::pedal_hat, .confidence = hit.confidence};
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -2150,7 +2168,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // cymbal struck with it (even a closed hat's sizzle) would sound on: they hold its stick's.
   if (a.high > 0.002f && context.hat_found) {
     const bool skip = cymbal_skipped(s, a, context, kick_emitted, tom_emitted, wires);
-    const ClassifiedHit hit = cymbal(kick_emitted, context.hat_strength);
+    const auto hit = by_foot(cymbal(kick_emitted, context.hat_strength), hits, s, a, tail, context);
     const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
     if (kept && clicks_at_a_kick(frames, n, s, a, context, hit, sample_rate, limit, kick_emitted))
       return hits;

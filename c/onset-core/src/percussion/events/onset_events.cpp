@@ -2126,14 +2126,19 @@ bool holds_cymbal(std::span<const ClassifiedHit> hits, DrumPiece piece) {
 }
 
 // The cymbal a candidate wrote as a stroke of its own: its cymbal when it wrote no
-// snare and its cymbal level rose (it is no ring); nullopt otherwise.
+// snare and its cymbal level rose (it is no ring); nullopt otherwise. A pedal hat
+// closed with the kick is the foot's (a jazz groove's 2 and 4 under the ride): it
+// never interrupts the hands, so it bounds no run of the cymbals they strike.
 std::optional<DrumPiece> lone_cymbal(std::span<const ClassifiedHit> hits, bool rings_on) {
   if (rings_on) return std::nullopt;
   std::optional<DrumPiece> cymbal;
+  bool kick = false;
   for (const ClassifiedHit& hit : hits) {
     if (hit.piece == DrumPiece::snare) return std::nullopt;
     if (is_cymbal(hit.piece)) cymbal = hit.piece;
+    kick = kick || hit.piece == DrumPiece::kick;
   }
+  if (kick && cymbal == DrumPiece::pedal_hat) return std::nullopt;
   return cymbal;
 }
 

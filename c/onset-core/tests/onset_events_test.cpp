@@ -3563,6 +3563,56 @@ TEST(Classification, AHatClosingWithAKickInTheUpperMidAloneIsNoSnare) {
   }
 }
 
+TEST(Classification, AHatClosedByTheFootOnAKickIsThePedalHat) {
+  // A kick with a hat peak whose chick fills the upper mid alone over the file's
+  // kicks (eight times their mid share, their body share), no wires ringing on: the
+  // hat closed by the foot, whatever the file's backbeats rise (a ride groove's
+  // snares rise far over a pedal hat on the kick). The stick's closed hat on a kick
+  // spills into the mid as the file's kicks with a hat do, and stays closed.
+  constexpr float kAttack = 0.02f, kKickLevel = 0.3f;
+  struct Case {
+    const char* what;
+    float mid;            // the mid share over the file's kicks'
+    float backbeat_rise;  // the file's backbeats' rise over its kicks (0: none)
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"the chick", 8.0f, 0.0f, DrumPiece::pedal_hat},
+      {"the chick under backbeats rising far over it", 8.0f, 20.0f, DrumPiece::pedal_hat},
+      {"the stick's hat", 1.0f, 0.0f, DrumPiece::closed_hat},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = c.mid * kAttack;
+    o.at().low_mid_rise = kAttack;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.wires();
+    o.at().presence_rise = 0.05f;
+    o.at().air_mag = 0.05f;
+    o.at().air_rms_rise = 0.05f;
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
+    const float lone_share = kAttack / kKickLevel;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.05f,
+                             .hat_level_p90 = 0.05f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .lone_kick_mid_share = lone_share,
+                             .lone_kick_body_share = lone_share,
+                             .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)),
+                             .backbeat_rise = c.backbeat_rise};
+    std::vector<DrumPiece> got;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      got.push_back(h.piece);
+    EXPECT_EQ(got, (std::vector<DrumPiece>{DrumPiece::kick, c.want})) << c.what;
+  }
+}
+
 TEST(Classification, ACrashOnAKickCracksOverTheFilesHatBackbeats) {
   // A kick with a cymbal peak read as a closed hat, its mid and body attacks rising
   // twice the file's lone kicks and its tail ringing with wires, as a snare struck with

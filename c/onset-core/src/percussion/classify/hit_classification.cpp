@@ -1034,19 +1034,21 @@ bool cracks_as_a_crash(const PercussionFrame& s, const HitContext& context) {
          s.presence_mag >= kCrashOverBackbeatCrack * context.backbeat_hat_crack * level;
 }
 
-// The hi-hat read at a kick's candidate (`hit`, the kick in `hits`) that rises as the
-// file's backbeats over its lone kicks, but in the upper mid alone as a hat closing
-// with the kick does (see hat_closes_over_kick): the hat closed by the foot, written
-// as the pedal hat. The stick's closed hat on a kick lends it little over the kicks'
-// own hat peaks, so it never rises as a backbeat.
+// The hi-hat read at a kick's candidate (`hit`, the kick in `hits`) whose chick fills
+// the upper mid alone over the file's kicks (see hat_closes_over_kick): the hat closed
+// by the foot, written as the pedal hat, however far the file's backbeats rise (a ride
+// groove's snares rise far over a pedal hat on the kick). The stick's closed hat on a
+// kick is read against the file's kicks with a hat (see
+// HitContext::lone_kick_mid_share), and spills into the mid as they do. Measured on the
+// rendered tuning kits (seed 262 and 777, every style, at four delays): the kick +
+// pedal hat strokes of a jazz and a ride groove on a multi-sampled kit are read so;
+// no other piece's hats moved.
 ClassifiedHit by_foot(const ClassifiedHit& hit, std::span<const ClassifiedHit> hits,
                       const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                       const HitContext& context) {
   const bool kick =
       std::ranges::any_of(hits, [](const ClassifiedHit& h) { return h.piece == DrumPiece::kick; });
-  if (!kick || !is_hi_hat(hit.piece) || !cracks_as_a_backbeat(s, context) ||
-      cracks_as_a_crash(s, context) ||
-      !rises_as_a_backbeat(rise_over_lone_kicks(s, a, context), context) ||
+  if (!kick || !is_hi_hat(hit.piece) || cracks_as_a_crash(s, context) ||
       !hat_closes_over_kick(s, a, tail, context))
     return hit;
   return {.piece = DrumPiece::pedal_hat, .confidence = hit.confidence};

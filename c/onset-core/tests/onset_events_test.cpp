@@ -2592,7 +2592,8 @@ TEST(DrumHits, APedalHatClosedWithAKickBoundsNoRunOfRides) {
   // there, their body share): it is the pedal hat, and the hands ring on on the ride
   // around it. Struck by the stick with the kick (no more upper mid than the kicks'
   // spill), the closed hat bounds the rides between: they are the hi-hat struck open,
-  // as the open offbeats of a four-on-the-floor groove read as rides.
+  // as the open offbeats of a four-on-the-floor groove read as rides. With the hands
+  // on the hi-hat, no ride around it, the hat on the kick is the stick's.
   constexpr DrumPiece kKick = DrumPiece::kick, kRide = DrumPiece::ride,
                       kClosed = DrumPiece::closed_hat;
   constexpr float kSpill = 0.01f;  // the kicks' beater in the mid and body bands
@@ -2604,11 +2605,13 @@ TEST(DrumHits, APedalHatClosedWithAKickBoundsNoRunOfRides) {
     const char* what;
     float chick_mid;  // the hat's upper-mid rise over the kicks' spill
     DrumPiece hat_on_kick;
-    DrumPiece between;  // the rides before the last kick with a hat
+    DrumPiece between;      // the rides before the last kick with a hat
+    bool no_rides = false;  // closed hats struck alone where the rides were
   };
   const Case cases[] = {
       {"closed by the foot", 8.0f, DrumPiece::pedal_hat, kRide},
       {"struck by the stick", 1.0f, kClosed, DrumPiece::open_hat},
+      {"the chick with the hands on the hi-hat", 8.0f, kClosed, kClosed, true},
   };
   for (const Case& c : cases) {
     Pattern p(60 * played.size() + 60);
@@ -2631,7 +2634,11 @@ TEST(DrumHits, APedalHatClosedWithAKickBoundsNoRunOfRides) {
         p.frames[n].presence_mag = 0.5f;
         want.push_back(at == kH ? kClosed : c.hat_on_kick);
       }
-      if (at == kR) {
+      if (at == kR && c.no_rides) {
+        p.closed_hat(n, 256 * n + 1000);
+        for (std::size_t i = n + 1; i <= n + 20; ++i) p.frames[i].presence_mag = 0.2f;
+        want.push_back(kClosed);
+      } else if (at == kR) {
         p.ride(n);
         want.push_back(k < last ? c.between : kRide);
       }

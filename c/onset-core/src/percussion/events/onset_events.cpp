@@ -2324,6 +2324,33 @@ void open_hats_among_crashes(std::span<std::vector<ClassifiedHit>> classified,
   }
 }
 
+// A hat closed by the foot on a kick (the classifier's pedal hat there) keeps time under
+// a ride: the hands strike the ride around it. Where the nearest cymbal struck alone
+// neither before nor after it is a ride, the hands keep time on the hi-hat, and the
+// closed hat on the kick is the stick's.
+void pedal_hats_under_rides(std::span<std::vector<ClassifiedHit>> classified,
+                            const std::vector<bool>& rings_on) {
+  const std::size_t n = classified.size();
+  std::vector<std::optional<DrumPiece>> before(n), after(n);
+  std::optional<DrumPiece> last;
+  for (std::size_t i = 0; i < n; ++i) {
+    before[i] = last;
+    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
+  }
+  last.reset();
+  for (std::size_t i = n; i-- > 0;) {
+    after[i] = last;
+    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!holds_piece(classified[i], DrumPiece::kick) || before[i] == DrumPiece::ride ||
+        after[i] == DrumPiece::ride)
+      continue;
+    for (ClassifiedHit& hit : classified[i])
+      if (hit.piece == DrumPiece::pedal_hat) hit.piece = DrumPiece::closed_hat;
+  }
+}
+
 // An open hi-hat rings until the hat closes, and the closing is a stroke of the hat
 // (a closed hat struck, or the foot's chick) that cuts the ring off: struck on a kick,
 // the closed hat may rise no higher than the ring it ends, or bring less of the
@@ -3788,6 +3815,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::closed);
+  pedal_hats_under_rides(written.hits, written.rings_on);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   close_hats_under_washes(candidates, frames, sample_rate, written);
   // The cymbals struck alone are read first: a snare's cymbal is read from them (a

@@ -1041,8 +1041,8 @@ bool cracks_as_a_crash(const PercussionFrame& s, const HitContext& context) {
 // kick is read against the file's kicks with a hat (see
 // HitContext::lone_kick_mid_share), and spills into the mid as they do. Measured on the
 // rendered tuning kits (seed 262 and 777, every style, at four delays): the kick +
-// pedal hat strokes of a jazz and a ride groove on a multi-sampled kit are read so;
-// no other piece's hats moved.
+// pedal hat strokes of a jazz and a ride groove on a multi-sampled kit are read so, and
+// with the ride around them (see pedal_hats_under_rides) no other piece's hats moved.
 ClassifiedHit by_foot(const ClassifiedHit& hit, std::span<const ClassifiedHit> hits,
                       const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                       const HitContext& context) {

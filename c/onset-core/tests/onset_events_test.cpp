@@ -4422,6 +4422,8 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   // head must sound as deep as theirs: where the onset window reads it still rising,
   // it is read on over its whole rise (frames 24-25). With a cymbal peak it is read
   // against the kicks with a hat, whose spill fills the mid band: a snare rises less.
+  // A next attack 8 frames (46 ms) on leaves the tail one frame: there only a body far
+  // shallower than the kicks' tells the snare.
   struct Case {
     const char* what;
     float rise;        // mid and body attacks over the file's kicks'
@@ -4437,6 +4439,10 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
       {"a kick's own tail", 1.5f, 0.7f, 14, false},
       {"a kick's own attack", 1.15f, 0.4f, 14, false},
       {"tail read to 52 ms only", 1.5f, 0.4f, 11, false},
+      {"a tail read to 35 ms far under the kicks' depth", 1.5f, 0.15f, 8, true},
+      {"a tail read to 35 ms, as deep as a double kick's", 1.5f, 0.4f, 8, false},
+      {"a tail far under the kicks' depth read to 29 ms only", 1.5f, 0.15f, 7, false},
+      {"a tail read to 35 ms far under, a kick's own attack", 1.15f, 0.15f, 8, false},
       {"a head rising past the onset window", 1.5f, 0.4f, 14, true, 0.6f},
       {"a head never as deep as the kicks'", 1.5f, 0.4f, 14, false, 0.6f, 0.6f},
       {"a snare over the kicks with a hat", 1.25f, 0.52f, 14, true, 1.0f, 1.0f, true},

@@ -877,12 +877,28 @@ constexpr float kSnareInCutTailOverLoneKicks = 1.3f;
 constexpr float kSnareCutTailDepthWithHat = 0.55f;
 constexpr float kSnareInCutTailOverHatKicks = 1.2f;
 
+// Where the next candidate cuts the tail shorter still (a swell in the ring of a
+// snare and a hat struck with the kick, 46-52 ms on, that the cymbal band alone
+// finds), the look from kShortCutTailLeastMs holds the snare's body at its loudest: a
+// snare's shell rings there in the low-mid band while the kick's head rings in the
+// deep one, so a tail at most kSnareShortCutTailDepth of the kicks' depth holds a
+// snare however short the read. Measured on the rendered kits (seed 262 and 777,
+// kicks written without a snare, tails cut under 60 ms): the backbeats of a sound
+// font's four-on-the-floor read to 35-41 ms hold 0.09-0.16 of the kicks' depth and
+// rise 1.23-1.66; the kicks alone reach 0.2 only where read to 29 ms or less, or
+// where their presence band never cracks as a backbeat's.
+constexpr double kShortCutTailLeastMs = 32.0;
+constexpr float kSnareShortCutTailDepth = 0.18f;
+
 bool snare_in_cut_tail(const OnsetTail& tail, float rise, const HitContext& context) {
   const float least_rise =
       context.hat_found ? kSnareInCutTailOverHatKicks : kSnareInCutTailOverLoneKicks;
   const float most_depth = context.hat_found ? kSnareCutTailDepthWithHat : kSnareCutTailDepth;
-  return tail.read_to_ms >= kCutTailLeastMs && rise >= least_rise &&
-         tail_depth(tail) < most_depth * context.kick_tail_depth;
+  if (rise < least_rise) return false;
+  const float depth = tail_depth(tail);
+  if (tail.read_to_ms >= kCutTailLeastMs) return depth < most_depth * context.kick_tail_depth;
+  return tail.read_to_ms >= kShortCutTailLeastMs &&
+         depth < kSnareShortCutTailDepth * context.kick_tail_depth;
 }
 
 // Where a kick's tail, read in full, holds wires ringing on (see tail_wires) at

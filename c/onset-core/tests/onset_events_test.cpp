@@ -4326,7 +4326,9 @@ TEST(Classification, ASnareUnderAMikedKicksDeepTailIsToldByItsWiresRingingOn) {
   // the tail keeps 0.75 of the file's kicks' depth and the attacks rise only 1.2
   // times theirs, so neither tells the snare. Its wires do: the presence band rings
   // on through the tail (frames 27-36) above what the file's kicks leave there, and
-  // above the tail's air, where a cymbal's wash would ring as loud.
+  // above the tail's air, where a cymbal's wash would ring as loud. They do too where
+  // the kick's head reads softer than the kicks' (a snare a hair before the kick), as
+  // long as it keeps a kick's head.
   struct Case {
     const char* what;
     float wires;     // the tail's presence over the kick level, of the kicks'
@@ -4334,9 +4336,13 @@ TEST(Classification, ASnareUnderAMikedKicksDeepTailIsToldByItsWiresRingingOn) {
     float depth;     // tail depth, of the kicks'
     float rise;      // mid and body attacks over the file's kicks'
     bool want_snare;
+    float head = 1.0f;  // the kick's head, of the kicks' heads
   };
   const Case cases[] = {
       {"wires ringing on", 2.5f, 2.5f, 0.75f, 1.2f, true},
+      {"wires ringing on over a head at 0.7 of the kicks'", 2.5f, 2.5f, 0.75f, 1.2f, true, 0.7f},
+      {"wires ringing on over a head at 0.55 of the kicks'", 2.5f, 2.5f, 0.75f, 1.2f, false, 0.55f},
+      {"a kick's beater over a head at 0.7 of the kicks'", 1.2f, 1.2f, 0.75f, 1.2f, false, 0.7f},
       {"a kick's beater and hat alone", 1.2f, 1.2f, 0.75f, 1.2f, false},
       {"a cymbal's wash, as loud in the air", 2.5f, 1.0f, 0.75f, 1.2f, false},
       {"a tail as deep as the kicks'", 2.5f, 2.5f, 1.0f, 1.2f, false},
@@ -4364,8 +4370,8 @@ TEST(Classification, ASnareUnderAMikedKicksDeepTailIsToldByItsWiresRingingOn) {
                              .snare_found = true,
                              .lone_kick_mid_share = 0.1f / kKickLevel / c.rise,
                              .lone_kick_body_share = 0.06f / kKickLevel / c.rise,
-                             .kick_deep_level = kKickLevel,
-                             .kick_head_level = kKickLevel,
+                             .kick_deep_level = kKickLevel / c.head,
+                             .kick_head_level = kKickLevel / c.head,
                              .kick_tail_depth = 4.0f,
                              .lone_kick_wires = share_of(kPresence / kKickLevel, c.wires),
                              .lone_kick_wires_over_air = share_of(kPresence / kAir, c.over_air)};

@@ -926,6 +926,23 @@ bool wires_ring_in_tail(const PercussionFrame& s, const OnsetTail& tail, float r
          tail_wires_over_air(tail) >= kWiresOverLoneKicks * context.lone_kick_wires_over_air;
 }
 
+// A kick struck with a snare whose head reads under kKickDeepShare of the file's
+// kicks' (seen where the snare lands 1-2 ms before the kick) is still a kick with a
+// snare where its head keeps kKickLikeHeadShare of theirs and its full tail rings
+// with the snare's wires (see wires_ring_in_tail): the presence band rings on over
+// what the kick level and the tail's air leave, as no kick alone does. Its tail's
+// depth is not read against the kicks' there, as a softer head rings less deep.
+// Measured on the rendered kits (seed 262, an electronic kit's four-on-the-floor):
+// the backbeats whose snare leads the kick read heads at 0.66-0.73 of the kicks' with
+// 3.0-3.8 times their wires and 2.2-2.7 times their wires over the air; those struck
+// together or kick first read 0.83-1.12 and were written.
+bool wires_ring_over_a_softer_head(const PercussionFrame& s, const OnsetTail& tail, float rise,
+                                   float head_level, const HitContext& context) {
+  return !tail.cut_short && context.kick_head_level > 0.0f &&
+         head_level >= kKickLikeHeadShare * context.kick_head_level &&
+         wires_ring_in_tail(s, tail, rise, context);
+}
+
 // A snare struck with a kick cracks in the presence band (2.8-6.5 kHz) over that
 // kick's level as the file's backbeats do (see HitContext::backbeat_crack), at
 // kCrackOfTheBackbeats of the quietest of theirs or more; a lone kick's beater and its
@@ -1035,9 +1052,9 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
     return false;
   if (rise >= kSnareOverLoneKicks || rises_as_a_hat_backbeat(s, tail, rise, context, hat))
     return true;
-  if (!((deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)) &&
-        context.kick_tail_depth > 0.0f))
-    return false;
+  if (!(context.kick_tail_depth > 0.0f)) return false;
+  if (!(deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)))
+    return wires_ring_over_a_softer_head(s, tail, rise, head_level, context);
   if (!tail.cut_short)
     return (rise >= kSnareInTailOverLoneKicks &&
             tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth) ||

@@ -4509,7 +4509,9 @@ TEST(Classification, ASnareUnderAMikedKicksDeepTailIsToldByItsWiresRingingOn) {
   // the tail keeps 0.75 of the file's kicks' depth and the attacks rise only 1.2
   // times theirs, so neither tells the snare. Its wires do: the presence band rings
   // on through the tail (frames 27-36) above what the file's kicks leave there, and
-  // above the tail's air, where a cymbal's wash would ring as loud.
+  // above the tail's air, where a cymbal's wash would ring as loud. They do too where
+  // the kick's head reads softer than the kicks' (a snare a hair before the kick), as
+  // long as it keeps a kick's head.
   struct Case {
     const char* what;
     float wires;     // the tail's presence over the kick level, of the kicks'
@@ -4517,9 +4519,13 @@ TEST(Classification, ASnareUnderAMikedKicksDeepTailIsToldByItsWiresRingingOn) {
     float depth;     // tail depth, of the kicks'
     float rise;      // mid and body attacks over the file's kicks'
     bool want_snare;
+    float head = 1.0f;  // the kick's head, of the kicks' heads
   };
   const Case cases[] = {
       {"wires ringing on", 2.5f, 2.5f, 0.75f, 1.2f, true},
+      {"wires ringing on over a head at 0.7 of the kicks'", 2.5f, 2.5f, 0.75f, 1.2f, true, 0.7f},
+      {"wires ringing on over a head at 0.55 of the kicks'", 2.5f, 2.5f, 0.75f, 1.2f, false, 0.55f},
+      {"a kick's beater over a head at 0.7 of the kicks'", 1.2f, 1.2f, 0.75f, 1.2f, false, 0.7f},
       {"a kick's beater and hat alone", 1.2f, 1.2f, 0.75f, 1.2f, false},
       {"a cymbal's wash, as loud in the air", 2.5f, 1.0f, 0.75f, 1.2f, false},
       {"a tail as deep as the kicks'", 2.5f, 2.5f, 1.0f, 1.2f, false},
@@ -4547,8 +4553,8 @@ TEST(Classification, ASnareUnderAMikedKicksDeepTailIsToldByItsWiresRingingOn) {
                              .snare_found = true,
                              .lone_kick_mid_share = 0.1f / kKickLevel / c.rise,
                              .lone_kick_body_share = 0.06f / kKickLevel / c.rise,
-                             .kick_deep_level = kKickLevel,
-                             .kick_head_level = kKickLevel,
+                             .kick_deep_level = kKickLevel / c.head,
+                             .kick_head_level = kKickLevel / c.head,
                              .kick_tail_depth = 4.0f,
                              .lone_kick_wires = share_of(kPresence / kKickLevel, c.wires),
                              .lone_kick_wires_over_air = share_of(kPresence / kAir, c.over_air)};
@@ -4605,6 +4611,8 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   // head must sound as deep as theirs: where the onset window reads it still rising,
   // it is read on over its whole rise (frames 24-25). With a cymbal peak it is read
   // against the kicks with a hat, whose spill fills the mid band: a snare rises less.
+  // A next attack 8 frames (46 ms) on leaves the tail one frame: there only a body far
+  // shallower than the kicks' tells the snare.
   struct Case {
     const char* what;
     float rise;        // mid and body attacks over the file's kicks'
@@ -4620,6 +4628,10 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
       {"a kick's own tail", 1.5f, 0.7f, 14, false},
       {"a kick's own attack", 1.15f, 0.4f, 14, false},
       {"tail read to 52 ms only", 1.5f, 0.4f, 11, false},
+      {"a tail read to 35 ms far under the kicks' depth", 1.5f, 0.15f, 8, true},
+      {"a tail read to 35 ms, as deep as a double kick's", 1.5f, 0.4f, 8, false},
+      {"a tail far under the kicks' depth read to 29 ms only", 1.5f, 0.15f, 7, false},
+      {"a tail read to 35 ms far under, a kick's own attack", 1.15f, 0.15f, 8, false},
       {"a head rising past the onset window", 1.5f, 0.4f, 14, true, 0.6f},
       {"a head never as deep as the kicks'", 1.5f, 0.4f, 14, false, 0.6f, 0.6f},
       {"a snare over the kicks with a hat", 1.25f, 0.52f, 14, true, 1.0f, 1.0f, true},

@@ -877,12 +877,28 @@ constexpr float kSnareInCutTailOverLoneKicks = 1.3f;
 constexpr float kSnareCutTailDepthWithHat = 0.55f;
 constexpr float kSnareInCutTailOverHatKicks = 1.2f;
 
+// Where the next candidate cuts the tail shorter still (a swell in the ring of a
+// snare and a hat struck with the kick, 46-52 ms on, that the cymbal band alone
+// finds), the look from kShortCutTailLeastMs holds the snare's body at its loudest: a
+// snare's shell rings there in the low-mid band while the kick's head rings in the
+// deep one, so a tail at most kSnareShortCutTailDepth of the kicks' depth holds a
+// snare however short the read. Measured on the rendered kits (seed 262 and 777,
+// kicks written without a snare, tails cut under 60 ms): the backbeats of a sound
+// font's four-on-the-floor read to 35-41 ms hold 0.09-0.16 of the kicks' depth and
+// rise 1.23-1.66; the kicks alone reach 0.2 only where read to 29 ms or less, or
+// where their presence band never cracks as a backbeat's.
+constexpr double kShortCutTailLeastMs = 32.0;
+constexpr float kSnareShortCutTailDepth = 0.18f;
+
 bool snare_in_cut_tail(const OnsetTail& tail, float rise, const HitContext& context) {
   const float least_rise =
       context.hat_found ? kSnareInCutTailOverHatKicks : kSnareInCutTailOverLoneKicks;
   const float most_depth = context.hat_found ? kSnareCutTailDepthWithHat : kSnareCutTailDepth;
-  return tail.read_to_ms >= kCutTailLeastMs && rise >= least_rise &&
-         tail_depth(tail) < most_depth * context.kick_tail_depth;
+  if (rise < least_rise) return false;
+  const float depth = tail_depth(tail);
+  if (tail.read_to_ms >= kCutTailLeastMs) return depth < most_depth * context.kick_tail_depth;
+  return tail.read_to_ms >= kShortCutTailLeastMs &&
+         depth < kSnareShortCutTailDepth * context.kick_tail_depth;
 }
 
 // Where a kick's tail, read in full, holds wires ringing on (see tail_wires) at
@@ -908,6 +924,23 @@ bool wires_ring_in_tail(const PercussionFrame& s, const OnsetTail& tail, float r
          rise >= kWiresLeastRise && tail_depth(tail) < kWiresTailDepth * context.kick_tail_depth &&
          tail_wires(tail, s) >= kWiresOverLoneKicks * context.lone_kick_wires &&
          tail_wires_over_air(tail) >= kWiresOverLoneKicks * context.lone_kick_wires_over_air;
+}
+
+// A kick struck with a snare whose head reads under kKickDeepShare of the file's
+// kicks' (seen where the snare lands 1-2 ms before the kick) is still a kick with a
+// snare where its head keeps kKickLikeHeadShare of theirs and its full tail rings
+// with the snare's wires (see wires_ring_in_tail): the presence band rings on over
+// what the kick level and the tail's air leave, as no kick alone does. Its tail's
+// depth is not read against the kicks' there, as a softer head rings less deep.
+// Measured on the rendered kits (seed 262, an electronic kit's four-on-the-floor):
+// the backbeats whose snare leads the kick read heads at 0.66-0.73 of the kicks' with
+// 3.0-3.8 times their wires and 2.2-2.7 times their wires over the air; those struck
+// together or kick first read 0.83-1.12 and were written.
+bool wires_ring_over_a_softer_head(const PercussionFrame& s, const OnsetTail& tail, float rise,
+                                   float head_level, const HitContext& context) {
+  return !tail.cut_short && context.kick_head_level > 0.0f &&
+         head_level >= kKickLikeHeadShare * context.kick_head_level &&
+         wires_ring_in_tail(s, tail, rise, context);
 }
 
 // A snare struck with a kick cracks in the presence band (2.8-6.5 kHz) over that
@@ -1072,9 +1105,9 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
     return false;
   if (rise >= kSnareOverLoneKicks || rises_as_a_hat_backbeat(s, tail, rise, context, hat))
     return true;
-  if (!((deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)) &&
-        context.kick_tail_depth > 0.0f))
-    return false;
+  if (!(context.kick_tail_depth > 0.0f)) return false;
+  if (!(deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)))
+    return wires_ring_over_a_softer_head(s, tail, rise, head_level, context);
   if (!tail.cut_short)
     return (rise >= kSnareInTailOverLoneKicks &&
             tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth) ||

@@ -3190,6 +3190,18 @@ struct Onset {
     at().presence_mag = 0.1f;
     for (std::size_t i = 21; i <= 30; ++i) frames[i].presence_mag = 0.05f;
   }
+  // The stroke's cymbal reads as a ride: bright presence over little air, its air
+  // held on to 260 ms.
+  void ride_wash() {
+    at().presence_mag = 0.6f;
+    at().presence_rms = 1.0f;
+    at().air_rms = 0.1f;
+    at().air_rms_rise = 0.01f;
+    for (std::size_t i = 21; i <= 65; ++i) {
+      frames[i].presence_mag = i <= 44 ? 0.2f : 0.0f;
+      frames[i].air_mag = 0.1f;
+    }
+  }
   // The pieces classify_onset writes at the onset, every cymbal as the closed hat
   // (which cymbal is told elsewhere).
   std::vector<DrumPiece> pieces(const HitContext& context) const {
@@ -3470,16 +3482,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
     o.at().presence_rise = 0.05f;
     o.at().air_mag = 0.05f;
     o.at().air_rms_rise = 0.05f;
-    if (c.ride) {  // bright presence over little air, its air held on to 260 ms
-      o.at().presence_mag = 0.6f;
-      o.at().presence_rms = 1.0f;
-      o.at().air_rms = 0.1f;
-      o.at().air_rms_rise = 0.01f;
-      for (std::size_t i = 21; i <= 65; ++i) {
-        o.frames[i].presence_mag = i <= 44 ? 0.2f : 0.0f;
-        o.frames[i].air_mag = 0.1f;
-      }
-    }
+    if (c.ride) o.ride_wash();
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, last_frame_before(c.next_attack));
     const float lone_share = kAttack / kKickLevel / kRise;
     const HitContext context{
@@ -3539,16 +3542,7 @@ TEST(Classification, AHatClosingWithAKickInTheUpperMidAloneIsNoSnare) {
     o.at().presence_rise = 0.05f;
     o.at().air_mag = 0.05f;
     o.at().air_rms_rise = 0.05f;
-    if (c.ride) {  // bright presence over little air, its air held on to 260 ms
-      o.at().presence_mag = 0.6f;
-      o.at().presence_rms = 1.0f;
-      o.at().air_rms = 0.1f;
-      o.at().air_rms_rise = 0.01f;
-      for (std::size_t i = 21; i <= 65; ++i) {
-        o.frames[i].presence_mag = i <= 44 ? 0.2f : 0.0f;
-        o.frames[i].air_mag = 0.1f;
-      }
-    }
+    if (c.ride) o.ride_wash();
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, last_frame_before(c.next_attack));
     const float lone_share = kAttack / kKickLevel;
     const HitContext context{

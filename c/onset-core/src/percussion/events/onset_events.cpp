@@ -2142,6 +2142,29 @@ std::optional<DrumPiece> lone_cymbal(std::span<const ClassifiedHit> hits, bool r
   return cymbal;
 }
 
+// For each candidate, the cymbal struck alone (see lone_cymbal) nearest before it and
+// nearest after it, nullopt where there is none.
+struct NearestLoneCymbals {
+  std::vector<std::optional<DrumPiece>> before, after;
+};
+NearestLoneCymbals nearest_lone_cymbals(std::span<const std::vector<ClassifiedHit>> classified,
+                                        const std::vector<bool>& rings_on) {
+  const std::size_t n = classified.size();
+  NearestLoneCymbals out{.before = std::vector<std::optional<DrumPiece>>(n),
+                         .after = std::vector<std::optional<DrumPiece>>(n)};
+  std::optional<DrumPiece> last;
+  for (std::size_t i = 0; i < n; ++i) {
+    out.before[i] = last;
+    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
+  }
+  last.reset();
+  for (std::size_t i = n; i-- > 0;) {
+    out.after[i] = last;
+    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
+  }
+  return out;
+}
+
 // The least 60-145 ms sustain of a hi-hat struck open with a snare, over the median
 // of the file's hi-hats (or rides) written with a snare: the wires lend every hat
 // struck with them a ride's sustain, and most of those hats are closed. Read against
@@ -2204,17 +2227,7 @@ void rides_between_hats(std::span<const OnsetCandidate> candidates,
                         std::span<std::vector<ClassifiedHit>> classified,
                         const std::vector<bool>& rings_on) {
   const std::size_t n = classified.size();
-  std::vector<std::optional<DrumPiece>> before(n), after(n);
-  std::optional<DrumPiece> last;
-  for (std::size_t i = 0; i < n; ++i) {
-    before[i] = last;
-    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
-  }
-  last.reset();
-  for (std::size_t i = n; i-- > 0;) {
-    after[i] = last;
-    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
-  }
+  const auto [before, after] = nearest_lone_cymbals(classified, rings_on);
   const std::optional<float> with_snares =
       hats_with_snares_sustain(candidates, frames, sample_rate, classified);
   for (std::size_t i = 0; i < n; ++i) {
@@ -2331,17 +2344,7 @@ void open_hats_among_crashes(std::span<std::vector<ClassifiedHit>> classified,
 void pedal_hats_under_rides(std::span<std::vector<ClassifiedHit>> classified,
                             const std::vector<bool>& rings_on) {
   const std::size_t n = classified.size();
-  std::vector<std::optional<DrumPiece>> before(n), after(n);
-  std::optional<DrumPiece> last;
-  for (std::size_t i = 0; i < n; ++i) {
-    before[i] = last;
-    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
-  }
-  last.reset();
-  for (std::size_t i = n; i-- > 0;) {
-    after[i] = last;
-    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) last = lone;
-  }
+  const auto [before, after] = nearest_lone_cymbals(classified, rings_on);
   for (std::size_t i = 0; i < n; ++i) {
     if (!holds_piece(classified[i], DrumPiece::kick) || before[i] == DrumPiece::ride ||
         after[i] == DrumPiece::ride)

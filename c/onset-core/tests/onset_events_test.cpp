@@ -3277,6 +3277,41 @@ TEST(Classification, AKicksTailRingsDeeperThanASnaresBody) {
   }
 }
 
+TEST(Classification, ASnareOnAStrokeOfAFastRunIsReadAgainstTheKicksLevel) {
+  // A stroke of a fast double kick struck into the ring of the strokes before it rises
+  // only over that ring (here a third of its level of 0.3), while a hat's spill or a
+  // snare's crack in the mid band rises as it would over a lone kick. Read against that
+  // rise alone, the spill stands at 0.6 of it and was written as a snare; against the
+  // kick's level as it sounds it is a quarter of a snare's share. A backbeat struck with
+  // the run, and a snare on a lone kick, still stand over it.
+  struct Case {
+    const char* what;
+    float rise;  // the kick's low attack (its level 0.3)
+    float mid;   // the mid band's attack
+    float body;  // the body band's attack
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a snare on a lone kick", 0.3f, 0.18f, 0.15f, true},
+      {"a run's stroke with a hat's spill", 0.1f, 0.06f, 0.05f, false},
+      {"a backbeat struck with the run", 0.1f, 0.09f, 0.07f, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = 0.3f;
+    o.at().deep_rise = c.rise;
+    o.at().upper_mid_rise = c.mid;
+    o.at().low_mid_rise = c.body;
+    o.tail(60.0f, 0.1f, 0.0f, 0.01f);
+    o.wires();
+    const HitContext context{
+        .kick_strength = 0.9f, .snare_strength = 0.9f, .kick_found = true, .snare_found = true};
+    std::vector<DrumPiece> want{DrumPiece::kick};
+    if (c.want_snare) want.push_back(DrumPiece::snare);
+    EXPECT_EQ(o.pieces(context), want) << c.what;
+  }
+}
+
 TEST(Classification, AKicksTailRingsDeeperThanItsTone) {
   // A loud stroke with a kick-band and a snare-band peak whose tail is pitched at
   // `pitch`: where the pitch lies above the deep band, a tom's tone leaks only a

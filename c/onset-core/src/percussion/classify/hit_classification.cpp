@@ -1242,12 +1242,30 @@ bool hat_and_snare_under_a_wash(std::span<const PercussionFrame> frames, std::si
           sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kSnareRoomHold);
 }
 
+// The least share of a kick's level (the deep and low bands as they sound, the ring
+// it landed on included) that the fixed mid and body shares of looks_for_hands_hit
+// read as its low attack. A lone kick rises by about what it sounds, but a stroke of a
+// fast double kick struck into the ring of the strokes before it rises only over that
+// ring, a quarter to half of its level, while a hat closing with it spills into the
+// mid band whatever the kick rose over: read against that rise alone, the hat's spill
+// stood over the snare's share. Measured on the rendered kits (every style, one grid
+// phase, strokes read by the fixed shares whose low attack lies under this share of
+// their level): an electronic kit's metal kick and hat strokes reach 0.34-0.43 of the
+// mid share so, its backbeats struck with the run 0.48-0.72; nothing else moves.
+constexpr float kRunLowAttackOfLevel = 0.47f;
+
+// The low attack the fixed shares are read against (see kRunLowAttackOfLevel).
+float low_attack_read(const PercussionFrame& s, const Attacks& a) {
+  return std::max(a.low, kRunLowAttackOfLevel * (s.deep_mag + s.low_mag));
+}
+
 // Whether the snare-or-tom step looks for a hit at all. A snare struck with the kick
 // is read by its own attack (see snare_over_kick), unless the cymbal bands ring on as
 // a crash's (whose modes and wash fill the mid and body bands too); otherwise it must
 // bring 0.45 of the kick's low attack to the mid band, and where it brings less than
-// 0.36 of it to the body, an air rise or upper-mid level above its own rules it out.
-// Everywhere else a hit under a cymbal must not be the cymbal's upper-mid spill.
+// 0.36 of it to the body, an air rise or upper-mid level above its own rules it out
+// (that attack read as low_attack_read gives it). Everywhere else a hit under a
+// cymbal must not be the cymbal's upper-mid spill.
 bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
                          const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                          const HitContext& context, bool kick_emitted, std::uint32_t sample_rate,
@@ -1260,8 +1278,9 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
       !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context, hat) &&
         (!rings_on_as_crash(frames, n, sample_rate, limit) ||
          hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit)))) {
-    if (a.mid < 0.45f * a.low) return false;
-    if (a.body < 0.36f * a.low)
+    const float low = low_attack_read(s, a);
+    if (a.mid < 0.45f * low) return false;
+    if (a.body < 0.36f * low)
       return !(0.65f * a.air_level > a.upper_level) &&
              !(spill_like && 1.45f * s.upper_mid_rms > s.low_mid_rms);
   }

@@ -3601,28 +3601,29 @@ TEST(Classification, AFeatheredKickUnderARideRisesByTheWashAlone) {
   // its own kick level. The file's kick strokes bring kStroke to both bands with the
   // groove's cymbals over them. Under a ride a kick feathered to half their level that
   // brings no more than they do rises only by the wash, as loud over it as over them:
-  // no snare. A snare struck with it adds its own attacks; at the kicks' level, or
-  // under a hat, the rise decides as before.
+  // no snare. A snare struck with it adds its own attacks, or its shell's body alone;
+  // at the kicks' level, or under a hat, the rise decides as before.
   constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kStroke = 2.0f * kAttack;
   struct Case {
     const char* what;
-    float level;    // the kick level over the file's kicks'
-    float attacks;  // the mid and body attacks over the file's kick strokes'
-    bool ride;      // the stroke's cymbal read as a ride, else as a closed hat
+    float level;      // the kick level over the file's kicks'
+    float mid, body;  // the attacks over the file's kick strokes'
+    bool ride;        // the stroke's cymbal read as a ride, else as a closed hat
     bool want_snare;
   };
   const Case cases[] = {
-      {"a feathered kick under the ride's wash", 0.5f, 1.0f, true, false},
-      {"a snare struck with the feathered kick", 0.5f, 2.0f, true, true},
-      {"a kick at the kicks' level under the ride", 1.0f, 1.0f, true, true},
-      {"a feathered kick under a closed hat", 0.5f, 1.0f, false, true},
+      {"a feathered kick under the ride's wash", 0.5f, 1.0f, 1.0f, true, false},
+      {"a snare struck with the feathered kick", 0.5f, 2.0f, 2.0f, true, true},
+      {"a snare's shell in the body band alone", 0.5f, 1.0f, 1.6f, true, true},
+      {"a kick at the kicks' level under the ride", 1.0f, 1.0f, 1.0f, true, true},
+      {"a feathered kick under a closed hat", 0.5f, 1.0f, 1.0f, false, true},
   };
   for (const Case& c : cases) {
     Onset o;
     o.at().deep_rise = 0.5f;
     o.at().deep_mag = c.level * kKickLevel;
-    o.at().upper_mid_rise = c.attacks * kStroke;
-    o.at().low_mid_rise = c.attacks * kStroke;
+    o.at().upper_mid_rise = c.mid * kStroke;
+    o.at().low_mid_rise = c.body * kStroke;
     o.tail(60.0f, 0.1f, 0.0f, 0.0f);
     o.wires();
     o.at().presence_rise = 0.05f;

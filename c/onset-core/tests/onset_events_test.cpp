@@ -1621,6 +1621,38 @@ TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
   }
 }
 
+TEST(OnsetCandidates, TheFilesKickStrokesAreReadForTheirLevelAndAttacks) {
+  // `kicks` kicks 20 frames (116 ms) apart, every third struck at twice the others'
+  // deep level, the k-th bringing (k + 1) units to the mid band and twice that to the
+  // body band: the kicks' level is read at their upper quarter, their attacks at the
+  // median, into every candidate; with too few kicks all three are unknown (0).
+  constexpr float kUnit = 0.001f, kSoft = 0.1f;
+  struct Case {
+    std::size_t kicks;
+    float want_level, want_mid;
+  };
+  const Case cases[] = {{16, 2.0f * kSoft, 9.0f * kUnit}, {4, 0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    Pattern p(360);
+    for (std::size_t k = 0; k < c.kicks; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      if (k % 3 == 0)
+        for (std::size_t i = n; i < n + 17; ++i) p.frames[i].deep_mag = 2.0f * kSoft;
+      p.frames[n].upper_mid_rise = static_cast<float>(k + 1) * kUnit;
+      p.frames[n].low_mid_rise = 2.0f * static_cast<float>(k + 1) * kUnit;
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), c.kicks);
+    for (const OnsetCandidate& k : found) {
+      EXPECT_NEAR(k.context.kick_level, c.want_level, 1e-6f) << c.kicks;
+      EXPECT_NEAR(k.context.kick_mid_attack, c.want_mid, 1e-6f) << c.kicks;
+      EXPECT_NEAR(k.context.kick_body_attack, 2.0f * c.want_mid, 1e-6f) << c.kicks;
+    }
+  }
+}
+
 TEST(OnsetCandidates, EachKnowsWhetherTheOneBeforeIsADoubleKicksFirst) {
   // A kick, a hat alone, a kick, a kick, 20 frames (116 ms) apart, and a last kick 30
   // frames (174 ms) on: only what follows a kick by a double kick's gap (140 ms at
@@ -3593,6 +3625,62 @@ TEST(Classification, AHatClosingWithAKickInTheUpperMidAloneIsNoSnare) {
         .lone_kick_mid_share = lone_share,
         .lone_kick_body_share = lone_share,
         .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)) / c.wires_of_the_kicks};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
+TEST(Classification, AFeatheredKickUnderARideRisesByTheWashAlone) {
+  // A kick whose mid and body attacks rise far over the file's lone kicks per unit of
+  // its own kick level. The file's kick strokes bring kStroke to both bands with the
+  // groove's cymbals over them. Under a ride a kick feathered to half their level that
+  // brings no more than they do rises only by the wash, as loud over it as over them:
+  // no snare. A snare struck with it adds its own attacks, or its shell's body alone;
+  // at the kicks' level, or under a hat, the rise decides as before.
+  constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kStroke = 2.0f * kAttack;
+  struct Case {
+    const char* what;
+    float level;      // the kick level over the file's kicks'
+    float mid, body;  // the attacks over the file's kick strokes'
+    bool ride;        // the stroke's cymbal read as a ride, else as a closed hat
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a feathered kick under the ride's wash", 0.5f, 1.0f, 1.0f, true, false},
+      {"a snare struck with the feathered kick", 0.5f, 2.0f, 2.0f, true, true},
+      {"a snare's shell in the body band alone", 0.5f, 1.0f, 1.6f, true, true},
+      {"a kick at the kicks' level under the ride", 1.0f, 1.0f, 1.0f, true, true},
+      {"a feathered kick under a closed hat", 0.5f, 1.0f, 1.0f, false, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = c.level * kKickLevel;
+    o.at().upper_mid_rise = c.mid * kStroke;
+    o.at().low_mid_rise = c.body * kStroke;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.wires();
+    o.at().presence_rise = 0.05f;
+    o.at().air_mag = 0.05f;
+    o.at().air_rms_rise = 0.05f;
+    if (c.ride) o.ride_wash();
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
+    const float lone_share = kAttack / kKickLevel;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.05f,
+                             .hat_level_p90 = 0.05f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .lone_kick_mid_share = lone_share,
+                             .lone_kick_body_share = lone_share,
+                             .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)),
+                             .kick_level = kKickLevel,
+                             .kick_mid_attack = kStroke,
+                             .kick_body_attack = kStroke};
     const std::vector<DrumPiece> pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;

@@ -85,6 +85,12 @@ struct HitContext {
   // more: how loud the crack of the backbeats struck with a hat sounds on this kit.
   // 0: no such step, or too few of them.
   float backbeat_hat_crack = 0;
+  // Over the file's candidates with a kick peak: the upper quarter of their kick level
+  // (deep and low bands, the onset window's peak), how loud the file's kicks strike,
+  // and the median of their mid and body attacks (upper-mid and low-mid rises, the
+  // onset window's sums), what those strokes bring to the snare bands with whatever
+  // cymbal the groove strikes over them. 0: too few of them.
+  float kick_level = 0, kick_mid_attack = 0, kick_body_attack = 0;
   // The upper quarter of the body attack (156-320 Hz rise, the onset window's sum)
   // over the file's candidates with a snare peak: how much body the file's snares
   // bring as they are struck. 0: too few of them.

@@ -1087,6 +1087,37 @@ ClassifiedHit by_foot(const ClassifiedHit& hit, std::span<const ClassifiedHit> h
   return {.piece = DrumPiece::pedal_hat, .confidence = hit.confidence};
 }
 
+// A kick struck at under kFeatheredKickLevel of the file's kicks' level (see
+// HitContext::kick_level) under a ride: its rise over the lone kicks is read per unit
+// of its own soft kick level, while the ride's wash (and a pedal hat closing with it)
+// sounds as loud over it as over the louder kicks, so that it rises as a snare struck
+// with the kick would. Such a stroke holds a snare only where its attacks stand over
+// the file's kick strokes' (the medians over the file's kicks, which the groove's
+// cymbals wash over as over this one): the geometric mean of its mid and body attacks
+// over theirs at kWashOnlyAttack or more, or its body attack alone, where a snare's
+// shell strikes, at kWashOnlyBody of theirs or more. Measured on the rendered tuning
+// kits (seed 262 and 777, every style, kicks written with a snare by their rise, levels
+// under 0.8 of the kicks'): the feathered kicks under a jazz ride and its pedal hat so
+// written strike at 0.49-0.66 of the kicks' level and bring 0.95-1.25 times their
+// attacks, 0.64-1.38 times their body; every kick struck with a snare under a ride or a
+// crash and no hat strikes at 0.69 or more. A take's lone snare laid onto its feathered
+// kicks (the sound fonts' jazz kits) raises the body 1.48-2.5 times, or the attacks 1.58
+// or more, where the snare sounds at half its comping level or louder.
+constexpr float kFeatheredKickLevel = 0.7f;
+constexpr float kWashOnlyAttack = 1.35f;
+constexpr float kWashOnlyBody = 1.45f;
+
+bool feathered_under_a_ride(const PercussionFrame& s, const Attacks& a, const HitContext& context,
+                            bool ride) {
+  if (!ride || !(context.kick_level > 0.0f) || !(context.kick_mid_attack > 0.0f) ||
+      !(context.kick_body_attack > 0.0f))
+    return false;
+  const float mid = a.mid / context.kick_mid_attack;
+  const float body = a.body / context.kick_body_attack;
+  return s.deep_mag + s.low_mag < kFeatheredKickLevel * context.kick_level &&
+         std::sqrt(mid * body) < kWashOnlyAttack && body < kWashOnlyBody;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -1271,9 +1302,14 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
                          const HitContext& context, bool kick_emitted, std::uint32_t sample_rate,
                          std::size_t limit) {
   const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
-  const bool hat =
-      kick_emitted && context.hat_found &&
-      is_hi_hat(cymbal_kind(frames, n, s, context.hat_level_p90, true, sample_rate, limit));
+  const std::optional<DrumPiece> cymbal =
+      kick_emitted && context.hat_found
+          ? std::optional(
+                cymbal_kind(frames, n, s, context.hat_level_p90, true, sample_rate, limit))
+          : std::nullopt;
+  const bool hat = cymbal && is_hi_hat(*cymbal);
+  if (kick_emitted && feathered_under_a_ride(s, a, context, cymbal == DrumPiece::ride))
+    return false;
   if (kick_emitted &&
       !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context, hat) &&
         (!rings_on_as_crash(frames, n, sample_rate, limit) ||

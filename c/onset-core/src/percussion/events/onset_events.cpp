@@ -1146,8 +1146,37 @@ bool stacked_on_kick_ring(std::span<const PercussionFrame> frames, std::size_t p
   return !(attack_levels(frames, peak, kick_level).highest > kStackedOnRingShare * ring);
 }
 
+// The fewest kicks whose level and attacks are read (see set_kick_stroke_attacks): a
+// median of fewer is one stroke's.
+constexpr std::size_t kLeastKicksForStrokeAttacks = 8;
+
+// The upper quarter of the kick level and the medians of the mid and body attacks over
+// the candidates with a kick peak, into every candidate's context (see
+// HitContext::kick_level).
+void set_kick_stroke_attacks(std::span<const PercussionFrame> frames,
+                             std::span<OnsetCandidate> candidates) {
+  std::vector<float> level, mid, body;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.kick_found) continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    level.push_back(s.deep_mag + s.low_mag);
+    mid.push_back(s.upper_mid_rise);
+    body.push_back(s.low_mid_rise);
+  }
+  if (level.size() < kLeastKicksForStrokeAttacks) return;
+  sort_values(level);
+  sort_values(mid);
+  sort_values(body);
+  for (OnsetCandidate& c : candidates) {
+    c.context.kick_level = level[level.size() - 1 - level.size() / kLoneKickQuantile];
+    c.context.kick_mid_attack = mid[mid.size() / 2];
+    c.context.kick_body_attack = body[body.size() / 2];
+  }
+}
+
 void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                           std::span<OnsetCandidate> candidates) {
+  set_kick_stroke_attacks(frames, candidates);
   std::vector<float> mid, body, deep, head, tail, wires, wires_over_air;
   std::vector<float> stacked_mid, stacked_body;
   std::size_t kick_before = SIZE_MAX;

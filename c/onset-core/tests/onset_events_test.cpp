@@ -5291,6 +5291,49 @@ TEST(Classification, ASoftKickUnderARidesWashRingsOnAsTheFilesKicks) {
   }
 }
 
+TEST(Classification, AFeatheredKickRingingAsDeepAsTheFilesKicksIsAKick) {
+  // A stroke with a kick-band peak whose head sounds `head` of the file's kicks' (under the
+  // share a kick is told by alone) and whose tail rings at the kick's own tone, its depth
+  // `depth` of the file's kicks' tail depth. An unmuffled kick feathered under a ride keeps
+  // its ring's depth however softly it is struck; a tail shallower than the kicks' holds
+  // more low mid than a kick alone rings with, and tells nothing of its head.
+  struct Case {
+    const char* name;
+    float head;   // of the file's kicks' head
+    float depth;  // of the file's kicks' tail depth
+    bool want_kick;
+  };
+  const Case cases[] = {
+      {"a feathered kick ringing as deep as the kicks", 0.5f, 1.2f, true},
+      {"a feathered kick ringing just as deep", 0.5f, 1.0f, true},
+      {"a feathered head over a shallower tail", 0.5f, 0.9f, false},
+      {"a head as the kicks' over a shallower tail", 0.7f, 0.9f, true},
+  };
+  constexpr float kKicksHead = 0.1f;
+  constexpr float kKicksTailDepth = 0.35f;
+  constexpr float kTailLowMid = 0.12f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = c.head * kKicksHead;
+    o.at().deep_rise = c.head * kKicksHead;
+    o.at().low_rise = 0.05f;
+    o.at().low_mid_rise = 0.03f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.tail(80.0f, c.depth * kKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
+    o.wires();  // the ride's wash sounds on
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.4f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = 0.1f,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = kKicksTailDepth};
+    const auto pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick) == 1, c.want_kick) << c.name;
+  }
+}
+
 TEST(Classification, ALowRingCutShortByTheNextStrokeShowsNoTom) {
   // A stroke with a kick-band peak whose body rings on at `pitch`, the next attack at
   // frame 20 + `next_after` (a sixteenth at 180 BPM is about 14 frames). A kick's shell

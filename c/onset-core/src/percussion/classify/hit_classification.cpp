@@ -778,10 +778,25 @@ bool pitch_at_band_top(float pitch_hz, std::uint32_t sample_rate) {
 // whose tail reads the band's top reaches 0.3 of it with a tail that deep.
 constexpr float kFeatheredHeadShare = 0.35f;
 
+// A feathered kick whose tail rings on at the kick's own tone, as deep as the file's
+// deepest kicks' tails (their upper quarter, see HitContext::kick_tail_depth) or deeper:
+// an unmuffled kick under a jazz ride keeps its ring's depth however softly the beater
+// strikes, while its head falls to 0.49-0.64 of the loud kicks'. A snare's body or a
+// hat's chick over the kick fills the low mid and leaves the tail shallower; a tom
+// lending the tail its depth is read as a tom before this (see writes_kick).
+constexpr float kFeatheredTailDepth = 1.0f;
+
+bool tail_as_deep_as_the_kicks(const OnsetTail& tail, const HitContext& context) {
+  return context.kick_tail_depth > 0.0f &&
+         tail_depth(tail) >= kFeatheredTailDepth * context.kick_tail_depth;
+}
+
 bool head_as_the_kicks_under_a_wash(const OnsetTail& tail, float head_level,
                                     const HitContext& context, std::uint32_t sample_rate) {
   const float least =
-      pitch_at_band_top(tail.pitch_hz, sample_rate) ? kFeatheredHeadShare : kKickLikeHeadShare;
+      pitch_at_band_top(tail.pitch_hz, sample_rate) || tail_as_deep_as_the_kicks(tail, context)
+          ? kFeatheredHeadShare
+          : kKickLikeHeadShare;
   return context.kick_head_level > 0.0f && head_level >= least * context.kick_head_level;
 }
 

@@ -4963,6 +4963,53 @@ TEST(Classification, ATomRingsOnWhereASnaresBodyDies) {
   }
 }
 
+TEST(Classification, ABodyRingingOnOnlyAsARidesWashHoldsIsNoTom) {
+  // A stroke with a tom's pitch, attack and peakiness whose body (low plus low-mid, 0.3 at
+  // the onset) holds 0.1 through the span a tom's ring is read in, struck into a bed whose
+  // body sounds `bed_body` from the take's start. Under a ride's wash (`bed_cymbal`, the
+  // cymbal bands sounding through the bed) the ring is what the stroke adds over the
+  // wash, and a snare's body under the wash holds too little of its own to be a tom; a
+  // bed of the drums' own ring, with no cymbal in it, lends the stroke no such reading.
+  // The onset lies at frame 40, past the bed's spans (up to 120 ms, 21 frames, before).
+  struct Case {
+    const char* name;
+    float bed_body;
+    float bed_cymbal;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"struck out of silence", 0.0f, 0.0f, DrumPiece::mid_tom},
+      {"struck under a ride's wash", 0.075f, 0.15f, DrumPiece::snare},
+      {"struck into a drum's ring", 0.075f, 0.0f, DrumPiece::mid_tom},
+      {"a wash too thin to hold the ring", 0.02f, 0.15f, DrumPiece::mid_tom},
+  };
+  constexpr std::size_t kAt = 40;
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(120);
+    for (std::size_t i = 0; i < kAt; ++i) {
+      frames[i].pitch_hz = 120.0f;
+      frames[i].low_mag = 0.5f * c.bed_body;
+      frames[i].low_mid_mag = 0.5f * c.bed_body;
+      frames[i].presence_mag = c.bed_cymbal;
+    }
+    frames[kAt].low_rise = 0.08f;
+    frames[kAt].low_mid_rise = 0.08f;
+    frames[kAt].pitch_peakiness = 3.0f;
+    frames[kAt].presence_mag = 0.1f;
+    for (std::size_t i = kAt + 1; i < frames.size(); ++i) {
+      const bool onset = i <= kAt + 3;
+      frames[i].pitch_hz = 120.0f;
+      frames[i].low_mag = onset ? 0.15f : 0.05f;
+      frames[i].low_mid_mag = onset ? 0.15f : 0.05f;
+      frames[i].presence_mag = i <= kAt + 10 ? 0.05f : c.bed_cymbal;  // the snare's wires
+    }
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    const auto hits = classify_onset(frames, kAt, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
 TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak) {
   // A floor tom tuned low: a tom's stick attack (low-mid rise 0.08, deep and low
   // rises `deep` and `low`) and a tail ringing on at 62 Hz, under the tones a tom is

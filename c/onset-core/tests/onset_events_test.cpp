@@ -5381,6 +5381,43 @@ TEST(Classification, AFeatheredKickRingingAsDeepAsTheFilesKicksIsAKick) {
   }
 }
 
+TEST(Classification, ADeepStrokeUnderARidesWashReadAsNothingElseIsAKick) {
+  // A stroke with a kick-band peak, too soft and its tail too shallow to be read as the
+  // file's kicks, that rises most in the deep band and is read as no other piece; its
+  // tail's pitch read at `pitch`. Under a ride's wash the tail reads the pitch band's top,
+  // no tone of its own: the stroke is the kick it rises as, as with a tail in a kick's
+  // range. A tail ringing at a tone above a kick's range is the snare's body.
+  const PercussionBands bands = PercussionBands::make(kRate);
+  const float band_top = static_cast<float>(bands[PercussionBands::pitch].hi) * bands.bin_width_hz;
+  struct Case {
+    const char* name;
+    float pitch;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"the tail's pitch at the band's top", band_top, DrumPiece::kick},
+      {"a tail in a kick's range", 90.0f, DrumPiece::kick},
+      {"a tone a bin under the band's top", band_top - bands.bin_width_hz, DrumPiece::snare},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = 0.08f;
+    o.at().deep_rise = 0.08f;
+    o.at().low_rise = 0.03f;
+    o.at().low_mid_rise = 0.02f;
+    o.at().upper_mid_rise = 0.01f;
+    o.tail(c.pitch, 0.02f, 0.03f, 0.06f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .kick_found = true,
+                             .kick_deep_level = 0.2f,
+                             .kick_head_level = 0.2f,
+                             .kick_tail_depth = 1.0f};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
 TEST(Classification, ALowRingCutShortByTheNextStrokeShowsNoTom) {
   // A stroke with a kick-band peak whose body rings on at `pitch`, the next attack at
   // frame 20 + `next_after` (a sixteenth at 180 BPM is about 14 frames). A kick's shell

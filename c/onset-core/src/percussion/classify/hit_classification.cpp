@@ -836,6 +836,13 @@ bool pitch_at_band_top(float pitch_hz, std::uint32_t sample_rate) {
   return pitch_hz >= (top_bin - kBandTopSlackBins) * bands.bin_width_hz;
 }
 
+// Whether a tail's pitch lies in a kick's range: under kKickPitchLimitHz, or at the
+// pitch band's top (see pitch_at_band_top), where a wash over the tail leaves it no tone
+// of its own that could leave a kick's range.
+bool tail_in_a_kicks_range(const OnsetTail& tail, std::uint32_t sample_rate) {
+  return tail.pitch_hz < kKickPitchLimitHz || pitch_at_band_top(tail.pitch_hz, sample_rate);
+}
+
 // A kick feathered under a ride's wash (a jazz groove's kick at velocity 35-40 against
 // its loud kicks' 50-55) keeps its tail's depth while its head falls well under
 // kKickLikeHeadShare of the file's kicks'. Where the tail's pitch reads the pitch band's
@@ -881,8 +888,7 @@ bool head_as_the_kicks_under_a_wash(const OnsetTail& tail, float head_level,
 // the wash over it is told against the file's kicks, read under the same wash.
 bool rings_on_as_the_kicks(const OnsetTail& tail, float head_level, const HitContext& context,
                            std::uint32_t sample_rate) {
-  return (tail.pitch_hz < kKickPitchLimitHz || pitch_at_band_top(tail.pitch_hz, sample_rate)) &&
-         context.kick_tail_depth > 0.0f &&
+  return tail_in_a_kicks_range(tail, sample_rate) && context.kick_tail_depth > 0.0f &&
          tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth &&
          head_as_the_kicks_under_a_wash(tail, head_level, context, sample_rate);
 }
@@ -2206,6 +2212,13 @@ bool read_for_a_snare(std::span<const PercussionFrame> frames, std::size_t n,
 
 }  // namespace
 
+// Whether a stroke no other piece was read at rises most in the deep band, over its body
+// and its cymbals, with a tail in a kick's range (see tail_in_a_kicks_range): a kick.
+bool rises_deep_in_a_kicks_range(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                                 std::uint32_t sample_rate) {
+  return s.deep_rise >= a.body && s.deep_rise >= a.high && tail_in_a_kicks_range(tail, sample_rate);
+}
+
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,
                                           const HitContext& context, float sensitivity,
                                           std::uint32_t sample_rate) {
@@ -2296,7 +2309,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
 
   if (hits.empty()) {
     if ((kick_like && !bursts_in_a_kicks_ring(s, a)) ||
-        (s.deep_rise >= a.body && s.deep_rise >= a.high && tail.pitch_hz < kKickPitchLimitHz)) {
+        rises_deep_in_a_kicks_range(s, a, tail, sample_rate)) {
       hits.push_back({DrumPiece::kick, std::max(context.kick_strength, context.snare_strength)});
     } else if (a.high >= 0.9f * (a.mid + a.body)) {
       hits.push_back(cymbal(false, std::max(context.snare_strength, context.hat_strength)));

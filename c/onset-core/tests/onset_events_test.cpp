@@ -5086,6 +5086,53 @@ TEST(Classification, ATomRingsOnWhereASnaresBodyDies) {
   }
 }
 
+TEST(Classification, ABodyRingingOnOnlyAsARidesWashHoldsIsNoTom) {
+  // A stroke with a tom's pitch, attack and peakiness whose body (low plus low-mid, 0.3 at
+  // the onset) holds 0.1 through the span a tom's ring is read in, struck into a bed whose
+  // body sounds `bed_body` from the take's start. Under a ride's wash (`bed_cymbal`, the
+  // cymbal bands sounding through the bed) the ring is what the stroke adds over the
+  // wash, and a snare's body under the wash holds too little of its own to be a tom; a
+  // bed of the drums' own ring, with no cymbal in it, lends the stroke no such reading.
+  // The onset lies at frame 40, past the bed's spans (up to 120 ms, 21 frames, before).
+  struct Case {
+    const char* name;
+    float bed_body;
+    float bed_cymbal;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"struck out of silence", 0.0f, 0.0f, DrumPiece::mid_tom},
+      {"struck under a ride's wash", 0.075f, 0.15f, DrumPiece::snare},
+      {"struck into a drum's ring", 0.075f, 0.0f, DrumPiece::mid_tom},
+      {"a wash too thin to hold the ring", 0.02f, 0.15f, DrumPiece::mid_tom},
+  };
+  constexpr std::size_t kAt = 40;
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(120);
+    for (std::size_t i = 0; i < kAt; ++i) {
+      frames[i].pitch_hz = 120.0f;
+      frames[i].low_mag = 0.5f * c.bed_body;
+      frames[i].low_mid_mag = 0.5f * c.bed_body;
+      frames[i].presence_mag = c.bed_cymbal;
+    }
+    frames[kAt].low_rise = 0.08f;
+    frames[kAt].low_mid_rise = 0.08f;
+    frames[kAt].pitch_peakiness = 3.0f;
+    frames[kAt].presence_mag = 0.1f;
+    for (std::size_t i = kAt + 1; i < frames.size(); ++i) {
+      const bool onset = i <= kAt + 3;
+      frames[i].pitch_hz = 120.0f;
+      frames[i].low_mag = onset ? 0.15f : 0.05f;
+      frames[i].low_mid_mag = onset ? 0.15f : 0.05f;
+      frames[i].presence_mag = i <= kAt + 10 ? 0.05f : c.bed_cymbal;  // the snare's wires
+    }
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    const auto hits = classify_onset(frames, kAt, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
+  }
+}
+
 TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak) {
   // A floor tom tuned low: a tom's stick attack (low-mid rise 0.08, deep and low
   // rises `deep` and `low`) and a tail ringing on at 62 Hz, under the tones a tom is
@@ -5411,6 +5458,86 @@ TEST(Classification, ASoftKickUnderARidesWashRingsOnAsTheFilesKicks) {
                              .kick_tail_depth = 0.35f};
     const auto pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick) == 1, c.want_kick) << c.name;
+  }
+}
+
+TEST(Classification, AFeatheredKickRingingAsDeepAsTheFilesKicksIsAKick) {
+  // A stroke with a kick-band peak whose head sounds `head` of the file's kicks' (under the
+  // share a kick is told by alone) and whose tail rings at the kick's own tone, its depth
+  // `depth` of the file's kicks' tail depth. An unmuffled kick feathered under a ride keeps
+  // its ring's depth however softly it is struck; a tail shallower than the kicks' holds
+  // more low mid than a kick alone rings with, and tells nothing of its head.
+  struct Case {
+    const char* name;
+    float head;   // of the file's kicks' head
+    float depth;  // of the file's kicks' tail depth
+    bool want_kick;
+  };
+  const Case cases[] = {
+      {"a feathered kick ringing as deep as the kicks", 0.5f, 1.2f, true},
+      {"a feathered kick ringing just as deep", 0.5f, 1.0f, true},
+      {"a feathered head over a shallower tail", 0.5f, 0.9f, false},
+      {"a head as the kicks' over a shallower tail", 0.7f, 0.9f, true},
+  };
+  constexpr float kKicksHead = 0.1f;
+  constexpr float kKicksTailDepth = 0.35f;
+  constexpr float kTailLowMid = 0.12f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = c.head * kKicksHead;
+    o.at().deep_rise = c.head * kKicksHead;
+    o.at().low_rise = 0.05f;
+    o.at().low_mid_rise = 0.03f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.tail(80.0f, c.depth * kKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
+    o.wires();  // the ride's wash sounds on
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.4f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = 0.1f,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = kKicksTailDepth};
+    const auto pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick) == 1, c.want_kick) << c.name;
+  }
+}
+
+TEST(Classification, ADeepStrokeUnderARidesWashReadAsNothingElseIsAKick) {
+  // A stroke with a kick-band peak, too soft and its tail too shallow to be read as the
+  // file's kicks, that rises most in the deep band and is read as no other piece; its
+  // tail's pitch read at `pitch`. Under a ride's wash the tail reads the pitch band's top,
+  // no tone of its own: the stroke is the kick it rises as, as with a tail in a kick's
+  // range. A tail ringing at a tone above a kick's range is the snare's body.
+  const PercussionBands bands = PercussionBands::make(kRate);
+  const float band_top = static_cast<float>(bands[PercussionBands::pitch].hi) * bands.bin_width_hz;
+  struct Case {
+    const char* name;
+    float pitch;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"the tail's pitch at the band's top", band_top, DrumPiece::kick},
+      {"a tail in a kick's range", 90.0f, DrumPiece::kick},
+      {"a tone a bin under the band's top", band_top - bands.bin_width_hz, DrumPiece::snare},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = 0.08f;
+    o.at().deep_rise = 0.08f;
+    o.at().low_rise = 0.03f;
+    o.at().low_mid_rise = 0.02f;
+    o.at().upper_mid_rise = 0.01f;
+    o.tail(c.pitch, 0.02f, 0.03f, 0.06f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .kick_found = true,
+                             .kick_deep_level = 0.2f,
+                             .kick_head_level = 0.2f,
+                             .kick_tail_depth = 1.0f};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.name;
+    EXPECT_EQ(hits[0].piece, c.want) << c.name;
   }
 }
 

@@ -72,6 +72,9 @@ constexpr float kSnareOverLoneKicks = 1.7f;
 // 0.155 or more (nine in ten; 0.34 at the median), snares 0.25 at most (nine in
 // ten). Outside a run of toms the lower share wrote snares of grooves as toms.
 constexpr float kTomRingBeforeNext = 0.15f;
+// The most of its onset peak a stroke's bed is taken at (see ring_bed_share): a bed as
+// loud as the stroke leaves no share of the stroke's own to read.
+constexpr float kMostBedShare = 0.9f;
 // A cymbal with a kick is dropped below this share of the kick's low attack only
 // when it is negligible: a hat closing on a kick brings 0.06-0.2 of it (the old
 // 0.12 dropped most of them), the cymbal-band peak decides the rest.
@@ -342,6 +345,24 @@ float low_mid_band(const PercussionFrame& f) {
   return f.low_mid_mag;
 }
 
+// The band a stroke's ring is read in (see tom_rings): the body (low plus low-mid),
+// or the low-mid band alone where a kick comes within the span 100-190 ms on.
+using BodyLevel = float (*)(const PercussionFrame&);
+BodyLevel ring_body(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
+                    std::uint32_t sample_rate, std::size_t limit) {
+  const std::size_t end =
+      std::min({n + frames_for_ms(kTomRingToMs, sample_rate, 1), frames.size() - 1, limit});
+  return next_kick <= end ? low_mid_band : tom_body;
+}
+
+// The loudest `body` level over the onset window.
+float onset_body_peak(std::span<const PercussionFrame> frames, std::size_t n, BodyLevel body) {
+  float peak = 0.0f;
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + 3, frames.size() - 1); ++i)
+    keep_max(peak, body(frames[i]));
+  return peak;
+}
+
 // The share of its peak over the onset window that the body level holds 100-190 ms
 // after the onset, read as tom_rings reads it (see there): 0 where the next attack
 // leaves nothing of the span, nullopt where the span lies past the last frame.
@@ -352,10 +373,8 @@ std::optional<float> tom_ring_share(std::span<const PercussionFrame> frames, std
   const std::size_t from = n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
   if (limit < from && limit < last) return 0.0f;
   const std::size_t end = std::min({n + frames_for_ms(kTomRingToMs, sample_rate, 1), last, limit});
-  float (*body)(const PercussionFrame&) = next_kick <= end ? low_mid_band : tom_body;
-  float peak = 0.0f;
-  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + 3, last); ++i)
-    keep_max(peak, body(frames[i]));
+  const BodyLevel body = ring_body(frames, n, next_kick, sample_rate, limit);
+  const float peak = onset_body_peak(frames, n, body);
   float sum = 0.0f;
   std::size_t counted = 0;
   for (std::size_t i = from; i <= end; ++i) {
@@ -364,6 +383,50 @@ std::optional<float> tom_ring_share(std::span<const PercussionFrame> frames, std
   }
   if (counted == 0) return std::nullopt;
   return sum / static_cast<float>(counted) / std::max(peak, kTiny);
+}
+
+// The spans before a stroke's onset whose quietest body level is the bed it was struck
+// into, ms: the nearer one ends before the stroke's own frame window (1024 samples,
+// 23 ms at 44.1 kHz) reaches its attack; the earlier one tells how the bed holds.
+constexpr double kRingBedFromMs = 35.0, kRingBedToMs = 15.0;
+constexpr double kEarlyBedFromMs = 120.0, kEarlyBedToMs = 100.0;
+// The least cymbal level (presence and air) over the body level in the bed of a stroke
+// struck under a cymbal's wash. Measured on rendered takes: the bed between a ride's
+// strokes 1.5-3.4 times its body, the bed of a tom struck into the ring of the tom
+// before 0.005 of it (a miked tom's body swells again as it rings, and holds).
+constexpr float kWashOverBed = 1.0f;
+
+// The quietest `body` level from `from_ms` to `to_ms` before frame `n`.
+float quietest_before(std::span<const PercussionFrame> frames, std::size_t n, BodyLevel body,
+                      double from_ms, double to_ms, std::uint32_t sample_rate) {
+  const std::size_t back_from = frames_for_ms(from_ms, sample_rate, 1);
+  float bed = body(frames[n - back_from]);
+  for (std::size_t back = frames_for_ms(to_ms, sample_rate, 1); back < back_from; ++back)
+    bed = std::min(bed, body(frames[n - back]));
+  return bed;
+}
+
+// The body level a stroke was struck into that holds on through its ring's span, as a
+// share of its peak over the onset window, in the band its ring is read in (see
+// ring_body); 0 where too few frames lie before it. The bed is the quietest level
+// kRingBedFromMs to kRingBedToMs before the onset, carried on as it fell from the one
+// kEarlyBedFromMs to kEarlyBedToMs before: a ride's wash, renewed at every stroke of
+// the ride, holds its level, where the ring of a drum struck before dies on (its bed's
+// fall, twice over, about the span from the bed to the ring read). Only a cymbal's wash
+// is taken as a bed (see kWashOverBed): a drum's ring is the drum's, and a tom struck
+// into it rings on with it.
+float ring_bed_share(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
+                     std::uint32_t sample_rate, std::size_t limit) {
+  if (n < frames_for_ms(kEarlyBedFromMs, sample_rate, 1)) return 0.0f;
+  const BodyLevel body = ring_body(frames, n, next_kick, sample_rate, limit);
+  const float bed = quietest_before(frames, n, body, kRingBedFromMs, kRingBedToMs, sample_rate);
+  const float wash =
+      quietest_before(frames, n, cymbal_level, kRingBedFromMs, kRingBedToMs, sample_rate);
+  if (!(wash >= kWashOverBed * bed)) return 0.0f;
+  const float early = quietest_before(frames, n, body, kEarlyBedFromMs, kEarlyBedToMs, sample_rate);
+  const float holds = std::min(bed / std::max(early, kTiny), 1.0f);
+  const float share = bed * holds * holds / std::max(onset_body_peak(frames, n, body), kTiny);
+  return std::clamp(share, 0.0f, kMostBedShare);
 }
 
 // Whether the body level 100-190 ms after the onset holds kTomRing of its peak over
@@ -377,13 +440,19 @@ std::optional<float> tom_ring_share(std::span<const PercussionFrame> frames, std
 // The span ends before the next attack (`limit`, the last frame it may read): read
 // past it, a fast double kick's next stroke rang as this one's ring. Where the next
 // attack leaves nothing of the span, the stroke cannot show that it rings on.
+//
+// Outside a run of toms the ring is what the stroke adds over the bed it was struck
+// into (see ring_bed_share): a ride's wash, renewed at every stroke of the ride, fills
+// the body's bands between strokes and on through the span, and a snare's body under it
+// read as ringing on as a tom's. In a run the bed is the tom before's ring, dying on.
 bool tom_rings(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
                std::uint32_t sample_rate, std::size_t limit, bool in_tom_run) {
   const std::size_t last = frames.size() - 1;
   const std::optional<float> ring = tom_ring_share(frames, n, next_kick, sample_rate, limit);
   const bool cut = limit < std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
   const float share = cut && in_tom_run ? kTomRingBeforeNext : kTomRing;
-  return !ring || *ring >= share;
+  const float bed = in_tom_run ? 0.0f : ring_bed_share(frames, n, next_kick, sample_rate, limit);
+  return !ring || *ring - bed >= share * (1.0f - bed);
 }
 
 // A tom is a tonal drum: after its stick's attack its body (low plus low-mid, 84-320
@@ -767,6 +836,13 @@ bool pitch_at_band_top(float pitch_hz, std::uint32_t sample_rate) {
   return pitch_hz >= (top_bin - kBandTopSlackBins) * bands.bin_width_hz;
 }
 
+// Whether a tail's pitch lies in a kick's range: under kKickPitchLimitHz, or at the
+// pitch band's top (see pitch_at_band_top), where a wash over the tail leaves it no tone
+// of its own that could leave a kick's range.
+bool tail_in_a_kicks_range(const OnsetTail& tail, std::uint32_t sample_rate) {
+  return tail.pitch_hz < kKickPitchLimitHz || pitch_at_band_top(tail.pitch_hz, sample_rate);
+}
+
 // A kick feathered under a ride's wash (a jazz groove's kick at velocity 35-40 against
 // its loud kicks' 50-55) keeps its tail's depth while its head falls well under
 // kKickLikeHeadShare of the file's kicks'. Where the tail's pitch reads the pitch band's
@@ -778,10 +854,25 @@ bool pitch_at_band_top(float pitch_hz, std::uint32_t sample_rate) {
 // whose tail reads the band's top reaches 0.3 of it with a tail that deep.
 constexpr float kFeatheredHeadShare = 0.35f;
 
+// A feathered kick whose tail rings on at the kick's own tone, as deep as the file's
+// deepest kicks' tails (their upper quarter, see HitContext::kick_tail_depth) or deeper:
+// an unmuffled kick under a jazz ride keeps its ring's depth however softly the beater
+// strikes, while its head falls to 0.49-0.64 of the loud kicks'. A snare's body or a
+// hat's chick over the kick fills the low mid and leaves the tail shallower; a tom
+// lending the tail its depth is read as a tom before this (see writes_kick).
+constexpr float kFeatheredTailDepth = 1.0f;
+
+bool tail_as_deep_as_the_kicks(const OnsetTail& tail, const HitContext& context) {
+  return context.kick_tail_depth > 0.0f &&
+         tail_depth(tail) >= kFeatheredTailDepth * context.kick_tail_depth;
+}
+
 bool head_as_the_kicks_under_a_wash(const OnsetTail& tail, float head_level,
                                     const HitContext& context, std::uint32_t sample_rate) {
   const float least =
-      pitch_at_band_top(tail.pitch_hz, sample_rate) ? kFeatheredHeadShare : kKickLikeHeadShare;
+      pitch_at_band_top(tail.pitch_hz, sample_rate) || tail_as_deep_as_the_kicks(tail, context)
+          ? kFeatheredHeadShare
+          : kKickLikeHeadShare;
   return context.kick_head_level > 0.0f && head_level >= least * context.kick_head_level;
 }
 
@@ -797,8 +888,7 @@ bool head_as_the_kicks_under_a_wash(const OnsetTail& tail, float head_level,
 // the wash over it is told against the file's kicks, read under the same wash.
 bool rings_on_as_the_kicks(const OnsetTail& tail, float head_level, const HitContext& context,
                            std::uint32_t sample_rate) {
-  return (tail.pitch_hz < kKickPitchLimitHz || pitch_at_band_top(tail.pitch_hz, sample_rate)) &&
-         context.kick_tail_depth > 0.0f &&
+  return tail_in_a_kicks_range(tail, sample_rate) && context.kick_tail_depth > 0.0f &&
          tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth &&
          head_as_the_kicks_under_a_wash(tail, head_level, context, sample_rate);
 }
@@ -2177,6 +2267,13 @@ bool read_for_a_snare(std::span<const PercussionFrame> frames, std::size_t n,
 
 }  // namespace
 
+// Whether a stroke no other piece was read at rises most in the deep band, over its body
+// and its cymbals, with a tail in a kick's range (see tail_in_a_kicks_range): a kick.
+bool rises_deep_in_a_kicks_range(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                                 std::uint32_t sample_rate) {
+  return s.deep_rise >= a.body && s.deep_rise >= a.high && tail_in_a_kicks_range(tail, sample_rate);
+}
+
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,
                                           const HitContext& context, float sensitivity,
                                           std::uint32_t sample_rate) {
@@ -2267,7 +2364,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
 
   if (hits.empty()) {
     if ((kick_like && !bursts_in_a_kicks_ring(s, a)) ||
-        (s.deep_rise >= a.body && s.deep_rise >= a.high && tail.pitch_hz < kKickPitchLimitHz)) {
+        rises_deep_in_a_kicks_range(s, a, tail, sample_rate)) {
       hits.push_back({DrumPiece::kick, std::max(context.kick_strength, context.snare_strength)});
     } else if (a.high >= 0.9f * (a.mid + a.body)) {
       hits.push_back(cymbal(false, std::max(context.snare_strength, context.hat_strength)));

@@ -2265,14 +2265,14 @@ bool read_for_a_snare(std::span<const PercussionFrame> frames, std::size_t n,
          !bursts_as_a_lone_hat(s, a, kick_emitted);
 }
 
-}  // namespace
-
 // Whether a stroke no other piece was read at rises most in the deep band, over its body
 // and its cymbals, with a tail in a kick's range (see tail_in_a_kicks_range): a kick.
 bool rises_deep_in_a_kicks_range(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                                  std::uint32_t sample_rate) {
   return s.deep_rise >= a.body && s.deep_rise >= a.high && tail_in_a_kicks_range(tail, sample_rate);
 }
+
+}  // namespace
 
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,
                                           const HitContext& context, float sensitivity,

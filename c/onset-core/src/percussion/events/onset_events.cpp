@@ -2526,6 +2526,43 @@ void open_hats_ringing_over_kick_hats(std::span<const OnsetCandidate> candidates
         if (hit.piece == DrumPiece::closed_hat) hit.piece = DrumPiece::open_hat;
 }
 
+// A hat read open beside a kick or a snare whose ring 120-240 ms on (see
+// cymbal_late_sustain) is no longer than the take's own closed hats struck alone is
+// that hat struck closed: a long-ringing kit's closed hat holds its sustain there, and
+// the drum's onset lends it the open hat's early one. An open hat rings on well over
+// the same hat struck closed (on the rendered kits 0.21 or more of its attack, closed
+// hats struck alone 0.02-0.14).
+constexpr float kOpenOverClosedHatsRing = 2.0f;
+constexpr std::size_t kLeastClosedHatsToRead = 8;
+
+void closed_hats_ringing_as_the_takes_closed_hats(std::span<const OnsetCandidate> candidates,
+                                                  std::span<const PercussionFrame> frames,
+                                                  std::uint32_t sample_rate,
+                                                  std::span<std::vector<ClassifiedHit>> classified,
+                                                  const std::vector<bool>& rings_on) {
+  const auto late_sustain = [&](std::size_t i) {
+    return cymbal_late_sustain(frames, candidates[i].frame, sample_rate,
+                               last_frame_before(candidates[i].context.next_attack_frame));
+  };
+  std::vector<float> closed;
+  for (std::size_t i = 0; i < classified.size(); ++i)
+    if (!rings_on[i] && hat_stroke(classified[i]) == HatStroke::alone &&
+        writes_piece(classified[i], DrumPiece::closed_hat))
+      if (const std::optional<float> late = late_sustain(i)) closed.push_back(*late);
+  if (closed.size() < kLeastClosedHatsToRead) return;
+  std::ranges::nth_element(closed, closed.begin() + closed.size() / 2);
+  const float open_from = kOpenOverClosedHatsRing * closed[closed.size() / 2];
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    if (rings_on[i] || !writes_drum(classified[i]) ||
+        !writes_piece(classified[i], DrumPiece::open_hat))
+      continue;
+    const std::optional<float> late = late_sustain(i);
+    if (!late || *late >= open_from) continue;
+    for (ClassifiedHit& hit : classified[i])
+      if (hit.piece == DrumPiece::open_hat) hit.piece = DrumPiece::closed_hat;
+  }
+}
+
 // Every candidate classified first: a cymbal under a snare is read from the cymbals
 // around it.
 CandidateHits classify_candidates(std::span<const OnsetCandidate> candidates,
@@ -3885,6 +3922,8 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                             LoneHatKind::closed);
   pedal_hats_under_rides(written.hits, written.rings_on);
   open_hats_ringing_over_kick_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
+  closed_hats_ringing_as_the_takes_closed_hats(candidates, frames, sample_rate, written.hits,
+                                               written.rings_on);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   close_hats_under_washes(candidates, frames, sample_rate, written);
   // The cymbals struck alone are read first: a snare's cymbal is read from them (a

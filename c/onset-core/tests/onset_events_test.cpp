@@ -2763,6 +2763,108 @@ TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
   }
 }
 
+TEST(DrumHits, OffbeatHatsRingingOnOverTheTakesHatsOnKicksAreOpen) {
+  // Ten beats 80 frames apart, each a kick with a closed hat (peak 0.5) whose sizzle
+  // falls to `kick_ring` of it; an offbeat hat struck alone 40 frames on (peak 0.5)
+  // holds `ring` of its attack up to the next beat, where `ringing` of every four
+  // offbeats do so and the rest fall away as the kicks' hats do. The offbeat's hold is
+  // under the fixed open-hat sustain, as a multi-sampled kit's open hat reads. Where
+  // three in four of the hats struck alone ring on many times longer than the take's
+  // hats on its kicks, they are the hat struck open; where the hats on the kicks ring
+  // alike, or only a few offbeats ring, they stay closed.
+  struct Case {
+    const char* name;
+    float ring;           // the offbeats' hold, of their peak
+    float kick_ring;      // the kicks' hats' hold, of their peak
+    std::size_t ringing;  // of every four offbeats
+    DrumPiece want;       // at a ringing offbeat
+  };
+  const Case cases[] = {
+      {"open offbeats over short hats on the kicks", 0.18f, 0.004f, 4, DrumPiece::open_hat},
+      {"every hat rings alike", 0.18f, 0.18f, 4, DrumPiece::closed_hat},
+      {"one offbeat in four rings", 0.18f, 0.004f, 1, DrumPiece::closed_hat},
+  };
+  constexpr std::size_t kBeats = 10, kFirst = 20, kBeat = 80, kOffbeat = 40, kHeld = 36;
+  constexpr float kPeak = 0.5f, kFallen = 0.002f;
+  for (const Case& c : cases) {
+    Pattern p(kFirst + kBeats * kBeat + kBeat);
+    for (std::size_t b = 0; b < kBeats; ++b) {
+      const std::size_t beat = kFirst + b * kBeat, off = beat + kOffbeat;
+      p.closed_hat(beat, 256 * beat + 1000);
+      p.kick(beat, 256 * beat + 1000);
+      p.frames[beat].hat_flux = 5.0f;
+      p.frames[beat].presence_rise = 0.6f;
+      p.closed_hat(off, 256 * off + 1000);
+      const float ring = b % 4 < c.ringing ? c.ring : kFallen;
+      for (std::size_t i = 1; i <= kHeld; ++i) {
+        p.frames[beat + i].presence_mag = kPeak * c.kick_ring;
+        p.frames[off + i].presence_mag = kPeak * ring;
+      }
+    }
+    std::size_t ringing = 0, written = 0;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.piece == DrumPiece::kick) continue;
+      const double frame = (e.timestampMs / 1000.0 * kRate - 1000.0) / 256.0;
+      const auto b = static_cast<std::size_t>(std::lround((frame - kFirst) / kBeat - 0.5));
+      const bool offbeat = std::lround(frame - kFirst) % kBeat == kOffbeat;
+      if (!offbeat) {
+        EXPECT_EQ(e.piece, DrumPiece::closed_hat) << c.name << " on the beat " << frame;
+        continue;
+      }
+      ++written;
+      if (b % 4 < c.ringing) {
+        ++ringing;
+        EXPECT_EQ(e.piece, c.want) << c.name << " at " << frame;
+      } else {
+        EXPECT_EQ(e.piece, DrumPiece::closed_hat) << c.name << " at " << frame;
+      }
+    }
+    EXPECT_EQ(written, kBeats) << c.name;
+    EXPECT_GT(ringing, 0u) << c.name;
+  }
+}
+
+TEST(DrumHits, AHatOnAKickRingingNoLongerThanTheTakesClosedHatsIsClosed) {
+  // Ten beats 80 frames apart, each a kick with a hat (peak 0.5) that holds 0.22 of it
+  // up to the next stroke 40 frames on, as an open hat does; there a hat struck alone
+  // holds `lone_hold` of its attack, under an open hat's early sustain. A long-ringing
+  // kit's closed hat rings that long: where the hats on the kicks ring no longer than
+  // twice the take's closed hats struck alone they are closed too; far over them they
+  // are open.
+  struct Case {
+    float lone_hold;
+    DrumPiece want;  // on the kicks
+  };
+  const Case cases[] = {{0.12f, DrumPiece::closed_hat}, {0.05f, DrumPiece::open_hat}};
+  constexpr std::size_t kBeats = 10, kFirst = 20, kBeat = 80, kOffbeat = 40, kHeld = 36;
+  constexpr float kPeak = 0.5f, kKickHatHold = 0.22f;
+  for (const Case& c : cases) {
+    Pattern p(kFirst + kBeats * kBeat + kBeat);
+    for (std::size_t b = 0; b < kBeats; ++b) {
+      const std::size_t beat = kFirst + b * kBeat, off = beat + kOffbeat;
+      p.closed_hat(beat, 256 * beat + 1000);
+      p.kick(beat, 256 * beat + 1000);
+      p.frames[beat].hat_flux = 5.0f;
+      p.frames[beat].presence_rise = 0.6f;
+      p.closed_hat(off, 256 * off + 1000);
+      for (std::size_t i = 1; i <= kHeld; ++i) {
+        p.frames[beat + i].presence_mag = kPeak * kKickHatHold;
+        p.frames[off + i].presence_mag = kPeak * c.lone_hold;
+      }
+    }
+    std::size_t on_kicks = 0;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.piece == DrumPiece::kick) continue;
+      const double frame = (e.timestampMs / 1000.0 * kRate - 1000.0) / 256.0;
+      const bool offbeat = std::lround(frame - kFirst) % kBeat == kOffbeat;
+      EXPECT_EQ(e.piece, offbeat ? DrumPiece::closed_hat : c.want)
+          << c.lone_hold << " at " << frame;
+      on_kicks += offbeat ? 0 : 1;
+    }
+    EXPECT_EQ(on_kicks, kBeats) << c.lone_hold;
+  }
+}
+
 TEST(DrumHits, AKickThatCutsAnOpenHatsRingHoldsTheClosingHat) {
   // A cymbal struck alone at frame 20 whose sustain reads as a ride or an open hat (or,
   // with a brighter attack, as a crash) rings at `ring` until frame `ring_to`; a kick

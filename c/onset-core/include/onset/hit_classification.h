@@ -210,6 +210,13 @@ std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, s
                                       double from_ms, double to_ms, std::uint32_t sample_rate,
                                       std::size_t last = SIZE_MAX);
 
+// The mean presence + air level 120-240 ms after the onset over its peak, as
+// sustain_ratio reads it (unlimited): where an open hat still rings and a closed one's
+// sizzle is gone. nullopt where nothing of that span is read (the next attack, or
+// frame `last`, comes before it).
+std::optional<float> cymbal_late_sustain(std::span<const PercussionFrame> frames, std::size_t n,
+                                         std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
+
 // What a cymbal struck at frame `n` sustains of its own 60-145 ms on: the mean level
 // there above the level before the onset (the ring it was struck into), over the
 // onset's rise above that level; read up to frame `last` at most. 0 where nothing is

@@ -90,6 +90,9 @@ constexpr float kHatAirOfTheFilesHats = 0.92f;
 constexpr float kRideSustain = 0.3f;
 // The least 60-145 ms sustain of an open hi-hat, of its peak.
 constexpr float kOpenHatSustain = 0.2f;
+// The span after the onset where an open hat still rings and a closed hat's sizzle is
+// gone, ms.
+constexpr double kLateSustainFromMs = 120.0, kLateSustainToMs = 240.0;
 // The least 120-240 ms sustain of an open hi-hat, of its peak. A closed hat's
 // sizzle is gone by then while an open one still rings: on the rendered kits
 // (sound fonts and multi-sampled kits) closed hats struck alone keep 0.02-0.14
@@ -2049,6 +2052,14 @@ float rise_over_lone_kicks(const PercussionFrame& s, const HitContext& context) 
   return rise_over_lone_kicks(s, Attacks(s), context);
 }
 
+std::optional<float> cymbal_late_sustain(std::span<const PercussionFrame> frames, std::size_t n,
+                                         std::uint32_t sample_rate, std::size_t last) {
+  if (!mean_level_after(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, cymbal_level,
+                        last))
+    return std::nullopt;
+  return sustain_ratio(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, last).second;
+}
+
 float cymbal_own_sustain(std::span<const PercussionFrame> frames, std::size_t n,
                          std::uint32_t sample_rate, std::size_t last) {
   return own_sustain(frames, n, sample_rate, last);
@@ -2064,7 +2075,8 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
                       std::uint32_t sample_rate, std::size_t last) {
   const Attacks a(summary);
   const float d = sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first;
-  const float e = sustain_ratio(frames, n, 120.0, 240.0, sample_rate, last).first;
+  const float e =
+      sustain_ratio(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, last).first;
   if (summary.presence_rise + summary.air_rise >= 0.85f * std::max(hat_level_p90, kLeastHatLevel) &&
       e >= kCrashHold && a.upper_level >= 0.42f * a.air_level)
     return DrumPiece::crash;

@@ -2490,6 +2490,108 @@ bool writes_cymbal(std::span<const ClassifiedHit> hits) {
   return std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_cymbal(h.piece); });
 }
 
+// Four-on-the-floor's hats: closed on the beats with the kick, open on the offbeats,
+// struck alone. Some multi-sampled kits' open hat falls to about a quarter of its
+// attack within 60 ms and holds there until the hat closes, a sustain other kits'
+// closed hats keep too (their samples or rooms ring that long), so no fixed cut tells
+// it. The take's own hats do: one hat struck closed rings alike wherever it is struck,
+// so where most of the hats struck alone ring on many times longer than the take's
+// hats struck with a kick alone, the hands open the hat between the closed strokes.
+// Read 120-240 ms on (cymbal_late_sustain), up to the next stroke. Measured on the
+// rendered kits: in every closed-hat groove three in four of the hats struck alone
+// ring at most 2.3 times the median of the take's hats on a kick; in four-on-the-floor
+// 12-1000 times (a take whose hats were already written open among them).
+constexpr float kOpenOverKickHatsRing = 6.0f;
+// The share of the take's hats struck alone that must ring open, and the fewest hats
+// of each kind to read a take's hats from.
+constexpr float kOpenLoneHatsShare = 0.75f;
+constexpr std::size_t kLeastLoneHatsToOpen = 8, kLeastKickHatsToOpen = 4;
+
+bool is_open_or_closed_hat(DrumPiece piece) {
+  return piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat;
+}
+
+// The hat a candidate wrote struck alone (no drum with it), or with a kick alone.
+enum class HatStroke : std::uint8_t { none, alone, on_a_kick };
+
+HatStroke hat_stroke(std::span<const ClassifiedHit> hits) {
+  const auto hat = std::ranges::find_if(
+      hits, [](const ClassifiedHit& hit) { return is_open_or_closed_hat(hit.piece); });
+  if (hat == hits.end() || writes_piece(hits, DrumPiece::snare) || writes_tom(hits))
+    return HatStroke::none;
+  if (!writes_drum(hits)) return HatStroke::alone;
+  return hat->piece == DrumPiece::closed_hat && writes_piece(hits, DrumPiece::kick)
+             ? HatStroke::on_a_kick
+             : HatStroke::none;
+}
+
+void open_hats_ringing_over_kick_hats(std::span<const OnsetCandidate> candidates,
+                                      std::span<const PercussionFrame> frames,
+                                      std::uint32_t sample_rate,
+                                      std::span<std::vector<ClassifiedHit>> classified,
+                                      const std::vector<bool>& rings_on) {
+  std::vector<float> on_kicks;
+  std::vector<std::pair<std::size_t, float>> alone;  // candidate, late sustain (0: unread)
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    const HatStroke stroke = rings_on[i] ? HatStroke::none : hat_stroke(classified[i]);
+    if (stroke == HatStroke::none) continue;
+    const std::optional<float> late =
+        cymbal_late_sustain(frames, candidates[i].frame, sample_rate,
+                            last_frame_before(candidates[i].context.next_attack_frame));
+    if (stroke == HatStroke::alone)
+      alone.emplace_back(i, late.value_or(0.0f));
+    else if (late)
+      on_kicks.push_back(*late);
+  }
+  if (alone.size() < kLeastLoneHatsToOpen || on_kicks.size() < kLeastKickHatsToOpen) return;
+  std::ranges::nth_element(on_kicks, on_kicks.begin() + on_kicks.size() / 2);
+  const float open_from = kOpenOverKickHatsRing * std::max(on_kicks[on_kicks.size() / 2], kTiny);
+  const auto rings_open = [&](const auto& hat) { return hat.second >= open_from; };
+  const auto open = static_cast<std::size_t>(std::ranges::count_if(alone, rings_open));
+  if (static_cast<float>(open) < kOpenLoneHatsShare * static_cast<float>(alone.size())) return;
+  for (const auto& hat : alone)
+    if (rings_open(hat))
+      for (ClassifiedHit& hit : classified[hat.first])
+        if (hit.piece == DrumPiece::closed_hat) hit.piece = DrumPiece::open_hat;
+}
+
+// A hat read open beside a kick or a snare whose ring 120-240 ms on (see
+// cymbal_late_sustain) is no longer than the take's own closed hats struck alone is
+// that hat struck closed: a long-ringing kit's closed hat holds its sustain there, and
+// the drum's onset lends it the open hat's early one. An open hat rings on well over
+// the same hat struck closed (on the rendered kits 0.21 or more of its attack, closed
+// hats struck alone 0.02-0.14).
+constexpr float kOpenOverClosedHatsRing = 2.0f;
+constexpr std::size_t kLeastClosedHatsToRead = 8;
+
+void closed_hats_ringing_as_the_takes_closed_hats(std::span<const OnsetCandidate> candidates,
+                                                  std::span<const PercussionFrame> frames,
+                                                  std::uint32_t sample_rate,
+                                                  std::span<std::vector<ClassifiedHit>> classified,
+                                                  const std::vector<bool>& rings_on) {
+  const auto late_sustain = [&](std::size_t i) {
+    return cymbal_late_sustain(frames, candidates[i].frame, sample_rate,
+                               last_frame_before(candidates[i].context.next_attack_frame));
+  };
+  std::vector<float> closed;
+  for (std::size_t i = 0; i < classified.size(); ++i)
+    if (!rings_on[i] && hat_stroke(classified[i]) == HatStroke::alone &&
+        writes_piece(classified[i], DrumPiece::closed_hat))
+      if (const std::optional<float> late = late_sustain(i)) closed.push_back(*late);
+  if (closed.size() < kLeastClosedHatsToRead) return;
+  std::ranges::nth_element(closed, closed.begin() + closed.size() / 2);
+  const float open_from = kOpenOverClosedHatsRing * closed[closed.size() / 2];
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    if (rings_on[i] || !writes_drum(classified[i]) ||
+        !writes_piece(classified[i], DrumPiece::open_hat))
+      continue;
+    const std::optional<float> late = late_sustain(i);
+    if (!late || *late >= open_from) continue;
+    for (ClassifiedHit& hit : classified[i])
+      if (hit.piece == DrumPiece::open_hat) hit.piece = DrumPiece::closed_hat;
+  }
+}
+
 // Every candidate classified first: a cymbal under a snare is read from the cymbals
 // around it.
 CandidateHits classify_candidates(std::span<const OnsetCandidate> candidates,
@@ -3848,6 +3950,9 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::closed);
   pedal_hats_under_rides(written.hits, written.rings_on);
+  open_hats_ringing_over_kick_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
+  closed_hats_ringing_as_the_takes_closed_hats(candidates, frames, sample_rate, written.hits,
+                                               written.rings_on);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   close_hats_under_washes(candidates, frames, sample_rate, written);
   // The cymbals struck alone are read first: a snare's cymbal is read from them (a

@@ -3789,6 +3789,67 @@ TEST(Classification, AFeatheredKickUnderARideRisesByTheWashAlone) {
   }
 }
 
+TEST(Classification, AHatOnAFeatheredKickBringsNoSnare) {
+  // A soft kick with a closed hat: the hat's spill into the mid sounds as loud over it
+  // as over the file's louder kicks, so against the kick's own level and small low
+  // attack it stands where a snare would. Where its mid attack stays near what the lone
+  // kicks' share brings at the file's kick level, its body share with theirs, and its
+  // tail rings as deep as theirs, the stroke is the kick and the hat alone. A snare
+  // struck with it lifts the mid with its crack, or the body with its shell, or rings
+  // its body into the tail; at the kicks' own level the same rise is read as before.
+  constexpr float kLevel = 0.15f, kLoneShare = 0.25f, kLowAttack = 0.08f;
+  struct Case {
+    const char* what;
+    float level;      // the kick level over the file's kicks'
+    float mid, body;  // the attack shares of the kick's level over the lone kicks'
+    float tail_body;  // the tail's low-mid level against its deep band's 0.1
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"the hat alone on a feathered kick", 0.75f, 1.5f, 1.0f, 0.01f, false},
+      {"a snare's crack with it", 0.75f, 3.0f, 1.0f, 0.01f, true},
+      {"a snare's shell with it", 0.75f, 1.5f, 1.6f, 0.01f, true},
+      {"a snare's body ringing in the tail", 0.75f, 1.5f, 1.0f, 0.05f, true},
+      {"the same rise at the kicks' level", 1.0f, 1.5f, 1.0f, 0.01f, true},
+  };
+  for (const Case& c : cases) {
+    const auto stroke = [&](float tail_body) {
+      Onset o;
+      o.at().deep_rise = kLowAttack;
+      o.at().deep_mag = kLevel;
+      o.at().upper_mid_rise = c.mid * kLoneShare * kLevel;
+      o.at().low_mid_rise = c.body * kLoneShare * kLevel;
+      o.tail(60.0f, 0.1f, 0.0f, tail_body);
+      o.wires();
+      o.at().presence_rise = 0.05f;
+      o.at().air_mag = 0.05f;
+      o.at().air_rms_rise = 0.05f;
+      return o;
+    };
+    const Onset o = stroke(c.tail_body);
+    // The file's kicks ring as the plain stroke's tail does.
+    const Onset plain = stroke(0.01f);
+    const OnsetTail tail = onset_tail(plain.frames, 20, kRate, plain.frames.size() - 1);
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.05f,
+                             .hat_level_p90 = 0.05f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .lone_kick_mid_share = kLoneShare,
+                             .lone_kick_body_share = kLoneShare,
+                             .kick_tail_depth = tail_depth(tail),
+                             .lone_kick_wires = tail_wires(tail, onset_summary(plain.frames, 20)),
+                             .kick_level = kLevel / c.level};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::closed_hat), 1) << c.what;
+  }
+}
+
 TEST(Classification, AHatClosedByTheFootOnAKickIsThePedalHat) {
   // A kick with a hat peak whose chick fills the upper mid alone over the file's
   // kicks (eight times their mid share, their body share), no wires ringing on: the

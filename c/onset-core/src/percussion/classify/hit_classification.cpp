@@ -1211,6 +1211,35 @@ bool feathered_under_a_ride(const PercussionFrame& s, const Attacks& a, const Hi
          std::sqrt(mid * body) < kWashOnlyAttack && body < kWashOnlyBody;
 }
 
+// A kick's candidate read with a hi-hat whose tail rings on as deep as the file's
+// kicks' (kWiresTailDepth of their depth or more), whose body share stays under
+// kShellOverLoneKicks times the lone kicks' and whose mid attack stays under
+// kHatSpillMidAtKickLevel times what the lone kicks' mid share brings at the file's
+// kick level (see HitContext::kick_level): the kick and a hat closing with it, and no
+// snare. The hat's chick sounds as loud over a soft kick as over the file's louder
+// kicks, so read per unit of the soft kick's own level (and by the fixed shares of its
+// small low attack, see looks_for_hands_hit) it stands where a snare would; read at the
+// kicks' level it brings what their hats bring. A snare's shell rings in the body band
+// and deepens no tail, and its crack lifts the mid over theirs. Measured on the
+// rendered tuning kits (seed 262 and 777, every style, one grid phase, tails read in
+// full, tail depth and body share so): an electronic kit's feathered kicks with the
+// pedal hat bring 1.11-1.12 so, the kicks with a snare 2.56 or more; on the check kits a
+// sound font's four-on-the-floor backbeat, whose snare adds little crack over its hat,
+// brings 1.66.
+constexpr float kHatSpillMidAtKickLevel = 1.35f;
+
+bool hat_alone_on_a_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                         const HitContext& context) {
+  const float level = s.deep_mag + s.low_mag;
+  if (tail.cut_short || !(level > kTiny) || !(context.kick_level > 0.0f) ||
+      !(context.lone_kick_mid_share > 0.0f) || !(context.lone_kick_body_share > 0.0f) ||
+      !(context.kick_tail_depth > 0.0f))
+    return false;
+  return a.mid < kHatSpillMidAtKickLevel * context.lone_kick_mid_share * context.kick_level &&
+         a.body < kShellOverLoneKicks * context.lone_kick_body_share * level &&
+         tail_depth(tail) >= kWiresTailDepth * context.kick_tail_depth;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -1403,6 +1432,7 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
   const bool hat = cymbal && is_hi_hat(*cymbal);
   if (kick_emitted && feathered_under_a_ride(s, a, context, cymbal == DrumPiece::ride))
     return false;
+  if (kick_emitted && hat && hat_alone_on_a_kick(s, a, tail, context)) return false;
   if (kick_emitted &&
       !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context, hat) &&
         (!rings_on_as_crash(frames, n, sample_rate, limit) ||

@@ -432,6 +432,45 @@ TEST(OnsetCandidates, TheNextStrokeOfADoubleKickRisesOutOfTheFallingRing) {
   }
 }
 
+TEST(OnsetCandidates, AKickStruckABeatIntoARingStillSoundingRisesOverItsEnvelope) {
+  // A kick at frame 20 (level 0.5) whose unmuffled head rings on a whole beat later
+  // (417 ms, 72 hops), beating between 0.4 and `trough` every 6 frames at `tone`, and a
+  // soft kick-band peak with its beater rising from the ring's 0.3 to `second` in the
+  // deep band (plus `low` in the low band): under twice the ring before it, but over 1.3
+  // times the loudest level the ring held since its stroke's own attack.
+  struct Case {
+    const char* what;
+    float trough, second, low, tone;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a soft kick struck into the ring", 0.3f, 0.55f, 0.0f, 70.0f, {20, 92}},
+      {"a beat of the ring giving back little more", 0.3f, 0.48f, 0.0f, 70.0f, {20}},
+      {"the ring died out: the rise alone is read", 0.04f, 0.55f, 0.0f, 70.0f, {20}},
+      {"a tom's ring, at a tom's tone", 0.3f, 0.55f, 0.0f, 180.0f, {20}},
+      {"a snare's body rising above the head's pitch", 0.3f, 0.3f, 0.25f, 70.0f, {20}},
+  };
+  constexpr std::size_t kBeat = 72, kBeatFrames = 6;
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(130);
+    frames[20].kick_flux = 1.0f;
+    for (std::size_t i = 19; i <= 23; ++i) frames[i].deep_mag = 0.5f;
+    const std::size_t n = 20 + kBeat;
+    for (std::size_t i = 24; i < n - 1; ++i) {
+      frames[i].deep_mag = (i / kBeatFrames) % 2 == 0 ? 0.4f : c.trough;
+      frames[i].pitch_hz = c.tone;
+    }
+    frames[n - 3].deep_mag = frames[n - 2].deep_mag = 0.3f;
+    frames[n].kick_flux = 1.0f;
+    frames[n].low_mid_rise = 0.05f;
+    for (std::size_t i = n - 1; i <= n + 3; ++i) {
+      frames[i].deep_mag = c.second;
+      frames[i].low_mag = c.low;
+    }
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
+  }
+}
+
 TEST(OnsetCandidates, ASofterStrokeOfARunRisesOutOfTheFallingRingWithItsBeater) {
   // A run of double kicks 15 frames apart (87 ms, sixteenths at 172 BPM): frame 20 at
   // 0.6, frame 35 at 0.55, and a softer third stroke at frame 50 rising to `third`

@@ -156,6 +156,9 @@ struct OnsetTail {
 // The tail's depth: its deep band's mean over its low-mid band's (a kick's head
 // rings in the first, a snare's or a tom's body in the second).
 float tail_depth(const OnsetTail& tail);
+// Whether a tone (Hz, a frame's pitch band peak) lies in a kick's range: a kick's head
+// rings under it, a snare's body and a fill's toms mostly above.
+bool pitch_in_a_kicks_range(float pitch_hz);
 // The tail's presence band (2.8-6.5 kHz, where a snare's wires rattle on after its
 // stroke) over the onset's kick level (the deep and low bands' peak, `s` the onset's
 // summary), and that band over the tail's air band (7.5-16.5 kHz, where a cymbal

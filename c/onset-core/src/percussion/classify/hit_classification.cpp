@@ -2050,6 +2050,10 @@ std::optional<float> ring_past_the_tail(std::span<const PercussionFrame> frames,
   return sum / static_cast<float>(to - from + 1) / peak;
 }
 
+bool pitch_in_a_kicks_range(float pitch_hz) {
+  return pitch_hz < kKickPitchLimitHz;
+}
+
 float tail_depth(const OnsetTail& tail) {
   return tail.deep_mean / std::max(tail.low_mid_mean, kTiny);
 }

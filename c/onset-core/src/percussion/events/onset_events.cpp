@@ -302,6 +302,40 @@ bool rises_over_ring_envelope(std::span<const PercussionFrame> frames, std::size
   return highest > kRingEnvelopeShare * envelope;
 }
 
+// How far over the loudest level a kick's ring held since its own attack a stroke
+// struck later into that ring, still sounding, must rise (see over_sounding_ring).
+constexpr float kOverSoundingRing = 1.3f;
+
+// Whether the kick peak at `peak` (its band's peak at `through` when later) is a stroke
+// struck into the ring of the kick before (`previous`, its peak) past where that ring
+// falls (over kFallingRingMs on, `stroke_gap` frames from stroke to stroke), which still
+// sounds at every frame (see kick_ring_sounds_on): its deep band (a kick head's own
+// pitch) rises kOverSoundingRing times over the loudest deep level that ring held from
+// its stroke's own attack to the onset window. An unmuffled kick's head rings on at
+// 0.3-0.8 of its level through a whole beat, so a soft kick struck into it a beat later
+// rose only 1.05-1.8 times the ring's last beat and never kOwnAttackRatio, and was
+// dropped; a ring's envelope only falls, so its beats stay under what it held as it was
+// dying, while a stroke adds its own energy on top. The ring must be a kick's: its tone
+// over the two frames before the window in a kick's range (see pitch_in_a_kicks_range).
+// A fill's toms, 150 ms apart, each ring into the next at 130-240 Hz, and read as
+// kick rings, each tom rose as a kick struck into one; read on the whole kick band, a
+// snare's body struck into a sound font's long kick ring did too.
+bool over_sounding_ring(std::span<const PercussionFrame> frames, std::size_t peak,
+                        std::size_t through, std::uint32_t sample_rate, std::size_t previous,
+                        std::size_t stroke_gap) {
+  if (previous == SIZE_MAX || previous + kStrokeFrames + 2 > peak ||
+      stroke_gap <= ring_frames(kFallingRingMs, sample_rate) ||
+      !kick_ring_sounds_on(frames, peak, previous))
+    return false;
+  for (std::size_t back = 2; back <= 3; ++back)
+    if (!pitch_in_a_kicks_range(frames[peak - back].pitch_hz)) return false;
+  const auto deep = [](const PercussionFrame& f) { return f.deep_mag; };
+  float ring = 0.0f;
+  for (std::size_t i = previous + kStrokeFrames; i + 2 <= peak; ++i)
+    keep_larger(ring, deep(frames[i]));
+  return attack_levels(frames, peak, deep, through).highest > kOverSoundingRing * ring;
+}
+
 // `of` summed over a peak's onset window (one frame before to three after), where the
 // attack tests read how a stroke rises.
 template <class Of>
@@ -340,7 +374,8 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
   if (in_ring) {
     const float ratio = double_kick ? kDoubleKickAttackRatio : kOwnAttackRatio;
     if (!(highest >= ratio * falling_ring_level(frames, peak, before))) return false;
-  } else if (!(highest >= kOwnAttackRatio * before)) {
+  } else if (!(highest >= kOwnAttackRatio * before) &&
+             !over_sounding_ring(frames, peak, through, sample_rate, previous, stroke_gap)) {
     return false;
   }
   if (highest >= kKickClearRise * before) return true;

@@ -437,11 +437,13 @@ TEST(OnsetCandidates, AKickStruckABeatIntoARingStillSoundingRisesOverItsEnvelope
   // (417 ms, 72 hops), beating between 0.4 and `trough` every 6 frames at `tone`, and a
   // soft kick-band peak with its beater rising from the ring's 0.3 to `second` in the
   // deep band (plus `low` in the low band): under twice the ring before it, but over 1.3
-  // times the loudest level the ring held since its stroke's own attack.
+  // times the loudest level the ring held since its stroke's own attack. With `struck`,
+  // a tom's stick strikes its body (the snare band) half a beat in, as in a fill.
   struct Case {
     const char* what;
     float trough, second, low, tone;
     std::vector<std::size_t> want;
+    bool struck = false;
   };
   const Case cases[] = {
       {"a soft kick struck into the ring", 0.3f, 0.55f, 0.0f, 70.0f, {20, 92}},
@@ -449,6 +451,7 @@ TEST(OnsetCandidates, AKickStruckABeatIntoARingStillSoundingRisesOverItsEnvelope
       {"the ring died out: the rise alone is read", 0.04f, 0.55f, 0.0f, 70.0f, {20}},
       {"a tom's ring, at a tom's tone", 0.3f, 0.55f, 0.0f, 180.0f, {20}},
       {"a snare's body rising above the head's pitch", 0.3f, 0.3f, 0.25f, 70.0f, {20}},
+      {"a drum struck into the ring before it", 0.3f, 0.55f, 0.0f, 70.0f, {20}, true},
   };
   constexpr std::size_t kBeat = 72, kBeatFrames = 6;
   for (const Case& c : cases) {
@@ -460,6 +463,8 @@ TEST(OnsetCandidates, AKickStruckABeatIntoARingStillSoundingRisesOverItsEnvelope
       frames[i].deep_mag = (i / kBeatFrames) % 2 == 0 ? 0.4f : c.trough;
       frames[i].pitch_hz = c.tone;
     }
+    if (c.struck)
+      for (std::size_t i = 56; i <= 59; ++i) frames[i].low_mid_mag = 0.3f;
     frames[n - 3].deep_mag = frames[n - 2].deep_mag = 0.3f;
     frames[n].kick_flux = 1.0f;
     frames[n].low_mid_rise = 0.05f;

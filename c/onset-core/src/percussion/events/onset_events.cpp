@@ -306,6 +306,22 @@ bool rises_over_ring_envelope(std::span<const PercussionFrame> frames, std::size
 // struck later into that ring, still sounding, must rise (see over_sounding_ring).
 constexpr float kOverSoundingRing = 1.3f;
 
+// Whether a drum was struck into the ring of the kick-band stroke at `previous` before
+// the onset window of `peak`: a frame past that stroke's own attack whose snare band
+// (a drum's body under the stick) has its own attack over its ring (see
+// has_snare_attack). A fill's toms, 150 ms apart, each ring into the next and the
+// kick band drops the nearer ones as rings; then the ring sounding at `peak` is that
+// tom's, read since the stroke kept before: a floor tom struck after a low tom whose
+// ring read 84-92 Hz rose over it as a kick struck into a kick's ring.
+bool has_snare_attack(std::span<const PercussionFrame> frames, std::size_t peak,
+                      std::uint32_t sample_rate);
+bool drum_struck_into_ring(std::span<const PercussionFrame> frames, std::size_t previous,
+                           std::size_t peak, std::uint32_t sample_rate) {
+  for (std::size_t i = previous + kStrokeFrames; i + 2 <= peak; ++i)
+    if (has_snare_attack(frames, i, sample_rate)) return true;
+  return false;
+}
+
 // Whether the kick peak at `peak` (its band's peak at `through` when later) is a stroke
 // struck into the ring of the kick before (`previous`, its peak) past where that ring
 // falls (over kFallingRingMs on, `stroke_gap` frames from stroke to stroke), which still
@@ -325,7 +341,8 @@ bool over_sounding_ring(std::span<const PercussionFrame> frames, std::size_t pea
                         std::size_t stroke_gap) {
   if (previous == SIZE_MAX || previous + kStrokeFrames + 2 > peak ||
       stroke_gap <= ring_frames(kFallingRingMs, sample_rate) ||
-      !kick_ring_sounds_on(frames, peak, previous))
+      !kick_ring_sounds_on(frames, peak, previous) ||
+      drum_struck_into_ring(frames, previous, peak, sample_rate))
     return false;
   for (std::size_t back = 2; back <= 3; ++back)
     if (!pitch_in_a_kicks_range(frames[peak - back].pitch_hz)) return false;

@@ -843,7 +843,7 @@ bool pitch_at_band_top(float pitch_hz, std::uint32_t sample_rate) {
 // pitch band's top (see pitch_at_band_top), where a wash over the tail leaves it no tone
 // of its own that could leave a kick's range.
 bool tail_in_a_kicks_range(const OnsetTail& tail, std::uint32_t sample_rate) {
-  return tail.pitch_hz < kKickPitchLimitHz || pitch_at_band_top(tail.pitch_hz, sample_rate);
+  return pitch_in_a_kicks_range(tail.pitch_hz) || pitch_at_band_top(tail.pitch_hz, sample_rate);
 }
 
 // A kick feathered under a ride's wash (a jazz groove's kick at velocity 35-40 against
@@ -1778,7 +1778,7 @@ struct RingReading {
 // fill's run of toms is read on as before (see kTomRingBeforeNext).
 bool low_ring_cut_short(std::size_t n, float pitch, const HitContext& context,
                         std::uint32_t sample_rate, std::size_t limit) {
-  return pitch < kKickPitchLimitHz && !context.in_tom_run &&
+  return pitch_in_a_kicks_range(pitch) && !context.in_tom_run &&
          limit < n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
 }
 
@@ -1929,7 +1929,7 @@ bool deep_tom_reading(std::span<const PercussionFrame> frames, std::size_t n,
 // it does not ring as a tom.
 bool rings_as_a_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                      std::uint32_t sample_rate, bool rings_as_tom) {
-  return tail.deep_mean > 0.014f && tail.pitch_hz < kKickPitchLimitHz &&
+  return tail.deep_mean > 0.014f && pitch_in_a_kicks_range(tail.pitch_hz) &&
          tail.deep_mean >= kKickTailDepth * tail.low_mid_mean &&
          (s.deep_mag > 0.02f || a.low > 0.01f) &&
          (tail.deep_mean >= 0.9f * tail.low_mean ||

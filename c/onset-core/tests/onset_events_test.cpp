@@ -5711,6 +5711,56 @@ TEST(Classification, AFeatheredKickRingingAsDeepAsTheFilesKicksIsAKick) {
   }
 }
 
+TEST(Classification, ASofterKickUnderARidesWashKeepsLessOfTheKicksDepth) {
+  // A stroke with a kick-band peak whose head sounds `head` of the file's kicks' (under the
+  // share a kick is told by alone), its tail at the kick's own tone and `depth` of the
+  // file's kicks' tail depth. The ride's wash fills the tail's low mid as loudly over a
+  // feathered kick as over a loud one, so the softer kick keeps less of the kicks' depth;
+  // a snare struck alone under the ride fills its tail's low mid with its body.
+  struct Case {
+    const char* name;
+    float head;   // of the file's kicks' head
+    float depth;  // of the file's kicks' tail depth
+    bool want_kick;
+    bool wash = true;  // the ride's wash sounds before the stroke, over the drums' ring
+  };
+  const Case cases[] = {
+      {"a feathered kick under the wash", 0.75f, 0.74f, true},
+      {"a feathered kick whose tail keeps the depth of a softer head", 0.75f, 0.55f, false},
+      {"a head at the least kick share, its depth followed down", 0.65f, 0.53f, true},
+      {"a snare's body filling the tail", 0.75f, 0.25f, false},
+      {"struck into a drum's ring, no wash", 0.75f, 0.74f, false, false},
+  };
+  constexpr float kKicksHead = 0.1f;
+  constexpr float kKicksTailDepth = 0.35f;
+  constexpr float kTailLowMid = 0.12f;
+  constexpr float kBedBody = 0.01f;  // what rings before the stroke
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = c.head * kKicksHead;
+    o.at().deep_rise = c.head * kKicksHead;
+    o.at().low_rise = 0.05f;
+    o.at().low_mid_rise = 0.03f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().pitch_peakiness = 2.0f;
+    o.tail(80.0f, c.depth * kKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
+    o.wires();  // the ride's wash sounds on
+    for (std::size_t i = 0; i < 20; ++i) {
+      o.frames[i].low_mag = kBedBody;
+      o.frames[i].presence_mag = c.wash ? kBedBody : 0.0f;
+    }
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.4f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = 0.1f,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = kKicksTailDepth};
+    const auto pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick) == 1, c.want_kick) << c.name;
+  }
+}
+
 TEST(Classification, ADeepStrokeUnderARidesWashReadAsNothingElseIsAKick) {
   // A stroke with a kick-band peak, too soft and its tail too shallow to be read as the
   // file's kicks, that rises most in the deep band and is read as no other piece; its

@@ -409,6 +409,18 @@ float quietest_before(std::span<const PercussionFrame> frames, std::size_t n, Bo
   return bed;
 }
 
+// Whether a stroke was struck into a cymbal's wash: the bed before it (see
+// kRingBedFromMs) holds a cymbal level, at least kWashOverBed times its body level.
+bool struck_into_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
+                        std::size_t next_kick, std::uint32_t sample_rate, std::size_t limit) {
+  if (n < frames_for_ms(kRingBedFromMs, sample_rate, 1)) return false;
+  const BodyLevel body = ring_body(frames, n, next_kick, sample_rate, limit);
+  const float bed = quietest_before(frames, n, body, kRingBedFromMs, kRingBedToMs, sample_rate);
+  const float wash =
+      quietest_before(frames, n, cymbal_level, kRingBedFromMs, kRingBedToMs, sample_rate);
+  return wash > kTiny && wash >= kWashOverBed * bed;
+}
+
 // The body level a stroke was struck into that holds on through its ring's span, as a
 // share of its peak over the onset window, in the band its ring is read in (see
 // ring_body); 0 where too few frames lie before it. The bed is the quietest level
@@ -421,11 +433,9 @@ float quietest_before(std::span<const PercussionFrame> frames, std::size_t n, Bo
 float ring_bed_share(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
                      std::uint32_t sample_rate, std::size_t limit) {
   if (n < frames_for_ms(kEarlyBedFromMs, sample_rate, 1)) return 0.0f;
+  if (!struck_into_a_wash(frames, n, next_kick, sample_rate, limit)) return 0.0f;
   const BodyLevel body = ring_body(frames, n, next_kick, sample_rate, limit);
   const float bed = quietest_before(frames, n, body, kRingBedFromMs, kRingBedToMs, sample_rate);
-  const float wash =
-      quietest_before(frames, n, cymbal_level, kRingBedFromMs, kRingBedToMs, sample_rate);
-  if (!(wash >= kWashOverBed * bed)) return 0.0f;
   const float early = quietest_before(frames, n, body, kEarlyBedFromMs, kEarlyBedToMs, sample_rate);
   const float holds = std::min(bed / std::max(early, kTiny), 1.0f);
   const float share = bed * holds * holds / std::max(onset_body_peak(frames, n, body), kTiny);
@@ -879,6 +889,27 @@ bool head_as_the_kicks_under_a_wash(const OnsetTail& tail, float head_level,
   return context.kick_head_level > 0.0f && head_level >= least * context.kick_head_level;
 }
 
+// The tail depth (deep band over low-mid, see OnsetTail) the file's kicks would keep
+// struck at this stroke's head, where it was struck into a cymbal's wash
+// (`under_a_wash`, see struck_into_a_wash). A wash in the low-mid band sounds as loud
+// over a soft kick as over a loud one, while the kick's deep band falls with its head:
+// a kick whose head sounds at share h of the kicks' keeps between h (the wash alone in
+// the low mid) and all of their depth (no wash). The bar follows the head down to that
+// limit, never under kKickLikeHeadShare of it, and never above the kicks' own depth.
+// Struck into a drum's ring, or in a run of toms (see HitContext::in_tom_run), the low
+// mid holds a drum's ring, which softens with the stick as the kick's deep band does:
+// there the kicks' depth holds. Measured on the rendered kits: feathered kicks under a
+// jazz ride, their heads at 0.72-0.79 of the kicks', keep 0.73-0.80 of the kicks'
+// depth; snares struck alone under the ride keep 0.2-0.24; a fill's mid tom struck
+// into the ring of the tom before reads as those kicks do (0.76-0.79, 0.75-0.78).
+float kicks_depth_at_this_head(float head_level, const HitContext& context, bool under_a_wash) {
+  if (!under_a_wash || context.in_tom_run || !(context.kick_head_level > 0.0f))
+    return context.kick_tail_depth;
+  const float head_share =
+      std::clamp(head_level / context.kick_head_level, kKickLikeHeadShare, 1.0f);
+  return head_share * context.kick_tail_depth;
+}
+
 // Whether a kick's candidate rings on as the file's kicks do though its head is softer
 // than theirs: a tail in a kick's range at kKickLikeTail of their tail's depth or more,
 // and a head at kKickLikeHeadShare of theirs. A soft stroke of a fast double kick whose
@@ -889,10 +920,15 @@ bool head_as_the_kicks_under_a_wash(const OnsetTail& tail, float head_level,
 // ringing at 196-229 Hz, above a kick's range. A tail whose pitch reads the pitch band's
 // top (see pitch_at_band_top) rings at no tone of its own that could leave a kick's range:
 // the wash over it is told against the file's kicks, read under the same wash.
+//
+// The tail's depth is read against the kicks' scaled to this stroke's head (see
+// kicks_depth_at_this_head): a cymbal's wash over the tail does not soften with the
+// beater, so a softer kick under the same wash keeps less of the kicks' depth.
 bool rings_on_as_the_kicks(const OnsetTail& tail, float head_level, const HitContext& context,
-                           std::uint32_t sample_rate) {
+                           std::uint32_t sample_rate, bool under_a_wash) {
   return tail_in_a_kicks_range(tail, sample_rate) && context.kick_tail_depth > 0.0f &&
-         tail_depth(tail) >= kKickLikeTail * context.kick_tail_depth &&
+         tail_depth(tail) >=
+             kKickLikeTail * kicks_depth_at_this_head(head_level, context, under_a_wash) &&
          head_as_the_kicks_under_a_wash(tail, head_level, context, sample_rate);
 }
 
@@ -2162,13 +2198,18 @@ struct KickReading {
 // its peak, see kick_without_its_peak), a tail that rings as a kick's or a head as deep
 // as the file's kicks, and a low attack of at least 0.08 of the whole. A kick under a
 // snare that rings on as a tom is the tom's (a fill's floor tom).
-bool writes_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
-                 float head_level, const HitContext& context, std::uint32_t sample_rate,
+bool writes_kick(std::span<const PercussionFrame> frames, std::size_t n, const PercussionFrame& s,
+                 const Attacks& a, const OnsetTail& tail, float head_level,
+                 const HitContext& context, std::uint32_t sample_rate, std::size_t limit,
                  KickReading r) {
-  const bool deep_kick = deep_as_the_kicks(s, context) ||
-                         ((kick_under_a_snare(s, a, head_level, context) ||
-                           rings_on_as_the_kicks(tail, head_level, context, sample_rate)) &&
-                          !r.rings_as_tom && !r.deep_tom);
+  const auto under_a_wash = [&] {
+    return struck_into_a_wash(frames, n, context.next_kick_frame, sample_rate, limit);
+  };
+  const bool deep_kick =
+      deep_as_the_kicks(s, context) ||
+      ((kick_under_a_snare(s, a, head_level, context) ||
+        rings_on_as_the_kicks(tail, head_level, context, sample_rate, under_a_wash())) &&
+       !r.rings_as_tom && !r.deep_tom);
   return (context.kick_found ||
           kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,
                                 r.kick_like, attack_mostly_low(s))) &&
@@ -2361,7 +2402,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   bool kick_emitted = false;
   const bool deep_tom =
       deep_tom_reading(frames, n, s, a, tail, kick_like, context, sample_rate, limit);
-  if (writes_kick(s, a, tail, head_level, context, sample_rate,
+  if (writes_kick(frames, n, s, a, tail, head_level, context, sample_rate, limit,
                   {.kick_like = kick_like,
                    .deep_tom = deep_tom,
                    .tonal_tom = tonal_tom,

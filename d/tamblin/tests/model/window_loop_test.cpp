@@ -350,15 +350,19 @@ struct WindowDialogTest : WindowLoopTest {
 };
 
 TEST_F(WindowDialogTest, TheWindowKeepsDrawingWhileTheDialogIsOpen) {
-  fake_zenity("/bin/sleep 1.5\nexit 1");
+  // zenity waits for its user until the test lets it go, so the frames are counted while
+  // the dialog is surely open, however slowly a loaded machine draws them. It gives up
+  // after 30 s of its own, so a window that waits for it still comes back and fails.
+  const std::filesystem::path release = bin.path() / "release";
+  fake_zenity("i=0\nwhile [ ! -e '" + release.string() +
+              "' ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i + 1)); done\nexit 1");
   open_dialog();
   ASSERT_TRUE(rig->model->dialog_open());
-  // A second of frames while zenity waits for its user.
   const std::uint64_t before = loop->frames_presented();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (std::chrono::steady_clock::now() < end) run({});
-  EXPECT_GT(loop->frames_presented() - before, 20u) << "the window never waits for zenity";
+  EXPECT_TRUE(run_until([&] { return loop->frames_presented() - before > 20u; }))
+      << "the window never waits for zenity";
   EXPECT_TRUE(rig->model->dialog_open());
+  std::ofstream(release) << "cancel\n";
   ASSERT_TRUE(run_until([&] { return !rig->model->dialog_open(); }, 5.0));
   EXPECT_FALSE(rig->model->status_message()) << "a cancel says nothing";
 }

@@ -409,16 +409,26 @@ float quietest_before(std::span<const PercussionFrame> frames, std::size_t n, Bo
   return bed;
 }
 
-// Whether a stroke was struck into a cymbal's wash: the bed before it (see
-// kRingBedFromMs) holds a cymbal level, at least kWashOverBed times its body level.
-bool struck_into_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
-                        std::size_t next_kick, std::uint32_t sample_rate, std::size_t limit) {
-  if (n < frames_for_ms(kRingBedFromMs, sample_rate, 1)) return false;
-  const BodyLevel body = ring_body(frames, n, next_kick, sample_rate, limit);
+// The `body` level of the bed a stroke was struck into (its quietest kRingBedFromMs to
+// kRingBedToMs before the onset), where that bed is a cymbal's wash: it holds a cymbal
+// level, at least kWashOverBed times its body level. nullopt elsewhere, and where too
+// few frames lie before the stroke.
+std::optional<float> wash_bed(std::span<const PercussionFrame> frames, std::size_t n,
+                              BodyLevel body, std::uint32_t sample_rate) {
+  if (n < frames_for_ms(kRingBedFromMs, sample_rate, 1)) return std::nullopt;
   const float bed = quietest_before(frames, n, body, kRingBedFromMs, kRingBedToMs, sample_rate);
   const float wash =
       quietest_before(frames, n, cymbal_level, kRingBedFromMs, kRingBedToMs, sample_rate);
-  return wash > kTiny && wash >= kWashOverBed * bed;
+  if (!(wash > kTiny && wash >= kWashOverBed * bed)) return std::nullopt;
+  return bed;
+}
+
+// Whether a stroke was struck into a cymbal's wash (see wash_bed), its body read in the
+// band its ring is read in (see ring_body).
+bool struck_into_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
+                        std::size_t next_kick, std::uint32_t sample_rate, std::size_t limit) {
+  return wash_bed(frames, n, ring_body(frames, n, next_kick, sample_rate, limit), sample_rate)
+      .has_value();
 }
 
 // The body level a stroke was struck into that holds on through its ring's span, as a
@@ -433,9 +443,10 @@ bool struck_into_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
 float ring_bed_share(std::span<const PercussionFrame> frames, std::size_t n, std::size_t next_kick,
                      std::uint32_t sample_rate, std::size_t limit) {
   if (n < frames_for_ms(kEarlyBedFromMs, sample_rate, 1)) return 0.0f;
-  if (!struck_into_a_wash(frames, n, next_kick, sample_rate, limit)) return 0.0f;
   const BodyLevel body = ring_body(frames, n, next_kick, sample_rate, limit);
-  const float bed = quietest_before(frames, n, body, kRingBedFromMs, kRingBedToMs, sample_rate);
+  const std::optional<float> washed = wash_bed(frames, n, body, sample_rate);
+  if (!washed) return 0.0f;
+  const float bed = *washed;
   const float early = quietest_before(frames, n, body, kEarlyBedFromMs, kEarlyBedToMs, sample_rate);
   const float holds = std::min(bed / std::max(early, kTiny), 1.0f);
   const float share = bed * holds * holds / std::max(onset_body_peak(frames, n, body), kTiny);

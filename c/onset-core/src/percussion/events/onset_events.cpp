@@ -2559,6 +2559,15 @@ constexpr float kOpenOverKickHatsRing = 6.0f;
 constexpr float kOpenLoneHatsShare = 0.75f;
 constexpr std::size_t kLeastLoneHatsToOpen = 8, kLeastKickHatsToOpen = 4;
 
+// A candidate's cymbal sustain 120-240 ms on, read up to its next attack (see
+// cymbal_late_sustain).
+std::optional<float> late_sustain_of(std::span<const OnsetCandidate> candidates,
+                                     std::span<const PercussionFrame> frames,
+                                     std::uint32_t sample_rate, std::size_t i) {
+  return cymbal_late_sustain(frames, candidates[i].frame, sample_rate,
+                             last_frame_before(candidates[i].context.next_attack_frame));
+}
+
 bool is_open_or_closed_hat(DrumPiece piece) {
   return piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat;
 }
@@ -2587,9 +2596,7 @@ void open_hats_ringing_over_kick_hats(std::span<const OnsetCandidate> candidates
   for (std::size_t i = 0; i < classified.size(); ++i) {
     const HatStroke stroke = rings_on[i] ? HatStroke::none : hat_stroke(classified[i]);
     if (stroke == HatStroke::none) continue;
-    const std::optional<float> late =
-        cymbal_late_sustain(frames, candidates[i].frame, sample_rate,
-                            last_frame_before(candidates[i].context.next_attack_frame));
+    const std::optional<float> late = late_sustain_of(candidates, frames, sample_rate, i);
     if (stroke == HatStroke::alone)
       alone.emplace_back(i, late.value_or(0.0f));
     else if (late)
@@ -2622,8 +2629,7 @@ void closed_hats_ringing_as_the_takes_closed_hats(std::span<const OnsetCandidate
                                                   std::span<std::vector<ClassifiedHit>> classified,
                                                   const std::vector<bool>& rings_on) {
   const auto late_sustain = [&](std::size_t i) {
-    return cymbal_late_sustain(frames, candidates[i].frame, sample_rate,
-                               last_frame_before(candidates[i].context.next_attack_frame));
+    return late_sustain_of(candidates, frames, sample_rate, i);
   };
   std::vector<float> closed;
   for (std::size_t i = 0; i < classified.size(); ++i)

@@ -3267,6 +3267,59 @@ TEST(OnsetCandidates, AHatWhoseFluxClimbsOverFramesIsReadFromTheClimbsStart) {
   }
 }
 
+TEST(OnsetCandidates, AQuietHatInARoomTailIsFoundByTheTakesHatShape) {
+  // Hats at frames 20 and 40 set the take's cymbal shape (three eighths of the level in
+  // the air band, an eighth in its top); a loud snare and hat at frame 60 leave a dark
+  // tail falling through frame 86. A quiet hat a sixteenth on peaks at frame 87 under
+  // the band's least flux, its level climbing 1.5 times over the frames two and three
+  // before it, 2.6 times out of the tail's floor. As bright as the take's hats, it is a
+  // candidate; a darker click (a kick's beater, a tom's stick) or a rise out of a tail
+  // that holds is none.
+  struct Case {
+    const char* name;
+    float air_share;                // of the quiet stroke's level, at its loudest frame
+    bool tail_falls;                // through frames 84-86
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {
+      {"a hat over the falling tail", 0.4f, true, {20, 40, 60, 87}},
+      {"a darker click", 0.2f, true, {20, 40, 60}},
+      {"a tail that holds", 0.4f, false, {20, 40, 60}},
+  };
+  constexpr float kTakesAir = 0.3f, kTakesTopAir = 0.1f;            // over presence 0.5
+  constexpr float kClimb[] = {0.0126f, 0.0165f, 0.0196f, 0.0205f};  // frames 87-90
+  constexpr float kTopAirShare = 0.14f;
+  for (const Case& c : cases) {
+    Pattern p(140);
+    for (std::size_t n : {20u, 40u, 60u}) {
+      p.closed_hat(n, 256 * n + 100);
+      p.frames[n].air_mag = kTakesAir;
+      p.frames[n].top_air_mag = kTakesTopAir;
+    }
+    p.snare(60, 256 * 60 + 200);
+    for (std::size_t i = 61; i < 84; ++i) {
+      p.frames[i].presence_mag = 0.05f - 0.0015f * static_cast<float>(i - 61);
+      p.frames[i].hat_flux = 0.004f;
+    }
+    const float tail[] = {0.0136f, c.tail_falls ? 0.0114f : 0.0136f,
+                          c.tail_falls ? 0.0079f : 0.0136f};  // frames 84-86
+    for (std::size_t i = 0; i < std::size(tail); ++i) p.frames[84 + i].presence_mag = tail[i];
+    for (std::size_t i = 0; i < std::size(kClimb); ++i) {
+      PercussionFrame& f = p.frames[87 + i];
+      f.presence_mag = (1.0f - c.air_share) * kClimb[i];
+      f.air_mag = c.air_share * kClimb[i];
+      f.top_air_mag = kTopAirShare * kClimb[i];
+      f.presence_rise = 0.002f;
+      f.hat_flux = 0.009f;
+    }
+    p.frames[87].hat_flux = 0.0094f;
+    std::vector<std::size_t> hats;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) hats.push_back(k.frame);
+    EXPECT_EQ(hats, c.want) << c.name;
+  }
+}
+
 TEST(OnsetCandidates, AQuietHatOnAKickOutOfSilenceIsToldFromTheClickByItsAir) {
   // A loud hat at frame 20 sets the cymbal band's thresholds; a kick at frame 60 out of
   // silence with hat flux under the band's least (0.010). A quiet hat struck with it

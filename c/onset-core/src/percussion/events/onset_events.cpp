@@ -1670,6 +1670,75 @@ bool rings_on_open(std::span<const PercussionFrame> frames, std::size_t i, std::
   return sustain_ratio(frames, i, 60.0, 145.0, sample_rate, next - 1).second >= kRingingHatHold;
 }
 
+// A quiet closed hat struck into a kit's long room tail, a sixteenth after a loud hat
+// and snare: the tail still fills the cymbal band, so the hat's click lifts the
+// band's log flux only to 0.009-0.0097 (under the least threshold) and its level climbs
+// over four frames out of the tail's last falling frames. What tells the click from a
+// kick's beater, a tom's stick or a ride's ping read there is where its sound lives:
+// at its loudest frame it puts as large a share of the cymbal level into the air band
+// and into the air band's top as the take's own cymbal strokes do (the tail is darker,
+// the air absorbing its highs first). Measured over such maxima on the rendered kits:
+// these hats 1.03-1.06 (air) and 1.04-1.22 (top) of the take's median, every kick,
+// tom, ride or crash stroke under 1.0 in one share or both.
+constexpr float kTakesHatShape = 1.0f;
+
+// The shares of the cymbal level (presence and air) that the air band and the air
+// band's top bring.
+struct CymbalShape {
+  float air = 0.0f;
+  float top_air = 0.0f;
+};
+
+// The shape of the loudest cymbal-level frame of a stroke whose onset is `i` (it and
+// the three frames after, as attack_levels reads its highest).
+CymbalShape stroke_shape(std::span<const PercussionFrame> frames, std::size_t i) {
+  const auto level = [&](std::size_t k) { return frames[k].presence_mag + frames[k].air_mag; };
+  std::size_t loudest = i;
+  for (std::size_t k = i; k <= std::min(i + 3, frames.size() - 1); ++k)
+    if (level(k) > level(loudest)) loudest = k;
+  const float all = level(loudest);
+  if (!(all > 0.0f)) return {};
+  return {.air = frames[loudest].air_mag / all, .top_air = frames[loudest].top_air_mag / all};
+}
+
+// The median shape of the take's cymbal peaks struck with no kick or snare peak.
+CymbalShape takes_cymbal_shape(std::span<const PercussionFrame> frames,
+                               std::span<const OnsetPeak> cymbal, std::span<const OnsetPeak> kick,
+                               std::span<const OnsetPeak> snare) {
+  std::vector<float> air, top_air;
+  for (const OnsetPeak& p : cymbal) {
+    if (peak_between(kick, p.frame, p.frame) || peak_between(snare, p.frame, p.frame)) continue;
+    const CymbalShape shape = stroke_shape(frames, p.frame);
+    air.push_back(shape.air);
+    top_air.push_back(shape.top_air);
+  }
+  if (air.empty()) return {};
+  sort_values(air);
+  sort_values(top_air);
+  return {.air = air[air.size() / 2], .top_air = top_air[top_air.size() / 2]};
+}
+
+// The cymbal level before a maximum at `i` struck into a ring still falling through
+// the three frames before it: the lowest of them, where the ring has fallen to.
+std::optional<float> falling_ring_floor(std::span<const PercussionFrame> frames, std::size_t i) {
+  const auto level = [&](std::size_t k) { return frames[k].presence_mag + frames[k].air_mag; };
+  if (i < 3 || !(level(i - 3) >= level(i - 2) && level(i - 2) >= level(i - 1))) return std::nullopt;
+  return level(i - 1);
+}
+
+// Whether the maximum at `i` is a quiet hat's click over a room tail (see
+// kTakesHatShape): flux from kQuietHatShare of the least threshold, its level rising
+// kOwnAttackRatio times out of the tail (read at its floor where it falls), and its
+// shape as bright as the take's cymbal strokes (`takes`).
+bool hat_click_over_tail(std::span<const PercussionFrame> frames, std::size_t i,
+                         const AttackLevels& a, const CymbalShape& takes) {
+  if (!(frames[i].hat_flux >= kQuietHatShare * kCymbal.least) || !(takes.air > 0.0f)) return false;
+  const float before = falling_ring_floor(frames, i).value_or(a.before);
+  const CymbalShape shape = stroke_shape(frames, i);
+  return a.highest >= kOwnAttackRatio * std::min(before, a.before) &&
+         shape.air >= kTakesHatShape * takes.air && shape.top_air >= kTakesHatShape * takes.top_air;
+}
+
 // The hats struck alone whose flux the cymbal band's thresholds miss: hat-flux maxima
 // of at least the band's least value (out of silence, kQuietHatShare of it) with no peak of any
 // band (`cymbal` holds every cymbal peak found) from kHatAloneQuietMs before them to the cymbals'
@@ -1693,6 +1762,7 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
   const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
   const std::size_t quiet = frames_in(kHatAloneQuietMs, sample_rate, gap);
   const auto v = [&](std::size_t i) { return frames[i].hat_flux; };
+  const CymbalShape takes = takes_cymbal_shape(frames, cymbal, kick, snare);
   for (std::size_t i = 2; i + 2 < n; ++i) {
     if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) ||
         !(v(i) >= kRingingHatShare * kCymbal.least))
@@ -1705,6 +1775,10 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
         frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
     if (const std::optional<float> climb = level_before_climb(frames, i))
       a.before = std::min(a.before, *climb);
+    if (hat_click_over_tail(frames, i, a, takes)) {
+      found.push_back({.frame = i, .value = v(i), .strength = peak_strength(v(i), kCymbal.least)});
+      continue;
+    }
     if (!(a.highest >= kOwnAttackRatio * a.before)) continue;
     const bool out_of_silence =
         v(i) >= kQuietHatShare * kCymbal.least && a.highest >= kOutOfSilenceRise * a.before;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -3271,20 +3272,21 @@ TEST(OnsetCandidates, AQuietHatInARoomTailIsFoundByTheTakesHatShape) {
   // Hats at frames 20 and 40 set the take's cymbal shape (three eighths of the level in
   // the air band, an eighth in its top); a loud snare and hat at frame 60 leave a dark
   // tail falling through frame 86. A quiet hat a sixteenth on peaks at frame 87 under
-  // the band's least flux, its level climbing 1.5 times over the frames two and three
-  // before it, 2.6 times out of the tail's floor. As bright as the take's hats, it is a
-  // candidate; a darker click (a kick's beater, a tom's stick) or a rise out of a tail
-  // that holds is none.
+  // the band's least flux, its level climbing only 1.4 times over the frames two and
+  // three before it. As bright as the take's hats and rising 1.7 times or more out of
+  // the tail's floor (frame 86), it is a candidate; a darker click (a kick's beater, a
+  // tom's stick) or a rise of 1.3 times out of the floor is none.
   struct Case {
     const char* name;
     float air_share;                // of the quiet stroke's level, at its loudest frame
-    bool tail_falls;                // through frames 84-86
+    std::array<float, 3> tail;      // the cymbal level of frames 84-86
     std::vector<std::size_t> want;  // the candidates holding a cymbal peak
   };
   const Case cases[] = {
-      {"a hat over the falling tail", 0.4f, true, {20, 40, 60, 87}},
-      {"a darker click", 0.2f, true, {20, 40, 60}},
-      {"a tail that holds", 0.4f, false, {20, 40, 60}},
+      {"a hat over the tail's floor", 0.4f, {0.015f, 0.011f, 0.0079f}, {20, 40, 60, 87}},
+      {"a hat over a tail falling slowly", 0.4f, {0.015f, 0.014f, 0.012f}, {20, 40, 60, 87}},
+      {"a darker click", 0.2f, {0.015f, 0.011f, 0.0079f}, {20, 40, 60}},
+      {"a rise too small", 0.4f, {0.017f, 0.0165f, 0.0158f}, {20, 40, 60}},
   };
   constexpr float kTakesAir = 0.3f, kTakesTopAir = 0.1f;            // over presence 0.5
   constexpr float kClimb[] = {0.0126f, 0.0165f, 0.0196f, 0.0205f};  // frames 87-90
@@ -3301,9 +3303,7 @@ TEST(OnsetCandidates, AQuietHatInARoomTailIsFoundByTheTakesHatShape) {
       p.frames[i].presence_mag = 0.05f - 0.0015f * static_cast<float>(i - 61);
       p.frames[i].hat_flux = 0.004f;
     }
-    const float tail[] = {0.0136f, c.tail_falls ? 0.0114f : 0.0136f,
-                          c.tail_falls ? 0.0079f : 0.0136f};  // frames 84-86
-    for (std::size_t i = 0; i < std::size(tail); ++i) p.frames[84 + i].presence_mag = tail[i];
+    for (std::size_t i = 0; i < c.tail.size(); ++i) p.frames[84 + i].presence_mag = c.tail[i];
     for (std::size_t i = 0; i < std::size(kClimb); ++i) {
       PercussionFrame& f = p.frames[87 + i];
       f.presence_mag = (1.0f - c.air_share) * kClimb[i];

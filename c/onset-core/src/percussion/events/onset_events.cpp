@@ -1681,6 +1681,12 @@ bool rings_on_open(std::span<const PercussionFrame> frames, std::size_t i, std::
 // these hats 1.03-1.06 (air) and 1.04-1.22 (top) of the take's median, every kick,
 // tom, ride or crash stroke under 1.0 in one share or both.
 constexpr float kTakesHatShape = 1.0f;
+// The rise out of the tail such a click needs: a tail only decays, and a ring read
+// again where its spectrum shifts stays darker than the take's hats (which the shape
+// tells), so a plain new stroke suffices. Measured there, the click's level climbs
+// 1.6-2.9 times over the tail's floor across the sixteen grid phases, a
+// shaped-as-hats maximum where nothing was struck 1.31 at most.
+constexpr float kHatOverTailRise = 1.5f;
 
 // The shares of the cymbal level (presence and air) that the air band and the air
 // band's top bring.
@@ -1735,7 +1741,7 @@ bool hat_click_over_tail(std::span<const PercussionFrame> frames, std::size_t i,
   if (!(frames[i].hat_flux >= kQuietHatShare * kCymbal.least) || !(takes.air > 0.0f)) return false;
   const float before = falling_ring_floor(frames, i).value_or(a.before);
   const CymbalShape shape = stroke_shape(frames, i);
-  return a.highest >= kOwnAttackRatio * std::min(before, a.before) &&
+  return a.highest >= kHatOverTailRise * std::min(before, a.before) &&
          shape.air >= kTakesHatShape * takes.air && shape.top_air >= kTakesHatShape * takes.top_air;
 }
 

@@ -1734,7 +1734,7 @@ std::optional<float> falling_ring_floor(std::span<const PercussionFrame> frames,
 
 // Whether the maximum at `i` is a quiet hat's click over a room tail (see
 // kTakesHatShape): flux from kQuietHatShare of the least threshold, its level rising
-// kOwnAttackRatio times out of the tail (read at its floor where it falls), and its
+// kHatOverTailRise times out of the tail (read at its floor where it falls), and its
 // shape as bright as the take's cymbal strokes (`takes`).
 bool hat_click_over_tail(std::span<const PercussionFrame> frames, std::size_t i,
                          const AttackLevels& a, const CymbalShape& takes) {

@@ -2418,6 +2418,51 @@ void open_hats_among_crashes(std::span<std::vector<ClassifiedHit>> classified,
   }
 }
 
+// A cymbal struck with a kick reads as a crash where its wash holds on past 120 ms, and
+// so does the ride a jazz or ride groove's hands keep time on where the kick under it
+// fills the cymbal bands. A crash rings far longer than the take's own ride strokes; a
+// ride struck with the kick holds no more than those struck alone. So where the take
+// keeps time on the ride (kLeastTimeKeepingRides rides struck alone, no drum under
+// them, once the rides between hats have been read as hats), a crash written with a
+// kick whose 120-240 ms hold of its peak (read up to its next attack) stays under the
+// median hold of those rides is the ride. Measured on the rendered tuning kits (one
+// grid phase, ride grooves): the rides struck alone hold 0.26-0.64 of their peak at
+// each take's median, the rides struck with a kick 0.15-0.49, under that median on
+// every kit (0.7 of it on the kit whose kicks' rides were all written as crashes);
+// crashes struck with a kick in fills and rock hold 0.55-2.0. A take with too few
+// rides struck alone is left as read.
+constexpr std::size_t kLeastTimeKeepingRides = 4;
+
+std::optional<float> stroke_hold(std::span<const OnsetCandidate> candidates,
+                                 std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                                 std::size_t k) {
+  return cymbal_late_sustain(frames, candidates[k].frame, sample_rate,
+                             last_frame_before(candidates[k].context.next_attack_frame));
+}
+
+void rides_read_as_crashes_on_kicks(std::span<const OnsetCandidate> candidates,
+                                    std::span<const PercussionFrame> frames,
+                                    std::uint32_t sample_rate,
+                                    std::span<std::vector<ClassifiedHit>> classified,
+                                    const std::vector<bool>& rings_on) {
+  std::vector<float> rides;
+  for (std::size_t i = 0; i < classified.size(); ++i)
+    if (lone_cymbal(classified[i], rings_on[i]) == DrumPiece::ride && !writes_drum(classified[i]))
+      if (const auto hold = stroke_hold(candidates, frames, sample_rate, i)) rides.push_back(*hold);
+  if (rides.size() < kLeastTimeKeepingRides) return;
+  sort_values(rides);
+  const float ride_hold = rides[rides.size() / 2];
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    if (rings_on[i] || !holds_piece(classified[i], DrumPiece::kick) ||
+        !holds_piece(classified[i], DrumPiece::crash))
+      continue;
+    const auto hold = stroke_hold(candidates, frames, sample_rate, i);
+    if (!hold || *hold >= ride_hold) continue;
+    for (ClassifiedHit& hit : classified[i])
+      if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::ride;
+  }
+}
+
 // A hat closed by the foot on a kick (the classifier's pedal hat there) keeps time under
 // a ride: the hands strike the ride around it. Where the nearest cymbal struck alone
 // neither before nor after it is a ride, the hands keep time on the hi-hat, and the
@@ -4021,6 +4066,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   hats_with_snares_in_crash_washes(candidates, frames, written);
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   drop_hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
+  rides_read_as_crashes_on_kicks(candidates, frames, sample_rate, written.hits, written.rings_on);
   // An open cymbal's stroke is asked once the cymbals struck alone have been read, so a
   // ghost found under it leaves the articulation they gave it (a ride written with a
   // snare is read from the snares' sustain instead, and the ghost lends it little).

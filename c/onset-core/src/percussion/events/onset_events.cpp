@@ -2351,6 +2351,15 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
                          last_frame_before(candidates[k].context.next_attack_frame))
         .first;
   };
+  // A closed hat whose sustain the next attack leaves unread was taken as closed for
+  // want of a reading: it tells nothing of how long the take's closed hats ring (a
+  // kick, the pedal hat and the ride struck together, a second attack of the stroke
+  // 25-40 ms on), and read as 0 every ride between such hats outrang them as an open
+  // hat would. With no closed hat read, the rides stay.
+  const auto sustain_read = [&](std::size_t k) {
+    return cymbal_sustain_read(frames, candidates[k].frame, sample_rate,
+                               last_frame_before(candidates[k].context.next_attack_frame));
+  };
   std::vector<std::size_t> lone;
   std::vector<DrumPiece> kind;
   std::vector<float> closed;
@@ -2358,7 +2367,7 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
     if (const auto cymbal = lone_cymbal(classified[i], rings_on[i])) {
       lone.push_back(i);
       kind.push_back(*cymbal);
-      if (*cymbal == DrumPiece::closed_hat) closed.push_back(sustain(i));
+      if (*cymbal == DrumPiece::closed_hat && sustain_read(i)) closed.push_back(sustain(i));
     }
   if (closed.empty()) return;
   sort_values(closed);

@@ -2314,6 +2314,87 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   }
 }
 
+TEST(DrumHits, ACrashOnAKickRingingNoLongerThanTheTakesRidesIsTheRide) {
+  // A take keeping time on the ride: rides struck alone at frames 20, 120, 220, ...
+  // (their wash holds 0.6 of their peak 120-240 ms on), and between them kicks with a
+  // cymbal whose wash holds `wash` of the same peak, a crash's hold with the kick
+  // under it. Where it rings no longer than the rides struck alone, it is the ride;
+  // ringing on past them, or with too few rides struck alone to read, the crash.
+  struct Case {
+    const char* name;
+    std::size_t lone_rides;
+    float wash;  // presence level of the cymbal's ring; the rides' is 0.2
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"the ride with the kick", 5, 0.12f, DrumPiece::ride},
+      {"a crash ringing on past the rides", 5, 0.5f, DrumPiece::crash},
+      {"too few rides struck alone", 2, 0.12f, DrumPiece::crash},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(540);
+    for (std::size_t r = 0; r < 5; ++r) {
+      const std::size_t at = 20 + 100 * r;
+      if (r < c.lone_rides) {
+        p.ride(at);
+      } else {
+        p.closed_hat(at, 256 * at + 1000);
+      }
+      const std::size_t kick = at + 50;
+      p.ride(kick);
+      for (std::size_t i = kick + 1; i <= kick + 45; ++i) p.frames[i].presence_mag = c.wash;
+      p.kick(kick, 256 * kick + 1000);
+    }
+    std::vector<DrumPiece> with_kicks;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (is_cymbal(e.piece) &&
+          std::fmod(static_cast<double>(e.timestampMs) * kRate / 256000.0 - 5.0, 100.0) >= 50.0)
+        with_kicks.push_back(e.piece);
+    EXPECT_EQ(with_kicks, std::vector<DrumPiece>(5, c.want));
+  }
+}
+
+TEST(DrumHits, ARideBetweenHatsWhoseSustainWasNotReadStaysTheRide) {
+  // Rides struck alone at frames 20, 120, 220, ... and between them a kick with a
+  // closed hat, a second attack (a snare) `gap` frames after it. Four frames on, that
+  // attack leaves the hat's sustain unread: the hat was taken as closed for want of a
+  // reading and says nothing of how long the take's closed hats ring, so no ride
+  // outrings them as an open hat and each ride stays a ride. Twenty frames on, the hat's sustain is
+  // read and the rides between the closed hats are the hat, struck open (they ring on past the
+  // closed ones); the first, with no hat before it, stays a ride.
+  struct Case {
+    const char* name;
+    std::size_t gap;
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"the hats' sustain unread", 4, std::vector<DrumPiece>(5, DrumPiece::ride)},
+      {"the hats read closed",
+       20,
+       {DrumPiece::ride, DrumPiece::open_hat, DrumPiece::open_hat, DrumPiece::open_hat,
+        DrumPiece::open_hat}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(540);
+    for (std::size_t r = 0; r < 5; ++r) {
+      const std::size_t at = 20 + 100 * r;
+      p.ride(at);
+      const std::size_t kick = at + 50;
+      p.closed_hat(kick, 256 * kick + 1000);
+      p.kick(kick, 256 * kick + 1000);
+      p.snare(kick + c.gap, 256 * (kick + c.gap) + 1000);
+    }
+    std::vector<DrumPiece> lone;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (is_cymbal(e.piece) &&
+          std::fmod(static_cast<double>(e.timestampMs) * kRate / 256000.0 - 5.0, 100.0) < 50.0)
+        lone.push_back(e.piece);
+    EXPECT_EQ(lone, c.want);
+  }
+}
+
 TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSnares) {
   // Closed hats struck alone at every other stroke, 60 frames apart, and between them
   // five snares, each with a cymbal whose sustain reads as a ride's: its ring's

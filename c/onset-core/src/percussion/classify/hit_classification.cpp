@@ -2141,6 +2141,11 @@ std::optional<float> cymbal_late_sustain(std::span<const PercussionFrame> frames
   return sustain_ratio(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, last).second;
 }
 
+bool cymbal_sustain_read(std::span<const PercussionFrame> frames, std::size_t n,
+                         std::uint32_t sample_rate, std::size_t last) {
+  return mean_level_after(frames, n, 60.0, 145.0, sample_rate, cymbal_level, last).has_value();
+}
+
 float cymbal_own_sustain(std::span<const PercussionFrame> frames, std::size_t n,
                          std::uint32_t sample_rate, std::size_t last) {
   return own_sustain(frames, n, sample_rate, last);

@@ -2431,6 +2431,15 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
                          last_frame_before(candidates[k].context.next_attack_frame))
         .first;
   };
+  // A closed hat whose sustain the next attack leaves unread was taken as closed for
+  // want of a reading: it tells nothing of how long the take's closed hats ring (a
+  // kick, the pedal hat and the ride struck together, a second attack of the stroke
+  // 25-40 ms on), and read as 0 every ride between such hats outrang them as an open
+  // hat would. With no closed hat read, the rides stay.
+  const auto sustain_read = [&](std::size_t k) {
+    return cymbal_sustain_read(frames, candidates[k].frame, sample_rate,
+                               last_frame_before(candidates[k].context.next_attack_frame));
+  };
   std::vector<std::size_t> lone;
   std::vector<DrumPiece> kind;
   std::vector<float> closed;
@@ -2438,7 +2447,7 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
     if (const auto cymbal = lone_cymbal(classified[i], rings_on[i])) {
       lone.push_back(i);
       kind.push_back(*cymbal);
-      if (*cymbal == DrumPiece::closed_hat) closed.push_back(sustain(i));
+      if (*cymbal == DrumPiece::closed_hat && sustain_read(i)) closed.push_back(sustain(i));
     }
   if (closed.empty()) return;
   sort_values(closed);
@@ -2495,6 +2504,51 @@ void open_hats_among_crashes(std::span<std::vector<ClassifiedHit>> classified,
         for (ClassifiedHit& hit : classified[lone[r]])
           if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::open_hat;
     j = end;
+  }
+}
+
+// A cymbal struck with a kick reads as a crash where its wash holds on past 120 ms, and
+// so does the ride a jazz or ride groove's hands keep time on where the kick under it
+// fills the cymbal bands. A crash rings far longer than the take's own ride strokes; a
+// ride struck with the kick holds no more than those struck alone. So where the take
+// keeps time on the ride (kLeastTimeKeepingRides rides struck alone, no drum under
+// them, once the rides between hats have been read as hats), a crash written with a
+// kick whose 120-240 ms hold of its peak (read up to its next attack) stays under the
+// median hold of those rides is the ride. Measured on the rendered tuning kits (one
+// grid phase, ride grooves): the rides struck alone hold 0.26-0.64 of their peak at
+// each take's median, the rides struck with a kick 0.15-0.49, under that median on
+// every kit (0.7 of it on the kit whose kicks' rides were all written as crashes);
+// crashes struck with a kick in fills and rock hold 0.55-2.0. A take with too few
+// rides struck alone is left as read.
+constexpr std::size_t kLeastTimeKeepingRides = 4;
+
+std::optional<float> stroke_hold(std::span<const OnsetCandidate> candidates,
+                                 std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                                 std::size_t k) {
+  return cymbal_late_sustain(frames, candidates[k].frame, sample_rate,
+                             last_frame_before(candidates[k].context.next_attack_frame));
+}
+
+void rides_read_as_crashes_on_kicks(std::span<const OnsetCandidate> candidates,
+                                    std::span<const PercussionFrame> frames,
+                                    std::uint32_t sample_rate,
+                                    std::span<std::vector<ClassifiedHit>> classified,
+                                    const std::vector<bool>& rings_on) {
+  std::vector<float> rides;
+  for (std::size_t i = 0; i < classified.size(); ++i)
+    if (lone_cymbal(classified[i], rings_on[i]) == DrumPiece::ride && !writes_drum(classified[i]))
+      if (const auto hold = stroke_hold(candidates, frames, sample_rate, i)) rides.push_back(*hold);
+  if (rides.size() < kLeastTimeKeepingRides) return;
+  sort_values(rides);
+  const float ride_hold = rides[rides.size() / 2];
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    if (rings_on[i] || !holds_piece(classified[i], DrumPiece::kick) ||
+        !holds_piece(classified[i], DrumPiece::crash))
+      continue;
+    const auto hold = stroke_hold(candidates, frames, sample_rate, i);
+    if (!hold || *hold >= ride_hold) continue;
+    for (ClassifiedHit& hit : classified[i])
+      if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::ride;
   }
 }
 
@@ -4101,6 +4155,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   hats_with_snares_in_crash_washes(candidates, frames, written);
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   drop_hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
+  rides_read_as_crashes_on_kicks(candidates, frames, sample_rate, written.hits, written.rings_on);
   // An open cymbal's stroke is asked once the cymbals struck alone have been read, so a
   // ghost found under it leaves the articulation they gave it (a ride written with a
   // snare is read from the snares' sustain instead, and the ghost lends it little).

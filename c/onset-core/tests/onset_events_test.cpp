@@ -2395,6 +2395,51 @@ TEST(DrumHits, ARideBetweenHatsWhoseSustainWasNotReadStaysTheRide) {
   }
 }
 
+TEST(DrumHits, AClosedHatUnderASnareWithinARideIsTheRide) {
+  // A cymbal struck with a snare at frame 170 reads as a closed hat (the wires bring
+  // the attack, and its own ring is gone); three cymbals struck alone before it and
+  // three after, 50 frames apart, are rides (`R`) or closed hats (`h`), nearest last
+  // before and first after. Within a ride played for a while it is the ride; with a
+  // hat beside it, or only two rides on one side (an open hat's run), it is the hat.
+  struct Case {
+    const char* before;
+    const char* after;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"RRR", "RRR", DrumPiece::ride},
+      {"hhh", "hhh", DrumPiece::closed_hat},
+      {"RRh", "RRR", DrumPiece::closed_hat},
+      {"RRR", "RRh", DrumPiece::closed_hat},
+  };
+  constexpr std::size_t kStroke = 170, kApart = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " " << c.after);
+    Pattern p(400);
+    const auto lone = [&](char piece, std::size_t n) {
+      if (piece == 'R') {
+        p.ride(n);
+      } else {
+        p.closed_hat(n, 256 * n + 1000);
+      }
+    };
+    for (std::size_t k = 0; k < 3; ++k) {
+      lone(c.before[k], kStroke - kApart * (3 - k));
+      lone(c.after[k], kStroke + kApart * (k + 1));
+    }
+    p.ride(kStroke);
+    p.snare(kStroke, 256 * kStroke + 1000);
+    for (std::size_t i = kStroke + 1; i <= kStroke + 45; ++i)
+      p.frames[i].presence_mag = p.frames[i].air_mag = 0.0f;
+    const std::uint64_t stroke_ms = (256 * kStroke + 1000) * 1000 / kRate;
+    std::vector<DrumPiece> at_stroke;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 > stroke_ms && e.timestampMs < stroke_ms + 20)
+        at_stroke.push_back(e.piece);
+    EXPECT_EQ(at_stroke, (std::vector<DrumPiece>{DrumPiece::snare, c.want}));
+  }
+}
+
 TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSnares) {
   // Closed hats struck alone at every other stroke, 60 frames apart, and between them
   // five snares, each with a cymbal whose sustain reads as a ride's: its ring's

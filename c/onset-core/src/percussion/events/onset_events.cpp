@@ -2552,6 +2552,37 @@ void rides_read_as_crashes_on_kicks(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// A drummer keeps time on one cymbal: a closed hat written with a snare within a ride
+// played for a while (more than kMostHatsInARow rides struck alone before it and after
+// it, see hats_among_rides) is that ride, its hat's attack the snare's wires' (they
+// bring many times the ride's own rise to the cymbal bands). The mirror of
+// rides_between_hats; a shorter run of rides is an open hat's between closed ones.
+void rides_under_snares_between_rides(std::span<std::vector<ClassifiedHit>> classified,
+                                      const std::vector<bool>& rings_on) {
+  const std::size_t n = classified.size();
+  // The rides struck alone in a row up to each candidate, before it and after it.
+  std::vector<std::size_t> before(n), after(n);
+  const auto count = [&](std::size_t i, std::size_t& run) {
+    if (const auto lone = lone_cymbal(classified[i], rings_on[i]))
+      run = *lone == DrumPiece::ride ? run + 1 : 0;
+  };
+  for (std::size_t i = 0, run = 0; i < n; ++i) {
+    before[i] = run;
+    count(i, run);
+  }
+  for (std::size_t i = n, run = 0; i-- > 0;) {
+    after[i] = run;
+    count(i, run);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (rings_on[i] || !holds_piece(classified[i], DrumPiece::snare) ||
+        before[i] <= kMostHatsInARow || after[i] <= kMostHatsInARow)
+      continue;
+    for (ClassifiedHit& hit : classified[i])
+      if (hit.piece == DrumPiece::closed_hat) hit.piece = DrumPiece::ride;
+  }
+}
+
 // A hat closed by the foot on a kick (the classifier's pedal hat there) keeps time under
 // a ride: the hands strike the ride around it. Where the nearest cymbal struck alone
 // neither before nor after it is a ride, the hands keep time on the hi-hat, and the
@@ -4162,6 +4193,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::open);
   rides_between_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
+  rides_under_snares_between_rides(written.hits, written.rings_on);
   return write_events(candidates, written, frames, sample_rate);
 }
 

@@ -3484,6 +3484,45 @@ TEST(OnsetCandidates, AQuietHatOnAKickOutOfSilenceIsToldFromTheClickByItsAir) {
   }
 }
 
+TEST(OnsetCandidates, ARideOnAKickInTheWashBeforeIsToldByItsRingingOn) {
+  // A loud hat at frame 20 sets the cymbal band's thresholds; a kick at frame 60 struck
+  // into the wash of the cymbal before (level 0.004), its hat flux under the band's
+  // least and its level rising 2.5 times, not as out of silence. A ride struck with it
+  // rings on (half its first level 60-145 ms on) and brings the air band a share of
+  // its attack; the kick's click dies away, and a drum's ring stays in the presence band.
+  struct Case {
+    const char* name;
+    float air_rise;                 // at frame 60, over a presence rise of 0.003
+    float before;                   // the cymbal level of frames 55-58
+    float after;                    // the cymbal level of frames 63-100
+    std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+  };
+  const Case cases[] = {
+      {"a ride with the kick", 0.002f, 0.004f, 0.005f, {20, 60}},
+      {"the kick's click dying away", 0.002f, 0.004f, 0.001f, {20}},
+      {"a drum's ring without air", 0.0001f, 0.004f, 0.005f, {20}},
+  };
+  constexpr float kFlux[] = {0.004f, 0.008f, 0.006f, 0.004f};   // frames 59-62
+  constexpr float kLevel[] = {0.003f, 0.008f, 0.010f, 0.009f};  // frames 59-62
+  for (const Case& c : cases) {
+    Pattern p(140);
+    p.closed_hat(20, 256 * 20 + 100);
+    p.kick(60, 256 * 60 + 100);
+    for (std::size_t i = 55; i < 59; ++i) p.frames[i].presence_mag = c.before;
+    for (std::size_t i = 0; i < std::size(kFlux); ++i) {
+      p.frames[59 + i].hat_flux = kFlux[i];
+      p.frames[59 + i].presence_mag = kLevel[i];
+    }
+    for (std::size_t i = 63; i <= 100; ++i) p.frames[i].presence_mag = c.after;
+    p.frames[60].presence_rise = 0.003f;
+    p.frames[60].air_rise = c.air_rise;
+    std::vector<std::size_t> cymbals;
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+      if (k.context.hat_found) cymbals.push_back(k.frame);
+    EXPECT_EQ(cymbals, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
   Pattern p(260);
   const std::size_t at = 55125;  // 1250 ms, inside frame 215

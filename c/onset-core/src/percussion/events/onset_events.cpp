@@ -1845,6 +1845,74 @@ std::vector<OnsetPeak> hats_on_kicks_out_of_silence(std::span<const PercussionFr
   return found;
 }
 
+// A ride or crash struck with a kick into the ring of the cymbal before: the kick's
+// beater lifts the cymbal bands as well, and the old wash fills them, so the new
+// stroke's flux stays under the local threshold and its level does not rise out of
+// silence (see hats_on_kicks_out_of_silence). What tells it from the kick's own spill
+// is that a cymbal rings on, and rings in the air band: a beater's click (and a snare's
+// or a kick's ring) dies within tens of ms and stays in the presence band. Measured on
+// the rendered tuning kits over hat-flux maxima at a kick with no cymbal peak near,
+// rising kOwnAttackRatio times: rides and crashes with a kick hold 0.37-1.9 of their
+// first level 60-145 ms on and bring the air band 0.15-0.62 of their attack; kicks
+// struck without a cymbal hold 0.02-0.18 (doubles), and those holding 0.2 or more (a
+// kick's or snare's ring in a metal groove) bring the air band 0.03 at most.
+constexpr float kCymbalOnKickHold = 0.3f;
+constexpr float kCymbalOnKickAirShare = 0.1f;
+
+// The rides and crashes struck with a kick whose flux the cymbal band's thresholds
+// miss: a hat-flux maximum of at least kQuietHatShare of the band's least value from a
+// frame before a kick peak to the kick peak (the kick-band peak comes with the stroke's
+// onset or after it; a maximum later still is a crash's wash building after a fill's
+// last stroke, and read as this stroke's it turned the kick into a snare), with no
+// cymbal peak within the cymbals' re-trigger gap, its cymbal level rising
+// kOwnAttackRatio times, the air band bringing kCymbalOnKickAirShare of its attack and
+// its level holding kCymbalOnKickHold of its first 60-145 ms on, read up to the next
+// peak of any band; `cymbal` in frame order.
+std::vector<OnsetPeak> cymbals_ringing_on_kicks(std::span<const PercussionFrame> frames,
+                                                std::span<const OnsetPeak> cymbal,
+                                                std::span<const OnsetPeak> kick,
+                                                std::span<const OnsetPeak> snare,
+                                                std::uint32_t sample_rate) {
+  std::vector<OnsetPeak> found;
+  const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  for (const OnsetPeak& k : kick) {
+    for (std::size_t i = k.frame == 0 ? 0 : k.frame - 1; i <= k.frame && i + 1 < frames.size();
+         ++i) {
+      if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) ||
+          !(frames[i].hat_flux >= kQuietHatShare * kCymbal.least) || peak_within(cymbal, i, gap) ||
+          !has_cymbal_attack(frames, i) || !(air_attack_share(frames, i) >= kCymbalOnKickAirShare))
+        continue;
+      const AttackLevels a = attack_levels(
+          frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+      const std::size_t next = next_peak_after(frames, i + gap, {cymbal, kick, snare});
+      if (!(a.highest >= kOwnAttackRatio * a.before) ||
+          !(sustain_ratio(frames, i, 60.0, 145.0, sample_rate, next - 1).second >=
+            kCymbalOnKickHold))
+        continue;
+      found.push_back({.frame = i,
+                       .value = frames[i].hat_flux,
+                       .strength = peak_strength(frames[i].hat_flux, kCymbal.least)});
+      break;
+    }
+  }
+  return found;
+}
+
+// Adds to `cymbal` (kept in frame order) the cymbals struck with a kick that its
+// thresholds miss: quiet hats out of silence, then rides and crashes ringing on.
+void add_cymbals_on_kicks(std::span<const PercussionFrame> frames, std::span<const OnsetPeak> kick,
+                          std::span<const OnsetPeak> snare, std::uint32_t sample_rate,
+                          std::vector<OnsetPeak>& cymbal) {
+  const std::vector<OnsetPeak> on_kicks =
+      hats_on_kicks_out_of_silence(frames, cymbal, kick, sample_rate);
+  cymbal.insert(cymbal.end(), on_kicks.begin(), on_kicks.end());
+  std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
+  const std::vector<OnsetPeak> ringing =
+      cymbals_ringing_on_kicks(frames, cymbal, kick, snare, sample_rate);
+  cymbal.insert(cymbal.end(), ringing.begin(), ringing.end());
+  std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
+}
+
 // The band a repeated kick's ring is predicted in, Hz: from the low-mid band's
 // lower edge (below it the kick's body fills the frame) to where a hat's wash
 // starts to grow. Measured on isolated strokes of the Power kit: a closed hat at
@@ -4121,10 +4189,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   const std::vector<OnsetPeak> alone = hats_struck_alone(frames, cymbal, kick, snare, sample_rate);
   cymbal.insert(cymbal.end(), alone.begin(), alone.end());
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
-  const std::vector<OnsetPeak> on_kicks =
-      hats_on_kicks_out_of_silence(frames, cymbal, kick, sample_rate);
-  cymbal.insert(cymbal.end(), on_kicks.begin(), on_kicks.end());
-  std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
+  add_cymbals_on_kicks(frames, kick, snare, sample_rate, cymbal);
 
   for (std::size_t candidate : onset_candidates(kick, snare, cymbal)) {
     HitContext context = base_context;

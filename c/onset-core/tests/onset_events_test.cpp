@@ -3446,6 +3446,31 @@ TEST(OnsetCandidates, AQuietHatInARoomTailIsFoundByTheTakesHatShape) {
   }
 }
 
+// A loud hat at frame 20 setting the cymbal band's thresholds, and a kick at frame 60
+// whose hat flux (frames 59-62) peaks under the band's least value, its cymbal level
+// climbing out of `before` (frames 55-58).
+Pattern kick_with_quiet_hat_flux(std::size_t frames, float before) {
+  constexpr float kFlux[] = {0.004f, 0.008f, 0.006f, 0.004f};
+  constexpr float kLevel[] = {0.003f, 0.008f, 0.010f, 0.009f};
+  Pattern p(frames);
+  p.closed_hat(20, 256 * 20 + 100);
+  p.kick(60, 256 * 60 + 100);
+  for (std::size_t i = 55; i < 59; ++i) p.frames[i].presence_mag = before;
+  for (std::size_t i = 0; i < std::size(kFlux); ++i) {
+    p.frames[59 + i].hat_flux = kFlux[i];
+    p.frames[59 + i].presence_mag = kLevel[i];
+  }
+  return p;
+}
+
+// The frames of the candidates that hold a cymbal peak.
+std::vector<std::size_t> candidates_holding_a_cymbal(const Pattern& p) {
+  std::vector<std::size_t> cymbals;
+  for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
+    if (k.context.hat_found) cymbals.push_back(k.frame);
+  return cymbals;
+}
+
 TEST(OnsetCandidates, AQuietHatOnAKickOutOfSilenceIsToldFromTheClickByItsAir) {
   // A loud hat at frame 20 sets the cymbal band's thresholds; a kick at frame 60 out of
   // silence with hat flux under the band's least (0.010). A quiet hat struck with it
@@ -3464,23 +3489,11 @@ TEST(OnsetCandidates, AQuietHatOnAKickOutOfSilenceIsToldFromTheClickByItsAir) {
       {"a tom's stick on its head", 0.003f, 0.001f, 0.0005f, {20}},
       {"a hat with the kick in a ring", 0.003f, 0.002f, 0.004f, {20}},
   };
-  constexpr float kFlux[] = {0.004f, 0.008f, 0.006f, 0.004f};   // frames 59-62
-  constexpr float kLevel[] = {0.003f, 0.008f, 0.010f, 0.009f};  // frames 59-62
   for (const Case& c : cases) {
-    Pattern p(120);
-    p.closed_hat(20, 256 * 20 + 100);
-    p.kick(60, 256 * 60 + 100);
-    for (std::size_t i = 55; i < 59; ++i) p.frames[i].presence_mag = c.before;
-    for (std::size_t i = 0; i < std::size(kFlux); ++i) {
-      p.frames[59 + i].hat_flux = kFlux[i];
-      p.frames[59 + i].presence_mag = kLevel[i];
-    }
+    Pattern p = kick_with_quiet_hat_flux(120, c.before);
     p.frames[60].presence_rise = c.presence_rise;
     p.frames[60].air_rise = c.air_rise;
-    std::vector<std::size_t> hats;
-    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
-      if (k.context.hat_found) hats.push_back(k.frame);
-    EXPECT_EQ(hats, c.want) << c.name;
+    EXPECT_EQ(candidates_holding_a_cymbal(p), c.want) << c.name;
   }
 }
 
@@ -3502,24 +3515,12 @@ TEST(OnsetCandidates, ARideOnAKickInTheWashBeforeIsToldByItsRingingOn) {
       {"the kick's click dying away", 0.002f, 0.004f, 0.001f, {20}},
       {"a drum's ring without air", 0.0001f, 0.004f, 0.005f, {20}},
   };
-  constexpr float kFlux[] = {0.004f, 0.008f, 0.006f, 0.004f};   // frames 59-62
-  constexpr float kLevel[] = {0.003f, 0.008f, 0.010f, 0.009f};  // frames 59-62
   for (const Case& c : cases) {
-    Pattern p(140);
-    p.closed_hat(20, 256 * 20 + 100);
-    p.kick(60, 256 * 60 + 100);
-    for (std::size_t i = 55; i < 59; ++i) p.frames[i].presence_mag = c.before;
-    for (std::size_t i = 0; i < std::size(kFlux); ++i) {
-      p.frames[59 + i].hat_flux = kFlux[i];
-      p.frames[59 + i].presence_mag = kLevel[i];
-    }
+    Pattern p = kick_with_quiet_hat_flux(140, c.before);
     for (std::size_t i = 63; i <= 100; ++i) p.frames[i].presence_mag = c.after;
     p.frames[60].presence_rise = 0.003f;
     p.frames[60].air_rise = c.air_rise;
-    std::vector<std::size_t> cymbals;
-    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
-      if (k.context.hat_found) cymbals.push_back(k.frame);
-    EXPECT_EQ(cymbals, c.want) << c.name;
+    EXPECT_EQ(candidates_holding_a_cymbal(p), c.want) << c.name;
   }
 }
 

@@ -5842,6 +5842,36 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
   }
 }
 
+// The file's kicks' head level and tail depth, as the soft-kick tests read them.
+constexpr float kSoftKicksHead = 0.1f;
+constexpr float kSoftKicksTailDepth = 0.35f;
+
+// A stroke with a kick-band peak whose head sounds `head` of the file's kicks' (under
+// the share a kick is told by alone), rising over the low and mid bands as a kick's.
+Onset soft_kick_stroke(float head) {
+  Onset o;
+  o.at().deep_mag = head * kSoftKicksHead;
+  o.at().deep_rise = head * kSoftKicksHead;
+  o.at().low_rise = 0.05f;
+  o.at().low_mid_rise = 0.03f;
+  o.at().upper_mid_rise = 0.02f;
+  o.at().pitch_peakiness = 2.0f;
+  return o;
+}
+
+// Whether the stroke, read against the file's kicks with a snare peak beside the
+// kick's, is written with exactly one kick.
+bool written_as_one_kick(const Onset& o) {
+  const HitContext context{.kick_strength = 0.9f,
+                           .snare_strength = 0.4f,
+                           .kick_found = true,
+                           .snare_found = true,
+                           .kick_deep_level = 0.1f,
+                           .kick_head_level = kSoftKicksHead,
+                           .kick_tail_depth = kSoftKicksTailDepth};
+  return std::ranges::count(o.pieces(context), DrumPiece::kick) == 1;
+}
+
 TEST(Classification, ASoftKickUnderARidesWashRingsOnAsTheFilesKicks) {
   // A stroke with a kick-band peak whose head sounds 0.7 of the file's kicks' (under the
   // share a kick is told by alone) and whose tail keeps their depth, its pitch read at
@@ -5864,26 +5894,11 @@ TEST(Classification, ASoftKickUnderARidesWashRingsOnAsTheFilesKicks) {
       {"a feathered kick under the wash", band_top, true, 0.45f},
       {"a feathered head ringing at a tone", band_top - bands.bin_width_hz, false, 0.45f},
   };
-  constexpr float kKicksHead = 0.1f;
   for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_mag = c.head * kKicksHead;
-    o.at().deep_rise = c.head * kKicksHead;
-    o.at().low_rise = 0.05f;
-    o.at().low_mid_rise = 0.03f;
-    o.at().upper_mid_rise = 0.02f;
-    o.at().pitch_peakiness = 2.0f;
+    Onset o = soft_kick_stroke(c.head);
     o.tail(c.pitch, 0.04f, 0.04f, 0.12f);
     o.wires();  // the ride's wash sounds on
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.4f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .kick_deep_level = 0.1f,
-                             .kick_head_level = kKicksHead,
-                             .kick_tail_depth = 0.35f};
-    const auto pieces = o.pieces(context);
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick) == 1, c.want_kick) << c.name;
+    EXPECT_EQ(written_as_one_kick(o), c.want_kick) << c.name;
   }
 }
 
@@ -5905,28 +5920,12 @@ TEST(Classification, AFeatheredKickRingingAsDeepAsTheFilesKicksIsAKick) {
       {"a feathered head over a shallower tail", 0.5f, 0.9f, false},
       {"a head as the kicks' over a shallower tail", 0.7f, 0.9f, true},
   };
-  constexpr float kKicksHead = 0.1f;
-  constexpr float kKicksTailDepth = 0.35f;
   constexpr float kTailLowMid = 0.12f;
   for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_mag = c.head * kKicksHead;
-    o.at().deep_rise = c.head * kKicksHead;
-    o.at().low_rise = 0.05f;
-    o.at().low_mid_rise = 0.03f;
-    o.at().upper_mid_rise = 0.02f;
-    o.at().pitch_peakiness = 2.0f;
-    o.tail(80.0f, c.depth * kKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
+    Onset o = soft_kick_stroke(c.head);
+    o.tail(80.0f, c.depth * kSoftKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
     o.wires();  // the ride's wash sounds on
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.4f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .kick_deep_level = 0.1f,
-                             .kick_head_level = kKicksHead,
-                             .kick_tail_depth = kKicksTailDepth};
-    const auto pieces = o.pieces(context);
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick) == 1, c.want_kick) << c.name;
+    EXPECT_EQ(written_as_one_kick(o), c.want_kick) << c.name;
   }
 }
 
@@ -5950,33 +5949,17 @@ TEST(Classification, ASofterKickUnderARidesWashKeepsLessOfTheKicksDepth) {
       {"a snare's body filling the tail", 0.75f, 0.25f, false},
       {"struck into a drum's ring, no wash", 0.75f, 0.74f, false, false},
   };
-  constexpr float kKicksHead = 0.1f;
-  constexpr float kKicksTailDepth = 0.35f;
   constexpr float kTailLowMid = 0.12f;
   constexpr float kBedBody = 0.01f;  // what rings before the stroke
   for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_mag = c.head * kKicksHead;
-    o.at().deep_rise = c.head * kKicksHead;
-    o.at().low_rise = 0.05f;
-    o.at().low_mid_rise = 0.03f;
-    o.at().upper_mid_rise = 0.02f;
-    o.at().pitch_peakiness = 2.0f;
-    o.tail(80.0f, c.depth * kKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
+    Onset o = soft_kick_stroke(c.head);
+    o.tail(80.0f, c.depth * kSoftKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
     o.wires();  // the ride's wash sounds on
     for (std::size_t i = 0; i < 20; ++i) {
       o.frames[i].low_mag = kBedBody;
       o.frames[i].presence_mag = c.wash ? kBedBody : 0.0f;
     }
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.4f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .kick_deep_level = 0.1f,
-                             .kick_head_level = kKicksHead,
-                             .kick_tail_depth = kKicksTailDepth};
-    const auto pieces = o.pieces(context);
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick) == 1, c.want_kick) << c.name;
+    EXPECT_EQ(written_as_one_kick(o), c.want_kick) << c.name;
   }
 }
 

@@ -91,6 +91,11 @@ constexpr float kOwnAttackRatio = 2.0f;
 // as has_own_attack compares them. A stroke read from its attack frame (`peak`)
 // whose own band peaks later, at `through`, is read on to that peak's window
 // (through + 3): its level builds over both.
+// A frame's cymbal level: the presence and air bands, where every cymbal sounds.
+float cymbal_band(const PercussionFrame& f) {
+  return f.presence_mag + f.air_mag;
+}
+
 struct AttackLevels {
   float before = 0.0f;
   float highest = 0.0f;
@@ -709,8 +714,7 @@ std::unique_ptr<bool[]> outside_snare_rings(std::size_t count, std::span<const O
 // spectrum shifts: 35-55 ms after a snare and hat, past the cymbals' 34 ms
 // re-trigger gap, as a second hat.
 bool cymbal_level_falls(std::span<const PercussionFrame> frames, std::size_t peak) {
-  const AttackLevels a = attack_levels(
-      frames, peak, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+  const AttackLevels a = attack_levels(frames, peak, cymbal_band);
   return !(a.highest > a.before);
 }
 
@@ -1480,7 +1484,7 @@ std::size_t frames_in(double ms, std::uint32_t sample_rate, std::size_t least) {
 float cymbal_peak_level(std::span<const PercussionFrame> frames, std::size_t peak) {
   float level = 0.0f;
   for (std::size_t i = peak; i <= std::min(peak + 2, frames.size() - 1); ++i)
-    keep_larger(level, frames[i].presence_mag + frames[i].air_mag);
+    keep_larger(level, cymbal_band(frames[i]));
   return level;
 }
 
@@ -1572,8 +1576,7 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
     if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) || !(v[i] >= kCymbal.least) ||
         peak_within(cymbal, i, gap) || peak_within(kick, i, gap) || peak_within(snare, i, gap))
       continue;
-    const AttackLevels a = attack_levels(
-        frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+    const AttackLevels a = attack_levels(frames, i, cymbal_band);
     if (!(a.before >= kWashHold * cymbal_peak_level(frames, last->frame))) continue;
     window.assign(v.begin() + static_cast<std::ptrdiff_t>(i - kWashBedLead - bed + 1),
                   v.begin() + static_cast<std::ptrdiff_t>(i - kWashBedLead + 1));
@@ -1640,7 +1643,7 @@ std::optional<float> level_before_climb(std::span<const PercussionFrame> frames,
          frames[start - 1].hat_flux < frames[start].hat_flux)
     --start;
   if (i - start < kSpreadClimbFrames) return std::nullopt;
-  const auto level = [&](std::size_t k) { return frames[k].presence_mag + frames[k].air_mag; };
+  const auto level = [&](std::size_t k) { return cymbal_band(frames[k]); };
   return std::max(level(start), level(start - 1));
 }
 
@@ -1698,7 +1701,7 @@ struct CymbalShape {
 // The shape of the loudest cymbal-level frame of a stroke whose onset is `i` (it and
 // the three frames after, as attack_levels reads its highest).
 CymbalShape stroke_shape(std::span<const PercussionFrame> frames, std::size_t i) {
-  const auto level = [&](std::size_t k) { return frames[k].presence_mag + frames[k].air_mag; };
+  const auto level = [&](std::size_t k) { return cymbal_band(frames[k]); };
   std::size_t loudest = i;
   for (std::size_t k = i; k <= std::min(i + 3, frames.size() - 1); ++k)
     if (level(k) > level(loudest)) loudest = k;
@@ -1727,7 +1730,7 @@ CymbalShape takes_cymbal_shape(std::span<const PercussionFrame> frames,
 // The cymbal level before a maximum at `i` struck into a ring still falling through
 // the three frames before it: the lowest of them, where the ring has fallen to.
 std::optional<float> falling_ring_floor(std::span<const PercussionFrame> frames, std::size_t i) {
-  const auto level = [&](std::size_t k) { return frames[k].presence_mag + frames[k].air_mag; };
+  const auto level = [&](std::size_t k) { return cymbal_band(frames[k]); };
   if (i < 3 || !(level(i - 3) >= level(i - 2) && level(i - 2) >= level(i - 1))) return std::nullopt;
   return level(i - 1);
 }
@@ -1777,8 +1780,7 @@ std::vector<OnsetPeak> hats_struck_alone(std::span<const PercussionFrame> frames
     if (peak_between(cymbal, from, i + gap) || peak_between(kick, from, i + gap) ||
         peak_between(snare, from, i + gap) || !has_cymbal_attack(frames, i))
       continue;
-    AttackLevels a = attack_levels(
-        frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+    AttackLevels a = attack_levels(frames, i, cymbal_band);
     if (const std::optional<float> climb = level_before_climb(frames, i))
       a.before = std::min(a.before, *climb);
     if (hat_click_over_tail(frames, i, a, takes)) {
@@ -1833,8 +1835,7 @@ std::vector<OnsetPeak> hats_on_kicks_out_of_silence(std::span<const PercussionFr
           !(frames[i].hat_flux >= kQuietHatShare * kCymbal.least) || peak_within(cymbal, i, gap) ||
           !has_cymbal_attack(frames, i) || !(air_attack_share(frames, i) >= kHatAirShare))
         continue;
-      const AttackLevels a = attack_levels(
-          frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+      const AttackLevels a = attack_levels(frames, i, cymbal_band);
       if (!(a.highest >= kOutOfSilenceRise * a.before)) continue;
       found.push_back({.frame = i,
                        .value = frames[i].hat_flux,
@@ -1882,8 +1883,7 @@ std::vector<OnsetPeak> cymbals_ringing_on_kicks(std::span<const PercussionFrame>
           !(frames[i].hat_flux >= kQuietHatShare * kCymbal.least) || peak_within(cymbal, i, gap) ||
           !has_cymbal_attack(frames, i) || !(air_attack_share(frames, i) >= kCymbalOnKickAirShare))
         continue;
-      const AttackLevels a = attack_levels(
-          frames, i, [](const PercussionFrame& f) { return f.presence_mag + f.air_mag; });
+      const AttackLevels a = attack_levels(frames, i, cymbal_band);
       const std::size_t next = next_peak_after(frames, i + gap, {cymbal, kick, snare});
       if (!(a.highest >= kOwnAttackRatio * a.before) ||
           !(sustain_ratio(frames, i, 60.0, 145.0, sample_rate, next - 1).second >=
@@ -2688,10 +2688,6 @@ constexpr float kCutRingShare = 0.6f;
 // one frame before the onset).
 constexpr std::size_t kRingBeforeFrom = 2, kRingBeforeTo = 4;
 constexpr double kCutFromMs = 145.0, kCutToMs = 240.0;
-
-float cymbal_band(const PercussionFrame& f) {
-  return f.presence_mag + f.air_mag;
-}
 
 // The quietest cymbal level over the frames kRingBeforeFrom..kRingBeforeTo before
 // frame `n`: the ring sounding up to it; nullopt for an onset too near the start.
@@ -3591,7 +3587,7 @@ float velocity_band(DrumPiece piece, const PercussionFrame& f) {
     case DrumPiece::high_tom:
       return f.low_mag + f.low_mid_mag;
     default:
-      return kCymbalLevelScale * (f.presence_mag + f.air_mag);
+      return kCymbalLevelScale * cymbal_band(f);
   }
 }
 
@@ -4173,7 +4169,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   for (const OnsetPeak& p : cymbal) {
     const PercussionFrame& f = frames[p.frame];
     if (!strongest_peak_near(snare, p.frame)) air.push_back(std::max(f.air_rms, f.air_rms_rise));
-    level.push_back(f.presence_mag + f.air_mag);
+    level.push_back(cymbal_band(f));
   }
   sort_values(air);
   sort_values(level);

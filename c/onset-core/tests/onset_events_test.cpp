@@ -524,6 +524,47 @@ TEST(OnsetCandidates, ASofterStrokeOfARunRisesOutOfTheFallingRingWithItsBeater) 
   }
 }
 
+TEST(OnsetCandidates, AStrokeAfterARunsAccentIsReadAgainstTheRunsSofterStroke) {
+  // A run of double kicks 15 frames apart (87 ms, sixteenths at 172 BPM): frame 20 at
+  // `first` (none: no run before the accent), frame 35 an accent at 0.6 (a stroke
+  // summed with a snare, or landing in phase with the ring), and the next stroke at
+  // frame 50 rising to `third` out of a ring that holds 0.3 and falls little (0.2,
+  // 0.19) before it, each with its beater. The stroke after the accent is played
+  // alike the ones before it.
+  struct Case {
+    const char* what;
+    float first, third;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"alike the stroke before the accent", 0.4f, 0.36f, {20, 35, 50}},
+      {"under the share of the softer stroke", 0.4f, 0.26f, {20, 35}},
+      {"no accent: read against the run's level", 0.6f, 0.36f, {20, 35}},
+      {"no run before it", 0.0f, 0.36f, {35}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    const auto stroke = [&](std::size_t at, float level) {
+      frames[at].kick_flux = 1.0f;
+      frames[at].low_mid_rise = 0.05f;
+      for (std::size_t i = at - 1; i <= at + 3; ++i) frames[i].deep_mag = level;
+    };
+    const auto ring = [&](std::size_t after) {
+      for (std::size_t i = after + 4; i < after + 12; ++i) frames[i].deep_mag = 0.3f;
+      frames[after + 12].deep_mag = 0.2f;
+      frames[after + 13].deep_mag = 0.19f;
+    };
+    if (c.first > 0.0f) {
+      stroke(20, c.first);
+      ring(20);
+    }
+    stroke(35, 0.6f);
+    ring(35);
+    stroke(50, c.third);
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
+  }
+}
+
 // A run of double kicks 15 frames apart (87 ms): frame 20 at 0.6 and frame 35 at
 // 0.55, with their beaters. After the second stroke's own attack a miked kick's shell
 // and room swell on to `swell`, louder than the stroke, and hold at 0.5 and 0.45 just

@@ -200,16 +200,25 @@ std::size_t ring_frames(double ms, std::uint32_t sample_rate) {
 // three frames after its onset, and a lone kick 83 ms later (a sixteenth at 180 BPM)
 // peaked 70 ms after it, was not read in its ring, and was dropped with every stroke
 // of the run after it.
+//
+// Inside a run, `run_level` (0: none) is the softer of the stroke before's level and
+// that of the stroke kept before it, and the stroke need only reach kRunRingStroke of
+// it: a stroke summed with a snare, or landing in phase with the ring it is struck
+// into, is an accent, and the next stroke is played alike the ones before that
+// accent, not alike the accent. Read against the accent alone, the stroke after a
+// kick + snare in a sixteenth-note run at 180 BPM reached 0.6-0.7 of it, was dropped,
+// and its beater's click was written as a snare.
 bool struck_in_kick_ring(std::span<const PercussionFrame> frames, std::size_t peak,
                          std::uint32_t sample_rate, std::size_t previous, std::size_t through,
-                         bool in_run, std::size_t stroke_gap) {
+                         bool in_run, std::size_t stroke_gap, float run_level = 0.0f) {
   const auto frames_of = [&](double ms) { return ring_frames(ms, sample_rate); };
   if (previous == SIZE_MAX || previous >= peak || peak < 3 ||
       stroke_gap < frames_of(kFallingRingFromMs) || stroke_gap > frames_of(kFallingRingMs))
     return false;
+  const float before = attack_levels(frames, previous, kick_level).highest;
   return attack_levels(frames, peak, kick_level, through).highest >=
          (in_run ? kRunRingStroke : kFallingRingStroke) *
-             attack_levels(frames, previous, kick_level).highest;
+             (in_run && run_level > 0.0f ? std::min(before, run_level) : before);
 }
 
 // Whether the ring of the kick before (`previous`, its peak) keeps kRingSoundsOn of
@@ -388,10 +397,11 @@ float onset_window_sum(std::span<const PercussionFrame> frames, std::size_t peak
 // kit), which dropped every other stroke.
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
                      std::uint32_t sample_rate, std::size_t previous = SIZE_MAX,
-                     std::size_t through = 0, bool in_run = false, std::size_t stroke_gap = 0) {
+                     std::size_t through = 0, bool in_run = false, std::size_t stroke_gap = 0,
+                     float run_level = 0.0f) {
   const auto [before, highest] = attack_levels(frames, peak, kick_level, through);
-  const bool in_ring =
-      struck_in_kick_ring(frames, peak, sample_rate, previous, through, in_run, stroke_gap);
+  const bool in_ring = struck_in_kick_ring(frames, peak, sample_rate, previous, through, in_run,
+                                           stroke_gap, run_level);
   const bool double_kick = in_ring && kick_ring_sounds_on(frames, peak, previous);
   if (in_ring) {
     const float ratio = double_kick ? kDoubleKickAttackRatio : kOwnAttackRatio;
@@ -729,9 +739,11 @@ bool rings_on_from_before(std::span<const PercussionFrame> frames,
 // A kick peak read against the ring of the one before it (`before`, its peak frame
 // and its stroke's attack frame, or none): whether it is a stroke, read from its own
 // frame or from the stroke's attack that the other bands saw first (see
-// has_kick_attack and stroke_attack_frame).
+// has_kick_attack and stroke_attack_frame); inside a run, the level the next stroke
+// is read against (see struck_in_kick_ring; 0: that stroke's own).
 struct KickBefore {
   std::size_t peak = SIZE_MAX, stroke = 0;
+  float run_level = 0.0f;
 };
 // Frames from the stroke of `before` to the one at `attack` (0 with none before).
 std::size_t stroke_gap(KickBefore before, std::size_t attack) {
@@ -815,11 +827,13 @@ bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, s
                   std::uint32_t sample_rate, KickBefore before, bool in_run,
                   std::span<const OnsetPeak> cymbal) {
   const std::size_t gap = stroke_gap(before, attack);
-  return has_kick_attack(frames, p.frame, sample_rate, before.peak, 0, in_run, gap) ||
+  return has_kick_attack(frames, p.frame, sample_rate, before.peak, 0, in_run, gap,
+                         before.run_level) ||
          beater_struck_again(frames, p, attack, sample_rate, before, gap) ||
          softer_stroke_in_ring(frames, p, attack, sample_rate, before, gap, in_run, cymbal) ||
          (attack < p.frame &&
-          has_kick_attack(frames, attack, sample_rate, before.peak, p.frame, in_run, gap));
+          has_kick_attack(frames, attack, sample_rate, before.peak, p.frame, in_run, gap,
+                          before.run_level));
 }
 
 // Whether the kick peak `p` is the swell of the kick kept before (`kept`): under
@@ -943,7 +957,12 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
     }
     in_run =
         kept.peak != SIZE_MAX && p.frame - kept.peak <= ring_frames(kFallingRingMs, sample_rate);
-    kept = {.peak = p.frame, .stroke = attack};
+    const float level = attack_levels(frames, p.frame, kick_level).highest;
+    kept = {.peak = p.frame,
+            .stroke = attack,
+            .run_level =
+                in_run ? std::min(level, attack_levels(frames, kept.peak, kick_level).highest)
+                       : 0.0f};
     dropped = {};
     return false;
   });

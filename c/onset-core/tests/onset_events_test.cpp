@@ -529,18 +529,19 @@ TEST(OnsetCandidates, AStrokeAfterARunsAccentIsReadAgainstTheRunsSofterStroke) {
   // `first` (none: no run before the accent), frame 35 an accent at 0.6 (a stroke
   // summed with a snare, or landing in phase with the ring), and the next stroke at
   // frame 50 rising to `third` out of a ring that holds 0.3 and falls little (0.2,
-  // 0.19) before it, each with its beater. The stroke after the accent is played
-  // alike the ones before it.
+  // 0.19) before it, each with its beater (the third's `click`). The stroke after the
+  // accent is played alike the ones before it; a ring's swell clicks too little.
   struct Case {
     const char* what;
-    float first, third;
+    float first, third, click;
     std::vector<std::size_t> want;
   };
   const Case cases[] = {
-      {"alike the stroke before the accent", 0.4f, 0.36f, {20, 35, 50}},
-      {"under the share of the softer stroke", 0.4f, 0.26f, {20, 35}},
-      {"no accent: read against the run's level", 0.6f, 0.36f, {20, 35}},
-      {"no run before it", 0.0f, 0.36f, {35}},
+      {"alike the stroke before the accent", 0.4f, 0.36f, 0.05f, {20, 35, 50}},
+      {"under the share of the softer stroke", 0.4f, 0.26f, 0.05f, {20, 35}},
+      {"a swell's click, under a stroke's share", 0.4f, 0.36f, 0.02f, {20, 35}},
+      {"no accent: read against the run's level", 0.6f, 0.36f, 0.05f, {20, 35}},
+      {"no run before it", 0.0f, 0.36f, 0.05f, {35}},
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
@@ -561,6 +562,7 @@ TEST(OnsetCandidates, AStrokeAfterARunsAccentIsReadAgainstTheRunsSofterStroke) {
     stroke(35, 0.6f);
     ring(35);
     stroke(50, c.third);
+    frames[50].low_mid_rise = c.click;
     EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
   }
 }

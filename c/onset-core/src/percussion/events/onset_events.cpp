@@ -190,6 +190,8 @@ std::size_t ring_frames(double ms, std::uint32_t sample_rate) {
                                              kHopSamples);
 }
 
+float beater_rise(std::span<const PercussionFrame> frames, std::size_t frame);
+
 // Whether the kick stroke read at `peak` (its kick-band peak at `through` when later)
 // is struck into the ring of the kick before (`previous`, its peak): struck
 // kFallingRingFromMs..kFallingRingMs after that one (`stroke_gap` frames, from stroke
@@ -202,12 +204,15 @@ std::size_t ring_frames(double ms, std::uint32_t sample_rate) {
 // of the run after it.
 //
 // Inside a run, `run_level` (0: none) is the softer of the stroke before's level and
-// that of the stroke kept before it, and the stroke need only reach kRunRingStroke of
-// it: a stroke summed with a snare, or landing in phase with the ring it is struck
-// into, is an accent, and the next stroke is played alike the ones before that
-// accent, not alike the accent. Read against the accent alone, the stroke after a
-// kick + snare in a sixteenth-note run at 180 BPM reached 0.6-0.7 of it, was dropped,
-// and its beater's click was written as a snare.
+// that of the stroke kept before it, and a stroke whose beater clicks
+// (kKickBeaterShare of its own level) need only reach kRunRingStroke of it: a stroke
+// summed with a snare, or landing in phase with the ring it is struck into, is an
+// accent, and the next stroke is played alike the ones before that accent, not alike
+// the accent. Read against the accent alone, the stroke after a kick + snare in a
+// sixteenth-note run at 180 BPM reached 0.6-0.7 of it, was dropped, and its beater's
+// click was written as a snare. A ring's swell adds no click of its own: a head that
+// swells again 87 ms after an accent, to 0.63 of it, clicked under a third of that
+// share.
 bool struck_in_kick_ring(std::span<const PercussionFrame> frames, std::size_t peak,
                          std::uint32_t sample_rate, std::size_t previous, std::size_t through,
                          bool in_run, std::size_t stroke_gap, float run_level = 0.0f) {
@@ -215,10 +220,11 @@ bool struck_in_kick_ring(std::span<const PercussionFrame> frames, std::size_t pe
   if (previous == SIZE_MAX || previous >= peak || peak < 3 ||
       stroke_gap < frames_of(kFallingRingFromMs) || stroke_gap > frames_of(kFallingRingMs))
     return false;
-  const float before = attack_levels(frames, previous, kick_level).highest;
-  return attack_levels(frames, peak, kick_level, through).highest >=
-         (in_run ? kRunRingStroke : kFallingRingStroke) *
-             (in_run && run_level > 0.0f ? std::min(before, run_level) : before);
+  const float own = attack_levels(frames, peak, kick_level, through).highest;
+  float before = attack_levels(frames, previous, kick_level).highest;
+  if (in_run && run_level > 0.0f && beater_rise(frames, peak) >= kKickBeaterShare * own)
+    before = std::min(before, run_level);
+  return own >= (in_run ? kRunRingStroke : kFallingRingStroke) * before;
 }
 
 // Whether the ring of the kick before (`previous`, its peak) keeps kRingSoundsOn of
@@ -740,7 +746,7 @@ bool rings_on_from_before(std::span<const PercussionFrame> frames,
 // and its stroke's attack frame, or none): whether it is a stroke, read from its own
 // frame or from the stroke's attack that the other bands saw first (see
 // has_kick_attack and stroke_attack_frame); inside a run, the level the next stroke
-// is read against (see struck_in_kick_ring; 0: that stroke's own).
+// is read against (see struck_in_kick_ring; none: that stroke's own).
 struct KickBefore {
   std::size_t peak = SIZE_MAX, stroke = 0;
   float run_level = 0.0f;

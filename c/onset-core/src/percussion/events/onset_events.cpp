@@ -4133,6 +4133,26 @@ bool wires_clear_of_a_kicks_body(std::span<const PercussionFrame> frames, std::s
          upper * lone.low >= kWiresOverBody * low * lone.upper;
 }
 
+// How many times the low mid of the kicks with a hat (see lower_quarter_of_hat_kicks) a
+// snare peak read against them may reach. A miked kick's body fills the low mid, and a
+// snare struck with the kick adds little there over it: the stroke sounds in that band
+// about as the kicks do, its wires rising over theirs. Where the kicks strike at many
+// levels (a fill's accents, feathered kicks under a ride), the lower quarter reads the
+// softest, and a kick struck much louder lifts the low mid with the upper mid.
+// Measured on the rendered tuning kits (snare peaks whose wires stand clear of the
+// kicks with a hat, every grid phase): the backbeats of four on the floor and metal
+// reach 0.72-1.45 times the kicks' low mid, a fill's stroke with a kick and a cymbal
+// and no snare 1.6.
+constexpr float kBodyOfTheHatKicks = 1.5f;
+
+// Whether a snare peak may be read against the kicks with a hat: struck with a cymbal
+// peak too, and its low mid within kBodyOfTheHatKicks of theirs.
+bool struck_as_the_hat_kicks(std::span<const PercussionFrame> frames, std::size_t peak,
+                             std::span<const OnsetPeak> cymbal, const LoneKickMids& hat_kicks) {
+  return cymbal_peak_near(cymbal, peak) &&
+         attack_levels(frames, peak, low_mid_level).highest <= kBodyOfTheHatKicks * hat_kicks.low;
+}
+
 // Keeps the snare peaks with their own attack (see has_snare_attack), and those on a
 // kick with its wires over the kicks' spill (see wires_over_kick_spill); a beat of a
 // drum's ring is none (see beats_in_a_drums_ring). Also keeps those struck with a kick
@@ -4150,7 +4170,9 @@ std::vector<std::size_t> keep_struck_snares(std::span<const PercussionFrame> fra
   std::erase_if(snare, [&](const OnsetPeak& p) {
     if (beats_in_a_drums_ring(frames, p.frame, kick, sample_rate)) return true;
     if (has_snare_attack(frames, p.frame, sample_rate)) return false;
-    if (!lone_kicks || (lone_kicks->with_cymbal && !cymbal_peak_near(cymbal, p.frame))) return true;
+    if (!lone_kicks || (lone_kicks->with_cymbal &&
+                        !struck_as_the_hat_kicks(frames, p.frame, cymbal, *lone_kicks)))
+      return true;
     if (wires_over_kick_spill(frames, p.frame, sample_rate, *lone_kicks, kick_spill)) return false;
     if (!wires_clear_of_a_kicks_body(frames, p.frame, kick, sample_rate, *lone_kicks)) return true;
     by_wires.push_back(p.frame);

@@ -369,6 +369,63 @@ TEST(OnsetCandidates, ASnareOnAKickWhoseBodyFillsTheLowMidIsToldByItsWiresAlone)
   }
 }
 
+TEST(OnsetCandidates, ASnareOnAKickAndAHatIsToldByItsWiresWhereAHatClosesOnEveryKick) {
+  // Sixteen kicks 20 frames (116 ms) apart, a hat closing on each (four on the floor),
+  // so no kick stands alone. Their body brings 0.30 to the low mid, the kicks alone
+  // 0.05 to the upper mid, and every other one is a backbeat whose snare, struck with
+  // the kick, rises out of silence and lifts the upper mid to 0.12. The last backbeat
+  // is struck while the kick before still rings at 0.22 in the snare band, so its snare
+  // cannot double the frames before; its wires still lift the upper mid over what the
+  // kicks and their hats bring there, read over all of them (half of them backbeats).
+  // Struck with no hat, it is not read against the kicks with one: a cymbal's wash
+  // ringing on into a kick holds its upper mid as wires would. Nor is a stroke whose low
+  // mid, where the kick's body sounds, rises far over theirs (1.6 times, struck into a
+  // louder ring): a kick struck louder lifts both bands.
+  struct Case {
+    const char* name;
+    float upper_mid, low_mid, ring;
+    bool hat, snare;
+  };
+  const Case cases[] = {
+      {"wires clear of the kicks and hats", 0.12f, 0.30f, 0.22f, true, true},
+      {"the upper mid under twice the kicks'", 0.095f, 0.30f, 0.22f, true, false},
+      {"wires clear, but no hat with it", 0.12f, 0.30f, 0.22f, false, false},
+      {"wires clear, but the body 1.6 times the kicks'", 0.12f, 0.48f, 0.32f, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PercussionFrame> frames(360);
+    const auto stroke_at = [&](std::size_t at, float upper_mid, float low_mid, bool snare,
+                               bool hat) {
+      frames[at].kick_flux = 1.0f;
+      if (snare) frames[at].snare_flux = 1.0f;
+      if (hat) {
+        frames[at].hat_flux = 1.0f;
+        frames[at].presence_rise = 0.1f;
+      }
+      for (std::size_t i = at - 1; i <= at + 3; ++i) {
+        frames[i].deep_mag = 0.5f;
+        frames[i].low_mid_mag = low_mid;
+        frames[i].upper_mid_mag = upper_mid;
+      }
+    };
+    for (std::size_t k = 0; k < 15; ++k) {
+      const bool backbeat = k % 2 == 1;
+      stroke_at(20 + 20 * k, backbeat ? 0.12f : 0.05f, 0.30f, backbeat, true);
+    }
+    for (std::size_t i = 313; i <= 318; ++i) frames[i].low_mid_mag = c.ring;
+    stroke_at(320, c.upper_mid, c.low_mid, true, c.hat);
+    const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(samples, frames, kRate, 0.62f);
+    const auto stroke = std::ranges::find(found, 320u, &OnsetCandidate::frame);
+    ASSERT_NE(stroke, found.end());
+    EXPECT_TRUE(stroke->context.kick_found);
+    EXPECT_EQ(stroke->context.snare_found, c.snare);
+    EXPECT_EQ(stroke->context.snare_by_wires, c.snare);
+  }
+}
+
 TEST(OnsetCandidates, KickAndSnarePeaksNeedTheirBandsOwnAttack) {
   // Band peaks of equal height; the band's level two frames before each peak, its
   // highest level from one frame before to three after, and for kicks the low-mid

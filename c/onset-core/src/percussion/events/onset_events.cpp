@@ -4045,10 +4045,48 @@ constexpr float kWiresOverLoneKicks = 1.4f;
 
 // The median upper-mid and low-mid levels over the onset windows of the take's lone
 // kicks: kick peaks with neither a cymbal peak nor a snare peak with its own attack
-// within kKickSpillFrames. Absent with fewer than kLeastSpillStrokes of them.
+// within kKickSpillFrames. With fewer than kLeastSpillStrokes of them, the lower
+// quarter of those levels over the kicks with a cymbal peak (see
+// lower_quarter_of_hat_kicks), which then tells only the snare peaks struck with a
+// cymbal (`with_cymbal`); absent where that too has too few.
 struct LoneKickMids {
   float upper = 0.0f, low = 0.0f;
+  bool with_cymbal = false;
 };
+
+// Whether a cymbal peak lies within kKickSpillFrames of `frame`.
+bool cymbal_peak_near(std::span<const OnsetPeak> cymbal, std::size_t frame) {
+  return std::ranges::any_of(cymbal, [&](const OnsetPeak& c) {
+    return c.frame + kKickSpillFrames >= frame && c.frame <= frame + kKickSpillFrames;
+  });
+}
+
+// Where a groove closes a hat on every kick (four on the floor), no kick stands alone,
+// and a snare struck with the kick whose band peak a miked kick's body moved past the
+// snare's own attack could not be told by its wires at all. A groove lays its
+// backbeats on at most half of its kicks (four on the floor: every other beat), so the
+// lower quarter of the mids over its kicks with a cymbal peak is what a kick and a hat
+// bring there without a snare. A snare struck with a kick and a hat is read against
+// them; one with no cymbal peak is not, as a ride's or a crash's wash ringing on into
+// a later kick of a double kick holds its upper mid as wires would, which the kicks
+// struck with that cymbal do not show. Absent with fewer than kLeastSpillStrokes kicks
+// in that quarter.
+std::optional<LoneKickMids> lower_quarter_of_hat_kicks(std::span<const PercussionFrame> frames,
+                                                       std::span<const OnsetPeak> kick,
+                                                       std::span<const OnsetPeak> cymbal) {
+  std::vector<float> upper, low;
+  for (const OnsetPeak& k : kick) {
+    if (!cymbal_peak_near(cymbal, k.frame)) continue;
+    upper.push_back(attack_levels(frames, k.frame, upper_mid_level).highest);
+    low.push_back(attack_levels(frames, k.frame, low_mid_level).highest);
+  }
+  if (upper.size() < 4 * kLeastSpillStrokes) return std::nullopt;
+  sort_values(upper);
+  sort_values(low);
+  return LoneKickMids{
+      .upper = upper[upper.size() / 4], .low = low[low.size() / 4], .with_cymbal = true};
+}
+
 std::optional<LoneKickMids> lone_kick_mids(std::span<const PercussionFrame> frames,
                                            std::span<const OnsetPeak> kick,
                                            std::span<const OnsetPeak> snare,
@@ -4067,7 +4105,7 @@ std::optional<LoneKickMids> lone_kick_mids(std::span<const PercussionFrame> fram
     upper.push_back(attack_levels(frames, k.frame, upper_mid_level).highest);
     low.push_back(attack_levels(frames, k.frame, low_mid_level).highest);
   }
-  if (upper.size() < kLeastSpillStrokes) return std::nullopt;
+  if (upper.size() < kLeastSpillStrokes) return lower_quarter_of_hat_kicks(frames, kick, cymbal);
   sort_values(upper);
   sort_values(low);
   return LoneKickMids{.upper = upper[upper.size() / 2], .low = low[low.size() / 2]};
@@ -4120,6 +4158,26 @@ bool wires_clear_of_a_kicks_body(std::span<const PercussionFrame> frames, std::s
          upper * lone.low >= kWiresOverBody * low * lone.upper;
 }
 
+// How many times the low mid of the kicks with a hat (see lower_quarter_of_hat_kicks) a
+// snare peak read against them may reach. A miked kick's body fills the low mid, and a
+// snare struck with the kick adds little there over it: the stroke sounds in that band
+// about as the kicks do, its wires rising over theirs. Where the kicks strike at many
+// levels (a fill's accents, feathered kicks under a ride), the lower quarter reads the
+// softest, and a kick struck much louder lifts the low mid with the upper mid.
+// Measured on the rendered tuning kits (snare peaks whose wires stand clear of the
+// kicks with a hat, every grid phase): the backbeats of four on the floor and metal
+// reach 0.72-1.45 times the kicks' low mid, a fill's stroke with a kick and a cymbal
+// and no snare 1.6.
+constexpr float kBodyOfTheHatKicks = 1.5f;
+
+// Whether a snare peak may be read against the kicks with a hat: struck with a cymbal
+// peak too, and its low mid within kBodyOfTheHatKicks of theirs.
+bool struck_as_the_hat_kicks(std::span<const PercussionFrame> frames, std::size_t peak,
+                             std::span<const OnsetPeak> cymbal, const LoneKickMids& hat_kicks) {
+  return cymbal_peak_near(cymbal, peak) &&
+         attack_levels(frames, peak, low_mid_level).highest <= kBodyOfTheHatKicks * hat_kicks.low;
+}
+
 // Keeps the snare peaks with their own attack (see has_snare_attack), and those on a
 // kick with its wires over the kicks' spill (see wires_over_kick_spill); a beat of a
 // drum's ring is none (see beats_in_a_drums_ring). Also keeps those struck with a kick
@@ -4137,7 +4195,9 @@ std::vector<std::size_t> keep_struck_snares(std::span<const PercussionFrame> fra
   std::erase_if(snare, [&](const OnsetPeak& p) {
     if (beats_in_a_drums_ring(frames, p.frame, kick, sample_rate)) return true;
     if (has_snare_attack(frames, p.frame, sample_rate)) return false;
-    if (!lone_kicks) return true;
+    if (!lone_kicks || (lone_kicks->with_cymbal &&
+                        !struck_as_the_hat_kicks(frames, p.frame, cymbal, *lone_kicks)))
+      return true;
     if (wires_over_kick_spill(frames, p.frame, sample_rate, *lone_kicks, kick_spill)) return false;
     if (!wires_clear_of_a_kicks_body(frames, p.frame, kick, sample_rate, *lone_kicks)) return true;
     by_wires.push_back(p.frame);

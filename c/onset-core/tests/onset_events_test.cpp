@@ -4849,6 +4849,59 @@ TEST(Classification, ADoubleKicksNextStrokeUnderAHatIsToldByItsOwnDeepRise) {
   }
 }
 
+TEST(Classification, ADoubleKicksStrokeWithItsOwnKickPeakIsToldByItsAttack) {
+  // A stroke of a fast double kick with its own kick peak, a hat struck with it, and
+  // its beater's click in the snare band (a snare peak): its head under the file's
+  // kicks' deep level (0.67 of it), its tail cut by the run's next stroke and holding
+  // the shell's low-mid ring over the head's, so neither its head nor its tail reads
+  // as a kick's. Struck a double kick's gap after a kick, with most of its attack in
+  // the low bands and its deep band risen 0.6 of its level, it is the run's kick; a
+  // snare's crack (most of the attack above the low bands), a deep band barely risen
+  // out of the ring before, no kick before it, or no kick peak write none.
+  struct Case {
+    const char* what;
+    float deep_rise;  // the deep band is 0.2 at the onset
+    float body_rise;  // the low-mid attack (the low band's rises 0.05 unless told)
+    bool after_a_kick;
+    bool want_kick;
+    bool kick_found = true;
+    float low_rise = 0.05f;
+  };
+  const Case cases[] = {
+      {"a run's stroke whose beater clicks", 0.12f, 0.06f, true, true},
+      {"a snare's crack after a kick", 0.12f, 0.3f, true, false},
+      {"a deep band barely risen out of the ring before", 0.04f, 0.06f, true, false, true, 0.13f},
+      {"no kick a double kick's gap before", 0.12f, 0.06f, false, false},
+      {"no kick peak", 0.12f, 0.06f, true, false, false},
+  };
+  constexpr float kKicksDeep = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_mag = 0.2f;
+    o.at().deep_rise = c.deep_rise;
+    o.at().low_rise = c.low_rise;
+    o.at().low_mid_rise = c.body_rise;
+    o.at().upper_mid_rise = 0.01f;
+    o.at().air_rise = 0.01f;
+    o.at().presence_rise = 0.02f;
+    o.tail(60.0f, 0.05f, 0.05f, 0.065f, 33);
+    o.wires();
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.6f,
+                             .hat_strength = 0.5f,
+                             .kick_found = c.kick_found,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .next_attack_frame = 34,  // a sixteenth on at 180 BPM
+                             .kick_deep_level = kKicksDeep,
+                             .kick_head_level = kKicksDeep,
+                             .kick_tail_depth = 3.0f,
+                             .after_a_kick = c.after_a_kick};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), c.want_kick ? 1 : 0) << c.what;
+  }
+}
+
 TEST(Classification, AHatStruckWithADoubleKicksSoftStrokeIsNoCrash) {
   // The stroke above (a double kick's soft stroke under a hat, no kick peak, a kick a
   // double kick's gap before) with the next stroke a sixteenth on at 180 BPM: its

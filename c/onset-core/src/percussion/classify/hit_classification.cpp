@@ -2210,6 +2210,17 @@ struct KickReading {
   bool kick_like, deep_tom, tonal_tom, rings_as_tom;
 };
 
+// Whether a stroke with its own kick-band peak, struck a double kick's gap after a
+// kick (see HitContext::after_a_kick), is the run's next kick by its attack alone: the
+// attack is mostly the low bands' and its deep band rises on its own from the ring
+// before (see kDoubleKicksOwnDeepRise). Its tail, cut by the run's next stroke, holds
+// the shell's low-mid ring over the head's, and its beater's click leaves a snare
+// peak; a snare's crack brings most of its attack above the low bands.
+bool run_kick_by_its_attack(const PercussionFrame& s, const HitContext& context) {
+  return context.kick_found && context.after_a_kick && attack_mostly_low(s) &&
+         s.deep_rise >= kDoubleKicksOwnDeepRise * s.deep_mag;
+}
+
 // Whether the kick step writes a kick: a kick peak at the candidate (or a kick without
 // its peak, see kick_without_its_peak), a tail that rings as a kick's or a head as deep
 // as the file's kicks, and a low attack of at least 0.08 of the whole. A kick under a
@@ -2224,7 +2235,8 @@ bool writes_kick(std::span<const PercussionFrame> frames, std::size_t n, const P
   const bool deep_kick =
       deep_as_the_kicks(s, context) ||
       ((kick_under_a_snare(s, a, head_level, context) ||
-        rings_on_as_the_kicks(tail, head_level, context, sample_rate, under_a_wash())) &&
+        rings_on_as_the_kicks(tail, head_level, context, sample_rate, under_a_wash()) ||
+        run_kick_by_its_attack(s, context)) &&
        !r.rings_as_tom && !r.deep_tom);
   return (context.kick_found ||
           kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,

@@ -534,6 +534,16 @@ TEST(OnsetCandidates, AKickStruckABeatIntoARingStillSoundingRisesOverItsEnvelope
   }
 }
 
+// A kick stroke of a run at `at`: its kick-band peak, its beater's click (`click`, in
+// the low mid) and its head at `level` in the deep band from the frame before it
+// through three after.
+void strike_run_kick(std::vector<PercussionFrame>& frames, std::size_t at, float level,
+                     float click = 0.05f) {
+  frames[at].kick_flux = 1.0f;
+  frames[at].low_mid_rise = click;
+  for (std::size_t i = at - 1; i <= at + 3; ++i) frames[i].deep_mag = level;
+}
+
 TEST(OnsetCandidates, ASofterStrokeOfARunRisesOutOfTheFallingRingWithItsBeater) {
   // A run of double kicks 15 frames apart (87 ms, sixteenths at 172 BPM): frame 20 at
   // 0.6, frame 35 at 0.55, and a softer third stroke at frame 50 rising to `third`
@@ -555,11 +565,7 @@ TEST(OnsetCandidates, ASofterStrokeOfARunRisesOutOfTheFallingRingWithItsBeater) 
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(90);
-    const auto stroke = [&](std::size_t at, float level) {
-      frames[at].kick_flux = 1.0f;
-      frames[at].low_mid_rise = 0.05f;
-      for (std::size_t i = at - 1; i <= at + 3; ++i) frames[i].deep_mag = level;
-    };
+    const auto stroke = [&](std::size_t at, float level) { strike_run_kick(frames, at, level); };
     if (c.first) {
       stroke(20, 0.6f);
       for (std::size_t i = 24; i < 32; ++i) frames[i].deep_mag = 0.45f;
@@ -602,11 +608,7 @@ TEST(OnsetCandidates, AStrokeAfterARunsAccentIsReadAgainstTheRunsSofterStroke) {
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
-    const auto stroke = [&](std::size_t at, float level) {
-      frames[at].kick_flux = 1.0f;
-      frames[at].low_mid_rise = 0.05f;
-      for (std::size_t i = at - 1; i <= at + 3; ++i) frames[i].deep_mag = level;
-    };
+    const auto stroke = [&](std::size_t at, float level) { strike_run_kick(frames, at, level); };
     const auto ring = [&](std::size_t after) {
       for (std::size_t i = after + 4; i < after + 12; ++i) frames[i].deep_mag = 0.3f;
       frames[after + 12].deep_mag = 0.2f;
@@ -634,10 +636,8 @@ std::vector<PercussionFrame> run_into_swelling_rings(std::size_t runs, float swe
                                                      float beater, float stacked_mid = 0.02f) {
   std::vector<PercussionFrame> frames(20 + 60 * runs + 20);
   const auto stroke = [&](std::size_t at, float level, float click) {
-    frames[at].kick_flux = 1.0f;
-    frames[at].low_mid_rise = click;
+    strike_run_kick(frames, at, level, click);
     frames[at].upper_mid_rise = 0.02f;
-    for (std::size_t i = at - 1; i <= at + 3; ++i) frames[i].deep_mag = level;
   };
   for (std::size_t r = 0; r < runs; ++r) {
     const std::size_t first = 20 + 60 * r;

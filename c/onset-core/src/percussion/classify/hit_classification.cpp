@@ -788,6 +788,13 @@ bool beater_clicks_into_cymbals(const HitContext& context);
 // grooves); a hat struck into a metal kick's ring 0.23.
 constexpr float kDoubleKicksOwnDeepRise = 0.5f;
 
+// Whether a stroke struck a double kick's gap after a kick (see HitContext::after_a_kick)
+// drives its deep band up from the ring before as a kick's beater does (see
+// kDoubleKicksOwnDeepRise).
+bool deep_rises_in_a_run(const PercussionFrame& s, const HitContext& context) {
+  return context.after_a_kick && s.deep_rise >= kDoubleKicksOwnDeepRise * s.deep_mag;
+}
+
 // Whether a stroke without a kick-band peak, its head at kKickLikeHeadShare of the
 // file's kicks' or more, struck a double kick's gap after a kick (see
 // HitContext::after_a_kick), drives its deep band up as a kick's beater does (see
@@ -797,10 +804,9 @@ constexpr float kDoubleKicksOwnDeepRise = 0.5f;
 // crash, its deep band the kick's own ring still rising: no stroke of its own.
 bool double_kicks_soft_stroke(const PercussionFrame& s, float head_level,
                               const HitContext& context) {
-  return !context.kick_found && context.after_a_kick && !context.hat_under_wash &&
-         context.kick_head_level > 0.0f &&
+  return !context.kick_found && !context.hat_under_wash && context.kick_head_level > 0.0f &&
          head_level >= kKickLikeHeadShare * context.kick_head_level &&
-         s.deep_rise >= kDoubleKicksOwnDeepRise * s.deep_mag;
+         deep_rises_in_a_run(s, context);
 }
 
 bool kick_without_its_peak(const PercussionFrame& s, float head_level, const HitContext& context,
@@ -2217,8 +2223,7 @@ struct KickReading {
 // the shell's low-mid ring over the head's, and its beater's click leaves a snare
 // peak; a snare's crack brings most of its attack above the low bands.
 bool run_kick_by_its_attack(const PercussionFrame& s, const HitContext& context) {
-  return context.kick_found && context.after_a_kick && attack_mostly_low(s) &&
-         s.deep_rise >= kDoubleKicksOwnDeepRise * s.deep_mag;
+  return context.kick_found && attack_mostly_low(s) && deep_rises_in_a_run(s, context);
 }
 
 // Whether the kick step writes a kick: a kick peak at the candidate (or a kick without

@@ -2802,6 +2802,10 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
   // frames 20 and 35, as a double kick does). A stick's tick keeps the hat, and so do
   // a kick away from any wash and a take with no kick struck alone (an electronic kit's
   // four-on-the-floor, its hats bringing no top air).
+  // In the build the swelling wash lifts the band and rings on with any kick's click,
+  // so even a rise as a stick's leaves the kick alone there. After the build, the top
+  // air 23-46 ms on holds `ring_hold` of its bed: a soft rise that falls back under it
+  // is a click, one rising as a hat's keeps its hat however the band falls after.
   using Pieces = std::vector<DrumPiece>;
   struct Case {
     const char* name;
@@ -2810,6 +2814,7 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
     bool wash;
     Pieces want;
     bool lone_kicks = true;
+    float ring_hold = 1.0f;
   };
   const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
   const Case cases[] = {
@@ -2818,6 +2823,10 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
       {"a stick's tick in the wash", 120, 1.3f, true, kick_hat},
       {"a click away from any wash", 120, 1.0f, false, kick_hat},
       {"no kick struck alone in the take", 120, 1.0f, true, kick_hat, false},
+      {"the build swelling over the kick", 74, 2.0f, true, kick_alone},
+      {"a soft rise falling back with the wash", 120, 1.2f, true, kick_alone, true, 0.8f},
+      {"a hat's rise over the wash's decay", 120, 2.0f, true, kick_hat, true, 0.8f},
+      {"a soft rise falling back away from any wash", 120, 1.2f, false, kick_hat, true, 0.8f},
   };
   constexpr float kTopAirBed = 0.01f;
   for (const Case& c : cases) {
@@ -2834,6 +2843,8 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
     p.frames[c.at].hat_flux = 1.0f;
     p.frames[c.at].presence_rise = 0.1f;
     for (std::size_t i = c.at; i <= c.at + 3; ++i) p.frames[i].top_air_mag = c.rise * kTopAirBed;
+    for (std::size_t i = c.at + 4; i <= c.at + 8; ++i)
+      p.frames[i].top_air_mag = c.ring_hold * kTopAirBed;
     const std::uint64_t from = 256 * (c.at - 5) * 1000 / kRate;
     const std::uint64_t to = 256 * (c.at + 5) * 1000 / kRate;
     Pieces at_stroke;

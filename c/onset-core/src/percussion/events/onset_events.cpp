@@ -3510,18 +3510,36 @@ bool writes_kick_and_hat(std::span<const ClassifiedHit> hits) {
 // or after its build, in takes with kicks struck alone): played hats lift the top air
 // 1.10 times or more, double kicks' strokes struck alone 0.62-1.0 on four kits
 // (1.01-1.24 on one more, left as they are).
+//
+// In the first kWashFromMs of the wash the crash itself still swells: its top air
+// climbs through the kick's attack and rings on after it (2.1-2.6 times the bed and
+// 1.5-1.7 after, with no hat struck at all), over anything a hat's stick brings, so
+// nothing there tells a hat from the kick's click, and a hand that has just struck the
+// crash is not yet back on the hi-hat a sixteenth later. The kick there stands alone.
+// Past the swell the wash decays evenly, and a kick's click lifts the top air a little
+// (1.1-1.35 times its bed) and falls back with the wash's decay (0.74-0.85 of the bed
+// 23-46 ms on), where a played hat rings on over it (1.15 or more): a hat whose band
+// neither rises as a hat's (see kTopAirRise, kTopAirOverLoneKicks) nor holds
+// kTopAirRingHold of its bed was the click.
 void drop_hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
                                         std::span<const PercussionFrame> frames,
                                         std::uint32_t sample_rate, CandidateHits& written) {
   const std::vector<WashPlace> places = wash_places(candidates, frames, sample_rate, written);
-  if (!lone_kick_top_air_rise(candidates, frames, written, places)) return;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
+  const std::optional<float> lone = lone_kick_top_air_rise(candidates, frames, written, places);
+  if (!lone) return;
+  const float least = std::max(kTopAirRise, kTopAirOverLoneKicks * *lone);
+  const std::size_t n = candidates.size();
+  for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];
     if ((places[i] != WashPlace::early && places[i] != WashPlace::washed) ||
         !writes_kick_and_hat(hits))
       continue;
-    const std::optional<float> rise = top_air_rise(frames, candidates[i].frame);
-    if (rise && *rise <= kTopAirOverItsBed)
+    const std::size_t frame = candidates[i].frame;
+    const std::optional<float> rise = top_air_rise(frames, frame);
+    const std::size_t limit = i + 1 < n ? last_frame_before(candidates[i + 1].frame) : SIZE_MAX;
+    const std::optional<float> ring = top_air_ring(frames, frame, limit, sample_rate);
+    const bool falls_back = ring && *ring < kTopAirRingHold && !(rise && *rise >= least);
+    if (places[i] == WashPlace::early || (rise && *rise <= kTopAirOverItsBed) || falls_back)
       std::erase_if(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
   }
 }

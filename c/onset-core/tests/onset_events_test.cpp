@@ -2648,37 +2648,58 @@ TEST(DrumHits, ARideUnderASnareAfterACrashIsTheCymbalStruckAfterIt) {
 TEST(DrumHits, AHatInACrashsWashIsTheHatStruckAfterIt) {
   // A crash on a kick at frame 60, its wash ringing until frame `ring_to`; at frame
   // 120 a snare with a cymbal peak whose air never reads as a hat's, or a cymbal alone
-  // that reads as a ride; then a cymbal struck alone at frame 180; before the crash,
-  // at frame 10, a closed hat or a ride. While the wash rings and the time comes back
-  // on the hi-hat, the stroke's cymbal is the closed hat; it stays as it read where
-  // the wash has died, where no hat follows, or where the time was kept on the ride
-  // before the crash.
+  // that reads as a ride; then cymbals struck alone from frame 180 on, 60 frames
+  // apart; before the crash, at frame 10, a closed hat or a ride. While the wash rings
+  // and the time comes back on the hi-hat, the stroke's cymbal is the closed hat; it
+  // stays as it read where the wash has died, where no hat follows, or where the time
+  // was kept on the ride before the crash. The hats struck next in the wash read as
+  // rides too: past a run of rides as short as one between hats the time is back on
+  // the hi-hat, and those rides are the hi-hat; a longer run is the ride played. Such
+  // a ride is the closed hat, or the open one where it sustains twice the take's closed
+  // hats or more (those hats' sizzle held `hat_sizzle` for 12 frames).
+  // Where the take's closed hats sustain nothing, the hat is taken as closed.
   enum class Cymbal { hat, ride, none };
   using Pieces = std::vector<DrumPiece>;
+  using Cymbals = std::vector<Cymbal>;
   struct Case {
     const char* name;
     bool snare;
-    Cymbal before, after;
+    Cymbal before;
+    Cymbals after;
     std::size_t ring_to;
     Pieces want;
+    Pieces want_next = {};  // at frame 180, where checked
+    float hat_sizzle = 0.0f;
   };
   const Pieces snare_alone{DrumPiece::snare}, snare_hat{DrumPiece::snare, DrumPiece::closed_hat};
+  const Pieces hat{DrumPiece::closed_hat}, ride{DrumPiece::ride};
+  const Cymbal kHat = Cymbal::hat, kRide = Cymbal::ride;
   const Case cases[] = {
-      {"a hat after the crash's accent", true, Cymbal::hat, Cymbal::hat, 170, snare_hat},
-      {"the wash died away", true, Cymbal::hat, Cymbal::hat, 90, snare_alone},
-      {"a ride after the accent", true, Cymbal::hat, Cymbal::ride, 170, snare_alone},
-      {"no cymbal after", true, Cymbal::hat, Cymbal::none, 170, snare_alone},
-      {"the time kept on the ride", true, Cymbal::ride, Cymbal::hat, 170, snare_alone},
-      {"a lone ride after the accent", false, Cymbal::hat, Cymbal::hat, 170,
-       Pieces{DrumPiece::closed_hat}},
-      {"a lone ride, the wash died", false, Cymbal::hat, Cymbal::hat, 90, Pieces{DrumPiece::ride}},
+      {"a hat after the crash's accent", true, kHat, {kHat}, 170, snare_hat},
+      {"the wash died away", true, kHat, {kHat}, 90, snare_alone},
+      {"a ride after the accent", true, kHat, {kRide}, 170, snare_alone},
+      {"no cymbal after", true, kHat, {Cymbal::none}, 170, snare_alone},
+      {"the time kept on the ride", true, Cymbal::ride, {kHat}, 170, snare_alone},
+      {"a lone ride after the accent", false, kHat, {kHat}, 170, hat},
+      {"a lone ride, the wash died", false, kHat, {kHat}, 90, ride},
+      {"a hat read as a ride, then the hat", true, kHat, {kRide, kHat}, 170, snare_hat, hat},
+      {"two hats read as rides, then the hat", true, kHat, {kRide, kRide, kHat}, 170, snare_hat,
+       hat},
+      {"a lone ride and one more, then the hat", false, kHat, {kRide, kHat}, 170, hat, hat},
+      {"a ride played after the accent", true, kHat, {kRide, kRide, kRide, kHat}, 170,
+       snare_alone, ride},
+      {"two rides after a lone ride", false, kHat, {kRide, kRide, kHat}, 170, ride, ride},
+      {"an open hat read as a ride, then the hat", true, kHat, {kRide, kHat}, 170, snare_hat,
+       Pieces{DrumPiece::open_hat}, 0.05f},
   };
   for (const Case& c : cases) {
-    Pattern p(260);
-    const auto ride = [&](std::size_t n) { p.ride(n); };
+    Pattern p(440);
     const auto cymbal = [&](Cymbal kind, std::size_t n) {
-      if (kind == Cymbal::ride) ride(n);
-      if (kind == Cymbal::hat) p.closed_hat(n, 256 * n + 1000);
+      if (kind == Cymbal::ride) p.ride(n);
+      if (kind == Cymbal::hat) {
+        p.closed_hat(n, 256 * n + 1000);
+        for (std::size_t i = n + 1; i <= n + 12; ++i) p.frames[i].presence_mag = c.hat_sizzle;
+      }
     };
     cymbal(c.before, 10);
     p.kick(60, 256 * 60 + 1000);
@@ -2691,15 +2712,22 @@ TEST(DrumHits, AHatInACrashsWashIsTheHatStruckAfterIt) {
       p.snare(120, 256 * 120 + 1000);
     } else {
       // Struck into the wash, the stroke rises twice over it and holds a ride's sustain.
-      ride(120);
+      p.ride(120);
       p.frames[120].presence_mag = 0.8f;
     }
-    cymbal(c.after, 180);
-    const std::uint64_t from = 256 * 110 * 1000 / kRate, to = 256 * 130 * 1000 / kRate;
-    Pieces at_stroke;
-    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
-      if (e.timestampMs > from && e.timestampMs < to) at_stroke.push_back(e.piece);
-    EXPECT_EQ(at_stroke, c.want) << c.name;
+    for (std::size_t k = 0; k < c.after.size(); ++k) cymbal(c.after[k], 180 + 60 * k);
+    const auto pieces_near = [&](std::size_t frame) {
+      const std::uint64_t from = 256 * (frame - 10) * 1000 / kRate;
+      const std::uint64_t to = 256 * (frame + 10) * 1000 / kRate;
+      Pieces at;
+      for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+        if (e.timestampMs > from && e.timestampMs < to) at.push_back(e.piece);
+      return at;
+    };
+    EXPECT_EQ(pieces_near(120), c.want) << c.name;
+    if (!c.want_next.empty()) {
+      EXPECT_EQ(pieces_near(180), c.want_next) << c.name;
+    }
   }
 }
 

@@ -2565,6 +2565,33 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// The 60-145 ms sustain of the cymbal at candidate `k` over its peak, read up to the
+// next attack; nullopt where the next attack leaves it unread.
+std::optional<float> sustain_to_next(std::span<const OnsetCandidate> candidates,
+                                     std::span<const PercussionFrame> frames, std::size_t k,
+                                     std::uint32_t sample_rate) {
+  const std::size_t last = last_frame_before(candidates[k].context.next_attack_frame);
+  if (!cymbal_sustain_read(frames, candidates[k].frame, sample_rate, last)) return std::nullopt;
+  return sustain_ratio(frames, candidates[k].frame, 60.0, 145.0, sample_rate, last).first;
+}
+
+// The median of that sustain over the take's closed hats struck alone (see
+// hats_among_rides); nullopt with none read.
+std::optional<float> closed_hats_sustain(std::span<const OnsetCandidate> candidates,
+                                         std::span<const PercussionFrame> frames,
+                                         std::uint32_t sample_rate,
+                                         std::span<const std::vector<ClassifiedHit>> classified,
+                                         const std::vector<bool>& rings_on) {
+  std::vector<float> closed;
+  for (std::size_t k = 0; k < candidates.size(); ++k)
+    if (lone_cymbal(classified[k], rings_on[k]) == DrumPiece::closed_hat)
+      if (const auto sustain = sustain_to_next(candidates, frames, k, sample_rate))
+        closed.push_back(*sustain);
+  if (closed.empty()) return std::nullopt;
+  sort_values(closed);
+  return closed[closed.size() / 2];
+}
+
 // A crash is struck on an accent, with the kick or the snare under it; a crash
 // written for a cymbal struck with neither, in a run of at most kMostHatsInARow such
 // strokes with hi-hats struck alone before and after the run, is the hi-hat struck
@@ -3267,16 +3294,40 @@ bool keeps_time_on_hat(DrumPiece piece) {
   return piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat;
 }
 
+// The hats struck in the wash after such a stroke read as rides too, the wash holding
+// their sustain, and the first of them stood between the stroke and the hi-hat the
+// time comes back on: so the time counts as back on the hi-hat past a short run of
+// rides struck alone (at most kMostHatsInARow with the stroke itself, as between hats,
+// see hats_among_rides), and those rides are the hi-hat too. A longer run is a ride
+// played after the accent, and stays. The hats of such a run are told open or closed
+// as between hats: open where they sustain kOpenOverClosed times the take's closed
+// hats or more (a four-on-the-floor's offbeat hats after the bar's crash); closed where
+// the take's closed hats sustain nothing to measure them by.
 void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates,
                                       std::span<const PercussionFrame> frames,
-                                      CandidateHits& written) {
+                                      std::uint32_t sample_rate, CandidateHits& written) {
   const std::size_t n = candidates.size();
-  std::vector<std::optional<DrumPiece>> after(n);
-  std::optional<DrumPiece> last;
-  for (std::size_t i = n; i-- > 0;) {
-    after[i] = last;
-    if (const auto lone = lone_cymbal(written.hits[i], written.rings_on[i])) last = lone;
-  }
+  const std::optional<float> closed = 
+      closed_hats_sustain(candidates, frames, sample_rate, written.hits, written.rings_on);
+  // A ride struck alone in such a run: the hi-hat, open or closed by its sustain.
+  const auto hat_of_run = [&](std::size_t k) {
+    const std::optional<float> sustain = sustain_to_next(candidates, frames, k, sample_rate);
+    const DrumPiece hat = closed && *closed > kTiny && sustain &&
+                                  *sustain >= kOpenOverClosed * *closed
+                              ? DrumPiece::open_hat
+                              : DrumPiece::closed_hat;
+    for (ClassifiedHit& hit : written.hits[k])
+      if (hit.piece == DrumPiece::ride) hit.piece = hat;
+  };
+  const auto lone_at = [&](std::size_t k) { return lone_cymbal(written.hits[k], written.rings_on[k]); };
+  // The candidates that ring on from `k` hold its cymbal: a ride or an open hat read
+  // there is the closed hat.
+  const auto close_from = [&](std::size_t k) {
+    for (std::size_t j = k; j < n && (j == k || written.rings_on[j]); ++j)
+      for (ClassifiedHit& hit : written.hits[j])
+        if (hit.piece == DrumPiece::ride || hit.piece == DrumPiece::open_hat)
+          hit.piece = DrumPiece::closed_hat;
+  };
   std::optional<std::size_t> crash;  // the frame of the last crash that accents a stroke
   std::optional<DrumPiece> lone;     // the last cymbal struck alone
   for (std::size_t i = 0; i < n; ++i) {
@@ -3284,15 +3335,28 @@ void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates
     const bool crash_here = writes_piece(hits, DrumPiece::crash);
     const bool with_snare = writes_piece(hits, DrumPiece::snare) && candidates[i].context.hat_found;
     const bool ride_after_accent =
-        lone == DrumPiece::crash && lone_cymbal(hits, written.rings_on[i]) == DrumPiece::ride;
-    if (crash && !crash_here && (with_snare || ride_after_accent) && after[i] &&
-        keeps_time_on_hat(*after[i]) && crash_wash_rings(frames, *crash, candidates[i].frame)) {
-      if (!writes_cymbal(hits))
-        hits.push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
-      for (std::size_t j = i; j < n && (j == i || written.rings_on[j]); ++j)
-        for (ClassifiedHit& hit : written.hits[j])
-          if (hit.piece == DrumPiece::ride || hit.piece == DrumPiece::open_hat)
-            hit.piece = DrumPiece::closed_hat;
+        lone == DrumPiece::crash && lone_at(i) == DrumPiece::ride;
+    if (crash && !crash_here && (with_snare || ride_after_accent) &&
+        crash_wash_rings(frames, *crash, candidates[i].frame)) {
+      // The rides struck alone next (`rides`), and the cymbal struck alone after them.
+      std::vector<std::size_t> rides;
+      std::optional<DrumPiece> after;
+      for (std::size_t j = i + 1; j < n && !after; ++j) {
+        const auto struck = lone_at(j);
+        if (struck == DrumPiece::ride && rides.size() + (ride_after_accent ? 1 : 0) < kMostHatsInARow)
+          rides.push_back(j);
+        else
+          after = struck;
+      }
+      if (after && keeps_time_on_hat(*after)) {
+        if (!writes_cymbal(hits))
+          hits.push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
+        if (rides.empty() || !ride_after_accent)
+          close_from(i);
+        else
+          hat_of_run(i);
+        for (const std::size_t r : rides) hat_of_run(r);
+      }
     }
     if (crash_here)
       crash = lone != DrumPiece::ride ? std::optional{candidates[i].frame} : std::nullopt;
@@ -4347,7 +4411,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
   open_hats_among_crashes(written.hits, written.rings_on);
   hats_after_crashes(written.hits, written.rings_on);
-  hats_with_snares_in_crash_washes(candidates, frames, written);
+  hats_with_snares_in_crash_washes(candidates, frames, sample_rate, written);
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   drop_hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   rides_read_as_crashes_on_kicks(candidates, frames, sample_rate, written.hits, written.rings_on);

@@ -1533,6 +1533,40 @@ TEST(OnsetCandidates, TheBackbeatsRiseIsReadWhereItStepsOverTheLoneKicks) {
   }
 }
 
+TEST(OnsetCandidates, TheBackbeatsMidIsReadWhereItStepsOverTheLoneKicks) {
+  // Sixteen kicks 20 frames (116 ms) apart, each with a snare peak; their mid attack per
+  // unit of kick level stands `step` times the lone kicks' on the backbeats, their body
+  // attack as the lone kicks'. Where the backbeats' crack steps over the lone kicks as a
+  // group, the quietest of them is the file's backbeat mid; too few of them, or a step
+  // no wider than a kick's own strokes climb, tell none.
+  constexpr float kLoneAttack = 0.001f;
+  struct Case {
+    std::size_t backbeat_every;
+    float step;
+    float want;
+  };
+  const Case cases[] = {{4, 6.0f, 6.0f}, {8, 6.0f, 0.0f}, {4, 1.4f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.backbeat_every << " " << c.step);
+    Pattern p(360);
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      p.snare(n, 256 * n + 100);
+      const bool backbeat = k % c.backbeat_every == c.backbeat_every - 1;
+      p.frames[n].upper_mid_rise = (backbeat ? c.step : 1.0f) * kLoneAttack;
+      p.frames[n].low_mid_rise = kLoneAttack;
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 16u);
+    for (const OnsetCandidate& k : found) {
+      ASSERT_TRUE(k.context.kick_found && k.context.snare_found);
+      EXPECT_NEAR(k.context.backbeat_mid, c.want, 1e-3f);
+    }
+  }
+}
+
 TEST(OnsetCandidates, TheHatBackbeatsRiseIsReadAtTheLowestStepOverTheHatKicks) {
   // Sixteen kicks 20 frames (116 ms) apart, each with a snare and a hat peak; their mid
   // and body attacks per unit of kick level stand `rises` times the kicks with a hat
@@ -4010,6 +4044,45 @@ TEST(Classification, ASnareOnAKickStandsAsTheFilesBackbeats) {
                              .lone_kick_body_share = 0.01f,
                              .backbeat_crack = c.backbeat_crack,
                              .backbeat_rise = c.backbeat_rise};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
+TEST(Classification, ASnareOnAKickCracksInTheMidAsTheFilesBackbeats) {
+  // A kick with a snare peak whose mid attack rises `mid` times the file's lone kicks'
+  // and its body attack `body` times theirs (a kick's level of 0.3, their shares 0.01).
+  // A loud stroke of a double kick lifts its body and its click over theirs: its mid and
+  // body rise together reach a snare's, but against backbeats cracking at 6 times the
+  // lone kicks' mid it is no snare. A snare struck with the kick cracks there as the backbeats do; where
+  // the file's backbeats tell nothing (0), the rise decides.
+  struct Case {
+    const char* what;
+    float mid, body, backbeat_mid;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a kick lifting its body, under the backbeats' crack", 2.5f, 4.5f, 6.0f, false},
+      {"a kick lifting its body, the backbeats tell nothing", 2.5f, 4.5f, 0.0f, true},
+      {"cracks as the backbeats", 6.7f, 6.7f, 6.0f, true},
+  };
+  constexpr float kKickLevel = 0.3f, kLoneShare = 0.01f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = c.mid * kLoneShare * kKickLevel;
+    o.at().low_mid_rise = c.body * kLoneShare * kKickLevel;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.wires();
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = kLoneShare,
+                             .lone_kick_body_share = kLoneShare,
+                             .backbeat_mid = c.backbeat_mid};
     const std::vector<DrumPiece> pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;

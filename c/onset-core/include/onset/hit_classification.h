@@ -74,6 +74,12 @@ struct HitContext {
   // raises its attacks on this kit. 0: no such step, or too few candidates with a kick
   // and a snare peak.
   float backbeat_rise = 0;
+  // The least mid attack over the file's lone kicks (see mid_over_lone_kicks) of the
+  // file's backbeats, told from the kicks whose beater left a snare peak by a step in
+  // that attack (see set_backbeat_mid): how far the crack of a snare struck with a kick
+  // rises in the mid band on this kit. 0: no such step, or too few candidates with a
+  // kick and a snare peak.
+  float backbeat_mid = 0;
   // The least rise over the file's kicks with a cymbal peak (see rise_over_lone_kicks)
   // of the file's backbeats struck with a hat, told from those kicks by a step in that
   // rise (see set_backbeat_hat_rise): a snare struck with a kick and a hat, though it
@@ -195,6 +201,10 @@ bool bursts_as_a_hat(const PercussionFrame& s);
 // over its kick level above the file's lone kicks' (HitContext::lone_kick_mid_share and
 // lone_kick_body_share): their geometric mean, 0 where the file's kicks are unknown.
 float rise_over_lone_kicks(const PercussionFrame& s, const HitContext& context);
+// The candidate's mid attack over its kick level (deep and low bands), over the
+// file's lone kicks' share (HitContext::lone_kick_mid_share); 0 where the file's
+// kicks are unknown.
+float mid_over_lone_kicks(const PercussionFrame& s, const HitContext& context);
 
 // One to three hits, in the order kick, snare or tom, cymbal.
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,

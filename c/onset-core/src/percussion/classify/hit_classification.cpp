@@ -1118,6 +1118,17 @@ bool rises_as_a_backbeat(float rise, const HitContext& context) {
   return !(context.backbeat_rise > 0.0f) || rise >= kRiseOfTheBackbeats * context.backbeat_rise;
 }
 
+// A snare struck with a kick cracks in the mid band as the file's backbeats do (see
+// HitContext::backbeat_mid), at kRiseOfTheBackbeats of the quietest of theirs or more.
+// The strokes of a fast double kick land at many levels in each other's ring, so over
+// the lone kicks' shares (the lower quarter of the file's kicks) a louder stroke's
+// click and body rise 1.3-3.5 times and together reach kSnareOverLoneKicks with no
+// snare struck; the crack of the wires stands over all of them in the mid band.
+bool cracks_in_the_mid_as_a_backbeat(const PercussionFrame& s, const HitContext& context) {
+  return !(context.backbeat_mid > 0.0f) ||
+         mid_over_lone_kicks(s, context) >= kRiseOfTheBackbeats * context.backbeat_mid;
+}
+
 // A kick's candidate whose cymbal peak reads as a hi-hat (`hat`) and whose attacks
 // rise as the file's backbeats struck with a hat do over the kicks with one (see
 // HitContext::backbeat_hat_rise): a snare struck with the kick and the hat, where the
@@ -1305,7 +1316,7 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
   if (!cracks_as_a_backbeat(s, context) || cracks_as_a_crash(s, context)) return false;
   if (context.snare_by_wires) return true;
   const float rise = rise_over_lone_kicks(s, a, context);
-  if (!rises_as_a_backbeat(rise, context) ||
+  if (!rises_as_a_backbeat(rise, context) || !cracks_in_the_mid_as_a_backbeat(s, context) ||
       rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat) ||
       hat_closes_over_kick(s, a, tail, context))
     return false;
@@ -2137,6 +2148,12 @@ std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, s
 
 float rise_over_lone_kicks(const PercussionFrame& s, const HitContext& context) {
   return rise_over_lone_kicks(s, Attacks(s), context);
+}
+
+float mid_over_lone_kicks(const PercussionFrame& s, const HitContext& context) {
+  const float level = s.deep_mag + s.low_mag;
+  if (!(context.lone_kick_mid_share > 0.0f) || !(level > kTiny)) return 0.0f;
+  return Attacks(s).mid / level / context.lone_kick_mid_share;
 }
 
 std::optional<float> cymbal_late_sustain(std::span<const PercussionFrame> frames, std::size_t n,

@@ -1105,6 +1105,29 @@ void set_backbeat_rise(std::span<const PercussionFrame> frames,
   for (OnsetCandidate& c : candidates) c.context.backbeat_rise = quietest;
 }
 
+// The backbeats' mid attack (see HitContext::backbeat_mid), read as their rise is (see
+// set_backbeat_rise) over the mid attack of the file's candidates with a kick and a
+// snare peak, each against the lone kicks its own context names, at a step of at least
+// kBackbeatMidGap. The crack of a snare's wires fills the mid band (1150-3600 Hz) far
+// over a beater's click, but its shell adds little to the body band over a kick struck
+// into the ring of the one before, so the backbeats may stand apart in the mid alone
+// where their mid and body rise taken together climbs in small steps from the kicks'.
+// Measured on the rendered tuning kits (metal, one grid phase): a multi-sampled kit's
+// backbeats reach 6.2-10.9 times the lone kicks' mid share and its kicks with a snare
+// peak 3.5 at most (a step of 1.78); a sampled kit whose backbeats crack at 2.4-4.2
+// times steps 1.32 within them, where a step of 1.3 read its three quietest as kicks.
+constexpr float kBackbeatMidGap = 1.5f;
+
+void set_backbeat_mid(std::span<const PercussionFrame> frames,
+                      std::span<OnsetCandidate> candidates) {
+  std::vector<float> mid;
+  for (const OnsetCandidate& c : candidates)
+    if (c.context.kick_found && backbeat_snare_peak(c.context))
+      mid.push_back(mid_over_lone_kicks(onset_summary(frames, c.frame), c.context));
+  const float quietest = upper_group_floor(mid, kBackbeatMidGap);
+  for (OnsetCandidate& c : candidates) c.context.backbeat_mid = quietest;
+}
+
 // The backbeats struck with a hat (see HitContext::backbeat_hat_rise), read over the
 // rise of the file's candidates with a kick, a snare and a cymbal peak at the lowest
 // step of at least kBackbeatHatRiseGap between two neighbouring rises, landing at
@@ -1304,6 +1327,7 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
   set_hat_kick_shares(frames, candidates);
   set_backbeat_crack(frames, candidates);
   set_backbeat_rise(frames, candidates);
+  set_backbeat_mid(frames, candidates);
   set_backbeat_hat_rise(frames, candidates);
 }
 

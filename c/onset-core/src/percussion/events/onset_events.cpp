@@ -3126,18 +3126,28 @@ constexpr float kGhostTailOverHats = 2.0f;
 // over kGhostTailOverHats times the hats'): nine in ten ghosts hold their tail over 3
 // times the band's level before, one hat in 25 does.
 constexpr float kGhostTailOverBefore = 3.0f;
+// ... and its tail's low-mid level must exceed its low level (84-156 Hz): a snare's
+// shell rings above the band a floor tom's head and a kick's ring fill. A floor tom in
+// a fill read as a lone hat rings on there too, with its tail 1.2-1.3 times as loud in
+// the low band as in the low-mid; 19 in 20 of the ghosts above keep it under 0.86.
+constexpr float kGhostTailOverLow = 1.0f;
 
 // Whether the lone closed hat at `peak`, whose shell tail share is `tail` against the
 // lone closed hats' median `hats_tail`, holds a ghost's shell ringing on (see
-// kGhostTailOverBefore): the lower low-mid level of the two frames before its onset
-// window is the band's level before the stroke.
+// kGhostTailOverBefore) above the low band (see kGhostTailOverLow): the lower low-mid
+// level of the two frames before its onset window is the band's level before the
+// stroke.
 bool shell_rings_on(std::span<const PercussionFrame> frames, std::size_t peak, float tail,
                     float hats_tail, std::uint32_t sample_rate) {
   if (!(tail > kGhostTailOverHats * hats_tail) || peak < 3) return false;
   const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
   if (from == to) return false;
-  float level = 0.0f;
-  for (std::size_t i = from; i < to; ++i) level += frames[i].low_mid_mag;
+  float level = 0.0f, low = 0.0f;
+  for (std::size_t i = from; i < to; ++i) {
+    level += frames[i].low_mid_mag;
+    low += frames[i].low_mag;
+  }
+  if (!(level > kGhostTailOverLow * low)) return false;
   level /= static_cast<float>(to - from);
   const float before = std::min(frames[peak - 2].low_mid_mag, frames[peak - 3].low_mid_mag);
   return level > kGhostTailOverBefore * before;

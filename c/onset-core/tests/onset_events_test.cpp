@@ -2005,6 +2005,64 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   }
 }
 
+TEST(DrumHits, AGhostUnderAHatIsToldByItsShellRingingOnAfterTheStick) {
+  // As above: a backbeat sets the snare band's floor, six lone closed hats raise the
+  // low-mid band 0.1 of their cymbal rise and half their upper-mid rise, and their
+  // low-mid dies with their stick (0.01 against a cymbal tail of 0.1 over the frames
+  // 23-46 ms on). The seventh hat raises the low-mid band 0.4 of its cymbal rise but
+  // less than its upper-mid rise, so its attack alone does not tell a ghost's shell
+  // from a bright hat's spill. A ghost's shell rings on after the stick: its low-mid
+  // holding five times the lone hats' share of the cymbal tail, over a band silent
+  // before the stroke, holds a ghost snare. The same low-mid held from a drum's ring
+  // sounding before the stroke, a low-mid dying with the stick as the lone hats'
+  // does, or a tail ringing louder still in the low band below (a floor tom's head),
+  // is the hat alone.
+  struct Case {
+    const char* name;
+    float low_mid_after;   // the seventh hat's low-mid level 23-46 ms on
+    float low_mid_before;  // the low-mid level the frames before its stroke hold
+    float low_after;       // its low level (84-156 Hz) 23-46 ms on
+    bool snare;
+  };
+  const Case cases[] = {
+      {"a ghost's shell ringing on", 0.05f, 0.0f, 0.02f, true},
+      {"a drum's ring held through the stroke", 0.05f, 0.05f, 0.02f, false},
+      {"a low-mid dying with the stick", 0.01f, 0.0f, 0.0f, false},
+      {"a floor tom's head ringing on", 0.05f, 0.0f, 0.08f, false},
+  };
+  constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
+  constexpr std::size_t kTailFrom = 4, kTailTo = 8;  // 23-46 ms on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(360);
+    p.snare(20, 256 * 20 + 1000);
+    const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise,
+                         float low_mid_after, float low_after) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].low_mid_rise = low_mid_rise;
+      p.frames[n].upper_mid_rise = upper_mid_rise;
+      p.frames[n].low_mid_mag = 0.3f;
+      p.frames[n].upper_mid_mag = 0.02f;
+      for (std::size_t i = n + kTailFrom; i < n + kTailTo; ++i) {
+        p.frames[i].presence_mag = 0.1f;
+        p.frames[i].low_mid_mag = low_mid_after;
+        p.frames[i].low_mag = low_after;
+      }
+    };
+    for (std::size_t k = 0; k < kLoneHats; ++k)
+      hat(kFirstHat + kHatGap * k, 0.01f, 0.02f, 0.01f, 0.0f);
+    const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
+    for (std::size_t i = ghost - 3; i < ghost; ++i) p.frames[i].low_mid_mag = c.low_mid_before;
+    hat(ghost, 0.04f, 0.05f, c.low_mid_after, c.low_after);
+    p.frames[ghost].snare_flux = 0.05f;
+    std::vector<DrumPiece> at_ghost;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 >= ghost * 256 * 1000 / kRate) at_ghost.push_back(e.piece);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
+  }
+}
+
 TEST(DrumHits, ASnaresHatIsReadAgainstTheLoneHatsWhoseBurstRaisedASnarePeak) {
   // Six closed hats struck alone, each burst spilling a trace into the body band with
   // partials over its upper mid, raise a snare peak of their own, so no cymbal peak

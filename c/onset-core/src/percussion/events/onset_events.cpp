@@ -3131,6 +3131,79 @@ float shell_over_upper_mid(std::span<const PercussionFrame> frames, std::size_t 
   return shell / std::max(upper, kTiny);
 }
 
+// Where a closed hat's stick has died away and a snare's shell still rings, ms after
+// the stroke's peak: past the hat's attack window (one frame before to three after)
+// and short of the next sixteenth of a fast groove.
+constexpr double kShellTailFromMs = 23.0;
+constexpr double kShellTailToMs = 46.0;
+
+// The frames [from, to) of the shell tail after the peak at `peak` (see
+// kShellTailFromMs), cut at the file's end.
+std::pair<std::size_t, std::size_t> shell_tail_frames(std::span<const PercussionFrame> frames,
+                                                      std::size_t peak,
+                                                      std::uint32_t sample_rate) {
+  const std::size_t from =
+      std::min(peak + ring_frames(kShellTailFromMs, sample_rate), frames.size());
+  const std::size_t to = std::min(peak + ring_frames(kShellTailToMs, sample_rate), frames.size());
+  return {from, std::max(from, to)};
+}
+
+// The low-mid level (156-320 Hz, a snare's shell) over the presence and air levels
+// (the cymbal) over the shell tail after `peak` (see kShellTailFromMs).
+float shell_tail_share(std::span<const PercussionFrame> frames, std::size_t peak,
+                       std::uint32_t sample_rate) {
+  const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
+  float shell = 0.0f, cymbal = 0.0f;
+  for (std::size_t i = from; i < to; ++i) {
+    shell += frames[i].low_mid_mag;
+    cymbal += frames[i].presence_mag + frames[i].air_mag;
+  }
+  return shell / std::max(cymbal, kTiny);
+}
+
+// How many times the lone closed hats' median shell tail share (see shell_tail_share;
+// of those lying as the stroke does, in a drum's ring or clear of one) a lone hat's
+// tail must exceed to hold a ghost whose attack is under the shell bar ...
+constexpr float kGhostTailOverHats = 2.0f;
+// ... and how many times the low-mid level the band held just before the stroke its
+// tail's mean low-mid level must exceed. A ghost under a bright hat puts less low-mid
+// into the attack than the hat's upper-mid spill (shell over upper-mid 0.5-1.0), so the
+// attack alone cannot tell it from a bright hat; but its shell rings on after the
+// hat's stick has died, and rings there over what the band held before. A hat's own
+// low-mid dies with its stick, and a drum's ring sounding before the stroke (a loud
+// backbeat a swung eighth earlier, past kDrumRingMs) only decays through it, though
+// against the hats' tails alone it reads as a shell. Measured on the rendered tuning kits
+// (lone closed hats passing the body share under the shell bar, with the tail share
+// over kGhostTailOverHats times the hats'): nine in ten ghosts hold their tail over 3
+// times the band's level before, one hat in 25 does.
+constexpr float kGhostTailOverBefore = 3.0f;
+// ... and its tail's low-mid level must exceed its low level (84-156 Hz): a snare's
+// shell rings above the band a floor tom's head and a kick's ring fill. A floor tom in
+// a fill read as a lone hat rings on there too, with its tail 1.2-1.3 times as loud in
+// the low band as in the low-mid; 19 in 20 of the ghosts above keep it under 0.86.
+constexpr float kGhostTailOverLow = 1.0f;
+
+// Whether the lone closed hat at `peak`, whose shell tail share is `tail` against the
+// lone closed hats' median `hats_tail`, holds a ghost's shell ringing on (see
+// kGhostTailOverBefore) above the low band (see kGhostTailOverLow): the lower low-mid
+// level of the two frames before its onset window is the band's level before the
+// stroke.
+bool shell_rings_on(std::span<const PercussionFrame> frames, std::size_t peak, float tail,
+                    float hats_tail, std::uint32_t sample_rate) {
+  if (!(tail > kGhostTailOverHats * hats_tail) || peak < 3) return false;
+  const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
+  if (from == to) return false;
+  float level = 0.0f, low = 0.0f;
+  for (std::size_t i = from; i < to; ++i) {
+    level += frames[i].low_mid_mag;
+    low += frames[i].low_mag;
+  }
+  if (!(level > kGhostTailOverLow * low)) return false;
+  level /= static_cast<float>(to - from);
+  const float before = std::min(frames[peak - 2].low_mid_mag, frames[peak - 3].low_mid_mag);
+  return level > kGhostTailOverBefore * before;
+}
+
 // Whether a written hit is one hi-hat that closes (a ghost under an open cymbal's
 // wash is no stroke that the wash does not predict: see rings_open).
 bool writes_closed_hat_alone(std::span<const ClassifiedHit> hits) {
@@ -3171,7 +3244,8 @@ struct LoneHatCandidates {
   std::vector<float> shares;
   std::vector<bool> ringing;
   std::vector<bool> open;
-  std::size_t closed = 0;  // how many of them are closed hats
+  std::vector<float> tails;  // their shell tail shares (see shell_tail_share)
+  std::size_t closed = 0;    // how many of them are closed hats
 };
 
 LoneHatCandidates lone_hat_candidates(std::span<const OnsetCandidate> candidates,
@@ -3189,24 +3263,31 @@ LoneHatCandidates lone_hat_candidates(std::span<const OnsetCandidate> candidates
     lone.shares.push_back(body_share(frames, c.frame));
     lone.ringing.push_back(in_a_drums_ring(candidates, k, sample_rate));
     lone.open.push_back(!closed);
+    lone.tails.push_back(shell_tail_share(frames, c.frame, sample_rate));
     if (closed) ++lone.closed;
   }
   return lone;
 }
 
-// The median body share of the lone closed hats in a drum's ring (`ringing`) or clear
-// of one; of all of them where fewer than kLeastLoneHats lie there. The open cymbals
-// are read against them, never in them: their stick brings a body of its own.
-float lone_hats_body(const LoneHatCandidates& lone, bool ringing) {
+// The median of `values` (one per lone hat) over the lone closed hats in a drum's ring
+// (`ringing`) or clear of one; over all of them where fewer than kLeastLoneHats lie
+// there (lone_hats_body: of their body shares). The open cymbals are read against
+// them, never in them: their stick brings a body of its own.
+float lone_hats_median(const LoneHatCandidates& lone, std::span<const float> values,
+                       bool ringing) {
   std::vector<float> shares, all;
   for (std::size_t q = 0; q < lone.at.size(); ++q) {
     if (lone.open[q]) continue;
-    all.push_back(lone.shares[q]);
-    if (lone.ringing[q] == ringing) shares.push_back(lone.shares[q]);
+    all.push_back(values[q]);
+    if (lone.ringing[q] == ringing) shares.push_back(values[q]);
   }
   if (shares.size() < kLeastLoneHats) shares = std::move(all);
   sort_values(shares);
   return shares[shares.size() / 2];
+}
+
+float lone_hats_body(const LoneHatCandidates& lone, bool ringing) {
+  return lone_hats_median(lone, lone.shares, ringing);
 }
 
 // Which lone hats a pass over them asks for a ghost snare: the closed ones, or the
@@ -3230,8 +3311,10 @@ float ghost_shell_bar(std::span<const OnsetCandidate> candidates,
 // A ghost snare struck with a closed hat (or an open cymbal's stroke, as `kind`
 // asks), away from every snare-band peak (see kGhostBodyOverHats): the lone hats of
 // that kind (see lone_hat_candidates) rising kGhostBodyOverHats above the median body
-// share of the closed ones lying as they do, in a drum's ring or clear of one, are
-// classified again with a snare peak, and only a snare beside its cymbals is taken.
+// share of the closed ones lying as they do, in a drum's ring or clear of one, with
+// the shell over the upper-mid band (or, for a closed hat, a shell ringing on after
+// its stick: see shell_rings_on), are classified again with a snare peak, and only a
+// snare beside its cymbals is taken.
 void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
                                std::span<const PercussionFrame> frames, float sensitivity,
                                std::uint32_t sample_rate, CandidateHits& written,
@@ -3240,10 +3323,16 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
   if (lone.closed < kLeastLoneHats) return;
   const std::array<float, 2> hats{lone_hats_body(lone, false), lone_hats_body(lone, true)};
   const float shell_bar = ghost_shell_bar(candidates, frames, lone, kind);
+  const std::array<float, 2> tails{lone_hats_median(lone, lone.tails, false),
+                                   lone_hats_median(lone, lone.tails, true)};
   for (std::size_t q = 0; q < lone.at.size(); ++q) {
     if (lone.open[q] != (kind == LoneHatKind::open)) continue;
-    if (!(lone.shares[q] >= kGhostBodyOverHats * hats[lone.ringing[q] ? 1 : 0]) ||
-        !(shell_over_upper_mid(frames, candidates[lone.at[q]].frame) >= shell_bar))
+    if (!(lone.shares[q] >= kGhostBodyOverHats * hats[lone.ringing[q] ? 1 : 0])) continue;
+    const std::size_t frame = candidates[lone.at[q]].frame;
+    if (!(shell_over_upper_mid(frames, frame) >= shell_bar) &&
+        !(kind == LoneHatKind::closed &&
+          shell_rings_on(frames, frame, lone.tails[q], tails[lone.ringing[q] ? 1 : 0],
+                         sample_rate)))
       continue;
     HitContext context = candidates[lone.at[q]].context;
     context.snare_found = true;

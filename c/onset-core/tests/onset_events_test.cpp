@@ -2999,6 +2999,39 @@ TEST(DrumHits, ACymbalWhoseLevelFallsAwayAsASizzleIsTheClosedHat) {
   }
 }
 
+TEST(DrumHits, ARideToldByItsWashIsNoSizzleWherePingFadesIntoIt) {
+  // Four cymbals 60 frames apart with a ride's presence, each peaking at 1 and
+  // sustaining under a ride's 0.3 of it over 60-145 ms: a level `early` over frames
+  // 1-16 after the onset, then `late` from frame 17 (100 ms) on. Falling by more than
+  // 0.4 from 60-80 ms to 100-140 ms reads as a closed hat's sizzle dying; where the
+  // later level still holds on to 240 ms as a ride's wash, the fall was the stick's
+  // ping fading into that wash, and the strokes are a ride played for a while.
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kRide = DrumPiece::ride;
+  struct Case {
+    float early, late;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {0.3f, 0.16f, kRide},    // the ping falls to 0.53 of it; the wash holds 0.72
+      {0.25f, 0.17f, kRide},   // falls to 0.68 of it
+      {0.4f, 0.06f, kClosed},  // the sizzle dies, and nothing holds
+  };
+  for (const Case& c : cases) {
+    Pattern p(300);
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t n = 20 + 60 * k;
+      p.ride(n);
+      p.frames[n].presence_mag = 1.0f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i)
+        p.frames[i].presence_mag = (i <= n + 16 ? c.early : c.late) - 0.1f;
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, std::vector<DrumPiece>(4, c.want)) << c.early << " then " << c.late;
+  }
+}
+
 TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
   // Cymbals 60 frames apart: closed hats, and strokes whose bright attack and long
   // ring read as a crash. A crash with neither kick nor snare under it, alone or one
@@ -6594,6 +6627,48 @@ TEST(Classification, CymbalKindsBySustain) {
       ASSERT_GE(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, 0.2f);  // as an open hat's
       EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 120.0, 240.0, kRate).first, c.late);
     }
+  }
+}
+
+TEST(Classification, ARideUnderARidesSustainIsToldByItsWashHoldingOn) {
+  // A cymbal at frame 20 (peak 1) with a ride's presence, whose 60-145 ms sustain
+  // (frames 30-45) lies under a ride's 0.3, as where a ride's ping stands far over its
+  // wash or a closed hat rings in a room: its level `early` over frames 21-40, `late`
+  // from frame 41 (120 ms) on. A ride's wash holds on over 120-240 ms (frames 41-61);
+  // a closed hat's sizzle dies. Cut short by a next attack (frame `last`), the span
+  // keeps only its louder first part and is read against a higher share. Struck into
+  // another cymbal's ring (frames 12-19 at `before`), what holds on is that ring's.
+  struct Case {
+    const char* what;
+    float early, late;
+    std::size_t last;
+    DrumPiece want;
+    float before = 0.0f;
+  };
+  const Case cases[] = {
+      {"the wash holds 0.71 of the sustain", 0.24f, 0.15f, SIZE_MAX, DrumPiece::ride},
+      {"it holds 0.59, read to the span's end", 0.24f, 0.12f, SIZE_MAX, DrumPiece::ride},
+      {"it holds 0.59, cut short", 0.24f, 0.12f, 47, DrumPiece::closed_hat},
+      {"it holds 0.65, cut short", 0.24f, 0.135f, 47, DrumPiece::ride},
+      {"the sizzle dies to 0.48 of it", 0.26f, 0.1f, SIZE_MAX, DrumPiece::closed_hat},
+      {"too little sustain for a ride", 0.2f, 0.12f, SIZE_MAX, DrumPiece::closed_hat},
+      {"struck into a ring as loud as its sustain", 0.24f, 0.15f, SIZE_MAX,
+       DrumPiece::closed_hat, 0.22f},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    for (std::size_t i = 12; i < 20; ++i) frames[i].presence_mag = c.before;
+    frames[20].presence_mag = 1.0f;
+    for (std::size_t i = 21; i < 80; ++i) frames[i].presence_mag = i <= 40 ? c.early : c.late;
+    PercussionFrame summary = frames[20];
+    summary.centroid_hz = 8000.0f;
+    summary.upper_mid_rms = 1.0f;
+    summary.presence_rms = 0.5f;  // q = 1: a ride's presence
+    summary.air_rms = 0.5f;
+    summary.presence_flatness = 0.9f;
+    const float sustain = sustain_ratio(frames, 20, 60.0, 145.0, kRate, c.last).first;
+    ASSERT_LT(sustain, 0.3f) << c.what;
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate, c.last), c.want) << c.what;
   }
 }
 

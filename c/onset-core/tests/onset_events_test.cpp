@@ -2414,6 +2414,57 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   }
 }
 
+TEST(DrumHits, ARidesWashSwellingJustAfterItsStrokeIsTheStrokesRide) {
+  // A kick with a hi-hat at frame 80 (487 ms by its samples), and seven frames on a
+  // lone cymbal that reads as a ride, its attack `at` samples into its frame. Within
+  // the cymbal re-trigger gap of the stroke (its attack 25 ms on) it is the ride's wash
+  // swelling after the stroke: the ride is the stroke's, written at its time, and the
+  // hat it cut short is gone; so too where the stroke's kick is read again at the
+  // swell. Further on (41 ms) it is a ride of its own; with no hat at the stroke, or a
+  // snare struck with the swell, the ride stays where it was read.
+  struct Case {
+    const char* what;
+    std::size_t at;
+    bool hat;
+    std::vector<std::pair<DrumPiece, std::uint64_t>> want;
+    DrumPiece with = DrumPiece::ride;  // a drum read at the swell too, or none (ride)
+  };
+  const Case cases[] = {
+      {"the swell 25 ms on", 300, true, {{DrumPiece::kick, 487}, {DrumPiece::ride, 487}}},
+      {"the swell with the kick read again",
+       300,
+       true,
+       {{DrumPiece::kick, 487}, {DrumPiece::ride, 487}},
+       DrumPiece::kick},
+      {"a snare with the swell",
+       300,
+       true,
+       {{DrumPiece::kick, 487}, {DrumPiece::closed_hat, 487}, {DrumPiece::snare, 512},
+        {DrumPiece::ride, 512}},
+       DrumPiece::snare},
+      {"a ride 41 ms on",
+       1000,
+       true,
+       {{DrumPiece::kick, 487}, {DrumPiece::closed_hat, 487}, {DrumPiece::ride, 528}}},
+      {"no hat at the stroke", 300, false, {{DrumPiece::kick, 487}, {DrumPiece::ride, 512}}},
+  };
+  constexpr std::size_t kSwell = 87;
+  for (const Case& c : cases) {
+    Pattern p(200);
+    p.kick(80, 256 * 80 + 1000);
+    if (c.hat) p.closed_hat(80, 256 * 80 + 1000);
+    p.ride(kSwell);
+    if (c.with == DrumPiece::kick) p.kick(kSwell, 256 * kSwell + 1000);
+    if (c.with == DrumPiece::snare) p.snare(kSwell, 256 * kSwell + 1000);
+    p.samples[256 * kSwell + 1000] = 0.0f;
+    p.samples[256 * kSwell + c.at] = 1.0f;
+    std::vector<std::pair<DrumPiece, std::uint64_t>> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.emplace_back(e.piece, e.timestampMs);
+    EXPECT_EQ(got, c.want) << c.what;
+  }
+}
+
 TEST(DrumHits, ACrashOnAKickRingingNoLongerThanTheTakesRidesIsTheRide) {
   // A take keeping time on the ride: rides struck alone at frames 20, 120, 220, ...
   // (their wash holds 0.6 of their peak 120-240 ms on), and between them kicks with a

@@ -4347,6 +4347,57 @@ TEST(Classification, AHatClosedByTheFootOnAKickIsThePedalHat) {
   }
 }
 
+TEST(Classification, ARideToldByItsWashWhereTheFootsHatClosesOnAKickIsThePedalHat) {
+  // The kick of the test above with a cymbal that reads as a ride only by its wash: a
+  // ride's bright presence, peaking at 1.05 and sustaining 0.22 of that over 60-145 ms,
+  // its wash holding 0.7 of that on to 240 ms. Where its chick fills the upper mid over
+  // the file's kicks, the foot's hat closed with the kick, and the stroke's one cymbal
+  // is the pedal hat; with the stick's spill alone it stays the ride.
+  constexpr float kAttack = 0.02f, kKickLevel = 0.3f;
+  struct Case {
+    const char* what;
+    float mid;  // the mid share over the file's kicks'
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"the chick", 8.0f, DrumPiece::pedal_hat},
+      {"the stick's spill", 1.0f, DrumPiece::ride},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = c.mid * kAttack;
+    o.at().low_mid_rise = kAttack;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.at().presence_rise = 0.05f;
+    o.at().air_mag = 0.05f;
+    o.at().air_rms_rise = 0.05f;
+    o.at().presence_mag = 1.0f;
+    o.at().presence_rms = 1.0f;
+    o.at().air_rms = 0.1f;
+    for (std::size_t i = 21; i < 80; ++i) o.frames[i].presence_mag = i <= 40 ? 0.26f : 0.16f;
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
+    const float lone_share = kAttack / kKickLevel;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.05f,
+                             .hat_level_p90 = 0.05f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .lone_kick_mid_share = lone_share,
+                             .lone_kick_body_share = lone_share,
+                             .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20))};
+    ASSERT_LT(sustain_ratio(o.frames, 20, 60.0, 145.0, kRate).first, 0.3f);
+    std::vector<DrumPiece> got;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      got.push_back(h.piece);
+    EXPECT_EQ(got, (std::vector<DrumPiece>{DrumPiece::kick, c.want})) << c.what;
+  }
+}
+
 TEST(Classification, ACrashOnAKickCracksOverTheFilesHatBackbeats) {
   // A kick with a cymbal peak read as a closed hat, its mid and body attacks rising
   // twice the file's lone kicks and its tail ringing with wires, as a snare struck with

@@ -1269,12 +1269,15 @@ bool cracks_as_a_crash(const PercussionFrame& s, const HitContext& context) {
 // rendered tuning kits (seed 262 and 777, every style, at four delays): the kick +
 // pedal hat strokes of a jazz and a ride groove on a multi-sampled kit are read so, and
 // with the ride around them (see pedal_hats_under_rides) no other piece's hats moved.
+// So too a ride told only by its wash (see wash_holds_as_a_rides, `ride_by_its_wash`):
+// one cymbal is written for a stroke, and the foot's chick over the kick is heard
+// clearly where the ride's sustain alone would not tell it from a hat.
 ClassifiedHit by_foot(const ClassifiedHit& hit, std::span<const ClassifiedHit> hits,
                       const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
-                      const HitContext& context) {
+                      const HitContext& context, bool ride_by_its_wash) {
   const bool kick =
       std::ranges::any_of(hits, [](const ClassifiedHit& h) { return h.piece == DrumPiece::kick; });
-  if (!kick || !is_hi_hat(hit.piece) || cracks_as_a_crash(s, context) ||
+  if (!kick || !(is_hi_hat(hit.piece) || ride_by_its_wash) || cracks_as_a_crash(s, context) ||
       !hat_closes_over_kick(s, a, tail, context))
     return hit;
   return {.piece = DrumPiece::pedal_hat, .confidence = hit.confidence};
@@ -2528,7 +2531,12 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // cymbal struck with it (even a closed hat's sizzle) would sound on: they hold its stick's.
   if (a.high > 0.002f && context.hat_found) {
     const bool skip = cymbal_skipped(s, a, context, kick_emitted, tom_emitted, wires);
-    const auto hit = by_foot(cymbal(kick_emitted, context.hat_strength), hits, s, a, tail, context);
+    const ClassifiedHit read = cymbal(kick_emitted, context.hat_strength);
+    const bool ride_by_its_wash =
+        read.piece == DrumPiece::ride &&
+        wash_holds_as_a_rides(frames, n, sample_rate, limit,
+                              sustain_ratio(frames, n, 60.0, 145.0, sample_rate, limit).first);
+    const auto hit = by_foot(read, hits, s, a, tail, context, ride_by_its_wash);
     const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
     if (kept && clicks_at_a_kick(frames, n, s, a, context, hit, sample_rate, limit, kick_emitted))
       return hits;

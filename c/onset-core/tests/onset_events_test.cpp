@@ -2506,6 +2506,57 @@ TEST(DrumHits, ARideUnderASnareBetweenHatsIsTheHat) {
   }
 }
 
+TEST(DrumHits, ARidesWashSwellingJustAfterItsStrokeIsTheStrokesRide) {
+  // A kick with a hi-hat at frame 80 (487 ms by its samples), and seven frames on a
+  // lone cymbal that reads as a ride, its attack `at` samples into its frame. Within
+  // the cymbal re-trigger gap of the stroke (its attack 25 ms on) it is the ride's wash
+  // swelling after the stroke: the ride is the stroke's, written at its time, and the
+  // hat it cut short is gone; so too where the stroke's kick is read again at the
+  // swell. Further on (41 ms) it is a ride of its own; with no hat at the stroke, or a
+  // snare struck with the swell, the ride stays where it was read.
+  struct Case {
+    const char* what;
+    std::size_t at;
+    bool hat;
+    std::vector<std::pair<DrumPiece, std::uint64_t>> want;
+    DrumPiece with = DrumPiece::ride;  // a drum read at the swell too, or none (ride)
+  };
+  const Case cases[] = {
+      {"the swell 25 ms on", 300, true, {{DrumPiece::kick, 487}, {DrumPiece::ride, 487}}},
+      {"the swell with the kick read again",
+       300,
+       true,
+       {{DrumPiece::kick, 487}, {DrumPiece::ride, 487}},
+       DrumPiece::kick},
+      {"a snare with the swell",
+       300,
+       true,
+       {{DrumPiece::kick, 487}, {DrumPiece::closed_hat, 487}, {DrumPiece::snare, 512},
+        {DrumPiece::ride, 512}},
+       DrumPiece::snare},
+      {"a ride 41 ms on",
+       1000,
+       true,
+       {{DrumPiece::kick, 487}, {DrumPiece::closed_hat, 487}, {DrumPiece::ride, 528}}},
+      {"no hat at the stroke", 300, false, {{DrumPiece::kick, 487}, {DrumPiece::ride, 512}}},
+  };
+  constexpr std::size_t kSwell = 87;
+  for (const Case& c : cases) {
+    Pattern p(200);
+    p.kick(80, 256 * 80 + 1000);
+    if (c.hat) p.closed_hat(80, 256 * 80 + 1000);
+    p.ride(kSwell);
+    if (c.with == DrumPiece::kick) p.kick(kSwell, 256 * kSwell + 1000);
+    if (c.with == DrumPiece::snare) p.snare(kSwell, 256 * kSwell + 1000);
+    p.samples[256 * kSwell + 1000] = 0.0f;
+    p.samples[256 * kSwell + c.at] = 1.0f;
+    std::vector<std::pair<DrumPiece, std::uint64_t>> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.emplace_back(e.piece, e.timestampMs);
+    EXPECT_EQ(got, c.want) << c.what;
+  }
+}
+
 TEST(DrumHits, ACrashOnAKickRingingNoLongerThanTheTakesRidesIsTheRide) {
   // A take keeping time on the ride: rides struck alone at frames 20, 120, 220, ...
   // (their wash holds 0.6 of their peak 120-240 ms on), and between them kicks with a
@@ -3127,6 +3178,39 @@ TEST(DrumHits, ACymbalWhoseLevelFallsAwayAsASizzleIsTheClosedHat) {
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
       got.push_back(e.piece);
     EXPECT_EQ(got, want) << c.late << " bright " << c.bright << " snare " << c.snare;
+  }
+}
+
+TEST(DrumHits, ARideToldByItsWashIsNoSizzleWherePingFadesIntoIt) {
+  // Four cymbals 60 frames apart with a ride's presence, each peaking at 1 and
+  // sustaining under a ride's 0.3 of it over 60-145 ms: a level `early` over frames
+  // 1-16 after the onset, then `late` from frame 17 (100 ms) on. Falling by more than
+  // 0.4 from 60-80 ms to 100-140 ms reads as a closed hat's sizzle dying; where the
+  // later level still holds on to 240 ms as a ride's wash, the fall was the stick's
+  // ping fading into that wash, and the strokes are a ride played for a while.
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kRide = DrumPiece::ride;
+  struct Case {
+    float early, late;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {0.3f, 0.16f, kRide},    // the ping falls to 0.53 of it; the wash holds 0.72
+      {0.25f, 0.17f, kRide},   // falls to 0.68 of it
+      {0.4f, 0.06f, kClosed},  // the sizzle dies, and nothing holds
+  };
+  for (const Case& c : cases) {
+    Pattern p(300);
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t n = 20 + 60 * k;
+      p.ride(n);
+      p.frames[n].presence_mag = 1.0f;
+      for (std::size_t i = n + 1; i <= n + 45; ++i)
+        p.frames[i].presence_mag = (i <= n + 16 ? c.early : c.late) - 0.1f;
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, std::vector<DrumPiece>(4, c.want)) << c.early << " then " << c.late;
   }
 }
 
@@ -4426,6 +4510,57 @@ TEST(Classification, AHatClosedByTheFootOnAKickIsThePedalHat) {
                              .lone_kick_body_share = lone_share,
                              .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)),
                              .backbeat_rise = c.backbeat_rise};
+    std::vector<DrumPiece> got;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      got.push_back(h.piece);
+    EXPECT_EQ(got, (std::vector<DrumPiece>{DrumPiece::kick, c.want})) << c.what;
+  }
+}
+
+TEST(Classification, ARideToldByItsWashWhereTheFootsHatClosesOnAKickIsThePedalHat) {
+  // The kick of the test above with a cymbal that reads as a ride only by its wash: a
+  // ride's bright presence, peaking at 1.05 and sustaining 0.22 of that over 60-145 ms,
+  // its wash holding 0.7 of that on to 240 ms. Where its chick fills the upper mid over
+  // the file's kicks, the foot's hat closed with the kick, and the stroke's one cymbal
+  // is the pedal hat; with the stick's spill alone it stays the ride.
+  constexpr float kAttack = 0.02f, kKickLevel = 0.3f;
+  struct Case {
+    const char* what;
+    float mid;  // the mid share over the file's kicks'
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"the chick", 8.0f, DrumPiece::pedal_hat},
+      {"the stick's spill", 1.0f, DrumPiece::ride},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = c.mid * kAttack;
+    o.at().low_mid_rise = kAttack;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.at().presence_rise = 0.05f;
+    o.at().air_mag = 0.05f;
+    o.at().air_rms_rise = 0.05f;
+    o.at().presence_mag = 1.0f;
+    o.at().presence_rms = 1.0f;
+    o.at().air_rms = 0.1f;
+    for (std::size_t i = 21; i < 80; ++i) o.frames[i].presence_mag = i <= 40 ? 0.26f : 0.16f;
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
+    const float lone_share = kAttack / kKickLevel;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.05f,
+                             .hat_level_p90 = 0.05f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .lone_kick_mid_share = lone_share,
+                             .lone_kick_body_share = lone_share,
+                             .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20))};
+    ASSERT_LT(sustain_ratio(o.frames, 20, 60.0, 145.0, kRate).first, 0.3f);
     std::vector<DrumPiece> got;
     for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
       got.push_back(h.piece);
@@ -6764,6 +6899,48 @@ TEST(Classification, CymbalKindsBySustain) {
       ASSERT_GE(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, 0.2f);  // as an open hat's
       EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 120.0, 240.0, kRate).first, c.late);
     }
+  }
+}
+
+TEST(Classification, ARideUnderARidesSustainIsToldByItsWashHoldingOn) {
+  // A cymbal at frame 20 (peak 1) with a ride's presence, whose 60-145 ms sustain
+  // (frames 30-45) lies under a ride's 0.3, as where a ride's ping stands far over its
+  // wash or a closed hat rings in a room: its level `early` over frames 21-40, `late`
+  // from frame 41 (120 ms) on. A ride's wash holds on over 120-240 ms (frames 41-61);
+  // a closed hat's sizzle dies. Cut short by a next attack (frame `last`), the span
+  // keeps only its louder first part and is read against a higher share. Struck into
+  // another cymbal's ring (frames 12-19 at `before`), what holds on is that ring's.
+  struct Case {
+    const char* what;
+    float early, late;
+    std::size_t last;
+    DrumPiece want;
+    float before = 0.0f;
+  };
+  const Case cases[] = {
+      {"the wash holds 0.71 of the sustain", 0.24f, 0.15f, SIZE_MAX, DrumPiece::ride},
+      {"it holds 0.59, read to the span's end", 0.24f, 0.12f, SIZE_MAX, DrumPiece::ride},
+      {"it holds 0.59, cut short", 0.24f, 0.12f, 47, DrumPiece::closed_hat},
+      {"it holds 0.65, cut short", 0.24f, 0.135f, 47, DrumPiece::ride},
+      {"the sizzle dies to 0.48 of it", 0.26f, 0.1f, SIZE_MAX, DrumPiece::closed_hat},
+      {"too little sustain for a ride", 0.2f, 0.12f, SIZE_MAX, DrumPiece::closed_hat},
+      {"struck into a ring as loud as its sustain", 0.24f, 0.15f, SIZE_MAX,
+       DrumPiece::closed_hat, 0.22f},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    for (std::size_t i = 12; i < 20; ++i) frames[i].presence_mag = c.before;
+    frames[20].presence_mag = 1.0f;
+    for (std::size_t i = 21; i < 80; ++i) frames[i].presence_mag = i <= 40 ? c.early : c.late;
+    PercussionFrame summary = frames[20];
+    summary.centroid_hz = 8000.0f;
+    summary.upper_mid_rms = 1.0f;
+    summary.presence_rms = 0.5f;  // q = 1: a ride's presence
+    summary.air_rms = 0.5f;
+    summary.presence_flatness = 0.9f;
+    const float sustain = sustain_ratio(frames, 20, 60.0, 145.0, kRate, c.last).first;
+    ASSERT_LT(sustain, 0.3f) << c.what;
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate, c.last), c.want) << c.what;
   }
 }
 

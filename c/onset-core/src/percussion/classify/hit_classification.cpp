@@ -88,6 +88,23 @@ constexpr float kHatAirOfTheFilesHats = 0.92f;
 // The least 60-145 ms sustain of a ride, of its peak: closed hats keep 0.2-0.25
 // there in a room's reverb, rides 0.3-0.4.
 constexpr float kRideSustain = 0.3f;
+// The least 60-145 ms sustain, of its peak, of a ride told by its wash holding on
+// (see kRideWashHold) rather than by kRideSustain: where the stick's ping stands far
+// over the wash, a ride keeps only 0.2-0.3 of that peak there, as a closed hat in a
+// room's reverb does. What tells them apart is what the cymbal still holds later.
+constexpr float kRideWashSustain = 0.2f;
+// The least share of its 60-145 ms sustain that such a ride still holds 120-240 ms
+// after the onset, the span read to its end: a ride's wash hardly decays (0.56 or
+// more, 0.64 at the median), where a closed hat's sizzle dies (0.21 at the median,
+// 0.53 or less in 19 of 20). Cut short by a next attack, the span keeps only its first,
+// louder part and reads higher for any cymbal (rides 0.61 or more, 0.76 at the median;
+// closed hats 0.42 at the median, 0.56 or less in 9 of 10): kRideWashHoldCut.
+constexpr float kRideWashHold = 0.55f, kRideWashHoldCut = 0.6f;
+// The least share of its own rise (its peak over the level before it) that such a ride
+// sustains above that level over 60-145 ms: its wash is its own. A stroke struck into
+// another cymbal's ring (a crash's, an open hat's) holds that ring, not a wash of its
+// own: most keep nothing above it, where rides keep 0.1 or more (nine in ten).
+constexpr float kRideOwnWash = 0.05f;
 // The least 60-145 ms sustain of an open hi-hat, of its peak.
 constexpr float kOpenHatSustain = 0.2f;
 // The span after the onset where an open hat still rings and a closed hat's sizzle is
@@ -312,6 +329,28 @@ bool sizzle_dies(std::span<const PercussionFrame> frames, std::size_t n, std::ui
   return early && held && *early > kTiny && *held < kRingHoldsOverSizzle * *early;
 }
 
+float own_sustain(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate,
+                  std::size_t limit);
+
+// Whether a cymbal whose 60-145 ms sustain (`sustain`, of its peak) lies between
+// kRideWashSustain and kRideSustain holds it on 120-240 ms after the onset as a ride's
+// wash of its own (see kRideWashHold, kRideOwnWash), that span read up to frame `limit`;
+// false where it is unread.
+bool wash_holds_as_a_rides(std::span<const PercussionFrame> frames, std::size_t n,
+                           std::uint32_t sample_rate, std::size_t limit, float sustain) {
+  if (sustain < kRideWashSustain || sustain >= kRideSustain ||
+      own_sustain(frames, n, sample_rate, limit) < kRideOwnWash)
+    return false;
+  if (!mean_level_after(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, cymbal_level,
+                        limit))
+    return false;
+  const float hold =
+      sustain_ratio(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, limit).first;
+  const bool read_to_its_end = std::min(limit, frames.size() - 1) >=
+                               n + frames_for_ms(kLateSustainToMs, sample_rate, 12);
+  return hold >= (read_to_its_end ? kRideWashHold : kRideWashHoldCut) * sustain;
+}
+
 // A ride or an open hat read at the onset whose cymbal level falls away as a closed
 // hat's sizzle does (see sizzle_dies) is the closed hat; any other piece as read.
 // Under a snare the wires' buzz fills the early span and is gone by the later one, and
@@ -323,7 +362,15 @@ bool sizzle_dies(std::span<const PercussionFrame> frames, std::size_t n, std::ui
 DrumPiece closed_where_sizzle_dies(DrumPiece read, bool under_snare,
                                    std::span<const PercussionFrame> frames, std::size_t n,
                                    std::uint32_t sample_rate, std::size_t limit) {
-  const bool rings = read == DrumPiece::open_hat || (read == DrumPiece::ride && !under_snare);
+  // A ride told by its wash (see wash_holds_as_a_rides) has shown over 120-240 ms that
+  // it does not die as a sizzle: what falls by 100-140 ms is its stick's ping fading
+  // into the wash.
+  const bool told_by_its_wash =
+      read == DrumPiece::ride &&
+      wash_holds_as_a_rides(frames, n, sample_rate, limit,
+                            sustain_ratio(frames, n, 60.0, 145.0, sample_rate, limit).first);
+  const bool rings =
+      read == DrumPiece::open_hat || (read == DrumPiece::ride && !under_snare && !told_by_its_wash);
   return rings && sizzle_dies(frames, n, sample_rate, limit) ? DrumPiece::closed_hat : read;
 }
 
@@ -1233,12 +1280,15 @@ bool cracks_as_a_crash(const PercussionFrame& s, const HitContext& context) {
 // rendered tuning kits (seed 262 and 777, every style, at four delays): the kick +
 // pedal hat strokes of a jazz and a ride groove on a multi-sampled kit are read so, and
 // with the ride around them (see pedal_hats_under_rides) no other piece's hats moved.
+// So too a ride told only by its wash (see wash_holds_as_a_rides, `ride_by_its_wash`):
+// one cymbal is written for a stroke, and the foot's chick over the kick is heard
+// clearly where the ride's sustain alone would not tell it from a hat.
 ClassifiedHit by_foot(const ClassifiedHit& hit, std::span<const ClassifiedHit> hits,
                       const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
-                      const HitContext& context) {
+                      const HitContext& context, bool ride_by_its_wash) {
   const bool kick =
       std::ranges::any_of(hits, [](const ClassifiedHit& h) { return h.piece == DrumPiece::kick; });
-  if (!kick || !is_hi_hat(hit.piece) || cracks_as_a_crash(s, context) ||
+  if (!kick || !(is_hi_hat(hit.piece) || ride_by_its_wash) || cracks_as_a_crash(s, context) ||
       !hat_closes_over_kick(s, a, tail, context))
     return hit;
   return {.piece = DrumPiece::pedal_hat, .confidence = hit.confidence};
@@ -2194,12 +2244,18 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
   const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
   if (kick && q >= 0.65f && (e >= 0.42f || crash_wash_holds(frames, n, sample_rate, last)))
     return DrumPiece::crash;
-  if (d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f) &&
-      air_holds(frames, n, sample_rate, last) && rises_from_quiet(frames, n, sample_rate))
-    return DrumPiece::ride;
+  const auto sounds_as_a_ride = [&] {
+    return (q >= 0.72f || summary.presence_flatness < 0.62f) &&
+           air_holds(frames, n, sample_rate, last) && rises_from_quiet(frames, n, sample_rate);
+  };
+  if (d >= kRideSustain && sounds_as_a_ride()) return DrumPiece::ride;
   if (d >= kOpenHatSustain && e >= kOpenHatHold &&
       own_sustain(frames, n, sample_rate, last) >= kOpenHatOwnSustain)
     return DrumPiece::open_hat;
+  // Under a ride's sustain, a cymbal whose wash holds on as a ride's is the ride, its
+  // ping standing high over the wash; a closed hat's sizzle dies away.
+  if (wash_holds_as_a_rides(frames, n, sample_rate, last, d) && sounds_as_a_ride())
+    return DrumPiece::ride;
   // A pedal hat is told by its short sustain, its dark sound and its weak air; where
   // the next attack leaves no sustain to read, a hat is taken as struck closed, and
   // so it is with a kick, whose beater and body set the onset's centroid and upper-mid
@@ -2492,7 +2548,12 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   // cymbal struck with it (even a closed hat's sizzle) would sound on: they hold its stick's.
   if (a.high > 0.002f && context.hat_found) {
     const bool skip = cymbal_skipped(s, a, context, kick_emitted, tom_emitted, wires);
-    const auto hit = by_foot(cymbal(kick_emitted, context.hat_strength), hits, s, a, tail, context);
+    const ClassifiedHit read = cymbal(kick_emitted, context.hat_strength);
+    const bool ride_by_its_wash =
+        read.piece == DrumPiece::ride &&
+        wash_holds_as_a_rides(frames, n, sample_rate, limit,
+                              sustain_ratio(frames, n, 60.0, 145.0, sample_rate, limit).first);
+    const auto hit = by_foot(read, hits, s, a, tail, context, ride_by_its_wash);
     const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
     if (kept && clicks_at_a_kick(frames, n, s, a, context, hit, sample_rate, limit, kick_emitted))
       return hits;

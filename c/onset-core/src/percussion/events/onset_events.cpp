@@ -2744,6 +2744,34 @@ void pedal_hats_under_rides(std::span<std::vector<ClassifiedHit>> classified,
   }
 }
 
+// A ride's wash can swell again just after the stick's ping, and the cymbal bands' flux
+// reads the swell as a second onset within the cymbal re-trigger gap. That onset leaves
+// the stroke's own sustain unread, so its cymbal is taken as a closed hi-hat (see
+// cymbal_kind), while the swell's candidate, struck with no drum, reads the wash as the
+// ride. No groove strikes a ride that close after a hat: where a candidate wrote a
+// hi-hat and the next one, within the gap (so the hat's sustain went unread), writes a
+// ride and no piece the stroke did not (a kick read again there is the stroke's, and
+// its re-trigger gap drops it), the ride is the stroke's and the swell writes none.
+void rides_swelling_after_their_stroke(std::span<const OnsetCandidate> candidates,
+                                       std::span<std::vector<ClassifiedHit>> classified) {
+  for (std::size_t k = 0; k + 1 < candidates.size(); ++k) {
+    std::vector<ClassifiedHit>& swell = classified[k + 1];
+    const auto ride = std::ranges::find(swell, DrumPiece::ride, &ClassifiedHit::piece);
+    if (ride == swell.end() ||
+        candidates[k + 1].time_ms - candidates[k].time_ms >= retrigger_gap_ms(DrumPiece::ride) ||
+        !std::ranges::all_of(swell, [&](const ClassifiedHit& hit) {
+          return hit.piece == DrumPiece::ride || holds_piece(classified[k], hit.piece);
+        }))
+      continue;
+    const auto hat = std::ranges::find_if(
+        classified[k], [](const ClassifiedHit& hit) { return is_hi_hat(hit.piece); });
+    if (hat == classified[k].end()) continue;
+    hat->piece = DrumPiece::ride;
+    hat->confidence = std::max(hat->confidence, ride->confidence);
+    swell.erase(ride);
+  }
+}
+
 // An open hi-hat rings until the hat closes, and the closing is a stroke of the hat
 // (a closed hat struck, or the foot's chick) that cuts the ring off: struck on a kick,
 // the closed hat may rise no higher than the ring it ends, or bring less of the
@@ -4518,6 +4546,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   closed_hats_ringing_as_the_takes_closed_hats(candidates, frames, sample_rate, written.hits,
                                                written.rings_on);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
+  rides_swelling_after_their_stroke(candidates, written.hits);
   close_hats_under_washes(candidates, frames, sample_rate, written);
   // The cymbals struck alone are read first: a snare's cymbal is read from them (a
   // ride between hats, itself the hat struck open, still reads as a ride before).

@@ -1112,7 +1112,7 @@ void set_backbeat_rise(std::span<const PercussionFrame> frames,
 // over a beater's click, but its shell adds little to the body band over a kick struck
 // into the ring of the one before, so the backbeats may stand apart in the mid alone
 // where their mid and body rise taken together climbs in small steps from the kicks'.
-// Measured on the rendered tuning kits (metal, one grid phase): a multi-sampled kit's
+// Measured on sampled kits playing a sixteenth double kick: a multi-sampled kit's
 // backbeats reach 6.2-10.9 times the lone kicks' mid share and its kicks with a snare
 // peak 3.5 at most (a step of 1.78); a sampled kit whose backbeats crack at 2.4-4.2
 // times steps 1.32 within them, where a step of 1.3 read its three quietest as kicks.
@@ -3200,7 +3200,7 @@ constexpr float kGhostTailOverHats = 2.0f;
 // hat's stick has died, and rings there over what the band held before. A hat's own
 // low-mid dies with its stick, and a drum's ring sounding before the stroke (a loud
 // backbeat a swung eighth earlier, past kDrumRingMs) only decays through it, though
-// against the hats' tails alone it reads as a shell. Measured on the rendered tuning kits
+// against the hats' tails alone it reads as a shell. Measured on sampled kits
 // (lone closed hats passing the body share under the shell bar, with the tail share
 // over kGhostTailOverHats times the hats'): nine in ten ghosts hold their tail over 3
 // times the band's level before, one hat in 25 does.
@@ -3448,7 +3448,7 @@ void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates
                                       std::span<const PercussionFrame> frames,
                                       std::uint32_t sample_rate, CandidateHits& written) {
   const std::size_t n = candidates.size();
-  const std::optional<float> closed = 
+  const std::optional<float> closed =
       closed_hats_sustain(candidates, frames, sample_rate, written.hits, written.rings_on);
   // A ride struck alone in such a run: the hi-hat, open or closed by its sustain.
   const auto hat_of_run = [&](std::size_t k) {

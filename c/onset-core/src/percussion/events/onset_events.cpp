@@ -1095,14 +1095,28 @@ void set_backbeat_crack(std::span<const PercussionFrame> frames,
 // elsewhere the rises climb in steps of 1.06-1.27.
 constexpr float kBackbeatRiseGap = 1.3f;
 
-void set_backbeat_rise(std::span<const PercussionFrame> frames,
-                       std::span<OnsetCandidate> candidates) {
-  std::vector<float> rise;
+// The quietest backbeat's `measure` (see upper_group_floor, at a step of `gap`) over the
+// file's candidates with a kick and a snare peak, given to every candidate's `field`.
+template <class Measure>
+void set_backbeat_floor(std::span<const PercussionFrame> frames,
+                        std::span<OnsetCandidate> candidates, Measure measure, float gap,
+                        float HitContext::*field) {
+  std::vector<float> values;
   for (const OnsetCandidate& c : candidates)
     if (c.context.kick_found && backbeat_snare_peak(c.context))
-      rise.push_back(rise_over_lone_kicks(onset_summary(frames, c.frame), c.context));
-  const float quietest = upper_group_floor(rise, kBackbeatRiseGap);
-  for (OnsetCandidate& c : candidates) c.context.backbeat_rise = quietest;
+      values.push_back(measure(onset_summary(frames, c.frame), c.context));
+  const float quietest = upper_group_floor(values, gap);
+  for (OnsetCandidate& c : candidates) c.context.*field = quietest;
+}
+
+void set_backbeat_rise(std::span<const PercussionFrame> frames,
+                       std::span<OnsetCandidate> candidates) {
+  set_backbeat_floor(
+      frames, candidates,
+      [](const PercussionFrame& s, const HitContext& context) {
+        return rise_over_lone_kicks(s, context);
+      },
+      kBackbeatRiseGap, &HitContext::backbeat_rise);
 }
 
 // The backbeats' mid attack (see HitContext::backbeat_mid), read as their rise is (see
@@ -1120,12 +1134,8 @@ constexpr float kBackbeatMidGap = 1.5f;
 
 void set_backbeat_mid(std::span<const PercussionFrame> frames,
                       std::span<OnsetCandidate> candidates) {
-  std::vector<float> mid;
-  for (const OnsetCandidate& c : candidates)
-    if (c.context.kick_found && backbeat_snare_peak(c.context))
-      mid.push_back(mid_over_lone_kicks(onset_summary(frames, c.frame), c.context));
-  const float quietest = upper_group_floor(mid, kBackbeatMidGap);
-  for (OnsetCandidate& c : candidates) c.context.backbeat_mid = quietest;
+  set_backbeat_floor(frames, candidates, mid_over_lone_kicks, kBackbeatMidGap,
+                     &HitContext::backbeat_mid);
 }
 
 // The backbeats struck with a hat (see HitContext::backbeat_hat_rise), read over the

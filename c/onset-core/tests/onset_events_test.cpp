@@ -4197,8 +4197,8 @@ TEST(Classification, ASnareOnAKickCracksInTheMidAsTheFilesBackbeats) {
   // and its body attack `body` times theirs (a kick's level of 0.3, their shares 0.01).
   // A loud stroke of a double kick lifts its body and its click over theirs: its mid and
   // body rise together reach a snare's, but against backbeats cracking at 6 times the
-  // lone kicks' mid it is no snare. A snare struck with the kick cracks there as the backbeats do; where
-  // the file's backbeats tell nothing (0), the rise decides.
+  // lone kicks' mid it is no snare. A snare struck with the kick cracks there as the
+  // backbeats do; where the file's backbeats tell nothing (0), the rise decides.
   struct Case {
     const char* what;
     float mid, body, backbeat_mid;

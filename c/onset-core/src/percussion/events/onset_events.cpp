@@ -3470,7 +3470,9 @@ void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates
     for (ClassifiedHit& hit : written.hits[k])
       if (hit.piece == DrumPiece::ride) hit.piece = hat;
   };
-  const auto lone_at = [&](std::size_t k) { return lone_cymbal(written.hits[k], written.rings_on[k]); };
+  const auto lone_at = [&](std::size_t k) {
+    return lone_cymbal(written.hits[k], written.rings_on[k]);
+  };
   // The candidates that ring on from `k` hold its cymbal: a ride or an open hat read
   // there is the closed hat.
   const auto close_from = [&](std::size_t k) {
@@ -3494,7 +3496,8 @@ void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates
       std::optional<DrumPiece> after;
       for (std::size_t j = i + 1; j < n && !after; ++j) {
         const auto struck = lone_at(j);
-        if (struck == DrumPiece::ride && rides.size() + (ride_after_accent ? 1 : 0) < kMostHatsInARow)
+        if (struck == DrumPiece::ride &&
+            rides.size() + (ride_after_accent ? 1 : 0) < kMostHatsInARow)
           rides.push_back(j);
         else
           after = struck;

@@ -351,6 +351,15 @@ bool wash_holds_as_a_rides(std::span<const PercussionFrame> frames, std::size_t 
   return hold >= (read_to_its_end ? kRideWashHold : kRideWashHoldCut) * sustain;
 }
 
+// Whether a cymbal read as `read` is a ride told by its wash holding on (see
+// wash_holds_as_a_rides), its 60-145 ms sustain read up to frame `limit`.
+bool ride_told_by_its_wash(DrumPiece read, std::span<const PercussionFrame> frames,
+                           std::size_t n, std::uint32_t sample_rate, std::size_t limit) {
+  return read == DrumPiece::ride &&
+         wash_holds_as_a_rides(frames, n, sample_rate, limit,
+                               sustain_ratio(frames, n, 60.0, 145.0, sample_rate, limit).first);
+}
+
 // A ride or an open hat read at the onset whose cymbal level falls away as a closed
 // hat's sizzle does (see sizzle_dies) is the closed hat; any other piece as read.
 // Under a snare the wires' buzz fills the early span and is gone by the later one, and
@@ -365,10 +374,7 @@ DrumPiece closed_where_sizzle_dies(DrumPiece read, bool under_snare,
   // A ride told by its wash (see wash_holds_as_a_rides) has shown over 120-240 ms that
   // it does not die as a sizzle: what falls by 100-140 ms is its stick's ping fading
   // into the wash.
-  const bool told_by_its_wash =
-      read == DrumPiece::ride &&
-      wash_holds_as_a_rides(frames, n, sample_rate, limit,
-                            sustain_ratio(frames, n, 60.0, 145.0, sample_rate, limit).first);
+  const bool told_by_its_wash = ride_told_by_its_wash(read, frames, n, sample_rate, limit);
   const bool rings =
       read == DrumPiece::open_hat || (read == DrumPiece::ride && !under_snare && !told_by_its_wash);
   return rings && sizzle_dies(frames, n, sample_rate, limit) ? DrumPiece::closed_hat : read;
@@ -2549,11 +2555,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   if (a.high > 0.002f && context.hat_found) {
     const bool skip = cymbal_skipped(s, a, context, kick_emitted, tom_emitted, wires);
     const ClassifiedHit read = cymbal(kick_emitted, context.hat_strength);
-    const bool ride_by_its_wash =
-        read.piece == DrumPiece::ride &&
-        wash_holds_as_a_rides(frames, n, sample_rate, limit,
-                              sustain_ratio(frames, n, 60.0, 145.0, sample_rate, limit).first);
-    const auto hit = by_foot(read, hits, s, a, tail, context, ride_by_its_wash);
+    const auto hit = by_foot(read, hits, s, a, tail, context,
+                             ride_told_by_its_wash(read.piece, frames, n, sample_rate, limit));
     const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
     if (kept && clicks_at_a_kick(frames, n, s, a, context, hit, sample_rate, limit, kick_emitted))
       return hits;

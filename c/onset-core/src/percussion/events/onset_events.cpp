@@ -2536,6 +2536,38 @@ void rides_between_hats(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// The 60-145 ms sustain of candidate `k` (see stroke_sustain); nullopt where its next
+// attack leaves it unread (see cymbal_sustain_read).
+std::optional<float> sustain_to_next(std::span<const OnsetCandidate> candidates,
+                                     std::span<const PercussionFrame> frames, std::size_t k,
+                                     std::uint32_t sample_rate) {
+  if (!cymbal_sustain_read(frames, candidates[k].frame, sample_rate,
+                           last_frame_before(candidates[k].context.next_attack_frame)))
+    return std::nullopt;
+  return stroke_sustain(candidates, frames, sample_rate, k);
+}
+
+// The median of that sustain over the take's closed hats struck alone; nullopt with
+// none read. A closed hat whose sustain the next attack leaves unread was taken as
+// closed for want of a reading: it tells nothing of how long the take's closed hats
+// ring (a kick, the pedal hat and the ride struck together, a second attack of the
+// stroke 25-40 ms on), and read as 0 every ride between such hats outrang them as an
+// open hat would.
+std::optional<float> closed_hats_sustain(std::span<const OnsetCandidate> candidates,
+                                         std::span<const PercussionFrame> frames,
+                                         std::uint32_t sample_rate,
+                                         std::span<const std::vector<ClassifiedHit>> classified,
+                                         const std::vector<bool>& rings_on) {
+  std::vector<float> closed;
+  for (std::size_t k = 0; k < candidates.size(); ++k)
+    if (lone_cymbal(classified[k], rings_on[k]) == DrumPiece::closed_hat)
+      if (const auto sustain = sustain_to_next(candidates, frames, k, sample_rate))
+        closed.push_back(*sustain);
+  if (closed.empty()) return std::nullopt;
+  sort_values(closed);
+  return closed[closed.size() / 2];
+}
+
 // A ride written alone between hi-hats is a hi-hat (see rides_between_hats): among
 // the cymbals struck alone, it stands in a run of at most two rides with hi-hats
 // before and after the run (open hats alternating with closed ones, the snares'
@@ -2553,32 +2585,18 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
                       std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                       std::span<std::vector<ClassifiedHit>> classified,
                       const std::vector<bool>& rings_on) {
-  const auto sustain = [&](std::size_t k) {
-    return sustain_ratio(frames, candidates[k].frame, 60.0, 145.0, sample_rate,
-                         last_frame_before(candidates[k].context.next_attack_frame))
-        .first;
-  };
-  // A closed hat whose sustain the next attack leaves unread was taken as closed for
-  // want of a reading: it tells nothing of how long the take's closed hats ring (a
-  // kick, the pedal hat and the ride struck together, a second attack of the stroke
-  // 25-40 ms on), and read as 0 every ride between such hats outrang them as an open
-  // hat would. With no closed hat read, the rides stay.
-  const auto sustain_read = [&](std::size_t k) {
-    return cymbal_sustain_read(frames, candidates[k].frame, sample_rate,
-                               last_frame_before(candidates[k].context.next_attack_frame));
-  };
+  // With no closed hat read (see closed_hats_sustain), the rides stay.
+  const std::optional<float> closed =
+      closed_hats_sustain(candidates, frames, sample_rate, classified, rings_on);
+  if (!closed) return;
+  const float closed_sustain = *closed;
   std::vector<std::size_t> lone;
   std::vector<DrumPiece> kind;
-  std::vector<float> closed;
   for (std::size_t i = 0; i < classified.size(); ++i)
     if (const auto cymbal = lone_cymbal(classified[i], rings_on[i])) {
       lone.push_back(i);
       kind.push_back(*cymbal);
-      if (*cymbal == DrumPiece::closed_hat && sustain_read(i)) closed.push_back(sustain(i));
     }
-  if (closed.empty()) return;
-  sort_values(closed);
-  const float closed_sustain = closed[closed.size() / 2];
   for (std::size_t j = 0; j < kind.size();) {
     if (kind[j] != DrumPiece::ride) {
       ++j;
@@ -2589,7 +2607,8 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
     if (end - j <= kMostHatsInARow && j > 0 && end < kind.size() && is_hi_hat(kind[j - 1]) &&
         is_hi_hat(kind[end]))
       for (std::size_t r = j; r < end; ++r) {
-        const DrumPiece hat = sustain(lone[r]) >= kOpenOverClosed * closed_sustain
+        const DrumPiece hat = stroke_sustain(candidates, frames, sample_rate, lone[r]) >=
+                                      kOpenOverClosed * closed_sustain
                                   ? DrumPiece::open_hat
                                   : DrumPiece::closed_hat;
         for (ClassifiedHit& hit : classified[lone[r]])
@@ -2597,33 +2616,6 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
       }
     j = end;
   }
-}
-
-// The 60-145 ms sustain of the cymbal at candidate `k` over its peak, read up to the
-// next attack; nullopt where the next attack leaves it unread.
-std::optional<float> sustain_to_next(std::span<const OnsetCandidate> candidates,
-                                     std::span<const PercussionFrame> frames, std::size_t k,
-                                     std::uint32_t sample_rate) {
-  const std::size_t last = last_frame_before(candidates[k].context.next_attack_frame);
-  if (!cymbal_sustain_read(frames, candidates[k].frame, sample_rate, last)) return std::nullopt;
-  return sustain_ratio(frames, candidates[k].frame, 60.0, 145.0, sample_rate, last).first;
-}
-
-// The median of that sustain over the take's closed hats struck alone (see
-// hats_among_rides); nullopt with none read.
-std::optional<float> closed_hats_sustain(std::span<const OnsetCandidate> candidates,
-                                         std::span<const PercussionFrame> frames,
-                                         std::uint32_t sample_rate,
-                                         std::span<const std::vector<ClassifiedHit>> classified,
-                                         const std::vector<bool>& rings_on) {
-  std::vector<float> closed;
-  for (std::size_t k = 0; k < candidates.size(); ++k)
-    if (lone_cymbal(classified[k], rings_on[k]) == DrumPiece::closed_hat)
-      if (const auto sustain = sustain_to_next(candidates, frames, k, sample_rate))
-        closed.push_back(*sustain);
-  if (closed.empty()) return std::nullopt;
-  sort_values(closed);
-  return closed[closed.size() / 2];
 }
 
 // A crash is struck on an accent, with the kick or the snare under it; a crash

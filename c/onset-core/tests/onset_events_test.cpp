@@ -1389,6 +1389,37 @@ struct Pattern {
   }
 };
 
+TEST(OnsetCandidates, AStrokeIsTimedInTheFramesOfThePeaksMergedIntoIt) {
+  // A kick-band peak at frame 20 and a snare struck three frames on, merged into its
+  // candidate. Where the kick peak is only a beat of the ring before (frame 20's
+  // samples hold that ring alone), the stroke is the snare's and timed at its first
+  // sample, past frame 20's own; where the kick is struck in frame 20, the onset stays
+  // at the kick even though the snare's stroke is louder.
+  constexpr std::size_t kAt = 20;
+  constexpr std::size_t kSnareSample = 256 * (kAt + 3) + 900;  // past frame 20's samples
+  struct Case {
+    float kick_stroke;  // the kick's impulse at frame 20 (0: the frame holds ring only)
+    std::size_t want_sample;
+  };
+  const Case cases[] = {{0.0f, kSnareSample}, {0.5f, 256 * kAt + 300}};
+  for (const Case& c : cases) {
+    Pattern p(80);
+    p.kick(kAt, 256 * kAt + 300);
+    p.samples[256 * kAt + 300] = c.kick_stroke;
+    p.snare(kAt + 3, kSnareSample);
+    // The ring the candidate opens in, under 18 % of the snare's stroke.
+    for (std::size_t i = 256 * (kAt - 4); i < kSnareSample; ++i)
+      p.samples[i] = std::max(p.samples[i], 0.05f);
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 1u) << c.kick_stroke;
+    EXPECT_EQ(found[0].frame, kAt);
+    EXPECT_TRUE(found[0].context.snare_found);
+    const auto want_ms = static_cast<std::uint64_t>(std::llround(c.want_sample * 1000.0 / kRate));
+    EXPECT_EQ(found[0].time_ms, want_ms) << c.kick_stroke;
+  }
+}
+
 TEST(OnsetCandidates, AKickWithAHatIsReadAgainstTheFilesKicksWithAHat) {
   // Pairs of kicks 20 frames (116 ms) apart, a closed hat on the first of `hat_pairs`
   // of the eight pairs: the hat spills into the mid band, so a kick with it reads its

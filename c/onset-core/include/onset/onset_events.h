@@ -51,10 +51,16 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint
 // The strongest peak within 2 frames of `frame` (the later one of equal values).
 std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, std::size_t frame);
 
-// The onset in ms: the first sample of the frame reaching 18 % of its peak, counted
-// from sample `lead_in` (the silence put before the audio; earlier samples give 0).
+// The onset in ms: the first sample of the frames from `frame` through `through` (the
+// last frame of a band peak merged into the candidate; `frame` alone where that lies
+// before it) reaching 18 % of their peak, counted from sample `lead_in` (the silence
+// put before the audio; earlier samples give 0). A candidate opened by a beat of the
+// ring before (a kick's ring swelling in its band a few hops before a stick lands)
+// holds the stroke only in its later frames: read in its first frame alone, whose
+// samples are all ring, the onset fell on that frame's first sample.
 std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t frame,
-                                std::uint32_t sample_rate, std::size_t lead_in = 0);
+                                std::uint32_t sample_rate, std::size_t lead_in = 0,
+                                std::size_t through = 0);
 
 // The candidate frames of the three peak lists: merged, sorted, without
 // duplicates, each more than 3 frames after the one kept before it.

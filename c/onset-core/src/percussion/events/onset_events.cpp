@@ -4159,9 +4159,12 @@ std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, s
 }
 
 std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t frame,
-                                std::uint32_t sample_rate, std::size_t lead_in) {
+                                std::uint32_t sample_rate, std::size_t lead_in,
+                                std::size_t through) {
   const std::size_t start = std::min(frame * kPercussionHop, samples.size());
-  const std::size_t end = std::min(samples.size(), start + kPercussionFrameSize);
+  const std::size_t last = std::max(frame, through);
+  const std::size_t end =
+      std::min(samples.size(), std::max(start, last * kPercussionHop) + kPercussionFrameSize);
   float peak = 0.0f;
   for (std::size_t i = start; i < end; ++i) peak = std::max(peak, std::fabs(samples[i]));
   std::size_t position = start;
@@ -4520,8 +4523,14 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     context.hat_under_wash = cymbal_match && std::ranges::any_of(washed, [&](const OnsetPeak& w) {
                                return w.frame == cymbal_match->frame;
                              });
-    out.push_back(
-        {candidate, refine_onset_time(samples, candidate, sample_rate, lead_in), context});
+    // The stroke may lie in the frames of the peaks merged into the candidate (see
+    // refine_onset_time), not yet in the candidate's own.
+    std::size_t through = candidate;
+    for (const auto& match : {kick_match, snare_match, cymbal_match})
+      if (match && match->frame <= candidate + kKickSpillFrames)
+        through = std::max(through, match->frame);
+    out.push_back({candidate, refine_onset_time(samples, candidate, sample_rate, lead_in, through),
+                   context});
   }
   // The kicks' tails are read up to each one's next attack.
   set_next_attacks(frames, out);

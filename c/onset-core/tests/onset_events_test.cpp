@@ -626,6 +626,53 @@ TEST(OnsetCandidates, AStrokeAfterARunsAccentIsReadAgainstTheRunsSofterStroke) {
   }
 }
 
+TEST(OnsetCandidates, AStrokeDroppedAfterARunsAccentStillCarriesTheRun) {
+  // A run of double kicks 15 frames apart (87 ms, sixteenths at 172 BPM): frame 20 at
+  // `first` (none: no run before the accent), an accent at frame 35 (0.6), a softer
+  // stroke at frame 50 rising to `soft` with a click too weak to be read at the run's
+  // level (so it is dropped), and a peak at frame 65 rising to `next` with a click of
+  // `click`. Each rings on at 0.3 and falls a little (0.2, 0.19) just before the next.
+  // Frame 65 lies past the accent's ring; read against the softer stroke dropped
+  // before it, it rises out of that stroke's ring as a double kick's next stroke does.
+  // With `last`, a peak at frame 80 rises to it out of a ring that holds 0.12 after a
+  // soft frame 65 (and falls to 0.1, 0.095), with a beater's click: read against frame
+  // 65, itself dropped after a dropped peak, it rises as a stroke; a dying ring's
+  // swells carry no run.
+  struct Case {
+    const char* what;
+    float first, soft, next, click, last;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a softer stroke after the accent", 0.45f, 0.33f, 0.36f, 0.05f, 0.0f, {20, 35, 65}},
+      {"under half the accent: a swell of its ring", 0.45f, 0.27f, 0.36f, 0.05f, 0.0f, {20, 35}},
+      {"no run before the accent", 0.0f, 0.33f, 0.36f, 0.05f, 0.0f, {35}},
+      {"a second peak dropped carries no run", 0.45f, 0.33f, 0.2f, 0.01f, 0.16f, {20, 35}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(100);
+    const auto ring = [&](std::size_t after, float hold, float fall, float last) {
+      for (std::size_t i = after + 4; i < after + 12; ++i) frames[i].deep_mag = hold;
+      frames[after + 12].deep_mag = fall;
+      frames[after + 13].deep_mag = last;
+    };
+    if (c.first > 0.0f) {
+      strike_run_kick(frames, 20, c.first);
+      ring(20, 0.3f, 0.2f, 0.19f);
+    }
+    strike_run_kick(frames, 35, 0.6f);
+    ring(35, 0.3f, 0.2f, 0.19f);
+    strike_run_kick(frames, 50, c.soft, 0.01f);
+    ring(50, 0.3f, 0.2f, 0.19f);
+    strike_run_kick(frames, 65, c.next, c.click);
+    if (c.last > 0.0f) {
+      ring(65, 0.12f, 0.1f, 0.095f);
+      strike_run_kick(frames, 80, c.last);
+    }
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
+  }
+}
+
 // A run of double kicks 15 frames apart (87 ms): frame 20 at 0.6 and frame 35 at
 // 0.55, with their beaters. After the second stroke's own attack a miked kick's shell
 // and room swell on to `swell`, louder than the stroke, and hold at 0.5 and 0.45 just

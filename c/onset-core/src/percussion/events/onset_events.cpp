@@ -941,6 +941,17 @@ bool struck_with_snare(std::span<const PercussionFrame> frames, const OnsetPeak&
 // it, and was dropped too, up to the next accent. Outside a run a dropped peak is
 // mostly a ring's own swell: read against any dropped peak, the kicks of rock,
 // four-on-the-floor and fills fell on several rendered kits. The others are dropped.
+//
+// The first peak dropped after the kick kept need only reach kSofterStrokeShare of
+// it, the share a run's softer stroke reaches of an accent (see softer_stroke_in_ring):
+// after a stroke summed with a snare, or landing in phase with the ring it was struck
+// into, the next stroke is played alike the ones before that accent. Where its beater
+// clicks too little for the run's level (see struck_in_kick_ring), it is dropped: on a
+// miked kick ringing on at 0.5-0.8 of a stroke, the stroke after an accent at 180 BPM
+// reached 0.59 of it and clicked 0.07 of its own level, and read against the accent,
+// the next stroke and its snare were lost. A peak dropped after one already dropped
+// still needs kRunRingStroke of it: the softer share, taken again from each dropped
+// peak, would follow a dying ring's swells down.
 void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<OnsetPeak>& kick,
                        std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
                        std::uint32_t sample_rate) {
@@ -955,9 +966,10 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
           struck_after(frames, p, attack, sample_rate, dropped, in_run, cymbal)) &&
         !struck_with_snare(frames, p, attack, snare, sample_rate, spill)) {
       const KickBefore ring = dropped.peak != SIZE_MAX ? dropped : kept;
+      const float share = dropped.peak != SIZE_MAX ? kRunRingStroke : kSofterStrokeShare;
       if (in_run && stroke_gap(ring, attack) <= ring_frames(kFallingRingMs, sample_rate) &&
           attack_levels(frames, p.frame, kick_level).highest >=
-              kRunRingStroke * attack_levels(frames, ring.peak, kick_level).highest)
+              share * attack_levels(frames, ring.peak, kick_level).highest)
         dropped = {.peak = p.frame, .stroke = attack};
       return true;
     }

@@ -3577,6 +3577,56 @@ TEST(DrumHits, AStrokeInARunOfTomsIsReadUpToTheNextOne) {
   }
 }
 
+TEST(DrumHits, ATomStruckAgainIntoItsRingIsThatTom) {
+  // A fill strikes one tom three times 26 frames (150 ms) apart, each stroke into the
+  // ring of the one before, with a tom's attack, pitch (120 Hz) and peakiness; the first
+  // and last ring on at 0.4 of their onset level. The middle stroke rises only `rise`
+  // out of that ring in the low and low-mid bands each, rings on at 0.05 and its tail
+  // at `pitch`, with `air` of air attack (a snare's wires crack there): struck softly
+  // into the ring, it reads under a tom's least attack.
+  struct Case {
+    const char* name;
+    float rise, pitch, air;
+    DrumPiece want_middle;
+  };
+  const Case cases[] = {
+      {"the tom struck again", 0.04f, 120.0f, 0.0f, DrumPiece::mid_tom},
+      {"the tom struck again at its ring's wander", 0.04f, 128.0f, 0.0f, DrumPiece::mid_tom},
+      {"a snare's body above the tom", 0.04f, 200.0f, 0.0f, DrumPiece::snare},
+      {"a snare at the tom's pitch, its wires cracking", 0.04f, 120.0f, 0.005f,
+       DrumPiece::snare},
+  };
+  for (const Case& c : cases) {
+    Pattern p(140);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t n = 20 + 26 * k;
+      const float rise = k == 1 ? c.rise : 0.08f;
+      const float ring = k == 1 ? 0.05f : 0.4f;
+      const float tone = k == 1 ? c.pitch : 120.0f;
+      p.snare(n, 256 * n + 1000);
+      p.frames[n].low_mid_mag = 0.1f;
+      p.frames[n].low_rise = rise;
+      p.frames[n].low_mid_rise = rise;
+      p.frames[n].pitch_peakiness = 3.0f;
+      if (k == 1) p.frames[n].air_rise = c.air;
+      p.frames[n].presence_mag = 0.1f;
+      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+      const std::size_t until = k < 2 ? n + 24 : 139;
+      for (std::size_t i = n + 1; i <= until; ++i) {
+        const float level = i <= n + 3 ? 0.1f : 0.1f * ring;
+        p.frames[i].low_mag = level;
+        p.frames[i].low_mid_mag = level;
+        p.frames[i].pitch_hz = tone;
+      }
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    EXPECT_EQ(got, (std::vector<DrumPiece>{DrumPiece::mid_tom, c.want_middle, DrumPiece::mid_tom}))
+        << c.name;
+  }
+}
+
 TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
   // A kick at frame 20 whose kick-band flux swells 10 hops later above its stroke's
   // peak, inside the band's 64 ms gap, while its level only rings on (an electronic

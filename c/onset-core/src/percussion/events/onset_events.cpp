@@ -3060,6 +3060,88 @@ void reclassify_tom_runs(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// How far the tail pitch of a stroke may lie from that of the tom struck just before
+// it, as a share of the tom's, for the two to be one drum struck twice: the pitch a
+// tom's ring is read at wanders about as much from frame to frame (see the
+// classification's steady ring).
+constexpr float kSameDrumPitch = 0.08f;
+// The share of the take's kicks' head (see HitContext::kick_head_level) from which a
+// stroke struck after a floor tom is a kick: a kick's head may ring as low as a floor
+// tom's body, but it sounds as deep as the take's kicks, where a tom struck again into
+// its own ring reaches under two thirds of them (0.25-0.65 on the rendered fills;
+// their kicks after the fill 1.1-1.3).
+constexpr float kKickHeadOfTheTake = 0.8f;
+
+// The most air attack (7.5-16.5 kHz), as a share of its attack in the low and low-mid
+// bands, of a stroke read as a snare that may be a tom struck again: a snare's wires
+// crack at the stroke and fill the air band with it (the rendered kits' snares 0.065
+// or more of it), while a tom's stick brings little there (a close-miked kit's toms in
+// a fill 0.012-0.017).
+constexpr float kStruckAgainAirShare = 0.05f;
+
+bool writes_one_of(std::span<const ClassifiedHit> hits, DrumPiece a, DrumPiece b) {
+  return hits.size() == 1 && (hits[0].piece == a || hits[0].piece == b);
+}
+
+// A fill strikes one tom two or more times in a row, each stroke into the ring of the
+// one before. The stroke struck again rises only over that ring, so its attack reads
+// small and its body rings on little before the next stroke cuts it off, and its
+// stick's noise over a loud ring reads as a snare's wires: the tom's tests fail on it
+// where they passed on the first stroke, and it was written as a lone snare or a lone
+// kick. But a drum struck again rings at its own pitch: a stroke written as one snare
+// or one kick, struck within the tom's ring span (kTomRingToMs) after a candidate
+// written as a tom, whose tail pitch lies within kSameDrumPitch of that tom's and
+// whose head sounds shallower than the take's kicks (kKickHeadOfTheTake), is that tom.
+// A snare's body mostly rings above every tom's, and one tuned as low is told by its
+// wires' crack (kStruckAgainAirShare). A kick that ends the fill may ring at a floor
+// tom's pitch, so a stroke read as a kick is the tom only where the run goes on after
+// it: the next candidate within the span is a tom, or such a stroke again.
+void toms_struck_again(std::span<const OnsetCandidate> candidates,
+                       std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                       CandidateHits& written) {
+  const std::size_t ring = base::saturating_round<std::size_t>(
+      kTomRingToMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  const auto pitch = [&](std::size_t k) {
+    return onset_tail(frames, candidates[k].frame, sample_rate,
+                      last_frame_before(candidates[k].context.next_attack_frame))
+        .pitch_hz;
+  };
+  // Whether candidate `k`, written as one snare or one kick, is the drum that rang at
+  // `tone` struck again, within the span after candidate `from`.
+  const auto struck_again = [&](std::size_t k, std::size_t from, float tone) {
+    const OnsetCandidate& c = candidates[k];
+    if (!writes_one_of(written.hits[k], DrumPiece::snare, DrumPiece::kick) ||
+        c.frame > candidates[from].frame + ring)
+      return false;
+    if (!(std::fabs(pitch(k) - tone) <= kSameDrumPitch * tone)) return false;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    if (written.hits[k][0].piece == DrumPiece::snare &&
+        !(s.air_rise < kStruckAgainAirShare * (s.low_rise + s.low_mid_rise)))
+      return false;
+    return !(c.context.kick_head_level > 0.0f &&
+             kick_head_level(frames, c.frame, last_frame_before(c.context.next_attack_frame)) >=
+                 kKickHeadOfTheTake * c.context.kick_head_level);
+  };
+  for (std::size_t k = 1; k < candidates.size(); ++k) {
+    const auto tom = std::ranges::find_if(written.hits[k - 1], [](const ClassifiedHit& h) {
+      return h.piece == DrumPiece::low_tom || h.piece == DrumPiece::mid_tom ||
+             h.piece == DrumPiece::high_tom;
+    });
+    if (tom == written.hits[k - 1].end()) continue;
+    const float tone = pitch(k - 1);
+    if (!(tone > 0.0f) || !struck_again(k, k - 1, tone)) continue;
+    if (written.hits[k][0].piece == DrumPiece::kick) {
+      const bool goes_on =
+          k + 1 < candidates.size() &&
+          ((writes_tom(written.hits[k + 1]) &&
+            candidates[k + 1].frame <= candidates[k].frame + ring) ||
+           struck_again(k + 1, k, tone));
+      if (!goes_on) continue;
+    }
+    written.hits[k][0].piece = tom->piece;
+  }
+}
+
 // Whether candidate `k` is the first stroke after a kick alone (with its hats),
 // kRingLagFromMs..kRingLagToMs before it, and no tom or other cymbal rang within
 // kRingSpanMs before it: those ring in the band with sounds of their own.
@@ -4564,6 +4646,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   CandidateHits written = classify_candidates(candidates, frames, sensitivity, sample_rate);
   reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
+  toms_struck_again(candidates, frames, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::closed);

@@ -1967,8 +1967,10 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   // none: the hat written before stays beside the ghost. Among lone hats thin below
   // their cymbal bands (low-mid a quarter of their upper-mid), a closed hat whose
   // low-mid rises under its upper-mid is still a hat: a soft hat after a loud drum
-  // reads so from the drum's ring.
-  constexpr float kHats = 0.01f, kThinHats = 0.005f;
+  // reads so from the drum's ring. Among lone hats ringing with a body of their own
+  // (low-mid 0.3 of their cymbal rise), a ghost's shell adds to it: 0.4 holds a ghost
+  // though it is under 1.7 times theirs, 0.35 is a hat.
+  constexpr float kHats = 0.01f, kThinHats = 0.005f, kBodiedHats = 0.03f;
   struct Case {
     const char* name;
     float hats_low_mid_rise;
@@ -1980,6 +1982,8 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
       {"the hat's spill over the upper-mid band", kHats, 0.04f, 0.08f, false},
       {"a body share like the lone hats'", kHats, 0.01f, 0.02f, false},
       {"a low-mid under the upper-mid among thin hats", kThinHats, 0.04f, 0.05f, false},
+      {"a ghost's shell over hats with a body of their own", kBodiedHats, 0.04f, 0.02f, true},
+      {"a hat's body a little over such hats'", kBodiedHats, 0.035f, 0.02f, false},
   };
   constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
   for (const Case& c : cases) {

@@ -3169,6 +3169,15 @@ void recover_snares_in_kick_rings(std::span<const float> samples,
 // but on multi-sampled kits whose hat samples differ a hat reaches 2-3 times it (the
 // next test tells those).
 constexpr float kGhostBodyOverHats = 1.7f;
+// ... or, for a closed hat clear of a drum's ring, by this much over that median,
+// where that asks less: a ghost's shell adds its low-mid to the body the hat brings
+// itself, so on a kit whose hats ring in the low-mid band with a body of their own (a
+// median over 0.13) the ratio asks more of a ghost than its shell brings. In a drum's
+// ring the ring's decay adds to the share as well (a kick's second stroke in a double
+// kick reads as a ghost there), so the ratio holds. Measured on the rendered tuning
+// kits (lone closed hats over the shell bar, the median 0.13-0.31): ghosts under a
+// hat raise the share 0.10-0.14 over the median (a few less), the hats 0.08 at most.
+constexpr float kGhostBodyAddedToHats = 0.09f;
 // ... and its low-mid rise at least this many times its upper-mid rise (1.15-3.6
 // kHz) over the same window: a hat's spill falls away below its cymbal bands, so a
 // lone hat's low-mid rises less than its upper-mid (0.1-1.1 of it for nine in ten of
@@ -3393,7 +3402,12 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
                                    lone_hats_median(lone, lone.tails, true)};
   for (std::size_t q = 0; q < lone.at.size(); ++q) {
     if (lone.open[q] != (kind == LoneHatKind::open)) continue;
-    if (!(lone.shares[q] >= kGhostBodyOverHats * hats[lone.ringing[q] ? 1 : 0])) continue;
+    const float median = hats[lone.ringing[q] ? 1 : 0];
+    const float body_bar = lone.open[q] || lone.ringing[q]
+                               ? kGhostBodyOverHats * median
+                               : std::min(kGhostBodyOverHats * median,
+                                          median + kGhostBodyAddedToHats);
+    if (!(lone.shares[q] >= body_bar)) continue;
     const std::size_t frame = candidates[lone.at[q]].frame;
     if (!(shell_over_upper_mid(frames, frame) >= shell_bar) &&
         !(kind == LoneHatKind::closed &&

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "onset/hit_classification.h"
@@ -2044,8 +2045,10 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   // none: the hat written before stays beside the ghost. Among lone hats thin below
   // their cymbal bands (low-mid a quarter of their upper-mid), a closed hat whose
   // low-mid rises under its upper-mid is still a hat: a soft hat after a loud drum
-  // reads so from the drum's ring.
-  constexpr float kHats = 0.01f, kThinHats = 0.005f;
+  // reads so from the drum's ring. Among lone hats ringing with a body of their own
+  // (low-mid 0.3 of their cymbal rise), a ghost's shell adds to it: 0.4 holds a ghost
+  // though it is under 1.7 times theirs, 0.35 is a hat.
+  constexpr float kHats = 0.01f, kThinHats = 0.005f, kBodiedHats = 0.03f;
   struct Case {
     const char* name;
     float hats_low_mid_rise;
@@ -2057,6 +2060,8 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
       {"the hat's spill over the upper-mid band", kHats, 0.04f, 0.08f, false},
       {"a body share like the lone hats'", kHats, 0.01f, 0.02f, false},
       {"a low-mid under the upper-mid among thin hats", kThinHats, 0.04f, 0.05f, false},
+      {"a ghost's shell over hats with a body of their own", kBodiedHats, 0.04f, 0.02f, true},
+      {"a hat's body a little over such hats'", kBodiedHats, 0.035f, 0.02f, false},
   };
   constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
   for (const Case& c : cases) {
@@ -2262,6 +2267,72 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
         at_ghost.push_back(e.piece);
     EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
     EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::open_hat), 1);
+  }
+}
+
+TEST(DrumHits, AHatInAHarderKicksLongerRingIsNoSnare) {
+  // Ten kicks 80 frames (464 ms) apart, each with a closed hat alone 26 frames
+  // (151 ms) on, inside the kick's ring. Each kick's head rings at 300 Hz, in the band
+  // a ghost snare under a hat is read in: six softer kicks (kick level 0.1) ring with
+  // a decay time of 80 ms, four harder ones (level 0.2) 120 ms, as a harder beater
+  // stroke's head rings longer. Predicted from every kick's ring scaled by its level,
+  // a harder kick's ring is the softer kicks', so at the hat it rings on far over the
+  // prediction and reads as a ghost snare; read against the ring as it sounds just
+  // before the hat, the hat is a hat. A snare's shell (400 Hz, as loud as the ring)
+  // struck with the hat in that ring still rises over it.
+  constexpr std::size_t kKicks = 10, kFirst = 20, kGap = 80, kHatAfter = 26;
+  constexpr std::array<bool, kKicks> kHarder{false, true, false, false, true,
+                                             false, true, false, true, false};
+  struct Case {
+    const char* name;
+    float shell;  // the shell's amplitude at the hat after the last harder kick
+    bool snare;
+  };
+  const Case cases[] = {
+      {"a hat alone in a harder kick's ring", 0.0f, false},
+      {"a ghost's shell with the hat in that ring", 0.1f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(kFirst + kGap * kKicks + 40);
+    for (PercussionFrame& f : p.frames) f.low_mag = 0.01f;  // the kicks' low ring
+    const auto tone = [&](std::size_t from, float amplitude, double hz, double decay_ms) {
+      for (std::size_t s = from; s < p.samples.size(); ++s) {
+        const double t = static_cast<double>(s - from) / kRate;
+        const double v = amplitude * std::exp(-t * 1000.0 / decay_ms);
+        if (v < 1e-6) break;
+        p.samples[s] += static_cast<float>(v * std::sin(2.0 * std::numbers::pi * hz * t));
+      }
+    };
+    std::vector<std::size_t> hats;
+    for (std::size_t k = 0; k < kKicks; ++k) {
+      const std::size_t n = kFirst + kGap * k;
+      p.kick(n, 256 * n + 1000);
+      const float level = kHarder[k] ? 0.2f : 0.1f;
+      for (std::size_t i = n; i < n + 17; ++i) p.frames[i].deep_mag = level;
+      tone(256 * n + 1000, level, 300.0, kHarder[k] ? 120.0 : 80.0);
+      const std::size_t h = n + kHatAfter;
+      p.closed_hat(h, 256 * h + 1000);
+      p.frames[h - 1].presence_mag = 0.05f;  // the stick's first touch
+      p.frames[h + 1].presence_mag = 0.2f;   // the hat's short decay
+      p.frames[h + 2].presence_mag = 0.05f;
+      p.frames[h].low_mid_rise = 0.04f;
+      p.frames[h].upper_mid_rise = 0.01f;
+      p.frames[h].low_mid_mag = 0.05f;
+      p.frames[h].upper_mid_mag = 0.02f;
+      hats.push_back(h);
+    }
+    const std::size_t ghost = hats[8];
+    tone(256 * ghost + 1000, c.shell, 400.0, 30.0);
+    const auto events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+    for (const std::size_t h : hats) {
+      const double ms = (256.0 * static_cast<double>(h) + 1000.0) * 1000.0 / kRate;
+      const auto snares = std::ranges::count_if(events, [&](const DrumScoreEvent& e) {
+        return e.piece == DrumPiece::snare &&
+               std::abs(static_cast<double>(e.timestampMs) - ms) < 20.0;
+      });
+      EXPECT_EQ(snares, c.snare && h == ghost ? 1 : 0) << "the hat at frame " << h;
+    }
   }
 }
 

@@ -2124,6 +2124,9 @@ constexpr std::size_t kStrokeLevelBefore = 2, kStrokeLevelAfter = 3;
 // The frames of a peak read for a snare in a ring: N-1 ..= N+2.
 constexpr int kReadFirst = -1, kReadLast = 2;
 constexpr std::size_t kReadFrames = kReadLast - kReadFirst + 1;
+// The frames before a peak its ring's gain is read over (see ring_gain): N-6 ..= N-4,
+// whose samples end where frame N's begin.
+constexpr int kGainFirst = -6, kGainLast = -4;
 
 // The kicks' and snares' rings of one file and what they predict (see
 // snares_in_kick_rings).
@@ -2147,6 +2150,7 @@ class KickRingReader {
   bool holds_snare(std::size_t frame);
 
  private:
+  std::array<float, 2> ring_gain(std::size_t frame);
   float course_level(RingKind kind, std::size_t i) {
     return kind == RingKind::kick ? kick_course_[i] : bins_.level(i);
   }
@@ -2336,13 +2340,45 @@ bool KickRingReader::hat_shares(std::span<const std::size_t> cymbal) {
   return true;
 }
 
+// How much each band (below kRingFromHz, from it) sounds over what the rings predict
+// in the frames N-6 ..= N-4 of the candidate at `frame`, the last ones its own stroke
+// leaves unread, as a ratio of the sums and never under 1; frames within a stroke's
+// attack are not read. A harder beater stroke drives a kick's head further and its
+// ring is no softer one's scaled up: it holds its overtones longer (a multi-sampled
+// kick changes its sample there), so the median ring of every kick under-predicts it
+// all through, and what a hat struck in it reads above the prediction is the ring's.
+// The ring as it sounds before the stroke sets the prediction the stroke must rise
+// over.
+std::array<float, 2> KickRingReader::ring_gain(std::size_t frame) {
+  std::vector<float> others(width());
+  std::array<float, 2> sounded{}, expected{};
+  for (int o = kGainFirst; o <= kGainLast; ++o) {
+    const std::int64_t i = static_cast<std::int64_t>(frame) + o;
+    if (i < 0 || i >= static_cast<std::int64_t>(n_)) continue;
+    if (holds_other_attack(SIZE_MAX, i * RingBins::kHop)) continue;
+    const std::size_t f = static_cast<std::size_t>(i);
+    ring_before(f, others);
+    const std::span<const float> b = bins_.frame(f);
+    for (std::size_t k = 0; k < width(); ++k) {
+      sounded[k >= bins_.ring_lo()] += b[k];
+      expected[k >= bins_.ring_lo()] += others[k];
+    }
+  }
+  std::array<float, 2> gain{1.0f, 1.0f};
+  for (std::size_t band = 0; band < 2; ++band)
+    if (expected[band] > kTiny) gain[band] = std::max(1.0f, sounded[band] / expected[band]);
+  return gain;
+}
+
 // Whether the candidate at `frame` holds a snare: in one of its frames N-1 ..= N+2
-// the bins from kRingFromHz rise above what the rings and the hat predict, rectified
-// and summed, by kRingExcess of the predicted sum, and by more than the bins below
-// do (a kick struck into the ring raises those more).
+// the bins from kRingFromHz rise above what the rings (as they sound before the
+// stroke: see ring_gain) and the hat predict, rectified and summed, by kRingExcess of
+// the predicted sum, and by more than the bins below do (a kick struck into the ring
+// raises those more).
 bool KickRingReader::holds_snare(std::size_t frame) {
   if (frame >= n_) return false;
   std::vector<float> others(width());
+  const std::array<float, 2> gain = ring_gain(frame);
   float excess = 0.0f, kick_rise = 0.0f;
   for (int o = kReadFirst; o <= kReadLast; ++o) {
     const std::int64_t i = static_cast<std::int64_t>(frame) + o;
@@ -2353,7 +2389,7 @@ bool KickRingReader::holds_snare(std::size_t frame) {
     const std::vector<float>& s = share_[static_cast<std::size_t>(o - kReadFirst)];
     std::array<float, 2> over{}, expected{};  // below kRingFromHz, from it
     for (std::size_t k = 0; k < width(); ++k) {
-      const float e = others[k] + cymbal_level(f) * s[k];
+      const float e = gain[k >= bins_.ring_lo()] * others[k] + cymbal_level(f) * s[k];
       over[k >= bins_.ring_lo()] += std::max(0.0f, b[k] - e);
       expected[k >= bins_.ring_lo()] += e;
     }
@@ -3227,6 +3263,15 @@ void recover_snares_in_kick_rings(std::span<const float> samples,
 // but on multi-sampled kits whose hat samples differ a hat reaches 2-3 times it (the
 // next test tells those).
 constexpr float kGhostBodyOverHats = 1.7f;
+// ... or, for a closed hat clear of a drum's ring, by this much over that median,
+// where that asks less: a ghost's shell adds its low-mid to the body the hat brings
+// itself, so on a kit whose hats ring in the low-mid band with a body of their own (a
+// median over 0.13) the ratio asks more of a ghost than its shell brings. In a drum's
+// ring the ring's decay adds to the share as well (a kick's second stroke in a double
+// kick reads as a ghost there), so the ratio holds. Measured on the rendered tuning
+// kits (lone closed hats over the shell bar, the median 0.13-0.31): ghosts under a
+// hat raise the share 0.10-0.14 over the median (a few less), the hats 0.08 at most.
+constexpr float kGhostBodyAddedToHats = 0.09f;
 // ... and its low-mid rise at least this many times its upper-mid rise (1.15-3.6
 // kHz) over the same window: a hat's spill falls away below its cymbal bands, so a
 // lone hat's low-mid rises less than its upper-mid (0.1-1.1 of it for nine in ten of
@@ -3451,7 +3496,12 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
                                    lone_hats_median(lone, lone.tails, true)};
   for (std::size_t q = 0; q < lone.at.size(); ++q) {
     if (lone.open[q] != (kind == LoneHatKind::open)) continue;
-    if (!(lone.shares[q] >= kGhostBodyOverHats * hats[lone.ringing[q] ? 1 : 0])) continue;
+    const float median = hats[lone.ringing[q] ? 1 : 0];
+    const float body_bar = lone.open[q] || lone.ringing[q]
+                               ? kGhostBodyOverHats * median
+                               : std::min(kGhostBodyOverHats * median,
+                                          median + kGhostBodyAddedToHats);
+    if (!(lone.shares[q] >= body_bar)) continue;
     const std::size_t frame = candidates[lone.at[q]].frame;
     if (!(shell_over_upper_mid(frames, frame) >= shell_bar) &&
         !(kind == LoneHatKind::closed &&

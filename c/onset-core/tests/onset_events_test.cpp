@@ -3034,9 +3034,9 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   // a sound font), closed where it does not (a closed hat in a room's reverb). A run
   // of rides is the ride played for a while. After the take's last hat a short run has
   // no hat to bound it (a groove ending on an open hat left to ring out): it is the
-  // hi-hat where the take's rides between hats were, over four runs or more, and stays
-  // the ride where the take played the ride for a while (three rides in a row at its
-  // start) or showed that figure too few times.
+  // hi-hat where the take's last four runs of rides before it were, and stays the ride
+  // where the take played the ride for a while (three rides in a row) among them or
+  // showed that figure too few times.
   constexpr DrumPiece kClosed = DrumPiece::closed_hat, kRide = DrumPiece::ride,
                       kOpen = DrumPiece::open_hat;
   struct Case {
@@ -3052,26 +3052,34 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
       {{kRide, kRide, kClosed}, 0.2f, {kRide, kRide, kClosed}},
       {{kClosed, kRide, kRide}, 0.2f, {kClosed, kRide, kRide}},
   };
-  // `played` rides in a row, then `runs` times a closed hat and a ride, then a closed
-  // hat and `last` rides ending the take.
+  // `runs` times a closed hat and a ride, then a closed hat and `played` rides in a
+  // row, `runs_after` times a closed hat and a ride, and a closed hat and `last` rides
+  // ending the take.
   struct EndCase {
     std::size_t runs, last, played;
     float ride_presence;
     DrumPiece want_last;
+    std::size_t runs_after = 0;
   };
   const EndCase ends[] = {
-      {4, 1, 0, 0.2f, kOpen}, {4, 2, 0, 0.2f, kOpen}, {4, 1, 0, 0.1f, kClosed},
-      {3, 1, 0, 0.2f, kRide}, {4, 3, 0, 0.2f, kRide}, {4, 1, 3, 0.2f, kRide},
+      {4, 1, 0, 0.2f, kOpen},    {4, 2, 0, 0.2f, kOpen}, {4, 1, 0, 0.1f, kClosed},
+      {3, 1, 0, 0.2f, kRide},    {4, 3, 0, 0.2f, kRide}, {0, 1, 3, 0.2f, kOpen, 4},
+      {2, 1, 3, 0.2f, kRide, 2},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   for (const EndCase& e : ends) {
     Case c{{}, e.ride_presence, {}};
     const DrumPiece between = e.ride_presence > 0.15f ? kOpen : kClosed;
+    const auto figure = [&](std::size_t runs) {
+      for (std::size_t k = 0; k < runs; ++k) {
+        c.struck.insert(c.struck.end(), {kClosed, kRide});
+        c.want.insert(c.want.end(), {kClosed, between});
+      }
+    };
+    figure(e.runs);
+    if (e.played > 0) c.struck.push_back(kClosed), c.want.push_back(kClosed);
     for (std::size_t k = 0; k < e.played; ++k) c.struck.push_back(kRide), c.want.push_back(kRide);
-    for (std::size_t k = 0; k < e.runs; ++k) {
-      c.struck.insert(c.struck.end(), {kClosed, kRide});
-      c.want.insert(c.want.end(), {kClosed, between});
-    }
+    figure(e.runs_after);
     c.struck.push_back(kClosed), c.want.push_back(kClosed);
     for (std::size_t k = 0; k < e.last; ++k)
       c.struck.push_back(kRide), c.want.push_back(e.want_last);

@@ -2580,9 +2580,9 @@ std::optional<float> closed_hats_sustain(std::span<const OnsetCandidate> candida
 constexpr float kOpenOverClosed = 2.0f;
 // The most rides in a row between hats that are hi-hats.
 constexpr std::size_t kMostHatsInARow = 2;
-// The least runs of rides between hats, turned into the hi-hat, that show a take
-// keeping time on the hi-hat to its end: two bars of a groove with an open hat on
-// every offbeat.
+// The runs of rides between hats, turned into the hi-hat, that show a take keeping
+// time on the hi-hat to its end: two bars of a groove with an open hat on every
+// offbeat.
 constexpr std::size_t kLeastRunsOfTheFigure = 4;
 
 void hats_among_rides(std::span<const OnsetCandidate> candidates,
@@ -2611,7 +2611,7 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
         if (hit.piece == DrumPiece::ride) hit.piece = hat;
     }
   };
-  std::size_t runs_to_hats = 0, rides_played = 0;
+  std::vector<bool> runs_read;          // each run between hats in turn: whether it became the hat
   std::optional<std::size_t> last_run;  // where a short run at the take's last cymbals starts
   for (std::size_t j = 0; j < kind.size();) {
     if (kind[j] != DrumPiece::ride) {
@@ -2623,22 +2623,24 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
     const bool hat_before = j > 0 && is_hi_hat(kind[j - 1]);
     if (end - j <= kMostHatsInARow && hat_before && end < kind.size() && is_hi_hat(kind[end])) {
       to_hats(j, end);
-      ++runs_to_hats;
+      runs_read.push_back(true);
     } else if (end - j <= kMostHatsInARow && hat_before && end == kind.size()) {
       last_run = j;
     } else if (end - j > kMostHatsInARow) {
-      ++rides_played;
+      runs_read.push_back(false);
     }
     j = end;
   }
   // A hi-hat struck open is bounded by the stroke that closes it, and a take often ends
   // on an open hat left to ring out, with no stroke after it: a short run of rides after
-  // the take's last hi-hat has nothing past it to bound it. Where the take's short runs
-  // between hats were the hi-hat, in at least kLeastRunsOfTheFigure runs, and it played
-  // no ride for a while (a longer run), it kept time on the hi-hat to its end and the
-  // run is the same figure. A take that played the ride, or showed the figure only a
-  // few times, keeps that run a ride.
-  if (last_run && rides_played == 0 && runs_to_hats >= kLeastRunsOfTheFigure)
+  // the take's last hi-hat has nothing past it to bound it. Where the take's last
+  // kLeastRunsOfTheFigure runs of rides before it were all short runs between hats
+  // turned into the hi-hat, with no ride played for a while (a longer run) among them,
+  // the take kept time on the hi-hat to its end and the run is the same figure. A take
+  // that played the ride lately, or showed the figure only a few times, keeps that run
+  // a ride.
+  if (last_run && runs_read.size() >= kLeastRunsOfTheFigure &&
+      std::all_of(runs_read.end() - kLeastRunsOfTheFigure, runs_read.end(), std::identity{}))
     to_hats(*last_run, kind.size());
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "onset/hit_classification.h"
@@ -3180,7 +3181,11 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   // side, or one more such ride and then a hat, is the hi-hat: open where it
   // sustains twice the closed hats' 60-145 ms level (as an open hat read as a ride on
   // a sound font), closed where it does not (a closed hat in a room's reverb). A run
-  // of rides is the ride played for a while.
+  // of rides is the ride played for a while. After the take's last hat a short run has
+  // no hat to bound it (a groove ending on an open hat left to ring out): it is the
+  // hi-hat where the take's last four runs of rides before it were, and stays the ride
+  // where the take played the ride for a while (three rides in a row) among them or
+  // showed that figure too few times.
   constexpr DrumPiece kClosed = DrumPiece::closed_hat, kRide = DrumPiece::ride,
                       kOpen = DrumPiece::open_hat;
   struct Case {
@@ -3194,8 +3199,42 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
       {{kClosed, kRide, kRide, kClosed}, 0.2f, {kClosed, kOpen, kOpen, kClosed}},
       {{kClosed, kRide, kRide, kRide, kClosed}, 0.2f, {kClosed, kRide, kRide, kRide, kClosed}},
       {{kRide, kRide, kClosed}, 0.2f, {kRide, kRide, kClosed}},
+      {{kClosed, kRide, kRide}, 0.2f, {kClosed, kRide, kRide}},
   };
-  for (const Case& c : cases) {
+  // `runs` times a closed hat and a ride, then a closed hat and `played` rides in a
+  // row, `runs_after` times a closed hat and a ride, and a closed hat and `last` rides
+  // ending the take.
+  struct EndCase {
+    std::size_t runs, last, played;
+    float ride_presence;
+    DrumPiece want_last;
+    std::size_t runs_after = 0;
+  };
+  const EndCase ends[] = {
+      {4, 1, 0, 0.2f, kOpen},    {4, 2, 0, 0.2f, kOpen}, {4, 1, 0, 0.1f, kClosed},
+      {3, 1, 0, 0.2f, kRide},    {4, 3, 0, 0.2f, kRide}, {0, 1, 3, 0.2f, kOpen, 4},
+      {2, 1, 3, 0.2f, kRide, 2},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const EndCase& e : ends) {
+    Case c{{}, e.ride_presence, {}};
+    const DrumPiece between = e.ride_presence > 0.15f ? kOpen : kClosed;
+    const auto figure = [&](std::size_t runs) {
+      for (std::size_t k = 0; k < runs; ++k) {
+        c.struck.insert(c.struck.end(), {kClosed, kRide});
+        c.want.insert(c.want.end(), {kClosed, between});
+      }
+    };
+    figure(e.runs);
+    if (e.played > 0) c.struck.push_back(kClosed), c.want.push_back(kClosed);
+    for (std::size_t k = 0; k < e.played; ++k) c.struck.push_back(kRide), c.want.push_back(kRide);
+    figure(e.runs_after);
+    c.struck.push_back(kClosed), c.want.push_back(kClosed);
+    for (std::size_t k = 0; k < e.last; ++k)
+      c.struck.push_back(kRide), c.want.push_back(e.want_last);
+    all.push_back(c);
+  }
+  for (const Case& c : all) {
     Pattern p(60 * c.struck.size() + 60);
     for (std::size_t k = 0; k < c.struck.size(); ++k) {
       const std::size_t n = 20 + 60 * k;
@@ -3215,7 +3254,9 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
     std::vector<DrumPiece> got;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
       got.push_back(e.piece);
-    EXPECT_EQ(got, c.want) << c.struck.size() << " " << c.ride_presence;
+    std::string struck;
+    for (DrumPiece piece : c.struck) struck += piece == kRide ? 'R' : 'H';
+    EXPECT_EQ(got, c.want) << struck << " " << c.ride_presence;
   }
 }
 

@@ -2628,6 +2628,10 @@ std::optional<float> closed_hats_sustain(std::span<const OnsetCandidate> candida
 constexpr float kOpenOverClosed = 2.0f;
 // The most rides in a row between hats that are hi-hats.
 constexpr std::size_t kMostHatsInARow = 2;
+// The runs of rides between hats, turned into the hi-hat, that show a take keeping
+// time on the hi-hat to its end: two bars of a groove with an open hat on every
+// offbeat.
+constexpr std::size_t kLeastRunsOfTheFigure = 4;
 
 void hats_among_rides(std::span<const OnsetCandidate> candidates,
                       std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
@@ -2645,6 +2649,18 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
       lone.push_back(i);
       kind.push_back(*cymbal);
     }
+  const auto to_hats = [&](std::size_t from, std::size_t to) {
+    for (std::size_t r = from; r < to; ++r) {
+      const DrumPiece hat = stroke_sustain(candidates, frames, sample_rate, lone[r]) >=
+                                    kOpenOverClosed * closed_sustain
+                                ? DrumPiece::open_hat
+                                : DrumPiece::closed_hat;
+      for (ClassifiedHit& hit : classified[lone[r]])
+        if (hit.piece == DrumPiece::ride) hit.piece = hat;
+    }
+  };
+  std::vector<bool> runs_read;          // each run between hats in turn: whether it became the hat
+  std::optional<std::size_t> last_run;  // where a short run at the take's last cymbals starts
   for (std::size_t j = 0; j < kind.size();) {
     if (kind[j] != DrumPiece::ride) {
       ++j;
@@ -2652,18 +2668,28 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
     }
     std::size_t end = j;  // the run of rides j ..< end
     while (end < kind.size() && kind[end] == DrumPiece::ride) ++end;
-    if (end - j <= kMostHatsInARow && j > 0 && end < kind.size() && is_hi_hat(kind[j - 1]) &&
-        is_hi_hat(kind[end]))
-      for (std::size_t r = j; r < end; ++r) {
-        const DrumPiece hat = stroke_sustain(candidates, frames, sample_rate, lone[r]) >=
-                                      kOpenOverClosed * closed_sustain
-                                  ? DrumPiece::open_hat
-                                  : DrumPiece::closed_hat;
-        for (ClassifiedHit& hit : classified[lone[r]])
-          if (hit.piece == DrumPiece::ride) hit.piece = hat;
-      }
+    const bool hat_before = j > 0 && is_hi_hat(kind[j - 1]);
+    if (end - j <= kMostHatsInARow && hat_before && end < kind.size() && is_hi_hat(kind[end])) {
+      to_hats(j, end);
+      runs_read.push_back(true);
+    } else if (end - j <= kMostHatsInARow && hat_before && end == kind.size()) {
+      last_run = j;
+    } else if (end - j > kMostHatsInARow) {
+      runs_read.push_back(false);
+    }
     j = end;
   }
+  // A hi-hat struck open is bounded by the stroke that closes it, and a take often ends
+  // on an open hat left to ring out, with no stroke after it: a short run of rides after
+  // the take's last hi-hat has nothing past it to bound it. Where the take's last
+  // kLeastRunsOfTheFigure runs of rides before it were all short runs between hats
+  // turned into the hi-hat, with no ride played for a while (a longer run) among them,
+  // the take kept time on the hi-hat to its end and the run is the same figure. A take
+  // that played the ride lately, or showed the figure only a few times, keeps that run
+  // a ride.
+  if (last_run && runs_read.size() >= kLeastRunsOfTheFigure &&
+      std::all_of(runs_read.end() - kLeastRunsOfTheFigure, runs_read.end(), std::identity{}))
+    to_hats(*last_run, kind.size());
 }
 
 // A crash is struck on an accent, with the kick or the snare under it; a crash

@@ -6352,9 +6352,7 @@ TEST(Classification, AnElectronicTomsLowThumpWithAKickBandPeakIsATom) {
     } else {
       ASSERT_FALSE(pieces.empty()) << c.what;
       EXPECT_EQ(pieces[0], DrumPiece::kick) << c.what;
-      EXPECT_TRUE(std::ranges::none_of(pieces, [](DrumPiece p) {
-        return p == DrumPiece::low_tom || p == DrumPiece::mid_tom || p == DrumPiece::high_tom;
-      })) << c.what;
+      EXPECT_TRUE(std::ranges::none_of(pieces, is_tom)) << c.what;
     }
   }
 }
@@ -6405,16 +6403,13 @@ TEST(Classification, AFloorTomRingingOnPastAKicksTailIsATom) {
                              .kick_tail_depth = 2.0f,
                              .kick_ring = c.kicks_ring};
     const std::vector<DrumPiece> pieces = o.pieces(context);
-    const auto tom = [](DrumPiece p) {
-      return p == DrumPiece::low_tom || p == DrumPiece::mid_tom || p == DrumPiece::high_tom;
-    };
     ASSERT_FALSE(pieces.empty()) << c.what;
     if (c.want_tom) {
       EXPECT_EQ(pieces.size(), 1u) << c.what;
-      EXPECT_TRUE(tom(pieces[0])) << c.what;
+      EXPECT_TRUE(is_tom(pieces[0])) << c.what;
     } else {
       EXPECT_EQ(pieces[0], DrumPiece::kick) << c.what;
-      EXPECT_TRUE(std::ranges::none_of(pieces, tom)) << c.what;
+      EXPECT_TRUE(std::ranges::none_of(pieces, is_tom)) << c.what;
     }
   }
 }
@@ -7037,9 +7032,7 @@ TEST(Classification, AnElectronicTomWhoseToneIsSweptDownIsATom) {
                              .kick_deep_level = c.kicks_deep};
     const std::vector<DrumPiece> pieces = o.pieces(context);
     ASSERT_FALSE(pieces.empty()) << c.name;
-    const bool tom = pieces[0] == DrumPiece::low_tom || pieces[0] == DrumPiece::mid_tom ||
-                     pieces[0] == DrumPiece::high_tom;
-    EXPECT_EQ(tom, c.want_tom) << c.name;
+    EXPECT_EQ(is_tom(pieces[0]), c.want_tom) << c.name;
     // The click is the tom's stick, no hat struck with it.
     if (c.want_tom) {
       EXPECT_EQ(pieces.size(), 1u) << c.name;

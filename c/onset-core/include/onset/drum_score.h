@@ -33,6 +33,10 @@ inline constexpr bool is_hi_hat(DrumPiece piece) {
   return piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat ||
          piece == DrumPiece::pedal_hat;
 }
+inline constexpr bool is_tom(DrumPiece piece) {
+  return piece == DrumPiece::low_tom || piece == DrumPiece::mid_tom ||
+         piece == DrumPiece::high_tom;
+}
 
 enum class Articulation : std::uint8_t { normal, ghost, accent, rimshot, side_stick, bell, choke };
 inline constexpr std::size_t kArticulationCount = 7;

@@ -2942,10 +2942,7 @@ bool writes_piece(std::span<const ClassifiedHit> hits, DrumPiece piece) {
   return std::ranges::any_of(hits, [piece](const ClassifiedHit& h) { return h.piece == piece; });
 }
 bool writes_tom(std::span<const ClassifiedHit> hits) {
-  return std::ranges::any_of(hits, [](const ClassifiedHit& h) {
-    return h.piece == DrumPiece::low_tom || h.piece == DrumPiece::mid_tom ||
-           h.piece == DrumPiece::high_tom;
-  });
+  return std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_tom(h.piece); });
 }
 bool writes_cymbal(std::span<const ClassifiedHit> hits) {
   return std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_cymbal(h.piece); });
@@ -3185,10 +3182,8 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
                  kKickHeadOfTheTake * c.context.kick_head_level);
   };
   for (std::size_t k = 1; k < candidates.size(); ++k) {
-    const auto tom = std::ranges::find_if(written.hits[k - 1], [](const ClassifiedHit& h) {
-      return h.piece == DrumPiece::low_tom || h.piece == DrumPiece::mid_tom ||
-             h.piece == DrumPiece::high_tom;
-    });
+    const auto tom = std::ranges::find_if(written.hits[k - 1],
+                                          [](const ClassifiedHit& h) { return is_tom(h.piece); });
     if (tom == written.hits[k - 1].end()) continue;
     const float tone = pitch(k - 1);
     if (!(tone > 0.0f) || !struck_again(k, k - 1, tone)) continue;
@@ -3294,7 +3289,7 @@ constexpr float kGhostBodyOverHats = 1.7f;
 // itself, so on a kit whose hats ring in the low-mid band with a body of their own (a
 // median over 0.13) the ratio asks more of a ghost than its shell brings. In a drum's
 // ring the ring's decay adds to the share as well (a kick's second stroke in a double
-// kick reads as a ghost there), so the ratio holds. Measured on the rendered tuning
+// kick reads as a ghost there), so the ratio holds. Measured on rendered sampled
 // kits (lone closed hats over the shell bar, the median 0.13-0.31): ghosts under a
 // hat raise the share 0.10-0.14 over the median (a few less), the hats 0.08 at most.
 constexpr float kGhostBodyAddedToHats = 0.09f;

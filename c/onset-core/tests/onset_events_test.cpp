@@ -163,6 +163,54 @@ TEST(OnsetPeaks, RingBeatsDoNotCarryTheGapIntoTheNextStroke) {
   }
 }
 
+TEST(OnsetPeaks, ARingsBeatQuieterThanTheStrokeKeptDoesNotReplaceIt) {
+  // A soft stroke's click at frame 20 whose head peaks in two larger maxima (25 and
+  // 28) inside the kick band's 11-hop gap, the stroke's level at 28 reaching 0.31; a
+  // larger maximum 6 hops on at 34, past the gap of frame 20 and with no attack (nor
+  // any of the others), at `beat` in level (NAN: no level given); and the next stroke
+  // 14 hops after 28. A ring's beat out of a deep trough, quieter than the stroke,
+  // does not replace it and carry its gap over the next stroke. Inside the gap of the
+  // click, the head's maxima replace it whatever the level read at the click (`click`).
+  // Where the beaters' low-mid rises are given (`beat_click` at 34, the others 0.02;
+  // NAN: none given), a maximum clicking at least as much as the peak kept is a beater
+  // striking anew, and replaces it however quiet; a ring's beat clicks less.
+  struct Case {
+    const char* what;
+    float beat, click, beat_click;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a beat quieter than the stroke", 0.24f, 0.3f, NAN, {28, 42}},
+      {"as loud as the stroke: its own head", 0.35f, 0.3f, NAN, {34}},
+      {"no level read: the larger, as before", NAN, 0.3f, NAN, {34}},
+      {"the head peaking under the level at its click", 0.24f, 0.4f, NAN, {28, 42}},
+      {"a quieter beat clicking less than the stroke", 0.24f, 0.3f, 0.015f, {28, 42}},
+      {"a quieter stroke clicking as much: struck anew", 0.24f, 0.3f, 0.02f, {34}},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> v(70, 0.0f);
+    v[20] = 0.24f;
+    v[25] = 0.247f;
+    v[28] = 0.248f;
+    v[34] = 0.31f;
+    v[42] = 0.3f;
+    bool attack[70] = {};
+    std::vector<float> level(70, 0.3f);
+    level[20] = c.click;
+    level[28] = 0.31f;
+    level[34] = c.beat;
+    std::vector<float> beater(70, 0.02f);
+    beater[34] = c.beat_click;
+    const std::span<const float> given = std::isnan(c.beat) ? std::span<const float>{} : level;
+    const std::span<const float> clicks =
+        std::isnan(c.beat_click) ? std::span<const float>{} : beater;
+    EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 64.0, 0.62f, 1.05f * 0.86f, 0.14f,
+                                         kLeastOnsetThreshold, {}, attack, clicks, {}, given)),
+              c.want)
+        << c.what;
+  }
+}
+
 TEST(OnsetPeaks, ThresholdFollowsTheLocalMedian) {
   // A bed of 0.2 with one value of 0.5: the local gain at sensitivity 0 (0.903 x
   // 2.55 = 2.30) times the median 0.2 is 0.46 plus 0.55 x the global threshold.

@@ -39,14 +39,19 @@ inline constexpr float kLeastOnsetThreshold = 0.014f;
 // peak more than four frames after the one kept replaces it only where its beater is
 // alike (at least 0.6 of the one kept): else it is that stroke's ring swelling again.
 // A maximum that `swell` marks (one flag a frame: known to be no stroke) is passed
-// over: it neither starts a peak nor hides one in its gap.
+// over: it neither starts a peak nor hides one in its gap. Where `level` is given too
+// (the band's loudest level over each frame's onset window), a maximum past the gap
+// of where the peak kept was first found, inside a gap only by the larger maximum
+// that replaced it there, replaces that peak only where it is at least as loud or,
+// where `beater` is given, clicks at least as much as it.
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least = kLeastOnsetThreshold,
                                         std::span<const bool> outside = {},
                                         std::span<const bool> attack = {},
                                         std::span<const float> beater = {},
-                                        std::span<const bool> swell = {});
+                                        std::span<const bool> swell = {},
+                                        std::span<const float> level = {});
 
 // The strongest peak within 2 frames of `frame` (the later one of equal values).
 std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, std::size_t frame);

@@ -4203,7 +4203,8 @@ void add_kicks_under_swells(std::span<const PercussionFrame> frames,
 // that hid a stroke (see swells_hiding_strokes) where there are any, with the kicks
 // hidden under a swell after them (see add_kicks_under_swells).
 void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<const bool> attack,
-                            std::span<const float> beater, std::span<const OnsetPeak> snare,
+                            std::span<const float> beater, std::span<const float> level,
+                            std::span<const OnsetPeak> snare,
                             std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate,
                             float sensitivity, std::vector<OnsetPeak>& kick) {
   std::vector<OnsetPeak> picked = kick;
@@ -4215,7 +4216,7 @@ void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<c
     for (std::size_t i = 0; i < frames.size(); ++i) values[i] = frames[i].kick_flux;
     kick = pick_onset_peaks(values, sample_rate, kKick.gap_ms, sensitivity, kKick.margin,
                             kKick.floor, kKick.least, {}, attack, beater,
-                            std::span<const bool>(swell.get(), frames.size()));
+                            std::span<const bool>(swell.get(), frames.size()), level);
     picked = kick;
     keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
   }
@@ -4240,6 +4241,27 @@ bool swells_without_click(std::size_t i, std::size_t kept, std::span<const float
          !(beater[i] >= kAlikeBeaterShare * beater[kept]);
 }
 
+// Whether the maximum at `i`, past the gap (`gap` frames) of where the peak kept (now
+// at `kept`) was first found (`start`), is a beat of the ring under that peak: quieter
+// than it in the band's level (`level`, the loudest level over each frame's onset
+// window; empty: never), and clicking less than it (`beater`, see beater_rise). A miked
+// kick's shell rings on at 0.5-0.8 of a stroke and beats every 3 frames, and a beat
+// rising out of a deep trough has a larger log flux than a soft stroke of a double kick
+// rising out of a shallow one, though its level stays below the stroke's (0.24 against
+// 0.31). Such a beat, 9 frames after the stroke, replaced it, and the next stroke, a
+// sixteenth on at 180 BPM, lay inside the beat's gap: both were lost. Inside the gap of
+// where the peak was first found, a later maximum is the stroke's own (its head peaking
+// after its click) and replaces it whatever its level. A ring's beat brings no click of
+// its own, so a maximum that clicks at least as much as the peak kept is a beater
+// striking anew: a kick struck with a snare 10 frames after the head of the stroke
+// before peaked (0.36 in level against that head's 0.46, with 2.7 times its click), and
+// kept out, it was lost and its snare written alone.
+bool beats_under_stroke_kept(std::size_t i, std::size_t start, std::size_t gap, std::size_t kept,
+                             std::span<const float> level, std::span<const float> beater) {
+  return !level.empty() && i - start >= gap && level[i] < level[kept] &&
+         !(!beater.empty() && beater[i] >= beater[kept]);
+}
+
 }  // namespace
 
 void sort_values(std::span<float> values) {
@@ -4259,7 +4281,7 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least, std::span<const bool> outside,
                                         std::span<const bool> attack, std::span<const float> beater,
-                                        std::span<const bool> swell) {
+                                        std::span<const bool> swell, std::span<const float> level) {
   std::vector<OnsetPeak> peaks;
   const std::size_t n = v.size();
   const float largest = largest_skipping_nan(v);
@@ -4299,8 +4321,10 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
     const float strength = peak_strength(v[i], threshold);
     if (!peaks.empty() && inside_gap(i, start, last, gap, attack)) {
       const bool rings_on =
-          !attack.empty() && ((attack[peaks.back().frame] && !attack[i]) ||
-                              swells_without_click(i, peaks.back().frame, beater));
+          !attack.empty() &&
+          ((attack[peaks.back().frame] && !attack[i]) ||
+           swells_without_click(i, peaks.back().frame, beater) ||
+           beats_under_stroke_kept(i, start, gap, peaks.back().frame, level, beater));
       if (v[i] > peaks.back().value && !rings_on) {
         peaks.back() = OnsetPeak{i, v[i], strength};
         last = i;
@@ -4610,21 +4634,24 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   const std::size_t n = frames.size();
   if (n <= 2) return out;
   const auto peaks_of = [&](const BandDetector& band, std::span<const bool> attack = {},
-                            std::span<const float> beater = {}) {
+                            std::span<const float> beater = {}, std::span<const float> level = {}) {
     std::vector<float> values(n);
     for (std::size_t i = 0; i < n; ++i) values[i] = frames[i].*band.value;
     return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor,
-                            band.least, {}, attack, beater);
+                            band.least, {}, attack, beater, {}, level);
   };
-  std::vector<float> beaters(n);
-  for (std::size_t i = 0; i < n; ++i) beaters[i] = beater_rise(frames, i);
+  std::vector<float> beaters(n), kick_levels(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    beaters[i] = beater_rise(frames, i);
+    kick_levels[i] = attack_levels(frames, i, kick_level).highest;
+  }
   const std::unique_ptr<bool[]> kick_rises = kick_attacks(frames, sample_rate);
   const std::span<const bool> kick_attack(kick_rises.get(), n);
-  std::vector<OnsetPeak> kick = peaks_of(kKick, kick_attack, beaters);
+  std::vector<OnsetPeak> kick = peaks_of(kKick, kick_attack, beaters, kick_levels);
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
-  keep_kicks_past_swells(frames, kick_attack, beaters, snare, cymbal, sample_rate, sensitivity,
-                         kick);
+  keep_kicks_past_swells(frames, kick_attack, beaters, kick_levels, snare, cymbal, sample_rate,
+                         sensitivity, kick);
   const auto by_wires = keep_struck_snares(frames, kick, cymbal, sample_rate, snare);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {

@@ -3406,13 +3406,16 @@ TEST(DrumHits, ARideToldByItsWashIsNoSizzleWherePingFadesIntoIt) {
 
 TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
   // Cymbals 60 frames apart: closed hats, and strokes whose bright attack and long
-  // ring read as a crash. A crash with neither kick nor snare under it, alone or one
-  // of two between hats, is the hi-hat struck open; a crash on a kick, one with no hat
-  // before it, or a run of three stays a crash.
+  // ring read as a crash, or whose duller attack and long sustain read as a ride. A
+  // crash with neither kick nor snare under it, alone or one of two between hats, is
+  // the hi-hat struck open, and so is a ride beside it in such a run of two (the same
+  // open hats, read now one way, now the other); a crash on a kick, one with no hat
+  // before it, or a run of three stays a crash, and the ride of a run of three stays.
   constexpr DrumPiece kClosed = DrumPiece::closed_hat, kCrash = DrumPiece::crash,
-                      kOpen = DrumPiece::open_hat, kKick = DrumPiece::kick;
+                      kOpen = DrumPiece::open_hat, kKick = DrumPiece::kick,
+                      kRide = DrumPiece::ride;
   struct Case {
-    std::vector<DrumPiece> struck;  // kClosed, kCrash or kKick (a crash on a kick)
+    std::vector<DrumPiece> struck;  // kClosed, kCrash, kKick (a crash on a kick) or kRide
     std::vector<DrumPiece> want;
   };
   const Case cases[] = {
@@ -3421,6 +3424,9 @@ TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
       {{kClosed, kKick, kClosed}, {kClosed, kKick, kCrash, kClosed}},
       {{kCrash, kClosed}, {kCrash, kClosed}},
       {{kClosed, kCrash, kCrash, kCrash, kClosed}, {kClosed, kCrash, kCrash, kCrash, kClosed}},
+      {{kClosed, kRide, kCrash, kClosed}, {kClosed, kOpen, kOpen, kClosed}},
+      {{kClosed, kCrash, kRide, kClosed}, {kClosed, kOpen, kOpen, kClosed}},
+      {{kClosed, kRide, kCrash, kRide, kClosed}, {kClosed, kRide, kCrash, kRide, kClosed}},
   };
   for (const Case& c : cases) {
     Pattern p(60 * c.struck.size() + 60);
@@ -3428,6 +3434,16 @@ TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
       const std::size_t n = 20 + 60 * k;
       p.closed_hat(n, 256 * n + 1000);
       if (c.struck[k] == kClosed) continue;
+      if (c.struck[k] == kRide) {
+        p.frames[n].presence_rms = 1.0f;
+        p.frames[n].air_rms = 0.1f;
+        p.frames[n].air_rms_rise = 0.01f;
+        for (std::size_t i = n + 1; i <= n + 45; ++i) {
+          p.frames[i].presence_mag = 0.2f;
+          p.frames[i].air_mag = 0.1f;
+        }
+        continue;
+      }
       if (c.struck[k] == kKick) p.kick(n, 256 * n + 1000);
       p.frames[n].presence_rise = 0.5f;
       for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].presence_mag = 0.5f;
@@ -3435,7 +3451,9 @@ TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
     std::vector<DrumPiece> got;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
       got.push_back(e.piece);
-    EXPECT_EQ(got, c.want) << c.struck.size() << " " << static_cast<int>(c.struck[1]);
+    std::string struck;
+    for (DrumPiece piece : c.struck) struck += piece == kClosed ? 'H' : piece == kRide ? 'R' : 'C';
+    EXPECT_EQ(got, c.want) << struck;
   }
 }
 

@@ -3404,6 +3404,57 @@ TEST(DrumHits, ARideToldByItsWashIsNoSizzleWherePingFadesIntoIt) {
   }
 }
 
+TEST(DrumHits, RidesBeforeAHatFoundInACrashsWashAreReadBetweenHats) {
+  // A closed hat, then a crash on a kick at frame 60 whose wash rings on to frame 470;
+  // in the wash a closed hat (frame 120), two strokes that read as rides (180, 240), a
+  // snare with a hat (300) where `snare`, a third ride (360) and a closed hat (420).
+  // Under the snare the time comes back on the hi-hat, so the ride after it is the hat
+  // struck open; the two rides before it are then a short run between hats, the hat
+  // struck open too. With no snare in the wash the three rides in a row are the ride
+  // played, and stay.
+  using Pieces = std::vector<DrumPiece>;
+  constexpr DrumPiece kRide = DrumPiece::ride, kOpen = DrumPiece::open_hat;
+  struct Case {
+    const char* name;
+    bool snare;
+    Pieces want;  // at the three rides
+  };
+  const Case cases[] = {
+      {"a snare in the wash", true, {kOpen, kOpen, kOpen}},
+      {"three rides in a row", false, {kRide, kRide, kRide}},
+  };
+  constexpr std::size_t kRides[] = {180, 240, 360};
+  for (const Case& c : cases) {
+    Pattern p(520);
+    p.closed_hat(10, 256 * 10 + 1000);
+    p.kick(60, 256 * 60 + 1000);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = 0.9f;
+    for (std::size_t i = 61; i <= 470; ++i)
+      p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
+    // Each stroke in the wash rises over it.
+    for (std::size_t n : {120, 420}) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_mag = 0.8f;
+    }
+    for (std::size_t n : kRides) {
+      p.ride(n);
+      p.frames[n].presence_mag = 0.8f;
+    }
+    if (c.snare) {
+      p.closed_hat(300, 256 * 300 + 1000);
+      p.snare(300, 256 * 300 + 1000);
+    }
+    Pieces at_rides;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      for (std::size_t n : kRides)
+        if (e.timestampMs > 256 * (n - 10) * 1000 / kRate &&
+            e.timestampMs < 256 * (n + 10) * 1000 / kRate)
+          at_rides.push_back(e.piece);
+    EXPECT_EQ(at_rides, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
   // Cymbals 60 frames apart: closed hats, and strokes whose bright attack and long
   // ring read as a crash, or whose duller attack and long sustain read as a ride. A
@@ -7307,3 +7358,4 @@ TEST(Classification, ARideRisesOutOfTheWashBeforeIt) {
 
 }  // namespace
 }  // namespace onset
+

@@ -4756,6 +4756,9 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   open_hats_among_crashes(candidates, frames, sample_rate, written.hits, written.rings_on);
   hats_after_crashes(written.hits, written.rings_on);
   hats_with_snares_in_crash_washes(candidates, frames, sample_rate, written);
+  // A hat found there may bound rides that read, with it, as a longer run (the ride
+  // played): read the rides between hats again.
+  hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   drop_hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   rides_read_as_crashes_on_kicks(candidates, frames, sample_rate, written.hits, written.rings_on);

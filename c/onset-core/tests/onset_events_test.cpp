@@ -3452,15 +3452,69 @@ TEST(DrumHits, ARideToldByItsWashIsNoSizzleWherePingFadesIntoIt) {
   }
 }
 
+TEST(DrumHits, RidesBeforeAHatFoundInACrashsWashAreReadBetweenHats) {
+  // A closed hat, then a crash on a kick at frame 60 whose wash rings on to frame 470;
+  // in the wash a closed hat (frame 120), two strokes that read as rides (180, 240), a
+  // snare with a hat (300) where `snare`, a third ride (360) and a closed hat (420).
+  // Under the snare the time comes back on the hi-hat, so the ride after it is the hat
+  // struck open; the two rides before it are then a short run between hats, the hat
+  // struck open too. With no snare in the wash the three rides in a row are the ride
+  // played, and stay.
+  using Pieces = std::vector<DrumPiece>;
+  constexpr DrumPiece kRide = DrumPiece::ride, kOpen = DrumPiece::open_hat;
+  struct Case {
+    const char* name;
+    bool snare;
+    Pieces want;  // at the three rides
+  };
+  const Case cases[] = {
+      {"a snare in the wash", true, {kOpen, kOpen, kOpen}},
+      {"three rides in a row", false, {kRide, kRide, kRide}},
+  };
+  constexpr std::size_t kRides[] = {180, 240, 360};
+  for (const Case& c : cases) {
+    Pattern p(520);
+    p.closed_hat(10, 256 * 10 + 1000);
+    p.kick(60, 256 * 60 + 1000);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = 0.9f;
+    for (std::size_t i = 61; i <= 470; ++i)
+      p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
+    // Each stroke in the wash rises over it.
+    for (std::size_t n : {120, 420}) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_mag = 0.8f;
+    }
+    for (std::size_t n : kRides) {
+      p.ride(n);
+      p.frames[n].presence_mag = 0.8f;
+    }
+    if (c.snare) {
+      p.closed_hat(300, 256 * 300 + 1000);
+      p.snare(300, 256 * 300 + 1000);
+    }
+    Pieces at_rides;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      for (std::size_t n : kRides)
+        if (e.timestampMs > 256 * (n - 10) * 1000 / kRate &&
+            e.timestampMs < 256 * (n + 10) * 1000 / kRate)
+          at_rides.push_back(e.piece);
+    EXPECT_EQ(at_rides, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
   // Cymbals 60 frames apart: closed hats, and strokes whose bright attack and long
-  // ring read as a crash. A crash with neither kick nor snare under it, alone or one
-  // of two between hats, is the hi-hat struck open; a crash on a kick, one with no hat
-  // before it, or a run of three stays a crash.
+  // ring read as a crash, or whose duller attack and long sustain read as a ride. A
+  // crash with neither kick nor snare under it, alone or one of two between hats, is
+  // the hi-hat struck open, and so is a ride beside it in such a run of two (the same
+  // open hats, read now one way, now the other); a crash on a kick, one with no hat
+  // before it, or a run of three stays a crash, and the ride of a run of three stays.
   constexpr DrumPiece kClosed = DrumPiece::closed_hat, kCrash = DrumPiece::crash,
-                      kOpen = DrumPiece::open_hat, kKick = DrumPiece::kick;
+                      kOpen = DrumPiece::open_hat, kKick = DrumPiece::kick,
+                      kRide = DrumPiece::ride;
   struct Case {
-    std::vector<DrumPiece> struck;  // kClosed, kCrash or kKick (a crash on a kick)
+    std::vector<DrumPiece> struck;  // kClosed, kCrash, kKick (a crash on a kick) or kRide
     std::vector<DrumPiece> want;
   };
   const Case cases[] = {
@@ -3469,6 +3523,9 @@ TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
       {{kClosed, kKick, kClosed}, {kClosed, kKick, kCrash, kClosed}},
       {{kCrash, kClosed}, {kCrash, kClosed}},
       {{kClosed, kCrash, kCrash, kCrash, kClosed}, {kClosed, kCrash, kCrash, kCrash, kClosed}},
+      {{kClosed, kRide, kCrash, kClosed}, {kClosed, kOpen, kOpen, kClosed}},
+      {{kClosed, kCrash, kRide, kClosed}, {kClosed, kOpen, kOpen, kClosed}},
+      {{kClosed, kRide, kCrash, kRide, kClosed}, {kClosed, kRide, kCrash, kRide, kClosed}},
   };
   for (const Case& c : cases) {
     Pattern p(60 * c.struck.size() + 60);
@@ -3476,6 +3533,16 @@ TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
       const std::size_t n = 20 + 60 * k;
       p.closed_hat(n, 256 * n + 1000);
       if (c.struck[k] == kClosed) continue;
+      if (c.struck[k] == kRide) {
+        p.frames[n].presence_rms = 1.0f;
+        p.frames[n].air_rms = 0.1f;
+        p.frames[n].air_rms_rise = 0.01f;
+        for (std::size_t i = n + 1; i <= n + 45; ++i) {
+          p.frames[i].presence_mag = 0.2f;
+          p.frames[i].air_mag = 0.1f;
+        }
+        continue;
+      }
       if (c.struck[k] == kKick) p.kick(n, 256 * n + 1000);
       p.frames[n].presence_rise = 0.5f;
       for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].presence_mag = 0.5f;
@@ -3483,7 +3550,9 @@ TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
     std::vector<DrumPiece> got;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
       got.push_back(e.piece);
-    EXPECT_EQ(got, c.want) << c.struck.size() << " " << static_cast<int>(c.struck[1]);
+    std::string struck;
+    for (DrumPiece piece : c.struck) struck += piece == kClosed ? 'H' : piece == kRide ? 'R' : 'C';
+    EXPECT_EQ(got, c.want) << struck;
   }
 }
 
@@ -7337,3 +7406,4 @@ TEST(Classification, ARideRisesOutOfTheWashBeforeIt) {
 
 }  // namespace
 }  // namespace onset
+

@@ -2698,31 +2698,53 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
 // open between closed strokes: a miked open hat rings on as long as a crash, with as
 // bright an attack (on the rendered tuning kits, the open offbeat hats of a
 // four-on-the-floor groove on two multi-sampled kits, 51 of 64).
+//
+// The same open hats read now as a ride (a sustain as long, a duller attack), now as
+// a crash (a brighter one), from one stroke of the figure to the next: a run that holds
+// both, as short and as bounded by hats, is the same figure, though neither the rides
+// between hats (see hats_among_rides) nor the crashes alone found a hat beside them.
+// Its crashes are the hat struck open; its rides are told open or closed by their
+// sustain as between hats.
 bool writes_drum(std::span<const ClassifiedHit> hits) {
   return std::ranges::any_of(hits, [](const ClassifiedHit& hit) { return !is_cymbal(hit.piece); });
 }
 
-void open_hats_among_crashes(std::span<std::vector<ClassifiedHit>> classified,
+void open_hats_among_crashes(std::span<const OnsetCandidate> candidates,
+                             std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                             std::span<std::vector<ClassifiedHit>> classified,
                              const std::vector<bool>& rings_on) {
+  const std::optional<float> closed =
+      closed_hats_sustain(candidates, frames, sample_rate, classified, rings_on);
   std::vector<std::size_t> lone;
-  std::vector<bool> crash, hat;
+  std::vector<bool> crash, ride, hat;
   for (std::size_t i = 0; i < classified.size(); ++i)
     if (const auto cymbal = lone_cymbal(classified[i], rings_on[i])) {
       lone.push_back(i);
       crash.push_back(*cymbal == DrumPiece::crash && !writes_drum(classified[i]));
+      ride.push_back(*cymbal == DrumPiece::ride);
       hat.push_back(is_hi_hat(*cymbal));
     }
   for (std::size_t j = 0; j < lone.size();) {
-    if (!crash[j]) {
+    if (!crash[j] && !ride[j]) {
       ++j;
       continue;
     }
-    std::size_t end = j;  // the run of crashes j ..< end
-    while (end < lone.size() && crash[end]) ++end;
-    if (end - j <= kMostHatsInARow && j > 0 && end < lone.size() && hat[j - 1] && hat[end])
-      for (std::size_t r = j; r < end; ++r)
-        for (ClassifiedHit& hit : classified[lone[r]])
+    std::size_t end = j;  // the run of crashes and rides j ..< end
+    while (end < lone.size() && (crash[end] || ride[end])) ++end;
+    const bool holds_crash = std::any_of(crash.begin() + j, crash.begin() + end, std::identity{});
+    if (holds_crash && end - j <= kMostHatsInARow && j > 0 && end < lone.size() && hat[j - 1] &&
+        hat[end])
+      for (std::size_t r = j; r < end; ++r) {
+        const DrumPiece open_or_closed =
+            closed && stroke_sustain(candidates, frames, sample_rate, lone[r]) <
+                          kOpenOverClosed * *closed
+                ? DrumPiece::closed_hat
+                : DrumPiece::open_hat;
+        for (ClassifiedHit& hit : classified[lone[r]]) {
           if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::open_hat;
+          if (hit.piece == DrumPiece::ride && closed) hit.piece = open_or_closed;
+        }
+      }
     j = end;
   }
 }
@@ -4758,9 +4780,12 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   // The cymbals struck alone are read first: a snare's cymbal is read from them (a
   // ride between hats, itself the hat struck open, still reads as a ride before).
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
-  open_hats_among_crashes(written.hits, written.rings_on);
+  open_hats_among_crashes(candidates, frames, sample_rate, written.hits, written.rings_on);
   hats_after_crashes(written.hits, written.rings_on);
   hats_with_snares_in_crash_washes(candidates, frames, sample_rate, written);
+  // A hat found there may bound rides that read, with it, as a longer run (the ride
+  // played): read the rides between hats again.
+  hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   drop_hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   rides_read_as_crashes_on_kicks(candidates, frames, sample_rate, written.hits, written.rings_on);

@@ -2633,6 +2633,16 @@ constexpr std::size_t kMostHatsInARow = 2;
 // offbeat.
 constexpr std::size_t kLeastRunsOfTheFigure = 4;
 
+// The hi-hat a cymbal struck alone at candidate `k` is, told by its sustain against
+// the take's closed hats (`closed_sustain`, see closed_hats_sustain).
+DrumPiece hat_by_its_sustain(std::span<const OnsetCandidate> candidates,
+                             std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                             std::size_t k, float closed_sustain) {
+  return stroke_sustain(candidates, frames, sample_rate, k) >= kOpenOverClosed * closed_sustain
+             ? DrumPiece::open_hat
+             : DrumPiece::closed_hat;
+}
+
 void hats_among_rides(std::span<const OnsetCandidate> candidates,
                       std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                       std::span<std::vector<ClassifiedHit>> classified,
@@ -2651,10 +2661,8 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
     }
   const auto to_hats = [&](std::size_t from, std::size_t to) {
     for (std::size_t r = from; r < to; ++r) {
-      const DrumPiece hat = stroke_sustain(candidates, frames, sample_rate, lone[r]) >=
-                                    kOpenOverClosed * closed_sustain
-                                ? DrumPiece::open_hat
-                                : DrumPiece::closed_hat;
+      const DrumPiece hat =
+          hat_by_its_sustain(candidates, frames, sample_rate, lone[r], closed_sustain);
       for (ClassifiedHit& hit : classified[lone[r]])
         if (hit.piece == DrumPiece::ride) hit.piece = hat;
     }
@@ -2734,17 +2742,12 @@ void open_hats_among_crashes(std::span<const OnsetCandidate> candidates,
     const bool holds_crash = std::any_of(crash.begin() + j, crash.begin() + end, std::identity{});
     if (holds_crash && end - j <= kMostHatsInARow && j > 0 && end < lone.size() && hat[j - 1] &&
         hat[end])
-      for (std::size_t r = j; r < end; ++r) {
-        const DrumPiece open_or_closed =
-            closed && stroke_sustain(candidates, frames, sample_rate, lone[r]) <
-                          kOpenOverClosed * *closed
-                ? DrumPiece::closed_hat
-                : DrumPiece::open_hat;
+      for (std::size_t r = j; r < end; ++r)
         for (ClassifiedHit& hit : classified[lone[r]]) {
           if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::open_hat;
-          if (hit.piece == DrumPiece::ride && closed) hit.piece = open_or_closed;
+          if (hit.piece == DrumPiece::ride && closed)
+            hit.piece = hat_by_its_sustain(candidates, frames, sample_rate, lone[r], *closed);
         }
-      }
     j = end;
   }
 }

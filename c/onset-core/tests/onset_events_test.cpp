@@ -3856,6 +3856,70 @@ TEST(DrumHits, ATomStruckAgainIntoItsRingIsThatTom) {
   }
 }
 
+TEST(DrumHits, ATomsHeadAfterItsSticksClickIsThatTom) {
+  // A fill strikes toms 26 frames (150 ms) apart, each with a tom's attack, pitch (120
+  // Hz) and peakiness, ringing on at 0.4 of its onset level. The middle stroke's stick
+  // clicks at frame 46 in the cymbal bands alone (no snare-band peak: the ring before
+  // fills that band), and its head fills the kick band only `head` frames on, as its
+  // pitch settles, with no click of its own. The click is the tom's stick, the tom is
+  // written there and the head writes nothing; a click with no head after it is a hat.
+  struct Case {
+    const char* name;
+    std::size_t head;  // frames from the click to the head's kick-band peak (0: none)
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"the head six frames after its stick", 6,
+       {DrumPiece::mid_tom, DrumPiece::mid_tom, DrumPiece::mid_tom}},
+      {"a hat with no head after it", 0,
+       {DrumPiece::mid_tom, DrumPiece::closed_hat, DrumPiece::mid_tom}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(140);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t n = 20 + 26 * k;
+      const std::size_t until = k < 2 ? n + 24 : 139;
+      if (k == 1) {
+        p.closed_hat(n, 256 * n + 1000);
+        for (std::size_t i = n; i <= until; ++i) {
+          p.frames[i].low_mag = 0.002f;
+          p.frames[i].low_mid_mag = 0.002f;
+        }
+        if (c.head == 0) continue;
+        const std::size_t h = n + c.head;
+        p.frames[h].kick_flux = 1.0f;
+        p.frames[h].low_rise = 0.08f;
+        p.frames[h].low_mid_rise = 0.08f;
+        p.frames[h].pitch_peakiness = 3.0f;
+        for (std::size_t i = h; i <= until; ++i) {
+          const float level = i <= h + 3 ? 0.1f : 0.04f;
+          p.frames[i].low_mag = level;
+          p.frames[i].low_mid_mag = level;
+          p.frames[i].pitch_hz = 120.0f;
+        }
+        continue;
+      }
+      p.snare(n, 256 * n + 1000);
+      p.frames[n].low_mid_mag = 0.1f;
+      p.frames[n].low_rise = 0.08f;
+      p.frames[n].low_mid_rise = 0.08f;
+      p.frames[n].pitch_peakiness = 3.0f;
+      p.frames[n].presence_mag = 0.1f;
+      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+      for (std::size_t i = n + 1; i <= until; ++i) {
+        const float level = i <= n + 3 ? 0.1f : 0.04f;
+        p.frames[i].low_mag = level;
+        p.frames[i].low_mid_mag = level;
+        p.frames[i].pitch_hz = 120.0f;
+      }
+    }
+    const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : events) got.push_back(e.piece);
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
   // A kick at frame 20 whose kick-band flux swells 10 hops later above its stroke's
   // peak, inside the band's 64 ms gap, while its level only rings on (an electronic

@@ -3224,6 +3224,52 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// How many frames after a stick's snare-band peak its drum's kick-band peak may come
+// (46 ms): a floor tom's head rings at 60-70 Hz, and fills the kick band only as its
+// pitch settles after the stick, 29-41 ms on in the sound fonts' fills.
+constexpr std::size_t kTomHeadFrames = 8;
+
+// A tom struck in a run sounds first as its stick's click, in the cymbal bands, and
+// then as its head, which fills the kick band only as its pitch settles (see
+// kTomHeadFrames). Where the click brought no snare-band peak of its own (the ring of
+// the tom before filling that band), the click alone made a candidate, written as a
+// lone hat, and the head another a few frames on, with no click of its own, written
+// as the tom or as a kick. A hat brings no head: a candidate written as a lone hi-hat,
+// holding only a cymbal peak, within the ring span (kTomRingToMs) after a written
+// tom, whose next candidate lies within kTomHeadFrames after it, holds only a kick
+// peak and reads as a tom in the run (see reclassify_tom_runs), is that tom's stick:
+// the tom is written at the click and the head's candidate writes nothing. A kick
+// struck just after a hat sounds as deep as the take's kicks (kKickHeadOfTheTake)
+// and stays.
+void toms_heads_after_their_sticks(std::span<const OnsetCandidate> candidates,
+                                   std::span<const PercussionFrame> frames, float sensitivity,
+                                   std::uint32_t sample_rate, CandidateHits& written) {
+  const std::size_t ring = base::saturating_round<std::size_t>(
+      kTomRingToMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  for (std::size_t k = 1; k + 1 < candidates.size(); ++k) {
+    const OnsetCandidate& click = candidates[k];
+    const OnsetCandidate& head = candidates[k + 1];
+    if (!(written.hits[k].size() == 1 && is_hi_hat(written.hits[k][0].piece)) ||
+        click.context.kick_found || click.context.snare_found || !writes_tom(written.hits[k - 1]) ||
+        click.frame > candidates[k - 1].frame + ring || head.frame > click.frame + kTomHeadFrames ||
+        !head.context.kick_found || head.context.snare_found || head.context.hat_found)
+      continue;
+    if (head.context.kick_head_level > 0.0f &&
+        kick_head_level(frames, head.frame, last_frame_before(head.context.next_attack_frame)) >=
+            kKickHeadOfTheTake * head.context.kick_head_level)
+      continue;
+    std::vector<ClassifiedHit> tom = written.hits[k + 1];
+    if (!(tom.size() == 1 && is_tom(tom[0].piece))) {
+      HitContext context = head.context;
+      context.in_tom_run = true;
+      tom = classify_onset(frames, head.frame, context, sensitivity, sample_rate);
+      if (!(tom.size() == 1 && is_tom(tom[0].piece))) continue;
+    }
+    written.hits[k] = std::move(tom);
+    written.hits[k + 1].clear();
+  }
+}
+
 // Whether candidate `k` is the first stroke after a kick alone (with its hats),
 // kRingLagFromMs..kRingLagToMs before it, and no tom or other cymbal rang within
 // kRingSpanMs before it: those ring in the band with sounds of their own.
@@ -4403,11 +4449,6 @@ std::optional<std::size_t> candidate_snare_peak(std::span<const OnsetPeak> snare
   return found;
 }
 
-// How many frames after a stick's snare-band peak its drum's kick-band peak may come
-// (46 ms): a floor tom's head rings at 60-70 Hz, and fills the kick band only as its
-// pitch settles after the stick, 29-41 ms on in the sound fonts' fills.
-constexpr std::size_t kTomHeadFrames = 8;
-
 // The last frame the candidate at `frame` reads its kick peak at: kTomHeadFrames after
 // the snare-band peak merged into it, or kKickMatchFrames after its own frame where it
 // holds none. Read only kKickMatchFrames on from the candidate's own frame (a cymbal-
@@ -4770,6 +4811,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
   toms_struck_again(candidates, frames, sample_rate, written);
+  toms_heads_after_their_sticks(candidates, frames, sensitivity, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::closed);

@@ -3861,21 +3861,27 @@ TEST(DrumHits, ATomsHeadAfterItsSticksClickIsThatTom) {
   // Hz) and peakiness, ringing on at 0.4 of its onset level. The middle stroke's stick
   // clicks at frame 46 in the cymbal bands alone (no snare-band peak: the ring before
   // fills that band), and its head fills the kick band only `head` frames on, as its
-  // pitch settles, with no click of its own. The click is the tom's stick, the tom is
-  // written there and the head writes nothing; a click with no head after it is a hat.
+  // pitch settles, with no click of its own. After the fill the take's kicks strike
+  // every 20 frames, their heads at a deep level of 0.1. The click is the tom's stick,
+  // the tom is written there and the head writes nothing; a click with no head after it
+  // is a hat, and a head as deep as the take's kicks is a stroke of its own.
   struct Case {
     const char* name;
     std::size_t head;  // frames from the click to the head's kick-band peak (0: none)
+    float deep;        // the head's deep level (the take's kicks after the fill: 0.1)
     std::vector<DrumPiece> want;
   };
   const Case cases[] = {
-      {"the head six frames after its stick", 6,
+      {"the head six frames after its stick", 6, 0.0f,
        {DrumPiece::mid_tom, DrumPiece::mid_tom, DrumPiece::mid_tom}},
-      {"a hat with no head after it", 0,
+      {"a hat with no head after it", 0, 0.0f,
        {DrumPiece::mid_tom, DrumPiece::closed_hat, DrumPiece::mid_tom}},
+      {"a head as deep as the take's kicks, a stroke of its own", 6, 0.1f,
+       {DrumPiece::mid_tom, DrumPiece::closed_hat, DrumPiece::mid_tom, DrumPiece::mid_tom}},
   };
   for (const Case& c : cases) {
-    Pattern p(140);
+    Pattern p(240);
+    for (std::size_t n = 150; n < 240; n += 20) p.kick(n, 256 * n + 1000);
     for (std::size_t k = 0; k < 3; ++k) {
       const std::size_t n = 20 + 26 * k;
       const std::size_t until = k < 2 ? n + 24 : 139;
@@ -3895,6 +3901,7 @@ TEST(DrumHits, ATomsHeadAfterItsSticksClickIsThatTom) {
           const float level = i <= h + 3 ? 0.1f : 0.04f;
           p.frames[i].low_mag = level;
           p.frames[i].low_mid_mag = level;
+          p.frames[i].deep_mag = i <= h + 3 ? c.deep : 0.0f;
           p.frames[i].pitch_hz = 120.0f;
         }
         continue;
@@ -3915,7 +3922,8 @@ TEST(DrumHits, ATomsHeadAfterItsSticksClickIsThatTom) {
     }
     const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
     std::vector<DrumPiece> got;
-    for (const DrumScoreEvent& e : events) got.push_back(e.piece);
+    for (const DrumScoreEvent& e : events)  // the fill's, before the kicks
+      if (e.timestampMs < 256 * 150 * 1000 / kRate) got.push_back(e.piece);
     EXPECT_EQ(got, c.want) << c.name;
   }
 }

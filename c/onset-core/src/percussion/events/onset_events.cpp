@@ -3226,7 +3226,7 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
 
 // How many frames after a stick's snare-band peak its drum's kick-band peak may come
 // (46 ms): a floor tom's head rings at 60-70 Hz, and fills the kick band only as its
-// pitch settles after the stick, 29-41 ms on in the sound fonts' fills.
+// pitch settles after the stick, 29-41 ms on.
 constexpr std::size_t kTomHeadFrames = 8;
 
 // A tom struck in a run sounds first as its stick's click, in the cymbal bands, and

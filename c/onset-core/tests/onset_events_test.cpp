@@ -3503,6 +3503,52 @@ TEST(DrumHits, RidesBeforeAHatFoundInACrashsWashAreReadBetweenHats) {
   }
 }
 
+TEST(DrumHits, HatsThatLeaveACrashsWashAsItWasAreClosedHatsThoughTheyReadAsRides) {
+  // A closed hat, then a crash on a kick at frame 60 whose wash starts at `wash` and
+  // falls by `decay` a frame; in the wash a closed hat (frame 120), three strokes that read as rides (180,
+  // 240, 360) and a closed hat (420). Where the wash still sounds under the three as
+  // loud as what they hold after their stroke, they laid no wash of their own over it:
+  // closed hats that the crash's wash lends a ride's sustain. Where it has fallen away
+  // under the later ones, their own wash rises over it: the ride played, which stays.
+  using Pieces = std::vector<DrumPiece>;
+  constexpr DrumPiece kRide = DrumPiece::ride, kClosed = DrumPiece::closed_hat;
+  struct Case {
+    const char* name;
+    float wash, decay;
+    Pieces want;  // at the three rides
+  };
+  const Case cases[] = {
+      {"the wash rings on under them", 0.3f, 1.0f, {kClosed, kClosed, kClosed}},
+      {"the wash dies under them", 0.5f, 0.995f, {kRide, kRide, kRide}},
+  };
+  constexpr std::size_t kRides[] = {180, 240, 360};
+  for (const Case& c : cases) {
+    Pattern p(520);
+    p.closed_hat(10, 256 * 10 + 1000);
+    p.kick(60, 256 * 60 + 1000);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = 0.9f;
+    for (std::size_t i = 61; i <= 470; ++i)
+      p.frames[i].presence_mag = c.wash * std::pow(c.decay, static_cast<float>(i - 60));
+    // Each stroke in the wash rises over it.
+    for (std::size_t n : {120, 420}) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_mag = 0.8f;
+    }
+    for (std::size_t n : kRides) {
+      p.ride(n);
+      p.frames[n].presence_mag = 0.8f;
+    }
+    Pieces at_rides;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      for (std::size_t n : kRides)
+        if (e.timestampMs > 256 * (n - 10) * 1000 / kRate &&
+            e.timestampMs < 256 * (n + 10) * 1000 / kRate)
+          at_rides.push_back(e.piece);
+    EXPECT_EQ(at_rides, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
   // Cymbals 60 frames apart: closed hats, and strokes whose bright attack and long
   // ring read as a crash, or whose duller attack and long sustain read as a ride. A

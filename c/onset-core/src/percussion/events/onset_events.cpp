@@ -2643,6 +2643,33 @@ DrumPiece hat_by_its_sustain(std::span<const OnsetCandidate> candidates,
              : DrumPiece::closed_hat;
 }
 
+// A crash's wash holds the sustain of every cymbal struck into it, and a closed hat
+// struck there reads as a ride: as one stroke after another in the wash does so, the
+// run of rides between the hats grows past a ride played for a while. A ride struck
+// into the wash lays its own wash over the crash's, while a closed hat's sizzle has
+// died by 60 ms on and leaves the crash's wash sounding as it did before the stroke. So
+// a stroke whose cymbal level 60-145 ms on holds under kOwnWashOverBed times the level
+// it was struck into (see ring_before) left nothing ringing of its own. Measured on
+// the rendered tuning kits: the closed hats of a triplet groove read as rides in the
+// first crash's wash hold 0.81-1.18 times it; the rides struck alone in ride and jazz
+// grooves 1.22-5.3 (one, struck into its own wash, 0.85).
+constexpr float kOwnWashOverBed = 1.3f;
+
+bool crash_wash_rings(std::span<const PercussionFrame> frames, std::size_t crash, std::size_t n);
+std::optional<float> ring_before(std::span<const PercussionFrame> frames, std::size_t n);
+
+// Whether the stroke of candidate `k` leaves the level it was struck into as it was
+// (see kOwnWashOverBed): false where nothing was ringing before it, or its sustain is
+// left unread.
+bool leaves_the_wash_as_it_was(std::span<const OnsetCandidate> candidates,
+                               std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                               std::size_t k) {
+  const std::optional<float> bed = ring_before(frames, candidates[k].frame);
+  const std::optional<float> sustain = sustain_to_next(candidates, frames, k, sample_rate);
+  return bed && *bed > kTiny && sustain &&
+         *sustain * cymbal_peak_level(frames, candidates[k].frame) < kOwnWashOverBed * *bed;
+}
+
 void hats_among_rides(std::span<const OnsetCandidate> candidates,
                       std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                       std::span<std::vector<ClassifiedHit>> classified,
@@ -2667,6 +2694,19 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
         if (hit.piece == DrumPiece::ride) hit.piece = hat;
     }
   };
+  // Whether every stroke of the run lone[from ..< to] was struck into the wash of the
+  // last crash before the run and left it as it was (see kOwnWashOverBed): closed hats.
+  const auto in_a_crashs_wash = [&](std::size_t from, std::size_t to) {
+    std::optional<std::size_t> crash;
+    for (std::size_t k = lone[from]; k-- > 0 && !crash;)
+      if (holds_piece(classified[k], DrumPiece::crash)) crash = candidates[k].frame;
+    if (!crash) return false;
+    for (std::size_t r = from; r < to; ++r)
+      if (!crash_wash_rings(frames, *crash, candidates[lone[r]].frame) ||
+          !leaves_the_wash_as_it_was(candidates, frames, sample_rate, lone[r]))
+        return false;
+    return true;
+  };
   std::vector<bool> runs_read;          // each run between hats in turn: whether it became the hat
   std::optional<std::size_t> last_run;  // where a short run at the take's last cymbals starts
   for (std::size_t j = 0; j < kind.size();) {
@@ -2682,6 +2722,12 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
       runs_read.push_back(true);
     } else if (end - j <= kMostHatsInARow && hat_before && end == kind.size()) {
       last_run = j;
+    } else if (end - j > kMostHatsInARow && hat_before && end < kind.size() &&
+               is_hi_hat(kind[end]) && in_a_crashs_wash(j, end)) {
+      for (std::size_t r = j; r < end; ++r)
+        for (ClassifiedHit& hit : classified[lone[r]])
+          if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+      runs_read.push_back(true);
     } else if (end - j > kMostHatsInARow) {
       runs_read.push_back(false);
     }

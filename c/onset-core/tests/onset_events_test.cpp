@@ -3504,22 +3504,26 @@ TEST(DrumHits, RidesBeforeAHatFoundInACrashsWashAreReadBetweenHats) {
 }
 
 TEST(DrumHits, HatsThatLeaveACrashsWashAsItWasAreClosedHatsThoughTheyReadAsRides) {
-  // A closed hat, then a crash on a kick at frame 60 whose wash starts at `wash` and
-  // falls by `decay` a frame; in the wash a closed hat (frame 120), three strokes that read as rides (180,
-  // 240, 360) and a closed hat (420). Where the wash still sounds under the three as
-  // loud as what they hold after their stroke, they laid no wash of their own over it:
-  // closed hats that the crash's wash lends a ride's sustain. Where it has fallen away
-  // under the later ones, their own wash rises over it: the ride played, which stays.
+  // A closed hat, then a crash on a kick at frame 60 (its peak `crash`) whose wash
+  // holds `early` to frame 100 where given, and otherwise starts at `wash` and falls by
+  // `decay` a frame; in the wash a closed hat (frame 120), three strokes that read as
+  // rides (180, 240, 360) and a closed hat (420). Where the wash still sounds under the
+  // three as loud as what they hold after their stroke, they laid no wash of their own
+  // over it: closed hats that the crash's wash lends a ride's sustain, though by the
+  // last the wash has fallen far from the crash's peak. Where it has fallen away under
+  // the later ones, their own wash rises over it: the ride played, which stays.
   using Pieces = std::vector<DrumPiece>;
   constexpr DrumPiece kRide = DrumPiece::ride, kClosed = DrumPiece::closed_hat;
   struct Case {
     const char* name;
-    float wash, decay;
+    float crash, early, wash, decay;
     Pieces want;  // at the three rides
   };
   const Case cases[] = {
-      {"the wash rings on under them", 0.3f, 1.0f, {kClosed, kClosed, kClosed}},
-      {"the wash dies under them", 0.5f, 0.995f, {kRide, kRide, kRide}},
+      {"the wash rings on under them", 0.5f, 0.0f, 0.3f, 1.0f, {kClosed, kClosed, kClosed}},
+      {"the wash falls far from the crash's peak", 1.4f, 0.7f, 0.32f, 0.9993f,
+       {kClosed, kClosed, kClosed}},
+      {"the wash dies under them", 0.5f, 0.0f, 0.5f, 0.995f, {kRide, kRide, kRide}},
   };
   constexpr std::size_t kRides[] = {180, 240, 360};
   for (const Case& c : cases) {
@@ -3527,9 +3531,12 @@ TEST(DrumHits, HatsThatLeaveACrashsWashAsItWasAreClosedHatsThoughTheyReadAsRides
     p.closed_hat(10, 256 * 10 + 1000);
     p.kick(60, 256 * 60 + 1000);
     p.closed_hat(60, 256 * 60 + 1000);
-    p.frames[60].presence_rise = 0.9f;
+    p.frames[60].presence_rise = std::max(0.9f, c.crash);
+    p.frames[60].presence_mag = c.crash;
     for (std::size_t i = 61; i <= 470; ++i)
-      p.frames[i].presence_mag = c.wash * std::pow(c.decay, static_cast<float>(i - 60));
+      p.frames[i].presence_mag = i <= 100 && c.early > 0.0f
+                                     ? c.early
+                                     : c.wash * std::pow(c.decay, static_cast<float>(i - 60));
     // Each stroke in the wash rises over it.
     for (std::size_t n : {120, 420}) {
       p.closed_hat(n, 256 * n + 1000);

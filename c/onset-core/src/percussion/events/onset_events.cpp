@@ -2694,17 +2694,18 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
         if (hit.piece == DrumPiece::ride) hit.piece = hat;
     }
   };
-  // Whether every stroke of the run lone[from ..< to] was struck into the wash of the
-  // last crash before the run and left it as it was (see kOwnWashOverBed): closed hats.
+  // Whether the run lone[from ..< to] follows a hi-hat struck into the wash of the last
+  // crash before the run, and every stroke of it left the level it was struck into as
+  // it was (see kOwnWashOverBed): no stroke laid a wash of its own over the crash's, so
+  // that wash is what rings under each, however far it has fallen. They are closed hats.
   const auto in_a_crashs_wash = [&](std::size_t from, std::size_t to) {
     std::optional<std::size_t> crash;
     for (std::size_t k = lone[from]; k-- > 0 && !crash;)
       if (holds_piece(classified[k], DrumPiece::crash)) crash = candidates[k].frame;
     if (!crash) return false;
+    if (!crash_wash_rings(frames, *crash, candidates[lone[from - 1]].frame)) return false;
     for (std::size_t r = from; r < to; ++r)
-      if (!crash_wash_rings(frames, *crash, candidates[lone[r]].frame) ||
-          !leaves_the_wash_as_it_was(candidates, frames, sample_rate, lone[r]))
-        return false;
+      if (!leaves_the_wash_as_it_was(candidates, frames, sample_rate, lone[r])) return false;
     return true;
   };
   std::vector<bool> runs_read;          // each run between hats in turn: whether it became the hat

@@ -2887,20 +2887,26 @@ TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSn
   // presence level `ring` over an air level of 0.1 (0.4 of the stroke's peak at 0.1,
   // 1.0 at 0.5). Between hats such a cymbal is the hi-hat: open where it sustains
   // twice the file's hats struck with a snare (whose sustain the wires lend), closed
-  // otherwise, however short the hats struck alone ring.
+  // otherwise, however short the hats struck alone ring. Where the take ends on the
+  // last snare (`hat_last` false), no hat bounds it: it is the hi-hat left to ring out
+  // where it rings open, and stays a ride where it sustains as the hats with snares.
   struct Case {
     std::vector<float> ring;  // each snare's cymbal's ring
     std::vector<DrumPiece> want;
+    bool hat_last = true;
   };
-  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kOpen = DrumPiece::open_hat;
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kOpen = DrumPiece::open_hat,
+                      kRide = DrumPiece::ride;
   const Case cases[] = {
       {{0.1f, 0.1f, 0.5f, 0.1f, 0.1f}, {kClosed, kClosed, kOpen, kClosed, kClosed}},
       {{0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {kClosed, kClosed, kClosed, kClosed, kClosed}},
       {{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {kClosed, kClosed, kClosed, kClosed, kClosed}},
+      {{0.1f, 0.1f, 0.1f, 0.1f, 0.5f}, {kClosed, kClosed, kClosed, kClosed, kOpen}, false},
+      {{0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {kClosed, kClosed, kClosed, kClosed, kRide}, false},
   };
   for (const Case& c : cases) {
     Pattern p(700);
-    for (std::size_t k = 0; k <= 10; ++k) {
+    for (std::size_t k = 0; k <= (c.hat_last ? 10u : 9u); ++k) {
       const std::size_t n = 20 + 60 * k;
       if (k % 2 == 0) {
         p.closed_hat(n, 256 * n + 1000);
@@ -2914,7 +2920,7 @@ TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSn
     const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
     for (std::size_t e = 0; e + 1 < events.size(); ++e)
       if (events[e].piece == DrumPiece::snare) with_snares.push_back(events[e + 1].piece);
-    EXPECT_EQ(with_snares, c.want) << c.ring[0] << " " << c.ring[2];
+    EXPECT_EQ(with_snares, c.want) << c.ring[0] << " " << c.ring[2] << " " << c.ring[4];
   }
 }
 

@@ -2569,14 +2569,17 @@ void rides_between_hats(std::span<const OnsetCandidate> candidates,
   for (std::size_t i = 0; i < n; ++i) {
     const bool snare = std::ranges::any_of(
         classified[i], [](const ClassifiedHit& hit) { return hit.piece == DrumPiece::snare; });
-    if (!snare || !before[i] || !after[i] || !is_hi_hat(*before[i]) || !is_hi_hat(*after[i]))
+    if (!snare || !before[i] || !is_hi_hat(*before[i]) || (after[i] && !is_hi_hat(*after[i])))
       continue;
     // A hat struck open over the snare rings on well past the file's hats struck with
     // a snare (see kOpenOverTheHatsWithSnares).
-    const DrumPiece hat = with_snares && stroke_sustain(candidates, frames, sample_rate, i) >=
-                                             kOpenOverTheHatsWithSnares * *with_snares
-                              ? DrumPiece::open_hat
-                              : DrumPiece::closed_hat;
+    const bool rings_open = with_snares && stroke_sustain(candidates, frames, sample_rate, i) >=
+                                               kOpenOverTheHatsWithSnares * *with_snares;
+    // With no cymbal struck alone after it, the stroke is the hat only where it rings
+    // open: a take often ends on an open hat left to ring out, which nothing closes,
+    // while a ride under a snare sustains as the hats struck with one do.
+    if (!after[i] && !rings_open) continue;
+    const DrumPiece hat = rings_open ? DrumPiece::open_hat : DrumPiece::closed_hat;
     // The candidates that ring on from the stroke hold the same snare's sustain.
     for (std::size_t j = i; j < n && (j == i || rings_on[j]); ++j)
       for (ClassifiedHit& hit : classified[j])

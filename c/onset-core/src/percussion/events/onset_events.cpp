@@ -2654,8 +2654,13 @@ DrumPiece hat_by_its_sustain(std::span<const OnsetCandidate> candidates,
 // a stroke whose cymbal level 60-145 ms on holds under kOwnWashOverBed times the level
 // it was struck into (see ring_before) left nothing ringing of its own. Measured on
 // the rendered tuning kits: the closed hats of a triplet groove read as rides in the
-// first crash's wash hold 0.81-1.18 times it; the rides struck alone in ride and jazz
-// grooves 1.22-5.3 (one, struck into its own wash, 0.85).
+// first crash's wash hold 0.81-1.18 times it. The rides of ride and jazz grooves (eight
+// takes) mostly rise 1.4-5.3 times, but a ride struck into its own wash, renewed by the
+// stroke before, may hold it as it was (0.53-1.3, a few in each take; on one kit whose
+// ride rings long every other stroke): the level alone does not tell them, the figure
+// does. Only a run that follows a hi-hat struck in the crash's wash and ends on a hi-hat
+// is read so, the time kept on the hat through the accent; a ride played after the
+// crash keeps its wash from stroke to stroke with no hat before it.
 constexpr float kOwnWashOverBed = 1.3f;
 
 bool crash_wash_rings(std::span<const PercussionFrame> frames, std::size_t crash, std::size_t n);

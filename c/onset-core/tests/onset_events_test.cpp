@@ -2887,20 +2887,26 @@ TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSn
   // presence level `ring` over an air level of 0.1 (0.4 of the stroke's peak at 0.1,
   // 1.0 at 0.5). Between hats such a cymbal is the hi-hat: open where it sustains
   // twice the file's hats struck with a snare (whose sustain the wires lend), closed
-  // otherwise, however short the hats struck alone ring.
+  // otherwise, however short the hats struck alone ring. Where the take ends on the
+  // last snare (`hat_last` false), no hat bounds it: it is the hi-hat left to ring out
+  // where it rings open, and stays a ride where it sustains as the hats with snares.
   struct Case {
     std::vector<float> ring;  // each snare's cymbal's ring
     std::vector<DrumPiece> want;
+    bool hat_last = true;
   };
-  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kOpen = DrumPiece::open_hat;
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kOpen = DrumPiece::open_hat,
+                      kRide = DrumPiece::ride;
   const Case cases[] = {
       {{0.1f, 0.1f, 0.5f, 0.1f, 0.1f}, {kClosed, kClosed, kOpen, kClosed, kClosed}},
       {{0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {kClosed, kClosed, kClosed, kClosed, kClosed}},
       {{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {kClosed, kClosed, kClosed, kClosed, kClosed}},
+      {{0.1f, 0.1f, 0.1f, 0.1f, 0.5f}, {kClosed, kClosed, kClosed, kClosed, kOpen}, false},
+      {{0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {kClosed, kClosed, kClosed, kClosed, kRide}, false},
   };
   for (const Case& c : cases) {
     Pattern p(700);
-    for (std::size_t k = 0; k <= 10; ++k) {
+    for (std::size_t k = 0; k <= (c.hat_last ? 10u : 9u); ++k) {
       const std::size_t n = 20 + 60 * k;
       if (k % 2 == 0) {
         p.closed_hat(n, 256 * n + 1000);
@@ -2914,7 +2920,7 @@ TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSn
     const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
     for (std::size_t e = 0; e + 1 < events.size(); ++e)
       if (events[e].piece == DrumPiece::snare) with_snares.push_back(events[e + 1].piece);
-    EXPECT_EQ(with_snares, c.want) << c.ring[0] << " " << c.ring[2];
+    EXPECT_EQ(with_snares, c.want) << c.ring[0] << " " << c.ring[2] << " " << c.ring[4];
   }
 }
 
@@ -3492,6 +3498,59 @@ TEST(DrumHits, RidesBeforeAHatFoundInACrashsWashAreReadBetweenHats) {
     if (c.snare) {
       p.closed_hat(300, 256 * 300 + 1000);
       p.snare(300, 256 * 300 + 1000);
+    }
+    Pieces at_rides;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      for (std::size_t n : kRides)
+        if (e.timestampMs > 256 * (n - 10) * 1000 / kRate &&
+            e.timestampMs < 256 * (n + 10) * 1000 / kRate)
+          at_rides.push_back(e.piece);
+    EXPECT_EQ(at_rides, c.want) << c.name;
+  }
+}
+
+TEST(DrumHits, HatsThatLeaveACrashsWashAsItWasAreClosedHatsThoughTheyReadAsRides) {
+  // A closed hat, then a crash on a kick at frame 60 (its peak `crash`) whose wash
+  // holds `early` to frame 100 where given, and otherwise starts at `wash` and falls by
+  // `decay` a frame; in the wash a closed hat (frame 120), three strokes that read as
+  // rides (180, 240, 360) and a closed hat (420). Where the wash still sounds under the
+  // three as loud as what they hold after their stroke, they laid no wash of their own
+  // over it: closed hats that the crash's wash lends a ride's sustain, though by the
+  // last the wash has fallen far from the crash's peak. Where it has fallen away under
+  // the later ones, their own wash rises over it: the ride played, which stays.
+  using Pieces = std::vector<DrumPiece>;
+  constexpr DrumPiece kRide = DrumPiece::ride, kClosed = DrumPiece::closed_hat;
+  struct Case {
+    const char* name;
+    float crash, early, wash, decay;
+    Pieces want;  // at the three rides
+  };
+  const Case cases[] = {
+      {"the wash rings on under them", 0.5f, 0.0f, 0.3f, 1.0f, {kClosed, kClosed, kClosed}},
+      {"the wash falls far from the crash's peak", 1.4f, 0.7f, 0.32f, 0.9993f,
+       {kClosed, kClosed, kClosed}},
+      {"the wash dies under them", 0.5f, 0.0f, 0.5f, 0.995f, {kRide, kRide, kRide}},
+  };
+  constexpr std::size_t kRides[] = {180, 240, 360};
+  for (const Case& c : cases) {
+    Pattern p(520);
+    p.closed_hat(10, 256 * 10 + 1000);
+    p.kick(60, 256 * 60 + 1000);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = std::max(0.9f, c.crash);
+    p.frames[60].presence_mag = c.crash;
+    for (std::size_t i = 61; i <= 470; ++i)
+      p.frames[i].presence_mag = i <= 100 && c.early > 0.0f
+                                     ? c.early
+                                     : c.wash * std::pow(c.decay, static_cast<float>(i - 60));
+    // Each stroke in the wash rises over it.
+    for (std::size_t n : {120, 420}) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_mag = 0.8f;
+    }
+    for (std::size_t n : kRides) {
+      p.ride(n);
+      p.frames[n].presence_mag = 0.8f;
     }
     Pieces at_rides;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))

@@ -2569,14 +2569,17 @@ void rides_between_hats(std::span<const OnsetCandidate> candidates,
   for (std::size_t i = 0; i < n; ++i) {
     const bool snare = std::ranges::any_of(
         classified[i], [](const ClassifiedHit& hit) { return hit.piece == DrumPiece::snare; });
-    if (!snare || !before[i] || !after[i] || !is_hi_hat(*before[i]) || !is_hi_hat(*after[i]))
+    if (!snare || !before[i] || !is_hi_hat(*before[i]) || (after[i] && !is_hi_hat(*after[i])))
       continue;
     // A hat struck open over the snare rings on well past the file's hats struck with
     // a snare (see kOpenOverTheHatsWithSnares).
-    const DrumPiece hat = with_snares && stroke_sustain(candidates, frames, sample_rate, i) >=
-                                             kOpenOverTheHatsWithSnares * *with_snares
-                              ? DrumPiece::open_hat
-                              : DrumPiece::closed_hat;
+    const bool rings_open = with_snares && stroke_sustain(candidates, frames, sample_rate, i) >=
+                                               kOpenOverTheHatsWithSnares * *with_snares;
+    // With no cymbal struck alone after it, the stroke is the hat only where it rings
+    // open: a take often ends on an open hat left to ring out, which nothing closes,
+    // while a ride under a snare sustains as the hats struck with one do.
+    if (!after[i] && !rings_open) continue;
+    const DrumPiece hat = rings_open ? DrumPiece::open_hat : DrumPiece::closed_hat;
     // The candidates that ring on from the stroke hold the same snare's sustain.
     for (std::size_t j = i; j < n && (j == i || rings_on[j]); ++j)
       for (ClassifiedHit& hit : classified[j])
@@ -2643,6 +2646,38 @@ DrumPiece hat_by_its_sustain(std::span<const OnsetCandidate> candidates,
              : DrumPiece::closed_hat;
 }
 
+// A crash's wash holds the sustain of every cymbal struck into it, and a closed hat
+// struck there reads as a ride: as one stroke after another in the wash does so, the
+// run of rides between the hats grows past a ride played for a while. A ride struck
+// into the wash lays its own wash over the crash's, while a closed hat's sizzle has
+// died by 60 ms on and leaves the crash's wash sounding as it did before the stroke. So
+// a stroke whose cymbal level 60-145 ms on holds under kOwnWashOverBed times the level
+// it was struck into (see ring_before) left nothing ringing of its own. Measured on
+// the rendered tuning kits: the closed hats of a triplet groove read as rides in the
+// first crash's wash hold 0.81-1.18 times it. The rides of ride and jazz grooves (eight
+// takes) mostly rise 1.4-5.3 times, but a ride struck into its own wash, renewed by the
+// stroke before, may hold it as it was (0.53-1.3, a few in each take; on one kit whose
+// ride rings long every other stroke): the level alone does not tell them, the figure
+// does. Only a run that follows a hi-hat struck in the crash's wash and ends on a hi-hat
+// is read so, the time kept on the hat through the accent; a ride played after the
+// crash keeps its wash from stroke to stroke with no hat before it.
+constexpr float kOwnWashOverBed = 1.3f;
+
+bool crash_wash_rings(std::span<const PercussionFrame> frames, std::size_t crash, std::size_t n);
+std::optional<float> ring_before(std::span<const PercussionFrame> frames, std::size_t n);
+
+// Whether the stroke of candidate `k` leaves the level it was struck into as it was
+// (see kOwnWashOverBed): false where nothing was ringing before it, or its sustain is
+// left unread.
+bool leaves_the_wash_as_it_was(std::span<const OnsetCandidate> candidates,
+                               std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                               std::size_t k) {
+  const std::optional<float> bed = ring_before(frames, candidates[k].frame);
+  const std::optional<float> sustain = sustain_to_next(candidates, frames, k, sample_rate);
+  return bed && *bed > kTiny && sustain &&
+         *sustain * cymbal_peak_level(frames, candidates[k].frame) < kOwnWashOverBed * *bed;
+}
+
 void hats_among_rides(std::span<const OnsetCandidate> candidates,
                       std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                       std::span<std::vector<ClassifiedHit>> classified,
@@ -2667,6 +2702,20 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
         if (hit.piece == DrumPiece::ride) hit.piece = hat;
     }
   };
+  // Whether the run lone[from ..< to] follows a hi-hat struck into the wash of the last
+  // crash before the run, and every stroke of it left the level it was struck into as
+  // it was (see kOwnWashOverBed): no stroke laid a wash of its own over the crash's, so
+  // that wash is what rings under each, however far it has fallen. They are closed hats.
+  const auto in_a_crashs_wash = [&](std::size_t from, std::size_t to) {
+    std::optional<std::size_t> crash;
+    for (std::size_t k = lone[from]; k-- > 0 && !crash;)
+      if (holds_piece(classified[k], DrumPiece::crash)) crash = candidates[k].frame;
+    if (!crash) return false;
+    if (!crash_wash_rings(frames, *crash, candidates[lone[from - 1]].frame)) return false;
+    for (std::size_t r = from; r < to; ++r)
+      if (!leaves_the_wash_as_it_was(candidates, frames, sample_rate, lone[r])) return false;
+    return true;
+  };
   std::vector<bool> runs_read;          // each run between hats in turn: whether it became the hat
   std::optional<std::size_t> last_run;  // where a short run at the take's last cymbals starts
   for (std::size_t j = 0; j < kind.size();) {
@@ -2682,6 +2731,12 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
       runs_read.push_back(true);
     } else if (end - j <= kMostHatsInARow && hat_before && end == kind.size()) {
       last_run = j;
+    } else if (end - j > kMostHatsInARow && hat_before && end < kind.size() &&
+               is_hi_hat(kind[end]) && in_a_crashs_wash(j, end)) {
+      for (std::size_t r = j; r < end; ++r)
+        for (ClassifiedHit& hit : classified[lone[r]])
+          if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+      runs_read.push_back(true);
     } else if (end - j > kMostHatsInARow) {
       runs_read.push_back(false);
     }

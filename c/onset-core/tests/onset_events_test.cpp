@@ -2137,6 +2137,63 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   }
 }
 
+TEST(DrumHits, AFaintGhostsShellIsToldByItsRiseOutOfAQuietBand) {
+  // As above: a backbeat sets the snare band's floor, six lone closed hats raise the
+  // low-mid band 0.01 of their cymbal rise (0.1) and half their upper-mid rise. The
+  // seventh hat raises the low-mid band four times their share with the shell over
+  // the upper-mid band, but so faintly (0.004) that its body is under any floor a
+  // loud stroke is read by; its upper mid rattles as a snare's wires do (flat), so no
+  // hat's burst reads it. Struck into a quiet band it is a ghost's shell, however
+  // faint; the same rise out of a low-mid band still sounding (a drum's ring through
+  // the frames before the stroke, under a seventh of that rise no more) is the ring
+  // stirred, and the hat alone. A ghost struck harder into that ring stands over any
+  // floor and is read as before. A faint stroke whose low-mid rises under its upper
+  // mid, told only by a low-mid ringing on after it (0.05 against a cymbal tail of
+  // 0.1 over the frames 23-46 ms on), brings no shell to its attack: the floor holds.
+  struct Case {
+    const char* name;
+    float low_mid_rise, upper_mid_rise;  // the seventh hat's
+    float low_mid_before;                // the low-mid level the frames before it hold
+    float low_mid_after;                 // its low-mid level 23-46 ms on
+    bool snare;
+  };
+  const Case cases[] = {
+      {"a faint shell out of a quiet band", 0.004f, 0.001f, 0.0f, 0.0f, true},
+      {"a faint shell out of a drum's ring", 0.004f, 0.001f, 0.001f, 0.0f, false},
+      {"a harder ghost in that ring", 0.04f, 0.01f, 0.001f, 0.0f, true},
+      {"a faint stroke told only by its ring after", 0.004f, 0.005f, 0.0f, 0.05f, false},
+  };
+  constexpr std::size_t kTailFrom = 4, kTailTo = 8;  // 23-46 ms on
+  constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(360);
+    p.snare(20, 256 * 20 + 1000);
+    const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].low_mid_rise = low_mid_rise;
+      p.frames[n].upper_mid_rise = upper_mid_rise;
+      p.frames[n].low_mid_mag = 0.05f;
+      p.frames[n].upper_mid_mag = 0.02f;
+    };
+    for (std::size_t k = 0; k < kLoneHats; ++k) hat(kFirstHat + kHatGap * k, 0.001f, 0.002f);
+    p.frames[kFirstHat + kHatGap * kLoneHats].upper_mid_flatness = 0.85f;
+    for (std::size_t i = kTailFrom; i < kTailTo; ++i) {
+      p.frames[kFirstHat + kHatGap * kLoneHats + i].presence_mag = 0.1f;
+      p.frames[kFirstHat + kHatGap * kLoneHats + i].low_mid_mag = c.low_mid_after;
+    }
+    const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
+    for (std::size_t i = ghost - 3; i < ghost; ++i) p.frames[i].low_mid_mag = c.low_mid_before;
+    hat(ghost, c.low_mid_rise, c.upper_mid_rise);
+    p.frames[ghost].snare_flux = 0.05f;
+    std::vector<DrumPiece> at_ghost;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 >= ghost * 256 * 1000 / kRate) at_ghost.push_back(e.piece);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
+  }
+}
+
 TEST(DrumHits, AGhostUnderAHatIsToldByItsShellRingingOnAfterTheStick) {
   // As above: a backbeat sets the snare band's floor, six lone closed hats raise the
   // low-mid band 0.1 of their cymbal rise and half their upper-mid rise, and their

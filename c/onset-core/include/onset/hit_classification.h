@@ -122,6 +122,12 @@ struct HitContext {
   // earlier: what rings into this one is that kick's stroke, not a cymbal struck
   // between them.
   bool after_a_kick = false;
+  // Set where a ghost snare is asked under a lone hat whose low-mid rise stands far
+  // over the level the band held just before it: a shell struck into a quiet band,
+  // not a drum's ring stirred, so its body is read by its share of the stroke and its
+  // rise out of that band, and no floor of level holds it back (a ghost far under the
+  // backbeat brings little body however clear it stands).
+  bool shell_from_a_quiet_band = false;
 };
 
 // The span after its onset over which a tom's body must still ring, ms.

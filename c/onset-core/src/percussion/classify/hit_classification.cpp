@@ -2539,7 +2539,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;
-      } else if (a.body > 0.005f || (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
+      } else if (a.body > 0.005f || context.shell_from_a_quiet_band ||
+                 (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
         hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
         if (hat_with_snare(s, a, context, sensitivity, kick_emitted))
           hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength, true),

@@ -3520,6 +3520,31 @@ bool shell_rings_on(std::span<const PercussionFrame> frames, std::size_t peak, f
   return level > kGhostTailOverBefore * before;
 }
 
+// How many times the low-mid level the band held just before a lone hat's stroke its
+// low-mid rise over the onset window must reach for a ghost's shell to be read as
+// struck into a quiet band (see HitContext::shell_from_a_quiet_band). A ghost's shell
+// is a new sound there: the hat before it leaves the band near silent, and the shell
+// rises out of it many times over. A hat struck while a drum's ring still sounds (a
+// backbeat's long ring past kDrumRingMs, a kick's) only stirs that ring: its rise is
+// the ring's beating, a small part of the level it rises from, though against the
+// hat's cymbal rise it reads like a shell. Measured on sampled kits (lone closed hats
+// passing the body share and the shell bar): ghosts rise 7-126 times the level before
+// (one in six 2-6.4), the hats 1.0-6.0 times. Only a shell that stands over the upper mid in
+// the attack itself is read so: one told only by its ring after the stick (see
+// shell_rings_on) brings nothing of its own to the attack, and a faint bright hat's
+// low-mid spill rises out of a quiet band as well.
+constexpr float kFreshShellOverBefore = 6.5f;
+
+// Whether the low-mid rise at `peak` stands kFreshShellOverBefore over the lower
+// low-mid level of the two frames before its onset window.
+bool shell_rises_from_a_quiet_band(std::span<const PercussionFrame> frames, std::size_t peak) {
+  if (peak < 3) return false;
+  const float rise =
+      onset_window_sum(frames, peak, [](const PercussionFrame& f) { return f.low_mid_rise; });
+  const float before = std::min(frames[peak - 2].low_mid_mag, frames[peak - 3].low_mid_mag);
+  return rise > kFreshShellOverBefore * before;
+}
+
 // Whether a written hit is one hi-hat that closes (a ghost under an open cymbal's
 // wash is no stroke that the wash does not predict: see rings_open).
 bool writes_closed_hat_alone(std::span<const ClassifiedHit> hits) {
@@ -3650,7 +3675,8 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
                                           median + kGhostBodyAddedToHats);
     if (!(lone.shares[q] >= body_bar)) continue;
     const std::size_t frame = candidates[lone.at[q]].frame;
-    if (!(shell_over_upper_mid(frames, frame) >= shell_bar) &&
+    const bool shell_in_attack = shell_over_upper_mid(frames, frame) >= shell_bar;
+    if (!shell_in_attack &&
         !(kind == LoneHatKind::closed &&
           shell_rings_on(frames, frame, lone.tails[q], tails[lone.ringing[q] ? 1 : 0],
                          sample_rate)))
@@ -3658,6 +3684,8 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
     HitContext context = candidates[lone.at[q]].context;
     context.snare_found = true;
     context.snare_strength = kLeastPeakStrength;
+    context.shell_from_a_quiet_band =
+        shell_in_attack && shell_rises_from_a_quiet_band(frames, frame);
     std::vector<ClassifiedHit> again =
         classify_onset(frames, candidates[lone.at[q]].frame, context, sensitivity, sample_rate);
     if (!writes_piece(again, DrumPiece::snare) ||

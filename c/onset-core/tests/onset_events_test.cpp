@@ -1267,6 +1267,63 @@ TEST(OnsetCandidates, ASnareUnderAHatLouderThanTheKicksAndHatsSpillIsStruck) {
   }
 }
 
+TEST(OnsetCandidates, ASnareOnAKickLostInItsStreamIsToldByItsWiresOverTheStream) {
+  // Three lone hats, then a kick stream 14 frames apart whose snare-band spill is 0.1
+  // (0.02 of it in the upper mid), with a snare and a hat at frame 256 where the
+  // stream's own kick peak was lost. Its body share reads as the hats' spill, and its
+  // snare level stays under 1.25 times the spill. Where its upper mid rings 1.4 times
+  // over the stream's strokes around it, and its level reaches 1.1 times the spill,
+  // the snare was struck with the stream.
+  constexpr std::size_t kSnareUnderHat = 256;
+  struct Case {
+    const char* name;
+    float upper, level;
+    bool stream_near, struck;
+  };
+  const Case cases[] = {
+      {"wires over the stream", 0.04f, 0.115f, true, true},
+      {"wires no higher than a stroke's beater", 0.025f, 0.115f, true, false},
+      {"wires over the stream at the spill's own level", 0.04f, 0.105f, true, false},
+      {"no stream around it", 0.04f, 0.115f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PercussionFrame> frames(320);
+    const auto level_over = [&](std::size_t frame, float low, float upper) {
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) {
+        frames[i].low_mid_mag = low;
+        frames[i].upper_mid_mag = upper;
+      }
+    };
+    const auto hat = [&](std::size_t frame) {
+      frames[frame].hat_flux = 0.2f;
+      frames[frame + 1].presence_rise = 0.01f;
+      frames[frame].low_mid_rise = 0.004f;
+    };
+    for (std::size_t k = 0; k < 3; ++k) {
+      hat(20 + 40 * k);
+      level_over(20 + 40 * k, 0.1f, 0.0f);
+    }
+    const std::size_t stream_from = c.stream_near ? 200 : 140;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t frame = stream_from + 14 * k;
+      frames[frame].kick_flux = 1.0f;
+      for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].deep_mag = 0.5f;
+      level_over(frame, 0.08f, 0.02f);
+    }
+    if (c.stream_near) {
+      frames[270].kick_flux = 1.0f;
+      for (std::size_t i = 269; i <= 273; ++i) frames[i].deep_mag = 0.5f;
+      level_over(270, 0.08f, 0.02f);
+    }
+    hat(kSnareUnderHat);
+    frames[kSnareUnderHat].snare_flux = 0.3f;
+    level_over(kSnareUnderHat, c.level - c.upper, c.upper);
+    const std::vector<std::size_t> snares = candidate_frames(frames, true);
+    EXPECT_EQ(std::ranges::find(snares, kSnareUnderHat) != snares.end(), c.struck);
+  }
+}
+
 TEST(OnsetCandidates, ATomsStickUnderItsClickIsKeptWhereItsHeadFollows) {
   // Three kicks and three lone hats spilling 0.1 into the snare band, and a stroke at
   // frame 260 with a snare and a cymbal peak at that spill's level, raising the body

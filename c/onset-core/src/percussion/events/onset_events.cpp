@@ -911,6 +911,47 @@ bool louder_than_spill(std::span<const PercussionFrame> frames, std::size_t peak
          kStruckOverSpill * std::max(spill.kick, spill.hat);
 }
 
+// How far either side of a snare peak the kick strokes lie that it is read against
+// in wires_over_the_kick_stream: two sixteenths of a fast double kick, and reaching
+// no further than the next beat's strokes at a slower one.
+constexpr double kKickStreamReachMs = 230.0;
+// How many times the loudest upper mid of the kick strokes around it a snare peak
+// taken for a hat's spill must reach, and how many times the larger spill (see
+// SpillLevels) its snare level, to be a snare struck with a kick of a running kick
+// stream whose own peak was lost in the ring. A kick's beater and a hat add little to
+// the upper mid over what the stream's strokes bring there, a crash less still; a
+// snare's wires ring there over every stroke of the stream. But the stream's ring
+// fills the low mid, and the whole snare level of such a backbeat reaches only
+// 1.1-1.25 times the spill (see kStruckOverSpill). Measured on the rendered tuning
+// kits (snare peaks erased as a hat's spill with a kick stroke within reach, every
+// grid phase): the snares' upper mid reaches 1.47-3.8 times the loudest stroke's
+// around them, with a snare level of 1.12-1.24 times the spill; the strokes without a
+// snare reaching 1.4 times that upper mid stay under 1.1 times the spill.
+constexpr float kWiresOverTheKickStream = 1.4f;
+constexpr float kStreamSnareOverSpill = 1.1f;
+
+// Whether a snare peak taken for a hat's spill is a snare struck with a kick of the
+// stream around it (see kWiresOverTheKickStream): a kick peak lies within
+// kKickStreamReachMs of it, outside its own stroke (kKickMatchFrames).
+bool wires_over_the_kick_stream(std::span<const PercussionFrame> frames, std::size_t peak,
+                                std::span<const OnsetPeak> kick, std::uint32_t sample_rate,
+                                SpillLevels spill) {
+  const auto reach = base::saturating_round<std::size_t>(
+      kKickStreamReachMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  bool in_stream = false;
+  float stream = 0.0f;
+  for (const OnsetPeak& k : kick) {
+    if (k.frame + reach < peak || k.frame > peak + reach) continue;
+    if (k.frame + kKickMatchFrames >= peak && k.frame <= peak + kKickMatchFrames) continue;
+    in_stream = true;
+    keep_larger(stream, attack_levels(frames, k.frame, upper_mid_level).highest);
+  }
+  return in_stream &&
+         attack_levels(frames, peak, upper_mid_level).highest > kWiresOverTheKickStream * stream &&
+         attack_levels(frames, peak, snare_level).highest >=
+             kStreamSnareOverSpill * std::max(spill.kick, spill.hat);
+}
+
 // Whether a kick peak that read as no stroke against the ring before (see
 // struck_after) is a kick struck with a snare: a snare peak with its own attack (see
 // has_snare_attack) and louder than the file's kicks' spill (see louder_than_spill;
@@ -4813,7 +4854,8 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
       const SpillLevels spill = spill_levels(frames, kick, snare, cymbal, near_kick);
       std::erase_if(snare, [&](const OnsetPeak& p) {
         return hat_spill(frames, p.frame, cymbal, near_kick, hat_body->at(p.frame)) &&
-               !louder_than_spill(frames, p.frame, spill) && !heads_a_tom(kick, p.frame);
+               !louder_than_spill(frames, p.frame, spill) && !heads_a_tom(kick, p.frame) &&
+               !wires_over_the_kick_stream(frames, p.frame, kick, sample_rate, spill);
       });
     }
     snare.insert(snare.end(), quiet.begin(), quiet.end());

@@ -1520,6 +1520,22 @@ struct Pattern {
     frames[n].presence_mag = 0.5f;
     samples[sample] = 1.0f;
   }
+  // A closed hat at frame `n` whose stick stirs the low-mid and upper-mid bands: the
+  // ghost tests' lone hats and the stroke they ask about.
+  void hat_with_body(std::size_t n, float low_mid_rise, float upper_mid_rise, float low_mid_mag) {
+    closed_hat(n, 256 * n + 1000);
+    frames[n].low_mid_rise = low_mid_rise;
+    frames[n].upper_mid_rise = upper_mid_rise;
+    frames[n].low_mid_mag = low_mid_mag;
+    frames[n].upper_mid_mag = 0.02f;
+  }
+  // The pieces written from frame `n` on.
+  std::vector<DrumPiece> pieces_from(std::size_t n) const {
+    std::vector<DrumPiece> found;
+    for (const DrumScoreEvent& e : detect_drum_hits(samples, frames, kRate, 0.62f))
+      if (e.timestampMs + 20 >= n * 256 * 1000 / kRate) found.push_back(e.piece);
+    return found;
+  }
   // A cymbal at frame `n` that reads as a ride: a hat's peak with a ride's bright
   // presence over little air, its wash held 45 frames.
   void ride(std::size_t n) {
@@ -2175,20 +2191,14 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
     Pattern p(360);
     p.snare(20, 256 * 20 + 1000);
     const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise) {
-      p.closed_hat(n, 256 * n + 1000);
-      p.frames[n].low_mid_rise = low_mid_rise;
-      p.frames[n].upper_mid_rise = upper_mid_rise;
-      p.frames[n].low_mid_mag = 0.05f;
-      p.frames[n].upper_mid_mag = 0.02f;
+      p.hat_with_body(n, low_mid_rise, upper_mid_rise, 0.05f);
     };
     for (std::size_t k = 0; k < kLoneHats; ++k)
       hat(kFirstHat + kHatGap * k, c.hats_low_mid_rise, 0.02f);
     const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
     hat(ghost, c.low_mid_rise, c.upper_mid_rise);
     p.frames[ghost].snare_flux = 0.05f;
-    std::vector<DrumPiece> at_ghost;
-    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
-      if (e.timestampMs + 20 >= ghost * 256 * 1000 / kRate) at_ghost.push_back(e.piece);
+    const std::vector<DrumPiece> at_ghost = p.pieces_from(ghost);
     EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
     EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
   }
@@ -2227,11 +2237,7 @@ TEST(DrumHits, AFaintGhostsShellIsToldByItsRiseOutOfAQuietBand) {
     Pattern p(360);
     p.snare(20, 256 * 20 + 1000);
     const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise) {
-      p.closed_hat(n, 256 * n + 1000);
-      p.frames[n].low_mid_rise = low_mid_rise;
-      p.frames[n].upper_mid_rise = upper_mid_rise;
-      p.frames[n].low_mid_mag = 0.05f;
-      p.frames[n].upper_mid_mag = 0.02f;
+      p.hat_with_body(n, low_mid_rise, upper_mid_rise, 0.05f);
     };
     for (std::size_t k = 0; k < kLoneHats; ++k) hat(kFirstHat + kHatGap * k, 0.001f, 0.002f);
     p.frames[kFirstHat + kHatGap * kLoneHats].upper_mid_flatness = 0.85f;
@@ -2243,9 +2249,7 @@ TEST(DrumHits, AFaintGhostsShellIsToldByItsRiseOutOfAQuietBand) {
     for (std::size_t i = ghost - 3; i < ghost; ++i) p.frames[i].low_mid_mag = c.low_mid_before;
     hat(ghost, c.low_mid_rise, c.upper_mid_rise);
     p.frames[ghost].snare_flux = 0.05f;
-    std::vector<DrumPiece> at_ghost;
-    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
-      if (e.timestampMs + 20 >= ghost * 256 * 1000 / kRate) at_ghost.push_back(e.piece);
+    const std::vector<DrumPiece> at_ghost = p.pieces_from(ghost);
     EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
     EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
   }
@@ -2284,11 +2288,7 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellRingingOnAfterTheStick) {
     p.snare(20, 256 * 20 + 1000);
     const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise,
                          float low_mid_after, float low_after) {
-      p.closed_hat(n, 256 * n + 1000);
-      p.frames[n].low_mid_rise = low_mid_rise;
-      p.frames[n].upper_mid_rise = upper_mid_rise;
-      p.frames[n].low_mid_mag = 0.3f;
-      p.frames[n].upper_mid_mag = 0.02f;
+      p.hat_with_body(n, low_mid_rise, upper_mid_rise, 0.3f);
       for (std::size_t i = n + kTailFrom; i < n + kTailTo; ++i) {
         p.frames[i].presence_mag = 0.1f;
         p.frames[i].low_mid_mag = low_mid_after;
@@ -2301,9 +2301,7 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellRingingOnAfterTheStick) {
     for (std::size_t i = ghost - 3; i < ghost; ++i) p.frames[i].low_mid_mag = c.low_mid_before;
     hat(ghost, 0.04f, 0.05f, c.low_mid_after, c.low_after);
     p.frames[ghost].snare_flux = 0.05f;
-    std::vector<DrumPiece> at_ghost;
-    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
-      if (e.timestampMs + 20 >= ghost * 256 * 1000 / kRate) at_ghost.push_back(e.piece);
+    const std::vector<DrumPiece> at_ghost = p.pieces_from(ghost);
     EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
     EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
   }

@@ -4099,6 +4099,73 @@ TEST(DrumHits, ATomsHeadAfterItsSticksClickIsThatTom) {
   }
 }
 
+TEST(DrumHits, ATomsStickReadAsALoneHatIsThatTomWhereItsAttackLiesLow) {
+  // A fill strikes toms 26 frames (150 ms) apart, as in the test above. The middle
+  // stroke is found by its click alone, in the cymbal bands, and reads as a lone hat;
+  // its attack rises `low` in each of the low and low-mid bands over an air rise of
+  // 0.01, under a full tom stroke's, and its head rings on with its `deep` level but
+  // at no one pitch (the pitch read wanders over 110-170 Hz), so neither the
+  // classifier's tom tests nor a reading in the run take it for a tom. After the fill
+  // the take's kicks strike every 20 frames, their heads at a deep level of 0.1. A
+  // tom's head rising with its stick is the tom its tail names; a hat's chick brings
+  // little below its sizzle, and a head as deep as the take's kicks is no tom's.
+  struct Case {
+    const char* name;
+    float low;   // the middle stroke's low and low-mid rise
+    float deep;  // its head's deep level
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a head rising in the low bands with its stick", 0.03f, 0.0f,
+       {DrumPiece::mid_tom, DrumPiece::mid_tom, DrumPiece::mid_tom}},
+      {"a hat's chick under its sizzle", 0.004f, 0.0f,
+       {DrumPiece::mid_tom, DrumPiece::closed_hat, DrumPiece::mid_tom}},
+      {"a head as deep as the take's kicks", 0.03f, 0.1f,
+       {DrumPiece::mid_tom, DrumPiece::closed_hat, DrumPiece::mid_tom}},
+  };
+  const float kWander[] = {110.0f, 130.0f, 150.0f, 170.0f, 150.0f, 130.0f};
+  for (const Case& c : cases) {
+    Pattern p(240);
+    for (std::size_t n = 150; n < 240; n += 20) p.kick(n, 256 * n + 1000);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t n = 20 + 26 * k;
+      const std::size_t until = k < 2 ? n + 24 : 139;
+      if (k == 1) {
+        p.closed_hat(n, 256 * n + 1000);
+        p.frames[n].air_rise = 0.01f;
+        p.frames[n].low_rise = c.low;
+        p.frames[n].low_mid_rise = c.low;
+        for (std::size_t i = n + 1; i <= until; ++i) {
+          const float level = i <= n + 3 ? 0.02f : 0.01f;
+          p.frames[i].low_mag = level;
+          p.frames[i].low_mid_mag = level;
+          p.frames[i].deep_mag = i <= n + 3 ? c.deep : 0.0f;
+          p.frames[i].pitch_hz = kWander[(i - n) % std::size(kWander)];
+        }
+        continue;
+      }
+      p.snare(n, 256 * n + 1000);
+      p.frames[n].low_mid_mag = 0.1f;
+      p.frames[n].low_rise = 0.08f;
+      p.frames[n].low_mid_rise = 0.08f;
+      p.frames[n].pitch_peakiness = 3.0f;
+      p.frames[n].presence_mag = 0.1f;
+      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+      for (std::size_t i = n + 1; i <= until; ++i) {
+        const float level = i <= n + 3 ? 0.1f : 0.04f;
+        p.frames[i].low_mag = level;
+        p.frames[i].low_mid_mag = level;
+        p.frames[i].pitch_hz = 120.0f;
+      }
+    }
+    const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : events)  // the fill's, before the kicks
+      if (e.timestampMs < 256 * 150 * 1000 / kRate) got.push_back(e.piece);
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
   // A kick at frame 20 whose kick-band flux swells 10 hops later above its stroke's
   // peak, inside the band's 64 ms gap, while its level only rings on (an electronic

@@ -217,6 +217,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                                           const HitContext& context, float sensitivity,
                                           std::uint32_t sample_rate);
 
+// The tom a tail pitch names: low below 110 Hz, mid below 152 Hz, high above.
+DrumPiece tom_for_pitch(float pitch_hz);
+
 // Which cymbal: closed_hat, open_hat, pedal_hat, ride or crash.
 // Its sustains are read up to frame `last` at most.
 DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,

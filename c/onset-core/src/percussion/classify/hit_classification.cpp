@@ -1417,12 +1417,15 @@ bool hat_over_a_loud_kick(const PercussionFrame& s, const Attacks& a, const HitC
   return s.presence_mag > kTiny && hat_over_kick_and_snare(s, a, context);
 }
 
-// The tom a tail pitch names: low below 110 Hz, mid below 152 Hz, high above.
+}  // namespace
+
 DrumPiece tom_for_pitch(float pitch_hz) {
   return pitch_hz < 110.0f   ? DrumPiece::low_tom
          : pitch_hz < 152.0f ? DrumPiece::mid_tom
                              : DrumPiece::high_tom;
 }
+
+namespace {
 
 // The least 60-145 ms sustain of a crash, of its peak, where the next attack comes
 // before 120 ms and its hold (see kCrashHold) cannot be read: a crash's wash swells

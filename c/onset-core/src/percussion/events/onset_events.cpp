@@ -3366,6 +3366,55 @@ void toms_heads_after_their_sticks(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// The most air attack (7.5-16.5 kHz), as a share of its attack in the low and low-mid
+// bands, of a stroke read as a lone hat that may be a tom's stick: a hat's rise lies in
+// its sizzle, over the little its chick brings below (the rendered kits' closed hats
+// 0.56 or more of it, even struck over a kick's or a tom's ring, which only rings on),
+// while a tom's head rises in the low bands with its stick (its strokes in a fill read
+// as hats 0.04-0.16 on the kits whose toms click brightest).
+constexpr float kTomStickAirShare = 0.25f;
+
+// A tom's stick may click loud enough in the cymbal bands, and its head rise little
+// enough in the kick band, that the stroke reads as a lone hat: the candidate holds no
+// kick or snare peak and the hat's tests pass on the click. But its attack lies in the
+// low bands, where a hat brings little (kTomStickAirShare). A candidate written as a
+// lone hi-hat, holding only a cymbal peak, within the ring span (kTomRingToMs) after a
+// written tom, whose air attack is under kTomStickAirShare of its low and low-mid
+// attack and whose head sounds shallower than the take's kicks (kKickHeadOfTheTake),
+// is the next tom of the run where it reads as one (see reclassify_tom_runs). Each
+// stroke mended so carries the run on to the next.
+void toms_sticks_read_as_hats(std::span<const OnsetCandidate> candidates,
+                              std::span<const PercussionFrame> frames, float sensitivity,
+                              std::uint32_t sample_rate, CandidateHits& written) {
+  const std::size_t ring = base::saturating_round<std::size_t>(
+      kTomRingToMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  for (std::size_t k = 1; k < candidates.size(); ++k) {
+    const OnsetCandidate& c = candidates[k];
+    if (!(written.hits[k].size() == 1 && (is_hi_hat(written.hits[k][0].piece) ||
+                                          written.hits[k][0].piece == DrumPiece::ride)) ||
+        c.context.kick_found || c.context.snare_found || !writes_tom(written.hits[k - 1]) ||
+        c.frame > candidates[k - 1].frame + ring)
+      continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    if (!(s.air_rise < kTomStickAirShare * (s.low_rise + s.low_mid_rise))) continue;
+    if (c.context.kick_head_level > 0.0f &&
+        kick_head_level(frames, c.frame, last_frame_before(c.context.next_attack_frame)) >=
+            kKickHeadOfTheTake * c.context.kick_head_level)
+      continue;
+    HitContext context = c.context;
+    context.in_tom_run = true;
+    std::vector<ClassifiedHit> tom = classify_onset(frames, c.frame, context, sensitivity, sample_rate);
+    if (tom.size() == 1 && is_tom(tom[0].piece)) {
+      written.hits[k] = std::move(tom);
+      continue;
+    }
+    const float pitch = onset_tail(frames, c.frame, sample_rate,
+                                   last_frame_before(c.context.next_attack_frame))
+                            .pitch_hz;
+    if (pitch > 0.0f) written.hits[k][0].piece = tom_for_pitch(pitch);
+  }
+}
+
 // Whether candidate `k` is the first stroke after a kick alone (with its hats),
 // kRingLagFromMs..kRingLagToMs before it, and no tom or other cymbal rang within
 // kRingSpanMs before it: those ring in the band with sounds of their own.
@@ -4937,6 +4986,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
   toms_struck_again(candidates, frames, sample_rate, written);
   toms_heads_after_their_sticks(candidates, frames, sensitivity, sample_rate, written);
+  toms_sticks_read_as_hats(candidates, frames, sensitivity, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::closed);

@@ -184,7 +184,7 @@ constexpr float kRunRingShare = 0.6f;
 // onto that ring stays under (see stacked_on_kick_ring).
 constexpr float kStackedOnRingShare = 0.95f;
 
-// Frames in `ms` of a kick's ring, rounded.
+// The frames `ms` spans at `sample_rate`, rounded.
 std::size_t ring_frames(double ms, std::uint32_t sample_rate) {
   return base::saturating_round<std::size_t>(ms / 1000.0 * static_cast<double>(sample_rate) /
                                              kHopSamples);
@@ -936,8 +936,7 @@ constexpr float kStreamSnareOverSpill = 1.1f;
 bool wires_over_the_kick_stream(std::span<const PercussionFrame> frames, std::size_t peak,
                                 std::span<const OnsetPeak> kick, std::uint32_t sample_rate,
                                 SpillLevels spill) {
-  const auto reach = base::saturating_round<std::size_t>(
-      kKickStreamReachMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  const auto reach = ring_frames(kKickStreamReachMs, sample_rate);
   bool in_stream = false;
   float stream = 0.0f;
   for (const OnsetPeak& k : kick) {
@@ -1485,8 +1484,7 @@ bool strikes_a_kick(const OnsetCandidate& c, std::span<const PercussionFrame> fr
 // within kDoubleKickGapMs.
 void set_kicks_before(std::span<const PercussionFrame> frames, std::span<OnsetCandidate> candidates,
                       std::uint32_t sample_rate) {
-  const std::size_t gap = base::saturating_round<std::size_t>(
-      kDoubleKickGapMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  const std::size_t gap = ring_frames(kDoubleKickGapMs, sample_rate);
   for (std::size_t k = 1; k < candidates.size(); ++k)
     candidates[k].context.after_a_kick = candidates[k].frame <= candidates[k - 1].frame + gap &&
                                          strikes_a_kick(candidates[k - 1], frames);
@@ -3198,8 +3196,7 @@ CandidateHits classify_candidates(std::span<const OnsetCandidate> candidates,
 void reclassify_toms_before_kicks(std::span<const OnsetCandidate> candidates,
                                   std::span<const PercussionFrame> frames, float sensitivity,
                                   std::uint32_t sample_rate, CandidateHits& written) {
-  const std::size_t tom_ring_frames = base::saturating_round<std::size_t>(
-      kTomRingToMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  const std::size_t tom_ring_frames = ring_frames(kTomRingToMs, sample_rate);
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     if (!writes_tom(written.hits[k])) continue;
     for (std::size_t j = k + 1; j < candidates.size(); ++j) {
@@ -3252,6 +3249,21 @@ constexpr float kSameDrumPitch = 0.08f;
 // their kicks after the fill 1.1-1.3).
 constexpr float kKickHeadOfTheTake = 0.8f;
 
+// Whether the stroke at candidate `c` sounds as deep as the take's kicks
+// (kKickHeadOfTheTake): a kick struck in or after a fill, however low its head rings.
+bool as_deep_as_the_takes_kicks(std::span<const PercussionFrame> frames, const OnsetCandidate& c) {
+  return c.context.kick_head_level > 0.0f &&
+         kick_head_level(frames, c.frame, last_frame_before(c.context.next_attack_frame)) >=
+             kKickHeadOfTheTake * c.context.kick_head_level;
+}
+
+// Whether the stroke's air attack (7.5-16.5 kHz) lies under `share` of its attack in
+// the low and low-mid bands: a tom's stick, where a snare's wires or a hat's sizzle
+// would fill the air band.
+bool attack_lies_low(const PercussionFrame& s, float share) {
+  return s.air_rise < share * (s.low_rise + s.low_mid_rise);
+}
+
 // The most air attack (7.5-16.5 kHz), as a share of its attack in the low and low-mid
 // bands, of a stroke read as a snare that may be a tom struck again: a snare's wires
 // crack at the stroke and fill the air band with it (the rendered kits' snares 0.065
@@ -3279,8 +3291,7 @@ bool writes_one_of(std::span<const ClassifiedHit> hits, DrumPiece a, DrumPiece b
 void toms_struck_again(std::span<const OnsetCandidate> candidates,
                        std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                        CandidateHits& written) {
-  const std::size_t ring = base::saturating_round<std::size_t>(
-      kTomRingToMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
   const auto pitch = [&](std::size_t k) {
     return onset_tail(frames, candidates[k].frame, sample_rate,
                       last_frame_before(candidates[k].context.next_attack_frame))
@@ -3296,11 +3307,9 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
     if (!(std::fabs(pitch(k) - tone) <= kSameDrumPitch * tone)) return false;
     const PercussionFrame s = onset_summary(frames, c.frame);
     if (written.hits[k][0].piece == DrumPiece::snare &&
-        !(s.air_rise < kStruckAgainAirShare * (s.low_rise + s.low_mid_rise)))
+        !attack_lies_low(s, kStruckAgainAirShare))
       return false;
-    return !(c.context.kick_head_level > 0.0f &&
-             kick_head_level(frames, c.frame, last_frame_before(c.context.next_attack_frame)) >=
-                 kKickHeadOfTheTake * c.context.kick_head_level);
+    return !as_deep_as_the_takes_kicks(frames, c);
   };
   for (std::size_t k = 1; k < candidates.size(); ++k) {
     const auto tom = std::ranges::find_if(written.hits[k - 1],
@@ -3340,8 +3349,7 @@ constexpr std::size_t kTomHeadFrames = 8;
 void toms_heads_after_their_sticks(std::span<const OnsetCandidate> candidates,
                                    std::span<const PercussionFrame> frames, float sensitivity,
                                    std::uint32_t sample_rate, CandidateHits& written) {
-  const std::size_t ring = base::saturating_round<std::size_t>(
-      kTomRingToMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
   for (std::size_t k = 1; k + 1 < candidates.size(); ++k) {
     const OnsetCandidate& click = candidates[k];
     const OnsetCandidate& head = candidates[k + 1];
@@ -3350,10 +3358,7 @@ void toms_heads_after_their_sticks(std::span<const OnsetCandidate> candidates,
         click.frame > candidates[k - 1].frame + ring || head.frame > click.frame + kTomHeadFrames ||
         !head.context.kick_found || head.context.snare_found || head.context.hat_found)
       continue;
-    if (head.context.kick_head_level > 0.0f &&
-        kick_head_level(frames, head.frame, last_frame_before(head.context.next_attack_frame)) >=
-            kKickHeadOfTheTake * head.context.kick_head_level)
-      continue;
+    if (as_deep_as_the_takes_kicks(frames, head)) continue;
     std::vector<ClassifiedHit> tom = written.hits[k + 1];
     if (!(tom.size() == 1 && is_tom(tom[0].piece))) {
       HitContext context = head.context;
@@ -3368,10 +3373,10 @@ void toms_heads_after_their_sticks(std::span<const OnsetCandidate> candidates,
 
 // The most air attack (7.5-16.5 kHz), as a share of its attack in the low and low-mid
 // bands, of a stroke read as a lone hat that may be a tom's stick: a hat's rise lies in
-// its sizzle, over the little its chick brings below (the rendered kits' closed hats
-// 0.56 or more of it, even struck over a kick's or a tom's ring, which only rings on),
-// while a tom's head rises in the low bands with its stick (its strokes in a fill read
-// as hats 0.04-0.16 on the kits whose toms click brightest).
+// its sizzle, over the little its chick brings below (a closed hat's 0.56 or more of
+// it, even struck over a kick's or a tom's ring, which only rings on), while a tom's
+// head rises in the low bands with its stick (0.04-0.16 where a tom's stick clicks
+// bright enough to read as a hat).
 constexpr float kTomStickAirShare = 0.25f;
 
 // A tom's stick may click loud enough in the cymbal bands, and its head rise little
@@ -3386,8 +3391,7 @@ constexpr float kTomStickAirShare = 0.25f;
 void toms_sticks_read_as_hats(std::span<const OnsetCandidate> candidates,
                               std::span<const PercussionFrame> frames, float sensitivity,
                               std::uint32_t sample_rate, CandidateHits& written) {
-  const std::size_t ring = base::saturating_round<std::size_t>(
-      kTomRingToMs / 1000.0 * static_cast<double>(sample_rate) / kHopSamples);
+  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
   for (std::size_t k = 1; k < candidates.size(); ++k) {
     const OnsetCandidate& c = candidates[k];
     if (!(written.hits[k].size() == 1 && (is_hi_hat(written.hits[k][0].piece) ||
@@ -3396,11 +3400,8 @@ void toms_sticks_read_as_hats(std::span<const OnsetCandidate> candidates,
         c.frame > candidates[k - 1].frame + ring)
       continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
-    if (!(s.air_rise < kTomStickAirShare * (s.low_rise + s.low_mid_rise))) continue;
-    if (c.context.kick_head_level > 0.0f &&
-        kick_head_level(frames, c.frame, last_frame_before(c.context.next_attack_frame)) >=
-            kKickHeadOfTheTake * c.context.kick_head_level)
-      continue;
+    if (!attack_lies_low(s, kTomStickAirShare)) continue;
+    if (as_deep_as_the_takes_kicks(frames, c)) continue;
     HitContext context = c.context;
     context.in_tom_run = true;
     std::vector<ClassifiedHit> tom = classify_onset(frames, c.frame, context, sensitivity, sample_rate);

@@ -4027,6 +4027,42 @@ TEST(DrumHits, ATomStruckAgainIntoItsRingIsThatTom) {
   }
 }
 
+// A tom fill struck 26 frames (150 ms) apart at frames 20, 46 and 72, each stroke
+// ringing at 120 Hz until the next (the last until frame 139), and the take's kicks
+// every 20 frames from frame 150, their heads at a deep level of 0.1. `middle(p, n,
+// until)` strikes the middle stroke at frame `n`, its ring lasting until `until`, in
+// place of a tom. Returns the pieces written for the fill, before the kicks.
+template <typename Middle>
+std::vector<DrumPiece> fill_around(Middle middle) {
+  Pattern p(240);
+  for (std::size_t n = 150; n < 240; n += 20) p.kick(n, 256 * n + 1000);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::size_t n = 20 + 26 * k;
+    const std::size_t until = k < 2 ? n + 24 : 139;
+    if (k == 1) {
+      middle(p, n, until);
+      continue;
+    }
+    p.snare(n, 256 * n + 1000);
+    p.frames[n].low_mid_mag = 0.1f;
+    p.frames[n].low_rise = 0.08f;
+    p.frames[n].low_mid_rise = 0.08f;
+    p.frames[n].pitch_peakiness = 3.0f;
+    p.frames[n].presence_mag = 0.1f;
+    for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+    for (std::size_t i = n + 1; i <= until; ++i) {
+      const float level = i <= n + 3 ? 0.1f : 0.04f;
+      p.frames[i].low_mag = level;
+      p.frames[i].low_mid_mag = level;
+      p.frames[i].pitch_hz = 120.0f;
+    }
+  }
+  std::vector<DrumPiece> got;
+  for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+    if (e.timestampMs < 256 * 150 * 1000 / kRate) got.push_back(e.piece);
+  return got;
+}
+
 TEST(DrumHits, ATomsHeadAfterItsSticksClickIsThatTom) {
   // A fill strikes toms 26 frames (150 ms) apart, each with a tom's attack, pitch (120
   // Hz) and peakiness, ringing on at 0.4 of its onset level. The middle stroke's stick
@@ -4051,51 +4087,27 @@ TEST(DrumHits, ATomsHeadAfterItsSticksClickIsThatTom) {
        {DrumPiece::mid_tom, DrumPiece::closed_hat, DrumPiece::mid_tom, DrumPiece::mid_tom}},
   };
   for (const Case& c : cases) {
-    Pattern p(240);
-    for (std::size_t n = 150; n < 240; n += 20) p.kick(n, 256 * n + 1000);
-    for (std::size_t k = 0; k < 3; ++k) {
-      const std::size_t n = 20 + 26 * k;
-      const std::size_t until = k < 2 ? n + 24 : 139;
-      if (k == 1) {
-        p.closed_hat(n, 256 * n + 1000);
-        for (std::size_t i = n; i <= until; ++i) {
-          p.frames[i].low_mag = 0.002f;
-          p.frames[i].low_mid_mag = 0.002f;
-        }
-        if (c.head == 0) continue;
-        const std::size_t h = n + c.head;
-        p.frames[h].kick_flux = 1.0f;
-        p.frames[h].low_rise = 0.08f;
-        p.frames[h].low_mid_rise = 0.08f;
-        p.frames[h].pitch_peakiness = 3.0f;
-        for (std::size_t i = h; i <= until; ++i) {
-          const float level = i <= h + 3 ? 0.1f : 0.04f;
-          p.frames[i].low_mag = level;
-          p.frames[i].low_mid_mag = level;
-          p.frames[i].deep_mag = i <= h + 3 ? c.deep : 0.0f;
-          p.frames[i].pitch_hz = 120.0f;
-        }
-        continue;
+    const auto middle = [&](Pattern& p, std::size_t n, std::size_t until) {
+      p.closed_hat(n, 256 * n + 1000);
+      for (std::size_t i = n; i <= until; ++i) {
+        p.frames[i].low_mag = 0.002f;
+        p.frames[i].low_mid_mag = 0.002f;
       }
-      p.snare(n, 256 * n + 1000);
-      p.frames[n].low_mid_mag = 0.1f;
-      p.frames[n].low_rise = 0.08f;
-      p.frames[n].low_mid_rise = 0.08f;
-      p.frames[n].pitch_peakiness = 3.0f;
-      p.frames[n].presence_mag = 0.1f;
-      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
-      for (std::size_t i = n + 1; i <= until; ++i) {
-        const float level = i <= n + 3 ? 0.1f : 0.04f;
+      if (c.head == 0) return;
+      const std::size_t h = n + c.head;
+      p.frames[h].kick_flux = 1.0f;
+      p.frames[h].low_rise = 0.08f;
+      p.frames[h].low_mid_rise = 0.08f;
+      p.frames[h].pitch_peakiness = 3.0f;
+      for (std::size_t i = h; i <= until; ++i) {
+        const float level = i <= h + 3 ? 0.1f : 0.04f;
         p.frames[i].low_mag = level;
         p.frames[i].low_mid_mag = level;
+        p.frames[i].deep_mag = i <= h + 3 ? c.deep : 0.0f;
         p.frames[i].pitch_hz = 120.0f;
       }
-    }
-    const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
-    std::vector<DrumPiece> got;
-    for (const DrumScoreEvent& e : events)  // the fill's, before the kicks
-      if (e.timestampMs < 256 * 150 * 1000 / kRate) got.push_back(e.piece);
-    EXPECT_EQ(got, c.want) << c.name;
+    };
+    EXPECT_EQ(fill_around(middle), c.want) << c.name;
   }
 }
 
@@ -4125,44 +4137,20 @@ TEST(DrumHits, ATomsStickReadAsALoneHatIsThatTomWhereItsAttackLiesLow) {
   };
   const float kWander[] = {110.0f, 130.0f, 150.0f, 170.0f, 150.0f, 130.0f};
   for (const Case& c : cases) {
-    Pattern p(240);
-    for (std::size_t n = 150; n < 240; n += 20) p.kick(n, 256 * n + 1000);
-    for (std::size_t k = 0; k < 3; ++k) {
-      const std::size_t n = 20 + 26 * k;
-      const std::size_t until = k < 2 ? n + 24 : 139;
-      if (k == 1) {
-        p.closed_hat(n, 256 * n + 1000);
-        p.frames[n].air_rise = 0.01f;
-        p.frames[n].low_rise = c.low;
-        p.frames[n].low_mid_rise = c.low;
-        for (std::size_t i = n + 1; i <= until; ++i) {
-          const float level = i <= n + 3 ? 0.02f : 0.01f;
-          p.frames[i].low_mag = level;
-          p.frames[i].low_mid_mag = level;
-          p.frames[i].deep_mag = i <= n + 3 ? c.deep : 0.0f;
-          p.frames[i].pitch_hz = kWander[(i - n) % std::size(kWander)];
-        }
-        continue;
-      }
-      p.snare(n, 256 * n + 1000);
-      p.frames[n].low_mid_mag = 0.1f;
-      p.frames[n].low_rise = 0.08f;
-      p.frames[n].low_mid_rise = 0.08f;
-      p.frames[n].pitch_peakiness = 3.0f;
-      p.frames[n].presence_mag = 0.1f;
-      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+    const auto middle = [&](Pattern& p, std::size_t n, std::size_t until) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].air_rise = 0.01f;
+      p.frames[n].low_rise = c.low;
+      p.frames[n].low_mid_rise = c.low;
       for (std::size_t i = n + 1; i <= until; ++i) {
-        const float level = i <= n + 3 ? 0.1f : 0.04f;
+        const float level = i <= n + 3 ? 0.02f : 0.01f;
         p.frames[i].low_mag = level;
         p.frames[i].low_mid_mag = level;
-        p.frames[i].pitch_hz = 120.0f;
+        p.frames[i].deep_mag = i <= n + 3 ? c.deep : 0.0f;
+        p.frames[i].pitch_hz = kWander[(i - n) % std::size(kWander)];
       }
-    }
-    const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
-    std::vector<DrumPiece> got;
-    for (const DrumScoreEvent& e : events)  // the fill's, before the kicks
-      if (e.timestampMs < 256 * 150 * 1000 / kRate) got.push_back(e.piece);
-    EXPECT_EQ(got, c.want) << c.name;
+    };
+    EXPECT_EQ(fill_around(middle), c.want) << c.name;
   }
 }
 

@@ -1536,6 +1536,24 @@ struct Pattern {
       if (e.timestampMs + 20 >= n * 256 * 1000 / kRate) found.push_back(e.piece);
     return found;
   }
+  // The ghost tests' take: a backbeat at frame 20 sets the snare band's floor, then
+  // six lone closed hats 40 frames apart from frame 60 (see hat_with_body). The stroke
+  // asked about is struck at kGhostFrame, after them.
+  static constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
+  static constexpr std::size_t kGhostFrame = kFirstHat + kHatGap * kLoneHats;
+  void lone_hats(float low_mid_rise, float upper_mid_rise, float low_mid_mag) {
+    snare(20, 256 * 20 + 1000);
+    for (std::size_t k = 0; k < kLoneHats; ++k)
+      hat_with_body(kFirstHat + kHatGap * k, low_mid_rise, upper_mid_rise, low_mid_mag);
+  }
+  // That the stroke at kGhostFrame, its snare band stirred, writes one closed hat, and a
+  // snare beside it where `snare`.
+  void expect_ghost(bool snare) {
+    frames[kGhostFrame].snare_flux = 0.05f;
+    const std::vector<DrumPiece> at_ghost = pieces_from(kGhostFrame);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), snare ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
+  }
   // A cymbal at frame `n` that reads as a ride: a hat's peak with a ride's bright
   // presence over little air, its wash held 45 frames.
   void ride(std::size_t n) {
@@ -2185,22 +2203,12 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
       {"a ghost's shell over hats with a body of their own", kBodiedHats, 0.04f, 0.02f, true},
       {"a hat's body a little over such hats'", kBodiedHats, 0.035f, 0.02f, false},
   };
-  constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pattern p(360);
-    p.snare(20, 256 * 20 + 1000);
-    const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise) {
-      p.hat_with_body(n, low_mid_rise, upper_mid_rise, 0.05f);
-    };
-    for (std::size_t k = 0; k < kLoneHats; ++k)
-      hat(kFirstHat + kHatGap * k, c.hats_low_mid_rise, 0.02f);
-    const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
-    hat(ghost, c.low_mid_rise, c.upper_mid_rise);
-    p.frames[ghost].snare_flux = 0.05f;
-    const std::vector<DrumPiece> at_ghost = p.pieces_from(ghost);
-    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
-    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
+    p.lone_hats(c.hats_low_mid_rise, 0.02f, 0.05f);
+    p.hat_with_body(Pattern::kGhostFrame, c.low_mid_rise, c.upper_mid_rise, 0.05f);
+    p.expect_ghost(c.snare);
   }
 }
 
@@ -2231,27 +2239,19 @@ TEST(DrumHits, AFaintGhostsShellIsToldByItsRiseOutOfAQuietBand) {
       {"a faint stroke told only by its ring after", 0.004f, 0.005f, 0.0f, 0.05f, false},
   };
   constexpr std::size_t kTailFrom = 4, kTailTo = 8;  // 23-46 ms on
-  constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
+  constexpr std::size_t ghost = Pattern::kGhostFrame;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pattern p(360);
-    p.snare(20, 256 * 20 + 1000);
-    const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise) {
-      p.hat_with_body(n, low_mid_rise, upper_mid_rise, 0.05f);
-    };
-    for (std::size_t k = 0; k < kLoneHats; ++k) hat(kFirstHat + kHatGap * k, 0.001f, 0.002f);
-    p.frames[kFirstHat + kHatGap * kLoneHats].upper_mid_flatness = 0.85f;
+    p.lone_hats(0.001f, 0.002f, 0.05f);
+    p.frames[ghost].upper_mid_flatness = 0.85f;
     for (std::size_t i = kTailFrom; i < kTailTo; ++i) {
-      p.frames[kFirstHat + kHatGap * kLoneHats + i].presence_mag = 0.1f;
-      p.frames[kFirstHat + kHatGap * kLoneHats + i].low_mid_mag = c.low_mid_after;
+      p.frames[ghost + i].presence_mag = 0.1f;
+      p.frames[ghost + i].low_mid_mag = c.low_mid_after;
     }
-    const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
     for (std::size_t i = ghost - 3; i < ghost; ++i) p.frames[i].low_mid_mag = c.low_mid_before;
-    hat(ghost, c.low_mid_rise, c.upper_mid_rise);
-    p.frames[ghost].snare_flux = 0.05f;
-    const std::vector<DrumPiece> at_ghost = p.pieces_from(ghost);
-    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
-    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
+    p.hat_with_body(ghost, c.low_mid_rise, c.upper_mid_rise, 0.05f);
+    p.expect_ghost(c.snare);
   }
 }
 
@@ -2280,30 +2280,25 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellRingingOnAfterTheStick) {
       {"a low-mid dying with the stick", 0.01f, 0.0f, 0.0f, false},
       {"a floor tom's head ringing on", 0.05f, 0.0f, 0.08f, false},
   };
-  constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40;
   constexpr std::size_t kTailFrom = 4, kTailTo = 8;  // 23-46 ms on
+  constexpr std::size_t ghost = Pattern::kGhostFrame;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pattern p(360);
-    p.snare(20, 256 * 20 + 1000);
-    const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise,
-                         float low_mid_after, float low_after) {
-      p.hat_with_body(n, low_mid_rise, upper_mid_rise, 0.3f);
+    const auto tail = [&](std::size_t n, float low_mid_after, float low_after) {
       for (std::size_t i = n + kTailFrom; i < n + kTailTo; ++i) {
         p.frames[i].presence_mag = 0.1f;
         p.frames[i].low_mid_mag = low_mid_after;
         p.frames[i].low_mag = low_after;
       }
     };
-    for (std::size_t k = 0; k < kLoneHats; ++k)
-      hat(kFirstHat + kHatGap * k, 0.01f, 0.02f, 0.01f, 0.0f);
-    const std::size_t ghost = kFirstHat + kHatGap * kLoneHats;
+    p.lone_hats(0.01f, 0.02f, 0.3f);
+    for (std::size_t k = 0; k < Pattern::kLoneHats; ++k)
+      tail(Pattern::kFirstHat + Pattern::kHatGap * k, 0.01f, 0.0f);
     for (std::size_t i = ghost - 3; i < ghost; ++i) p.frames[i].low_mid_mag = c.low_mid_before;
-    hat(ghost, 0.04f, 0.05f, c.low_mid_after, c.low_after);
-    p.frames[ghost].snare_flux = 0.05f;
-    const std::vector<DrumPiece> at_ghost = p.pieces_from(ghost);
-    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::snare), c.snare ? 1 : 0);
-    EXPECT_EQ(std::ranges::count(at_ghost, DrumPiece::closed_hat), 1);
+    p.hat_with_body(ghost, 0.04f, 0.05f, 0.3f);
+    tail(ghost, c.low_mid_after, c.low_after);
+    p.expect_ghost(c.snare);
   }
 }
 

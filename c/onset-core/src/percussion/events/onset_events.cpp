@@ -3211,6 +3211,19 @@ void reclassify_toms_before_kicks(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// Candidate `c` classified again as a stroke in a run of toms (see HitContext::in_tom_run).
+std::vector<ClassifiedHit> classify_in_tom_run(std::span<const PercussionFrame> frames,
+                                               const OnsetCandidate& c, float sensitivity,
+                                               std::uint32_t sample_rate) {
+  HitContext context = c.context;
+  context.in_tom_run = true;
+  return classify_onset(frames, c.frame, context, sensitivity, sample_rate);
+}
+
+bool writes_one_tom(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 1 && is_tom(hits[0].piece);
+}
+
 // How often the candidates beside a tom are read again as part of its run.
 constexpr int kTomRunPasses = 2;
 
@@ -3228,10 +3241,8 @@ void reclassify_tom_runs(std::span<const OnsetCandidate> candidates,
            (k + 1 < candidates.size() && writes_tom(written.hits[k + 1]))))
         beside.push_back(k);
     for (const std::size_t k : beside) {
-      HitContext context = candidates[k].context;
-      context.in_tom_run = true;
       std::vector<ClassifiedHit> again =
-          classify_onset(frames, candidates[k].frame, context, sensitivity, sample_rate);
+          classify_in_tom_run(frames, candidates[k], sensitivity, sample_rate);
       if (writes_tom(again)) written.hits[k] = std::move(again);
     }
   }
@@ -3329,6 +3340,16 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// Whether candidate `k` (k > 0) holds neither a kick nor a snare peak and lies within
+// the ring span (`ring` frames) after a candidate written as a tom: a stick's click in a
+// fill, if anything but a cymbal struck alone.
+bool cymbal_alone_in_a_toms_ring(std::span<const OnsetCandidate> candidates,
+                                 const CandidateHits& written, std::size_t k, std::size_t ring) {
+  const OnsetCandidate& c = candidates[k];
+  return !c.context.kick_found && !c.context.snare_found && writes_tom(written.hits[k - 1]) &&
+         c.frame <= candidates[k - 1].frame + ring;
+}
+
 // How many frames after a stick's snare-band peak its drum's kick-band peak may come
 // (46 ms): a floor tom's head rings at 60-70 Hz, and fills the kick band only as its
 // pitch settles after the stick, 29-41 ms on.
@@ -3354,17 +3375,15 @@ void toms_heads_after_their_sticks(std::span<const OnsetCandidate> candidates,
     const OnsetCandidate& click = candidates[k];
     const OnsetCandidate& head = candidates[k + 1];
     if (!(written.hits[k].size() == 1 && is_hi_hat(written.hits[k][0].piece)) ||
-        click.context.kick_found || click.context.snare_found || !writes_tom(written.hits[k - 1]) ||
-        click.frame > candidates[k - 1].frame + ring || head.frame > click.frame + kTomHeadFrames ||
+        !cymbal_alone_in_a_toms_ring(candidates, written, k, ring) ||
+        head.frame > click.frame + kTomHeadFrames ||
         !head.context.kick_found || head.context.snare_found || head.context.hat_found)
       continue;
     if (as_deep_as_the_takes_kicks(frames, head)) continue;
     std::vector<ClassifiedHit> tom = written.hits[k + 1];
-    if (!(tom.size() == 1 && is_tom(tom[0].piece))) {
-      HitContext context = head.context;
-      context.in_tom_run = true;
-      tom = classify_onset(frames, head.frame, context, sensitivity, sample_rate);
-      if (!(tom.size() == 1 && is_tom(tom[0].piece))) continue;
+    if (!writes_one_tom(tom)) {
+      tom = classify_in_tom_run(frames, head, sensitivity, sample_rate);
+      if (!writes_one_tom(tom)) continue;
     }
     written.hits[k] = std::move(tom);
     written.hits[k + 1].clear();
@@ -3396,16 +3415,13 @@ void toms_sticks_read_as_hats(std::span<const OnsetCandidate> candidates,
     const OnsetCandidate& c = candidates[k];
     if (!(written.hits[k].size() == 1 && (is_hi_hat(written.hits[k][0].piece) ||
                                           written.hits[k][0].piece == DrumPiece::ride)) ||
-        c.context.kick_found || c.context.snare_found || !writes_tom(written.hits[k - 1]) ||
-        c.frame > candidates[k - 1].frame + ring)
+        !cymbal_alone_in_a_toms_ring(candidates, written, k, ring))
       continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
     if (!attack_lies_low(s, kTomStickAirShare)) continue;
     if (as_deep_as_the_takes_kicks(frames, c)) continue;
-    HitContext context = c.context;
-    context.in_tom_run = true;
-    std::vector<ClassifiedHit> tom = classify_onset(frames, c.frame, context, sensitivity, sample_rate);
-    if (tom.size() == 1 && is_tom(tom[0].piece)) {
+    std::vector<ClassifiedHit> tom = classify_in_tom_run(frames, c, sensitivity, sample_rate);
+    if (writes_one_tom(tom)) {
       written.hits[k] = std::move(tom);
       continue;
     }

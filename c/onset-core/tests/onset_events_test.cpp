@@ -4149,6 +4149,63 @@ TEST(DrumHits, ATomsStickReadAsALoneHatIsThatTomWhereItsAttackLiesLow) {
   }
 }
 
+TEST(DrumHits, ATomStruckAgainAsDeepAsTheTakesKicksIsToldByItsSticksCrack) {
+  // A fill strikes a floor tom three times 26 frames (150 ms) apart, each stroke into
+  // the ring of the one before, ringing at `tone` with a tom's attack and peakiness
+  // and its stick cracking in the upper mid (a rise of 0.03); after the fill the take's
+  // kicks strike every 20 frames, their heads at a deep level of 0.1. The middle
+  // stroke's head fills the kick band as deep as those kicks (a kick-band peak of its
+  // own) and its stick's click reads as a hat: it was written as a kick and a hat.
+  // Ringing on at the tom's pitch and cracking `crack` in the upper mid, as the tom
+  // before, it is that tom; a kick and a hat struck there, whose beater brings little
+  // to the upper mid, stay themselves.
+  struct Case {
+    const char* name;
+    float crack;  // the middle stroke's upper-mid rise
+    std::vector<DrumPiece> want_middle;
+  };
+  const Case cases[] = {
+      {"the floor tom's stick cracking as before", 0.03f, {DrumPiece::low_tom}},
+      {"a kick's beater with a hat", 0.003f, {DrumPiece::kick, DrumPiece::closed_hat}},
+  };
+  constexpr float kTone = 85.0f;
+  for (const Case& c : cases) {
+    Pattern p(240);
+    for (std::size_t n = 150; n < 240; n += 20) p.kick(n, 256 * n + 1000);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t n = 20 + 26 * k;
+      const std::size_t until = k < 2 ? n + 24 : 139;
+      if (k == 1) {
+        p.kick(n, 256 * n + 1000);
+        p.closed_hat(n, 256 * n + 1000);
+        p.frames[n].upper_mid_rise = c.crack;
+        for (std::size_t i = n; i <= until; ++i) p.frames[i].pitch_hz = kTone;
+        continue;
+      }
+      p.snare(n, 256 * n + 1000);
+      p.frames[n].low_rise = 0.08f;
+      p.frames[n].low_mid_rise = 0.08f;
+      p.frames[n].upper_mid_rise = 0.03f;
+      p.frames[n].pitch_peakiness = 3.0f;
+      p.frames[n].presence_mag = 0.1f;
+      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+      for (std::size_t i = n; i <= until; ++i) {
+        const float level = i <= n + 3 ? 0.1f : 0.04f;
+        p.frames[i].low_mag = level;
+        p.frames[i].low_mid_mag = level;
+        p.frames[i].pitch_hz = kTone;
+      }
+    }
+    std::vector<DrumPiece> want = {DrumPiece::low_tom};
+    want.insert(want.end(), c.want_middle.begin(), c.want_middle.end());
+    want.push_back(DrumPiece::low_tom);
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs < 256 * 150 * 1000 / kRate) got.push_back(e.piece);
+    EXPECT_EQ(got, want) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
   // A kick at frame 20 whose kick-band flux swells 10 hops later above its stroke's
   // peak, inside the band's 64 ms gap, while its level only rings on (an electronic

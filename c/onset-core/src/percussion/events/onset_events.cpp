@@ -3286,6 +3286,29 @@ bool writes_one_of(std::span<const ClassifiedHit> hits, DrumPiece a, DrumPiece b
   return hits.size() == 1 && (hits[0].piece == a || hits[0].piece == b);
 }
 
+// Whether `hits` are a kick and one hi-hat: a tom struck again whose stick's click
+// read as the hat over its head.
+bool writes_kick_with_a_hat(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 2 && std::ranges::any_of(hits, [](const ClassifiedHit& h) {
+           return h.piece == DrumPiece::kick;
+         }) && std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+}
+
+// The stroke's mid attack (upper-mid rise) over its kick level (deep and low bands):
+// how hard it cracks over its head.
+float mid_crack(const PercussionFrame& s) {
+  const float level = s.deep_mag + s.low_mag;
+  return level > kTiny ? s.upper_mid_rise / level : 0.0f;
+}
+
+// The least mid crack (see mid_crack), as a share of the tom's struck just before, of
+// a stroke that is that tom struck again though it sounds as deep as the take's
+// kicks: a floor tom's head may fill the kick band as a kick's does, but its stick
+// cracks in the upper mid over it (a floor tom struck twice: 0.85 of the stroke
+// before), where a kick's beater brings a fraction of a stick's (kicks struck in the
+// same take 0.05-0.2 of that tom's).
+constexpr float kStickCrackOfTheTom = 0.5f;
+
 // A fill strikes one tom two or more times in a row, each stroke into the ring of the
 // one before. The stroke struck again rises only over that ring, so its attack reads
 // small and its body rings on little before the next stroke cuts it off, and its
@@ -3298,7 +3321,11 @@ bool writes_one_of(std::span<const ClassifiedHit> hits, DrumPiece a, DrumPiece b
 // A snare's body mostly rings above every tom's, and one tuned as low is told by its
 // wires' crack (kStruckAgainAirShare). A kick that ends the fill may ring at a floor
 // tom's pitch, so a stroke read as a kick is the tom only where the run goes on after
-// it: the next candidate within the span is a tom, or such a stroke again.
+// it: the next candidate within the span is a tom, or such a stroke again. A floor
+// tom's head may sound as deep as the take's kicks, its stick's click read as a hat
+// beside it: a stroke written as a kick and a hat is the tom where its stick cracks
+// in the upper mid as the tom's before did (kStickCrackOfTheTom), which a kick's
+// beater does not.
 void toms_struck_again(std::span<const OnsetCandidate> candidates,
                        std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                        CandidateHits& written) {
@@ -3308,11 +3335,13 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
                       last_frame_before(candidates[k].context.next_attack_frame))
         .pitch_hz;
   };
-  // Whether candidate `k`, written as one snare or one kick, is the drum that rang at
-  // `tone` struck again, within the span after candidate `from`.
+  // Whether candidate `k`, written as one snare, one kick or a kick with a hat, is the
+  // drum that rang at `tone` struck again, within the span after candidate `from`.
   const auto struck_again = [&](std::size_t k, std::size_t from, float tone) {
     const OnsetCandidate& c = candidates[k];
-    if (!writes_one_of(written.hits[k], DrumPiece::snare, DrumPiece::kick) ||
+    const bool kick_with_a_hat = writes_kick_with_a_hat(written.hits[k]);
+    if (!(writes_one_of(written.hits[k], DrumPiece::snare, DrumPiece::kick) ||
+          kick_with_a_hat) ||
         c.frame > candidates[from].frame + ring)
       return false;
     if (!(std::fabs(pitch(k) - tone) <= kSameDrumPitch * tone)) return false;
@@ -3320,7 +3349,12 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
     if (written.hits[k][0].piece == DrumPiece::snare &&
         !attack_lies_low(s, kStruckAgainAirShare))
       return false;
-    return !as_deep_as_the_takes_kicks(frames, c);
+    if (!as_deep_as_the_takes_kicks(frames, c)) return true;
+    // A head as deep as the take's kicks is the tom's only where its stick cracked
+    // over it as it did over the tom before, and read as the hat beside it.
+    if (!kick_with_a_hat) return false;
+    const float before = mid_crack(onset_summary(frames, candidates[from].frame));
+    return before > 0.0f && mid_crack(s) >= kStickCrackOfTheTom * before;
   };
   for (std::size_t k = 1; k < candidates.size(); ++k) {
     const auto tom = std::ranges::find_if(written.hits[k - 1],
@@ -3328,7 +3362,7 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
     if (tom == written.hits[k - 1].end()) continue;
     const float tone = pitch(k - 1);
     if (!(tone > 0.0f) || !struck_again(k, k - 1, tone)) continue;
-    if (written.hits[k][0].piece == DrumPiece::kick) {
+    if (writes_piece(written.hits[k], DrumPiece::kick)) {
       const bool goes_on =
           k + 1 < candidates.size() &&
           ((writes_tom(written.hits[k + 1]) &&
@@ -3336,7 +3370,11 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
            struck_again(k + 1, k, tone));
       if (!goes_on) continue;
     }
-    written.hits[k][0].piece = tom->piece;
+    // The stroke is the tom alone: a hat read beside it was its stick's click.
+    const auto kick = std::ranges::find_if(written.hits[k], [](const ClassifiedHit& h) {
+      return h.piece == DrumPiece::kick || h.piece == DrumPiece::snare;
+    });
+    written.hits[k] = {ClassifiedHit{tom->piece, kick->confidence}};
   }
 }
 

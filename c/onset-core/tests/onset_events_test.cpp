@@ -4206,6 +4206,73 @@ TEST(DrumHits, ATomStruckAgainAsDeepAsTheTakesKicksIsToldByItsSticksCrack) {
   }
 }
 
+TEST(DrumHits, ATomsRingSwellingSoonAfterItIsNoStroke) {
+  // A fill strikes a tom at frames 20 and 46 (150 ms apart), each with a tom's attack,
+  // pitch (120 Hz) and peakiness and its stick cracking in the upper mid (a rise of
+  // 0.03), and the take's kicks strike every 20 frames from frame 150, their heads at a
+  // deep level of 0.1. Twelve frames (70 ms) after the first tom its ring swells in the
+  // kick band at its own pitch, a kick-band peak with no click: no stick struck it,
+  // and it writes nothing. A stroke there cracking as the tom's stick is the tom
+  // struck again, and one as deep as the take's kicks is a kick.
+  struct Case {
+    const char* name;
+    float crack;  // the upper-mid rise at the swell
+    float deep;   // its deep level
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"the ring swelling", 0.0f, 0.02f,
+       {DrumPiece::low_tom, DrumPiece::low_tom, DrumPiece::low_tom}},
+      {"the tom struck again", 0.03f, 0.02f,
+       {DrumPiece::low_tom, DrumPiece::low_tom, DrumPiece::low_tom, DrumPiece::low_tom}},
+      {"a kick", 0.0f, 0.1f,
+       {DrumPiece::low_tom, DrumPiece::low_tom, DrumPiece::kick, DrumPiece::low_tom}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(240);
+    for (std::size_t n = 150; n < 240; n += 20) p.kick(n, 256 * n + 1000);
+    for (const std::size_t n : {std::size_t{20}, std::size_t{46}, std::size_t{72}}) {
+      const std::size_t until = n < 72 ? n + 24 : 139;
+      p.snare(n, 256 * n + 1000);
+      p.frames[n].low_mid_mag = 0.1f;
+      p.frames[n].low_rise = 0.08f;
+      p.frames[n].low_mid_rise = 0.08f;
+      p.frames[n].upper_mid_rise = 0.03f;
+      p.frames[n].pitch_peakiness = 3.0f;
+      p.frames[n].presence_mag = 0.1f;
+      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+      for (std::size_t i = n + 1; i <= until; ++i) {
+        const float level = i <= n + 3 ? 0.1f : 0.04f;
+        p.frames[i].low_mag = level;
+        p.frames[i].low_mid_mag = level;
+        p.frames[i].pitch_hz = 85.0f;
+      }
+    }
+    constexpr std::size_t kSwell = 58;
+    p.kick(kSwell, 256 * kSwell + 1000);
+    p.frames[kSwell].low_rise = 0.1f;
+    p.frames[kSwell].low_mid_rise = 0.03f;
+    p.frames[kSwell].upper_mid_rise = c.crack;
+    // Its head sounds over four frames and its tail rings loudest at the tom's pitch,
+    // the pitch read wandering after (no steady ring of its own) up to the next tom.
+    for (std::size_t i = kSwell; i < kSwell + 17; ++i) {
+      if (i >= 72) {
+        p.frames[i].deep_mag = 0.0f;
+        p.frames[i].pitch_hz = 85.0f;
+        continue;
+      }
+      p.frames[i].deep_mag = i <= kSwell + 3 ? c.deep : 0.0f;
+      const bool head = i <= kSwell + 8;
+      p.frames[i].low_mag = head ? (i <= kSwell + 3 ? 0.12f : 0.06f) : 0.04f;
+      p.frames[i].pitch_hz = head ? 85.0f : (i % 2 == 0 ? 70.0f : 100.0f);
+    }
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs < 256 * 150 * 1000 / kRate) got.push_back(e.piece);
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
   // A kick at frame 20 whose kick-band flux swells 10 hops later above its stroke's
   // peak, inside the band's 64 ms gap, while its level only rings on (an electronic

@@ -3308,6 +3308,12 @@ float mid_crack(const PercussionFrame& s) {
 // before), where a kick's beater brings a fraction of a stick's (kicks struck in the
 // same take 0.05-0.2 of that tom's).
 constexpr float kStickCrackOfTheTom = 0.5f;
+// The most mid crack (see mid_crack), as a share of the tom's struck before, of a
+// stroke read as a lone kick sooner than a tom's body rings (kTomRingFromMs) after that
+// tom, at its pitch, that is that tom's ring swelling and no stroke: no stick or beater
+// struck it (such swells 0.05 at most, a tom struck again 0.13 or more of the stroke
+// before).
+constexpr float kSwellCrackOfTheTom = 0.1f;
 
 // A fill strikes one tom two or more times in a row, each stroke into the ring of the
 // one before. The stroke struck again rises only over that ring, so its attack reads
@@ -3325,7 +3331,9 @@ constexpr float kStickCrackOfTheTom = 0.5f;
 // tom's head may sound as deep as the take's kicks, its stick's click read as a hat
 // beside it: a stroke written as a kick and a hat is the tom where its stick cracks
 // in the upper mid as the tom's before did (kStickCrackOfTheTom), which a kick's
-// beater does not.
+// beater does not. And a lone kick within kTomRingFromMs of the tom, at its pitch,
+// with no crack of its own (kSwellCrackOfTheTom) is that tom's ring swelling: it
+// writes nothing, and the stroke after it is read against the tom.
 void toms_struck_again(std::span<const OnsetCandidate> candidates,
                        std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                        CandidateHits& written) {
@@ -3356,12 +3364,18 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
     const float before = mid_crack(onset_summary(frames, candidates[from].frame));
     return before > 0.0f && mid_crack(s) >= kStickCrackOfTheTom * before;
   };
+  const std::size_t swell_span = ring_frames(kTomRingFromMs, sample_rate);
+  // The candidate the one before `k` left as the tom's ring swelling: the stroke
+  // after it is read against that tom.
+  std::size_t swell_of = SIZE_MAX;
   for (std::size_t k = 1; k < candidates.size(); ++k) {
-    const auto tom = std::ranges::find_if(written.hits[k - 1],
+    const std::size_t from = swell_of != SIZE_MAX ? swell_of : k - 1;
+    swell_of = SIZE_MAX;
+    const auto tom = std::ranges::find_if(written.hits[from],
                                           [](const ClassifiedHit& h) { return is_tom(h.piece); });
-    if (tom == written.hits[k - 1].end()) continue;
-    const float tone = pitch(k - 1);
-    if (!(tone > 0.0f) || !struck_again(k, k - 1, tone)) continue;
+    if (tom == written.hits[from].end()) continue;
+    const float tone = pitch(from);
+    if (!(tone > 0.0f) || !struck_again(k, from, tone)) continue;
     if (writes_piece(written.hits[k], DrumPiece::kick)) {
       const bool goes_on =
           k + 1 < candidates.size() &&
@@ -3369,6 +3383,14 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
             candidates[k + 1].frame <= candidates[k].frame + ring) ||
            struck_again(k + 1, k, tone));
       if (!goes_on) continue;
+    }
+    if (writes_one_of(written.hits[k], DrumPiece::kick, DrumPiece::kick) &&
+        candidates[k].frame < candidates[from].frame + swell_span &&
+        !(mid_crack(onset_summary(frames, candidates[k].frame)) >=
+          kSwellCrackOfTheTom * mid_crack(onset_summary(frames, candidates[from].frame)))) {
+      written.hits[k].clear();
+      swell_of = from;
+      continue;
     }
     // The stroke is the tom alone: a hat read beside it was its stick's click.
     const auto kick = std::ranges::find_if(written.hits[k], [](const ClassifiedHit& h) {

@@ -723,6 +723,47 @@ TEST(OnsetCandidates, AStrokeDroppedAfterARunsAccentStillCarriesTheRun) {
   }
 }
 
+TEST(OnsetCandidates, AStreamsStrokeRisesOutOfTheSwellOfTheKickBeforeFallenAway) {
+  // A kick stream 14 frames apart (81 ms, sixteenths at 185 BPM) from frame 20: each
+  // stroke's head at 0.3 over its onset window, then its swell 6-7 frames on at
+  // `swell`, louder than the head, falling to `trough` over the two frames before the
+  // next stroke. The stroke at frame 34 brings no kick-band peak of its own (lost in
+  // the picker), so the stroke at 48 is read against its swell, as each later one is
+  // against the swell of the stroke before. Every stroke clicks 0.05 in the low mid,
+  // frame 48 `click`. A stroke played alike rises under that swell, but out of a band
+  // fallen away before it, as the stream's strokes do; a click far off the stream's
+  // (under half, over twice) is no stroke of that beater. A ring that is one loud frame
+  // over a silent band is kept out by AKickInARingRisesAboveTheRingBeforeIt.
+  struct Case {
+    const char* what;
+    float swell, trough, click;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"strokes alike out of a ring fallen away", 0.36f, 0.06f, 0.05f, {20, 48, 62, 76}},
+      {"the ring does not fall away", 0.36f, 0.12f, 0.05f, {20}},
+      {"a stroke clicking under half the stream's click", 0.36f, 0.06f, 0.022f, {20, 62, 76}},
+      {"a stroke clicking over twice the stream's click", 0.36f, 0.06f, 0.12f, {20, 62, 76}},
+      {"a ring half again louder than the kick before", 0.46f, 0.06f, 0.05f, {20}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(110);
+    for (std::size_t at = 20; at <= 76; at += 14) {
+      strike_run_kick(frames, at, 0.3f, at == 48 ? c.click : 0.05f);
+      frames[at + 4].deep_mag = 0.25f;
+      frames[at + 5].deep_mag = 0.3f;
+      frames[at + 6].deep_mag = frames[at + 7].deep_mag = c.swell;
+      frames[at + 8].deep_mag = 0.3f;
+      frames[at + 9].deep_mag = 0.2f;
+      frames[at + 10].deep_mag = 0.12f;
+      frames[at + 11].deep_mag = 0.1f;
+      frames[at + 12].deep_mag = frames[at + 13].deep_mag = c.trough;
+    }
+    frames[34].kick_flux = 0.0f;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
+  }
+}
+
 // A run of double kicks 15 frames apart (87 ms): frame 20 at 0.6 and frame 35 at
 // 0.55, with their beaters. After the second stroke's own attack a miked kick's shell
 // and room swell on to `swell`, louder than the stroke, and hold at 0.5 and 0.45 just

@@ -383,6 +383,93 @@ float onset_window_sum(std::span<const PercussionFrame> frames, std::size_t peak
   return sum;
 }
 
+// The strokes of a file's kick stream: the median kick level of its kick peaks and
+// the median beater click (see beater_rise) they bring; 0 where none are known.
+struct StreamStrokes {
+  float level = 0.0f;
+  float click = 0.0f;
+};
+float beater_rise(std::span<const PercussionFrame> frames, std::size_t frame);
+float median_of(std::vector<float>& values) {
+  if (values.empty()) return 0.0f;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::ranges::nth_element(values, middle);
+  return *middle;
+}
+StreamStrokes stream_strokes(std::span<const PercussionFrame> frames,
+                             std::span<const std::size_t> peaks) {
+  std::vector<float> levels, clicks;
+  for (std::size_t p : peaks) {
+    levels.push_back(attack_levels(frames, p, kick_level).highest);
+    clicks.push_back(beater_rise(frames, p));
+  }
+  return {.level = median_of(levels), .click = median_of(clicks)};
+}
+
+// How deep the ring the kick before left must have fallen, from its loudest level since
+// that stroke, for a stroke of the stream rising out of it to be read as one of a run
+// (kRunRingShare of that loudest level, see has_kick_attack): to a quarter of it, out of
+// which the stroke rises kSofterStrokeRiseOutOfRing times. A kick whose head swells
+// again 35-40 ms after its stroke, louder than its first peak, leaves that swell in the
+// ring the next stroke of a 16th double kick at 180 BPM is read against; the next
+// stroke, played alike, reaches only 0.75-1.0 of it though the band fell to 0.15-0.25
+// of it just before, and once one stroke is lost its head stands as the ring of the
+// next, so each stroke after it is lost too. Such a stroke clicks with the stream's
+// beater (from kStreamClickShare to kStreamClickOver times the stream's median click)
+// and reaches kStreamStrokeShare of the stream's strokes (and of the kick before); a
+// ring no louder than kRingOverStroke times the kick before is that kick's own. A floor
+// tom's ring beating in a fill rises the same way, but 1.6-2 times louder than the kick
+// before it; a sampled double kick swells again out of as deep a dip, clicking 0.3 of
+// its strokes; a hat's spill in a kick's decay rises to under half the file's strokes.
+constexpr float kFallenRingShare = 0.25f;
+constexpr float kSofterStrokeRiseOutOfRing = 3.0f;
+constexpr float kStreamClickShare = 0.5f;
+// A click over twice the stream's is another drum's stick struck into the kick's ring
+// (a snare's attack spilling into the low mid, just before its own peak), not the
+// stream's beater.
+constexpr float kStreamClickOver = 2.0f;
+constexpr float kStreamStrokeShare = 0.5f;
+constexpr float kRingOverStroke = 1.4f;
+// A kick's ring decays over tens of milliseconds: the hop after its loudest frame still
+// holds half of it. A band that drops from its loudest frame to under half in one hop
+// held no ring there (a lone beat over a silent band) for a stroke to rise out of.
+constexpr float kRingHoldShare = 0.5f;
+
+// Whether the kick peak at `peak` (level `highest`, beater click `beater`) under the
+// ring's loudest level `ring` (read back to `back_to` frames, past the own attack of the
+// kick before, `previous`) is a stroke of the kick stream rising out of that ring fallen
+// away (see kFallenRingShare), a ring that held past its loudest frame (kRingHoldShare).
+bool rises_out_of_fallen_ring(std::span<const PercussionFrame> frames, std::size_t peak,
+                              float highest, float ring, std::size_t back_to,
+                              std::size_t previous, float beater, StreamStrokes stream) {
+  if (!(ring > 0.0f) || peak < 3 || !pitch_in_a_kicks_range(frames[peak - 2].pitch_hz) ||
+      !pitch_in_a_kicks_range(frames[peak - 3].pitch_hz))
+    return false;
+  if (previous == SIZE_MAX) {
+    if (!(stream.level > 0.0f) || !(highest >= kStreamStrokeShare * stream.level)) return false;
+  } else {
+    const float before = attack_levels(frames, previous, kick_level).highest;
+    if (!(highest >= kStreamStrokeShare * std::max(stream.level, before)) ||
+        !(ring <= kRingOverStroke * before))
+      return false;
+  }
+  if (!(beater >= kStreamClickShare * stream.click) ||
+      !(beater <= kStreamClickOver * stream.click))
+    return false;
+  std::size_t loudest = peak;
+  for (std::size_t back = 2; back <= back_to && back <= peak; ++back)
+    if ((previous == SIZE_MAX || peak - back > previous + kStrokeFrames) &&
+        kick_level(frames[peak - back]) == ring) {
+      loudest = peak - back;
+      break;
+    }
+  if (loudest == peak || !(kick_level(frames[loudest + 1]) >= kRingHoldShare * ring)) return false;
+  float trough = ring;
+  for (std::size_t i = loudest; i <= peak && i < frames.size(); ++i)
+    trough = std::min(trough, kick_level(frames[i]));
+  return trough <= kFallenRingShare * ring && highest >= kSofterStrokeRiseOutOfRing * trough;
+}
+
 // Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
 // sound that rings on, its beater's rise above the kick band and a level above the
 // ring it rises out of.
@@ -404,7 +491,7 @@ float onset_window_sum(std::span<const PercussionFrame> frames, std::size_t peak
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
                      std::uint32_t sample_rate, std::size_t previous = SIZE_MAX,
                      std::size_t through = 0, bool in_run = false, std::size_t stroke_gap = 0,
-                     float run_level = 0.0f) {
+                     float run_level = 0.0f, StreamStrokes stream = {}) {
   const auto [before, highest] = attack_levels(frames, peak, kick_level, through);
   const bool in_ring = struck_in_kick_ring(frames, peak, sample_rate, previous, through, in_run,
                                            stroke_gap, run_level);
@@ -431,7 +518,12 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
   // The ring's beats read back past the re-trigger gap raise the level a stroke must
   // rise over; the envelope test reads the gap's own ring (see rises_over_ring_envelope).
   const float beating = in_run ? 0.0f : beating_ring_level(frames, peak, sample_rate, previous);
-  return highest > (double_kick && in_run ? kRunRingShare : 1.0f) * std::max(ring, beating) &&
+  const float share =
+      double_kick && in_run ? kRunRingShare
+      : rises_out_of_fallen_ring(frames, peak, highest, ring, back_to, previous, beater, stream)
+          ? kRunRingShare
+          : 1.0f;
+  return highest > share * std::max(ring, beating) &&
          rises_over_ring_envelope(frames, peak, highest, ring, sample_rate, previous, back_to);
 }
 // Whether the kick band rises at each frame as a stroke does (see has_kick_attack):
@@ -442,8 +534,19 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
 std::unique_ptr<bool[]> kick_attacks(std::span<const PercussionFrame> frames,
                                      std::uint32_t sample_rate) {
   auto attack = std::make_unique<bool[]>(frames.size());
-  for (std::size_t i = 0; i < frames.size(); ++i)
+  std::vector<std::size_t> strokes;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
     attack[i] = has_kick_attack(frames, i, sample_rate);
+    if (attack[i] && i > 0 && i + 1 < frames.size() &&
+        frames[i].kick_flux > frames[i - 1].kick_flux &&
+        frames[i].kick_flux >= frames[i + 1].kick_flux)
+      strokes.push_back(i);
+  }
+  if (strokes.empty()) return attack;
+  const StreamStrokes stream = stream_strokes(frames, strokes);
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (!attack[i])
+      attack[i] = has_kick_attack(frames, i, sample_rate, SIZE_MAX, 0, false, 0, 0.0f, stream);
   return attack;
 }
 
@@ -831,15 +934,15 @@ bool softer_stroke_in_ring(std::span<const PercussionFrame> frames, const OnsetP
 
 bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, std::size_t attack,
                   std::uint32_t sample_rate, KickBefore before, bool in_run,
-                  std::span<const OnsetPeak> cymbal) {
+                  std::span<const OnsetPeak> cymbal, StreamStrokes stream) {
   const std::size_t gap = stroke_gap(before, attack);
   return has_kick_attack(frames, p.frame, sample_rate, before.peak, 0, in_run, gap,
-                         before.run_level) ||
+                         before.run_level, stream) ||
          beater_struck_again(frames, p, attack, sample_rate, before, gap) ||
          softer_stroke_in_ring(frames, p, attack, sample_rate, before, gap, in_run, cymbal) ||
          (attack < p.frame &&
           has_kick_attack(frames, attack, sample_rate, before.peak, p.frame, in_run, gap,
-                          before.run_level));
+                          before.run_level, stream));
 }
 
 // Whether the kick peak `p` is the swell of the kick kept before (`kept`): under
@@ -998,12 +1101,15 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
   const SpillLevels spill{.kick = kick_spill_level(frames, kick), .hat = 0.0f};
   KickBefore kept, dropped;  // the kick kept last, and the run's stroke dropped since
   bool in_run = false;       // the kick kept last lay in the ring of the one kept before it
+  std::vector<std::size_t> picked;
+  for (const OnsetPeak& p : kick) picked.push_back(p.frame);
+  const StreamStrokes stream = stream_strokes(frames, picked);
   std::erase_if(kick, [&](const OnsetPeak& p) {
     const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
     if (swell_of_kick_before(frames, p, sample_rate, kept)) return true;
-    if (!struck_after(frames, p, attack, sample_rate, kept, in_run, cymbal) &&
+    if (!struck_after(frames, p, attack, sample_rate, kept, in_run, cymbal, stream) &&
         !(dropped.peak != SIZE_MAX &&
-          struck_after(frames, p, attack, sample_rate, dropped, in_run, cymbal)) &&
+          struck_after(frames, p, attack, sample_rate, dropped, in_run, cymbal, stream)) &&
         !struck_with_snare(frames, p, attack, snare, sample_rate, spill)) {
       const KickBefore ring = dropped.peak != SIZE_MAX ? dropped : kept;
       const float share = dropped.peak != SIZE_MAX ? kRunRingStroke : kSofterStrokeShare;

@@ -5092,6 +5092,9 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                                written.rings_on);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   rides_swelling_after_their_stroke(candidates, written.hits);
+  // Before the hats bound runs of rides (a ride struck between hats is the hat), and
+  // again once every ride is written: a ride on a kick reads as a crash until then.
+  sheen_hats_in_crash_washes(candidates, written);
   close_hats_under_washes(candidates, frames, sample_rate, written);
   // The cymbals struck alone are read first: a snare's cymbal is read from them (a
   // ride between hats, itself the hat struck open, still reads as a ride before).
@@ -5112,7 +5115,6 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                             LoneHatKind::open);
   rides_between_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
   rides_under_snares_between_rides(written.hits, written.rings_on);
-  // Read once every ride is written: a ride on a kick reads as a crash until then.
   sheen_hats_in_crash_washes(candidates, written);
   return write_events(candidates, written, frames, sample_rate);
 }

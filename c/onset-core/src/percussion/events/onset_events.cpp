@@ -5021,10 +5021,19 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   // those under a wash are read against the wash alone (see hats_under_washes).
   const WashedHats washed_hats = hats_under_washes(frames, cymbal, kick, snare, sample_rate);
   const std::vector<OnsetPeak>& washed = washed_hats.peaks;
-  cymbal.insert(cymbal.end(), washed.begin(), washed.end());
+  const auto by_sheen = [&](const OnsetPeak& p) {
+    return std::ranges::find(washed_hats.by_sheen, p.frame) != washed_hats.by_sheen.end();
+  };
+  // A hat the sheen alone found yields to one struck alone there: it is kept only in a
+  // crash's wash (see sheen_hats_in_crash_washes), where the other reading stands.
+  for (const OnsetPeak& w : washed)
+    if (!by_sheen(w)) cymbal.push_back(w);
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
   const std::vector<OnsetPeak> alone = hats_struck_alone(frames, cymbal, kick, snare, sample_rate);
   cymbal.insert(cymbal.end(), alone.begin(), alone.end());
+  const std::size_t alone_gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  for (const OnsetPeak& w : washed)
+    if (by_sheen(w) && !peak_within(alone, w.frame, alone_gap)) cymbal.push_back(w);
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
   add_cymbals_on_kicks(frames, kick, snare, sample_rate, cymbal);
 

@@ -2756,6 +2756,59 @@ TEST(DrumHits, AQuietHatInAnAccentsWashIsToldByTheAirBandsTop) {
   }
 }
 
+TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
+  // A cymbal on a kick at frame 180 (a crash, or a ride after four rides struck alone)
+  // whose sizzle flux swings between 0.10 and 0.13 while its wash decays, and a quiet
+  // hat at frame 260 whose flux and air band's top stay inside the wash's swings; only
+  // its stick's sheen (the very top of the spectrum, where the wash has decayed) rises
+  // `sheen` times over the wash's there for two frames. In a crash's wash that tells
+  // the hat; a ride keeps its sheen and its ring swells there with nothing struck, and
+  // without an accent (a lone cymbal, an offbeat's open hat) the wash's sheen is not
+  // read at all.
+  struct Case {
+    const char* name;
+    bool ride;
+    bool kick_under_cymbal;
+    float sheen;
+    std::vector<DrumPiece> want_later;
+  };
+  const Case cases[] = {
+      {"a sheen in a crash's wash", false, true, 2.5f, {DrumPiece::closed_hat}},
+      {"no sheen", false, true, 1.0f, {}},
+      {"a sheen under the wash's rise", false, true, 1.5f, {}},
+      {"a sheen in a ride's wash", true, true, 2.5f, {}},
+      {"a sheen in an open hat's ring", false, false, 2.5f, {}},
+  };
+  constexpr std::size_t kCymbal = 180, kHat = 260;
+  for (const Case& c : cases) {
+    Pattern p(340);
+    if (c.ride) {
+      for (std::size_t n = 20; n < kCymbal; n += 40) p.ride(n);
+      p.ride(kCymbal);
+    } else {
+      p.closed_hat(kCymbal, 256 * kCymbal + 1000);
+      p.frames[kCymbal].hat_flux = 5.0f;
+      p.frames[kCymbal].presence_rise = 0.6f;
+    }
+    if (c.kick_under_cymbal) p.kick(kCymbal, 256 * kCymbal + 1000);
+    for (std::size_t i = kCymbal + 1; i < 340; ++i) {
+      const float decay = std::pow(0.995f, static_cast<float>(i - kCymbal));
+      // A ride's wash keeps its bright presence over little air.
+      p.frames[i].presence_mag = (c.ride ? 0.2f : 0.5f) * decay;
+      if (c.ride) p.frames[i].air_mag = 0.1f * decay;
+      p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
+      p.frames[i].top_air_mag = 0.1f;
+      p.frames[i].sheen_mag = 0.01f;
+    }
+    p.frames[kHat].hat_flux = 0.13f;
+    p.frames[kHat].presence_rise = 0.05f;
+    for (std::size_t i = kHat; i <= kHat + 1; ++i) p.frames[i].sheen_mag *= c.sheen;
+    p.samples[256 * kHat + 1000] = 0.5f;
+    const std::vector<DrumPiece> later = p.pieces_from(kCymbal + 10);
+    EXPECT_EQ(later, c.want_later) << c.name;
+  }
+}
+
 TEST(DrumHits, ASwellInALargeCrashsBuildIsNoHat) {
   // A crash on a kick at frame 20 whose wash climbs to `build` times its first level
   // by frame 40 (116 ms) and then decays, its sizzle flux swinging between 0.10 and

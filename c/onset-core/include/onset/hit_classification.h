@@ -107,6 +107,9 @@ struct HitContext {
   // Set where the candidate's cymbal peak rose only out of a cymbal's wash (read
   // against the wash, not the band's thresholds): what rings after it is the wash's.
   bool hat_under_wash = false;
+  // Set where that peak rose out of the wash only in its sheen (the very top of the
+  // spectrum, see PercussionFrame::sheen_mag), not in its flux.
+  bool hat_by_sheen = false;
   // The median air attack (7.5-16.5 kHz) over the kick level (deep and low attacks)
   // of the file's kicks struck with no cymbal peak: what a kick's beater and the room
   // around it bring to the air band. 0: too few of them.

@@ -40,7 +40,7 @@ struct BinRange {
   friend bool operator==(const BinRange&, const BinRange&) = default;
 };
 
-// The eleven bands at one sample rate, in their fixed order.
+// The twelve bands at one sample rate, in their fixed order.
 struct PercussionBands {
   enum Band : std::size_t {
     deep,         // 35..84 Hz
@@ -54,6 +54,7 @@ struct PercussionBands {
     sizzle_flux,  // 5000..16500 Hz
     pitch,        // 40..320 Hz
     top_air,      // 11000..16500 Hz
+    sheen,        // 16000..20000 Hz
     count,
   };
   std::array<BinRange, count> ranges;
@@ -82,6 +83,9 @@ struct PercussionFrame {
   // The air band's top (11-16.5 kHz): a stick's tick on a hi-hat reaches it, where a
   // kick's click mostly stops below it.
   float top_air_mag = 0;
+  // The very top of the spectrum (16-20 kHz): a cymbal's highest partials die first, so
+  // a crash's wash has lost them a few hundred ms on, where a fresh stick brings them.
+  float sheen_mag = 0;
   friend bool operator==(const PercussionFrame&, const PercussionFrame&) = default;
 };
 

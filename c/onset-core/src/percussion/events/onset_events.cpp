@@ -1769,17 +1769,54 @@ bool flux_maximum(std::span<const PercussionFrame> frames, std::size_t i,
          v(i) >= v(i - 2) && v(i) >= v(i + 2);
 }
 
+// A soft closed hat struck into a crash's wash a few hundred ms on hides in the wash's
+// own swings up to the top of the air band (its flux 0.9-1.2 times the wash's, the
+// band's top 1.1-1.3), but the crash's highest partials have died by then while the
+// stick brings them fresh: the sheen band (see PercussionFrame::sheen_mag) rises
+// kSheenRise times its level before, where the wash only decays. Measured on the
+// rendered tuning kits' fills (closed hats of velocity 60-75 some 300 ms after a crash
+// on a kick): 2.0-4.5 times, where the crash's wash with nothing struck stays under
+// 1.5. Read as top_air_rise reads its band: the highest of the attack's first
+// kSheenAttackFrames frames over the mean of the frames kSheenBedFrom..kSheenBedTo
+// before.
+constexpr float kSheenRise = 1.8f;
+constexpr std::size_t kSheenAttackFrames = 2;
+constexpr std::size_t kSheenBedFrom = 3, kSheenBedTo = 7;
+
+std::optional<float> sheen_rise(std::span<const PercussionFrame> frames, std::size_t n) {
+  if (n < kSheenBedTo || n + kSheenAttackFrames >= frames.size()) return std::nullopt;
+  float bed = 0.0f, highest = 0.0f;
+  for (std::size_t b = kSheenBedFrom; b <= kSheenBedTo; ++b) bed += frames[n - b].sheen_mag;
+  bed /= static_cast<float>(kSheenBedTo - kSheenBedFrom + 1);
+  for (std::size_t k = n; k < n + kSheenAttackFrames; ++k)
+    keep_larger(highest, frames[k].sheen_mag);
+  if (!(bed > kTiny)) return std::nullopt;
+  return highest / bed;
+}
+
+// Whether the sheen band's rise (see sheen_rise) peaks at `i` and reaches kSheenRise.
+bool sheen_rises_at(std::span<const PercussionFrame> frames, std::size_t i) {
+  if (i < 2 || i + 2 >= frames.size()) return false;
+  const auto r = [&](std::size_t k) { return sheen_rise(frames, k).value_or(0.0f); };
+  const float v = r(i);
+  return v >= kSheenRise && v >= r(i - 1) && v > r(i + 1) && v >= r(i - 2) && v >= r(i + 2);
+}
+
 // The hat-flux maxima that rise out of a cymbal's wash (see kWashRise), away from
 // every band's peaks by the cymbals' re-trigger gap, each with its cymbal attack and
 // a rising cymbal level; `cymbal` in frame order.
-std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames,
-                                         std::span<const OnsetPeak> cymbal,
-                                         std::span<const OnsetPeak> kick,
-                                         std::span<const OnsetPeak> snare,
-                                         std::uint32_t sample_rate) {
-  std::vector<OnsetPeak> found;
+struct WashedHats {
+  std::vector<OnsetPeak> peaks;
+  std::vector<std::size_t> by_sheen;  // the frames of those the sheen alone found
+};
+
+WashedHats hats_under_washes(std::span<const PercussionFrame> frames,
+                             std::span<const OnsetPeak> cymbal, std::span<const OnsetPeak> kick,
+                             std::span<const OnsetPeak> snare, std::uint32_t sample_rate) {
+  WashedHats out;
+  std::vector<OnsetPeak>& found = out.peaks;
   const std::size_t n = frames.size();
-  if (cymbal.empty()) return found;
+  if (cymbal.empty()) return out;
   const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
   const std::size_t bed = frames_in(kWashBedMs, sample_rate, 3);
   const std::size_t lag = std::max(frames_in(kWashFromMs, sample_rate, 2), gap);
@@ -1789,7 +1826,10 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
   for (std::size_t i = bed + kWashBedLead; i + 2 < n; ++i) {
     while (std::next(last) != cymbal.end() && std::next(last)->frame + gap < i) ++last;
     if (last->frame + lag > i) continue;
-    if (!flux_maximum(frames, i, &PercussionFrame::hat_flux) || !(v[i] >= kCymbal.least) ||
+    const bool accent = peak_within(kick, last->frame, gap);
+    const bool flux_max = flux_maximum(frames, i, &PercussionFrame::hat_flux);
+    const bool sheen = accent && sheen_rises_at(frames, i);
+    if (!(flux_max || sheen) || !(v[i] >= kCymbal.least) ||
         peak_within(cymbal, i, gap) || peak_within(kick, i, gap) || peak_within(snare, i, gap))
       continue;
     const AttackLevels a = attack_levels(frames, i, cymbal_band);
@@ -1798,15 +1838,29 @@ std::vector<OnsetPeak> hats_under_washes(std::span<const PercussionFrame> frames
                   v.begin() + static_cast<std::ptrdiff_t>(i - kWashBedLead + 1));
     sort_values(window);
     const float threshold = kWashRise * window[window.size() / 2];
-    if (!rises_out_of_wash(frames, i, window[window.size() / 2],
-                           peak_within(kick, last->frame, gap)) ||
+    const bool by_flux = flux_max &&
+                         rises_out_of_wash(frames, i, window[window.size() / 2], accent) &&
+                         !cymbal_level_falls(frames, i);
+    if (!(by_flux || sheen) ||
         swells_in_the_washs_build(frames, i, last->frame, a.before, window[window.size() / 2],
                                   sample_rate) ||
-        !has_cymbal_attack(frames, i) || cymbal_level_falls(frames, i))
+        !has_cymbal_attack(frames, i))
       continue;
-    found.push_back({.frame = i, .value = v[i], .strength = peak_strength(v[i], threshold)});
+    // One stroke may lift both, its sheen first: the flux maximum places it as the
+    // band's own peaks do, and a sheen within the gap of a hat found is that hat's.
+    const OnsetPeak peak{.frame = i, .value = v[i], .strength = peak_strength(v[i], threshold)};
+    const bool near_last = !found.empty() && found.back().frame + gap >= i;
+    if (near_last && !by_flux) continue;
+    const bool after_sheen =
+        near_last && !out.by_sheen.empty() && out.by_sheen.back() == found.back().frame;
+    if (after_sheen) {
+      found.pop_back();
+      out.by_sheen.pop_back();
+    }
+    found.push_back(peak);
+    if (!by_flux) out.by_sheen.push_back(i);
   }
-  return found;
+  return out;
 }
 
 // How long before a hat struck alone (see hats_struck_alone) no band found a peak,
@@ -4389,6 +4443,27 @@ bool open_in_closed_hats_ring(std::span<const OnsetCandidate> candidates,
          cymbal_rises_from_quiet(frames, candidates[k].frame, sample_rate);
 }
 
+// A hat the sheen alone found in a wash (see kSheenRise) stands only in a crash's: a
+// ride keeps its highest partials ringing, and its ring swells and beats there with
+// nothing struck (a rendered ride's wash rose up to 5 times there between its strokes,
+// where a crash's only decays). So it is dropped unless the last crash or ride
+// written before it is a crash.
+void sheen_hats_in_crash_washes(std::span<const OnsetCandidate> candidates,
+                                CandidateHits& written) {
+  std::optional<DrumPiece> wash;  // the last crash or ride written
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    std::vector<ClassifiedHit>& hits = written.hits[k];
+    if (candidates[k].context.hat_by_sheen && wash != DrumPiece::crash) {
+      std::erase_if(hits, [](const ClassifiedHit& h) {
+        return is_hi_hat(h.piece) || h.piece == DrumPiece::ride;
+      });
+      continue;
+    }
+    for (const ClassifiedHit& h : hits)
+      if (h.piece == DrumPiece::crash || h.piece == DrumPiece::ride) wash = h.piece;
+  }
+}
+
 // A hat found only under a wash (see hats_under_washes) is written closed: the
 // sustain and air that would read it open, or a ride, are the wash's. Unless it is the
 // hi-hat struck open into its own closed ring (see open_in_closed_hats_ring): then a
@@ -5110,11 +5185,21 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
       level.empty() ? 0.02f : level[std::min(level.size() - 1, 9 * level.size() / 10)];
   // The file's hat levels are read from the hats the band's own thresholds find;
   // those under a wash are read against the wash alone (see hats_under_washes).
-  const std::vector<OnsetPeak> washed = hats_under_washes(frames, cymbal, kick, snare, sample_rate);
-  cymbal.insert(cymbal.end(), washed.begin(), washed.end());
+  const WashedHats washed_hats = hats_under_washes(frames, cymbal, kick, snare, sample_rate);
+  const std::vector<OnsetPeak>& washed = washed_hats.peaks;
+  const auto by_sheen = [&](const OnsetPeak& p) {
+    return std::ranges::find(washed_hats.by_sheen, p.frame) != washed_hats.by_sheen.end();
+  };
+  // A hat the sheen alone found yields to one struck alone there: it is kept only in a
+  // crash's wash (see sheen_hats_in_crash_washes), where the other reading stands.
+  for (const OnsetPeak& w : washed)
+    if (!by_sheen(w)) cymbal.push_back(w);
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
   const std::vector<OnsetPeak> alone = hats_struck_alone(frames, cymbal, kick, snare, sample_rate);
   cymbal.insert(cymbal.end(), alone.begin(), alone.end());
+  const std::size_t alone_gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  for (const OnsetPeak& w : washed)
+    if (by_sheen(w) && !peak_within(alone, w.frame, alone_gap)) cymbal.push_back(w);
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
   add_cymbals_on_kicks(frames, kick, snare, sample_rate, cymbal);
 
@@ -5138,6 +5223,9 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     context.hat_under_wash = cymbal_match && std::ranges::any_of(washed, [&](const OnsetPeak& w) {
                                return w.frame == cymbal_match->frame;
                              });
+    context.hat_by_sheen =
+        cymbal_match && std::ranges::find(washed_hats.by_sheen, cymbal_match->frame) !=
+                            washed_hats.by_sheen.end();
     // The stroke may lie in the frames of the peaks merged into the candidate (see
     // refine_onset_time), not yet in the candidate's own.
     std::size_t through = candidate;
@@ -5179,6 +5267,9 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                                written.rings_on);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   rides_swelling_after_their_stroke(candidates, written.hits);
+  // Before the hats bound runs of rides (a ride struck between hats is the hat), and
+  // again once every ride is written: a ride on a kick reads as a crash until then.
+  sheen_hats_in_crash_washes(candidates, written);
   close_hats_under_washes(candidates, frames, sample_rate, written);
   // The cymbals struck alone are read first: a snare's cymbal is read from them (a
   // ride between hats, itself the hat struck open, still reads as a ride before).
@@ -5199,6 +5290,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                             LoneHatKind::open);
   rides_between_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
   rides_under_snares_between_rides(written.hits, written.rings_on);
+  sheen_hats_in_crash_washes(candidates, written);
   return write_events(candidates, written, frames, sample_rate);
 }
 

@@ -28,6 +28,7 @@ constexpr std::array<BandEdges, PercussionBands::count> kEdges{{
     {5000, 16500},
     {40, 320},
     {11000, 16500},
+    {16000, 20000},
 }};
 
 float sum_of_squares(std::span<const float> m, BinRange band) {
@@ -210,6 +211,7 @@ std::vector<PercussionFrame> compute_percussion_frames(std::span<const float> sa
     f.presence_mag = band_magnitude(m, bands[B::presence]);
     f.air_mag = band_magnitude(m, bands[B::air]);
     f.top_air_mag = band_magnitude(m, bands[B::top_air]);
+    f.sheen_mag = band_magnitude(m, bands[B::sheen]);
     f.low_mid_rms = band_rms(m, bands[B::low_mid]);
     f.upper_mid_rms = band_rms(m, bands[B::upper_mid]);
     f.presence_rms = band_rms(m, bands[B::presence]);

@@ -1830,21 +1830,24 @@ TEST(OnsetCandidates, TheBackbeatsMidIsReadWhereItStepsOverTheLoneKicks) {
 TEST(OnsetCandidates, TheHatBackbeatsRiseIsReadAtTheLowestStepOverTheHatKicks) {
   // Sixteen kicks 20 frames (116 ms) apart, each with a snare and a hat peak; their mid
   // and body attacks per unit of kick level stand `rises` times the kicks with a hat
-  // alone (L, 1.0): backbeats (B, 1.5), crashes (C, 3.0), louder hats (H, 1.25), or a
-  // climb in steps of 1.1 (empty). The backbeats struck with a hat are the group above
-  // the lowest step over those kicks, wherever it lies: a groove's backbeats and crashes
-  // may be most of its kicks with a cymbal peak, and the crashes step further over the
-  // backbeats than the backbeats over the kicks. A step that lands under a snare's
-  // least rise over them, or rises in small steps, tells none.
+  // alone (L, 1.0): backbeats (B, 1.5), soft backbeats (S, 1.25), crashes (C, 3.0),
+  // louder hats (H, 1.25), or a climb in steps of 1.1 (empty). The backbeats struck with
+  // a hat are the group above the lowest step over those kicks, wherever it lies: a
+  // groove's backbeats and crashes may be most of its kicks with a cymbal peak, and the
+  // crashes step further over the backbeats than the backbeats over the kicks. The group
+  // lands as backbeats by its lower quarter, so its softest strokes need not reach a
+  // snare's least rise, and a step among the backbeats does not cut them off. A group
+  // that lands under that rise, or a climb in small steps, tells none.
   constexpr float kLoneAttack = 0.001f;
   struct Case {
     const char* rises;
     float want;
   };
   const Case cases[] = {
-      {"LLLBLLLBLLLBLLLB", 1.5f},  // a backbeat on every fourth kick
-      {"LLLLLBBBBBBBCCCC", 1.5f},  // backbeats and crashes the most
-      {"LLLLLLLLHHHHLLLL", 0.0f},  // a louder hat steps too little
+      {"LLLBLLLBLLLBLLLB", 1.5f},   // a backbeat on every fourth kick
+      {"LLLLLBBBBBBBCCCC", 1.5f},   // backbeats and crashes the most
+      {"LLLSLLLBLLLBLLLB", 1.25f},  // a soft backbeat under the group's step
+      {"LLLLLLLLHHHHLLLL", 0.0f},   // a louder hat steps too little
       {"", 0.0f},
   };
   for (const Case& c : cases) {
@@ -1857,7 +1860,7 @@ TEST(OnsetCandidates, TheHatBackbeatsRiseIsReadAtTheLowestStepOverTheHatKicks) {
       const char kind = c.rises[0] == '\0' ? ' ' : c.rises[k];
       const float rise = kind == 'B'   ? 1.5f
                          : kind == 'C' ? 3.0f
-                         : kind == 'H' ? 1.25f
+                         : kind == 'H' || kind == 'S' ? 1.25f
                          : kind == 'L' ? 1.0f
                                        : std::pow(1.1f, float(k));
       p.frames[n].upper_mid_rise = rise * kLoneAttack;

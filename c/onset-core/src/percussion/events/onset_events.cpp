@@ -1298,8 +1298,8 @@ void set_backbeat_mid(std::span<const PercussionFrame> frames,
 
 // The backbeats struck with a hat (see HitContext::backbeat_hat_rise), read over the
 // rise of the file's candidates with a kick, a snare and a cymbal peak at the lowest
-// step of at least kBackbeatHatRiseGap between two neighbouring rises, landing at
-// kSnareOverHatKicks or more, with at least max(kLeastLoneKicks, one in
+// step of at least kBackbeatHatRiseGap between two neighbouring rises whose upper group
+// lands at kSnareOverHatKicks or more, with at least max(kLeastLoneKicks, one in
 // kBackbeatQuantile) of them on either side. Their rise is read against the kicks with
 // a hat, whose spill already fills the mid band, so the backbeats stand over those
 // kicks in a smaller step than over the lone kicks, but in one step: a kick with a hat
@@ -1310,8 +1310,16 @@ void set_backbeat_mid(std::span<const PercussionFrame> frames,
 // to the tuning (seed 777, metal and four-on-the-floor, a hat on every backbeat): the
 // kicks with a hat rise 0.80-1.16 over their own, the backbeats 1.31-2.6, in steps of
 // 1.17-1.47 between them; the crashes step 1.28 over the backbeats on one kit. A
-// snare needs the step to land at kSnareOverHatKicks: a miked kit's double kicks with
-// a hat climb from a step at 1.02 to 1.4 in small steps.
+// snare needs the group over the step to land at kSnareOverHatKicks: a miked kit's
+// double kicks with a hat climb from a step at 1.02 to 1.4 in small steps. The group
+// lands by its lower quarter, not by its softest stroke: a backbeat struck softly
+// still rises as a backbeat, and where it lands under kSnareOverHatKicks the lowest
+// step that does land lies among the backbeats themselves, and cuts off the soft ones
+// with whatever share of them one reading of the take lets fall under it. Measured on a
+// sampled kit's four-on-the-floor, every grid phase: the kicks with a hat reach
+// 1.10-1.22, the softest backbeats 1.25-1.44, the others 1.5-2.3; in about half the
+// phases the one step of 1.15 or more over the kicks lands under kSnareOverHatKicks,
+// and the lowest one that lands over it lies among the backbeats (at 1.36-1.65).
 constexpr float kBackbeatHatRiseGap = 1.15f;
 constexpr float kSnareOverHatKicks = 1.3f;
 
@@ -1328,21 +1336,23 @@ constexpr float kSnareOverHatKicks = 1.3f;
 constexpr float kBackbeatHatClearStep = 1.3f;
 constexpr float kHatKicksLeastRise = 0.6f;
 
-bool step_lands_as_a_snare(float below, float above, float least_value) {
-  return above >= least_value ||
+bool step_lands_as_a_snare(float below, float above, float group, float least_value) {
+  return group >= least_value ||
          (below >= kHatKicksLeastRise && above >= kBackbeatHatClearStep * below);
 }
 
 // The least of `values` above the lowest step of at least `gap` times between two
 // neighbours with at least max(kLeastLoneKicks, one in kBackbeatQuantile) of them on
-// either side, landing at `least_value` or more or in a clear step from the kicks (see
-// step_lands_as_a_snare). 0: no such step, or too few values.
+// either side, the values over it landing at `least_value` or more by their lower
+// quarter, or the step a clear one from the kicks (see step_lands_as_a_snare). 0: no
+// such step, or too few values.
 float lowest_step_floor(std::vector<float>& values, float gap, float least_value) {
   const std::size_t least = std::max(kLeastLoneKicks, values.size() / kBackbeatQuantile);
   if (values.size() < 2 * least) return 0.0f;
   sort_values(values);
   for (std::size_t i = least; i + least <= values.size(); ++i)
-    if (step_lands_as_a_snare(values[i - 1], values[i], least_value) &&
+    if (step_lands_as_a_snare(values[i - 1], values[i], values[i + (values.size() - i) / 4],
+                              least_value) &&
         values[i] >= gap * std::max(values[i - 1], kTiny))
       return values[i];
   return 0.0f;

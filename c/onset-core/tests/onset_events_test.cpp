@@ -2767,13 +2767,15 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
   // `sheen` times over the wash's there for two frames. In a crash's wash that tells
   // the hat; a ride keeps its sheen and its ring swells there with nothing struck, and
   // without an accent (a lone cymbal, an offbeat's open hat) the wash's sheen is not
-  // read at all.
+  // read at all. A wash whose top band a lossy codec starved (`bed`, its sheen over the
+  // air band's top) lends a trace there a rise it does not have.
   struct Case {
     const char* name;
     bool ride;
     bool kick_under_cymbal;
     float sheen;
     std::vector<DrumPiece> want_later;
+    float bed = 0.1f;
   };
   const Case cases[] = {
       {"a sheen in a crash's wash", false, true, 2.5f, {DrumPiece::closed_hat}},
@@ -2781,6 +2783,7 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
       {"a sheen under the wash's rise", false, true, 1.5f, {}},
       {"a sheen in a ride's wash", true, true, 2.5f, {}},
       {"a sheen in an open hat's ring", false, false, 2.5f, {}},
+      {"a sheen out of a wash with its top band starved", false, true, 2.5f, {}, 0.01f},
   };
   constexpr std::size_t kCymbal = 180, kHat = 260;
   for (const Case& c : cases) {
@@ -2801,7 +2804,7 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
       if (c.ride) p.frames[i].air_mag = 0.1f * decay;
       p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
       p.frames[i].top_air_mag = 0.1f;
-      p.frames[i].sheen_mag = 0.01f;
+      p.frames[i].sheen_mag = c.bed * p.frames[i].top_air_mag;
     }
     p.frames[kHat].hat_flux = 0.13f;
     p.frames[kHat].presence_rise = 0.05f;

@@ -1783,20 +1783,29 @@ bool flux_maximum(std::span<const PercussionFrame> frames, std::size_t i,
 // own swings up to the top of the air band (its flux 0.9-1.2 times the wash's, the
 // band's top 1.1-1.3), but the crash's highest partials have died by then while the
 // stick brings them fresh: the sheen band (see PercussionFrame::sheen_mag) rises
-// kSheenRise times its level before, where the wash only decays. Measured on the
-// rendered tuning kits' fills (closed hats of velocity 60-75 some 300 ms after a crash
-// on a kick): 2.0-4.5 times, where the crash's wash with nothing struck stays under
-// 1.5. Read as top_air_rise reads its band: the highest of the attack's first
-// kSheenAttackFrames frames over the mean of the frames kSheenBedFrom..kSheenBedTo
-// before.
+// kSheenRise times its level before, where the wash only decays. Measured on closed
+// hats of velocity 60-75 some 300 ms after a crash on a kick: 2.0-4.5 times, where the
+// crash's wash with nothing struck stays under 1.5. Read as top_air_rise reads its
+// band: the highest of the attack's first kSheenAttackFrames frames over the mean of
+// the frames kSheenBedFrom..kSheenBedTo before.
 constexpr float kSheenRise = 1.8f;
 constexpr std::size_t kSheenAttackFrames = 2;
 constexpr std::size_t kSheenBedFrom = 3, kSheenBedTo = 7;
+// The least sheen, as a share of the air band's top, of every frame the rise is read
+// over: a wash rings on steadily up the spectrum (0.026 or more of its top air in the
+// quietest frame of a crash's wash), but a lossy codec starved of bits in a loud
+// passage drops the top band for whole stretches (0.01 or less there), and a band
+// that near empty lends any trace of a stroke, or of the codec, a rise of tens.
+constexpr float kSheenBedShare = 1.0f / 60.0f;
 
 std::optional<float> sheen_rise(std::span<const PercussionFrame> frames, std::size_t n) {
   if (n < kSheenBedTo || n + kSheenAttackFrames >= frames.size()) return std::nullopt;
   float bed = 0.0f, highest = 0.0f;
-  for (std::size_t b = kSheenBedFrom; b <= kSheenBedTo; ++b) bed += frames[n - b].sheen_mag;
+  for (std::size_t b = kSheenBedFrom; b <= kSheenBedTo; ++b) {
+    const PercussionFrame& f = frames[n - b];
+    if (!(f.sheen_mag >= kSheenBedShare * f.top_air_mag)) return std::nullopt;
+    bed += f.sheen_mag;
+  }
   bed /= static_cast<float>(kSheenBedTo - kSheenBedFrom + 1);
   for (std::size_t k = n; k < n + kSheenAttackFrames; ++k)
     keep_larger(highest, frames[k].sheen_mag);

@@ -2767,23 +2767,28 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
   // `sheen` times over the wash's there for two frames. In a crash's wash that tells
   // the hat; a ride keeps its sheen and its ring swells there with nothing struck, and
   // without an accent (a lone cymbal, an offbeat's open hat) the wash's sheen is not
-  // read at all. A wash whose top band a lossy codec starved (`bed`, its sheen over the
-  // air band's top) lends a trace there a rise it does not have.
+  // read at all. A hat struck alone four frames after a sheen in a ride's wash, within
+  // the cymbals' re-trigger gap, is still found: the sheen, itself no hat there, must
+  // not keep it out. A wash whose top band a lossy codec starved (`bed`, its sheen over
+  // the air band's top) lends a trace there a rise it does not have.
   struct Case {
     const char* name;
     bool ride;
     bool kick_under_cymbal;
     float sheen;
+    std::size_t struck;  // frames after the sheen a hat is struck alone (0: none)
     std::vector<DrumPiece> want_later;
     float bed = 0.1f;
   };
   const Case cases[] = {
-      {"a sheen in a crash's wash", false, true, 2.5f, {DrumPiece::closed_hat}},
-      {"no sheen", false, true, 1.0f, {}},
-      {"a sheen under the wash's rise", false, true, 1.5f, {}},
-      {"a sheen in a ride's wash", true, true, 2.5f, {}},
-      {"a sheen in an open hat's ring", false, false, 2.5f, {}},
-      {"a sheen out of a wash with its top band starved", false, true, 2.5f, {}, 0.01f},
+      {"a sheen in a crash's wash", false, true, 2.5f, 0, {DrumPiece::closed_hat}},
+      {"no sheen", false, true, 1.0f, 0, {}},
+      {"a sheen under the wash's rise", false, true, 1.5f, 0, {}},
+      {"a sheen in a ride's wash", true, true, 2.5f, 0, {}},
+      {"a sheen in an open hat's ring", false, false, 2.5f, 0, {}},
+      {"a hat struck alone beside a sheen in a ride's wash", true, true, 2.5f, 4,
+       {DrumPiece::closed_hat}},
+      {"a sheen out of a wash with its top band starved", false, true, 2.5f, 0, {}, 0.01f},
   };
   constexpr std::size_t kCymbal = 180, kHat = 260;
   for (const Case& c : cases) {
@@ -2810,8 +2815,67 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
     p.frames[kHat].presence_rise = 0.05f;
     for (std::size_t i = kHat; i <= kHat + 1; ++i) p.frames[i].sheen_mag *= c.sheen;
     p.samples[256 * kHat + 1000] = 0.5f;
+    if (c.struck > 0) {
+      const std::size_t at = kHat + c.struck;
+      p.frames[at].hat_flux = 0.17f;
+      p.frames[at].presence_rise = 0.05f;
+      for (std::size_t i = at; i <= at + 2; ++i) {
+        p.frames[i].presence_mag *= 3.0f;
+        p.frames[i].air_mag *= 3.0f;
+      }
+      p.samples[256 * at + 1000] = 0.5f;
+    }
     const std::vector<DrumPiece> later = p.pieces_from(kCymbal + 10);
     EXPECT_EQ(later, c.want_later) << c.name;
+  }
+}
+
+TEST(DrumHits, ASheenInARidesWashBoundsNoRunOfRides) {
+  // A take keeping time on the ride: four rides struck alone from frame 20, a ride on a
+  // kick at frame 180 that reads as a ride at once (its air over its presence, a
+  // tonal ping), whose wash's sizzle flux swings between 0.10 and 0.13; a stroke at
+  // frame 215 in that wash lifting the cymbal level a little, then two rides struck
+  // alone and a closed hat. A hat struck there (its flux rising out of the wash) bounds
+  // the two rides with the closed hat: the figure of open hats between closed ones. A
+  // rise of the ride's own sheen there is no hat, and must not bound them before it is
+  // dropped: they stay rides.
+  struct Case {
+    const char* name;
+    float flux;
+    float sheen;
+    std::vector<DrumPiece> want_later;
+  };
+  const Case cases[] = {
+      {"a hat struck in the ride's wash", 0.27f, 1.0f,
+       {DrumPiece::closed_hat, DrumPiece::open_hat, DrumPiece::open_hat, DrumPiece::closed_hat}},
+      {"a sheen in the ride's wash", 0.13f, 2.5f,
+       {DrumPiece::ride, DrumPiece::ride, DrumPiece::closed_hat}},
+  };
+  constexpr std::size_t kRide = 180, kStroke = 215;
+  for (const Case& c : cases) {
+    Pattern p(420);
+    for (std::size_t n = 20; n < kRide; n += 40) p.ride(n);
+    p.ride(kRide);
+    p.kick(kRide, 256 * kRide + 1000);
+    p.frames[kRide].presence_rms = 0.3f;
+    p.frames[kRide].air_rms = 1.0f;
+    p.frames[kRide].presence_flatness = 0.3f;
+    for (std::size_t i = kRide + 1; i < 255; ++i) p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
+    for (PercussionFrame& f : p.frames) {
+      f.top_air_mag = 0.1f;
+      f.sheen_mag = 0.01f;
+    }
+    p.frames[kStroke].hat_flux = c.flux;
+    p.frames[kStroke].presence_rise = 0.05f;
+    for (std::size_t i = kStroke; i <= kStroke + 1; ++i) {
+      p.frames[i].presence_mag *= 1.1f;
+      p.frames[i].sheen_mag *= c.sheen;
+    }
+    p.samples[256 * kStroke + 1000] = 0.5f;
+    p.ride(260);
+    p.ride(300);
+    p.closed_hat(340, 256 * 340 + 1000);
+    EXPECT_EQ(p.pieces_from(kStroke - 5), c.want_later) << c.name;
   }
 }
 

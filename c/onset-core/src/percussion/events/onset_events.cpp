@@ -4464,7 +4464,7 @@ bool open_in_closed_hats_ring(std::span<const OnsetCandidate> candidates,
 
 // A hat the sheen alone found in a wash (see kSheenRise) stands only in a crash's: a
 // ride keeps its highest partials ringing, and its ring swells and beats there with
-// nothing struck (a rendered ride's wash rose up to 5 times there between its strokes,
+// nothing struck (a ride's wash rose up to 5 times there between its strokes,
 // where a crash's only decays). So it is dropped unless the last crash or ride
 // written before it is a crash.
 void sheen_hats_in_crash_washes(std::span<const OnsetCandidate> candidates,

@@ -2838,18 +2838,22 @@ TEST(DrumHits, ASheenInARidesWashBoundsNoRunOfRides) {
   // alone and a closed hat. A hat struck there (its flux rising out of the wash) bounds
   // the two rides with the closed hat: the figure of open hats between closed ones. A
   // rise of the ride's own sheen there is no hat, and must not bound them before it is
-  // dropped: they stay rides.
+  // dropped: they stay rides. Nor does it end the ride's stroke before it: the ride at
+  // 180 is read on to the next stroke struck (`next_after_ride`), as a hat struck
+  // there ends it.
   struct Case {
     const char* name;
     float flux;
     float sheen;
     std::vector<DrumPiece> want_later;
+    std::size_t next_after_ride;
   };
   const Case cases[] = {
       {"a hat struck in the ride's wash", 0.27f, 1.0f,
-       {DrumPiece::closed_hat, DrumPiece::open_hat, DrumPiece::open_hat, DrumPiece::closed_hat}},
+       {DrumPiece::closed_hat, DrumPiece::open_hat, DrumPiece::open_hat, DrumPiece::closed_hat},
+       215},
       {"a sheen in the ride's wash", 0.13f, 2.5f,
-       {DrumPiece::ride, DrumPiece::ride, DrumPiece::closed_hat}},
+       {DrumPiece::ride, DrumPiece::ride, DrumPiece::closed_hat}, 260},
   };
   constexpr std::size_t kRide = 180, kStroke = 215;
   for (const Case& c : cases) {
@@ -2876,6 +2880,15 @@ TEST(DrumHits, ASheenInARidesWashBoundsNoRunOfRides) {
     p.ride(300);
     p.closed_hat(340, 256 * 340 + 1000);
     EXPECT_EQ(p.pieces_from(kStroke - 5), c.want_later) << c.name;
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    const auto ride = std::ranges::find_if(found, [&](const OnsetCandidate& k) {
+      return k.frame + 2 >= kRide && k.frame <= kRide + 2;
+    });
+    ASSERT_NE(ride, found.end()) << c.name;
+    EXPECT_NEAR(static_cast<double>(ride->context.next_attack_frame),
+                static_cast<double>(c.next_after_ride), 2.0)
+        << c.name;
   }
 }
 

@@ -1133,13 +1133,17 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
 }
 
 // Each candidate's next detected attack: the next candidate that is more than the
-// ring of the stroke before (see rings_on_from_before).
+// ring of the stroke before (see rings_on_from_before). A hat the sheen alone found
+// (see kSheenRise) is none: it stirs only the top of a wash that rings on over it, so
+// the stroke before it is read to its end as though it were not there, and where that
+// find is no hat (see sheen_hats_in_crash_washes) it leaves the stroke before as it was.
 void set_next_attacks(std::span<const PercussionFrame> frames,
                       std::span<OnsetCandidate> candidates) {
   std::size_t next_attack = SIZE_MAX;
   for (std::size_t k = candidates.size(); k-- > 0;) {
     candidates[k].context.next_attack_frame = next_attack;
-    if (!rings_on_from_before(frames, candidates[k])) next_attack = candidates[k].frame;
+    if (!rings_on_from_before(frames, candidates[k]) && !candidates[k].context.hat_by_sheen)
+      next_attack = candidates[k].frame;
   }
 }
 

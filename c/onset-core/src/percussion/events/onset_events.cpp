@@ -383,6 +383,14 @@ float onset_window_sum(std::span<const PercussionFrame> frames, std::size_t peak
   return sum;
 }
 
+// The upper middle of `values` (reordered); 0 where there are none.
+float median_of(std::vector<float>& values) {
+  if (values.empty()) return 0.0f;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::ranges::nth_element(values, middle);
+  return *middle;
+}
+
 // The strokes of a file's kick stream: the median kick level of its kick peaks and
 // the median beater click (see beater_rise) they bring; 0 where none are known.
 struct StreamStrokes {
@@ -390,12 +398,6 @@ struct StreamStrokes {
   float click = 0.0f;
 };
 float beater_rise(std::span<const PercussionFrame> frames, std::size_t frame);
-float median_of(std::vector<float>& values) {
-  if (values.empty()) return 0.0f;
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::ranges::nth_element(values, middle);
-  return *middle;
-}
 StreamStrokes stream_strokes(std::span<const PercussionFrame> frames,
                              std::span<const std::size_t> peaks) {
   std::vector<float> levels, clicks;
@@ -982,8 +984,7 @@ struct SpillLevels {
 };
 float median_spill(std::vector<float>& levels) {
   if (levels.size() < kLeastSpillStrokes) return INFINITY;
-  sort_values(levels);
-  return levels[levels.size() / 2];
+  return median_of(levels);
 }
 float kick_spill_level(std::span<const PercussionFrame> frames, std::span<const OnsetPeak> kick) {
   std::vector<float> levels;
@@ -2742,9 +2743,8 @@ float stroke_sustain(std::span<const OnsetCandidate> candidates,
       .first;
 }
 
-bool holds_piece(std::span<const ClassifiedHit> hits, DrumPiece piece) {
-  return std::ranges::any_of(hits,
-                             [piece](const ClassifiedHit& hit) { return hit.piece == piece; });
+bool writes_piece(std::span<const ClassifiedHit> hits, DrumPiece piece) {
+  return std::ranges::any_of(hits, [piece](const ClassifiedHit& h) { return h.piece == piece; });
 }
 
 // The median of stroke_sustain over the candidates that wrote a snare and a hi-hat or a
@@ -2755,7 +2755,7 @@ std::optional<float> hats_with_snares_sustain(
     std::uint32_t sample_rate, std::span<const std::vector<ClassifiedHit>> classified) {
   std::vector<float> sustains;
   for (std::size_t i = 0; i < classified.size(); ++i)
-    if (holds_piece(classified[i], DrumPiece::snare) &&
+    if (writes_piece(classified[i], DrumPiece::snare) &&
         std::ranges::any_of(classified[i], [](const ClassifiedHit& hit) {
           return is_hi_hat(hit.piece) || hit.piece == DrumPiece::ride;
         }))
@@ -2931,7 +2931,7 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
   const auto in_a_crashs_wash = [&](std::size_t from, std::size_t to) {
     std::optional<std::size_t> crash;
     for (std::size_t k = lone[from]; k-- > 0 && !crash;)
-      if (holds_piece(classified[k], DrumPiece::crash)) crash = candidates[k].frame;
+      if (writes_piece(classified[k], DrumPiece::crash)) crash = candidates[k].frame;
     if (!crash) return false;
     if (!crash_wash_rings(frames, *crash, candidates[lone[from - 1]].frame)) return false;
     for (std::size_t r = from; r < to; ++r)
@@ -3064,8 +3064,8 @@ void rides_read_as_crashes_on_kicks(std::span<const OnsetCandidate> candidates,
   sort_values(rides);
   const float ride_hold = rides[rides.size() / 2];
   for (std::size_t i = 0; i < classified.size(); ++i) {
-    if (rings_on[i] || !holds_piece(classified[i], DrumPiece::kick) ||
-        !holds_piece(classified[i], DrumPiece::crash))
+    if (rings_on[i] || !writes_piece(classified[i], DrumPiece::kick) ||
+        !writes_piece(classified[i], DrumPiece::crash))
       continue;
     const auto hold = stroke_hold(candidates, frames, sample_rate, i);
     if (!hold || *hold >= ride_hold) continue;
@@ -3097,7 +3097,7 @@ void rides_under_snares_between_rides(std::span<std::vector<ClassifiedHit>> clas
     count(i, run);
   }
   for (std::size_t i = 0; i < n; ++i) {
-    if (rings_on[i] || !holds_piece(classified[i], DrumPiece::snare) ||
+    if (rings_on[i] || !writes_piece(classified[i], DrumPiece::snare) ||
         before[i] <= kMostHatsInARow || after[i] <= kMostHatsInARow)
       continue;
     for (ClassifiedHit& hit : classified[i])
@@ -3114,7 +3114,7 @@ void pedal_hats_under_rides(std::span<std::vector<ClassifiedHit>> classified,
   const std::size_t n = classified.size();
   const auto [before, after] = nearest_lone_cymbals(classified, rings_on);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!holds_piece(classified[i], DrumPiece::kick) || before[i] == DrumPiece::ride ||
+    if (!writes_piece(classified[i], DrumPiece::kick) || before[i] == DrumPiece::ride ||
         after[i] == DrumPiece::ride)
       continue;
     for (ClassifiedHit& hit : classified[i])
@@ -3138,7 +3138,7 @@ void rides_swelling_after_their_stroke(std::span<const OnsetCandidate> candidate
     if (ride == swell.end() ||
         candidates[k + 1].time_ms - candidates[k].time_ms >= retrigger_gap_ms(DrumPiece::ride) ||
         !std::ranges::all_of(swell, [&](const ClassifiedHit& hit) {
-          return hit.piece == DrumPiece::ride || holds_piece(classified[k], hit.piece);
+          return hit.piece == DrumPiece::ride || writes_piece(classified[k], hit.piece);
         }))
       continue;
     const auto hat = std::ranges::find_if(
@@ -3240,9 +3240,6 @@ struct CandidateHits {
   std::vector<bool> rings_on;
 };
 
-bool writes_piece(std::span<const ClassifiedHit> hits, DrumPiece piece) {
-  return std::ranges::any_of(hits, [piece](const ClassifiedHit& h) { return h.piece == piece; });
-}
 bool writes_tom(std::span<const ClassifiedHit> hits) {
   return std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_tom(h.piece); });
 }
@@ -3311,8 +3308,7 @@ void open_hats_ringing_over_kick_hats(std::span<const OnsetCandidate> candidates
       on_kicks.push_back(*late);
   }
   if (alone.size() < kLeastLoneHatsToOpen || on_kicks.size() < kLeastKickHatsToOpen) return;
-  std::ranges::nth_element(on_kicks, on_kicks.begin() + on_kicks.size() / 2);
-  const float open_from = kOpenOverKickHatsRing * std::max(on_kicks[on_kicks.size() / 2], kTiny);
+  const float open_from = kOpenOverKickHatsRing * std::max(median_of(on_kicks), kTiny);
   const auto rings_open = [&](const auto& hat) { return hat.second >= open_from; };
   const auto open = static_cast<std::size_t>(std::ranges::count_if(alone, rings_open));
   if (static_cast<float>(open) < kOpenLoneHatsShare * static_cast<float>(alone.size())) return;
@@ -3345,8 +3341,7 @@ void closed_hats_ringing_as_the_takes_closed_hats(std::span<const OnsetCandidate
         writes_piece(classified[i], DrumPiece::closed_hat))
       if (const std::optional<float> late = late_sustain(i)) closed.push_back(*late);
   if (closed.size() < kLeastClosedHatsToRead) return;
-  std::ranges::nth_element(closed, closed.begin() + closed.size() / 2);
-  const float open_from = kOpenOverClosedHatsRing * closed[closed.size() / 2];
+  const float open_from = kOpenOverClosedHatsRing * median_of(closed);
   for (std::size_t i = 0; i < classified.size(); ++i) {
     if (rings_on[i] || !writes_drum(classified[i]) ||
         !writes_piece(classified[i], DrumPiece::open_hat))
@@ -3472,9 +3467,8 @@ bool writes_one_of(std::span<const ClassifiedHit> hits, DrumPiece a, DrumPiece b
 // Whether `hits` are a kick and one hi-hat: a tom struck again whose stick's click
 // read as the hat over its head.
 bool writes_kick_with_a_hat(std::span<const ClassifiedHit> hits) {
-  return hits.size() == 2 && std::ranges::any_of(hits, [](const ClassifiedHit& h) {
-           return h.piece == DrumPiece::kick;
-         }) && std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+  return hits.size() == 2 && writes_piece(hits, DrumPiece::kick) &&
+         std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
 }
 
 // The stroke's mid attack (upper-mid rise) over its kick level (deep and low bands):

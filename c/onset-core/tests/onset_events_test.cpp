@@ -4383,6 +4383,67 @@ TEST(DrumHits, ATomStruckAgainAsDeepAsTheTakesKicksIsToldByItsSticksCrack) {
   }
 }
 
+TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
+  // A fill strikes a tom ringing at 120 Hz, with a tom's attack and peakiness and its
+  // stick cracking in the upper mid (a rise of 0.03), and 26 frames (150 ms) on, into
+  // its ring, its last stroke: a floor tom whose head fills the kick band (a kick-band
+  // peak of its own, its head at `deep`) and rings at 85 Hz, its stick's click read as
+  // a hat beside it, so it was written as a kick and a hat. After the fill the take's
+  // kicks strike every 20 frames, their heads at a deep level of 0.2, their beaters
+  // bringing a rise of 0.004 to the upper mid. Cracking `crack` in the upper mid as
+  // the tom's stick before it did, with a head shallower than the take's kicks, it is
+  // the floor tom; a kick and a hat there whose beater brings as little as the take's
+  // kicks, or one as deep as the take's kicks, stay themselves.
+  struct Case {
+    const char* name;
+    float crack;  // the last stroke's upper-mid rise
+    float deep;   // its head's deep level
+    std::vector<DrumPiece> want_last;
+  };
+  const Case cases[] = {
+      {"the floor tom's stick cracking", 0.03f, 0.1f, {DrumPiece::low_tom}},
+      {"a kick's beater with a hat", 0.003f, 0.1f, {DrumPiece::kick, DrumPiece::closed_hat}},
+      {"a kick as deep as the take's kicks", 0.03f, 0.2f,
+       {DrumPiece::kick, DrumPiece::closed_hat}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(240);
+    for (std::size_t n = 150; n < 240; n += 20) {
+      p.kick(n, 256 * n + 1000);
+      p.frames[n].upper_mid_rise = 0.004f;
+      for (std::size_t i = n; i < n + 17 && i < 240; ++i) p.frames[i].deep_mag = 0.2f;
+    }
+    constexpr std::size_t kTom = 20, kLast = 46;
+    p.snare(kTom, 256 * kTom + 1000);
+    p.frames[kTom].low_rise = 0.08f;
+    p.frames[kTom].low_mid_rise = 0.08f;
+    p.frames[kTom].upper_mid_rise = 0.03f;
+    p.frames[kTom].pitch_peakiness = 3.0f;
+    p.frames[kTom].presence_mag = 0.1f;
+    for (std::size_t i = kTom + 1; i <= kTom + 10; ++i) p.frames[i].presence_mag = 0.05f;
+    for (std::size_t i = kTom; i <= kTom + 24; ++i) {
+      const float level = i <= kTom + 3 ? 0.1f : 0.04f;
+      p.frames[i].low_mag = level;
+      p.frames[i].low_mid_mag = level;
+      p.frames[i].pitch_hz = 120.0f;
+    }
+    p.kick(kLast, 256 * kLast + 1000);
+    p.closed_hat(kLast, 256 * kLast + 1000);
+    p.frames[kLast].upper_mid_rise = c.crack;
+    p.frames[kLast].low_mid_rise = 0.02f;
+    for (std::size_t i = kLast; i < kLast + 17; ++i) {
+      p.frames[i].deep_mag = c.deep;
+      p.frames[i].pitch_hz = 85.0f;
+    }
+    std::vector<DrumPiece> want = {DrumPiece::mid_tom};
+    want.insert(want.end(), c.want_last.begin(), c.want_last.end());
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs < 256 * 150 * 1000 / kRate) got.push_back(e.piece);
+    EXPECT_EQ(got, want) << c.name;
+  }
+}
+
 TEST(DrumHits, ATomsRingSwellingSoonAfterItIsNoStroke) {
   // A fill strikes a tom at frames 20 and 46 (150 ms apart), each with a tom's attack,
   // pitch (120 Hz) and peakiness and its stick cracking in the upper mid (a rise of

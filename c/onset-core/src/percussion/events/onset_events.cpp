@@ -3577,6 +3577,60 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// The least mid crack (see mid_crack), as a multiple of the take's kicks' (see
+// HitContext::lone_kick_mid_share), of a stroke in a fill that is a tom's stick and
+// no kick's beater: a beater's felt brings little over its head (the take's kicks
+// with a hat 0.8-1.2 of that share), a tom's stick cracks over it (a floor tom struck
+// after a higher tom 3.6-4.9 of it).
+constexpr float kStickOverTheTakesKicks = 2.0f;
+
+// Whether `hits` are a kick and one hi-hat or a snare: a tom whose stick's click or
+// crack over its head read as the cymbal or the snare beside a kick.
+bool writes_kick_with_a_stick(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 2 && writes_piece(hits, DrumPiece::kick) &&
+         std::ranges::any_of(hits, [](const ClassifiedHit& h) {
+           return is_hi_hat(h.piece) || h.piece == DrumPiece::snare;
+         });
+}
+
+// A fill moves from tom to tom, each struck into the ring of the one before, and a
+// floor tom's head fills the kick band as a kick's does: struck after a higher tom
+// it may read as a kick with its stick's click as a hat, or its crack as a snare,
+// beside it. Its pitch is its own, so it is no tom struck again (see
+// toms_struck_again), and it may be the fill's last stroke before the crash, so no
+// run need go on after it. But a kick's beater brings little over its head where a
+// stick cracks: a stroke written as a kick with a hat or a snare, struck within the
+// ring span (kTomRingToMs) after a candidate written as a tom, whose head sounds
+// shallower than the take's kicks (kKickHeadOfTheTake), whose mid crack stands
+// kStickOverTheTakesKicks over the take's kicks' and kStickCrackOfTheTom of the tom's
+// before, and whose air attack lies low as a stick's (kStruckAgainAirShare, no
+// snare's wires), is a tom, the one its pitch tells. A kick played with the hat as
+// the groove resumes sounds as deep as the take's kicks, and cracks as they do.
+void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
+                                     std::span<const PercussionFrame> frames,
+                                     std::uint32_t sample_rate, CandidateHits& written) {
+  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
+  for (std::size_t k = 1; k < candidates.size(); ++k) {
+    const OnsetCandidate& c = candidates[k];
+    if (!writes_kick_with_a_stick(written.hits[k]) || !writes_tom(written.hits[k - 1]) ||
+        c.frame > candidates[k - 1].frame + ring || !(c.context.lone_kick_mid_share > 0.0f) ||
+        as_deep_as_the_takes_kicks(frames, c))
+      continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    const float crack = mid_crack(s);
+    const float before = mid_crack(onset_summary(frames, candidates[k - 1].frame));
+    if (!(crack >= kStickOverTheTakesKicks * c.context.lone_kick_mid_share) ||
+        !(crack >= kStickCrackOfTheTom * before) || !attack_lies_low(s, kStruckAgainAirShare))
+      continue;
+    const float pitch = onset_tail(frames, c.frame, sample_rate,
+                                   last_frame_before(c.context.next_attack_frame))
+                            .pitch_hz;
+    if (!(pitch > 0.0f)) continue;
+    const auto kick = std::ranges::find(written.hits[k], DrumPiece::kick, &ClassifiedHit::piece);
+    written.hits[k] = {ClassifiedHit{tom_for_pitch(pitch), kick->confidence}};
+  }
+}
+
 // Whether candidate `k` (k > 0) holds neither a kick nor a snare peak and lies within
 // the ring span (`ring` frames) after a candidate written as a tom: a stick's click in a
 // fill, if anything but a cymbal struck alone.
@@ -5275,6 +5329,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   toms_struck_again(candidates, frames, sample_rate, written);
   toms_heads_after_their_sticks(candidates, frames, sensitivity, sample_rate, written);
   toms_sticks_read_as_hats(candidates, frames, sensitivity, sample_rate, written);
+  toms_read_as_kicks_with_a_stick(candidates, frames, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::closed);

@@ -4444,6 +4444,51 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
   }
 }
 
+TEST(DrumHits, AKicksRingBeatingAfterItIsNoStroke) {
+  // The take's kicks strike every 20 frames (116 ms), their heads at a deep level of
+  // 0.2 and their beaters bringing a rise of 0.004 to the upper mid, the one at frame
+  // 100 twice as deep. Forty frames (232 ms) after it, with nothing struck in between,
+  // its ring beats up in the kick band alone, a kick-band peak whose head reaches
+  // `deep` and whose upper mid rises `crack`. A beat giving back a fraction of the
+  // loud kick's head with no beater's click writes nothing; a soft kick whose beater
+  // clicks as the take's kicks do, one as deep as the take's kicks, or a soft stroke
+  // a double kick's gap after a kick struck just before it (`after`), is a kick.
+  struct Case {
+    const char* name;
+    float deep;         // the rise's head
+    float crack;        // its upper-mid rise
+    std::size_t after;  // frames after a kick struck before it (0: none)
+    std::size_t want_kicks;
+  };
+  const Case cases[] = {
+      {"a beat of the loud kick's ring", 0.1f, 0.0f, 0, 0},
+      {"a soft kick whose beater clicks", 0.1f, 0.004f, 0, 1},
+      {"a kick as deep as the take's kicks", 0.2f, 0.0f, 0, 1},
+      {"a soft stroke of a double kick", 0.1f, 0.0f, 17, 1},
+  };
+  constexpr std::size_t kLoud = 100, kBeat = 140;
+  for (const Case& c : cases) {
+    Pattern p(240);
+    // A kick at frame `n` whose head sounds `length` frames.
+    const auto kick = [&](std::size_t n, float deep, float crack, std::size_t length = 17) {
+      p.kick(n, 256 * n + 1000);
+      p.frames[n].upper_mid_rise = crack;
+      for (std::size_t i = n; i < n + 17 && i < 240; ++i)
+        p.frames[i].deep_mag = i < n + length ? deep : 0.0f;
+    };
+    for (std::size_t n = 20; n < 240; n += 20)
+      if (n <= kLoud || n >= kBeat + 40) kick(n, n == kLoud ? 0.4f : 0.2f, 0.004f);
+    if (c.after > 0) kick(kBeat - c.after, 0.2f, 0.004f, c.after - 3);
+    kick(kBeat, c.deep, c.crack);
+    std::size_t kicks = 0;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.piece == DrumPiece::kick && e.timestampMs + 20 >= kBeat * 256 * 1000 / kRate &&
+          e.timestampMs < (kBeat + 20) * 256 * 1000 / kRate)
+        ++kicks;
+    EXPECT_EQ(kicks, c.want_kicks) << c.name;
+  }
+}
+
 TEST(DrumHits, ATomsRingSwellingSoonAfterItIsNoStroke) {
   // A fill strikes a tom at frames 20 and 46 (150 ms apart), each with a tom's attack,
   // pitch (120 Hz) and peakiness and its stick cracking in the upper mid (a rise of

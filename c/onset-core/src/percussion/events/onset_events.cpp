@@ -3631,6 +3631,52 @@ void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// How long after a kick its ring is read for beats that rise as strokes, ms: a deep
+// kick's head rings on for a few hundred ms in partials a few hertz apart, and its
+// beats rose as strokes 230-315 ms after a kick struck with a crash, with nothing
+// struck there.
+constexpr double kKickRingBeatsMs = 350.0;
+// The most head (see kick_head_level), as a share of the deepest kick's struck within
+// kKickRingBeatsMs before, of a kick-band rise in that kick's ring that may be one of
+// the ring's beats: a beat gives back a fraction of the stroke's head (0.27-0.34 of
+// it), where a kick struck softly after a loud one still reaches about half of it.
+constexpr float kRingBeatHead = 0.4f;
+
+// A kick's ring beats (see kRingBeatsMs), and a beat that gives back a little more
+// than the one before rises in the kick band as a soft stroke would, with no snare
+// or cymbal peak beside it, and reads as a lone kick. But a stroke needs a beater,
+// and a beater clicks over the head it strikes, where a ring's beat brings nothing
+// above it: a candidate written as one kick, holding only its kick peak, struck past
+// a double kick's gap after the stroke before (no stroke of a run, each ringing into
+// the next), whose head stays under kRingBeatHead of the deepest kick's written within
+// kKickRingBeatsMs before and whose mid crack (see mid_crack) is under that of the
+// take's quietest-clicking kicks (HitContext::lone_kick_mid_share), is a beat of that
+// kick's ring: it writes nothing. A soft kick whose beater clicks as the take's
+// kicks do, or one as deep as the kick before, stays.
+void beats_of_a_kicks_ring(std::span<const OnsetCandidate> candidates,
+                           std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                           CandidateHits& written) {
+  const std::size_t span = ring_frames(kKickRingBeatsMs, sample_rate);
+  const auto head = [&](std::size_t k) {
+    return kick_head_level(frames, candidates[k].frame,
+                           last_frame_before(candidates[k].context.next_attack_frame));
+  };
+  for (std::size_t k = 1; k < candidates.size(); ++k) {
+    const OnsetCandidate& c = candidates[k];
+    if (!writes_one_of(written.hits[k], DrumPiece::kick, DrumPiece::kick) ||
+        c.context.snare_found || c.context.hat_found || c.context.after_a_kick ||
+        !(c.context.lone_kick_mid_share > 0.0f))
+      continue;
+    float deepest = 0.0f;
+    for (std::size_t j = k; j-- > 0 && candidates[j].frame + span >= c.frame;)
+      if (writes_piece(written.hits[j], DrumPiece::kick)) deepest = std::max(deepest, head(j));
+    if (!(head(k) < kRingBeatHead * deepest) ||
+        !(mid_crack(onset_summary(frames, c.frame)) < c.context.lone_kick_mid_share))
+      continue;
+    written.hits[k].clear();
+  }
+}
+
 // Whether candidate `k` (k > 0) holds neither a kick nor a snare peak and lies within
 // the ring span (`ring` frames) after a candidate written as a tom: a stick's click in a
 // fill, if anything but a cymbal struck alone.
@@ -5330,6 +5376,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   toms_heads_after_their_sticks(candidates, frames, sensitivity, sample_rate, written);
   toms_sticks_read_as_hats(candidates, frames, sensitivity, sample_rate, written);
   toms_read_as_kicks_with_a_stick(candidates, frames, sample_rate, written);
+  beats_of_a_kicks_ring(candidates, frames, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::closed);

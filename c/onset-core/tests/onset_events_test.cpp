@@ -2256,6 +2256,53 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   }
 }
 
+TEST(DrumHits, ASoftGhostUnderAHatIsReadAgainstTheTakesOwnGhosts) {
+  // As above: a backbeat sets the snare band's floor, six lone closed hats raise the
+  // low-mid band 0.1 of their cymbal rise and half their upper-mid rise. Three ghosts
+  // struck with a hat between them bring their shell over the upper mid (4/3 of it)
+  // and are written beside their hats. The seventh hat raises the low-mid band 0.4 of
+  // its cymbal rise with its shell a little under its upper mid (0.89 of it): under
+  // the shell bar of a ghost on its own, but nearer the take's ghosts than its hats,
+  // so it is one of them. With no ghost written in the take, or with those strokes as
+  // loud as the backbeat (no ghosts, but snares struck with the hat), the same stroke
+  // is the hat alone; and a hat's spill over the upper mid (half of it, as the lone
+  // hats bring) stays the hat among the take's ghosts.
+  enum class Others : std::uint8_t { none, ghosts, loud_snares };
+  struct Case {
+    const char* name;
+    Others others;
+    float upper_mid_rise;  // the seventh hat's, against a low-mid rise of 0.04
+    bool snare;
+  };
+  const Case cases[] = {
+      {"the softest ghost among the take's ghosts", Others::ghosts, 0.045f, true},
+      {"the same stroke where the take wrote no ghost", Others::none, 0.045f, false},
+      {"the same stroke among loud snares with a hat", Others::loud_snares, 0.045f, false},
+      {"a hat's spill among the take's ghosts", Others::ghosts, 0.08f, false},
+  };
+  constexpr std::size_t kOthers[] = {80, 120, 160};  // between the lone hats
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(360);
+    p.lone_hats(0.01f, 0.02f, 0.05f);
+    if (c.others != Others::none)
+      for (std::size_t n : kOthers) {
+        p.hat_with_body(n, 0.04f, 0.03f, c.others == Others::ghosts ? 0.05f : 0.3f);
+        p.frames[n].snare_flux = 0.05f;
+      }
+    p.hat_with_body(Pattern::kGhostFrame, 0.04f, c.upper_mid_rise, 0.05f);
+    p.expect_ghost(c.snare);
+    // The backbeat and the other strokes are written as snares, whatever the seventh.
+    const std::size_t before_ghost = (Pattern::kGhostFrame - 20) * 256 * 1000 / kRate;
+    EXPECT_EQ(std::ranges::count_if(detect_drum_hits(p.samples, p.frames, kRate, 0.62f),
+                                    [&](const DrumScoreEvent& e) {
+                                      return e.piece == DrumPiece::snare &&
+                                             e.timestampMs < before_ghost;
+                                    }),
+              c.others == Others::none ? 1 : 4);
+  }
+}
+
 TEST(DrumHits, AFaintGhostsShellIsToldByItsRiseOutOfAQuietBand) {
   // As above: a backbeat sets the snare band's floor, six lone closed hats raise the
   // low-mid band 0.01 of their cymbal rise (0.1) and half their upper-mid rise. The

@@ -4093,13 +4093,66 @@ float ghost_shell_bar(std::span<const OnsetCandidate> candidates,
   return std::min(kGhostShellOverUpperMid, kGhostShellOverClosedHats * shells[shells.size() / 2]);
 }
 
+// How loud a snare stroke written with a closed hat may be, of the take's loudest
+// snare stroke, to be one of its ghosts: a ghost is played at a fraction of the
+// backbeat's stick height, and on sampled kits its snare band peaks at 0.07-0.11 of
+// the loudest stroke while the backbeats reach 0.9-1.0 of it, so a bar between the
+// two holds wherever a groove has both.
+constexpr float kGhostOfTheLoudestSnare = 0.35f;
+
+// The snare band's loudest level over a stroke's onset window.
+float snare_stroke_level(std::span<const PercussionFrame> frames, std::size_t peak) {
+  return attack_levels(frames, peak, snare_level).highest;
+}
+
+// The shell over upper-mid rise (see shell_over_upper_mid) that a lone closed hat clear
+// of a drum's ring, with a ghost's body share but under the fixed shell bar, must reach
+// to be read as one of the take's own ghosts: the geometric mean of the median shell of
+// the ghosts the take already wrote with a closed hat clear of a ring (soft snare
+// strokes, see kGhostOfTheLoudestSnare) and that of its lone closed hats clear of one.
+// A kit's snare and hats set where its ghosts stand: on a miked kit whose hats bring
+// little low-mid (a shell 0.4 of their upper mid), its ghosts read 1.2-1.6, and the
+// softest of them, struck as the hat is, read 0.9-1.0: nearer its ghosts than its hats,
+// yet under the fixed bar. Nullopt where the take wrote fewer than kLeastLoneHats such
+// ghosts: one stroke would set it.
+std::optional<float> ghost_shell_bar_of_the_take(std::span<const OnsetCandidate> candidates,
+                                                 std::span<const PercussionFrame> frames,
+                                                 const LoneHatCandidates& lone,
+                                                 std::uint32_t sample_rate,
+                                                 const CandidateHits& written) {
+  float loudest = 0.0f;
+  for (std::size_t k = 0; k < candidates.size(); ++k)
+    if (writes_piece(written.hits[k], DrumPiece::snare))
+      loudest = std::max(loudest, snare_stroke_level(frames, candidates[k].frame));
+  std::vector<float> ghosts, hats;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const std::vector<ClassifiedHit>& hits = written.hits[k];
+    if (hits.size() != 2 || !writes_piece(hits, DrumPiece::snare) ||
+        !writes_piece(hits, DrumPiece::closed_hat) || in_a_drums_ring(candidates, k, sample_rate))
+      continue;
+    const std::size_t frame = candidates[k].frame;
+    if (snare_stroke_level(frames, frame) < kGhostOfTheLoudestSnare * loudest)
+      ghosts.push_back(shell_over_upper_mid(frames, frame));
+  }
+  if (ghosts.size() < kLeastLoneHats) return std::nullopt;
+  for (std::size_t q = 0; q < lone.at.size(); ++q)
+    if (!lone.open[q] && !lone.ringing[q])
+      hats.push_back(shell_over_upper_mid(frames, candidates[lone.at[q]].frame));
+  if (hats.empty()) return std::nullopt;
+  sort_values(ghosts);
+  sort_values(hats);
+  return std::sqrt(ghosts[ghosts.size() / 2] * hats[hats.size() / 2]);
+}
+
 // A ghost snare struck with a closed hat (or an open cymbal's stroke, as `kind`
 // asks), away from every snare-band peak (see kGhostBodyOverHats): the lone hats of
 // that kind (see lone_hat_candidates) rising kGhostBodyOverHats above the median body
 // share of the closed ones lying as they do, in a drum's ring or clear of one, with
 // the shell over the upper-mid band (or, for a closed hat, a shell ringing on after
 // its stick: see shell_rings_on), are classified again with a snare peak, and only a
-// snare beside its cymbals is taken.
+// snare beside its cymbals is taken. Then the closed hats clear of a ring that passed
+// the body share alone are asked again against the take's own ghosts (see
+// ghost_shell_bar_of_the_take), once those found so far are written.
 void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
                                std::span<const PercussionFrame> frames, float sensitivity,
                                std::uint32_t sample_rate, CandidateHits& written,
@@ -4110,6 +4163,32 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
   const float shell_bar = ghost_shell_bar(candidates, frames, lone, kind);
   const std::array<float, 2> tails{lone_hats_median(lone, lone.tails, false),
                                    lone_hats_median(lone, lone.tails, true)};
+  // Reads the lone hat `q` again with a snare peak and writes what it reads where that
+  // is a snare beside its cymbals.
+  const auto ask = [&](std::size_t q, bool shell_in_attack) {
+    const std::size_t frame = candidates[lone.at[q]].frame;
+    HitContext context = candidates[lone.at[q]].context;
+    context.snare_found = true;
+    context.snare_strength = kLeastPeakStrength;
+    context.shell_from_a_quiet_band =
+        shell_in_attack && shell_rises_from_a_quiet_band(frames, frame);
+    std::vector<ClassifiedHit> again =
+        classify_onset(frames, candidates[lone.at[q]].frame, context, sensitivity, sample_rate);
+    if (!writes_piece(again, DrumPiece::snare) ||
+        std::ranges::any_of(again, [](const ClassifiedHit& h) {
+          return h.piece != DrumPiece::snare && !is_cymbal(h.piece);
+        }))
+      return;
+    // The hat was struck whatever the snare's test reads beside it: a ghost's crack
+    // is too faint to hide it. An open cymbal's ring was read without the snare: read
+    // beside one, the ghost's shell ringing on is taken for a snare's wires held under
+    // a closed hat (see struck_with_a_snare), so the reading alone stands.
+    if (lone.open[q])
+      std::erase_if(again, [](const ClassifiedHit& h) { return is_cymbal(h.piece); });
+    if (!writes_cymbal(again)) again.push_back(written.hits[lone.at[q]][0]);
+    written.hits[lone.at[q]] = std::move(again);
+  };
+  std::vector<std::size_t> under_the_bar;  // closed hats clear of a ring with the body only
   for (std::size_t q = 0; q < lone.at.size(); ++q) {
     if (lone.open[q] != (kind == LoneHatKind::open)) continue;
     const float median = hats[lone.ringing[q] ? 1 : 0];
@@ -4123,29 +4202,18 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
     if (!shell_in_attack &&
         !(kind == LoneHatKind::closed &&
           shell_rings_on(frames, frame, lone.tails[q], tails[lone.ringing[q] ? 1 : 0],
-                         sample_rate)))
+                         sample_rate))) {
+      if (kind == LoneHatKind::closed && !lone.ringing[q]) under_the_bar.push_back(q);
       continue;
-    HitContext context = candidates[lone.at[q]].context;
-    context.snare_found = true;
-    context.snare_strength = kLeastPeakStrength;
-    context.shell_from_a_quiet_band =
-        shell_in_attack && shell_rises_from_a_quiet_band(frames, frame);
-    std::vector<ClassifiedHit> again =
-        classify_onset(frames, candidates[lone.at[q]].frame, context, sensitivity, sample_rate);
-    if (!writes_piece(again, DrumPiece::snare) ||
-        std::ranges::any_of(again, [](const ClassifiedHit& h) {
-          return h.piece != DrumPiece::snare && !is_cymbal(h.piece);
-        }))
-      continue;
-    // The hat was struck whatever the snare's test reads beside it: a ghost's crack
-    // is too faint to hide it. An open cymbal's ring was read without the snare: read
-    // beside one, the ghost's shell ringing on is taken for a snare's wires held under
-    // a closed hat (see struck_with_a_snare), so the reading alone stands.
-    if (lone.open[q])
-      std::erase_if(again, [](const ClassifiedHit& h) { return is_cymbal(h.piece); });
-    if (!writes_cymbal(again)) again.push_back(written.hits[lone.at[q]][0]);
-    written.hits[lone.at[q]] = std::move(again);
+    }
+    ask(q, shell_in_attack);
   }
+  if (under_the_bar.empty()) return;
+  const std::optional<float> bar = ghost_shell_bar_of_the_take(candidates, frames, lone,
+                                                               sample_rate, written);
+  if (!bar) return;
+  for (std::size_t q : under_the_bar)
+    if (shell_over_upper_mid(frames, candidates[lone.at[q]].frame) >= *bar) ask(q, true);
 }
 
 // A crash accents the stroke it is struck with, and the cymbal the time is kept on

@@ -3642,7 +3642,7 @@ constexpr double kKickRingBeatsMs = 350.0;
 // it), where a kick struck softly after a loud one still reaches about half of it.
 constexpr float kRingBeatHead = 0.4f;
 
-// A kick's ring beats (see kRingBeatsMs), and a beat that gives back a little more
+// A kick's ring beats (see kKickRingBeatsMs), and a beat that gives back a little more
 // than the one before rises in the kick band as a soft stroke would, with no snare
 // or cymbal peak beside it, and reads as a lone kick. But a stroke needs a beater,
 // and a beater clicks over the head it strikes, where a ring's beat brings nothing

@@ -7846,6 +7846,41 @@ TEST(Classification, CymbalKindsBySustain) {
   }
 }
 
+TEST(Classification, AnOpenHatsHoldIsReadUpToThePedalsChoke) {
+  // A hat at frame 20 (peak 1) ringing at 0.3 of it, the cymbal bands from frame
+  // `cut` on falling by `fall` a frame: the pedal closes an open hat at once, with no
+  // attack of its own, where a sizzle or a wash fades. The 120-240 ms hold (frames
+  // 41-61) is read up to the choke.
+  struct Case {
+    const char* what;
+    std::size_t cut;
+    float fall;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"choked 160 ms on", 48, 0.0f, DrumPiece::open_hat},
+      {"choked 140 ms on", 44, 0.2f, DrumPiece::open_hat},
+      {"fading by a fifth a frame from 120 ms", 41, 0.8f, DrumPiece::closed_hat},
+      {"choked before the hold is read", 38, 0.0f, DrumPiece::closed_hat},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].presence_mag = 1.0f;
+    float level = 0.3f;
+    for (std::size_t i = 21; i < 80; ++i) {
+      if (i >= c.cut) level *= c.fall;
+      frames[i].presence_mag = level;
+    }
+    PercussionFrame summary = frames[20];
+    summary.centroid_hz = 8000.0f;
+    summary.upper_mid_rms = 1.0f;
+    summary.presence_rms = 0.1f;  // q = 0.2: no ride by presence
+    summary.air_rms = 0.5f;
+    summary.presence_flatness = 0.9f;
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want) << c.what;
+  }
+}
+
 TEST(Classification, ARideUnderARidesSustainIsToldByItsWashHoldingOn) {
   // A cymbal at frame 20 (peak 1) with a ride's presence, whose 60-145 ms sustain
   // (frames 30-45) lies under a ride's 0.3, as where a ride's ping stands far over its

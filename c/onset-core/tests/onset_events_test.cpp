@@ -3869,6 +3869,18 @@ TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
       {{kClosed, kRide, kCrash, kClosed}, {kClosed, kOpen, kOpen, kClosed}},
       {{kClosed, kCrash, kRide, kClosed}, {kClosed, kOpen, kOpen, kClosed}},
       {{kClosed, kRide, kCrash, kRide, kClosed}, {kClosed, kRide, kCrash, kRide, kClosed}},
+      // After the take's last hat a crash has no hat to bound it (a groove ending on an
+      // open hat left to ring out): it is the hi-hat where the take's last four runs
+      // holding a crash were, and stays a crash after only three, or where a run of three
+      // crashes (an accent's) lies among the last four.
+      {{kClosed, kCrash, kClosed, kCrash, kClosed, kCrash, kClosed, kCrash, kClosed, kCrash},
+       {kClosed, kOpen, kClosed, kOpen, kClosed, kOpen, kClosed, kOpen, kClosed, kOpen}},
+      {{kClosed, kCrash, kClosed, kCrash, kClosed, kCrash, kClosed, kCrash},
+       {kClosed, kOpen, kClosed, kOpen, kClosed, kOpen, kClosed, kCrash}},
+      {{kClosed, kCrash, kCrash, kCrash, kClosed, kCrash, kClosed, kCrash, kClosed, kCrash,
+        kClosed, kCrash},
+       {kClosed, kCrash, kCrash, kCrash, kClosed, kOpen, kClosed, kOpen, kClosed, kOpen, kClosed,
+        kCrash}},
   };
   for (const Case& c : cases) {
     Pattern p(60 * c.struck.size() + 60);

@@ -3009,6 +3009,16 @@ void open_hats_among_crashes(std::span<const OnsetCandidate> candidates,
       ride.push_back(*cymbal == DrumPiece::ride);
       hat.push_back(is_hi_hat(*cymbal));
     }
+  const auto to_hats = [&](std::size_t from, std::size_t to) {
+    for (std::size_t r = from; r < to; ++r)
+      for (ClassifiedHit& hit : classified[lone[r]]) {
+        if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::open_hat;
+        if (hit.piece == DrumPiece::ride && closed)
+          hit.piece = hat_by_its_sustain(candidates, frames, sample_rate, lone[r], *closed);
+      }
+  };
+  std::vector<bool> runs_read;          // each run holding a crash: whether it became the hat
+  std::optional<std::size_t> last_run;  // where a short run at the take's last cymbals starts
   for (std::size_t j = 0; j < lone.size();) {
     if (!crash[j] && !ride[j]) {
       ++j;
@@ -3017,16 +3027,23 @@ void open_hats_among_crashes(std::span<const OnsetCandidate> candidates,
     std::size_t end = j;  // the run of crashes and rides j ..< end
     while (end < lone.size() && (crash[end] || ride[end])) ++end;
     const bool holds_crash = std::any_of(crash.begin() + j, crash.begin() + end, std::identity{});
-    if (holds_crash && end - j <= kMostHatsInARow && j > 0 && end < lone.size() && hat[j - 1] &&
-        hat[end])
-      for (std::size_t r = j; r < end; ++r)
-        for (ClassifiedHit& hit : classified[lone[r]]) {
-          if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::open_hat;
-          if (hit.piece == DrumPiece::ride && closed)
-            hit.piece = hat_by_its_sustain(candidates, frames, sample_rate, lone[r], *closed);
-        }
+    const bool short_after_a_hat = holds_crash && end - j <= kMostHatsInARow && j > 0 && hat[j - 1];
+    if (short_after_a_hat && end < lone.size() && hat[end]) {
+      to_hats(j, end);
+      runs_read.push_back(true);
+    } else if (short_after_a_hat && end == lone.size()) {
+      last_run = j;
+    } else if (holds_crash) {
+      runs_read.push_back(false);
+    }
     j = end;
   }
+  // An open hat left to ring out at the take's end has no stroke after it to bound it
+  // (see hats_among_rides): where the take's last kLeastRunsOfTheFigure runs holding a
+  // crash were all the hat struck open, the last one is the same figure.
+  if (last_run && runs_read.size() >= kLeastRunsOfTheFigure &&
+      std::all_of(runs_read.end() - kLeastRunsOfTheFigure, runs_read.end(), std::identity{}))
+    to_hats(*last_run, lone.size());
 }
 
 // A cymbal struck with a kick reads as a crash where its wash holds on past 120 ms, and
@@ -5260,6 +5277,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   set_kicks_before(frames, out, sample_rate);
   return out;
 }
+
 
 std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                              std::span<const PercussionFrame> frames,

@@ -3598,6 +3598,40 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   }
 }
 
+TEST(DrumHits, AHatOpeningIntoASwellIsReadOpenOverItsWholeRing) {
+  // Closed hats struck alone 60 frames apart (their sizzle gone by 116 ms) and, between
+  // two of them, a hat whose cymbals open under the stick: its onset at frame 80, then
+  // its ring's swell 30 ms on, read as a second onset that sounds as a ride, the
+  // ring held at `ring` up to the next hat. The swell is the stroke's (see
+  // rides_swelling_after_their_stroke): the hat is open where its ring, read past the
+  // swell, sustains twice the closed hats', closed where it fades as theirs.
+  struct Case {
+    float ring;
+    DrumPiece want;
+  };
+  const Case cases[] = {{0.2f, DrumPiece::open_hat}, {0.05f, DrumPiece::closed_hat}};
+  for (const Case& c : cases) {
+    Pattern p(320);
+    for (const std::size_t n : {20u, 140u, 200u, 260u}) {
+      p.closed_hat(n, 256 * n + 1000);
+      for (std::size_t i = n + 1; i <= n + 20; ++i) p.frames[i].presence_mag = 0.2f;
+    }
+    constexpr std::size_t kOpening = 80, kSwell = kOpening + 6;
+    p.closed_hat(kOpening, 256 * kOpening + 200);
+    p.ride(kSwell);
+    p.samples[256 * kSwell + 1000] = 0.0f;
+    p.samples[256 * kSwell + 10] = 1.0f;
+    for (std::size_t i = kOpening + 1; i < 140; ++i)
+      if (i != kSwell) p.frames[i].presence_mag = c.ring;
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    const std::vector<DrumPiece> want = {DrumPiece::closed_hat, c.want, DrumPiece::closed_hat,
+                                         DrumPiece::closed_hat, DrumPiece::closed_hat};
+    EXPECT_EQ(got, want) << c.ring;
+  }
+}
+
 TEST(DrumHits, APedalHatClosedWithAKickBoundsNoRunOfRides) {
   // Strokes 60 frames apart: four kicks alone and a closed hat alone, then a ride
   // played with two kicks between its strokes, a hat closing on each. Closed by the foot,

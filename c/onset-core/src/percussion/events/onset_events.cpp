@@ -2858,14 +2858,36 @@ constexpr std::size_t kMostHatsInARow = 2;
 // offbeat.
 constexpr std::size_t kLeastRunsOfTheFigure = 4;
 
-// The hi-hat a cymbal struck alone at candidate `k` is, told by its sustain against
-// the take's closed hats (`closed_sustain`, see closed_hats_sustain).
+// The frame after the last one the sustain of candidate `k` is read up to: its next
+// attack, unless that attack is the swell of the stroke's own ring (see
+// rides_swelling_after_their_stroke), the next candidate within the ride's re-trigger
+// gap left with no cymbal once its ride was taken into the stroke; then the attack
+// after it. A hi-hat opening under the stick builds for 30-60 ms and reads as a
+// stroke and its swell; cut at the swell, its sustain went unread and every such
+// open hat was taken as closed.
+std::size_t sustain_reach(std::span<const OnsetCandidate> candidates,
+                          std::span<const std::vector<ClassifiedHit>> classified, std::size_t k) {
+  const std::size_t next = candidates[k].context.next_attack_frame;
+  if (k + 1 >= candidates.size() || candidates[k + 1].frame != next ||
+      candidates[k + 1].time_ms - candidates[k].time_ms >= retrigger_gap_ms(DrumPiece::ride) ||
+      std::ranges::any_of(classified[k + 1],
+                          [](const ClassifiedHit& hit) { return is_cymbal(hit.piece); }))
+    return next;
+  return candidates[k + 1].context.next_attack_frame;
+}
+
+// The hi-hat a cymbal struck alone at candidate `k` is, told by its sustain (read up
+// to sustain_reach) against the take's closed hats (`closed_sustain`, see
+// closed_hats_sustain).
 DrumPiece hat_by_its_sustain(std::span<const OnsetCandidate> candidates,
                              std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                             std::span<const std::vector<ClassifiedHit>> classified,
                              std::size_t k, float closed_sustain) {
-  return stroke_sustain(candidates, frames, sample_rate, k) >= kOpenOverClosed * closed_sustain
-             ? DrumPiece::open_hat
-             : DrumPiece::closed_hat;
+  const float sustain = sustain_ratio(frames, candidates[k].frame, 60.0, 145.0, sample_rate,
+                                      last_frame_before(sustain_reach(candidates, classified, k)))
+                            .first;
+  return sustain >= kOpenOverClosed * closed_sustain ? DrumPiece::open_hat
+                                                     : DrumPiece::closed_hat;
 }
 
 // A crash's wash holds the sustain of every cymbal struck into it, and a closed hat
@@ -2919,7 +2941,7 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
   const auto to_hats = [&](std::size_t from, std::size_t to) {
     for (std::size_t r = from; r < to; ++r) {
       const DrumPiece hat =
-          hat_by_its_sustain(candidates, frames, sample_rate, lone[r], closed_sustain);
+          hat_by_its_sustain(candidates, frames, sample_rate, classified, lone[r], closed_sustain);
       for (ClassifiedHit& hit : classified[lone[r]])
         if (hit.piece == DrumPiece::ride) hit.piece = hat;
     }
@@ -3014,7 +3036,8 @@ void open_hats_among_crashes(std::span<const OnsetCandidate> candidates,
       for (ClassifiedHit& hit : classified[lone[r]]) {
         if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::open_hat;
         if (hit.piece == DrumPiece::ride && closed)
-          hit.piece = hat_by_its_sustain(candidates, frames, sample_rate, lone[r], *closed);
+          hit.piece =
+              hat_by_its_sustain(candidates, frames, sample_rate, classified, lone[r], *closed);
       }
   };
   std::vector<bool> runs_read;          // each run holding a crash: whether it became the hat

@@ -3645,6 +3645,40 @@ TEST(DrumHits, ARideStruckAloneBetweenHatsIsTheHiHat) {
   }
 }
 
+TEST(DrumHits, AHatOpeningIntoASwellIsReadOpenOverItsWholeRing) {
+  // Closed hats struck alone 60 frames apart (their sizzle gone by 116 ms) and, between
+  // two of them, a hat whose cymbals open under the stick: its onset at frame 80, then
+  // its ring's swell 30 ms on, read as a second onset that sounds as a ride, the
+  // ring held at `ring` up to the next hat. The swell is the stroke's (see
+  // rides_swelling_after_their_stroke): the hat is open where its ring, read past the
+  // swell, sustains twice the closed hats', closed where it fades as theirs.
+  struct Case {
+    float ring;
+    DrumPiece want;
+  };
+  const Case cases[] = {{0.2f, DrumPiece::open_hat}, {0.05f, DrumPiece::closed_hat}};
+  for (const Case& c : cases) {
+    Pattern p(320);
+    for (const std::size_t n : {20u, 140u, 200u, 260u}) {
+      p.closed_hat(n, 256 * n + 1000);
+      for (std::size_t i = n + 1; i <= n + 20; ++i) p.frames[i].presence_mag = 0.2f;
+    }
+    constexpr std::size_t kOpening = 80, kSwell = kOpening + 6;
+    p.closed_hat(kOpening, 256 * kOpening + 200);
+    p.ride(kSwell);
+    p.samples[256 * kSwell + 1000] = 0.0f;
+    p.samples[256 * kSwell + 10] = 1.0f;
+    for (std::size_t i = kOpening + 1; i < 140; ++i)
+      if (i != kSwell) p.frames[i].presence_mag = c.ring;
+    std::vector<DrumPiece> got;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      got.push_back(e.piece);
+    const std::vector<DrumPiece> want = {DrumPiece::closed_hat, c.want, DrumPiece::closed_hat,
+                                         DrumPiece::closed_hat, DrumPiece::closed_hat};
+    EXPECT_EQ(got, want) << c.ring;
+  }
+}
+
 TEST(DrumHits, APedalHatClosedWithAKickBoundsNoRunOfRides) {
   // Strokes 60 frames apart: four kicks alone and a closed hat alone, then a ride
   // played with two kicks between its strokes, a hat closing on each. Closed by the foot,
@@ -3916,6 +3950,18 @@ TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
       {{kClosed, kRide, kCrash, kClosed}, {kClosed, kOpen, kOpen, kClosed}},
       {{kClosed, kCrash, kRide, kClosed}, {kClosed, kOpen, kOpen, kClosed}},
       {{kClosed, kRide, kCrash, kRide, kClosed}, {kClosed, kRide, kCrash, kRide, kClosed}},
+      // After the take's last hat a crash has no hat to bound it (a groove ending on an
+      // open hat left to ring out): it is the hi-hat where the take's last four runs
+      // holding a crash were, and stays a crash after only three, or where a run of three
+      // crashes (an accent's) lies among the last four.
+      {{kClosed, kCrash, kClosed, kCrash, kClosed, kCrash, kClosed, kCrash, kClosed, kCrash},
+       {kClosed, kOpen, kClosed, kOpen, kClosed, kOpen, kClosed, kOpen, kClosed, kOpen}},
+      {{kClosed, kCrash, kClosed, kCrash, kClosed, kCrash, kClosed, kCrash},
+       {kClosed, kOpen, kClosed, kOpen, kClosed, kOpen, kClosed, kCrash}},
+      {{kClosed, kCrash, kCrash, kCrash, kClosed, kCrash, kClosed, kCrash, kClosed, kCrash,
+        kClosed, kCrash},
+       {kClosed, kCrash, kCrash, kCrash, kClosed, kOpen, kClosed, kOpen, kClosed, kOpen, kClosed,
+        kCrash}},
   };
   for (const Case& c : cases) {
     Pattern p(60 * c.struck.size() + 60);
@@ -7996,6 +8042,41 @@ TEST(Classification, CymbalKindsBySustain) {
       ASSERT_GE(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, 0.2f);  // as an open hat's
       EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 120.0, 240.0, kRate).first, c.late);
     }
+  }
+}
+
+TEST(Classification, AnOpenHatsHoldIsReadUpToThePedalsChoke) {
+  // A hat at frame 20 (peak 1) ringing at 0.3 of it, the cymbal bands from frame
+  // `cut` on falling by `fall` a frame: the pedal closes an open hat at once, with no
+  // attack of its own, where a sizzle or a wash fades. The 120-240 ms hold (frames
+  // 41-61) is read up to the choke.
+  struct Case {
+    const char* what;
+    std::size_t cut;
+    float fall;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"choked 160 ms on", 48, 0.0f, DrumPiece::open_hat},
+      {"choked 140 ms on", 44, 0.2f, DrumPiece::open_hat},
+      {"fading by a fifth a frame from 120 ms", 41, 0.8f, DrumPiece::closed_hat},
+      {"choked before the hold is read", 38, 0.0f, DrumPiece::closed_hat},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].presence_mag = 1.0f;
+    float level = 0.3f;
+    for (std::size_t i = 21; i < 80; ++i) {
+      if (i >= c.cut) level *= c.fall;
+      frames[i].presence_mag = level;
+    }
+    PercussionFrame summary = frames[20];
+    summary.centroid_hz = 8000.0f;
+    summary.upper_mid_rms = 1.0f;
+    summary.presence_rms = 0.1f;  // q = 0.2: no ride by presence
+    summary.air_rms = 0.5f;
+    summary.presence_flatness = 0.9f;
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want) << c.what;
   }
 }
 

@@ -117,6 +117,14 @@ constexpr double kLateSustainFromMs = 120.0, kLateSustainToMs = 240.0;
 // overlap (closed 0.22 at the median, the open hat's least 0.2 above), and with
 // that alone half of all closed hats were written open.
 constexpr float kOpenHatHold = 0.18f;
+// An open hat rings on until the pedal closes it, and the closing stroke, soft and
+// struck into the ring, often lifts no attack of its own: what marks it is the ring
+// falling away at once, where a closed hat's sizzle has long died down and a crash's or
+// a ride's wash decays slowly. The ring counts as choked at a frame where the cymbal
+// level falls under kChokeFall times its level kChokeFrames frames before, that level
+// still holding the open hat's ring (at least kOpenHatHold of the onset's peak).
+constexpr float kChokeFall = 0.5f;
+constexpr std::size_t kChokeFrames = 3;
 // The least share of its 60-145 ms air level (7.5-16.5 kHz) that a ride still
 // holds 120-240 ms after the onset. A ride's wash hardly decays there (0.52-0.9 of
 // it, all but two strokes above 0.58), while a closed hat's sizzle dies: where a
@@ -2238,6 +2246,30 @@ bool cymbal_rises_from_quiet(std::span<const PercussionFrame> frames, std::size_
   return rises_from_quiet(frames, n, sample_rate);
 }
 
+namespace {
+
+// The last frame of an open hat's ring before the pedal chokes it (see kChokeFall), the
+// loudest of the kChokeFrames before the fall, searched 60-240 ms after the onset up to
+// frame `last`; `last` where nothing chokes it.
+std::size_t last_frame_of_the_ring(std::span<const PercussionFrame> frames, std::size_t n,
+                                   std::uint32_t sample_rate, std::size_t last) {
+  const std::size_t end =
+      std::min({last, frames.size() - 1, n + frames_for_ms(kLateSustainToMs, sample_rate, 12)});
+  const float ring = kOpenHatHold * std::max(cymbal_peak(frames, n), kTiny);
+  for (std::size_t f = n + frames_for_ms(60.0, sample_rate, 6) + kChokeFrames; f <= end; ++f) {
+    const float held = cymbal_level(frames[f - kChokeFrames]);
+    if (!(held >= ring && cymbal_level(frames[f]) < kChokeFall * held)) continue;
+    // The ring's last frame before it falls: the loudest of those before the fall.
+    std::size_t top = f - kChokeFrames;
+    for (std::size_t g = top + 1; g < f; ++g)
+      if (cymbal_level(frames[g]) >= cymbal_level(frames[top])) top = g;
+    return top;
+  }
+  return last;
+}
+
+}  // namespace
+
 DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& summary, float hat_level_p90, bool kick,
                       std::uint32_t sample_rate, std::size_t last) {
@@ -2258,7 +2290,13 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
            air_holds(frames, n, sample_rate, last) && rises_from_quiet(frames, n, sample_rate);
   };
   if (d >= kRideSustain && sounds_as_a_ride()) return DrumPiece::ride;
-  if (d >= kOpenHatSustain && e >= kOpenHatHold &&
+  // The open hat's hold is read up to the pedal's choke: past it, the ring is gone
+  // however long it held.
+  const float held =
+      sustain_ratio(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate,
+                    last_frame_of_the_ring(frames, n, sample_rate, last))
+          .first;
+  if (d >= kOpenHatSustain && held >= kOpenHatHold &&
       own_sustain(frames, n, sample_rate, last) >= kOpenHatOwnSustain)
     return DrumPiece::open_hat;
   // Under a ride's sustain, a cymbal whose wash holds on as a ride's is the ride, its

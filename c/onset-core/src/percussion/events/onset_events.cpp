@@ -2858,14 +2858,36 @@ constexpr std::size_t kMostHatsInARow = 2;
 // offbeat.
 constexpr std::size_t kLeastRunsOfTheFigure = 4;
 
-// The hi-hat a cymbal struck alone at candidate `k` is, told by its sustain against
-// the take's closed hats (`closed_sustain`, see closed_hats_sustain).
+// The frame after the last one the sustain of candidate `k` is read up to: its next
+// attack, unless that attack is the swell of the stroke's own ring (see
+// rides_swelling_after_their_stroke), the next candidate within the ride's re-trigger
+// gap left with no cymbal once its ride was taken into the stroke; then the attack
+// after it. A hi-hat opening under the stick builds for 30-60 ms and reads as a
+// stroke and its swell; cut at the swell, its sustain went unread and every such
+// open hat was taken as closed.
+std::size_t sustain_reach(std::span<const OnsetCandidate> candidates,
+                          std::span<const std::vector<ClassifiedHit>> classified, std::size_t k) {
+  const std::size_t next = candidates[k].context.next_attack_frame;
+  if (k + 1 >= candidates.size() || candidates[k + 1].frame != next ||
+      candidates[k + 1].time_ms - candidates[k].time_ms >= retrigger_gap_ms(DrumPiece::ride) ||
+      std::ranges::any_of(classified[k + 1],
+                          [](const ClassifiedHit& hit) { return is_cymbal(hit.piece); }))
+    return next;
+  return candidates[k + 1].context.next_attack_frame;
+}
+
+// The hi-hat a cymbal struck alone at candidate `k` is, told by its sustain (read up
+// to sustain_reach) against the take's closed hats (`closed_sustain`, see
+// closed_hats_sustain).
 DrumPiece hat_by_its_sustain(std::span<const OnsetCandidate> candidates,
                              std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                             std::span<const std::vector<ClassifiedHit>> classified,
                              std::size_t k, float closed_sustain) {
-  return stroke_sustain(candidates, frames, sample_rate, k) >= kOpenOverClosed * closed_sustain
-             ? DrumPiece::open_hat
-             : DrumPiece::closed_hat;
+  const float sustain = sustain_ratio(frames, candidates[k].frame, 60.0, 145.0, sample_rate,
+                                      last_frame_before(sustain_reach(candidates, classified, k)))
+                            .first;
+  return sustain >= kOpenOverClosed * closed_sustain ? DrumPiece::open_hat
+                                                     : DrumPiece::closed_hat;
 }
 
 // A crash's wash holds the sustain of every cymbal struck into it, and a closed hat
@@ -2919,7 +2941,7 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
   const auto to_hats = [&](std::size_t from, std::size_t to) {
     for (std::size_t r = from; r < to; ++r) {
       const DrumPiece hat =
-          hat_by_its_sustain(candidates, frames, sample_rate, lone[r], closed_sustain);
+          hat_by_its_sustain(candidates, frames, sample_rate, classified, lone[r], closed_sustain);
       for (ClassifiedHit& hit : classified[lone[r]])
         if (hit.piece == DrumPiece::ride) hit.piece = hat;
     }
@@ -3009,6 +3031,17 @@ void open_hats_among_crashes(std::span<const OnsetCandidate> candidates,
       ride.push_back(*cymbal == DrumPiece::ride);
       hat.push_back(is_hi_hat(*cymbal));
     }
+  const auto to_hats = [&](std::size_t from, std::size_t to) {
+    for (std::size_t r = from; r < to; ++r)
+      for (ClassifiedHit& hit : classified[lone[r]]) {
+        if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::open_hat;
+        if (hit.piece == DrumPiece::ride && closed)
+          hit.piece =
+              hat_by_its_sustain(candidates, frames, sample_rate, classified, lone[r], *closed);
+      }
+  };
+  std::vector<bool> runs_read;          // each run holding a crash: whether it became the hat
+  std::optional<std::size_t> last_run;  // where a short run at the take's last cymbals starts
   for (std::size_t j = 0; j < lone.size();) {
     if (!crash[j] && !ride[j]) {
       ++j;
@@ -3017,16 +3050,23 @@ void open_hats_among_crashes(std::span<const OnsetCandidate> candidates,
     std::size_t end = j;  // the run of crashes and rides j ..< end
     while (end < lone.size() && (crash[end] || ride[end])) ++end;
     const bool holds_crash = std::any_of(crash.begin() + j, crash.begin() + end, std::identity{});
-    if (holds_crash && end - j <= kMostHatsInARow && j > 0 && end < lone.size() && hat[j - 1] &&
-        hat[end])
-      for (std::size_t r = j; r < end; ++r)
-        for (ClassifiedHit& hit : classified[lone[r]]) {
-          if (hit.piece == DrumPiece::crash) hit.piece = DrumPiece::open_hat;
-          if (hit.piece == DrumPiece::ride && closed)
-            hit.piece = hat_by_its_sustain(candidates, frames, sample_rate, lone[r], *closed);
-        }
+    const bool short_after_a_hat = holds_crash && end - j <= kMostHatsInARow && j > 0 && hat[j - 1];
+    if (short_after_a_hat && end < lone.size() && hat[end]) {
+      to_hats(j, end);
+      runs_read.push_back(true);
+    } else if (short_after_a_hat && end == lone.size()) {
+      last_run = j;
+    } else if (holds_crash) {
+      runs_read.push_back(false);
+    }
     j = end;
   }
+  // An open hat left to ring out at the take's end has no stroke after it to bound it
+  // (see hats_among_rides): where the take's last kLeastRunsOfTheFigure runs holding a
+  // crash were all the hat struck open, the last one is the same figure.
+  if (last_run && runs_read.size() >= kLeastRunsOfTheFigure &&
+      std::all_of(runs_read.end() - kLeastRunsOfTheFigure, runs_read.end(), std::identity{}))
+    to_hats(*last_run, lone.size());
 }
 
 // A cymbal struck with a kick reads as a crash where its wash holds on past 120 ms, and
@@ -5428,6 +5468,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   set_kicks_before(frames, out, sample_rate);
   return out;
 }
+
 
 std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                              std::span<const PercussionFrame> frames,

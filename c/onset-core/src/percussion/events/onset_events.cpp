@@ -5469,7 +5469,6 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   return out;
 }
 
-
 std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                              std::span<const PercussionFrame> frames,
                                              std::uint32_t sample_rate, float sensitivity,

@@ -4309,23 +4309,67 @@ std::vector<WashPlace> wash_places(std::span<const OnsetCandidate> candidates,
   return places;
 }
 
-// The lower quartile of the top-air rises of the take's kicks written alone, away
-// from an accent's first kWashFromMs; nullopt without one. Hats missed on kicks in a
-// wash are among them, so the quartile reads the kicks struck alone.
-std::optional<float> lone_kick_top_air_rise(std::span<const OnsetCandidate> candidates,
-                                            std::span<const PercussionFrame> frames,
-                                            const CandidateHits& written,
-                                            std::span<const WashPlace> places) {
+// The lower quartile of a rise (`rise`, read at each onset frame) of the take's kicks
+// written alone, away from an accent's first kWashFromMs; nullopt without one. Hats
+// missed on kicks in a wash are among them, so the quartile reads the kicks struck
+// alone.
+template <class Rise>
+std::optional<float> lone_kick_rise(std::span<const OnsetCandidate> candidates,
+                                    std::span<const PercussionFrame> frames,
+                                    const CandidateHits& written, std::span<const WashPlace> places,
+                                    Rise rise) {
   std::vector<float> rises;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (places[i] == WashPlace::accent || places[i] == WashPlace::early ||
         !writes_kick_alone(written.hits[i]))
       continue;
-    if (const auto r = top_air_rise(frames, candidates[i].frame)) rises.push_back(*r);
+    if (const std::optional<float> r = rise(frames, candidates[i].frame)) rises.push_back(*r);
   }
   if (rises.empty()) return std::nullopt;
   sort_values(rises);
   return rises[rises.size() / kLoneKickRiseQuantile];
+}
+
+std::optional<float> lone_kick_top_air_rise(std::span<const OnsetCandidate> candidates,
+                                            std::span<const PercussionFrame> frames,
+                                            const CandidateHits& written,
+                                            std::span<const WashPlace> places) {
+  return lone_kick_rise(candidates, frames, written, places, top_air_rise);
+}
+
+// A closed hat struck with a kick into a crash's wash past its swell may lift the air
+// band's top no higher than the wash holds it there (1.0-1.1 times its bed, a
+// sixteenth after the crash on a rendered kit's metal groove), so neither the top air
+// tells it nor does it hold on over its bed. But the stick brings the highest partials
+// fresh where the wash has lost them, and a beater's click mostly stops below them:
+// the sheen band (see sheen_rise) rises as it does for a hat struck alone in a wash.
+// Measured over the rendered tuning kits' metal grooves: such hats 2.0-3.5 times, the
+// take's kicks written alone in or out of the wash 0.45-0.9 (their lower quartile) on
+// the acoustic kits, where a sound font's kick clicks up there on its own (1.6-1.65).
+// So the sheen must rise kSheenRise times and kSheenOverLoneKicks times the take's
+// own lone kicks (see lone_kick_rise).
+constexpr float kSheenOverLoneKicks = 2.0f;
+
+// The highest sheen rise of the frames a stroke's peaks may lie in, from its onset frame
+// `n` on (a kick-band peak comes up to kKickSpillFrames after the stroke's onset).
+std::optional<float> stroke_sheen_rise(std::span<const PercussionFrame> frames, std::size_t n) {
+  std::optional<float> highest;
+  for (std::size_t k = n; k < n + kKickSpillFrames; ++k)
+    if (const std::optional<float> r = sheen_rise(frames, k); r && (!highest || *r > *highest))
+      highest = r;
+  return highest;
+}
+
+// The least sheen rise (see stroke_sheen_rise) that holds a hat struck with a kick in a
+// wash; nullopt where the take writes no kick alone (see kSheenOverLoneKicks).
+std::optional<float> least_hat_sheen(std::span<const OnsetCandidate> candidates,
+                                     std::span<const PercussionFrame> frames,
+                                     const CandidateHits& written,
+                                     std::span<const WashPlace> places) {
+  const std::optional<float> lone =
+      lone_kick_rise(candidates, frames, written, places, stroke_sheen_rise);
+  if (!lone) return std::nullopt;
+  return std::max(kSheenRise, kSheenOverLoneKicks * *lone);
 }
 
 // The cymbal a candidate keeps time on, read ahead of a kick in a wash: its lone cymbal
@@ -4347,6 +4391,7 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   const std::optional<float> lone = lone_kick_top_air_rise(candidates, frames, written, places);
   if (!lone) return;
   const float least = std::max(kTopAirRise, kTopAirOverLoneKicks * *lone);
+  const std::optional<float> sheen = least_hat_sheen(candidates, frames, written, places);
   const std::size_t n = candidates.size();
   std::vector<std::optional<DrumPiece>> after(n);
   std::optional<DrumPiece> last;
@@ -4361,7 +4406,9 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
         !keeps_time_on_hat(*after[i]))
       continue;
     const std::size_t limit = i + 1 < n ? last_frame_before(candidates[i + 1].frame) : SIZE_MAX;
-    if (hat_in_top_air(frames, candidates[i].frame, limit, sample_rate, least, *lone))
+    if (hat_in_top_air(frames, candidates[i].frame, limit, sample_rate, least, *lone) ||
+        (writes_kick_alone(hits) && sheen &&
+         stroke_sheen_rise(frames, candidates[i].frame).value_or(0.0f) >= *sheen))
       hits.push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
   }
 }
@@ -4401,6 +4448,7 @@ void drop_hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidat
   const std::optional<float> lone = lone_kick_top_air_rise(candidates, frames, written, places);
   if (!lone) return;
   const float least = std::max(kTopAirRise, kTopAirOverLoneKicks * *lone);
+  const std::optional<float> sheen = least_hat_sheen(candidates, frames, written, places);
   const std::size_t n = candidates.size();
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];
@@ -4412,7 +4460,12 @@ void drop_hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidat
     const std::size_t limit = i + 1 < n ? last_frame_before(candidates[i + 1].frame) : SIZE_MAX;
     const std::optional<float> ring = top_air_ring(frames, frame, limit, sample_rate);
     const bool falls_back = ring && *ring < kTopAirRingHold && !(rise && *rise >= least);
-    if (places[i] == WashPlace::early || (rise && *rise <= kTopAirOverItsBed) || falls_back)
+    // A stick's sheen over the wash (see kSheenOverLoneKicks) holds the hat however
+    // the top air reads.
+    const bool click_alone = (rise && *rise <= kTopAirOverItsBed) || falls_back;
+    if (places[i] == WashPlace::early ||
+        (click_alone &&
+         !(sheen && stroke_sheen_rise(frames, frame).value_or(0.0f) >= *sheen)))
       std::erase_if(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
   }
 }

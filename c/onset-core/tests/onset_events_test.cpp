@@ -2770,7 +2770,11 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
   // read at all. A hat struck alone four frames after a sheen in a ride's wash, within
   // the cymbals' re-trigger gap, is still found: the sheen, itself no hat there, must
   // not keep it out. A wash whose top band a lossy codec starved (`bed`, its sheen over
-  // the air band's top) lends a trace there a rise it does not have.
+  // the air band's top) lends a trace there a rise it does not have. A loud hi-hat on
+  // the kick (`hat`: no crash or ride written at all) rings on too: a soft hat's sheen
+  // in that ring is the hat struck again, not the loud one's ring, though its cymbal
+  // level stays under that ring; a ride played before the hats came back has no wash
+  // there.
   struct Case {
     const char* name;
     bool ride;
@@ -2779,6 +2783,8 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
     std::size_t struck;  // frames after the sheen a hat is struck alone (0: none)
     std::vector<DrumPiece> want_later;
     float bed = 0.1f;
+    bool hat = false;
+    bool rides_before = false;  // with `hat`: rides, then closed hats struck alone before
   };
   const Case cases[] = {
       {"a sheen in a crash's wash", false, true, 2.5f, 0, {DrumPiece::closed_hat}},
@@ -2789,6 +2795,11 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
       {"a hat struck alone beside a sheen in a ride's wash", true, true, 2.5f, 4,
        {DrumPiece::closed_hat}},
       {"a sheen out of a wash with its top band starved", false, true, 2.5f, 0, {}, 0.01f},
+      {"a sheen in a loud hi-hat's ring", false, true, 2.5f, 0, {DrumPiece::closed_hat}, 0.1f,
+       true},
+      {"no sheen in a loud hi-hat's ring", false, true, 1.0f, 0, {}, 0.1f, true},
+      {"a sheen in a loud hi-hat's ring, the ride played long before", false, true, 2.5f, 0,
+       {DrumPiece::closed_hat}, 0.1f, true, true},
   };
   constexpr std::size_t kCymbal = 180, kHat = 260;
   for (const Case& c : cases) {
@@ -2796,6 +2807,12 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
     if (c.ride) {
       for (std::size_t n = 20; n < kCymbal; n += 40) p.ride(n);
       p.ride(kCymbal);
+    } else if (c.hat) {
+      if (c.rides_before) {
+        for (std::size_t n : {20, 60}) p.ride(n);
+        for (std::size_t n : {110, 145}) p.closed_hat(n, 256 * n + 1000);
+      }
+      p.closed_hat(kCymbal, 256 * kCymbal + 1000);
     } else {
       p.closed_hat(kCymbal, 256 * kCymbal + 1000);
       p.frames[kCymbal].hat_flux = 5.0f;
@@ -2827,6 +2844,11 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
     }
     const std::vector<DrumPiece> later = p.pieces_from(kCymbal + 10);
     EXPECT_EQ(later, c.want_later) << c.name;
+    if (c.hat) {  // the loud hat itself rings on as a hi-hat struck open on its kick
+      std::vector<DrumPiece> want{DrumPiece::kick, DrumPiece::open_hat};
+      want.insert(want.end(), c.want_later.begin(), c.want_later.end());
+      EXPECT_EQ(p.pieces_from(kCymbal - 10), want) << c.name;
+    }
   }
 }
 

@@ -840,11 +840,14 @@ bool cymbal_level_falls(std::span<const PercussionFrame> frames, std::size_t pea
 }
 
 // Whether a candidate only rings on from the stroke before: the cymbal band alone
-// found it, and its cymbal level only decays (see cymbal_level_falls).
+// found it, and its cymbal level only decays (see cymbal_level_falls). A hat the sheen
+// alone found is a stroke, as a ring's sheen only decays (see
+// sheen_hats_in_crash_washes): a soft hat struck into a loud one's ring lifts the sheen
+// while its cymbal level stays under that ring.
 bool rings_on_from_before(std::span<const PercussionFrame> frames,
                           const OnsetCandidate& candidate) {
   return !candidate.context.kick_found && !candidate.context.snare_found &&
-         cymbal_level_falls(frames, candidate.frame);
+         !candidate.context.hat_by_sheen && cymbal_level_falls(frames, candidate.frame);
 }
 
 // A kick peak read against the ring of the one before it (`before`, its peak frame
@@ -4513,24 +4516,26 @@ bool open_in_closed_hats_ring(std::span<const OnsetCandidate> candidates,
          cymbal_rises_from_quiet(frames, candidates[k].frame, sample_rate);
 }
 
-// A hat the sheen alone found in a wash (see kSheenRise) stands only in a crash's: a
-// ride keeps its highest partials ringing, and its ring swells and beats there with
-// nothing struck (a ride's wash rose up to 5 times there between its strokes,
-// where a crash's only decays). So it is dropped unless the last crash or ride
-// written before it is a crash.
+// A hat the sheen alone found in a wash (see kSheenRise) stands only where the wash is
+// not a ride's: a ride keeps its highest partials ringing, and its ring swells and
+// beats there with nothing struck (a ride's wash rose up to 5 times there between its
+// strokes, where a crash's only decays). So it is dropped where the last cymbal
+// written before it is a ride. A crash's wash and a loud hi-hat's ring (a closed hat
+// on the kick ringing on, no crash or ride near) only decay there: a soft hat struck
+// into a loud one's ring 150 ms on rises 1.8 times or more in the sheen alone.
 void sheen_hats_in_crash_washes(std::span<const OnsetCandidate> candidates,
                                 CandidateHits& written) {
-  std::optional<DrumPiece> wash;  // the last crash or ride written
+  std::optional<DrumPiece> wash;  // the last cymbal written
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     std::vector<ClassifiedHit>& hits = written.hits[k];
-    if (candidates[k].context.hat_by_sheen && wash != DrumPiece::crash) {
+    if (candidates[k].context.hat_by_sheen && wash == DrumPiece::ride) {
       std::erase_if(hits, [](const ClassifiedHit& h) {
         return is_hi_hat(h.piece) || h.piece == DrumPiece::ride;
       });
       continue;
     }
     for (const ClassifiedHit& h : hits)
-      if (h.piece == DrumPiece::crash || h.piece == DrumPiece::ride) wash = h.piece;
+      if (is_cymbal(h.piece)) wash = h.piece;
   }
 }
 

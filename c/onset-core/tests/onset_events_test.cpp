@@ -2817,7 +2817,11 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
   // read at all. A hat struck alone four frames after a sheen in a ride's wash, within
   // the cymbals' re-trigger gap, is still found: the sheen, itself no hat there, must
   // not keep it out. A wash whose top band a lossy codec starved (`bed`, its sheen over
-  // the air band's top) lends a trace there a rise it does not have.
+  // the air band's top) lends a trace there a rise it does not have. A loud hi-hat on
+  // the kick (`hat`: no crash or ride written at all) rings on too: a soft hat's sheen
+  // in that ring is the hat struck again, not the loud one's ring, though its cymbal
+  // level stays under that ring; a ride played before the hats came back has no wash
+  // there.
   struct Case {
     const char* name;
     bool ride;
@@ -2826,6 +2830,8 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
     std::size_t struck;  // frames after the sheen a hat is struck alone (0: none)
     std::vector<DrumPiece> want_later;
     float bed = 0.1f;
+    bool hat = false;
+    bool rides_before = false;  // with `hat`: rides, then closed hats struck alone before
   };
   const Case cases[] = {
       {"a sheen in a crash's wash", false, true, 2.5f, 0, {DrumPiece::closed_hat}},
@@ -2836,6 +2842,11 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
       {"a hat struck alone beside a sheen in a ride's wash", true, true, 2.5f, 4,
        {DrumPiece::closed_hat}},
       {"a sheen out of a wash with its top band starved", false, true, 2.5f, 0, {}, 0.01f},
+      {"a sheen in a loud hi-hat's ring", false, true, 2.5f, 0, {DrumPiece::closed_hat}, 0.1f,
+       true},
+      {"no sheen in a loud hi-hat's ring", false, true, 1.0f, 0, {}, 0.1f, true},
+      {"a sheen in a loud hi-hat's ring, the ride played long before", false, true, 2.5f, 0,
+       {DrumPiece::closed_hat}, 0.1f, true, true},
   };
   constexpr std::size_t kCymbal = 180, kHat = 260;
   for (const Case& c : cases) {
@@ -2843,6 +2854,12 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
     if (c.ride) {
       for (std::size_t n = 20; n < kCymbal; n += 40) p.ride(n);
       p.ride(kCymbal);
+    } else if (c.hat) {
+      if (c.rides_before) {
+        for (std::size_t n : {20, 60}) p.ride(n);
+        for (std::size_t n : {110, 145}) p.closed_hat(n, 256 * n + 1000);
+      }
+      p.closed_hat(kCymbal, 256 * kCymbal + 1000);
     } else {
       p.closed_hat(kCymbal, 256 * kCymbal + 1000);
       p.frames[kCymbal].hat_flux = 5.0f;
@@ -2874,6 +2891,11 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
     }
     const std::vector<DrumPiece> later = p.pieces_from(kCymbal + 10);
     EXPECT_EQ(later, c.want_later) << c.name;
+    if (c.hat) {  // the loud hat itself rings on as a hi-hat struck open on its kick
+      std::vector<DrumPiece> want{DrumPiece::kick, DrumPiece::open_hat};
+      want.insert(want.end(), c.want_later.begin(), c.want_later.end());
+      EXPECT_EQ(p.pieces_from(kCymbal - 10), want) << c.name;
+    }
   }
 }
 
@@ -3419,7 +3441,10 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
   // kicks clicking as high, a wash died away, no hat after it, or a cymbal level
   // lifting as a cymbal struck anew (a crash missed on the kick) leave the kick alone.
   // The take's lone kicks are read by their lower quartile: the kicks whose hats were
-  // missed lie among them.
+  // missed lie among them. A stick that leaves the top air where the wash holds it
+  // still brings the sheen band (the spectrum's very top) `sheen` times over its bed,
+  // where the take's lone kicks bring it `lone_sheen` times: a sheen over twice theirs
+  // holds the hat, one no higher than theirs (a kick clicking up there) does not.
   using Pieces = std::vector<DrumPiece>;
   struct Case {
     const char* name;
@@ -3432,6 +3457,7 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     float ring_hold = 1.0f;       // the top air band 23-46 ms after the kick at 120, of its bed
     bool backbeat = false;        // a snare struck with the kick at 120
     bool snare_after = false;     // the hat at frame 180 struck with a snare
+    float sheen = 1.0f, lone_sheen = 1.0f;
   };
   const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
   const Pieces backbeat_alone{DrumPiece::kick, DrumPiece::snare},
@@ -3456,29 +3482,39 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
       // A backbeat's hat keeps the time as a lone hat does.
       {"the time back on a backbeat's hat", 2.0f, 0.6f, 170, true, kick_hat, 1.0f, false, 1.0f,
        false, true},
+      {"a stick's sheen over the wash", 1.0f, 0.6f, 170, true, kick_hat, 1.0f, false, 1.0f, false,
+       false, 2.5f},
+      {"a sheen as the take's own kicks bring", 1.0f, 0.6f, 170, true, kick_alone, 1.0f, false,
+       1.0f, false, false, 2.5f, 2.5f},
+      {"a sheen in a wash died away", 1.0f, 0.6f, 90, true, kick_alone, 1.0f, false, 1.0f, false,
+       false, 2.5f},
   };
-  constexpr float kTopAirBed = 0.01f;
+  constexpr float kTopAirBed = 0.01f, kSheenBed = 0.05f * kTopAirBed;
   for (const Case& c : cases) {
     Pattern p(260);
-    for (PercussionFrame& f : p.frames) f.top_air_mag = kTopAirBed;
-    const auto kick = [&](std::size_t n, float rise) {
+    for (PercussionFrame& f : p.frames) {
+      f.top_air_mag = kTopAirBed;
+      f.sheen_mag = kSheenBed;
+    }
+    const auto kick = [&](std::size_t n, float rise, float sheen) {
       p.kick(n, 256 * n + 1000);
       for (std::size_t i = n; i <= n + 3; ++i) p.frames[i].top_air_mag = rise * kTopAirBed;
+      for (std::size_t i = n; i <= n + 1; ++i) p.frames[i].sheen_mag = sheen * kSheenBed;
     };
-    for (std::size_t n : {20, 200, 230}) kick(n, c.lone_rise);
-    kick(60, 1.0f);
+    for (std::size_t n : {20, 200, 230}) kick(n, c.lone_rise, c.lone_sheen);
+    kick(60, 1.0f, 1.0f);
     p.closed_hat(60, 256 * 60 + 1000);
     p.frames[60].presence_rise = 0.9f;
     for (std::size_t i = 61; i <= c.ring_to; ++i)
       p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
-    kick(120, c.rise);
+    kick(120, c.rise, c.sheen);
     if (c.backbeat) {  // a shell and a crack over the kick's attack
       p.snare(120, 256 * 120 + 1000);
       p.frames[120].low_mid_rise = p.frames[120].upper_mid_rise = 0.2f;
     }
     for (std::size_t i = 124; i <= 130; ++i) p.frames[i].top_air_mag = c.ring_hold * kTopAirBed;
     if (c.more_hat_kicks)
-      for (std::size_t n : {95, 145}) kick(n, c.rise);
+      for (std::size_t n : {95, 145}) kick(n, c.rise, c.sheen);
     for (std::size_t i = 120; i <= 122; ++i) p.frames[i].presence_mag *= c.cymbal_lift;
     if (c.hat_after) p.closed_hat(180, 256 * 180 + 1000);
     if (c.snare_after) {  // its air over upper-mid as a hat's
@@ -3512,6 +3548,9 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
   // so even a rise as a stick's leaves the kick alone there. After the build, the top
   // air 23-46 ms on holds `ring_hold` of its bed: a soft rise that falls back under it
   // is a click, one rising as a hat's keeps its hat however the band falls after.
+  // A stick whose top air stays at the wash's still brings the sheen band (the
+  // spectrum's very top, where a beater's click never reaches) `sheen` times over its
+  // bed: after the build it keeps its hat, in the build the kick stays alone.
   using Pieces = std::vector<DrumPiece>;
   struct Case {
     const char* name;
@@ -3521,6 +3560,7 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
     Pieces want;
     bool lone_kicks = true;
     float ring_hold = 1.0f;
+    float sheen = 1.0f;
   };
   const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
   const Case cases[] = {
@@ -3533,11 +3573,19 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
       {"a soft rise falling back with the wash", 120, 1.2f, true, kick_alone, true, 0.8f},
       {"a hat's rise over the wash's decay", 120, 2.0f, true, kick_hat, true, 0.8f},
       {"a soft rise falling back away from any wash", 120, 1.2f, false, kick_hat, true, 0.8f},
+      {"a stick's sheen over a click in the wash", 120, 1.0f, true, kick_hat, true, 1.0f, 2.5f},
+      {"a soft rise falling back with a stick's sheen", 120, 1.2f, true, kick_hat, true, 0.8f,
+       2.5f},
+      {"a sheen in the crash's build", 74, 1.0f, true, kick_alone, true, 1.0f, 2.5f},
   };
-  constexpr float kTopAirBed = 0.01f;
+  constexpr float kTopAirBed = 0.01f, kSheenBed = 0.05f * kTopAirBed;
   for (const Case& c : cases) {
     Pattern p(200);
-    for (PercussionFrame& f : p.frames) f.top_air_mag = kTopAirBed;
+    for (PercussionFrame& f : p.frames) {
+      f.top_air_mag = kTopAirBed;
+      f.sheen_mag = kSheenBed;
+    }
+    for (std::size_t i = c.at; i <= c.at + 1; ++i) p.frames[i].sheen_mag = c.sheen * kSheenBed;
     if (c.lone_kicks)
       for (std::size_t n : {20, 35}) p.kick(n, 256 * n + 1000);
     p.closed_hat(60, 256 * 60 + 1000);

@@ -840,11 +840,14 @@ bool cymbal_level_falls(std::span<const PercussionFrame> frames, std::size_t pea
 }
 
 // Whether a candidate only rings on from the stroke before: the cymbal band alone
-// found it, and its cymbal level only decays (see cymbal_level_falls).
+// found it, and its cymbal level only decays (see cymbal_level_falls). A hat the sheen
+// alone found is a stroke, as a ring's sheen only decays (see
+// sheen_hats_in_crash_washes): a soft hat struck into a loud one's ring lifts the sheen
+// while its cymbal level stays under that ring.
 bool rings_on_from_before(std::span<const PercussionFrame> frames,
                           const OnsetCandidate& candidate) {
   return !candidate.context.kick_found && !candidate.context.snare_found &&
-         cymbal_level_falls(frames, candidate.frame);
+         !candidate.context.hat_by_sheen && cymbal_level_falls(frames, candidate.frame);
 }
 
 // A kick peak read against the ring of the one before it (`before`, its peak frame
@@ -4517,23 +4520,67 @@ std::vector<WashPlace> wash_places(std::span<const OnsetCandidate> candidates,
   return places;
 }
 
-// The lower quartile of the top-air rises of the take's kicks written alone, away
-// from an accent's first kWashFromMs; nullopt without one. Hats missed on kicks in a
-// wash are among them, so the quartile reads the kicks struck alone.
-std::optional<float> lone_kick_top_air_rise(std::span<const OnsetCandidate> candidates,
-                                            std::span<const PercussionFrame> frames,
-                                            const CandidateHits& written,
-                                            std::span<const WashPlace> places) {
+// The lower quartile of a rise (`rise`, read at each onset frame) of the take's kicks
+// written alone, away from an accent's first kWashFromMs; nullopt without one. Hats
+// missed on kicks in a wash are among them, so the quartile reads the kicks struck
+// alone.
+template <class Rise>
+std::optional<float> lone_kick_rise(std::span<const OnsetCandidate> candidates,
+                                    std::span<const PercussionFrame> frames,
+                                    const CandidateHits& written, std::span<const WashPlace> places,
+                                    Rise rise) {
   std::vector<float> rises;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (places[i] == WashPlace::accent || places[i] == WashPlace::early ||
         !writes_kick_alone(written.hits[i]))
       continue;
-    if (const auto r = top_air_rise(frames, candidates[i].frame)) rises.push_back(*r);
+    if (const std::optional<float> r = rise(frames, candidates[i].frame)) rises.push_back(*r);
   }
   if (rises.empty()) return std::nullopt;
   sort_values(rises);
   return rises[rises.size() / kLoneKickRiseQuantile];
+}
+
+std::optional<float> lone_kick_top_air_rise(std::span<const OnsetCandidate> candidates,
+                                            std::span<const PercussionFrame> frames,
+                                            const CandidateHits& written,
+                                            std::span<const WashPlace> places) {
+  return lone_kick_rise(candidates, frames, written, places, top_air_rise);
+}
+
+// A closed hat struck with a kick into a crash's wash past its swell may lift the air
+// band's top no higher than the wash holds it there (1.0-1.1 times its bed, a
+// sixteenth after the crash on a rendered kit's metal groove), so neither the top air
+// tells it nor does it hold on over its bed. But the stick brings the highest partials
+// fresh where the wash has lost them, and a beater's click mostly stops below them:
+// the sheen band (see sheen_rise) rises as it does for a hat struck alone in a wash.
+// Measured over the rendered tuning kits' metal grooves: such hats 2.0-3.5 times, the
+// take's kicks written alone in or out of the wash 0.45-0.9 (their lower quartile) on
+// the acoustic kits, where a sound font's kick clicks up there on its own (1.6-1.65).
+// So the sheen must rise kSheenRise times and kSheenOverLoneKicks times the take's
+// own lone kicks (see lone_kick_rise).
+constexpr float kSheenOverLoneKicks = 2.0f;
+
+// The highest sheen rise of the frames a stroke's peaks may lie in, from its onset frame
+// `n` on (a kick-band peak comes up to kKickSpillFrames after the stroke's onset).
+std::optional<float> stroke_sheen_rise(std::span<const PercussionFrame> frames, std::size_t n) {
+  std::optional<float> highest;
+  for (std::size_t k = n; k < n + kKickSpillFrames; ++k)
+    if (const std::optional<float> r = sheen_rise(frames, k); r && (!highest || *r > *highest))
+      highest = r;
+  return highest;
+}
+
+// The least sheen rise (see stroke_sheen_rise) that holds a hat struck with a kick in a
+// wash; nullopt where the take writes no kick alone (see kSheenOverLoneKicks).
+std::optional<float> least_hat_sheen(std::span<const OnsetCandidate> candidates,
+                                     std::span<const PercussionFrame> frames,
+                                     const CandidateHits& written,
+                                     std::span<const WashPlace> places) {
+  const std::optional<float> lone =
+      lone_kick_rise(candidates, frames, written, places, stroke_sheen_rise);
+  if (!lone) return std::nullopt;
+  return std::max(kSheenRise, kSheenOverLoneKicks * *lone);
 }
 
 // The cymbal a candidate keeps time on, read ahead of a kick in a wash: its lone cymbal
@@ -4555,6 +4602,7 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   const std::optional<float> lone = lone_kick_top_air_rise(candidates, frames, written, places);
   if (!lone) return;
   const float least = std::max(kTopAirRise, kTopAirOverLoneKicks * *lone);
+  const std::optional<float> sheen = least_hat_sheen(candidates, frames, written, places);
   const std::size_t n = candidates.size();
   std::vector<std::optional<DrumPiece>> after(n);
   std::optional<DrumPiece> last;
@@ -4569,7 +4617,9 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
         !keeps_time_on_hat(*after[i]))
       continue;
     const std::size_t limit = i + 1 < n ? last_frame_before(candidates[i + 1].frame) : SIZE_MAX;
-    if (hat_in_top_air(frames, candidates[i].frame, limit, sample_rate, least, *lone))
+    if (hat_in_top_air(frames, candidates[i].frame, limit, sample_rate, least, *lone) ||
+        (writes_kick_alone(hits) && sheen &&
+         stroke_sheen_rise(frames, candidates[i].frame).value_or(0.0f) >= *sheen))
       hits.push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
   }
 }
@@ -4609,6 +4659,7 @@ void drop_hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidat
   const std::optional<float> lone = lone_kick_top_air_rise(candidates, frames, written, places);
   if (!lone) return;
   const float least = std::max(kTopAirRise, kTopAirOverLoneKicks * *lone);
+  const std::optional<float> sheen = least_hat_sheen(candidates, frames, written, places);
   const std::size_t n = candidates.size();
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];
@@ -4620,7 +4671,12 @@ void drop_hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidat
     const std::size_t limit = i + 1 < n ? last_frame_before(candidates[i + 1].frame) : SIZE_MAX;
     const std::optional<float> ring = top_air_ring(frames, frame, limit, sample_rate);
     const bool falls_back = ring && *ring < kTopAirRingHold && !(rise && *rise >= least);
-    if (places[i] == WashPlace::early || (rise && *rise <= kTopAirOverItsBed) || falls_back)
+    // A stick's sheen over the wash (see kSheenOverLoneKicks) holds the hat however
+    // the top air reads.
+    const bool click_alone = (rise && *rise <= kTopAirOverItsBed) || falls_back;
+    if (places[i] == WashPlace::early ||
+        (click_alone &&
+         !(sheen && stroke_sheen_rise(frames, frame).value_or(0.0f) >= *sheen)))
       std::erase_if(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
   }
 }
@@ -4668,24 +4724,26 @@ bool open_in_closed_hats_ring(std::span<const OnsetCandidate> candidates,
          cymbal_rises_from_quiet(frames, candidates[k].frame, sample_rate);
 }
 
-// A hat the sheen alone found in a wash (see kSheenRise) stands only in a crash's: a
-// ride keeps its highest partials ringing, and its ring swells and beats there with
-// nothing struck (a ride's wash rose up to 5 times there between its strokes,
-// where a crash's only decays). So it is dropped unless the last crash or ride
-// written before it is a crash.
+// A hat the sheen alone found in a wash (see kSheenRise) stands only where the wash is
+// not a ride's: a ride keeps its highest partials ringing, and its ring swells and
+// beats there with nothing struck (a ride's wash rose up to 5 times there between its
+// strokes, where a crash's only decays). So it is dropped where the last cymbal
+// written before it is a ride. A crash's wash and a loud hi-hat's ring (a closed hat
+// on the kick ringing on, no crash or ride near) only decay there: a soft hat struck
+// into a loud one's ring 150 ms on rises 1.8 times or more in the sheen alone.
 void sheen_hats_in_crash_washes(std::span<const OnsetCandidate> candidates,
                                 CandidateHits& written) {
-  std::optional<DrumPiece> wash;  // the last crash or ride written
+  std::optional<DrumPiece> wash;  // the last cymbal written
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     std::vector<ClassifiedHit>& hits = written.hits[k];
-    if (candidates[k].context.hat_by_sheen && wash != DrumPiece::crash) {
+    if (candidates[k].context.hat_by_sheen && wash == DrumPiece::ride) {
       std::erase_if(hits, [](const ClassifiedHit& h) {
         return is_hi_hat(h.piece) || h.piece == DrumPiece::ride;
       });
       continue;
     }
     for (const ClassifiedHit& h : hits)
-      if (h.piece == DrumPiece::crash || h.piece == DrumPiece::ride) wash = h.piece;
+      if (is_cymbal(h.piece)) wash = h.piece;
   }
 }
 

@@ -4549,16 +4549,15 @@ std::optional<float> lone_kick_top_air_rise(std::span<const OnsetCandidate> cand
 }
 
 // A closed hat struck with a kick into a crash's wash past its swell may lift the air
-// band's top no higher than the wash holds it there (1.0-1.1 times its bed, a
-// sixteenth after the crash on a rendered kit's metal groove), so neither the top air
-// tells it nor does it hold on over its bed. But the stick brings the highest partials
-// fresh where the wash has lost them, and a beater's click mostly stops below them:
-// the sheen band (see sheen_rise) rises as it does for a hat struck alone in a wash.
-// Measured over the rendered tuning kits' metal grooves: such hats 2.0-3.5 times, the
-// take's kicks written alone in or out of the wash 0.45-0.9 (their lower quartile) on
-// the acoustic kits, where a sound font's kick clicks up there on its own (1.6-1.65).
-// So the sheen must rise kSheenRise times and kSheenOverLoneKicks times the take's
-// own lone kicks (see lone_kick_rise).
+// band's top no higher than the wash holds it there (1.0-1.1 times its bed, an eighth
+// after the crash in a fast groove), so neither the top air tells it nor does it hold on
+// over its bed. But the stick brings the highest partials fresh where the wash has lost
+// them, and a beater's click mostly stops below them: the sheen band (see sheen_rise)
+// rises as it does for a hat struck alone in a wash. Measured over fast grooves of
+// eighth-note hats on a double kick: such hats 2.0-3.5 times, the take's kicks written alone in
+// or out of the wash 0.45-0.9 (their lower quartile) on the acoustic kits, where a sound
+// font's kick clicks up there on its own (1.6-1.65). So the sheen must rise kSheenRise
+// times and kSheenOverLoneKicks times the take's own lone kicks (see lone_kick_rise).
 constexpr float kSheenOverLoneKicks = 2.0f;
 
 // The highest sheen rise of the frames a stroke's peaks may lie in, from its onset frame

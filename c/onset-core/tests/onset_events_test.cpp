@@ -2961,6 +2961,46 @@ TEST(DrumHits, ASheenInARidesWashBoundsNoRunOfRides) {
   }
 }
 
+TEST(OnsetCandidates, ACrashStillBuildingAfterItsDrumDoesNotCutTheDrumsReading) {
+  // A kick struck with a snare peak at frame 100 and no cymbal peak of its own, a
+  // crash with it: the cymbal bands climb from the stroke on and first peak as a hat's
+  // peak `at` frames later. While the wash is still building from the drum's onset,
+  // that peak is the drum's own crash, and the drum is read on past it (its next
+  // attack is the kick at frame 140). A hat struck anew out of the stroke's decay, or a
+  // cymbal struck after the wash has built, is the next attack.
+  struct Case {
+    const char* name;
+    std::size_t at;             // frames from the stroke to the cymbal's peak
+    std::vector<float> levels;  // presence from the stroke on, up to the peak
+    std::size_t want_next;      // frames from the stroke to its next attack
+  };
+  const Case cases[] = {
+      {"the crash's wash building", 4, {0.1f, 0.08f, 0.2f, 0.3f}, 40},
+      {"a hat struck out of the stroke's decay", 4, {0.3f, 0.1f, 0.1f, 0.1f}, 4},
+      {"a hat struck after the wash has built", 12,
+       {0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 0.3f, 0.3f, 0.35f, 0.4f, 0.4f, 0.4f, 0.45f}, 12},
+  };
+  constexpr std::size_t kStroke = 100;
+  for (const Case& c : cases) {
+    Pattern p(240);
+    for (std::size_t n = 20; n < 240; n += 40)
+      if (n != kStroke) p.kick(n, 256 * n + 1000);
+    p.kick(kStroke, 256 * kStroke + 1000);
+    p.snare(kStroke, 256 * kStroke + 1001);
+    for (std::size_t i = 0; i < c.levels.size(); ++i)
+      p.frames[kStroke + i].presence_mag = c.levels[i];
+    p.closed_hat(kStroke + c.at, 256 * (kStroke + c.at) + 1000);
+    for (std::size_t i = kStroke + c.at + 1; i < kStroke + 50; ++i) p.frames[i].presence_mag = 0.4f;
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    const auto stroke = std::ranges::find_if(
+        found, [&](const OnsetCandidate& k) { return k.frame + 1 >= kStroke && k.frame <= kStroke + 1; });
+    ASSERT_NE(stroke, found.end()) << c.name;
+    ASSERT_TRUE(stroke->context.kick_found && !stroke->context.hat_found) << c.name;
+    EXPECT_EQ(stroke->context.next_attack_frame, kStroke + c.want_next) << c.name;
+  }
+}
+
 TEST(DrumHits, ASwellInALargeCrashsBuildIsNoHat) {
   // A crash on a kick at frame 20 whose wash climbs to `build` times its first level
   // by frame 40 (116 ms) and then decays, its sizzle flux swinging between 0.10 and

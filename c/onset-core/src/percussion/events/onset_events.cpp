@@ -1136,17 +1136,51 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
   });
 }
 
+// How long after a drum struck with a crash the crash's wash may still be building,
+// ms: a crash's bell and bow spread their energy up the spectrum for some 30-40 ms
+// after the stick, so the cymbal bands may first peak 25 ms after the drum's onset.
+constexpr double kWashBuildMs = 40.0;
+// The least cymbal level, as a share of the highest reached since the drum's onset,
+// that a wash still building keeps in every frame up to the later peak: the stick's
+// first spark dips before the wash swells, but a cymbal struck anew after another
+// stroke rises out of that stroke's decay.
+constexpr float kWashBuildHold = 0.6f;
+
+// Whether candidate `c`, holding a cymbal peak alone, is the crash of the drum at
+// `stroke` (a kick or snare peak, no cymbal peak of its own) still building: it comes
+// within kWashBuildMs and the cymbal bands never fell under kWashBuildHold of their
+// highest on the way. A cymbal has no deep band of its own, so the drum's head and
+// tail are read on past it.
+bool crash_building_after(std::span<const PercussionFrame> frames, const OnsetCandidate& stroke,
+                          const OnsetCandidate& c, std::uint32_t sample_rate) {
+  if (c.context.kick_found || c.context.snare_found || !c.context.hat_found ||
+      c.context.hat_by_sheen || !(stroke.context.kick_found || stroke.context.snare_found) ||
+      stroke.context.hat_found || c.frame <= stroke.frame ||
+      c.frame > stroke.frame + ring_frames(kWashBuildMs, sample_rate))
+    return false;
+  float highest = 0.0f;
+  for (std::size_t i = stroke.frame; i <= c.frame && i < frames.size(); ++i) {
+    const float level = cymbal_band(frames[i]);
+    if (level < kWashBuildHold * highest) return false;
+    highest = std::max(highest, level);
+  }
+  return true;
+}
+
 // Each candidate's next detected attack: the next candidate that is more than the
 // ring of the stroke before (see rings_on_from_before). A hat the sheen alone found
 // (see kSheenRise) is none: it stirs only the top of a wash that rings on over it, so
 // the stroke before it is read to its end as though it were not there, and where that
 // find is no hat (see sheen_hats_in_crash_washes) it leaves the stroke before as it was.
+// Nor is a crash still building after the drum it was struck with (see
+// crash_building_after).
 void set_next_attacks(std::span<const PercussionFrame> frames,
-                      std::span<OnsetCandidate> candidates) {
+                      std::span<OnsetCandidate> candidates, std::uint32_t sample_rate) {
   std::size_t next_attack = SIZE_MAX;
   for (std::size_t k = candidates.size(); k-- > 0;) {
     candidates[k].context.next_attack_frame = next_attack;
-    if (!rings_on_from_before(frames, candidates[k]) && !candidates[k].context.hat_by_sheen)
+    if (!rings_on_from_before(frames, candidates[k]) && !candidates[k].context.hat_by_sheen &&
+        !(k > 0 && crash_building_after(frames, candidates[k - 1], candidates[k], sample_rate)))
       next_attack = candidates[k].frame;
   }
 }
@@ -5518,7 +5552,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
                    context});
   }
   // The kicks' tails are read up to each one's next attack.
-  set_next_attacks(frames, out);
+  set_next_attacks(frames, out, sample_rate);
   set_lone_kick_shares(frames, sample_rate, out);
   set_kick_air_shares(frames, out);
   set_snare_body_level(frames, out);

@@ -2966,19 +2966,23 @@ TEST(OnsetCandidates, ACrashStillBuildingAfterItsDrumDoesNotCutTheDrumsReading) 
   // crash with it: the cymbal bands climb from the stroke on and first peak as a hat's
   // peak `at` frames later. While the wash is still building from the drum's onset,
   // that peak is the drum's own crash, and the drum is read on past it (its next
-  // attack is the kick at frame 140). A hat struck anew out of the stroke's decay, or a
-  // cymbal struck after the wash has built, is the next attack.
+  // attack is the kick at frame 140). A hat struck anew out of the stroke's decay, a
+  // cymbal struck after the wash has built, or a stick cracking in the upper mid over
+  // the drum's ring harder than the drum's own attack did, is the next attack.
   struct Case {
     const char* name;
     std::size_t at;             // frames from the stroke to the cymbal's peak
     std::vector<float> levels;  // presence from the stroke on, up to the peak
+    float crack;                // the upper-mid rise at the cymbal's peak
     std::size_t want_next;      // frames from the stroke to its next attack
   };
+  const std::vector<float> building = {0.1f, 0.08f, 0.2f, 0.3f};
   const Case cases[] = {
-      {"the crash's wash building", 4, {0.1f, 0.08f, 0.2f, 0.3f}, 40},
-      {"a hat struck out of the stroke's decay", 4, {0.3f, 0.1f, 0.1f, 0.1f}, 4},
+      {"the crash's wash building", 4, building, 0.0f, 40},
+      {"a hat struck out of the stroke's decay", 4, {0.3f, 0.1f, 0.1f, 0.1f}, 0.0f, 4},
       {"a hat struck after the wash has built", 12,
-       {0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 0.3f, 0.3f, 0.35f, 0.4f, 0.4f, 0.4f, 0.45f}, 12},
+       {0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 0.3f, 0.3f, 0.35f, 0.4f, 0.4f, 0.4f, 0.45f}, 0.0f, 12},
+      {"a stick cracking over the drum's ring", 4, building, 0.03f, 4},
   };
   constexpr std::size_t kStroke = 100;
   for (const Case& c : cases) {
@@ -2990,6 +2994,8 @@ TEST(OnsetCandidates, ACrashStillBuildingAfterItsDrumDoesNotCutTheDrumsReading) 
     for (std::size_t i = 0; i < c.levels.size(); ++i)
       p.frames[kStroke + i].presence_mag = c.levels[i];
     p.closed_hat(kStroke + c.at, 256 * (kStroke + c.at) + 1000);
+    p.frames[kStroke].upper_mid_rise = 0.01f;
+    p.frames[kStroke + c.at].upper_mid_rise = c.crack;
     for (std::size_t i = kStroke + c.at + 1; i < kStroke + 50; ++i) p.frames[i].presence_mag = 0.4f;
     const std::vector<OnsetCandidate> found =
         detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);

@@ -1146,17 +1146,22 @@ constexpr double kWashBuildMs = 40.0;
 // stroke rises out of that stroke's decay.
 constexpr float kWashBuildHold = 0.6f;
 
+float mid_crack(const PercussionFrame& s);
+
 // Whether candidate `c`, holding a cymbal peak alone, is the crash of the drum at
 // `stroke` (a kick or snare peak, no cymbal peak of its own) still building: it comes
-// within kWashBuildMs and the cymbal bands never fell under kWashBuildHold of their
-// highest on the way. A cymbal has no deep band of its own, so the drum's head and
-// tail are read on past it.
+// within kWashBuildMs, cracks in the upper mid no harder than the drum's own attack
+// (see mid_crack: a stick struck anew on a drum or a cymbal's edge cracks over the
+// ring beneath it, a wash spreading brings no crack of its own), and the cymbal bands
+// never fell under kWashBuildHold of their highest on the way. A cymbal has no deep
+// band of its own, so the drum's head and tail are read on past it.
 bool crash_building_after(std::span<const PercussionFrame> frames, const OnsetCandidate& stroke,
                           const OnsetCandidate& c, std::uint32_t sample_rate) {
   if (c.context.kick_found || c.context.snare_found || !c.context.hat_found ||
       c.context.hat_by_sheen || !(stroke.context.kick_found || stroke.context.snare_found) ||
       stroke.context.hat_found || c.frame <= stroke.frame ||
-      c.frame > stroke.frame + ring_frames(kWashBuildMs, sample_rate))
+      c.frame > stroke.frame + ring_frames(kWashBuildMs, sample_rate) ||
+      mid_crack(onset_summary(frames, c.frame)) > mid_crack(onset_summary(frames, stroke.frame)))
     return false;
   float highest = 0.0f;
   for (std::size_t i = stroke.frame; i <= c.frame && i < frames.size(); ++i) {

@@ -2776,13 +2776,20 @@ NearestLoneCymbals nearest_lone_cymbals(std::span<const std::vector<ClassifiedHi
 // twice it).
 constexpr float kOpenOverTheHatsWithSnares = 2.0f;
 
+// The 60-145 ms sustain of the stroke at `frame`, read up to the frame before
+// `next_attack`.
+float sustain_before(std::span<const PercussionFrame> frames, std::size_t frame,
+                     std::size_t next_attack, std::uint32_t sample_rate) {
+  return sustain_ratio(frames, frame, 60.0, 145.0, sample_rate, last_frame_before(next_attack))
+      .first;
+}
+
 // The 60-145 ms sustain of candidate `k`, read up to its next attack.
 float stroke_sustain(std::span<const OnsetCandidate> candidates,
                      std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                      std::size_t k) {
-  return sustain_ratio(frames, candidates[k].frame, 60.0, 145.0, sample_rate,
-                       last_frame_before(candidates[k].context.next_attack_frame))
-      .first;
+  return sustain_before(frames, candidates[k].frame, candidates[k].context.next_attack_frame,
+                        sample_rate);
 }
 
 bool writes_piece(std::span<const ClassifiedHit> hits, DrumPiece piece) {
@@ -2925,9 +2932,8 @@ DrumPiece hat_by_its_sustain(std::span<const OnsetCandidate> candidates,
                              std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                              std::span<const std::vector<ClassifiedHit>> classified,
                              std::size_t k, float closed_sustain) {
-  const float sustain = sustain_ratio(frames, candidates[k].frame, 60.0, 145.0, sample_rate,
-                                      last_frame_before(sustain_reach(candidates, classified, k)))
-                            .first;
+  const float sustain = sustain_before(frames, candidates[k].frame,
+                                       sustain_reach(candidates, classified, k), sample_rate);
   return sustain >= kOpenOverClosed * closed_sustain ? DrumPiece::open_hat
                                                      : DrumPiece::closed_hat;
 }

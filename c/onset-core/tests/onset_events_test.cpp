@@ -2583,6 +2583,79 @@ TEST(DrumHits, AHatInAHarderKicksLongerRingIsNoSnare) {
   }
 }
 
+TEST(DrumHits, AGhostInAKicksRingIsToldByItsWiresRingingOnAfterTheHat) {
+  // Ten kicks 80 frames (464 ms) apart, each ringing at 300 Hz, and a closed hat alone
+  // 26 frames (151 ms) after each, inside the kick's ring; every hat reads the same to
+  // the ring's prediction, so no shell shows over it. The hats' sticks die within two
+  // frames, and over the frames 23-46 ms on their upper mid holds a tenth of their
+  // cymbal level. A ghost's wires struck with one of them rattle on there, four times
+  // the hats' share, out of an upper mid silent before the stroke: a snare with the
+  // hat. The same tail where the upper mid already rings before the stroke (over a
+  // third of the tail), or wires a little over the hats' share (1.2 times), is the hat
+  // alone, and every other hat stays one.
+  constexpr std::size_t kKicks = 10, kFirst = 20, kGap = 80, kHatAfter = 26;
+  constexpr std::size_t kTailFrom = 4, kTailTo = 8;  // 23-46 ms on
+  constexpr float kHatTail = 0.05f, kHatsWires = 0.005f;
+  struct Case {
+    const char* name;
+    float wires;   // the asked hat's upper-mid level over its tail
+    float before;  // its upper-mid level over the three frames before it
+    bool snare;
+  };
+  const Case cases[] = {
+      {"a ghost's wires ringing on after the hat", 0.02f, 0.0f, true},
+      {"the same tail where the upper mid rang before", 0.02f, 0.01f, false},
+      {"a tail a little over the hats'", 0.006f, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(kFirst + kGap * kKicks + 40);
+    for (PercussionFrame& f : p.frames) f.low_mag = 0.01f;  // the kicks' low ring
+    std::vector<std::size_t> hats;
+    for (std::size_t k = 0; k < kKicks; ++k) {
+      const std::size_t n = kFirst + kGap * k;
+      p.kick(n, 256 * n + 1000);
+      for (std::size_t s = 256 * n + 1000; s < p.samples.size(); ++s) {
+        const double t = static_cast<double>(s - (256 * n + 1000)) / kRate;
+        const double v = 0.1 * std::exp(-t * 1000.0 / 80.0);
+        if (v < 1e-6) break;
+        p.samples[s] += static_cast<float>(v * std::sin(2.0 * std::numbers::pi * 300.0 * t));
+      }
+      const std::size_t h = n + kHatAfter;
+      p.closed_hat(h, 256 * h + 1000);
+      p.frames[h - 1].presence_mag = 0.05f;  // the stick's first touch
+      p.frames[h + 1].presence_mag = 0.2f;   // the hat's short decay
+      p.frames[h + 2].presence_mag = 0.05f;
+      p.frames[h].low_mid_rise = 0.04f;
+      p.frames[h].upper_mid_rise = 0.01f;
+      p.frames[h].low_mid_mag = 0.05f;
+      p.frames[h].upper_mid_mag = 0.02f;
+      for (std::size_t i = h + kTailFrom; i < h + kTailTo; ++i) {
+        p.frames[i].presence_mag = kHatTail;
+        p.frames[i].upper_mid_mag = kHatsWires;
+      }
+      hats.push_back(h);
+    }
+    const std::size_t ghost = hats[6];
+    for (std::size_t i = ghost + kTailFrom; i < ghost + kTailTo; ++i)
+      p.frames[i].upper_mid_mag = c.wires;
+    for (std::size_t i = ghost - 3; i < ghost; ++i) p.frames[i].upper_mid_mag = c.before;
+    const auto events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+    for (const std::size_t h : hats) {
+      const double ms = (256.0 * static_cast<double>(h) + 1000.0) * 1000.0 / kRate;
+      const auto near = [&](DrumPiece piece) {
+        return std::ranges::count_if(events, [&](const DrumScoreEvent& e) {
+          return e.piece == piece && std::abs(static_cast<double>(e.timestampMs) - ms) < 20.0;
+        });
+      };
+      EXPECT_EQ(near(DrumPiece::snare), c.snare && h == ghost ? 1 : 0) << "the hat at frame " << h;
+      if (!(c.snare && h == ghost)) {
+        EXPECT_EQ(near(DrumPiece::closed_hat), 1) << "the hat at frame " << h;
+      }
+    }
+  }
+}
+
 TEST(DrumHits, TheHiHatIsOneInstrumentForItsRetriggerGap) {
   // A hat stroke at frame 20 whose sustain the next attack (frame 28) leaves unread,
   // so it is closed; that next hat rings on at an open hat's sustain. Its samples put

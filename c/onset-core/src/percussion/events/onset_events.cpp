@@ -3887,10 +3887,66 @@ bool rings_open(DrumPiece piece) {
   return piece == DrumPiece::open_hat || piece == DrumPiece::ride || piece == DrumPiece::crash;
 }
 
+std::pair<std::size_t, std::size_t> shell_tail_frames(std::span<const PercussionFrame> frames,
+                                                      std::size_t peak,
+                                                      std::uint32_t sample_rate);
+
+// How many times the median wires' share of the tail (see wires_tail_share) of the
+// lone closed hats first in a kick's ring a hat's tail must reach to hold a ghost
+// snare's wires, where the kick's ring hides the ghost's shell ... A closed hat's stick
+// dies within a frame or two and what is left rings in its own cymbal bands, while a
+// snare's wires rattle on under it in the upper mid, which a kick's ring does not
+// reach. Measured on sampled kits (hats a sixteenth or a triplet after a kick, out of
+// a quiet upper mid, see kWiresOverBefore): the hats read up to 1.06 of their median
+// (a take's loud hats among its soft ones, clear of a ring, 1.17), the ghosts struck
+// with them (velocity 29-42) 1.0-1.75, on a miked kit whose snare's wires ring long
+// 1.22-1.52.
+constexpr float kWiresOverHatsTail = 1.25f;
+// ... and how many times the upper-mid level the band held just before the stroke its
+// tail's mean upper-mid level must reach: the wires are a new sound, while a hat
+// struck where the upper mid still rings (a stroke before it, the next hat's sample
+// of a multi-sampled kit lying brighter) reads a tail share over its hats' from that
+// ring alone (1.8-2.8 times the level before for such hats, 3-13 for the ghosts).
+constexpr float kWiresOverBefore = 3.0f;
+
+// The upper-mid level (1.15-3.6 kHz, a snare's wires) over the presence and air
+// levels (the cymbal) over the shell tail after `peak` (see kShellTailFromMs).
+float wires_tail_share(std::span<const PercussionFrame> frames, std::size_t peak,
+                       std::uint32_t sample_rate) {
+  const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
+  float wires = 0.0f, cymbal = 0.0f;
+  for (std::size_t i = from; i < to; ++i) {
+    wires += frames[i].upper_mid_mag;
+    cymbal += frames[i].presence_mag + frames[i].air_mag;
+  }
+  return wires / std::max(cymbal, kTiny);
+}
+
+// Whether the tail after `peak` holds a snare's wires rattling on (see
+// kWiresOverHatsTail): its wires' share kWiresOverHatsTail over `hats_tail`, with its
+// mean upper-mid level kWiresOverBefore over the lower upper-mid level of the two
+// frames before the stroke's onset window.
+bool wires_ring_on(std::span<const PercussionFrame> frames, std::size_t peak, float hats_tail,
+                   std::uint32_t sample_rate) {
+  if (!(hats_tail > 0.0f) || peak < 3 ||
+      !(wires_tail_share(frames, peak, sample_rate) >= kWiresOverHatsTail * hats_tail))
+    return false;
+  const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
+  if (from == to) return false;
+  float level = 0.0f;
+  for (std::size_t i = from; i < to; ++i) level += frames[i].upper_mid_mag;
+  level /= static_cast<float>(to - from);
+  const float before = std::min(frames[peak - 2].upper_mid_mag, frames[peak - 3].upper_mid_mag);
+  return level >= kWiresOverBefore * before;
+}
+
 // A closed hat alone inside a kick's ring may hide a ghost snare (see
 // snares_in_kick_rings, rings_open); the strokes are read from what the candidates
-// wrote. A candidate found to hold one is classified again with a snare peak, and only
-// a snare beside its cymbals is taken (a tom's test reads another stroke).
+// wrote. Where the ring's prediction leaves no room to read the ghost's shell, its
+// wires may still ring on after the hat's stick, over the tails of the take's hats
+// lying there (see wires_ring_on). A candidate found to hold one is classified again
+// with a snare peak, and only a snare beside its cymbals is taken (a tom's test reads
+// another stroke).
 void recover_snares_in_kick_rings(std::span<const float> samples,
                                   std::span<const OnsetCandidate> candidates,
                                   std::span<const PercussionFrame> frames, float sensitivity,
@@ -3915,8 +3971,13 @@ void recover_snares_in_kick_rings(std::span<const float> samples,
   }
   const std::vector<bool> ringed =
       snares_in_kick_rings(samples, frames, kicks, snares, cymbals, asked, sample_rate);
+  // The hats' wires' share of their tails: the median over the strokes asked.
+  std::vector<float> tails;
+  for (const std::size_t frame : asked)
+    tails.push_back(wires_tail_share(frames, frame, sample_rate));
+  const float hats_tail = asked.size() < kLeastLoneHats ? 0.0f : median_of(tails);
   for (std::size_t q = 0; q < asked.size(); ++q) {
-    if (!ringed[q]) continue;
+    if (!ringed[q] && !wires_ring_on(frames, asked[q], hats_tail, sample_rate)) continue;
     HitContext context = candidates[asked_at[q]].context;
     context.snare_found = true;
     context.snare_strength = std::max(context.snare_strength, kLeastPeakStrength);

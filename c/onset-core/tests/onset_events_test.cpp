@@ -7313,6 +7313,58 @@ TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak)
   }
 }
 
+TEST(Classification, AFloorTomRingingInTheLowMidInARunOfTomsIsATom) {
+  // A miked floor tom ending a fill: a kick-band peak and a head (0.3) as deep as the
+  // file's kicks' level (0.35), the snare's wires buzzing with it, its tail pitched at
+  // 170 Hz with its low-mid band (0.1) over its deep band (0.03), and its low bands
+  // ringing on past a kick's tail at 0.18 of their onset level, where the file's kicks
+  // proper keep 0.05 of theirs.
+  struct Case {
+    const char* what;
+    bool want_tom;
+    bool in_tom_run = true;
+    float pitch = 170.0f;
+    float tail_deep = 0.03f;
+    float kicks_ring = 0.05f;
+  };
+  const Case cases[] = {
+      {"a floor tom in a run of toms", true},
+      {"outside a run of toms", false, false},
+      {"its tail pitched in a kick's range", false, true, 110.0f},
+      {"its tail deeper than its low mid", false, true, 170.0f, 0.12f},
+      {"a ring 2.5 times the kicks'", false, true, 170.0f, 0.03f, 0.072f},
+      {"the kicks' ring unknown", false, true, 170.0f, 0.03f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.1f;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.08f;
+    o.at().pitch_peakiness = 3.0f;
+    o.at().deep_mag = 0.3f;
+    o.at().low_mag = 0.2f;
+    o.tail(c.pitch, c.tail_deep, 0.06f, 0.1f);
+    o.wires();
+    const HitContext context{.kick_strength = 0.5f,
+                             .snare_strength = 0.4f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = 0.35f,
+                             .kick_tail_depth = 1.2f,
+                             .kick_ring = c.kicks_ring,
+                             .in_tom_run = c.in_tom_run};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    ASSERT_FALSE(pieces.empty()) << c.what;
+    if (c.want_tom) {
+      EXPECT_EQ(pieces.size(), 1u) << c.what;
+      EXPECT_TRUE(is_tom(pieces[0])) << c.what;
+    } else {
+      EXPECT_EQ(pieces[0], DrumPiece::kick) << c.what;
+      EXPECT_TRUE(std::ranges::none_of(pieces, is_tom)) << c.what;
+    }
+  }
+}
+
 TEST(Classification, AnElectronicTomsLowThumpWithAKickBandPeakIsATom) {
   // An electronic tom laying a 65 Hz thump under its tone: a kick-band peak, a tom's
   // stick attack with its own low attack (deep 0.15, low 0.1, low-mid 0.08), a tail

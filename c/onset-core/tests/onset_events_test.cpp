@@ -7427,6 +7427,7 @@ TEST(Classification, AFloorTomRingingOnPastAKicksTailIsATom) {
     float head = 0.3f;
     std::size_t next_attack = SIZE_MAX;
     bool wires = false;
+    float attack = 1.0f;  // the stroke's rises, of a full stroke's
   };
   const Case cases[] = {
       {"a floor tom", true},
@@ -7436,13 +7437,17 @@ TEST(Classification, AFloorTomRingingOnPastAKicksTailIsATom) {
       {"a head at the kicks' level", false, 0.15f, 0.1f, 0.35f},
       {"the next attack cutting the span", false, 0.15f, 0.1f, 0.3f, 40},
       {"wires sound on", false, 0.15f, 0.1f, 0.3f, SIZE_MAX, true},
+      // Struck softly its attack falls under a loud tom's (a tom attack of 0.075), but its
+      // body rings on (0.55 of its onset level 100-190 ms on) as a quiet tom's does.
+      {"a floor tom struck softly", true, 0.15f, 0.1f, 0.3f, SIZE_MAX, false, 0.5f},
+      {"an attack under a quiet tom's", false, 0.15f, 0.1f, 0.3f, SIZE_MAX, false, 0.3f},
   };
   for (const Case& c : cases) {
     Onset o;
-    o.at().deep_rise = 0.05f;
-    o.at().low_rise = 0.05f;
-    o.at().low_mid_rise = c.body;
-    o.at().presence_rise = 0.01f;
+    o.at().deep_rise = 0.05f * c.attack;
+    o.at().low_rise = 0.05f * c.attack;
+    o.at().low_mid_rise = c.body * c.attack;
+    o.at().presence_rise = 0.01f * c.attack;
     o.at().pitch_peakiness = 3.0f;
     o.at().deep_mag = c.head;
     o.at().low_mag = 0.2f;

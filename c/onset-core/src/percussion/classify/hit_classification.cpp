@@ -2031,15 +2031,18 @@ constexpr float kFloorTomStickBody = 0.8f;
 
 // Whether a stroke with a kick-band peak and no wires whose head sounds under the file's
 // kicks' level is a floor tom ringing on past a kick's tail (see kFloorTomRingOverKicks): struck as
-// a tom (kTomLeastAttack and a body attack of kFloorTomStickBody of its low one), its low bands
-// ringing on kFloorTomRingOverKicks as long as the kicks'. Without a kick-band peak no kick is
-// written to mend, and a snare struck into a kick's ring reads that ring as its own.
+// a tom (kTomLeastAttack, or a quiet tom whose body rings on, see loud_or_rings_on, and a body
+// attack of kFloorTomStickBody of its low one), its low bands ringing on kFloorTomRingOverKicks
+// as long as the kicks'. A floor tom struck softly at the end of a fill brings a quiet tom's
+// attack, but its body rings on as a loud one's does, where a soft kick's head dies as fast
+// as a loud one's. Without a kick-band peak no kick is written to mend, and a snare struck
+// into a kick's ring reads that ring as its own.
 bool rings_on_past_the_kicks(std::span<const PercussionFrame> frames, std::size_t n,
                              const PercussionFrame& s, const Attacks& a, const HitContext& context,
                              std::uint32_t sample_rate, std::size_t limit, bool wires) {
   if (wires || !context.kick_found || !(context.kick_ring > 0.0f) ||
-      s.deep_mag >= context.kick_deep_level || a.tom <= kTomLeastAttack ||
-      a.body < kFloorTomStickBody * a.low)
+      s.deep_mag >= context.kick_deep_level || a.body < kFloorTomStickBody * a.low ||
+      !loud_or_rings_on(frames, n, a, context, sample_rate, limit, kQuietTomLeastAttack))
     return false;
   const std::optional<float> ring = ring_past_the_tail(frames, n, sample_rate, limit);
   return ring && *ring >= kFloorTomRingOverKicks * context.kick_ring;

@@ -7386,6 +7386,58 @@ TEST(Classification, AFloorTomRingingAsDeepAsAKickIsATomWithoutTheKickBandsPeak)
   }
 }
 
+TEST(Classification, AFloorTomRingingInTheLowMidInARunOfTomsIsATom) {
+  // A miked floor tom ending a fill: a kick-band peak and a head (0.3) as deep as the
+  // file's kicks' level (0.35), the snare's wires buzzing with it, its tail pitched at
+  // 170 Hz with its low-mid band (0.1) over its deep band (0.03), and its low bands
+  // ringing on past a kick's tail at 0.18 of their onset level, where the file's kicks
+  // proper keep 0.05 of theirs.
+  struct Case {
+    const char* what;
+    bool want_tom;
+    bool in_tom_run = true;
+    float pitch = 170.0f;
+    float tail_deep = 0.03f;
+    float kicks_ring = 0.05f;
+  };
+  const Case cases[] = {
+      {"a floor tom in a run of toms", true},
+      {"outside a run of toms", false, false},
+      {"its tail pitched in a kick's range", false, true, 110.0f},
+      {"its tail deeper than its low mid", false, true, 170.0f, 0.12f},
+      {"a ring 2.5 times the kicks'", false, true, 170.0f, 0.03f, 0.072f},
+      {"the kicks' ring unknown", false, true, 170.0f, 0.03f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.1f;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.08f;
+    o.at().pitch_peakiness = 3.0f;
+    o.at().deep_mag = 0.3f;
+    o.at().low_mag = 0.2f;
+    o.tail(c.pitch, c.tail_deep, 0.06f, 0.1f);
+    o.wires();
+    const HitContext context{.kick_strength = 0.5f,
+                             .snare_strength = 0.4f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .kick_deep_level = 0.35f,
+                             .kick_tail_depth = 1.2f,
+                             .kick_ring = c.kicks_ring,
+                             .in_tom_run = c.in_tom_run};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    ASSERT_FALSE(pieces.empty()) << c.what;
+    if (c.want_tom) {
+      EXPECT_EQ(pieces.size(), 1u) << c.what;
+      EXPECT_TRUE(is_tom(pieces[0])) << c.what;
+    } else {
+      EXPECT_EQ(pieces[0], DrumPiece::kick) << c.what;
+      EXPECT_TRUE(std::ranges::none_of(pieces, is_tom)) << c.what;
+    }
+  }
+}
+
 TEST(Classification, AnElectronicTomsLowThumpWithAKickBandPeakIsATom) {
   // An electronic tom laying a 65 Hz thump under its tone: a kick-band peak, a tom's
   // stick attack with its own low attack (deep 0.15, low 0.1, low-mid 0.08), a tail
@@ -7448,6 +7500,7 @@ TEST(Classification, AFloorTomRingingOnPastAKicksTailIsATom) {
     float head = 0.3f;
     std::size_t next_attack = SIZE_MAX;
     bool wires = false;
+    float attack = 1.0f;  // the stroke's rises, of a full stroke's
   };
   const Case cases[] = {
       {"a floor tom", true},
@@ -7457,13 +7510,17 @@ TEST(Classification, AFloorTomRingingOnPastAKicksTailIsATom) {
       {"a head at the kicks' level", false, 0.15f, 0.1f, 0.35f},
       {"the next attack cutting the span", false, 0.15f, 0.1f, 0.3f, 40},
       {"wires sound on", false, 0.15f, 0.1f, 0.3f, SIZE_MAX, true},
+      // Struck softly its attack falls under a loud tom's (a tom attack of 0.075), but its
+      // body rings on (0.55 of its onset level 100-190 ms on) as a quiet tom's does.
+      {"a floor tom struck softly", true, 0.15f, 0.1f, 0.3f, SIZE_MAX, false, 0.5f},
+      {"an attack under a quiet tom's", false, 0.15f, 0.1f, 0.3f, SIZE_MAX, false, 0.3f},
   };
   for (const Case& c : cases) {
     Onset o;
-    o.at().deep_rise = 0.05f;
-    o.at().low_rise = 0.05f;
-    o.at().low_mid_rise = c.body;
-    o.at().presence_rise = 0.01f;
+    o.at().deep_rise = 0.05f * c.attack;
+    o.at().low_rise = 0.05f * c.attack;
+    o.at().low_mid_rise = c.body * c.attack;
+    o.at().presence_rise = 0.01f * c.attack;
     o.at().pitch_peakiness = 3.0f;
     o.at().deep_mag = c.head;
     o.at().low_mag = 0.2f;

@@ -2031,18 +2031,53 @@ constexpr float kFloorTomStickBody = 0.8f;
 
 // Whether a stroke with a kick-band peak and no wires whose head sounds under the file's
 // kicks' level is a floor tom ringing on past a kick's tail (see kFloorTomRingOverKicks): struck as
-// a tom (kTomLeastAttack and a body attack of kFloorTomStickBody of its low one), its low bands
-// ringing on kFloorTomRingOverKicks as long as the kicks'. Without a kick-band peak no kick is
-// written to mend, and a snare struck into a kick's ring reads that ring as its own.
+// a tom (kTomLeastAttack, or a quiet tom whose body rings on, see loud_or_rings_on, and a body
+// attack of kFloorTomStickBody of its low one), its low bands ringing on kFloorTomRingOverKicks
+// as long as the kicks'. A floor tom struck softly at the end of a fill brings a quiet tom's
+// attack, but its body rings on as a loud one's does, where a soft kick's head dies as fast
+// as a loud one's. Without a kick-band peak no kick is written to mend, and a snare struck
+// into a kick's ring reads that ring as its own.
 bool rings_on_past_the_kicks(std::span<const PercussionFrame> frames, std::size_t n,
                              const PercussionFrame& s, const Attacks& a, const HitContext& context,
                              std::uint32_t sample_rate, std::size_t limit, bool wires) {
   if (wires || !context.kick_found || !(context.kick_ring > 0.0f) ||
-      s.deep_mag >= context.kick_deep_level || a.tom <= kTomLeastAttack ||
-      a.body < kFloorTomStickBody * a.low)
+      s.deep_mag >= context.kick_deep_level || a.body < kFloorTomStickBody * a.low ||
+      !loud_or_rings_on(frames, n, a, context, sample_rate, limit, kQuietTomLeastAttack))
     return false;
   const std::optional<float> ring = ring_past_the_tail(frames, n, sample_rate, limit);
   return ring && *ring >= kFloorTomRingOverKicks * context.kick_ring;
+}
+
+// How much longer than the file's kicks proper (see HitContext::kick_ring) the low bands
+// of a stroke in a run of toms ring on past a kick's tail where its tail rings in the
+// low mid, at the least. A floor tom's head fills the kick band as it is struck, as deep
+// as the file's kicks on a miked kit, and a kick-band peak marks it; but a kick's head
+// dies within its tail, where the tom's body rings on at its pitch, its shell's modes
+// over its fundamental in the low-mid band. Measured on the rendered tuning kits (every
+// style, strokes with a kick-band peak written as a kick without a snare whose tail is
+// pitched above a kick's range with its low-mid over its deep band): a miked kit's floor
+// toms ending a fill ring on 6.4-10.6 times the kicks', the kicks whose tails are pitched
+// so 1.3 at most (a kick struck with a crash after a floor tom, its tail in a kick's
+// range, 4.4).
+constexpr float kLowMidRingOverKicks = 3.0f;
+
+// Whether a stroke with a kick-band peak, in a run of toms (see HitContext::in_tom_run),
+// is a floor tom ringing in the low mid (see kLowMidRingOverKicks): struck as hard as a
+// tom (kTomLeastAttack), its tail pitched above a kick's range (kKickPitchLimitHz) at a
+// tom's (kTomPitchLimitHz) and ringing deeper in the low-mid band than in the deep band
+// (kKickTailDepth), its low bands ringing on kLowMidRingOverKicks as long as the kicks'.
+// Outside a run a snare struck over a deep kick's spill may read so; its tail is the
+// snare's body.
+bool rings_in_the_low_mid_past_the_kicks(std::span<const PercussionFrame> frames,
+                                         std::size_t n, const Attacks& a,
+                                         const OnsetTail& tail, const HitContext& context,
+                                         std::uint32_t sample_rate, std::size_t limit) {
+  if (!context.in_tom_run || !context.kick_found || !(context.kick_ring > 0.0f) ||
+      a.tom <= kTomLeastAttack || !(tail.pitch_hz > kKickPitchLimitHz) ||
+      tail.pitch_hz > kTomPitchLimitHz || !(tail_depth(tail) < kKickTailDepth))
+    return false;
+  const std::optional<float> ring = ring_past_the_tail(frames, n, sample_rate, limit);
+  return ring && *ring >= kLowMidRingOverKicks * context.kick_ring;
 }
 
 // Whether a stroke told by a deep, kick-like tail is a tom (see rings_as_a_deep_tom and
@@ -2550,7 +2585,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   const bool tonal_tom =
       rings_as_a_tonal_tom(frames, n, s, a, context, sample_rate, limit,
                            {.pitch = ring_pitch, .least_steady_hz = least_hz}, wires) ||
-      rings_on_past_the_kicks(frames, n, s, a, context, sample_rate, limit, wires);
+      rings_on_past_the_kicks(frames, n, s, a, context, sample_rate, limit, wires) ||
+      rings_in_the_low_mid_past_the_kicks(frames, n, a, tail, context, sample_rate, limit);
   const bool kick_like = !tonal_tom && rings_as_a_kick(s, a, tail, sample_rate, rings_as_tom());
   bool kick_emitted = false;
   const bool deep_tom =

@@ -1036,11 +1036,28 @@ float rise_over_lone_kicks(const PercussionFrame& s, const Attacks& a, const Hit
 // no snare alone on the tuning or the held-out kits; snares alone reach 0.70-0.75.
 constexpr float kKickUnderSnareDeepShare = 0.75f;
 
+// A double kick's next stroke (a kick-band peak of its own, struck a double kick's gap
+// after a kick, see HitContext::after_a_kick) meets a head still swinging back from the
+// stroke before: the beater spends part of its blow stopping that swing, and the softer
+// stroke of the pair sounds its head at kKickLikeHeadShare of the file's kicks' or
+// more, under kKickDeepShare. A snare struck alone into a kick's ring keeps only that
+// ring's fading head. Measured on rendered grooves (every style, every grid phase;
+// strokes with a kick and a snare peak after a kick, no tom rung, rising
+// kSnareOverLoneKicks over the lone kicks, not written as a kick): of the 248 readings
+// at kKickLikeHeadShare or more, 245 were kicks struck with a snare (metal backbeats
+// after the sixteenth before) and 3 a fill's tom in a few of its grid phases; snares
+// struck alone so stay under it.
+bool double_kicks_head_under_a_snare(float head_level, const HitContext& context) {
+  return context.kick_found && context.after_a_kick && context.kick_head_level > 0.0f &&
+         head_level >= kKickLikeHeadShare * context.kick_head_level;
+}
+
 bool kick_under_a_snare(const PercussionFrame& s, const Attacks& a, float head_level,
                         const HitContext& context) {
   return (head_as_the_kicks(head_level, context) ||
           (context.kick_deep_level > 0.0f &&
-           s.deep_mag >= kKickUnderSnareDeepShare * context.kick_deep_level)) &&
+           s.deep_mag >= kKickUnderSnareDeepShare * context.kick_deep_level) ||
+          double_kicks_head_under_a_snare(head_level, context)) &&
          rise_over_lone_kicks(s, a, context) >= kSnareOverLoneKicks;
 }
 

@@ -6907,8 +6907,10 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   // theirs and its tail's depth against theirs (4.0), read up to the next kick. Its
   // head must sound as deep as theirs: where the onset window reads it still rising,
   // it is read on over its whole rise (frames 24-25). With a cymbal peak it is read
-  // against the kicks with a hat, whose spill fills the mid band: a snare rises less.
-  // A next attack 8 frames (46 ms) on leaves the tail one frame: there only a body far
+  // against the kicks with a hat, whose spill fills the mid band: a snare rises less,
+  // and one whose shell sounds weak beside a loud kick leaves the tail nearly as deep
+  // as a kick's with a hat alone (0.57 of the kicks' depth, under 0.6). A next
+  // attack 8 frames (46 ms) on leaves the tail one frame: there only a body far
   // shallower than the kicks' tells the snare.
   struct Case {
     const char* what;
@@ -6932,6 +6934,7 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
       {"a head rising past the onset window", 1.5f, 0.4f, 14, true, 0.6f},
       {"a head never as deep as the kicks'", 1.5f, 0.4f, 14, false, 0.6f, 0.6f},
       {"a snare over the kicks with a hat", 1.25f, 0.52f, 14, true, 1.0f, 1.0f, true},
+      {"a weak shell beside a loud kick, with a hat", 1.25f, 0.57f, 14, true, 1.0f, 1.0f, true},
       {"a kick with a hat's own tail", 1.25f, 0.6f, 14, false, 1.0f, 1.0f, true},
       {"as much over the lone kicks", 1.25f, 0.52f, 14, false},
   };

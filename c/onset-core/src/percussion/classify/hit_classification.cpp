@@ -1097,8 +1097,11 @@ constexpr float kSnareInCutTailOverLoneKicks = 1.3f;
 // on the rendered tuning kits (metal, kicks with a hat written without a snare, tails
 // read to 60 ms or more): kicks struck with a snare and a hat rise 1.21-1.41 over
 // them and hold 0.41-0.54 of the kicks' depth; kicks with a hat alone that rise 1.2
-// or more hold 0.58 or more.
-constexpr float kSnareCutTailDepthWithHat = 0.55f;
+// or more hold 0.58 or more. Read at every grid phase on more grooves, a snare whose
+// shell sounds weak beside a loud kick (rising 1.2-1.7 over them) holds 0.55-0.6 in a
+// fifth of its readings, its wires not yet ringing before the next sixteenth, where
+// kicks with a hat alone reach under 0.6 in 2 of some 2000 readings.
+constexpr float kSnareCutTailDepthWithHat = 0.6f;
 constexpr float kSnareInCutTailOverHatKicks = 1.2f;
 
 // Where the next candidate cuts the tail shorter still (a swell in the ring of a

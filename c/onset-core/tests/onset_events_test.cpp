@@ -6697,6 +6697,58 @@ TEST(Classification, AMikedKickUnderASnareIsToldByItsOnsetWindowNearTheKicks) {
   }
 }
 
+TEST(Classification, ADoubleKicksNextStrokeUnderASnareIsToldByItsHeadAfterAKick) {
+  // A kick struck with a snare a sixteenth after a kick (a metal backbeat in a double
+  // kick): its own kick peak, the snare's body filling the tail, and its head, met by
+  // the head still swinging from the stroke before, at 0.7 of the file's kicks' in the
+  // onset window and over its whole rise (under the shares a kick alone needs), its
+  // deep band risen only 0.4 of its level out of the ring before. Struck
+  // a double kick's gap after a kick with the attacks rising a snare's above the
+  // kicks', it is both. With no kick before it, a head under a kick's, no kick peak of
+  // its own or the attacks of a kick alone, the snare is written alone.
+  struct Case {
+    const char* what;
+    float head;  // the deep band at the onset and over the rise, of the kicks' heads
+    float rise;  // mid and body attacks over the file's kicks'
+    bool after_a_kick;
+    std::vector<DrumPiece> want;
+    bool kick_found = true;
+  };
+  const Case cases[] = {
+      {"the next stroke of a double kick under a snare",
+       0.7f,
+       2.0f,
+       true,
+       {DrumPiece::kick, DrumPiece::snare}},
+      {"no kick a double kick's gap before", 0.7f, 2.0f, false, {DrumPiece::snare}},
+      {"a head under a kick's after a kick", 0.55f, 2.0f, true, {DrumPiece::snare}},
+      {"a kick's own attacks after a kick", 0.7f, 1.2f, true, {DrumPiece::snare}},
+      {"no kick peak of its own", 0.7f, 2.0f, true, {DrumPiece::snare}, false},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    const float head = c.head * kKicksHead;
+    o.at().deep_rise = 0.4f * head;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.12f);
+    o.wires();
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = head;
+    const HitContext context{.kick_strength = c.kick_found ? 0.9f : 0.0f,
+                             .snare_strength = 0.9f,
+                             .kick_found = c.kick_found,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.1f / head / c.rise,
+                             .lone_kick_body_share = 0.06f / head / c.rise,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 4.0f,
+                             .after_a_kick = c.after_a_kick};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
 TEST(Classification, AKickWithoutItsBandsPeakUnderASnareIsToldByItsHead) {
   // A snare peak with no kick-band peak (a kick struck with a snare in a double
   // kick's ring, its rise hidden): where the stroke's head sounds as deep as the
@@ -6928,8 +6980,10 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   // theirs and its tail's depth against theirs (4.0), read up to the next kick. Its
   // head must sound as deep as theirs: where the onset window reads it still rising,
   // it is read on over its whole rise (frames 24-25). With a cymbal peak it is read
-  // against the kicks with a hat, whose spill fills the mid band: a snare rises less.
-  // A next attack 8 frames (46 ms) on leaves the tail one frame: there only a body far
+  // against the kicks with a hat, whose spill fills the mid band: a snare rises less,
+  // and one whose shell sounds weak beside a loud kick leaves the tail nearly as deep
+  // as a kick's with a hat alone (0.57 of the kicks' depth, under 0.6). A next
+  // attack 8 frames (46 ms) on leaves the tail one frame: there only a body far
   // shallower than the kicks' tells the snare.
   struct Case {
     const char* what;
@@ -6953,6 +7007,7 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
       {"a head rising past the onset window", 1.5f, 0.4f, 14, true, 0.6f},
       {"a head never as deep as the kicks'", 1.5f, 0.4f, 14, false, 0.6f, 0.6f},
       {"a snare over the kicks with a hat", 1.25f, 0.52f, 14, true, 1.0f, 1.0f, true},
+      {"a weak shell beside a loud kick, with a hat", 1.25f, 0.57f, 14, true, 1.0f, 1.0f, true},
       {"a kick with a hat's own tail", 1.25f, 0.6f, 14, false, 1.0f, 1.0f, true},
       {"as much over the lone kicks", 1.25f, 0.52f, 14, false},
   };

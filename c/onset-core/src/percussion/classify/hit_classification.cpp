@@ -1036,11 +1036,28 @@ float rise_over_lone_kicks(const PercussionFrame& s, const Attacks& a, const Hit
 // no snare alone on the tuning or the held-out kits; snares alone reach 0.70-0.75.
 constexpr float kKickUnderSnareDeepShare = 0.75f;
 
+// A double kick's next stroke (a kick-band peak of its own, struck a double kick's gap
+// after a kick, see HitContext::after_a_kick) meets a head still swinging back from the
+// stroke before: the beater spends part of its blow stopping that swing, and the softer
+// stroke of the pair sounds its head at kKickLikeHeadShare of the file's kicks' or
+// more, under kKickDeepShare. A snare struck alone into a kick's ring keeps only that
+// ring's fading head. Measured on rendered grooves (every style, every grid phase;
+// strokes with a kick and a snare peak after a kick, no tom rung, rising
+// kSnareOverLoneKicks over the lone kicks, not written as a kick): of the 248 readings
+// at kKickLikeHeadShare or more, 245 were kicks struck with a snare (metal backbeats
+// after the sixteenth before) and 3 a fill's tom in a few of its grid phases; snares
+// struck alone so stay under it.
+bool double_kicks_head_under_a_snare(float head_level, const HitContext& context) {
+  return context.kick_found && context.after_a_kick && context.kick_head_level > 0.0f &&
+         head_level >= kKickLikeHeadShare * context.kick_head_level;
+}
+
 bool kick_under_a_snare(const PercussionFrame& s, const Attacks& a, float head_level,
                         const HitContext& context) {
   return (head_as_the_kicks(head_level, context) ||
           (context.kick_deep_level > 0.0f &&
-           s.deep_mag >= kKickUnderSnareDeepShare * context.kick_deep_level)) &&
+           s.deep_mag >= kKickUnderSnareDeepShare * context.kick_deep_level) ||
+          double_kicks_head_under_a_snare(head_level, context)) &&
          rise_over_lone_kicks(s, a, context) >= kSnareOverLoneKicks;
 }
 
@@ -1080,8 +1097,11 @@ constexpr float kSnareInCutTailOverLoneKicks = 1.3f;
 // on the rendered tuning kits (metal, kicks with a hat written without a snare, tails
 // read to 60 ms or more): kicks struck with a snare and a hat rise 1.21-1.41 over
 // them and hold 0.41-0.54 of the kicks' depth; kicks with a hat alone that rise 1.2
-// or more hold 0.58 or more.
-constexpr float kSnareCutTailDepthWithHat = 0.55f;
+// or more hold 0.58 or more. Read at every grid phase on more grooves, a snare whose
+// shell sounds weak beside a loud kick (rising 1.2-1.7 over them) holds 0.55-0.6 in a
+// fifth of its readings, its wires not yet ringing before the next sixteenth, where
+// kicks with a hat alone reach under 0.6 in 2 of some 2000 readings.
+constexpr float kSnareCutTailDepthWithHat = 0.6f;
 constexpr float kSnareInCutTailOverHatKicks = 1.2f;
 
 // Where the next candidate cuts the tail shorter still (a swell in the ring of a

@@ -3887,9 +3887,41 @@ bool rings_open(DrumPiece piece) {
   return piece == DrumPiece::open_hat || piece == DrumPiece::ride || piece == DrumPiece::crash;
 }
 
+// Where a closed hat's stick has died away and a snare's shell still rings, ms after
+// the stroke's peak: past the hat's attack window (one frame before to three after)
+// and short of the next sixteenth of a fast groove.
+constexpr double kShellTailFromMs = 23.0;
+constexpr double kShellTailToMs = 46.0;
+
+// The frames [from, to) of the shell tail after the peak at `peak` (see
+// kShellTailFromMs), cut at the file's end.
 std::pair<std::size_t, std::size_t> shell_tail_frames(std::span<const PercussionFrame> frames,
                                                       std::size_t peak,
-                                                      std::uint32_t sample_rate);
+                                                      std::uint32_t sample_rate) {
+  const std::size_t from =
+      std::min(peak + ring_frames(kShellTailFromMs, sample_rate), frames.size());
+  const std::size_t to = std::min(peak + ring_frames(kShellTailToMs, sample_rate), frames.size());
+  return {from, std::max(from, to)};
+}
+
+// A band's level over the presence and air levels (the cymbal) over the shell tail
+// after `peak` (see kShellTailFromMs).
+float band_tail_share(std::span<const PercussionFrame> frames, std::size_t peak,
+                      std::uint32_t sample_rate, float PercussionFrame::*band) {
+  const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
+  float level = 0.0f, cymbal = 0.0f;
+  for (std::size_t i = from; i < to; ++i) {
+    level += frames[i].*band;
+    cymbal += frames[i].presence_mag + frames[i].air_mag;
+  }
+  return level / std::max(cymbal, kTiny);
+}
+
+// The low-mid level (156-320 Hz, a snare's shell) over the cymbal over the shell tail.
+float shell_tail_share(std::span<const PercussionFrame> frames, std::size_t peak,
+                       std::uint32_t sample_rate) {
+  return band_tail_share(frames, peak, sample_rate, &PercussionFrame::low_mid_mag);
+}
 
 // How many times the median wires' share of the tail (see wires_tail_share) of the
 // lone closed hats first in a kick's ring a hat's tail must reach to hold a ghost
@@ -3909,17 +3941,10 @@ constexpr float kWiresOverHatsTail = 1.25f;
 // ring alone (1.8-2.8 times the level before for such hats, 3-13 for the ghosts).
 constexpr float kWiresOverBefore = 3.0f;
 
-// The upper-mid level (1.15-3.6 kHz, a snare's wires) over the presence and air
-// levels (the cymbal) over the shell tail after `peak` (see kShellTailFromMs).
+// The upper-mid level (1.15-3.6 kHz, a snare's wires) over the cymbal over the shell tail.
 float wires_tail_share(std::span<const PercussionFrame> frames, std::size_t peak,
                        std::uint32_t sample_rate) {
-  const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
-  float wires = 0.0f, cymbal = 0.0f;
-  for (std::size_t i = from; i < to; ++i) {
-    wires += frames[i].upper_mid_mag;
-    cymbal += frames[i].presence_mag + frames[i].air_mag;
-  }
-  return wires / std::max(cymbal, kTiny);
+  return band_tail_share(frames, peak, sample_rate, &PercussionFrame::upper_mid_mag);
 }
 
 // Whether the tail after `peak` holds a snare's wires rattling on (see
@@ -4038,36 +4063,6 @@ float shell_over_upper_mid(std::span<const PercussionFrame> frames, std::size_t 
   const float upper =
       onset_window_sum(frames, peak, [](const PercussionFrame& f) { return f.upper_mid_rise; });
   return shell / std::max(upper, kTiny);
-}
-
-// Where a closed hat's stick has died away and a snare's shell still rings, ms after
-// the stroke's peak: past the hat's attack window (one frame before to three after)
-// and short of the next sixteenth of a fast groove.
-constexpr double kShellTailFromMs = 23.0;
-constexpr double kShellTailToMs = 46.0;
-
-// The frames [from, to) of the shell tail after the peak at `peak` (see
-// kShellTailFromMs), cut at the file's end.
-std::pair<std::size_t, std::size_t> shell_tail_frames(std::span<const PercussionFrame> frames,
-                                                      std::size_t peak,
-                                                      std::uint32_t sample_rate) {
-  const std::size_t from =
-      std::min(peak + ring_frames(kShellTailFromMs, sample_rate), frames.size());
-  const std::size_t to = std::min(peak + ring_frames(kShellTailToMs, sample_rate), frames.size());
-  return {from, std::max(from, to)};
-}
-
-// The low-mid level (156-320 Hz, a snare's shell) over the presence and air levels
-// (the cymbal) over the shell tail after `peak` (see kShellTailFromMs).
-float shell_tail_share(std::span<const PercussionFrame> frames, std::size_t peak,
-                       std::uint32_t sample_rate) {
-  const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
-  float shell = 0.0f, cymbal = 0.0f;
-  for (std::size_t i = from; i < to; ++i) {
-    shell += frames[i].low_mid_mag;
-    cymbal += frames[i].presence_mag + frames[i].air_mag;
-  }
-  return shell / std::max(cymbal, kTiny);
 }
 
 // How many times the lone closed hats' median shell tail share (see shell_tail_share;

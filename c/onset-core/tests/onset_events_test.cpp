@@ -4543,6 +4543,56 @@ TEST(DrumHits, ATomsHeadAfterItsSticksClickIsThatTom) {
   }
 }
 
+TEST(DrumHits, ATomsHeadBeforeItsBodyIsThatTom) {
+  // A fill strikes toms 26 frames (150 ms) apart, each with a tom's attack, pitch (120
+  // Hz) and peakiness, ringing on at 0.4 of its onset level. The middle stroke's head
+  // fills the kick band at frame 46, with no snare-band peak, and its stick's crack
+  // and its body peak in the snare band `body` frames on, past the frames a candidate
+  // merges: the head's tail is cut off there and reads as a kick's. The two are one
+  // tom, written at the head. A body further on than a kick-band peak may lead a
+  // stroke's other peaks is a stroke of its own, and the head stays as it was read.
+  struct Case {
+    const char* name;
+    std::size_t body;  // frames from the head to the body's snare-band peak
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"the body four frames after its head", 4,
+       {DrumPiece::mid_tom, DrumPiece::mid_tom, DrumPiece::mid_tom}},
+      {"a body six frames after the head, a stroke of its own", 6,
+       {DrumPiece::mid_tom, DrumPiece::kick, DrumPiece::mid_tom, DrumPiece::mid_tom}},
+  };
+  for (const Case& c : cases) {
+    const auto middle = [&](Pattern& p, std::size_t n, std::size_t until) {
+      p.frames[n].kick_flux = 1.0f;
+      p.frames[n].deep_rise = 0.1f;
+      p.frames[n].low_rise = 0.08f;
+      p.frames[n].low_mid_rise = 0.05f;
+      for (std::size_t i = n; i <= n + c.body + 3; ++i) p.frames[i].deep_mag = 0.1f;
+      p.frames[n].pitch_peakiness = 3.0f;
+      for (std::size_t i = n; i < n + c.body; ++i) {
+        p.frames[i].low_mag = 0.05f;
+        p.frames[i].low_mid_mag = 0.05f;
+        p.frames[i].pitch_hz = 120.0f;
+      }
+      p.samples[256 * n + 1000] = 1.0f;
+      const std::size_t b = n + c.body;
+      p.snare(b, 256 * b + 1000);
+      p.frames[b].low_mid_mag = 0.1f;
+      p.frames[b].low_rise = 0.08f;
+      p.frames[b].low_mid_rise = 0.08f;
+      p.frames[b].pitch_peakiness = 3.0f;
+      for (std::size_t i = b + 1; i <= until; ++i) {
+        const float level = i <= b + 3 ? 0.1f : 0.04f;
+        p.frames[i].low_mag = level;
+        p.frames[i].low_mid_mag = level;
+        p.frames[i].pitch_hz = 120.0f;
+      }
+    };
+    EXPECT_EQ(fill_around(middle), c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, ATomsStickReadAsALoneHatIsThatTomWhereItsAttackLiesLow) {
   // A fill strikes toms 26 frames (150 ms) apart, as in the test above. The middle
   // stroke is found by its click alone, in the cymbal bands, and reads as a lone hat;

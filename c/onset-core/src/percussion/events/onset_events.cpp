@@ -3559,6 +3559,53 @@ bool writes_kick_with_a_hat(std::span<const ClassifiedHit> hits) {
          std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
 }
 
+// A fill's floor tom fills the kick band as its head is struck, while its stick's
+// crack and its shell's body build in the bands above over the next frames: the
+// snare- and cymbal-band peaks may come as far after the kick-band peak as a kick
+// peak may come after a click's (kKickMatchFrames), past the frames a candidate merges
+// (kKickSpillFrames). The stroke is then split in two: the head, whose tail and ring
+// the next attack cuts off after a few frames, so no tom's test can read it and it is
+// written as a kick (its stick's click as a hat beside it), and the body, with no
+// kick-band peak of its own, whose head as deep as the take's kicks writes a kick
+// again. A candidate written as a kick (alone or with a hi-hat), holding a kick peak
+// and no snare peak, beside a candidate written as a tom within the ring span
+// (kTomRingToMs), whose next candidate holds no kick peak and comes within
+// kKickMatchFrames, is read again as one stroke with it: its windows read on to the
+// candidate after that body, in the run of toms. Where that reads as one tom, the tom
+// is written at the head and the body writes nothing. A kick is struck with the
+// hands' stroke, within the frames a candidate merges, not a few frames before it.
+void toms_heads_before_their_bodies(std::span<const OnsetCandidate> candidates,
+                                    std::span<const PercussionFrame> frames, float sensitivity,
+                                    std::uint32_t sample_rate, CandidateHits& written) {
+  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
+  // Whether candidates `a` and `b` (a before b) lie within a tom's ring span, one of
+  // them written as a tom.
+  const auto beside_a_tom = [&](std::size_t a, std::size_t b, std::size_t tom) {
+    return writes_tom(written.hits[tom]) && candidates[b].frame <= candidates[a].frame + ring;
+  };
+  for (std::size_t k = 0; k + 1 < candidates.size(); ++k) {
+    const OnsetCandidate& head = candidates[k];
+    const OnsetCandidate& body = candidates[k + 1];
+    const std::vector<ClassifiedHit>& hits = written.hits[k];
+    if (!(writes_one_of(hits, DrumPiece::kick, DrumPiece::kick) || writes_kick_with_a_hat(hits)) ||
+        !head.context.kick_found || head.context.snare_found || body.context.kick_found ||
+        body.frame > head.frame + kKickMatchFrames)
+      continue;
+    const bool in_run = (k > 0 && beside_a_tom(k - 1, k, k - 1)) ||
+                        (k + 2 < candidates.size() && beside_a_tom(k + 1, k + 2, k + 2));
+    if (!in_run) continue;
+    HitContext context = head.context;
+    context.in_tom_run = true;
+    context.next_attack_frame = body.context.next_attack_frame;
+    std::vector<ClassifiedHit> tom =
+        classify_onset(frames, head.frame, context, sensitivity, sample_rate);
+    if (!writes_one_tom(tom)) continue;
+    written.hits[k] = std::move(tom);
+    written.hits[k + 1].clear();
+    ++k;
+  }
+}
+
 // The stroke's mid attack (upper-mid rise) over its kick level (deep and low bands):
 // how hard it cracks over its head.
 float mid_crack(const PercussionFrame& s) {
@@ -5638,6 +5685,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   CandidateHits written = classify_candidates(candidates, frames, sensitivity, sample_rate);
   reclassify_toms_before_kicks(candidates, frames, sensitivity, sample_rate, written);
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
+  toms_heads_before_their_bodies(candidates, frames, sensitivity, sample_rate, written);
   toms_struck_again(candidates, frames, sample_rate, written);
   toms_heads_after_their_sticks(candidates, frames, sensitivity, sample_rate, written);
   toms_sticks_read_as_hats(candidates, frames, sensitivity, sample_rate, written);

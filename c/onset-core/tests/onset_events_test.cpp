@@ -6092,6 +6092,73 @@ TEST(Classification, AHatOpeningWithATraceOfBodyIsNoSnare) {
   }
 }
 
+TEST(Classification, AHatsWashWithATraceOfBodyAndNoWiresIsNoSnare) {
+  // A stroke with no kick whose snare peak holds a body attack far under the file's
+  // snares beside a cymbal attack of `cymbal`, a noisy upper mid, its cymbals peaking
+  // at once, its tail ringing on with `presence` and `air` past the onset: a miked
+  // hat's wash (its stand and room give the trace of body) rings brightest in the air
+  // band, as the file's hats struck alone do, and is the hat alone. A snare's wires
+  // rattle on in the presence band over the air, or at least over the file's hats'
+  // wash however softly struck; a ghost's head sounds its body over the hat's burst;
+  // a body as the file's ghosts' is a snare's head whatever rings over it. Where the
+  // file's hats themselves ring on brighter in the presence band, or too few snares or
+  // hats were read, nothing is told by them.
+  constexpr float kTakesSnaresBody = 0.2f, kOnsetCymbal = 0.02f, kTakesHats = 0.6f;
+  struct Case {
+    const char* what;
+    float body;    // over the file's snares' body
+    float cymbal;  // the presence and air attacks, each
+    float presence, air;
+    float takes_body, takes_hats;
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a hat's wash", 0.05f, 0.04f, 0.006f, 0.01f, kTakesSnaresBody, kTakesHats,
+       {DrumPiece::closed_hat}},
+      {"wires over the hat's wash", 0.05f, 0.04f, 0.012f, 0.01f, kTakesSnaresBody, kTakesHats,
+       {DrumPiece::snare}},
+      {"soft wires over the file's hats' wash", 0.05f, 0.04f, 0.007f, 0.01f, kTakesSnaresBody,
+       kTakesHats, {DrumPiece::snare}},
+      {"hats ringing on brighter in the presence band", 0.05f, 0.04f, 0.008f, 0.01f,
+       kTakesSnaresBody, 0.8f, {DrumPiece::snare}},
+      {"a ghost's head over the hat's burst", 0.05f, 0.01f, 0.006f, 0.01f, kTakesSnaresBody,
+       kTakesHats, {DrumPiece::snare}},
+      {"a body as the file's ghosts'", 0.2f, 0.04f, 0.006f, 0.01f, kTakesSnaresBody, kTakesHats,
+       {DrumPiece::snare}},
+      {"too few snares read", 0.05f, 0.04f, 0.006f, 0.01f, 0.0f, kTakesHats,
+       {DrumPiece::snare}},
+      {"too few hats read", 0.05f, 0.04f, 0.006f, 0.01f, kTakesSnaresBody, 0.0f,
+       {DrumPiece::snare}},
+      {"no air in the tail", 0.05f, 0.04f, 0.006f, 0.0f, kTakesSnaresBody, kTakesHats,
+       {DrumPiece::snare}},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.02f;
+    o.at().low_mid_rise = c.body * kTakesSnaresBody;
+    o.at().low_mid_rms_rise = 0.004f;
+    o.at().upper_mid_rise = 0.007f;
+    o.at().upper_mid_rms_rise = 0.001f;
+    o.at().upper_mid_flatness = 0.85f;
+    o.at().air_rms_rise = 0.001f;
+    o.at().presence_rise = c.cymbal;
+    o.at().air_rise = c.cymbal;
+    for (std::size_t i = 20; i <= 22; ++i) o.frames[i].presence_mag = kOnsetCymbal;
+    for (std::size_t i = 23; i <= 26; ++i) o.frames[i].presence_mag = 0.9f * kOnsetCymbal;
+    for (std::size_t i = 27; i <= 45; ++i) {
+      o.frames[i].presence_mag = c.presence;
+      o.frames[i].air_mag = c.air;
+    }
+    const HitContext context{.snare_strength = 0.5f,
+                             .hat_strength = 0.5f,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .hat_tail_wires_over_air = c.takes_hats,
+                             .snare_body_level = c.takes_body};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
 TEST(Classification, AHatsBurstSpillingIntoTheSnareBandsIsNoSnare) {
   // A stroke with no kick whose snare peak holds a body attack of `body` times its
   // cymbal attack, its upper mid as flat as `flatness`, its cymbals peaking at once: a

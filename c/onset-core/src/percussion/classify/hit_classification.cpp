@@ -2549,15 +2549,55 @@ bool bursts_in_a_kicks_ring(const PercussionFrame& s, const Attacks& a) {
   return bursts_as_a_lone_hat(s, a, false) && !attack_mostly_low(s);
 }
 
+// A snare struck alone whose body is a trace of the file's snares' (see
+// kOpeningHatBody) may be a hat whose stand and room, as a miked kit picks them up,
+// bring a trace of body under a noisy upper mid, or a ghost snare under the hat. Three
+// readings tell the hat alone, and all must hold:
+// - its body attack (156-320 Hz rise) stays under kHatBurstBody of its cymbal attack
+//   (presence and air): a ghost's head sounds its body over the hat struck with it,
+//   where a hat's trace of body follows its cymbal's burst;
+// - its tail's presence (2.8-6.5 kHz) stays under kWiresOverAir of its air
+//   (7.5-16.5 kHz): a hat's wash, open or closed, rings on brightest in the air band,
+//   where a snare's backbeat wires rattle on in the presence band;
+// - and that share stays under kWiresOverHatsWash of the file's hats struck alone
+//   (see HitContext::hat_tail_wires_over_air): however softly a snare's wires are
+//   struck, they add presence over the wash of the hat ringing with them.
+// Measured on the rendered kits (single grid phase, a snare peak with no kick): a
+// miked kit's lone open hats bring 0.03-0.17 of their cymbal attack to the body and
+// ring on at 0.64-0.66 presence over air, 0.98-1.02 of the take's hats; the ghosts
+// under a hat that ring on at the hats' share (sound-font kits, whose wires stay
+// under the wash) bring 0.23 or more of the cymbal attack to the body, those that
+// bring less (the miked kits) ring on at 1.15 or more of the take's hats.
+constexpr float kHatBurstBody = 0.2f;
+constexpr float kWiresOverAir = 0.75f;
+constexpr float kWiresOverHatsWash = 1.08f;
+
+// Whether a snare reading struck alone is a hat's wash with no wires under it (see
+// kHatBurstBody, kWiresOverAir and kWiresOverHatsWash): no kick, a body far under the
+// file's snares and under its cymbal attack, and a tail that rings as the file's hats
+// do. No snare. Off where too few hats struck alone told how they ring.
+bool rings_without_wires(const Attacks& a, const OnsetTail& tail, const HitContext& context,
+                         bool kick_emitted) {
+  if (kick_emitted || context.hat_tail_wires_over_air <= 0.0f || tail.air_mean <= kTiny)
+    return false;
+  const float wires_over_air = tail_wires_over_air(tail);
+  return a.body < kOpeningHatBody * context.snare_body_level &&
+         a.body < kHatBurstBody * a.high && wires_over_air < kWiresOverAir &&
+         wires_over_air < kWiresOverHatsWash * context.hat_tail_wires_over_air;
+}
+
 // Whether the snare step reads the onset: a snare peak with some attack in the snare
 // bands, and no hat opening (see opens_as_a_hat) or struck alone (see
-// bursts_as_a_lone_hat).
+// bursts_as_a_lone_hat), nor a cymbal ringing on without wires (see
+// rings_without_wires).
 bool read_for_a_snare(std::span<const PercussionFrame> frames, std::size_t n,
-                      const PercussionFrame& s, const Attacks& a, const HitContext& context,
-                      float sensitivity, bool kick_emitted, std::uint32_t sample_rate) {
+                      const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                      const HitContext& context, float sensitivity, bool kick_emitted,
+                      std::uint32_t sample_rate) {
   return context.snare_found && a.mid + a.tom > 0.004f &&
          !opens_as_a_hat(frames, n, s, a, context, sensitivity, kick_emitted, sample_rate) &&
-         !bursts_as_a_lone_hat(s, a, kick_emitted);
+         !bursts_as_a_lone_hat(s, a, kick_emitted) &&
+         !rings_without_wires(a, tail, context, kick_emitted);
 }
 
 // Whether a stroke no other piece was read at rises most in the deep band, over its body
@@ -2629,7 +2669,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     hits.push_back({tom_for_pitch(tone), std::max({context.kick_strength, context.snare_strength,
                                                    context.hat_strength})});
     tom_emitted = true;
-  } else if (read_for_a_snare(frames, n, s, a, context, sensitivity, kick_emitted, sample_rate)) {
+  } else if (read_for_a_snare(frames, n, s, a, tail, context, sensitivity, kick_emitted,
+                              sample_rate)) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
       if (!kick_emitted && ((rings_as_tom() && !struck_with_wires(s, a, wires)) || deep_tom ||
                             dies_as_a_high_tom(s, a, tail, wires))) {

@@ -1609,6 +1609,28 @@ void set_snare_body_level(std::span<const PercussionFrame> frames,
   for (OnsetCandidate& c : candidates) c.context.snare_body_level = level;
 }
 
+// The fewest hats struck alone whose tails' median is read (see
+// HitContext::hat_tail_wires_over_air): a median of fewer is one stroke's.
+constexpr std::size_t kLeastLoneHatTails = 8;
+
+// The median tail wire noise over air (see tail_wires_over_air) of the candidates with
+// a cymbal peak and neither a kick nor a snare peak, into every candidate's context:
+// the hats struck alone, with no snare's wires rattling under their wash.
+void set_hat_tail_wires_over_air(std::span<const PercussionFrame> frames,
+                                 std::uint32_t sample_rate, std::span<OnsetCandidate> candidates) {
+  std::vector<float> wires_over_air;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.hat_found || c.context.kick_found || c.context.snare_found) continue;
+    const OnsetTail ring = onset_tail(frames, c.frame, sample_rate,
+                                      last_frame_before(c.context.next_attack_frame));
+    if (ring.air_mean > kTiny) wires_over_air.push_back(tail_wires_over_air(ring));
+  }
+  if (wires_over_air.size() < kLeastLoneHatTails) return;
+  sort_values(wires_over_air);
+  const float median = wires_over_air[wires_over_air.size() / 2];
+  for (OnsetCandidate& c : candidates) c.context.hat_tail_wires_over_air = median;
+}
+
 // Where no cymbal peak away from a snare peak told the file's hat level (see
 // HitContext::hat_level_median), it is read from the hats struck alone whose burst
 // raised a snare peak of its own (see bursts_as_a_hat): on a kit whose closed hat
@@ -5670,6 +5692,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   set_lone_kick_shares(frames, sample_rate, out);
   set_kick_air_shares(frames, out);
   set_snare_body_level(frames, out);
+  set_hat_tail_wires_over_air(frames, sample_rate, out);
   set_kicks_before(frames, out, sample_rate);
   return out;
 }

@@ -62,9 +62,10 @@ struct HitContext {
   // what a kick's beater, and a hat closing with it, leave ringing there. 0: too few
   // of them.
   float lone_kick_wires = 0, lone_kick_wires_over_air = 0;
-  // The median over the file's candidates with a cymbal peak and no kick peak of
-  // their tail's wire noise over its air (see tail_wires_over_air): how the kit's
-  // hats ring on struck alone, whatever their stand and room add. 0: too few of them.
+  // The median over the file's candidates with a cymbal peak and neither a kick nor a
+  // snare peak of their tail's wire noise over its air (see tail_wires_over_air): how
+  // the kit's hats ring on struck alone, whatever their stand and room add. 0: too few
+  // of them.
   float hat_tail_wires_over_air = 0;
   // The quietest presence level (2.8-6.5 kHz, the onset window's peak) over the kick
   // level (deep and low bands) of the file's backbeats, kicks struck with a snare told

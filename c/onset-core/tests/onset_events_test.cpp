@@ -219,22 +219,28 @@ TEST(OnsetPeaks, AStrokeLouderThanTheRingsBeatBeforeItReplacesThatBeat) {
   // Where the beat's head band does not rise (`beat_head` times the frames before), it
   // is a beat of the ring, and the louder stroke inside its gap replaces it when its
   // head band sounds well over the beat's (`head_level`, the beat 0.15: the stroke
-  // 0.27). The kick's own ring swelling on, or a low drum's body building, is as loud
-  // but lifts the head's band less (0.2, 0.235), and stays the one hit before. A beat whose head rises is a stroke of its own; a later maximum no louder
-  // than the beat, or read with no head band at all, leaves it.
+  // 0.27) and rises over the frames before its own onset window (`rise`). The kick's
+  // own ring swelling on, a low drum's body building or a soft kick's head building
+  // slowly is as loud but lifts the head's band less (0.2, 0.235, 0.255), and stays
+  // the one hit before; so does a swell as loud as the stroke whose head band has
+  // been building for several frames, not rising at its own onset. A beat whose head
+  // rises is a stroke of its own; a later maximum no louder than the beat, or read
+  // with no head band at all, leaves it.
   struct Case {
     const char* what;
-    float beat_head, level, head_level;
+    float beat_head, level, head_level, rise;
     bool head_given;
     std::vector<std::size_t> want;
   };
   const Case cases[] = {
-      {"a stroke after the ring's beat", 0.9f, 0.46f, 0.27f, true, {20, 37}},
-      {"the ring swelling on after the beat", 0.9f, 0.46f, 0.2f, true, {20, 31}},
-      {"a low drum's body building after the beat", 0.9f, 0.46f, 0.235f, true, {20, 31}},
-      {"the beat's head rising: a stroke", 2.0f, 0.46f, 0.27f, true, {20, 31}},
-      {"no louder than the beat", 0.9f, 0.2f, 0.27f, true, {20, 31}},
-      {"no head band read", 0.9f, 0.46f, 0.27f, false, {20, 31}},
+      {"a stroke after the ring's beat", 0.9f, 0.46f, 0.27f, 1.8f, true, {20, 37}},
+      {"the ring swelling on after the beat", 0.9f, 0.46f, 0.2f, 1.8f, true, {20, 31}},
+      {"a low drum's body building after the beat", 0.9f, 0.46f, 0.235f, 1.8f, true, {20, 31}},
+      {"a slow head building 1.7 times the beat's", 0.9f, 0.46f, 0.255f, 1.8f, true, {20, 31}},
+      {"a swell not rising at its own onset", 0.9f, 0.46f, 0.27f, 0.93f, true, {20, 31}},
+      {"the beat's head rising: a stroke", 2.0f, 0.46f, 0.27f, 1.8f, true, {20, 31}},
+      {"no louder than the beat", 0.9f, 0.2f, 0.27f, 1.8f, true, {20, 31}},
+      {"no head band read", 0.9f, 0.46f, 0.27f, 1.8f, false, {20, 31}},
   };
   for (const Case& c : cases) {
     std::vector<float> v(70, 0.0f);
@@ -252,7 +258,7 @@ TEST(OnsetPeaks, AStrokeLouderThanTheRingsBeatBeforeItReplacesThatBeat) {
     beater[37] = 0.016f;
     head[20] = 2.3f;
     head[31] = c.beat_head;
-    head[37] = 1.3f;
+    head[37] = c.rise;
     head_level[20] = 0.3f;
     head_level[31] = 0.15f;
     head_level[37] = c.head_level;

@@ -5172,8 +5172,11 @@ constexpr float kHeadRise = 1.35f;
 // that ring: the beater sounds the head's fundamental anew, up to 2.9 times the beat,
 // while the kick's own ring swelling on after a stroke (its beats summing again) grows
 // louder in the deep band but lifts the head's band only 1.1-1.5 times, and a floor
-// tom's body building after its stick, loud in the kick band, 1.5-1.6 times.
-constexpr float kHeadOverBeat = 1.6f;
+// tom's body building after its stick, loud in the kick band, 1.5-1.7 times. A soft
+// feathered kick's head builds as slowly after the early flux peak of its onset: moved
+// onto that build, the kick's own ring beating on some 90 ms later was read as a
+// stroke struck into it and written as a second kick.
+constexpr float kHeadOverBeat = 1.75f;
 
 // Whether the kick-band maximum at `i` replaces the peak kept at `kept`, a beat of
 // the ring (its head's band rising under kHeadRise, see `head`), because it is louder
@@ -5183,11 +5186,17 @@ constexpr float kHeadOverBeat = 1.6f;
 // the beat's swing of the low mid, yet reaches 1.2-1.9 times its level. Kept out as
 // neither larger nor clicking alike, the stroke was lost and the beat dropped as no
 // stroke. Only a maximum whose head band sounds kHeadOverBeat times the beat's
-// (`head_level`) is such a stroke. Without `level`, `head` or `head_level`: never.
+// (`head_level`) and itself rises kHeadRise over the frames before its own onset
+// window is such a stroke: a beater strikes the head anew there, where the ring
+// swelling back up over several frames after a beat (0.9 times the frames before, 10
+// frames on) only reaches the head's level of the stroke before: moved onto that
+// swell, the kick's peak lay 4 frames before the next stroke, and the snare struck
+// with that stroke was lost. Without `level`, `head` or `head_level`: never.
 bool louder_than_a_beat(std::size_t i, std::size_t kept, std::span<const float> level,
                         std::span<const float> head, std::span<const float> head_level) {
   return !level.empty() && !head.empty() && !head_level.empty() && head[kept] < kHeadRise &&
-         level[i] > level[kept] && head_level[i] >= kHeadOverBeat * head_level[kept];
+         head[i] >= kHeadRise && level[i] > level[kept] &&
+         head_level[i] >= kHeadOverBeat * head_level[kept];
 }
 
 }  // namespace

@@ -211,6 +211,69 @@ TEST(OnsetPeaks, ARingsBeatQuieterThanTheStrokeKeptDoesNotReplaceIt) {
   }
 }
 
+TEST(OnsetPeaks, AStrokeLouderThanTheRingsBeatBeforeItReplacesThatBeat) {
+  // A stroke at frame 20, then a maximum of its ring beating 11 hops on (just past the
+  // kick band's gap) at 0.5 of its level, and the next stroke 6 hops after that beat:
+  // the stroke rises out of the beat's trough with less flux (0.24 against 0.27) and
+  // clicks less than the beat's low-mid swing, but reaches `level` (the beat 0.24).
+  // Where the beat's head band does not rise (`beat_head` times the frames before), it
+  // is a beat of the ring, and the louder stroke inside its gap replaces it when its
+  // head band sounds well over the beat's (`head_level`, the beat 0.15: the stroke
+  // 0.27) and rises over the frames before its own onset window (`rise`). The kick's
+  // own ring swelling on, a low drum's body building or a soft kick's head building
+  // slowly is as loud but lifts the head's band less (0.2, 0.235, 0.255), and stays
+  // the one hit before; so does a swell as loud as the stroke whose head band has
+  // been building for several frames, not rising at its own onset. A beat whose head
+  // rises is a stroke of its own; a later maximum no louder than the beat, or read
+  // with no head band at all, leaves it.
+  struct Case {
+    const char* what;
+    float beat_head, level, head_level, rise;
+    bool head_given;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"a stroke after the ring's beat", 0.9f, 0.46f, 0.27f, 1.8f, true, {20, 37}},
+      {"the ring swelling on after the beat", 0.9f, 0.46f, 0.2f, 1.8f, true, {20, 31}},
+      {"a low drum's body building after the beat", 0.9f, 0.46f, 0.235f, 1.8f, true, {20, 31}},
+      {"a slow head building 1.7 times the beat's", 0.9f, 0.46f, 0.255f, 1.8f, true, {20, 31}},
+      {"a swell not rising at its own onset", 0.9f, 0.46f, 0.27f, 0.93f, true, {20, 31}},
+      {"the beat's head rising: a stroke", 2.0f, 0.46f, 0.27f, 1.8f, true, {20, 31}},
+      {"no louder than the beat", 0.9f, 0.2f, 0.27f, 1.8f, true, {20, 31}},
+      {"no head band read", 0.9f, 0.46f, 0.27f, 1.8f, false, {20, 31}},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> v(70, 0.0f);
+    v[20] = 0.42f;
+    v[31] = 0.27f;
+    v[37] = 0.24f;
+    bool attack[70] = {};
+    std::vector<float> level(70, 0.2f), beater(70, 0.02f), head(70, 1.0f),
+        head_level(70, 0.1f);
+    level[20] = 0.49f;
+    level[31] = 0.24f;
+    level[37] = c.level;
+    beater[20] = 0.06f;
+    beater[31] = 0.044f;
+    beater[37] = 0.016f;
+    head[20] = 2.3f;
+    head[31] = c.beat_head;
+    head[37] = c.rise;
+    head_level[20] = 0.3f;
+    head_level[31] = 0.15f;
+    head_level[37] = c.head_level;
+    const std::span<const float> heads =
+        c.head_given ? std::span<const float>(head) : std::span<const float>{};
+    const std::span<const float> head_levels =
+        c.head_given ? std::span<const float>(head_level) : std::span<const float>{};
+    EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 64.0, 0.62f, 1.05f * 0.86f, 0.14f,
+                                         kLeastOnsetThreshold, {}, attack, beater, {}, level,
+                                         heads, head_levels)),
+              c.want)
+        << c.what;
+  }
+}
+
 TEST(OnsetPeaks, ThresholdFollowsTheLocalMedian) {
   // A bed of 0.2 with one value of 0.5: the local gain at sensitivity 0 (0.903 x
   // 2.55 = 2.30) times the median 0.2 is 0.46 plus 0.55 x the global threshold.

@@ -43,7 +43,12 @@ inline constexpr float kLeastOnsetThreshold = 0.014f;
 // (the band's loudest level over each frame's onset window), a maximum past the gap
 // of where the peak kept was first found, inside a gap only by the larger maximum
 // that replaced it there, replaces that peak only where it is at least as loud or,
-// where `beater` is given, clicks at least as much as it.
+// where `beater` is given, clicks at least as much as it. Where `head` is given too
+// (how many times the head's band rises over the frames before each frame's onset
+// window) with `head_level` (the head band's loudest level over each frame's onset
+// window), a peak kept whose head does not rise (a beat of the ring before) yields to
+// any later maximum inside its gap that is louder than it in `level` and whose head
+// band sounds well over the beat's, whatever their flux or click.
 std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint32_t sample_rate,
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least = kLeastOnsetThreshold,
@@ -51,7 +56,9 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint
                                         std::span<const bool> attack = {},
                                         std::span<const float> beater = {},
                                         std::span<const bool> swell = {},
-                                        std::span<const float> level = {});
+                                        std::span<const float> level = {},
+                                        std::span<const float> head = {},
+                                        std::span<const float> head_level = {});
 
 // The strongest peak within 2 frames of `frame` (the later one of equal values).
 std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, std::size_t frame);

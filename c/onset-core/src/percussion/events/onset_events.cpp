@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -866,6 +867,15 @@ std::size_t stroke_gap(KickBefore before, std::size_t attack) {
 // How far a stroke's beater may lie from the stroke before's, either way, for the
 // two to be taken as one beater striking one head twice (see beater_struck_again).
 constexpr float kAlikeBeaterShare = 0.6f;
+
+// How many times the head's band (see kHeadRise) rises over the frames before the
+// onset window of `frame` (see attack_levels): a band silent before reads as rising
+// without bound.
+float head_rise(std::span<const PercussionFrame> frames, std::size_t frame) {
+  const AttackLevels a =
+      attack_levels(frames, frame, [](const PercussionFrame& f) { return f.low_mag; });
+  return a.before > 0.0f ? a.highest / a.before : std::numeric_limits<float>::infinity();
+}
 
 // The beater's rise: the low-mid rise summed over the onset window at `frame`.
 float beater_rise(std::span<const PercussionFrame> frames, std::size_t frame) {
@@ -5158,6 +5168,7 @@ void add_kicks_under_swells(std::span<const PercussionFrame> frames,
 // hidden under a swell after them (see add_kicks_under_swells).
 void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<const bool> attack,
                             std::span<const float> beater, std::span<const float> level,
+                            std::span<const float> head, std::span<const float> head_level,
                             std::span<const OnsetPeak> snare,
                             std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate,
                             float sensitivity, std::vector<OnsetPeak>& kick) {
@@ -5170,7 +5181,8 @@ void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<c
     for (std::size_t i = 0; i < frames.size(); ++i) values[i] = frames[i].kick_flux;
     kick = pick_onset_peaks(values, sample_rate, kKick.gap_ms, sensitivity, kKick.margin,
                             kKick.floor, kKick.least, {}, attack, beater,
-                            std::span<const bool>(swell.get(), frames.size()), level);
+                            std::span<const bool>(swell.get(), frames.size()), level, head,
+                            head_level);
     picked = kick;
     keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
   }
@@ -5216,6 +5228,46 @@ bool beats_under_stroke_kept(std::size_t i, std::size_t start, std::size_t gap, 
          !(!beater.empty() && beater[i] >= beater[kept]);
 }
 
+// How many times the head's band (84-156 Hz, where a kick's head sounds its
+// fundamental as the beater strikes it) must rise over the frames before a kick-band
+// maximum's onset window for that maximum to be a stroke rather than a beat of the ring
+// it lies in. A miked kick's shell rings on under its head in the deepest band and beats
+// every 3 frames there; its beats leave the head's band where it was (0.9-1.25 times),
+// while a stroke struck into that ring raises it 1.6-2.3 times.
+constexpr float kHeadRise = 1.35f;
+
+// How many times the head band's level at a ring's beat a later maximum inside its gap
+// must reach (both the band's loudest over the onset window) to be a stroke struck into
+// that ring: the beater sounds the head's fundamental anew, up to 2.9 times the beat,
+// while the kick's own ring swelling on after a stroke (its beats summing again) grows
+// louder in the deep band but lifts the head's band only 1.1-1.5 times, and a floor
+// tom's body building after its stick, loud in the kick band, 1.5-1.7 times. A soft
+// feathered kick's head builds as slowly after the early flux peak of its onset: moved
+// onto that build, the kick's own ring beating on some 90 ms later was read as a
+// stroke struck into it and written as a second kick.
+constexpr float kHeadOverBeat = 1.75f;
+
+// Whether the kick-band maximum at `i` replaces the peak kept at `kept`, a beat of
+// the ring (its head's band rising under kHeadRise, see `head`), because it is louder
+// than that beat (`level`, see pick_onset_peaks): a beat past the gap of the stroke
+// before opens a peak of its own, and a stroke of a 16th double kick at 180 BPM, 5-6
+// frames on, rises with less log flux out of the beat's trough and clicks less than
+// the beat's swing of the low mid, yet reaches 1.2-1.9 times its level. Kept out as
+// neither larger nor clicking alike, the stroke was lost and the beat dropped as no
+// stroke. Only a maximum whose head band sounds kHeadOverBeat times the beat's
+// (`head_level`) and itself rises kHeadRise over the frames before its own onset
+// window is such a stroke: a beater strikes the head anew there, where the ring
+// swelling back up over several frames after a beat (0.9 times the frames before, 10
+// frames on) only reaches the head's level of the stroke before: moved onto that
+// swell, the kick's peak lay 4 frames before the next stroke, and the snare struck
+// with that stroke was lost. Without `level`, `head` or `head_level`: never.
+bool louder_than_a_beat(std::size_t i, std::size_t kept, std::span<const float> level,
+                        std::span<const float> head, std::span<const float> head_level) {
+  return !level.empty() && !head.empty() && !head_level.empty() && head[kept] < kHeadRise &&
+         head[i] >= kHeadRise && level[i] > level[kept] &&
+         head_level[i] >= kHeadOverBeat * head_level[kept];
+}
+
 }  // namespace
 
 void sort_values(std::span<float> values) {
@@ -5235,7 +5287,9 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
                                         double gap_ms, float sensitivity, float margin, float floor,
                                         float least, std::span<const bool> outside,
                                         std::span<const bool> attack, std::span<const float> beater,
-                                        std::span<const bool> swell, std::span<const float> level) {
+                                        std::span<const bool> swell, std::span<const float> level,
+                                        std::span<const float> head,
+                                        std::span<const float> head_level) {
   std::vector<OnsetPeak> peaks;
   const std::size_t n = v.size();
   const float largest = largest_skipping_nan(v);
@@ -5279,7 +5333,8 @@ std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t 
           ((attack[peaks.back().frame] && !attack[i]) ||
            swells_without_click(i, peaks.back().frame, beater) ||
            beats_under_stroke_kept(i, start, gap, peaks.back().frame, level, beater));
-      if (v[i] > peaks.back().value && !rings_on) {
+      if ((v[i] > peaks.back().value && !rings_on) ||
+          louder_than_a_beat(i, peaks.back().frame, level, head, head_level)) {
         peaks.back() = OnsetPeak{i, v[i], strength};
         last = i;
       }
@@ -5583,24 +5638,30 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   const std::size_t n = frames.size();
   if (n <= 2) return out;
   const auto peaks_of = [&](const BandDetector& band, std::span<const bool> attack = {},
-                            std::span<const float> beater = {}, std::span<const float> level = {}) {
+                            std::span<const float> beater = {}, std::span<const float> level = {},
+                            std::span<const float> head = {},
+                            std::span<const float> head_level = {}) {
     std::vector<float> values(n);
     for (std::size_t i = 0; i < n; ++i) values[i] = frames[i].*band.value;
     return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor,
-                            band.least, {}, attack, beater, {}, level);
+                            band.least, {}, attack, beater, {}, level, head, head_level);
   };
-  std::vector<float> beaters(n), kick_levels(n);
+  std::vector<float> beaters(n), kick_levels(n), heads(n), head_levels(n);
   for (std::size_t i = 0; i < n; ++i) {
     beaters[i] = beater_rise(frames, i);
     kick_levels[i] = attack_levels(frames, i, kick_level).highest;
+    heads[i] = head_rise(frames, i);
+    head_levels[i] =
+        attack_levels(frames, i, [](const PercussionFrame& f) { return f.low_mag; }).highest;
   }
   const std::unique_ptr<bool[]> kick_rises = kick_attacks(frames, sample_rate);
   const std::span<const bool> kick_attack(kick_rises.get(), n);
-  std::vector<OnsetPeak> kick = peaks_of(kKick, kick_attack, beaters, kick_levels);
+  std::vector<OnsetPeak> kick =
+      peaks_of(kKick, kick_attack, beaters, kick_levels, heads, head_levels);
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
-  keep_kicks_past_swells(frames, kick_attack, beaters, kick_levels, snare, cymbal, sample_rate,
-                         sensitivity, kick);
+  keep_kicks_past_swells(frames, kick_attack, beaters, kick_levels, heads, head_levels, snare,
+                         cymbal, sample_rate, sensitivity, kick);
   const auto by_wires = keep_struck_snares(frames, kick, cymbal, sample_rate, snare);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {

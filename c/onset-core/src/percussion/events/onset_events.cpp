@@ -868,13 +868,10 @@ std::size_t stroke_gap(KickBefore before, std::size_t attack) {
 // two to be taken as one beater striking one head twice (see beater_struck_again).
 constexpr float kAlikeBeaterShare = 0.6f;
 
-// How many times the head's band (see kHeadRise) rises over the frames before the
-// onset window of `frame` (see attack_levels): a band silent before reads as rising
-// without bound.
-float head_rise(std::span<const PercussionFrame> frames, std::size_t frame) {
-  const AttackLevels a =
-      attack_levels(frames, frame, [](const PercussionFrame& f) { return f.low_mag; });
-  return a.before > 0.0f ? a.highest / a.before : std::numeric_limits<float>::infinity();
+// How many times the head's band (see kHeadRise) rises over the frames before an
+// onset window (see attack_levels): a band silent before reads as rising without bound.
+float head_rise(const AttackLevels& head) {
+  return head.before > 0.0f ? head.highest / head.before : std::numeric_limits<float>::infinity();
 }
 
 // The beater's rise: the low-mid rise summed over the onset window at `frame`.
@@ -5650,9 +5647,10 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   for (std::size_t i = 0; i < n; ++i) {
     beaters[i] = beater_rise(frames, i);
     kick_levels[i] = attack_levels(frames, i, kick_level).highest;
-    heads[i] = head_rise(frames, i);
-    head_levels[i] =
-        attack_levels(frames, i, [](const PercussionFrame& f) { return f.low_mag; }).highest;
+    const AttackLevels head =
+        attack_levels(frames, i, [](const PercussionFrame& f) { return f.low_mag; });
+    heads[i] = head_rise(head);
+    head_levels[i] = head.highest;
   }
   const std::unique_ptr<bool[]> kick_rises = kick_attacks(frames, sample_rate);
   const std::span<const bool> kick_attack(kick_rises.get(), n);

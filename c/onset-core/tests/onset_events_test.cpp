@@ -6222,6 +6222,60 @@ TEST(Classification, AHatsWashWithATraceOfBodyAndNoWiresIsNoSnare) {
   }
 }
 
+TEST(Classification, AHatStruckIntoAKicksRingWithNoShellOverItIsNoSnare) {
+  // A stroke with no kick whose snare peak holds a body attack far under the file's
+  // snares but 0.35 of its cymbal attack, struck while a kick's ring sounds on in the
+  // low band past it, its tail's wash as the file's hats struck alone: a miked closed
+  // hat lifting the kick's ring with it, and the hat alone. A ghost's shell rings on in
+  // the low-mid over the ring, its wires lift the wash's presence however softly, and a
+  // body over half the cymbal attack is a snare's head; with no ring under it the body
+  // is read against the hat's burst alone.
+  constexpr float kTakesSnaresBody = 0.2f, kBody = 0.014f, kTakesHats = 0.6f;
+  constexpr float kRingLow = 0.018f;
+  struct Case {
+    const char* what;
+    float body;      // over the cymbal attack
+    float low_mid;   // the tail's low-mid over its low band
+    float presence;  // the wash's presence over air, over the file's hats'
+    float ring;      // the tail's low band
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a hat in the kick's ring", 0.35f, 0.25f, 1.0f, kRingLow, {DrumPiece::closed_hat}},
+      {"a ghost's shell over the ring", 0.35f, 0.6f, 1.0f, kRingLow, {DrumPiece::snare}},
+      {"soft wires over the hats' wash", 0.35f, 0.25f, 1.06f, kRingLow, {DrumPiece::snare}},
+      {"a snare's head", 0.6f, 0.25f, 1.0f, kRingLow, {DrumPiece::snare}},
+      {"no ring under it", 0.35f, 0.25f, 1.0f, 0.0f, {DrumPiece::snare}},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.tail(70.0f, c.ring, c.ring, c.low_mid * c.ring);
+    o.at().low_rise = 0.05f;
+    const float cymbal = kBody / c.body / 2.0f;  // the presence and air attacks, each
+    o.at().low_mid_rise = kBody;
+    o.at().low_mid_rms_rise = 0.004f;
+    o.at().upper_mid_rise = 0.006f;
+    o.at().upper_mid_rms_rise = 0.001f;
+    o.at().upper_mid_flatness = 0.85f;
+    o.at().air_rms_rise = 0.001f;
+    o.at().presence_rise = cymbal;
+    o.at().air_rise = cymbal;
+    for (std::size_t i = 20; i <= 22; ++i) o.frames[i].presence_mag = cymbal;
+    for (std::size_t i = 23; i <= 26; ++i) o.frames[i].presence_mag = 0.9f * cymbal;
+    for (std::size_t i = 27; i <= 45; ++i) {
+      o.frames[i].presence_mag = c.presence * kTakesHats * 0.01f;
+      o.frames[i].air_mag = 0.01f;
+    }
+    const HitContext context{.snare_strength = 0.5f,
+                             .hat_strength = 0.5f,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .hat_tail_wires_over_air = kTakesHats,
+                             .snare_body_level = kTakesSnaresBody};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
 TEST(Classification, AHatsBurstSpillingIntoTheSnareBandsIsNoSnare) {
   // A stroke with no kick whose snare peak holds a body attack of `body` times its
   // cymbal attack, its upper mid as flat as `flatness`, its cymbals peaking at once: a

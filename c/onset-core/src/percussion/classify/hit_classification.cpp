@@ -2571,18 +2571,51 @@ bool bursts_in_a_kicks_ring(const PercussionFrame& s, const Attacks& a) {
 constexpr float kHatBurstBody = 0.2f;
 constexpr float kWiresOverAir = 0.75f;
 constexpr float kWiresOverHatsWash = 1.08f;
+// A closed hat struck into a kick's ring (a shuffle's hat a triplet after the kick, on
+// a miked kit whose kick rings long in the room) lifts that ring with it: the low bands
+// rise 2-7 times its body, and its body reaches past kHatBurstBody. Where its tail
+// holds no shell, it is the hat still:
+// - its body stays under kHatInRingBody of its cymbal attack;
+// - the tail's low-mid (156-320 Hz) stays under kShellOverRing of its low band
+//   (84-156 Hz): the kick's ring fills the low band and decays through both, where a
+//   ghost's shell rings on at its own pitch in the low-mid over it;
+// - and the tail's presence over air stays under kHatsWashInRing of the file's hats
+//   struck alone: such a hat rings as they do, where a ghost's wires, however soft,
+//   lift it.
+// Measured on the rendered tuning kits (every grid phase of a stroke with no kick read
+// as a snare, three renders of each groove): the closed hats so struck in a miked kit's
+// shuffle bring 0.20-0.46 of their cymbal attack to the body, their tails ring 0.23-0.29
+// low-mid over low at 0.96-1.00 of the take's hats. The ghosts under a hat whose tails
+// ring as low in the low-mid (a miked kit's, in a kick's ring: 0.29-0.40) ring on at
+// 1.06 or more of the take's hats; those ringing at the hats' share (a sound font's)
+// hold the low-mid at 0.41 or more of the low band.
+constexpr float kHatInRingBody = 0.5f;
+constexpr float kShellOverRing = 0.35f;
+constexpr float kHatsWashInRing = 1.03f;
+
+// Whether a stroke's tail rings as a closed hat struck into a kick's ring does (see
+// kHatInRingBody, kShellOverRing and kHatsWashInRing), its body under kHatInRingBody
+// of its cymbal attack.
+bool hat_in_a_kicks_ring(const Attacks& a, const OnsetTail& tail, float wires_over_air,
+                         const HitContext& context) {
+  return a.body < kHatInRingBody * a.high && tail.low_mid_mean < kShellOverRing * tail.low_mean &&
+         wires_over_air < kHatsWashInRing * context.hat_tail_wires_over_air;
+}
 
 // Whether a snare reading struck alone is a hat's wash with no wires under it (see
 // kHatBurstBody, kWiresOverAir and kWiresOverHatsWash): no kick, a body far under the
-// file's snares and under its cymbal attack, and a tail that rings as the file's hats
-// do. No snare. Off where too few hats struck alone told how they ring.
+// file's snares and under its cymbal attack (or under kHatInRingBody of it where the
+// hat was struck into a kick's ring, see hat_in_a_kicks_ring), and a tail that rings as
+// the file's hats do. No snare. Off where too few hats struck alone told how they ring.
 bool rings_without_wires(const Attacks& a, const OnsetTail& tail, const HitContext& context,
                          bool kick_emitted) {
   if (kick_emitted || context.hat_tail_wires_over_air <= 0.0f || tail.air_mean <= kTiny)
     return false;
   const float wires_over_air = tail_wires_over_air(tail);
   return a.body < kOpeningHatBody * context.snare_body_level &&
-         a.body < kHatBurstBody * a.high && wires_over_air < kWiresOverAir &&
+         (a.body < kHatBurstBody * a.high ||
+          hat_in_a_kicks_ring(a, tail, wires_over_air, context)) &&
+         wires_over_air < kWiresOverAir &&
          wires_over_air < kWiresOverHatsWash * context.hat_tail_wires_over_air;
 }
 

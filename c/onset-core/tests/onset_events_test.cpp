@@ -5661,6 +5661,60 @@ TEST(Classification, ASnareOnAKickCracksInTheMidAsTheFilesBackbeats) {
   }
 }
 
+TEST(Classification, AHarderKickRisingOverTheLoneKicksHoldsNoSnareWhereTheBackbeatsTellNothing) {
+  // A kick with a snare peak whose mid and body attacks rise 2.5 times the file's lone
+  // kicks' shares of its level (0.3, their shares 0.01), over the 1.7 a snare struck
+  // with it must reach; its mid and body attacks `mid` and `body` times the medians of
+  // the file's kick strokes', its head `head` times the upper quarter of the file's
+  // kicks' heads. A kick struck as hard as the file's louder kicks (a miked kit's
+  // accented double kick) rises so by its click and shell alone, a little over the
+  // median stroke: where the backbeats tell nothing, it holds no snare. A snare lifts
+  // mid and body together far over the kicks', or its wires crack far over their click;
+  // a kick struck softer rises so only with a snare; where the backbeats give a figure
+  // it decides, and where the file's kick strokes are unknown the rise does.
+  struct Case {
+    const char* what;
+    float mid, body, head, backbeat_rise;
+    bool strokes_known;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a harder kick, the backbeats tell nothing", 1.2f, 1.2f, 1.0f, 0.0f, true, false},
+      {"a harder kick lifting its click more than its shell", 1.6f, 0.9f, 0.9f, 0.0f, true, false},
+      {"a snare over a harder kick", 1.6f, 1.6f, 1.0f, 0.0f, true, true},
+      {"a snare's wires over a harder kick", 3.2f, 0.4f, 1.0f, 0.0f, true, true},
+      {"a softer kick's head", 1.2f, 1.2f, 0.7f, 0.0f, true, true},
+      {"a harder kick rising as the backbeats", 1.2f, 1.2f, 1.0f, 2.0f, true, true},
+      {"the kick strokes unknown", 1.2f, 1.2f, 1.0f, 0.0f, false, true},
+  };
+  constexpr float kKickLevel = 0.3f, kLoneShare = 0.01f, kRise = 2.5f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = kRise * kLoneShare * kKickLevel;
+    o.at().low_mid_rise = kRise * kLoneShare * kKickLevel;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    o.wires();
+    const float mid_attack = o.at().upper_mid_rise / c.mid;
+    const float body_attack = o.at().low_mid_rise / c.body;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = kLoneShare,
+                             .lone_kick_body_share = kLoneShare,
+                             .kick_head_level = kKickLevel / c.head,
+                             .backbeat_rise = c.backbeat_rise,
+                             .kick_level = c.strokes_known ? kKickLevel : 0.0f,
+                             .kick_mid_attack = c.strokes_known ? mid_attack : 0.0f,
+                             .kick_body_attack = c.strokes_known ? body_attack : 0.0f};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
 TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
   // A kick with a closed hat whose mid and body attacks rise 1.5 times the file's kicks
   // with a hat, under the 1.7 a snare must reach over the lone kicks, its tail holding

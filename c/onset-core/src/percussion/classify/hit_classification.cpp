@@ -1388,6 +1388,48 @@ bool hat_alone_on_a_kick(const PercussionFrame& s, const Attacks& a, const Onset
          tail_depth(tail) >= kWiresTailDepth * context.kick_tail_depth;
 }
 
+// Where the take's backbeats give no figure (see HitContext::backbeat_rise and
+// backbeat_mid: no step stands between its kicks alone and its kicks struck with a
+// snare), a kick's candidate that rises kSnareOverLoneKicks over the lone kicks (the
+// softest quarter) may rise by a harder stroke alone: a miked kit's accented double
+// kick drives its beater's click into the mid band and its shell into the body band
+// over the softer strokes. Such a stroke drives its head as the take's louder kicks do:
+// kHarderKickHead of the upper quarter of their heads (see HitContext::kick_head_level)
+// or more. Measured on the rendered kits (three seeds, every style, every grid phase,
+// readings that rise so in takes with no backbeat figure): of a miked kit's metal
+// kicks read with a snare where none was struck, 282 in 400 strike so hard; of the
+// kicks struck with a snare, 425 in 926.
+constexpr float kHarderKickHead = 0.85f;
+
+// ... and such a stroke holds a snare only where its mid and body attacks together
+// (their geometric mean) reach kAttacksOverKickStrokes of the take's kick strokes'
+// medians (see HitContext::kick_mid_attack and kick_body_attack), or its mid attack
+// alone kWiresOverKickStrokes of theirs. A snare struck with a kick adds its wires'
+// crack and its shell's strike over everything the kick brings; a harder kick lifts
+// both only a little over the median stroke of the take. Measured on the same
+// readings, those striking at kHarderKickHead or more: 137 of the miked kit's 282
+// false snares bring a geometric mean of 0.72-1.3; the kicks struck with a snare on
+// the tuning kits bring 1.48 or more (319 readings), on the held-out kits 5 of 106
+// bring 1.1-1.3 (a sound font's four-on-the-floor backbeats). A sampled kit's metal
+// backbeats whose shell sounds weak beside the kick (0.46-0.63 of the kicks' body)
+// still crack with their wires 3.4-4.5 times the kicks' mid.
+constexpr float kAttacksOverKickStrokes = 1.3f;
+constexpr float kWiresOverKickStrokes = 3.0f;
+
+// Whether a kick's candidate that rises kSnareOverLoneKicks over the lone kicks holds
+// a snare by that rise (see kHarderKickHead): always, where the backbeats give a
+// figure (they decide, see rises_as_a_backbeat), where the stroke's head sounds under
+// the louder kicks' or where the take's kick strokes are unknown.
+bool rises_over_a_harder_kick(const Attacks& a, float head_level, const HitContext& context) {
+  if (context.backbeat_rise > 0.0f || context.backbeat_mid > 0.0f ||
+      !(context.kick_head_level > 0.0f) || head_level < kHarderKickHead * context.kick_head_level ||
+      !(context.kick_mid_attack > 0.0f) || !(context.kick_body_attack > 0.0f))
+    return true;
+  const float mid = a.mid / context.kick_mid_attack;
+  const float body = a.body / context.kick_body_attack;
+  return std::sqrt(mid * body) >= kAttacksOverKickStrokes || mid >= kWiresOverKickStrokes;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -1404,7 +1446,8 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
       rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat) ||
       hat_closes_over_kick(s, a, tail, context))
     return false;
-  if (rise >= kSnareOverLoneKicks || rises_as_a_hat_backbeat(s, tail, rise, context, hat))
+  if ((rise >= kSnareOverLoneKicks && rises_over_a_harder_kick(a, head_level, context)) ||
+      rises_as_a_hat_backbeat(s, tail, rise, context, hat))
     return true;
   if (!(context.kick_tail_depth > 0.0f)) return false;
   if (!(deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)))

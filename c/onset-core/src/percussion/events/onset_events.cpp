@@ -4233,9 +4233,8 @@ bool within_a_ring_after(std::span<const OnsetCandidate> candidates, std::size_t
 // it, so the hats there are read apart from those struck clear of it.
 bool in_a_drums_ring(std::span<const OnsetCandidate> candidates, std::size_t k,
                      std::uint32_t sample_rate) {
-  return within_a_ring_after(candidates, k, sample_rate, [](const HitContext& c) {
-    return c.kick_found || c.snare_found;
-  });
+  return within_a_ring_after(candidates, k, sample_rate,
+                             [](const HitContext& c) { return c.kick_found || c.snare_found; });
 }
 
 // Whether candidate `k` lies within kDrumRingMs after a candidate holding a kick peak.

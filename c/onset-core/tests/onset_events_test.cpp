@@ -2753,17 +2753,21 @@ TEST(DrumHits, AGhostInAKicksRingIsNoTomWhereTheRingIsTheKicks) {
   // hears the kick's ring through its tail, but a stroke read first as the hat alone
   // in a kick's ring is the ghost. A hat with no shell in that ring is the hat alone,
   // and the same stroke under a ring no kick struck stays the hat its first reading
-  // wrote: there the tom's test reads another stroke.
+  // wrote: there the tom's test reads another stroke. So does a stroke whose snare
+  // band sounds as loud as the backbeat's (a low-mid level of 0.3, the kick's ring as
+  // loud with it): no ghost, but a fill's tom read as a hat.
   struct Case {
     const char* name;
     bool kick;           // the ring is struck by a kick peak 26 frames before
     float low_mid_rise;  // the seventh hat's, against an upper-mid rise of 0.01
+    float low_mid_mag;   // the seventh hat's low-mid level
     bool snare;
   };
   const Case cases[] = {
-      {"a ghost's shell in a kick's ring", true, 0.04f, true},
-      {"a hat with no shell in that ring", true, 0.005f, false},
-      {"the shell under a ring no kick struck", false, 0.04f, false},
+      {"a ghost's shell in a kick's ring", true, 0.04f, 0.05f, true},
+      {"a hat with no shell in that ring", true, 0.005f, 0.05f, false},
+      {"the shell under a ring no kick struck", false, 0.04f, 0.05f, false},
+      {"a stroke as loud as the backbeat in that ring", true, 0.04f, 0.3f, false},
   };
   constexpr float kWander[] = {85.0f, 100.0f, 115.0f, 100.0f};
   constexpr std::size_t ghost = Pattern::kGhostFrame, kick = ghost - 26;
@@ -2773,11 +2777,11 @@ TEST(DrumHits, AGhostInAKicksRingIsNoTomWhereTheRingIsTheKicks) {
     p.lone_hats(0.01f, 0.02f, 0.05f);
     if (c.kick) p.kick(kick, 256 * kick + 1000);
     for (std::size_t i = kick; i < p.frames.size(); ++i) {
-      p.frames[i].low_mag = 0.05f * std::exp(-static_cast<float>(i - kick) / 120.0f);
+      p.frames[i].low_mag = c.low_mid_mag * std::exp(-static_cast<float>(i - kick) / 120.0f);
       p.frames[i].pitch_hz = kWander[i % std::size(kWander)];
       p.frames[i].pitch_peakiness = 3.0f;
     }
-    p.hat_with_body(ghost, c.low_mid_rise, 0.01f, 0.05f);
+    p.hat_with_body(ghost, c.low_mid_rise, 0.01f, c.low_mid_mag);
     p.frames[ghost].low_rise = 0.08f;
     p.expect_ghost(c.snare);
   }

@@ -4399,6 +4399,10 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
   const float shell_bar = ghost_shell_bar(candidates, frames, lone, kind);
   const std::array<float, 2> tails{lone_hats_median(lone, lone.tails, false),
                                    lone_hats_median(lone, lone.tails, true)};
+  float loudest_snare = 0.0f;
+  for (std::size_t k = 0; k < candidates.size(); ++k)
+    if (writes_piece(written.hits[k], DrumPiece::snare))
+      loudest_snare = std::max(loudest_snare, snare_stroke_level(frames, candidates[k].frame));
   // Reads the lone hat `q` again with a snare peak and writes what it reads where that
   // is a snare beside its cymbals.
   const auto ask = [&](std::size_t q, bool shell_in_attack) {
@@ -4414,13 +4418,17 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
     // own: read with a snare peak, the snare step's tom test hears the kick's head ringing
     // on through the stroke's tail at a tom's pitch, and the hat's attack in the cymbal
     // bands hides the ghost's wires from it. The stroke passed the ghost's tests against
-    // the lone hats, so the drum it reads is the ghost. Measured on a sound-font kit's
-    // triplet groove (ghosts a triplet after a kick, under a closed hat): their body
-    // share 9-11 times the lone hats' median and their shell 3.0-3.4 times their
-    // upper-mid rise, while the tail rang at the kick's 96-98 Hz and read as a tom in
-    // nine of the sixteen grid phases.
+    // the lone hats, so the drum it reads is the ghost, where its snare band sounds as
+    // a ghost's does, under kGhostOfTheLoudestSnare of the take's loudest snare: a
+    // fill's tom read first as a hat sounds there as loud as a backbeat. Measured on a
+    // sound-font kit's triplet groove (ghosts a triplet after a kick, under a closed
+    // hat): their body share 9-11 times the lone hats' median and their shell 3.0-3.4
+    // times their upper-mid rise, while the tail rang at the kick's 96-98 Hz and read as
+    // a tom in nine of the sixteen grid phases; a held-out kit's fill wrote one such tom
+    // (velocity 101) as a snare without the level's bar.
     if (!lone.open[q] && writes_one_tom(again) &&
-        in_a_kicks_ring(candidates, lone.at[q], sample_rate))
+        in_a_kicks_ring(candidates, lone.at[q], sample_rate) &&
+        snare_stroke_level(frames, frame) < kGhostOfTheLoudestSnare * loudest_snare)
       again[0].piece = DrumPiece::snare;
     if (!writes_piece(again, DrumPiece::snare) ||
         std::ranges::any_of(again, [](const ClassifiedHit& h) {

@@ -4424,7 +4424,7 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
     // sound-font kit's triplet groove (ghosts a triplet after a kick, under a closed
     // hat): their body share 9-11 times the lone hats' median and their shell 3.0-3.4
     // times their upper-mid rise, while the tail rang at the kick's 96-98 Hz and read as
-    // a tom in nine of the sixteen grid phases; a held-out kit's fill wrote one such tom
+    // a tom in nine of the sixteen grid phases; another kit's fill wrote one such tom
     // (velocity 101) as a snare without the level's bar.
     if (!lone.open[q] && writes_one_tom(again) &&
         in_a_kicks_ring(candidates, lone.at[q], sample_rate) &&

@@ -2743,6 +2743,50 @@ TEST(DrumHits, TheHiHatIsOneInstrumentForItsRetriggerGap) {
   }
 }
 
+TEST(DrumHits, AGhostInAKicksRingIsNoTomWhereTheRingIsTheKicks) {
+  // As above: a backbeat sets the snare band's floor and six lone closed hats raise the
+  // low-mid band 0.1 of their cymbal rise. A kick struck 26 frames (151 ms) before the
+  // seventh hat rings on in the low band at a tom's pitch (85-115 Hz, wandering as a
+  // low head's modes beat) long past the hat (a decay time of 120 frames). The seventh
+  // hat raises the low-mid band four times the lone hats' share, over its upper-mid
+  // rise, and the low band with it: read with a snare peak, the snare step's tom test
+  // hears the kick's ring through its tail, but a stroke read first as the hat alone
+  // in a kick's ring is the ghost. A hat with no shell in that ring is the hat alone,
+  // and the same stroke under a ring no kick struck stays the hat its first reading
+  // wrote: there the tom's test reads another stroke. So does a stroke whose snare
+  // band sounds as loud as the backbeat's (a low-mid level of 0.3, the kick's ring as
+  // loud with it): no ghost, but a fill's tom read as a hat.
+  struct Case {
+    const char* name;
+    bool kick;           // the ring is struck by a kick peak 26 frames before
+    float low_mid_rise;  // the seventh hat's, against an upper-mid rise of 0.01
+    float low_mid_mag;   // the seventh hat's low-mid level
+    bool snare;
+  };
+  const Case cases[] = {
+      {"a ghost's shell in a kick's ring", true, 0.04f, 0.05f, true},
+      {"a hat with no shell in that ring", true, 0.005f, 0.05f, false},
+      {"the shell under a ring no kick struck", false, 0.04f, 0.05f, false},
+      {"a stroke as loud as the backbeat in that ring", true, 0.04f, 0.3f, false},
+  };
+  constexpr float kWander[] = {85.0f, 100.0f, 115.0f, 100.0f};
+  constexpr std::size_t ghost = Pattern::kGhostFrame, kick = ghost - 26;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(360);
+    p.lone_hats(0.01f, 0.02f, 0.05f);
+    if (c.kick) p.kick(kick, 256 * kick + 1000);
+    for (std::size_t i = kick; i < p.frames.size(); ++i) {
+      p.frames[i].low_mag = c.low_mid_mag * std::exp(-static_cast<float>(i - kick) / 120.0f);
+      p.frames[i].pitch_hz = kWander[i % std::size(kWander)];
+      p.frames[i].pitch_peakiness = 3.0f;
+    }
+    p.hat_with_body(ghost, c.low_mid_rise, 0.01f, c.low_mid_mag);
+    p.frames[ghost].low_rise = 0.08f;
+    p.expect_ghost(c.snare);
+  }
+}
+
 TEST(DrumHits, AHatPeakInAFallingRingIsTheStrokeBefore) {
   // A stroke at frame 20 whose cymbal band rings on (presence falling by `decay` a
   // frame), and a hat-flux peak with its own presence rise 8 frames (46 ms, past the

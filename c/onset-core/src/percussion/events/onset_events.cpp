@@ -4215,17 +4215,33 @@ bool writes_closed_hat_alone(std::span<const ClassifiedHit> hits) {
   return hits.size() == 1 && is_hi_hat(hits[0].piece) && !rings_open(hits[0].piece);
 }
 
+// Whether candidate `k` lies within kDrumRingMs after a candidate whose context
+// `struck` names.
+template <class Struck>
+bool within_a_ring_after(std::span<const OnsetCandidate> candidates, std::size_t k,
+                         std::uint32_t sample_rate, Struck struck) {
+  const std::size_t span = ring_frames(kDrumRingMs, sample_rate);
+  for (std::size_t j = k; j-- > 0;) {
+    if (candidates[k].frame - candidates[j].frame > span) break;
+    if (struck(candidates[j].context)) return true;
+  }
+  return false;
+}
+
 // Whether candidate `k` lies within kDrumRingMs after a candidate holding a kick or
 // snare peak: a drum's decay there takes the low-mid band's rise from a hat struck in
 // it, so the hats there are read apart from those struck clear of it.
 bool in_a_drums_ring(std::span<const OnsetCandidate> candidates, std::size_t k,
                      std::uint32_t sample_rate) {
-  const std::size_t span = ring_frames(kDrumRingMs, sample_rate);
-  for (std::size_t j = k; j-- > 0;) {
-    if (candidates[k].frame - candidates[j].frame > span) break;
-    if (candidates[j].context.kick_found || candidates[j].context.snare_found) return true;
-  }
-  return false;
+  return within_a_ring_after(candidates, k, sample_rate,
+                             [](const HitContext& c) { return c.kick_found || c.snare_found; });
+}
+
+// Whether candidate `k` lies within kDrumRingMs after a candidate holding a kick peak.
+bool in_a_kicks_ring(std::span<const OnsetCandidate> candidates, std::size_t k,
+                     std::uint32_t sample_rate) {
+  return within_a_ring_after(candidates, k, sample_rate,
+                             [](const HitContext& c) { return c.kick_found; });
 }
 
 // Whether a written hit is one cymbal that rings open struck on its own (its own
@@ -4383,6 +4399,10 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
   const float shell_bar = ghost_shell_bar(candidates, frames, lone, kind);
   const std::array<float, 2> tails{lone_hats_median(lone, lone.tails, false),
                                    lone_hats_median(lone, lone.tails, true)};
+  float loudest_snare = 0.0f;
+  for (std::size_t k = 0; k < candidates.size(); ++k)
+    if (writes_piece(written.hits[k], DrumPiece::snare))
+      loudest_snare = std::max(loudest_snare, snare_stroke_level(frames, candidates[k].frame));
   // Reads the lone hat `q` again with a snare peak and writes what it reads where that
   // is a snare beside its cymbals.
   const auto ask = [&](std::size_t q, bool shell_in_attack) {
@@ -4394,6 +4414,22 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
         shell_in_attack && shell_rises_from_a_quiet_band(frames, frame);
     std::vector<ClassifiedHit> again =
         classify_onset(frames, candidates[lone.at[q]].frame, context, sensitivity, sample_rate);
+    // A closed hat read first as the hat alone, in a kick's ring, holds no tom of its
+    // own: read with a snare peak, the snare step's tom test hears the kick's head ringing
+    // on through the stroke's tail at a tom's pitch, and the hat's attack in the cymbal
+    // bands hides the ghost's wires from it. The stroke passed the ghost's tests against
+    // the lone hats, so the drum it reads is the ghost, where its snare band sounds as
+    // a ghost's does, under kGhostOfTheLoudestSnare of the take's loudest snare: a
+    // fill's tom read first as a hat sounds there as loud as a backbeat. Measured on a
+    // sound-font kit's triplet groove (ghosts a triplet after a kick, under a closed
+    // hat): their body share 9-11 times the lone hats' median and their shell 3.0-3.4
+    // times their upper-mid rise, while the tail rang at the kick's 96-98 Hz and read as
+    // a tom in nine of the sixteen grid phases; another kit's fill wrote one such tom
+    // (velocity 101) as a snare without the level's bar.
+    if (!lone.open[q] && writes_one_tom(again) &&
+        in_a_kicks_ring(candidates, lone.at[q], sample_rate) &&
+        snare_stroke_level(frames, frame) < kGhostOfTheLoudestSnare * loudest_snare)
+      again[0].piece = DrumPiece::snare;
     if (!writes_piece(again, DrumPiece::snare) ||
         std::ranges::any_of(again, [](const ClassifiedHit& h) {
           return h.piece != DrumPiece::snare && !is_cymbal(h.piece);

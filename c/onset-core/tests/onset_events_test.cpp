@@ -6253,6 +6253,40 @@ TEST(Classification, AHatOpeningWithATraceOfBodyIsNoSnare) {
   }
 }
 
+// A stroke with no kick whose snare peak holds a body attack of `body` and an upper-mid
+// rise of `upper_mid` under a noisy upper mid, beside presence and air attacks of
+// `cymbal` each, its cymbals peaking at once (the presence band at `onset` for three
+// frames, then just under it), its tail ringing on with `presence` and `air` past the
+// onset: what a hat's wash, or a soft snare under it, brings to the snare step.
+void hats_wash_stroke(Onset& o, float body, float upper_mid, float cymbal, float onset,
+                      float presence, float air) {
+  o.at().low_mid_rise = body;
+  o.at().low_mid_rms_rise = 0.004f;
+  o.at().upper_mid_rise = upper_mid;
+  o.at().upper_mid_rms_rise = 0.001f;
+  o.at().upper_mid_flatness = 0.85f;
+  o.at().air_rms_rise = 0.001f;
+  o.at().presence_rise = cymbal;
+  o.at().air_rise = cymbal;
+  for (std::size_t i = 20; i <= 22; ++i) o.frames[i].presence_mag = onset;
+  for (std::size_t i = 23; i <= 26; ++i) o.frames[i].presence_mag = 0.9f * onset;
+  for (std::size_t i = 27; i <= 45; ++i) {
+    o.frames[i].presence_mag = presence;
+    o.frames[i].air_mag = air;
+  }
+}
+
+// A file with snares and hats found, its hats struck alone ringing on at `takes_hats`
+// presence over air and its snares' body at `takes_body`.
+HitContext hats_wash_context(float takes_hats, float takes_body) {
+  return HitContext{.snare_strength = 0.5f,
+                    .hat_strength = 0.5f,
+                    .snare_found = true,
+                    .hat_found = true,
+                    .hat_tail_wires_over_air = takes_hats,
+                    .snare_body_level = takes_body};
+}
+
 TEST(Classification, AHatsWashWithATraceOfBodyAndNoWiresIsNoSnare) {
   // A stroke with no kick whose snare peak holds a body attack far under the file's
   // snares beside a cymbal attack of `cymbal`, a noisy upper mid, its cymbals peaking
@@ -6296,27 +6330,9 @@ TEST(Classification, AHatsWashWithATraceOfBodyAndNoWiresIsNoSnare) {
   for (const Case& c : cases) {
     Onset o;
     o.at().low_rise = 0.02f;
-    o.at().low_mid_rise = c.body * kTakesSnaresBody;
-    o.at().low_mid_rms_rise = 0.004f;
-    o.at().upper_mid_rise = 0.007f;
-    o.at().upper_mid_rms_rise = 0.001f;
-    o.at().upper_mid_flatness = 0.85f;
-    o.at().air_rms_rise = 0.001f;
-    o.at().presence_rise = c.cymbal;
-    o.at().air_rise = c.cymbal;
-    for (std::size_t i = 20; i <= 22; ++i) o.frames[i].presence_mag = kOnsetCymbal;
-    for (std::size_t i = 23; i <= 26; ++i) o.frames[i].presence_mag = 0.9f * kOnsetCymbal;
-    for (std::size_t i = 27; i <= 45; ++i) {
-      o.frames[i].presence_mag = c.presence;
-      o.frames[i].air_mag = c.air;
-    }
-    const HitContext context{.snare_strength = 0.5f,
-                             .hat_strength = 0.5f,
-                             .snare_found = true,
-                             .hat_found = true,
-                             .hat_tail_wires_over_air = c.takes_hats,
-                             .snare_body_level = c.takes_body};
-    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+    hats_wash_stroke(o, c.body * kTakesSnaresBody, 0.007f, c.cymbal, kOnsetCymbal, c.presence,
+                     c.air);
+    EXPECT_EQ(o.pieces(hats_wash_context(c.takes_hats, c.takes_body)), c.want) << c.what;
   }
 }
 
@@ -6350,27 +6366,8 @@ TEST(Classification, AHatStruckIntoAKicksRingWithNoShellOverItIsNoSnare) {
     o.tail(70.0f, c.ring, c.ring, c.low_mid * c.ring);
     o.at().low_rise = 0.05f;
     const float cymbal = kBody / c.body / 2.0f;  // the presence and air attacks, each
-    o.at().low_mid_rise = kBody;
-    o.at().low_mid_rms_rise = 0.004f;
-    o.at().upper_mid_rise = 0.006f;
-    o.at().upper_mid_rms_rise = 0.001f;
-    o.at().upper_mid_flatness = 0.85f;
-    o.at().air_rms_rise = 0.001f;
-    o.at().presence_rise = cymbal;
-    o.at().air_rise = cymbal;
-    for (std::size_t i = 20; i <= 22; ++i) o.frames[i].presence_mag = cymbal;
-    for (std::size_t i = 23; i <= 26; ++i) o.frames[i].presence_mag = 0.9f * cymbal;
-    for (std::size_t i = 27; i <= 45; ++i) {
-      o.frames[i].presence_mag = c.presence * kTakesHats * 0.01f;
-      o.frames[i].air_mag = 0.01f;
-    }
-    const HitContext context{.snare_strength = 0.5f,
-                             .hat_strength = 0.5f,
-                             .snare_found = true,
-                             .hat_found = true,
-                             .hat_tail_wires_over_air = kTakesHats,
-                             .snare_body_level = kTakesSnaresBody};
-    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+    hats_wash_stroke(o, kBody, 0.006f, cymbal, cymbal, c.presence * kTakesHats * 0.01f, 0.01f);
+    EXPECT_EQ(o.pieces(hats_wash_context(kTakesHats, kTakesSnaresBody)), c.want) << c.what;
   }
 }
 

@@ -173,8 +173,11 @@ void expect_editor_thread_follows_the_view(IPlugView* view, const EditorFrames& 
   ASSERT_NE(editor_thread, 0);
   ASSERT_EQ(view->removed(), kResultOk);
   const int drawn = frames.count();
-  // The event that ends every frame: the editor thread is gone once removed returns.
-  EXPECT_FALSE(testing_support::thread_alive(editor_thread)) << "the editor thread ended";
+  // The event that ends every frame: removed joins the editor thread. The kernel wakes
+  // a join while the ended thread's task still stands for a moment, so its end is
+  // waited for rather than read at once; no frame may come in between.
+  EXPECT_TRUE(eventually([&] { return !testing_support::thread_alive(editor_thread); }))
+      << "the editor thread ended";
   EXPECT_EQ(frames.count(), drawn) << "no frame after removed";
 }
 

@@ -284,7 +284,8 @@ TEST_F(EmbeddedEditorTest, DrivesTheViewAndShutsDownOnce) {
   EXPECT_FALSE(e.is_open());
   EXPECT_EQ(p.calls().view_removed.load(), 1);
   EXPECT_TRUE(e.frame().slot().closed());
-  EXPECT_FALSE(testing::thread_named(kEmbeddedTimerThreadName));
+  // The kernel releases a joined thread's task a moment after the join wakes.
+  EXPECT_TRUE(eventually([] { return !testing::thread_named(kEmbeddedTimerThreadName); }));
   EXPECT_FALSE(e.frame().slot().has_timers());
   const int sizes = static_cast<int>(p.calls().on_size_count.load());
   const std::size_t queued = e.surface()->queued();

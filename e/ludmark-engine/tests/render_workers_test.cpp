@@ -15,6 +15,7 @@
 #include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/workers.h"
 #include "resample/time_map.h"
+#include "testing/thread_watch.h"
 
 namespace ludmark {
 namespace {
@@ -427,6 +428,11 @@ TEST(RenderWorkers, TheLeadsFormantStageRunsInBlocksOnThePool) {
     auto whole = plan->apply(*source, 0, source->frames(), 1000, 149000,
                              fx::FormantSettingsSource::per_note(c.spans, up), token);
     ASSERT_TRUE(whole);
+    // The last case's pool joined its threads; the kernel releases a joined thread's
+    // task a moment after the join wakes.
+    for (const char* name :
+         {"pitch-render-0", "pitch-render-1", "pitch-render-2", "pitch-render-3"})
+      ASSERT_TRUE(testing_support::wait_until_no_thread_named(name)) << name;
     ASSERT_EQ(render_threads(), 0u);
     RenderWorkers workers(4, 1u << 30);
     auto out = apply_lead_stages(stages, source, 0, 1000, 149000, workers, token);

@@ -100,6 +100,9 @@ TEST(PluginWorker, DroppingItWithAFullResultChannelReturnsAndEndsBothThreads) {
   rig->submit("blocked");
   rig->jobs.wait_started(kResultCapacity + 1);
   testing_support::finish_within("dropping the worker", 10s, [&] { rig.reset(); });
+  // The drop joins both threads; the kernel releases a joined thread's task a moment
+  // after the join wakes.
+  yield_until([&] { return thread_count() == before; });
   EXPECT_EQ(thread_count(), before);
 }
 

@@ -17,6 +17,7 @@ namespace nattle {
 namespace {
 
 using worker_checks::has_thread;
+using worker_checks::thread_ended;
 
 namespace fs = std::filesystem;
 namespace mb = fx::mixbus;
@@ -149,7 +150,7 @@ TEST(Comparison, DroppingMidRenderEndsTheThreadAndPublishesNothing) {
     EXPECT_TRUE(has_thread(name));
     handle->request({mb::Patch::default_patch(), with_gain(6.0f)}, false);
   }
-  EXPECT_FALSE(has_thread(name));
+  EXPECT_TRUE(thread_ended(name));
   EXPECT_EQ(published.load(), 0);
 }
 

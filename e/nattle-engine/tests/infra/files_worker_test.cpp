@@ -23,6 +23,7 @@ namespace nattle {
 namespace {
 
 using worker_checks::has_thread;
+using worker_checks::thread_ended;
 
 namespace fs = std::filesystem;
 using testing_support::checked_output;
@@ -116,7 +117,7 @@ TEST(FilesWorker, ThreadIsNamedAndEndsWhenTheHandleIsDroppedMidJob) {
         files_jobs::Export{stereo_sine(48000 * 120, 0.25), dir / "long.wav", ExportFormat::Int16},
         editor));
   }
-  EXPECT_FALSE(has_thread("Nattle files"));
+  EXPECT_TRUE(thread_ended("Nattle files"));
 }
 
 // Opening a project on a FIFO waited forever for a writer, and dropping the worker

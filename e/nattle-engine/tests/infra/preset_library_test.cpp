@@ -20,6 +20,7 @@ namespace nattle {
 namespace {
 
 using worker_checks::has_thread;
+using worker_checks::thread_ended;
 
 namespace fs = std::filesystem;
 namespace mb = fx::mixbus;
@@ -288,7 +289,7 @@ TEST(PresetLibrary, WorkerAnswersOneRequestAtATime) {
     EXPECT_EQ((*reply)->entries.size(), 1u);
     EXPECT_FALSE(worker.pending());
   }
-  EXPECT_FALSE(has_thread("Nattle presets"));
+  EXPECT_TRUE(thread_ended("Nattle presets"));
 }
 
 TEST(PresetLibrary, FolderFollowsTheConfigHome) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the worker tests share: looking for a thread by name, and a progress cell
-// whose every report notifies, recording what it saw.
+// What the worker tests share: looking for a thread by name and waiting for its end,
+// and a progress cell whose every report notifies, recording what it saw.
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nattle/service/tracks/track_progress.h"
+#include "testing/thread_watch.h"
 
 namespace nattle::worker_checks {
 
@@ -23,6 +24,13 @@ inline bool has_thread(const std::string& name) {
     if (comm == name) return true;
   }
   return false;
+}
+
+// Whether the thread carrying `name` has ended once its worker was dropped: the drop
+// joins it, but the kernel wakes a join while the ended thread's task still stands for
+// a moment, so its end is waited for rather than read at once.
+inline bool thread_ended(const std::string& name) {
+  return testing_support::wait_until_no_thread_named(name);
 }
 
 // The throttle's clock moves a second per reading, so every report notifies;

@@ -2886,6 +2886,47 @@ TEST(DrumHits, AHatUnderACrashsWashRisesOutOfTheWashItself) {
   }
 }
 
+TEST(DrumHits, ACrashOnAKickRingsOnPastTheNextKick) {
+  // A cymbal on a kick at frame 60 (peak 0.5), a kick alone 87 ms on (frame 75) cutting
+  // its hold, and a hat on a kick at frame 90. A crash's wash rings on through the next
+  // kick far over the ring it was struck into: the crash. A closed hat's sizzle dies
+  // before it, and a cymbal struck into a wash of its own level, as a cymbal ridden on
+  // the beat is, stands no higher than that wash: both are left the closed hat.
+  struct Case {
+    const char* name;
+    float bed;    // the cymbal level sounding before the stroke
+    float ring;   // its level from the frame after the stroke on
+    float decay;  // a frame, of that level
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"a crash's wash", 0.05f, 0.35f, 1.0f, DrumPiece::crash},
+      {"a closed hat's sizzle", 0.05f, 0.35f, 0.7f, DrumPiece::closed_hat},
+      {"struck into its own wash", 0.3f, 0.35f, 1.0f, DrumPiece::closed_hat},
+  };
+  for (const Case& c : cases) {
+    Pattern p(200);
+    for (std::size_t i = 40; i < 60; ++i) p.frames[i].presence_mag = c.bed;
+    for (std::size_t n : {60u, 90u}) {
+      p.kick(n, 256 * n + 1000);
+      p.closed_hat(n, 256 * n + 1000);
+    }
+    p.kick(75, 256 * 75 + 1000);
+    // Each kick's ring falls away before the next one, so the next rises out of it.
+    for (std::size_t n : {75u, 90u})
+      for (std::size_t i = n - 4; i < n; ++i) p.frames[i].deep_mag = 0.01f;
+    for (std::size_t i = 61; i < 90; ++i)
+      p.frames[i].presence_mag =
+          std::max(c.bed, c.ring * std::pow(c.decay, static_cast<float>(i - 61)));
+    const std::uint64_t at_ms = (256 * 60 + 1000) * 1000 / kRate;
+    std::vector<DrumPiece> cymbals;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (is_cymbal(e.piece) && e.timestampMs + 20 >= at_ms && e.timestampMs <= at_ms + 20)
+        cymbals.push_back(e.piece);
+    EXPECT_EQ(cymbals, std::vector<DrumPiece>{c.want}) << c.name;
+  }
+}
+
 TEST(DrumHits, AnOpenHatStruckIntoAClosedHatsRingIsOpen) {
   // A closed hat on a kick at frame 20 (peak 0.5) whose sizzle holds 0.25 for 87 ms
   // and falls away, leaving a long ring at 0.12 (decaying 0.999 a frame) with its flux

@@ -265,6 +265,17 @@ float cymbal_own_sustain(std::span<const PercussionFrame> frames, std::size_t n,
 bool cymbal_rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
                              std::uint32_t sample_rate);
 
+// The cymbal level a stroke at frame `n` still sounds 110-145 ms on (the presence + air
+// mean, read up to frame `last` at most, as the sustain reads it): over the level
+// before the onset (see cymbal_level_before) and over the onset's peak. nullopt where
+// nothing of that span is read.
+struct CymbalRing {
+  float over_bed = 0.0f, over_peak = 0.0f;
+};
+std::optional<CymbalRing> cymbal_ring_past_110ms(std::span<const PercussionFrame> frames,
+                                                std::size_t n, std::uint32_t sample_rate,
+                                                std::size_t last = SIZE_MAX);
+
 // How long the hit rings, 28..2000 ms.
 std::uint64_t hit_duration_ms(DrumPiece piece, std::span<const PercussionFrame> frames,
                               std::size_t n, std::uint32_t sample_rate);

@@ -2344,6 +2344,16 @@ bool cymbal_rises_from_quiet(std::span<const PercussionFrame> frames, std::size_
   return rises_from_quiet(frames, n, sample_rate);
 }
 
+std::optional<CymbalRing> cymbal_ring_past_110ms(std::span<const PercussionFrame> frames,
+                                                std::size_t n, std::uint32_t sample_rate,
+                                                std::size_t last) {
+  const std::optional<float> ring =
+      mean_level_after(frames, n, 110.0, 145.0, sample_rate, cymbal_level, last);
+  if (!ring) return std::nullopt;
+  const float bed = cymbal_level_before(frames, n, sample_rate).value_or(0.0f);
+  return CymbalRing{*ring / std::max(bed, kTiny), *ring / std::max(cymbal_peak(frames, n), kTiny)};
+}
+
 namespace {
 
 // The last frame of an open hat's ring before the pedal chokes it (see kChokeFall), the

@@ -4695,6 +4695,50 @@ bool writes_kick_alone(std::span<const ClassifiedHit> hits) {
   return hits.size() == 1 && hits.front().piece == DrumPiece::kick;
 }
 
+// A crash struck with a kick of a sixteenth double kick has its hold cut by the next
+// kick, a sixteenth on: its 120-240 ms hold goes unread, and where the cymbal is miked
+// with the kit its first 80 ms are no louder and no longer than the take's hats, so it
+// was written as the closed hat. What tells it is later: its wash rings on through the
+// next kick, which brings little to the cymbal bands once its click has passed, while
+// a closed hat's sizzle is gone. So a closed hat written with a kick, the next attack
+// a kick alone kNextKickFromMs..kNextKickToMs on, is the crash where its cymbal level
+// 110-145 ms on (read past that kick, up to the attack after it) stands
+// kCrashRingOverItsBed times the level it was struck into and kCrashRingOverItsPeak of
+// its own peak. A cymbal ridden on the beat is struck into its own wash and never
+// stands so far over it; a kick sooner than kNextKickFromMs is the same stroke's second
+// attack, its click inside the span. Measured on the rendered tuning kits (metal and
+// every other style; closed hats written with a kick before a kick alone, 16 grid
+// phases): crashes stand 2.37 times their bed or more in 19 of 20 (a miked kit's
+// 2.24-2.58) and hold 0.55 of their peak or more; played hats stand at most 1.26 times
+// their bed in 19 of 20, those struck out of silence up to 4.6 times but keeping at
+// most 0.49 of their peak (a tight hat over the next kick's tail); kicks written with a
+// hat in a crash's wash that hold half their peak there stand 1.77 times at most.
+constexpr double kNextKickFromMs = 50.0, kNextKickToMs = 95.0;
+constexpr float kCrashRingOverItsBed = 2.0f, kCrashRingOverItsPeak = 0.52f;
+
+void crashes_read_as_hats_before_kicks(std::span<const OnsetCandidate> candidates,
+                                       std::span<const PercussionFrame> frames,
+                                       std::uint32_t sample_rate,
+                                       std::span<std::vector<ClassifiedHit>> classified,
+                                       const std::vector<bool>& rings_on) {
+  const std::size_t n = candidates.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    std::vector<ClassifiedHit>& hits = classified[i];
+    if (rings_on[i] || !writes_piece(hits, DrumPiece::kick) ||
+        !writes_piece(hits, DrumPiece::closed_hat) || !writes_kick_alone(classified[i + 1]))
+      continue;
+    const std::uint64_t gap = candidates[i + 1].time_ms - candidates[i].time_ms;
+    if (gap < kNextKickFromMs || gap > kNextKickToMs) continue;
+    const std::size_t last = i + 2 < n ? last_frame_before(candidates[i + 2].frame) : SIZE_MAX;
+    const std::optional<CymbalRing> ring =
+        cymbal_ring_past_110ms(frames, candidates[i].frame, sample_rate, last);
+    if (!ring || ring->over_bed < kCrashRingOverItsBed || ring->over_peak < kCrashRingOverItsPeak)
+      continue;
+    for (ClassifiedHit& hit : hits)
+      if (hit.piece == DrumPiece::closed_hat) hit.piece = DrumPiece::crash;
+  }
+}
+
 // Whether the candidate at frame `n` accents a cymbal, opening a wash of its own: it
 // writes a crash, or its cymbal level rises kAccentRise times over the ring sounding
 // up to it, whatever it was written as (a crash read as a hat, or missed on its kick).
@@ -5818,6 +5862,8 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                                written.rings_on);
   hats_closing_open_rings(candidates, frames, sample_rate, written.hits, written.rings_on);
   rides_swelling_after_their_stroke(candidates, written.hits);
+  crashes_read_as_hats_before_kicks(candidates, frames, sample_rate, written.hits,
+                                    written.rings_on);
   // Before the hats bound runs of rides (a ride struck between hats is the hat), and
   // again once every ride is written: a ride on a kick reads as a crash until then.
   sheen_hats_in_crash_washes(candidates, written);

@@ -2897,12 +2897,14 @@ TEST(DrumHits, ACrashOnAKickRingsOnPastTheNextKick) {
     float bed;    // the cymbal level sounding before the stroke
     float ring;   // its level from the frame after the stroke on
     float decay;  // a frame, of that level
+    bool click;   // the next kick's beater lifts a hat's peak barely over the wash
     DrumPiece want;
   };
   const Case cases[] = {
-      {"a crash's wash", 0.05f, 0.35f, 1.0f, DrumPiece::crash},
-      {"a closed hat's sizzle", 0.05f, 0.35f, 0.7f, DrumPiece::closed_hat},
-      {"struck into its own wash", 0.3f, 0.35f, 1.0f, DrumPiece::closed_hat},
+      {"a crash's wash", 0.05f, 0.35f, 1.0f, false, DrumPiece::crash},
+      {"a crash's wash, a click on the next kick", 0.05f, 0.35f, 1.0f, true, DrumPiece::crash},
+      {"a closed hat's sizzle", 0.05f, 0.35f, 0.7f, false, DrumPiece::closed_hat},
+      {"struck into its own wash", 0.3f, 0.35f, 1.0f, false, DrumPiece::closed_hat},
   };
   for (const Case& c : cases) {
     Pattern p(200);
@@ -2918,6 +2920,7 @@ TEST(DrumHits, ACrashOnAKickRingsOnPastTheNextKick) {
     for (std::size_t i = 61; i < 90; ++i)
       p.frames[i].presence_mag =
           std::max(c.bed, c.ring * std::pow(c.decay, static_cast<float>(i - 61)));
+    if (c.click) p.closed_hat(75, 256 * 75 + 1000);
     const std::uint64_t at_ms = (256 * 60 + 1000) * 1000 / kRate;
     std::vector<DrumPiece> cymbals;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))

@@ -4695,24 +4695,38 @@ bool writes_kick_alone(std::span<const ClassifiedHit> hits) {
   return hits.size() == 1 && hits.front().piece == DrumPiece::kick;
 }
 
+bool writes_kick_and_hat(std::span<const ClassifiedHit> hits);
+
+// Whether `hits`, at frame `n`, are a kick that strikes no cymbal of its own: a kick
+// alone, or written with a hi-hat that does not rise out of the ring it falls into (see
+// cymbal_rises_from_quiet), the beater's click over the wash. Measured on the rendered
+// metal grooves, the kicks a sixteenth after a downbeat crash written with a hat: the
+// cymbal level rises 1.45-2.09 times over the wash there.
+bool kick_in_the_ring(std::span<const ClassifiedHit> hits, std::span<const PercussionFrame> frames,
+                      std::size_t n, std::uint32_t sample_rate) {
+  return writes_kick_alone(hits) ||
+         (writes_kick_and_hat(hits) && !cymbal_rises_from_quiet(frames, n, sample_rate));
+}
+
 // A crash struck with a kick of a sixteenth double kick has its hold cut by the next
 // kick, a sixteenth on: its 120-240 ms hold goes unread, and where the cymbal is miked
 // with the kit its first 80 ms are no louder and no longer than the take's hats, so it
 // was written as the closed hat. What tells it is later: its wash rings on through the
-// next kick, which brings little to the cymbal bands once its click has passed, while
-// a closed hat's sizzle is gone. So a closed hat written with a kick, the next attack
-// a kick alone kNextKickFromMs..kNextKickToMs on, is the crash where its cymbal level
-// 110-145 ms on (read past that kick, up to the attack after it) stands
-// kCrashRingOverItsBed times the level it was struck into and kCrashRingOverItsPeak of
-// its own peak. A cymbal ridden on the beat is struck into its own wash and never
-// stands so far over it; a kick sooner than kNextKickFromMs is the same stroke's second
-// attack, its click inside the span. Measured on the rendered tuning kits (metal and
-// every other style; closed hats written with a kick before a kick alone, 16 grid
-// phases): crashes stand 2.37 times their bed or more in 19 of 20 (a miked kit's
-// 2.24-2.58) and hold 0.55 of their peak or more; played hats stand at most 1.26 times
-// their bed in 19 of 20, those struck out of silence up to 4.6 times but keeping at
-// most 0.49 of their peak (a tight hat over the next kick's tail); kicks written with a
-// hat in a crash's wash that hold half their peak there stand 1.77 times at most.
+// next kick, which brings little to the cymbal bands once its click has passed, while a
+// closed hat's sizzle is gone. So a closed hat written with a kick, the next attack
+// kNextKickFromMs..kNextKickToMs on a kick that strikes no cymbal of its own (see
+// kick_in_the_ring), is the crash where its cymbal level 110-145 ms on (read past that
+// kick, up to the attack after it) stands kCrashRingOverItsBed times the level it was
+// struck into and kCrashRingOverItsPeak of its own peak. A cymbal ridden on the beat is
+// struck into its own wash and never stands so far over it; a kick sooner than
+// kNextKickFromMs is the same stroke's second attack, its click inside the span.
+// Measured on the rendered tuning kits (metal and every other style; closed hats
+// written with a kick before a kick alone, 16 grid phases): crashes stand 2.37 times
+// their bed or more in 19 of 20 (a miked kit's 2.24-2.58) and hold 0.55 of their peak
+// or more; played hats stand at most 1.26 times their bed in 19 of 20, those struck out
+// of silence up to 4.6 times but keeping at most 0.49 of their peak (a tight hat over
+// the next kick's tail); kicks written with a hat in a crash's wash that hold half
+// their peak there stand 1.77 times at most.
 constexpr double kNextKickFromMs = 50.0, kNextKickToMs = 95.0;
 constexpr float kCrashRingOverItsBed = 2.0f, kCrashRingOverItsPeak = 0.52f;
 
@@ -4725,7 +4739,8 @@ void crashes_read_as_hats_before_kicks(std::span<const OnsetCandidate> candidate
   for (std::size_t i = 0; i + 1 < n; ++i) {
     std::vector<ClassifiedHit>& hits = classified[i];
     if (rings_on[i] || !writes_piece(hits, DrumPiece::kick) ||
-        !writes_piece(hits, DrumPiece::closed_hat) || !writes_kick_alone(classified[i + 1]))
+        !writes_piece(hits, DrumPiece::closed_hat) ||
+        !kick_in_the_ring(classified[i + 1], frames, candidates[i + 1].frame, sample_rate))
       continue;
     const std::uint64_t gap = candidates[i + 1].time_ms - candidates[i].time_ms;
     if (gap < kNextKickFromMs || gap > kNextKickToMs) continue;

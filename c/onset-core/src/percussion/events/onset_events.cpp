@@ -4380,6 +4380,35 @@ std::optional<float> ghost_shell_bar_of_the_take(std::span<const OnsetCandidate>
   return std::sqrt(ghosts[ghosts.size() / 2] * hats[hats.size() / 2]);
 }
 
+// How many times the level the low-mid (a snare's shell) or the upper-mid band (its
+// wires) held just before a lone hat's stroke in a drum's ring one of them must hold
+// over the shell tail after it (see kShellTailFromMs) for the stroke to hold a ghost.
+// A ghost is a new sound in both bands, while a hat struck in a loud backbeat's ring
+// only stirs that ring: the rises of its beating read as a shell against the hat's
+// cymbal rise, but the bands sound no louder after the stroke than just before it,
+// as the ring decays through it. Measured on the rendered tuning kits: a hat 148 ms
+// after a backbeat (velocity 70 after 110) read 0.97 in both bands and was written as
+// a ghost; the ghosts under a hat in a drum's ring read 1.3-1.4 in the better band on
+// a sound-font kit whose snare rings long, 1.7-14 on a sampled one.
+constexpr float kGhostOverTheRing = 1.2f;
+
+// Whether the low-mid or upper-mid level over the shell tail after `peak` stands
+// kGhostOverTheRing over the lower level of that band in the two frames before the
+// stroke's onset window.
+bool sounds_over_the_ring(std::span<const PercussionFrame> frames, std::size_t peak,
+                          std::uint32_t sample_rate) {
+  if (peak < 3) return true;
+  const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
+  if (from == to) return true;
+  const auto over_before = [&](float PercussionFrame::*band) {
+    float level = 0.0f;
+    for (std::size_t i = from; i < to; ++i) level += frames[i].*band;
+    level /= static_cast<float>(to - from);
+    return level >= kGhostOverTheRing * std::min(frames[peak - 2].*band, frames[peak - 3].*band);
+  };
+  return over_before(&PercussionFrame::low_mid_mag) || over_before(&PercussionFrame::upper_mid_mag);
+}
+
 // A ghost snare struck with a closed hat (or an open cymbal's stroke, as `kind`
 // asks), away from every snare-band peak (see kGhostBodyOverHats): the lone hats of
 // that kind (see lone_hat_candidates) rising kGhostBodyOverHats above the median body
@@ -4454,6 +4483,7 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
                                           median + kGhostBodyAddedToHats);
     if (!(lone.shares[q] >= body_bar)) continue;
     const std::size_t frame = candidates[lone.at[q]].frame;
+    if (lone.ringing[q] && !sounds_over_the_ring(frames, frame, sample_rate)) continue;
     const bool shell_in_attack = shell_over_upper_mid(frames, frame) >= shell_bar;
     if (!shell_in_attack &&
         !(kind == LoneHatKind::closed &&

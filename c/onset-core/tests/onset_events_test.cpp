@@ -2557,8 +2557,13 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
   // open, and the ghost under it leaves it so. Where the closed hats are thin below
   // their cymbal bands (low-mid a quarter of their upper-mid), a ghost's shell under
   // its upper-mid rise still stands above the hat's stick; among closed hats whose
-  // low-mid matches their upper-mid the same stroke is the open hat alone.
-  constexpr float kHats = 0.01f, kThinHats = 0.005f, kFullHats = 0.02f;
+  // low-mid matches their upper-mid the same stroke is the open hat alone. Among closed
+  // hats with a body of their own (low-mid 1.25 of their upper-mid), a stroke whose shell
+  // rises twice its upper mid holds a ghost though its body is only 1.6 times theirs:
+  // the stick's spill falls away below its cymbal bands. The same body with the spill
+  // over the shell, or a shell over the upper mid with about the closed hats' own body
+  // (1.1 times it), is the open hat alone.
+  constexpr float kHats = 0.01f, kThinHats = 0.005f, kFullHats = 0.02f, kBodiedHats = 0.025f;
   enum class Open : std::uint8_t { hat, hat_with_air, ride };
   struct Case {
     const char* name;
@@ -2577,6 +2582,12 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
       {"a ghost's shell among thin closed hats", kThinHats, 0.04f, 0.05f, Open::hat, true},
       {"the open hat's spill among thin closed hats", kThinHats, 0.02f, 0.1f, Open::hat, false},
       {"the same ghost among full-bodied closed hats", kFullHats, 0.04f, 0.05f, Open::hat, false},
+      {"a shell over the upper mid, a little over bodied closed hats'", kBodiedHats, 0.04f, 0.02f,
+       Open::hat, true},
+      {"the open hat's spill a little over bodied closed hats'", kBodiedHats, 0.04f, 0.05f,
+       Open::hat, false},
+      {"a shell over the upper mid with bodied closed hats' body", kBodiedHats, 0.0275f, 0.01f,
+       Open::hat, false},
   };
   constexpr std::size_t kShellRingFrom = 20, kShellRingTo = 42;  // 116-244 ms on
   constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40, kOpenRing = 30;

@@ -4130,6 +4130,16 @@ constexpr float kGhostShellOverUpperMid = 1.15f;
 // struck alone 0.97-1.39. Where the closed hats' median is 0.77 or more (a kit whose
 // hats ring in the low-mid), the fixed bar is the lower and holds.
 constexpr float kGhostShellOverClosedHats = 1.5f;
+// ... or, for an open cymbal's stroke whose shell stands over its upper-mid rise by the
+// closed hats' fixed bar (kGhostShellOverUpperMid), only this many times their median
+// body share. An open hat's stick brings a body of its own, so kGhostBodyOverHats asks a
+// ghost under it to raise the low-mid well over what the closed hats bring; but a stick's
+// spill falls away below its cymbal bands, and a shell rising over the stroke's upper mid
+// is a drum's. Measured on the rendered tuning kits: the ghosts under an open hat on a
+// miked kit raise the body share 1.25-1.42 times the closed hats' median with their shell
+// 1.25-1.41 times the upper-mid rise, while no open cymbal struck alone brings its shell
+// over 0.96 of its upper mid, though its body reaches 0.3-3.7 times the closed hats'.
+constexpr float kOpenGhostBodyOverHats = 1.2f;
 
 // The low-mid rise over the upper-mid rise over a peak's onset window (one frame
 // before to three after; see body_share).
@@ -4412,7 +4422,8 @@ bool sounds_over_the_ring(std::span<const PercussionFrame> frames, std::size_t p
 // A ghost snare struck with a closed hat (or an open cymbal's stroke, as `kind`
 // asks), away from every snare-band peak (see kGhostBodyOverHats): the lone hats of
 // that kind (see lone_hat_candidates) rising kGhostBodyOverHats above the median body
-// share of the closed ones lying as they do, in a drum's ring or clear of one, with
+// share of the closed ones lying as they do, in a drum's ring or clear of one (an open
+// cymbal's stroke with its shell over its upper mid, kOpenGhostBodyOverHats), with
 // the shell over the upper-mid band (or, for a closed hat, a shell ringing on after
 // its stick: see shell_rings_on), are classified again with a snare peak, and only a
 // snare beside its cymbals is taken. Then the closed hats clear of a ring that passed
@@ -4477,12 +4488,15 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
   for (std::size_t q = 0; q < lone.at.size(); ++q) {
     if (lone.open[q] != (kind == LoneHatKind::open)) continue;
     const float median = hats[lone.ringing[q] ? 1 : 0];
-    const float body_bar = lone.open[q] || lone.ringing[q]
-                               ? kGhostBodyOverHats * median
-                               : std::min(kGhostBodyOverHats * median,
-                                          median + kGhostBodyAddedToHats);
-    if (!(lone.shares[q] >= body_bar)) continue;
+    const float body_bar =
+        lone.open[q] || lone.ringing[q]
+            ? kGhostBodyOverHats * median
+            : std::min(kGhostBodyOverHats * median, median + kGhostBodyAddedToHats);
     const std::size_t frame = candidates[lone.at[q]].frame;
+    const bool bodied_open_stroke = lone.open[q] &&
+                                    lone.shares[q] >= kOpenGhostBodyOverHats * median &&
+                                    shell_over_upper_mid(frames, frame) >= kGhostShellOverUpperMid;
+    if (!(lone.shares[q] >= body_bar) && !bodied_open_stroke) continue;
     if (lone.ringing[q] && !sounds_over_the_ring(frames, frame, sample_rate)) continue;
     const bool shell_in_attack = shell_over_upper_mid(frames, frame) >= shell_bar;
     if (!shell_in_attack &&

@@ -2456,6 +2456,49 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellRingingOnAfterTheStick) {
   }
 }
 
+TEST(DrumHits, AHatInABackbeatsRingIsAGhostOnlyWhereItSoundsOverTheRing) {
+  // As above: a backbeat sets the snare band's floor and six lone closed hats raise the
+  // low-mid band 0.1 of their cymbal rise. A second backbeat 26 frames (151 ms) before
+  // the seventh hat rings on in the low-mid (its shell) and upper-mid (its wires) bands
+  // through the stroke. The seventh hat raises the low-mid band four times the lone
+  // hats' share, over its upper-mid rise, and its snare band peaks three times the
+  // ring's level, as a ghost's shell does; but in a drum's ring those rises may be the
+  // ring's own beating. Where the low-mid band holds twice the
+  // level it held before the stroke over the frames 23-46 ms on, or the upper-mid band
+  // does (a ghost's wires), a new sound was struck: the ghost. Where both bands only
+  // hold the ring's level, the hat alone stirred it.
+  struct Case {
+    const char* name;
+    float low_mid_after, upper_mid_after;  // over the frames 23-46 ms on
+    bool snare;
+  };
+  constexpr float kRingLowMid = 0.05f, kRingUpperMid = 0.02f;  // the ring's levels before
+  const Case cases[] = {
+      {"a ghost's shell over the ring", 2.0f * kRingLowMid, kRingUpperMid, true},
+      {"a ghost's wires over the ring", kRingLowMid, 2.0f * kRingUpperMid, true},
+      {"the ring stirred by the hat alone", kRingLowMid, kRingUpperMid, false},
+  };
+  constexpr std::size_t kTailFrom = 4, kTailTo = 8;  // 23-46 ms on
+  constexpr std::size_t ghost = Pattern::kGhostFrame, backbeat = ghost - 26;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(360);
+    p.lone_hats(0.01f, 0.02f, 0.05f);
+    p.snare(backbeat, 256 * backbeat + 1000);
+    for (std::size_t i = backbeat + 1; i < ghost + kTailTo; ++i) {
+      p.frames[i].low_mid_mag = kRingLowMid;
+      p.frames[i].upper_mid_mag = kRingUpperMid;
+    }
+    p.hat_with_body(ghost, 0.04f, 0.01f, 3.0f * kRingLowMid);
+    for (std::size_t i = ghost + kTailFrom; i < ghost + kTailTo; ++i) {
+      p.frames[i].presence_mag = 0.1f;
+      p.frames[i].low_mid_mag = c.low_mid_after;
+      p.frames[i].upper_mid_mag = c.upper_mid_after;
+    }
+    p.expect_ghost(c.snare);
+  }
+}
+
 TEST(DrumHits, ASnaresHatIsReadAgainstTheLoneHatsWhoseBurstRaisedASnarePeak) {
   // Six closed hats struck alone, each burst spilling a trace into the body band with
   // partials over its upper mid, raise a snare peak of their own, so no cymbal peak
@@ -2514,8 +2557,13 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
   // open, and the ghost under it leaves it so. Where the closed hats are thin below
   // their cymbal bands (low-mid a quarter of their upper-mid), a ghost's shell under
   // its upper-mid rise still stands above the hat's stick; among closed hats whose
-  // low-mid matches their upper-mid the same stroke is the open hat alone.
-  constexpr float kHats = 0.01f, kThinHats = 0.005f, kFullHats = 0.02f;
+  // low-mid matches their upper-mid the same stroke is the open hat alone. Among closed
+  // hats with a body of their own (low-mid 1.25 of their upper-mid), a stroke whose shell
+  // rises twice its upper mid holds a ghost though its body is only 1.6 times theirs:
+  // the stick's spill falls away below its cymbal bands. The same body with the spill
+  // over the shell, or a shell over the upper mid with about the closed hats' own body
+  // (1.1 times it), is the open hat alone.
+  constexpr float kHats = 0.01f, kThinHats = 0.005f, kFullHats = 0.02f, kBodiedHats = 0.025f;
   enum class Open : std::uint8_t { hat, hat_with_air, ride };
   struct Case {
     const char* name;
@@ -2534,6 +2582,12 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
       {"a ghost's shell among thin closed hats", kThinHats, 0.04f, 0.05f, Open::hat, true},
       {"the open hat's spill among thin closed hats", kThinHats, 0.02f, 0.1f, Open::hat, false},
       {"the same ghost among full-bodied closed hats", kFullHats, 0.04f, 0.05f, Open::hat, false},
+      {"a shell over the upper mid, a little over bodied closed hats'", kBodiedHats, 0.04f, 0.02f,
+       Open::hat, true},
+      {"the open hat's spill a little over bodied closed hats'", kBodiedHats, 0.04f, 0.05f,
+       Open::hat, false},
+      {"a shell over the upper mid with bodied closed hats' body", kBodiedHats, 0.0275f, 0.01f,
+       Open::hat, false},
   };
   constexpr std::size_t kShellRingFrom = 20, kShellRingTo = 42;  // 116-244 ms on
   constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40, kOpenRing = 30;

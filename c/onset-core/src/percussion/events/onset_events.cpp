@@ -4130,6 +4130,16 @@ constexpr float kGhostShellOverUpperMid = 1.15f;
 // struck alone 0.97-1.39. Where the closed hats' median is 0.77 or more (a kit whose
 // hats ring in the low-mid), the fixed bar is the lower and holds.
 constexpr float kGhostShellOverClosedHats = 1.5f;
+// ... or, for an open cymbal's stroke whose shell stands over its upper-mid rise by the
+// closed hats' fixed bar (kGhostShellOverUpperMid), only this many times their median
+// body share. An open hat's stick brings a body of its own, so kGhostBodyOverHats asks a
+// ghost under it to raise the low-mid well over what the closed hats bring; but a stick's
+// spill falls away below its cymbal bands, and a shell rising over the stroke's upper mid
+// is a drum's. Measured on the rendered tuning kits: the ghosts under an open hat on a
+// miked kit raise the body share 1.25-1.42 times the closed hats' median with their shell
+// 1.25-1.41 times the upper-mid rise, while no open cymbal struck alone brings its shell
+// over 0.96 of its upper mid, though its body reaches 0.3-3.7 times the closed hats'.
+constexpr float kOpenGhostBodyOverHats = 1.2f;
 
 // The low-mid rise over the upper-mid rise over a peak's onset window (one frame
 // before to three after; see body_share).
@@ -4380,10 +4390,40 @@ std::optional<float> ghost_shell_bar_of_the_take(std::span<const OnsetCandidate>
   return std::sqrt(ghosts[ghosts.size() / 2] * hats[hats.size() / 2]);
 }
 
+// How many times the level the low-mid (a snare's shell) or the upper-mid band (its
+// wires) held just before a lone hat's stroke in a drum's ring one of them must hold
+// over the shell tail after it (see kShellTailFromMs) for the stroke to hold a ghost.
+// A ghost is a new sound in both bands, while a hat struck in a loud backbeat's ring
+// only stirs that ring: the rises of its beating read as a shell against the hat's
+// cymbal rise, but the bands sound no louder after the stroke than just before it,
+// as the ring decays through it. Measured on the rendered tuning kits: a hat 148 ms
+// after a backbeat (velocity 70 after 110) read 0.97 in both bands and was written as
+// a ghost; the ghosts under a hat in a drum's ring read 1.3-1.4 in the better band on
+// a sound-font kit whose snare rings long, 1.7-14 on a sampled one.
+constexpr float kGhostOverTheRing = 1.2f;
+
+// Whether the low-mid or upper-mid level over the shell tail after `peak` stands
+// kGhostOverTheRing over the lower level of that band in the two frames before the
+// stroke's onset window.
+bool sounds_over_the_ring(std::span<const PercussionFrame> frames, std::size_t peak,
+                          std::uint32_t sample_rate) {
+  if (peak < 3) return true;
+  const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
+  if (from == to) return true;
+  const auto over_before = [&](float PercussionFrame::*band) {
+    float level = 0.0f;
+    for (std::size_t i = from; i < to; ++i) level += frames[i].*band;
+    level /= static_cast<float>(to - from);
+    return level >= kGhostOverTheRing * std::min(frames[peak - 2].*band, frames[peak - 3].*band);
+  };
+  return over_before(&PercussionFrame::low_mid_mag) || over_before(&PercussionFrame::upper_mid_mag);
+}
+
 // A ghost snare struck with a closed hat (or an open cymbal's stroke, as `kind`
 // asks), away from every snare-band peak (see kGhostBodyOverHats): the lone hats of
 // that kind (see lone_hat_candidates) rising kGhostBodyOverHats above the median body
-// share of the closed ones lying as they do, in a drum's ring or clear of one, with
+// share of the closed ones lying as they do, in a drum's ring or clear of one (an open
+// cymbal's stroke with its shell over its upper mid, kOpenGhostBodyOverHats), with
 // the shell over the upper-mid band (or, for a closed hat, a shell ringing on after
 // its stick: see shell_rings_on), are classified again with a snare peak, and only a
 // snare beside its cymbals is taken. Then the closed hats clear of a ring that passed
@@ -4448,12 +4488,16 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
   for (std::size_t q = 0; q < lone.at.size(); ++q) {
     if (lone.open[q] != (kind == LoneHatKind::open)) continue;
     const float median = hats[lone.ringing[q] ? 1 : 0];
-    const float body_bar = lone.open[q] || lone.ringing[q]
-                               ? kGhostBodyOverHats * median
-                               : std::min(kGhostBodyOverHats * median,
-                                          median + kGhostBodyAddedToHats);
-    if (!(lone.shares[q] >= body_bar)) continue;
+    const float body_bar =
+        lone.open[q] || lone.ringing[q]
+            ? kGhostBodyOverHats * median
+            : std::min(kGhostBodyOverHats * median, median + kGhostBodyAddedToHats);
     const std::size_t frame = candidates[lone.at[q]].frame;
+    const bool bodied_open_stroke = lone.open[q] &&
+                                    lone.shares[q] >= kOpenGhostBodyOverHats * median &&
+                                    shell_over_upper_mid(frames, frame) >= kGhostShellOverUpperMid;
+    if (!(lone.shares[q] >= body_bar) && !bodied_open_stroke) continue;
+    if (lone.ringing[q] && !sounds_over_the_ring(frames, frame, sample_rate)) continue;
     const bool shell_in_attack = shell_over_upper_mid(frames, frame) >= shell_bar;
     if (!shell_in_attack &&
         !(kind == LoneHatKind::closed &&

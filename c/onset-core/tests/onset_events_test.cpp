@@ -5857,6 +5857,66 @@ TEST(Classification, AHarderKickRisingOverTheLoneKicksHoldsNoSnareWhereTheBackbe
   }
 }
 
+TEST(Classification, AKickRisingOverTheLoneKicksByItsBeaterAloneHoldsNoSnare) {
+  // A kick with a snare peak, struck a double kick's gap after a kick, whose mid and body
+  // attacks rise 2.5 times the file's lone kicks' shares of its level, over the 1.7 a
+  // snare struck with it must reach, where the backbeats give no figure: its mid and body
+  // attacks `mid` and `body` times the medians of the file's kick strokes', its head
+  // `head` times the upper quarter of the file's kicks' heads, its tail's depth `depth`
+  // times the kicks' and its tail's wires `wires` times the lone kicks'. A harder stroke
+  // of a double kick rises so by its beater and its head alone, softer or as hard as the
+  // louder kicks, and its tail rings as deep as theirs with no wires: it holds no snare.
+  // A snare shows its shell in the attack or in the tail, or its wires' crack, or its
+  // wires ringing on. Where no kick rings into the stroke, the backbeats give a figure or
+  // the kicks' tails are unknown, the rise decides as before.
+  struct Case {
+    const char* what;
+    float mid, body, head, depth, wires, backbeat_rise;
+    bool after_a_kick, tails_known;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a harder stroke of a double kick", 1.6f, 1.2f, 1.0f, 1.0f, 1.0f, 0.0f, true, true, false},
+      {"a softer stroke of a double kick", 1.2f, 1.2f, 0.7f, 1.0f, 1.0f, 0.0f, true, true, false},
+      {"a snare's shell in the attack", 1.6f, 1.6f, 1.0f, 1.0f, 1.0f, 0.0f, true, true, true},
+      {"a snare's shell in the tail", 1.6f, 1.2f, 0.7f, 0.5f, 1.0f, 0.0f, true, true, true},
+      {"a snare's wires cracking", 3.2f, 1.2f, 0.7f, 1.0f, 1.0f, 0.0f, true, true, true},
+      {"a snare's wires ringing on", 1.6f, 1.2f, 0.7f, 1.0f, 2.5f, 0.0f, true, true, true},
+      {"no kick ringing into it", 1.6f, 1.2f, 1.0f, 1.0f, 1.0f, 0.0f, false, true, true},
+      {"the backbeats give a figure", 1.6f, 1.2f, 1.0f, 1.0f, 1.0f, 2.0f, true, true, true},
+      {"the kicks' tails unknown", 1.6f, 1.2f, 1.0f, 1.0f, 1.0f, 0.0f, true, false, true},
+  };
+  constexpr float kKickLevel = 0.3f, kLoneShare = 0.01f, kRise = 2.5f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = kRise * kLoneShare * kKickLevel;
+    o.at().low_mid_rise = kRise * kLoneShare * kKickLevel;
+    o.tail(60.0f, 0.1f, 0.0f, 0.05f);
+    o.wires();
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
+    ASSERT_GT(tail_wires(tail, o.at()), 0.0f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = kLoneShare,
+                             .lone_kick_body_share = kLoneShare,
+                             .kick_head_level = kKickLevel / c.head,
+                             .kick_tail_depth = c.tails_known ? tail_depth(tail) / c.depth : 0.0f,
+                             .lone_kick_wires = tail_wires(tail, o.at()) / c.wires,
+                             .backbeat_rise = c.backbeat_rise,
+                             .kick_level = kKickLevel,
+                             .kick_mid_attack = o.at().upper_mid_rise / c.mid,
+                             .kick_body_attack = o.at().low_mid_rise / c.body,
+                             .after_a_kick = c.after_a_kick};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
 TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
   // A kick with a closed hat whose mid and body attacks rise 1.5 times the file's kicks
   // with a hat, under the 1.7 a snare must reach over the lone kicks, its tail holding

@@ -1430,6 +1430,40 @@ bool rises_over_a_harder_kick(const Attacks& a, float head_level, const HitConte
   return std::sqrt(mid * body) >= kAttacksOverKickStrokes || mid >= kWiresOverKickStrokes;
 }
 
+// Where the take's backbeats give no figure, a kick's candidate struck a double kick's
+// gap after a kick (see HitContext::after_a_kick) that rises kSnareOverLoneKicks over
+// the lone kicks holds a snare by that rise only where it shows one of the things a
+// snare adds to a kick: its shell in the attack's body band (kShellOverKickStrokes of
+// the take's kick strokes' median, see HitContext::kick_body_attack), its shell in the
+// tail's low-mid band (a tail under kKickDeepTail of the kicks' depth), its wires'
+// crack in the mid band (kWiresOverKickStrokes of the kick strokes' median) or its
+// wires ringing on in the tail (kWiresOverLoneKicks of the lone kicks', see
+// tail_wires). A harder stroke of a double kick, struck into the ring of the one
+// before, rises over the softer strokes by its beater's click and its head alone,
+// however hard its head sounds, and its tail rings as deep as theirs with no wires.
+// Measured on the rendered kits (three seeds, every style, every grid phase, readings
+// that rise so in takes with no backbeat figure): of a miked kit's metal kicks read
+// with a snare where none was struck, 187 of 368 readings are struck after a kick and
+// show none of the four; of the 6577 readings of kicks struck with a snare on the tuning kits,
+// 34 (two sound fonts' metal backbeats, outvoted by their other grid phases), and none
+// of 1182 on the held-out kits. A kick with no kick ringing into it is left to the
+// rise: a sound font's four-on-the-floor backbeats, whose snare adds a weak shell and
+// few wires, showed none of the four in 71 of 180 readings.
+constexpr float kShellOverKickStrokes = 1.45f;
+constexpr float kKickDeepTail = 0.75f;
+
+bool rises_by_the_beater_alone(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                               const HitContext& context) {
+  if (!context.after_a_kick || context.backbeat_rise > 0.0f || context.backbeat_mid > 0.0f ||
+      !(context.kick_tail_depth > 0.0f) || !(context.lone_kick_wires > 0.0f) ||
+      !(context.kick_mid_attack > 0.0f) || !(context.kick_body_attack > 0.0f))
+    return false;
+  return a.body < kShellOverKickStrokes * context.kick_body_attack &&
+         tail_depth(tail) >= kKickDeepTail * context.kick_tail_depth &&
+         a.mid < kWiresOverKickStrokes * context.kick_mid_attack &&
+         tail_wires(tail, s) < kWiresOverLoneKicks * context.lone_kick_wires;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -1446,7 +1480,8 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
       rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat) ||
       hat_closes_over_kick(s, a, tail, context))
     return false;
-  if ((rise >= kSnareOverLoneKicks && rises_over_a_harder_kick(a, head_level, context)) ||
+  if ((rise >= kSnareOverLoneKicks && rises_over_a_harder_kick(a, head_level, context) &&
+       !rises_by_the_beater_alone(s, a, tail, context)) ||
       rises_as_a_hat_backbeat(s, tail, rise, context, hat))
     return true;
   if (!(context.kick_tail_depth > 0.0f)) return false;

@@ -7184,6 +7184,50 @@ TEST(Classification, AMikedKickUnderASnareIsToldByItsOnsetWindowNearTheKicks) {
   }
 }
 
+TEST(Classification, ASoftKickInABackbeatsRingIsToldByItsAttackOverTheLoneKicks) {
+  // A soft kick struck 150 ms after a backbeat: the snare's body still rings in the low
+  // mid over the kick's deep band (no kick's tail depth), and its head sounds at a
+  // quarter of the file's kicks'. Its attack is mostly low, and where it brings no more
+  // crack or body over its low bands than the file's lone kicks do, it is a kick alone;
+  // the snare's ring it was struck into is no snare.
+  struct Case {
+    const char* what;
+    float rise;        // mid and body attacks over the file's lone kicks'
+    float tail_pitch;  // the tail's tone, Hz
+    float cymbal;      // presence attack
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a kick's own attacks", 0.75f, 58.0f, 0.014f, {DrumPiece::kick}},
+      {"a kick's attacks to the full", 1.0f, 58.0f, 0.014f, {DrumPiece::kick}},
+      {"attacks over a kick's", 1.5f, 58.0f, 0.014f, {DrumPiece::snare}},
+      {"a tail at a tom's tone", 0.75f, 150.0f, 0.014f, {DrumPiece::snare}},
+      {"an attack mostly in the cymbal bands", 0.75f, 58.0f, 0.2f, {DrumPiece::closed_hat}},
+  };
+  constexpr float kDeep = 0.036f, kLow = 0.052f, kBody = 0.024f, kMid = 0.002f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.035f;
+    o.at().low_rise = 0.05f;
+    o.at().low_mid_rise = kBody;
+    o.at().upper_mid_rise = kMid;
+    o.at().presence_rise = c.cymbal;
+    o.at().deep_mag = kDeep;
+    o.at().low_mag = kLow;
+    o.tail(c.tail_pitch, 0.0027f, 0.0023f, 0.0056f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = kMid / (kDeep + kLow) / c.rise,
+                             .lone_kick_body_share = kBody / (kDeep + kLow) / c.rise,
+                             .kick_deep_level = 0.145f,
+                             .kick_head_level = 0.145f,
+                             .kick_tail_depth = 2.0f};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
 TEST(Classification, ADoubleKicksNextStrokeUnderASnareIsToldByItsHeadAfterAKick) {
   // A kick struck with a snare a sixteenth after a kick (a metal backbeat in a double
   // kick): its own kick peak, the snare's body filling the tail, and its head, met by

@@ -2489,6 +2489,26 @@ bool run_kick_by_its_attack(const PercussionFrame& s, const HitContext& context)
   return context.kick_found && attack_mostly_low(s) && deep_rises_in_a_run(s, context);
 }
 
+// The most a kick's candidate may raise its mid and body attacks over the file's lone
+// kicks (see rise_over_lone_kicks) to be a kick struck alone by its attack. A soft kick
+// struck into a backbeat's ring keeps neither a kick's tail (the snare's body rings on
+// in the low mid over its deep band) nor the file's kicks' head; but its own attack is
+// mostly the low bands' and adds no more crack or body than the file's lone kicks do,
+// where a snare struck with it or alone raises them many times over. Measured on a
+// rendered close-miked kit's funk groove: such a kick (v83) 148 ms after a backbeat
+// reads 0.75, its backbeats (a kick-band peak under the snare) 12.8-15.8, its lone
+// kicks 1.0 at the median (those ring on as kicks and are written so already).
+constexpr float kKickAloneRise = 1.0f;
+
+// Whether a stroke with a kick peak is a kick struck alone by its attack: mostly low,
+// its tail's tone in a kick's range and its mid and body no more than the lone kicks'.
+bool kick_alone_by_its_attack(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                              const HitContext& context) {
+  const float rise = rise_over_lone_kicks(s, a, context);
+  return context.kick_found && attack_mostly_low(s) && pitch_in_a_kicks_range(tail.pitch_hz) &&
+         rise > 0.0f && rise <= kKickAloneRise;
+}
+
 // Whether the kick step writes a kick: a kick peak at the candidate (or a kick without
 // its peak, see kick_without_its_peak), a tail that rings as a kick's or a head as deep
 // as the file's kicks, and a low attack of at least 0.08 of the whole. A kick under a
@@ -2504,7 +2524,7 @@ bool writes_kick(std::span<const PercussionFrame> frames, std::size_t n, const P
       deep_as_the_kicks(s, context) ||
       ((kick_under_a_snare(s, a, head_level, context) ||
         rings_on_as_the_kicks(tail, head_level, context, sample_rate, under_a_wash()) ||
-        run_kick_by_its_attack(s, context)) &&
+        run_kick_by_its_attack(s, context) || kick_alone_by_its_attack(s, a, tail, context)) &&
        !r.rings_as_tom && !r.deep_tom);
   return (context.kick_found ||
           kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,

@@ -5917,6 +5917,60 @@ TEST(Classification, AKickRisingOverTheLoneKicksByItsBeaterAloneHoldsNoSnare) {
   }
 }
 
+TEST(Classification, AKickStruckWithACrashOutOfSilenceHoldsNoSnare) {
+  // A kick with a snare peak and no kick ringing into it, whose mid and body attacks rise
+  // 2.5 times the file's lone kicks' shares of its level, over the 1.7 a snare struck with
+  // it must reach, where the backbeats give no figure; its tail rings deeper in the
+  // low-mid band than a kick's, its tail's wires `wires` times the lone kicks' and their
+  // share over the tail's air `over_air` times theirs. A crash's wash rings on darker than
+  // the hats over the lone kicks, no louder in the presence band than they do: no snare,
+  // by the rise or by the tail. A snare's wires ring on over the kick; a hat's air over
+  // the stroke, a kick ringing into it or backbeats giving a figure leave the rise to
+  // decide.
+  struct Case {
+    const char* what;
+    float wires, over_air, backbeat_rise;
+    bool after_a_kick;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a crash's wash", 1.2f, 1.8f, 0.0f, false, false},
+      {"a snare's wires ringing on", 2.5f, 1.8f, 0.0f, false, true},
+      {"a hat's air over it", 1.2f, 1.0f, 0.0f, false, true},
+      {"a kick ringing into it", 1.2f, 1.8f, 0.0f, true, true},
+      {"the backbeats give a figure", 1.2f, 1.8f, 2.0f, false, true},
+  };
+  constexpr float kKickLevel = 0.3f, kLoneShare = 0.01f, kRise = 2.5f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kKickLevel;
+    o.at().upper_mid_rise = kRise * kLoneShare * kKickLevel;
+    o.at().low_mid_rise = kRise * kLoneShare * kKickLevel;
+    o.tail(60.0f, 0.1f, 0.0f, 0.05f);
+    o.wires();
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].air_mag = 0.02f;
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
+    ASSERT_GT(tail_wires(tail, o.at()), 0.0f);
+    ASSERT_GT(tail_wires_over_air(tail), 0.0f);
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = kLoneShare,
+                             .lone_kick_body_share = kLoneShare,
+                             .kick_tail_depth = 2.0f * tail_depth(tail),
+                             .lone_kick_wires = tail_wires(tail, o.at()) / c.wires,
+                             .lone_kick_wires_over_air = tail_wires_over_air(tail) / c.over_air,
+                             .backbeat_rise = c.backbeat_rise,
+                             .kick_level = kKickLevel,
+                             .after_a_kick = c.after_a_kick};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+  }
+}
+
 TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
   // A kick with a closed hat whose mid and body attacks rise 1.5 times the file's kicks
   // with a hat, under the 1.7 a snare must reach over the lone kicks, its tail holding

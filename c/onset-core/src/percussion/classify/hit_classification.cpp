@@ -1464,6 +1464,33 @@ bool rises_by_the_beater_alone(const PercussionFrame& s, const Attacks& a, const
          tail_wires(tail, s) < kWiresOverLoneKicks * context.lone_kick_wires;
 }
 
+// Where the take's backbeats give no figure, a kick's candidate that no kick rings
+// into (see HitContext::after_a_kick) and that rises kSnareOverLoneKicks over the lone
+// kicks holds no snare, by that rise or by its tail, where its tail's presence band
+// stands over its air kCymbalWashOverAir times the lone kicks' share (see
+// tail_wires_over_air) but over its kick level under kWashWiresOverLoneKicks of theirs
+// (see tail_wires): a kick struck with a crash, whose wash fills the mid and body bands
+// at the attack as a snare's crack and shell do and the tail's low-mid band as a
+// snare's body does, but rings on in the presence band darker than the hats over the
+// lone kicks and no louder there than they ring. A snare's wires raise that band over
+// the kick as well as over the air. Measured on the rendered kits (three seeds, every
+// style, every grid phase, readings that rise so in takes with no backbeat figure and
+// no kick before them): a miked kit's metal kick + crash struck out of silence reads
+// 1.05-1.45 of the lone kicks' wires and 1.63-2.04 of their share over the air in all
+// 48 of its readings; of the kicks struck with a snare so read, none of 3483 readings
+// on the tuning and held-out kits shows both.
+constexpr float kCymbalWashOverAir = 1.5f;
+constexpr float kWashWiresOverLoneKicks = 1.6f;
+
+bool rises_by_a_cymbals_wash(const PercussionFrame& s, const OnsetTail& tail,
+                             const HitContext& context) {
+  if (context.after_a_kick || context.backbeat_rise > 0.0f || context.backbeat_mid > 0.0f ||
+      !(context.lone_kick_wires > 0.0f) || !(context.lone_kick_wires_over_air > 0.0f))
+    return false;
+  return tail_wires(tail, s) < kWashWiresOverLoneKicks * context.lone_kick_wires &&
+         tail_wires_over_air(tail) >= kCymbalWashOverAir * context.lone_kick_wires_over_air;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -1480,6 +1507,7 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
       rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat) ||
       hat_closes_over_kick(s, a, tail, context))
     return false;
+  if (rise >= kSnareOverLoneKicks && rises_by_a_cymbals_wash(s, tail, context)) return false;
   if ((rise >= kSnareOverLoneKicks && rises_over_a_harder_kick(a, head_level, context) &&
        !rises_by_the_beater_alone(s, a, tail, context)) ||
       rises_as_a_hat_backbeat(s, tail, rise, context, hat))

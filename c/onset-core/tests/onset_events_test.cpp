@@ -2945,20 +2945,26 @@ TEST(DrumHits, ACrashOnAKickRingsOnPastTheNextKick) {
   // its hold, and a hat on a kick at frame 90. A crash's wash rings on through the next
   // kick far over the ring it was struck into: the crash. A closed hat's sizzle dies
   // before it, and a cymbal struck into a wash of its own level, as a cymbal ridden on
-  // the beat is, stands no higher than that wash: both are left the closed hat.
+  // the beat is, stands no higher than that wash: both are left the closed hat. The
+  // next kick's beater may lift a hat's peak over the wash (up to 2.3 times it) and the
+  // crash is still read past it; a hat the stick strikes there (9 times it) is a stroke
+  // of its own, and the crash is not read past it.
   struct Case {
     const char* name;
     float bed;    // the cymbal level sounding before the stroke
     float ring;   // its level from the frame after the stroke on
     float decay;  // a frame, of that level
-    bool click;   // the next kick's beater lifts a hat's peak barely over the wash
+    float click;  // the hat's peak written on the next kick; 0 for none
     DrumPiece want;
   };
   const Case cases[] = {
-      {"a crash's wash", 0.05f, 0.35f, 1.0f, false, DrumPiece::crash},
-      {"a crash's wash, a click on the next kick", 0.05f, 0.35f, 1.0f, true, DrumPiece::crash},
-      {"a closed hat's sizzle", 0.05f, 0.35f, 0.7f, false, DrumPiece::closed_hat},
-      {"struck into its own wash", 0.3f, 0.35f, 1.0f, false, DrumPiece::closed_hat},
+      {"a crash's wash", 0.05f, 0.35f, 1.0f, 0.0f, DrumPiece::crash},
+      {"a crash's wash, a click on the next kick", 0.05f, 0.35f, 1.0f, 0.5f, DrumPiece::crash},
+      {"a crash's wash, a click twice over it", 0.05f, 0.35f, 1.0f, 0.8f, DrumPiece::crash},
+      {"a crash's wash, a hat struck on the next kick", 0.05f, 0.35f, 1.0f, 3.2f,
+       DrumPiece::closed_hat},
+      {"a closed hat's sizzle", 0.05f, 0.35f, 0.7f, 0.0f, DrumPiece::closed_hat},
+      {"struck into its own wash", 0.3f, 0.35f, 1.0f, 0.0f, DrumPiece::closed_hat},
   };
   for (const Case& c : cases) {
     Pattern p(200);
@@ -2974,7 +2980,10 @@ TEST(DrumHits, ACrashOnAKickRingsOnPastTheNextKick) {
     for (std::size_t i = 61; i < 90; ++i)
       p.frames[i].presence_mag =
           std::max(c.bed, c.ring * std::pow(c.decay, static_cast<float>(i - 61)));
-    if (c.click) p.closed_hat(75, 256 * 75 + 1000);
+    if (c.click > 0.0f) {
+      p.closed_hat(75, 256 * 75 + 1000);
+      p.frames[75].presence_mag = c.click;
+    }
     const std::uint64_t at_ms = (256 * 60 + 1000) * 1000 / kRate;
     std::vector<DrumPiece> cymbals;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))

@@ -265,6 +265,11 @@ float cymbal_own_sustain(std::span<const PercussionFrame> frames, std::size_t n,
 bool cymbal_rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
                              std::uint32_t sample_rate);
 
+// How far a cymbal struck at frame `n` rises out of the ring before it: its peak over
+// the level before the onset. nullopt for an onset with no frame before it.
+std::optional<float> cymbal_rise_over_its_bed(std::span<const PercussionFrame> frames,
+                                              std::size_t n, std::uint32_t sample_rate);
+
 // The cymbal level a stroke at frame `n` still sounds 110-145 ms on (the presence + air
 // mean, read up to frame `last` at most, as the sustain reads it): over the level
 // before the onset (see cymbal_level_before) and over the onset's peak. nullopt where

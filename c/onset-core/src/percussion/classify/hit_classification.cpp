@@ -2407,6 +2407,13 @@ bool cymbal_rises_from_quiet(std::span<const PercussionFrame> frames, std::size_
   return rises_from_quiet(frames, n, sample_rate);
 }
 
+std::optional<float> cymbal_rise_over_its_bed(std::span<const PercussionFrame> frames,
+                                              std::size_t n, std::uint32_t sample_rate) {
+  const std::optional<float> quiet = cymbal_level_before(frames, n, sample_rate);
+  if (!quiet) return std::nullopt;
+  return cymbal_peak(frames, n) / std::max(*quiet, kTiny);
+}
+
 std::optional<CymbalRing> cymbal_ring_past_110ms(std::span<const PercussionFrame> frames,
                                                 std::size_t n, std::uint32_t sample_rate,
                                                 std::size_t last) {

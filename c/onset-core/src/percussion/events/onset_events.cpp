@@ -4742,14 +4742,19 @@ bool writes_kick_alone(std::span<const ClassifiedHit> hits) {
 bool writes_kick_and_hat(std::span<const ClassifiedHit> hits);
 
 // Whether `hits`, at frame `n`, are a kick that strikes no cymbal of its own: a kick
-// alone, or written with a hi-hat that does not rise out of the ring it falls into (see
-// cymbal_rises_from_quiet), the beater's click over the wash. Measured on the rendered
-// metal grooves, the kicks a sixteenth after a downbeat crash written with a hat: the
-// cymbal level rises 1.45-2.09 times over the wash there.
+// alone, or written with a hi-hat that rises less than kClickOverTheWash times out of
+// the ring it falls into (see cymbal_rise_over_its_bed), the beater's click over the
+// wash. Measured on the rendered metal grooves, the kicks a sixteenth after a downbeat
+// crash written with a hat: the cymbal level rises 1.45-2.30 times over the wash there,
+// where a hat the stick strikes on such a kick rises 9 times out of it.
+constexpr float kClickOverTheWash = 3.0f;
+
 bool kick_in_the_ring(std::span<const ClassifiedHit> hits, std::span<const PercussionFrame> frames,
                       std::size_t n, std::uint32_t sample_rate) {
-  return writes_kick_alone(hits) ||
-         (writes_kick_and_hat(hits) && !cymbal_rises_from_quiet(frames, n, sample_rate));
+  if (writes_kick_alone(hits)) return true;
+  if (!writes_kick_and_hat(hits)) return false;
+  const std::optional<float> rise = cymbal_rise_over_its_bed(frames, n, sample_rate);
+  return rise && *rise < kClickOverTheWash;
 }
 
 // A crash struck with a kick of a sixteenth double kick has its hold cut by the next

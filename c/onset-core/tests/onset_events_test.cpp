@@ -5812,6 +5812,39 @@ TEST(Classification, ASnareOnAKickCracksInTheMidAsTheFilesBackbeats) {
   }
 }
 
+// A kick's candidate with a snare peak whose mid and body attacks rise 2.5 times the
+// file's lone kicks' shares (kLoneKickShare) of its level (kRisingKickLevel), over the
+// 1.7 a snare struck with it must reach; its tail rings at 60 Hz with the wires, its
+// low-mid band at `tail_low_mid`. kick_rising_context is the file it is read in.
+constexpr float kRisingKickLevel = 0.3f, kLoneKickShare = 0.01f;
+
+Onset kick_rising_over_the_lone_kicks(float tail_low_mid) {
+  constexpr float kRise = 2.5f;
+  Onset o;
+  o.at().deep_rise = 0.5f;
+  o.at().deep_mag = kRisingKickLevel;
+  o.at().upper_mid_rise = kRise * kLoneKickShare * kRisingKickLevel;
+  o.at().low_mid_rise = kRise * kLoneKickShare * kRisingKickLevel;
+  o.tail(60.0f, 0.1f, 0.0f, tail_low_mid);
+  o.wires();
+  return o;
+}
+
+HitContext kick_rising_context() {
+  return HitContext{.kick_strength = 0.9f,
+                    .snare_strength = 0.5f,
+                    .kick_found = true,
+                    .snare_found = true,
+                    .lone_kick_mid_share = kLoneKickShare,
+                    .lone_kick_body_share = kLoneKickShare};
+}
+
+// The kick is written, with a snare or without one as `snare` says.
+void expect_the_kick(const std::vector<DrumPiece>& pieces, bool snare, const char* what) {
+  EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), snare ? 1 : 0) << what;
+  EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << what;
+}
+
 TEST(Classification, AHarderKickRisingOverTheLoneKicksHoldsNoSnareWhereTheBackbeatsTellNothing) {
   // A kick with a snare peak whose mid and body attacks rise 2.5 times the file's lone
   // kicks' shares of its level (0.3, their shares 0.01), over the 1.7 a snare struck
@@ -5838,31 +5871,17 @@ TEST(Classification, AHarderKickRisingOverTheLoneKicksHoldsNoSnareWhereTheBackbe
       {"a harder kick rising as the backbeats", 1.2f, 1.2f, 1.0f, 2.0f, true, true},
       {"the kick strokes unknown", 1.2f, 1.2f, 1.0f, 0.0f, false, true},
   };
-  constexpr float kKickLevel = 0.3f, kLoneShare = 0.01f, kRise = 2.5f;
   for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_rise = 0.5f;
-    o.at().deep_mag = kKickLevel;
-    o.at().upper_mid_rise = kRise * kLoneShare * kKickLevel;
-    o.at().low_mid_rise = kRise * kLoneShare * kKickLevel;
-    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
-    o.wires();
+    Onset o = kick_rising_over_the_lone_kicks(0.0f);
     const float mid_attack = o.at().upper_mid_rise / c.mid;
     const float body_attack = o.at().low_mid_rise / c.body;
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.5f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .lone_kick_mid_share = kLoneShare,
-                             .lone_kick_body_share = kLoneShare,
-                             .kick_head_level = kKickLevel / c.head,
-                             .backbeat_rise = c.backbeat_rise,
-                             .kick_level = c.strokes_known ? kKickLevel : 0.0f,
-                             .kick_mid_attack = c.strokes_known ? mid_attack : 0.0f,
-                             .kick_body_attack = c.strokes_known ? body_attack : 0.0f};
-    const std::vector<DrumPiece> pieces = o.pieces(context);
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+    HitContext context = kick_rising_context();
+    context.kick_head_level = kRisingKickLevel / c.head;
+    context.backbeat_rise = c.backbeat_rise;
+    context.kick_level = c.strokes_known ? kRisingKickLevel : 0.0f;
+    context.kick_mid_attack = c.strokes_known ? mid_attack : 0.0f;
+    context.kick_body_attack = c.strokes_known ? body_attack : 0.0f;
+    expect_the_kick(o.pieces(context), c.want_snare, c.what);
   }
 }
 
@@ -5895,34 +5914,20 @@ TEST(Classification, AKickRisingOverTheLoneKicksByItsBeaterAloneHoldsNoSnare) {
       {"the backbeats give a figure", 1.6f, 1.2f, 1.0f, 1.0f, 1.0f, 2.0f, true, true, true},
       {"the kicks' tails unknown", 1.6f, 1.2f, 1.0f, 1.0f, 1.0f, 0.0f, true, false, true},
   };
-  constexpr float kKickLevel = 0.3f, kLoneShare = 0.01f, kRise = 2.5f;
   for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_rise = 0.5f;
-    o.at().deep_mag = kKickLevel;
-    o.at().upper_mid_rise = kRise * kLoneShare * kKickLevel;
-    o.at().low_mid_rise = kRise * kLoneShare * kKickLevel;
-    o.tail(60.0f, 0.1f, 0.0f, 0.05f);
-    o.wires();
+    Onset o = kick_rising_over_the_lone_kicks(0.05f);
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
     ASSERT_GT(tail_wires(tail, o.at()), 0.0f);
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.5f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .lone_kick_mid_share = kLoneShare,
-                             .lone_kick_body_share = kLoneShare,
-                             .kick_head_level = kKickLevel / c.head,
-                             .kick_tail_depth = c.tails_known ? tail_depth(tail) / c.depth : 0.0f,
-                             .lone_kick_wires = tail_wires(tail, o.at()) / c.wires,
-                             .backbeat_rise = c.backbeat_rise,
-                             .kick_level = kKickLevel,
-                             .kick_mid_attack = o.at().upper_mid_rise / c.mid,
-                             .kick_body_attack = o.at().low_mid_rise / c.body,
-                             .after_a_kick = c.after_a_kick};
-    const std::vector<DrumPiece> pieces = o.pieces(context);
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+    HitContext context = kick_rising_context();
+    context.kick_head_level = kRisingKickLevel / c.head;
+    context.kick_tail_depth = c.tails_known ? tail_depth(tail) / c.depth : 0.0f;
+    context.lone_kick_wires = tail_wires(tail, o.at()) / c.wires;
+    context.backbeat_rise = c.backbeat_rise;
+    context.kick_level = kRisingKickLevel;
+    context.kick_mid_attack = o.at().upper_mid_rise / c.mid;
+    context.kick_body_attack = o.at().low_mid_rise / c.body;
+    context.after_a_kick = c.after_a_kick;
+    expect_the_kick(o.pieces(context), c.want_snare, c.what);
   }
 }
 
@@ -5949,34 +5954,20 @@ TEST(Classification, AKickStruckWithACrashOutOfSilenceHoldsNoSnare) {
       {"a kick ringing into it", 1.2f, 1.8f, 0.0f, true, true},
       {"the backbeats give a figure", 1.2f, 1.8f, 2.0f, false, true},
   };
-  constexpr float kKickLevel = 0.3f, kLoneShare = 0.01f, kRise = 2.5f;
   for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_rise = 0.5f;
-    o.at().deep_mag = kKickLevel;
-    o.at().upper_mid_rise = kRise * kLoneShare * kKickLevel;
-    o.at().low_mid_rise = kRise * kLoneShare * kKickLevel;
-    o.tail(60.0f, 0.1f, 0.0f, 0.05f);
-    o.wires();
+    Onset o = kick_rising_over_the_lone_kicks(0.05f);
     for (std::size_t i = 21; i <= 30; ++i) o.frames[i].air_mag = 0.02f;
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
     ASSERT_GT(tail_wires(tail, o.at()), 0.0f);
     ASSERT_GT(tail_wires_over_air(tail), 0.0f);
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.5f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .lone_kick_mid_share = kLoneShare,
-                             .lone_kick_body_share = kLoneShare,
-                             .kick_tail_depth = 2.0f * tail_depth(tail),
-                             .lone_kick_wires = tail_wires(tail, o.at()) / c.wires,
-                             .lone_kick_wires_over_air = tail_wires_over_air(tail) / c.over_air,
-                             .backbeat_rise = c.backbeat_rise,
-                             .kick_level = kKickLevel,
-                             .after_a_kick = c.after_a_kick};
-    const std::vector<DrumPiece> pieces = o.pieces(context);
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
-    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;
+    HitContext context = kick_rising_context();
+    context.kick_tail_depth = 2.0f * tail_depth(tail);
+    context.lone_kick_wires = tail_wires(tail, o.at()) / c.wires;
+    context.lone_kick_wires_over_air = tail_wires_over_air(tail) / c.over_air;
+    context.backbeat_rise = c.backbeat_rise;
+    context.kick_level = kRisingKickLevel;
+    context.after_a_kick = c.after_a_kick;
+    expect_the_kick(o.pieces(context), c.want_snare, c.what);
   }
 }
 

@@ -4739,7 +4739,11 @@ bool writes_kick_alone(std::span<const ClassifiedHit> hits) {
   return hits.size() == 1 && hits.front().piece == DrumPiece::kick;
 }
 
-bool writes_kick_and_hat(std::span<const ClassifiedHit> hits);
+// Whether `hits` are a kick and a hi-hat with nothing beside them.
+bool writes_kick_and_hat(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 2 && writes_piece(hits, DrumPiece::kick) &&
+         std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+}
 
 // Whether `hits`, at frame `n`, are a kick that strikes no cymbal of its own: a kick
 // alone, or written with a hi-hat that rises less than kClickOverTheWash times out of
@@ -4942,12 +4946,6 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
          stroke_sheen_rise(frames, candidates[i].frame).value_or(0.0f) >= *sheen))
       hits.push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
   }
-}
-
-// Whether `hits` are a kick and a hi-hat with nothing beside them.
-bool writes_kick_and_hat(std::span<const ClassifiedHit> hits) {
-  return hits.size() == 2 && writes_piece(hits, DrumPiece::kick) &&
-         std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
 }
 
 // A kick struck into a crash's wash brings its beater's click into the cymbal bands

@@ -5931,6 +5931,49 @@ TEST(Classification, AKickRisingOverTheLoneKicksByItsBeaterAloneHoldsNoSnare) {
   }
 }
 
+TEST(Classification, ADoubleKicksStrokeRingingInThePresenceBandFarOverItsAirHoldsNoSnare) {
+  // A kick with a snare peak, struck a double kick's gap after a kick, whose mid and body
+  // attacks rise 2.5 times the file's lone kicks' shares of its level, over the 1.7 a
+  // snare struck with it must reach, where the backbeats give no figure; its attacks a
+  // little over the file's kick strokes' medians (no shell, no crack), its tail as deep
+  // as the kicks', its tail's presence band 2.5 times the lone kicks' wires, that band
+  // over the tail's air `over_air` times their share. A ring in the presence band alone,
+  // far over the air (the hat struck on the stroke before, its top died away), is no
+  // snare's wires: no snare. Wires rattling up into the air band are; where the lone
+  // kicks' share over the air is unknown or no kick rings into the stroke, the rise
+  // decides as before.
+  struct Case {
+    const char* what;
+    float over_air;
+    bool share_known, after_a_kick;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a ring far over the air", 2.5f, true, true, false},
+      {"a snare's wires rattling into the air", 1.0f, true, true, true},
+      {"the lone kicks' share over the air unknown", 2.5f, false, true, true},
+      {"no kick ringing into it", 2.5f, true, false, true},
+  };
+  for (const Case& c : cases) {
+    Onset o = kick_rising_over_the_lone_kicks(0.05f);
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].air_mag = 0.02f;
+    const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
+    ASSERT_GT(tail_wires(tail, o.at()), 0.0f);
+    ASSERT_GT(tail_wires_over_air(tail), 0.0f);
+    HitContext context = kick_rising_context();
+    context.kick_head_level = kRisingKickLevel / 0.7f;
+    context.kick_tail_depth = tail_depth(tail);
+    context.lone_kick_wires = tail_wires(tail, o.at()) / 2.5f;
+    context.lone_kick_wires_over_air =
+        c.share_known ? tail_wires_over_air(tail) / c.over_air : 0.0f;
+    context.kick_level = kRisingKickLevel;
+    context.kick_mid_attack = o.at().upper_mid_rise / 1.6f;
+    context.kick_body_attack = o.at().low_mid_rise / 1.2f;
+    context.after_a_kick = c.after_a_kick;
+    expect_the_kick(o.pieces(context), c.want_snare, c.what);
+  }
+}
+
 TEST(Classification, AKickStruckWithACrashOutOfSilenceHoldsNoSnare) {
   // A kick with a snare peak and no kick ringing into it, whose mid and body attacks rise
   // 2.5 times the file's lone kicks' shares of its level, over the 1.7 a snare struck with

@@ -1452,6 +1452,28 @@ bool rises_over_a_harder_kick(const Attacks& a, float head_level, const HitConte
 constexpr float kShellOverKickStrokes = 1.45f;
 constexpr float kKickDeepTail = 0.75f;
 
+// ... and its tail's presence band counts as its wires ringing on only where it rings
+// with its air: under kRingOverItsAir times the lone kicks' share over the air (see
+// tail_wires_over_air). A snare's wires rattle up into the air band as they ring on;
+// what rings on in the presence band alone, far over the air, after a double kick's
+// stroke is the ring of a hat struck on the stroke before, whose top has died away.
+// Measured on the rendered kits (seed 9001, every style, every grid phase, readings
+// struck after a kick that rise kSnareOverLoneKicks in takes with no backbeat figure,
+// their tails at kWiresOverLoneKicks of the lone kicks' wires or more): kicks struck
+// with a snare whose wires are their only sign read 0.81-0.87 of the lone kicks' share
+// (two sound fonts' metal backbeats), and none of the rest past 1.52 but a sampled
+// kit's, whose shell shows; a miked kit's accented double kicks under a hat read
+// 1.1-4.1 (median 3.0), sound fonts' kicks alone 1.7-2.2. At 1.6 a sound font's metal
+// take lost a kick + hat stroke to a ghost snare read under its hat instead.
+constexpr float kRingOverItsAir = 2.0f;
+
+bool wires_ring_with_their_air(const OnsetTail& tail, const PercussionFrame& s,
+                               const HitContext& context) {
+  return tail_wires(tail, s) >= kWiresOverLoneKicks * context.lone_kick_wires &&
+         (!(context.lone_kick_wires_over_air > 0.0f) ||
+          tail_wires_over_air(tail) < kRingOverItsAir * context.lone_kick_wires_over_air);
+}
+
 bool rises_by_the_beater_alone(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                                const HitContext& context) {
   if (!context.after_a_kick || context.backbeat_rise > 0.0f || context.backbeat_mid > 0.0f ||
@@ -1461,7 +1483,7 @@ bool rises_by_the_beater_alone(const PercussionFrame& s, const Attacks& a, const
   return a.body < kShellOverKickStrokes * context.kick_body_attack &&
          tail_depth(tail) >= kKickDeepTail * context.kick_tail_depth &&
          a.mid < kWiresOverKickStrokes * context.kick_mid_attack &&
-         tail_wires(tail, s) < kWiresOverLoneKicks * context.lone_kick_wires;
+         !wires_ring_with_their_air(tail, s, context);
 }
 
 // Where the take's backbeats give no figure, a kick's candidate that no kick rings

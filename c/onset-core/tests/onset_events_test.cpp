@@ -7668,6 +7668,55 @@ TEST(Classification, ASnareOnAFastDoubleKickIsReadInTheTailTheNextKickCuts) {
   }
 }
 
+TEST(Classification, ASnareOnAKickNoKickRingsIntoIsToldByAShallowerTail) {
+  // A kick struck with a weak snare, its mid and body attacks `rise` times the file's
+  // kicks', under the 1.7 a snare must reach over them, its tail read in full at `depth`
+  // of the kicks' depth (4.0). With no kick ringing into the stroke and no cymbal but a
+  // hat, its tail holds only its own ring, and a snare's body that takes a third of the
+  // kicks' depth is a snare. Struck a double kick's gap after a kick, or under a ride's
+  // wash, a kick alone keeps that little under the kicks' depth, and the snare's body
+  // must take more.
+  struct Case {
+    const char* what;
+    float rise;   // mid and body attacks over the file's kicks'
+    float depth;  // tail depth, of the kicks'
+    bool after_a_kick;
+    bool want_snare;
+    bool ride = false;  // a ride struck with it, its wash ringing on
+  };
+  const Case cases[] = {
+      {"a weak snare's body, no kick before", 1.15f, 0.65f, false, true},
+      {"a kick's own tail, no kick before", 1.15f, 0.8f, false, false},
+      {"a kick's own attack, no kick before", 1.0f, 0.65f, false, false},
+      {"as shallow after a kick", 1.15f, 0.65f, true, false},
+      {"a snare's body after a kick", 1.15f, 0.5f, true, true},
+      {"as shallow under a ride's wash", 1.15f, 0.65f, false, false, true},
+      {"a snare's body under a ride's wash", 1.15f, 0.5f, false, true, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    constexpr float kWindowDeep = 0.3f;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = kWindowDeep;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.1f / (c.depth * 4.0f));
+    if (c.ride) o.ride_wash();
+    HitContext context{.kick_strength = 0.9f,
+                       .snare_strength = 0.9f,
+                       .kick_found = true,
+                       .snare_found = true,
+                       .hat_found = c.ride,
+                       .lone_kick_mid_share = 0.1f / kWindowDeep / c.rise,
+                       .lone_kick_body_share = 0.06f / kWindowDeep / c.rise,
+                       .kick_deep_level = 0.3f,
+                       .kick_head_level = 0.3f,
+                       .kick_tail_depth = 4.0f};
+    context.after_a_kick = c.after_a_kick;
+    expect_the_kick(o.pieces(context), c.want_snare, c.what);
+  }
+}
+
 TEST(Classification, ACrashOnAFastDoubleKickIsToldByItsWashUpToTheNextKick) {
   // A kick whose mid and body attacks rise twice the file's kicks', with a cymbal
   // peak: a snare and a hat, or a crash, whose modes fill those bands too. With the

@@ -1075,6 +1075,30 @@ bool kick_under_a_snare(const PercussionFrame& s, const Attacks& a, float head_l
 constexpr float kSnareTailDepth = 0.6f;
 constexpr float kSnareInTailOverLoneKicks = 1.05f;
 
+// The same bar for a kick's candidate no kick rings into (see HitContext::after_a_kick)
+// and no cymbal but a hi-hat struck with it: its tail holds only its own stroke (a
+// closed hat's chick dies before the tail is read), so a kick alone keeps the kicks'
+// depth there and a snare's body need take less of it to be heard. A kick struck a
+// double kick's gap after another rings into that stroke's ring, its head still
+// swinging, and a ride's or a crash's wash fills the tail's low mid as a snare's body
+// does: both keep a shallower tail without any snare. Measured on the rendered kits
+// (two seeds, four-on-the-floor and metal, every grid phase, kicks whose full tail
+// reaches this clause rising 1.05 or more): with no kick before them, kicks struck
+// with a snare read 0.6-0.7 of the kicks' depth in 99 of 2134 readings (89 of them
+// with a closed hat; a sound font's backbeats, whose weak snare leaves 0.56-0.63 and
+// was lost), kicks alone in 4 of 240, no stroke in more than two of its phases; kicks
+// alone after a kick read so in 41 of 301 (a miked and a sampled kit's metal double
+// kicks), and a feathered kick under a jazz groove's ride 0.65-0.72.
+constexpr float kSnareTailDepthAlone = 0.7f;
+
+// The share of the kicks' tail depth under which a kick's full tail holds a snare's
+// body (see kSnareTailDepthAlone); `hat` where the cymbal struck with it reads as a
+// hi-hat.
+float snare_tail_depth(const HitContext& context, bool hat) {
+  return context.after_a_kick || (context.hat_found && !hat) ? kSnareTailDepth
+                                                             : kSnareTailDepthAlone;
+}
+
 // Where the next stroke cuts a kick's tail short (a fast double kick, 83 ms apart
 // at 180 BPM in sixteenths), the tail is still read from 38 ms to the frame before
 // that stroke, and so are the file's other kicks' (see HitContext), so its depth is
@@ -1539,7 +1563,7 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
     return wires_ring_over_a_softer_head(s, tail, rise, head_level, context);
   if (!tail.cut_short)
     return (rise >= kSnareInTailOverLoneKicks &&
-            tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth) ||
+            tail_depth(tail) < snare_tail_depth(context, hat) * context.kick_tail_depth) ||
            wires_ring_in_tail(s, tail, rise, context);
   return snare_in_cut_tail(tail, rise, context);
 }

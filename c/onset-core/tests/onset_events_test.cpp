@@ -4308,6 +4308,56 @@ TEST(DrumHits, HatsThatLeaveACrashsWashAsItWasAreClosedHatsThoughTheyReadAsRides
   }
 }
 
+TEST(DrumHits, AShortRunOfRidesThatLeavesACrashsWashAsItWasIsClosedHats) {
+  // Three closed hats whose sizzle dies at once, then a crash on a kick at frame 60 whose
+  // wash starts at `wash` and falls by `decay` a frame; in the wash closed hats at frames
+  // 120 and 300 and, between them, one or two strokes that read as rides. Where the wash
+  // still sounds under them as loud as what they hold after their stroke, they laid no
+  // ring of their own over it: closed hats, though the wash lends them an open hat's
+  // sustain over the take's closed hats. Where it has fallen away under them, what they
+  // hold is their own ring: the hat struck open between the closed ones.
+  using Pieces = std::vector<DrumPiece>;
+  constexpr DrumPiece kClosed = DrumPiece::closed_hat, kOpen = DrumPiece::open_hat;
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> rides;
+    float wash, decay;
+    Pieces want;  // at the rides
+  };
+  const Case cases[] = {
+      {"one stroke, the wash rings on under it", {210}, 0.3f, 1.0f, {kClosed}},
+      {"two strokes, the wash rings on under them", {180, 240}, 0.3f, 1.0f, {kClosed, kClosed}},
+      {"one stroke, the wash dies under it", {210}, 0.5f, 0.98f, {kOpen}},
+      {"two strokes, the wash dies under them", {180, 240}, 0.5f, 0.98f, {kOpen, kOpen}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(400);
+    for (std::size_t n : {10, 25, 40}) p.closed_hat(n, 256 * n + 1000);
+    p.kick(60, 256 * 60 + 1000);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = 0.9f;
+    p.frames[60].presence_mag = 0.5f;
+    for (std::size_t i = 61; i <= 350; ++i)
+      p.frames[i].presence_mag = c.wash * std::pow(c.decay, static_cast<float>(i - 60));
+    // Each stroke in the wash rises over it.
+    for (std::size_t n : {120, 300}) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_mag = 0.8f;
+    }
+    for (std::size_t n : c.rides) {
+      p.ride(n);
+      p.frames[n].presence_mag = 0.8f;
+    }
+    Pieces at_rides;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      for (std::size_t n : c.rides)
+        if (e.timestampMs > 256 * (n - 10) * 1000 / kRate &&
+            e.timestampMs < 256 * (n + 10) * 1000 / kRate)
+          at_rides.push_back(e.piece);
+    EXPECT_EQ(at_rides, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
   // Cymbals 60 frames apart: closed hats, and strokes whose bright attack and long
   // ring read as a crash, or whose duller attack and long sustain read as a ride. A

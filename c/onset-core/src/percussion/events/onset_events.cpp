@@ -3048,7 +3048,21 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
     while (end < kind.size() && kind[end] == DrumPiece::ride) ++end;
     const bool hat_before = j > 0 && is_hi_hat(kind[j - 1]);
     if (end - j <= kMostHatsInARow && hat_before && end < kind.size() && is_hi_hat(kind[end])) {
-      to_hats(j, end);
+      // So it is with a run too short for a ride played: where its strokes left the
+      // crash's wash as it was, they hold the wash's sustain and no ring of their own, the
+      // closed hat, though that sustain stands over the take's closed hats as an open
+      // hat's ring would. Measured on the rendered tuning kits (one or two strokes read
+      // as rides between hats and told open by their sustain): the closed hats, in the
+      // bars after a crash in triplet, shuffle, rock and fills grooves, hold 0.74-1.21
+      // times the level they were struck into; the open hats 1.08 or more, those under
+      // 1.3 all on two kits' four-on-the-floor, in no crash's wash.
+      if (in_a_crashs_wash(j, end)) {
+        for (std::size_t r = j; r < end; ++r)
+          for (ClassifiedHit& hit : classified[lone[r]])
+            if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+      } else {
+        to_hats(j, end);
+      }
       runs_read.push_back(true);
     } else if (end - j <= kMostHatsInARow && hat_before && end == kind.size()) {
       last_run = j;

@@ -260,6 +260,12 @@ bool cymbal_sustain_read(std::span<const PercussionFrame> frames, std::size_t n,
 float cymbal_own_sustain(std::span<const PercussionFrame> frames, std::size_t n,
                          std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
 
+// Whether a hat struck at frame `n` barely over a crash's wash rings bright over it as
+// an open hat does: its air 60-145 ms on stands over the wash's air before the onset,
+// where a closed hat's sizzle dies into the darkening wash. Read up to frame `last`.
+bool cymbal_rings_bright_over_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
+                                     std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
+
 // Whether a cymbal struck at frame `n` rises out of the ring before it as a new stroke
 // does, not as a quiet hat barely over a crash's ring or a room's reverb.
 bool cymbal_rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,

@@ -401,6 +401,37 @@ float own_sustain(std::span<const PercussionFrame> frames, std::size_t n, std::u
   return rise > kTiny ? std::max(0.0f, *mean - before) / rise : 0.0f;
 }
 
+// A hat struck into a crash's wash that rises under kWashedHatRise times the level it
+// was struck into (see cymbal_level_before) leaves its own sustain hidden: the wash
+// falls under an open hat's ring as it rings, so the 60-145 ms level stands at or
+// under the level before the onset, open or closed (see own_sustain). What tells the
+// open hat there is its air: a crash's wash darkens as it decays, losing its air
+// first, where an open hat rings bright until the pedal closes it and a closed hat's
+// sizzle is gone by 60 ms. Measured on the rendered tuning kits, hats rising under
+// 1.6 times that level with a 60-145 ms sustain and hold that would read them open
+// but for their own sustain: the open hats (four-on-the-floor's offbeats after the
+// downbeat's crash) keep 1.16 or more of the air before the onset over 60-145 ms,
+// 1.25 at the median; closed hats 0.9 at the median, 1.2 or more in 1 of 50.
+constexpr float kWashedHatRise = 1.6f;
+constexpr float kOpenHatAirOverTheWash = 1.2f;
+
+// Whether a hat barely rising out of a wash (see kWashedHatRise) rings bright over it
+// as an open hat does (see kOpenHatAirOverTheWash), the air read 60-145 ms after the
+// onset up to frame `limit` against the quietest air before the onset (over the frames
+// cymbal_level_before reads); false where either is unread or no air rang before.
+bool rings_bright_over_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
+                              std::uint32_t sample_rate, std::size_t limit) {
+  const std::optional<float> quiet = cymbal_level_before(frames, n, sample_rate);
+  if (!quiet || cymbal_peak(frames, n) >= kWashedHatRise * *quiet) return false;
+  const std::size_t back = frames_for_ms(kCymbalRetriggerMs, sample_rate, 1) + 2;
+  float air_before = INFINITY;
+  for (std::size_t b = 2; b <= back && b <= n; ++b)
+    air_before = std::min(air_before, air_band(frames[n - b]));
+  const std::optional<float> air =
+      mean_level_after(frames, n, 60.0, 145.0, sample_rate, air_band, limit);
+  return air_before > kTiny && air && *air >= kOpenHatAirOverTheWash * air_before;
+}
+
 float tom_body(const PercussionFrame& f) {
   return f.low_mag + f.low_mid_mag;
 }
@@ -2448,6 +2479,11 @@ float cymbal_own_sustain(std::span<const PercussionFrame> frames, std::size_t n,
   return own_sustain(frames, n, sample_rate, last);
 }
 
+bool cymbal_rings_bright_over_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
+                                     std::uint32_t sample_rate, std::size_t last) {
+  return rings_bright_over_a_wash(frames, n, sample_rate, last);
+}
+
 bool cymbal_rises_from_quiet(std::span<const PercussionFrame> frames, std::size_t n,
                              std::uint32_t sample_rate) {
   return rises_from_quiet(frames, n, sample_rate);
@@ -2520,8 +2556,11 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
       sustain_ratio(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate,
                     last_frame_of_the_ring(frames, n, sample_rate, last))
           .first;
+  // Struck into a crash's wash, the open hat's own sustain hides under the wash's
+  // decay; its air tells it there (see rings_bright_over_a_wash).
   if (d >= kOpenHatSustain && held >= kOpenHatHold &&
-      own_sustain(frames, n, sample_rate, last) >= kOpenHatOwnSustain)
+      (own_sustain(frames, n, sample_rate, last) >= kOpenHatOwnSustain ||
+       rings_bright_over_a_wash(frames, n, sample_rate, last)))
     return DrumPiece::open_hat;
   // Under a ride's sustain, a cymbal whose wash holds on as a ride's is the ride, its
   // ping standing high over the wash; a closed hat's sizzle dies away.

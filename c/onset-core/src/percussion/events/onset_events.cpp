@@ -5082,7 +5082,9 @@ void sheen_hats_in_crash_washes(std::span<const OnsetCandidate> candidates,
 // A hat found only under a wash (see hats_under_washes) is written closed: the
 // sustain and air that would read it open, or a ride, are the wash's. Unless it is the
 // hi-hat struck open into its own closed ring (see open_in_closed_hats_ring): then a
-// ride or an open hat read there is the open hat.
+// ride or an open hat read there is the open hat. So it is with an open hat whose air
+// rings bright over the wash's (see cymbal_rings_bright_over_a_wash): that air is the
+// hat's own, the crash's wash darkening as it decays.
 void close_hats_under_washes(std::span<const OnsetCandidate> candidates,
                              std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                              CandidateHits& written) {
@@ -5091,8 +5093,12 @@ void close_hats_under_washes(std::span<const OnsetCandidate> candidates,
     const DrumPiece ringing = open_in_closed_hats_ring(candidates, frames, k, sample_rate, written)
                                   ? DrumPiece::open_hat
                                   : DrumPiece::closed_hat;
+    const bool bright = cymbal_rings_bright_over_a_wash(
+        frames, candidates[k].frame, sample_rate,
+        last_frame_before(candidates[k].context.next_attack_frame));
     for (ClassifiedHit& hit : written.hits[k])
-      if (hit.piece == DrumPiece::open_hat || hit.piece == DrumPiece::ride) hit.piece = ringing;
+      if ((hit.piece == DrumPiece::open_hat && !bright) || hit.piece == DrumPiece::ride)
+        hit.piece = ringing;
   }
 }
 

@@ -9239,44 +9239,49 @@ TEST(Classification, ARideRisesOutOfTheWashBeforeIt) {
 }
 
 TEST(Classification, AnOpenHatBarelyOverACrashsWashIsToldByItsAirRingingBright) {
-  // A hat struck at frame 20 into a crash's wash whose presence and air (frames 11-19)
-  // stand at 1.2 and 0.4. Past the onset the cymbal level holds 1.5 on, under the
-  // level before, as the wash decays under whatever the hat adds: its own sustain reads
-  // nothing. What the air holds there tells an open hat's bright ring from a closed
-  // hat's sizzle dying into a darkening wash.
+  // A hat struck at frame 40 into a crash's wash whose presence and air stand at 1.2
+  // and 0.4 over frames 31-39, after `earlier` times that over frames 0-30. Past the
+  // onset the cymbal level holds 1.5 on, under the level before, as the wash decays
+  // under whatever the hat adds: its own sustain reads nothing. What the air holds
+  // there tells an open hat's bright ring from a closed hat's sizzle dying into a
+  // darkening wash.
   struct Case {
     float onset_presence;  // the onset's air is 0.5
     float air_after;       // the presence after is 1.5 less this
+    float earlier;
     DrumPiece want;
     const char* what;
   };
   const Case cases[] = {
-      {1.5f, 0.6f, DrumPiece::open_hat, "its ring brightens the wash: open"},
-      {1.5f, 0.4f, DrumPiece::closed_hat, "the air as the wash's: closed"},
-      {1.5f, 0.3f, DrumPiece::closed_hat, "the wash darkening: closed"},
+      {1.5f, 0.6f, 1.25f, DrumPiece::open_hat, "its ring brightens the wash: open"},
+      {1.5f, 0.4f, 1.25f, DrumPiece::closed_hat, "the air as the wash's: closed"},
+      {1.5f, 0.3f, 1.25f, DrumPiece::closed_hat, "the wash darkening: closed"},
+      // A level holding before the hat is no crash's decaying wash.
+      {1.5f, 0.6f, 1.0f, DrumPiece::closed_hat, "a level that holds: no wash to read"},
       // Rising 1.6 times the wash or more, the hat's own sustain is read over it, and
       // its air beside that wash's tells nothing more.
-      {2.4f, 0.6f, DrumPiece::closed_hat, "a hat standing over the wash: its own sustain"},
+      {2.4f, 0.6f, 1.25f, DrumPiece::closed_hat, "a hat standing over the wash: its own sustain"},
   };
   for (const Case& c : cases) {
-    std::vector<PercussionFrame> frames(80);
-    for (std::size_t i = 11; i < 20; ++i) {
-      frames[i].presence_mag = 1.2f;
-      frames[i].air_mag = 0.4f;
+    std::vector<PercussionFrame> frames(100);
+    for (std::size_t i = 0; i < 40; ++i) {
+      const float scale = i <= 30 ? c.earlier : 1.0f;
+      frames[i].presence_mag = 1.2f * scale;
+      frames[i].air_mag = 0.4f * scale;
     }
-    frames[20].presence_mag = c.onset_presence;
-    frames[20].air_mag = 0.5f;
-    for (std::size_t i = 21; i < 80; ++i) {
+    frames[40].presence_mag = c.onset_presence;
+    frames[40].air_mag = 0.5f;
+    for (std::size_t i = 41; i < 100; ++i) {
       frames[i].presence_mag = 1.5f - c.air_after;
       frames[i].air_mag = c.air_after;
     }
-    PercussionFrame summary = frames[20];
+    PercussionFrame summary = frames[40];
     summary.centroid_hz = 8000.0f;
     summary.presence_rms = 0.5f;
     summary.air_rms = 0.5f;
     summary.upper_mid_rms = 1.0f;
     summary.presence_flatness = 0.9f;
-    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want) << c.what;
+    EXPECT_EQ(cymbal_kind(frames, 40, summary, 0.02f, false, kRate), c.want) << c.what;
   }
 }
 

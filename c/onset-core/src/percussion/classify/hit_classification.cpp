@@ -414,15 +414,30 @@ float own_sustain(std::span<const PercussionFrame> frames, std::size_t n, std::u
 // 1.25 at the median; closed hats 0.9 at the median, 1.2 or more in 1 of 50.
 constexpr float kWashedHatRise = 1.6f;
 constexpr float kOpenHatAirOverTheWash = 1.2f;
+// A crash's wash decays: just before the hat (see cymbal_level_before) it stands under
+// kWashFalls times its quietest level kWashFallsFromMs..kWashFallsToMs before the onset.
+// The open hats above were struck where it had fallen to 0.76-0.91 of that; a level
+// that holds or climbs there is no crash's decaying wash but strokes still sounding
+// (the closed hats of a kit's fills that read bright were struck into a level 1.08-1.5
+// times the earlier one).
+constexpr float kWashFalls = 0.95f;
+constexpr double kWashFallsFromMs = 130.0, kWashFallsToMs = 100.0;
 
 // Whether a hat barely rising out of a wash (see kWashedHatRise) rings bright over it
 // as an open hat does (see kOpenHatAirOverTheWash), the air read 60-145 ms after the
 // onset up to frame `limit` against the quietest air before the onset (over the frames
-// cymbal_level_before reads); false where either is unread or no air rang before.
+// cymbal_level_before reads), where the wash falls as a crash's does (see kWashFalls);
+// false where either is unread or no air rang before.
 bool rings_bright_over_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
                               std::uint32_t sample_rate, std::size_t limit) {
   const std::optional<float> quiet = cymbal_level_before(frames, n, sample_rate);
   if (!quiet || cymbal_peak(frames, n) >= kWashedHatRise * *quiet) return false;
+  const std::size_t from = frames_for_ms(kWashFallsFromMs, sample_rate, 1);
+  if (from > n) return false;
+  float earlier = INFINITY;
+  for (std::size_t b = frames_for_ms(kWashFallsToMs, sample_rate, 1); b <= from; ++b)
+    earlier = std::min(earlier, cymbal_level(frames[n - b]));
+  if (!(*quiet < kWashFalls * earlier)) return false;
   const std::size_t back = frames_for_ms(kCymbalRetriggerMs, sample_rate, 1) + 2;
   float air_before = INFINITY;
   for (std::size_t b = 2; b <= back && b <= n; ++b)

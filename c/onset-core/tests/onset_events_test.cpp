@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -2899,7 +2900,11 @@ TEST(DrumHits, AHatUnderACrashsWashRisesOutOfTheWashItself) {
   // the band's floor over the hat; read against the wash it is a closed hat, its
   // sustain being the wash's. A swing of the wash's own flux, a level that only
   // falls, a ring that has died away (no wash) or the crash's own first 100 ms give
-  // no hat. A level held on for 260 ms, which would read open, is the wash's too.
+  // no hat. A level held on for 260 ms, which would read open, is the wash's too; so
+  // is the air of a wash that brings some (`air`, its share of the level), where the
+  // hat lifts it no more than its level. A hat barely over the wash whose air rings
+  // on brighter than that (`air_gain`), the wash darkening as it decays, is the hat
+  // struck open.
   struct Case {
     const char* name;
     std::size_t at;
@@ -2907,15 +2912,20 @@ TEST(DrumHits, AHatUnderACrashsWashRisesOutOfTheWashItself) {
     float level_gain;  // the hat's cymbal level over the ring's
     std::size_t held;  // the frames after `at` that keep that gain
     float decay;
-    bool want_hat;
+    float air, air_gain;
+    std::optional<DrumPiece> want;  // none: no hat
   };
   const Case cases[] = {
-      {"a hat under the wash", 100, 0.27f, 1.2f, 2, 0.995f, true},
-      {"a hat whose level holds", 100, 0.27f, 2.0f, 45, 0.995f, true},
-      {"a swing of the wash", 100, 0.19f, 1.2f, 2, 0.995f, false},
-      {"a level that only falls", 100, 0.27f, 1.0f, 2, 0.995f, false},
-      {"a ring died away", 100, 0.27f, 1.2f, 2, 0.96f, false},
-      {"inside the crash's build", 34, 0.27f, 1.2f, 2, 0.995f, false},
+      {"a hat under the wash", 100, 0.27f, 1.2f, 2, 0.995f, 0.0f, 1.0f, DrumPiece::closed_hat},
+      {"a hat whose level holds", 100, 0.27f, 2.0f, 45, 0.995f, 0.0f, 1.0f, DrumPiece::closed_hat},
+      {"a held hat lifting the air as its level", 100, 0.27f, 1.2f, 45, 0.995f, 0.2f, 1.2f,
+       DrumPiece::closed_hat},
+      {"a held hat whose air rings bright", 100, 0.27f, 1.2f, 45, 0.995f, 0.2f, 1.6f,
+       DrumPiece::open_hat},
+      {"a swing of the wash", 100, 0.19f, 1.2f, 2, 0.995f, 0.0f, 1.0f, std::nullopt},
+      {"a level that only falls", 100, 0.27f, 1.0f, 2, 0.995f, 0.0f, 1.0f, std::nullopt},
+      {"a ring died away", 100, 0.27f, 1.2f, 2, 0.96f, 0.0f, 1.0f, std::nullopt},
+      {"inside the crash's build", 34, 0.27f, 1.2f, 2, 0.995f, 0.0f, 1.0f, std::nullopt},
   };
   for (const Case& c : cases) {
     Pattern p(200);
@@ -2924,19 +2934,21 @@ TEST(DrumHits, AHatUnderACrashsWashRisesOutOfTheWashItself) {
     p.frames[20].presence_rise = 0.6f;
     for (std::size_t i = 21; i < 200; ++i) {
       p.frames[i].presence_mag = 0.5f * std::pow(c.decay, static_cast<float>(i - 20));
+      p.frames[i].air_mag = c.air * p.frames[i].presence_mag;
       p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
     }
     p.frames[c.at].hat_flux = c.flux;
     p.frames[c.at].presence_rise = 0.05f;
-    for (std::size_t i = c.at; i <= c.at + c.held; ++i) p.frames[i].presence_mag *= c.level_gain;
+    for (std::size_t i = c.at; i <= c.at + c.held; ++i) {
+      p.frames[i].presence_mag *= c.level_gain;
+      p.frames[i].air_mag *= c.air_gain;
+    }
     p.samples[256 * c.at + 1000] = 0.5f;
     const std::uint64_t crash_ms = (256 * 20 + 1000) * 1000 / kRate;
     std::vector<DrumPiece> later;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
       if (e.timestampMs > crash_ms + 20) later.push_back(e.piece);
-    EXPECT_EQ(later,
-              c.want_hat ? std::vector<DrumPiece>{DrumPiece::closed_hat} : std::vector<DrumPiece>{})
-        << c.name;
+    EXPECT_EQ(later, c.want ? std::vector<DrumPiece>{*c.want} : std::vector<DrumPiece>{}) << c.name;
   }
 }
 

@@ -5892,6 +5892,14 @@ Onset kick_rising_over_the_lone_kicks(float tail_low_mid) {
   return o;
 }
 
+// kick_rising_over_the_lone_kicks with a tail whose air band rings too, so its wires
+// show a share over the air.
+Onset kick_rising_with_air_over_its_tail() {
+  Onset o = kick_rising_over_the_lone_kicks(0.05f);
+  for (std::size_t i = 21; i <= 30; ++i) o.frames[i].air_mag = 0.02f;
+  return o;
+}
+
 HitContext kick_rising_context() {
   return HitContext{.kick_strength = 0.9f,
                     .snare_strength = 0.5f,
@@ -6017,8 +6025,7 @@ TEST(Classification, ADoubleKicksStrokeRingingInThePresenceBandFarOverItsAirHold
       {"no kick ringing into it", 2.5f, true, false, true},
   };
   for (const Case& c : cases) {
-    Onset o = kick_rising_over_the_lone_kicks(0.05f);
-    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].air_mag = 0.02f;
+    Onset o = kick_rising_with_air_over_its_tail();
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
     ASSERT_GT(tail_wires(tail, o.at()), 0.0f);
     ASSERT_GT(tail_wires_over_air(tail), 0.0f);
@@ -6060,8 +6067,7 @@ TEST(Classification, AKickStruckWithACrashOutOfSilenceHoldsNoSnare) {
       {"the backbeats give a figure", 1.2f, 1.8f, 2.0f, false, true},
   };
   for (const Case& c : cases) {
-    Onset o = kick_rising_over_the_lone_kicks(0.05f);
-    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].air_mag = 0.02f;
+    Onset o = kick_rising_with_air_over_its_tail();
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, o.frames.size() - 1);
     ASSERT_GT(tail_wires(tail, o.at()), 0.0f);
     ASSERT_GT(tail_wires_over_air(tail), 0.0f);

@@ -3023,6 +3023,11 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
         if (hit.piece == DrumPiece::ride) hit.piece = hat;
     }
   };
+  const auto to_closed_hats = [&](std::size_t from, std::size_t to) {
+    for (std::size_t r = from; r < to; ++r)
+      for (ClassifiedHit& hit : classified[lone[r]])
+        if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+  };
   // Whether the run lone[from ..< to] follows a hi-hat struck into the wash of the last
   // crash before the run, and every stroke of it left the level it was struck into as
   // it was (see kOwnWashOverBed): no stroke laid a wash of its own over the crash's, so
@@ -3057,9 +3062,7 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
       // times the level they were struck into; the open hats 1.08 or more, those under
       // 1.3 all on two kits' four-on-the-floor, in no crash's wash.
       if (in_a_crashs_wash(j, end)) {
-        for (std::size_t r = j; r < end; ++r)
-          for (ClassifiedHit& hit : classified[lone[r]])
-            if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+        to_closed_hats(j, end);
       } else {
         to_hats(j, end);
       }
@@ -3068,9 +3071,7 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
       last_run = j;
     } else if (end - j > kMostHatsInARow && hat_before && end < kind.size() &&
                is_hi_hat(kind[end]) && in_a_crashs_wash(j, end)) {
-      for (std::size_t r = j; r < end; ++r)
-        for (ClassifiedHit& hit : classified[lone[r]])
-          if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+      to_closed_hats(j, end);
       runs_read.push_back(true);
     } else if (end - j > kMostHatsInARow) {
       runs_read.push_back(false);

@@ -136,6 +136,10 @@ struct HitContext {
   // rise out of that band, and no floor of level holds it back (a ghost far under the
   // backbeat brings little body however clear it stands).
   bool shell_from_a_quiet_band = false;
+  // Set where the candidate's cymbal, struck with a kick into a crash's wash, read as a
+  // ride (the wash holds its sustain) but the time around it is kept on the hi-hat: it
+  // is the hat, and a snare struck with the kick is read as one struck with a hat.
+  bool hat_in_a_crashs_wash = false;
 };
 
 // The span after its onset over which a tom's body must still ring, ms.

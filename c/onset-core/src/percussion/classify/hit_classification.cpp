@@ -1778,8 +1778,8 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
           ? std::optional(
                 cymbal_kind(frames, n, s, context.hat_level_p90, true, sample_rate, limit))
           : std::nullopt;
-  const bool hat = cymbal && is_hi_hat(*cymbal);
-  if (kick_emitted && feathered_under_a_ride(s, a, context, cymbal == DrumPiece::ride))
+  const bool hat = cymbal && (is_hi_hat(*cymbal) || context.hat_in_a_crashs_wash);
+  if (kick_emitted && feathered_under_a_ride(s, a, context, cymbal == DrumPiece::ride && !hat))
     return false;
   if (kick_emitted && hat && hat_alone_on_a_kick(s, a, tail, context)) return false;
   if (kick_emitted &&

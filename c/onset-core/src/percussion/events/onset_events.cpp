@@ -4592,10 +4592,33 @@ bool keeps_time_on_hat(DrumPiece piece) {
 // as between hats: open where they sustain kOpenOverClosed times the take's closed
 // hats or more (a four-on-the-floor's offbeat hats after the bar's crash); closed where
 // the take's closed hats sustain nothing to measure them by.
+//
+// A kick among those strokes was asked for a snare with its cymbal read as a ride, and
+// a snare struck with a kick and a hat rises over the kicks with a hat as the take's
+// backbeats with one do (see HitContext::backbeat_hat_rise), not over the lone kicks
+// (a four-on-the-floor's first backbeat, its hat closing the open hat under the
+// downbeat's crash). So a kick whose ride becomes the hat here, with a snare peak and
+// no snare written, is asked again with its cymbal read as the hat. Measured on the
+// rendered tuning kits (three seeds, every style, every grid phase): the kicks so asked
+// with a snare struck (a miked kit's first backbeat) rise 1.0-1.24 times that figure in
+// 20 of 23 readings, their tails holding 2.9-3.4 times the kicks' wires; the kicks under
+// a ride played after the accent (ride and jazz grooves, 29 readings) reach 0.79 of it
+// and 1.5 of the wires at most, and keep no snare.
 void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates,
-                                      std::span<const PercussionFrame> frames,
+                                      std::span<const PercussionFrame> frames, float sensitivity,
                                       std::uint32_t sample_rate, CandidateHits& written) {
   const std::size_t n = candidates.size();
+  // The snare a kick at `k`, its ride now the hat, holds when asked with the hat.
+  const auto ask_snare_with_the_hat = [&](std::size_t k) {
+    if (!candidates[k].context.snare_found || !writes_piece(written.hits[k], DrumPiece::kick) ||
+        writes_piece(written.hits[k], DrumPiece::snare))
+      return;
+    HitContext context = candidates[k].context;
+    context.hat_in_a_crashs_wash = true;
+    for (const ClassifiedHit& hit :
+         classify_onset(frames, candidates[k].frame, context, sensitivity, sample_rate))
+      if (hit.piece == DrumPiece::snare) written.hits[k].push_back(hit);
+  };
   const std::optional<float> closed =
       closed_hats_sustain(candidates, frames, sample_rate, written.hits, written.rings_on);
   // A ride struck alone in such a run: the hi-hat, open or closed by its sustain.
@@ -4621,6 +4644,7 @@ void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates
   };
   std::optional<std::size_t> crash;  // the frame of the last crash that accents a stroke
   std::optional<DrumPiece> lone;     // the last cymbal struck alone
+  std::vector<std::size_t> asked;    // the strokes whose ride became the hat
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];
     const bool crash_here = writes_piece(hits, DrumPiece::crash);
@@ -4648,12 +4672,16 @@ void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates
         else
           hat_of_run(i);
         for (const std::size_t r : rides) hat_of_run(r);
+        if (ride_after_accent) asked.push_back(i);
+        asked.insert(asked.end(), rides.begin(), rides.end());
       }
     }
     if (crash_here)
       crash = lone != DrumPiece::ride ? std::optional{candidates[i].frame} : std::nullopt;
     if (const auto struck = lone_cymbal(hits, written.rings_on[i])) lone = struck;
   }
+  // Asked once every run is read: a snare found leaves no stroke alone to bound one.
+  for (const std::size_t k : asked) ask_snare_with_the_hat(k);
 }
 
 // A closed hat struck with a kick under a crash's wash has no cymbal peak: the wash
@@ -5956,7 +5984,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
   open_hats_among_crashes(candidates, frames, sample_rate, written.hits, written.rings_on);
   hats_after_crashes(written.hits, written.rings_on);
-  hats_with_snares_in_crash_washes(candidates, frames, sample_rate, written);
+  hats_with_snares_in_crash_washes(candidates, frames, sensitivity, sample_rate, written);
   // A hat found there may bound rides that read, with it, as a longer run (the ride
   // played): read the rides between hats again.
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);

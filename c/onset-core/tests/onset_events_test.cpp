@@ -6089,7 +6089,8 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
   // stepping over those kicks at 1.4, that is a snare struck with them; against a step
   // at 1.6, or no step, the hat's own spill; with the kicks' own wires in its tail, a
   // louder hat's tick, unless the next stroke cuts the tail short; under a ride's wash
-  // the wash's swell.
+  // the wash's swell, unless that wash is a crash's holding the sustain of the hat the
+  // time is kept on.
   constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kRise = 1.5f;
   struct Case {
     const char* what;
@@ -6098,6 +6099,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
     std::size_t next_attack;
     bool ride;
     bool want_snare;
+    bool hat_in_a_crashs_wash = false;
   };
   constexpr std::size_t kNextSixteenth = 34;  // 81 ms on: the tail read to 70 ms
   const Case cases[] = {
@@ -6107,6 +6109,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
       {"no wires ring on in its tail", 1.4f, 1.0f, SIZE_MAX, false, false},
       {"the next stroke cuts its tail", 1.4f, 1.0f, kNextSixteenth, false, true},
       {"a ride's wash", 1.4f, 2.0f, SIZE_MAX, true, false},
+      {"the hat read as a ride in a crash's wash", 1.4f, 2.0f, SIZE_MAX, true, true, true},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -6135,7 +6138,8 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
         .lone_kick_mid_share = lone_share,
         .lone_kick_body_share = lone_share,
         .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)) / c.wires_of_the_kicks,
-        .backbeat_hat_rise = c.backbeat_hat_rise};
+        .backbeat_hat_rise = c.backbeat_hat_rise,
+        .hat_in_a_crashs_wash = c.hat_in_a_crashs_wash};
     const std::vector<DrumPiece> pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;

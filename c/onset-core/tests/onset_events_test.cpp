@@ -4979,18 +4979,34 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
   // bringing a rise of 0.004 to the upper mid. Cracking `crack` in the upper mid as
   // the tom's stick before it did, with a head shallower than the take's kicks, it is
   // the floor tom; a kick and a hat there whose beater brings as little as the take's
-  // kicks, or one as deep as the take's kicks, stay themselves.
+  // kicks, or one as deep as the take's kicks, stay themselves. Where the take's kicks
+  // are played with the hat (`hats`, its air ringing on at 0.05 for eight frames), the
+  // last stroke's hat rises to 0.05 in the air and holds `air_tail` after: a floor tom
+  // as deep as the take's kicks and cracking no more than they do is told by its
+  // stick's click dying at once, where a kick's hat rings on as the take's do.
   struct Case {
     const char* name;
     float crack;  // the last stroke's upper-mid rise
     float deep;   // its head's deep level
+    bool hats;    // the take's kicks struck with a ringing hat, the last stroke's air
+    float air_tail;
     std::vector<DrumPiece> want_last;
   };
   const Case cases[] = {
-      {"the floor tom's stick cracking", 0.03f, 0.1f, {DrumPiece::low_tom}},
-      {"a kick's beater with a hat", 0.003f, 0.1f, {DrumPiece::kick, DrumPiece::closed_hat}},
-      {"a kick as deep as the take's kicks", 0.03f, 0.2f,
+      {"the floor tom's stick cracking", 0.03f, 0.1f, false, 0.0f, {DrumPiece::low_tom}},
+      {"a kick's beater with a hat", 0.003f, 0.1f, false, 0.0f,
        {DrumPiece::kick, DrumPiece::closed_hat}},
+      {"a kick as deep as the take's kicks", 0.03f, 0.2f, false, 0.0f,
+       {DrumPiece::kick, DrumPiece::closed_hat}},
+      {"a floor tom as deep as the kicks, its stick's click dying", 0.003f, 0.2f, true, 0.005f,
+       {DrumPiece::low_tom}},
+      {"a kick as deep as the kicks, its hat ringing on", 0.003f, 0.2f, true, 0.05f,
+       {DrumPiece::kick, DrumPiece::closed_hat}},
+  };
+  // The air of a stroke at frame `n`: 0.05 as it is struck, `tail` over the next eight.
+  const auto air = [](Pattern& p, std::size_t n, float tail) {
+    p.frames[n].air_mag = 0.05f;
+    for (std::size_t i = n + 1; i <= n + 8; ++i) p.frames[i].air_mag = tail;
   };
   for (const Case& c : cases) {
     Pattern p(240);
@@ -4998,6 +5014,9 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
       p.kick(n, 256 * n + 1000);
       p.frames[n].upper_mid_rise = 0.004f;
       for (std::size_t i = n; i < n + 17 && i < 240; ++i) p.frames[i].deep_mag = 0.2f;
+      if (!c.hats) continue;
+      p.closed_hat(n, 256 * n + 1000);
+      if (n + 8 < 240) air(p, n, 0.05f);
     }
     constexpr std::size_t kTom = 20, kLast = 46;
     p.snare(kTom, 256 * kTom + 1000);
@@ -5021,6 +5040,7 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
       p.frames[i].deep_mag = c.deep;
       p.frames[i].pitch_hz = 85.0f;
     }
+    if (c.hats) air(p, kLast, c.air_tail);
     std::vector<DrumPiece> want = {DrumPiece::mid_tom};
     want.insert(want.end(), c.want_last.begin(), c.want_last.end());
     std::vector<DrumPiece> got;

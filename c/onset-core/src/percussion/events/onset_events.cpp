@@ -3772,6 +3772,35 @@ bool writes_kick_with_a_stick(std::span<const ClassifiedHit> hits) {
          });
 }
 
+// The most air sustain (see air_sustain), as a share of the median of the take's
+// strokes written as a kick with a hat outside any tom's ring, of a "hat" beside a
+// kick after a tom that is that tom's stick: a hat's sizzle rings on through the
+// shell tail, while a stick's click is gone there. On the rendered tuning kits the
+// floor toms of the fills read as a kick with a hat after a tom held 0.04-0.36 of
+// their take's (a few 0.5-0.54), the kicks played with a hat just after a stroke
+// written as a tom (metal, triplet and fills grooves) 0.7 or more; kicks with a hat
+// away from any tom reach down to 0.32 in a fast metal groove.
+constexpr float kStickClickOfTheTakesHats = 0.5f;
+
+std::pair<std::size_t, std::size_t> shell_tail_frames(std::span<const PercussionFrame> frames,
+                                                      std::size_t peak,
+                                                      std::uint32_t sample_rate);
+
+// The air level (7.5-16.5 kHz) a stroke at `peak` holds over the shell tail (see
+// kShellTailFromMs) over its loudest before it: how far its cymbal's sizzle rings
+// on. nullopt where the tail reaches past frame `last` (the next attack) or nothing
+// rose in the air band.
+std::optional<float> air_sustain(std::span<const PercussionFrame> frames, std::size_t peak,
+                                 std::size_t last, std::uint32_t sample_rate) {
+  const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
+  if (from == to || to - 1 > last) return std::nullopt;
+  float loudest = 0.0f, tail = 0.0f;
+  for (std::size_t i = peak; i < from; ++i) keep_larger(loudest, frames[i].air_mag);
+  for (std::size_t i = from; i < to; ++i) tail += frames[i].air_mag;
+  if (!(loudest > kTiny)) return std::nullopt;
+  return tail / static_cast<float>(to - from) / loudest;
+}
+
 // A fill moves from tom to tom, each struck into the ring of the one before, and a
 // floor tom's head fills the kick band as a kick's does: struck after a higher tom
 // it may read as a kick with its stick's click as a hat, or its crack as a snare,
@@ -3784,23 +3813,50 @@ bool writes_kick_with_a_stick(std::span<const ClassifiedHit> hits) {
 // kStickOverTheTakesKicks over the take's kicks' and kStickCrackOfTheTom of the tom's
 // before, and whose air attack lies low as a stick's (kStruckAgainAirShare, no
 // snare's wires), is a tom, the one its pitch tells. A kick played with the hat as
-// the groove resumes sounds as deep as the take's kicks, and cracks as they do.
+// the groove resumes sounds as deep as the take's kicks, and cracks as they do. But
+// on some kits a floor tom sounds as deep as the kicks and cracks no more than they
+// do, and its stick's click is all there is of the hat: a stroke written as a kick
+// with a hat there, within the ring span after a written tom, whose hat's air dies
+// by the shell tail (kStickClickOfTheTakesHats of the take's kicks with a hat) is the
+// tom as well. A kick played with a hat keeps the hat's sizzle.
 void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
                                      std::span<const PercussionFrame> frames,
                                      std::uint32_t sample_rate, CandidateHits& written) {
   const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
+  const auto after_a_tom = [&](std::size_t k) {
+    return k > 0 && writes_tom(written.hits[k - 1]) &&
+           candidates[k].frame <= candidates[k - 1].frame + ring;
+  };
+  const auto sustain = [&](std::size_t k) {
+    return air_sustain(frames, candidates[k].frame,
+                       last_frame_before(candidates[k].context.next_attack_frame), sample_rate);
+  };
+  std::vector<float> hats;
+  for (std::size_t k = 0; k < candidates.size(); ++k)
+    if (writes_kick_with_a_hat(written.hits[k]) && !after_a_tom(k))
+      if (const std::optional<float> air = sustain(k)) hats.push_back(*air);
+  const float takes_hats = median_of(hats);
+  // Whether candidate `k`, a kick with a hat after a tom, holds a hat whose air dies
+  // as a stick's click does.
+  const auto stick_click = [&](std::size_t k) {
+    if (!(takes_hats > 0.0f) || !writes_kick_with_a_hat(written.hits[k]) || !after_a_tom(k))
+      return false;
+    const std::optional<float> air = sustain(k);
+    return air && *air < kStickClickOfTheTakesHats * takes_hats;
+  };
   for (std::size_t k = 1; k < candidates.size(); ++k) {
     const OnsetCandidate& c = candidates[k];
-    if (!writes_kick_with_a_stick(written.hits[k]) || !writes_tom(written.hits[k - 1]) ||
-        c.frame > candidates[k - 1].frame + ring || !(c.context.lone_kick_mid_share > 0.0f) ||
-        as_deep_as_the_takes_kicks(frames, c))
-      continue;
-    const PercussionFrame s = onset_summary(frames, c.frame);
-    const float crack = mid_crack(s);
-    const float before = mid_crack(onset_summary(frames, candidates[k - 1].frame));
-    if (!(crack >= kStickOverTheTakesKicks * c.context.lone_kick_mid_share) ||
-        !(crack >= kStickCrackOfTheTom * before) || !attack_lies_low(s, kStruckAgainAirShare))
-      continue;
+    if (!stick_click(k)) {
+      if (!writes_kick_with_a_stick(written.hits[k]) || !after_a_tom(k) ||
+          !(c.context.lone_kick_mid_share > 0.0f) || as_deep_as_the_takes_kicks(frames, c))
+        continue;
+      const PercussionFrame s = onset_summary(frames, c.frame);
+      const float crack = mid_crack(s);
+      const float before = mid_crack(onset_summary(frames, candidates[k - 1].frame));
+      if (!(crack >= kStickOverTheTakesKicks * c.context.lone_kick_mid_share) ||
+          !(crack >= kStickCrackOfTheTom * before) || !attack_lies_low(s, kStruckAgainAirShare))
+        continue;
+    }
     const float pitch = onset_tail(frames, c.frame, sample_rate,
                                    last_frame_before(c.context.next_attack_frame))
                             .pitch_hz;

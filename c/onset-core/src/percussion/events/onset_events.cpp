@@ -3782,9 +3782,22 @@ bool writes_kick_with_a_stick(std::span<const ClassifiedHit> hits) {
 // away from any tom reach down to 0.32 in a fast metal groove.
 constexpr float kStickClickOfTheTakesHats = 0.5f;
 
+// Where a closed hat's stick has died away and a snare's shell still rings, ms after
+// the stroke's peak: past the hat's attack window (one frame before to three after)
+// and short of the next sixteenth of a fast groove.
+constexpr double kShellTailFromMs = 23.0;
+constexpr double kShellTailToMs = 46.0;
+
+// The frames [from, to) of the shell tail after the peak at `peak` (see
+// kShellTailFromMs), cut at the file's end.
 std::pair<std::size_t, std::size_t> shell_tail_frames(std::span<const PercussionFrame> frames,
                                                       std::size_t peak,
-                                                      std::uint32_t sample_rate);
+                                                      std::uint32_t sample_rate) {
+  const std::size_t from =
+      std::min(peak + ring_frames(kShellTailFromMs, sample_rate), frames.size());
+  const std::size_t to = std::min(peak + ring_frames(kShellTailToMs, sample_rate), frames.size());
+  return {from, std::max(from, to)};
+}
 
 // The air level (7.5-16.5 kHz) a stroke at `peak` holds over the shell tail (see
 // kShellTailFromMs) over its loudest before it: how far its cymbal's sizzle rings
@@ -4032,23 +4045,6 @@ bool first_in_kick_ring(std::span<const OnsetCandidate> candidates, const Candid
 // snares played there were found, and 23 hats read falsely.
 bool rings_open(DrumPiece piece) {
   return piece == DrumPiece::open_hat || piece == DrumPiece::ride || piece == DrumPiece::crash;
-}
-
-// Where a closed hat's stick has died away and a snare's shell still rings, ms after
-// the stroke's peak: past the hat's attack window (one frame before to three after)
-// and short of the next sixteenth of a fast groove.
-constexpr double kShellTailFromMs = 23.0;
-constexpr double kShellTailToMs = 46.0;
-
-// The frames [from, to) of the shell tail after the peak at `peak` (see
-// kShellTailFromMs), cut at the file's end.
-std::pair<std::size_t, std::size_t> shell_tail_frames(std::span<const PercussionFrame> frames,
-                                                      std::size_t peak,
-                                                      std::uint32_t sample_rate) {
-  const std::size_t from =
-      std::min(peak + ring_frames(kShellTailFromMs, sample_rate), frames.size());
-  const std::size_t to = std::min(peak + ring_frames(kShellTailToMs, sample_rate), frames.size());
-  return {from, std::max(from, to)};
 }
 
 // A band's level over the presence and air levels (the cymbal) over the shell tail

@@ -4370,6 +4370,65 @@ TEST(DrumHits, AShortRunOfRidesThatLeavesACrashsWashAsItWasIsClosedHats) {
   }
 }
 
+TEST(DrumHits, AFirstBackbeatUnderTheDownbeatsCrashKeepsItsSnare) {
+  // Four on the floor: closed hats, then the downbeat's crash on a kick at frame 60
+  // whose wash rings on to frame 250, and under it the first backbeat at frame 120, a
+  // kick, a snare and the hi-hat whose sustain the wash lends a ride's; closed hats
+  // follow at 180 and 240. The bars after it keep kicks with the closed hat, every
+  // other one a backbeat whose mid and body rise 1.5 times the others' and whose
+  // wires ring on. The first backbeat writes the hat, and its snare where it rises as
+  // those backbeats do; where it rises only as the kicks with a hat, the snare peak is
+  // the hat's spill and no snare is written.
+  constexpr float kHatKickAttack = 0.01f, kBackbeatRise = 1.5f;
+  using Pieces = std::vector<DrumPiece>;
+  struct Case {
+    const char* name;
+    float rise;  // of the first backbeat, over the kicks with a hat
+    Pieces want;  // at frame 120
+  };
+  const Case cases[] = {
+      {"rises as the take's backbeats", kBackbeatRise,
+       {DrumPiece::kick, DrumPiece::snare, DrumPiece::closed_hat}},
+      {"rises as the kicks with a hat", 1.0f, {DrumPiece::kick, DrumPiece::closed_hat}},
+  };
+  for (const Case& c : cases) {
+    Pattern p(640);
+    for (std::size_t n : {10, 25, 40}) p.closed_hat(n, 256 * n + 1000);
+    p.kick(60, 256 * 60 + 1000);
+    p.closed_hat(60, 256 * 60 + 1000);
+    p.frames[60].presence_rise = 0.9f;
+    p.frames[60].presence_mag = 0.5f;
+    for (std::size_t i = 61; i <= 250; ++i) p.frames[i].presence_mag = 0.4f;
+    p.kick(120, 256 * 120 + 1000);
+    p.snare(120, 256 * 120 + 1000);
+    p.ride(120);
+    p.frames[120].presence_mag = 0.8f;
+    p.frames[120].upper_mid_rise = c.rise * kHatKickAttack;
+    p.frames[120].low_mid_rise = c.rise * kHatKickAttack;
+    for (std::size_t n : {180, 240}) {
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].presence_mag = 0.8f;
+    }
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t n = 300 + 20 * k;
+      const bool backbeat = k % 2 == 1;
+      p.kick(n, 256 * n + 100);
+      p.snare(n, 256 * n + 100);
+      p.closed_hat(n, 256 * n + 100);
+      p.frames[n].upper_mid_rise = (backbeat ? kBackbeatRise : 1.0f) * kHatKickAttack;
+      p.frames[n].low_mid_rise = (backbeat ? kBackbeatRise : 1.0f) * kHatKickAttack;
+      for (std::size_t i = n + 1; i <= n + 17; ++i)
+        p.frames[i].presence_mag = backbeat ? 0.05f : 0.01f;
+    }
+    Pieces at_backbeat;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs > 256 * 110 * 1000 / kRate && e.timestampMs < 256 * 130 * 1000 / kRate)
+        at_backbeat.push_back(e.piece);
+    std::ranges::sort(at_backbeat);
+    EXPECT_EQ(at_backbeat, c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, ACrashStruckAloneBetweenHatsIsTheHiHatOpen) {
   // Cymbals 60 frames apart: closed hats, and strokes whose bright attack and long
   // ring read as a crash, or whose duller attack and long sustain read as a ride. A

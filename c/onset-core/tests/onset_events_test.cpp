@@ -4320,6 +4320,18 @@ TEST(DrumHits, HatsThatLeaveACrashsWashAsItWasAreClosedHatsThoughTheyReadAsRides
   }
 }
 
+// A take of `frames` frames opening on three closed hats whose sizzle dies at once,
+// then a crash on a kick at frame 60 (its wash is the caller's to lay).
+Pattern hats_then_a_crash_on_a_kick(std::size_t frames) {
+  Pattern p(frames);
+  for (std::size_t n : {10, 25, 40}) p.closed_hat(n, 256 * n + 1000);
+  p.kick(60, 256 * 60 + 1000);
+  p.closed_hat(60, 256 * 60 + 1000);
+  p.frames[60].presence_rise = 0.9f;
+  p.frames[60].presence_mag = 0.5f;
+  return p;
+}
+
 TEST(DrumHits, AShortRunOfRidesThatLeavesACrashsWashAsItWasIsClosedHats) {
   // Three closed hats whose sizzle dies at once, then a crash on a kick at frame 60 whose
   // wash starts at `wash` and falls by `decay` a frame; in the wash closed hats at frames
@@ -4343,12 +4355,7 @@ TEST(DrumHits, AShortRunOfRidesThatLeavesACrashsWashAsItWasIsClosedHats) {
       {"two strokes, the wash dies under them", {180, 240}, 0.5f, 0.98f, {kOpen, kOpen}},
   };
   for (const Case& c : cases) {
-    Pattern p(400);
-    for (std::size_t n : {10, 25, 40}) p.closed_hat(n, 256 * n + 1000);
-    p.kick(60, 256 * 60 + 1000);
-    p.closed_hat(60, 256 * 60 + 1000);
-    p.frames[60].presence_rise = 0.9f;
-    p.frames[60].presence_mag = 0.5f;
+    Pattern p = hats_then_a_crash_on_a_kick(400);
     for (std::size_t i = 61; i <= 350; ++i)
       p.frames[i].presence_mag = c.wash * std::pow(c.decay, static_cast<float>(i - 60));
     // Each stroke in the wash rises over it.
@@ -4392,12 +4399,7 @@ TEST(DrumHits, AFirstBackbeatUnderTheDownbeatsCrashKeepsItsSnare) {
       {"rises as the kicks with a hat", 1.0f, {DrumPiece::kick, DrumPiece::closed_hat}},
   };
   for (const Case& c : cases) {
-    Pattern p(640);
-    for (std::size_t n : {10, 25, 40}) p.closed_hat(n, 256 * n + 1000);
-    p.kick(60, 256 * 60 + 1000);
-    p.closed_hat(60, 256 * 60 + 1000);
-    p.frames[60].presence_rise = 0.9f;
-    p.frames[60].presence_mag = 0.5f;
+    Pattern p = hats_then_a_crash_on_a_kick(640);
     for (std::size_t i = 61; i <= 250; ++i) p.frames[i].presence_mag = 0.4f;
     p.kick(120, 256 * 120 + 1000);
     p.snare(120, 256 * 120 + 1000);

@@ -96,6 +96,12 @@ struct HitContext {
   // more: how loud the crack of the backbeats struck with a hat sounds on this kit.
   // 0: no such step, or too few of them.
   float backbeat_hat_crack = 0;
+  // The quietest presence level over the kick level (as backbeat_crack reads it) of the
+  // file's backbeats struck with a hat, told from the kicks with a hat by a step in that
+  // share among the candidates with a kick, a snare and a cymbal peak (see
+  // set_backbeat_hat_rise): a hat brings the same crack to every kick it is struck
+  // with, a snare's wires add their own. 0: no such step, or too few of them.
+  float backbeat_hat_crack_floor = 0;
   // Over the file's candidates with a kick peak: the upper quarter of their kick level
   // (deep and low bands, the onset window's peak), how loud the file's kicks strike,
   // and the median of their mid and body attacks (upper-mid and low-mid rises, the

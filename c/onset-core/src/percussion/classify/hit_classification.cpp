@@ -1304,6 +1304,31 @@ bool rises_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, fl
                              tail_wires(tail, s) >= kHatBackbeatWires * context.lone_kick_wires));
 }
 
+// A kick's candidate whose cymbal peak reads as a hi-hat (`hat`) and whose presence
+// band cracks over its kick level as the file's backbeats struck with a hat do (see
+// HitContext::backbeat_hat_crack_floor), rising at least kHatBackbeatLeastRise over the
+// kicks with a hat: a snare struck with the kick and the hat into a crash's wash, which
+// fills the mid and body bands before it so that it rises there no further than the
+// loudest kicks with a hat. Its tail is read as for rises_as_a_hat_backbeat. A kick
+// whose hat cracks louder than the others' brings the hat's spill alone to its mid and
+// body. Measured on the rendered tuning kits (seed 262 and 4242, metal,
+// four-on-the-floor, rock and doubles, every grid phase, takes where the step is
+// found): the kicks with a hat cracking over it rise 0.81-1.11 over the kicks with a
+// hat (a sound font's brightest kit), but for two readings of a miked kit's rock at
+// 1.45-1.47, whose snares the evaluation left as they were; a miked kit's metal
+// backbeats over it rise 1.31 or more in all but a few readings (1.21 at the least).
+constexpr float kHatBackbeatLeastRise = 1.3f;
+
+bool cracks_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, float rise,
+                              const HitContext& context, bool hat) {
+  const float level = s.deep_mag + s.low_mag;
+  return hat && context.hat_found && context.backbeat_hat_crack_floor > 0.0f && level > kTiny &&
+         s.presence_mag >= context.backbeat_hat_crack_floor * level &&
+         rise >= kHatBackbeatLeastRise &&
+         (tail.cut_short || (context.lone_kick_wires > 0.0f &&
+                             tail_wires(tail, s) >= kHatBackbeatWires * context.lone_kick_wires));
+}
+
 // A kick's candidate whose mid share rises over the file's kicks' (see
 // HitContext::lone_kick_mid_share) at least this many times as far as its body share
 // does, with no wires ringing on in a tail read in full (under kHatChickWires of the
@@ -1602,7 +1627,8 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
   if (rise >= kSnareOverLoneKicks && rises_by_a_cymbals_wash(s, tail, context)) return false;
   if ((rise >= kSnareOverLoneKicks && rises_over_a_harder_kick(a, head_level, context) &&
        !rises_by_the_beater_alone(s, a, tail, context)) ||
-      rises_as_a_hat_backbeat(s, tail, rise, context, hat))
+      rises_as_a_hat_backbeat(s, tail, rise, context, hat) ||
+      cracks_as_a_hat_backbeat(s, tail, rise, context, hat))
     return true;
   if (!(context.kick_tail_depth > 0.0f)) return false;
   if (!(deep_as_the_kicks(s, context) || head_as_the_kicks(head_level, context)))

@@ -1431,12 +1431,45 @@ float hat_backbeats_crack(std::span<const PercussionFrame> frames,
   return crack[crack.size() / 2];
 }
 
+// The backbeats struck with a hat told by their crack (see
+// HitContext::backbeat_hat_crack_floor): the least presence share over the lowest step
+// of at least kBackbeatHatCrackGap between two neighbouring shares of the file's
+// candidates with a kick, a snare and a cymbal peak, with at least max(kLeastLoneKicks,
+// one in kBackbeatQuantile) of them on either side. Where a crash rings into the
+// backbeat after it, the snare rises over that wash no further than the loudest kicks
+// with a hat rise, and the step in their rise lies between the backbeats and the
+// crashes; but the wires' crack stands over what a hat brings to a kick in the presence
+// band, and the crashes' wash stands further over it. Measured on the rendered tuning
+// kits (seed 262 and 4242, metal, four-on-the-floor, rock and doubles, every grid
+// phase): a miked kit's metal backbeats step 1.32-2.02 times over the loudest kick
+// with a hat, its kicks with a hat step among their upper half up to 1.45; in 1455 of
+// 1483 readings where such a step is found, no kick lies over it and no backbeat under
+// it. The others are mostly a sound font's brightest kit, whose kicks with a hat step
+// up to 1.95 among themselves but rise no further than the kicks with a hat do (see
+// kHatBackbeatLeastRise).
+constexpr float kBackbeatHatCrackGap = 1.5f;
+
+float lowest_step(std::vector<float>& values, float gap) {
+  const std::size_t least = std::max(kLeastLoneKicks, values.size() / kBackbeatQuantile);
+  if (values.size() < 2 * least) return 0.0f;
+  sort_values(values);
+  for (std::size_t i = least; i + least <= values.size(); ++i)
+    if (values[i] >= gap * std::max(values[i - 1], kTiny)) return values[i];
+  return 0.0f;
+}
+
 void set_backbeat_hat_rise(std::span<const PercussionFrame> frames,
                            std::span<OnsetCandidate> candidates) {
-  std::vector<float> rise;
+  std::vector<float> rise, hat_crack;
   for (const OnsetCandidate& c : candidates)
-    if (c.context.kick_found && backbeat_snare_peak(c.context) && c.context.hat_found)
-      rise.push_back(rise_over_lone_kicks(onset_summary(frames, c.frame), c.context));
+    if (c.context.kick_found && backbeat_snare_peak(c.context) && c.context.hat_found) {
+      const PercussionFrame s = onset_summary(frames, c.frame);
+      rise.push_back(rise_over_lone_kicks(s, c.context));
+      const float low = s.deep_mag + s.low_mag;
+      if (low > kTiny) hat_crack.push_back(s.presence_mag / low);
+    }
+  const float crack_floor = lowest_step(hat_crack, kBackbeatHatCrackGap);
+  for (OnsetCandidate& c : candidates) c.context.backbeat_hat_crack_floor = crack_floor;
   const float quietest = lowest_step_floor(rise, kBackbeatHatRiseGap, kSnareOverHatKicks);
   const float crack = quietest > 0.0f ? hat_backbeats_crack(frames, candidates, quietest) : 0.0f;
   for (OnsetCandidate& c : candidates) {

@@ -6171,8 +6171,10 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
   // at 1.6, or no step, the hat's own spill; with the kicks' own wires in its tail, a
   // louder hat's tick, unless the next stroke cuts the tail short; under a ride's wash
   // the wash's swell, unless that wash is a crash's holding the sustain of the hat the
-  // time is kept on.
-  constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kRise = 1.5f;
+  // time is kept on. Where the step in the rise lies under the crashes (3.0), the
+  // stroke is a snare where its presence band cracks over its kick level as the
+  // backbeats with a hat do, and the hat's spill where it cracks under them.
+  constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kRise = 1.5f, kBackbeatCrack = 0.5f;
   struct Case {
     const char* what;
     float backbeat_hat_rise;
@@ -6181,6 +6183,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
     bool ride;
     bool want_snare;
     bool hat_in_a_crashs_wash = false;
+    float crack = 0.0f;  // over the backbeats' crack; 0: the file's cracks tell nothing
   };
   constexpr std::size_t kNextSixteenth = 34;  // 81 ms on: the tail read to 70 ms
   const Case cases[] = {
@@ -6191,6 +6194,8 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
       {"the next stroke cuts its tail", 1.4f, 1.0f, kNextSixteenth, false, true},
       {"a ride's wash", 1.4f, 2.0f, SIZE_MAX, true, false},
       {"the hat read as a ride in a crash's wash", 1.4f, 2.0f, SIZE_MAX, true, true, true},
+      {"cracks as the hat backbeats", 3.0f, 2.0f, SIZE_MAX, false, true, false, 1.2f},
+      {"cracks under the hat backbeats", 3.0f, 2.0f, SIZE_MAX, false, false, false, 0.5f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -6204,6 +6209,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
     o.at().air_mag = 0.05f;
     o.at().air_rms_rise = 0.05f;
     if (c.ride) o.ride_wash();
+    if (c.crack > 0.0f) o.at().presence_mag = c.crack * kBackbeatCrack * kKickLevel;
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, last_frame_before(c.next_attack));
     const float lone_share = kAttack / kKickLevel / kRise;
     const HitContext context{
@@ -6220,6 +6226,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
         .lone_kick_body_share = lone_share,
         .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)) / c.wires_of_the_kicks,
         .backbeat_hat_rise = c.backbeat_hat_rise,
+        .backbeat_hat_crack_floor = c.crack > 0.0f ? kBackbeatCrack : 0.0f,
         .hat_in_a_crashs_wash = c.hat_in_a_crashs_wash};
     const std::vector<DrumPiece> pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;

@@ -5119,19 +5119,28 @@ TEST(DrumHits, AKicksRingBeatingAfterItIsNoStroke) {
   // `deep` and whose upper mid rises `crack`. A beat giving back a fraction of the
   // loud kick's head with no beater's click writes nothing; a soft kick whose beater
   // clicks as the take's kicks do, one as deep as the take's kicks, or a soft stroke
-  // a double kick's gap after a kick struck just before it (`after`), is a kick.
+  // a double kick's gap after a kick struck just before it (`after`), is a kick. Where
+  // a crash was struck with the loud kick (`crash`), its wash lends every beat under
+  // it the take's kicks' crack: a beat there writes nothing, nor does one after a beat
+  // of that ring before it (`after` frames earlier, its head at `before_deep`), while
+  // a soft stroke after a kick struck there is still a double kick's.
   struct Case {
     const char* name;
     float deep;         // the rise's head
     float crack;        // its upper-mid rise
     std::size_t after;  // frames after a kick struck before it (0: none)
     std::size_t want_kicks;
+    bool crash = false;        // a crash struck with the loud kick rings over the beat
+    float before_deep = 0.2f;  // the head of the stroke `after` frames before
   };
   const Case cases[] = {
       {"a beat of the loud kick's ring", 0.1f, 0.0f, 0, 0},
       {"a soft kick whose beater clicks", 0.1f, 0.004f, 0, 1},
       {"a kick as deep as the take's kicks", 0.2f, 0.0f, 0, 1},
       {"a soft stroke of a double kick", 0.1f, 0.0f, 17, 1},
+      {"a beat under the crash's wash", 0.1f, 0.004f, 0, 0, true},
+      {"a beat after a beat under the wash", 0.1f, 0.004f, 13, 0, true, 0.1f},
+      {"a soft double kick's stroke under the wash", 0.1f, 0.004f, 13, 1, true},
   };
   constexpr std::size_t kLoud = 100, kBeat = 140;
   for (const Case& c : cases) {
@@ -5145,13 +5154,24 @@ TEST(DrumHits, AKicksRingBeatingAfterItIsNoStroke) {
     };
     for (std::size_t n = 20; n < 240; n += 20)
       if (n <= kLoud || n >= kBeat + 40) kick(n, n == kLoud ? 0.4f : 0.2f, 0.004f);
-    if (c.after > 0) kick(kBeat - c.after, 0.2f, 0.004f, c.after - 3);
+    if (c.crash) {
+      p.closed_hat(kLoud, 256 * kLoud + 1000);
+      p.frames[kLoud].hat_flux = 5.0f;
+      p.frames[kLoud].presence_rise = 0.6f;
+      for (std::size_t i = kLoud + 1; i < 240; ++i)
+        p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - kLoud));
+    }
+    if (c.after > 0) kick(kBeat - c.after, c.before_deep, c.crack, c.after - 3);
     kick(kBeat, c.deep, c.crack);
     std::size_t kicks = 0;
-    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+    bool crash = false;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.piece == DrumPiece::crash) crash = true;
       if (e.piece == DrumPiece::kick && e.timestampMs + 20 >= kBeat * 256 * 1000 / kRate &&
           e.timestampMs < (kBeat + 20) * 256 * 1000 / kRate)
         ++kicks;
+    }
+    EXPECT_EQ(crash, c.crash) << c.name;
     EXPECT_EQ(kicks, c.want_kicks) << c.name;
   }
 }

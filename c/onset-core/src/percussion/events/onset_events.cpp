@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/saturate.h"
 #include "onset/hit_classification.h"
@@ -3934,6 +3935,17 @@ constexpr float kRingBeatHead = 0.4f;
 // take's quietest-clicking kicks (HitContext::lone_kick_mid_share), is a beat of that
 // kick's ring: it writes nothing. A soft kick whose beater clicks as the take's
 // kicks do, or one as deep as the kick before, stays.
+//
+// Where that deepest kick was struck with a crash (a fill's last stroke), the wash
+// flickers in the upper mid over every beat of its ring, and a hat struck alone over
+// it cracks there too: no crack tells a beater under the wash, and the head alone is
+// read. A beat read here is no kick struck, so the candidate after it follows no
+// double kick's stroke: the ring's beats come some 75 ms apart, each after the one
+// before. Measured on the rendered tuning kits' fills: such beats 230-310 ms after a
+// kick with a crash gave back 0.12-0.31 of its head, cracked 1.04-1.5 times the
+// take's kicks' least, and were written as kicks; of the kicks played alone within
+// the span after another, none stayed under 0.4 of its head but a double kick's
+// strokes (0.397 and up), each after a kick struck.
 void beats_of_a_kicks_ring(std::span<const OnsetCandidate> candidates,
                            std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                            CandidateHits& written) {
@@ -3942,19 +3954,27 @@ void beats_of_a_kicks_ring(std::span<const OnsetCandidate> candidates,
     return kick_head_level(frames, candidates[k].frame,
                            last_frame_before(candidates[k].context.next_attack_frame));
   };
+  bool beat_before = false;  // the candidate before was read here as a beat
   for (std::size_t k = 1; k < candidates.size(); ++k) {
     const OnsetCandidate& c = candidates[k];
+    const bool after_a_beat = std::exchange(beat_before, false);
     if (!writes_one_of(written.hits[k], DrumPiece::kick, DrumPiece::kick) ||
-        c.context.snare_found || c.context.hat_found || c.context.after_a_kick ||
-        !(c.context.lone_kick_mid_share > 0.0f))
+        c.context.snare_found || c.context.hat_found ||
+        (c.context.after_a_kick && !after_a_beat) || !(c.context.lone_kick_mid_share > 0.0f))
       continue;
     float deepest = 0.0f;
+    bool under_a_wash = false;  // the deepest kick was struck with a crash
     for (std::size_t j = k; j-- > 0 && candidates[j].frame + span >= c.frame;)
-      if (writes_piece(written.hits[j], DrumPiece::kick)) deepest = std::max(deepest, head(j));
+      if (writes_piece(written.hits[j], DrumPiece::kick) && head(j) > deepest) {
+        deepest = head(j);
+        under_a_wash = writes_piece(written.hits[j], DrumPiece::crash);
+      }
     if (!(head(k) < kRingBeatHead * deepest) ||
-        !(mid_crack(onset_summary(frames, c.frame)) < c.context.lone_kick_mid_share))
+        (!under_a_wash &&
+         !(mid_crack(onset_summary(frames, c.frame)) < c.context.lone_kick_mid_share)))
       continue;
     written.hits[k].clear();
+    beat_before = true;
   }
 }
 

@@ -4598,6 +4598,47 @@ TEST(DrumHits, AHatOnAKickRingingNoLongerThanTheTakesClosedHatsIsClosed) {
   }
 }
 
+TEST(DrumHits, AHatStruckIntoAWashIsReadByTheRingAboveIt) {
+  // Ten closed hats struck alone 40 frames apart (peak 0.5, holding 0.05 of it up to
+  // the next), then a crash at frame 440 whose wash holds 0.17 up to a hat struck
+  // alone at frame 490 (290 ms on). That hat's level decays smoothly from its attack
+  // toward `floor` of it (its wash and sizzle together): its 60-145 ms sustain stands
+  // over the wash as an open hat's does, and 120-240 ms on it still holds over a
+  // quarter of its attack. Where that late level has fallen under the wash it was
+  // struck into, the ring was the wash's and the hat was struck closed; an open hat
+  // rings on over it.
+  struct Case {
+    const char* name;
+    float floor;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"the wash falling under its level before", 0.1f, DrumPiece::closed_hat},
+      {"an open hat ringing on over the wash", 0.5f, DrumPiece::open_hat},
+  };
+  constexpr std::size_t kLoneHats = 10, kFirst = 20, kGap = 40, kHeld = 36;
+  constexpr std::size_t kCrash = 440, kHat = 490, kRing = 41;
+  constexpr float kPeak = 0.5f, kLoneHold = 0.05f, kWash = 0.17f, kDecay = 0.946f;
+  for (const Case& c : cases) {
+    Pattern p(kHat + 90);
+    for (std::size_t k = 0; k < kLoneHats; ++k) {
+      const std::size_t hat = kFirst + k * kGap;
+      p.closed_hat(hat, 256 * hat + 1000);
+      for (std::size_t i = 1; i <= kHeld; ++i) p.frames[hat + i].presence_mag = kPeak * kLoneHold;
+    }
+    p.closed_hat(kCrash, 256 * kCrash + 1000);
+    p.frames[kCrash].presence_rise = 0.5f;
+    p.frames[kCrash].presence_rms = 1.0f;
+    p.frames[kCrash].air_rms = 0.1f;
+    for (std::size_t i = kCrash + 1; i < kHat; ++i) p.frames[i].presence_mag = kWash;
+    p.closed_hat(kHat, 256 * kHat + 1000);
+    for (std::size_t i = 1; i <= kRing; ++i)
+      p.frames[kHat + i].presence_mag =
+          kPeak * (c.floor + (1.0f - c.floor) * std::pow(kDecay, static_cast<float>(i)));
+    EXPECT_EQ(p.pieces_from(kHat), std::vector{c.want}) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickThatCutsAnOpenHatsRingHoldsTheClosingHat) {
   // A cymbal struck alone at frame 20 whose sustain reads as a ride or an open hat (or,
   // with a brighter attack, as a crash) rings at `ring` until frame `ring_to`; a kick

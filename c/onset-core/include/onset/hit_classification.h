@@ -257,6 +257,14 @@ std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, s
 std::optional<float> cymbal_late_sustain(std::span<const PercussionFrame> frames, std::size_t n,
                                          std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
 
+// What a cymbal struck at frame `n` still rings of its own 120-240 ms on: the mean
+// level there above the level before the onset (the ring it was struck into, see
+// cymbal_own_sustain), over the onset's rise above that level; read up to frame `last`
+// at most. nullopt where nothing of that span is read.
+std::optional<float> cymbal_own_late_sustain(std::span<const PercussionFrame> frames,
+                                             std::size_t n, std::uint32_t sample_rate,
+                                             std::size_t last = SIZE_MAX);
+
 // Whether any of the 60-145 ms span after the onset that the cymbal's sustain is read
 // over lies before the next attack (up to frame `last` at most): where none does, the
 // cymbal's articulation is not read and a hi-hat is taken as struck closed.

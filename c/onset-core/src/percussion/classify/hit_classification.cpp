@@ -2510,6 +2510,18 @@ std::optional<float> cymbal_late_sustain(std::span<const PercussionFrame> frames
   return sustain_ratio(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, last).second;
 }
 
+std::optional<float> cymbal_own_late_sustain(std::span<const PercussionFrame> frames,
+                                             std::size_t n, std::uint32_t sample_rate,
+                                             std::size_t last) {
+  const std::optional<float> mean = mean_level_after(frames, n, kLateSustainFromMs,
+                                                     kLateSustainToMs, sample_rate, cymbal_level,
+                                                     last);
+  if (!mean) return std::nullopt;
+  const float before = cymbal_level_before(frames, n, sample_rate).value_or(0.0f);
+  const float rise = cymbal_peak(frames, n) - before;
+  return rise > kTiny ? std::max(0.0f, *mean - before) / rise : 0.0f;
+}
+
 bool cymbal_sustain_read(std::span<const PercussionFrame> frames, std::size_t n,
                          std::uint32_t sample_rate, std::size_t last) {
   return mean_level_after(frames, n, 60.0, 145.0, sample_rate, cymbal_level, last).has_value();

@@ -3484,12 +3484,19 @@ void open_hats_ringing_over_kick_hats(std::span<const OnsetCandidate> candidates
         if (hit.piece == DrumPiece::closed_hat) hit.piece = DrumPiece::open_hat;
 }
 
-// A hat read open beside a kick or a snare whose ring 120-240 ms on (see
-// cymbal_late_sustain) is no longer than the take's own closed hats struck alone is
+// A hat read open, struck alone or beside a drum, whose ring 120-240 ms on is no
+// longer than the take's own closed hats struck alone (see cymbal_late_sustain) is
 // that hat struck closed: a long-ringing kit's closed hat holds its sustain there, and
-// the drum's onset lends it the open hat's early one. An open hat rings on well over
-// the same hat struck closed (on the rendered kits 0.21 or more of its attack, closed
-// hats struck alone 0.02-0.14).
+// a drum's onset lends it the open hat's early one. An open hat rings on well over the
+// same hat struck closed (on the rendered kits 0.21 or more of its attack, closed hats
+// struck alone 0.02-0.14). The hat's ring is read above the level it was struck into
+// (see cymbal_own_late_sustain): a closed hat struck into a crash's decaying wash,
+// 300-900 ms after the downbeat's crash, reads the wash as its ring (0.26-0.31 of its
+// attack on a kit whose closed hats keep 0.1 struck alone) and was written open,
+// though 120-240 ms on the wash has fallen under the level the hat was struck into.
+// Measured on the rendered tuning kits, in takes with enough closed hats struck alone
+// to read: the closed hats read open ring above the level before them at most 1.62
+// times the take's closed hats, the open hats 15 times or more.
 constexpr float kOpenOverClosedHatsRing = 2.0f;
 constexpr std::size_t kLeastClosedHatsToRead = 8;
 
@@ -3509,10 +3516,10 @@ void closed_hats_ringing_as_the_takes_closed_hats(std::span<const OnsetCandidate
   if (closed.size() < kLeastClosedHatsToRead) return;
   const float open_from = kOpenOverClosedHatsRing * median_of(closed);
   for (std::size_t i = 0; i < classified.size(); ++i) {
-    if (rings_on[i] || !writes_drum(classified[i]) ||
-        !writes_piece(classified[i], DrumPiece::open_hat))
-      continue;
-    const std::optional<float> late = late_sustain(i);
+    if (rings_on[i] || !writes_piece(classified[i], DrumPiece::open_hat)) continue;
+    const std::optional<float> late =
+        cymbal_own_late_sustain(frames, candidates[i].frame, sample_rate,
+                                last_frame_before(candidates[i].context.next_attack_frame));
     if (!late || *late >= open_from) continue;
     for (ClassifiedHit& hit : classified[i])
       if (hit.piece == DrumPiece::open_hat) hit.piece = DrumPiece::closed_hat;

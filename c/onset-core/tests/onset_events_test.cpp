@@ -6232,9 +6232,13 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
   // at 1.6, or no step, the hat's own spill; with the kicks' own wires in its tail, a
   // louder hat's tick, unless the next stroke cuts the tail short; under a ride's wash
   // the wash's swell, unless that wash is a crash's holding the sustain of the hat the
-  // time is kept on. Where the step in the rise lies under the crashes (3.0), the
-  // stroke is a snare where its presence band cracks over its kick level as the
-  // backbeats with a hat do, and the hat's spill where it cracks under them.
+  // time is kept on. A softer snare under the kick keeps fewer wires, 1.5 times the
+  // kicks', but they ring darker than the kicks' hats, twice their presence over air: a
+  // louder hat keeping as many rings with its air as those hats do, and a tail with
+  // only 1.2 times the kicks' wires holds none however dark it rings. Where the step in
+  // the rise lies under the crashes (3.0), the stroke is a snare where its presence band
+  // cracks over its kick level as the backbeats with a hat do, and the hat's spill where
+  // it cracks under them.
   constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kRise = 1.5f, kBackbeatCrack = 0.5f;
   struct Case {
     const char* what;
@@ -6245,10 +6249,19 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
     bool want_snare;
     bool hat_in_a_crashs_wash = false;
     float crack = 0.0f;  // over the backbeats' crack; 0: the file's cracks tell nothing
+    // The tail's presence over its air, over the file's kicks' share; 0: no air rings
+    // on in the tail.
+    float darker = 0.0f;
   };
   constexpr std::size_t kNextSixteenth = 34;  // 81 ms on: the tail read to 70 ms
   const Case cases[] = {
       {"rises as the hat backbeats", 1.4f, 2.0f, SIZE_MAX, false, true},
+      {"softer wires ringing darker than the kicks' hats", 1.4f, 1.5f, SIZE_MAX, false, true,
+       false, 0.0f, 2.0f},
+      {"a louder hat ringing with its air as the kicks' hats", 1.4f, 1.5f, SIZE_MAX, false, false,
+       false, 0.0f, 1.0f},
+      {"too few wires however dark they ring", 1.4f, 1.2f, SIZE_MAX, false, false, false, 0.0f,
+       2.0f},
       {"rises under the hat backbeats", 1.6f, 2.0f, SIZE_MAX, false, false},
       {"the file's backbeats tell nothing", 0.0f, 2.0f, SIZE_MAX, false, false},
       {"no wires ring on in its tail", 1.4f, 1.0f, SIZE_MAX, false, false},
@@ -6271,6 +6284,8 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
     o.at().air_rms_rise = 0.05f;
     if (c.ride) o.ride_wash();
     if (c.crack > 0.0f) o.at().presence_mag = c.crack * kBackbeatCrack * kKickLevel;
+    if (c.darker > 0.0f)
+      for (std::size_t i = 21; i <= 30; ++i) o.frames[i].air_mag = 0.025f;
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, last_frame_before(c.next_attack));
     const float lone_share = kAttack / kKickLevel / kRise;
     const HitContext context{
@@ -6286,6 +6301,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
         .lone_kick_mid_share = lone_share,
         .lone_kick_body_share = lone_share,
         .lone_kick_wires = tail_wires(tail, onset_summary(o.frames, 20)) / c.wires_of_the_kicks,
+        .lone_kick_wires_over_air = c.darker > 0.0f ? tail_wires_over_air(tail) / c.darker : 0.0f,
         .backbeat_hat_rise = c.backbeat_hat_rise,
         .backbeat_hat_crack_floor = c.crack > 0.0f ? kBackbeatCrack : 0.0f,
         .hat_in_a_crashs_wash = c.hat_in_a_crashs_wash};

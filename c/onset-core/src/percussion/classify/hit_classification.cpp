@@ -1295,13 +1295,38 @@ bool cracks_in_the_mid_as_a_backbeat(const PercussionFrame& s, const HitContext&
 // sixteenth cuts the tail short (metal at 180 BPM) the wires have hardly begun before
 // it: half the backbeats there keep about 1.0, and the tail is not read.
 constexpr float kHatBackbeatWires = 1.6f;
+// A softer snare under a loud kick rings on with fewer wires over that kick's level,
+// but they ring in the presence band, darker than any hat: a backbeat whose tail keeps
+// kSoftBackbeatWires of the kicks' wires holds a snare where its presence over its air
+// stands kWiresDarkerThanTheHats times the kicks' share (see tail_wires_over_air) or
+// more. A hat struck louder, however far its tick lifts the tail's presence, rings on
+// with its air as the hats on the kicks do. Measured on the rendered tuning kits (five
+// seeds, every style, every grid phase, tails read in full that rise as the hat
+// backbeats but keep under kHatBackbeatWires of the kicks' wires): a sound font's
+// four-on-the-floor backbeats keep 1.45-1.6 of the wires at 1.85-1.98 of the kicks'
+// share over the air; a miked kit's accented triplet hats on a kick keep up to 1.47 of
+// the wires at 0.92-1.05 of that share, and the one crash read as a hat, whose wash
+// rings dark too, keeps 1.30-1.31 of the wires.
+constexpr float kSoftBackbeatWires = 1.4f;
+constexpr float kWiresDarkerThanTheHats = 1.45f;
+
+// Whether the tail of a kick's candidate rings on with a snare's wires over the file's
+// kicks' (see kHatBackbeatWires, kSoftBackbeatWires).
+bool backbeat_wires_ring_on(const PercussionFrame& s, const OnsetTail& tail,
+                            const HitContext& context) {
+  if (!(context.lone_kick_wires > 0.0f)) return false;
+  const float wires = tail_wires(tail, s);
+  if (wires >= kHatBackbeatWires * context.lone_kick_wires) return true;
+  return wires >= kSoftBackbeatWires * context.lone_kick_wires &&
+         context.lone_kick_wires_over_air > 0.0f &&
+         tail_wires_over_air(tail) >= kWiresDarkerThanTheHats * context.lone_kick_wires_over_air;
+}
 
 bool rises_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, float rise,
                              const HitContext& context, bool hat) {
   return hat && context.hat_found && context.backbeat_hat_rise > 0.0f &&
          rise >= context.backbeat_hat_rise &&
-         (tail.cut_short || (context.lone_kick_wires > 0.0f &&
-                             tail_wires(tail, s) >= kHatBackbeatWires * context.lone_kick_wires));
+         (tail.cut_short || backbeat_wires_ring_on(s, tail, context));
 }
 
 // A kick's candidate whose cymbal peak reads as a hi-hat (`hat`) and whose presence

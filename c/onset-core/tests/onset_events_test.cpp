@@ -9083,6 +9083,8 @@ TEST(Classification, AnElectronicTomWhoseToneIsSweptDownIsATom) {
     bool kick = false;        // a kick-band peak and a deep head and tail
     float kicks_deep = 0.0f;  // the file's kicks' deep level (0: unknown)
     float attack = 0.2f;      // the tom attack (low plus low-mid rise)
+    float crest = 0.0f;       // the click building to this level 5 frames on (0: at once)
+    float after = 0.0f;       // what the cymbal bands keep past that crest, to frame 45
   };
   const Case cases[] = {
       {"a high tom swept from 320 to 200 Hz", 320.0f, 200.0f, true},
@@ -9102,6 +9104,12 @@ TEST(Classification, AnElectronicTomWhoseToneIsSweptDownIsATom) {
       {"a kick as deep as the file's kicks, swept to 70 Hz", 120.0f, 70.0f, false, 0.03f, 0.0f, 79,
        false, true, 0.3f},
       {"a tone falling under a snare's wires", 190.0f, 150.0f, false, 0.03f, 0.0f, 79, true},
+      // A floor tom's click building over the frames after the onset: 30-60 ms on it
+      // still keeps most of what it held in the onset window, but it dies past its crest.
+      {"a floor tom whose click crests 30 ms on", 190.0f, 150.0f, true, 0.03f, 0.0f, 79, false,
+       false, 0.0f, 0.2f, 0.18f},
+      {"a click building into wires that sound on past it", 190.0f, 150.0f, false, 0.03f, 0.0f, 79,
+       false, false, 0.0f, 0.2f, 0.18f, 0.09f},
   };
   constexpr std::size_t kFirst = 24, kLast = 53;
   for (const Case& c : cases) {
@@ -9116,6 +9124,13 @@ TEST(Classification, AnElectronicTomWhoseToneIsSweptDownIsATom) {
     o.at().low_mid_mag = 0.15f;
     o.at().presence_mag = 0.1f;
     o.frames[21].presence_mag = 0.05f;  // the click, gone before wires would sound
+    if (c.crest > 0.0f) {
+      for (std::size_t i = 20; i <= 25; ++i)
+        o.frames[i].presence_mag = c.crest * static_cast<float>(i - 19) / 6.0f;
+      for (std::size_t i = 26; i <= 45; ++i)
+        o.frames[i].presence_mag =
+            std::max(c.crest * std::pow(0.7f, static_cast<float>(i - 25)), c.after);
+    }
     o.tail(c.to, c.kick ? 0.2f : 0.0f, 0.1f, 0.1f, c.until);
     if (c.kick) {
       o.at().deep_rise = 0.3f;

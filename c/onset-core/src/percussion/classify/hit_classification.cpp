@@ -732,6 +732,24 @@ bool sweeps_down(const std::vector<float>& pitches, float least_steady_hz) {
 constexpr double kWiresFromMs = 30.0, kWiresToMs = 60.0;
 constexpr float kWireSustain = 0.28f;
 
+// The frame the cymbal bands crest at after the onset `n`, read up to frame `last`,
+// where they are still rising past the onset window (N + kOnsetWindowAfter): then the
+// crest, else nullopt. An electronic tom's noise click builds over the first frames
+// (the sound fonts' Electronic floor toms in a fill crest 4-6 frames on) and dies
+// within about 70 ms, so read from the onset the span 30-60 ms on catches its crest,
+// not what stays after it: 0.76-0.89 of the click read so, as a snare's wires. A
+// snare's wires crack at the stroke and sound on past their crest. Measured on the
+// rendered tuning kits, strokes whose cymbal bands crest past the onset window, read
+// from their crest: the snares keep 0.3 or more (0.34 or more in 99 of 100), the
+// Electronic toms 0.21 or less in nine of ten.
+std::optional<std::size_t> late_cymbal_crest(std::span<const PercussionFrame> frames, std::size_t n,
+                                             std::size_t last) {
+  std::size_t crest = std::min(n + 2, last);
+  while (crest < last && cymbal_level(frames[crest + 1]) > cymbal_level(frames[crest])) ++crest;
+  if (crest <= n + kOnsetWindowAfter) return std::nullopt;
+  return crest;
+}
+
 // A tom that rings on sets the snare's wires buzzing with it, and a miked kit's close
 // and overhead microphones catch that buzz and the shell's overtones in the cymbal
 // bands: the low and floor toms of the AVL and Colombo kits keep 0.28-0.35 of their
@@ -759,12 +777,13 @@ constexpr float kBuzzMost = 0.48f;
 // and its body dies under them: beside a tom it still reads no ring.
 constexpr float kBuzzMostInARun = 0.7f;
 
-// Whether the cymbal bands 30-60 ms after the onset (up to frame `limit`) keep
-// kWireSustain of their onset peak: a snare's wires (or a cymbal) sound on, unless
-// they only buzz along with a tom's ring (see kBuzzUnderARing; `next_kick` as for
-// tom_ring_share) and `may_buzz`, the body ringing at one pitch as a tom's does; in a
-// run of toms (`in_tom_run`) up to kBuzzMostInARun. An empty span tells nothing and
-// counts as wires.
+// Whether the cymbal bands 30-60 ms after the onset (up to frame `limit`; after their
+// crest where they crest late, see late_cymbal_crest) keep kWireSustain of their
+// onset peak: a snare's wires (or a cymbal) sound on, unless they only buzz along
+// with a tom's ring (see kBuzzUnderARing; `next_kick` as for tom_ring_share) and
+// `may_buzz`, the body ringing at one pitch as a tom's does; in a run of toms
+// (`in_tom_run`) up to kBuzzMostInARun. An empty span tells nothing and counts as
+// wires.
 bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
                     std::uint32_t sample_rate, std::size_t limit, std::size_t next_kick,
                     bool may_buzz, bool in_tom_run) {
@@ -775,8 +794,14 @@ bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
   for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + kOnsetWindowAfter, frames.size() - 1);
        ++i)
     keep_max(body_peak, tom_body(frames[i]));
-  const std::size_t from = n + frames_for_ms(kWiresFromMs, sample_rate, 1);
-  const std::size_t to = std::min(n + frames_for_ms(kWiresToMs, sample_rate, 1), last);
+  // Cymbal bands still building past the onset window are read on from their crest.
+  std::size_t at = n;
+  if (const std::optional<std::size_t> crest = late_cymbal_crest(frames, n, last)) {
+    at = *crest;
+    peak = cymbal_level(frames[at]);
+  }
+  const std::size_t from = at + frames_for_ms(kWiresFromMs, sample_rate, 1);
+  const std::size_t to = std::min(at + frames_for_ms(kWiresToMs, sample_rate, 1), last);
   if (from > to) return true;
   float sum = 0.0f, body = 0.0f;
   for (std::size_t i = from; i <= to; ++i) {

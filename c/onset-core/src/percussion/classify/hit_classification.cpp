@@ -1359,7 +1359,8 @@ bool rises_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, fl
 // HitContext::backbeat_hat_crack_floor), rising at least kHatBackbeatLeastRise over the
 // kicks with a hat: a snare struck with the kick and the hat into a crash's wash, which
 // fills the mid and body bands before it so that it rises there no further than the
-// loudest kicks with a hat. Its tail is read as for rises_as_a_hat_backbeat. A kick
+// loudest kicks with a hat. Its tail keeps kHatBackbeatWires of the kicks' wires, unless
+// the next stroke cuts it short. A kick
 // whose hat cracks louder than the others' brings the hat's spill alone to its mid and
 // body. Measured on the rendered tuning kits (seed 262 and 4242, metal,
 // four-on-the-floor, rock and doubles, every grid phase, takes where the step is

@@ -1335,14 +1335,21 @@ constexpr float kHatBackbeatWires = 1.6f;
 constexpr float kSoftBackbeatWires = 1.4f;
 constexpr float kWiresDarkerThanTheHats = 1.45f;
 
+// Whether the tail of a kick's candidate keeps kHatBackbeatWires of the file's kicks'
+// wires.
+bool keeps_the_backbeats_wires(const PercussionFrame& s, const OnsetTail& tail,
+                               const HitContext& context) {
+  return context.lone_kick_wires > 0.0f &&
+         tail_wires(tail, s) >= kHatBackbeatWires * context.lone_kick_wires;
+}
+
 // Whether the tail of a kick's candidate rings on with a snare's wires over the file's
 // kicks' (see kHatBackbeatWires, kSoftBackbeatWires).
 bool backbeat_wires_ring_on(const PercussionFrame& s, const OnsetTail& tail,
                             const HitContext& context) {
-  if (!(context.lone_kick_wires > 0.0f)) return false;
-  const float wires = tail_wires(tail, s);
-  if (wires >= kHatBackbeatWires * context.lone_kick_wires) return true;
-  return wires >= kSoftBackbeatWires * context.lone_kick_wires &&
+  if (keeps_the_backbeats_wires(s, tail, context)) return true;
+  return context.lone_kick_wires > 0.0f &&
+         tail_wires(tail, s) >= kSoftBackbeatWires * context.lone_kick_wires &&
          context.lone_kick_wires_over_air > 0.0f &&
          tail_wires_over_air(tail) >= kWiresDarkerThanTheHats * context.lone_kick_wires_over_air;
 }
@@ -1359,15 +1366,15 @@ bool rises_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, fl
 // HitContext::backbeat_hat_crack_floor), rising at least kHatBackbeatLeastRise over the
 // kicks with a hat: a snare struck with the kick and the hat into a crash's wash, which
 // fills the mid and body bands before it so that it rises there no further than the
-// loudest kicks with a hat. Its tail keeps kHatBackbeatWires of the kicks' wires, unless
-// the next stroke cuts it short. A kick
-// whose hat cracks louder than the others' brings the hat's spill alone to its mid and
-// body. Measured on the rendered tuning kits (seed 262 and 4242, metal,
-// four-on-the-floor, rock and doubles, every grid phase, takes where the step is
-// found): the kicks with a hat cracking over it rise 0.81-1.11 over the kicks with a
-// hat (a sound font's brightest kit), but for two readings of a miked kit's rock at
-// 1.45-1.47, whose snares the evaluation left as they were; a miked kit's metal
-// backbeats over it rise 1.31 or more in all but a few readings (1.21 at the least).
+// loudest kicks with a hat. Its tail keeps kHatBackbeatWires of the kicks' wires,
+// unless the next stroke cuts it short. A kick whose hat cracks louder than the others'
+// brings the hat's spill alone to its mid and body. Measured on the rendered tuning
+// kits (seed 262 and 4242, metal, four-on-the-floor, rock and doubles, every grid
+// phase, takes where the step is found): the kicks with a hat cracking over it rise
+// 0.81-1.11 over the kicks with a hat (a sound font's brightest kit), but for two
+// readings of a miked kit's rock at 1.45-1.47, whose snares the evaluation left as they
+// were; a miked kit's metal backbeats over it rise 1.31 or more in all but a few
+// readings (1.21 at the least).
 constexpr float kHatBackbeatLeastRise = 1.3f;
 
 bool cracks_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, float rise,
@@ -1376,8 +1383,7 @@ bool cracks_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, f
   return hat && context.hat_found && context.backbeat_hat_crack_floor > 0.0f && level > kTiny &&
          s.presence_mag >= context.backbeat_hat_crack_floor * level &&
          rise >= kHatBackbeatLeastRise &&
-         (tail.cut_short || (context.lone_kick_wires > 0.0f &&
-                             tail_wires(tail, s) >= kHatBackbeatWires * context.lone_kick_wires));
+         (tail.cut_short || keeps_the_backbeats_wires(s, tail, context));
 }
 
 // A kick's candidate whose mid share rises over the file's kicks' (see

@@ -16,13 +16,13 @@ every kit. Every piece is written as
   OUT_DIR/<kit>/<style>.wav   the render at 44.1 kHz, 24-bit, peak -6 dBFS
   OUT_DIR/<kit>/<style>.json  the truth: tempo and every hit (ms, GM note, velocity)
 plus OUT_DIR/corpus.json listing the pieces. Sound-font kits are rendered by
-fluidsynth; the multi-sampled kits of hydrogen-drumkits (WAV/FLAC samples in velocity
+fluidsynth; the multi-sampled Hydrogen kits (WAV/FLAC samples in velocity
 layers, described by a drumkit.xml) by this script itself (see render_sampled), with
 the hi-hat's articulations choking each other as a real hi-hat does. The "tuning" kits
 (the constants are read from these) are those of fluid-soundfont-gm and
 musescore-general-soundfont, the two miked AVL kits of avldrums.lv2-soundfont (which
-scripts/setup unpacks into resources/sound-fonts) and six hydrogen kits (two of them
-electronic); the
+scripts/setup unpacks into resources/sound-fonts) and eight hydrogen kits of
+hydrogen-drumkits and hydrogen-data (three of them electronic); the
 "held-out" kits (timgm6mb-soundfont and four other hydrogen kits, acoustic and
 electronic) are kept apart to check that measured constants carry over to kits they
 were not read from. A kit that lacks a piece a style plays (a pedal hat, a ride,
@@ -68,7 +68,7 @@ KICK, SNARE, CLOSED_HAT, OPEN_HAT, PEDAL_HAT, CRASH, RIDE = 36, 38, 42, 46, 44, 
 LOW_TOM, MID_TOM, HIGH_TOM = 45, 47, 50
 HI_HAT = (CLOSED_HAT, PEDAL_HAT, OPEN_HAT)
 
-# The multi-sampled kits of hydrogen-drumkits: for each GM note a style plays, the
+# The multi-sampled Hydrogen kits: for each GM note a style plays, the
 # kit's instrument that plays it and the GM note the truth then names (None: the kit
 # has no such piece, and the hit is left out).
 HYDROGEN = "/usr/share/hydrogen/data/drumkits"
@@ -117,6 +117,14 @@ SAMPLED_KITS = {
         PEDAL_HAT: "VariBreaks Hat 1 Pd", OPEN_HAT: "VariBreaks Hat 1 Op", CRASH: None,
         RIDE: None, LOW_TOM: "VariBreaks Tom Low", MID_TOM: "VariBreaks Tom Mid",
         HIGH_TOM: "VariBreaks Tom Hi"}),
+    "gmrock": ("GMRockKit", {
+        KICK: "Kick", SNARE: "Snare", CLOSED_HAT: "Hat Closed", PEDAL_HAT: "Hat Pedal",
+        OPEN_HAT: "Hat Open", CRASH: "Crash", RIDE: "Ride", LOW_TOM: "Floor Tom",
+        MID_TOM: "Tom 2", HIGH_TOM: "Tom 1"}),
+    "tr808": ("TR808EmulationKit", {
+        KICK: "Kick Long", SNARE: "Snare 1", CLOSED_HAT: "Closed Hat", PEDAL_HAT: "Pedal Hat",
+        OPEN_HAT: "Open Hat", CRASH: "Cymbal", RIDE: None, LOW_TOM: "Tom Low",
+        MID_TOM: "Tom Mid", HIGH_TOM: "Tom Hi"}),
 }
 # A missing piece is played by the nearest one the kit has (None: left out).
 STAND_INS = {PEDAL_HAT: CLOSED_HAT, CRASH: RIDE, RIDE: CRASH}
@@ -129,7 +137,8 @@ TOM_SIZES = {41: LOW_TOM, 43: LOW_TOM, 45: LOW_TOM, 47: MID_TOM, 48: MID_TOM, 50
 # ride are low booms), so its truth would not name what sounds.
 TUNING_KITS = [(sf, p) for sf in ("fluidr3", "musescore") for p in (0, 8, 16, 24, 25, 32, 40)] + [
     ("avl-black-pearl", 0), ("avl-red-zeppelin", 0), ("millo2", 0), ("colombo", 0),
-    ("audiophob", 0), ("electric-empire", 0), ("millo1", 0), ("millo3", 0)]
+    ("audiophob", 0), ("electric-empire", 0), ("millo1", 0), ("millo3", 0), ("gmrock", 0),
+    ("tr808", 0)]
 HELD_OUT_KITS = [("timgm6mb", 0), ("forzee", 0), ("bja-pacific", 0), ("hard-electro", 0),
                  ("varibreaks", 0)]
 TICKS = 480

@@ -7671,6 +7671,61 @@ TEST(Classification, ADoubleKicksNextStrokeUnderASnareIsToldByItsHeadAfterAKick)
   }
 }
 
+TEST(Classification, ADoubleKicksSofterStrokeUnderASnareIsToldByItsDeepBandAndTail) {
+  // A kick struck softly with a snare a sixteenth after a kick (a metal backbeat on a
+  // multi-layered kit): its own kick peak, its head at 0.3 of the file's loudest kicks'
+  // (their room comes later, 0.4 against 0.2 in their onset window), under the share a
+  // double kick's next stroke needs. Its deep band at the onset still holds 0.6 of the
+  // kicks' there, and the head rings on under the snare's body (the tail at 0.4 of the
+  // kicks' depth), while the snare's crack raises the attacks four times over the
+  // kicks': it is both. A snare's body alone in the tail, a tom's stick rising less, a
+  // deep band under the run's kicks or no kick a double kick's gap before is the snare
+  // alone.
+  struct Case {
+    const char* what;
+    float window;  // the deep band at the onset, of the file's kicks' onset window
+    float tail;    // the tail's depth, of the file's kicks'
+    float rise;    // mid and body attacks over the file's kicks'
+    bool after_a_kick;
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a double kick's softer stroke under a snare",
+       0.6f,
+       0.4f,
+       4.0f,
+       true,
+       {DrumPiece::kick, DrumPiece::snare}},
+      {"a snare's body alone in the tail", 0.6f, 0.15f, 4.0f, true, {DrumPiece::snare}},
+      {"attacks short of a snare's crack", 0.6f, 0.4f, 2.5f, true, {DrumPiece::snare}},
+      {"a deep band under the run's kicks", 0.5f, 0.4f, 4.0f, true, {DrumPiece::snare}},
+      {"no kick a double kick's gap before", 0.6f, 0.4f, 4.0f, false, {DrumPiece::snare}},
+  };
+  constexpr float kKicksWindow = 0.2f, kKicksHead = 0.4f, kKicksTailDepth = 2.0f;
+  constexpr float kTailLowMid = 0.05f;
+  for (const Case& c : cases) {
+    Onset o;
+    const float window = c.window * kKicksWindow;
+    o.at().deep_rise = 0.5f * window;
+    o.at().upper_mid_rise = 0.1f;
+    o.at().low_mid_rise = 0.06f;
+    o.tail(60.0f, c.tail * kKicksTailDepth * kTailLowMid, 0.0f, kTailLowMid);
+    o.wires();
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = window;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.1f / window / c.rise,
+                             .lone_kick_body_share = 0.06f / window / c.rise,
+                             .kick_deep_level = kKicksWindow,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = kKicksTailDepth,
+                             .after_a_kick = c.after_a_kick};
+    EXPECT_EQ(o.pieces(context), c.want) << c.what;
+  }
+}
+
 TEST(Classification, AKickWithoutItsBandsPeakUnderASnareIsToldByItsHead) {
   // A snare peak with no kick-band peak (a kick struck with a snare in a double
   // kick's ring, its rise hidden): where the stroke's head sounds as deep as the

@@ -1123,12 +1123,42 @@ bool double_kicks_head_under_a_snare(float head_level, const HitContext& context
          head_level >= kKickLikeHeadShare * context.kick_head_level;
 }
 
-bool kick_under_a_snare(const PercussionFrame& s, const Attacks& a, float head_level,
-                        const HitContext& context) {
+// A double kick's softer stroke struck with the backbeat (a kick-band peak of its own, a
+// double kick's gap after a kick) may sound its head well under kKickLikeHeadShare of
+// the file's loudest kicks (a multi-layered kit's softer layer), yet its deep band at
+// the onset keeps kRunKickUnderSnareDeepShare of theirs and its tail keeps the head
+// ringing under the snare's body, at kRunKickUnderSnareTail of the kicks' tail depth or
+// more, while the snare's crack raises its mid and body kRunKickUnderSnareRise over the
+// lone kicks'. A sound font's snare struck alone a triplet after a kick brings its
+// thump to the deep band at the onset too, but its body fills the tail alone; a fill's
+// low tom keeps its ring in the tail, but its stick adds less crack. Measured on the
+// rendered tuning kits (five seeds, every style; strokes with a kick peak after a kick,
+// rising kSnareOverLoneKicks over the lone kicks, no tom rung, not written as a kick):
+// the miked kit's metal kicks struck with a snare read 0.58-0.75 of the deep level,
+// 0.28-0.61 of the tail depth and a rise of 3.1-6.3; snares alone keep 0.2 of the tail
+// at most; a sampled kit's low tom in fills at 0.55 or more of the deep level and 0.2
+// or more of the tail rises 2.9 at most, and one rising 3.5-3.6 reads 0.49 of the
+// deep level.
+constexpr float kRunKickUnderSnareDeepShare = 0.55f;
+constexpr float kRunKickUnderSnareTail = 0.24f;
+constexpr float kRunKickUnderSnareRise = 3.0f;
+
+bool double_kicks_deep_under_a_snare(const PercussionFrame& s, const Attacks& a,
+                                     const OnsetTail& tail, const HitContext& context) {
+  return context.kick_found && context.after_a_kick && context.kick_deep_level > 0.0f &&
+         s.deep_mag >= kRunKickUnderSnareDeepShare * context.kick_deep_level &&
+         context.kick_tail_depth > 0.0f &&
+         tail_depth(tail) >= kRunKickUnderSnareTail * context.kick_tail_depth &&
+         rise_over_lone_kicks(s, a, context) >= kRunKickUnderSnareRise;
+}
+
+bool kick_under_a_snare(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                        float head_level, const HitContext& context) {
   return (head_as_the_kicks(head_level, context) ||
           (context.kick_deep_level > 0.0f &&
            s.deep_mag >= kKickUnderSnareDeepShare * context.kick_deep_level) ||
-          double_kicks_head_under_a_snare(head_level, context)) &&
+          double_kicks_head_under_a_snare(head_level, context) ||
+          double_kicks_deep_under_a_snare(s, a, tail, context)) &&
          rise_over_lone_kicks(s, a, context) >= kSnareOverLoneKicks;
 }
 
@@ -2752,7 +2782,7 @@ bool writes_kick(std::span<const PercussionFrame> frames, std::size_t n, const P
   };
   const bool deep_kick =
       deep_as_the_kicks(s, context) ||
-      ((kick_under_a_snare(s, a, head_level, context) ||
+      ((kick_under_a_snare(s, a, tail, head_level, context) ||
         rings_on_as_the_kicks(tail, head_level, context, sample_rate, under_a_wash()) ||
         run_kick_by_its_attack(s, context) || kick_alone_by_its_attack(s, a, tail, context)) &&
        !r.rings_as_tom && !r.deep_tom);

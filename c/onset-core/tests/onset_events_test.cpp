@@ -5341,6 +5341,75 @@ TEST(DrumHits, ATomsRingSwellingSoonAfterItIsNoStroke) {
   }
 }
 
+TEST(DrumHits, AFloorTomsRingBeatingLongAfterItIsNoKick) {
+  // A fill strikes a tom at frames 20, 46 and 72 (as in the swelling tom's take), the
+  // last one ringing on at 85 Hz up to frame 139, and the take's kicks strike every
+  // 20 frames from frame 150, their beaters bringing a rise of 0.004 to the upper mid.
+  // Forty frames (232 ms) after the last tom, past the span a tom is struck again in,
+  // a kick-band peak rises in its ring with nothing above it, its head at a deep level
+  // of `deep` and its upper mid rising `crack`; where `again`, another rises 14 frames
+  // (81 ms) after it. With no beater's click over it, it is a beat of the tom's ring
+  // and writes nothing, and so is the beat after it; a kick whose beater clicks as the
+  // take's kicks do, or one as deep as the take's kicks, is a kick.
+  struct Case {
+    const char* name;
+    float crack;  // the upper-mid rise at the beats
+    bool again;   // a second beat follows the first
+    std::size_t want_kicks;
+    float deep = 0.05f;  // the beats' deep level
+  };
+  const Case cases[] = {
+      {"a beat of the tom's ring", 0.0f, false, 0},
+      {"a beat after a beat of the tom's ring", 0.0f, true, 0},
+      {"a kick whose beater clicks", 0.004f, false, 1},
+      {"a kick as deep as the take's kicks", 0.0f, false, 1, 0.1f},
+  };
+  constexpr std::size_t kBeat = 112, kAgain = kBeat + 14;
+  for (const Case& c : cases) {
+    Pattern p(300);
+    for (std::size_t n = 150; n < 300; n += 20) {
+      p.kick(n, 256 * n + 1000);
+      p.frames[n].upper_mid_rise = 0.004f;
+    }
+    for (const std::size_t n : {std::size_t{20}, std::size_t{46}, std::size_t{72}}) {
+      const std::size_t until = n < 72 ? n + 24 : 139;
+      p.snare(n, 256 * n + 1000);
+      p.frames[n].low_mid_mag = 0.1f;
+      p.frames[n].low_rise = 0.08f;
+      p.frames[n].low_mid_rise = 0.08f;
+      p.frames[n].upper_mid_rise = 0.03f;
+      p.frames[n].pitch_peakiness = 3.0f;
+      p.frames[n].presence_mag = 0.1f;
+      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+      for (std::size_t i = n + 1; i <= until; ++i) {
+        const float level = i <= n + 3 ? 0.1f : 0.04f;
+        p.frames[i].low_mag = level;
+        p.frames[i].low_mid_mag = level;
+        p.frames[i].pitch_hz = 85.0f;
+      }
+    }
+    for (const std::size_t n : {kBeat, kAgain}) {
+      if (n == kAgain && !c.again) continue;
+      p.kick(n, 256 * n + 1000);
+      p.frames[n].low_rise = 0.1f;
+      p.frames[n].low_mid_rise = 0.03f;
+      p.frames[n].upper_mid_rise = c.crack;
+      for (std::size_t i = n; i < n + 14; ++i) {
+        p.frames[i].deep_mag = i <= n + 3 ? c.deep : 0.0f;
+        p.frames[i].low_mag = i <= n + 3 ? 0.12f : 0.04f;
+      }
+    }
+    std::size_t kicks = 0, toms = 0;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.timestampMs >= 150 * 256 * 1000 / kRate) continue;
+      if (e.piece == DrumPiece::kick) ++kicks;
+      if (is_tom(e.piece)) ++toms;
+    }
+    EXPECT_EQ(toms, 3u) << c.name;
+    EXPECT_EQ(kicks, c.want_kicks) << c.name;
+  }
+}
+
 TEST(DrumHits, AKickWhoseBandSwellsAgainIsWrittenAtItsStroke) {
   // A kick at frame 20 whose kick-band flux swells 10 hops later above its stroke's
   // peak, inside the band's 64 ms gap, while its level only rings on (an electronic

@@ -4052,6 +4052,56 @@ void beats_of_a_kicks_ring(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// How long after a tom its ring is read for beats that rise as kicks, ms: a floor tom's
+// head rings on in the kick band for about half a second, and its beats rose as
+// strokes up to 460 ms after it on the rendered fills, with nothing struck there.
+constexpr double kTomRingBeatsMs = 600.0;
+// The most mid crack (see mid_crack), as a share of the take's quietest-clicking kicks'
+// (HitContext::lone_kick_mid_share), of a kick-band rise in a tom's ring that is one
+// of the ring's beats: no beater struck it, so nothing cracks over the head (such
+// beats 0.2 of that share or less, nine in ten of them), where a kick struck after a
+// fill clicks as the take's kicks do (0.54 or more of it) or, where its kick peak
+// comes late behind the crash struck with it and its click went to the candidate
+// before, sounds deeper than the take's kicks (1.25 times their head or more, the
+// ring's beats at most 1.0).
+constexpr float kTomRingBeatCrack = 0.25f;
+
+// A fill's floor tom rings on in the kick band long after its stroke, and where a tom
+// is struck again into the ring of the one before, their partials beat: a beat that
+// rises out of the trough before it reads as a kick peak with nothing above it, and
+// is written as a lone kick, 80-460 ms after the tom, where no kick was played. But a
+// kick needs a beater, which clicks over the head: a candidate written as one kick,
+// holding only its kick peak, struck within kTomRingBeatsMs after a candidate written
+// as a tom with no kick written between them, whose mid crack stays under
+// kTomRingBeatCrack of the take's quietest-clicking kicks' and whose head sounds
+// shallower than the take's kicks (kKickHeadOfTheTake), is a beat of that tom's ring:
+// it writes nothing, and the beat after it is read against the same tom.
+void beats_of_a_toms_ring(std::span<const OnsetCandidate> candidates,
+                          std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                          CandidateHits& written) {
+  const std::size_t span = ring_frames(kTomRingBeatsMs, sample_rate);
+  std::optional<std::size_t> tom;  // the frame of the last tom, no kick written since
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const OnsetCandidate& c = candidates[k];
+    if (writes_tom(written.hits[k])) {
+      tom = c.frame;
+      continue;
+    }
+    if (!writes_piece(written.hits[k], DrumPiece::kick)) continue;
+    if (tom && c.frame <= *tom + span &&
+        writes_one_of(written.hits[k], DrumPiece::kick, DrumPiece::kick) &&
+        !c.context.snare_found && !c.context.hat_found &&
+        c.context.lone_kick_mid_share > 0.0f &&
+        mid_crack(onset_summary(frames, c.frame)) <
+            kTomRingBeatCrack * c.context.lone_kick_mid_share &&
+        !as_deep_as_the_takes_kicks(frames, c)) {
+      written.hits[k].clear();
+      continue;
+    }
+    tom.reset();
+  }
+}
+
 // Whether candidate `k` (k > 0) holds neither a kick nor a snare peak and lies within
 // the ring span (`ring` frames) after a candidate written as a tom: a stick's click in a
 // fill, if anything but a cymbal struck alone.
@@ -6144,6 +6194,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   toms_sticks_read_as_hats(candidates, frames, sensitivity, sample_rate, written);
   toms_read_as_kicks_with_a_stick(candidates, frames, sample_rate, written);
   beats_of_a_kicks_ring(candidates, frames, sample_rate, written);
+  beats_of_a_toms_ring(candidates, frames, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::closed);

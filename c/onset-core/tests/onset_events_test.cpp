@@ -5274,14 +5274,36 @@ TEST(DrumHits, AKicksRingBeatingAfterItIsNoStroke) {
   }
 }
 
+// A fill's toms at frames 20, 46 and 72, each with a tom's attack and peakiness and its
+// stick cracking in the upper mid, ringing at 85 Hz up to the next one, the last up to
+// frame 139.
+void strike_fill_toms(Pattern& p) {
+  for (const std::size_t n : {std::size_t{20}, std::size_t{46}, std::size_t{72}}) {
+    const std::size_t until = n < 72 ? n + 24 : 139;
+    p.snare(n, 256 * n + 1000);
+    p.frames[n].low_mid_mag = 0.1f;
+    p.frames[n].low_rise = 0.08f;
+    p.frames[n].low_mid_rise = 0.08f;
+    p.frames[n].upper_mid_rise = 0.03f;
+    p.frames[n].pitch_peakiness = 3.0f;
+    p.frames[n].presence_mag = 0.1f;
+    for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+    for (std::size_t i = n + 1; i <= until; ++i) {
+      const float level = i <= n + 3 ? 0.1f : 0.04f;
+      p.frames[i].low_mag = level;
+      p.frames[i].low_mid_mag = level;
+      p.frames[i].pitch_hz = 85.0f;
+    }
+  }
+}
+
 TEST(DrumHits, ATomsRingSwellingSoonAfterItIsNoStroke) {
-  // A fill strikes a tom at frames 20 and 46 (150 ms apart), each with a tom's attack,
-  // pitch (120 Hz) and peakiness and its stick cracking in the upper mid (a rise of
-  // 0.03), and the take's kicks strike every 20 frames from frame 150, their heads at a
-  // deep level of 0.1. Twelve frames (70 ms) after the first tom its ring swells in the
-  // kick band at its own pitch, a kick-band peak with no click: no stick struck it,
-  // and it writes nothing. A stroke there cracking as the tom's stick is the tom
-  // struck again, and one as deep as the take's kicks is a kick.
+  // A fill strikes its toms (see strike_fill_toms), and the take's kicks strike every
+  // 20 frames from frame 150, their heads at a deep level of 0.1. Twelve frames (70 ms)
+  // after the second tom its ring swells in the kick band at the tom's pitch, a
+  // kick-band peak with no click: no stick struck it, and it writes nothing. A stroke
+  // there cracking as the tom's stick is the tom struck again, and one as deep as the
+  // take's kicks is a kick.
   struct Case {
     const char* name;
     float crack;  // the upper-mid rise at the swell
@@ -5299,23 +5321,7 @@ TEST(DrumHits, ATomsRingSwellingSoonAfterItIsNoStroke) {
   for (const Case& c : cases) {
     Pattern p(240);
     for (std::size_t n = 150; n < 240; n += 20) p.kick(n, 256 * n + 1000);
-    for (const std::size_t n : {std::size_t{20}, std::size_t{46}, std::size_t{72}}) {
-      const std::size_t until = n < 72 ? n + 24 : 139;
-      p.snare(n, 256 * n + 1000);
-      p.frames[n].low_mid_mag = 0.1f;
-      p.frames[n].low_rise = 0.08f;
-      p.frames[n].low_mid_rise = 0.08f;
-      p.frames[n].upper_mid_rise = 0.03f;
-      p.frames[n].pitch_peakiness = 3.0f;
-      p.frames[n].presence_mag = 0.1f;
-      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
-      for (std::size_t i = n + 1; i <= until; ++i) {
-        const float level = i <= n + 3 ? 0.1f : 0.04f;
-        p.frames[i].low_mag = level;
-        p.frames[i].low_mid_mag = level;
-        p.frames[i].pitch_hz = 85.0f;
-      }
-    }
+    strike_fill_toms(p);
     constexpr std::size_t kSwell = 58;
     p.kick(kSwell, 256 * kSwell + 1000);
     p.frames[kSwell].low_rise = 0.1f;
@@ -5342,9 +5348,9 @@ TEST(DrumHits, ATomsRingSwellingSoonAfterItIsNoStroke) {
 }
 
 TEST(DrumHits, AFloorTomsRingBeatingLongAfterItIsNoKick) {
-  // A fill strikes a tom at frames 20, 46 and 72 (as in the swelling tom's take), the
-  // last one ringing on at 85 Hz up to frame 139, and the take's kicks strike every
-  // 20 frames from frame 150, their beaters bringing a rise of 0.004 to the upper mid.
+  // A fill strikes its toms (see strike_fill_toms), the last one ringing on at 85 Hz up
+  // to frame 139, and the take's kicks strike every 20 frames from frame 150, their
+  // beaters bringing a rise of 0.004 to the upper mid.
   // Forty frames (232 ms) after the last tom, past the span a tom is struck again in,
   // a kick-band peak rises in its ring with nothing above it, its head at a deep level
   // of `deep` and its upper mid rising `crack`; where `again`, another rises 14 frames
@@ -5371,23 +5377,7 @@ TEST(DrumHits, AFloorTomsRingBeatingLongAfterItIsNoKick) {
       p.kick(n, 256 * n + 1000);
       p.frames[n].upper_mid_rise = 0.004f;
     }
-    for (const std::size_t n : {std::size_t{20}, std::size_t{46}, std::size_t{72}}) {
-      const std::size_t until = n < 72 ? n + 24 : 139;
-      p.snare(n, 256 * n + 1000);
-      p.frames[n].low_mid_mag = 0.1f;
-      p.frames[n].low_rise = 0.08f;
-      p.frames[n].low_mid_rise = 0.08f;
-      p.frames[n].upper_mid_rise = 0.03f;
-      p.frames[n].pitch_peakiness = 3.0f;
-      p.frames[n].presence_mag = 0.1f;
-      for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
-      for (std::size_t i = n + 1; i <= until; ++i) {
-        const float level = i <= n + 3 ? 0.1f : 0.04f;
-        p.frames[i].low_mag = level;
-        p.frames[i].low_mid_mag = level;
-        p.frames[i].pitch_hz = 85.0f;
-      }
-    }
+    strike_fill_toms(p);
     for (const std::size_t n : {kBeat, kAgain}) {
       if (n == kAgain && !c.again) continue;
       p.kick(n, 256 * n + 1000);

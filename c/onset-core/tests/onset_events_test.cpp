@@ -6302,10 +6302,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
   // only 1.2 times the kicks' wires holds none however dark it rings. Where the step in
   // the rise lies under the crashes (3.0), the stroke is a snare where its presence band
   // cracks over its kick level as the backbeats with a hat do, and the hat's spill where
-  // it cracks under them. Where the cymbal bands hold as a crash's wash up to the next
-  // stroke (the bar's crash ringing on), the cymbal reads as a crash; with its air
-  // rising over the file's hats' it is the hat struck into that wash, and the stroke is
-  // a snare; with a crash's air, the crash struck with the kick.
+  // it cracks under them.
   constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kRise = 1.5f, kBackbeatCrack = 0.5f;
   struct Case {
     const char* what;
@@ -6319,9 +6316,6 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
     // The tail's presence over its air, over the file's kicks' share; 0: no air rings
     // on in the tail.
     float darker = 0.0f;
-    // The onset's air rise where the cymbal bands hold as a crash's wash up to the next
-    // stroke; 0: no wash.
-    float wash_air = 0.0f;
   };
   constexpr std::size_t kNextSixteenth = 34;  // 81 ms on: the tail read to 70 ms
   const Case cases[] = {
@@ -6340,10 +6334,6 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
       {"the hat read as a ride in a crash's wash", 1.4f, 2.0f, SIZE_MAX, true, true, true},
       {"cracks as the hat backbeats", 3.0f, 2.0f, SIZE_MAX, false, true, false, 1.2f},
       {"cracks under the hat backbeats", 3.0f, 2.0f, SIZE_MAX, false, false, false, 0.5f},
-      {"the hat read as a crash in a crash's wash", 1.4f, 1.0f, kNextSixteenth, false, true,
-       false, 0.0f, 0.0f, 0.08f},
-      {"a crash struck with the kick", 1.4f, 1.0f, kNextSixteenth, false, false, false, 0.0f,
-       0.0f, 0.04f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -6360,15 +6350,6 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
     if (c.crack > 0.0f) o.at().presence_mag = c.crack * kBackbeatCrack * kKickLevel;
     if (c.darker > 0.0f)
       for (std::size_t i = 21; i <= 30; ++i) o.frames[i].air_mag = 0.025f;
-    if (c.wash_air > 0.0f) {
-      for (std::size_t i = 21; i < kNextSixteenth; ++i) {
-        o.frames[i].presence_mag = o.at().presence_mag;
-        o.frames[i].air_mag = o.at().air_mag;
-      }
-      o.at().presence_rms = 0.1f;
-      o.at().air_rms = 0.1f;
-      o.at().air_rms_rise = c.wash_air;
-    }
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, last_frame_before(c.next_attack));
     const float lone_share = kAttack / kKickLevel / kRise;
     const HitContext context{

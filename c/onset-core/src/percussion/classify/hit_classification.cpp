@@ -1915,21 +1915,10 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
   if (kick_emitted && feathered_under_a_ride(s, a, context, cymbal == DrumPiece::ride && !hat))
     return false;
   if (kick_emitted && hat && hat_alone_on_a_kick(s, a, tail, context)) return false;
-  // A cymbal read as a crash whose air and hold tell a hat and a snare's wires (see
-  // hat_and_snare_under_a_wash) is the hat struck into the wash of the bar's crash, so
-  // the snare struck with the kick and that hat is read as one struck with a hat.
-  // Measured on the rendered tuning kits (three seeds, every style): a miked kit's first
-  // metal backbeat after the downbeat's crash rises only 1.5-1.66 times the lone kicks,
-  // under kSnareOverLoneKicks; where its hat read as the crash (up to 9 of 16 grid
-  // phases), the hat backbeats' rise that holds it in the others was never asked and the
-  // snare was lost. No other stroke of the tuning kits moves.
-  const bool under_a_wash = kick_emitted && rings_on_as_crash(frames, n, sample_rate, limit);
-  const bool hat_under_a_wash =
-      under_a_wash && hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit);
   if (kick_emitted &&
-      !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context,
-                        hat || (cymbal == DrumPiece::crash && hat_under_a_wash)) &&
-        (!under_a_wash || hat_under_a_wash))) {
+      !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context, hat) &&
+        (!rings_on_as_crash(frames, n, sample_rate, limit) ||
+         hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit)))) {
     const float low = low_attack_read(s, a);
     if (a.mid < 0.45f * low) return false;
     if (a.body < 0.36f * low)

@@ -6042,20 +6042,16 @@ TEST(Classification, ASnareOnAKickCracksInTheMidAsTheFilesBackbeats) {
   // A loud stroke of a double kick lifts its body and its click over theirs: its mid and
   // body rise together reach a snare's, but against backbeats cracking at 6 times the
   // lone kicks' mid it is no snare. A snare struck with the kick cracks there as the
-  // backbeats do; where the file's backbeats tell nothing (0), the rise decides. Struck
-  // into a crash's wash sounding `wash` in the mid band (in the same units), its crack
-  // rises less over the wash than out of silence, and the wash's energy is taken out.
+  // backbeats do; where the file's backbeats tell nothing (0), the rise decides.
   struct Case {
     const char* what;
-    float mid, body, backbeat_mid, wash;
+    float mid, body, backbeat_mid;
     bool want_snare;
   };
   const Case cases[] = {
-      {"a kick lifting its body, under the backbeats' crack", 2.5f, 4.5f, 6.0f, 0.0f, false},
-      {"a kick lifting its body, the backbeats tell nothing", 2.5f, 4.5f, 0.0f, 0.0f, true},
-      {"cracks as the backbeats", 6.7f, 6.7f, 6.0f, 0.0f, true},
-      {"cracks as the backbeats into a crash's wash", 3.5f, 4.5f, 6.0f, 3.0f, true},
-      {"a kick lifting its body into a faint wash", 2.5f, 4.5f, 6.0f, 0.5f, false},
+      {"a kick lifting its body, under the backbeats' crack", 2.5f, 4.5f, 6.0f, false},
+      {"a kick lifting its body, the backbeats tell nothing", 2.5f, 4.5f, 0.0f, true},
+      {"cracks as the backbeats", 6.7f, 6.7f, 6.0f, true},
   };
   constexpr float kKickLevel = 0.3f, kLoneShare = 0.01f;
   for (const Case& c : cases) {
@@ -6072,8 +6068,7 @@ TEST(Classification, ASnareOnAKickCracksInTheMidAsTheFilesBackbeats) {
                              .snare_found = true,
                              .lone_kick_mid_share = kLoneShare,
                              .lone_kick_body_share = kLoneShare,
-                             .backbeat_mid = c.backbeat_mid,
-                             .crash_wash_mid = c.wash * kLoneShare * kKickLevel};
+                             .backbeat_mid = c.backbeat_mid};
     const std::vector<DrumPiece> pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 1) << c.what;

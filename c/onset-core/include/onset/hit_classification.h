@@ -146,11 +146,6 @@ struct HitContext {
   // ride (the wash holds its sustain) but the time around it is kept on the hi-hat: it
   // is the hat, and a snare struck with the kick is read as one struck with a hat.
   bool hat_in_a_crashs_wash = false;
-  // The upper-mid level (1150-3600 Hz) a crash's wash holds just before the candidate,
-  // where it was struck while the wash of a crash written before it still rings: the
-  // stroke's mid attack is read with that wash's energy taken out (see
-  // cracks_in_the_mid_as_a_backbeat). 0: no such wash.
-  float crash_wash_mid = 0;
 };
 
 // The span after its onset over which a tom's body must still ring, ms.

@@ -1330,29 +1330,9 @@ bool rises_as_a_backbeat(float rise, const HitContext& context) {
 // the lone kicks' shares (the lower quarter of the file's kicks) a louder stroke's
 // click and body rise 1.3-3.5 times and together reach kSnareOverLoneKicks with no
 // snare struck; the crack of the wires stands over all of them in the mid band.
-//
-// The backbeats are read out of any wash, but a crash's wash is noise, and a snare
-// struck into it adds its energy to the wash's: the band's level after the stroke is
-// the root of their summed squares, so it rises over the wash far less than the wires
-// crack (a four-on-the-floor's first backbeat, half a second after the downbeat's
-// crash). A stroke in a crash's wash (see HitContext::crash_wash_mid) is measured
-// against them by what its stroke brings of its own: the band's level after the
-// attack with the wash's energy taken out. The file's fixed shares keep reading the
-// rise itself: a loud wash swings by itself, and read with it taken out the kicks
-// alone of the rendered tuning kits' metal grooves gained a snare in some 1,400
-// readings.
-float mid_attack_over_the_wash(const Attacks& a, const HitContext& context) {
-  const float wash = context.crash_wash_mid;
-  return wash > 0.0f ? std::sqrt(a.mid * (a.mid + 2.0f * wash)) : a.mid;
-}
-
-bool cracks_in_the_mid_as_a_backbeat(const PercussionFrame& s, const Attacks& a,
-                                     const HitContext& context) {
-  if (!(context.backbeat_mid > 0.0f)) return true;
-  const float level = s.deep_mag + s.low_mag;
-  return context.lone_kick_mid_share > 0.0f && level > kTiny &&
-         mid_attack_over_the_wash(a, context) / level / context.lone_kick_mid_share >=
-             kRiseOfTheBackbeats * context.backbeat_mid;
+bool cracks_in_the_mid_as_a_backbeat(const PercussionFrame& s, const HitContext& context) {
+  return !(context.backbeat_mid > 0.0f) ||
+         mid_over_lone_kicks(s, context) >= kRiseOfTheBackbeats * context.backbeat_mid;
 }
 
 // A kick's candidate whose cymbal peak reads as a hi-hat (`hat`) and whose attacks
@@ -1727,7 +1707,7 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
   if (!cracks_as_a_backbeat(s, context) || cracks_as_a_crash(s, context)) return false;
   if (context.snare_by_wires) return true;
   const float rise = rise_over_lone_kicks(s, a, context);
-  if (!rises_as_a_backbeat(rise, context) || !cracks_in_the_mid_as_a_backbeat(s, a, context) ||
+  if (!rises_as_a_backbeat(rise, context) || !cracks_in_the_mid_as_a_backbeat(s, context) ||
       rises_in_the_upper_mid_alone(s, a, tail, rise, context, hat) ||
       hat_closes_over_kick(s, a, tail, context))
     return false;

@@ -4846,47 +4846,6 @@ void hats_with_snares_in_crash_washes(std::span<const OnsetCandidate> candidates
   for (const std::size_t k : asked) ask_snare_with_the_hat(k);
 }
 
-// The upper-mid level sounding up to frame `n`: the quietest over the frames
-// kRingBeforeFrom..kRingBeforeTo before it (see ring_before); 0 too near the start.
-float upper_mid_before(std::span<const PercussionFrame> frames, std::size_t n) {
-  if (n < kRingBeforeTo) return 0.0f;
-  float quiet = INFINITY;
-  for (std::size_t b = kRingBeforeFrom; b <= kRingBeforeTo; ++b)
-    quiet = std::min(quiet, frames[n - b].upper_mid_mag);
-  return quiet;
-}
-
-// A snare struck with a kick into a crash's wash rises in the mid band only by what its
-// crack adds to the wash's energy, and falls short of the take's backbeats there (see
-// HitContext::backbeat_mid): a four-on-the-floor's first backbeat, half a second after
-// the downbeat's crash. So a kick with a snare peak and no snare written, struck while
-// the wash of the last crash written before it rings (see crash_wash_rings), is asked
-// again with the wash's upper-mid level sounding up to it (see
-// HitContext::crash_wash_mid). Measured on the rendered tuning kits (two seeds, four,
-// rock, metal, funk and fills, every grid phase): a sound font's first backbeat under
-// the crash reads 0.61-0.67 of the quietest other backbeat's mid attack, and 1.01-1.13
-// of it with the wash taken out; of some 4,600 kicks asked without a snare struck, four
-// readings of three kicks alone in metal grooves gained one, none of them written.
-void snares_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
-                                     std::span<const PercussionFrame> frames, float sensitivity,
-                                     std::uint32_t sample_rate, CandidateHits& written) {
-  std::optional<std::size_t> crash;  // the frame of the last crash written
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    std::vector<ClassifiedHit>& hits = written.hits[i];
-    const OnsetCandidate& c = candidates[i];
-    if (crash && c.context.snare_found && writes_piece(hits, DrumPiece::kick) &&
-        !writes_piece(hits, DrumPiece::snare) && crash_wash_rings(frames, *crash, c.frame)) {
-      HitContext context = c.context;
-      context.crash_wash_mid = upper_mid_before(frames, c.frame);
-      if (context.crash_wash_mid > kTiny)
-        for (const ClassifiedHit& hit :
-             classify_onset(frames, c.frame, context, sensitivity, sample_rate))
-          if (hit.piece == DrumPiece::snare) hits.push_back(hit);
-    }
-    if (writes_piece(hits, DrumPiece::crash)) crash = c.frame;
-  }
-}
-
 // A closed hat struck with a kick under a crash's wash has no cymbal peak: the wash
 // holds the sizzle flux at the hat's own level for its first ~700 ms. The stick's tick
 // still reaches the air band's top, where the wash decays and a kick's click mostly
@@ -6192,7 +6151,6 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   // A hat found there may bound rides that read, with it, as a longer run (the ride
   // played): read the rides between hats again.
   hats_among_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
-  snares_on_kicks_in_crash_washes(candidates, frames, sensitivity, sample_rate, written);
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   drop_hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   rides_read_as_crashes_on_kicks(candidates, frames, sample_rate, written.hits, written.rings_on);

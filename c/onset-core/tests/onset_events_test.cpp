@@ -4837,6 +4837,25 @@ TEST(DrumHits, ATomStruckAgainIntoItsRingIsThatTom) {
   }
 }
 
+// A fill's tom struck at frame `n`: a tom's attack and peakiness, its stick rising
+// `crack` in the upper mid, its body ringing at `pitch_hz` up to frame `until`.
+void strike_fill_tom(Pattern& p, std::size_t n, std::size_t until, float pitch_hz, float crack) {
+  p.snare(n, 256 * n + 1000);
+  p.frames[n].low_mid_mag = 0.1f;
+  p.frames[n].low_rise = 0.08f;
+  p.frames[n].low_mid_rise = 0.08f;
+  p.frames[n].upper_mid_rise = crack;
+  p.frames[n].pitch_peakiness = 3.0f;
+  p.frames[n].presence_mag = 0.1f;
+  for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
+  for (std::size_t i = n + 1; i <= until; ++i) {
+    const float level = i <= n + 3 ? 0.1f : 0.04f;
+    p.frames[i].low_mag = level;
+    p.frames[i].low_mid_mag = level;
+    p.frames[i].pitch_hz = pitch_hz;
+  }
+}
+
 // A tom fill struck 26 frames (150 ms) apart at frames 20, 46 and 72, each stroke
 // ringing at 120 Hz until the next (the last until frame 139), and the take's kicks
 // every 20 frames from frame 150, their heads at a deep level of 0.1. `middle(p, n,
@@ -4853,19 +4872,7 @@ std::vector<DrumPiece> fill_around(Middle middle) {
       middle(p, n, until);
       continue;
     }
-    p.snare(n, 256 * n + 1000);
-    p.frames[n].low_mid_mag = 0.1f;
-    p.frames[n].low_rise = 0.08f;
-    p.frames[n].low_mid_rise = 0.08f;
-    p.frames[n].pitch_peakiness = 3.0f;
-    p.frames[n].presence_mag = 0.1f;
-    for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
-    for (std::size_t i = n + 1; i <= until; ++i) {
-      const float level = i <= n + 3 ? 0.1f : 0.04f;
-      p.frames[i].low_mag = level;
-      p.frames[i].low_mid_mag = level;
-      p.frames[i].pitch_hz = 120.0f;
-    }
+    strike_fill_tom(p, n, until, 120.0f, 0.0f);
   }
   std::vector<DrumPiece> got;
   for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
@@ -5217,27 +5224,11 @@ TEST(DrumHits, AKicksRingBeatingAfterItIsNoStroke) {
   }
 }
 
-// A fill's toms at frames 20, 46 and 72, each with a tom's attack and peakiness and its
-// stick cracking in the upper mid, ringing at 85 Hz up to the next one, the last up to
-// frame 139.
+// A fill's toms at frames 20, 46 and 72 (see strike_fill_tom), each stick cracking in
+// the upper mid, ringing at 85 Hz up to the next one, the last up to frame 139.
 void strike_fill_toms(Pattern& p) {
-  for (const std::size_t n : {std::size_t{20}, std::size_t{46}, std::size_t{72}}) {
-    const std::size_t until = n < 72 ? n + 24 : 139;
-    p.snare(n, 256 * n + 1000);
-    p.frames[n].low_mid_mag = 0.1f;
-    p.frames[n].low_rise = 0.08f;
-    p.frames[n].low_mid_rise = 0.08f;
-    p.frames[n].upper_mid_rise = 0.03f;
-    p.frames[n].pitch_peakiness = 3.0f;
-    p.frames[n].presence_mag = 0.1f;
-    for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
-    for (std::size_t i = n + 1; i <= until; ++i) {
-      const float level = i <= n + 3 ? 0.1f : 0.04f;
-      p.frames[i].low_mag = level;
-      p.frames[i].low_mid_mag = level;
-      p.frames[i].pitch_hz = 85.0f;
-    }
-  }
+  for (const std::size_t n : {std::size_t{20}, std::size_t{46}, std::size_t{72}})
+    strike_fill_tom(p, n, n < 72 ? n + 24 : 139, 85.0f, 0.03f);
 }
 
 TEST(DrumHits, ATomsRingSwellingSoonAfterItIsNoStroke) {

@@ -2,7 +2,7 @@
 """Renders the drum transcription corpus: seeded General MIDI drum grooves played
 by the drum kits of the Debian sound fonts through fluidsynth.
 
-    scripts/drum_corpus.py OUT_DIR [--seed N] [--kits all|tuning|held-out]
+    scripts/drum_corpus.py OUT_DIR [--seed N] [--kits all|tuning|held-out|derived]
 
 Ten styles (a straight-eighths rock groove at 100 BPM, a sixteenth-note funk
 groove with ghost snares at 96 BPM, a triplet half-time groove at 136 BPM,
@@ -25,7 +25,10 @@ scripts/setup unpacks into resources/sound-fonts) and eight hydrogen kits of
 hydrogen-drumkits and hydrogen-data (three of them electronic); the
 "held-out" kits (timgm6mb-soundfont and four other hydrogen kits, acoustic and
 electronic) are kept apart to check that measured constants carry over to kits they
-were not read from. A kit that lacks a piece a style plays (a pedal hat, a ride,
+were not read from. The "derived" kits are made of the tuning kits' own samples
+(pieces those kits leave unplayed, kits mixed from several, retuned or through a bus
+compressor and a room: see DERIVED_KITS), rendered apart so that "all" stays the corpus
+the figures were measured on. A kit that lacks a piece a style plays (a pedal hat, a ride,
 toms) plays the nearest piece it has, and the truth names what was played; with no
 such piece the hits are left out of the performance and the truth alike. Kits that
 are not installed are skipped with a line on stderr.
@@ -141,6 +144,49 @@ TUNING_KITS = [(sf, p) for sf in ("fluidr3", "musescore") for p in (0, 8, 16, 24
     ("tr808", 0)]
 HELD_OUT_KITS = [("timgm6mb", 0), ("forzee", 0), ("bja-pacific", 0), ("hard-electro", 0),
                  ("varibreaks", 0)]
+# Kits made of the tuning kits' own samples, to read the constants on sounds the kits
+# above leave out: pieces of a hydrogen tuning kit the kit as played leaves unused (other
+# kicks and snares, a hand clap on the backbeat, a rimshot), a kit mixed from several
+# kits' pieces, kits retuned (their samples played faster or slower, as a drummer tunes
+# the heads), a kit through bus compression and a room, and a kick with its beater click
+# boosted. A piece is (sampled kit, instrument, speed, sox effects on its samples); a
+# kit's second member is the sox effects on its whole mix. Every sample is a tuning
+# kit's, so these are tuning kits too (`--kits derived`).
+def _pieces(kit, changed=None, speed=1, effects=()):
+    out = {note: (kit, name, speed, effects) if name else None
+           for note, name in SAMPLED_KITS[kit][1].items()}
+    out.update(changed or {})
+    return out
+
+
+EE, TR, GM = "electric-empire", "tr808", "gmrock"
+DERIVED_KITS = {
+    "ee-power": (_pieces(EE, {KICK: (EE, "Kick Power", 1, ()), SNARE: (EE, "Snare 2", 1, ()),
+                              CLOSED_HAT: (EE, "Hat Closed Dirty", 1, ()),
+                              OPEN_HAT: (EE, "Hat Op Phaser", 1, ()), LOW_TOM: (EE, "Drum 2", 1, ())}), ()),
+    "ee-clap": (_pieces(EE, {KICK: (EE, "Kick Dist", 1, ()), SNARE: (EE, "Clap Hard", 1, ())}), ()),
+    "ee-stomp": (_pieces(EE, {KICK: (EE, "Kick Stomp", 1, ()), SNARE: (EE, "Snare 3", 1, ()),
+                              CLOSED_HAT: (EE, "Hat Low", 1, ())}), ()),
+    "tr808-short": (_pieces(TR, {KICK: (TR, "Kick Short", 1, ()), SNARE: (TR, "Snare 2", 1, ())}), ()),
+    "millo1-jazz": (_pieces("millo1", {SNARE: ("millo1", "Snare Jazz", 1, ()),
+                                       RIDE: ("millo1", "Ride Jazz", 1, ()),
+                                       CRASH: ("millo1", "Crash Jazz", 1, ())}), ()),
+    "gmrock-rim": (_pieces(GM, {SNARE: (GM, "Snare Rimshot", 1, ()), RIDE: (GM, "Ride 2", 1, ())}), ()),
+    "colombo-rock": (_pieces("colombo", {SNARE: ("colombo", "Snare Rock", 1, ()),
+                                         CRASH: ("colombo", "crash20inch--2", 1, ())}), ()),
+    "mixed-au-m2-gm": ({
+        KICK: ("audiophob", "Kick", 0.9, ()), SNARE: ("millo2", "Snare Jazz", 1, ()),
+        CLOSED_HAT: (GM, "Hat Closed", 1, ()), PEDAL_HAT: (GM, "Hat Pedal", 1, ()),
+        OPEN_HAT: (GM, "Hat Semi-Open", 1, ()), CRASH: ("colombo", "crash16inch", 1, ()),
+        RIDE: ("millo3", "Ride Jazz", 1, ()), LOW_TOM: ("audiophob", "Tom Low", 1, ()),
+        MID_TOM: ("audiophob", "Tom Mid", 1, ()), HIGH_TOM: ("audiophob", "Tom Hi", 1, ())}, ()),
+    "colombo-down": (_pieces("colombo", speed=0.89), ()),
+    "millo3-up": (_pieces("millo3", speed=1.12), ()),
+    "millo2-bus": (_pieces("millo2"), ("compand", "0.003,0.15", "6:-30,-30,-12,-16,0,-10", "0", "-90",
+                                       "0.01", "reverb", "25", "50", "60")),
+    "audiophob-click": (_pieces("audiophob", {KICK: ("audiophob", "Kick", 1,
+                                                     ("treble", "9", "3500", "bass", "-3"))}), ()),
+}
 TICKS = 480
 BARS = 8
 
@@ -396,14 +442,23 @@ def render(sound_font, midi, wav):
     os.replace(tmp, wav)
 
 
-def decoded(path, cache={}):
+def decoded(path, speed=1, effects=(), cache={}):
     """A sample file as mono float32 at 44.1 kHz (sox decodes WAV and FLAC and
-    converts the rate)."""
-    if path not in cache:
-        raw = subprocess.run(["sox", "-V1", path, "-t", "f32", "-r", "44100", "-c", "1", "-"],
-                             check=True, capture_output=True).stdout
-        cache[path] = np.frombuffer(raw, dtype=np.float32)
-    return cache[path]
+    converts the rate), played at `speed` through the sox `effects` (a derived kit's
+    piece: processed into a 24-bit mono file first, as a kit's own sample would be)."""
+    key = (path, speed, tuple(effects))
+    if key not in cache:
+        source = path
+        if speed != 1 or effects:
+            chain = (["speed", str(speed)] if speed != 1 else []) + list(effects) + ["rate", "44100"]
+            source = subprocess.run(["sox", "-V1", path, "-c", "1", "-b", "24", "-t", "wav", "-"] + chain,
+                                    check=True, capture_output=True).stdout
+        raw = subprocess.run(["sox", "-V1"] + (["-t", "wav", "-"] if source is not path else [path])
+                             + ["-t", "f32", "-r", "44100", "-c", "1", "-"],
+                             check=True, capture_output=True,
+                             input=None if source is path else source).stdout
+        cache[key] = np.frombuffer(raw, dtype=np.float32)
+    return cache[key]
 
 
 def sampled_kit(folder):
@@ -426,6 +481,22 @@ def sampled_kit(folder):
     return kit
 
 
+def kit_instruments(kit_name):
+    """{GM note: (gain, mute group, layers)} of a sampled or a derived kit; a derived
+    kit's layers name (sample path, speed, sox effects) and take no mute group."""
+    if kit_name in SAMPLED_KITS:
+        folder, pieces = SAMPLED_KITS[kit_name]
+        kit = sampled_kit(os.path.join(HYDROGEN, folder))
+        return {note: kit[name] for note, name in pieces.items() if name}
+    out = {}
+    for note, piece in DERIVED_KITS[kit_name][0].items():
+        if piece:
+            source, name, speed, effects = piece
+            gain, _, layers = sampled_kit(os.path.join(HYDROGEN, SAMPLED_KITS[source][0]))[name]
+            out[note] = (gain, -1, [(lo, hi, g, (path, speed, effects)) for lo, hi, g, path in layers])
+    return out
+
+
 def sampled_note(pieces, note):
     """The GM note a sampled kit plays for `note` (its stand-in, or None)."""
     note = TOM_SIZES.get(note, note)
@@ -440,19 +511,17 @@ def render_sampled(kit_name, hits, wav):
     instrument's gain; a hi-hat stroke (closed, pedal, open) chokes the hi-hat still
     ringing, and an instrument's mute group its other members, in 5 ms. Written at
     44.1 kHz, 24-bit, peak -6 dBFS."""
-    folder, pieces = SAMPLED_KITS[kit_name]
-    kit = sampled_kit(os.path.join(HYDROGEN, folder))
+    instruments = kit_instruments(kit_name)
     rate = 44100
     end = int((max(ms for ms, _, _ in hits) / 1000.0 + 3.0) * rate)
     out = np.zeros(end, dtype=np.float64)
     voices = []  # (start, stop, samples, gain, choke group)
     fade = int(0.005 * rate)
     for ms, note, vel in sorted(hits):
-        name = pieces[note]
-        gain, group, layers = kit[name]
+        gain, group, layers = instruments[note]
         v = vel / 127.0
         layer = next((l for l in layers if l[0] <= v <= l[1]), layers[-1])
-        x = decoded(layer[3])
+        x = decoded(*layer[3]) if isinstance(layer[3], tuple) else decoded(layer[3])
         start = int(round(ms / 1000.0 * rate))
         choke = "hat" if note in HI_HAT else (group if group >= 0 else None)
         if choke is not None:
@@ -476,6 +545,12 @@ def render_sampled(kit_name, hits, wav):
     subprocess.run(["sox", "-V1", "-t", "f32", "-r", str(rate), "-c", "1", raw, "-b", "24", tmp],
                    check=True)
     os.remove(raw)
+    bus = DERIVED_KITS[kit_name][1] if kit_name in DERIVED_KITS else ()
+    if bus:  # the whole mix through the kit's bus, brought back to -6 dBFS
+        mixed = wav + ".bus.wav"
+        subprocess.run(["sox", "-V1", tmp, "-b", "24", mixed] + list(bus) + ["gain", "-n", "-6"],
+                       check=True)
+        os.replace(mixed, tmp)
     os.replace(tmp, wav)
 
 
@@ -483,17 +558,22 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("out")
     ap.add_argument("--seed", type=int, default=262)
-    ap.add_argument("--kits", choices=("all", "tuning", "held-out"), default="all")
+    ap.add_argument("--kits", choices=("all", "tuning", "held-out", "derived"), default="all")
     args = ap.parse_args()
     kits = {"all": TUNING_KITS + HELD_OUT_KITS, "tuning": TUNING_KITS,
-            "held-out": HELD_OUT_KITS}[args.kits]
+            "held-out": HELD_OUT_KITS, "derived": [(k, 0) for k in DERIVED_KITS]}[args.kits]
     os.makedirs(args.out, exist_ok=True)
     pieces = []
     for sf, program in kits:
-        sampled = sf in SAMPLED_KITS
-        path = os.path.join(HYDROGEN, SAMPLED_KITS[sf][0]) if sampled else SOUND_FONTS[sf]
-        if not os.path.exists(path):
-            print(f"skipped {sf}: {path} is not installed", file=sys.stderr)
+        sampled = sf in SAMPLED_KITS or sf in DERIVED_KITS
+        if sf in DERIVED_KITS:
+            needed = sorted({os.path.join(HYDROGEN, SAMPLED_KITS[piece[0]][0])
+                             for piece in DERIVED_KITS[sf][0].values() if piece})
+        else:
+            needed = [os.path.join(HYDROGEN, SAMPLED_KITS[sf][0]) if sampled else SOUND_FONTS[sf]]
+        missing = [path for path in needed if not os.path.exists(path)]
+        if missing:
+            print(f"skipped {sf}: {missing[0]} is not installed", file=sys.stderr)
             continue
         kit = f"{sf}-{program}"
         os.makedirs(os.path.join(args.out, kit), exist_ok=True)
@@ -503,7 +583,7 @@ def main():
             bpm, hits = style(rng)
             base = os.path.join(args.out, kit, name)
             if sampled:
-                pieces_of = SAMPLED_KITS[sf][1]
+                pieces_of = SAMPLED_KITS[sf][1] if sf in SAMPLED_KITS else DERIVED_KITS[sf][0]
                 hits = [(ms, sampled_note(pieces_of, n), v) for ms, n, v in hits]
                 hits = [h for h in hits if h[1] is not None]
             elif sf in KIT_NOTES:
@@ -512,7 +592,7 @@ def main():
             if sampled:
                 render_sampled(sf, hits, base + ".wav")
             else:
-                render(path, base + ".mid", base + ".wav")
+                render(SOUND_FONTS[sf], base + ".mid", base + ".wav")
             truth = {"kit": kit, "style": name, "bpm": bpm,
                      "held_out": (sf, program) in HELD_OUT_KITS,
                      "hits": [{"ms": ms, "note": n, "velocity": v} for ms, n, v in hits]}

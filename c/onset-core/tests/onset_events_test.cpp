@@ -3622,6 +3622,48 @@ TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSn
   }
 }
 
+TEST(DrumHits, AHatUnderASnareIsNotOpenForTheSnaresWhoseSustainWentUnread) {
+  // As above: closed hats struck alone at every other stroke, 60 frames apart, and
+  // between them five snares with a cymbal that reads as a ride's, ringing as the hats
+  // with snares do (0.1). Where a closed hat follows some of the snares eight frames
+  // on, that attack leaves their sustains unread: they tell nothing of how long the
+  // take's hats with snares ring (too few are left read to tell), so the snares' hats
+  // that were read outring nothing as an open hat, and each is the closed hat, as
+  // with nothing after the snares.
+  struct Case {
+    const char* name;
+    std::vector<bool> cut;  // each snare followed by a hat eight frames on
+  };
+  const Case cases[] = {
+      {"nothing after the snares", {false, false, false, false, false}},
+      {"three of the five cut short", {true, false, true, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(700);
+    std::vector<std::uint64_t> snares_ms;
+    for (std::size_t k = 0; k <= 10; ++k) {
+      const std::size_t n = 20 + 60 * k;
+      if (k % 2 == 0) {
+        p.closed_hat(n, 256 * n + 1000);
+        continue;
+      }
+      p.ride(n);
+      p.snare(n, 256 * n + 1000);
+      for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].presence_mag = 0.1f;
+      if (c.cut[k / 2]) p.closed_hat(n + 8, 256 * (n + 8) + 1000);
+      snares_ms.push_back((256 * n + 1000) * 1000 / kRate);
+    }
+    std::vector<DrumPiece> with_snares;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (is_cymbal(e.piece) && std::ranges::any_of(snares_ms, [&](std::uint64_t ms) {
+            return e.timestampMs + 15 > ms && e.timestampMs < ms + 15;
+          }))
+        with_snares.push_back(e.piece);
+    EXPECT_EQ(with_snares, std::vector<DrumPiece>(5, DrumPiece::closed_hat));
+  }
+}
+
 TEST(DrumHits, ASnaresCymbalIsReadFromTheCymbalsStruckAloneOnceTheyAreRead) {
   // A closed hat at frame 20, a cymbal struck with a snare at frame 80 that reads as
   // a ride, a lone cymbal at frame 140 that reads as a ride too, and a closed hat at

@@ -2855,12 +2855,27 @@ float stroke_sustain(std::span<const OnsetCandidate> candidates,
                         sample_rate);
 }
 
+// The 60-145 ms sustain of candidate `k` (see stroke_sustain); nullopt where its next
+// attack leaves it unread (see cymbal_sustain_read).
+std::optional<float> sustain_to_next(std::span<const OnsetCandidate> candidates,
+                                     std::span<const PercussionFrame> frames, std::size_t k,
+                                     std::uint32_t sample_rate) {
+  if (!cymbal_sustain_read(frames, candidates[k].frame, sample_rate,
+                           last_frame_before(candidates[k].context.next_attack_frame)))
+    return std::nullopt;
+  return stroke_sustain(candidates, frames, sample_rate, k);
+}
+
 bool writes_piece(std::span<const ClassifiedHit> hits, DrumPiece piece) {
   return std::ranges::any_of(hits, [piece](const ClassifiedHit& h) { return h.piece == piece; });
 }
 
-// The median of stroke_sustain over the candidates that wrote a snare and a hi-hat or a
-// ride; nullopt under kLeastHatsWithSnares of them.
+// The median of the sustain read to the next attack over the candidates that wrote a
+// snare and a hi-hat or a ride; nullopt under kLeastHatsWithSnares of them read. A stroke
+// whose next attack leaves its sustain unread tells nothing of how long those hats
+// ring: taken as 0, a take whose backbeats were mostly cut short (a snare's wires
+// rattling on as attacks of their own) gave a median of 0, which every hat with a
+// snare outrang as an open hat.
 constexpr std::size_t kLeastHatsWithSnares = 4;
 std::optional<float> hats_with_snares_sustain(
     std::span<const OnsetCandidate> candidates, std::span<const PercussionFrame> frames,
@@ -2871,7 +2886,8 @@ std::optional<float> hats_with_snares_sustain(
         std::ranges::any_of(classified[i], [](const ClassifiedHit& hit) {
           return is_hi_hat(hit.piece) || hit.piece == DrumPiece::ride;
         }))
-      sustains.push_back(stroke_sustain(candidates, frames, sample_rate, i));
+      if (const auto sustain = sustain_to_next(candidates, frames, i, sample_rate))
+        sustains.push_back(*sustain);
   if (sustains.size() < kLeastHatsWithSnares) return std::nullopt;
   sort_values(sustains);
   return sustains[sustains.size() / 2];
@@ -2907,8 +2923,9 @@ void rides_between_hats(std::span<const OnsetCandidate> candidates,
       continue;
     // A hat struck open over the snare rings on well past the file's hats struck with
     // a snare (see kOpenOverTheHatsWithSnares).
-    const bool rings_open = with_snares && stroke_sustain(candidates, frames, sample_rate, i) >=
-                                               kOpenOverTheHatsWithSnares * *with_snares;
+    const std::optional<float> sustain = sustain_to_next(candidates, frames, i, sample_rate);
+    const bool rings_open =
+        with_snares && sustain && *sustain >= kOpenOverTheHatsWithSnares * *with_snares;
     // With no cymbal struck alone after it, the stroke is the hat only where it rings
     // open: a take often ends on an open hat left to ring out, which nothing closes,
     // while a ride under a snare sustains as the hats struck with one do.
@@ -2919,17 +2936,6 @@ void rides_between_hats(std::span<const OnsetCandidate> candidates,
       for (ClassifiedHit& hit : classified[j])
         if (hit.piece == DrumPiece::ride) hit.piece = hat;
   }
-}
-
-// The 60-145 ms sustain of candidate `k` (see stroke_sustain); nullopt where its next
-// attack leaves it unread (see cymbal_sustain_read).
-std::optional<float> sustain_to_next(std::span<const OnsetCandidate> candidates,
-                                     std::span<const PercussionFrame> frames, std::size_t k,
-                                     std::uint32_t sample_rate) {
-  if (!cymbal_sustain_read(frames, candidates[k].frame, sample_rate,
-                           last_frame_before(candidates[k].context.next_attack_frame)))
-    return std::nullopt;
-  return stroke_sustain(candidates, frames, sample_rate, k);
 }
 
 // The median of that sustain over the take's closed hats struck alone; nullopt with

@@ -1612,6 +1612,8 @@ TEST(OnsetCandidates, AnOpenHatsWashSwellingBackIsNoHatOfItsOwn) {
   const Case cases[] = {
       {"the wash swelling back", 1.25f, 0.3f, 0.35f, false, {20}},
       {"a stick's tick", 2.0f, 0.3f, 0.35f, false, {20, 42}},
+      {"a soft tick under the ring", 1.45f, 0.3f, 0.35f, false, {20, 42}},
+      {"a closed hat leaving the ring at 0.6", 1.25f, 0.21f, 0.35f, false, {20, 42}},
       {"a closed hat choking the ring", 1.25f, 0.01f, 0.35f, false, {20, 42}},
       {"over the stroke's first level", 1.25f, 0.3f, 0.6f, false, {20, 42}},
       {"after a stroke with a kick", 1.25f, 0.3f, 0.35f, true, {20, 42}},

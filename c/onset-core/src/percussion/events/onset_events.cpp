@@ -2321,19 +2321,23 @@ void add_cymbals_on_kicks(std::span<const PercussionFrame> frames, std::span<con
 // hop, where the swell lifts it hop by hop. Measured on the rendered tuning kits over
 // cymbal maxima that no kick or snare peak comes near, under the first level of the
 // cymbal struck alone before them with its own attack and ringing on: the swells'
-// steepest climb from one hop to the next over the attack is 1.27-1.29 times, the
-// closed hats' 1.69 or more. Only a stroke struck alone is read so: a crash on a
-// kick keeps its sheen loud for hundreds of ms, and a hat struck into it 240 ms on
-// climbed as slowly in some grid phases. Nor is a maximum within the wash's build
-// (see kWashFromMs): a metal groove's kick struck 75-87 ms after a cymbal, its own
-// band's peak missed, lifts the cymbal band no more than a swell; the swells come
-// 122-128 ms on.
-constexpr float kStickSheenStep = 1.5f;
+// steepest climb from one hop to the next over the attack is 1.26-1.30 times in every
+// grid phase and delay, the closed hats' 1.54 or more (a funk hat closing an open
+// hat, its tick soft under the ring), 1.67 or more where the ring also held. Only a
+// stroke struck alone is read so: a crash on a kick keeps its sheen loud for hundreds
+// of ms, and a hat struck into it 240 ms on climbed as slowly in some grid phases.
+// Nor is a maximum within the wash's build (see kWashFromMs): a metal groove's kick
+// struck 75-87 ms after a cymbal, its own band's peak missed, lifts the cymbal band
+// no more than a swell; the swells come 122-134 ms on.
+constexpr float kStickSheenStep = 1.4f;
 // ... and the wash rings on past the swell: kSwellRingFromMs..kSwellRingToMs after it
-// the cymbal level holds kSwellRingHold of the swell's (the swells 0.67-0.69), where a
-// closed hat struck into the open ring chokes it (0.02-0.25 on the kits that choke).
+// the cymbal level holds kSwellRingHold of the swell's (the swells 0.65-0.73), where a
+// closed hat struck into the open ring chokes it (0.02-0.36 on the kits that choke).
+// Closed hats whose tick climbs less than twice in a hop leave the ring at up to
+// 0.60 of their level, so a soft hat is kept by each test with room of its own, not
+// by the other's alone.
 constexpr double kSwellRingFromMs = 52.0, kSwellRingToMs = 64.0;
-constexpr float kSwellRingHold = 0.5f;
+constexpr float kSwellRingHold = 0.62f;
 
 // Whether the cymbal peak `cymbal[k]` (`cymbal` in frame order) is the wash of the
 // cymbal struck at the peak before it swelling back, not a stroke of its own (see

@@ -1593,6 +1593,65 @@ TEST(OnsetCandidates, ACymbalsSwellAsItBuildsAfterASnareIsNoHatOfItsOwn) {
   }
 }
 
+TEST(OnsetCandidates, AnOpenHatsWashSwellingBackIsNoHatOfItsOwn) {
+  // A hat struck open out of silence at frame 20 (level 0.5), its wash ringing at 0.3
+  // and dipping to 0.25 before it swells back at frame 42 (128 ms on), a hat-flux
+  // maximum of its own. Where the very top of the spectrum climbs into it hop by hop
+  // and the wash rings on past it, it is the open hat's wash; a stick's tick jumps
+  // there within a hop and a closed hat struck into the ring chokes it, and those are
+  // strokes, as is a maximum louder than the stroke's first level or one after a
+  // stroke struck with a kick.
+  struct Case {
+    const char* name;
+    float step;   // the sheen's climb from one hop to the next into the maximum
+    float ring;   // the cymbal level from the maximum's frames on
+    float level;  // the cymbal level of the maximum's frames
+    bool kick;    // a kick struck with the stroke at frame 20
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"the wash swelling back", 1.25f, 0.3f, 0.35f, false, {20}},
+      {"a stick's tick", 2.0f, 0.3f, 0.35f, false, {20, 42}},
+      {"a soft tick under the ring", 1.45f, 0.3f, 0.35f, false, {20, 42}},
+      {"a closed hat leaving the ring at 0.6", 1.25f, 0.21f, 0.35f, false, {20, 42}},
+      {"a closed hat choking the ring", 1.25f, 0.01f, 0.35f, false, {20, 42}},
+      {"over the stroke's first level", 1.25f, 0.3f, 0.6f, false, {20, 42}},
+      {"after a stroke with a kick", 1.25f, 0.3f, 0.35f, true, {20, 42}},
+  };
+  constexpr std::size_t kStroke = 20, kSwell = 42;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PercussionFrame> frames(120);
+    if (c.kick) {
+      frames[kStroke].kick_flux = 1.0f;
+      frames[kStroke].deep_rise = 0.2f;
+      for (std::size_t i = kStroke; i < kStroke + 17; ++i) frames[i].deep_mag = 0.1f;
+    }
+    frames[kStroke].hat_flux = 0.2f;
+    frames[kStroke + 1].presence_rise = 0.05f;
+    for (std::size_t i = kStroke + 1; i < 120; ++i) frames[i].hat_flux = 0.003f;
+    for (std::size_t i = kStroke; i < 120; ++i) {
+      float& level = frames[i].presence_mag;
+      if (i <= kStroke + 2)
+        level = 0.5f;
+      else if (i < kSwell - 6)
+        level = 0.3f;
+      else if (i < kSwell)
+        level = 0.25f;
+      else if (i <= kSwell + 2)
+        level = c.level;
+      else
+        level = c.ring;
+      frames[i].sheen_mag = 0.01f;
+    }
+    for (std::size_t i = kSwell - 3; i <= kSwell + 2; ++i)
+      frames[i].sheen_mag = frames[i - 1].sheen_mag * (i == kSwell ? c.step : 1.25f);
+    frames[kSwell].hat_flux = 0.05f;
+    frames[kSwell + 1].presence_rise = 0.01f;
+    EXPECT_EQ(candidate_frames(frames), c.want);
+  }
+}
+
 TEST(OnsetTime, FirstSampleAtEighteenPercentOfTheFramePeak) {
   std::vector<float> x(4096, 0.0f);
   x[1100] = 0.1f;

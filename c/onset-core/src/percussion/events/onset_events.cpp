@@ -2312,6 +2312,77 @@ void add_cymbals_on_kicks(std::span<const PercussionFrame> frames, std::span<con
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
 }
 
+// An open hat's wash beats: on a kit whose open hat rings a full second, its level
+// dips some 6 dB by 90 ms after the stroke and swells back some 3 dB at 120-150 ms,
+// a slow climb the hat flux reads as a maximum of its own. Taken for a closed hat, it
+// cut the open hat's windows there, and the open hat was read closed too. What tells
+// the swell from a hat struck into the ring is the stick: its tick brings the highest
+// partials fresh, the sheen band (see PercussionFrame::sheen_mag) jumping within a
+// hop, where the swell lifts it hop by hop. Measured on the rendered tuning kits over
+// cymbal maxima that no kick or snare peak comes near, under the first level of the
+// cymbal struck alone before them with its own attack and ringing on: the swells'
+// steepest climb from one hop to the next over the attack is 1.26-1.30 times in every
+// grid phase and delay, the closed hats' 1.54 or more (a funk hat closing an open
+// hat, its tick soft under the ring), 1.67 or more where the ring also held. Only a
+// stroke struck alone is read so: a crash on a kick keeps its sheen loud for hundreds
+// of ms, and a hat struck into it 240 ms on climbed as slowly in some grid phases.
+// Nor is a maximum within the wash's build (see kWashFromMs): a metal groove's kick
+// struck 75-87 ms after a cymbal, its own band's peak missed, lifts the cymbal band
+// no more than a swell; the swells come 122-134 ms on.
+constexpr float kStickSheenStep = 1.4f;
+// ... and the wash rings on past the swell: kSwellRingFromMs..kSwellRingToMs after it
+// the cymbal level holds kSwellRingHold of the swell's (the swells 0.65-0.73), where a
+// closed hat struck into the open ring chokes it (0.02-0.36 on the kits that choke).
+// Closed hats whose tick climbs less than twice in a hop leave the ring at up to
+// 0.60 of their level, so a soft hat is kept by each test with room of its own, not
+// by the other's alone.
+constexpr double kSwellRingFromMs = 52.0, kSwellRingToMs = 64.0;
+constexpr float kSwellRingHold = 0.62f;
+
+// Whether the cymbal peak `cymbal[k]` (`cymbal` in frame order) is the wash of the
+// cymbal struck at the peak before it swelling back, not a stroke of its own (see
+// kStickSheenStep, kSwellRingHold).
+bool swells_in_the_strokes_wash(std::span<const PercussionFrame> frames,
+                                std::span<const OnsetPeak> cymbal, std::span<const OnsetPeak> kick,
+                                std::span<const OnsetPeak> snare, std::size_t k,
+                                std::uint32_t sample_rate) {
+  if (k == 0) return false;
+  const std::size_t i = cymbal[k].frame, struck = cymbal[k - 1].frame;
+  const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  const std::size_t to = i + frames_in(kSwellRingToMs, sample_rate, 3);
+  if (i < struck + frames_in(kWashFromMs, sample_rate, 2) || i < 3 || to >= frames.size() ||
+      peak_within(kick, i, gap) || peak_within(snare, i, gap) || peak_within(kick, struck, gap) ||
+      peak_within(snare, struck, gap) || !has_own_attack(frames, struck, cymbal_band))
+    return false;
+  const float level = cymbal_peak_level(frames, i);
+  if (!(level < cymbal_peak_level(frames, struck))) return false;
+  float steepest = 0.0f;
+  for (std::size_t f = i - 2; f <= i + 1; ++f) {
+    // A band near empty (a lossy codec's starved top) tells nothing of a stick.
+    if (!(frames[f - 1].sheen_mag >= kSheenBedShare * frames[f - 1].top_air_mag) ||
+        !(frames[f - 1].sheen_mag > kTiny))
+      return false;
+    keep_larger(steepest, frames[f].sheen_mag / frames[f - 1].sheen_mag);
+  }
+  if (!(steepest < kStickSheenStep)) return false;
+  const std::size_t from = i + frames_in(kSwellRingFromMs, sample_rate, 2);
+  float ring = 0.0f;
+  for (std::size_t f = from; f <= to; ++f) ring += cymbal_band(frames[f]);
+  ring /= static_cast<float>(to - from + 1);
+  return ring >= kSwellRingHold * level;
+}
+
+// The cymbal peaks without the swells of a stroke's wash (see swells_in_the_strokes_wash).
+void drop_swells_of_washes(std::span<const PercussionFrame> frames, std::span<const OnsetPeak> kick,
+                           std::span<const OnsetPeak> snare, std::uint32_t sample_rate,
+                           std::vector<OnsetPeak>& cymbal) {
+  std::vector<bool> swell(cymbal.size());
+  for (std::size_t k = 0; k < cymbal.size(); ++k)
+    swell[k] = swells_in_the_strokes_wash(frames, cymbal, kick, snare, k, sample_rate);
+  std::size_t k = 0;
+  std::erase_if(cymbal, [&](const OnsetPeak&) { return swell[k++]; });
+}
+
 // The band a repeated kick's ring is predicted in, Hz: from the low-mid band's
 // lower edge (below it the kick's body fills the frame) to where a hat's wash
 // starts to grow. Measured on isolated strokes of the Power kit: a closed hat at
@@ -6072,6 +6143,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     if (by_sheen(w) && !peak_within(alone, w.frame, alone_gap)) cymbal.push_back(w);
   std::ranges::sort(cymbal, {}, &OnsetPeak::frame);
   add_cymbals_on_kicks(frames, kick, snare, sample_rate, cymbal);
+  drop_swells_of_washes(frames, kick, snare, sample_rate, cymbal);
 
   for (std::size_t candidate : onset_candidates(kick, snare, cymbal)) {
     HitContext context = base_context;

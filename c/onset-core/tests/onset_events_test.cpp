@@ -8805,6 +8805,10 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
       {"8 frames of ring after the onset window", 120.0f, DrumPiece::mid_tom, false, false, 31},
       {"7 frames", 120.0f, DrumPiece::snare, false, false, 30},
       {"its stick's click, no cymbal", 120.0f, DrumPiece::mid_tom, false, false, 79, 0.0f, 0.1f},
+      // A drum machine's snare: a pitched body gone before 100 ms under a noise burst
+      // in the presence band, too short to sound on as wires.
+      {"a body dying under a snare's noise", 170.0f, DrumPiece::snare, false, false, 31, 0.0f,
+       0.1f},
       {"an electronic snare's tone above the toms", 215.0f, DrumPiece::snare},
   };
   for (const Case& c : cases) {

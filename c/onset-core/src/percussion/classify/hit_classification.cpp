@@ -2244,9 +2244,41 @@ bool low_ring_cut_short(std::size_t n, float pitch, const HitContext& context,
          limit < n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
 }
 
+// The most of its onset peak a stroke's body holds 100-190 ms on (see tom_ring_share)
+// where it dies with its stroke, and the least presence attack (2.8-6.5 kHz, where a
+// snare's wires rattle), of its tom attack, that tells a snare's noise struck over that
+// body. A drum machine's snare is a pitched body under a noise burst: the body rings at
+// one pitch at a tom's pitch, and the burst is too short to sound on as wires
+// (TR808EmulationKit's "Snare 2", at 165-170 Hz), but the body is gone by 100 ms and the
+// noise fills the presence band as it is struck. Measured on the rendered tuning kits
+// (the hybrid kits too), strokes ringing at one pitch above a kick's range without
+// wires whose span was read to 100 ms: those snares keep 0.035 at most of their body,
+// with a presence attack of 0.073 or more; the toms that keep under 0.1 (the TR-808 toms,
+// pure tones, and a sound font's toms) bring 0.014 at most there, and the toms whose
+// stick brings kNoiseOverADyingBody or more keep 0.16 or more of their body.
+constexpr float kDyingBody = 0.075f;
+constexpr float kNoiseOverADyingBody = 0.03f;
+
+// Whether a stroke's body dies with its stroke (see kDyingBody) under a snare's noise
+// (kNoiseOverADyingBody). Above a kick's range only: there a tonal stroke whose body dies
+// so is a kick's head. A span cut short by the next attack tells nothing (a fill's toms
+// struck close together).
+bool body_dies_under_a_noise_burst(std::span<const PercussionFrame> frames, std::size_t n,
+                                   const PercussionFrame& s, const Attacks& a, float pitch,
+                                   const HitContext& context, std::uint32_t sample_rate,
+                                   std::size_t limit) {
+  if (pitch_in_a_kicks_range(pitch) || s.presence_rise < kNoiseOverADyingBody * a.tom ||
+      limit < n + frames_for_ms(kTomRingFromMs, sample_rate, 1))
+    return false;
+  const std::optional<float> ring =
+      tom_ring_share(frames, n, context.next_kick_frame, sample_rate, limit);
+  return ring && *ring < kDyingBody;
+}
+
 // Whether a stroke without wires rings as a tonal tom: at one pitch among a tom's tones
-// (above kTomPitchLimitHz a pure tone), struck as a tom (see loud_or_rings_on), or with
-// its tone swept down (see sweeps_as_a_tom).
+// (above kTomPitchLimitHz a pure tone; a body dying with its stroke must be one too, see
+// body_dies_under_a_noise_burst), struck as a tom (see loud_or_rings_on), or with its
+// tone swept down (see sweeps_as_a_tom).
 bool rings_as_a_tonal_tom(std::span<const PercussionFrame> frames, std::size_t n,
                           const PercussionFrame& s, const Attacks& a, const HitContext& context,
                           std::uint32_t sample_rate, std::size_t limit, const RingReading& ring,
@@ -2257,6 +2289,8 @@ bool rings_as_a_tonal_tom(std::span<const PercussionFrame> frames, std::size_t n
   return *ring.pitch >= kTonalTomLeastHz && *ring.pitch <= kTonalTomMostHz && !wires &&
          !low_ring_cut_short(n, *ring.pitch, context, sample_rate, limit) &&
          (*ring.pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
+         !body_dies_under_a_noise_burst(frames, n, s, a, *ring.pitch, context, sample_rate,
+                                        limit) &&
          loud_or_rings_on(frames, n, a, context, sample_rate, limit, kQuietTomLeastAttack);
 }
 

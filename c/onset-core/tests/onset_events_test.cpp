@@ -1188,6 +1188,36 @@ TEST(OnsetCandidates, ASnareInARingRisesAboveTheRingBeforeIt) {
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 90, 120, 180, 210}));
 }
 
+TEST(OnsetCandidates, AClapsBurstsBuildItsAttackOutOfSilence) {
+  // Snare-band peaks whose onset window (0.6) stands only 1.33 times over the frames
+  // before it (0.45 two frames back, the level falling back from there): no attack of
+  // their own read so. A hand clap's bursts build that level out of silence within
+  // 46 ms (8 hops), and the stroke is kept; a build out of a sound already ringing
+  // (0.05), or one that began further back than a clap's bursts, is a swell.
+  struct Case {
+    const char* name;
+    std::vector<float> before;  // the snare level at N-2, N-3, ...
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a clap's bursts out of silence", {0.45f, 0.3f, 0.15f, 0.0f}, true},
+      {"a build out of a ring", {0.45f, 0.3f, 0.15f, 0.05f, 0.05f, 0.05f, 0.05f, 0.05f}, false},
+      {"a swell begun 70 ms before",
+       {0.45f, 0.41f, 0.38f, 0.34f, 0.3f, 0.26f, 0.23f, 0.19f, 0.15f, 0.11f, 0.08f, 0.04f, 0.0f},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr std::size_t kPeak = 60;
+    std::vector<PercussionFrame> frames(120);
+    frames[kPeak].snare_flux = 0.5f;
+    for (std::size_t i = kPeak - 1; i <= kPeak + 3; ++i) frames[i].low_mid_mag = 0.6f;
+    for (std::size_t k = 0; k < c.before.size(); ++k)
+      frames[kPeak - 2 - k].low_mid_mag = c.before[k];
+    EXPECT_EQ(candidate_frames(frames, true).size(), c.kept ? 1u : 0u);
+  }
+}
+
 TEST(OnsetCandidates, CymbalPeaksNeedTheLeastCymbalAttackAndQuietOnesCount) {
   // Cymbal-band peaks: their hat flux and the presence rise of their onset window.
   // The largest flux is 0.1, so the relative floor (0.06 x 0.947 x 0.1) lies below

@@ -610,6 +610,42 @@ bool has_snare_attack(std::span<const PercussionFrame> frames, std::size_t peak,
   return highest > snare_ring_level(frames, peak, sample_rate);
 }
 
+// How far before a snare peak's onset window a hand clap's bursts may have begun, ms,
+// the fewest frames before the window they fill, and how many times the level the
+// build rose from its peak must reach. A clap is a few noise bursts 8-12 ms apart,
+// each louder than the last, and its body comes in with the later ones: the snare
+// band's flux peaks on a later burst, whose onset window's frames before already hold
+// the earlier ones (the peak reached only 1.4-1.7 times them), though the stroke rose
+// out of silence. A decay's swell or a cymbal's spill rises out of the sound before
+// it. Measured on the rendered tuning kits (seed 262, every style, snare peaks
+// without their own attack over the ring, walking back while the level falls): the
+// claps struck alone fall back over 3-7 frames to a level they rise 280 times over
+// or more; every peak with no snare played rises 16.6 times or less over its foot, a
+// snare struck with a miked kick in four-on-the-floor (told by its wires there) 24.
+constexpr double kClapBurstsMs = 46.0;
+constexpr std::size_t kClapBuildFrames = 2;
+constexpr float kClapRiseFromQuiet = 80.0f;
+
+// Whether the snare peak at `peak` is a stroke whose attack built over the frames
+// before its onset window (see kClapBurstsMs, kClapBuildFrames, kClapRiseFromQuiet):
+// the level falls back from the window's start over kClapBuildFrames frames or more to
+// a foot kClapBurstsMs back at most, the peak reaches kClapRiseFromQuiet times it, and
+// it rises above the ring it may lie in (see has_snare_attack).
+bool builds_from_quiet(std::span<const PercussionFrame> frames, std::size_t peak,
+                       std::uint32_t sample_rate) {
+  if (peak < 2) return false;
+  const std::size_t start = peak - 2;
+  const std::size_t reach = ring_frames(kClapBurstsMs, sample_rate);
+  std::size_t foot = start;
+  while (foot > 0 && start - foot < reach &&
+         snare_level(frames[foot - 1]) < snare_level(frames[foot]))
+    --foot;
+  const float highest = attack_levels(frames, peak, snare_level).highest;
+  return start - foot >= kClapBuildFrames &&
+         highest >= kClapRiseFromQuiet * snare_level(frames[foot]) &&
+         highest > snare_ring_level(frames, peak, sample_rate);
+}
+
 float largest_skipping_nan(std::span<const float> values) {
   float m = -INFINITY;
   for (float v : values)
@@ -6045,7 +6081,9 @@ std::vector<std::size_t> keep_struck_snares(std::span<const PercussionFrame> fra
   std::vector<std::size_t> by_wires;
   std::erase_if(snare, [&](const OnsetPeak& p) {
     if (beats_in_a_drums_ring(frames, p.frame, kick, sample_rate)) return true;
-    if (has_snare_attack(frames, p.frame, sample_rate)) return false;
+    if (has_snare_attack(frames, p.frame, sample_rate) ||
+        builds_from_quiet(frames, p.frame, sample_rate))
+      return false;
     if (!lone_kicks || (lone_kicks->with_cymbal &&
                         !struck_as_the_hat_kicks(frames, p.frame, cymbal, *lone_kicks)))
       return true;

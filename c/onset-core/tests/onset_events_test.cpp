@@ -1408,18 +1408,23 @@ TEST(OnsetCandidates, ASnareOnAKickLostInItsStreamIsToldByItsWiresOverTheStream)
   // stream's own kick peak was lost. Its body share reads as the hats' spill, and its
   // snare level stays under 1.25 times the spill. Where its upper mid rings 1.4 times
   // over the stream's strokes around it, and its level reaches 1.1 times the spill,
-  // the snare was struck with the stream.
+  // the snare was struck with the stream. A stream whose strokes kept only their
+  // beaters' clicks in the snare band (three kicks well before it measure its spill)
+  // holds a snare whose upper mid rings 1.8 times over those clicks.
   constexpr std::size_t kSnareUnderHat = 256;
   struct Case {
     const char* name;
     float upper, level;
     bool stream_near, struck;
+    bool by_clicks = false;
   };
   const Case cases[] = {
       {"wires over the stream", 0.04f, 0.115f, true, true},
       {"wires no higher than a stroke's beater", 0.025f, 0.115f, true, false},
       {"wires over the stream at the spill's own level", 0.04f, 0.105f, true, false},
       {"no stream around it", 0.04f, 0.115f, false, false},
+      {"wires over a stream heard by its clicks", 0.04f, 0.115f, true, true, true},
+      {"wires only 1.5 times over those clicks", 0.03f, 0.115f, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1439,18 +1444,16 @@ TEST(OnsetCandidates, ASnareOnAKickLostInItsStreamIsToldByItsWiresOverTheStream)
       hat(20 + 40 * k);
       level_over(20 + 40 * k, 0.1f, 0.0f);
     }
-    const std::size_t stream_from = c.stream_near ? 200 : 140;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const std::size_t frame = stream_from + 14 * k;
-      frames[frame].kick_flux = 1.0f;
+    const auto stroke = [&](std::size_t frame, bool click) {
+      (click ? frames[frame].snare_flux : frames[frame].kick_flux) = click ? 0.3f : 1.0f;
       for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].deep_mag = 0.5f;
       level_over(frame, 0.08f, 0.02f);
-    }
-    if (c.stream_near) {
-      frames[270].kick_flux = 1.0f;
-      for (std::size_t i = 269; i <= 273; ++i) frames[i].deep_mag = 0.5f;
-      level_over(270, 0.08f, 0.02f);
-    }
+    };
+    if (c.by_clicks)
+      for (std::size_t k = 0; k < 3; ++k) stroke(140 + 14 * k, false);
+    const std::size_t stream_from = c.stream_near ? 200 : 140;
+    for (std::size_t k = 0; k < 4; ++k) stroke(stream_from + 14 * k, c.by_clicks);
+    if (c.stream_near) stroke(270, c.by_clicks);
     hat(kSnareUnderHat);
     frames[kSnareUnderHat].snare_flux = 0.3f;
     level_over(kSnareUnderHat, c.level - c.upper, c.upper);

@@ -1102,6 +1102,49 @@ bool wires_over_the_kick_stream(std::span<const PercussionFrame> frames, std::si
              kStreamSnareOverSpill * std::max(spill.kick, spill.hat);
 }
 
+// How many times the loudest upper mid of the strokes around it a snare peak taken for
+// a hat's spill must reach, and how many times the larger spill (see SpillLevels) its
+// snare level, to be a snare struck in a double kick whose strokes around it kept no
+// kick-band peak, only their beaters' clicks in the snare band. A deep kick rings
+// long, and a sixteenth run struck into that ring loses its own kick-band peaks: its
+// strokes are found by those clicks, and they reach the level of a soft snare's whole
+// stroke there (see kStreamSnareOverSpill). The wires still ring in the upper mid far
+// over every click. Measured on the rendered tuning kits (snare peaks erased as a
+// hat's spill with snare peaks and no kick peak within kKickStreamReachMs, every grid
+// phase, two seeds of the main and hybrid corpora): a mixed kit's backbeats (a deep
+// kick played slower, a jazz snare) read 1.28-2.27 times the clicks' upper mid, four in
+// five of them over 1.8, at 0.68-0.91 of the spill; strokes without a snare at half the
+// spill or more reach 1.71 (a miked kit's fill toms), and those reaching further (funk
+// ghosts under a hat, up to 2.9) stay under 0.29 of it.
+constexpr float kWiresOverTheClicks = 1.8f;
+constexpr float kClickedSnareOverSpill = 0.5f;
+
+// Whether a snare peak taken for a hat's spill is a snare struck in a run heard only by
+// its beaters' clicks (see kWiresOverTheClicks): snare peaks and no kick peak within
+// kKickStreamReachMs of it, outside its own stroke.
+bool wires_over_the_beaters_clicks(std::span<const PercussionFrame> frames, std::size_t peak,
+                                   std::span<const OnsetPeak> kick,
+                                   std::span<const OnsetPeak> snare, std::uint32_t sample_rate,
+                                   SpillLevels spill) {
+  const auto reach = ring_frames(kKickStreamReachMs, sample_rate);
+  const auto around = [&](const OnsetPeak& k) {
+    return k.frame + reach >= peak && k.frame <= peak + reach &&
+           !(k.frame + kKickMatchFrames >= peak && k.frame <= peak + kKickMatchFrames);
+  };
+  if (std::ranges::any_of(kick, around)) return false;
+  bool in_run = false;
+  float clicks = 0.0f;
+  for (const OnsetPeak& k : snare) {
+    if (!around(k)) continue;
+    in_run = true;
+    keep_larger(clicks, attack_levels(frames, k.frame, upper_mid_level).highest);
+  }
+  return in_run &&
+         attack_levels(frames, peak, upper_mid_level).highest > kWiresOverTheClicks * clicks &&
+         attack_levels(frames, peak, snare_level).highest >=
+             kClickedSnareOverSpill * std::max(spill.kick, spill.hat);
+}
+
 // Whether a kick peak that read as no stroke against the ring before (see
 // struck_after) is a kick struck with a snare: a snare peak with its own attack (see
 // has_snare_attack) and louder than the file's kicks' spill (see louder_than_spill;
@@ -6138,10 +6181,12 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
         frames, kick, snare, cymbal, near_kick, hat_body, sample_rate, sensitivity, kSnare);
     if (hat_body) {
       const SpillLevels spill = spill_levels(frames, kick, snare, cymbal, near_kick);
+      const std::vector<OnsetPeak> heard = snare;
       std::erase_if(snare, [&](const OnsetPeak& p) {
         return hat_spill(frames, p.frame, cymbal, near_kick, hat_body->at(p.frame)) &&
                !louder_than_spill(frames, p.frame, spill) && !heads_a_tom(kick, p.frame) &&
-               !wires_over_the_kick_stream(frames, p.frame, kick, sample_rate, spill);
+               !wires_over_the_kick_stream(frames, p.frame, kick, sample_rate, spill) &&
+               !wires_over_the_beaters_clicks(frames, p.frame, kick, heard, sample_rate, spill);
       });
     }
     snare.insert(snare.end(), quiet.begin(), quiet.end());

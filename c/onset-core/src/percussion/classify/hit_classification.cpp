@@ -2251,7 +2251,7 @@ bool low_ring_cut_short(std::size_t n, float pitch, const HitContext& context,
 // one pitch at a tom's pitch, and the burst is too short to sound on as wires
 // (TR808EmulationKit's "Snare 2", at 165-170 Hz), but the body is gone by 100 ms and the
 // noise fills the presence band as it is struck. Measured on the rendered tuning kits
-// (the hybrid kits too), strokes ringing at one pitch above a kick's range without
+// (the derived kits too), strokes ringing at one pitch above a kick's range without
 // wires whose span was read to 100 ms: those snares keep 0.035 at most of their body,
 // with a presence attack of 0.073 or more; the toms that keep under 0.1 (the TR-808 toms,
 // pure tones, and a sound font's toms) bring 0.014 at most there, and the toms whose

@@ -1111,7 +1111,7 @@ bool wires_over_the_kick_stream(std::span<const PercussionFrame> frames, std::si
 // stroke there (see kStreamSnareOverSpill). The wires still ring in the upper mid far
 // over every click. Measured on the rendered tuning kits (snare peaks erased as a
 // hat's spill with snare peaks and no kick peak within kKickStreamReachMs, every grid
-// phase, two seeds of the main and hybrid corpora): a mixed kit's backbeats (a deep
+// phase, two seeds of the main corpus and of its derived kits): a mixed kit's backbeats (a deep
 // kick played slower, a jazz snare) read 1.28-2.27 times the clicks' upper mid, four in
 // five of them over 1.8, at 0.68-0.91 of the spill; strokes without a snare at half the
 // spill or more reach 1.71 (a miked kit's fill toms), and those reaching further (funk

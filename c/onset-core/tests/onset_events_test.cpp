@@ -5226,7 +5226,10 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
   // are played with the hat (`hats`, its air ringing on at 0.05 for eight frames), the
   // last stroke's hat rises to 0.05 in the air and holds `air_tail` after: a floor tom
   // as deep as the take's kicks and cracking no more than they do is told by its
-  // stick's click dying at once, where a kick's hat rings on as the take's do.
+  // stick's click dying at once, where a kick's hat rings on as the take's do. Such a
+  // floor tom's body rings on in the low-mid (`body`, a third of its head); an
+  // electronic kick whose hat dies as quickly rings on in the deep band alone, and is
+  // the kick and the hat.
   struct Case {
     const char* name;
     float crack;  // the last stroke's upper-mid rise
@@ -5234,6 +5237,7 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
     bool hats;    // the take's kicks struck with a ringing hat, the last stroke's air
     float air_tail;
     std::vector<DrumPiece> want_last;
+    float body = 0.0f;  // the last stroke's low-mid level ringing on with its head
   };
   const Case cases[] = {
       {"the floor tom's stick cracking", 0.03f, 0.1f, false, 0.0f, {DrumPiece::low_tom}},
@@ -5242,9 +5246,11 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
       {"a kick as deep as the take's kicks", 0.03f, 0.2f, false, 0.0f,
        {DrumPiece::kick, DrumPiece::closed_hat}},
       {"a floor tom as deep as the kicks, its stick's click dying", 0.003f, 0.2f, true, 0.005f,
-       {DrumPiece::low_tom}},
+       {DrumPiece::low_tom}, 0.06f},
       {"a kick as deep as the kicks, its hat ringing on", 0.003f, 0.2f, true, 0.05f,
        {DrumPiece::kick, DrumPiece::closed_hat}},
+      {"an electronic kick ringing in the deep band alone, its hat dying", 0.003f, 0.2f, true,
+       0.005f, {DrumPiece::kick, DrumPiece::closed_hat}, 0.01f},
   };
   // The air of a stroke at frame `n`: 0.05 as it is struck, `tail` over the next eight.
   const auto air = [](Pattern& p, std::size_t n, float tail) {
@@ -5281,6 +5287,7 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
     p.frames[kLast].low_mid_rise = 0.02f;
     for (std::size_t i = kLast; i < kLast + 17; ++i) {
       p.frames[i].deep_mag = c.deep;
+      p.frames[i].low_mid_mag = c.body;
       p.frames[i].pitch_hz = 85.0f;
     }
     if (c.hats) air(p, kLast, c.air_tail);

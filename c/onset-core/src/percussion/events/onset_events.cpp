@@ -3978,6 +3978,13 @@ bool writes_kick_with_a_stick(std::span<const ClassifiedHit> hits) {
 // written as a tom (metal, triplet and fills grooves) 0.7 or more; kicks with a hat
 // away from any tom reach down to 0.32 in a fast metal groove.
 constexpr float kStickClickOfTheTakesHats = 0.5f;
+// The least tail depth (see tail_depth) of a stroke read as a kick with a stick's click
+// after a tom that is a kick all the same: a floor tom as deep as the kicks still rings
+// its body in the low-mid band over its head, where an electronic kick's head glides
+// down through the deep band alone and its hat may die as a stick's click. Measured on
+// the rendered tuning kits' fills: such floor toms' tails 0.18-3.6 times as deep as
+// their low-mid, the electronic kicks that end a fill with a short hat 11.8 or more.
+constexpr float kKickTailUnderAStick = 6.0f;
 
 // Where a closed hat's stick has died away and a snare's shell still rings, ms after
 // the stroke's peak: past the hat's attack window (one frame before to three after)
@@ -4028,7 +4035,8 @@ std::optional<float> air_sustain(std::span<const PercussionFrame> frames, std::s
 // do, and its stick's click is all there is of the hat: a stroke written as a kick
 // with a hat there, within the ring span after a written tom, whose hat's air dies
 // by the shell tail (kStickClickOfTheTakesHats of the take's kicks with a hat) is the
-// tom as well. A kick played with a hat keeps the hat's sizzle.
+// tom as well. A kick played with a hat keeps the hat's sizzle, and a kick whose hat
+// dies as quickly still rings on in the deep band alone (kKickTailUnderAStick).
 void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
                                      std::span<const PercussionFrame> frames,
                                      std::uint32_t sample_rate, CandidateHits& written) {
@@ -4056,7 +4064,8 @@ void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
   };
   for (std::size_t k = 1; k < candidates.size(); ++k) {
     const OnsetCandidate& c = candidates[k];
-    if (!stick_click(k)) {
+    const bool clicks = stick_click(k);
+    if (!clicks) {
       if (!writes_kick_with_a_stick(written.hits[k]) || !after_a_tom(k) ||
           !(c.context.lone_kick_mid_share > 0.0f) || as_deep_as_the_takes_kicks(frames, c))
         continue;
@@ -4067,10 +4076,10 @@ void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
           !(crack >= kStickCrackOfTheTom * before) || !attack_lies_low(s, kStruckAgainAirShare))
         continue;
     }
-    const float pitch = onset_tail(frames, c.frame, sample_rate,
-                                   last_frame_before(c.context.next_attack_frame))
-                            .pitch_hz;
-    if (!(pitch > 0.0f)) continue;
+    const OnsetTail tail = onset_tail(frames, c.frame, sample_rate,
+                                      last_frame_before(c.context.next_attack_frame));
+    const float pitch = tail.pitch_hz;
+    if (!(pitch > 0.0f) || (clicks && !(tail_depth(tail) < kKickTailUnderAStick))) continue;
     const auto kick = std::ranges::find(written.hits[k], DrumPiece::kick, &ClassifiedHit::piece);
     written.hits[k] = {ClassifiedHit{tom_for_pitch(pitch), kick->confidence}};
   }

@@ -3671,13 +3671,34 @@ TEST(DrumHits, AClosedHatUnderASnareWithinARideIsTheRide) {
   }
 }
 
+// Closed hats struck alone at every other stroke, 60 frames apart (frames 20, 140, ...),
+// and between them five snares (frames 80, 200, ...), each with a cymbal whose sustain
+// reads as a ride's: its ring's presence level `ring[k]` over an air level of 0.1.
+// `cut[k]` strikes a closed hat eight frames after snare k; without `hat_last` the take
+// ends on the last snare.
+Pattern snares_between_hats(const std::vector<float>& ring, const std::vector<bool>& cut,
+                            bool hat_last) {
+  Pattern p(700);
+  for (std::size_t k = 0; k <= (hat_last ? 10u : 9u); ++k) {
+    const std::size_t n = 20 + 60 * k;
+    if (k % 2 == 0) {
+      p.closed_hat(n, 256 * n + 1000);
+      continue;
+    }
+    p.ride(n);
+    p.snare(n, 256 * n + 1000);
+    for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].presence_mag = ring[k / 2];
+    if (cut[k / 2]) p.closed_hat(n + 8, 256 * (n + 8) + 1000);
+  }
+  return p;
+}
+
 TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSnares) {
-  // Closed hats struck alone at every other stroke, 60 frames apart, and between them
-  // five snares, each with a cymbal whose sustain reads as a ride's: its ring's
-  // presence level `ring` over an air level of 0.1 (0.4 of the stroke's peak at 0.1,
-  // 1.0 at 0.5). Between hats such a cymbal is the hi-hat: open where it sustains
-  // twice the file's hats struck with a snare (whose sustain the wires lend), closed
-  // otherwise, however short the hats struck alone ring. Where the take ends on the
+  // Five snares between closed hats struck alone (see snares_between_hats), each
+  // cymbal's ring 0.4 of the stroke's peak at 0.1, 1.0 at 0.5. Between hats such a
+  // cymbal is the hi-hat: open where it sustains twice the file's hats struck with a
+  // snare (whose sustain the wires lend), closed otherwise, however short the hats
+  // struck alone ring. Where the take ends on the
   // last snare (`hat_last` false), no hat bounds it: it is the hi-hat left to ring out
   // where it rings open, and stays a ride where it sustains as the hats with snares.
   struct Case {
@@ -3695,17 +3716,7 @@ TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSn
       {{0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {kClosed, kClosed, kClosed, kClosed, kRide}, false},
   };
   for (const Case& c : cases) {
-    Pattern p(700);
-    for (std::size_t k = 0; k <= (c.hat_last ? 10u : 9u); ++k) {
-      const std::size_t n = 20 + 60 * k;
-      if (k % 2 == 0) {
-        p.closed_hat(n, 256 * n + 1000);
-        continue;
-      }
-      p.ride(n);
-      p.snare(n, 256 * n + 1000);
-      for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].presence_mag = c.ring[k / 2];
-    }
+    const Pattern p = snares_between_hats(c.ring, std::vector<bool>(5, false), c.hat_last);
     std::vector<DrumPiece> with_snares;
     const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
     for (std::size_t e = 0; e + 1 < events.size(); ++e)
@@ -3715,9 +3726,8 @@ TEST(DrumHits, AHatUnderASnareBetweenHatsIsOpenWhereItOutringsTheFilesHatsWithSn
 }
 
 TEST(DrumHits, AHatUnderASnareIsNotOpenForTheSnaresWhoseSustainWentUnread) {
-  // As above: closed hats struck alone at every other stroke, 60 frames apart, and
-  // between them five snares with a cymbal that reads as a ride's, ringing as the hats
-  // with snares do (0.1). Where a closed hat follows some of the snares eight frames
+  // Five snares between closed hats struck alone (see snares_between_hats), each
+  // cymbal ringing as the hats with snares do (0.1). Where a closed hat follows some of the snares eight frames
   // on, that attack leaves their sustains unread: they tell nothing of how long the
   // take's hats with snares ring (too few are left read to tell), so the snares' hats
   // that were read outring nothing as an open hat, and each is the closed hat, as
@@ -3732,20 +3742,9 @@ TEST(DrumHits, AHatUnderASnareIsNotOpenForTheSnaresWhoseSustainWentUnread) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pattern p(700);
+    const Pattern p = snares_between_hats(std::vector<float>(5, 0.1f), c.cut, true);
     std::vector<std::uint64_t> snares_ms;
-    for (std::size_t k = 0; k <= 10; ++k) {
-      const std::size_t n = 20 + 60 * k;
-      if (k % 2 == 0) {
-        p.closed_hat(n, 256 * n + 1000);
-        continue;
-      }
-      p.ride(n);
-      p.snare(n, 256 * n + 1000);
-      for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].presence_mag = 0.1f;
-      if (c.cut[k / 2]) p.closed_hat(n + 8, 256 * (n + 8) + 1000);
-      snares_ms.push_back((256 * n + 1000) * 1000 / kRate);
-    }
+    for (std::size_t n = 80; n < 680; n += 120) snares_ms.push_back((256 * n + 1000) * 1000 / kRate);
     std::vector<DrumPiece> with_snares;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
       if (is_cymbal(e.piece) && std::ranges::any_of(snares_ms, [&](std::uint64_t ms) {

@@ -1084,22 +1084,37 @@ constexpr float kStreamSnareOverSpill = 1.1f;
 // Whether a snare peak taken for a hat's spill is a snare struck with a kick of the
 // stream around it (see kWiresOverTheKickStream): a kick peak lies within
 // kKickStreamReachMs of it, outside its own stroke (kKickMatchFrames).
+// The loudest upper mid of the `peaks` within kKickStreamReachMs of `peak`, outside its
+// own stroke (kKickMatchFrames); nullopt with none there.
+std::optional<float> loudest_upper_mid_around(std::span<const PercussionFrame> frames,
+                                              std::size_t peak, std::span<const OnsetPeak> peaks,
+                                              std::uint32_t sample_rate) {
+  const auto reach = ring_frames(kKickStreamReachMs, sample_rate);
+  std::optional<float> loudest;
+  for (const OnsetPeak& k : peaks) {
+    if (k.frame + reach < peak || k.frame > peak + reach) continue;
+    if (k.frame + kKickMatchFrames >= peak && k.frame <= peak + kKickMatchFrames) continue;
+    const float level = attack_levels(frames, k.frame, upper_mid_level).highest;
+    loudest = loudest ? std::max(*loudest, level) : level;
+  }
+  return loudest;
+}
+
+// Whether the snare peak's upper mid rises `over_strokes` times `strokes` and its snare
+// level reaches `over_spill` of the larger spill.
+bool wires_over(std::span<const PercussionFrame> frames, std::size_t peak, float strokes,
+                float over_strokes, float over_spill, SpillLevels spill) {
+  return attack_levels(frames, peak, upper_mid_level).highest > over_strokes * strokes &&
+         attack_levels(frames, peak, snare_level).highest >=
+             over_spill * std::max(spill.kick, spill.hat);
+}
+
 bool wires_over_the_kick_stream(std::span<const PercussionFrame> frames, std::size_t peak,
                                 std::span<const OnsetPeak> kick, std::uint32_t sample_rate,
                                 SpillLevels spill) {
-  const auto reach = ring_frames(kKickStreamReachMs, sample_rate);
-  bool in_stream = false;
-  float stream = 0.0f;
-  for (const OnsetPeak& k : kick) {
-    if (k.frame + reach < peak || k.frame > peak + reach) continue;
-    if (k.frame + kKickMatchFrames >= peak && k.frame <= peak + kKickMatchFrames) continue;
-    in_stream = true;
-    keep_larger(stream, attack_levels(frames, k.frame, upper_mid_level).highest);
-  }
-  return in_stream &&
-         attack_levels(frames, peak, upper_mid_level).highest > kWiresOverTheKickStream * stream &&
-         attack_levels(frames, peak, snare_level).highest >=
-             kStreamSnareOverSpill * std::max(spill.kick, spill.hat);
+  const std::optional<float> stream = loudest_upper_mid_around(frames, peak, kick, sample_rate);
+  return stream &&
+         wires_over(frames, peak, *stream, kWiresOverTheKickStream, kStreamSnareOverSpill, spill);
 }
 
 // How many times the loudest upper mid of the strokes around it a snare peak taken for
@@ -1126,23 +1141,10 @@ bool wires_over_the_beaters_clicks(std::span<const PercussionFrame> frames, std:
                                    std::span<const OnsetPeak> kick,
                                    std::span<const OnsetPeak> snare, std::uint32_t sample_rate,
                                    SpillLevels spill) {
-  const auto reach = ring_frames(kKickStreamReachMs, sample_rate);
-  const auto around = [&](const OnsetPeak& k) {
-    return k.frame + reach >= peak && k.frame <= peak + reach &&
-           !(k.frame + kKickMatchFrames >= peak && k.frame <= peak + kKickMatchFrames);
-  };
-  if (std::ranges::any_of(kick, around)) return false;
-  bool in_run = false;
-  float clicks = 0.0f;
-  for (const OnsetPeak& k : snare) {
-    if (!around(k)) continue;
-    in_run = true;
-    keep_larger(clicks, attack_levels(frames, k.frame, upper_mid_level).highest);
-  }
-  return in_run &&
-         attack_levels(frames, peak, upper_mid_level).highest > kWiresOverTheClicks * clicks &&
-         attack_levels(frames, peak, snare_level).highest >=
-             kClickedSnareOverSpill * std::max(spill.kick, spill.hat);
+  if (loudest_upper_mid_around(frames, peak, kick, sample_rate)) return false;
+  const std::optional<float> clicks = loudest_upper_mid_around(frames, peak, snare, sample_rate);
+  return clicks &&
+         wires_over(frames, peak, *clicks, kWiresOverTheClicks, kClickedSnareOverSpill, spill);
 }
 
 // Whether a kick peak that read as no stroke against the ring before (see

@@ -7619,6 +7619,36 @@ TEST(Classification, AHatUnderALoudKickIsToldByTheFilesHatsAir) {
   }
 }
 
+// A stroke struck with a snare, for the tests of a kick under it: the snare's crack and
+// body at the onset (upper mid 0.1, low mid 0.06) and its wires, the deep band rising
+// `deep_rise`, and a 60 Hz tail holding `tail_deep` in the deep band over the snare's
+// body (`tail_low_mid`) in the low mid.
+Onset snare_struck_on_a_kick(float deep_rise, float tail_deep = 0.1f, float tail_low_mid = 0.12f) {
+  Onset o;
+  o.at().deep_rise = deep_rise;
+  o.at().upper_mid_rise = 0.1f;
+  o.at().low_mid_rise = 0.06f;
+  o.tail(60.0f, tail_deep, 0.0f, tail_low_mid);
+  o.wires();
+  return o;
+}
+
+// A file of kicks whose lone kicks' mid and body shares put that stroke's attacks, read
+// over a deep band of `level` at the onset, `rise` times over theirs; their deep level,
+// head and tail depth as given.
+HitContext kicks_under_a_snare(float level, float rise, float deep_level, float head_level,
+                               float tail_depth) {
+  return {.kick_strength = 0.9f,
+          .snare_strength = 0.9f,
+          .kick_found = true,
+          .snare_found = true,
+          .lone_kick_mid_share = 0.1f / level / rise,
+          .lone_kick_body_share = 0.06f / level / rise,
+          .kick_deep_level = deep_level,
+          .kick_head_level = head_level,
+          .kick_tail_depth = tail_depth};
+}
+
 TEST(Classification, AKickUnderASnareIsToldByItsHeadReadOverItsWholeRise) {
   // A kick struck with a snare: the snare's body fills the tail (no kick's tail depth)
   // and the onset window (frames 19-23) reads the kick's head still rising, at half
@@ -7641,23 +7671,11 @@ TEST(Classification, AKickUnderASnareIsToldByItsHeadReadOverItsWholeRise) {
   };
   constexpr float kKicksHead = 0.3f, kOnsetWindowDeep = 0.15f;
   for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_rise = 0.3f;
-    o.at().upper_mid_rise = 0.1f;
-    o.at().low_mid_rise = 0.06f;
-    o.tail(60.0f, 0.1f, 0.0f, 0.12f);
-    o.wires();
+    Onset o = snare_struck_on_a_kick(0.3f);
     for (std::size_t i = 19; i <= 23; ++i) o.frames[i].deep_mag = kOnsetWindowDeep;
     for (std::size_t i = 24; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.9f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .lone_kick_mid_share = 0.1f / kOnsetWindowDeep / c.rise,
-                             .lone_kick_body_share = 0.06f / kOnsetWindowDeep / c.rise,
-                             .kick_deep_level = kKicksHead,
-                             .kick_head_level = kKicksHead,
-                             .kick_tail_depth = 4.0f};
+    const HitContext context =
+        kicks_under_a_snare(kOnsetWindowDeep, c.rise, kKicksHead, kKicksHead, 4.0f);
     std::vector<DrumPiece> pieces;
     for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
       pieces.push_back(h.piece);
@@ -7687,23 +7705,10 @@ TEST(Classification, AMikedKickUnderASnareIsToldByItsOnsetWindowNearTheKicks) {
   };
   constexpr float kKicksWindow = 0.2f, kKicksHead = 0.4f;
   for (const Case& c : cases) {
-    Onset o;
     const float window = c.window * kKicksWindow;
-    o.at().deep_rise = 0.3f;
-    o.at().upper_mid_rise = 0.1f;
-    o.at().low_mid_rise = 0.06f;
-    o.tail(60.0f, 0.1f, 0.0f, 0.12f);
-    o.wires();
+    Onset o = snare_struck_on_a_kick(0.3f);
     for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = window;
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.9f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .lone_kick_mid_share = 0.1f / window / c.rise,
-                             .lone_kick_body_share = 0.06f / window / c.rise,
-                             .kick_deep_level = kKicksWindow,
-                             .kick_head_level = kKicksHead,
-                             .kick_tail_depth = 4.0f};
+    const HitContext context = kicks_under_a_snare(window, c.rise, kKicksWindow, kKicksHead, 4.0f);
     EXPECT_EQ(o.pieces(context), c.want) << c.what;
   }
 }
@@ -7782,24 +7787,13 @@ TEST(Classification, ADoubleKicksNextStrokeUnderASnareIsToldByItsHeadAfterAKick)
   };
   constexpr float kKicksHead = 0.3f;
   for (const Case& c : cases) {
-    Onset o;
     const float head = c.head * kKicksHead;
-    o.at().deep_rise = 0.4f * head;
-    o.at().upper_mid_rise = 0.1f;
-    o.at().low_mid_rise = 0.06f;
-    o.tail(60.0f, 0.1f, 0.0f, 0.12f);
-    o.wires();
+    Onset o = snare_struck_on_a_kick(0.4f * head);
     for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = head;
-    const HitContext context{.kick_strength = c.kick_found ? 0.9f : 0.0f,
-                             .snare_strength = 0.9f,
-                             .kick_found = c.kick_found,
-                             .snare_found = true,
-                             .lone_kick_mid_share = 0.1f / head / c.rise,
-                             .lone_kick_body_share = 0.06f / head / c.rise,
-                             .kick_deep_level = kKicksHead,
-                             .kick_head_level = kKicksHead,
-                             .kick_tail_depth = 4.0f,
-                             .after_a_kick = c.after_a_kick};
+    HitContext context = kicks_under_a_snare(head, c.rise, kKicksHead, kKicksHead, 4.0f);
+    context.kick_strength = c.kick_found ? 0.9f : 0.0f;
+    context.kick_found = c.kick_found;
+    context.after_a_kick = c.after_a_kick;
     EXPECT_EQ(o.pieces(context), c.want) << c.what;
   }
 }
@@ -7837,24 +7831,13 @@ TEST(Classification, ADoubleKicksSofterStrokeUnderASnareIsToldByItsDeepBandAndTa
   constexpr float kKicksWindow = 0.2f, kKicksHead = 0.4f, kKicksTailDepth = 2.0f;
   constexpr float kTailLowMid = 0.05f;
   for (const Case& c : cases) {
-    Onset o;
     const float window = c.window * kKicksWindow;
-    o.at().deep_rise = 0.5f * window;
-    o.at().upper_mid_rise = 0.1f;
-    o.at().low_mid_rise = 0.06f;
-    o.tail(60.0f, c.tail * kKicksTailDepth * kTailLowMid, 0.0f, kTailLowMid);
-    o.wires();
+    Onset o =
+        snare_struck_on_a_kick(0.5f * window, c.tail * kKicksTailDepth * kTailLowMid, kTailLowMid);
     for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = window;
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.9f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .lone_kick_mid_share = 0.1f / window / c.rise,
-                             .lone_kick_body_share = 0.06f / window / c.rise,
-                             .kick_deep_level = kKicksWindow,
-                             .kick_head_level = kKicksHead,
-                             .kick_tail_depth = kKicksTailDepth,
-                             .after_a_kick = c.after_a_kick};
+    HitContext context =
+        kicks_under_a_snare(window, c.rise, kKicksWindow, kKicksHead, kKicksTailDepth);
+    context.after_a_kick = c.after_a_kick;
     EXPECT_EQ(o.pieces(context), c.want) << c.what;
   }
 }
@@ -7876,24 +7859,13 @@ TEST(Classification, AKickWithoutItsBandsPeakUnderASnareIsToldByItsHead) {
   };
   constexpr float kKicksHead = 0.3f;
   for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_rise = 0.3f;
-    o.at().upper_mid_rise = 0.1f;
-    o.at().low_mid_rise = 0.06f;
-    o.tail(60.0f, 0.1f, 0.0f, 0.12f);
-    o.wires();
+    Onset o = snare_struck_on_a_kick(0.3f);
     const float window = c.window * kKicksHead;
     for (std::size_t i = 19; i <= 23; ++i) o.frames[i].deep_mag = window;
     for (std::size_t i = 24; i <= 25; ++i) o.frames[i].deep_mag = c.head * kKicksHead;
-    const HitContext context{.kick_strength = 0.0f,
-                             .snare_strength = 0.9f,
-                             .kick_found = false,
-                             .snare_found = true,
-                             .lone_kick_mid_share = 0.1f / window / 2.0f,
-                             .lone_kick_body_share = 0.06f / window / 2.0f,
-                             .kick_deep_level = kKicksHead,
-                             .kick_head_level = kKicksHead,
-                             .kick_tail_depth = 4.0f};
+    HitContext context = kicks_under_a_snare(window, 2.0f, kKicksHead, kKicksHead, 4.0f);
+    context.kick_strength = 0.0f;
+    context.kick_found = false;
     std::vector<DrumPiece> pieces;
     for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
       pieces.push_back(h.piece);

@@ -4827,6 +4827,42 @@ TEST(DrumHits, AKickThatCutsAnOpenHatsRingHoldsTheClosingHat) {
   }
 }
 
+TEST(DrumHits, ARideOnAKickThatCutsAnOpenHatsRingIsTheClosingHat) {
+  // A cymbal struck alone at frame 20 that reads as a ride or an open hat rings at
+  // `ring` (of its 0.5 peak) up to a kick at frame 62 (245 ms on), struck with a
+  // cymbal whose sustain and air read as a ride's: its presence holds 0.15 over the
+  // 60-145 ms after it, then `late` up to 260 ms, its air at 0.05 throughout. Where
+  // the ring still sounds at half its stroke's peak and the band falls away under it
+  // once the kick's own stroke dies, the hat closed on the kick; a ring already fallen
+  // to 0.3 of its peak before the kick, or a wash holding on, is the ride's.
+  struct Case {
+    float ring, late;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {0.25f, 0.07f, DrumPiece::closed_hat},  // an open hat's ring, cut at the kick
+      {0.15f, 0.03f, DrumPiece::ride},        // a ride's wash fallen low before the kick
+      {0.25f, 0.15f, DrumPiece::ride},        // the wash rings on past the kick
+  };
+  constexpr std::size_t kCymbal = 20, kKick = 62;
+  for (const Case& c : cases) {
+    Pattern p(160);
+    p.ride(kCymbal);
+    for (std::size_t i = kCymbal + 1; i < kKick; ++i) {
+      p.frames[i].presence_mag = 0.6f * c.ring;
+      p.frames[i].air_mag = 0.4f * c.ring;
+    }
+    p.ride(kKick);
+    for (std::size_t i = kKick + 1; i <= kKick + 45; ++i) {
+      p.frames[i].presence_mag = i < kKick + 25 ? 0.15f : c.late;
+      p.frames[i].air_mag = 0.05f;
+    }
+    p.kick(kKick, 256 * kKick + 1000);
+    EXPECT_EQ(p.pieces_from(kKick), (std::vector{DrumPiece::kick, c.want}))
+        << c.ring << " " << c.late;
+  }
+}
+
 TEST(DrumHits, AKickInATomsRingSpanIsNoRingOfTheTom) {
   // A stroke at frame 20 with a tom's attack, pitch and peakiness and no air; its
   // body rings in the low band (84-156 Hz) and the low-mid band (156-320 Hz) to the

@@ -3521,16 +3521,37 @@ std::optional<float> level_after(std::span<const PercussionFrame> frames, std::s
   return sum / static_cast<float>(to - from + 1);
 }
 
-// Whether the open ring of the stroke at frame `struck` is cut off at frame `n`.
+// Whether the open ring of the stroke at frame `struck` is cut off at frame `n`, that
+// ring sounding up to it at `sounds_on` of the stroke's peak or more.
 bool cuts_open_ring(std::span<const PercussionFrame> frames, std::size_t struck, std::size_t n,
-                    std::uint32_t sample_rate, std::size_t last) {
+                    std::uint32_t sample_rate, std::size_t last,
+                    float sounds_on = kOpenRingSoundsOn) {
   float peak = 0.0f;
   for (std::size_t i = struck; i <= std::min(struck + 2, frames.size() - 1); ++i)
     keep_larger(peak, cymbal_band(frames[i]));
   const std::optional<float> before = ring_before(frames, n);
-  if (!before || !(peak > kTiny) || *before < kOpenRingSoundsOn * peak) return false;
+  if (!before || !(peak > kTiny) || *before < sounds_on * peak) return false;
   const std::optional<float> after = level_after(frames, n, sample_rate, last);
   return after && *after < kCutRingShare * *before;
+}
+
+// Struck on a kick into an open hat's ring, the closed hat may instead read as a ride,
+// the ring it ends lending it a ride's sustain (a kit tuned down rings longer), and a
+// ride on every beat then runs the open offbeats between into a ride played. An open
+// hat rings on near its full level until the hat closes it, where a ride's wash has
+// fallen by the next stroke: a ride written with a kick, with no snare, is the closed
+// hat where the ring before it still sounds at kHatRingSoundsOn of its stroke's peak
+// and is cut off there as above. Measured on the rendered tuning kits (strokes written
+// as a kick and a ride after an open ring): the closed hats of four-on-the-floor
+// grooves cut to 0.38-0.58 of it meet the ring at 0.43-0.52 of its peak; rides struck
+// on a kick into a ring sounding at 0.4 or more keep 0.79 or more of it, and the one
+// ride kept under kCutRingShare (a jazz ride with the foot's chick) met its ring at
+// 0.32, every ride keeping under 0.7 at 0.35 or less.
+constexpr float kHatRingSoundsOn = 0.4f;
+
+bool writes_ride_on_a_kick(std::span<const ClassifiedHit> hits) {
+  return writes_piece(hits, DrumPiece::kick) && writes_piece(hits, DrumPiece::ride) &&
+         !writes_piece(hits, DrumPiece::snare);
 }
 
 void hats_closing_open_rings(std::span<const OnsetCandidate> candidates,
@@ -3548,6 +3569,12 @@ void hats_closing_open_rings(std::span<const OnsetCandidate> candidates,
         cuts_open_ring(frames, candidates[*open].frame, candidates[i].frame, sample_rate,
                        last_frame_before(candidates[i].context.next_attack_frame)))
       classified[i].push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});
+    else if (open && writes_ride_on_a_kick(classified[i]) &&
+             cuts_open_ring(frames, candidates[*open].frame, candidates[i].frame, sample_rate,
+                            last_frame_before(candidates[i].context.next_attack_frame),
+                            kHatRingSoundsOn))
+      for (ClassifiedHit& hit : classified[i])
+        if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
     const std::optional<DrumPiece> lone = lone_cymbal(classified[i], false);
     open = lone && (*lone == DrumPiece::open_hat || *lone == DrumPiece::ride ||
                     (*lone == DrumPiece::crash && !writes_drum(classified[i])))

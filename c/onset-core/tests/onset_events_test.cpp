@@ -9103,7 +9103,8 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
   // after the onset to frame `until`, and whose cymbal bands keep `buzz` of their
   // onset peak 30-60 ms on (frames 25-30). A miked tom sets the snare's wires
   // buzzing with its ring; a snare's body dies with its stroke while its wires sound
-  // on over it.
+  // on over it. A pure tone's leakage into the cymbal bands dies with the tone as
+  // wires would sound on, but at a trace of the body's level.
   struct Case {
     const char* name;
     float buzz;
@@ -9112,6 +9113,7 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
     std::size_t until = 79;
     bool kick = false;  // a kick-band peak, its head as deep as the file's kicks
     bool in_tom_run = false;
+    float cymbal = 0.1f;  // the cymbal bands' onset level (the air attack 0.4 of it)
   };
   const Case cases[] = {
       {"a tom's ring buzzing the snare", 0.35f, DrumPiece::mid_tom},
@@ -9131,12 +9133,16 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
       // A kick's head rings on too, and steady at 70 Hz; its beater and the hats
       // sound in the cymbal bands.
       {"a kick as deep as the file's kicks", 0.35f, DrumPiece::kick, 0.15f, 79, true},
+      // An electronic tom's pure tone, its body dead by 100 ms, its cymbal bands 0.001
+      // of its body; a snare's wires under a kick's loud body still reach 0.01 of it.
+      {"a pure tone's leakage", 0.5f, DrumPiece::mid_tom, 0.15f, 36, false, false, 0.0003f},
+      {"faint wires under a loud body", 0.5f, DrumPiece::snare, 0.15f, 36, false, false, 0.003f},
   };
   for (const Case& c : cases) {
     Onset o;
     o.at().low_rise = 0.1f;
     o.at().low_mid_rise = 0.1f;
-    o.at().air_rise = 0.04f;
+    o.at().air_rise = 0.4f * c.cymbal;
     o.at().upper_mid_rise = 0.02f;
     o.at().pitch_peakiness = 2.0f;
     o.at().low_mag = c.onset_body;
@@ -9146,8 +9152,8 @@ TEST(Classification, ASnaresWiresBuzzingWithATomsRingAreNoWiresOfItsOwn) {
       o.at().deep_rise = 0.3f;
     }
     o.tail(c.kick ? 70.0f : 120.0f, c.kick ? 0.2f : 0.0f, 0.1f, 0.1f, c.until);
-    o.at().presence_mag = 0.1f;
-    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.1f * c.buzz;
+    o.at().presence_mag = c.cymbal;
+    for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = c.cymbal * c.buzz;
     const HitContext context{.kick_strength = c.kick ? 0.9f : 0.0f,
                              .snare_strength = 0.4f,
                              .kick_found = c.kick,

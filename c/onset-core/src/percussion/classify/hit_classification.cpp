@@ -777,6 +777,14 @@ constexpr float kBuzzMost = 0.48f;
 // and its body dies under them: beside a tom it still reads no ring.
 constexpr float kBuzzMostInARun = 0.7f;
 
+// The share of the body's onset peak (see tom_body) under which the cymbal bands'
+// onset peak holds no wires: a pure tone leaks that little into them, and what it keeps
+// there 30-60 ms on dies with the tone, not as wires sound on. Measured on the rendered
+// tuning kits (the derived kits too): Electric Empire's "Drum 2", a tom ringing at
+// 174 Hz with an overtone near 280 Hz, brings 0.0007-0.001 of its body there, the
+// snares 0.0046 or more (struck with a kick; alone 0.06 or more).
+constexpr float kToneLeakShare = 0.002f;
+
 // Whether the cymbal bands 30-60 ms after the onset (up to frame `limit`; after their
 // crest where they crest late, see late_cymbal_crest) keep kWireSustain of their
 // onset peak: a snare's wires (or a cymbal) sound on, unless they only buzz along
@@ -800,6 +808,8 @@ bool wires_sound_on(std::span<const PercussionFrame> frames, std::size_t n,
     at = *crest;
     peak = cymbal_level(frames[at]);
   }
+  // A pure tone's leakage into the cymbal bands holds no wires (see kToneLeakShare).
+  if (peak < kToneLeakShare * body_peak) return false;
   const std::size_t from = at + frames_for_ms(kWiresFromMs, sample_rate, 1);
   const std::size_t to = std::min(at + frames_for_ms(kWiresToMs, sample_rate, 1), last);
   if (from > to) return true;

@@ -9468,6 +9468,7 @@ TEST(Classification, CymbalKindsBySustain) {
     std::size_t last = SIZE_MAX;  // the last frame the sustains may read
     bool kick = false;            // struck with a kick
     float wash = 0.0f;            // the level before the onset (frames 12-19)
+    float ring = 0.0f;            // a kick's boom before the onset (frames 12-19)
   };
   const Case cases[] = {
       {0.21f, 8000.0f, DrumPiece::open_hat},
@@ -9491,10 +9492,16 @@ TEST(Classification, CymbalKindsBySustain) {
       // keeps its own above it (0.21 of its rise here).
       {0.3f, 8000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, SIZE_MAX, false, 0.3f},
       {0.45f, 8000.0f, DrumPiece::open_hat, 0.1f, -1.0f, SIZE_MAX, false, 0.3f},
+      // A long kick's boom still ringing under the hat darkens its onset as a kick
+      // struck with it does: the hat was struck closed. A pedal's chick over a kick's
+      // faint ring is still the pedal's.
+      {0.05f, 5000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, SIZE_MAX, false, 0.0f, 1.0f},
+      {0.05f, 5000.0f, DrumPiece::pedal_hat, 0.1f, -1.0f, SIZE_MAX, false, 0.0f, 0.2f},
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
     for (std::size_t i = 12; i < 20; ++i) frames[i].presence_mag = c.wash;
+    for (std::size_t i = 12; i < 20; ++i) frames[i].deep_mag = c.ring;
     frames[20].presence_mag = 1.0f;
     for (std::size_t i = 21; i < 80; ++i)
       frames[i].presence_mag = i >= 41 && c.late >= 0.0f ? c.late : c.sustain;

@@ -2712,6 +2712,30 @@ std::size_t last_frame_of_the_ring(std::span<const PercussionFrame> frames, std:
   return last;
 }
 
+// The least deep and low level (the kick's band, 40-156 Hz) of the frames before the
+// onset window, read as cymbal_level_before reads the cymbal bands, over the onset's
+// cymbal peak (see cymbal_peak): how far a drum struck before the hat still rings
+// under it. nullopt for an onset with no frame before it or no cymbal level.
+//
+// A long kick's boom rings on under the next hat and drags the onset's centroid down
+// as a kick struck with the hat does, so a dark closed hat reads as the pedal's chick
+// there. Measured on the rendered tuning kits (seed 262 and 60613, every style): a
+// long electronic kick's ring under the closed hats an eighth after it reads 0.9-1.96
+// (their centroids fall under 5800 Hz, the same hats struck alone read about
+// 5800-6200 Hz), the pedal hats, with a kick or alone, 0.24 at most.
+constexpr float kRingUnderAPedalHat = 0.5f;
+
+std::optional<float> ring_under_the_cymbal(std::span<const PercussionFrame> frames, std::size_t n,
+                                           std::uint32_t sample_rate) {
+  const std::size_t back = frames_for_ms(kCymbalRetriggerMs, sample_rate, 1) + 2;
+  std::optional<float> quiet;
+  for (std::size_t b = 2; b <= back && b <= n; ++b)
+    quiet = std::min(quiet.value_or(INFINITY), frames[n - b].deep_mag + frames[n - b].low_mag);
+  const float peak = cymbal_peak(frames, n);
+  if (!quiet || !(peak > kTiny)) return std::nullopt;
+  return *quiet / peak;
+}
+
 }  // namespace
 
 DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
@@ -2754,10 +2778,13 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
   // the next attack leaves no sustain to read, a hat is taken as struck closed, and
   // so it is with a kick, whose beater and body set the onset's centroid and upper-mid
   // level (closed hats struck with a miked kick read 2100-3100 Hz and 0.2-0.4 air
-  // over upper-mid, a pedal's signature).
+  // over upper-mid, a pedal's signature); so too over a kick still ringing from before
+  // (see ring_under_the_cymbal).
   const bool unread = last < frames.size() - 1 &&
                       !mean_level_after(frames, n, 60.0, 145.0, sample_rate, cymbal_level, last);
-  if (!unread && !kick && d < 0.08f && summary.centroid_hz < 5800.0f &&
+  const bool in_a_drums_ring =
+      ring_under_the_cymbal(frames, n, sample_rate).value_or(0.0f) >= kRingUnderAPedalHat;
+  if (!unread && !kick && !in_a_drums_ring && d < 0.08f && summary.centroid_hz < 5800.0f &&
       summary.air_rms < 0.85f * summary.upper_mid_rms)
     return DrumPiece::pedal_hat;
   return DrumPiece::closed_hat;

@@ -8856,6 +8856,10 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
       // in the presence band, too short to sound on as wires.
       {"a body dying under a snare's noise", 170.0f, DrumPiece::snare, false, false, 31, 0.0f,
        0.1f},
+      // An electronic kick whose head is a tone at a low tom's pitch, struck with that
+      // snare: its body dies as fast under the snare's noise.
+      {"a kick's tone dying under a snare's noise", 68.0f, DrumPiece::kick, true, false, 31, 0.0f,
+       0.1f},
       {"an electronic snare's tone above the toms", 215.0f, DrumPiece::snare},
   };
   for (const Case& c : cases) {

@@ -2268,21 +2268,30 @@ bool low_ring_cut_short(std::size_t n, float pitch, const HitContext& context,
 // stick brings kNoiseOverADyingBody or more keep 0.16 or more of their body.
 constexpr float kDyingBody = 0.075f;
 constexpr float kNoiseOverADyingBody = 0.03f;
+// The same most share for a ring in a kick's range. An electronic kick whose head is a
+// tone at a low tom's pitch (ElectricEmpireKit's "Kick Stomp", 68-71 Hz) rings on at one
+// pitch in the deep band while its body bands die, and struck with a snare it brings the
+// snare's noise to the presence band (0.044-0.059 of its tom attack): it was written as
+// a low tom, its kick and snare lost. Measured on the rendered tuning kits (the derived
+// kits too), strokes ringing at one pitch in a kick's range without wires whose span was
+// read to 100 ms, with that noise: those kicks struck with a snare keep 0.037 at most of
+// their body, the toms 0.069 or more (a miked floor tom's stick, MiLLo's, brings it the
+// noise); the TR-808 toms, dying as fast, bring 0.002 at most of that noise.
+constexpr float kDyingBodyInAKicksRange = 0.05f;
 
-// Whether a stroke's body dies with its stroke (see kDyingBody) under a snare's noise
-// (kNoiseOverADyingBody). Above a kick's range only: there a tonal stroke whose body dies
-// so is a kick's head. A span cut short by the next attack tells nothing (a fill's toms
-// struck close together).
+// Whether a stroke's body dies with its stroke (see kDyingBody, kDyingBodyInAKicksRange)
+// under a snare's noise (kNoiseOverADyingBody). A span cut short by the next attack tells
+// nothing (a fill's toms struck close together).
 bool body_dies_under_a_noise_burst(std::span<const PercussionFrame> frames, std::size_t n,
                                    const PercussionFrame& s, const Attacks& a, float pitch,
                                    const HitContext& context, std::uint32_t sample_rate,
                                    std::size_t limit) {
-  if (pitch_in_a_kicks_range(pitch) || s.presence_rise < kNoiseOverADyingBody * a.tom ||
+  if (s.presence_rise < kNoiseOverADyingBody * a.tom ||
       limit < n + frames_for_ms(kTomRingFromMs, sample_rate, 1))
     return false;
   const std::optional<float> ring =
       tom_ring_share(frames, n, context.next_kick_frame, sample_rate, limit);
-  return ring && *ring < kDyingBody;
+  return ring && *ring < (pitch_in_a_kicks_range(pitch) ? kDyingBodyInAKicksRange : kDyingBody);
 }
 
 // Whether a stroke without wires rings as a tonal tom: at one pitch among a tom's tones

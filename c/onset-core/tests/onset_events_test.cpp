@@ -1812,24 +1812,36 @@ TEST(OnsetCandidates, AKickWithAHatIsReadAgainstTheFilesKicksWithAHat) {
   // kicks alone against all the file's kicks. The body share, where a snare struck
   // with the kick adds its shell, stays all the kicks' (a hat's little spill there is
   // not taken in). Under three kicks with a hat, every kick is read against all.
-  constexpr float kLoneMid = 0.02f, kHatMid = 0.06f, kBeater = 0.02f, kHatBody = 0.03f;
+  // Where every kick holds a snare peak and the kicks with the cymbal peak crack over
+  // the others as the file's backbeats, those whose mid rises far over the lone kicks'
+  // are a hand clap struck with the kick, its bursts spreading into the cymbal bands:
+  // no hat's spill, so they are read against all the kicks too. A wash cracking so
+  // with a hat's mid still reads against the kicks with it.
+  constexpr float kLoneMid = 0.02f, kHatMid = 0.06f, kClapMid = 0.3f, kBeater = 0.02f,
+                  kHatBody = 0.03f;
   struct Case {
     std::size_t hat_pairs;
+    bool cracks;    // every kick holds a snare peak; the cymbal peak's cracks over them
+    float hat_mid;  // the mid attack of the kicks with the cymbal peak
     float want_hat_kick_mid;  // the hat kicks' mid share, of the lone kicks'
   };
-  const Case cases[] = {{8, kHatMid / kLoneMid}, {2, 1.0f}};
+  const Case cases[] = {{8, false, kHatMid, kHatMid / kLoneMid},
+                        {2, false, kHatMid, 1.0f},
+                        {8, true, kHatMid, kHatMid / kLoneMid},
+                        {8, true, kClapMid, 1.0f}};
   for (const Case& c : cases) {
     Pattern p(520);
     for (std::size_t pair = 0; pair < 8; ++pair) {
       const std::size_t first = 20 + pair * 60;
       for (std::size_t n : {first, first + 20}) {
         p.kick(n, 256 * n + 100);
+        if (c.cracks) p.snare(n, 256 * n + 100);
         p.frames[n].low_mid_rise = kBeater;
         p.frames[n].upper_mid_rise = kLoneMid;
       }
       if (pair >= c.hat_pairs) continue;
       p.closed_hat(first, 256 * first + 100);
-      p.frames[first].upper_mid_rise = kHatMid;
+      p.frames[first].upper_mid_rise = c.hat_mid;
       p.frames[first].low_mid_rise = kHatBody;
     }
     std::vector<HitContext> hat_kick, lone_kick;
@@ -1843,8 +1855,9 @@ TEST(OnsetCandidates, AKickWithAHatIsReadAgainstTheFilesKicksWithAHat) {
       EXPECT_FLOAT_EQ(k.lone_kick_body_share, lone.lone_kick_body_share);
     }
     for (const HitContext& k : hat_kick) {
+      EXPECT_EQ(k.snare_found && k.backbeat_crack > 0.0f, c.cracks) << c.hat_mid;
       EXPECT_NEAR(k.lone_kick_mid_share / lone.lone_kick_mid_share, c.want_hat_kick_mid, 0.01f)
-          << c.hat_pairs;
+          << c.hat_pairs << " " << c.hat_mid;
       EXPECT_FLOAT_EQ(k.lone_kick_body_share, lone.lone_kick_body_share) << c.hat_pairs;
     }
   }

@@ -1316,6 +1316,45 @@ bool backbeat_snare_peak(const HitContext& c) {
   return c.snare_found && !c.snare_by_wires;
 }
 
+// How many times the share of all the file's kicks (see set_lone_kick_shares) the mid
+// share of a kick with a cymbal peak that cracks as the file's backbeats (see
+// HitContext::backbeat_crack) must reach to be a hand clap struck with the kick, whose
+// cymbal peak is the clap's own: a clap's bursts fill the mid band (1150-3600 Hz)
+// over a kick's spill as no hat does, and spread from there into the cymbal bands, so
+// on a groove that strikes the clap with every backbeat's kick (four on the floor, its
+// hats between the kicks) the kicks with a cymbal peak are the claps. A ride's or a
+// crash's wash over a kick cracks as a backbeat too, but rises less in the mid band.
+// Measured on the rendered tuning kits (the derived kits at seed 262 and 60613, the
+// other tuning kits at seed 262, every style, every reading, the kick at the lower
+// quarter of the mid shares over the kicks with a cymbal peak, where it cracks as the
+// backbeats): where they are all claps, 18.2-21.9 times the file's kicks' share; where
+// that kick or any of them holds no snare (an electronic kit's kicks under its ride in
+// jazz and ride grooves), 6.0 at most.
+constexpr float kClapMidOverKicks = 10.0f;
+
+// Whether the kicks with a cymbal peak whose mid shares set their lower quarter (see
+// set_hat_kick_shares) are the backbeats' claps (see kClapMidOverKicks): the kick
+// there cracks as the file's backbeats do, its snare peak counting toward their
+// figures, and its mid share reaches kClapMidOverKicks times the file's kicks'.
+bool hat_kicks_are_claps(std::span<const PercussionFrame> frames,
+                         std::span<const OnsetCandidate> candidates) {
+  std::vector<std::pair<float, bool>> kicks;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.kick_found || !c.context.hat_found) continue;
+    const PercussionFrame s = onset_summary(frames, c.frame);
+    const float low = s.deep_mag + s.low_mag;
+    if (!(low > kTiny)) continue;
+    const bool cracks = c.context.backbeat_crack > 0.0f && backbeat_snare_peak(c.context) &&
+                        s.presence_mag >= c.context.backbeat_crack * low;
+    kicks.emplace_back(s.upper_mid_rise / low, cracks);
+  }
+  if (kicks.empty()) return false;
+  std::ranges::sort(kicks, {}, &std::pair<float, bool>::first);
+  const auto [share, cracks] = kicks[kicks.size() / kLoneKickQuantile];
+  return cracks && candidates.front().context.lone_kick_mid_share > 0.0f &&
+         share >= kClapMidOverKicks * candidates.front().context.lone_kick_mid_share;
+}
+
 // The lower quarter of the mid share (as set_lone_kick_shares reads it) over the
 // candidates with a kick peak and a cymbal peak, into those candidates' context where
 // it lies above the share of all the file's kicks. A hat closing with the kick spills
@@ -1325,12 +1364,14 @@ bool backbeat_snare_peak(const HitContext& c) {
 // no snare at all. The body share stays the one of all the file's kicks: a snare
 // struck with the kick still adds its shell there, even where every kick with a
 // cymbal peak also holds a snare (its wires reach the cymbal bands). Left as it is
-// with fewer than kLeastLoneKicks of them.
+// with fewer than kLeastLoneKicks of them, and where they are the backbeats' claps
+// (see hat_kicks_are_claps): a clap brings no shell to the body band, and read against
+// the claps' own mid share it rose no further than itself.
 void set_hat_kick_shares(std::span<const PercussionFrame> frames,
                          std::span<OnsetCandidate> candidates) {
   std::vector<float> mid = shares_over_low(frames, candidates, &PercussionFrame::upper_mid_rise,
                                            [](const HitContext& c) { return c.hat_found; });
-  if (mid.size() < kLeastLoneKicks) return;
+  if (mid.size() < kLeastLoneKicks || hat_kicks_are_claps(frames, candidates)) return;
   sort_values(mid);
   for (OnsetCandidate& c : candidates)
     if (c.context.hat_found)
@@ -1671,8 +1712,8 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
     c.context.lone_kick_wires_over_air = wires_over_air[wires_over_air.size() / kLoneKickQuantile];
   }
   set_kick_ring(frames, sample_rate, candidates);
-  set_hat_kick_shares(frames, candidates);
   set_backbeat_crack(frames, candidates);
+  set_hat_kick_shares(frames, candidates);
   set_backbeat_rise(frames, candidates);
   set_backbeat_mid(frames, candidates);
   set_backbeat_hat_rise(frames, candidates);

@@ -3936,6 +3936,8 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
   // still brings the sheen band (the spectrum's very top) `sheen` times over its bed,
   // where the take's lone kicks bring it `lone_sheen` times: a sheen over twice theirs
   // holds the hat, one no higher than theirs (a kick clicking up there) does not.
+  // Where the take's lone kicks click up to the top air's bed, a high rise with no
+  // sheen over it is a click too (a kit tuned down); a stick there brings its sheen.
   using Pieces = std::vector<DrumPiece>;
   struct Case {
     const char* name;
@@ -3979,6 +3981,10 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
        1.0f, false, false, 2.5f, 2.5f},
       {"a sheen in a wash died away", 1.0f, 0.6f, 90, true, kick_alone, 1.0f, false, 1.0f, false,
        false, 2.5f},
+      {"a click with no sheen, the take's kicks clicking up there", 2.0f, 1.0f, 170, true,
+       kick_alone},
+      {"a tick with its sheen, the take's kicks clicking up there", 2.0f, 1.0f, 170, true, kick_hat,
+       1.0f, false, 1.0f, false, false, 2.5f},
   };
   constexpr float kTopAirBed = 0.01f, kSheenBed = 0.05f * kTopAirBed;
   for (const Case& c : cases) {

@@ -5335,6 +5335,27 @@ std::optional<float> stroke_sheen_rise(std::span<const PercussionFrame> frames, 
   return highest;
 }
 
+// A stick that lifts the air band's top well over a wash brings the highest partials
+// fresh too, but a kick tuned down clicks up there with little over them. Where the
+// take's own kicks alone lift the top air to kClickingKicks of their bed or more (see
+// lone_kick_top_air_rise), a top-air rise of kClickTopAirRise or more whose sheen (see
+// stroke_sheen_rise) stays under kClickSheen is the beater's click. Measured on the
+// rendered tuning kits (kicks alone in a crash's wash given a hat by the top air, every
+// groove): no played hat rising 1.32 or more keeps its sheen under 2.18 (softer ones,
+// 1.18-1.28, stay at 1.07-1.28); a kit tuned down by a ninth, its lone kicks at
+// 0.98-1.03, gave a hat to the kick after each hat, rising 1.36-2.18 with the sheen at
+// 0.79-1.21.
+constexpr float kClickingKicks = 0.85f;
+constexpr float kClickTopAirRise = 1.32f;
+constexpr float kClickSheen = 1.6f;
+
+// Whether the top air's rise at the candidate at frame `n`, in a take whose lone kicks
+// rise `lone` there, is a kick's click rather than a stick's (see kClickTopAirRise).
+bool clicks_without_sheen(std::span<const PercussionFrame> frames, std::size_t n, float lone) {
+  return lone >= kClickingKicks && top_air_rise(frames, n).value_or(0.0f) >= kClickTopAirRise &&
+         stroke_sheen_rise(frames, n).value_or(0.0f) < kClickSheen;
+}
+
 // The least sheen rise (see stroke_sheen_rise) that holds a hat struck with a kick in a
 // wash; nullopt where the take writes no kick alone (see kSheenOverLoneKicks).
 std::optional<float> least_hat_sheen(std::span<const OnsetCandidate> candidates,
@@ -5381,7 +5402,11 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
         !keeps_time_on_hat(*after[i]))
       continue;
     const std::size_t limit = i + 1 < n ? last_frame_before(candidates[i + 1].frame) : SIZE_MAX;
-    if (hat_in_top_air(frames, candidates[i].frame, limit, sample_rate, least, *lone) ||
+    const std::size_t frame = candidates[i].frame;
+    const bool by_top_air =
+        hat_in_top_air(frames, frame, limit, sample_rate, least, *lone) &&
+        !(writes_kick_alone(hits) && clicks_without_sheen(frames, frame, *lone));
+    if (by_top_air ||
         (writes_kick_alone(hits) && sheen &&
          stroke_sheen_rise(frames, candidates[i].frame).value_or(0.0f) >= *sheen))
       hits.push_back({DrumPiece::closed_hat, candidates[i].context.hat_strength});

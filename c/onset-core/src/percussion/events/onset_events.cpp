@@ -5342,7 +5342,7 @@ std::optional<float> stroke_sheen_rise(std::span<const PercussionFrame> frames, 
 // stroke_sheen_rise) stays under kClickSheen is the beater's click. Measured on the
 // rendered tuning kits (kicks alone in a crash's wash given a hat by the top air, every
 // groove): no played hat rising 1.32 or more keeps its sheen under 2.18 (softer ones,
-// 1.18-1.28, stay at 1.07-1.28); a kit tuned down by a ninth, its lone kicks at
+// 1.18-1.28, stay at 1.07-1.28); a kit tuned down a whole tone, its lone kicks at
 // 0.98-1.03, gave a hat to the kick after each hat, rising 1.36-2.18 with the sheen at
 // 0.79-1.21.
 constexpr float kClickingKicks = 0.85f;

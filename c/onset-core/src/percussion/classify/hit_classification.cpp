@@ -281,16 +281,25 @@ float cymbal_peak(std::span<const PercussionFrame> frames, std::size_t n) {
   return peak;
 }
 
-// The quietest presence and air level of the frames before the onset window: from two
-// frames before the onset back over the cymbal re-trigger gap; nullopt for an onset
-// with no frame before it.
-std::optional<float> cymbal_level_before(std::span<const PercussionFrame> frames, std::size_t n,
-                                         std::uint32_t sample_rate) {
+// The quietest `level` of the frames before the onset window: from two frames before
+// the onset back over the cymbal re-trigger gap; nullopt for an onset with no frame
+// before it.
+template <class Level>
+std::optional<float> quietest_before(std::span<const PercussionFrame> frames, std::size_t n,
+                                     std::uint32_t sample_rate, Level level) {
   const std::size_t back = frames_for_ms(kCymbalRetriggerMs, sample_rate, 1) + 2;
   std::optional<float> quiet;
   for (std::size_t b = 2; b <= back && b <= n; ++b)
-    quiet = std::min(quiet.value_or(INFINITY), cymbal_level(frames[n - b]));
+    quiet = std::min(quiet.value_or(INFINITY), level(frames[n - b]));
   return quiet;
+}
+
+// The quietest presence and air level of the frames before the onset window (see
+// quietest_before).
+std::optional<float> cymbal_level_before(std::span<const PercussionFrame> frames, std::size_t n,
+                                         std::uint32_t sample_rate) {
+  return quietest_before(frames, n, sample_rate,
+                         [](const PercussionFrame& f) { return cymbal_level(f); });
 }
 
 // Whether the onset's cymbal level (see cymbal_peak) reaches kRideAttackRatio times
@@ -2736,10 +2745,8 @@ constexpr float kRingUnderAPedalHat = 0.5f;
 
 std::optional<float> ring_under_the_cymbal(std::span<const PercussionFrame> frames, std::size_t n,
                                            std::uint32_t sample_rate) {
-  const std::size_t back = frames_for_ms(kCymbalRetriggerMs, sample_rate, 1) + 2;
-  std::optional<float> quiet;
-  for (std::size_t b = 2; b <= back && b <= n; ++b)
-    quiet = std::min(quiet.value_or(INFINITY), frames[n - b].deep_mag + frames[n - b].low_mag);
+  const std::optional<float> quiet = quietest_before(
+      frames, n, sample_rate, [](const PercussionFrame& f) { return f.deep_mag + f.low_mag; });
   const float peak = cymbal_peak(frames, n);
   if (!quiet || !(peak > kTiny)) return std::nullopt;
   return *quiet / peak;

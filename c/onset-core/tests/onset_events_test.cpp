@@ -1816,7 +1816,10 @@ TEST(OnsetCandidates, AKickWithAHatIsReadAgainstTheFilesKicksWithAHat) {
   // the others as the file's backbeats, those whose mid rises far over the lone kicks'
   // are a hand clap struck with the kick, its bursts spreading into the cymbal bands:
   // no hat's spill, so they are read against all the kicks too. A wash cracking so
-  // with a hat's mid still reads against the kicks with it.
+  // with a hat's mid still reads against the kicks with it. Where an electronic
+  // kick's beater leaves a cymbal peak on the other kick of some pairs, its air gone a
+  // few frames on, those kicks are no kicks with a hat: the hat kicks' share is still
+  // read from the kicks with the hat alone.
   constexpr float kLoneMid = 0.02f, kHatMid = 0.06f, kClapMid = 0.3f, kBeater = 0.02f,
                   kHatBody = 0.03f;
   struct Case {
@@ -1824,11 +1827,13 @@ TEST(OnsetCandidates, AKickWithAHatIsReadAgainstTheFilesKicksWithAHat) {
     bool cracks;    // every kick holds a snare peak; the cymbal peak's cracks over them
     float hat_mid;  // the mid attack of the kicks with the cymbal peak
     float want_hat_kick_mid;  // the hat kicks' mid share, of the lone kicks'
+    std::size_t click_pairs = 0;  // pairs whose other kick leaves a cymbal peak by its click
   };
   const Case cases[] = {{8, false, kHatMid, kHatMid / kLoneMid},
                         {2, false, kHatMid, 1.0f},
                         {8, true, kHatMid, kHatMid / kLoneMid},
-                        {8, true, kClapMid, 1.0f}};
+                        {8, true, kClapMid, 1.0f},
+                        {4, false, kHatMid, kHatMid / kLoneMid, 4}};
   for (const Case& c : cases) {
     Pattern p(520);
     for (std::size_t pair = 0; pair < 8; ++pair) {
@@ -1839,16 +1844,23 @@ TEST(OnsetCandidates, AKickWithAHatIsReadAgainstTheFilesKicksWithAHat) {
         p.frames[n].low_mid_rise = kBeater;
         p.frames[n].upper_mid_rise = kLoneMid;
       }
+      if (pair < c.click_pairs) {
+        p.closed_hat(first + 20, 256 * (first + 20) + 100);
+        p.frames[first + 20].air_mag = 0.1f;
+      }
       if (pair >= c.hat_pairs) continue;
       p.closed_hat(first, 256 * first + 100);
       p.frames[first].upper_mid_rise = c.hat_mid;
       p.frames[first].low_mid_rise = kHatBody;
     }
     std::vector<HitContext> hat_kick, lone_kick;
-    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
-      if (k.context.kick_found) (k.context.hat_found ? hat_kick : lone_kick).push_back(k.context);
+    for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f)) {
+      const bool clicks = (k.frame - 20) % 60 == 20 && (k.frame - 20) / 60 < c.click_pairs;
+      if (k.context.kick_found && !clicks)
+        (k.context.hat_found ? hat_kick : lone_kick).push_back(k.context);
+    }
     ASSERT_EQ(hat_kick.size(), c.hat_pairs);
-    ASSERT_EQ(lone_kick.size(), 16 - c.hat_pairs);
+    ASSERT_EQ(lone_kick.size(), 16 - c.hat_pairs - c.click_pairs);
     const HitContext& lone = lone_kick.front();
     for (const HitContext& k : lone_kick) {
       EXPECT_FLOAT_EQ(k.lone_kick_mid_share, lone.lone_kick_mid_share);

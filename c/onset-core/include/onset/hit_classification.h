@@ -121,6 +121,11 @@ struct HitContext {
   // Set where that peak rose out of the wash only in its sheen (the very top of the
   // spectrum, see PercussionFrame::sheen_mag), not in its flux.
   bool hat_by_sheen = false;
+  // Set where that peak's air has died to almost nothing within two dozen ms (see
+  // kClickAirHold): a kick's own click, which an electronic kick's beater sample can
+  // leave in the cymbal bands, not a stick on a hat. The file's figures of the kicks
+  // struck with a hat leave it out.
+  bool hat_dies_at_once = false;
   // The median air attack (7.5-16.5 kHz) over the kick level (deep and low attacks)
   // of the file's kicks struck with no cymbal peak: what a kick's beater and the room
   // around it bring to the air band. 0: too few of them.

@@ -1332,6 +1332,14 @@ bool backbeat_snare_peak(const HitContext& c) {
 // jazz and ride grooves), 6.0 at most.
 constexpr float kClapMidOverKicks = 10.0f;
 
+// Whether the candidate's cymbal peak is a stick on a hat or a cymbal, not a kick's own
+// click (see HitContext::hat_dies_at_once): only those set the figures of the kicks
+// struck with a hat. Where an electronic kick's click leaves a cymbal peak on its plain
+// kicks, they cracked and rose as any kick alone, and the lowest step among the kicks
+// with a cymbal peak lay between them and the kicks with a hat, so that every kick
+// struck with a hat read as a backbeat.
+bool struck_with_a_hat(const HitContext& c) { return c.hat_found && !c.hat_dies_at_once; }
+
 // Whether the kicks with a cymbal peak whose mid shares set their lower quarter (see
 // set_hat_kick_shares) are the backbeats' claps (see kClapMidOverKicks): the kick
 // there cracks as the file's backbeats do, its snare peak counting toward their
@@ -1340,7 +1348,7 @@ bool hat_kicks_are_claps(std::span<const PercussionFrame> frames,
                          std::span<const OnsetCandidate> candidates) {
   std::vector<std::pair<float, bool>> kicks;
   for (const OnsetCandidate& c : candidates) {
-    if (!c.context.kick_found || !c.context.hat_found) continue;
+    if (!c.context.kick_found || !struck_with_a_hat(c.context)) continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
     const float low = s.deep_mag + s.low_mag;
     if (!(low > kTiny)) continue;
@@ -1370,7 +1378,7 @@ bool hat_kicks_are_claps(std::span<const PercussionFrame> frames,
 void set_hat_kick_shares(std::span<const PercussionFrame> frames,
                          std::span<OnsetCandidate> candidates) {
   std::vector<float> mid = shares_over_low(frames, candidates, &PercussionFrame::upper_mid_rise,
-                                           [](const HitContext& c) { return c.hat_found; });
+                                           struck_with_a_hat);
   if (mid.size() < kLeastLoneKicks || hat_kicks_are_claps(frames, candidates)) return;
   sort_values(mid);
   for (OnsetCandidate& c : candidates)
@@ -1543,7 +1551,8 @@ float hat_backbeats_crack(std::span<const PercussionFrame> frames,
                           std::span<const OnsetCandidate> candidates, float quietest) {
   std::vector<float> crack;
   for (const OnsetCandidate& c : candidates) {
-    if (!(c.context.kick_found && backbeat_snare_peak(c.context) && c.context.hat_found)) continue;
+    if (!(c.context.kick_found && backbeat_snare_peak(c.context) && struck_with_a_hat(c.context)))
+      continue;
     const PercussionFrame s = onset_summary(frames, c.frame);
     const float low = s.deep_mag + s.low_mag;
     if (low > kTiny && rise_over_lone_kicks(s, c.context) >= quietest)
@@ -1585,7 +1594,7 @@ void set_backbeat_hat_rise(std::span<const PercussionFrame> frames,
                            std::span<OnsetCandidate> candidates) {
   std::vector<float> rise, hat_crack;
   for (const OnsetCandidate& c : candidates)
-    if (c.context.kick_found && backbeat_snare_peak(c.context) && c.context.hat_found) {
+    if (c.context.kick_found && backbeat_snare_peak(c.context) && struck_with_a_hat(c.context)) {
       const PercussionFrame s = onset_summary(frames, c.frame);
       rise.push_back(rise_over_lone_kicks(s, c.context));
       const float low = s.deep_mag + s.low_mag;
@@ -6242,6 +6251,27 @@ std::vector<std::size_t> keep_struck_snares(std::span<const PercussionFrame> fra
   return by_wires;
 }
 
+// How much of its first air a cymbal peak still sounds kClickDecayMs on, under which
+// it is a kick's click (see HitContext::hat_dies_at_once). Measured on the rendered
+// tuning kits (the derived kits at seed 262 and 60613, the other tuning kits at seed
+// 262, metal, four-on-the-floor, doubles and rock, every grid phase; the air band's
+// level 23 ms past the peak over its loudest of the peak's first three frames): the
+// plain kicks of the two electronic kits whose beater leaves a cymbal peak keep
+// 0.03-0.105 of it; every kick struck with a hat or a cymbal keeps 0.166 or more
+// (the least a backbeat struck with the hat on one of those kits, a closed hat alone
+// with the kick 0.176), most 0.3-1.
+constexpr double kClickDecayMs = 23.0;
+constexpr float kClickAirHold = 0.13f;
+
+bool cymbal_peak_dies_at_once(std::span<const PercussionFrame> frames, std::size_t peak,
+                              std::uint32_t sample_rate) {
+  float first = 0.0f;
+  for (std::size_t i = peak; i <= std::min(peak + 2, frames.size() - 1); ++i)
+    keep_larger(first, frames[i].air_mag);
+  const std::size_t later = peak + frames_in(kClickDecayMs, sample_rate, 3);
+  return first > kTiny && later < frames.size() && frames[later].air_mag < kClickAirHold * first;
+}
+
 std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
                                                     std::span<const PercussionFrame> frames,
                                                     std::uint32_t sample_rate, float sensitivity,
@@ -6355,6 +6385,8 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     context.hat_by_sheen =
         cymbal_match && std::ranges::find(washed_hats.by_sheen, cymbal_match->frame) !=
                             washed_hats.by_sheen.end();
+    context.hat_dies_at_once =
+        cymbal_match && cymbal_peak_dies_at_once(frames, cymbal_match->frame, sample_rate);
     // The stroke may lie in the frames of the peaks merged into the candidate (see
     // refine_onset_time), not yet in the candidate's own.
     std::size_t through = candidate;

@@ -6160,7 +6160,9 @@ TEST(Classification, ASnareOnTheKickInAnEarlierCrashsRingIsWritten) {
   // struck with it. A crash struck with them both rings on as a crash's modes, and
   // the snare test reads no snare under it, nor under a ride's wash renewed on the
   // kick; but a crash struck a beat before, ringing at the onset and decaying after
-  // it, is no sustain of this stroke.
+  // it, is no sustain of this stroke. Where that ring decays only a little, the
+  // stroke's cymbal bands dying as a snare's wires (0.4 of its peak 120-240 ms on)
+  // still tell the snare; holding 0.56 of it they ring on as a crash's.
   struct Case {
     float before, peak, after;  // the cymbal level before, at and after the onset
     bool want_snare;
@@ -6168,6 +6170,8 @@ TEST(Classification, ASnareOnTheKickInAnEarlierCrashsRingIsWritten) {
   const Case cases[] = {
       {0.0f, 0.0f, 0.0f, true},    // no cymbal at all
       {0.3f, 0.4f, 0.2f, true},    // in the decaying ring of a crash struck before
+      {0.3f, 0.7f, 0.28f, true},   // that ring hardly decays, the wires die
+      {0.3f, 0.5f, 0.28f, false},  // that ring hardly decays, held as a crash's
       {0.3f, 0.6f, 0.3f, false},   // a ride's wash renewed on the kick
       {0.0f, 0.4f, 0.3f, false},   // a crash struck with it
       {0.02f, 0.4f, 0.3f, false},  // a crash struck with it, over a faint ring

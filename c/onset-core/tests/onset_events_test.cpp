@@ -9268,6 +9268,7 @@ TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
     float held;  // of the cymbal bands' onset peak, 30-60 ms on
     DrumPiece want;
     float deep_rise = 0.0f;
+    float attack = 0.1f;  // each of the low and low-mid rises
   };
   const Case cases[] = {
       {"a snare's noise under its wires", 0.03f, 0.8f, DrumPiece::snare},
@@ -9275,11 +9276,19 @@ TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
       {"the same noise without wires", 0.03f, 0.0f, DrumPiece::high_tom},
       // A snare's head sounds above the deep band; a tom's may put its fundamental there.
       {"a tom's head rising in the deep band", 0.03f, 0.8f, DrumPiece::high_tom, 0.1f},
+      // A ghost (tom attack 0.102) in the ring of a kick: a deep rise of 0.12 of its tom
+      // attack, its noise 0.22 of it; a soft tom's stick brings a trace (0.13), and a
+      // floor tom struck as softly rises in the deep band by its whole tom attack.
+      {"a ghost's noise over a deep rise", 0.0125f, 0.8f, DrumPiece::snare, 0.0125f, 0.051f},
+      {"a soft tom's trace over a deep rise", 0.0033f, 0.8f, DrumPiece::high_tom, 0.0125f,
+       0.051f},
+      {"a soft floor tom's head in the deep band", 0.0125f, 0.8f, DrumPiece::high_tom, 0.1f,
+       0.051f},
   };
   for (const Case& c : cases) {
     Onset o;
-    o.at().low_rise = 0.1f;
-    o.at().low_mid_rise = 0.1f;
+    o.at().low_rise = c.attack;
+    o.at().low_mid_rise = c.attack;
     o.at().air_rise = 0.01f;
     o.at().upper_mid_rise = 0.02f;
     o.at().presence_rise = c.presence;

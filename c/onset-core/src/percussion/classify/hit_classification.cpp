@@ -2946,10 +2946,32 @@ constexpr float kWiredTomHigh = 0.12f;
 // (see kCymbalOnTomShare). Most toms rise there by 0.15-0.3 of their tom attack.
 constexpr float kSnareDeepRise = 0.1f;
 
+// A soft stroke's deep rise does not tell a floor tom: the ghost snares of a kit tuned
+// down rise in the deep band by more of their faint tom attack than kSnareDeepRise, as a
+// floor tom does. Struck so softly, a tom's stick brings little to the cymbal bands,
+// where a ghost's head and wires still bring their noise. So a stroke whose tom attack
+// stays under kSoftStrokeAttack and whose cymbal attack reaches kSoftSnareHigh of it is
+// a snare with a deep rise up to kSoftSnareDeepRise of its tom attack; a floor tom tuned
+// into the deep band rises there by as much as its tom attack. Measured on the rendered
+// tuning kits (hands hits with wires and a tom's stick and ring, no kick written): toms
+// with a tom attack under 0.3 bring 0.123 at most of it to the cymbal bands, the toms
+// bringing 0.13 or more are struck at 0.33 or more; the ghost snares of a kit tuned down
+// (tom attacks of 0.10-0.104) bring 0.21-0.23 and rise in the deep band by 0.08-0.13.
+constexpr float kSoftStrokeAttack = 0.2f;
+constexpr float kSoftSnareHigh = 0.145f;
+constexpr float kSoftSnareDeepRise = 0.25f;
+
+// Whether a hands hit's deep rise leaves it a snare (see kSnareDeepRise, kSoftStrokeAttack).
+bool deep_rise_of_a_snare(const PercussionFrame& s, const Attacks& a) {
+  if (s.deep_rise < kSnareDeepRise * a.tom) return true;
+  return a.tom < kSoftStrokeAttack && a.high >= kSoftSnareHigh * a.tom &&
+         s.deep_rise < kSoftSnareDeepRise * a.tom;
+}
+
 // Whether a hands hit whose cymbal bands sound on as wires was struck with a snare's
-// noise in them (see kWiredTomHigh, kSnareDeepRise): no tom.
+// noise in them (see kWiredTomHigh, deep_rise_of_a_snare): no tom.
 bool struck_with_wires(const PercussionFrame& s, const Attacks& a, bool wires) {
-  return wires && s.deep_rise < kSnareDeepRise * a.tom && a.high >= kWiredTomHigh * a.tom &&
+  return wires && deep_rise_of_a_snare(s, a) && a.high >= kWiredTomHigh * a.tom &&
          a.high < kCymbalOnTomShare * (a.tom + s.deep_rise);
 }
 

@@ -5345,7 +5345,9 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
   // stick's click dying at once, where a kick's hat rings on as the take's do. Such a
   // floor tom's body rings on in the low-mid (`body`, a third of its head); an
   // electronic kick whose hat dies as quickly rings on in the deep band alone, and is
-  // the kick and the hat.
+  // the kick and the hat. A kick struck with a crash cracks as a stick would, with the
+  // crash's edge, but the wash holds its air (`air_tail` with the take's kicks played
+  // without a hat) as loud as when struck: the kick and the cymbal read beside it.
   struct Case {
     const char* name;
     float crack;  // the last stroke's upper-mid rise
@@ -5367,6 +5369,8 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
        {DrumPiece::kick, DrumPiece::closed_hat}},
       {"an electronic kick ringing in the deep band alone, its hat dying", 0.003f, 0.2f, true,
        0.005f, {DrumPiece::kick, DrumPiece::closed_hat}, 0.01f},
+      {"a kick cracking with a crash's edge, its wash holding on", 0.03f, 0.1f, false, 0.06f,
+       {DrumPiece::kick, DrumPiece::closed_hat}},
   };
   // The air of a stroke at frame `n`: 0.05 as it is struck, `tail` over the next eight.
   const auto air = [](Pattern& p, std::size_t n, float tail) {
@@ -5406,7 +5410,7 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
       p.frames[i].low_mid_mag = c.body;
       p.frames[i].pitch_hz = 85.0f;
     }
-    if (c.hats) air(p, kLast, c.air_tail);
+    if (c.hats || c.air_tail > 0.0f) air(p, kLast, c.air_tail);
     std::vector<DrumPiece> want = {DrumPiece::mid_tom};
     want.insert(want.end(), c.want_last.begin(), c.want_last.end());
     std::vector<DrumPiece> got;

@@ -4064,6 +4064,14 @@ constexpr float kStickClickOfTheTakesHats = 0.5f;
 // the rendered tuning kits' fills: such floor toms' tails 0.18-3.6 times as deep as
 // their low-mid, the electronic kicks that end a fill with a short hat 11.8 or more.
 constexpr float kKickTailUnderAStick = 6.0f;
+// The least air sustain (see air_sustain) of a stroke read as a kick with a stick's
+// crack after a tom that is a kick struck with a crash: a stick's crack dies by the
+// shell tail, where a crash's wash spreads and holds its air there about as loud as
+// when struck, and its upper mid lends the kick a stick's crack. Measured on the
+// rendered tuning kits' fills: the toms rewritten after a tom held 0.08-0.69 of their
+// air there, the kicks struck with a crash that ends a fill 0.91 or more (1.27-1.39
+// where they read as a kick with a stick's crack).
+constexpr float kCrashWashOverAStick = 0.9f;
 
 // Where a closed hat's stick has died away and a snare's shell still rings, ms after
 // the stroke's peak: past the hat's attack window (one frame before to three after)
@@ -4115,7 +4123,9 @@ std::optional<float> air_sustain(std::span<const PercussionFrame> frames, std::s
 // with a hat there, within the ring span after a written tom, whose hat's air dies
 // by the shell tail (kStickClickOfTheTakesHats of the take's kicks with a hat) is the
 // tom as well. A kick played with a hat keeps the hat's sizzle, and a kick whose hat
-// dies as quickly still rings on in the deep band alone (kKickTailUnderAStick).
+// dies as quickly still rings on in the deep band alone (kKickTailUnderAStick). A
+// kick struck with a crash as the fill ends cracks in the upper mid with the crash's
+// edge, but the wash holds its air through the shell tail (kCrashWashOverAStick).
 void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
                                      std::span<const PercussionFrame> frames,
                                      std::uint32_t sample_rate, CandidateHits& written) {
@@ -4153,6 +4163,8 @@ void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
       const float before = mid_crack(onset_summary(frames, candidates[k - 1].frame));
       if (!(crack >= kStickOverTheTakesKicks * c.context.lone_kick_mid_share) ||
           !(crack >= kStickCrackOfTheTom * before) || !attack_lies_low(s, kStruckAgainAirShare))
+        continue;
+      if (const std::optional<float> air = sustain(k); air && *air >= kCrashWashOverAStick)
         continue;
     }
     const OnsetTail tail = onset_tail(frames, c.frame, sample_rate,

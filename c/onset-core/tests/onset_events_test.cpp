@@ -8913,6 +8913,7 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
     std::size_t until = 79;
     float other = 0.0f;
     float click = 0.0f;  // a cymbal-band peak and rise
+    float dying = 0.0f;  // from frame 22 on, the low-mid's level, the low band gone
   };
   const Case cases[] = {
       {"a tom", 120.0f, DrumPiece::mid_tom},
@@ -8950,6 +8951,11 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
       {"a kick's tone dying under a snare's noise", 68.0f, DrumPiece::kick, true, false, 31, 0.0f,
        0.1f},
       {"an electronic snare's tone above the toms", 215.0f, DrumPiece::snare},
+      // An electronic kick whose head is a tone at a low tom's pitch, struck alone: its
+      // body dies at once while its head rings on in the deep band, ten times as deep
+      // as the beater's overtones left in the low mid.
+      {"a kick's tone ringing on in the deep band alone", 68.0f, DrumPiece::kick, true, false, 79,
+       0.0f, 0.0f, 0.02f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -8967,6 +8973,11 @@ TEST(Classification, ABodyRingingOnAtOnePitchWithoutWiresIsATom) {
     o.tail(c.pitch, c.kick ? 0.2f : 0.0f, 0.1f, 0.1f, c.until);
     if (c.other > 0.0f)
       for (std::size_t i = 22; i <= c.until; i += 2) o.frames[i].pitch_hz = c.other;
+    if (c.dying > 0.0f)
+      for (std::size_t i = 22; i <= c.until; ++i) {
+        o.frames[i].low_mag = 0.0f;
+        o.frames[i].low_mid_mag = c.dying;
+      }
     if (c.wires) o.wires();
     o.at().presence_rise = c.click;
     // A kick-band stroke is as deep as the file's kicks and its tail as deep as

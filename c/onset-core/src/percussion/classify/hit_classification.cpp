@@ -2326,10 +2326,43 @@ bool body_dies_under_a_noise_burst(std::span<const PercussionFrame> frames, std:
   return ring && *ring < (pitch_in_a_kicks_range(pitch) ? kDyingBodyInAKicksRange : kDyingBody);
 }
 
+// The most of its onset peak a stroke's body holds 100-190 ms on (see tom_ring_share),
+// and the tail depths (see tail_depth) between which its deep band rings on, of a ring in
+// a kick's range that is a kick's head and no tom. An electronic kick whose head is a
+// tone at a low tom's pitch (ElectricEmpireKit's "Kick Stomp", 68-71 Hz) rings on at one
+// pitch in the deep band while its body bands die, the beater's overtones still in the
+// low mid; struck alone (a double kick's second stroke, a soft jazz kick, a metal
+// groove's last) it was written as a low tom. A
+// floor tom as deep rings on in its body, a drum machine's tom is a pure tone with
+// nothing in the low mid, and a miked tom whose body dies keeps a shallow tail.
+// Measured on the rendered tuning kits (the derived kits too, both seeds), strokes
+// ringing at one pitch in a kick's range read as tonal toms, their span read to 100 ms:
+// those kicks hold 0.083 of their body at most, at depths of 10.3-14.4; the floor toms as
+// deep (6.5-11.4) hold 0.137 or more, the TR-808 toms (0.02-0.044) ring 18.7-20 deep, the
+// other toms holding under 0.12 (a miked kit's) 1.54 deep at most.
+constexpr float kKickHeadsDyingBody = 0.11f;
+constexpr float kKickHeadLeastDepth = 4.0f;
+constexpr float kKickHeadMostDepth = 16.5f;
+
+// Whether a stroke ringing at one pitch in a kick's range is a kick's head gliding on in
+// the deep band alone (see kKickHeadsDyingBody): its body dies, its tail as deep as such
+// a kick's. A span cut short by the next attack tells nothing.
+bool rings_on_as_a_kicks_head(std::span<const PercussionFrame> frames, std::size_t n,
+                              float pitch, const HitContext& context,
+                              std::uint32_t sample_rate, std::size_t limit) {
+  if (!pitch_in_a_kicks_range(pitch) || limit < n + frames_for_ms(kTomRingFromMs, sample_rate, 1))
+    return false;
+  const float depth = tail_depth(onset_tail(frames, n, sample_rate, limit));
+  const std::optional<float> ring =
+      tom_ring_share(frames, n, context.next_kick_frame, sample_rate, limit);
+  return ring && *ring < kKickHeadsDyingBody && depth >= kKickHeadLeastDepth &&
+         depth < kKickHeadMostDepth;
+}
+
 // Whether a stroke without wires rings as a tonal tom: at one pitch among a tom's tones
 // (above kTomPitchLimitHz a pure tone; a body dying with its stroke must be one too, see
-// body_dies_under_a_noise_burst), struck as a tom (see loud_or_rings_on), or with its
-// tone swept down (see sweeps_as_a_tom).
+// body_dies_under_a_noise_burst, and no kick's head, see rings_on_as_a_kicks_head), struck
+// as a tom (see loud_or_rings_on), or with its tone swept down (see sweeps_as_a_tom).
 bool rings_as_a_tonal_tom(std::span<const PercussionFrame> frames, std::size_t n,
                           const PercussionFrame& s, const Attacks& a, const HitContext& context,
                           std::uint32_t sample_rate, std::size_t limit, const RingReading& ring,
@@ -2342,6 +2375,7 @@ bool rings_as_a_tonal_tom(std::span<const PercussionFrame> frames, std::size_t n
          (*ring.pitch <= kTomPitchLimitHz || s.air_rise < kToneAirShare * a.tom) &&
          !body_dies_under_a_noise_burst(frames, n, s, a, *ring.pitch, context, sample_rate,
                                         limit) &&
+         !rings_on_as_a_kicks_head(frames, n, *ring.pitch, context, sample_rate, limit) &&
          loud_or_rings_on(frames, n, a, context, sample_rate, limit, kQuietTomLeastAttack);
 }
 

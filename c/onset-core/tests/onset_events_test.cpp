@@ -7382,6 +7382,8 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
   // band rings on 23-46 ms after the onset (frames 24-28) at 0.9 or more of the level
   // it rose from 46-29 ms before it (frames 12-15); a click's air falls back to it. A
   // closed hat choking an open one struck between the kicks falls under that level.
+  // Where the kit's clicks die at once, a peak whose own air does not is a hat however
+  // the air falls against the ring before it.
   struct Case {
     const char* what;
     float after;              // the air band's level 23-46 ms on (0.02 before)
@@ -7389,9 +7391,13 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
     bool want_hat;
     std::size_t next_attack = SIZE_MAX;
     bool after_a_kick = true;
+    // The file's clicks die at once (0: the peak's own air dies at once too).
+    int clicks_die = 0;
   };
   const Case cases[] = {
       {"a click falls back on a clicking kit", 0.012f, 0.85f, false},
+      {"a hat whose air outlasts the kit's dying clicks", 0.012f, 0.85f, true, SIZE_MAX, true, 1},
+      {"a peak dying at once on a kit whose clicks do", 0.012f, 0.85f, false, SIZE_MAX, true, -1},
       {"a cymbal struck alone before rings into it", 0.012f, 0.85f, true, SIZE_MAX, false},
       {"a hat rings on on a clicking kit", 0.03f, 0.85f, true},
       {"a hat ringing just under the level before", 0.019f, 0.85f, true},
@@ -7409,13 +7415,15 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
     o.at().air_rise = 0.002f;
     o.at().presence_rise = 0.03f - o.at().air_rise;
     o.tail(60.0f, 0.1f, 0.0f, 0.0f);
-    const HitContext context{.kick_strength = 0.9f,
-                             .hat_strength = 0.5f,
-                             .kick_found = true,
-                             .hat_found = true,
-                             .next_attack_frame = c.next_attack,
-                             .kick_cymbal_peak_share = c.kick_cymbal_share,
-                             .after_a_kick = c.after_a_kick};
+    HitContext context{.kick_strength = 0.9f,
+                       .hat_strength = 0.5f,
+                       .kick_found = true,
+                       .hat_found = true,
+                       .next_attack_frame = c.next_attack,
+                       .kick_cymbal_peak_share = c.kick_cymbal_share,
+                       .after_a_kick = c.after_a_kick};
+    context.kick_clicks_die_at_once = c.clicks_die != 0;
+    context.hat_dies_at_once = c.clicks_die < 0;
     EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;
   }
 }
@@ -7475,9 +7483,12 @@ TEST(Classification, AClickInTheRingOfTheHatBeforeIsToldByItsTopAirFallingBack) 
     float kick_cymbal_share;
     bool after_a_kick;
     bool want_hat;
+    bool clicks_die_at_once = false;  // the file's clicks do; this peak's air does not
   };
   const Case cases[] = {
       {"a kick's click whose top air falls back", true, 0.006f, 0.9f, true, false},
+      {"a hat on a kick outlasting the kit's dying clicks", true, 0.006f, 0.9f, true, true,
+       true},
       {"a hat on a kick whose top air rings on", true, 0.03f, 0.9f, true, true},
       {"a kick's top air just over the share", true, 0.015f, 0.9f, true, true},
       {"a kick after no kick", true, 0.006f, 0.9f, false, true},
@@ -7503,6 +7514,7 @@ TEST(Classification, AClickInTheRingOfTheHatBeforeIsToldByItsTopAirFallingBack) 
                        .hat_found = true,
                        .kick_cymbal_peak_share = c.kick_cymbal_share,
                        .after_a_kick = c.after_a_kick};
+    context.kick_clicks_die_at_once = c.clicks_die_at_once;
     std::vector<DrumPiece> want =
         c.want_hat ? std::vector<DrumPiece>{DrumPiece::closed_hat} : std::vector<DrumPiece>{};
     if (c.kick) {

@@ -2105,6 +2105,16 @@ bool top_air_rings_as_a_hat(std::span<const PercussionFrame> frames, std::size_t
   return ring && *ring >= kHatTopAirRingsOnOverKick;
 }
 
+// Whether the cymbal peak read at a kick is struck, on a kit whose beater's clicks die
+// within two dozen ms (see HitContext::kick_clicks_die_at_once), because its own air
+// does not (see HitContext::hat_dies_at_once). There the ring of the hat before, which
+// a sixteenth kick reads as the level its air rose from, says nothing: a closed hat
+// struck with the kick falls under it as that ring dies, where the click itself is
+// gone at once.
+bool rings_past_the_kits_clicks(const HitContext& context) {
+  return context.kick_clicks_die_at_once && !context.hat_dies_at_once;
+}
+
 // Whether the hat `hit` read at a stroke after a kick, where no kick was written and
 // the attack is not mostly low (a soft kick under the ring before, its head and low
 // band swamped by that ring), is the beater's click on a kit that clicks: its top air
@@ -2113,7 +2123,7 @@ bool clicks_in_the_ring_before(std::span<const PercussionFrame> frames, std::siz
                                const HitContext& context, const ClassifiedHit& hit,
                                std::uint32_t sample_rate, std::size_t limit) {
   return is_hi_hat(hit.piece) && context.after_a_kick && beater_clicks_into_cymbals(context) &&
-         top_air_falls_back(frames, n, sample_rate, limit);
+         !rings_past_the_kits_clicks(context) && top_air_falls_back(frames, n, sample_rate, limit);
 }
 
 // Whether the hat `hit` read at a stroke after a kick is the beater's click on a kit
@@ -2124,7 +2134,7 @@ bool clicks_after_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
                          std::uint32_t sample_rate, std::size_t limit) {
   return is_hi_hat(hit.piece) && context.after_a_kick &&
          context.kick_cymbal_peak_share >= kClickingKitCymbalPeakShare &&
-         air_falls_back(frames, n, sample_rate, limit);
+         !rings_past_the_kits_clicks(context) && air_falls_back(frames, n, sample_rate, limit);
 }
 
 // Whether the cymbal `hit` read at a kick is the beater's click: its air under the

@@ -1762,6 +1762,28 @@ void set_kick_air_shares(std::span<const PercussionFrame> frames,
   for (OnsetCandidate& c : candidates) c.context.kick_cymbal_peak_share = share;
 }
 
+// The least share of the file's kicks struck right after a kick with a cymbal peak
+// whose peak dies at once (see cymbal_peak_dies_at_once) where the kit's clicks die at
+// once (see HitContext::kick_clicks_die_at_once). Measured on the rendered tuning kits
+// (derived kits at both seeds, the other tuning kits at seed 262; metal, doubles and
+// fills, every grid phase): the two electronic kits whose beater clicks read 0.38-0.47
+// on metal (a closed hat on every other sixteenth kick), 0.55 and over elsewhere; every
+// other kit 0 (fills have too few such kicks to be read).
+constexpr float kClicksDieAtOnceShare = 0.2f;
+
+void set_kick_clicks_die_at_once(std::span<OnsetCandidate> candidates) {
+  std::size_t with_cymbal = 0, dying = 0;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.kick_found || !c.context.hat_found || !c.context.after_a_kick) continue;
+    ++with_cymbal;
+    if (c.context.hat_dies_at_once) ++dying;
+  }
+  if (with_cymbal < kLeastKicksForAirShare) return;
+  const bool die = static_cast<float>(dying) >=
+                   kClicksDieAtOnceShare * static_cast<float>(with_cymbal);
+  for (OnsetCandidate& c : candidates) c.context.kick_clicks_die_at_once = die;
+}
+
 // The fewest snare peaks whose body figure is read (see HitContext::snare_body_level),
 // and the quantile it is read at (the upper quarter: a groove's ghosts and a kick's
 // spill into the snare band lie below its struck snares).
@@ -6475,6 +6497,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   set_snare_body_level(frames, out);
   set_hat_tail_wires_over_air(frames, sample_rate, out);
   set_kicks_before(frames, out, sample_rate);
+  set_kick_clicks_die_at_once(out);
   return out;
 }
 

@@ -7341,15 +7341,19 @@ TEST(Classification, AHatOnAKickWhoseAirStaysUnderTheLoneKicksIsToldByItsTopAirR
   // file's kicks struck alone, as a beater's click does. It is still the hat where the
   // top air rings on 23-46 ms after the onset (frames 24-28) at 0.9 or more of the
   // level it rose from 46-29 ms before it (frames 12-15); a click's top air falls
-  // back.
+  // back. On a kit whose clicks die at once, a peak whose own air dies at once is the
+  // click however its top air stands against the dead hat before it.
   struct Case {
     const char* what;
     float top_after;  // the top air's level 23-46 ms on (0.02 before)
     bool want_hat;
     std::size_t next_attack = SIZE_MAX;
+    bool dies_as_the_kits_clicks = false;
   };
   const Case cases[] = {
       {"the top air rings on", 0.024f, true},
+      {"the top air rings on at a peak dying as the kit's clicks do", 0.024f, false, SIZE_MAX,
+       true},
       {"the top air holds just over 0.9", 0.0185f, true},
       {"the top air falls back under 0.9", 0.017f, false},
       {"a click's top air falls away", 0.008f, false},
@@ -7364,13 +7368,15 @@ TEST(Classification, AHatOnAKickWhoseAirStaysUnderTheLoneKicksIsToldByItsTopAirR
     o.at().air_rise = 0.004f * 0.5f;
     o.at().presence_rise = 0.06f * 0.5f - o.at().air_rise;
     o.tail(60.0f, 0.1f, 0.0f, 0.0f);
-    const HitContext context{.kick_strength = 0.9f,
-                             .hat_strength = 0.5f,
-                             .kick_found = true,
-                             .hat_found = true,
-                             .next_attack_frame = c.next_attack,
-                             .lone_kick_air_share = 0.008f,
-                             .hat_kick_air_share = 0.02f};
+    HitContext context{.kick_strength = 0.9f,
+                       .hat_strength = 0.5f,
+                       .kick_found = true,
+                       .hat_found = true,
+                       .next_attack_frame = c.next_attack,
+                       .lone_kick_air_share = 0.008f,
+                       .hat_kick_air_share = 0.02f};
+    context.hat_dies_at_once = c.dies_as_the_kits_clicks;
+    context.kick_clicks_die_at_once = c.dies_as_the_kits_clicks;
     EXPECT_EQ(o.pieces(context), kick_and_hat(c.want_hat)) << c.what;
   }
 }

@@ -2115,6 +2115,18 @@ bool rings_past_the_kits_clicks(const HitContext& context) {
   return context.kick_clicks_die_at_once && !context.hat_dies_at_once;
 }
 
+// Whether the hat `hit` read at a kick is the beater's click on a kit whose clicks die
+// within two dozen ms (see HitContext::kick_clicks_die_at_once), because its own air
+// dies as fast (see HitContext::hat_dies_at_once). Its air and top air 23-46 ms on
+// may still stand over the level they rose from, so neither falling back tells it;
+// how fast it dies does. Measured on the rendered electronic kits whose beater clicks
+// (derived kits at both seeds; metal and doubles, every grid phase): their plain
+// kicks' peaks hold 0.03-0.104 of their first air 23 ms on, every hat struck with a
+// kick there 0.188 or more (kClickAirHold parts them at 0.13).
+bool dies_as_the_kits_click(const HitContext& context, const ClassifiedHit& hit) {
+  return is_hi_hat(hit.piece) && context.kick_clicks_die_at_once && context.hat_dies_at_once;
+}
+
 // Whether the hat `hit` read at a stroke after a kick, where no kick was written and
 // the attack is not mostly low (a soft kick under the ring before, its head and low
 // band swamped by that ring), is the beater's click on a kit that clicks: its top air
@@ -2137,15 +2149,17 @@ bool clicks_after_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
          !rings_past_the_kits_clicks(context) && air_falls_back(frames, n, sample_rate, limit);
 }
 
-// Whether the cymbal `hit` read at a kick is the beater's click: its air under the
-// file's lone kicks' (see beaters_click_alone), or, on a kit whose beater clicks into
-// the cymbal bands, an air band that falls back as the click ends (see
+// Whether the cymbal `hit` read at a kick is the beater's click: its air dying as the
+// kit's clicks do (see dies_as_the_kits_click), its air under the file's lone kicks'
+// (see beaters_click_alone), or, on a kit whose beater clicks into the cymbal bands,
+// an air band that falls back as the click ends (see
 // kHatAirRingsOn) or, where the ring of the hat before holds the air band, a top air
 // that falls back (see kHatTopAirRingsOn): a kick struck a sixteenth after a kick
 // with a hat reads that ring in its air and would be written with a hat of its own.
 bool beaters_click(std::span<const PercussionFrame> frames, std::size_t n, const PercussionFrame& s,
                    const Attacks& a, const HitContext& context, const ClassifiedHit& hit,
                    std::uint32_t sample_rate, std::size_t limit) {
+  if (dies_as_the_kits_click(context, hit)) return true;
   if (beaters_click_alone(s, a, context, hit) &&
       !top_air_rings_as_a_hat(frames, n, sample_rate, limit))
     return true;

@@ -9175,6 +9175,60 @@ TEST(Classification, ADeepStrokeUnderARidesWashReadAsNothingElseIsAKick) {
   }
 }
 
+TEST(Classification, ABusCompressorsReleaseAfterTheBackbeatIsNoStroke) {
+  // A candidate only the kick band found, read as no other piece (the snare of the
+  // stroke above: a kick-band peak, too soft to be the file's kicks, its tail ringing at
+  // a tone over a kick's range), 29 frames (168 ms) after a backbeat's snare (its snare
+  // bands at 1.0, dying away), bringing `share` of that level to the snare bands. A bus
+  // compressor squeezed down by the backbeat lets the room swell back up about then: a
+  // fifth of the backbeat's level, where a ghost stroke struck there brings more.
+  const PercussionBands bands = PercussionBands::make(kRate);
+  const float band_top = static_cast<float>(bands[PercussionBands::pitch].hi) * bands.bin_width_hz;
+  struct Case {
+    const char* name;
+    float share;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"the release's swell at 0.21 of the backbeat", 0.21f, false},
+      {"a ghost stroke at 0.30 of the backbeat", 0.30f, true},
+  };
+  constexpr std::size_t kAt = 50, kBackbeat = kAt - 29;
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(120);
+    for (std::size_t i = kBackbeat; i < kAt; ++i) {
+      const float ring = std::max(0.1f, 1.0f - 0.05f * static_cast<float>(i - kBackbeat));
+      frames[i].low_mid_mag = 0.6f * ring;
+      frames[i].upper_mid_mag = 0.4f * ring;
+    }
+    frames[kAt].deep_mag = 0.08f;
+    frames[kAt].deep_rise = 0.08f;
+    frames[kAt].low_rise = 0.03f;
+    frames[kAt].low_mid_rise = 0.02f;
+    frames[kAt].upper_mid_rise = 0.01f;
+    frames[kAt].low_mid_mag = 0.6f * c.share;
+    frames[kAt].upper_mid_mag = 0.4f * c.share;
+    for (std::size_t i = kAt + 1; i < frames.size(); ++i) {
+      frames[i].pitch_hz = band_top - bands.bin_width_hz;
+      frames[i].deep_mag = 0.02f;
+      frames[i].low_mag = 0.03f;
+      frames[i].low_mid_mag = 0.06f;
+    }
+    const HitContext context{.kick_strength = 0.9f,
+                             .kick_found = true,
+                             .kick_deep_level = 0.2f,
+                             .kick_head_level = 0.2f,
+                             .kick_tail_depth = 1.0f};
+    const auto hits = classify_onset(frames, kAt, context, 0.62f, kRate);
+    if (!c.want_snare) {
+      EXPECT_TRUE(hits.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(hits.size(), 1u) << c.name;
+    EXPECT_EQ(hits[0].piece, DrumPiece::snare) << c.name;
+  }
+}
+
 TEST(Classification, ALowRingCutShortByTheNextStrokeShowsNoTom) {
   // A stroke with a kick-band peak whose body rings on at `pitch`, the next attack at
   // frame 20 + `next_after` (a sixteenth at 180 BPM is about 14 frames). A kick's shell

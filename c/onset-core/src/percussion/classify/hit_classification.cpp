@@ -3198,6 +3198,39 @@ bool rises_deep_in_a_kicks_range(const PercussionFrame& s, const Attacks& a, con
   return s.deep_rise >= a.body && s.deep_rise >= a.high && tail_in_a_kicks_range(tail, sample_rate);
 }
 
+// The span before a candidate searched for the backbeat whose bus compressor releases
+// into it, ms: the swell comes 170 ms after the snare struck with it.
+constexpr double kSwellBackbeatMs = 250.0;
+// The most a candidate's snare level (low-mid plus upper-mid, its highest over the onset
+// window) reaches of the loudest snare level in the kSwellBackbeatMs before it, where it
+// is no stroke of its own but the release of a bus compressor squeezed down by the
+// backbeat. Measured on the rendered tuning kits, over the candidates only the kick band
+// found that no other piece was read at: the release swells 0.200-0.229 of the backbeat
+// before them, the strokes on that path 0.282 and over (ghost snares of a funk groove 30
+// frames after the backbeat 0.282-0.287, fill toms 0.31 and over).
+constexpr float kSwellOfTheBackbeat = 0.25f;
+
+float snare_band(const PercussionFrame& f) {
+  return f.low_mid_mag + f.upper_mid_mag;
+}
+
+// Whether a candidate only the kick band found is the swell of a bus compressor's release
+// after the backbeat before it: the snare level it brings, a fraction of the backbeat's
+// (see kSwellOfTheBackbeat). A drummer hears no stroke there: the room comes back up.
+bool swells_after_the_backbeat(std::span<const PercussionFrame> frames, std::size_t n,
+                               const HitContext& context, std::uint32_t sample_rate) {
+  if (!context.kick_found || context.snare_found || context.hat_found) return false;
+  const std::size_t span = frames_for_ms(kSwellBackbeatMs, sample_rate, 2);
+  float backbeat = 0.0f;
+  for (std::size_t back = 2; back <= span && back <= n; ++back)
+    backbeat = std::max(backbeat, snare_band(frames[n - back]));
+  float level = 0.0f;
+  const std::size_t last = std::min(n + 3, frames.size() - 1);
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= last; ++i)
+    level = std::max(level, snare_band(frames[i]));
+  return backbeat > kTiny && level < kSwellOfTheBackbeat * backbeat;
+}
+
 }  // namespace
 
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,
@@ -3299,7 +3332,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
       hits.push_back({DrumPiece::kick, std::max(context.kick_strength, context.snare_strength)});
     } else if (a.high >= 0.9f * (a.mid + a.body)) {
       hits.push_back(cymbal(false, std::max(context.snare_strength, context.hat_strength)));
-    } else if (!opens_as_a_hat(frames, n, s, a, context, sensitivity, false, sample_rate)) {
+    } else if (!opens_as_a_hat(frames, n, s, a, context, sensitivity, false, sample_rate) &&
+               !swells_after_the_backbeat(frames, n, context, sample_rate)) {
       hits.push_back({DrumPiece::snare, std::max(context.kick_strength, context.snare_strength)});
     }
   }

@@ -483,56 +483,6 @@ TEST(OnsetCandidates, ASnareOnAKickWhoseBodyFillsTheLowMidIsToldByItsWiresAlone)
   }
 }
 
-TEST(OnsetCandidates, AKickClickingIntoASnaresRingKeepsItsPeak) {
-  // Four lone kicks (frames 20-80) at 0.5 in the kick band, spilling 0.1 into the
-  // snare band (0.05 of it in the upper mid). A snare at frame 100 rings on at 0.2 in
-  // the snare band (as much upper mid as the kicks' in it), and the kick
-  // band rings on under it; at frame 115 a kick struck into both leaves no kick-band
-  // peak, only its click's snare-band peak, which rises too little over the snare's
-  // ring to be a stroke of its own. Its kick band rises over the ring there, as loud
-  // as the file's kicks, and the click is as loud as theirs in the snare band.
-  constexpr std::size_t kClick = 115;
-  struct Case {
-    const char* name;
-    float ring, kick, click;  // the kick band before the click and over it; the snare band
-    bool kept;
-  };
-  const Case cases[] = {
-      {"a kick clicking into the ring", 0.3f, 0.5f, 0.25f, true},
-      {"the kick band no louder than its ring", 0.3f, 0.31f, 0.25f, false},
-      {"softer than the file's kicks", 0.3f, 0.34f, 0.25f, false},
-      {"the click under the kicks' spill", 0.3f, 0.5f, 0.085f, false},
-      {"no ring in the kick band", 0.0f, 0.5f, 0.25f, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<PercussionFrame> frames(160);
-    for (std::size_t at : {20, 40, 60, 80}) {
-      frames[at].kick_flux = 1.0f;
-      for (std::size_t i = at - 1; i <= at + 3; ++i) {
-        frames[i].deep_mag = 0.5f;
-        frames[i].low_mid_mag = 0.05f;
-        frames[i].upper_mid_mag = 0.05f;
-      }
-    }
-    const auto snare_level = [&](std::size_t i, float level) {
-      frames[i].low_mid_mag = level - 0.05f;
-      frames[i].upper_mid_mag = 0.05f;
-    };
-    frames[100].snare_flux = 1.0f;
-    for (std::size_t i = 99; i <= 103; ++i) snare_level(i, 0.4f);
-    for (std::size_t i = 104; i < kClick - 1; ++i) snare_level(i, 0.2f);
-    for (std::size_t i = 100; i < kClick - 1; ++i) frames[i].deep_mag = c.ring;
-    frames[kClick].snare_flux = 0.3f;
-    for (std::size_t i = kClick - 1; i <= kClick + 3; ++i) {
-      frames[i].deep_mag = c.kick;
-      snare_level(i, c.click);
-    }
-    const std::vector<std::size_t> found = candidate_frames(frames);
-    EXPECT_EQ(std::ranges::find(found, kClick) != found.end(), c.kept);
-  }
-}
-
 TEST(OnsetCandidates, ASnareOnAKickAndAHatIsToldByItsWiresWhereAHatClosesOnEveryKick) {
   // Sixteen kicks 20 frames (116 ms) apart, a hat closing on each (four on the floor),
   // so no kick stands alone. Their body brings 0.30 to the low mid, the kicks alone
@@ -6164,9 +6114,7 @@ TEST(Classification, ASnareOnTheKickInAnEarlierCrashsRingIsWritten) {
   // struck with it. A crash struck with them both rings on as a crash's modes, and
   // the snare test reads no snare under it, nor under a ride's wash renewed on the
   // kick; but a crash struck a beat before, ringing at the onset and decaying after
-  // it, is no sustain of this stroke. Where that ring decays only a little, the
-  // stroke's cymbal bands dying as a snare's wires (0.4 of its peak 120-240 ms on)
-  // still tell the snare; holding 0.56 of it they ring on as a crash's.
+  // it, is no sustain of this stroke.
   struct Case {
     float before, peak, after;  // the cymbal level before, at and after the onset
     bool want_snare;
@@ -6174,8 +6122,6 @@ TEST(Classification, ASnareOnTheKickInAnEarlierCrashsRingIsWritten) {
   const Case cases[] = {
       {0.0f, 0.0f, 0.0f, true},    // no cymbal at all
       {0.3f, 0.4f, 0.2f, true},    // in the decaying ring of a crash struck before
-      {0.3f, 0.7f, 0.28f, true},   // that ring hardly decays, the wires die
-      {0.3f, 0.5f, 0.28f, false},  // that ring hardly decays, held as a crash's
       {0.3f, 0.6f, 0.3f, false},   // a ride's wash renewed on the kick
       {0.0f, 0.4f, 0.3f, false},   // a crash struck with it
       {0.02f, 0.4f, 0.3f, false},  // a crash struck with it, over a faint ring

@@ -1876,28 +1876,6 @@ bool hat_and_snare_under_a_wash(std::span<const PercussionFrame> frames, std::si
           sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kSnareRoomHold);
 }
 
-// The most 120-240 ms hold of the onset's peak at which the cymbal bands died as a
-// snare's wires and a kit's room do, where the stroke was struck into the ring of a
-// crash struck earlier and that ring decays after it (under the level before the
-// onset, where a ride's wash renewed on the stroke holds it, about 1.0 or more): the
-// ring reads as a crash's under kEarlierRingDecayed, and a soft closed hat struck
-// with the backbeat brings less air than the file's hats (see
-// hat_and_snare_under_a_wash). Measured on the rendered tuning kits, every style
-// (kicks with a snare peak read as a snare by snare_over_kick whose cymbal bands ring
-// as a crash's, the hold read): snares struck with the kick and a hat into an earlier
-// crash's ring hold 0.34-0.47 and decay to 0.87-0.97 of the level before (one
-// reading 0.997), cymbals struck with a kick alone hold 0.61 or more.
-constexpr float kSnareWiresDiedHold = 0.53f;
-
-bool wires_die_in_an_earlier_ring(std::span<const PercussionFrame> frames, std::size_t n,
-                                  std::uint32_t sample_rate, std::size_t limit) {
-  const std::optional<float> mean =
-      mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, limit);
-  const std::optional<float> before = cymbal_level_before(frames, n, sample_rate);
-  return mean && before && *mean < *before &&
-         sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kSnareWiresDiedHold;
-}
-
 // The least share of a kick's level (the deep and low bands as they sound, the ring
 // it landed on included) that the fixed mid and body shares of looks_for_hands_hit
 // read as its low attack. A lone kick rises by about what it sounds, but a stroke of a
@@ -1939,8 +1917,7 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
   if (kick_emitted &&
       !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context, hat) &&
         (!rings_on_as_crash(frames, n, sample_rate, limit) ||
-         hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit) ||
-         wires_die_in_an_earlier_ring(frames, n, sample_rate, limit)))) {
+         hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit)))) {
     const float low = low_attack_read(s, a);
     if (a.mid < 0.45f * low) return false;
     if (a.body < 0.36f * low)

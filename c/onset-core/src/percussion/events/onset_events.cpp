@@ -6255,78 +6255,25 @@ bool struck_as_the_hat_kicks(std::span<const PercussionFrame> frames, std::size_
          attack_levels(frames, peak, low_mid_level).highest <= kBodyOfTheHatKicks * hat_kicks.low;
 }
 
-// How a kick's click struck into a snare's ring is told from that ring's own swing:
-// the kick band still rings at kClickedKickRing of the file's kick peaks (the median
-// of their loudest kick level) before the click's onset window, the kick level rises
-// kClickedKickRise times that and reaches kClickedKickLevel of the kick peaks, and the
-// snare level reaches kClickedKickSpill of the kicks' spill (see kick_spill_level), as
-// a kick's click does. A long, deep kick played in a run leaves few kick-band peaks,
-// and the run's strokes are heard by their clicks' snare-band peaks; the stroke a
-// sixteenth after a backbeat clicks into the snare's ring, rises there under twice the
-// level before, and its peak was dropped with the stroke. Measured on the rendered
-// tuning kits (snare peaks with no rise of their own and no kick or snare peak
-// kFallingRingFromMs before them, nor a kick peak within kKickMatchFrames after):
-// those kicks are struck into a kick band ringing at 0.54-0.96 of the kick peaks (a
-// kick struck out of quiet makes its own kick-band peak), rise 1.13-1.90 times there,
-// reach 0.80-1.20 of the kick peaks and 0.92-1.33 of the spill; a fill's floor tom
-// swelling again 90-130 ms after its stroke reaches at most 0.88 of the spill where it
-// rises as far, and a kick's own ring 35-60 ms after it lies within the first bound.
-constexpr float kClickedKickRing = 0.4f;
-constexpr float kClickedKickRise = 1.1f;
-constexpr float kClickedKickLevel = 0.7f;
-constexpr float kClickedKickSpill = 0.9f;
-
-// Whether the snare peak at `peak`, with no rise of its own, is the click of a kick
-// struck into the ring of the stroke before (see kClickedKickRise): no kick peak from
-// kFallingRingFromMs before it to kKickMatchFrames after it, no snare peak (of `heard`)
-// kFallingRingFromMs before it, and it rises as a kick does.
-bool kick_clicked_into_a_ring(std::span<const PercussionFrame> frames, std::size_t peak,
-                              std::span<const OnsetPeak> kick, std::span<const OnsetPeak> heard,
-                              std::uint32_t sample_rate, float kick_peaks, float kick_spill) {
-  const std::size_t reach = ring_frames(kFallingRingFromMs, sample_rate);
-  const auto before = [&](const OnsetPeak& q) { return q.frame < peak && q.frame + reach >= peak; };
-  if (std::ranges::any_of(heard, before) || std::ranges::any_of(kick, [&](const OnsetPeak& k) {
-        return before(k) || (k.frame >= peak && k.frame <= peak + kKickMatchFrames);
-      }))
-    return false;
-  const AttackLevels level = attack_levels(frames, peak, kick_level);
-  return level.before >= kClickedKickRing * kick_peaks &&
-         level.highest >= kClickedKickRise * level.before &&
-         level.highest >= kClickedKickLevel * kick_peaks &&
-         attack_levels(frames, peak, snare_level).highest >= kClickedKickSpill * kick_spill;
-}
-
 // Keeps the snare peaks with their own attack (see has_snare_attack), and those on a
 // kick with its wires over the kicks' spill (see wires_over_kick_spill); a beat of a
 // drum's ring is none (see beats_in_a_drums_ring). Also keeps those struck with a kick
 // whose wires alone tell them (see wires_clear_of_a_kicks_body), and gives their
-// frames, and a kick's click struck into a ring (see kick_clicked_into_a_ring), whose
-// frames go to `kick_clicks`.
+// frames.
 std::vector<std::size_t> keep_struck_snares(std::span<const PercussionFrame> frames,
                                             std::span<const OnsetPeak> kick,
                                             std::span<const OnsetPeak> cymbal,
                                             std::uint32_t sample_rate,
-                                            std::vector<OnsetPeak>& snare,
-                                            std::vector<std::size_t>& kick_clicks) {
+                                            std::vector<OnsetPeak>& snare) {
   const std::optional<LoneKickMids> lone_kicks =
       lone_kick_mids(frames, kick, snare, cymbal, sample_rate);
   const float kick_spill = kick_spill_level(frames, kick);
-  std::vector<float> kick_levels;
-  for (const OnsetPeak& k : kick)
-    kick_levels.push_back(attack_levels(frames, k.frame, kick_level).highest);
-  const float kick_peaks = kick_levels.empty() ? INFINITY : median_of(kick_levels);
-  const std::vector<OnsetPeak> heard = snare;
   std::vector<std::size_t> by_wires;
   std::erase_if(snare, [&](const OnsetPeak& p) {
     if (beats_in_a_drums_ring(frames, p.frame, kick, sample_rate)) return true;
     if (has_snare_attack(frames, p.frame, sample_rate) ||
         builds_from_quiet(frames, p.frame, sample_rate))
       return false;
-    if (kick_clicked_into_a_ring(frames, p.frame, kick, heard, sample_rate, kick_peaks,
-                                 kick_spill)) {
-      kick_clicks.push_back(p.frame);
-      return false;
-    }
     if (!lone_kicks || (lone_kicks->with_cymbal &&
                         !struck_as_the_hat_kicks(frames, p.frame, cymbal, *lone_kicks)))
       return true;
@@ -6392,8 +6339,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
   keep_kicks_past_swells(frames, kick_attack, beaters, kick_levels, heads, head_levels, snare,
                          cymbal, sample_rate, sensitivity, kick);
-  std::vector<std::size_t> kick_clicks;
-  const auto by_wires = keep_struck_snares(frames, kick, cymbal, sample_rate, snare, kick_clicks);
+  const auto by_wires = keep_struck_snares(frames, kick, cymbal, sample_rate, snare);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {
     const std::vector<bool> near_kick = kick_spill_mask(n, kick);
@@ -6403,13 +6349,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
         frames, kick, snare, cymbal, near_kick, hat_body, sample_rate, sensitivity, kSnare);
     if (hat_body) {
       const SpillLevels spill = spill_levels(frames, kick, snare, cymbal, near_kick);
-      // A kick's click kept in a snare's ring carries that ring's upper mid, not its
-      // own: read as one of the clicks around the backbeat before it, it raised the bar
-      // that snare's wires must clear, and the backbeat was erased.
-      std::vector<OnsetPeak> heard = snare;
-      std::erase_if(heard, [&](const OnsetPeak& p) {
-        return std::ranges::find(kick_clicks, p.frame) != kick_clicks.end();
-      });
+      const std::vector<OnsetPeak> heard = snare;
       std::erase_if(snare, [&](const OnsetPeak& p) {
         return hat_spill(frames, p.frame, cymbal, near_kick, hat_body->at(p.frame)) &&
                !louder_than_spill(frames, p.frame, spill) && !heads_a_tom(kick, p.frame) &&

@@ -169,6 +169,9 @@ float low_sum(const PercussionFrame& f) {
 float cymbal_level(const PercussionFrame& f) {
   return f.presence_mag + f.air_mag;
 }
+float snare_level(const PercussionFrame& f) {
+  return f.low_mid_mag + f.upper_mid_mag;
+}
 
 // The deep band's magnitude over the low band's (84-156 Hz) that a steady tone at
 // `pitch_hz` alone puts into them through the frames' Hann window at `sample_rate`.
@@ -3187,10 +3190,6 @@ constexpr double kSwellBackbeatMs = 250.0;
 // frames after the backbeat 0.282-0.287, fill toms 0.31 and over).
 constexpr float kSwellOfTheBackbeat = 0.25f;
 
-float snare_band(const PercussionFrame& f) {
-  return f.low_mid_mag + f.upper_mid_mag;
-}
-
 // Whether a candidate only the kick band found is the swell of a bus compressor's release
 // after the backbeat before it: the snare level it brings, a fraction of the backbeat's
 // (see kSwellOfTheBackbeat). A drummer hears no stroke there: the room comes back up.
@@ -3200,11 +3199,11 @@ bool swells_after_the_backbeat(std::span<const PercussionFrame> frames, std::siz
   const std::size_t span = frames_for_ms(kSwellBackbeatMs, sample_rate, 2);
   float backbeat = 0.0f;
   for (std::size_t back = 2; back <= span && back <= n; ++back)
-    backbeat = std::max(backbeat, snare_band(frames[n - back]));
+    backbeat = std::max(backbeat, snare_level(frames[n - back]));
   float level = 0.0f;
   const std::size_t last = std::min(n + 3, frames.size() - 1);
   for (std::size_t i = n == 0 ? 0 : n - 1; i <= last; ++i)
-    level = std::max(level, snare_band(frames[i]));
+    level = std::max(level, snare_level(frames[i]));
   return backbeat > kTiny && level < kSwellOfTheBackbeat * backbeat;
 }
 
@@ -3331,7 +3330,7 @@ std::uint64_t hit_duration_ms(DrumPiece piece, std::span<const PercussionFrame> 
     case DrumPiece::high_tom:
     case DrumPiece::snare:
       window_ms = piece == DrumPiece::snare ? 110.0 : 210.0;
-      energy = [](const PercussionFrame& f) { return f.low_mid_mag + f.upper_mid_mag; };
+      energy = snare_level;
       break;
     case DrumPiece::closed_hat:
     case DrumPiece::pedal_hat:

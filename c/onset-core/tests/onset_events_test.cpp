@@ -3177,6 +3177,60 @@ TEST(DrumHits, AnOpenHatStruckIntoAClosedHatsRingIsOpen) {
   }
 }
 
+TEST(DrumHits, AnOpenHatStruckAfterTheFootClosedItOnAKickIsOpen) {
+  // A hat struck open alone at frame 20 (read as a ride) rings at 0.2 up to a kick at
+  // frame 62 that brings no cymbal attack and cuts the ring off: the foot closed the hat
+  // on the kick, written as a closed hat of no peak of its own. A long-ringing closed
+  // hat's ring goes on at 0.12 (decaying 0.999 a frame, its flux swinging between 0.10
+  // and 0.13), and a quiet hat at frame 110 is found only against it, its level 3 times
+  // the ring's over the `held` frames after it. The ring it falls into is the closed
+  // hat's on the kick, not the open hat's it choked: ringing on well over it, the hat is
+  // struck open; dying with its attack, closed.
+  struct Case {
+    const char* name;
+    std::size_t held;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"struck open", 45, DrumPiece::open_hat},
+      {"struck closed", 2, DrumPiece::closed_hat},
+  };
+  constexpr std::size_t kKick = 62, kHat = 110;
+  for (const Case& c : cases) {
+    Pattern p(220);
+    p.closed_hat(20, 256 * 20 + 1000);
+    p.frames[20].hat_flux = 5.0f;
+    p.frames[20].presence_rise = 0.6f;
+    p.frames[20].presence_rms = 1.0f;
+    p.frames[20].air_rms = 0.1f;
+    p.frames[20].air_rms_rise = 0.01f;
+    for (std::size_t i = 21; i <= kKick; ++i) {
+      p.frames[i].presence_mag = 0.2f;
+      p.frames[i].air_mag = 0.1f;
+    }
+    p.kick(kKick, 256 * kKick + 1000);
+    for (std::size_t i = kKick + 1; i < 220; ++i) {
+      p.frames[i].presence_mag = 0.12f * std::pow(0.999f, static_cast<float>(i - kKick));
+      p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
+    }
+    p.frames[kHat].hat_flux = 0.27f;
+    p.frames[kHat].presence_rise = 0.05f;
+    p.frames[kHat].presence_rms = 1.0f;
+    p.frames[kHat].air_rms = 0.1f;
+    p.frames[kHat].air_rms_rise = 0.01f;
+    for (std::size_t i = kHat; i <= kHat + c.held; ++i) p.frames[i].presence_mag *= 3.0f;
+    p.samples[256 * kHat + 1000] = 0.5f;
+    std::vector<DrumPiece> at_kick, at_hat;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      const std::uint64_t kick_ms = 1000 * (256 * kKick + 1000) / kRate;
+      if (e.timestampMs + 20 >= kick_ms && e.timestampMs < kick_ms + 20) at_kick.push_back(e.piece);
+      if (e.timestampMs + 20 >= 1000 * (256 * kHat + 1000) / kRate) at_hat.push_back(e.piece);
+    }
+    EXPECT_EQ(at_kick, (std::vector{DrumPiece::kick, DrumPiece::closed_hat})) << c.name;
+    EXPECT_EQ(at_hat, std::vector{c.want}) << c.name;
+  }
+}
+
 TEST(DrumHits, AQuietHatInAnAccentsWashIsToldByTheAirBandsTop) {
   // A crash at frame 20 (on a kick, or alone as an offbeat's open hat) whose sizzle
   // flux swings between 0.10 and 0.13, and a quiet hat at frame 100 whose flux rises
@@ -4060,6 +4114,8 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
   // A stick whose top air stays at the wash's still brings the sheen band (the
   // spectrum's very top, where a beater's click never reaches) `sheen` times over its
   // bed: after the build it keeps its hat, in the build the kick stays alone.
+  // A ring that dies at the kick is no crash's wash: the foot closed the hat struck
+  // open there, and the kick keeps its hat.
   using Pieces = std::vector<DrumPiece>;
   struct Case {
     const char* name;
@@ -4070,6 +4126,7 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
     bool lone_kicks = true;
     float ring_hold = 1.0f;
     float sheen = 1.0f;
+    bool choked = false;  // the wash dies at the kick
   };
   const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
   const Case cases[] = {
@@ -4086,6 +4143,7 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
       {"a soft rise falling back with a stick's sheen", 120, 1.2f, true, kick_hat, true, 0.8f,
        2.5f},
       {"a sheen in the crash's build", 74, 1.0f, true, kick_alone, true, 1.0f, 2.5f},
+      {"the ring cut off at the kick", 120, 1.0f, true, kick_hat, true, 1.0f, 1.0f, true},
   };
   constexpr float kTopAirBed = 0.01f, kSheenBed = 0.05f * kTopAirBed;
   for (const Case& c : cases) {
@@ -4102,6 +4160,8 @@ TEST(DrumHits, AKickInACrashsWashWhoseTopAirHoldsHasNoHat) {
     if (c.wash)
       for (std::size_t i = 61; i < 200; ++i)
         p.frames[i].presence_mag = 0.5f * std::pow(0.995f, static_cast<float>(i - 60));
+    if (c.choked)
+      for (std::size_t i = c.at + 1; i < 200; ++i) p.frames[i].presence_mag = 0.005f;
     p.kick(c.at, 256 * c.at + 1000);
     p.frames[c.at].hat_flux = 1.0f;
     p.frames[c.at].presence_rise = 0.1f;

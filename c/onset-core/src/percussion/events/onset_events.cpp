@@ -5456,6 +5456,24 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// A hi-hat struck open loud rises over the closed hat before it as a crash does, and
+// its ring reads as the wash the next kick falls into (the hat read there as a crash or
+// a ride, as in hats_closing_open_rings). But the foot closing the hat on that kick
+// chokes the ring at once (see cuts_open_ring), where a crash's wash rings on through a
+// kick's click: a kick and hat cutting off the ring of a cymbal struck alone is the hat
+// closed, and keeps it. Measured on the rendered tuning kits (kicks written with a hat
+// in the wash of a cymbal struck alone): the hats closing four-on-the-floor's open hats
+// on a kit tuned down and a bus-compressed one leave 0.009-0.24 of the ring before
+// them (kCutRingShare 0.6); the strokes rightly dropped there leave 1.03 of it (a ride
+// groove's) or come too soon after the next stroke to read.
+bool closes_the_hats_open_ring(std::span<const OnsetCandidate> candidates,
+                               std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                               const CandidateHits& written, std::size_t accent, std::size_t i) {
+  return lone_cymbal(written.hits[accent], written.rings_on[accent]) &&
+         cuts_open_ring(frames, candidates[accent].frame, candidates[i].frame, sample_rate,
+                        last_frame_before(candidates[i].context.next_attack_frame));
+}
+
 // A kick struck into a crash's wash brings its beater's click into the cymbal bands
 // while the wash swells around it, and the two read as a hat struck with the kick. A
 // stick on a hat lifts the air band's top over the wash; where that band does not rise
@@ -5487,10 +5505,13 @@ void drop_hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidat
   const float least = std::max(kTopAirRise, kTopAirOverLoneKicks * *lone);
   const std::optional<float> sheen = least_hat_sheen(candidates, frames, written, places);
   const std::size_t n = candidates.size();
+  std::optional<std::size_t> accent;
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];
+    if (places[i] == WashPlace::accent) accent = i;
     if ((places[i] != WashPlace::early && places[i] != WashPlace::washed) ||
-        !writes_kick_and_hat(hits))
+        !writes_kick_and_hat(hits) ||
+        (accent && closes_the_hats_open_ring(candidates, frames, sample_rate, written, *accent, i)))
       continue;
     const std::size_t frame = candidates[i].frame;
     const std::optional<float> rise = top_air_rise(frames, frame);
@@ -5524,6 +5545,17 @@ float own_sustain_to_next(std::span<const OnsetCandidate> candidates,
 // at most.
 constexpr float kOpenOverTheHatsRing = 0.4f;
 
+// Whether the candidate is a kick written with a closed hat of no cymbal peak of its
+// own: the foot closing an open hat's ring on the kick (see hats_closing_open_rings).
+// That closed hat, not the open one before it, is the ring a hat struck after falls
+// into: the open hat it chokes leaves no wash. Measured on the rendered tuning kits:
+// the hats found under a wash after such a kick were all open hats struck again,
+// rising out of the choked ring and keeping 0.63-0.73 of their rise.
+bool closes_with_the_kick(const OnsetCandidate& c, std::span<const ClassifiedHit> hits) {
+  return !c.context.hat_found && writes_kick_and_hat(hits) &&
+         writes_piece(hits, DrumPiece::closed_hat);
+}
+
 // Whether the hat found only under a wash at candidate `k` is the hi-hat struck open
 // into its own closed ring: the last cymbal struck with its own peak before it (the
 // wash's source, see hats_under_washes) is written a closed hat, and the stroke rings
@@ -5535,13 +5567,17 @@ bool open_in_closed_hats_ring(std::span<const OnsetCandidate> candidates,
                               std::span<const PercussionFrame> frames, std::size_t k,
                               std::uint32_t sample_rate, const CandidateHits& written) {
   std::size_t source = k;
+  bool closing = false;
   while (source > 0) {
     --source;
     const HitContext& c = candidates[source].context;
     if (c.hat_found && !c.hat_under_wash) break;
+    closing = closes_with_the_kick(candidates[source], written.hits[source]);
+    if (closing) break;
   }
-  if (source == k || !candidates[source].context.hat_found ||
-      candidates[source].context.hat_under_wash ||
+  if (source == k ||
+      (!closing && (!candidates[source].context.hat_found ||
+                    candidates[source].context.hat_under_wash)) ||
       !writes_piece(written.hits[source], DrumPiece::closed_hat) ||
       writes_piece(written.hits[source], DrumPiece::crash))
     return false;

@@ -5051,13 +5051,15 @@ TEST(DrumHits, ATomStruckAgainIntoItsRingIsThatTom) {
   // A fill strikes one tom three times 26 frames (150 ms) apart, each stroke into the
   // ring of the one before, with a tom's attack, pitch (120 Hz) and peakiness; the first
   // and last ring on at 0.4 of their onset level. The middle stroke rises only `rise`
-  // out of that ring in the low and low-mid bands each, rings on at 0.05 and its tail
-  // at `pitch`, with `air` of air attack (a snare's wires crack there): struck softly
-  // into the ring, it reads under a tom's least attack.
+  // out of that ring in the low and low-mid bands each, rings on at `ring` (0.05: a
+  // snare's body dies) and its tail at `pitch`, with `air` of air attack (a snare's
+  // wires crack there): struck softly into the ring, it reads under a tom's least
+  // attack.
   struct Case {
     const char* name;
     float rise, pitch, air;
     DrumPiece want_middle;
+    float ring = 0.05f;
   };
   const Case cases[] = {
       {"the tom struck again", 0.04f, 120.0f, 0.0f, DrumPiece::mid_tom},
@@ -5065,13 +5067,15 @@ TEST(DrumHits, ATomStruckAgainIntoItsRingIsThatTom) {
       {"a snare's body above the tom", 0.04f, 200.0f, 0.0f, DrumPiece::snare},
       {"a snare at the tom's pitch, its wires cracking", 0.04f, 120.0f, 0.005f,
        DrumPiece::snare},
+      {"another tom whose body rings on above the tom", 0.04f, 200.0f, 0.0f,
+       tom_for_pitch(200.0f), 0.2f},
   };
   for (const Case& c : cases) {
     Pattern p(140);
     for (std::size_t k = 0; k < 3; ++k) {
       const std::size_t n = 20 + 26 * k;
       const float rise = k == 1 ? c.rise : 0.08f;
-      const float ring = k == 1 ? 0.05f : 0.4f;
+      const float ring = k == 1 ? c.ring : 0.4f;
       const float tone = k == 1 ? c.pitch : 120.0f;
       p.snare(n, 256 * n + 1000);
       p.frames[n].low_mid_mag = 0.1f;

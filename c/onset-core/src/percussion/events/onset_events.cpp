@@ -4054,6 +4054,51 @@ void toms_struck_again(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// The least low-mid level a stroke's tail holds (see OnsetTail), as a share of its
+// onset's, for a stroke read as a snare in a run of toms to be a tom: a tom's body
+// rings on through the tail. Measured on the rendered tuning kits' fills: the toms so
+// read hold 0.2-0.37 of their onset there, half the kits' lone snares under 0.04 (but
+// a snare in a room may hold as long: the run tells the two, not the ring alone).
+constexpr float kRunTomBodyHold = 0.12f;
+
+// A fill moves from tom to tom, and through a room and a bus compressor a tom struck
+// into the ring of a higher one swells with it: its attack reads small, its stick's
+// noise reads as a snare's wires, and its pitch is read at its own drum's, not the
+// tom's before (so it is no tom struck again, see toms_struck_again). But its stick
+// brings little to the air band, where a snare's wires crack (kStruckAgainAirShare),
+// and its body rings on (kRunTomBodyHold). A stroke written as one snare, within the
+// ring span (kTomRingToMs) after a candidate written as a tom, whose air attack lies
+// low, whose body rings on and whose head sounds shallower than the take's kicks, is a
+// tom where the run goes on after it: the next candidate within the span is a tom, or
+// such a stroke again. A kick struck with a crash as the fill ends may read as a snare
+// as low in the air band, but no tom follows it. Measured on the rendered tuning kits:
+// every stroke so read was a tom of the fill.
+void toms_read_as_snares_in_a_run(std::span<const OnsetCandidate> candidates,
+                                  std::span<const PercussionFrame> frames,
+                                  std::uint32_t sample_rate, CandidateHits& written) {
+  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
+  const auto stick_alone = [&](std::size_t k) {
+    return writes_one_of(written.hits[k], DrumPiece::snare, DrumPiece::snare) &&
+           attack_lies_low(onset_summary(frames, candidates[k].frame), kStruckAgainAirShare) &&
+           !as_deep_as_the_takes_kicks(frames, candidates[k]);
+  };
+  const auto within_span = [&](std::size_t before, std::size_t k) {
+    return candidates[k].frame <= candidates[before].frame + ring;
+  };
+  for (std::size_t k = 1; k + 1 < candidates.size(); ++k) {
+    if (!writes_tom(written.hits[k - 1]) || !within_span(k - 1, k) || !stick_alone(k) ||
+        !within_span(k, k + 1) || !(writes_tom(written.hits[k + 1]) || stick_alone(k + 1)))
+      continue;
+    const OnsetTail tail = onset_tail(frames, candidates[k].frame, sample_rate,
+                                      last_frame_before(candidates[k].context.next_attack_frame));
+    if (!(tail.low_mid_mean >=
+          kRunTomBodyHold * onset_summary(frames, candidates[k].frame).low_mid_mag))
+      continue;
+    const float pitch = tail.pitch_hz;
+    written.hits[k] = {ClassifiedHit{tom_for_pitch(pitch), written.hits[k][0].confidence}};
+  }
+}
+
 // The least mid crack (see mid_crack), as a multiple of the take's kicks' (see
 // HitContext::lone_kick_mid_share), of a stroke in a fill that is a tom's stick and
 // no kick's beater: a beater's felt brings little over its head (the take's kicks
@@ -6490,6 +6535,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   reclassify_tom_runs(candidates, frames, sensitivity, sample_rate, written);
   toms_heads_before_their_bodies(candidates, frames, sensitivity, sample_rate, written);
   toms_struck_again(candidates, frames, sample_rate, written);
+  toms_read_as_snares_in_a_run(candidates, frames, sample_rate, written);
   toms_heads_after_their_sticks(candidates, frames, sensitivity, sample_rate, written);
   toms_sticks_read_as_hats(candidates, frames, sensitivity, sample_rate, written);
   toms_read_as_kicks_with_a_stick(candidates, frames, sample_rate, written);

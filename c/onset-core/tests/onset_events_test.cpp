@@ -7635,6 +7635,46 @@ TEST(Classification, ADoubleKicksNextStrokeUnderAHatIsToldByItsOwnDeepRise) {
   }
 }
 
+TEST(Classification, AKickWhoseBodyBuildsLateUnderASnarePeakIsAKick) {
+  // A kick struck with a crash at the end of a fill on a treble-boosted kick: no kick
+  // peak, its click keeps a snare peak, a kick's tail, its head at half the file's kicks'
+  // (under the head a kick must show there). Its body builds on 35-95 ms after the onset
+  // to `late` times the kicks' head, its cymbal bands `cymbal` of its attack: a kick. A
+  // body under the kicks' head there, or a stick's attack as bright as a floor tom's,
+  // writes none.
+  struct Case {
+    const char* what;
+    float late, cymbal;
+    bool want_kick;
+  };
+  const Case cases[] = {
+      {"a kick's body building late", 1.15f, 0.12f, true},
+      {"a body under the kicks' head", 0.9f, 0.12f, false},
+      {"a floor tom's bright stick", 1.15f, 0.24f, false},
+  };
+  constexpr float kKicksHead = 0.24f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.tail(60.0f, 0.1f, 0.1f, 0.02f);
+    for (std::size_t i = 19; i <= 25; ++i) o.frames[i].deep_mag = 0.5f * kKicksHead;
+    for (std::size_t i = 26; i <= 36; ++i) o.frames[i].deep_mag = c.late * kKicksHead;
+    o.at().deep_rise = 0.06f;
+    o.at().low_rise = 0.1f;
+    o.at().low_mid_rise = 0.1f;
+    o.at().upper_mid_rise = 0.05f;
+    const float rest = 0.31f;  // the attack below the cymbal bands
+    o.at().presence_rise = c.cymbal / (1.0f - c.cymbal) * rest;
+    o.wires();
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .snare_found = true,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), c.want_kick ? 1 : 0) << c.what;
+  }
+}
+
 TEST(Classification, ADoubleKicksStrokeWithItsOwnKickPeakIsToldByItsAttack) {
   // A stroke of a fast double kick with its own kick peak, a hat struck with it, and
   // its beater's click in the snare band (a snare peak): its head under the file's

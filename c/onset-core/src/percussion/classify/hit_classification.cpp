@@ -987,6 +987,38 @@ bool kick_without_its_peak(const PercussionFrame& s, float head_level, const Hit
             (rings_as_kick && double_kicks_soft_stroke(s, head_level, context)))));
 }
 
+// The span after a stroke's onset over which a treble-boosted kick's body builds, ms.
+constexpr double kBodyBuildFromMs = 35.0, kBodyBuildToMs = 95.0;
+// The least share of the file's kicks' head that the deep band reaches over that span
+// where a stroke with a kick's tail, a snare peak and a head under kKickLikeHeadShare
+// of the kicks' is a kick whose body builds late; and the most its attack rises in the
+// cymbal bands, as a share of the whole. A kick struck with a crash at the end of a
+// fill on a treble-boosted kick clicks first and its body comes 35-95 ms on; its own
+// kick-band peak is lost in the low tom's ring before. Measured on the rendered tuning
+// kits (both seeds, four delays; candidates with a snare peak, no kick peak, a kick's
+// tail, no tom reading and a head under kKickLikeHeadShare): those kicks reach
+// 1.02-1.32 of the kicks' head there with 0.10-0.15 of their attack in the cymbal
+// bands; of the other strokes only a floor tom struck into a fill's ring reaches 0.95-
+// 1.0, its stick bringing 0.21-0.25 of its attack there; the rest reach 0.51 at most.
+constexpr float kLateBodyOverHead = 1.0f, kLateBodyCymbalShare = 0.18f;
+
+// Whether a stroke with a snare peak and a kick's tail, no kick peak and no tom reading,
+// is a kick whose body builds late (see kLateBodyOverHead).
+bool kick_body_builds_late(std::span<const PercussionFrame> frames, std::size_t n,
+                           const Attacks& a, const HitContext& context,
+                           std::uint32_t sample_rate, std::size_t limit, bool tom,
+                           bool kick_like) {
+  if (context.kick_found || !context.snare_found || tom || !kick_like ||
+      context.kick_head_level <= 0.0f || a.high > kLateBodyCymbalShare * a.total)
+    return false;
+  const std::size_t to = std::min({n + frames_for_ms(kBodyBuildToMs, sample_rate, 2), limit,
+                                   frames.size() - 1});
+  float late = 0.0f;
+  for (std::size_t i = n + frames_for_ms(kBodyBuildFromMs, sample_rate, 1); i <= to; ++i)
+    keep_max(late, frames[i].deep_mag);
+  return late >= kLateBodyOverHead * context.kick_head_level;
+}
+
 // How far from the median pitch a frame of the ring still counts as steady, at
 // least (see kSteadyPitchBins), Hz. A stroke that sounds as the file's kicks do, its
 // head as deep (see deep_as_the_kicks) and its tail at least kKickLikeTail of their
@@ -2934,9 +2966,10 @@ bool writes_kick(std::span<const PercussionFrame> frames, std::size_t n, const P
         rings_on_as_the_kicks(tail, head_level, context, sample_rate, under_a_wash()) ||
         run_kick_by_its_attack(s, context) || kick_alone_by_its_attack(s, a, tail, context)) &&
        !r.rings_as_tom && !r.deep_tom);
+  const bool tom = r.rings_as_tom || r.deep_tom || r.tonal_tom;
   return (context.kick_found ||
-          kick_without_its_peak(s, head_level, context, r.rings_as_tom || r.deep_tom || r.tonal_tom,
-                                r.kick_like, attack_mostly_low(s))) &&
+          kick_without_its_peak(s, head_level, context, tom, r.kick_like, attack_mostly_low(s)) ||
+          kick_body_builds_late(frames, n, a, context, sample_rate, limit, tom, r.kick_like)) &&
          ((r.kick_like && !r.deep_tom) || (deep_kick && !r.tonal_tom)) &&
          a.low / std::max(a.total, kTiny) >= 0.08f;
 }

@@ -4563,7 +4563,9 @@ TEST(DrumHits, AShortRunOfRidesThatLeavesACrashsWashAsItWasIsClosedHats) {
   // still sounds under them as loud as what they hold after their stroke, they laid no
   // ring of their own over it: closed hats, though the wash lends them an open hat's
   // sustain over the take's closed hats. Where it has fallen away under them, what they
-  // hold is their own ring: the hat struck open between the closed ones.
+  // hold is their own ring: the hat struck open between the closed ones. So it is where
+  // the crash (its peak `crash`) rang far louder than the wash left of it: after the
+  // closed hat, a stroke that holds only that wash is a closed hat too.
   using Pieces = std::vector<DrumPiece>;
   constexpr DrumPiece kClosed = DrumPiece::closed_hat, kOpen = DrumPiece::open_hat;
   struct Case {
@@ -4571,15 +4573,20 @@ TEST(DrumHits, AShortRunOfRidesThatLeavesACrashsWashAsItWasIsClosedHats) {
     std::vector<std::size_t> rides;
     float wash, decay;
     Pieces want;  // at the rides
+    float crash = 0.5f;
   };
   const Case cases[] = {
       {"one stroke, the wash rings on under it", {210}, 0.3f, 1.0f, {kClosed}},
       {"two strokes, the wash rings on under them", {180, 240}, 0.3f, 1.0f, {kClosed, kClosed}},
       {"one stroke, the wash dies under it", {210}, 0.5f, 0.98f, {kOpen}},
       {"two strokes, the wash dies under them", {180, 240}, 0.5f, 0.98f, {kOpen, kOpen}},
+      {"one stroke, a wash fallen far from the crash's peak rings on under it", {210}, 0.3f,
+       1.0f, {kClosed}, 2.0f},
   };
   for (const Case& c : cases) {
     Pattern p = hats_then_a_crash_on_a_kick(400);
+    p.frames[60].presence_rise = std::max(0.9f, c.crash);
+    p.frames[60].presence_mag = c.crash;
     for (std::size_t i = 61; i <= 350; ++i)
       p.frames[i].presence_mag = c.wash * std::pow(c.decay, static_cast<float>(i - 60));
     // Each stroke in the wash rises over it.

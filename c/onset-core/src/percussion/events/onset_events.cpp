@@ -3251,17 +3251,43 @@ constexpr float kOwnWashOverBed = 1.3f;
 bool crash_wash_rings(std::span<const PercussionFrame> frames, std::size_t crash, std::size_t n);
 std::optional<float> ring_before(std::span<const PercussionFrame> frames, std::size_t n);
 
+// The cymbal level the stroke of candidate `k` holds 60-145 ms on, as a multiple of the
+// level it was struck into (see ring_before): none where nothing was ringing before it,
+// or its sustain is left unread.
+std::optional<float> sustain_over_the_ring_before(std::span<const OnsetCandidate> candidates,
+                                                  std::span<const PercussionFrame> frames,
+                                                  std::uint32_t sample_rate, std::size_t k) {
+  const std::optional<float> bed = ring_before(frames, candidates[k].frame);
+  const std::optional<float> sustain = sustain_to_next(candidates, frames, k, sample_rate);
+  if (!bed || !(*bed > kTiny) || !sustain) return std::nullopt;
+  return *sustain * cymbal_peak_level(frames, candidates[k].frame) / *bed;
+}
+
 // Whether the stroke of candidate `k` leaves the level it was struck into as it was
 // (see kOwnWashOverBed): false where nothing was ringing before it, or its sustain is
 // left unread.
 bool leaves_the_wash_as_it_was(std::span<const OnsetCandidate> candidates,
                                std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                                std::size_t k) {
-  const std::optional<float> bed = ring_before(frames, candidates[k].frame);
-  const std::optional<float> sustain = sustain_to_next(candidates, frames, k, sample_rate);
-  return bed && *bed > kTiny && sustain &&
-         *sustain * cymbal_peak_level(frames, candidates[k].frame) < kOwnWashOverBed * *bed;
+  const std::optional<float> over =
+      sustain_over_the_ring_before(candidates, frames, sample_rate, k);
+  return over && *over < kOwnWashOverBed;
 }
+
+// A closed hat's sizzle has died 60 ms after the stick, so what it holds from there on
+// is whatever rang before it: a crash's wash fallen under the level that reads it as a
+// wash (kWashHold), a bar and more after the accent, still holds the sustain of an open
+// hat over the take's closed ones, and the closed hat reads as a ride between hats and
+// then as the hat struck open. An open hat lays its own ring over what it was struck
+// into. Only a stroke after a closed hat is read so: the hat was shut before it, so what
+// rings under it is no ring of the hat's own, where an open hat struck again renews the
+// ring it is struck into and may hold it as it was (see kOwnWashOverBed). Measured on
+// the rendered tuning kits (rides between hats told open by their sustain): the closed
+// hats of one kit's fills and triplet grooves, in the crash's wash, hold 0.99-1.047
+// times the level they were struck into; the open hats of the four-on-the-floor grooves
+// 1.064 at the least (in one of a stroke's sixteen readings), 1.1 or more at each
+// stroke's median reading.
+constexpr float kNothingOfItsOwn = 1.056f;
 
 void hats_among_rides(std::span<const OnsetCandidate> candidates,
                       std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
@@ -3281,8 +3307,15 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
     }
   const auto to_hats = [&](std::size_t from, std::size_t to) {
     for (std::size_t r = from; r < to; ++r) {
+      const std::optional<float> over =
+          kind[r - 1] == DrumPiece::closed_hat
+              ? sustain_over_the_ring_before(candidates, frames, sample_rate, lone[r])
+              : std::nullopt;
       const DrumPiece hat =
-          hat_by_its_sustain(candidates, frames, sample_rate, classified, lone[r], closed_sustain);
+          over && *over < kNothingOfItsOwn
+              ? DrumPiece::closed_hat
+              : hat_by_its_sustain(candidates, frames, sample_rate, classified, lone[r],
+                                   closed_sustain);
       for (ClassifiedHit& hit : classified[lone[r]])
         if (hit.piece == DrumPiece::ride) hit.piece = hat;
     }

@@ -9843,8 +9843,8 @@ TEST(Classification, ARideUnderARidesSustainIsToldByItsWashHoldingOn) {
 }
 
 TEST(Classification, ACymbalFarOverTheTakesHatsIsACrashWhereItsHoldIsUnread) {
-  // A cymbal at frame 20 whose wash holds 0.8 of its onset's level, under what a
-  // crash's wash holds up to the next attack; its presence-plus-air rise over the
+  // A cymbal at frame 20 whose wash holds `wash` of its onset's level (0.8, under what
+  // a crash's wash holds up to the next attack); its presence-plus-air rise over the
   // take's loud cymbal attacks (their 90th percentile, `p90`).
   struct Case {
     const char* what;
@@ -9852,6 +9852,7 @@ TEST(Classification, ACymbalFarOverTheTakesHatsIsACrashWhereItsHoldIsUnread) {
     std::size_t last;  // the last frame the sustains may read
     bool kick;
     DrumPiece want;
+    float wash = 0.8f;
   };
   constexpr std::size_t kNextAttack = 35;  // 87 ms on: the 120-240 ms hold unread
   const Case cases[] = {
@@ -9863,11 +9864,15 @@ TEST(Classification, ACymbalFarOverTheTakesHatsIsACrashWhereItsHoldIsUnread) {
       // A take of faint cymbals is read against a floor of 0.015.
       {"over faint hats", 0.02f, 0.005f, kNextAttack, true, DrumPiece::closed_hat},
       {"over the floor", 0.03f, 0.005f, kNextAttack, true, DrumPiece::crash},
+      // A closed hat struck with a kick and a snare rises over the hats by their crack
+      // and click, and dies with them before the next attack: no crash's wash.
+      {"twice the hats, dying at once", 0.04f, 0.02f, kNextAttack, true, DrumPiece::closed_hat,
+       0.08f},
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
     frames[20].presence_mag = 1.0f;
-    for (std::size_t i = 21; i < 80; ++i) frames[i].presence_mag = i <= 40 ? 0.8f : 0.05f;
+    for (std::size_t i = 21; i < 80; ++i) frames[i].presence_mag = i <= 40 ? c.wash : 0.05f;
     PercussionFrame summary = frames[20];
     summary.presence_rise = c.rise;
     summary.centroid_hz = 8000.0f;

@@ -1850,15 +1850,27 @@ constexpr float kCrashOverHats = 1.6f;
 // The floor of the take's loud cymbal attacks (presence plus air rise), for a take
 // with few or faint cymbals.
 constexpr float kLeastHatLevel = 0.015f;
+// The least 60-145 ms sustain, of its peak (read up to the next attack), of a crash told
+// by its rise over the take's hats: its wash blooms after the stick, where a closed hat
+// struck with a kick and a snare rises over the take's hats by the snare's crack and
+// the beater's click and dies with them. Measured on the rendered tuning kits (every
+// style, both seeds, cymbals read as crashes so whose 60-145 ms span is read): crashes
+// struck with the double kick hold 0.77-0.90 of their peak; the electronic kits' metal
+// backbeats (a kick, a snare or a hand clap, and a closed hat) 0.06-0.29.
+constexpr float kCrashOverHatsWash = 0.5f;
 
 // Whether a cymbal whose hold the next attack leaves unread rises kCrashOverHats over
-// the take's loud cymbal attacks.
+// the take's loud cymbal attacks, and its wash up to that attack does not die (see
+// kCrashOverHatsWash).
 bool crash_over_the_hats(std::span<const PercussionFrame> frames, std::size_t n,
                          const PercussionFrame& summary, float hat_level_p90,
                          std::uint32_t sample_rate, std::size_t last) {
+  const bool dies =
+      mean_level_after(frames, n, 60.0, 145.0, sample_rate, cymbal_level, last).has_value() &&
+      sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first < kCrashOverHatsWash;
   return summary.presence_rise + summary.air_rise >=
              kCrashOverHats * std::max(hat_level_p90, kLeastHatLevel) &&
-         !mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, last);
+         !mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, last) && !dies;
 }
 
 // Whether the cymbal bands ring on as a crash struck at the onset: where the next

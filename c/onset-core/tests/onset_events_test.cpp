@@ -2206,6 +2206,44 @@ TEST(OnsetCandidates, TheHatBackbeatsCrackIsReadOverTheBackbeatsNotTheCrashes) {
   }
 }
 
+TEST(OnsetCandidates, TheHatBackbeatsCrackFloorLeavesOutStrokesWhoseLowDiesAtOnce) {
+  // Sixteen kicks with a snare and a hat peak, their presence band over the kick level
+  // 0.5 (kicks with a hat, L) or 0.25 (U), rising alike. The strokes under them ring on
+  // in the low bands as any kick does, or their low dies with the attack (T): a fill's
+  // high tom whose stick raised a kick peak. Kicks under the kicks with a hat set the
+  // floor of the backbeats' crack at the step over them; such toms are left out, and
+  // the kicks with a hat alone step nowhere.
+  constexpr float kKickLevel = 0.1f;
+  struct Case {
+    const char* kinds;
+    float want;
+  };
+  const Case cases[] = {
+      {"UUUUULLLLLLLLLLL", 0.5f},
+      {"TTTTTLLLLLLLLLLL", 0.0f},
+  };
+  for (const Case& c : cases) {
+    Pattern p(360);
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t n = 20 + k * 20;
+      p.kick(n, 256 * n + 100);
+      p.snare(n, 256 * n + 100);
+      p.closed_hat(n, 256 * n + 100);
+      const char kind = c.kinds[k];
+      p.frames[n].presence_mag = (kind == 'L' ? 0.5f : 0.25f) * kKickLevel;
+      if (kind == 'T')
+        for (std::size_t i = n + 4; i < n + 17; ++i) p.frames[i].deep_mag = 0.0f;
+    }
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(found.size(), 16u) << c.kinds;
+    for (const OnsetCandidate& k : found) {
+      ASSERT_TRUE(k.context.kick_found && k.context.snare_found && k.context.hat_found);
+      EXPECT_NEAR(k.context.backbeat_hat_crack_floor, c.want, 1e-4f) << c.kinds;
+    }
+  }
+}
+
 TEST(OnsetCandidates, TheFilesKicksAirIsReadWithAndWithoutACymbal) {
   // Sixteen kicks 20 frames (116 ms) apart, a closed hat on `hats` of them: the air
   // a kick alone brings (its beater, the room) and the air over a kick with a cymbal

@@ -1590,7 +1590,28 @@ float lowest_step(std::vector<float>& values, float gap) {
   return 0.0f;
 }
 
-void set_backbeat_hat_rise(std::span<const PercussionFrame> frames,
+// The most share of its onset window's low level (deep and low bands) that the tail
+// of a candidate with a kick peak holds there (see onset_tail) where no kick was
+// struck: a high tom's stick raises the low bands at its attack, and they die with it.
+// Such a fill tom, its stick in the cymbal and snare bands too, cracks far under any
+// kick with a hat, and in the presence shares of the kicks with a hat it stood as the
+// group under a step, so that the kicks with a hat over it read as backbeats. Measured
+// on the rendered tuning kits (the derived kits and the added kits at seed 262 and
+// 60613, every style, at two delays, the candidates with a kick, a snare and a cymbal
+// peak): those toms hold 0.003-0.0055, every candidate where a kick was struck 0.016
+// or more (a jazz kick under the ride), every other stroke 0.038 or more.
+constexpr float kLowDiesAtOnce = 0.01f;
+
+bool low_dies_at_once(std::span<const PercussionFrame> frames, const OnsetCandidate& c,
+                      std::uint32_t sample_rate) {
+  const PercussionFrame s = onset_summary(frames, c.frame);
+  const float low = s.deep_mag + s.low_mag;
+  const OnsetTail tail =
+      onset_tail(frames, c.frame, sample_rate, last_frame_before(c.context.next_attack_frame));
+  return low > kTiny && tail.deep_mean + tail.low_mean < kLowDiesAtOnce * low;
+}
+
+void set_backbeat_hat_rise(std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                            std::span<OnsetCandidate> candidates) {
   std::vector<float> rise, hat_crack;
   for (const OnsetCandidate& c : candidates)
@@ -1598,7 +1619,8 @@ void set_backbeat_hat_rise(std::span<const PercussionFrame> frames,
       const PercussionFrame s = onset_summary(frames, c.frame);
       rise.push_back(rise_over_lone_kicks(s, c.context));
       const float low = s.deep_mag + s.low_mag;
-      if (low > kTiny) hat_crack.push_back(s.presence_mag / low);
+      if (low > kTiny && !low_dies_at_once(frames, c, sample_rate))
+        hat_crack.push_back(s.presence_mag / low);
     }
   const float crack_floor = lowest_step(hat_crack, kBackbeatHatCrackGap);
   for (OnsetCandidate& c : candidates) c.context.backbeat_hat_crack_floor = crack_floor;
@@ -1725,7 +1747,7 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
   set_hat_kick_shares(frames, candidates);
   set_backbeat_rise(frames, candidates);
   set_backbeat_mid(frames, candidates);
-  set_backbeat_hat_rise(frames, candidates);
+  set_backbeat_hat_rise(frames, sample_rate, candidates);
 }
 
 // The fewest kicks whose median air share is read (see HitContext::lone_kick_air_share

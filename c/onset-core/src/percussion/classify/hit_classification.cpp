@@ -1865,12 +1865,14 @@ constexpr float kCrashOverHatsWash = 0.5f;
 bool crash_over_the_hats(std::span<const PercussionFrame> frames, std::size_t n,
                          const PercussionFrame& summary, float hat_level_p90,
                          std::uint32_t sample_rate, std::size_t last) {
+  if (summary.presence_rise + summary.air_rise <
+          kCrashOverHats * std::max(hat_level_p90, kLeastHatLevel) ||
+      mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, last))
+    return false;
   const bool dies =
       mean_level_after(frames, n, 60.0, 145.0, sample_rate, cymbal_level, last).has_value() &&
       sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first < kCrashOverHatsWash;
-  return summary.presence_rise + summary.air_rise >=
-             kCrashOverHats * std::max(hat_level_p90, kLeastHatLevel) &&
-         !mean_level_after(frames, n, 120.0, 240.0, sample_rate, cymbal_level, last) && !dies;
+  return !dies;
 }
 
 // Whether the cymbal bands ring on as a crash struck at the onset: where the next

@@ -4149,8 +4149,7 @@ void toms_read_as_snares_in_a_run(std::span<const OnsetCandidate> candidates,
     if (!(tail.low_mid_mean >=
           kRunTomBodyHold * onset_summary(frames, candidates[k].frame).low_mid_mag))
       continue;
-    const float pitch = tail.pitch_hz;
-    written.hits[k] = {ClassifiedHit{tom_for_pitch(pitch), written.hits[k][0].confidence}};
+    written.hits[k] = {ClassifiedHit{tom_for_pitch(tail.pitch_hz), written.hits[k][0].confidence}};
   }
 }
 

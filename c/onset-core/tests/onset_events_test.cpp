@@ -5330,6 +5330,30 @@ TEST(DrumHits, ATomsStickReadAsALoneHatIsThatTomWhereItsAttackLiesLow) {
   }
 }
 
+TEST(DrumHits, ASnareWithAHatWithinATomsRingIsTheNextTomOfTheFill) {
+  // A fill strikes toms 26 frames (150 ms) apart, as in the tests above. The middle
+  // stroke, struck into the ring of the tom before, is heard first as its stick: a
+  // snare's wires and, with the noise's rise in the air band (0.05), a hat's click. Its
+  // head rises 0.04 in the low and low-mid bands and rings on at 0.04 and 200 Hz (its
+  // own drum's pitch, no tom struck again). A snare and a hat take both hands, which
+  // are on the toms within the tom's ring: the stroke is the tom its pitch tells.
+  const auto middle = [](Pattern& p, std::size_t n, std::size_t until) {
+    p.snare(n, 256 * n + 1000);
+    p.closed_hat(n, 256 * n + 1000);
+    p.frames[n].low_rise = 0.04f;
+    p.frames[n].low_mid_rise = 0.04f;
+    p.frames[n].air_rms_rise = 0.05f;
+    for (std::size_t i = n + 1; i <= until; ++i) {
+      const float level = i <= n + 3 ? 0.1f : 0.04f;
+      p.frames[i].low_mag = level;
+      p.frames[i].low_mid_mag = level;
+      p.frames[i].pitch_hz = 200.0f;
+    }
+  };
+  EXPECT_EQ(fill_around(middle), (std::vector<DrumPiece>{DrumPiece::mid_tom, tom_for_pitch(200.0f),
+                                                         DrumPiece::mid_tom}));
+}
+
 TEST(DrumHits, ATomStruckAgainAsDeepAsTheTakesKicksIsToldByItsSticksCrack) {
   // A fill strikes a floor tom three times 26 frames (150 ms) apart, each stroke into
   // the ring of the one before, ringing at `tone` with a tom's attack and peakiness

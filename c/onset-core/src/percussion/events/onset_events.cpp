@@ -4297,6 +4297,46 @@ void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// Whether `hits` are a snare and one hi-hat: a tom whose stick's noise read as the
+// snare's wires and whose click read as the hat over them.
+bool writes_snare_with_a_hat(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 2 && writes_piece(hits, DrumPiece::snare) &&
+         std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+}
+
+// A fill moves from tom to tom, and on a kit whose toms ring long and bright (a sampled
+// kit tuned down), a tom struck into the ring of the one before is heard first as its
+// stick: the stick's noise over the ring reads as a snare's wires and its click as a
+// hat, while the head, rising only over the ring, passes no tom's test. Its pitch is
+// its own drum's, so it is no tom struck again (see toms_struck_again), and it may be
+// the fill's last stroke before the crash, so no run need go on after it. But a snare
+// played with the hat takes both hands, and a hand that has just struck a tom does not
+// reach the snare within that tom's ring: a stroke written as a snare and one hi-hat,
+// struck within the ring span (kTomRingToMs) after a candidate written as a tom, whose
+// head sounds shallower than the take's kicks (kKickHeadOfTheTake), is a tom, the one
+// its pitch tells. A kick struck with a crash as the fill ends reads as a kick with
+// the snare and the hat and stays. Measured on the rendered tuning kits (four takes
+// of each derived kit, every groove): the strokes so read were toms of the fills, all
+// of them, struck 135-163 ms after the tom before; no snare played with a hat came
+// sooner than 311 ms after a stroke written as a tom.
+void toms_read_as_snares_with_a_hat(std::span<const OnsetCandidate> candidates,
+                                    std::span<const PercussionFrame> frames,
+                                    std::uint32_t sample_rate, CandidateHits& written) {
+  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
+  for (std::size_t k = 1; k < candidates.size(); ++k) {
+    const OnsetCandidate& c = candidates[k];
+    if (!writes_snare_with_a_hat(written.hits[k]) || !writes_tom(written.hits[k - 1]) ||
+        c.frame > candidates[k - 1].frame + ring || as_deep_as_the_takes_kicks(frames, c))
+      continue;
+    const float pitch =
+        onset_tail(frames, c.frame, sample_rate, last_frame_before(c.context.next_attack_frame))
+            .pitch_hz;
+    if (!(pitch > 0.0f)) continue;
+    const auto snare = std::ranges::find(written.hits[k], DrumPiece::snare, &ClassifiedHit::piece);
+    written.hits[k] = {ClassifiedHit{tom_for_pitch(pitch), snare->confidence}};
+  }
+}
+
 // How long after a kick its ring is read for beats that rise as strokes, ms: a deep
 // kick's head rings on for a few hundred ms in partials a few hertz apart, and its
 // beats rose as strokes 230-315 ms after a kick struck with a crash, with nothing
@@ -6593,6 +6633,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   toms_heads_after_their_sticks(candidates, frames, sensitivity, sample_rate, written);
   toms_sticks_read_as_hats(candidates, frames, sensitivity, sample_rate, written);
   toms_read_as_kicks_with_a_stick(candidates, frames, sample_rate, written);
+  toms_read_as_snares_with_a_hat(candidates, frames, sample_rate, written);
   beats_of_a_kicks_ring(candidates, frames, sample_rate, written);
   beats_of_a_toms_ring(candidates, frames, sample_rate, written);
   recover_snares_in_kick_rings(samples, candidates, frames, sensitivity, sample_rate, written);

@@ -6491,6 +6491,42 @@ TEST(Classification, AHarderKickRisingOverTheLoneKicksHoldsNoSnareWhereTheBackbe
   }
 }
 
+TEST(Classification, AKickRisingOverTheLoneKicksUnderTheBackbeatsCrackHoldsNoSnare) {
+  // A kick with a snare peak whose mid and body attacks rise 2.5 times the file's lone
+  // kicks' shares of its level, over the 1.7 a snare struck with it must reach, its head
+  // softer than the file's louder kicks', where the backbeats give no figure over the
+  // lone kicks' shares: its mid attack `mid` times the median of the file's kick
+  // strokes' and `of_backbeats` times the quietest backbeat's mid attack (0: no step
+  // found there). A compressed, roomy kit's double kick rises so with its click well
+  // under the backbeats' crack and within the kick strokes': it holds no snare. A snare
+  // cracks near the backbeats' or far over the kick strokes'; where the backbeats' mid
+  // attacks show no step, or their shares give a figure, the rise decides as before.
+  struct Case {
+    const char* what;
+    float mid, of_backbeats, backbeat_rise;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a kick's click under the backbeats' crack", 1.6f, 0.4f, 0.0f, false},
+      {"a snare cracking near the backbeats", 1.6f, 0.7f, 0.0f, true},
+      {"a snare's wires over the kick strokes", 3.2f, 0.4f, 0.0f, true},
+      {"the backbeats' mid attacks show no step", 1.6f, 0.0f, 0.0f, true},
+      {"the backbeats give a figure", 1.6f, 0.4f, 2.0f, true},
+  };
+  for (const Case& c : cases) {
+    Onset o = kick_rising_over_the_lone_kicks(0.0f);
+    HitContext context = kick_rising_context();
+    context.kick_head_level = kRisingKickLevel / 0.7f;
+    context.backbeat_rise = c.backbeat_rise;
+    context.kick_level = kRisingKickLevel;
+    context.kick_mid_attack = o.at().upper_mid_rise / c.mid;
+    context.kick_body_attack = o.at().low_mid_rise / 1.2f;
+    context.backbeat_mid_attack =
+        c.of_backbeats > 0.0f ? o.at().upper_mid_rise / c.of_backbeats : 0.0f;
+    expect_the_kick(o.pieces(context), c.want_snare, c.what);
+  }
+}
+
 TEST(Classification, AKickRisingOverTheLoneKicksByItsBeaterAloneHoldsNoSnare) {
   // A kick with a snare peak, struck a double kick's gap after a kick, whose mid and body
   // attacks rise 2.5 times the file's lone kicks' shares of its level, over the 1.7 a

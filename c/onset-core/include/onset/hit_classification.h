@@ -85,6 +85,12 @@ struct HitContext {
   // rises in the mid band on this kit. 0: no such step, or too few candidates with a
   // kick and a snare peak.
   float backbeat_mid = 0;
+  // The least mid attack itself (upper-mid rise, the onset window's sum) of the file's
+  // backbeats, told from the kicks with a snare peak by a step in that attack (see
+  // set_backbeat_mid_attack), where backbeat_mid finds no step: how hard the crack of
+  // a snare struck with a kick strikes the mid band on this kit. 0: backbeat_mid found
+  // its step, no such step, or too few candidates with a kick and a snare peak.
+  float backbeat_mid_attack = 0;
   // The least rise over the file's kicks with a cymbal peak (see rise_over_lone_kicks)
   // of the file's backbeats struck with a hat, told from those kicks by a step in that
   // rise (see set_backbeat_hat_rise): a snare struck with a kick and a hat, though it

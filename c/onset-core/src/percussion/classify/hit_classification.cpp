@@ -1666,6 +1666,29 @@ bool rises_over_a_harder_kick(const Attacks& a, float head_level, const HitConte
   return std::sqrt(mid * body) >= kAttacksOverKickStrokes || mid >= kWiresOverKickStrokes;
 }
 
+// Where the take's backbeats give no figure over the lone kicks' shares (see
+// HitContext::backbeat_rise and backbeat_mid) but their mid attacks themselves stand
+// over the kicks' in a step (see HitContext::backbeat_mid_attack), a kick's candidate
+// that rises kSnareOverLoneKicks over the lone kicks holds a snare by that rise only
+// where its mid attack reaches kMidOfTheBackbeatsAttack of the quietest backbeat's. A
+// kit mixed through a bus compressor and a room lands its double kick's strokes at so
+// many kick levels that their shares over those levels climb to the backbeats' in small
+// steps (1.19 on one take), while the wires' crack still strikes the mid band twice as
+// hard as any beater there. Measured on the rendered tuning kits (seed 262 and 60613,
+// readings that rise so in takes with such a figure and no other): the kicks so read
+// strike at most 0.47 of the quietest backbeat's mid attack (that kit's metal double
+// kick), the kicks struck with a snare 0.64 or more but for one reading of one stroke
+// (0.52), 0.85 or more on every other kit. Two more takes of the same kits (seed 9001
+// and 4242) lose no backbeat by it.
+constexpr float kMidOfTheBackbeatsAttack = 0.55f;
+
+bool strikes_the_mid_as_the_backbeats(const Attacks& a, const HitContext& context) {
+  return context.backbeat_rise > 0.0f || context.backbeat_mid > 0.0f ||
+         !(context.backbeat_mid_attack > 0.0f) || !(context.kick_mid_attack > 0.0f) ||
+         a.mid >= kMidOfTheBackbeatsAttack * context.backbeat_mid_attack ||
+         a.mid >= kWiresOverKickStrokes * context.kick_mid_attack;
+}
+
 // Where the take's backbeats give no figure, a kick's candidate struck a double kick's
 // gap after a kick (see HitContext::after_a_kick) that rises kSnareOverLoneKicks over
 // the lone kicks holds a snare by that rise only where it shows one of the things a
@@ -1767,7 +1790,8 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
     return false;
   if (rise >= kSnareOverLoneKicks && rises_by_a_cymbals_wash(s, tail, context)) return false;
   if ((rise >= kSnareOverLoneKicks && rises_over_a_harder_kick(a, head_level, context) &&
-       !rises_by_the_beater_alone(s, a, tail, context)) ||
+       !rises_by_the_beater_alone(s, a, tail, context) &&
+       strikes_the_mid_as_the_backbeats(a, context)) ||
       rises_as_a_hat_backbeat(s, tail, rise, context, hat) ||
       cracks_as_a_hat_backbeat(s, tail, rise, context, hat))
     return true;

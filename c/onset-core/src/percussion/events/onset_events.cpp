@@ -1481,6 +1481,24 @@ void set_backbeat_mid(std::span<const PercussionFrame> frames,
                      &HitContext::backbeat_mid);
 }
 
+// The backbeats' mid attack itself (see HitContext::backbeat_mid_attack), read as their
+// mid attack over the lone kicks is (see set_backbeat_mid), at the same step, where that
+// finds none. A kit mixed through a bus compressor and a room lands its double kick's
+// strokes at so many kick levels that their mid shares over those levels climb to the
+// backbeats' in small steps, while the mid attacks themselves keep the wires' crack
+// apart. Measured on the rendered tuning kits (a compressed, roomy kit's metal, seed
+// 262 and 60613): over the kick levels the kicks with a snare peak step 1.19-1.49 to
+// the backbeats, in the attacks themselves 2.0 or more (kicks at most 2.8 times the
+// kick strokes' median, backbeats from 4.8 times it).
+void set_backbeat_mid_attack(std::span<const PercussionFrame> frames,
+                             std::span<OnsetCandidate> candidates) {
+  if (candidates.empty() || candidates.front().context.backbeat_mid > 0.0f) return;
+  set_backbeat_floor(
+      frames, candidates,
+      [](const PercussionFrame& s, const HitContext&) { return s.upper_mid_rise; },
+      kBackbeatMidGap, &HitContext::backbeat_mid_attack);
+}
+
 // The backbeats struck with a hat (see HitContext::backbeat_hat_rise), read over the
 // rise of the file's candidates with a kick, a snare and a cymbal peak at the lowest
 // step of at least kBackbeatHatRiseGap between two neighbouring rises whose upper group
@@ -1747,6 +1765,7 @@ void set_lone_kick_shares(std::span<const PercussionFrame> frames, std::uint32_t
   set_hat_kick_shares(frames, candidates);
   set_backbeat_rise(frames, candidates);
   set_backbeat_mid(frames, candidates);
+  set_backbeat_mid_attack(frames, candidates);
   set_backbeat_hat_rise(frames, sample_rate, candidates);
 }
 

@@ -8771,6 +8771,48 @@ TEST(Classification, ATomRingsOnWhereASnaresBodyDies) {
   }
 }
 
+TEST(Classification, AKickRingingAsATomUnderACrashsWashIsAKick) {
+  // The stroke that ends a fill: a kick struck with the crash whose kick-band peak was
+  // lost in the floor tom's ring before, so only a snare peak is left, and whose tail
+  // (the kick's head under the crash's wash) rings at a tom's pitch. Its head is as
+  // deep as the file's kicks', and the air band holds `wash` of its loudest from 23 to
+  // 46 ms on (frames 24-27): a crash's wash holding there is a kick's stroke; a stick's
+  // air dying there is the tom's, as is a head well under the kicks'.
+  struct Case {
+    const char* what;
+    float head;  // the deep band at the onset, of the kicks' heads
+    float wash;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"a kick under a crash's wash", 0.9f, 0.9f, DrumPiece::kick},
+      {"a floor tom whose stick's air dies", 0.9f, 0.2f, DrumPiece::mid_tom},
+      {"a head well under the kicks'", 0.4f, 0.9f, DrumPiece::mid_tom},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.08f;
+    o.at().low_mid_rise = 0.08f;
+    o.at().pitch_peakiness = 3.0f;
+    o.tail(120.0f, 0.0f, 0.1f, 0.1f);
+    o.wires();
+    for (std::size_t i = 19; i <= 23; ++i) {
+      o.frames[i].deep_mag = c.head * kKicksHead;
+      o.frames[i].air_mag = 0.01f;
+    }
+    for (std::size_t i = 24; i <= 27; ++i) o.frames[i].air_mag = c.wash * 0.01f;
+    const HitContext context{.kick_strength = 0.3f,
+                             .snare_strength = 0.4f,
+                             .snare_found = true,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_FALSE(hits.empty()) << c.what;
+    EXPECT_EQ(hits[0].piece, c.want) << c.what;
+  }
+}
+
 TEST(Classification, ABodyRingingOnOnlyAsARidesWashHoldsIsNoTom) {
   // A stroke with a tom's pitch, attack and peakiness whose body (low plus low-mid, 0.3 at
   // the onset) holds 0.1 through the span a tom's ring is read in, struck into a bed whose

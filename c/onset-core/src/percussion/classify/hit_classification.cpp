@@ -2987,6 +2987,41 @@ bool kick_alone_by_its_attack(const PercussionFrame& s, const Attacks& a, const 
          rise > 0.0f && rise <= kKickAloneRise;
 }
 
+// Where a cymbal's wash is read after a stroke, ms: past the attack window and the
+// click of a stick or a hat, short of the next sixteenth of a fast groove.
+constexpr double kWashFromMs = 23.0, kWashToMs = 46.0;
+// The least air level (7.5-16.5 kHz) over that span, as a share of its loudest before,
+// of a stroke with no kick peak that rings as a tom and is a kick struck with a crash.
+// A fill ends on a kick and a crash, and the kick's own kick-band peak is lost in the
+// floor tom's ring before; the crash's wash then carries the tail, so the stroke reads
+// as a tom's ringing body. A tom's stick dies by then, the crash's wash holds. Measured
+// on the rendered tuning kits (every style, all seeds; candidates with a snare peak, no
+// kick peak, a tom's ring but no tonal or deep tom reading, and a head at
+// kKickLikeHeadShare of the kicks' or more): the toms hold 0.03-0.31 of their air there,
+// the kicks struck with a crash ending a fill 0.81-1.40, the kicks struck with a snare
+// and a hat 0.17-0.80 (kicks either way); where nothing was struck, 0.65 at most.
+constexpr float kCrashWashHolds = 0.7f;
+
+// Whether a stroke with a snare peak but no kick peak, read as ringing as a tom only by
+// its ring (no tonal or deep tom), its head as deep as a kick's (kKickLikeHeadShare of
+// the file's kicks'), holds its air through the wash span as a crash does (see
+// kCrashWashHolds): the kick that ends a fill, struck with the crash.
+bool kick_under_a_crashs_wash(std::span<const PercussionFrame> frames, std::size_t n,
+                              float head_level, const HitContext& context,
+                              std::uint32_t sample_rate, std::size_t limit, KickReading r) {
+  if (context.kick_found || !context.snare_found || !r.rings_as_tom || r.tonal_tom || r.deep_tom ||
+      !(context.kick_head_level > 0.0f) ||
+      !(head_level >= kKickLikeHeadShare * context.kick_head_level))
+    return false;
+  const std::size_t from = n + frames_for_ms(kWashFromMs, sample_rate, 1);
+  const std::size_t to = n + frames_for_ms(kWashToMs, sample_rate, 2);
+  if (to > frames.size() || to - 1 > limit) return false;
+  float loudest = 0.0f, wash = 0.0f;
+  for (std::size_t i = n; i < from; ++i) keep_max(loudest, frames[i].air_mag);
+  for (std::size_t i = from; i < to; ++i) wash += frames[i].air_mag;
+  return loudest > kTiny && wash / static_cast<float>(to - from) >= kCrashWashHolds * loudest;
+}
+
 // Whether the kick step writes a kick: a kick peak at the candidate (or a kick without
 // its peak, see kick_without_its_peak), a tail that rings as a kick's or a head as deep
 // as the file's kicks, and a low attack of at least 0.08 of the whole. A kick under a
@@ -3005,10 +3040,13 @@ bool writes_kick(std::span<const PercussionFrame> frames, std::size_t n, const P
         run_kick_by_its_attack(s, context) || kick_alone_by_its_attack(s, a, tail, context)) &&
        !r.rings_as_tom && !r.deep_tom);
   const bool tom = r.rings_as_tom || r.deep_tom || r.tonal_tom;
-  return (context.kick_found ||
-          kick_without_its_peak(s, head_level, context, tom, r.kick_like, attack_mostly_low(s)) ||
-          kick_body_builds_late(frames, n, a, context, sample_rate, limit, tom, r.kick_like)) &&
-         ((r.kick_like && !r.deep_tom) || (deep_kick && !r.tonal_tom)) &&
+  const bool by_its_peak_or_head =
+      (context.kick_found ||
+       kick_without_its_peak(s, head_level, context, tom, r.kick_like, attack_mostly_low(s)) ||
+       kick_body_builds_late(frames, n, a, context, sample_rate, limit, tom, r.kick_like)) &&
+      ((r.kick_like && !r.deep_tom) || (deep_kick && !r.tonal_tom));
+  return (by_its_peak_or_head ||
+          kick_under_a_crashs_wash(frames, n, head_level, context, sample_rate, limit, r)) &&
          a.low / std::max(a.total, kTiny) >= 0.08f;
 }
 

@@ -6330,6 +6330,52 @@ TEST(Classification, AHatAndASnareOnAKickUnderAWashAreToldFromACrashByAirAndHold
   }
 }
 
+TEST(Classification, ASnareOnAKickWhoseRingFallsAwayIsNoCrashUnderItsHold) {
+  // A kick whose mid and body attacks rise far above the file's lone kicks', its cymbal
+  // bands holding 120-240 ms on over a crash's hold, and a hat under it raising the air
+  // less than a hat over a snare's wires does. Where the bands 100-140 ms on fall to
+  // half their level 60-80 ms on, the ring is a snare's wires dying: the snare is
+  // written, with the hat's air at the onset. A crash's wash holding on or decaying
+  // slowly, or a ring falling away with hardly any air at the onset (a crash whose
+  // wash blooms after the stick), leaves no snare.
+  struct Case {
+    const char* what;
+    float air, early, late;  // the onset's air rise, the bands up to 93 ms on and after
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"the wires' ring falling away", 0.09f, 0.3f, 0.15f, true},
+      {"a crash's wash holding on", 0.09f, 0.3f, 0.3f, false},
+      {"a crash's wash decaying slowly", 0.09f, 0.3f, 0.24f, false},
+      {"falling away with no hat's air", 0.02f, 0.3f, 0.15f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = 0.02f;
+    o.at().low_mid_rise = 0.02f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    for (std::size_t i = 21; i < o.frames.size(); ++i)
+      o.frames[i].presence_mag = i <= 36 ? c.early : c.late;
+    o.at().presence_mag = 0.4f;
+    o.at().presence_rise = 0.4f;
+    o.at().air_rms_rise = c.air;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_level_median = 0.1f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .lone_kick_mid_share = 0.01f,
+                             .lone_kick_body_share = 0.01f};
+    bool snare = false;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      snare = snare || h.piece == DrumPiece::snare;
+    EXPECT_EQ(snare, c.want_snare);
+  }
+}
+
 TEST(Classification, ASnareOnAKickStandsAsTheFilesBackbeats) {
   // A kick whose mid and body attacks rise 6.7 times the file's lone kicks', its
   // presence band at a third of its kick level. Against backbeats cracking at 0.4 of

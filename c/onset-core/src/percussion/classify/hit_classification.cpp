@@ -1949,6 +1949,37 @@ bool hat_and_snare_under_a_wash(std::span<const PercussionFrame> frames, std::si
           sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first < kSnareRoomHold);
 }
 
+// ... and a snare whose wires ring on longer than a closed hat's sizzle (a jazz snare
+// struck with the kick and a soft hat in a groove) holds its bands 120-240 ms on over a
+// crash's kCrashHold, and a soft hat under it raises the air less than
+// kSnareAirOverHats. Its ring still falls away as it rings: 100-140 ms on the cymbal
+// bands keep under kWiresFallAway of their level 60-80 ms on, where a crash's wash
+// hardly decays there. A hat struck with it brings kWiresAirOfTheHats of the file's
+// hats' air or more, where a crash struck with a kick out of silence and read so brings
+// a trace of it at the onset (its wash blooms after the stick). Measured on the
+// rendered tuning kits (the derived kits at four seeds, two more renders of the
+// sound-font kits and one of every tuning kit, every style and grid phase; kicks read
+// with a snare by snare_over_kick whose bands ring on as a crash's and whose air or
+// hold leaves them no snare): the backbeats so lost keep 0.45-0.65 of their level and
+// bring 0.39 or more of the hats' air; the crashes keep 0.74 or more, the ones keeping
+// under 0.89 bringing 0.08 of the hats' air at most; no stroke without a snare keeps
+// under 0.84 but those crashes.
+constexpr float kWiresFallAway = 0.75f;
+constexpr float kWiresAirOfTheHats = 0.3f;
+
+bool snares_ring_falls_away(std::span<const PercussionFrame> frames, std::size_t n,
+                            const Attacks& a, const HitContext& context,
+                            std::uint32_t sample_rate, std::size_t limit) {
+  if (!(context.hat_level_median > 0.0f) ||
+      a.air_level < kWiresAirOfTheHats * context.hat_level_median)
+    return false;
+  const std::optional<float> early =
+      mean_level_after(frames, n, kSizzleFromMs, kSizzleToMs, sample_rate, cymbal_level, limit);
+  const std::optional<float> held = mean_level_after(frames, n, kSizzleHeldFromMs, kSizzleHeldToMs,
+                                                     sample_rate, cymbal_level, limit);
+  return early && held && *early > kTiny && *held < kWiresFallAway * *early;
+}
+
 // The least share of a kick's level (the deep and low bands as they sound, the ring
 // it landed on included) that the fixed mid and body shares of looks_for_hands_hit
 // read as its low attack. A lone kick rises by about what it sounds, but a stroke of a
@@ -1990,7 +2021,8 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
   if (kick_emitted &&
       !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context, hat) &&
         (!rings_on_as_crash(frames, n, sample_rate, limit) ||
-         hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit)))) {
+         hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit) ||
+         snares_ring_falls_away(frames, n, a, context, sample_rate, limit)))) {
     const float low = low_attack_read(s, a);
     if (a.mid < 0.45f * low) return false;
     if (a.body < 0.36f * low)

@@ -1130,18 +1130,22 @@ bool wires_over_the_kick_stream(std::span<const PercussionFrame> frames, std::si
 // kick played slower, a jazz snare) read 1.28-2.27 times the clicks' upper mid, four in
 // five of them over 1.8, at 0.68-0.91 of the spill; strokes without a snare at half the
 // spill or more reach 1.71 (a miked kit's fill toms), and those reaching further (funk
-// ghosts under a hat, up to 2.9) stay under 0.29 of it.
+// ghosts under a hat, up to 2.9) stay under 0.29 of it. The wires ring as far over the
+// clicks where the kick band kept some of the run's peaks: that mixed kit's metal
+// backbeats whose kick peak was lost, with kick peaks around them, reach 1.8-2.3 times
+// the clicks' upper mid at 0.68-1.1 of the spill, under the level a snare over the
+// kick stream needs (see kStreamSnareOverSpill); there the strokes without a snare at
+// half the spill or more reach 1.65 (the same fill toms), at four seeds of the derived
+// kits, five of the extra kits and two of the main corpus's tuning kits.
 constexpr float kWiresOverTheClicks = 1.8f;
 constexpr float kClickedSnareOverSpill = 0.5f;
 
-// Whether a snare peak taken for a hat's spill is a snare struck in a run heard only by
-// its beaters' clicks (see kWiresOverTheClicks): snare peaks and no kick peak within
-// kKickStreamReachMs of it, outside its own stroke.
+// Whether a snare peak taken for a hat's spill is a snare struck in a run heard by its
+// beaters' clicks (see kWiresOverTheClicks): snare peaks within kKickStreamReachMs of
+// it, outside its own stroke, whether or not kick peaks lie there too.
 bool wires_over_the_beaters_clicks(std::span<const PercussionFrame> frames, std::size_t peak,
-                                   std::span<const OnsetPeak> kick,
                                    std::span<const OnsetPeak> snare, std::uint32_t sample_rate,
                                    SpillLevels spill) {
-  if (loudest_upper_mid_around(frames, peak, kick, sample_rate)) return false;
   const std::optional<float> clicks = loudest_upper_mid_around(frames, peak, snare, sample_rate);
   return clicks &&
          wires_over(frames, peak, *clicks, kWiresOverTheClicks, kClickedSnareOverSpill, spill);
@@ -6548,7 +6552,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
         return hat_spill(frames, p.frame, cymbal, near_kick, hat_body->at(p.frame)) &&
                !louder_than_spill(frames, p.frame, spill) && !heads_a_tom(kick, p.frame) &&
                !wires_over_the_kick_stream(frames, p.frame, kick, sample_rate, spill) &&
-               !wires_over_the_beaters_clicks(frames, p.frame, kick, heard, sample_rate, spill);
+               !wires_over_the_beaters_clicks(frames, p.frame, heard, sample_rate, spill);
       });
     }
     snare.insert(snare.end(), quiet.begin(), quiet.end());

@@ -1410,13 +1410,15 @@ TEST(OnsetCandidates, ASnareOnAKickLostInItsStreamIsToldByItsWiresOverTheStream)
   // over the stream's strokes around it, and its level reaches 1.1 times the spill,
   // the snare was struck with the stream. A stream whose strokes kept only their
   // beaters' clicks in the snare band (three kicks well before it measure its spill)
-  // holds a snare whose upper mid rings 1.8 times over those clicks.
+  // holds a snare whose upper mid rings 1.8 times over those clicks, and so does one
+  // whose strokes kept their kick peaks beside those clicks, under the stream's level.
   constexpr std::size_t kSnareUnderHat = 256;
   struct Case {
     const char* name;
     float upper, level;
     bool stream_near, struck;
     bool by_clicks = false;
+    bool kicks_kept = false;
   };
   const Case cases[] = {
       {"wires over the stream", 0.04f, 0.115f, true, true},
@@ -1425,6 +1427,8 @@ TEST(OnsetCandidates, ASnareOnAKickLostInItsStreamIsToldByItsWiresOverTheStream)
       {"no stream around it", 0.04f, 0.115f, false, false},
       {"wires over a stream heard by its clicks", 0.04f, 0.115f, true, true, true},
       {"wires only 1.5 times over those clicks", 0.03f, 0.115f, true, false, true},
+      {"wires over the clicks of a stream that kept its kicks", 0.04f, 0.105f, true, true, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1446,6 +1450,7 @@ TEST(OnsetCandidates, ASnareOnAKickLostInItsStreamIsToldByItsWiresOverTheStream)
     }
     const auto stroke = [&](std::size_t frame, bool click) {
       (click ? frames[frame].snare_flux : frames[frame].kick_flux) = click ? 0.3f : 1.0f;
+      if (click && c.kicks_kept) frames[frame].kick_flux = 1.0f;
       for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].deep_mag = 0.5f;
       level_over(frame, 0.08f, 0.02f);
     };

@@ -6381,6 +6381,61 @@ TEST(Classification, ASnareOnAKickWhoseRingFallsAwayIsNoCrashUnderItsHold) {
   }
 }
 
+TEST(Classification, ASnareOnAKickCrackingUnderALiftedTailIsNoCrash) {
+  // A kick whose mid and body attacks rise far above the file's lone kicks', a hat
+  // under it raising the air less than a hat over a snare's wires does, and the next
+  // kick 93 ms on leaving the bands' hold unread while up to it they hold at the
+  // onset's peak, as a crash's wash does (a bus compressor lifting the tail). Where the
+  // mid band cracks 0.2 of the kick's low attack and 5 times the take's kick strokes'
+  // mid, a snare and a closed hat were struck with the kick: both are written, and no
+  // crash. A wash blooming over the onset, or a crack no harder than a kick stroke's
+  // spill or faint beside its own kick, is a crash's.
+  constexpr std::size_t kNextKick = 36;  // the frame 93 ms after the onset's
+  struct Case {
+    const char* what;
+    float mid, after, kick_mid_attack;  // the onset's mid rise, the bands after it
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"the crack under a lifted tail", 0.1f, 0.42f, 0.02f, true},
+      {"a crash's wash blooming", 0.1f, 0.6f, 0.02f, false},
+      {"a crack no harder than the kick strokes'", 0.1f, 0.42f, 0.04f, false},
+      {"a crack faint beside its kick", 0.03f, 0.42f, 0.005f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Onset o;
+    o.at().deep_rise = 0.5f;
+    o.at().deep_mag = 0.3f;
+    o.at().upper_mid_rise = c.mid;
+    o.at().low_mid_rise = 0.02f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    for (std::size_t i = 21; i < o.frames.size(); ++i)
+      o.frames[i].presence_mag = i <= 22 ? 0.4f : c.after;
+    o.at().presence_mag = 0.4f;
+    o.at().presence_rise = 0.4f;
+    o.at().air_rms_rise = 0.09f;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_level_median = 0.1f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .next_attack_frame = kNextKick,
+                             .lone_kick_mid_share = 0.01f,
+                             .lone_kick_body_share = 0.01f,
+                             .kick_mid_attack = c.kick_mid_attack};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(h.piece);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0);
+    if (c.want_snare) {
+      EXPECT_EQ(std::ranges::count(pieces, DrumPiece::closed_hat), 1);
+      EXPECT_EQ(std::ranges::count(pieces, DrumPiece::crash), 0);
+    }
+  }
+}
+
 TEST(Classification, ASnareOnAKickStandsAsTheFilesBackbeats) {
   // A kick whose mid and body attacks rise 6.7 times the file's lone kicks', its
   // presence band at a third of its kick level. Against backbeats cracking at 0.4 of

@@ -1980,6 +1980,50 @@ bool snares_ring_falls_away(std::span<const PercussionFrame> frames, std::size_t
   return early && held && *early > kTiny && *held < kWiresFallAway * *early;
 }
 
+// ... and a kit mixed through a bus compressor and a room lifts the tail of a snare and
+// a closed hat struck with the kick up to their peak: up to the next kick of a double
+// kick their bands hold as a crash's wash does (see crash_wash_holds). They still do not
+// bloom as a crash's wash does over its stick: 60-145 ms on they hold under
+// kLiftedTailHold of the onset's peak. And the snare's crack stands in the mid band
+// over the kick struck with it (kCrackOverItsKick of its low attack) and over the
+// take's kick strokes (kCrackOverKickStrokes of their median mid attack, see
+// HitContext::kick_mid_attack), where a crash's modes bring the one or the other, never
+// both. Measured on the rendered tuning kits (the derived kits at four seeds, one render
+// of every tuning kit and two of the extra kits, every style and grid phase; kicks whose
+// bands ring on so and whose air and ring leave them no snare): the bus-compressed
+// kit's metal backbeats hold 1.0-1.15 and crack 0.104 or more of their kick and 4.56
+// times the kicks' mid or more. Of the strokes without a snare, those cracking so over
+// both hold 1.73 or more (a sound font's crash on the double kick), those holding under
+// 1.35 and cracking so over the kicks' mid bring 0.074 of their kick at most (a
+// pitched-up kit's crash), and those holding so over their kick 3.27 times the kicks'
+// mid at most (a sound font's crash on the first beat).
+constexpr float kLiftedTailHold = 1.35f;
+constexpr float kCrackOverItsKick = 0.09f;
+constexpr float kCrackOverKickStrokes = 3.9f;
+
+bool snares_crack_under_a_lifted_tail(std::span<const PercussionFrame> frames, std::size_t n,
+                                      const Attacks& a, const HitContext& context,
+                                      std::uint32_t sample_rate, std::size_t limit) {
+  return context.kick_mid_attack > 0.0f && a.mid >= kCrackOverItsKick * a.low &&
+         a.mid >= kCrackOverKickStrokes * context.kick_mid_attack &&
+         crash_wash_holds(frames, n, sample_rate, limit) &&
+         sustain_ratio(frames, n, 60.0, 145.0, sample_rate, limit).first < kLiftedTailHold;
+}
+
+// The cymbal read with a snare struck with the kick: where the snare cracks under a tail
+// the compressor lifted (see snares_crack_under_a_lifted_tail), the wash read as a
+// crash's is the closed hat's and the wires' tail held up; no stroke without a snare
+// cracks so (see there), and no crash struck with a kick and a snare holds so.
+ClassifiedHit closed_under_a_lifted_tail(ClassifiedHit hat, std::span<const PercussionFrame> frames,
+                                         std::size_t n, const Attacks& a,
+                                         const HitContext& context, bool kick,
+                                         std::uint32_t sample_rate, std::size_t limit) {
+  if (kick && hat.piece == DrumPiece::crash &&
+      snares_crack_under_a_lifted_tail(frames, n, a, context, sample_rate, limit))
+    hat.piece = DrumPiece::closed_hat;
+  return hat;
+}
+
 // The least share of a kick's level (the deep and low bands as they sound, the ring
 // it landed on included) that the fixed mid and body shares of looks_for_hands_hit
 // read as its low attack. A lone kick rises by about what it sounds, but a stroke of a
@@ -2022,7 +2066,8 @@ bool looks_for_hands_hit(std::span<const PercussionFrame> frames, std::size_t n,
       !(snare_over_kick(s, a, tail, kick_head_level(frames, n, limit), context, hat) &&
         (!rings_on_as_crash(frames, n, sample_rate, limit) ||
          hat_and_snare_under_a_wash(frames, n, a, context, sample_rate, limit) ||
-         snares_ring_falls_away(frames, n, a, context, sample_rate, limit)))) {
+         snares_ring_falls_away(frames, n, a, context, sample_rate, limit) ||
+         snares_crack_under_a_lifted_tail(frames, n, a, context, sample_rate, limit)))) {
     const float low = low_attack_read(s, a);
     if (a.mid < 0.45f * low) return false;
     if (a.body < 0.36f * low)
@@ -3422,8 +3467,10 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                  (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
         hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
         if (hat_with_snare(s, a, context, sensitivity, kick_emitted))
-          hits.push_back(struck_with_a_snare(cymbal(kick_emitted, context.hat_strength, true),
-                                             frames, n, sample_rate, limit));
+          hits.push_back(closed_under_a_lifted_tail(
+              struck_with_a_snare(cymbal(kick_emitted, context.hat_strength, true), frames, n,
+                                  sample_rate, limit),
+              frames, n, a, context, kick_emitted, sample_rate, limit));
         return hits;
       }
     }

@@ -5359,6 +5359,47 @@ TEST(DrumHits, ASnareWithAHatWithinATomsRingIsTheNextTomOfTheFill) {
                                                          DrumPiece::mid_tom}));
 }
 
+TEST(DrumHits, AKickWithASnareAndAHatWithinATomsRingIsALowTomUnlessACrashHoldsItsAir) {
+  // A fill strikes toms 26 frames (150 ms) apart, as in the tests above. The middle
+  // stroke, a low tom struck into the ring of the tom before, fills the kick band with
+  // its head, its stick cracks in the upper mid (a rise of 0.1) as a snare's wires and
+  // clicks as a hat (an air level of 0.4): a kick, a snare and a hat. Its body rings
+  // on at 90 Hz, and its air band holds `air` through the shell tail. A tom's stick
+  // dies away there and the stroke is the low tom; a crash struck with a kick to end
+  // the fill holds its wash as loud as struck, and the kick, snare and hat stay.
+  struct Case {
+    const char* name;
+    float air;  // the middle stroke's air level over the ten frames after it
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a low tom's stick dying away",
+       0.08f,
+       {DrumPiece::mid_tom, tom_for_pitch(90.0f), DrumPiece::mid_tom}},
+      {"a crash's wash holding its air",
+       0.4f,
+       {DrumPiece::mid_tom, DrumPiece::kick, DrumPiece::snare, DrumPiece::closed_hat,
+        DrumPiece::mid_tom}},
+  };
+  for (const Case& c : cases) {
+    const auto middle = [&](Pattern& p, std::size_t n, std::size_t until) {
+      p.kick(n, 256 * n + 1000);
+      p.snare(n, 256 * n + 1000);
+      p.closed_hat(n, 256 * n + 1000);
+      p.frames[n].air_mag = 0.4f;
+      p.frames[n].upper_mid_rise = 0.1f;
+      for (std::size_t i = n + 1; i <= until; ++i) {
+        const float level = i <= n + 3 ? 0.1f : 0.04f;
+        p.frames[i].low_mag = level;
+        p.frames[i].low_mid_mag = level;
+        p.frames[i].pitch_hz = 90.0f;
+        if (i <= n + 10) p.frames[i].air_mag = c.air;
+      }
+    };
+    EXPECT_EQ(fill_around(middle), c.want) << c.name;
+  }
+}
+
 TEST(DrumHits, ATomStruckAgainAsDeepAsTheTakesKicksIsToldByItsSticksCrack) {
   // A fill strikes a floor tom three times 26 frames (150 ms) apart, each stroke into
   // the ring of the one before, ringing at `tone` with a tom's attack and peakiness

@@ -4320,6 +4320,56 @@ void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// The most air sustain (see air_sustain) of a stroke read as a kick with a snare and a
+// hi-hat after a tom that is a low tom of the fill: a tom's stick and its ring's
+// overtones die away in the air band by the shell tail, where the crash struck with
+// the kick that ends a fill holds its wash there about as loud as when struck.
+// Measured on the rendered tuning kits' fills (four takes of each derived kit): such
+// toms held 0.26-0.72 of their air there, the kicks struck with a crash 0.915 or more.
+constexpr float kTomAirUnderACrash = 0.8f;
+
+// Whether `hits` are a kick, a snare and one hi-hat: a low tom whose head read as the
+// kick, its stick's crack as the snare and its click as the hat.
+bool writes_kick_snare_with_a_hat(std::span<const ClassifiedHit> hits) {
+  return hits.size() == 3 && writes_piece(hits, DrumPiece::kick) &&
+         writes_piece(hits, DrumPiece::snare) &&
+         std::ranges::any_of(hits, [](const ClassifiedHit& h) { return is_hi_hat(h.piece); });
+}
+
+// A low tom struck into the ring of the tom before, on a kit whose low toms sound
+// nearly as deep as its kicks, fills the kick band with its head while its stick
+// cracks as a snare's wires and clicks as a hat: it reads as a kick with a snare and
+// a hat, as a backbeat would, often as deep as the take's kicks, so neither the
+// kick's nor the snare's rewrite after a tom takes it. But a backbeat takes both
+// hands and a foot, and the hands that have just struck a tom do not reach the snare
+// and the hat within its ring; what ends a fill there is a kick with a crash, and a
+// crash's wash holds its air through the shell tail where a tom's dies: a stroke
+// written as a kick, a snare and one hi-hat, struck within the ring span
+// (kTomRingToMs) after a candidate written as a tom, whose air sustain is read and
+// stays under kTomAirUnderACrash, is a tom, the one its pitch tells. A kick with a
+// crash whose next attack comes before the shell tail's end shows no sustain and
+// stays. On the rendered tuning kits (four takes of each derived kit, every groove)
+// the strokes so written there were low and mid toms of the fills, struck 132-157 ms
+// after the tom before, or kicks with a crash; no backbeat came within the span.
+void toms_read_as_kicks_with_a_snare_and_a_hat(std::span<const OnsetCandidate> candidates,
+                                               std::span<const PercussionFrame> frames,
+                                               std::uint32_t sample_rate, CandidateHits& written) {
+  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
+  for (std::size_t k = 1; k < candidates.size(); ++k) {
+    const OnsetCandidate& c = candidates[k];
+    if (!writes_kick_snare_with_a_hat(written.hits[k]) || !writes_tom(written.hits[k - 1]) ||
+        c.frame > candidates[k - 1].frame + ring)
+      continue;
+    const std::size_t last = last_frame_before(c.context.next_attack_frame);
+    const std::optional<float> air = air_sustain(frames, c.frame, last, sample_rate);
+    if (!air || !(*air < kTomAirUnderACrash)) continue;
+    const float pitch = onset_tail(frames, c.frame, sample_rate, last).pitch_hz;
+    if (!(pitch > 0.0f)) continue;
+    const auto kick = std::ranges::find(written.hits[k], DrumPiece::kick, &ClassifiedHit::piece);
+    written.hits[k] = {ClassifiedHit{tom_for_pitch(pitch), kick->confidence}};
+  }
+}
+
 // Whether `hits` are a snare and one hi-hat: a tom whose stick's noise read as the
 // snare's wires and whose click read as the hat over them.
 bool writes_snare_with_a_hat(std::span<const ClassifiedHit> hits) {
@@ -6656,6 +6706,10 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   toms_heads_after_their_sticks(candidates, frames, sensitivity, sample_rate, written);
   toms_sticks_read_as_hats(candidates, frames, sensitivity, sample_rate, written);
   toms_read_as_kicks_with_a_stick(candidates, frames, sample_rate, written);
+  toms_read_as_snares_with_a_hat(candidates, frames, sample_rate, written);
+  // A low tom read as a kick with a snare and a hat may follow one read as a snare with
+  // a hat, and the stroke struck into its ring may be read so in turn.
+  toms_read_as_kicks_with_a_snare_and_a_hat(candidates, frames, sample_rate, written);
   toms_read_as_snares_with_a_hat(candidates, frames, sample_rate, written);
   beats_of_a_kicks_ring(candidates, frames, sample_rate, written);
   beats_of_a_toms_ring(candidates, frames, sample_rate, written);

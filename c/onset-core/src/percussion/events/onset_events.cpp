@@ -4320,6 +4320,29 @@ void toms_read_as_kicks_with_a_stick(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// Rewrites as the tom its pitch tells each stroke struck within the ring span
+// (kTomRingToMs) after a candidate written as a tom that `is_the_next_tom` takes (its
+// written hits, the candidate and the last frame before its next attack), keeping the
+// confidence of its `piece`: the hands that struck a tom move on to the next one of
+// the fill, and what was read over that tom's ring is the stick on the next.
+template <class IsTheNextTom>
+void toms_within_a_toms_ring(std::span<const OnsetCandidate> candidates,
+                             std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                             CandidateHits& written, DrumPiece piece,
+                             IsTheNextTom is_the_next_tom) {
+  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
+  for (std::size_t k = 1; k < candidates.size(); ++k) {
+    const OnsetCandidate& c = candidates[k];
+    if (!writes_tom(written.hits[k - 1]) || c.frame > candidates[k - 1].frame + ring) continue;
+    const std::size_t last = last_frame_before(c.context.next_attack_frame);
+    if (!is_the_next_tom(std::span<const ClassifiedHit>(written.hits[k]), c, last)) continue;
+    const float pitch = onset_tail(frames, c.frame, sample_rate, last).pitch_hz;
+    if (!(pitch > 0.0f)) continue;
+    const auto struck = std::ranges::find(written.hits[k], piece, &ClassifiedHit::piece);
+    written.hits[k] = {ClassifiedHit{tom_for_pitch(pitch), struck->confidence}};
+  }
+}
+
 // The most air sustain (see air_sustain) of a stroke read as a kick with a snare and a
 // hi-hat after a tom that is a low tom of the fill: a tom's stick and its ring's
 // overtones die away in the air band by the shell tail, where the crash struck with
@@ -4354,20 +4377,13 @@ bool writes_kick_snare_with_a_hat(std::span<const ClassifiedHit> hits) {
 void toms_read_as_kicks_with_a_snare_and_a_hat(std::span<const OnsetCandidate> candidates,
                                                std::span<const PercussionFrame> frames,
                                                std::uint32_t sample_rate, CandidateHits& written) {
-  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
-  for (std::size_t k = 1; k < candidates.size(); ++k) {
-    const OnsetCandidate& c = candidates[k];
-    if (!writes_kick_snare_with_a_hat(written.hits[k]) || !writes_tom(written.hits[k - 1]) ||
-        c.frame > candidates[k - 1].frame + ring)
-      continue;
-    const std::size_t last = last_frame_before(c.context.next_attack_frame);
-    const std::optional<float> air = air_sustain(frames, c.frame, last, sample_rate);
-    if (!air || !(*air < kTomAirUnderACrash)) continue;
-    const float pitch = onset_tail(frames, c.frame, sample_rate, last).pitch_hz;
-    if (!(pitch > 0.0f)) continue;
-    const auto kick = std::ranges::find(written.hits[k], DrumPiece::kick, &ClassifiedHit::piece);
-    written.hits[k] = {ClassifiedHit{tom_for_pitch(pitch), kick->confidence}};
-  }
+  toms_within_a_toms_ring(
+      candidates, frames, sample_rate, written, DrumPiece::kick,
+      [&](std::span<const ClassifiedHit> hits, const OnsetCandidate& c, std::size_t last) {
+        if (!writes_kick_snare_with_a_hat(hits)) return false;
+        const std::optional<float> air = air_sustain(frames, c.frame, last, sample_rate);
+        return air && *air < kTomAirUnderACrash;
+      });
 }
 
 // Whether `hits` are a snare and one hi-hat: a tom whose stick's noise read as the
@@ -4395,19 +4411,11 @@ bool writes_snare_with_a_hat(std::span<const ClassifiedHit> hits) {
 void toms_read_as_snares_with_a_hat(std::span<const OnsetCandidate> candidates,
                                     std::span<const PercussionFrame> frames,
                                     std::uint32_t sample_rate, CandidateHits& written) {
-  const std::size_t ring = ring_frames(kTomRingToMs, sample_rate);
-  for (std::size_t k = 1; k < candidates.size(); ++k) {
-    const OnsetCandidate& c = candidates[k];
-    if (!writes_snare_with_a_hat(written.hits[k]) || !writes_tom(written.hits[k - 1]) ||
-        c.frame > candidates[k - 1].frame + ring || as_deep_as_the_takes_kicks(frames, c))
-      continue;
-    const float pitch =
-        onset_tail(frames, c.frame, sample_rate, last_frame_before(c.context.next_attack_frame))
-            .pitch_hz;
-    if (!(pitch > 0.0f)) continue;
-    const auto snare = std::ranges::find(written.hits[k], DrumPiece::snare, &ClassifiedHit::piece);
-    written.hits[k] = {ClassifiedHit{tom_for_pitch(pitch), snare->confidence}};
-  }
+  toms_within_a_toms_ring(
+      candidates, frames, sample_rate, written, DrumPiece::snare,
+      [&](std::span<const ClassifiedHit> hits, const OnsetCandidate& c, std::size_t) {
+        return writes_snare_with_a_hat(hits) && !as_deep_as_the_takes_kicks(frames, c);
+      });
 }
 
 // How long after a kick its ring is read for beats that rise as strokes, ms: a deep

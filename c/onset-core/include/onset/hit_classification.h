@@ -259,6 +259,12 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& summary, float hat_level_p90, bool kick,
                       std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
 
+// The mean air level (7.5-16.5 kHz) over frames [from, to) of a stroke at frame `n`
+// over its loudest from `n` up to `from`: how far its cymbal's sizzle or wash rings on.
+// nullopt where the span is empty or nothing rose in the air band.
+std::optional<float> air_held(std::span<const PercussionFrame> frames, std::size_t n,
+                              std::size_t from, std::size_t to);
+
 // The mean presence + air level from_ms..to_ms after the onset (until a new
 // attack, and up to frame `last` at most) over its peak: (limited to 2, unlimited).
 std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, std::size_t n,

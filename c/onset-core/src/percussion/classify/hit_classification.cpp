@@ -2834,6 +2834,16 @@ float tail_wires_over_air(const OnsetTail& tail) {
   return tail.air_mean > kTiny ? tail.presence_mean / tail.air_mean : 0.0f;
 }
 
+std::optional<float> air_held(std::span<const PercussionFrame> frames, std::size_t n,
+                              std::size_t from, std::size_t to) {
+  if (from >= to) return std::nullopt;
+  float loudest = 0.0f, held = 0.0f;
+  for (std::size_t i = n; i < from; ++i) keep_max(loudest, frames[i].air_mag);
+  for (std::size_t i = from; i < to; ++i) held += frames[i].air_mag;
+  if (!(loudest > kTiny)) return std::nullopt;
+  return held / static_cast<float>(to - from) / loudest;
+}
+
 std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, std::size_t n,
                                       double from_ms, double to_ms, std::uint32_t sample_rate,
                                       std::size_t last) {
@@ -3093,10 +3103,8 @@ bool kick_under_a_crashs_wash(std::span<const PercussionFrame> frames, std::size
   const std::size_t from = n + frames_for_ms(kWashFromMs, sample_rate, 1);
   const std::size_t to = n + frames_for_ms(kWashToMs, sample_rate, 2);
   if (to > frames.size() || to - 1 > limit) return false;
-  float loudest = 0.0f, wash = 0.0f;
-  for (std::size_t i = n; i < from; ++i) keep_max(loudest, frames[i].air_mag);
-  for (std::size_t i = from; i < to; ++i) wash += frames[i].air_mag;
-  return loudest > kTiny && wash / static_cast<float>(to - from) >= kCrashWashHolds * loudest;
+  const std::optional<float> wash = air_held(frames, n, from, to);
+  return wash && *wash >= kCrashWashHolds;
 }
 
 // Whether the kick step writes a kick: a kick peak at the candidate (or a kick without

@@ -4242,11 +4242,7 @@ std::optional<float> air_sustain(std::span<const PercussionFrame> frames, std::s
                                  std::size_t last, std::uint32_t sample_rate) {
   const auto [from, to] = shell_tail_frames(frames, peak, sample_rate);
   if (from == to || to - 1 > last) return std::nullopt;
-  float loudest = 0.0f, tail = 0.0f;
-  for (std::size_t i = peak; i < from; ++i) keep_larger(loudest, frames[i].air_mag);
-  for (std::size_t i = from; i < to; ++i) tail += frames[i].air_mag;
-  if (!(loudest > kTiny)) return std::nullopt;
-  return tail / static_cast<float>(to - from) / loudest;
+  return air_held(frames, peak, from, to);
 }
 
 // A fill moves from tom to tom, each struck into the ring of the one before, and a

@@ -102,9 +102,13 @@ TEST_F(NativeEditor, WindowRunLoopAndSizeRequests) {
   const Window window = host_window(p);
   EXPECT_EQ(x().wm_class(window), "OrvathVst3HostEditor");
   EXPECT_EQ(x().title(window), "Test Plugin · Tamblin");
-  // The view attached as a child of the window.
-  const std::vector<Window> children = x().children(window);
-  EXPECT_EQ(children, std::vector<Window>{static_cast<Window>(p.calls().view_window.load())});
+  // The view attached as a child of the window; the server's tree may show it a moment
+  // after the editor is up.
+  const auto view = [&] {
+    return std::vector<Window>{static_cast<Window>(p.calls().view_window.load())};
+  };
+  eventually([&] { return x().children(window) == view(); });
+  EXPECT_EQ(x().children(window), view());
 
   // The view asks for 800 × 500 on its first timer call: onSize at once from
   // resizeView, then once more from the pass that sees the window's new client size.

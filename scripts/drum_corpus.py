@@ -148,8 +148,8 @@ HELD_OUT_KITS = [("timgm6mb", 0), ("forzee", 0), ("bja-pacific", 0), ("hard-elec
 # above leave out: pieces of a hydrogen tuning kit the kit as played leaves unused (other
 # kicks and snares, a hand clap on the backbeat, a rimshot), a kit mixed from several
 # kits' pieces, kits retuned (their samples played faster or slower, as a drummer tunes
-# the heads), a kit through bus compression and a room, and a kick with its beater click
-# boosted. A piece is (sampled kit, instrument, speed, sox effects on its samples); a
+# the heads), a kit through bus compression and a room, a kick with its beater click
+# boosted, mixes out of balance and whole mixes recorded otherwise. A piece is (sampled kit, instrument, speed, sox effects on its samples); a
 # kit's second member is the sox effects on its whole mix. Every sample is a tuning
 # kit's, so these are tuning kits too (`--kits derived`).
 def _pieces(kit, changed=None, speed=1, effects=()):
@@ -186,6 +186,19 @@ DERIVED_KITS = {
                                        "0.01", "reverb", "25", "50", "60")),
     "audiophob-click": (_pieces("audiophob", {KICK: ("audiophob", "Kick", 1,
                                                      ("treble", "9", "3500", "bass", "-3"))}), ()),
+    # mixes out of balance: a snare miked low under the kick, a kick far over the kit
+    "colombo-snare-low": (_pieces("colombo", {SNARE: ("colombo", "Snare1", 1, ("gain", "-9"))}), ()),
+    "millo1-kick-heavy": (_pieces("millo1", {KICK: ("millo1", "Kick", 1, ())}, effects=("gain", "-8")), ()),
+    # heads tuned apart: a deep snare, a tight high kick
+    "millo2-snare-down": (_pieces("millo2", {SNARE: ("millo2", "Snare Rock", 0.8, ())}), ()),
+    "audiophob-kick-up": (_pieces("audiophob", {KICK: ("audiophob", "Kick", 1.3, ())}), ()),
+    # whole mixes recorded or processed otherwise: a big room, a dark or a thin recording,
+    # a saturated electronic kit, a boomy 808
+    "colombo-room": (_pieces("colombo"), ("reverb", "70", "40", "100")),
+    "millo3-dull": (_pieces("millo3"), ("lowpass", "3500")),
+    "gmrock-thin": (_pieces(GM), ("highpass", "150")),
+    "ee-drive": (_pieces(EE), ("overdrive", "12")),
+    "tr808-boom": (_pieces(TR), ("bass", "8", "70")),
 }
 TICKS = 480
 BARS = 8

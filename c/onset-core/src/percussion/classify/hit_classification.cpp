@@ -1772,6 +1772,30 @@ bool rises_by_a_cymbals_wash(const PercussionFrame& s, const OnsetTail& tail,
          tail_wires_over_air(tail) >= kCymbalWashOverAir * context.lone_kick_wires_over_air;
 }
 
+// A snare miked low under a loud kick adds too little to the kick's attacks to rise
+// kSnareInTailOverLoneKicks over the lone kicks, but its body still takes the tail
+// under kSnareTailDepth of the kicks' depth and its wires ring on there at
+// kWiresOverLoneKicks of the lone kicks' or more. Only where no kick rings into it and
+// no cymbal peak comes with it: a double kick's ring and a ride's wash leave a
+// shallow, noisy tail of their own. A fill's kick struck into the ring of the drums
+// before it may keep both too, but it brings far less mid and body than a kick alone,
+// so the rise must still reach kQuietSnareLeastRise. Measured on the rendered tuning
+// kits (the derived kits at two seeds, the main and extra kits at one, every style,
+// kicks whose full tail reaches this clause with no kick before them, no cymbal peak
+// and a rise under kSnareInTailOverLoneKicks): a quiet snare's backbeats read
+// 0.47-0.59 of the kicks' depth, 3.4-7.1 times the lone kicks' wires and a rise of
+// 0.81-1.05; the only kicks alone under that depth with those wires, two fill strokes
+// of a loud-kick kit, rise 0.44-0.62.
+constexpr float kQuietSnareLeastRise = 0.72f;
+
+bool quiet_snare_in_tail(const PercussionFrame& s, const OnsetTail& tail, float rise,
+                         const HitContext& context) {
+  return !context.after_a_kick && !context.hat_found && context.lone_kick_wires > 0.0f &&
+         rise >= kQuietSnareLeastRise &&
+         tail_depth(tail) < kSnareTailDepth * context.kick_tail_depth &&
+         tail_wires(tail, s) >= kWiresOverLoneKicks * context.lone_kick_wires;
+}
+
 // Whether a kick's candidate also holds a snare struck with it, read against the
 // file's own kicks: its attacks rise kSnareOverLoneKicks above theirs, or its tail
 // holds a snare's body (see kSnareTailDepth) or its wires (see wires_ring_in_tail).
@@ -1801,7 +1825,8 @@ bool snare_over_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail
   if (!tail.cut_short)
     return (rise >= kSnareInTailOverLoneKicks &&
             tail_depth(tail) < snare_tail_depth(context, hat) * context.kick_tail_depth) ||
-           wires_ring_in_tail(s, tail, rise, context);
+           wires_ring_in_tail(s, tail, rise, context) ||
+           quiet_snare_in_tail(s, tail, rise, context);
   return snare_in_cut_tail(tail, rise, context);
 }
 

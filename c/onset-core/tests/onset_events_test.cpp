@@ -8574,14 +8574,18 @@ TEST(Classification, ASnareOnAKickNoKickRingsIntoIsToldByAShallowerTail) {
   // hat, its tail holds only its own ring, and a snare's body that takes a third of the
   // kicks' depth is a snare. Struck a double kick's gap after a kick, or under a ride's
   // wash, a kick alone keeps that little under the kicks' depth, and the snare's body
-  // must take more.
+  // must take more. A snare miked low under a loud kick adds no rise at all, but its
+  // body takes half the kicks' depth and its wires ring on through the tail (frames
+  // 21-36) at `wires` times the lone kicks': a snare, unless the kick brings far less
+  // attack than the lone kicks (a fill's stroke into the ring before it).
   struct Case {
     const char* what;
     float rise;   // mid and body attacks over the file's kicks'
     float depth;  // tail depth, of the kicks'
     bool after_a_kick;
     bool want_snare;
-    bool ride = false;  // a ride struck with it, its wash ringing on
+    bool ride = false;   // a ride struck with it, its wash ringing on
+    float wires = 0.0f;  // the tail's presence over the kick level, of the lone kicks'
   };
   const Case cases[] = {
       {"a weak snare's body, no kick before", 1.15f, 0.65f, false, true},
@@ -8591,6 +8595,10 @@ TEST(Classification, ASnareOnAKickNoKickRingsIntoIsToldByAShallowerTail) {
       {"a snare's body after a kick", 1.15f, 0.5f, true, true},
       {"as shallow under a ride's wash", 1.15f, 0.65f, false, false, true},
       {"a snare's body under a ride's wash", 1.15f, 0.5f, false, true, true},
+      {"a quiet snare's body and wires, no rise", 1.0f, 0.5f, false, true, false, 2.5f},
+      {"a quiet snare's body, no wires", 1.0f, 0.5f, false, false, false, 1.2f},
+      {"body and wires, far under the kicks' attack", 0.6f, 0.5f, false, false, false, 2.5f},
+      {"body and wires after a kick, no rise", 1.0f, 0.5f, true, false, false, 2.5f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -8601,6 +8609,9 @@ TEST(Classification, ASnareOnAKickNoKickRingsIntoIsToldByAShallowerTail) {
     o.at().low_mid_rise = 0.06f;
     o.tail(60.0f, 0.1f, 0.0f, 0.1f / (c.depth * 4.0f));
     if (c.ride) o.ride_wash();
+    constexpr float kTailPresence = 0.06f;
+    if (c.wires > 0.0f)
+      for (std::size_t i = 21; i <= 36; ++i) o.frames[i].presence_mag = kTailPresence;
     HitContext context{.kick_strength = 0.9f,
                        .snare_strength = 0.9f,
                        .kick_found = true,
@@ -8612,6 +8623,7 @@ TEST(Classification, ASnareOnAKickNoKickRingsIntoIsToldByAShallowerTail) {
                        .kick_head_level = 0.3f,
                        .kick_tail_depth = 4.0f};
     context.after_a_kick = c.after_a_kick;
+    if (c.wires > 0.0f) context.lone_kick_wires = kTailPresence / kWindowDeep / c.wires;
     expect_the_kick(o.pieces(context), c.want_snare, c.what);
   }
 }

@@ -1358,7 +1358,9 @@ TEST(OnsetCandidates, ASnareUnderAHatLouderThanTheKicksAndHatsSpillIsStruck) {
   // `hat_spill`, all bringing as much body as the snare under a hat at frame 260 (so
   // its body share reads as the hats' spill). Where its snare level reaches 1.25
   // times the larger spill, the snare was struck with them: its wires and body ride
-  // over both. With too few kicks to measure their spill, the body share decides.
+  // over both. With too few kicks to measure their spill, the body share decides. No
+  // kick lies within 230 ms of it (the last at frame 100, 930 ms before): a kick mixed
+  // far over the kit cannot spill under it, and 3 times the hats' level is a stroke.
   constexpr std::size_t kSnareUnderHat = 260;
   struct Case {
     float kick_spill, hat_spill, snare_level;
@@ -1371,6 +1373,8 @@ TEST(OnsetCandidates, ASnareUnderAHatLouderThanTheKicksAndHatsSpillIsStruck) {
       {0.1f, 0.14f, 0.15f, 3, false},  // above the kicks', not the hats'
       {0.14f, 0.1f, 0.15f, 3, false},  // above the hats', not the kicks'
       {0.1f, 0.1f, 0.15f, 2, false},   // two kicks measure nothing
+      {1.0f, 0.1f, 0.35f, 3, true},    // under the loud kicks', 3.5 times the hats'
+      {1.0f, 0.1f, 0.25f, 3, false},   // 2.5 times the hats': an accented hat's own
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()

@@ -1151,6 +1151,35 @@ bool wires_over_the_beaters_clicks(std::span<const PercussionFrame> frames, std:
          wires_over(frames, peak, *clicks, kWiresOverTheClicks, kClickedSnareOverSpill, spill);
 }
 
+// How many times the lone hats' snare-band level (see SpillLevels) a snare peak taken for
+// a hat's spill must reach, with no kick peak within kKickStreamReachMs of it, to be a
+// stroke of its own. The kicks' spill a snare is read against (see kStruckOverSpill)
+// can only fill a stroke a kick rings under; a kick mixed far over the rest of the kit
+// spills into the snare band over the snare's own backbeats, and those struck between
+// kicks were erased as the hat's spill. Measured on the rendered tuning kits (snare
+// peaks erased as a hat's spill with no kick peak within reach, every grid phase, two
+// seeds of the derived kits, the extra kits and the main corpus's tuning kits):
+// backbeats on a kit whose kick is mixed 8 dB over it, and on one through a room,
+// reach 3.96-4.62 times the lone hats' level, a fill's toms under a stick's click
+// 4.3-15.8 (struck drums too, read as toms from there); the accented hats alone reach
+// 2.29 at most. Ghosts under an open hat (2.12-2.34) are left to the ghost searches.
+constexpr float kLoneStrokeOverHatSpill = 3.0f;
+
+// Whether a snare peak taken for a hat's spill stands clear of the hats' spill with no
+// kick to spill under it (see kLoneStrokeOverHatSpill). Lone hats that leave the snare
+// band silent measure no spill to stand clear of.
+bool clear_of_the_hats_without_a_kick(std::span<const PercussionFrame> frames, std::size_t peak,
+                                      std::span<const OnsetPeak> kick, std::uint32_t sample_rate,
+                                      SpillLevels spill) {
+  const std::size_t reach = ring_frames(kKickStreamReachMs, sample_rate);
+  return std::ranges::none_of(kick,
+                              [&](const OnsetPeak& k) {
+                                return k.frame + reach >= peak && k.frame <= peak + reach;
+                              }) &&
+         spill.hat > kTiny &&
+         attack_levels(frames, peak, snare_level).highest >= kLoneStrokeOverHatSpill * spill.hat;
+}
+
 // Whether a kick peak that read as no stroke against the ring before (see
 // struck_after) is a kick struck with a snare: a snare peak with its own attack (see
 // has_snare_attack) and louder than the file's kicks' spill (see louder_than_spill;
@@ -6606,7 +6635,8 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
         return hat_spill(frames, p.frame, cymbal, near_kick, hat_body->at(p.frame)) &&
                !louder_than_spill(frames, p.frame, spill) && !heads_a_tom(kick, p.frame) &&
                !wires_over_the_kick_stream(frames, p.frame, kick, sample_rate, spill) &&
-               !wires_over_the_beaters_clicks(frames, p.frame, heard, sample_rate, spill);
+               !wires_over_the_beaters_clicks(frames, p.frame, heard, sample_rate, spill) &&
+               !clear_of_the_hats_without_a_kick(frames, p.frame, kick, sample_rate, spill);
       });
     }
     snare.insert(snare.end(), quiet.begin(), quiet.end());

@@ -397,6 +397,38 @@ TEST(OnsetCandidates, AStrokeHoldsEveryPeakMergedIntoIt) {
   }
 }
 
+TEST(OnsetCandidates, HatsOfADarkRecordingAreFoundInTheirFaintCymbalBand) {
+  // Lone hats after a kick, each a cymbal-band peak with its attack above. In a dark
+  // take (a lowpassed mix) the band's loudest flux stays under the level at which a
+  // band is read as silent, yet the hats are its strokes; a flux fainter still is none.
+  struct Case {
+    float hat_flux;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {0.2f, {20, 40, 60}},
+      {0.005f, {20, 40, 60}},
+      {0.002f, {20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hat flux " << c.hat_flux);
+    std::vector<PercussionFrame> frames(90);
+    // The band never falls silent between the strokes: their rings and the room.
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      frames[i].hat_flux = i % 2 ? 0.0012f : 0.0009f;
+      frames[i].presence_mag = 0.01f;
+    }
+    frames[20].kick_flux = 1.0f;
+    for (std::size_t i = 19; i <= 26; ++i) frames[i].deep_mag = 0.5f;
+    for (std::size_t at : {40u, 60u}) {
+      frames[at].hat_flux = c.hat_flux;
+      frames[at + 1].presence_rise = 0.05f;
+      for (std::size_t i = at; i <= at + 3; ++i) frames[i].presence_mag = 0.03f;
+    }
+    EXPECT_EQ(candidate_frames(frames), c.want);
+  }
+}
+
 TEST(OnsetCandidates, ASnareOnAKickInTheSpillOfTheKickBeforeIsToldByItsWires) {
   // Four lone kicks (frames 20-80) bring 0.10 to the low mid and 0.05 to the upper
   // mid. At frame 100 a kick is struck while the kick before still spills 0.15 into

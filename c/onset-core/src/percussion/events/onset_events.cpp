@@ -6623,11 +6623,38 @@ bool cymbal_peak_dies_at_once(std::span<const PercussionFrame> frames, std::size
   return first > kTiny && later < frames.size() && frames[later].air_mag < kClickAirHold * first;
 }
 
+// A dark recording (a mix lowpassed, an old or muffled take) keeps only a trace of its
+// hats above 5 kHz: the hats still sound, their energy below the cut, and their strokes
+// still rise in the cymbal band, but its loudest flux stays under the level at which a
+// band is taken as silent (see pick_onset_peaks), so no hat was found at all. Such a
+// band is read at a level of its own: its flux lifted so its loudest frame reaches
+// kDarkCymbalLift. On the rendered tuning kits the cymbal band's loudest flux was
+// 0.0046-0.0077 in the mixes lowpassed at 3.5 kHz and 0.0167 or more in every other
+// take (quiet hats under a loud kick 0.022); the band is read as dark under
+// kDarkCymbalBand and over kDarkCymbalTrace (a flux that faint is no stroke's). Lifted to
+// 0.03-0.1 the dark takes read the same hats.
+constexpr float kDarkCymbalBand = 0.015f;
+constexpr float kDarkCymbalTrace = 0.003f;
+constexpr float kDarkCymbalLift = 0.06f;
+std::optional<std::vector<PercussionFrame>> dark_cymbals_lifted(
+    std::span<const PercussionFrame> frames) {
+  float loudest = 0.0f;
+  for (const PercussionFrame& f : frames) keep_larger(loudest, f.hat_flux);
+  if (!(loudest >= kDarkCymbalTrace) || !(loudest < kDarkCymbalBand)) return std::nullopt;
+  std::vector<PercussionFrame> lifted(frames.begin(), frames.end());
+  const float gain = kDarkCymbalLift / loudest;
+  for (PercussionFrame& f : lifted) f.hat_flux *= gain;
+  return lifted;
+}
+
 std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
-                                                    std::span<const PercussionFrame> frames,
+                                                    std::span<const PercussionFrame> heard,
                                                     std::uint32_t sample_rate, float sensitivity,
                                                     std::size_t lead_in) {
   std::vector<OnsetCandidate> out;
+  const std::optional<std::vector<PercussionFrame>> lifted = dark_cymbals_lifted(heard);
+  const std::span<const PercussionFrame> frames =
+      lifted ? std::span<const PercussionFrame>(*lifted) : heard;
   const std::size_t n = frames.size();
   if (n <= 2) return out;
   const auto peaks_of = [&](const BandDetector& band, std::span<const bool> attack = {},

@@ -1008,6 +1008,43 @@ TEST(OnsetCandidates, AKickStruckIntoAFloorTomsRingIsNotLostUnderItsSwell) {
   }
 }
 
+TEST(OnsetCandidates, ARoomsSwellUnderAHatIsNoKick) {
+  // A kick at frame 20 (level 0.6) rings on at 0.06 into a room that swells again
+  // when a hat is struck into it at frame 50: the kick band lifts from 0.03 with the
+  // hat's onset and peaks two frames later, a peak the hat's candidate holds. Read
+  // from the hat's onset it rises as a stroke would; at under a third of the kick
+  // before, it is that kick's room.
+  struct Case {
+    const char* what;
+    float lift, peak;
+    bool kick;
+  };
+  const Case cases[] = {
+      {"the room swelling under the hat", 0.06f, 0.1f, false},
+      {"a kick struck with the hat", 0.13f, 0.25f, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(90);
+    frames[20].kick_flux = 1.0f;
+    frames[20].low_mid_rise = 0.05f;
+    for (std::size_t i = 19; i <= 23; ++i) frames[i].deep_mag = 0.6f;
+    for (std::size_t i = 24; i < frames.size(); ++i) frames[i].deep_mag = 0.06f;
+    frames[47].deep_mag = frames[48].deep_mag = 0.03f;
+    for (std::size_t i = 49; i <= 51; ++i) frames[i].deep_mag = c.lift;
+    for (std::size_t i = 52; i <= 55; ++i) frames[i].deep_mag = c.peak;
+    frames[50].hat_flux = 0.2f;
+    frames[51].presence_rise = 0.05f;
+    frames[50].low_mid_rise = 0.03f;
+    frames[52].kick_flux = 0.5f;
+    const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(samples, frames, kRate, 0.62f);
+    const auto hat = std::ranges::find(found, 50u, &OnsetCandidate::frame);
+    ASSERT_NE(hat, found.end()) << c.what;
+    EXPECT_EQ(hat->context.kick_found, c.kick) << c.what;
+  }
+}
+
 TEST(OnsetCandidates, AStrokeHiddenInItsKicksSwellIsToldByALikeBeater) {
   // A kick at frame 20 (level 0.3, beater 0.05) that swells to 0.5 ten frames on and
   // rings at 0.35, and a second kick-band peak `gap` frames later that rises only to

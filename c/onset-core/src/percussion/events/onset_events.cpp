@@ -1017,17 +1017,31 @@ bool softer_stroke_in_ring(std::span<const PercussionFrame> frames, const OnsetP
          beater >= kKickBeaterShare * own.highest;
 }
 
+// The least share of the kick before's level that a kick peak read from an earlier
+// hat or snare onset (see stroke_attack_frame) must reach to be a stroke. A big room
+// swells the kick's tail again each time a hat is struck into it: the hat's onset
+// lifts the frames it is read from, and the swell after it rose as a stroke would.
+// Measured on the rendered tuning kits: such swells reached 0.13-0.16 of the kick
+// ringing before them, kicks kept only when read from an earlier onset 0.46 at least.
+constexpr float kEarlierOnsetStrokeShare = 0.3f;
+
 bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, std::size_t attack,
                   std::uint32_t sample_rate, KickBefore before, bool in_run,
                   std::span<const OnsetPeak> cymbal, StreamStrokes stream) {
   const std::size_t gap = stroke_gap(before, attack);
+  const auto reaches_the_kick_before = [&] {
+    return before.peak == SIZE_MAX ||
+           attack_levels(frames, p.frame, kick_level).highest >=
+               kEarlierOnsetStrokeShare * attack_levels(frames, before.peak, kick_level).highest;
+  };
   return has_kick_attack(frames, p.frame, sample_rate, before.peak, 0, in_run, gap,
                          before.run_level, stream) ||
          beater_struck_again(frames, p, attack, sample_rate, before, gap) ||
          softer_stroke_in_ring(frames, p, attack, sample_rate, before, gap, in_run, cymbal) ||
          (attack < p.frame &&
           has_kick_attack(frames, attack, sample_rate, before.peak, p.frame, in_run, gap,
-                          before.run_level, stream));
+                          before.run_level, stream) &&
+          reaches_the_kick_before());
 }
 
 // Whether the kick peak `p` is the swell of the kick kept before (`kept`): under

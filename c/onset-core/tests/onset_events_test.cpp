@@ -429,6 +429,47 @@ TEST(OnsetCandidates, HatsOfADarkRecordingAreFoundInTheirFaintCymbalBand) {
   }
 }
 
+TEST(OnsetCandidates, AHatLiftingTheKickBandFaintlyIsNoKick) {
+  // Three loud kicks, then a hat whose kick band peaks as well: a mix driven into
+  // saturation lifts the kick band under a loud hat by a small share of its kicks' level,
+  // where a soft kick struck with the hat reaches far more of it. A snare struck with the
+  // hat keeps its faint kick-band peak: the backbeat figures count it.
+  struct Case {
+    const char* what;
+    float deep_at_the_hat;
+    bool snare, kick;
+  };
+  const Case cases[] = {
+      {"the kick band lifted under a lone hat", 0.04f, false, false},
+      {"a soft kick struck with the hat", 0.15f, false, true},
+      {"a snare's spill under the hat", 0.04f, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PercussionFrame> frames(160);
+    for (std::size_t at : {20u, 50u, 80u}) {
+      frames[at].kick_flux = 1.0f;
+      for (std::size_t i = at - 1; i <= at + 6; ++i) frames[i].deep_mag = 0.5f;
+    }
+    frames[110].hat_flux = 0.2f;
+    frames[111].presence_rise = 0.05f;
+    frames[110].kick_flux = 0.3f;
+    for (std::size_t i = 109; i <= 116; ++i) frames[i].deep_mag = c.deep_at_the_hat;
+    if (c.snare) {
+      frames[110].snare_flux = 1.0f;
+      for (std::size_t i = 109; i <= 113; ++i) frames[i].low_mid_mag = 0.5f;
+    }
+    const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(samples, frames, kRate, 0.62f);
+    const auto hat = std::ranges::find(found, 110u, &OnsetCandidate::frame);
+    ASSERT_NE(hat, found.end());
+    EXPECT_TRUE(hat->context.hat_found);
+    EXPECT_EQ(hat->context.snare_found, c.snare);
+    EXPECT_EQ(hat->context.kick_found, c.kick);
+  }
+}
+
 TEST(OnsetCandidates, ASnareOnAKickInTheSpillOfTheKickBeforeIsToldByItsWires) {
   // Four lone kicks (frames 20-80) bring 0.10 to the low mid and 0.05 to the upper
   // mid. At frame 100 a kick is struck while the kick before still spills 0.15 into

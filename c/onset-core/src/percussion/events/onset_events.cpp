@@ -6661,6 +6661,39 @@ std::optional<std::vector<PercussionFrame>> dark_cymbals_lifted(
   return lifted;
 }
 
+// The most kick level (see kick_level), of the file's loud kicks (the tenth of its kick
+// peaks from the top), of a kick peak struck with a cymbal alone that is a stroke of its
+// own. A mix driven into saturation flattens a loud hat's attack into the whole band and
+// lifts the kick's tail under it: the kick band peaks there with no beater or head.
+// Measured on the rendered tuning kits: an overdriven electronic kit's accented lone
+// hats peak there at 0.07-0.094 of its loud kicks; kicks struck with a cymbal reach 0.22
+// and more (a shuffle's soft kick; a jazz kick feathered under the ride 0.28), those
+// with none 0.13. A snare's spill into the kick band stays: the backbeat figures count
+// it, and without it a kick and hat of a fill were read with a snare.
+constexpr float kLiftUnderAHat = 0.15f;
+
+// Drops the kick peaks that a cymbal peak and no snare peak holds and that reach under
+// kLiftUnderAHat of the file's loud kicks' level.
+void drop_kick_lifts_under_hats(std::span<const float> kick_levels,
+                                std::span<const OnsetPeak> snare,
+                                std::span<const OnsetPeak> cymbal, std::vector<OnsetPeak>& kick) {
+  if (kick.empty()) return;
+  std::vector<float> levels;
+  levels.reserve(kick.size());
+  for (const OnsetPeak& p : kick) levels.push_back(kick_levels[p.frame]);
+  sort_values(levels);
+  const float loud = levels[9 * levels.size() / 10];
+  // Both bands' peaks are read as cymbal_peak_near reads the cymbal's, within
+  // kKickSpillFrames (the peaks onset_candidates merges into one stroke).
+  const auto held_by = [](std::span<const OnsetPeak> band, std::size_t frame) {
+    return cymbal_peak_near(band, frame);
+  };
+  std::erase_if(kick, [&](const OnsetPeak& p) {
+    return kick_levels[p.frame] < kLiftUnderAHat * loud && held_by(cymbal, p.frame) &&
+           !held_by(snare, p.frame);
+  });
+}
+
 std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
                                                     std::span<const PercussionFrame> heard,
                                                     std::uint32_t sample_rate, float sensitivity,
@@ -6695,6 +6728,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
       peaks_of(kKick, kick_attack, beaters, kick_levels, heads, head_levels);
   std::vector<OnsetPeak> snare = peaks_of(kSnare);
   std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
+  drop_kick_lifts_under_hats(kick_levels, snare, cymbal, kick);
   keep_kicks_past_swells(frames, kick_attack, beaters, kick_levels, heads, head_levels, snare,
                          cymbal, sample_rate, sensitivity, kick);
   const auto by_wires = keep_struck_snares(frames, kick, cymbal, sample_rate, snare);

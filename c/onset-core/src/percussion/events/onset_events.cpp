@@ -6695,13 +6695,13 @@ void drop_kick_lifts_under_hats(std::span<const float> kick_levels,
 }
 
 std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
-                                                    std::span<const PercussionFrame> heard,
+                                                    std::span<const PercussionFrame> recorded,
                                                     std::uint32_t sample_rate, float sensitivity,
                                                     std::size_t lead_in) {
   std::vector<OnsetCandidate> out;
-  const std::optional<std::vector<PercussionFrame>> lifted = dark_cymbals_lifted(heard);
+  const std::optional<std::vector<PercussionFrame>> lifted = dark_cymbals_lifted(recorded);
   const std::span<const PercussionFrame> frames =
-      lifted ? std::span<const PercussionFrame>(*lifted) : heard;
+      lifted ? std::span<const PercussionFrame>(*lifted) : recorded;
   const std::size_t n = frames.size();
   if (n <= 2) return out;
   const auto peaks_of = [&](const BandDetector& band, std::span<const bool> attack = {},

@@ -1460,13 +1460,45 @@ bool rises_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, fl
 // were; a miked kit's metal backbeats over it rise 1.31 or more in all but a few
 // readings (1.21 at the least).
 constexpr float kHatBackbeatLeastRise = 1.3f;
+// Where the kick is mixed far over the rest of the kit, a snare struck with it and a hat
+// adds too little to its mid and body to rise over the kicks with a hat (nor past the
+// kicks' own hats' spill, see hat_alone_on_a_kick), though it cracks over them as the
+// backbeats do. Its wires still ring on in a tail read in full, and in the presence
+// band, darker than any hat: their share over the tail's air stands
+// kHatBackbeatWiresDark times the kicks' or more, where a louder hat, a ride's wash or a
+// beater's spill that lifts the tail's presence rings on with its air. Measured on the
+// rendered tuning kits (the derived kits at seed 262 and 60613, the other tuning kits at
+// seed 262, every style, every reading; kicks with a hat cracking over the hat
+// backbeats' step whose full tail keeps kHatBackbeatWires of the kicks' wires): a kit
+// mixed kick-heavy plays its four-on-the-floor backbeats at 1.39-1.68 times the kicks'
+// share, rising 0.90-1.29 over them; the kicks struck with no snare so reach 1.19 at
+// most (that kit's metal, an electronic kit's kicks under its ride). A fill's toms read
+// with a kick and a hat ring darker still; none of their strokes was written otherwise.
+constexpr float kHatBackbeatWiresDark = 1.3f;
+
+// Whether a kick's candidate read with a hi-hat (`hat`) cracks over the file's
+// backbeats struck with a hat (see HitContext::backbeat_hat_crack_floor).
+bool over_the_hat_backbeats_crack(const PercussionFrame& s, const HitContext& context, bool hat) {
+  const float level = s.deep_mag + s.low_mag;
+  return hat && context.hat_found && context.backbeat_hat_crack_floor > 0.0f && level > kTiny &&
+         s.presence_mag >= context.backbeat_hat_crack_floor * level;
+}
+
+// Whether such a candidate's full tail rings on with the dark wires of a snare under a
+// loud kick (see kHatBackbeatWiresDark).
+bool dark_wires_under_a_hat_backbeats_crack(const PercussionFrame& s, const OnsetTail& tail,
+                                            const HitContext& context, bool hat) {
+  return over_the_hat_backbeats_crack(s, context, hat) && !tail.cut_short &&
+         keeps_the_backbeats_wires(s, tail, context) &&
+         context.lone_kick_wires_over_air > 0.0f &&
+         tail_wires_over_air(tail) >= kHatBackbeatWiresDark * context.lone_kick_wires_over_air;
+}
 
 bool cracks_as_a_hat_backbeat(const PercussionFrame& s, const OnsetTail& tail, float rise,
                               const HitContext& context, bool hat) {
-  const float level = s.deep_mag + s.low_mag;
-  return hat && context.hat_found && context.backbeat_hat_crack_floor > 0.0f && level > kTiny &&
-         s.presence_mag >= context.backbeat_hat_crack_floor * level &&
-         rise >= kHatBackbeatLeastRise &&
+  if (rise < kHatBackbeatLeastRise)
+    return dark_wires_under_a_hat_backbeats_crack(s, tail, context, hat);
+  return over_the_hat_backbeats_crack(s, context, hat) &&
          (tail.cut_short || keeps_the_backbeats_wires(s, tail, context));
 }
 
@@ -1609,7 +1641,9 @@ bool feathered_under_a_ride(const PercussionFrame& s, const Attacks& a, const Hi
 // full, tail depth and body share so): an electronic kit's feathered kicks with the
 // pedal hat bring 1.11-1.12 so, the kicks with a snare 2.56 or more; on the check kits a
 // sound font's four-on-the-floor backbeat, whose snare adds little crack over its hat,
-// brings 1.66.
+// brings 1.66. A snare under a kick mixed far over the kit brings no more than the hat
+// does, but cracks as the backbeats with a hat do with dark wires ringing on (see
+// kHatBackbeatWiresDark): that is no hat alone.
 constexpr float kHatSpillMidAtKickLevel = 1.35f;
 
 bool hat_alone_on_a_kick(const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
@@ -1621,7 +1655,8 @@ bool hat_alone_on_a_kick(const PercussionFrame& s, const Attacks& a, const Onset
     return false;
   return a.mid < kHatSpillMidAtKickLevel * context.lone_kick_mid_share * context.kick_level &&
          a.body < kShellOverLoneKicks * context.lone_kick_body_share * level &&
-         tail_depth(tail) >= kWiresTailDepth * context.kick_tail_depth;
+         tail_depth(tail) >= kWiresTailDepth * context.kick_tail_depth &&
+         !dark_wires_under_a_hat_backbeats_crack(s, tail, context, true);
 }
 
 // Where the take's backbeats give no figure (see HitContext::backbeat_rise and

@@ -6938,7 +6938,10 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
   // only 1.2 times the kicks' wires holds none however dark it rings. Where the step in
   // the rise lies under the crashes (3.0), the stroke is a snare where its presence band
   // cracks over its kick level as the backbeats with a hat do, and the hat's spill where
-  // it cracks under them.
+  // it cracks under them. Under a kick mixed far over the kit the snare hardly raises the
+  // attacks at all (1.0 times the kicks'): cracking so, it is still a snare where its
+  // wires ring on darker than the kicks' hats, and the hat's spill where they ring with
+  // their air.
   constexpr float kAttack = 0.02f, kKickLevel = 0.3f, kRise = 1.5f, kBackbeatCrack = 0.5f;
   struct Case {
     const char* what;
@@ -6952,6 +6955,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
     // The tail's presence over its air, over the file's kicks' share; 0: no air rings
     // on in the tail.
     float darker = 0.0f;
+    float rise = kRise;  // the mid and body attacks over the file's kicks'
   };
   constexpr std::size_t kNextSixteenth = 34;  // 81 ms on: the tail read to 70 ms
   const Case cases[] = {
@@ -6970,6 +6974,12 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
       {"the hat read as a ride in a crash's wash", 1.4f, 2.0f, SIZE_MAX, true, true, true},
       {"cracks as the hat backbeats", 3.0f, 2.0f, SIZE_MAX, false, true, false, 1.2f},
       {"cracks under the hat backbeats", 3.0f, 2.0f, SIZE_MAX, false, false, false, 0.5f},
+      {"no rise, cracking with dark wires", 3.0f, 2.0f, SIZE_MAX, false, true, false, 1.2f, 2.0f,
+       1.0f},
+      {"no rise, cracking with wires ringing with their air", 3.0f, 2.0f, SIZE_MAX, false, false,
+       false, 1.2f, 1.0f, 1.0f},
+      {"no rise, dark wires cracking under the hat backbeats", 3.0f, 2.0f, SIZE_MAX, false, false,
+       false, 0.5f, 2.0f, 1.0f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -6987,7 +6997,7 @@ TEST(Classification, ASnareOnAKickAndAHatStandsAsTheFilesHatBackbeats) {
     if (c.darker > 0.0f)
       for (std::size_t i = 21; i <= 30; ++i) o.frames[i].air_mag = 0.025f;
     const OnsetTail tail = onset_tail(o.frames, 20, kRate, last_frame_before(c.next_attack));
-    const float lone_share = kAttack / kKickLevel / kRise;
+    const float lone_share = kAttack / kKickLevel / c.rise;
     const HitContext context{
         .kick_strength = 0.9f,
         .snare_strength = 0.5f,

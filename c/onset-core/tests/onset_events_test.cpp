@@ -1086,6 +1086,33 @@ TEST(OnsetCandidates, ARoomsSwellUnderAHatIsNoKick) {
   }
 }
 
+TEST(OnsetCandidates, ARoomsSwellOnItsOwnPeakIsNoKick) {
+  // A kick at frame 20 (level 0.6, beater 0.15) rings on at 0.04 in a big room, which
+  // swells again to 0.1 at frame 50: it rises 2.5 times over the tail, as a softer
+  // stroke would, with a low-mid rise of `click`. Clicking for its level under what
+  // the kick before did, it is that kick's room; a click a stroke's own is a stroke.
+  struct Case {
+    const char* what;
+    float click;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"the room swelling without a beater", 0.01f, {20}},
+      {"a beater clicking with the swell", 0.1f, {20, 50}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(90);
+    frames[20].kick_flux = 1.0f;
+    frames[20].low_mid_rise = 0.15f;
+    for (std::size_t i = 19; i <= 23; ++i) frames[i].deep_mag = 0.6f;
+    for (std::size_t i = 24; i < frames.size(); ++i) frames[i].deep_mag = 0.04f;
+    for (std::size_t i = 50; i <= 53; ++i) frames[i].deep_mag = 0.1f;
+    frames[50].kick_flux = 0.5f;
+    frames[50].low_mid_rise = c.click;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
+  }
+}
+
 TEST(OnsetCandidates, AStrokeHiddenInItsKicksSwellIsToldByALikeBeater) {
   // A kick at frame 20 (level 0.3, beater 0.05) that swells to 0.5 ten frames on and
   // rings at 0.35, and a second kick-band peak `gap` frames later that rises only to

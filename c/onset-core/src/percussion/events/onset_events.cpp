@@ -1025,6 +1025,30 @@ bool softer_stroke_in_ring(std::span<const PercussionFrame> frames, const OnsetP
 // ringing before them, kicks kept only when read from an earlier onset 0.46 at least.
 constexpr float kEarlierOnsetStrokeShare = 0.3f;
 
+// A big room's swell out of a kick's tail, read from its own frame: it doubles the
+// tail it rises out of, as a softer stroke would, and its low-mid band lifts with it,
+// but it brings no beater of its own. A stroke's click scales with its level, so a
+// softer kick clicks for its level as the kick before it did; a swell clicks for its
+// level at most kRoomSwellClick of what the kick before did. Measured on the rendered
+// tuning kits, on kick peaks under kEarlierOnsetStrokeShare of the kick before and
+// rising under kKickClearRise: a room's swells clicked 0.38-1.36 of the kick before
+// per level, the kick-band peaks of snares struck in that tail 3.8 or more, and no
+// played kick lay under 0.45 of the kick before.
+constexpr float kRoomSwellClick = 2.5f;
+
+bool room_swell_of_kick_before(std::span<const PercussionFrame> frames, const OnsetPeak& p,
+                               KickBefore before) {
+  if (before.peak == SIZE_MAX) return false;
+  const AttackLevels own = attack_levels(frames, p.frame, kick_level);
+  const float earlier = attack_levels(frames, before.peak, kick_level).highest;
+  if (!(own.highest < kEarlierOnsetStrokeShare * earlier) ||
+      !(own.highest < kKickClearRise * own.before))
+    return false;
+  const float earlier_click = beater_rise(frames, before.peak);
+  return earlier_click > 0.0f && beater_rise(frames, p.frame) * earlier <
+                                     kRoomSwellClick * earlier_click * own.highest;
+}
+
 bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, std::size_t attack,
                   std::uint32_t sample_rate, KickBefore before, bool in_run,
                   std::span<const OnsetPeak> cymbal, StreamStrokes stream) {
@@ -1034,8 +1058,9 @@ bool struck_after(std::span<const PercussionFrame> frames, const OnsetPeak& p, s
            attack_levels(frames, p.frame, kick_level).highest >=
                kEarlierOnsetStrokeShare * attack_levels(frames, before.peak, kick_level).highest;
   };
-  return has_kick_attack(frames, p.frame, sample_rate, before.peak, 0, in_run, gap,
-                         before.run_level, stream) ||
+  return (has_kick_attack(frames, p.frame, sample_rate, before.peak, 0, in_run, gap,
+                          before.run_level, stream) &&
+          !room_swell_of_kick_before(frames, p, before)) ||
          beater_struck_again(frames, p, attack, sample_rate, before, gap) ||
          softer_stroke_in_ring(frames, p, attack, sample_rate, before, gap, in_run, cymbal) ||
          (attack < p.frame &&

@@ -649,22 +649,17 @@ TEST(OnsetCandidates, TheNextStrokeOfADoubleKickRisesOutOfTheFallingRing) {
   // `second` with its beater. The higher of the two frames before its onset window
   // (0.35) holds the ring, not the level the new stroke rises from: where the ring
   // still falls there, it falls on into the window. 13-22 frames is a double kick at
-  // 120-200 BPM; nearer, a second rise is the first stroke's own. A tight, high kick
-  // clicks little in the low mid (`click`); its head's band (`head`, over a ring of
-  // 0.1 there) sounds its fundamental anew as the beater strikes it.
+  // 120-200 BPM; nearer, a second rise is the first stroke's own.
   struct Case {
     std::size_t gap;
     float second;
     std::vector<std::size_t> want;
-    float click = 0.05f, head = 0.0f;
   };
   const Case cases[] = {
       {15, 0.48f, {20, 35}},  // sixteenth notes at 180 BPM
       {15, 0.38f, {20}},      // below 0.8 of the first stroke: a swell of its ring
       {11, 0.48f, {20}},      // 64 ms on
       {26, 0.48f, {20}},      // 150 ms on: no double kick, a swell by its own attack
-      {15, 0.48f, {20, 35}, 0.005f, 0.4f},  // a faint click, the head struck anew
-      {15, 0.48f, {20}, 0.005f, 0.1f},      // a faint click, the head's band as it was
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
@@ -676,13 +671,9 @@ TEST(OnsetCandidates, TheNextStrokeOfADoubleKickRisesOutOfTheFallingRing) {
     frames[n - 2].deep_mag = 0.17f;
     frames[n - 1].deep_mag = 0.1f;
     frames[n].kick_flux = 1.0f;
-    frames[n].low_mid_rise = c.click;
+    frames[n].low_mid_rise = 0.05f;
     for (std::size_t i = n; i <= n + 3; ++i) frames[i].deep_mag = c.second;
-    if (c.head > 0.0f) {
-      for (std::size_t i = 24; i < n - 1; ++i) frames[i].low_mag = 0.1f;
-      for (std::size_t i = n - 1; i <= n + 3; ++i) frames[i].low_mag = c.head;
-    }
-    EXPECT_EQ(candidate_frames(frames), c.want) << c.gap << " " << c.second << " " << c.click;
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.gap << " " << c.second;
   }
 }
 

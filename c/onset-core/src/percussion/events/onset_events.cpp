@@ -474,38 +474,6 @@ bool rises_out_of_fallen_ring(std::span<const PercussionFrame> frames, std::size
   return trough <= kFallenRingShare * ring && highest >= kSofterStrokeRiseOutOfRing * trough;
 }
 
-// How many times the head's band (84-156 Hz) must rise over the frames before a
-// double kick's onset window for the head to stand for the beater's click, and the
-// least share of the stroke before's level such a stroke reaches. A tight, high-tuned
-// kick clicks little in the low mid, and in a 16th run at 180 BPM each stroke rises out
-// of the ring of the one before: its beater's low-mid rise came to 0.02-0.08 of its
-// level's rise, under kKickBeaterShare, and one stroke in two was lost, each loss
-// reading the next against an older stroke. Its head sounds its fundamental anew as
-// the beater strikes it (1.8-2.9 times the frames before), while a ring's beats leave
-// that band where it was (0.9-1.25, see kHeadRise). The strokes of a run are played
-// alike (0.90-1.27 of the stroke before, on the rendered tuning kits' metal); a
-// floor tom struck into a kick's ring, a ring's swell after a double kick's last stroke
-// and a room's swell over a four-on-the-floor kick also raise that band, but reach
-// only 0.72-0.83 of the stroke before.
-constexpr float kHeadStruckAnew = 1.6f;
-constexpr float kHeadStrokeAlike = 0.87f;
-// The least share of the stroke's kick level the head's band holds for the head to be
-// the one struck there: a head sounding its fundamental in that band holds 0.41-0.60 of
-// it (the tuning kits' metal and doubles), while a deep kick sounding again under it
-// (55 Hz, no beater) lifts the band with its leakage alone, a third of its level.
-constexpr float kHeadShare = 0.4f;
-
-// Whether the head's band at `peak` (its kick-band peak at `through` when later) rises
-// kHeadStruckAnew times over the frames before its onset window, holding kHeadShare of
-// the kick level there.
-bool head_struck_anew(std::span<const PercussionFrame> frames, std::size_t peak,
-                      std::size_t through) {
-  const AttackLevels head =
-      attack_levels(frames, peak, [](const PercussionFrame& f) { return f.low_mag; }, through);
-  const float level = attack_levels(frames, peak, kick_level, through).highest;
-  return head.highest >= kHeadStruckAnew * head.before && head.highest >= kHeadShare * level;
-}
-
 // Whether the kick peak at `peak` has its own attack (see has_own_attack) and, in a
 // sound that rings on, its beater's rise above the kick band and a level above the
 // ring it rises out of.
@@ -523,8 +491,7 @@ bool head_struck_anew(std::span<const PercussionFrame> frames, std::size_t peak,
 // stroke's own attack (kStrokeFrames): a sixteenth-note double kick at 180 BPM
 // comes 83 ms after the one before, and read back over the re-trigger gap the ring
 // held the previous stroke's own peak (up to 1.08 times the next one's on a rendered
-// kit), which dropped every other stroke. In a double kick's ring, a head struck anew
-// (see kHeadStruckAnew) stands for a beater that clicks too little.
+// kit), which dropped every other stroke.
 bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
                      std::uint32_t sample_rate, std::size_t previous = SIZE_MAX,
                      std::size_t through = 0, bool in_run = false, std::size_t stroke_gap = 0,
@@ -543,10 +510,7 @@ bool has_kick_attack(std::span<const PercussionFrame> frames, std::size_t peak,
   if (highest >= kKickClearRise * before) return true;
   const float beater =
       onset_window_sum(frames, peak, [](const PercussionFrame& f) { return f.low_mid_rise; });
-  if (!(beater >= kKickBeaterShare * (highest - before)) &&
-      !(double_kick && head_struck_anew(frames, peak, through) &&
-        highest >= kHeadStrokeAlike * attack_levels(frames, previous, kick_level).highest))
-    return false;
+  if (!(beater >= kKickBeaterShare * (highest - before))) return false;
   const std::size_t back_to =
       base::saturating_round<std::size_t>(static_cast<double>(retrigger_gap_ms(DrumPiece::kick)) /
                                           1000.0 * static_cast<double>(sample_rate) / 256.0) +

@@ -26,8 +26,8 @@ hydrogen-drumkits and hydrogen-data (three of them electronic); the
 "held-out" kits (timgm6mb-soundfont and four other hydrogen kits, acoustic and
 electronic) are kept apart to check that measured constants carry over to kits they
 were not read from. The "derived" kits are made of the tuning kits' own samples
-(pieces those kits leave unplayed, kits mixed from several, retuned or through a bus
-compressor and a room: see DERIVED_KITS), rendered apart so that "all" stays the corpus
+(pieces those kits leave unplayed, kits mixed from several, retuned, through a bus
+compressor and a room, mixed out of balance or recorded otherwise: see DERIVED_KITS), rendered apart so that "all" stays the corpus
 the figures were measured on. A kit that lacks a piece a style plays (a pedal hat, a ride,
 toms) plays the nearest piece it has, and the truth names what was played; with no
 such piece the hits are left out of the performance and the truth alike. Kits that

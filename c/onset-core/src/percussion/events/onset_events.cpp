@@ -6636,14 +6636,44 @@ bool cymbal_peak_dies_at_once(std::span<const PercussionFrame> frames, std::size
 // take (quiet hats under a loud kick 0.022); the band is read as dark under
 // kDarkCymbalBand and over kDarkCymbalTrace (a flux that faint is no stroke's). Lifted to
 // 0.03-0.1 the dark takes read the same hats.
+// A dark take's toms still rise in the band where their stick strikes: a fill's loud
+// toms lift its loudest flux to 0.016-0.017 (a ride figure's to 0.019) while its hats
+// stay as faint as in the other dark takes, so the take is also read as dark when all
+// but its loudest hundredth of frames (kDarkCymbalBulk) stay under kDarkCymbalBulkBand:
+// measured 0.0033-0.0066 in the dark takes (the ride 0.0098-0.0106), 0.0159 or more in
+// every other take (a kit mixed 8 dB under its kick). A band silent but for a few
+// strokes is no dark one: its bulk must reach kDarkCymbalTrace (0.0047 and more in a
+// dark fill). Nor is a band with a stroke as loud as kDarkCymbalLoudest: a loud hat or
+// cymbal rings there, and the faint frames are quiet strokes, not dark ones.
 constexpr float kDarkCymbalBand = 0.015f;
 constexpr float kDarkCymbalTrace = 0.003f;
 constexpr float kDarkCymbalLift = 0.06f;
+constexpr float kDarkCymbalBulk = 0.99f;
+constexpr float kDarkCymbalBulkBand = 0.013f;
+constexpr float kDarkCymbalLoudest = 0.03f;
+
+// The cymbal band's flux that all but the loudest (1 - kDarkCymbalBulk) of the frames
+// stay under.
+float cymbal_band_bulk(std::span<const PercussionFrame> frames) {
+  std::vector<float> flux;
+  flux.reserve(frames.size());
+  for (const PercussionFrame& f : frames) flux.push_back(f.hat_flux);
+  const auto at = flux.begin() + static_cast<std::ptrdiff_t>(
+                                     kDarkCymbalBulk * static_cast<float>(flux.size() - 1));
+  std::nth_element(flux.begin(), at, flux.end());
+  return *at;
+}
+
 std::optional<std::vector<PercussionFrame>> dark_cymbals_lifted(
     std::span<const PercussionFrame> frames) {
   float loudest = 0.0f;
   for (const PercussionFrame& f : frames) keep_larger(loudest, f.hat_flux);
-  if (!(loudest >= kDarkCymbalTrace) || !(loudest < kDarkCymbalBand)) return std::nullopt;
+  if (!(loudest >= kDarkCymbalTrace)) return std::nullopt;
+  if (!(loudest < kDarkCymbalBand)) {
+    if (!(loudest < kDarkCymbalLoudest)) return std::nullopt;
+    const float bulk = cymbal_band_bulk(frames);
+    if (!(bulk >= kDarkCymbalTrace) || !(bulk < kDarkCymbalBulkBand)) return std::nullopt;
+  }
   std::vector<PercussionFrame> lifted(frames.begin(), frames.end());
   const float gain = kDarkCymbalLift / loudest;
   for (PercussionFrame& f : lifted) f.hat_flux *= gain;

@@ -401,17 +401,22 @@ TEST(OnsetCandidates, HatsOfADarkRecordingAreFoundInTheirFaintCymbalBand) {
   // Lone hats after a kick, each a cymbal-band peak with its attack above. In a dark
   // take (a lowpassed mix) the band's loudest flux stays under the level at which a
   // band is read as silent, yet the hats are its strokes; a flux fainter still is none.
+  // A single louder frame (a tom's stick in a fill) lifts the loudest flux over that
+  // level while the hats stay as faint.
   struct Case {
     float hat_flux;
+    float one_louder_frame;
     std::vector<std::size_t> want;
   };
   const Case cases[] = {
-      {0.2f, {20, 40, 60}},
-      {0.005f, {20, 40, 60}},
-      {0.002f, {20}},
+      {0.2f, 0.0f, {20, 40, 60}},
+      {0.005f, 0.0f, {20, 40, 60}},
+      {0.005f, 0.02f, {20, 40, 60}},
+      {0.002f, 0.0f, {20}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "hat flux " << c.hat_flux);
+    SCOPED_TRACE(testing::Message() << "hat flux " << c.hat_flux << ", one frame "
+                                    << c.one_louder_frame);
     std::vector<PercussionFrame> frames(90);
     // The band never falls silent between the strokes: their rings and the room.
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -425,6 +430,7 @@ TEST(OnsetCandidates, HatsOfADarkRecordingAreFoundInTheirFaintCymbalBand) {
       frames[at + 1].presence_rise = 0.05f;
       for (std::size_t i = at; i <= at + 3; ++i) frames[i].presence_mag = 0.03f;
     }
+    if (c.one_louder_frame > 0.0f) frames[75].hat_flux = c.one_louder_frame;
     EXPECT_EQ(candidate_frames(frames), c.want);
   }
 }

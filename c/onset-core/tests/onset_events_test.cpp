@@ -2258,13 +2258,14 @@ TEST(OnsetCandidates, TheHatBackbeatsRiseLeavesOutTheSnaresToldByTheirWires) {
 TEST(OnsetCandidates, TheSnaresBodyIsReadAtTheirUpperQuarter) {
   // Snares 20 frames (116 ms) apart whose body attacks climb 1, 2, ... units, and
   // closed hats between them with no snare peak. The file's snares' body is read at
-  // the upper quarter of the snare peaks alone; under four snare peaks it is not read.
+  // the upper quarter of the snare peaks alone; under four snare peaks it is not read,
+  // and that of the snares struck with no kick (all of them here) not under eight.
   constexpr float kUnit = 0.01f;
   struct Case {
     std::size_t snares;
-    float want;  // in units
+    float want, lone;  // in units
   };
-  const Case cases[] = {{8, 6.0f}, {12, 9.0f}, {4, 3.0f}, {3, 0.0f}};
+  const Case cases[] = {{8, 6.0f, 6.0f}, {12, 9.0f, 9.0f}, {4, 3.0f, 0.0f}, {3, 0.0f, 0.0f}};
   for (const Case& c : cases) {
     Pattern p(20 + 40 * c.snares + 20);
     for (std::size_t k = 0; k < c.snares; ++k) {
@@ -2276,8 +2277,10 @@ TEST(OnsetCandidates, TheSnaresBodyIsReadAtTheirUpperQuarter) {
     const std::vector<OnsetCandidate> found =
         detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
     ASSERT_EQ(found.size(), 2 * c.snares) << c.snares;
-    for (const OnsetCandidate& f : found)
+    for (const OnsetCandidate& f : found) {
       EXPECT_NEAR(f.context.snare_body_level, c.want * kUnit, 1e-6f) << c.snares;
+      EXPECT_NEAR(f.context.lone_snare_body_level, c.lone * kUnit, 1e-6f) << c.snares;
+    }
   }
 }
 
@@ -7431,8 +7434,12 @@ TEST(Classification, AHatOpeningWithATraceOfBodyIsNoSnare) {
   // building on to `build` times their onset level 17-35 ms after it: a hat opening,
   // written as the cymbal it is, or nothing where no cymbal has sounded yet. Where the
   // cymbals peak at once, the body stands near the file's snares, or too few snares
-  // were read, a snare.
-  constexpr float kTakesSnaresBody = 0.2f, kOnsetCymbal = 0.02f;
+  // were read, a snare. On a kit whose kick is mixed far over the snare, the kick's
+  // body sets the file's snares' body: a ghost struck under a hat with no cymbal peak
+  // found has a body over a tenth of the snares struck with no kick (`lone_body`) and
+  // its wires over the hat's cymbal attack, and is a snare; a lone hat whose spill
+  // made the snare peak brings less to the upper mid and stays nothing.
+  constexpr float kTakesSnaresBody = 0.2f, kOnsetCymbal = 0.02f, kLoneSnaresBody = 0.05f;
   struct Case {
     const char* what;
     float body;   // over the file's snares' body
@@ -7441,6 +7448,9 @@ TEST(Classification, AHatOpeningWithATraceOfBodyIsNoSnare) {
     bool hat_peak;
     std::vector<DrumPiece> want;
     float air = 0.001f;  // the air's rms rise, the upper mid's 0.001
+    float lone_body = 0.0f;  // the body of the snares struck with no kick
+    float upper_mid = 0.007f;
+    bool hat_struck = false;  // a cymbal attack with no cymbal peak
   };
   const Case cases[] = {
       {"a hat opening", 0.05f, 1.4f, kTakesSnaresBody, true, {DrumPiece::closed_hat}},
@@ -7455,13 +7465,19 @@ TEST(Classification, AHatOpeningWithATraceOfBodyIsNoSnare) {
        true,
        {DrumPiece::snare, DrumPiece::closed_hat},
        0.004f},
+      {"a ghost under a hat with no cymbal peak", 0.05f, 1.4f, kTakesSnaresBody, false,
+       {DrumPiece::snare}, 0.001f, kLoneSnaresBody, 0.004f, true},
+      {"a lone hat's spill with no cymbal peak", 0.05f, 1.4f, kTakesSnaresBody, false, {},
+       0.001f, kLoneSnaresBody, 0.002f, true},
+      {"too few snares struck with no kick", 0.05f, 1.4f, kTakesSnaresBody, false, {},
+       0.001f, 0.0f, 0.004f, true},
   };
   for (const Case& c : cases) {
     Onset o;
     o.at().low_rise = 0.02f;
     o.at().low_mid_rise = c.body * kTakesSnaresBody;
     o.at().low_mid_rms_rise = 0.004f;
-    o.at().upper_mid_rise = 0.007f;
+    o.at().upper_mid_rise = c.upper_mid;
     o.at().upper_mid_rms_rise = 0.001f;
     o.at().air_rms_rise = c.air;
     if (c.hat_peak) {
@@ -7469,12 +7485,17 @@ TEST(Classification, AHatOpeningWithATraceOfBodyIsNoSnare) {
       o.at().air_rise = 0.01f;
       for (std::size_t i = 20; i <= 22; ++i) o.frames[i].presence_mag = kOnsetCymbal;
     }
+    if (c.hat_struck) {
+      o.at().presence_rise = 0.006f;
+      o.at().air_rise = 0.004f;
+    }
     for (std::size_t i = 23; i <= 26; ++i) o.frames[i].presence_mag = c.build * kOnsetCymbal;
     const HitContext context{.snare_strength = 0.5f,
                              .hat_strength = c.hat_peak ? 0.5f : 0.0f,
                              .snare_found = true,
                              .hat_found = c.hat_peak,
-                             .snare_body_level = c.takes_body};
+                             .snare_body_level = c.takes_body,
+                             .lone_snare_body_level = c.lone_body};
     EXPECT_EQ(o.pieces(context), c.want) << c.what;
   }
 }

@@ -118,6 +118,9 @@ struct HitContext {
   // over the file's candidates with a snare peak: how much body the file's snares
   // bring as they are struck. 0: too few of them.
   float snare_body_level = 0;
+  // The same over the candidates with a snare peak and no kick peak, the snares heard
+  // without a kick's body spilling under them. 0: too few of them.
+  float lone_snare_body_level = 0;
   // Set where a neighbouring candidate was written as a tom: a ring that the next
   // attack cuts short is then read against kTomRingBeforeNext.
   bool in_tom_run = false;

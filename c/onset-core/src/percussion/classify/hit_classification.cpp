@@ -3294,6 +3294,27 @@ bool cymbal_still_builds(std::span<const PercussionFrame> frames, std::size_t n,
   return later > kOpeningHatBuild * std::max(cymbal_peak(frames, n), kTiny);
 }
 
+// The least upper-mid rise (1150-3600 Hz, a snare's wires) over the cymbal attack
+// (presence and air) of a ghost struck under a hat with no cymbal peak found beside it,
+// on a kit whose kick is mixed far over its snare. The file's snares' body level is then
+// the kick's body spilling under the backbeats, and a ghost's body lies under
+// kOpeningHatBody of it as an opening hat's does; read against the snares struck with
+// no kick, its body passes, and its wires tell it from a lone hat whose spill made a
+// snare peak. Measured on the rendered tuning kits (strokes read as hats opening, no
+// cymbal peak): MiLLo's kick mixed 8 dB over the kit, ghosts 0.32-0.52 (one 0.26), lone
+// hats with a snare peak 0.16-0.25; the open hats opening (four-on-the-floor, their
+// snares all struck on a kick) 0.24-0.30.
+constexpr float kGhostWiresOverCymbal = 0.28f;
+
+// Whether a stroke read as a hat opening is a ghost under the kick's body (see
+// kGhostWiresOverCymbal): no cymbal peak, a body over kOpeningHatBody of the snares
+// struck with no kick, and the wires over the cymbal attack.
+bool ghost_under_the_kicks_body(const Attacks& a, const HitContext& context) {
+  return !context.hat_found && context.lone_snare_body_level > 0.0f &&
+         a.body >= kOpeningHatBody * context.lone_snare_body_level &&
+         a.mid >= kGhostWiresOverCymbal * a.high;
+}
+
 // Whether a snare reading struck alone is a hat opening (see kOpeningHatBody,
 // kOpeningHatBuild): no kick, no hat heard beside the snare, a body far under the
 // file's snares and cymbal bands still building after the onset window. No snare.
@@ -3301,6 +3322,7 @@ bool opens_as_a_hat(std::span<const PercussionFrame> frames, std::size_t n,
                     const PercussionFrame& s, const Attacks& a, const HitContext& context,
                     float sensitivity, bool kick_emitted, std::uint32_t sample_rate) {
   return !kick_emitted && a.body < kOpeningHatBody * context.snare_body_level &&
+         !ghost_under_the_kicks_body(a, context) &&
          !hat_with_snare(s, a, context, sensitivity, kick_emitted) &&
          cymbal_still_builds(frames, n, sample_rate);
 }

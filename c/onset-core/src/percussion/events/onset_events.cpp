@@ -1903,8 +1903,14 @@ void set_kick_clicks_die_at_once(std::span<OnsetCandidate> candidates) {
 constexpr std::size_t kLeastSnarePeaks = 4;
 constexpr std::size_t kSnareBodyQuantile = 4;
 
-// The upper quarter of the body attack over the candidates with a snare peak, into
-// every candidate's context.
+// The fewest snare peaks with no kick peak whose body figure is read (see
+// HitContext::lone_snare_body_level): a four-on-the-floor groove puts every backbeat on
+// a kick, and its few snare peaks struck alone are the open hats' (3-4 of them on the
+// rendered MiLLo kits), which must not set it.
+constexpr std::size_t kLeastLoneSnarePeaks = 8;
+
+// The upper quarter of the body attack over the candidates with a snare peak, and over
+// those with no kick peak, into every candidate's context.
 void set_snare_body_level(std::span<const PercussionFrame> frames,
                           std::span<OnsetCandidate> candidates) {
   std::vector<float> body;
@@ -1914,6 +1920,14 @@ void set_snare_body_level(std::span<const PercussionFrame> frames,
   sort_values(body);
   const float level = body[body.size() - 1 - body.size() / kSnareBodyQuantile];
   for (OnsetCandidate& c : candidates) c.context.snare_body_level = level;
+  std::vector<float> lone;
+  for (const OnsetCandidate& c : candidates)
+    if (c.context.snare_found && !c.context.kick_found)
+      lone.push_back(onset_summary(frames, c.frame).low_mid_rise);
+  if (lone.size() < kLeastLoneSnarePeaks) return;
+  sort_values(lone);
+  const float lone_level = lone[lone.size() - 1 - lone.size() / kSnareBodyQuantile];
+  for (OnsetCandidate& c : candidates) c.context.lone_snare_body_level = lone_level;
 }
 
 // The fewest hats struck alone whose tails' median is read (see

@@ -3203,6 +3203,45 @@ TEST(DrumHits, AHatPeakInAFallingRingIsTheStrokeBefore) {
   }
 }
 
+TEST(DrumHits, ALoneHatOfADarkRecordingIsTheSticksClosedHat) {
+  // A kick, then lone hats that sound dark, short and with weak air over upper-mid: the
+  // pedal's chick in a bright take. In a dark take (a lowpassed mix, the cymbal band's
+  // flux faint) every hat sounds so, and the lone hats are the stick's closed hats.
+  struct Case {
+    const char* what;
+    float hat_flux;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"a bright take", 0.2f, DrumPiece::pedal_hat},
+      {"a dark take", 0.005f, DrumPiece::closed_hat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pattern p(90);
+    // The band never falls silent between the strokes: their rings and the room.
+    for (std::size_t i = 0; i < p.frames.size(); ++i) {
+      p.frames[i].hat_flux = i % 2 ? 0.0012f : 0.0009f;
+      p.frames[i].presence_mag = 0.001f;
+    }
+    p.frames[20].kick_flux = 1.0f;
+    for (std::size_t i = 19; i <= 26; ++i) p.frames[i].deep_mag = 0.5f;
+    p.samples[256 * 20 + 1000] = 1.0f;
+    for (std::size_t at : {40u, 60u}) {
+      p.frames[at].hat_flux = c.hat_flux;
+      p.frames[at + 1].presence_rise = 0.05f;
+      for (std::size_t i = at; i <= at + 3; ++i) {
+        p.frames[i].presence_mag = 0.03f;
+        p.frames[i].centroid_hz = 5000.0f;
+        p.frames[i].air_rms = 0.1f;
+        p.frames[i].upper_mid_rms = 1.0f;
+      }
+      p.samples[256 * at + 1000] = 1.0f;
+    }
+    EXPECT_EQ(p.pieces_from(40), (std::vector<DrumPiece>{c.want, c.want}));
+  }
+}
+
 TEST(DrumHits, AHatUnderACrashsWashRisesOutOfTheWashItself) {
   // A crash at frame 20 whose sizzle flux swings between 0.10 and 0.13 while its
   // ring decays by `decay` a frame, and a quiet hat at frame `at` (flux 0.27, 2.1

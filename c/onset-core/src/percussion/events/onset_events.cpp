@@ -6678,8 +6678,9 @@ float cymbal_band_bulk(std::span<const PercussionFrame> frames) {
   return *at;
 }
 
-std::optional<std::vector<PercussionFrame>> dark_cymbals_lifted(
-    std::span<const PercussionFrame> frames) {
+// The cymbal band's loudest flux where the band is dark (see kDarkCymbalBand); nullopt
+// for a band as bright as a take's hats keep it, or too faint to hold a stroke.
+std::optional<float> dark_cymbal_band(std::span<const PercussionFrame> frames) {
   float loudest = 0.0f;
   for (const PercussionFrame& f : frames) keep_larger(loudest, f.hat_flux);
   if (!(loudest >= kDarkCymbalTrace)) return std::nullopt;
@@ -6688,10 +6689,34 @@ std::optional<std::vector<PercussionFrame>> dark_cymbals_lifted(
     const float bulk = cymbal_band_bulk(frames);
     if (!(bulk >= kDarkCymbalTrace) || !(bulk < kDarkCymbalBulkBand)) return std::nullopt;
   }
+  return loudest;
+}
+
+std::optional<std::vector<PercussionFrame>> dark_cymbals_lifted(
+    std::span<const PercussionFrame> frames) {
+  const std::optional<float> loudest = dark_cymbal_band(frames);
+  if (!loudest) return std::nullopt;
   std::vector<PercussionFrame> lifted(frames.begin(), frames.end());
-  const float gain = kDarkCymbalLift / loudest;
+  const float gain = kDarkCymbalLift / *loudest;
   for (PercussionFrame& f : lifted) f.hat_flux *= gain;
   return lifted;
+}
+
+// The classifier tells a pedal hat struck alone by its dark sound and weak air (see
+// cymbal_kind), but a dark recording takes every hat's band above the cut away: the
+// stick's closed hats struck alone read 3050-3600 Hz and 0.17-0.19 air over upper-mid
+// there, the pedal's signature, and only their short sustain is left to split them,
+// on which a soft closed hat's falls either side of the pedal's bar. So in a dark take
+// (see dark_cymbal_band) a hat written as the pedal's with no kick is the stick's
+// closed hat; a pedal hat closed by the foot with the kick is read so as before.
+void lone_pedal_hats_of_a_dark_take(std::span<const PercussionFrame> frames,
+                                    std::span<std::vector<ClassifiedHit>> classified) {
+  if (!dark_cymbal_band(frames)) return;
+  for (std::vector<ClassifiedHit>& hits : classified) {
+    if (writes_piece(hits, DrumPiece::kick)) continue;
+    for (ClassifiedHit& hit : hits)
+      if (hit.piece == DrumPiece::pedal_hat) hit.piece = DrumPiece::closed_hat;
+  }
 }
 
 // The most kick level (see kick_level), of the file's loud kicks (the tenth of its kick
@@ -6895,6 +6920,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::closed);
   pedal_hats_under_rides(written.hits, written.rings_on);
+  lone_pedal_hats_of_a_dark_take(frames, written.hits);
   open_hats_ringing_over_kick_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
   closed_hats_ringing_as_the_takes_closed_hats(candidates, frames, sample_rate, written.hits,
                                                written.rings_on);

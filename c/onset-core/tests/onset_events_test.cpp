@@ -9929,6 +9929,7 @@ TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
     DrumPiece want;
     float deep_rise = 0.0f;
     float attack = 0.1f;  // each of the low and low-mid rises
+    bool wanders = false;  // the ring reads 120 and 180 Hz by turns: no one pitch
   };
   const Case cases[] = {
       {"a snare's noise under its wires", 0.03f, 0.8f, DrumPiece::snare},
@@ -9944,6 +9945,13 @@ TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
        0.051f},
       {"a soft floor tom's head in the deep band", 0.0125f, 0.8f, DrumPiece::high_tom, 0.1f,
        0.051f},
+      // A ghost struck with a hat in a big room: its noise 0.13 of its tom attack, the
+      // room's bloom 0.15 in the deep band, and the room's tail ringing on at no one
+      // pitch. Over a ring at one pitch the same attack is a soft tom's.
+      {"a ghost's noise in a room's wandering tail", 0.0033f, 0.8f, DrumPiece::snare, 0.0153f,
+       0.051f, true},
+      {"the same noise over a ring at one pitch", 0.0033f, 0.8f, DrumPiece::high_tom, 0.0153f,
+       0.051f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -9956,7 +9964,9 @@ TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
     o.at().pitch_peakiness = 2.5f;
     o.at().low_mag = 0.15f;
     o.at().low_mid_mag = 0.15f;
-    o.tail(160.0f, 0.0f, 0.1f, 0.1f);
+    o.tail(c.wanders ? 120.0f : 160.0f, 0.0f, 0.1f, 0.1f);
+    if (c.wanders)
+      for (std::size_t i = 22; i <= 79; i += 2) o.frames[i].pitch_hz = 180.0f;
     o.at().presence_mag = 0.1f;
     for (std::size_t i = 21; i <= 30; ++i) o.frames[i].presence_mag = 0.1f * c.held;
     const HitContext context{.snare_strength = 0.4f, .snare_found = true};

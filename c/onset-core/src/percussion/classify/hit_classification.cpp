@@ -3267,6 +3267,25 @@ bool struck_with_wires(const PercussionFrame& s, const Attacks& a, bool wires) {
          a.high < kCymbalOnTomShare * (a.tom + s.deep_rise);
 }
 
+// The least cymbal attack, of its tom attack, of a soft stroke (under kSoftStrokeAttack)
+// whose cymbal bands sound on as wires and whose body rings at no one pitch, that tells a
+// ghost snare in a big room. A room's reverb lengthens a ghost's body past 100 ms, as a
+// tom's ring would, and its bloom raises the deep band over kSnareDeepRise; but the room's
+// tail wanders in pitch where a tom's head rings at one, and the ghost's head and wires
+// (a hat struck with it) still bring their noise. Measured on the rendered tuning kits
+// (hands hits with wires and a tom's stick and ring, no kick written, no steady ring
+// pitch, tom attack under 0.2): the big room's ghost snares 0.132-0.144, the toms 0.072 at
+// most (MiLLo's jazz fill, struck softly).
+constexpr float kGhostInARoomHigh = 0.1f;
+
+// Whether a soft stroke with wires whose body rings on at no one pitch (`ring_pitch`
+// nullopt) brings a ghost snare's noise (see kGhostInARoomHigh): no tom.
+bool ghost_in_a_rooms_tail(const PercussionFrame& s, const Attacks& a, bool wires,
+                           const std::optional<float>& ring_pitch) {
+  return wires && !ring_pitch && a.tom < kSoftStrokeAttack &&
+         a.high >= kGhostInARoomHigh * a.tom && s.deep_rise < kSoftSnareDeepRise * a.tom;
+}
+
 // The most body attack (156-320 Hz rise), of the file's snares' (see
 // HitContext::snare_body_level), of a stroke struck alone told as a hat opening by its
 // cymbal's build (see opens_as_a_hat). A miked open hat's stand and room bring a trace
@@ -3548,8 +3567,9 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   } else if (read_for_a_snare(frames, n, s, a, tail, context, sensitivity, kick_emitted,
                               sample_rate)) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
-      if (!kick_emitted && ((rings_as_tom() && !struck_with_wires(s, a, wires)) || deep_tom ||
-                            dies_as_a_high_tom(s, a, tail, wires))) {
+      if (!kick_emitted && ((rings_as_tom() && !struck_with_wires(s, a, wires) &&
+                             !ghost_in_a_rooms_tail(s, a, wires, ring_pitch)) ||
+                            deep_tom || dies_as_a_high_tom(s, a, tail, wires))) {
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;

@@ -6005,13 +6005,17 @@ TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
   // under the band's least flux (0.010), as a kit's darker, quieter layer for harder
   // strokes does. Out of near silence its level rises far more than any ring's swell:
   // a candidate. Where the level before it rings on, or its flux is a swing on a
-  // silent band, or a snare's noise stands just before it, it is none.
+  // silent band, or a snare's noise stands just before it, it is none. Its own crack
+  // in the snare band two frames before it (a kick at frame 100 spilling far louder
+  // there, so only the quiet snare search reads it) is the hat's, under 2.75 times its
+  // flux; a ghost's crack, louder, still stands as a snare's.
   struct Case {
     const char* name;
     float flux;                     // at frame 60
     float before;                   // the cymbal level of frames 55-58
     bool snare;                     // a snare struck at frame 50
     std::vector<std::size_t> want;  // the candidates holding a cymbal peak
+    float crack = 0.0f;             // the snare flux at frame 58, times the hat's flux
   };
   const Case cases[] = {
       {"out of silence", 0.009f, 0.001f, false, {20, 60}},
@@ -6019,6 +6023,8 @@ TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
       {"in a ring", 0.009f, 0.004f, false, {20}},
       {"a swing on a silent band", 0.005f, 0.001f, false, {20}},
       {"after a snare", 0.009f, 0.001f, true, {20}},
+      {"with its own crack", 0.009f, 0.001f, false, {20, 60}, 2.0f},
+      {"under a ghost's crack", 0.009f, 0.001f, false, {20}, 3.5f},
   };
   constexpr float kLevel[] = {0.006f, 0.012f, 0.014f, 0.013f};  // frames 59-62
   constexpr float kRise[] = {0.005f, 0.004f, 0.001f, 0.0f};     // frames 59-62
@@ -6033,6 +6039,12 @@ TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
     }
     p.frames[60].hat_flux = c.flux;
     if (c.snare) p.snare(50, 256 * 50 + 100);
+    if (c.crack > 0.0f) {
+      p.kick(100, 256 * 100 + 100);
+      p.frames[100].snare_flux = 1.0f;
+      p.frames[58].snare_flux = c.crack * c.flux;
+      for (std::size_t i = 58; i < 62; ++i) p.frames[i].low_mid_mag = 0.02f;
+    }
     std::vector<std::size_t> hats;
     for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))
       if (k.context.hat_found) hats.push_back(k.frame);

@@ -811,6 +811,31 @@ bool hat_spill(std::span<const PercussionFrame> frames, std::size_t peak,
          !(body_share(frames, peak) >= kHatBodyMargin * hat_body);
 }
 
+// A hat too quiet for the cymbal band's least value (a kit mixed far under its kick)
+// still leaves its own crack in the snare band, a frame or more before its flux
+// maximum, and with no cymbal peak found there the hat-spill test has nothing to read
+// it against: the quiet snare search took each such lone hat for a ghost, and the hat
+// struck alone was then never searched for beside it. The snare flux is read against
+// the hat flux it comes with, so the rule holds whatever the kit's level, and the
+// crack's wires against its cymbal attack, since the softest ghosts under such a hat
+// bring no more snare flux than a lone hat does, but a snare's wires. Measured on a
+// rendered kit mixed 8 dB under its kick: lone hats bring 1.8-2.6 times their hat
+// flux to the snare band, ghosts under such a hat 2.1-3.8 times; over the onset
+// window the lone hats' upper-mid rise (1150-3600 Hz, the wires) is 0.15-0.25 of their
+// presence and air rise, that of the ghosts under kQuietHatSnareSpill 0.32-0.48 (of
+// all the ghosts, 0.26 and up).
+constexpr float kQuietHatSnareSpill = 2.75f;
+constexpr float kQuietHatWiresOverCymbal = 0.28f;
+
+// Whether the snare peak at `peak` is the spill of a quiet hat the cymbal search
+// missed: no cymbal peak from it to the cymbals' re-trigger gap after, a hat-flux
+// maximum there of at least kQuietHatShare of the band's least value (as a hat struck
+// alone out of silence, see hats_struck_alone), the snare flux under
+// kQuietHatSnareSpill times it, and the wires under kQuietHatWiresOverCymbal of the
+// cymbal attack over the peak's onset window.
+bool quiet_hats_own_spill(std::span<const PercussionFrame> frames, const OnsetPeak& peak,
+                          std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate);
+
 // Quiet snare peaks the file's relative floor misses. That floor is a share of the
 // file's largest snare flux, and where a kit's kick spills into the snare band (the
 // TR-808's: 0.35 against 0.16-0.20 for its loudest snare) it lies above the ghost
@@ -839,7 +864,8 @@ std::vector<OnsetPeak> quiet_snare_peaks(
     if (strongest_peak_near(snare, p.frame) || near_kick[p.frame] ||
         !has_snare_attack(frames, p.frame, sample_rate) ||
         beats_in_a_drums_ring(frames, p.frame, kick, sample_rate) ||
-        hat_spill(frames, p.frame, cymbal, near_kick, hat_body ? hat_body->at(p.frame) : INFINITY))
+        hat_spill(frames, p.frame, cymbal, near_kick, hat_body ? hat_body->at(p.frame) : INFINITY) ||
+        quiet_hats_own_spill(frames, p, cymbal, sample_rate))
       continue;
     found.push_back(p);
   }
@@ -2330,6 +2356,19 @@ std::optional<float> level_before_climb(std::span<const PercussionFrame> frames,
 bool peak_between(std::span<const OnsetPeak> peaks, std::size_t from, std::size_t to) {
   return std::ranges::any_of(peaks,
                              [&](const OnsetPeak& p) { return p.frame >= from && p.frame <= to; });
+}
+
+bool quiet_hats_own_spill(std::span<const PercussionFrame> frames, const OnsetPeak& peak,
+                          std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate) {
+  const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  const std::size_t to = std::min(frames.size(), peak.frame + gap + 1);
+  if (peak_between(cymbal, peak.frame > 2 ? peak.frame - 2 : 0, to)) return false;
+  float hat = 0.0f;
+  for (std::size_t i = peak.frame; i < to; ++i) keep_larger(hat, frames[i].hat_flux);
+  if (!(hat >= kQuietHatShare * kCymbal.least && peak.value < kQuietHatSnareSpill * hat))
+    return false;
+  const PercussionFrame s = onset_summary(frames, peak.frame);
+  return s.upper_mid_rise < kQuietHatWiresOverCymbal * (s.presence_rise + s.air_rise);
 }
 
 // The first frame after `from` that holds a peak of any of `bands`; the last frame

@@ -3363,19 +3363,24 @@ TEST(DrumHits, AnOpenHatStruckIntoAClosedHatsRingIsOpen) {
   // times the ring's over the `held` frames after it. A hat that rings on well over the
   // closed hat's ring it was struck into is that hat struck open. One whose level holds
   // only as long as its attack is closed; so is one that barely rises over the ring
-  // (the ring lends it its sustain), and any hat in a crash's wash.
+  // (the ring lends it its sustain), and any hat in a crash's wash. So it is where the
+  // hat at frame 20 was struck with a snare, after a closed hat struck alone (frame 6):
+  // the wires lend it a ride's sustain, and it is read as a ride until the cymbals
+  // struck alone around it tell it the closed hat.
   struct Case {
     const char* name;
     float gain;
     std::size_t held;
     bool crash_before;  // the stroke at frame 20 is a crash, alone, ringing on
     DrumPiece want;
+    bool snare = false;  // the stroke at frame 20 is a snare with the hat, no kick
   };
   const Case cases[] = {
       {"struck open", 3.0f, 45, false, DrumPiece::open_hat},
       {"struck closed", 3.0f, 2, false, DrumPiece::closed_hat},
       {"barely over the ring", 1.6f, 45, false, DrumPiece::closed_hat},
       {"in a crash's wash", 3.0f, 45, true, DrumPiece::closed_hat},
+      {"struck open after a snare", 3.0f, 45, false, DrumPiece::open_hat, true},
   };
   const auto hat_ring = [](std::size_t i) {
     return i <= 35 ? 0.25f : 0.12f * std::pow(0.999f, static_cast<float>(i - 20));
@@ -3386,7 +3391,23 @@ TEST(DrumHits, AnOpenHatStruckIntoAClosedHatsRingIsOpen) {
   for (const Case& c : cases) {
     Pattern p(200);
     p.closed_hat(20, 256 * 20 + 1000);
-    if (!c.crash_before) p.kick(20, 256 * 20 + 1000);
+    if (!c.crash_before && !c.snare) p.kick(20, 256 * 20 + 1000);
+    if (c.snare) {
+      p.closed_hat(6, 256 * 6 + 1000);
+      // A backbeat's crack and its wires ringing 60 ms, its hat bright over little air.
+      p.snare(20, 256 * 20 + 1000);
+      p.frames[20].low_mid_rise = 0.4f;
+      p.frames[20].upper_mid_rise = 0.4f;
+      p.frames[20].upper_mid_mag = 0.4f;
+      p.frames[20].low_mid_mag = 0.4f;
+      for (std::size_t i = 21; i <= 30; ++i) {
+        p.frames[i].low_mid_mag = 0.2f;
+        p.frames[i].upper_mid_mag = 0.2f;
+      }
+      p.frames[20].presence_rms = 1.0f;
+      p.frames[20].air_rms = 0.1f;
+      p.frames[20].air_rms_rise = 0.01f;
+    }
     p.frames[20].hat_flux = 5.0f;
     p.frames[20].presence_rise = 0.6f;
     for (std::size_t i = 21; i < 200; ++i) {
@@ -3401,8 +3422,9 @@ TEST(DrumHits, AnOpenHatStruckIntoAClosedHatsRingIsOpen) {
     for (std::size_t i = 100; i <= 100 + c.held; ++i) p.frames[i].presence_mag *= c.gain;
     p.samples[256 * 100 + 1000] = 0.5f;
     std::vector<DrumPiece> cymbals;
+    const std::uint64_t first_ms = (256 * 20 + 1000) * 1000 / kRate;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
-      if (e.piece != DrumPiece::kick) cymbals.push_back(e.piece);
+      if (is_cymbal(e.piece) && e.timestampMs + 20 >= first_ms) cymbals.push_back(e.piece);
     ASSERT_EQ(cymbals.size(), 2u) << c.name;
     EXPECT_EQ(cymbals[0], c.crash_before ? DrumPiece::crash : DrumPiece::closed_hat) << c.name;
     EXPECT_EQ(cymbals[1], c.want) << c.name;

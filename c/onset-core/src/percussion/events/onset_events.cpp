@@ -5893,9 +5893,34 @@ bool closes_with_the_kick(const OnsetCandidate& c, std::span<const ClassifiedHit
          writes_piece(hits, DrumPiece::closed_hat);
 }
 
+// Whether candidate `k` wrote a ride with a snare where the cymbals struck alone before
+// it keep time on the hi-hat: the nearest hi-hat among them comes after at most
+// kMostHatsInARow rides (the open hats still read as rides, see hats_among_rides). The
+// snare's wires lend the hat struck with them a ride's sustain, and rides_between_hats
+// writes that stroke the closed hat only once every cymbal struck alone has been read.
+// A big room rings every hat on into the next, so the offbeat open hat after a
+// four-on-the-floor backbeat is found only under that stroke's wash, and with the
+// backbeat's hat still a ride it was written closed. Measured on the rendered tuning
+// kits (hats under the wash of such a stroke): the open hats keep 0.54 or more of their
+// rise (see kOpenOverTheHatsRing), the closed hats 0.21 at most.
+bool hat_read_as_a_ride_with_a_snare(const CandidateHits& written, std::size_t k) {
+  if (!writes_piece(written.hits[k], DrumPiece::snare) ||
+      !writes_piece(written.hits[k], DrumPiece::ride))
+    return false;
+  std::size_t rides = 0;
+  for (std::size_t i = k; i-- > 0;) {
+    const std::optional<DrumPiece> lone = lone_cymbal(written.hits[i], written.rings_on[i]);
+    if (!lone) continue;
+    if (is_hi_hat(*lone)) return true;
+    if (*lone != DrumPiece::ride || ++rides > kMostHatsInARow) return false;
+  }
+  return false;
+}
+
 // Whether the hat found only under a wash at candidate `k` is the hi-hat struck open
 // into its own closed ring: the last cymbal struck with its own peak before it (the
-// wash's source, see hats_under_washes) is written a closed hat, and the stroke rings
+// wash's source, see hats_under_washes) is written a closed hat (or is one read as a
+// ride with a snare, see hat_read_as_a_ride_with_a_snare), and the stroke rings
 // on over that hat's ring (see kOpenOverTheHatsRing), rising out of it as a new stroke
 // does (the open hats measured there rise 5.8 times its level or more). A crash's or
 // a ride's wash lends every hat in it the wash's sustain, and a quiet hat barely over
@@ -5915,7 +5940,8 @@ bool open_in_closed_hats_ring(std::span<const OnsetCandidate> candidates,
   if (source == k ||
       (!closing && (!candidates[source].context.hat_found ||
                     candidates[source].context.hat_under_wash)) ||
-      !writes_piece(written.hits[source], DrumPiece::closed_hat) ||
+      !(writes_piece(written.hits[source], DrumPiece::closed_hat) ||
+        hat_read_as_a_ride_with_a_snare(written, source)) ||
       writes_piece(written.hits[source], DrumPiece::crash))
     return false;
   const float own = own_sustain_to_next(candidates, frames, k, sample_rate);

@@ -6030,7 +6030,8 @@ TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
   // silent band, or a snare's noise stands just before it, it is none. Its own crack
   // in the snare band two frames before it (a kick at frame 100 spilling far louder
   // there, so only the quiet snare search reads it) is the hat's, under 2.75 times its
-  // flux; a ghost's crack, louder, still stands as a snare's.
+  // flux with no wires rising; a ghost's crack, louder, or as soft but with its wires
+  // rising 0.4 of the hat's attack, still stands as a snare's.
   struct Case {
     const char* name;
     float flux;                     // at frame 60
@@ -6038,6 +6039,7 @@ TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
     bool snare;                     // a snare struck at frame 50
     std::vector<std::size_t> want;  // the candidates holding a cymbal peak
     float crack = 0.0f;             // the snare flux at frame 58, times the hat's flux
+    float wires = 0.0f;             // the upper-mid rise at frame 59, times the presence rise
   };
   const Case cases[] = {
       {"out of silence", 0.009f, 0.001f, false, {20, 60}},
@@ -6047,6 +6049,7 @@ TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
       {"after a snare", 0.009f, 0.001f, true, {20}},
       {"with its own crack", 0.009f, 0.001f, false, {20, 60}, 2.0f},
       {"under a ghost's crack", 0.009f, 0.001f, false, {20}, 3.5f},
+      {"under a soft ghost's crack", 0.009f, 0.001f, false, {20}, 2.0f, 0.4f},
   };
   constexpr float kLevel[] = {0.006f, 0.012f, 0.014f, 0.013f};  // frames 59-62
   constexpr float kRise[] = {0.005f, 0.004f, 0.001f, 0.0f};     // frames 59-62
@@ -6066,6 +6069,7 @@ TEST(OnsetCandidates, AQuietHatOutOfSilenceIsFoundUnderTheBandsLeastFlux) {
       p.frames[100].snare_flux = 1.0f;
       p.frames[58].snare_flux = c.crack * c.flux;
       for (std::size_t i = 58; i < 62; ++i) p.frames[i].low_mid_mag = 0.02f;
+      p.frames[59].upper_mid_rise = c.wires * (kRise[0] + kRise[1] + kRise[2]);
     }
     std::vector<std::size_t> hats;
     for (const OnsetCandidate& k : detect_onset_candidates(p.samples, p.frames, kRate, 0.62f))

@@ -1939,20 +1939,22 @@ constexpr std::size_t kLeastLoneSnarePeaks = 8;
 // those with no kick peak, into every candidate's context.
 void set_snare_body_level(std::span<const PercussionFrame> frames,
                           std::span<OnsetCandidate> candidates) {
-  std::vector<float> body;
-  for (const OnsetCandidate& c : candidates)
-    if (c.context.snare_found) body.push_back(onset_summary(frames, c.frame).low_mid_rise);
+  std::vector<float> body, lone;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.snare_found) continue;
+    const float rise = onset_summary(frames, c.frame).low_mid_rise;
+    body.push_back(rise);
+    if (!c.context.kick_found) lone.push_back(rise);
+  }
+  const auto upper_quarter = [](std::vector<float>& values) {
+    sort_values(values);
+    return values[values.size() - 1 - values.size() / kSnareBodyQuantile];
+  };
   if (body.size() < kLeastSnarePeaks) return;
-  sort_values(body);
-  const float level = body[body.size() - 1 - body.size() / kSnareBodyQuantile];
+  const float level = upper_quarter(body);
   for (OnsetCandidate& c : candidates) c.context.snare_body_level = level;
-  std::vector<float> lone;
-  for (const OnsetCandidate& c : candidates)
-    if (c.context.snare_found && !c.context.kick_found)
-      lone.push_back(onset_summary(frames, c.frame).low_mid_rise);
   if (lone.size() < kLeastLoneSnarePeaks) return;
-  sort_values(lone);
-  const float lone_level = lone[lone.size() - 1 - lone.size() / kSnareBodyQuantile];
+  const float lone_level = upper_quarter(lone);
   for (OnsetCandidate& c : candidates) c.context.lone_snare_body_level = lone_level;
 }
 

@@ -3545,7 +3545,10 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
   // the kick (`hat`: no crash or ride written at all) rings on too: a soft hat's sheen
   // in that ring is the hat struck again, not the loud one's ring, though its cymbal
   // level stays under that ring; a ride played before the hats came back has no wash
-  // there.
+  // there. Nor has a backbeat's hat struck with its snare after a hat struck alone
+  // (`backbeat`, no kick, the crack alone stirring the kick band): the wires lend it a
+  // ride's sustain and it reads as a ride until the hats around it are read, but it is
+  // the hi-hat ringing, and a big room carries that ring into the soft hat after it.
   struct Case {
     const char* name;
     bool ride;
@@ -3556,6 +3559,7 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
     float bed = 0.1f;
     bool hat = false;
     bool rides_before = false;  // with `hat`: rides, then closed hats struck alone before
+    bool backbeat = false;      // with `hat`: a closed hat alone, then the hat with a snare
   };
   const Case cases[] = {
       {"a sheen in a crash's wash", false, true, 2.5f, 0, {DrumPiece::closed_hat}},
@@ -3571,6 +3575,8 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
       {"no sheen in a loud hi-hat's ring", false, true, 1.0f, 0, {}, 0.1f, true},
       {"a sheen in a loud hi-hat's ring, the ride played long before", false, true, 2.5f, 0,
        {DrumPiece::closed_hat}, 0.1f, true, true},
+      {"a sheen in a backbeat hat's ring", false, false, 2.5f, 0, {DrumPiece::closed_hat}, 0.1f,
+       true, false, true},
   };
   constexpr std::size_t kCymbal = 180, kHat = 260;
   for (const Case& c : cases) {
@@ -3584,6 +3590,24 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
         for (std::size_t n : {110, 145}) p.closed_hat(n, 256 * n + 1000);
       }
       p.closed_hat(kCymbal, 256 * kCymbal + 1000);
+      if (c.backbeat) {
+        p.closed_hat(145, 256 * 145 + 1000);
+        // The snare's crack and its wires ringing 60 ms, its hat bright over little air.
+        p.snare(kCymbal, 256 * kCymbal + 1000);
+        p.frames[kCymbal].low_mid_rise = 0.4f;
+        p.frames[kCymbal].upper_mid_rise = 0.4f;
+        p.frames[kCymbal].upper_mid_mag = 0.4f;
+        p.frames[kCymbal].low_mid_mag = 0.4f;
+        for (std::size_t i = kCymbal + 1; i <= kCymbal + 10; ++i) {
+          p.frames[i].low_mid_mag = 0.2f;
+          p.frames[i].upper_mid_mag = 0.2f;
+        }
+        p.frames[kCymbal].presence_rms = 1.0f;
+        p.frames[kCymbal].air_rms = 0.1f;
+        p.frames[kCymbal].air_rms_rise = 0.01f;
+        // The crack stirs the kick band a little, no drum under it: an accent, no kick.
+        p.frames[kCymbal].kick_flux = 0.3f;
+      }
     } else {
       p.closed_hat(kCymbal, 256 * kCymbal + 1000);
       p.frames[kCymbal].hat_flux = 5.0f;
@@ -3593,8 +3617,8 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
     for (std::size_t i = kCymbal + 1; i < 340; ++i) {
       const float decay = std::pow(0.995f, static_cast<float>(i - kCymbal));
       // A ride's wash keeps its bright presence over little air.
-      p.frames[i].presence_mag = (c.ride ? 0.2f : 0.5f) * decay;
-      if (c.ride) p.frames[i].air_mag = 0.1f * decay;
+      p.frames[i].presence_mag = (c.ride || c.backbeat ? 0.2f : 0.5f) * decay;
+      if (c.ride || c.backbeat) p.frames[i].air_mag = 0.1f * decay;
       p.frames[i].hat_flux = i % 2 == 0 ? 0.10f : 0.13f;
       p.frames[i].top_air_mag = 0.1f;
       p.frames[i].sheen_mag = c.bed * p.frames[i].top_air_mag;
@@ -3615,7 +3639,11 @@ TEST(DrumHits, AQuietHatInACrashsWashIsToldByItsSheen) {
     }
     const std::vector<DrumPiece> later = p.pieces_from(kCymbal + 10);
     EXPECT_EQ(later, c.want_later) << c.name;
-    if (c.hat) {  // the loud hat itself rings on as a hi-hat struck open on its kick
+    if (c.backbeat) {  // the backbeat's hat, once the hats around it are read, is closed
+      std::vector<DrumPiece> want{DrumPiece::snare, DrumPiece::closed_hat};
+      want.insert(want.end(), c.want_later.begin(), c.want_later.end());
+      EXPECT_EQ(p.pieces_from(kCymbal - 10), want) << c.name;
+    } else if (c.hat) {  // the loud hat itself rings on as a hi-hat struck open on its kick
       std::vector<DrumPiece> want{DrumPiece::kick, DrumPiece::open_hat};
       want.insert(want.end(), c.want_later.begin(), c.want_later.end());
       EXPECT_EQ(p.pieces_from(kCymbal - 10), want) << c.name;

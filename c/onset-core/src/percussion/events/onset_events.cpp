@@ -5957,7 +5957,10 @@ bool open_in_closed_hats_ring(std::span<const OnsetCandidate> candidates,
 // strokes, where a crash's only decays). So it is dropped where the last cymbal
 // written before it is a ride. A crash's wash and a loud hi-hat's ring (a closed hat
 // on the kick ringing on, no crash or ride near) only decay there: a soft hat struck
-// into a loud one's ring 150 ms on rises 1.8 times or more in the sheen alone.
+// into a loud one's ring 150 ms on rises 1.8 times or more in the sheen alone. The
+// first reading comes before the rides between hats are read: a backbeat's hat still
+// written a ride with its snare (see hat_read_as_a_ride_with_a_snare) rings as the
+// hi-hat it is, and a big room carries that ring into the soft hat struck next.
 void sheen_hats_in_crash_washes(std::span<const OnsetCandidate> candidates,
                                 CandidateHits& written) {
   std::optional<DrumPiece> wash;  // the last cymbal written
@@ -5969,8 +5972,10 @@ void sheen_hats_in_crash_washes(std::span<const OnsetCandidate> candidates,
       });
       continue;
     }
+    const bool hat_as_ride = hat_read_as_a_ride_with_a_snare(written, k);
     for (const ClassifiedHit& h : hits)
-      if (is_cymbal(h.piece)) wash = h.piece;
+      if (is_cymbal(h.piece))
+        wash = h.piece == DrumPiece::ride && hat_as_ride ? DrumPiece::closed_hat : h.piece;
   }
 }
 

@@ -3242,6 +3242,36 @@ TEST(DrumHits, ALoneHatOfADarkRecordingIsTheSticksClosedHat) {
   }
 }
 
+TEST(DrumHits, AHatStruckWithAKickOfADarkRecordingIsKept) {
+  // Kicks, one struck with a hat whose attack is a faint trace of the kick's and brings
+  // no air: in a bright take the kick's own beater in the cymbal bands. In a dark take (a
+  // lowpassed mix, the cymbal band's flux faint) every hat over a kick reads so, and the
+  // cymbal peak there is the hat.
+  struct Case {
+    const char* what;
+    float hat_flux;
+    std::vector<DrumPiece> want;
+  };
+  const Case cases[] = {
+      {"a bright take", 0.2f, {DrumPiece::kick}},
+      {"a dark take", 0.005f, {DrumPiece::kick, DrumPiece::closed_hat}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pattern p(90);
+    // The band never falls silent between the strokes: their rings and the room.
+    for (std::size_t i = 0; i < p.frames.size(); ++i) {
+      p.frames[i].hat_flux = i % 2 ? 0.0012f : 0.0009f;
+      p.frames[i].presence_mag = 0.001f;
+    }
+    for (std::size_t at : {20u, 60u}) p.kick(at, 256 * at + 1000);
+    p.frames[60].hat_flux = c.hat_flux;
+    p.frames[61].presence_rise = 0.005f;
+    for (std::size_t i = 60; i <= 63; ++i) p.frames[i].presence_mag = 0.03f;
+    EXPECT_EQ(p.pieces_from(60), c.want);
+  }
+}
+
 TEST(DrumHits, AHatUnderACrashsWashRisesOutOfTheWashItself) {
   // A crash at frame 20 whose sizzle flux swings between 0.10 and 0.13 while its
   // ring decays by `decay` a frame, and a quiet hat at frame `at` (flux 0.27, 2.1

@@ -164,6 +164,9 @@ struct HitContext {
   // ride (the wash holds its sustain) but the time around it is kept on the hi-hat: it
   // is the hat, and a snare struck with the kick is read as one struck with a hat.
   bool hat_in_a_crashs_wash = false;
+  // Set where the take's cymbal band is dark (see dark_cymbal_band in the detector): the
+  // recording's top was cut away, and with it the air a cymbal brings over a kick.
+  bool dark_cymbals = false;
 };
 
 // The span after its onset over which a tom's body must still ring, ms.

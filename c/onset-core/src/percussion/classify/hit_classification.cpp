@@ -3214,11 +3214,18 @@ constexpr float kCymbalOnTomShare = 0.32f;
 // Whether the cymbal step passes a cymbal by: beside a kick, a cymbal attack under
 // kCymbalOnKickShare of the kick's with neither the file's hats' air nor a hat's air
 // over a loud kick; beside a tom, a tom without wires or a cymbal attack under
-// kCymbalOnTomShare of the tom's.
+// kCymbalOnTomShare of the tom's. A dark take (HitContext::dark_cymbals) keeps the
+// cymbal peak at a kick: the cut took the hat's attack down to a trace of the kick's
+// and its air with it, so neither share nor air tells the hat from the beater, and a
+// beater alone leaves no cymbal peak in a band that faint. Measured on the rendered
+// dark takes (with their level and rate variants): hats struck with a kick bring
+// 0.005-0.04 of its attack, under kCymbalOnKickShare; the kicks with a cymbal peak and
+// no cymbal struck (a fill's, with a tom's stick) 0.17 and more, kept by the share too.
 bool cymbal_skipped(const PercussionFrame& s, const Attacks& a, const HitContext& context,
                     bool kick_emitted, bool tom_emitted, bool wires) {
   return kick_emitted
-             ? a.high < kCymbalOnKickShare * a.low && !airs_as_the_files_hats(a, context) &&
+             ? !context.dark_cymbals && a.high < kCymbalOnKickShare * a.low &&
+                   !airs_as_the_files_hats(a, context) &&
                    !hat_over_a_loud_kick(s, a, context)
              : tom_emitted && (!wires || a.high < kCymbalOnTomShare * (a.tom + s.deep_rise));
 }

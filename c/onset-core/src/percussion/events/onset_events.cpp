@@ -6895,6 +6895,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   sort_values(air);
   sort_values(level);
   HitContext base_context;
+  base_context.dark_cymbals = lifted.has_value();
   base_context.hat_level_median = air.empty() ? 0.0f : air[air.size() / 2];
   base_context.hat_level_p90 =
       level.empty() ? 0.02f : level[std::min(level.size() - 1, 9 * level.size() / 10)];

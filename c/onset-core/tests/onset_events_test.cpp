@@ -9140,6 +9140,55 @@ TEST(Classification, AnOpenHatStruckWithASnareHoldsOverTheShell) {
   }
 }
 
+TEST(Classification, ACrashStruckWithASnareRingsOnInTheTopAir) {
+  // A deep snare's body and wires hold the cymbal bands 120-240 ms on (frames 41-61) as
+  // a crash's wash would, but under the top air, where the closed hat's tick has died;
+  // a crash's wash rings on there too.
+  struct Case {
+    const char* what;
+    float top_air_hold;  // top air 60-240 ms on, of the onset's
+    DrumPiece want_cymbal;
+  };
+  const Case cases[] = {
+      {"a closed hat over a deep snare's ring", 0.1f, DrumPiece::closed_hat},
+      {"a crash with the snare", 0.5f, DrumPiece::crash},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().presence_mag = 0.1f;
+    o.at().air_mag = 0.06f;
+    o.at().top_air_mag = 0.05f;
+    o.at().presence_rise = 0.02f;
+    o.at().air_rms_rise = 0.004f;
+    o.at().air_rms = 0.1f;
+    o.at().upper_mid_rms = 0.05f;
+    o.at().centroid_hz = 8000.0f;
+    o.at().low_mid_mag = 0.2f;
+    o.at().deep_rise = 0.3f;
+    o.at().deep_mag = 0.3f;
+    o.at().low_mid_rise = 0.2f;
+    o.at().upper_mid_rise = 0.2f;
+    o.at().low_mid_rms_rise = 0.05f;
+    o.at().upper_mid_rms_rise = 0.01f;
+    o.tail(60.0f, 0.1f, 0.0f, 0.1f * o.at().low_mid_mag);
+    for (std::size_t i = 21; i < o.frames.size(); ++i) {
+      o.frames[i].presence_mag = 0.5f * (o.at().presence_mag + o.at().air_mag);
+      o.frames[i].top_air_mag = c.top_air_hold * o.at().top_air_mag;
+    }
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.004f,
+                             .kick_found = false,
+                             .snare_found = true,
+                             .hat_found = true};
+    std::vector<DrumPiece> pieces;
+    for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
+      pieces.push_back(h.piece);
+    EXPECT_EQ(pieces, (std::vector<DrumPiece>{DrumPiece::snare, c.want_cymbal})) << c.what;
+  }
+}
+
 TEST(Classification, TomsBySizeAndSnaresOtherwise) {
   struct Case {
     float tail_pitch;

@@ -2392,14 +2392,47 @@ std::optional<float> shell_hold(std::span<const PercussionFrame> frames, std::si
   return *mean / peak;
 }
 
+// The least hold of the top-air band (11-16.5 kHz) 120-240 ms after the onset, of its
+// peak at N ..= N + 2, of a crash read at a snare's onset. A crash's wash rings on over
+// its whole spectrum, its top octave too; a snare tuned deep rings on long with its
+// body and wires, which fill the presence and air bands for 120-240 ms as a crash's
+// wash does, but they sit under the top air, where only the closed hat's tick reached
+// and has died. Measured on the rendered tuning kits, every style: the closed hats
+// struck with such a snare and read as crashes hold 0.118 there at most; crashes read
+// as such hold 0.22 or more (a miked kit's crash on the kick), those struck with a
+// snare 1.2 or more, and rides struck with a snare and read as crashes 0.217 or more.
+constexpr float kCrashTopAirHold = 0.16f;
+
+float top_air_band(const PercussionFrame& f) {
+  return f.top_air_mag;
+}
+
+// The top-air band's hold (see kCrashTopAirHold); nullopt where nothing is read.
+std::optional<float> top_air_hold(std::span<const PercussionFrame> frames, std::size_t n,
+                                  std::uint32_t sample_rate, std::size_t limit) {
+  float peak = 0.0f;
+  for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
+    keep_max(peak, top_air_band(frames[i]));
+  const std::optional<float> mean = mean_level_after(
+      frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, top_air_band, limit);
+  if (!mean || !(peak >= kTiny)) return std::nullopt;
+  return *mean / peak;
+}
+
 // A hat read at a snare's onset is taken as struck closed: the snare's body and wires
 // set the onset's centroid and upper-mid level as a kick's beater does (see
 // cymbal_kind), so the hat reads dark with weak air over upper-mid, the pedal's
 // signature, however it was struck. An open hat read there whose hold does not stand
 // over the shell's (see kOpenHatOverTheShell) held the snare's wires: it was closed.
+// So was a crash read there whose top air dies (see kCrashTopAirHold): what held its
+// cymbal bands was the snare's ring.
 ClassifiedHit struck_with_a_snare(ClassifiedHit hat, std::span<const PercussionFrame> frames,
                                   std::size_t n, std::uint32_t sample_rate, std::size_t limit) {
   if (hat.piece == DrumPiece::pedal_hat) hat.piece = DrumPiece::closed_hat;
+  if (hat.piece == DrumPiece::crash) {
+    const std::optional<float> top = top_air_hold(frames, n, sample_rate, limit);
+    if (top && *top < kCrashTopAirHold) hat.piece = DrumPiece::closed_hat;
+  }
   if (hat.piece == DrumPiece::open_hat) {
     const std::optional<float> shell = shell_hold(frames, n, sample_rate, limit);
     if (shell && sustain_ratio(frames, n, 120.0, 240.0, sample_rate, limit).first <

@@ -2378,22 +2378,28 @@ bool clicks_at_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
 // shell's hold, where every open hat struck with a snare holds 1.48 or more (most 2-10).
 constexpr float kOpenHatOverTheShell = 1.45f;
 
-// The snare shell's hold: its low-mid level (156-320 Hz) 120-240 ms after the onset
-// (read as the sustain is, up to frame `limit`) over its peak at N ..= N + 2; nullopt
-// where nothing is read.
-std::optional<float> shell_hold(std::span<const PercussionFrame> frames, std::size_t n,
-                                std::uint32_t sample_rate, std::size_t limit) {
+// A band's hold: its level 120-240 ms after the onset (read as the sustain is, up to
+// frame `limit`) over its peak at N ..= N + 2; nullopt where nothing is read.
+std::optional<float> band_hold(std::span<const PercussionFrame> frames, std::size_t n,
+                               std::uint32_t sample_rate, std::size_t limit,
+                               float (*band)(const PercussionFrame&)) {
   float peak = 0.0f;
   for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
-    keep_max(peak, low_mid_band(frames[i]));
-  const std::optional<float> mean =
-      mean_level_after(frames, n, 120.0, 240.0, sample_rate, low_mid_band, limit);
+    keep_max(peak, band(frames[i]));
+  const std::optional<float> mean = mean_level_after(frames, n, kLateSustainFromMs,
+                                                     kLateSustainToMs, sample_rate, band, limit);
   if (!mean || !(peak >= kTiny)) return std::nullopt;
   return *mean / peak;
 }
 
-// The least hold of the top-air band (11-16.5 kHz) 120-240 ms after the onset, of its
-// peak at N ..= N + 2, of a crash read at a snare's onset. A crash's wash rings on over
+// The snare shell's hold: the band hold of its low-mid level (156-320 Hz).
+std::optional<float> shell_hold(std::span<const PercussionFrame> frames, std::size_t n,
+                                std::uint32_t sample_rate, std::size_t limit) {
+  return band_hold(frames, n, sample_rate, limit, low_mid_band);
+}
+
+// The least band hold (see band_hold) of the top air (11-16.5 kHz) of a crash read at a
+// snare's onset. A crash's wash rings on over
 // its whole spectrum, its top octave too; a snare tuned deep rings on long with its
 // body and wires, which fill the presence and air bands for 120-240 ms as a crash's
 // wash does, but they sit under the top air, where only the closed hat's tick reached
@@ -2407,17 +2413,6 @@ float top_air_band(const PercussionFrame& f) {
   return f.top_air_mag;
 }
 
-// The top-air band's hold (see kCrashTopAirHold); nullopt where nothing is read.
-std::optional<float> top_air_hold(std::span<const PercussionFrame> frames, std::size_t n,
-                                  std::uint32_t sample_rate, std::size_t limit) {
-  float peak = 0.0f;
-  for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
-    keep_max(peak, top_air_band(frames[i]));
-  const std::optional<float> mean = mean_level_after(
-      frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, top_air_band, limit);
-  if (!mean || !(peak >= kTiny)) return std::nullopt;
-  return *mean / peak;
-}
 
 // A hat read at a snare's onset is taken as struck closed: the snare's body and wires
 // set the onset's centroid and upper-mid level as a kick's beater does (see
@@ -2430,7 +2425,7 @@ ClassifiedHit struck_with_a_snare(ClassifiedHit hat, std::span<const PercussionF
                                   std::size_t n, std::uint32_t sample_rate, std::size_t limit) {
   if (hat.piece == DrumPiece::pedal_hat) hat.piece = DrumPiece::closed_hat;
   if (hat.piece == DrumPiece::crash) {
-    const std::optional<float> top = top_air_hold(frames, n, sample_rate, limit);
+    const std::optional<float> top = band_hold(frames, n, sample_rate, limit, top_air_band);
     if (top && *top < kCrashTopAirHold) hat.piece = DrumPiece::closed_hat;
   }
   if (hat.piece == DrumPiece::open_hat) {

@@ -6779,11 +6779,12 @@ std::optional<std::vector<PercussionFrame>> dark_cymbals_lifted(
 // stick's closed hats struck alone read 3050-3600 Hz and 0.17-0.19 air over upper-mid
 // there, the pedal's signature, and only their short sustain is left to split them,
 // on which a soft closed hat's falls either side of the pedal's bar. So in a dark take
-// (see dark_cymbal_band) a hat written as the pedal's with no kick is the stick's
-// closed hat; a pedal hat closed by the foot with the kick is read so as before.
-void lone_pedal_hats_of_a_dark_take(std::span<const PercussionFrame> frames,
+// (see dark_cymbal_band, read into every candidate's HitContext::dark_cymbals) a hat
+// written as the pedal's with no kick is the stick's closed hat; a pedal hat closed by
+// the foot with the kick is read so as before.
+void lone_pedal_hats_of_a_dark_take(std::span<const OnsetCandidate> candidates,
                                     std::span<std::vector<ClassifiedHit>> classified) {
-  if (!dark_cymbal_band(frames)) return;
+  if (candidates.empty() || !candidates.front().context.dark_cymbals) return;
   for (std::vector<ClassifiedHit>& hits : classified) {
     if (writes_piece(hits, DrumPiece::kick)) continue;
     for (ClassifiedHit& hit : hits)
@@ -6993,7 +6994,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::closed);
   pedal_hats_under_rides(written.hits, written.rings_on);
-  lone_pedal_hats_of_a_dark_take(frames, written.hits);
+  lone_pedal_hats_of_a_dark_take(candidates, written.hits);
   open_hats_ringing_over_kick_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
   closed_hats_ringing_as_the_takes_closed_hats(candidates, frames, sample_rate, written.hits,
                                                written.rings_on);

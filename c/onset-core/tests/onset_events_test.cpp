@@ -5346,6 +5346,7 @@ TEST(DrumHits, AStrokeInARunOfTomsIsReadUpToTheNextOne) {
       p.frames[n].low_rise = 0.08f;
       p.frames[n].low_mid_rise = 0.08f;
       p.frames[n].pitch_peakiness = 3.0f;
+      p.frames[n].centroid_hz = 1500.0f;  // a drum's head, not a cymbal
       if (k == 1) p.frames[n].air_rise = c.middle_air;
       p.frames[n].presence_mag = 0.1f;
       for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
@@ -5401,6 +5402,7 @@ TEST(DrumHits, ATomStruckAgainIntoItsRingIsThatTom) {
       p.frames[n].low_rise = rise;
       p.frames[n].low_mid_rise = rise;
       p.frames[n].pitch_peakiness = 3.0f;
+      p.frames[n].centroid_hz = 1500.0f;  // a drum's head, not a cymbal
       if (k == 1) p.frames[n].air_rise = c.air;
       p.frames[n].presence_mag = 0.1f;
       for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
@@ -5429,6 +5431,7 @@ void strike_fill_tom(Pattern& p, std::size_t n, std::size_t until, float pitch_h
   p.frames[n].low_mid_rise = 0.08f;
   p.frames[n].upper_mid_rise = crack;
   p.frames[n].pitch_peakiness = 3.0f;
+  p.frames[n].centroid_hz = 1500.0f;  // a drum's head, not a cymbal
   p.frames[n].presence_mag = 0.1f;
   for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
   for (std::size_t i = n + 1; i <= until; ++i) {
@@ -5707,6 +5710,7 @@ TEST(DrumHits, ATomStruckAgainAsDeepAsTheTakesKicksIsToldByItsSticksCrack) {
       p.frames[n].low_mid_rise = 0.08f;
       p.frames[n].upper_mid_rise = 0.03f;
       p.frames[n].pitch_peakiness = 3.0f;
+      p.frames[n].centroid_hz = 1500.0f;  // a drum's head, not a cymbal
       p.frames[n].presence_mag = 0.1f;
       for (std::size_t i = n + 1; i <= n + 10; ++i) p.frames[i].presence_mag = 0.05f;
       for (std::size_t i = n; i <= until; ++i) {
@@ -5791,6 +5795,7 @@ TEST(DrumHits, AFloorTomAfterAHigherTomIsToldFromAKickByItsSticksCrack) {
     p.frames[kTom].low_mid_rise = 0.08f;
     p.frames[kTom].upper_mid_rise = 0.03f;
     p.frames[kTom].pitch_peakiness = 3.0f;
+    p.frames[kTom].centroid_hz = 1500.0f;  // a drum's head, not a cymbal
     p.frames[kTom].presence_mag = 0.1f;
     for (std::size_t i = kTom + 1; i <= kTom + 10; ++i) p.frames[i].presence_mag = 0.05f;
     for (std::size_t i = kTom; i <= kTom + 24; ++i) {
@@ -10075,6 +10080,8 @@ TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
     float deep_rise = 0.0f;
     float attack = 0.1f;  // each of the low and low-mid rises
     bool wanders = false;  // the ring reads 120 and 180 Hz by turns: no one pitch
+    float centroid_hz = 1500.0f;  // at the onset
+    float wash = 0.0f;  // the presence band's level the hop before the onset
   };
   const Case cases[] = {
       {"a snare's noise under its wires", 0.03f, 0.8f, DrumPiece::snare},
@@ -10097,6 +10104,14 @@ TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
        0.051f, true},
       {"the same noise over a ring at one pitch", 0.0033f, 0.8f, DrumPiece::high_tom, 0.0153f,
        0.051f},
+      // A ghost whose hat struck a hop beside it took its attack away sounds as bright as
+      // the hat and wires, whatever pitch the room's tail settles on.
+      {"a bright ghost over a ring at one pitch", 0.0033f, 0.8f, DrumPiece::snare, 0.0153f,
+       0.051f, false, 3700.0f},
+      // Struck into a crash's wash the same stroke sounds as bright, but its cymbal
+      // bands rise by a trace (0.13) of what was ringing there already.
+      {"the same stroke in a crash's wash", 0.0033f, 0.8f, DrumPiece::high_tom, 0.0153f,
+       0.051f, false, 3700.0f, 0.1f},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -10107,6 +10122,8 @@ TEST(Classification, ASoftSnaresNoiseUnderItsWiresIsNoTomsStick) {
     o.at().presence_rise = c.presence;
     o.at().deep_rise = c.deep_rise;
     o.at().pitch_peakiness = 2.5f;
+    o.at().centroid_hz = c.centroid_hz;
+    o.frames[19].presence_mag = c.wash;
     o.at().low_mag = 0.15f;
     o.at().low_mid_mag = 0.15f;
     o.tail(c.wanders ? 120.0f : 160.0f, 0.0f, 0.1f, 0.1f);

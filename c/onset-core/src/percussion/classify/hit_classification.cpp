@@ -3313,12 +3313,38 @@ bool struck_with_wires(const PercussionFrame& s, const Attacks& a, bool wires) {
 // most (MiLLo's jazz fill, struck softly).
 constexpr float kGhostInARoomHigh = 0.1f;
 
-// Whether a soft stroke with wires whose body rings on at no one pitch (`ring_pitch`
-// nullopt) brings a ghost snare's noise (see kGhostInARoomHigh): no tom.
-bool ghost_in_a_rooms_tail(const PercussionFrame& s, const Attacks& a, bool wires,
+// The least spectral centroid at the onset, Hz, of a soft stroke with wires that tells a
+// ghost snare whatever its body rings at. A hat struck a hop beside the ghost takes its
+// own attack to its own onset, leaving the ghost's cymbal attack as faint as a tom
+// stick's, and the room's tail can settle on the kit's snare pitch as a tom's ring
+// would; but the ghost still sounds bright, its wires and the hat over its faint body,
+// where a soft tom's head sounds dark. Measured on the rendered tuning kits (hands hits
+// with wires and a tom's stick and ring, no kick written, tom attack under 0.2, deep rise
+// under kSoftSnareDeepRise): the toms 1949 Hz at most, the big room's ghosts struck with
+// a hat 3673 Hz or more (margins x1.39 and x1.36).
+constexpr float kGhostBrightCentroidHz = 2700.0f;
+
+// The least rise of the cymbal bands (presence and air) at such a bright onset, of their
+// level the hop before the onset, that tells the brightness is the stroke's own. A
+// crash's wash sounds as bright for a few hundred ms, and a stroke struck into it (a
+// kick's, a tom's rebound through the room) rises there by a trace of what is already
+// ringing; a ghost's wires bring their own noise over the hat beside it. Measured on the
+// same strokes of the tuning kits over 2700 Hz: the ghosts 0.24 or more, the strokes in
+// a crash's wash 0.074 at most (margins x1.34 and x2.4).
+constexpr float kGhostOwnBrightRise = 0.18f;
+
+// Whether a soft stroke with wires brings a ghost snare's noise: its body ringing on at
+// no one pitch (`ring_pitch` nullopt) with kGhostInARoomHigh of cymbal attack, or its
+// onset at `n` as bright as kGhostBrightCentroidHz by its own rise (kGhostOwnBrightRise).
+// No tom.
+bool ghost_in_a_rooms_tail(std::span<const PercussionFrame> frames, std::size_t n,
+                           const PercussionFrame& s, const Attacks& a, bool wires,
                            const std::optional<float>& ring_pitch) {
-  return wires && !ring_pitch && a.tom < kSoftStrokeAttack &&
-         a.high >= kGhostInARoomHigh * a.tom && s.deep_rise < kSoftSnareDeepRise * a.tom;
+  if (!wires || a.tom >= kSoftStrokeAttack || s.deep_rise >= kSoftSnareDeepRise * a.tom)
+    return false;
+  if (!ring_pitch && a.high >= kGhostInARoomHigh * a.tom) return true;
+  const float before = n > 0 ? frames[n - 1].presence_mag + frames[n - 1].air_mag : 0.0f;
+  return s.centroid_hz >= kGhostBrightCentroidHz && a.high >= kGhostOwnBrightRise * before;
 }
 
 // The most body attack (156-320 Hz rise), of the file's snares' (see
@@ -3603,7 +3629,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                               sample_rate)) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
       if (!kick_emitted && ((rings_as_tom() && !struck_with_wires(s, a, wires) &&
-                             !ghost_in_a_rooms_tail(s, a, wires, ring_pitch)) ||
+                             !ghost_in_a_rooms_tail(frames, n, s, a, wires, ring_pitch)) ||
                             deep_tom || dies_as_a_high_tom(s, a, tail, wires))) {
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});

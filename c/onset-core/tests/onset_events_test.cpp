@@ -9490,6 +9490,44 @@ TEST(Classification, AFloorTomRingingInTheLowMidInARunOfTomsIsATom) {
   }
 }
 
+TEST(Classification, ATomWhoseFundamentalWasCutRingsOnInItsOvertones) {
+  // A low tom in a take high-passed near its fundamental: a tom's stick (low 0.06,
+  // low-mid 0.16, its crack 0.05 in the mid band, no air, no wires), its body ringing
+  // under a tom's share of its peak and its pitch leaping from its overtone to what is
+  // left of its fundamental frame by frame; only its low-mid band rings on (0.1 of its
+  // onset level), its tail shallow.
+  struct Case {
+    const char* what;
+    bool want_tom;
+    float ring = 0.02f;  // the low-mid band through the tail, of 0.2 at the onset
+  };
+  const Case cases[] = {
+      {"its overtones ringing on", true},
+      {"its overtones dying with the stroke", false, 0.005f},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.01f;
+    o.at().low_rise = 0.05f;
+    o.at().low_mid_rise = 0.16f;
+    o.at().upper_mid_rise = 0.05f;
+    o.at().pitch_peakiness = 2.0f;
+    o.at().low_mag = 0.1f;
+    o.at().low_mid_mag = 0.2f;
+    o.tail(205.0f, 0.005f, 0.01f, c.ring);
+    const float leaps[] = {205.0f, 90.0f, 160.0f, 120.0f, 230.0f, 70.0f, 140.0f, 185.0f};
+    for (std::size_t i = 21; i < o.frames.size(); ++i) o.frames[i].pitch_hz = leaps[i % 8];
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    if (c.want_tom) {
+      ASSERT_EQ(pieces.size(), 1u) << c.what;
+      EXPECT_TRUE(is_tom(pieces[0])) << c.what;
+    } else {
+      EXPECT_TRUE(std::ranges::none_of(pieces, is_tom)) << c.what;
+    }
+  }
+}
+
 TEST(Classification, AnElectronicTomsLowThumpWithAKickBandPeakIsATom) {
   // An electronic tom laying a 65 Hz thump under its tone: a kick-band peak, a tom's
   // stick attack with its own low attack (deep 0.15, low 0.1, low-mid 0.08), a tail

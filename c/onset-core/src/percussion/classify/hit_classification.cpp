@@ -2769,6 +2769,50 @@ bool rings_in_the_low_mid_past_the_kicks(std::span<const PercussionFrame> frames
   return ring && *ring >= kLowMidRingOverKicks * context.kick_ring;
 }
 
+// The least share of its onset peak a tom's low-mid band (156-320 Hz, its head's
+// overtones) holds 100-190 ms on, the least mid attack (1150-3600 Hz, the stick's crack)
+// over its low attack (deep and low bands), and the deepest tail (see tail_depth) of a
+// tom told by that ring. A take high-passed near a low tom's fundamental keeps little of
+// it: the body's ring falls under kTomRing and its pitch, read frame by frame, leaps
+// between the weakened fundamental and an overtone, so neither the ring nor the pitch
+// rules read it. But its overtones ring on in the low-mid band after the stroke, where
+// a snare's body dies with it and a kick's head, its beater's attack mostly low, rings
+// on deeper than it sounds in the low mid. Measured on the rendered tuning kits (every
+// style, strokes with no wires struck as a tom and no tonal tom reading): the low toms
+// of a take so filtered hold 0.071 or more in the low mid, bring 0.29 or more of their
+// low attack to the mid band, and ring 1.32 deep at most; of the kicks, snares and
+// combined strokes, those holding 0.045 there bring 0.1 at most to the mid band or ring
+// 2.76 deep or more, and those bringing 1/6 to the mid band with a tail under 1.9 hold
+// 0.027 at most.
+constexpr float kOvertoneRing = 0.045f;
+constexpr float kStickCrackOverLow = 1.0f / 6.0f;
+constexpr float kOvertoneRingMostDepth = 1.9f;
+
+// Whether a stroke struck as a tom without wires rings on in its overtones as a tom
+// whose fundamental the take has lost (see kOvertoneRing): its low-mid band holds that
+// share 100-190 ms on, its stick's crack reaches kStickCrackOverLow of its low attack,
+// and its tail is shallower than kOvertoneRingMostDepth. A span the next attack cuts
+// tells nothing.
+bool rings_on_in_its_overtones(std::span<const PercussionFrame> frames, std::size_t n,
+                               const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
+                               std::uint32_t sample_rate, std::size_t limit, bool wires) {
+  if (wires || a.tom <= kTomLeastAttack || !strikes_as_a_tom(s, a) ||
+      a.mid < kStickCrackOverLow * a.low || !(tail_depth(tail) < kOvertoneRingMostDepth))
+    return false;
+  const std::size_t last = std::min(frames.size() - 1, limit);
+  const std::size_t from = n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
+  const std::size_t end = std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
+  if (from > end) return false;
+  float peak = 0.0f;
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + kOnsetWindowAfter, frames.size() - 1);
+       ++i)
+    keep_max(peak, frames[i].low_mid_mag);
+  float sum = 0.0f;
+  for (std::size_t i = from; i <= end; ++i) sum += frames[i].low_mid_mag;
+  return peak > kTiny &&
+         sum / static_cast<float>(end - from + 1) >= kOvertoneRing * peak;
+}
+
 // Whether a stroke told by a deep, kick-like tail is a tom (see rings_as_a_deep_tom and
 // thumps_as_a_tom), and no kick.
 bool deep_tom_reading(std::span<const PercussionFrame> frames, std::size_t n,
@@ -3602,7 +3646,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
       rings_as_a_tonal_tom(frames, n, s, a, context, sample_rate, limit,
                            {.pitch = ring_pitch, .least_steady_hz = least_hz}, wires) ||
       rings_on_past_the_kicks(frames, n, s, a, context, sample_rate, limit, wires) ||
-      rings_in_the_low_mid_past_the_kicks(frames, n, a, tail, context, sample_rate, limit);
+      rings_in_the_low_mid_past_the_kicks(frames, n, a, tail, context, sample_rate, limit) ||
+      rings_on_in_its_overtones(frames, n, s, a, tail, sample_rate, limit, wires);
   const bool kick_like = !tonal_tom && rings_as_a_kick(s, a, tail, sample_rate, rings_as_tom());
   bool kick_emitted = false;
   const bool deep_tom =

@@ -2803,14 +2803,9 @@ bool rings_on_in_its_overtones(std::span<const PercussionFrame> frames, std::siz
   const std::size_t from = n + frames_for_ms(kTomRingFromMs, sample_rate, 1);
   const std::size_t end = std::min(n + frames_for_ms(kTomRingToMs, sample_rate, 1), last);
   if (from > end) return false;
-  float peak = 0.0f;
-  for (std::size_t i = n == 0 ? 0 : n - 1; i <= std::min(n + kOnsetWindowAfter, frames.size() - 1);
-       ++i)
-    keep_max(peak, frames[i].low_mid_mag);
-  float sum = 0.0f;
-  for (std::size_t i = from; i <= end; ++i) sum += frames[i].low_mid_mag;
+  const float peak = onset_body_peak(frames, n, low_mid_band);
   return peak > kTiny &&
-         sum / static_cast<float>(end - from + 1) >= kOvertoneRing * peak;
+         mean_band(frames, from, end, &PercussionFrame::low_mid_mag) >= kOvertoneRing * peak;
 }
 
 // Whether a stroke told by a deep, kick-like tail is a tom (see rings_as_a_deep_tom and

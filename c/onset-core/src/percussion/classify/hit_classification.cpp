@@ -2399,11 +2399,10 @@ std::optional<float> shell_hold(std::span<const PercussionFrame> frames, std::si
 }
 
 // The least band hold (see band_hold) of the top air (11-16.5 kHz) of a crash read at a
-// snare's onset. A crash's wash rings on over
-// its whole spectrum, its top octave too; a snare tuned deep rings on long with its
-// body and wires, which fill the presence and air bands for 120-240 ms as a crash's
-// wash does, but they sit under the top air, where only the closed hat's tick reached
-// and has died. Measured on the rendered tuning kits, every style: the closed hats
+// snare's onset. A crash's wash rings on over its whole spectrum, its top octave too; a
+// snare tuned deep rings on long with its body and wires, which fill the presence and
+// air bands for 120-240 ms as a crash's wash does, but they sit under the top air, where
+// only the closed hat's tick reached and has died. Measured on the rendered tuning kits, every style: the closed hats
 // struck with such a snare and read as crashes hold 0.118 there at most; crashes read
 // as such hold 0.22 or more (a miked kit's crash on the kick), those struck with a
 // snare 1.2 or more, and rides struck with a snare and read as crashes 0.217 or more.
@@ -2412,7 +2411,6 @@ constexpr float kCrashTopAirHold = 0.16f;
 float top_air_band(const PercussionFrame& f) {
   return f.top_air_mag;
 }
-
 
 // A hat read at a snare's onset is taken as struck closed: the snare's body and wires
 // set the onset's centroid and upper-mid level as a kick's beater does (see

@@ -7684,7 +7684,9 @@ TEST(Classification, AHatsWashWithATraceOfBodyAndNoWiresIsNoSnare) {
   // wash however softly struck; a ghost's head sounds its body over the hat's burst;
   // a body as the file's ghosts' is a snare's head whatever rings over it. Where the
   // file's hats themselves ring on brighter in the presence band, or too few snares or
-  // hats were read, nothing is told by them.
+  // hats were read, nothing is told by them. A ride's wash struck alone, its trace of
+  // body under its cymbal attack and the file's snares, is no snare even where too few
+  // hats were read; a soft snare's head under the ride sounds over it.
   constexpr float kTakesSnaresBody = 0.2f, kOnsetCymbal = 0.02f, kTakesHats = 0.6f;
   struct Case {
     const char* what;
@@ -7693,6 +7695,7 @@ TEST(Classification, AHatsWashWithATraceOfBodyAndNoWiresIsNoSnare) {
     float presence, air;
     float takes_body, takes_hats;
     std::vector<DrumPiece> want;
+    bool ride = false;  // the stroke's cymbal read as a ride, its wash held on
   };
   const Case cases[] = {
       {"a hat's wash", 0.05f, 0.04f, 0.006f, 0.01f, kTakesSnaresBody, kTakesHats,
@@ -7713,12 +7716,17 @@ TEST(Classification, AHatsWashWithATraceOfBodyAndNoWiresIsNoSnare) {
        {DrumPiece::snare}},
       {"no air in the tail", 0.05f, 0.04f, 0.006f, 0.0f, kTakesSnaresBody, kTakesHats,
        {DrumPiece::snare}},
+      {"a ride's wash where too few hats were read", 0.05f, 0.04f, 0.006f, 0.01f,
+       kTakesSnaresBody, 0.0f, {DrumPiece::closed_hat}, true},
+      {"a soft snare's head under the ride", 0.5f, 0.04f, 0.006f, 0.01f, kTakesSnaresBody, 0.0f,
+       {DrumPiece::snare, DrumPiece::closed_hat}, true},
   };
   for (const Case& c : cases) {
     Onset o;
     o.at().low_rise = 0.02f;
     hats_wash_stroke(o, c.body * kTakesSnaresBody, 0.007f, c.cymbal, kOnsetCymbal, c.presence,
                      c.air);
+    if (c.ride) o.ride_wash();
     EXPECT_EQ(o.pieces(hats_wash_context(c.takes_hats, c.takes_body)), c.want) << c.what;
   }
 }

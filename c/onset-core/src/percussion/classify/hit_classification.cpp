@@ -3550,18 +3550,42 @@ bool rings_without_wires(const Attacks& a, const OnsetTail& tail, const HitConte
          wires_over_air < kWiresOverHatsWash * context.hat_tail_wires_over_air;
 }
 
+// Where the file keeps too few hats struck alone to tell how its cymbals ring on (see
+// rings_without_wires: a ride groove, its hat played by foot with the ride), the tail
+// cannot tell a ride's wash from a snare's wires, but the attack can: a ride stroke
+// struck alone spills a trace of body into the snare band, under kRideWashBody of its
+// cymbal attack (presence and air) and under kRideWashSnareBody of the file's snares,
+// where a snare struck however softly under the ride sounds its head there. Measured on
+// the rendered tuning kits (every groove and grid phase, strokes with no kick read as
+// snares where too few hats were struck alone): the lone ride strokes bring 0.07-0.21
+// of their cymbal attack to the body and 0.04-0.22 of the take's snares' body, the
+// snares 0.30 or more of both.
+constexpr float kRideWashBody = 0.25f;
+constexpr float kRideWashSnareBody = 0.26f;
+
+// Whether a snare reading struck alone is a ride's wash with no head under it (see
+// kRideWashBody and kRideWashSnareBody): `ride` where the stroke's cymbal reads as a
+// ride. Only where too few hats struck alone told how the kit's cymbals ring on.
+bool rides_wash_without_a_head(const Attacks& a, const HitContext& context, bool kick_emitted,
+                               bool ride) {
+  return ride && !kick_emitted && context.hat_tail_wires_over_air <= 0.0f &&
+         a.body < kRideWashBody * a.high && a.body < kRideWashSnareBody * context.snare_body_level;
+}
+
 // Whether the snare step reads the onset: a snare peak with some attack in the snare
 // bands, and no hat opening (see opens_as_a_hat) or struck alone (see
 // bursts_as_a_lone_hat), nor a cymbal ringing on without wires (see
-// rings_without_wires).
+// rings_without_wires, rides_wash_without_a_head); `ride` where the stroke's cymbal
+// reads as a ride.
 bool read_for_a_snare(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                       const HitContext& context, float sensitivity, bool kick_emitted,
-                      std::uint32_t sample_rate) {
+                      std::uint32_t sample_rate, bool ride) {
   return context.snare_found && a.mid + a.tom > 0.004f &&
          !opens_as_a_hat(frames, n, s, a, context, sensitivity, kick_emitted, sample_rate) &&
          !bursts_as_a_lone_hat(s, a, kick_emitted) &&
-         !rings_without_wires(a, tail, context, kick_emitted);
+         !rings_without_wires(a, tail, context, kick_emitted) &&
+         !rides_wash_without_a_head(a, context, kick_emitted, ride);
 }
 
 // Whether a stroke no other piece was read at rises most in the deep band, over its body
@@ -3664,7 +3688,10 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                                                    context.hat_strength})});
     tom_emitted = true;
   } else if (read_for_a_snare(frames, n, s, a, tail, context, sensitivity, kick_emitted,
-                              sample_rate)) {
+                              sample_rate,
+                              !kick_emitted && context.hat_found &&
+                                  cymbal_at_a_stroke(frames, n, s, head_level, context, false,
+                                                     sample_rate, limit) == DrumPiece::ride)) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
       if (!kick_emitted && ((rings_as_tom() && !struck_with_wires(s, a, wires) &&
                              !ghost_in_a_rooms_tail(frames, n, s, a, wires, ring_pitch)) ||

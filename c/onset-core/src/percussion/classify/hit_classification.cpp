@@ -3689,7 +3689,10 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     tom_emitted = true;
   } else if (read_for_a_snare(frames, n, s, a, tail, context, sensitivity, kick_emitted,
                               sample_rate,
+                              // the cymbal read only where rides_wash_without_a_head can
+                              // apply: reading it costs a pass over its ring
                               !kick_emitted && context.hat_found &&
+                                  context.hat_tail_wires_over_air <= 0.0f &&
                                   cymbal_at_a_stroke(frames, n, s, head_level, context, false,
                                                      sample_rate, limit) == DrumPiece::ride)) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {

@@ -10459,6 +10459,10 @@ TEST(Classification, CymbalKindsBySustain) {
       // still rings, however alike their 60-145 ms sustains (frames 30-45).
       {0.28f, 8000.0f, DrumPiece::closed_hat, 0.1f, 0.06f},
       {0.28f, 8000.0f, DrumPiece::open_hat, 0.1f, 0.2f},
+      // A bright ride (its presence half its air, q = 0.5) sustains as an open hat, but
+      // its ping stands over its wash, which holds on; an open hat's ring keeps its level.
+      {0.24f, 8000.0f, DrumPiece::ride, 0.25f, 0.2f},
+      {0.4f, 8000.0f, DrumPiece::open_hat, 0.25f, 0.3f},
       // A next attack at frame 27 leaves no sustain to read: no pedal hat is told by
       // a short sustain it did not read.
       {0.05f, 5000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, 25},

@@ -137,6 +137,16 @@ constexpr float kRideAirHold = 0.5f;
 // a room's reverb or a crash's ring barely rises above that ring (0.5-0.9 of its
 // peak was there before it), and the ring, not the hat, gives it a ride's sustain.
 constexpr float kRideAttackRatio = 2.0f;
+// A bright ride, its presence band under 0.72 of its air and flat as a hat's, rings as
+// a ride all the same: its wash holds on (kRideWashHold) with its air, and its ring holds
+// past 100 ms (see kRingHoldsOverSizzle), but its ping stands far over that wash, where
+// an open hat's ring, as loud as its attack, keeps its own level (see own_sustain).
+// Measured on the rendered tuning kits, of the strokes so read: such rides keep
+// 0.05-0.26 of their rise (0.17 at the median), open hats 0.30 or more (0.61 at the
+// median): kBrightRideOwnWash. A cymbal struck as a crash there but airier still, its
+// presence 0.2 of its air or less, rises and holds as such a ride does; the rides'
+// presence keeps 0.4 of their air or more: kBrightRidePresence.
+constexpr float kBrightRideOwnWash = 0.28f, kBrightRidePresence = 0.3f;
 // The cymbal re-trigger gap, ms: a candidate up to this long after the stroke it
 // belongs to must still see the quiet before that stroke.
 constexpr double kCymbalRetriggerMs = 34.0;
@@ -352,15 +362,25 @@ bool sizzle_dies(std::span<const PercussionFrame> frames, std::size_t n, std::ui
 float own_sustain(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate,
                   std::size_t limit);
 
+bool wash_holds_on(std::span<const PercussionFrame> frames, std::size_t n,
+                   std::uint32_t sample_rate, std::size_t limit, float sustain);
+
 // Whether a cymbal whose 60-145 ms sustain (`sustain`, of its peak) lies between
 // kRideWashSustain and kRideSustain holds it on 120-240 ms after the onset as a ride's
 // wash of its own (see kRideWashHold, kRideOwnWash), that span read up to frame `limit`;
 // false where it is unread.
 bool wash_holds_as_a_rides(std::span<const PercussionFrame> frames, std::size_t n,
                            std::uint32_t sample_rate, std::size_t limit, float sustain) {
-  if (sustain < kRideWashSustain || sustain >= kRideSustain ||
-      own_sustain(frames, n, sample_rate, limit) < kRideOwnWash)
-    return false;
+  return sustain >= kRideWashSustain && sustain < kRideSustain &&
+         own_sustain(frames, n, sample_rate, limit) >= kRideOwnWash &&
+         wash_holds_on(frames, n, sample_rate, limit, sustain);
+}
+
+// Whether the cymbal holds its 60-145 ms sustain (`sustain`, of its peak) on 120-240 ms
+// after the onset as a ride's wash does (see kRideWashHold), that span read up to frame
+// `limit`; false where it is unread.
+bool wash_holds_on(std::span<const PercussionFrame> frames, std::size_t n,
+                   std::uint32_t sample_rate, std::size_t limit, float sustain) {
   if (!mean_level_after(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, cymbal_level,
                         limit))
     return false;
@@ -369,6 +389,24 @@ bool wash_holds_as_a_rides(std::span<const PercussionFrame> frames, std::size_t 
   const bool read_to_its_end = std::min(limit, frames.size() - 1) >=
                                n + frames_for_ms(kLateSustainToMs, sample_rate, 12);
   return hold >= (read_to_its_end ? kRideWashHold : kRideWashHoldCut) * sustain;
+}
+
+// Whether a cymbal whose presence and air fail a ride's sound (see cymbal_kind), its
+// 60-145 ms sustain `sustain` of its peak, is a bright ride (see kBrightRideOwnWash): it
+// brings air, it rises from the quiet before it, its wash and its air hold on, its ring does not die
+// as a sizzle, and it sustains above the level before it a ride's share of its rise,
+// not an open hat's; read up to frame `limit`.
+bool bright_rides_wash(std::span<const PercussionFrame> frames, std::size_t n,
+                       const PercussionFrame& summary, std::uint32_t sample_rate,
+                       std::size_t limit, float sustain) {
+  if (sustain < kRideWashSustain || !(summary.air_rms > kTiny) ||
+      summary.presence_rms < kBrightRidePresence * summary.air_rms)
+    return false;
+  const float own = own_sustain(frames, n, sample_rate, limit);
+  return own >= kRideOwnWash && own < kBrightRideOwnWash &&
+         rises_from_quiet(frames, n, sample_rate) && air_holds(frames, n, sample_rate, limit) &&
+         wash_holds_on(frames, n, sample_rate, limit, sustain) &&
+         !sizzle_dies(frames, n, sample_rate, limit);
 }
 
 // Whether a cymbal read as `read` is a ride told by its wash holding on (see
@@ -3123,6 +3161,10 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
       sustain_ratio(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate,
                     last_frame_of_the_ring(frames, n, sample_rate, last))
           .first;
+  // A bright ride's ping over its wash (see kBrightRideOwnWash) sustains as an open hat
+  // does, but its wash holds on as a ride's.
+  if (!sounds_as_a_ride() && bright_rides_wash(frames, n, summary, sample_rate, last, d))
+    return DrumPiece::ride;
   // Struck into a crash's wash, the open hat's own sustain hides under the wash's
   // decay; its air tells it there (see rings_bright_over_a_wash).
   if (d >= kOpenHatSustain && held >= kOpenHatHold &&

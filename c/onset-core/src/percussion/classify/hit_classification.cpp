@@ -362,20 +362,6 @@ bool sizzle_dies(std::span<const PercussionFrame> frames, std::size_t n, std::ui
 float own_sustain(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate,
                   std::size_t limit);
 
-bool wash_holds_on(std::span<const PercussionFrame> frames, std::size_t n,
-                   std::uint32_t sample_rate, std::size_t limit, float sustain);
-
-// Whether a cymbal whose 60-145 ms sustain (`sustain`, of its peak) lies between
-// kRideWashSustain and kRideSustain holds it on 120-240 ms after the onset as a ride's
-// wash of its own (see kRideWashHold, kRideOwnWash), that span read up to frame `limit`;
-// false where it is unread.
-bool wash_holds_as_a_rides(std::span<const PercussionFrame> frames, std::size_t n,
-                           std::uint32_t sample_rate, std::size_t limit, float sustain) {
-  return sustain >= kRideWashSustain && sustain < kRideSustain &&
-         own_sustain(frames, n, sample_rate, limit) >= kRideOwnWash &&
-         wash_holds_on(frames, n, sample_rate, limit, sustain);
-}
-
 // Whether the cymbal holds its 60-145 ms sustain (`sustain`, of its peak) on 120-240 ms
 // after the onset as a ride's wash does (see kRideWashHold), that span read up to frame
 // `limit`; false where it is unread.
@@ -391,11 +377,22 @@ bool wash_holds_on(std::span<const PercussionFrame> frames, std::size_t n,
   return hold >= (read_to_its_end ? kRideWashHold : kRideWashHoldCut) * sustain;
 }
 
+// Whether a cymbal whose 60-145 ms sustain (`sustain`, of its peak) lies between
+// kRideWashSustain and kRideSustain holds it on 120-240 ms after the onset as a ride's
+// wash of its own (see kRideWashHold, kRideOwnWash), that span read up to frame `limit`;
+// false where it is unread.
+bool wash_holds_as_a_rides(std::span<const PercussionFrame> frames, std::size_t n,
+                           std::uint32_t sample_rate, std::size_t limit, float sustain) {
+  return sustain >= kRideWashSustain && sustain < kRideSustain &&
+         own_sustain(frames, n, sample_rate, limit) >= kRideOwnWash &&
+         wash_holds_on(frames, n, sample_rate, limit, sustain);
+}
+
 // Whether a cymbal whose presence and air fail a ride's sound (see cymbal_kind), its
 // 60-145 ms sustain `sustain` of its peak, is a bright ride (see kBrightRideOwnWash): it
-// brings air, it rises from the quiet before it, its wash and its air hold on, its ring does not die
-// as a sizzle, and it sustains above the level before it a ride's share of its rise,
-// not an open hat's; read up to frame `limit`.
+// brings air, it rises from the quiet before it, its wash and its air hold on, its ring
+// does not die as a sizzle, and it sustains above the level before it a ride's share of
+// its rise, not an open hat's; read up to frame `limit`.
 bool bright_rides_wash(std::span<const PercussionFrame> frames, std::size_t n,
                        const PercussionFrame& summary, std::uint32_t sample_rate,
                        std::size_t limit, float sustain) {

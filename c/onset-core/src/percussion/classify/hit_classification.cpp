@@ -2437,10 +2437,11 @@ std::optional<float> shell_hold(std::span<const PercussionFrame> frames, std::si
 // snare's onset. A crash's wash rings on over its whole spectrum, its top octave too; a
 // snare tuned deep rings on long with its body and wires, which fill the presence and
 // air bands for 120-240 ms as a crash's wash does, but they sit under the top air, where
-// only the closed hat's tick reached and has died. Measured on the rendered tuning kits, every style: the closed hats
-// struck with such a snare and read as crashes hold 0.118 there at most; crashes read
-// as such hold 0.22 or more (a miked kit's crash on the kick), those struck with a
-// snare 1.2 or more, and rides struck with a snare and read as crashes 0.217 or more.
+// only the closed hat's tick reached and has died. Measured on the rendered tuning kits,
+// every style: the closed hats struck with such a snare and read as crashes hold 0.118
+// there at most; crashes read as such hold 0.22 or more (a miked kit's crash on the
+// kick), those struck with a snare 1.2 or more, and rides struck with a snare and read
+// as crashes 0.217 or more.
 constexpr float kCrashTopAirHold = 0.16f;
 
 float top_air_band(const PercussionFrame& f) {
@@ -3603,28 +3604,34 @@ constexpr float kRideWashBody = 0.25f;
 constexpr float kRideWashSnareBody = 0.26f;
 
 // Whether a snare reading struck alone is a ride's wash with no head under it (see
-// kRideWashBody and kRideWashSnareBody): `ride` where the stroke's cymbal reads as a
-// ride. Only where too few hats struck alone told how the kit's cymbals ring on.
-bool rides_wash_without_a_head(const Attacks& a, const HitContext& context, bool kick_emitted,
-                               bool ride) {
-  return ride && !kick_emitted && context.hat_tail_wires_over_air <= 0.0f &&
-         a.body < kRideWashBody * a.high && a.body < kRideWashSnareBody * context.snare_body_level;
+// kRideWashBody and kRideWashSnareBody), its cymbal read as a ride (see cymbal_kind) up
+// to frame `limit`. Only where too few hats struck alone told how the kit's cymbals ring
+// on; the cymbal, which costs a pass over its ring, is read last.
+bool rides_wash_without_a_head(std::span<const PercussionFrame> frames, std::size_t n,
+                               const PercussionFrame& s, const Attacks& a,
+                               const HitContext& context, bool kick_emitted,
+                               std::uint32_t sample_rate, std::size_t limit) {
+  if (kick_emitted || !context.hat_found || !(context.hat_tail_wires_over_air <= 0.0f) ||
+      !(a.body < kRideWashBody * a.high) ||
+      !(a.body < kRideWashSnareBody * context.snare_body_level))
+    return false;
+  return cymbal_kind(frames, n, s, context.hat_level_p90, false, sample_rate, limit) ==
+         DrumPiece::ride;
 }
 
 // Whether the snare step reads the onset: a snare peak with some attack in the snare
 // bands, and no hat opening (see opens_as_a_hat) or struck alone (see
 // bursts_as_a_lone_hat), nor a cymbal ringing on without wires (see
-// rings_without_wires, rides_wash_without_a_head); `ride` where the stroke's cymbal
-// reads as a ride.
+// rings_without_wires, rides_wash_without_a_head), its spans read up to frame `limit`.
 bool read_for_a_snare(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& s, const Attacks& a, const OnsetTail& tail,
                       const HitContext& context, float sensitivity, bool kick_emitted,
-                      std::uint32_t sample_rate, bool ride) {
+                      std::uint32_t sample_rate, std::size_t limit) {
   return context.snare_found && a.mid + a.tom > 0.004f &&
          !opens_as_a_hat(frames, n, s, a, context, sensitivity, kick_emitted, sample_rate) &&
          !bursts_as_a_lone_hat(s, a, kick_emitted) &&
          !rings_without_wires(a, tail, context, kick_emitted) &&
-         !rides_wash_without_a_head(a, context, kick_emitted, ride);
+         !rides_wash_without_a_head(frames, n, s, a, context, kick_emitted, sample_rate, limit);
 }
 
 // Whether a stroke no other piece was read at rises most in the deep band, over its body
@@ -3727,13 +3734,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
                                                    context.hat_strength})});
     tom_emitted = true;
   } else if (read_for_a_snare(frames, n, s, a, tail, context, sensitivity, kick_emitted,
-                              sample_rate,
-                              // the cymbal read only where rides_wash_without_a_head can
-                              // apply: reading it costs a pass over its ring
-                              !kick_emitted && context.hat_found &&
-                                  context.hat_tail_wires_over_air <= 0.0f &&
-                                  cymbal_at_a_stroke(frames, n, s, head_level, context, false,
-                                                     sample_rate, limit) == DrumPiece::ride)) {
+                              sample_rate, limit)) {
     if (looks_for_hands_hit(frames, n, s, a, tail, context, kick_emitted, sample_rate, limit)) {
       if (!kick_emitted && ((rings_as_tom() && !struck_with_wires(s, a, wires) &&
                              !ghost_in_a_rooms_tail(frames, n, s, a, wires, ring_pitch)) ||

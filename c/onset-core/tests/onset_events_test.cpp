@@ -2873,7 +2873,10 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
   // rises twice its upper mid holds a ghost though its body is only 1.6 times theirs:
   // the stick's spill falls away below its cymbal bands. The same body with the spill
   // over the shell, or a shell over the upper mid with about the closed hats' own body
-  // (1.1 times it), is the open hat alone.
+  // (1.1 times it), is the open hat alone. Where the take keeps its time on the ride
+  // (four rides after the last closed hat, a third of its cymbal strokes), its lone
+  // "closed hats" are the ride's strokes read as hats and set no bar: the same open
+  // stroke holds no ghost.
   constexpr float kHats = 0.01f, kThinHats = 0.005f, kFullHats = 0.02f, kBodiedHats = 0.025f;
   enum class Open : std::uint8_t { hat, hat_with_air, ride };
   struct Case {
@@ -2882,6 +2885,7 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
     float low_mid_rise, upper_mid_rise;
     Open open;
     bool snare;
+    std::size_t rides_after = 0;
   };
   const Case cases[] = {
       {"a ghost's shell under the open hat", kHats, 0.04f, 0.01f, Open::hat, true},
@@ -2899,13 +2903,18 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
        Open::hat, false},
       {"a shell over the upper mid with bodied closed hats' body", kBodiedHats, 0.0275f, 0.01f,
        Open::hat, false},
+      {"a ghost's shell under the open hat, the time on the ride", kHats, 0.04f, 0.01f, Open::hat,
+       false, 4},
+      {"a ghost under a ride stroke, the time on the ride", kHats, 0.04f, 0.01f, Open::ride, false,
+       4},
   };
   constexpr std::size_t kShellRingFrom = 20, kShellRingTo = 42;  // 116-244 ms on
   constexpr std::size_t kLoneHats = 6, kFirstHat = 60, kHatGap = 40, kOpenRing = 30;
   constexpr std::size_t kNextHat = 60;  // past a ride's wash
+  constexpr std::size_t kRideGap = 60;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pattern p(420);
+    Pattern p(420 + kRideGap * c.rides_after);
     p.snare(20, 256 * 20 + 1000);
     const auto hat = [&](std::size_t n, float low_mid_rise, float upper_mid_rise) {
       p.frames[n].low_mid_rise = low_mid_rise;
@@ -2935,6 +2944,7 @@ TEST(DrumHits, AGhostUnderAnOpenHatIsToldByItsShellOverTheFilesLoneClosedHats) {
     const std::size_t next = ghost + kNextHat;
     p.closed_hat(next, 256 * next + 1000);
     hat(next, c.hats_low_mid_rise, 0.02f);
+    for (std::size_t k = 1; k <= c.rides_after; ++k) p.ride(next + kRideGap * k);
     std::vector<DrumPiece> at_ghost;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
       if (e.timestampMs + 20 >= ghost * 256 * 1000 / kRate &&
@@ -10552,6 +10562,7 @@ TEST(Classification, ARideUnderARidesSustainIsToldByItsWashHoldingOn) {
     std::size_t last;
     DrumPiece want;
     float before = 0.0f;
+    bool with_snare = false;
   };
   const Case cases[] = {
       {"the wash holds 0.71 of the sustain", 0.24f, 0.15f, SIZE_MAX, DrumPiece::ride},
@@ -10562,6 +10573,13 @@ TEST(Classification, ARideUnderARidesSustainIsToldByItsWashHoldingOn) {
       {"too little sustain for a ride", 0.2f, 0.12f, SIZE_MAX, DrumPiece::closed_hat},
       {"struck into a ring as loud as its sustain", 0.24f, 0.15f, SIZE_MAX,
        DrumPiece::closed_hat, 0.22f},
+      // Cut short, the span's head holds an open hat's ring: a ride struck into its
+      // own wash keeps little of its own over it, an open hat lays its ring over it.
+      {"cut short, little of its own over its wash", 0.26f, 0.2f, 47, DrumPiece::ride, 0.1f},
+      {"cut short, its own ring over the wash", 0.3f, 0.29f, 47, DrumPiece::open_hat, 0.05f},
+      // A snare's ring fills the level before and after a cymbal struck with it.
+      {"cut short, little of its own, with a snare", 0.26f, 0.2f, 47, DrumPiece::open_hat, 0.1f,
+       true},
   };
   for (const Case& c : cases) {
     std::vector<PercussionFrame> frames(80);
@@ -10576,7 +10594,8 @@ TEST(Classification, ARideUnderARidesSustainIsToldByItsWashHoldingOn) {
     summary.presence_flatness = 0.9f;
     const float sustain = sustain_ratio(frames, 20, 60.0, 145.0, kRate, c.last).first;
     ASSERT_LT(sustain, 0.3f) << c.what;
-    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate, c.last), c.want) << c.what;
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate, c.last, c.with_snare), c.want)
+        << c.what;
   }
 }
 

@@ -260,10 +260,11 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
 DrumPiece tom_for_pitch(float pitch_hz);
 
 // Which cymbal: closed_hat, open_hat, pedal_hat, ride or crash.
-// Its sustains are read up to frame `last` at most.
+// Its sustains are read up to frame `last` at most; `with_snare`: struck with a snare.
 DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& summary, float hat_level_p90, bool kick,
-                      std::uint32_t sample_rate, std::size_t last = SIZE_MAX);
+                      std::uint32_t sample_rate, std::size_t last = SIZE_MAX,
+                      bool with_snare = false);
 
 // The mean air level (7.5-16.5 kHz) over frames [from, to) of a stroke at frame `n`
 // over its loudest from `n` up to `from`: how far its cymbal's sizzle or wash rings on.

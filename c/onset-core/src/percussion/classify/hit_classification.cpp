@@ -105,6 +105,17 @@ constexpr float kRideWashHold = 0.55f, kRideWashHoldCut = 0.6f;
 // another cymbal's ring (a crash's, an open hat's) holds that ring, not a wash of its
 // own: most keep nothing above it, where rides keep 0.1 or more (nine in ten).
 constexpr float kRideOwnWash = 0.05f;
+// The most share of its own rise that a ride whose 120-240 ms span the next attack
+// cuts short sustains above the level before it over 60-145 ms (see own_sustain).
+// Cut so, the span keeps only its first, loudest frames, and a ride's wash read there
+// holds an open hat's ring (kOpenHatHold). But a ride struck into its own wash, renewed
+// by the stroke before, rises little over that wash and sustains little of its own,
+// where an open hat lays its whole ring over what it was struck into. Measured on the
+// rendered tuning kits (strokes whose wash holds on as a ride's, read open over a span
+// cut short): the rides of jazz and ride grooves, the swung upbeat struck 125-145 ms
+// before the next beat, keep 0.12-0.18 (0.15 at the median), the open hats 0.27 or
+// more (margins x1.24 either side).
+constexpr float kCutRideOwnSustain = 0.22f;
 // The least 60-145 ms sustain of an open hi-hat, of its peak.
 constexpr float kOpenHatSustain = 0.2f;
 // The span after the onset where an open hat still rings and a closed hat's sizzle is
@@ -404,6 +415,17 @@ bool bright_rides_wash(std::span<const PercussionFrame> frames, std::size_t n,
          rises_from_quiet(frames, n, sample_rate) && air_holds(frames, n, sample_rate, limit) &&
          wash_holds_on(frames, n, sample_rate, limit, sustain) &&
          !sizzle_dies(frames, n, sample_rate, limit);
+}
+
+// Whether a cymbal whose 60-145 ms sustain is `sustain`, its 120-240 ms span cut short
+// at frame `limit`, holds on as a ride's wash (see wash_holds_as_a_rides) and sustains
+// under kCutRideOwnSustain of its own rise: a ride however its cut span reads.
+bool cut_ride_by_its_own_wash(std::span<const PercussionFrame> frames, std::size_t n,
+                              std::uint32_t sample_rate, std::size_t limit, float sustain) {
+  const bool read_to_its_end =
+      std::min(limit, frames.size() - 1) >= n + frames_for_ms(kLateSustainToMs, sample_rate, 12);
+  return !read_to_its_end && own_sustain(frames, n, sample_rate, limit) < kCutRideOwnSustain &&
+         wash_holds_as_a_rides(frames, n, sample_rate, limit, sustain);
 }
 
 // Whether a cymbal read as `read` is a ride told by its wash holding on (see
@@ -3135,7 +3157,7 @@ std::optional<float> ring_under_the_cymbal(std::span<const PercussionFrame> fram
 
 DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
                       const PercussionFrame& summary, float hat_level_p90, bool kick,
-                      std::uint32_t sample_rate, std::size_t last) {
+                      std::uint32_t sample_rate, std::size_t last, bool with_snare) {
   const Attacks a(summary);
   const float d = sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first;
   const float e =
@@ -3159,6 +3181,13 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
       sustain_ratio(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate,
                     last_frame_of_the_ring(frames, n, sample_rate, last))
           .first;
+  // A ride whose next stroke cuts its late span short is no open hat for the head of
+  // that span (see cut_ride_by_its_own_wash). Not with a snare: the snare's own ring
+  // fills the level before and after, so what the stroke keeps of its own reads low
+  // for a crash or a closed hat too.
+  if (!with_snare && cut_ride_by_its_own_wash(frames, n, sample_rate, last, d) &&
+      sounds_as_a_ride())
+    return DrumPiece::ride;
   // A bright ride's ping over its wash (see kBrightRideOwnWash) sustains as an open hat
   // does, but its wash holds on as a ride's.
   if (!sounds_as_a_ride() && bright_rides_wash(frames, n, summary, sample_rate, last, d))
@@ -3198,9 +3227,11 @@ namespace {
 // on.
 DrumPiece cymbal_at_a_stroke(std::span<const PercussionFrame> frames, std::size_t n,
                              const PercussionFrame& s, float head_level, const HitContext& context,
-                             bool kick_emitted, std::uint32_t sample_rate, std::size_t limit) {
+                             bool kick_emitted, std::uint32_t sample_rate, std::size_t limit,
+                             bool with_snare) {
   const bool beside_a_kick = kick_emitted && !double_kicks_soft_stroke(s, head_level, context);
-  return cymbal_kind(frames, n, s, context.hat_level_p90, beside_a_kick, sample_rate, limit);
+  return cymbal_kind(frames, n, s, context.hat_level_p90, beside_a_kick, sample_rate, limit,
+                     with_snare);
 }
 
 // What the kick step reads of a candidate besides its frames: whether its tail rings
@@ -3683,7 +3714,7 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
   std::vector<ClassifiedHit> hits;
   const auto cymbal = [&](bool kick, float confidence, bool under_snare = false) {
     const DrumPiece read =
-        cymbal_at_a_stroke(frames, n, s, head_level, context, kick, sample_rate, limit);
+        cymbal_at_a_stroke(frames, n, s, head_level, context, kick, sample_rate, limit, under_snare);
     return ClassifiedHit{closed_where_sizzle_dies(read, under_snare, frames, n, sample_rate, limit),
                          confidence};
   };

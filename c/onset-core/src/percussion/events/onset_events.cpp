@@ -5213,8 +5213,30 @@ bool sounds_over_the_ring(std::span<const PercussionFrame> frames, std::size_t p
   return over_before(&PercussionFrame::low_mid_mag) || over_before(&PercussionFrame::upper_mid_mag);
 }
 
+// The least share of a take's cymbal strokes written as rides where its lone closed
+// hats set no bar for the ghosts under an open cymbal's stroke. Where the time is kept
+// on the ride, its lone "closed hats" are the ride's own strokes read as hats, whose
+// stick brings a body share that spreads tenfold from stroke to stroke: their median
+// falls on either side of the ride's strokes, and a ride struck open reads as a ghost
+// over it. Measured on the rendered tuning kits, over the open strokes asked again and
+// written with a ghost: the true ghosts lie in takes whose rides are 0.15 of the
+// cymbal strokes at most, the false ones (ride strokes of jazz grooves) 0.3 and more
+// in all but a few (margins x1.67 and x1.2).
+constexpr float kRideTimeShare = 0.25f;
+
+// Whether the take keeps its time on the ride (see kRideTimeShare).
+bool keeps_time_on_the_ride(const CandidateHits& written) {
+  std::size_t rides = 0, cymbals = 0;
+  for (const std::vector<ClassifiedHit>& hits : written.hits) {
+    if (writes_piece(hits, DrumPiece::ride)) ++rides;
+    if (writes_cymbal(hits)) ++cymbals;
+  }
+  return static_cast<float>(rides) >= kRideTimeShare * static_cast<float>(cymbals);
+}
+
 // A ghost snare struck with a closed hat (or an open cymbal's stroke, as `kind`
-// asks), away from every snare-band peak (see kGhostBodyOverHats): the lone hats of
+// asks, but not where the take keeps its time on the ride: see kRideTimeShare),
+// away from every snare-band peak (see kGhostBodyOverHats): the lone hats of
 // that kind (see lone_hat_candidates) rising kGhostBodyOverHats above the median body
 // share of the closed ones lying as they do, in a drum's ring or clear of one (an open
 // cymbal's stroke with its shell over its upper mid, kOpenGhostBodyOverHats), with
@@ -5227,6 +5249,7 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
                                std::span<const PercussionFrame> frames, float sensitivity,
                                std::uint32_t sample_rate, CandidateHits& written,
                                LoneHatKind kind) {
+  if (kind == LoneHatKind::open && keeps_time_on_the_ride(written)) return;
   const LoneHatCandidates lone = lone_hat_candidates(candidates, frames, sample_rate, written);
   if (lone.closed < kLeastLoneHats) return;
   const std::array<float, 2> hats{lone_hats_body(lone, false), lone_hats_body(lone, true)};

@@ -4626,7 +4626,11 @@ TEST(DrumHits, APedalHatClosedWithAKickBoundsNoRunOfRides) {
   // around it. Struck by the stick with the kick (no more upper mid than the kicks'
   // spill), the closed hat bounds the rides between: they are the hi-hat struck open,
   // as the open offbeats of a four-on-the-floor groove read as rides. With the hands
-  // on the hi-hat, no ride around it, the hat on the kick is the stick's.
+  // on the hi-hat, no ride around it, the hat on the kick is the stick's. Where the
+  // stroke on the kick also rings with a ride's wash (its ping at 1.0, 0.26 of it held
+  // to 115 ms, 0.16 on, as over the kicks struck alone), the hands strike the ride while the foot closes the hat, and
+  // both are written; with the hands on the hi-hat that wash is the stick's hat ringing,
+  // and the closed hat alone is written.
   constexpr DrumPiece kKick = DrumPiece::kick, kRide = DrumPiece::ride,
                       kClosed = DrumPiece::closed_hat;
   constexpr float kSpill = 0.01f;  // the kicks' beater in the mid and body bands
@@ -4640,11 +4644,15 @@ TEST(DrumHits, APedalHatClosedWithAKickBoundsNoRunOfRides) {
     DrumPiece hat_on_kick;
     DrumPiece between;      // the rides before the last kick with a hat
     bool no_rides = false;  // closed hats struck alone where the rides were
+    bool wash_on_kick = false;  // the kick's stroke rings with a ride's wash
   };
   const Case cases[] = {
       {"closed by the foot", 8.0f, DrumPiece::pedal_hat, kRide},
       {"struck by the stick", 1.0f, kClosed, DrumPiece::open_hat},
       {"the chick with the hands on the hi-hat", 8.0f, kClosed, kClosed, true},
+      {"closed by the foot under the ride's stroke", 8.0f, DrumPiece::pedal_hat, kRide, false,
+       true},
+      {"the chick and a wash with the hands on the hi-hat", 8.0f, kClosed, kClosed, true, true},
   };
   for (const Case& c : cases) {
     Pattern p(60 * played.size() + 60);
@@ -4666,6 +4674,20 @@ TEST(DrumHits, APedalHatClosedWithAKickBoundsNoRunOfRides) {
         p.frames[n].presence_rise = 0.1f;
         p.frames[n].presence_mag = 0.5f;
         want.push_back(at == kH ? kClosed : c.hat_on_kick);
+      }
+      if (at == kKH && c.wash_on_kick) {
+        p.frames[n].presence_rise = 0.05f;
+        p.frames[n].air_mag = 0.05f;
+        p.frames[n].air_rms_rise = 0.05f;
+        p.frames[n].presence_mag = 1.0f;
+        p.frames[n].presence_rms = 1.0f;
+        p.frames[n].air_rms = 0.1f;
+        for (std::size_t i = n + 1; i < n + 60; ++i)
+          p.frames[i].presence_mag = i <= n + 20 ? 0.26f : 0.16f;
+        if (!c.no_rides) want.push_back(kRide);
+      } else if (at == kK && c.wash_on_kick) {
+        // The ride's wash rings on over the kicks struck alone too.
+        for (std::size_t i = n + 1; i < n + 60; ++i) p.frames[i].presence_mag = 0.16f;
       }
       if (at == kR && c.no_rides) {
         p.closed_hat(n, 256 * n + 1000);
@@ -7424,21 +7446,21 @@ TEST(Classification, AHatClosedByTheFootOnAKickIsThePedalHat) {
   }
 }
 
-TEST(Classification, ARideToldByItsWashWhereTheFootsHatClosesOnAKickIsThePedalHat) {
+TEST(Classification, ARideToldByItsWashWhereTheFootsHatClosesOnAKickKeepsThePedalHatBesideIt) {
   // The kick of the test above with a cymbal that reads as a ride only by its wash: a
   // ride's bright presence, peaking at 1.05 and sustaining 0.22 of that over 60-145 ms,
   // its wash holding 0.7 of that on to 240 ms. Where its chick fills the upper mid over
-  // the file's kicks, the foot's hat closed with the kick, and the stroke's one cymbal
-  // is the pedal hat; with the stick's spill alone it stays the ride.
+  // the file's kicks, the foot's hat closed with the kick under the ride: the ride and
+  // then the pedal hat; with the stick's spill alone it is the ride alone.
   constexpr float kAttack = 0.02f, kKickLevel = 0.3f;
   struct Case {
     const char* what;
     float mid;  // the mid share over the file's kicks'
-    DrumPiece want;
+    std::vector<DrumPiece> want;
   };
   const Case cases[] = {
-      {"the chick", 8.0f, DrumPiece::pedal_hat},
-      {"the stick's spill", 1.0f, DrumPiece::ride},
+      {"the chick", 8.0f, {DrumPiece::kick, DrumPiece::ride, DrumPiece::pedal_hat}},
+      {"the stick's spill", 1.0f, {DrumPiece::kick, DrumPiece::ride}},
   };
   for (const Case& c : cases) {
     Onset o;
@@ -7471,7 +7493,7 @@ TEST(Classification, ARideToldByItsWashWhereTheFootsHatClosesOnAKickIsThePedalHa
     std::vector<DrumPiece> got;
     for (const ClassifiedHit& h : classify_onset(o.frames, 20, context, 0.62f, kRate))
       got.push_back(h.piece);
-    EXPECT_EQ(got, (std::vector<DrumPiece>{DrumPiece::kick, c.want})) << c.what;
+    EXPECT_EQ(got, c.want) << c.what;
   }
 }
 

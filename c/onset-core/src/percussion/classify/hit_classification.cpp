@@ -3797,6 +3797,11 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
     const bool kept = !skip || (kick_emitted && airs_over_lone_kicks(s, a, context));
     if (kept && clicks_at_a_kick(frames, n, s, a, context, hit, sample_rate, limit, kick_emitted))
       return hits;
+    // A ride told by its wash over a kick whose hat the foot closes: the hands strike the
+    // ride while the foot keeps the hat on 2 and 4, and both sound. The ride goes first, so
+    // the stroke still reads as the foot's and bounds no run of the hands' cymbals.
+    if (kept && hit.piece == DrumPiece::pedal_hat && read.piece == DrumPiece::ride)
+      hits.push_back(read);
     if (kept) hits.push_back(hit);
   }
 

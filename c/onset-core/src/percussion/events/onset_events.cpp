@@ -3705,15 +3705,18 @@ void rides_under_snares_between_rides(std::span<std::vector<ClassifiedHit>> clas
 // A hat closed by the foot on a kick (the classifier's pedal hat there) keeps time under
 // a ride: the hands strike the ride around it. Where the nearest cymbal struck alone
 // neither before nor after it is a ride, the hands keep time on the hi-hat, and the
-// closed hat on the kick is the stick's.
+// closed hat on the kick is the stick's: the one cymbal struck, so a ride read beside
+// the pedal there was that hat's ring.
 void pedal_hats_under_rides(std::span<std::vector<ClassifiedHit>> classified,
                             const std::vector<bool>& rings_on) {
   const std::size_t n = classified.size();
   const auto [before, after] = nearest_lone_cymbals(classified, rings_on);
   for (std::size_t i = 0; i < n; ++i) {
     if (!writes_piece(classified[i], DrumPiece::kick) || before[i] == DrumPiece::ride ||
-        after[i] == DrumPiece::ride)
+        after[i] == DrumPiece::ride || !writes_piece(classified[i], DrumPiece::pedal_hat))
       continue;
+    std::erase_if(classified[i],
+                  [](const ClassifiedHit& hit) { return hit.piece == DrumPiece::ride; });
     for (ClassifiedHit& hit : classified[i])
       if (hit.piece == DrumPiece::pedal_hat) hit.piece = DrumPiece::closed_hat;
   }

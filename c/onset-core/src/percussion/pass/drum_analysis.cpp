@@ -88,7 +88,9 @@ void normalize_drum_level(std::span<float> mono) {
 namespace {
 
 // The drum a hit is a vote for: a candidate writes at most one of each, and the
-// readings may name its piece otherwise (a hat closed in one, open in another).
+// readings may name its piece otherwise (a hat closed in one, open in another). A ride
+// written with the pedal hat under it is two cymbal hits at one time: each reading's
+// second hit there votes in the stroke's second group (see agreed_hits).
 enum class VotedDrum : std::uint8_t { kick, snare, tom, cymbal };
 
 VotedDrum voted_drum(DrumPiece piece) {

@@ -289,6 +289,51 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
   }
 }
 
+TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
+  using P = DrumPiece;
+  using Hits = std::vector<std::pair<std::uint64_t, P>>;
+  struct Case {
+    const char* name;
+    Hits hits, want;
+  };
+  const Case cases[] = {
+      {"a closed hat on a kick between rides",
+       {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}, {600, P::ride}},
+       {{0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {300, P::ride}, {600, P::ride}}},
+      {"an open hat so, its kick a few ms before it",
+       {{0, P::ride}, {296, P::kick}, {300, P::open_hat}, {600, P::ride}},
+       {{0, P::ride}, {296, P::kick}, {300, P::pedal_hat}, {300, P::ride}, {600, P::ride}}},
+      {"rides struck with a kick and with the pedal hat around it",
+       {{0, P::kick}, {0, P::ride}, {300, P::kick}, {300, P::closed_hat}, {600, P::kick},
+        {600, P::pedal_hat}, {600, P::ride}},
+       {{0, P::kick}, {0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {300, P::ride},
+        {600, P::kick}, {600, P::pedal_hat}, {600, P::ride}}},
+      // The hands keep time on the hi-hat: the hat on the kick is the stick's.
+      {"a hat struck alone before it",
+       {{0, P::ride}, {150, P::closed_hat}, {300, P::kick}, {300, P::closed_hat}, {600, P::ride}},
+       {{0, P::ride}, {150, P::closed_hat}, {300, P::kick}, {300, P::closed_hat}, {600, P::ride}}},
+      {"struck with a snare",
+       {{0, P::ride}, {300, P::kick}, {300, P::snare}, {300, P::closed_hat}, {600, P::ride}},
+       {{0, P::ride}, {300, P::kick}, {300, P::snare}, {300, P::closed_hat}, {600, P::ride}}},
+      // The foot's hat alone: the hands may strike the ride around it, not on it.
+      {"the pedal hat alone on a kick",
+       {{0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {600, P::ride}},
+       {{0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {600, P::ride}}},
+      {"no ride after it", {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}},
+       {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DrumScoreEvent> events;
+    for (const auto& [ms, piece] : c.hits) events.push_back(at(ms, piece));
+    std::ranges::stable_sort(events, hit_order_less);
+    rides_over_the_foots_hat(events);
+    Hits got;
+    for (const DrumScoreEvent& e : events) got.emplace_back(e.timestampMs, e.piece);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST(DrumAnalysisPass, AHitOnTheFirstSampleIsOneHitAtZero) {
   // The groove's first kick moved to sample 0, and the same kick after 1.5 s.
   const Groove groove;

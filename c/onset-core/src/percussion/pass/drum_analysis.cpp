@@ -8,6 +8,7 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "onset/drum_tempo.h"
@@ -187,6 +188,72 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
   return out;
 }
 
+namespace {
+
+// The hits of one stroke after the vote: each within this many ms of the one before.
+// The vote writes each drum at its own middle reading's time, a few ms apart at most
+// for one stroke; a groove's next stroke lies a sixteenth (60 ms and more) on.
+constexpr std::uint64_t kStrokeHitsGapMs = 10;
+
+struct Stroke {
+  std::size_t from = 0, to = 0;  // events[from ..< to]
+  bool kick = false, snare = false, ride = false, pedal = false;
+  std::optional<std::size_t> hat;       // a closed or open hat, its index
+  std::optional<DrumPiece> lone_cymbal;  // the cymbal struck alone there, if any
+};
+
+std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
+  std::vector<Stroke> strokes;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (strokes.empty() ||
+        events[i].timestampMs - events[i - 1].timestampMs > kStrokeHitsGapMs)
+      strokes.push_back({.from = i, .to = i});
+    Stroke& s = strokes.back();
+    s.to = i + 1;
+    const DrumPiece piece = events[i].piece;
+    s.kick = s.kick || piece == DrumPiece::kick;
+    s.snare = s.snare || piece == DrumPiece::snare;
+    s.ride = s.ride || piece == DrumPiece::ride;
+    s.pedal = s.pedal || piece == DrumPiece::pedal_hat;
+    if ((piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat) && !s.hat) s.hat = i;
+    if (is_cymbal(piece) && (!s.lone_cymbal || piece == DrumPiece::ride)) s.lone_cymbal = piece;
+  }
+  for (Stroke& s : strokes)
+    if (s.snare || (s.kick && s.pedal && !s.ride)) s.lone_cymbal.reset();
+  return strokes;
+}
+
+}  // namespace
+
+void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
+  const std::vector<Stroke> strokes = strokes_of(events);
+  const auto ride_at = [&](std::size_t from, std::ptrdiff_t step) {
+    for (auto k = static_cast<std::ptrdiff_t>(from) + step;
+         k >= 0 && k < static_cast<std::ptrdiff_t>(strokes.size()); k += step)
+      if (const auto lone = strokes[static_cast<std::size_t>(k)].lone_cymbal)
+        return *lone == DrumPiece::ride;
+    return false;
+  };
+  std::vector<DrumScoreEvent> rides;
+  for (std::size_t k = 0; k < strokes.size(); ++k) {
+    const Stroke& s = strokes[k];
+    if (!s.kick || !s.hat || s.snare || s.ride || s.pedal || !ride_at(k, -1) || !ride_at(k, 1))
+      continue;
+    DrumScoreEvent& hat = events[*s.hat];
+    hat.piece = DrumPiece::pedal_hat;
+    DrumScoreEvent ride = hat;
+    ride.piece = DrumPiece::ride;
+    hat.id = "detected-" + std::to_string(hat.timestampMs) + "-" +
+             std::to_string(piece_info(DrumPiece::pedal_hat).gm_note);
+    ride.id = "detected-" + std::to_string(ride.timestampMs) + "-" +
+              std::to_string(piece_info(DrumPiece::ride).gm_note);
+    rides.push_back(std::move(ride));
+  }
+  if (rides.empty()) return;
+  events.insert(events.end(), rides.begin(), rides.end());
+  std::ranges::stable_sort(events, hit_order_less);
+}
+
 std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuffer& audio,
                                                              float sensitivity) {
   if (audio.sample_rate == 0) return std::unexpected(DrumAnalysisError::zero_sample_rate);
@@ -226,6 +293,7 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
     };
     read_in_parallel(kGridPhases, read_at_phase);
     result.events = agreed_hits(readings, kGridPhaseVotes);
+    rides_over_the_foots_hat(result.events);
   }
   if (const auto tempo = drum_pass_tempo(x, rate, result.events)) {
     result.tempo_found = true;

@@ -315,6 +315,10 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
       {"struck with a snare",
        {{0, P::ride}, {300, P::kick}, {300, P::snare}, {300, P::closed_hat}, {600, P::ride}},
        {{0, P::ride}, {300, P::kick}, {300, P::snare}, {300, P::closed_hat}, {600, P::ride}}},
+      // The hands struck the crash there.
+      {"struck with a crash",
+       {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}, {300, P::crash}, {600, P::ride}},
+       {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}, {300, P::crash}, {600, P::ride}}},
       // The foot's hat alone: the hands may strike the ride around it, not on it.
       {"the pedal hat alone on a kick",
        {{0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {600, P::ride}},

@@ -72,10 +72,10 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
 // A drummer keeps time on one cymbal. Between strokes whose cymbal struck alone (no
 // snare with it; a kick's pedal hat alone is the foot's, no such stroke) is the ride on
 // both sides, the hands strike the ride on the beat, and a closed or open hat written
-// with a kick there, with no snare, ride or pedal hat, is the foot's chick heard over the
-// ride: that stroke's hits (`events`, sorted by time, then piece) become the ride and the
-// pedal hat. Read on the agreed hits, where every stroke around is what most grid phases
-// heard. Sorted by time, then piece.
+// with a kick alone there is the foot's chick heard over the ride: that stroke's hits
+// (`events`, sorted by time, then piece) become the ride and the pedal hat. Read on the
+// agreed hits, where every stroke around is what most grid phases heard. Sorted by time,
+// then piece.
 void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events);
 
 // The peak every take is analysed at: the detector's and classifier's absolute

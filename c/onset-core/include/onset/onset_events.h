@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "onset/drum_score.h"
@@ -93,6 +94,9 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
                                                     std::span<const PercussionFrame> frames,
                                                     std::uint32_t sample_rate, float sensitivity,
                                                     std::size_t lead_in = 0);
+
+// The id of a detected hit of `piece` at `time_ms`: its time and General MIDI key.
+std::string detected_hit_id(std::uint64_t time_ms, DrumPiece piece);
 
 // The drum hits of one pass, sorted by time and then piece; `sensitivity` in 0..1.
 // `samples` may begin with `lead_in` samples of silence put before the audio (the

@@ -16,6 +16,11 @@
 #include "onset/hit_classification.h"
 
 namespace onset {
+
+std::string detected_hit_id(std::uint64_t time_ms, DrumPiece piece) {
+  return "detected-" + std::to_string(time_ms) + "-" + std::to_string(piece_info(piece).gm_note);
+}
+
 namespace {
 
 constexpr float kTiny = 0x1p-23f;
@@ -6079,7 +6084,7 @@ DrumScoreEvent hit_event(const ClassifiedHit& hit, std::size_t candidate, std::u
   e.velocity = velocity;
   e.confidence = std::clamp(hit.confidence, kLeastConfidence, kMostConfidence);
   e.source = HitSource::drum_stem;
-  e.id = "detected-" + std::to_string(t) + "-" + std::to_string(piece_info(hit.piece).gm_note);
+  e.id = detected_hit_id(t, hit.piece);
   e.normalize();
   return e;
 }

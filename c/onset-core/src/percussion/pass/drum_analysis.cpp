@@ -8,7 +8,6 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
-#include <string>
 #include <thread>
 
 #include "onset/drum_tempo.h"
@@ -196,9 +195,9 @@ namespace {
 constexpr std::uint64_t kStrokeHitsGapMs = 10;
 
 struct Stroke {
-  std::size_t from = 0, to = 0;  // events[from ..< to]
   bool kick = false, snare = false, ride = false, pedal = false;
-  std::optional<std::size_t> hat;       // a closed or open hat, its index
+  bool other = false;                    // a crash or a tom
+  std::optional<std::size_t> hat;        // a closed or open hat, its index
   std::optional<DrumPiece> lone_cymbal;  // the cymbal struck alone there, if any
 };
 
@@ -207,15 +206,18 @@ std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (strokes.empty() ||
         events[i].timestampMs - events[i - 1].timestampMs > kStrokeHitsGapMs)
-      strokes.push_back({.from = i, .to = i});
+      strokes.emplace_back();
     Stroke& s = strokes.back();
-    s.to = i + 1;
     const DrumPiece piece = events[i].piece;
     s.kick = s.kick || piece == DrumPiece::kick;
     s.snare = s.snare || piece == DrumPiece::snare;
     s.ride = s.ride || piece == DrumPiece::ride;
     s.pedal = s.pedal || piece == DrumPiece::pedal_hat;
-    if ((piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat) && !s.hat) s.hat = i;
+    s.other = s.other || piece == DrumPiece::crash || is_tom(piece);
+    if (piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat) {
+      s.other = s.other || s.hat.has_value();
+      s.hat = i;
+    }
     if (is_cymbal(piece) && (!s.lone_cymbal || piece == DrumPiece::ride)) s.lone_cymbal = piece;
   }
   for (Stroke& s : strokes)
@@ -225,6 +227,10 @@ std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
 
 }  // namespace
 
+// Measured on the rendered tuning kits (every style, the agreed hits at the reference
+// level): the strokes so written were all in ride and jazz grooves and all struck with
+// the ride (or the drum machine's one cymbal there), eight in ten with the pedal hat; no
+// groove that keeps time on the hi-hat has a kick + hat stroke between lone rides.
 void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   const std::vector<Stroke> strokes = strokes_of(events);
   const auto ride_at = [&](std::size_t from, std::ptrdiff_t step) {
@@ -237,16 +243,15 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   std::vector<DrumScoreEvent> rides;
   for (std::size_t k = 0; k < strokes.size(); ++k) {
     const Stroke& s = strokes[k];
-    if (!s.kick || !s.hat || s.snare || s.ride || s.pedal || !ride_at(k, -1) || !ride_at(k, 1))
+    if (!s.kick || !s.hat || s.snare || s.ride || s.pedal || s.other || !ride_at(k, -1) ||
+        !ride_at(k, 1))
       continue;
     DrumScoreEvent& hat = events[*s.hat];
     hat.piece = DrumPiece::pedal_hat;
     DrumScoreEvent ride = hat;
     ride.piece = DrumPiece::ride;
-    hat.id = "detected-" + std::to_string(hat.timestampMs) + "-" +
-             std::to_string(piece_info(DrumPiece::pedal_hat).gm_note);
-    ride.id = "detected-" + std::to_string(ride.timestampMs) + "-" +
-              std::to_string(piece_info(DrumPiece::ride).gm_note);
+    hat.id = detected_hit_id(hat.timestampMs, DrumPiece::pedal_hat);
+    ride.id = detected_hit_id(ride.timestampMs, DrumPiece::ride);
     rides.push_back(std::move(ride));
   }
   if (rides.empty()) return;

@@ -373,6 +373,13 @@ bool sizzle_dies(std::span<const PercussionFrame> frames, std::size_t n, std::ui
 float own_sustain(std::span<const PercussionFrame> frames, std::size_t n, std::uint32_t sample_rate,
                   std::size_t limit);
 
+// Whether the 120-240 ms span after the onset at frame `n` is read to its end before
+// frame `limit` (the next attack's) cuts it short.
+bool late_span_read_to_its_end(std::span<const PercussionFrame> frames, std::size_t n,
+                               std::uint32_t sample_rate, std::size_t limit) {
+  return std::min(limit, frames.size() - 1) >= n + frames_for_ms(kLateSustainToMs, sample_rate, 12);
+}
+
 // Whether the cymbal holds its 60-145 ms sustain (`sustain`, of its peak) on 120-240 ms
 // after the onset as a ride's wash does (see kRideWashHold), that span read up to frame
 // `limit`; false where it is unread.
@@ -383,8 +390,7 @@ bool wash_holds_on(std::span<const PercussionFrame> frames, std::size_t n,
     return false;
   const float hold =
       sustain_ratio(frames, n, kLateSustainFromMs, kLateSustainToMs, sample_rate, limit).first;
-  const bool read_to_its_end = std::min(limit, frames.size() - 1) >=
-                               n + frames_for_ms(kLateSustainToMs, sample_rate, 12);
+  const bool read_to_its_end = late_span_read_to_its_end(frames, n, sample_rate, limit);
   return hold >= (read_to_its_end ? kRideWashHold : kRideWashHoldCut) * sustain;
 }
 
@@ -422,9 +428,8 @@ bool bright_rides_wash(std::span<const PercussionFrame> frames, std::size_t n,
 // under kCutRideOwnSustain of its own rise: a ride however its cut span reads.
 bool cut_ride_by_its_own_wash(std::span<const PercussionFrame> frames, std::size_t n,
                               std::uint32_t sample_rate, std::size_t limit, float sustain) {
-  const bool read_to_its_end =
-      std::min(limit, frames.size() - 1) >= n + frames_for_ms(kLateSustainToMs, sample_rate, 12);
-  return !read_to_its_end && own_sustain(frames, n, sample_rate, limit) < kCutRideOwnSustain &&
+  return !late_span_read_to_its_end(frames, n, sample_rate, limit) &&
+         own_sustain(frames, n, sample_rate, limit) < kCutRideOwnSustain &&
          wash_holds_as_a_rides(frames, n, sample_rate, limit, sustain);
 }
 

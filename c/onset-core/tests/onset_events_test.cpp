@@ -9939,6 +9939,55 @@ TEST(Classification, ASofterKickUnderARidesWashKeepsLessOfTheKicksDepth) {
   }
 }
 
+TEST(Classification, AKickFeatheredUnderTheLeastKickShareUnderARideIsAKick) {
+  // A stroke with a kick-band peak whose head sounds `head` of the file's kicks', under
+  // the least share a kick is told by, its tail at the kick's own tone and `depth` of the
+  // file's kicks' tail depth. A kick of a jazz groove feathered that softly under the ride
+  // still rings as deep as the kicks' would at the least share under the same wash; a
+  // snare's body fills the tail. Under a closed hat, or struck into a drum's ring, the
+  // head decides as before.
+  struct Case {
+    const char* name;
+    float head;   // of the file's kicks' head
+    float depth;  // of the file's kicks' tail depth
+    bool want_kick;
+    bool ride = true;  // the stroke's cymbal reads as a ride, else only the wires ring
+    bool wash = true;  // the wash sounds before the stroke, over the drums' ring
+  };
+  const Case cases[] = {
+      {"a kick feathered under the ride", 0.5f, 0.7f, true},
+      {"a feathered head over a shallower tail", 0.5f, 0.55f, false},
+      {"a snare's body filling the tail", 0.5f, 0.25f, false},
+      {"a feathered head under no ride", 0.5f, 0.7f, false, false},
+      {"a feathered head struck into a drum's ring", 0.5f, 0.7f, false, true, false},
+  };
+  constexpr float kTailLowMid = 0.12f;
+  constexpr float kBedBody = 0.01f;  // what rings before the stroke
+  for (const Case& c : cases) {
+    Onset o = soft_kick_stroke(c.head);
+    o.tail(80.0f, c.depth * kSoftKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
+    o.wires();
+    if (c.ride) o.ride_wash();
+    for (std::size_t i = 0; i < 20; ++i) {
+      o.frames[i].low_mag = kBedBody;
+      o.frames[i].presence_mag = c.wash ? kBedBody : 0.0f;
+    }
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.4f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.05f,
+                             .hat_level_p90 = 0.05f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .kick_deep_level = 0.1f,
+                             .kick_head_level = kSoftKicksHead,
+                             .kick_tail_depth = kSoftKicksTailDepth};
+    EXPECT_EQ(std::ranges::count(o.pieces(context), DrumPiece::kick), c.want_kick ? 1 : 0)
+        << c.name;
+  }
+}
+
 TEST(Classification, ADeepStrokeUnderARidesWashReadAsNothingElseIsAKick) {
   // A stroke with a kick-band peak, too soft and its tail too shallow to be read as the
   // file's kicks, that rises most in the deep band and is read as no other piece; its

@@ -3308,6 +3308,33 @@ bool kick_under_a_crashs_wash(std::span<const PercussionFrame> frames, std::size
   return wash && *wash >= kCrashWashHolds;
 }
 
+// A kick feathered under a ride that keeps its own kick-band peak: struck into the
+// ride's wash (the cymbal read beside it a ride), its tail in a kick's range and as
+// deep as the file's kicks' would keep at its head under that wash (see
+// kicks_depth_at_this_head) or deeper, with a head at kFeatheredHeadShare of theirs.
+// Every kick of a jazz groove may be feathered, the ride and the pedal's chick
+// sounding over each: their heads then fall to 0.34-0.65 of the take's loudest kicks'
+// while the tail keeps the head ringing under the wash. A snare's body fills the low
+// mid and leaves the tail shallow however the wash sounds over it. Measured on the
+// rendered tuning kits (every style, every reading of candidates with a kick-band
+// peak struck into a wash read as a ride's, a tail in a kick's range, no tom so rung,
+// not written as a kick, heads under kKickLikeHeadShare of the kicks'): the feathered
+// kicks of jazz grooves keep 0.87-1.59 of that depth, 114 readings at 1.0 or more with
+// a head at 0.35 or more; the snares struck alone there keep 0.26 at most.
+bool feathered_under_a_rides_wash(std::span<const PercussionFrame> frames, std::size_t n,
+                                  const PercussionFrame& s, const OnsetTail& tail,
+                                  float head_level, const HitContext& context,
+                                  std::uint32_t sample_rate, std::size_t limit,
+                                  bool under_a_wash) {
+  const float depth = kicks_depth_at_this_head(head_level, context, under_a_wash);
+  return context.kick_found && under_a_wash && context.hat_found && depth > 0.0f &&
+         head_level >= kFeatheredHeadShare * context.kick_head_level &&
+         tail_in_a_kicks_range(tail, sample_rate) &&
+         tail_depth(tail) >= kFeatheredTailDepth * depth &&
+         cymbal_kind(frames, n, s, context.hat_level_p90, true, sample_rate, limit) ==
+             DrumPiece::ride;
+}
+
 // Whether the kick step writes a kick: a kick peak at the candidate (or a kick without
 // its peak, see kick_without_its_peak), a tail that rings as a kick's or a head as deep
 // as the file's kicks, and a low attack of at least 0.08 of the whole. A kick under a
@@ -3323,6 +3350,8 @@ bool writes_kick(std::span<const PercussionFrame> frames, std::size_t n, const P
       deep_as_the_kicks(s, context) ||
       ((kick_under_a_snare(s, a, tail, head_level, context) ||
         rings_on_as_the_kicks(tail, head_level, context, sample_rate, under_a_wash()) ||
+        feathered_under_a_rides_wash(frames, n, s, tail, head_level, context, sample_rate, limit,
+                                     under_a_wash()) ||
         run_kick_by_its_attack(s, context) || kick_alone_by_its_attack(s, a, tail, context)) &&
        !r.rings_as_tom && !r.deep_tom);
   const bool tom = r.rings_as_tom || r.deep_tom || r.tonal_tom;

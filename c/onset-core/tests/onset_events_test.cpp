@@ -1384,6 +1384,30 @@ TEST(OnsetCandidates, CymbalPeaksNeedTheLeastCymbalAttackAndQuietOnesCount) {
   EXPECT_EQ(found, (std::vector<std::size_t>{20, 60, 140}));
 }
 
+TEST(OnsetCandidates, TheFilesHatsAirCountsTheFaintHatsOfAKitFarUnderItsKick) {
+  // Kicks, two loud lone hats (flux 0.05, air 0.1) and six soft closed hats (flux 0.007,
+  // air 0.02) under the cymbal band's least value, as a kit mixed far under its kick
+  // brings them: they are the file's hats too, and its hats' air is theirs.
+  std::vector<PercussionFrame> frames(300);
+  for (std::size_t at : {20u, 140u, 260u}) {
+    frames[at].kick_flux = 1.0f;
+    for (std::size_t i = at; i <= at + 4; ++i) frames[i].deep_mag = 1.0f;
+  }
+  const auto hat = [&](std::size_t at, float flux, float air) {
+    frames[at].hat_flux = flux;
+    frames[at].air_rms = air;
+    frames[at + 1].presence_rise = 0.01f;
+    for (std::size_t i = at; i <= at + 1; ++i) frames[i].presence_mag = 0.03f;
+  };
+  hat(50, 0.05f, 0.1f);
+  hat(170, 0.05f, 0.1f);
+  for (std::size_t at : {62u, 80u, 110u, 185u, 200u, 230u}) hat(at, 0.007f, 0.02f);
+  const std::vector<float> samples(frames.size() * kPercussionHop + kPercussionFrameSize, 0.0f);
+  const std::vector<OnsetCandidate> found = detect_onset_candidates(samples, frames, kRate, 0.62f);
+  ASSERT_FALSE(found.empty());
+  EXPECT_FLOAT_EQ(found.front().context.hat_level_median, 0.02f);
+}
+
 TEST(OnsetCandidates, SnaresUnderAHatRaiseTheBodyMoreThanTheFilesLoneHats) {
   // A kick whose snare-band spill (1.0) is twice the loudest snare (0.5) puts the
   // snare band's floor (0.085) above the ghosts (0.05); the floor taken away from

@@ -2046,13 +2046,14 @@ std::vector<OnsetPeak> cymbal_peaks_outside_snare_rings(std::span<const Percussi
                                                         std::span<const OnsetPeak> whole,
                                                         std::span<const OnsetPeak> snare,
                                                         std::uint32_t sample_rate,
-                                                        float sensitivity) {
+                                                        float sensitivity,
+                                                        float least = kCymbal.least) {
   std::vector<float> values(frames.size());
   for (std::size_t i = 0; i < frames.size(); ++i) values[i] = frames[i].hat_flux;
   const std::unique_ptr<bool[]> outside = outside_snare_rings(frames.size(), snare, sample_rate);
   std::vector<OnsetPeak> peaks = pick_onset_peaks(
       values, sample_rate, kCymbal.gap_ms, sensitivity, kCymbal.margin, kCymbal.floor,
-      kCymbal.least, std::span<const bool>(outside.get(), frames.size()));
+      least, std::span<const bool>(outside.get(), frames.size()));
   std::erase_if(peaks, [&](const OnsetPeak& p) {
     const bool known =
         std::ranges::any_of(whole, [&](const OnsetPeak& w) { return w.frame == p.frame; });
@@ -6856,6 +6857,41 @@ void drop_kick_lifts_under_hats(std::span<const float> kick_levels,
   });
 }
 
+// The file's hats' air (HitContext::hat_level_median) is read from its cymbal peaks
+// away from snares, and a hat struck with a kick is written where it airs as they do.
+// On a kit mixed far under its kick (the take brought to level by the kick's peak) the
+// soft closed hats struck alone never reach the cymbal band's least value: on a
+// rendered kit mixed 8 dB under its kick they peak at 0.0063-0.0080 of hat flux, where
+// the same hats of the kit mixed even peak at 0.014-0.015. Only the loud hats then set
+// the file's hats' air, and the hats struck with a kick, as soft as the lone ones, fall
+// under it and are lost. So the hats' air is also read from the band's peaks from
+// kFaintHatLeast (1.26 times under the softest of those hats) up to its least value,
+// away from the cymbal peaks and snares, that read as a hat (see cymbal_kind). Those
+// peaks count only there: none is written as a stroke, so a faint swing of a dark or
+// quiet kit's band finds no hat of its own. A faint ride stroke is no hat: the soft
+// ride figure of an electronic kit under its boomy kick brings such peaks too (read as
+// rides), and read into the hats' air they cost that figure hats.
+constexpr float kFaintHatLeast = 0.005f;
+// The faint hats the file's hats' air is also read from (see kFaintHatLeast), of a band
+// whose cymbal peaks (`whole`, the whole window's; `cymbal`, those read outside the
+// snares' rings) set `hat_level_p90`.
+std::vector<OnsetPeak> faint_hats(std::span<const PercussionFrame> frames,
+                                  std::span<const OnsetPeak> whole,
+                                  std::span<const OnsetPeak> cymbal,
+                                  std::span<const OnsetPeak> snare, std::uint32_t sample_rate,
+                                  float sensitivity, float hat_level_p90) {
+  std::vector<OnsetPeak> faint = cymbal_peaks_outside_snare_rings(frames, whole, snare, sample_rate,
+                                                                  sensitivity, kFaintHatLeast);
+  const std::size_t gap = frames_in(kCymbal.gap_ms, sample_rate, 2);
+  std::erase_if(faint, [&](const OnsetPeak& p) {
+    return !(p.value < kCymbal.least) || peak_within(cymbal, p.frame, gap) ||
+           peak_within(snare, p.frame, kKickSpillFrames) ||
+           !is_hi_hat(cymbal_kind(frames, p.frame, onset_summary(frames, p.frame), hat_level_p90,
+                                  false, sample_rate));
+  });
+  return faint;
+}
+
 std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
                                                     std::span<const PercussionFrame> recorded,
                                                     std::uint32_t sample_rate, float sensitivity,
@@ -6915,7 +6951,8 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     snare.insert(snare.end(), quiet.begin(), quiet.end());
     std::ranges::sort(snare, {}, &OnsetPeak::frame);
   }
-  cymbal = cymbal_peaks_outside_snare_rings(frames, cymbal, snare, sample_rate, sensitivity);
+  const std::vector<OnsetPeak> whole = cymbal;
+  cymbal = cymbal_peaks_outside_snare_rings(frames, whole, snare, sample_rate, sensitivity);
   if (kick.empty() && snare.empty() && cymbal.empty()) return out;
 
   std::vector<float> air, level;
@@ -6924,13 +6961,16 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
     if (!strongest_peak_near(snare, p.frame)) air.push_back(std::max(f.air_rms, f.air_rms_rise));
     level.push_back(cymbal_band(f));
   }
-  sort_values(air);
   sort_values(level);
   HitContext base_context;
   base_context.dark_cymbals = lifted.has_value();
-  base_context.hat_level_median = air.empty() ? 0.0f : air[air.size() / 2];
   base_context.hat_level_p90 =
       level.empty() ? 0.02f : level[std::min(level.size() - 1, 9 * level.size() / 10)];
+  for (const OnsetPeak& p : faint_hats(frames, whole, cymbal, snare, sample_rate, sensitivity,
+                                       base_context.hat_level_p90))
+    air.push_back(std::max(frames[p.frame].air_rms, frames[p.frame].air_rms_rise));
+  sort_values(air);
+  base_context.hat_level_median = air.empty() ? 0.0f : air[air.size() / 2];
   // The file's hat levels are read from the hats the band's own thresholds find;
   // those under a wash are read against the wash alone (see hats_under_washes).
   const WashedHats washed_hats = hats_under_washes(frames, cymbal, kick, snare, sample_rate);

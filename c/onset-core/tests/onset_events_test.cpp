@@ -9861,14 +9861,20 @@ Onset soft_kick_stroke(float head) {
 
 // Whether the stroke, read against the file's kicks with a snare peak beside the
 // kick's, is written with exactly one kick.
-bool written_as_one_kick(const Onset& o) {
-  const HitContext context{.kick_strength = 0.9f,
-                           .snare_strength = 0.4f,
-                           .kick_found = true,
-                           .snare_found = true,
-                           .kick_deep_level = 0.1f,
-                           .kick_head_level = kSoftKicksHead,
-                           .kick_tail_depth = kSoftKicksTailDepth};
+bool written_as_one_kick(const Onset& o, bool hats = false) {
+  HitContext context{.kick_strength = 0.9f,
+                     .snare_strength = 0.4f,
+                     .kick_found = true,
+                     .snare_found = true,
+                     .kick_deep_level = 0.1f,
+                     .kick_head_level = kSoftKicksHead,
+                     .kick_tail_depth = kSoftKicksTailDepth};
+  if (hats) {
+    context.hat_strength = 0.5f;
+    context.hat_level_median = 0.05f;
+    context.hat_level_p90 = 0.05f;
+    context.hat_found = true;
+  }
   return std::ranges::count(o.pieces(context), DrumPiece::kick) == 1;
 }
 
@@ -9941,13 +9947,26 @@ TEST(Classification, ASofterKickUnderARidesWashKeepsLessOfTheKicksDepth) {
     float depth;  // of the file's kicks' tail depth
     bool want_kick;
     bool wash = true;  // the ride's wash sounds before the stroke, over the drums' ring
+    // What sounds over the stroke: the wash alone, the file's hats with it, or the file's
+    // hats and the ride's ping and sustain (the cymbal then reads as a ride).
+    enum class Over { wash, hats, ride } over = Over::wash;
   };
+  using enum Case::Over;
   const Case cases[] = {
       {"a feathered kick under the wash", 0.75f, 0.74f, true},
       {"a feathered kick whose tail keeps the depth of a softer head", 0.75f, 0.55f, false},
       {"a head at the least kick share, its depth followed down", 0.65f, 0.53f, true},
       {"a snare's body filling the tail", 0.75f, 0.25f, false},
       {"struck into a drum's ring, no wash", 0.75f, 0.74f, false, false},
+      // Under the least share a kick is told by, a kick of a jazz groove feathered under
+      // the ride still rings as deep as the kicks' would at that share; under a closed
+      // hat, or struck into a drum's ring, the head decides as before.
+      {"a kick feathered under the ride's ping", 0.5f, 0.7f, true, true, ride},
+      {"a feathered head under the ride over a shallower tail", 0.5f, 0.55f, false, true, ride},
+      {"a snare's body filling the tail under the ride", 0.5f, 0.25f, false, true, ride},
+      {"a feathered head under a closed hat", 0.5f, 0.7f, false, true, hats},
+      {"a feathered head under the ride, struck into a drum's ring", 0.5f, 0.7f, false, false,
+       ride},
   };
   constexpr float kTailLowMid = 0.12f;
   constexpr float kBedBody = 0.01f;  // what rings before the stroke
@@ -9955,60 +9974,12 @@ TEST(Classification, ASofterKickUnderARidesWashKeepsLessOfTheKicksDepth) {
     Onset o = soft_kick_stroke(c.head);
     o.tail(80.0f, c.depth * kSoftKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
     o.wires();  // the ride's wash sounds on
+    if (c.over == ride) o.ride_wash();
     for (std::size_t i = 0; i < 20; ++i) {
       o.frames[i].low_mag = kBedBody;
       o.frames[i].presence_mag = c.wash ? kBedBody : 0.0f;
     }
-    EXPECT_EQ(written_as_one_kick(o), c.want_kick) << c.name;
-  }
-}
-
-TEST(Classification, AKickFeatheredUnderTheLeastKickShareUnderARideIsAKick) {
-  // A stroke with a kick-band peak whose head sounds `head` of the file's kicks', under
-  // the least share a kick is told by, its tail at the kick's own tone and `depth` of the
-  // file's kicks' tail depth. A kick of a jazz groove feathered that softly under the ride
-  // still rings as deep as the kicks' would at the least share under the same wash; a
-  // snare's body fills the tail. Under a closed hat, or struck into a drum's ring, the
-  // head decides as before.
-  struct Case {
-    const char* name;
-    float head;   // of the file's kicks' head
-    float depth;  // of the file's kicks' tail depth
-    bool want_kick;
-    bool ride = true;  // the stroke's cymbal reads as a ride, else only the wires ring
-    bool wash = true;  // the wash sounds before the stroke, over the drums' ring
-  };
-  const Case cases[] = {
-      {"a kick feathered under the ride", 0.5f, 0.7f, true},
-      {"a feathered head over a shallower tail", 0.5f, 0.55f, false},
-      {"a snare's body filling the tail", 0.5f, 0.25f, false},
-      {"a feathered head under no ride", 0.5f, 0.7f, false, false},
-      {"a feathered head struck into a drum's ring", 0.5f, 0.7f, false, true, false},
-  };
-  constexpr float kTailLowMid = 0.12f;
-  constexpr float kBedBody = 0.01f;  // what rings before the stroke
-  for (const Case& c : cases) {
-    Onset o = soft_kick_stroke(c.head);
-    o.tail(80.0f, c.depth * kSoftKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
-    o.wires();
-    if (c.ride) o.ride_wash();
-    for (std::size_t i = 0; i < 20; ++i) {
-      o.frames[i].low_mag = kBedBody;
-      o.frames[i].presence_mag = c.wash ? kBedBody : 0.0f;
-    }
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.4f,
-                             .hat_strength = 0.5f,
-                             .hat_level_median = 0.05f,
-                             .hat_level_p90 = 0.05f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .hat_found = true,
-                             .kick_deep_level = 0.1f,
-                             .kick_head_level = kSoftKicksHead,
-                             .kick_tail_depth = kSoftKicksTailDepth};
-    EXPECT_EQ(std::ranges::count(o.pieces(context), DrumPiece::kick), c.want_kick ? 1 : 0)
-        << c.name;
+    EXPECT_EQ(written_as_one_kick(o, c.over != wash), c.want_kick) << c.name;
   }
 }
 

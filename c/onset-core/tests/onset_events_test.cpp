@@ -2744,7 +2744,7 @@ TEST(DrumHits, AFaintGhostsShellIsToldByItsRiseOutOfAQuietBand) {
   }
 }
 
-TEST(DrumHits, AGhostUnderAHatIsToldByItsShellRingingOnAfterTheStick) {
+TEST(DrumHits, AGhostUnderAHatIsToldByItsDrumRingingOnAfterTheStick) {
   // As above: a backbeat sets the snare band's floor, six lone closed hats raise the
   // low-mid band 0.1 of their cymbal rise and half their upper-mid rise, and their
   // low-mid dies with their stick (0.01 against a cymbal tail of 0.1 over the frames
@@ -2755,38 +2755,50 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellRingingOnAfterTheStick) {
   // before the stroke, holds a ghost snare. The same low-mid held from a drum's ring
   // sounding before the stroke, a low-mid dying with the stick as the lone hats'
   // does, or a tail ringing louder still in the low band below (a floor tom's head),
-  // is the hat alone.
+  // is the hat alone. A deep snare's shell rings as low as that tom's head, but its
+  // wires rattle on in the upper mid (five times the lone hats' 0.01 there) out of a
+  // quiet band: a ghost; the same wires over an upper mid already ringing at a fifth
+  // of them are the hat alone.
   struct Case {
     const char* name;
-    float low_mid_after;   // the seventh hat's low-mid level 23-46 ms on
-    float low_mid_before;  // the low-mid level the frames before its stroke hold
-    float low_after;       // its low level (84-156 Hz) 23-46 ms on
+    float low_mid_after;    // the seventh hat's low-mid level 23-46 ms on
+    float low_mid_before;   // the low-mid level the frames before its stroke hold
+    float low_after;        // its low level (84-156 Hz) 23-46 ms on
+    float upper_mid_after;  // its upper-mid level 23-46 ms on
+    float upper_mid_before; // the upper-mid level the frames before its stroke hold
     bool snare;
   };
   const Case cases[] = {
-      {"a ghost's shell ringing on", 0.05f, 0.0f, 0.02f, true},
-      {"a drum's ring held through the stroke", 0.05f, 0.05f, 0.02f, false},
-      {"a low-mid dying with the stick", 0.01f, 0.0f, 0.0f, false},
-      {"a floor tom's head ringing on", 0.05f, 0.0f, 0.08f, false},
+      {"a ghost's shell ringing on", 0.05f, 0.0f, 0.02f, 0.01f, 0.0f, true},
+      {"a drum's ring held through the stroke", 0.05f, 0.05f, 0.02f, 0.01f, 0.0f, false},
+      {"a low-mid dying with the stick", 0.01f, 0.0f, 0.0f, 0.01f, 0.0f, false},
+      {"a floor tom's head ringing on", 0.05f, 0.0f, 0.08f, 0.01f, 0.0f, false},
+      {"a deep snare's wires ringing on", 0.05f, 0.0f, 0.08f, 0.05f, 0.0f, true},
+      {"wires stirred in a ringing upper mid", 0.05f, 0.0f, 0.08f, 0.05f, 0.01f, false},
   };
   constexpr std::size_t kTailFrom = 4, kTailTo = 8;  // 23-46 ms on
   constexpr std::size_t ghost = Pattern::kGhostFrame;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pattern p(360);
-    const auto tail = [&](std::size_t n, float low_mid_after, float low_after) {
+    const auto tail = [&](std::size_t n, float low_mid_after, float low_after,
+                          float upper_mid_after) {
       for (std::size_t i = n + kTailFrom; i < n + kTailTo; ++i) {
         p.frames[i].presence_mag = 0.1f;
         p.frames[i].low_mid_mag = low_mid_after;
         p.frames[i].low_mag = low_after;
+        p.frames[i].upper_mid_mag = upper_mid_after;
       }
     };
     p.lone_hats(0.01f, 0.02f, 0.3f);
     for (std::size_t k = 0; k < Pattern::kLoneHats; ++k)
-      tail(Pattern::kFirstHat + Pattern::kHatGap * k, 0.01f, 0.0f);
-    for (std::size_t i = ghost - 3; i < ghost; ++i) p.frames[i].low_mid_mag = c.low_mid_before;
+      tail(Pattern::kFirstHat + Pattern::kHatGap * k, 0.01f, 0.0f, 0.01f);
+    for (std::size_t i = ghost - 3; i < ghost; ++i) {
+      p.frames[i].low_mid_mag = c.low_mid_before;
+      p.frames[i].upper_mid_mag = c.upper_mid_before;
+    }
     p.hat_with_body(ghost, 0.04f, 0.05f, 0.3f);
-    tail(ghost, c.low_mid_after, c.low_after);
+    tail(ghost, c.low_mid_after, c.low_after, c.upper_mid_after);
     p.expect_ghost(c.snare);
   }
 }

@@ -4828,10 +4828,10 @@ float wires_tail_share(std::span<const PercussionFrame> frames, std::size_t peak
 
 // Whether the tail after `peak` holds a snare's wires rattling on (see
 // kWiresOverHatsTail): its wires' share kWiresOverHatsTail over `hats_tail`, with its
-// mean upper-mid level kWiresOverBefore over the lower upper-mid level of the two
+// mean upper-mid level `over_before` times the lower upper-mid level of the two
 // frames before the stroke's onset window.
 bool wires_ring_on(std::span<const PercussionFrame> frames, std::size_t peak, float hats_tail,
-                   std::uint32_t sample_rate) {
+                   std::uint32_t sample_rate, float over_before = kWiresOverBefore) {
   if (!(hats_tail > 0.0f) || peak < 3 ||
       !(wires_tail_share(frames, peak, sample_rate) >= kWiresOverHatsTail * hats_tail))
     return false;
@@ -4841,7 +4841,7 @@ bool wires_ring_on(std::span<const PercussionFrame> frames, std::size_t peak, fl
   for (std::size_t i = from; i < to; ++i) level += frames[i].upper_mid_mag;
   level /= static_cast<float>(to - from);
   const float before = std::min(frames[peak - 2].upper_mid_mag, frames[peak - 3].upper_mid_mag);
-  return level >= kWiresOverBefore * before;
+  return level >= over_before * before;
 }
 
 // A closed hat alone inside a kick's ring may hide a ghost snare (see
@@ -4975,6 +4975,21 @@ constexpr float kGhostTailOverBefore = 3.0f;
 // a fill read as a lone hat rings on there too, with its tail 1.2-1.3 times as loud in
 // the low band as in the low-mid; 19 in 20 of the ghosts above keep it under 0.86.
 constexpr float kGhostTailOverLow = 1.0f;
+// A deep snare's shell rings low: its tail fills the low band as much as the low-mid,
+// and a ghost of it under a bright hat leaves neither its attack's shell nor its
+// tail's low-mid over the hats'. Its wires still rattle on after the hat's stick has
+// died, in the upper mid, which the hat's own tail barely holds. So a closed hat
+// clear of a drum's ring with a ghost's body share holds one where its tail's wires'
+// share stands kWiresOverHatsTail over that of the lone closed hats lying clear (see
+// wires_ring_on) and its mean upper-mid level there this many times the band's level
+// just before the stroke: a hat struck into a quiet band leaves it near silent once
+// its stick dies. Measured on the rendered tuning kits, closed hats clear of a ring
+// passing the body share under the shell bar: the ghosts of a deep-tuned snare read
+// their wires' share 1.57-1.77 times the hats' median and the upper-mid tail 15.7-22
+// times the level before; of the lone hats, none with a wires' share over 1.25 times
+// the median reaches 1.9 times the level before, and none over 7 times it reaches
+// 1.02 of the median (margins x1.26 and x2.2 to the ghosts, x1.23 and x3.8 to the hats).
+constexpr float kClearWiresOverBefore = 7.0f;
 
 // Whether the lone closed hat at `peak`, whose shell tail share is `tail` against the
 // lone closed hats' median `hats_tail`, holds a ghost's shell ringing on (see
@@ -5265,6 +5280,10 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
   const float shell_bar = ghost_shell_bar(candidates, frames, lone, kind);
   const std::array<float, 2> tails{lone_hats_median(lone, lone.tails, false),
                                    lone_hats_median(lone, lone.tails, true)};
+  std::vector<float> wires(lone.at.size());
+  for (std::size_t q = 0; q < lone.at.size(); ++q)
+    wires[q] = wires_tail_share(frames, candidates[lone.at[q]].frame, sample_rate);
+  const float clear_wires = lone_hats_median(lone, wires, false);
   float loudest_snare = 0.0f;
   for (std::size_t k = 0; k < candidates.size(); ++k)
     if (writes_piece(written.hits[k], DrumPiece::snare))
@@ -5327,8 +5346,10 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
     const bool shell_in_attack = shell_over_upper_mid(frames, frame) >= shell_bar;
     if (!shell_in_attack &&
         !(kind == LoneHatKind::closed &&
-          shell_rings_on(frames, frame, lone.tails[q], tails[lone.ringing[q] ? 1 : 0],
-                         sample_rate))) {
+          (shell_rings_on(frames, frame, lone.tails[q], tails[lone.ringing[q] ? 1 : 0],
+                          sample_rate) ||
+           (!lone.ringing[q] &&
+            wires_ring_on(frames, frame, clear_wires, sample_rate, kClearWiresOverBefore))))) {
       if (kind == LoneHatKind::closed && !lone.ringing[q]) under_the_bar.push_back(q);
       continue;
     }

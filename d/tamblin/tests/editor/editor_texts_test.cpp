@@ -171,6 +171,19 @@ void expect_texts(const Frame& shown, const Frame& without_text) {
     EXPECT_GT(differing(shown, without_text, r), 60u) << r.name << " holds no glyphs";
 }
 
+// The restore has settled: no restore or prepare thread runs, every text holds glyphs,
+// and the editor shows the same picture twice running. Both tests wait for this rather
+// than for a fixed time, so a loaded machine only makes them slower.
+bool settled(const Frame& now, const Frame& before, const Frame& without_text) {
+  if (testing_support::threads_named(base::os_thread_name("tamblin-vst3-restore")) != 0 ||
+      testing_support::threads_named(base::os_thread_name("tamblin-vst3-prep")) != 0)
+    return false;
+  if (now.empty() || now.width != kWidth || now.height != kHeight || now.rgb != before.rgb)
+    return false;
+  return std::ranges::all_of(
+      kTextRects, [&](const Rect& r) { return differing(now, without_text, r) > 60u; });
+}
+
 // ----- the built module in the host library's native editor window -----
 
 // The window of WM_CLASS "OrvathVst3HostEditor" on the display, and its first child
@@ -244,23 +257,12 @@ TEST(editor_texts, TheModulesEditorInTheHostsNativeWindowShowsTextsAndAStemMeter
       transport.position_samples += 512;
     }
   };
-  // The events that the restore has settled: no restore or prepare thread runs, every
-  // text holds glyphs, and the editor shows the same picture twice running.
-  const auto settled = [&](const Frame& now, const Frame& before) {
-    if (testing_support::threads_named(base::os_thread_name("tamblin-vst3-restore")) != 0 ||
-        testing_support::threads_named(base::os_thread_name("tamblin-vst3-prep")) != 0)
-      return false;
-    if (now.empty() || now.width != kWidth || now.height != kHeight || now.rgb != before.rgb)
-      return false;
-    return std::ranges::all_of(kTextRects,
-                               [&](const Rect& r) { return differing(now, reference, r) > 60u; });
-  };
   Frame stopped, previous;
-  for (int i = 0; i < 300 && stopped.empty(); ++i) {
+  for (int i = 0; i < 1500 && stopped.empty(); ++i) {
     render(4);
     std::this_thread::sleep_for(20ms);
     Frame now = window_frame(x, editor_child(x));
-    if (settled(now, previous))
+    if (settled(now, previous, reference))
       stopped = std::move(now);
     else
       previous = std::move(now);
@@ -325,11 +327,17 @@ TEST(editor_texts, TheFrameSurfaceRunnerShowsTextsAndAStemMeter) {
                       std::uint32_t{surface.last_pixels[i + 1]} << 8 | surface.last_pixels[i + 2]);
     return f;
   };
-  for (int i = 0; i < 60; ++i) {
+  Frame stopped, previous;
+  for (int i = 0; i < 1500 && stopped.empty(); ++i) {
     render(4);
     frame->turn(20ms);
+    Frame now = shown();
+    if (i >= 60 && settled(now, previous, reference))
+      stopped = std::move(now);
+    else
+      previous = std::move(now);
   }
-  const Frame stopped = shown();
+  if (stopped.empty()) stopped = std::move(previous);
   keep_picture(stopped, "editor-surface-stopped");
   expect_texts(stopped, reference);
 

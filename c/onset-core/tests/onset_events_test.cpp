@@ -8281,6 +8281,50 @@ TEST(Classification, ADoubleKicksNextStrokeUnderAHatIsToldByItsOwnDeepRise) {
   }
 }
 
+TEST(Classification, ADoubleKicksStrokeStruckIntoALoudRingIsToldByItsHeadHoldingOverTheRing) {
+  // A stroke of a fast double kick struck into the ring of the loud kick before: no
+  // kick peak, only the hat struck with it keeps one, its head at 0.9 of the file's
+  // kicks' at the onset and over its rise, but the ring leaves its beater so little to
+  // add that the hat brings most of the attack. The ring 29-46 ms before the onset
+  // (frames 12-15) sounds at `ring` of the kicks' head. Where the head holds at that
+  // level and the low band rises with the beater it is a kick; a hat over a kick's ring
+  // falling away, or over a flat ring with no low band risen, writes none.
+  struct Case {
+    const char* what;
+    float ring;      // the deep band 29-46 ms before, of the kicks' heads
+    float low_rise;  // the low band's rise, of its level 0.1
+    bool want_kick;
+  };
+  const Case cases[] = {
+      {"a kick struck again into the ring", 0.95f, 0.4f, true},
+      {"a hat over a kick's ring falling away", 1.4f, 0.4f, false},
+      {"a hat over a flat ring, its low band not risen", 0.95f, 0.1f, false},
+  };
+  constexpr float kKicksHead = 0.3f;
+  for (const Case& c : cases) {
+    Onset o;
+    o.tail(60.0f, 0.1f, 0.0f, 0.0f);
+    for (std::size_t i = 12; i <= 15; ++i) o.frames[i].deep_mag = c.ring * kKicksHead;
+    for (std::size_t i = 19; i <= 25; ++i) {
+      o.frames[i].deep_mag = 0.9f * kKicksHead;
+      o.frames[i].low_mag = 0.1f;
+    }
+    o.at().deep_rise = 0.01f;
+    o.at().low_rise = c.low_rise * 0.1f;
+    o.at().air_rise = 0.01f;
+    o.at().presence_rise = 0.05f;
+    const HitContext context{.kick_strength = 0.9f,
+                             .hat_strength = 0.5f,
+                             .hat_found = true,
+                             .kick_deep_level = kKicksHead,
+                             .kick_head_level = kKicksHead,
+                             .kick_tail_depth = 3.0f,
+                             .kick_cymbal_peak_share = 0.3f};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), c.want_kick ? 1 : 0) << c.what;
+  }
+}
+
 TEST(Classification, AKickWhoseBodyBuildsLateUnderASnarePeakIsAKick) {
   // A kick struck with a crash at the end of a fill on a treble-boosted kick: no kick
   // peak, its click keeps a snare peak, a kick's tail, its head at half the file's kicks'

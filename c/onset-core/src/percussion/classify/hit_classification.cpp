@@ -1025,8 +1025,46 @@ bool double_kicks_soft_stroke(const PercussionFrame& s, float head_level,
          deep_rises_in_a_run(s, context);
 }
 
+// The span before a stroke's onset over which the ring it was struck into is read (see
+// strikes_the_ring_again), ms: past the frames whose window already holds the stroke,
+// and short of the kick before in a sixteenth double kick at 180 BPM (83 ms apart).
+constexpr double kRingBeforeFromMs = 29.0, kRingBeforeToMs = 46.0;
+// The least head (see kick_head_level), as a share of the deep band's peak over that
+// span, and the least rise of the low band (84-156 Hz) over the onset window, as a
+// share of its level there, of a stroke that strikes a kick's ring again.
+constexpr float kHeadOverTheRing = 0.87f;
+constexpr float kRestruckLowRise = 0.25f;
+
+// Whether a stroke with only a hat peak strikes the ring of the kick before again: its
+// head holds at kHeadOverTheRing of the deep band's level kRingBeforeFromMs-
+// kRingBeforeToMs before its onset or more, and its low band rises by kRestruckLowRise
+// of its level. In a fast double kick on a loud miked kick, the next stroke falls
+// into a ring as loud as its own head: its kick band keeps no peak, and the hat struck
+// with it brings more attack than the ring lets the beater add, so its attack is not
+// mostly low; but the beater drives the head back up to the ring's level, where a hat
+// struck alone over a kick's ring leaves that ring falling away. Measured on the
+// rendered tuning kits (every style; candidates with only a hat peak, a head as deep as
+// the kicks' and an attack under kKickStrokeLowShare low, every grid phase): the hats
+// struck alone into a kick's ring hold 0.40-0.81 of it (a stroke's median 0.77 at
+// most), the kicks 0.87 and more in 1544 of 1547 readings (a stroke's median 0.97 or
+// more); the hats over an electronic kick's flat ring hold 0.94-1.02, but their low
+// band rises by 0.19 of its level at most, where 1351 of those kicks' readings rise
+// by 0.25 or more. The strokes read so that were no kick lie within the re-trigger
+// gap of a kick struck 15-35 ms before them (a second onset in its head), and write
+// nothing more.
+bool strikes_the_ring_again(std::span<const PercussionFrame> frames, std::size_t n,
+                            const PercussionFrame& s, float head_level,
+                            std::uint32_t sample_rate) {
+  const std::size_t from = frames_for_ms(kRingBeforeToMs, sample_rate, 2);
+  const std::size_t to = frames_for_ms(kRingBeforeFromMs, sample_rate, 1);
+  if (n < from || !(s.low_rise >= kRestruckLowRise * s.low_mag)) return false;
+  float ring = 0.0f;
+  for (std::size_t i = n - from; i <= n - to; ++i) keep_max(ring, frames[i].deep_mag);
+  return ring > kTiny && head_level >= kHeadOverTheRing * ring;
+}
+
 bool kick_without_its_peak(const PercussionFrame& s, float head_level, const HitContext& context,
-                           bool tom, bool kick_like, bool mostly_low) {
+                           bool tom, bool kick_like, bool mostly_low, bool restruck) {
   const bool rings_as_kick = kick_like && context.kick_head_level > 0.0f &&
                              head_level >= kKickLikeHeadShare * context.kick_head_level;
   // A hat's stick brings nothing to the deep band: a stroke with only a hat peak whose
@@ -1046,7 +1084,8 @@ bool kick_without_its_peak(const PercussionFrame& s, float head_level, const Hit
          ((context.snare_found && (head_as_kick || rings_as_kick)) ||
           (context.hat_found && mostly_low &&
            (head_as_kick || (rings_as_kick && own_head && beater_clicks_into_cymbals(context)) ||
-            (rings_as_kick && double_kicks_soft_stroke(s, head_level, context)))));
+            (rings_as_kick && double_kicks_soft_stroke(s, head_level, context)))) ||
+          (context.hat_found && head_as_kick && restruck));
 }
 
 // The span after a stroke's onset over which a treble-boosted kick's body builds, ms.
@@ -3357,7 +3396,8 @@ bool writes_kick(std::span<const PercussionFrame> frames, std::size_t n, const P
   const bool tom = r.rings_as_tom || r.deep_tom || r.tonal_tom;
   const bool by_its_peak_or_head =
       (context.kick_found ||
-       kick_without_its_peak(s, head_level, context, tom, r.kick_like, attack_mostly_low(s)) ||
+       kick_without_its_peak(s, head_level, context, tom, r.kick_like, attack_mostly_low(s),
+                             strikes_the_ring_again(frames, n, s, head_level, sample_rate)) ||
        kick_body_builds_late(frames, n, a, context, sample_rate, limit, tom, r.kick_like)) &&
       ((r.kick_like && !r.deep_tom) || (deep_kick && !r.tonal_tom));
   return (by_its_peak_or_head ||

@@ -7432,6 +7432,57 @@ TEST(Classification, AHatOnAFeatheredKickBringsNoSnare) {
   }
 }
 
+TEST(Classification, AKicksOwnStrokeLeftUnwrittenBringsNoSnare) {
+  // A stroke with a kick-band peak whose tail rings too high for a kick's, so the kick
+  // step leaves it, its head at `head` of the file's kicks', its ring cut short by the
+  // next attack 40 ms on. Where that head stands near theirs and the stroke brings to
+  // the mid and body bands no more than the take's kick strokes do, it is such a
+  // stroke with its cymbal (a feathered kick, the ride and the pedal's chick): the
+  // spill of its head into the body band is no snare's shell. A snare deep enough to
+  // sound its head so strikes its wires and shell over them; a snare whose head sounds
+  // far under the kicks' is read as before.
+  constexpr float kDeep = 0.2f, kStroke = 0.04f;
+  struct Case {
+    const char* what;
+    float head;     // the stroke's head over the file's kicks'
+    float mid, body;  // its attacks over the take's kick strokes'
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a feathered kick with its cymbal", 0.7f, 0.85f, 0.85f, false},
+      {"a deep snare's wires struck over it", 0.7f, 1.8f, 1.0f, true},
+      {"a snare whose head sounds far under the kicks'", 0.3f, 0.85f, 0.85f, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f * kDeep;
+    o.at().deep_mag = kDeep;
+    o.at().upper_mid_rise = c.mid * kStroke;
+    o.at().low_mid_rise = c.body * kStroke;
+    o.tail(150.0f, 0.05f, 0.0f, 0.02f);
+    o.wires();
+    o.at().presence_rise = 0.05f;
+    o.at().air_mag = 0.05f;
+    o.at().air_rms_rise = 0.05f;
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.05f,
+                             .hat_level_p90 = 0.05f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .next_attack_frame = 27,
+                             .kick_deep_level = kDeep / c.head,
+                             .kick_head_level = kDeep / c.head,
+                             .kick_mid_attack = kStroke,
+                             .kick_body_attack = kStroke};
+    const std::vector<DrumPiece> pieces = o.pieces(context);
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
+    EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 0) << c.what;
+  }
+}
+
 TEST(Classification, AHatClosedByTheFootOnAKickIsThePedalHat) {
   // A kick with a hat peak whose chick fills the upper mid alone over the file's
   // kicks (eight times their mid share, their body share), no wires ringing on: the

@@ -1728,6 +1728,35 @@ bool feathered_under_a_ride(const PercussionFrame& s, const Attacks& a, const Hi
          std::sqrt(mid * body) < kWashOnlyAttack && body < kWashOnlyBody;
 }
 
+// A stroke with a kick-band peak that the kick step left unwritten, its head at
+// kKicksOwnHeadShare of the file's kicks' (see HitContext::kick_head_level) or more,
+// whose mid and body attacks together (their geometric mean) stay under
+// kKicksOwnAttacks of the take's kick strokes' medians (see HitContext::kick_mid_attack
+// and kick_body_attack): the take's own kick stroke with whatever cymbal the groove
+// strikes over it, and no snare. A feathered kick under a ride with the pedal's chick
+// sounds so, its tail cut short by the ride or by its own late body, and the spill of
+// its head into the low mid passed for a snare's shell. A snare struck alone sounds a
+// head far under the kicks', and one deep enough to reach them strikes its wires and
+// shell over what a kick stroke brings. Measured on the rendered tuning kits (seed
+// 262, every style, every grid phase, candidates with a kick-band peak written as a
+// snare without a kick): the kicks struck with no snare read 0.45-1.10 (median 0.86,
+// 407 of 490 readings under 1.0), their heads at 0.52 or more in nine of ten; the
+// snares (alone or with a kick) with a head at 0.5 of the kicks' or more read 1.16 or
+// more, and those under 1.0 sound their head at 0.41 at most. Of the 481 readings
+// that meet both, none held a snare.
+constexpr float kKicksOwnHeadShare = 0.55f;
+constexpr float kKicksOwnAttacks = 1.0f;
+
+bool kicks_own_stroke(const Attacks& a, float head_level, const HitContext& context) {
+  if (!context.kick_found || !(context.kick_head_level > 0.0f) ||
+      !(context.kick_mid_attack > 0.0f) || !(context.kick_body_attack > 0.0f))
+    return false;
+  const float mid = a.mid / context.kick_mid_attack;
+  const float body = a.body / context.kick_body_attack;
+  return head_level >= kKicksOwnHeadShare * context.kick_head_level &&
+         std::sqrt(mid * body) < kKicksOwnAttacks;
+}
+
 // A kick's candidate read with a hi-hat whose tail rings on as deep as the file's
 // kicks' (kWiresTailDepth of their depth or more), whose body share stays under
 // kShellOverLoneKicks times the lone kicks' and whose mid attack stays under
@@ -3849,7 +3878,12 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         tom_emitted = true;
       } else if (a.body > 0.005f || context.shell_from_a_quiet_band ||
                  (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
-        hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
+        // A kick's own stroke the kick step left (see kicks_own_stroke), its ring cut
+        // short by the next attack, brings no snare: that attack carries the stroke on
+        // (a feathered kick whose body swells late under the ride is read again there).
+        // Where its ring runs on, nothing else may carry the stroke: the reading stands.
+        if (kick_emitted || !tail.cut_short || !kicks_own_stroke(a, head_level, context))
+          hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
         if (hat_with_snare(s, a, context, sensitivity, kick_emitted))
           hits.push_back(closed_under_a_lifted_tail(
               struck_with_a_snare(cymbal(kick_emitted, context.hat_strength, true), frames, n,

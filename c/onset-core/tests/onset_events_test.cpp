@@ -9405,6 +9405,44 @@ TEST(Classification, TomsBySizeAndSnaresOtherwise) {
   }
 }
 
+TEST(Classification, ALowSwellWithNothingOfTheWiresMovingIsNoSnare) {
+  // A stroke only the snare band found, its body rising by 0.08 and its low by `low`,
+  // under the upper bands' ring (0.05 over the two frames before). Where nothing of the
+  // wires or the stick moves with it, the upper bands neither rising nor falling from a
+  // click just before, it is the low end of a ring swelling, and no stroke; a ghost's
+  // wires, a clap's body over its low, a stick lifting the upper bands or a beater's click
+  // just before are strokes.
+  struct Case {
+    const char* what;
+    float low;        // the deep and low bands' rise
+    float upper_mid;  // the upper mid's rise
+    float before;     // the upper bands over the two frames before
+    float onset;      // the upper bands over the onset window
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a swell of the ring's low end", 0.16f, 0.0f, 0.05f, 0.05f, false},
+      {"a ghost's wires", 0.16f, 0.03f, 0.05f, 0.05f, true},
+      {"a clap's body over its low", 0.03f, 0.0f, 0.05f, 0.05f, true},
+      {"a stick lifting the upper bands", 0.16f, 0.0f, 0.05f, 0.1f, true},
+      {"a beater's click just before", 0.16f, 0.0f, 0.2f, 0.05f, true},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = c.low;
+    o.at().low_mid_rise = 0.08f;
+    o.at().upper_mid_rise = c.upper_mid;
+    o.tail(79.0f, 0.0f, 0.1f, 0.1f);
+    o.wires();
+    for (std::size_t i = 18; i <= 19; ++i) o.frames[i].presence_mag = c.before;
+    for (std::size_t i = 20; i <= 22; ++i) o.frames[i].presence_mag = c.onset;
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    const std::vector<DrumPiece> want =
+        c.want_snare ? std::vector<DrumPiece>{DrumPiece::snare} : std::vector<DrumPiece>{};
+    EXPECT_EQ(o.pieces(context), want) << c.what;
+  }
+}
+
 TEST(Classification, ATomsStickIsNoCymbalAgainstTheDrumsWholeAttack) {
   // A tom (low and low-mid rise 0.08 each) with a cymbal-band rise `high`: it is a
   // cymbal only from 0.32 of the drum's attack, a floor tom's deep rise included.
@@ -9541,6 +9579,7 @@ TEST(Classification, ABodyRingingOnOnlyAsARidesWashHoldsIsNoTom) {
     }
     frames[kAt].low_rise = 0.08f;
     frames[kAt].low_mid_rise = 0.08f;
+    frames[kAt].upper_mid_rise = 0.03f;  // the stick's crack
     frames[kAt].pitch_peakiness = 3.0f;
     frames[kAt].presence_mag = 0.1f;
     for (std::size_t i = kAt + 1; i < frames.size(); ++i) {

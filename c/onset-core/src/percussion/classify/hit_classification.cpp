@@ -3804,6 +3804,41 @@ bool swells_after_the_backbeat(std::span<const PercussionFrame> frames, std::siz
   return backbeat > kTiny && level < kSwellOfTheBackbeat * backbeat;
 }
 
+// A stroke that only the snare band's flux found, with neither a kick nor a cymbal peak
+// there, is no snare when nothing of the wires or the stick moves with it: its upper mid,
+// presence and air together rise by under kWiresOverLowShare of its deep and low bands'
+// rise, those rise by more than kLowOverBodyShare of its body's, and the upper bands'
+// level over the onset window holds within kClickFallShare..kWiresLeastLift of the higher
+// of the two frames before. Such a swell is the low end of a room's tail moving under the
+// strokes before, or the shells ringing in sympathy with a soft hat, and a drummer hears
+// no stroke there. A snare struck alone, however softly, sounds its wires over its low (a
+// ghost in a funk groove on a deep snare whose low rises over 0.6 of its body brings 0.24
+// of that low there at least), and a snare whose wires are damped or a clap keeps its body
+// over its low (the low at most 0.40 of it where the wires bring under 0.13 of the low).
+// A drum whose beater clicked in the frames before the snare band's peak is a stroke of
+// its own: the upper bands fall from that click, to under 0.47 of it. Measured on the
+// tuning renders, the strokes so struck where nothing was played bring 0.074 of their
+// low's rise at most over the low mid, their low 0.84 of their body's at least, and the
+// upper bands 0.70-1.12 of their level before.
+constexpr float kWiresOverLowShare = 0.13f;
+constexpr float kLowOverBodyShare = 0.6f;
+constexpr float kWiresLeastLift = 1.5f;
+constexpr float kClickFallShare = 0.6f;
+float wires_level(const PercussionFrame& f) {
+  return f.upper_mid_mag + f.presence_mag + f.air_mag;
+}
+bool swells_without_wires(std::span<const PercussionFrame> frames, std::size_t n,
+                          const Attacks& a, const HitContext& context) {
+  if (context.kick_found || context.hat_found || n < 2 ||
+      !(a.mid + a.high < kWiresOverLowShare * a.low && a.low > kLowOverBodyShare * a.body))
+    return false;
+  const float before = std::max(wires_level(frames[n - 2]), wires_level(frames[n - 1]));
+  float level = 0.0f;
+  for (std::size_t i = n; i <= std::min(n + 2, frames.size() - 1); ++i)
+    level = std::max(level, wires_level(frames[i]));
+  return level < kWiresLeastLift * before && level > kClickFallShare * before;
+}
+
 }  // namespace
 
 std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,
@@ -3876,6 +3911,8 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         hits.push_back({tom_for_pitch(tail.pitch_hz),
                         std::max(context.kick_strength, context.snare_strength)});
         tom_emitted = true;
+      } else if (!kick_emitted && swells_without_wires(frames, n, a, context)) {
+        return hits;
       } else if (a.body > 0.005f || context.shell_from_a_quiet_band ||
                  (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
         // A kick's own stroke the kick step left (see kicks_own_stroke), its ring cut

@@ -8293,17 +8293,22 @@ TEST(Classification, ADoubleKicksNextStrokeUnderAHatIsToldByItsOwnDeepRise) {
   // the file's kicks' (deep band 0.21 at the onset). Where its deep band rises half its
   // level or more it is a kick. A smaller rise is what a hat struck into a kick's ring
   // keeps; no kick before it, a head under a kick's, a hat's own attack or a hat peak
-  // that only a crash's wash raised write none.
+  // that only a crash's wash raised write none. A stroke whose head stays under a
+  // kick's over its rise is a kick where its onset sounds as deep as the kicks' onsets
+  // do, theirs swelling on after it.
   struct Case {
     const char* what;
     float head;       // the deep band at the onset and over the rise, of the kicks' heads
     float deep_rise;  // the cymbal attack is 0.03
     bool after_a_kick;
     bool want_kick;
-    bool under_wash = false;  // the hat peak rose only out of a cymbal's wash
+    bool under_wash = false;   // the hat peak rose only out of a cymbal's wash
+    float kicks_onset = 1.0f;  // the kicks' deep band at their onsets, of their heads
   };
   const Case cases[] = {
       {"the next stroke of a double kick", 0.7f, 0.13f, true, true},
+      {"a stroke as deep at its onset as the kicks, its head not swelling on", 0.5f, 0.13f,
+       true, true, false, 0.6f},
       {"a crash's wash swelling after a kick", 0.7f, 0.13f, true, false, true},
       {"a deep band risen under half its level", 0.7f, 0.08f, true, false},
       {"no kick a double kick's gap before", 0.7f, 0.13f, false, false},
@@ -8321,7 +8326,7 @@ TEST(Classification, ADoubleKicksNextStrokeUnderAHatIsToldByItsOwnDeepRise) {
     const HitContext context{.kick_strength = 0.9f,
                              .hat_strength = 0.5f,
                              .hat_found = true,
-                             .kick_deep_level = kKicksHead,
+                             .kick_deep_level = c.kicks_onset * kKicksHead,
                              .kick_head_level = kKicksHead,
                              .kick_tail_depth = 3.0f,
                              .hat_under_wash = c.under_wash,

@@ -1025,6 +1025,33 @@ bool double_kicks_soft_stroke(const PercussionFrame& s, float head_level,
          deep_rises_in_a_run(s, context);
 }
 
+// The least share of the file's kicks' deep level (see HitContext::kick_deep_level)
+// that the onset window's deep band reaches where a double kick's stroke with only a
+// hat peak, its head under kKickLikeHeadShare of the kicks', is a kick all the same.
+// On a close-miked kick whose ring dies before the next sixteenth, the stroke after a
+// loud one comes up from a quiet band at once, sounding in the onset window as deep as
+// the file's kicks, but its head does not swell on over its rise as theirs does: read
+// over the rise it stays at 0.45-0.65 of theirs. A hat struck alone where an
+// electronic kick's ring beats or in the ring of a kick struck 50 ms before (a ride
+// groove's second onset) rises in the deep band with that ring, but the ring sounds
+// under the head of a stroke. Measured on the rendered tuning kits (every style, every
+// grid phase; candidates struck a double kick's gap after a kick, with a hat peak, no
+// kick peak, no tom reading, a kick's tail, an attack mostly low, a deep rise of
+// kDoubleKicksOwnDeepRise and a head under kKickLikeHeadShare): the strokes with no
+// kick struck reach 0.66 of the kicks' deep level at most, the kicks 0.36-1.0, 102 of
+// 296 readings at 0.75 or more (x1.14 over the strokes with no kick).
+constexpr float kRunStrokeDeepShare = 0.75f;
+
+// Whether a stroke without a kick-band peak struck a double kick's gap after a kick
+// sounds in the onset window as deep as a kick (see kRunStrokeDeepShare) and drives its
+// deep band up as a kick's beater does (see kDoubleKicksOwnDeepRise), however little
+// its head swells after the onset.
+bool deep_stroke_in_a_run(const PercussionFrame& s, const HitContext& context) {
+  return !context.kick_found && !context.hat_under_wash && context.kick_deep_level > 0.0f &&
+         s.deep_mag >= kRunStrokeDeepShare * context.kick_deep_level &&
+         deep_rises_in_a_run(s, context);
+}
+
 // The span before a stroke's onset over which the ring it was struck into is read (see
 // strikes_the_ring_again), ms: past the frames whose window already holds the stroke,
 // and short of the kick before in a sixteenth double kick at 180 BPM (83 ms apart).
@@ -1084,7 +1111,8 @@ bool kick_without_its_peak(const PercussionFrame& s, float head_level, const Hit
          ((context.snare_found && (head_as_kick || rings_as_kick)) ||
           (context.hat_found && mostly_low &&
            (head_as_kick || (rings_as_kick && own_head && beater_clicks_into_cymbals(context)) ||
-            (rings_as_kick && double_kicks_soft_stroke(s, head_level, context)))) ||
+            (rings_as_kick && double_kicks_soft_stroke(s, head_level, context)) ||
+            (kick_like && deep_stroke_in_a_run(s, context)))) ||
           (context.hat_found && head_as_kick && restruck));
 }
 

@@ -269,6 +269,11 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
       {"two cymbals at once",
        same(8, {{500, P::closed_hat}, {500, P::crash}}),
        {{500, P::closed_hat}, {500, P::crash}}},
+      // The ride every reading strikes stays however few of them hear the foot's hat
+      // under it.
+      {"the foot's hat under the ride in half the readings",
+       join(same(4, {{500, P::pedal_hat}, {500, P::ride}}), same(4, {{500, P::ride}})),
+       {{500, P::ride}}},
       // A reading's second hit near the first is left to the next stroke.
       {"a flam in half the readings",
        join(same(4, {{100, P::snare}, {118, P::snare}}), same(4, {{104, P::snare}})),

@@ -3789,6 +3789,48 @@ TEST(DrumHits, ASheenInARidesWashBoundsNoRunOfRides) {
   }
 }
 
+TEST(DrumHits, TheFootsChickUnderARideOnAKickRingsOnInTheSheen) {
+  // A ride groove: twelve strokes 40 frames apart, each a kick with a ride that reads as
+  // a ride at once. On every other stroke the foot closes the hat too, its noise ringing
+  // on in the sheen band 30-50 ms after the onset `chick` times over the take's other
+  // strokes, where the ride's ping has gone. The foot's strokes are written with the
+  // pedal hat beside the ride; a take whose strokes all ring alike writes none.
+  struct Case {
+    const char* name;
+    float chick;
+    std::size_t want_pedals;
+  };
+  const Case cases[] = {{"the foot on every other stroke", 3.0f, 6}, {"no foot", 1.0f, 0}};
+  constexpr std::size_t kFirst = 20, kApart = 40, kStrokes = 12;
+  for (const Case& c : cases) {
+    Pattern p(kFirst + kApart * kStrokes + 60);
+    for (PercussionFrame& f : p.frames) f.sheen_mag = 0.01f;
+    for (std::size_t k = 0; k < kStrokes; ++k) {
+      const std::size_t n = kFirst + kApart * k;
+      p.ride(n);
+      p.kick(n, 256 * n + 1000);
+      p.frames[n].presence_rms = 0.3f;
+      p.frames[n].air_rms = 1.0f;
+      p.frames[n].presence_flatness = 0.3f;
+      if (k % 2 == 1)
+        for (std::size_t i = n + 5; i <= n + 9; ++i) p.frames[i].sheen_mag *= c.chick;
+    }
+    std::vector<std::uint64_t> pedals;
+    std::size_t rides = 0;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.piece == DrumPiece::pedal_hat) pedals.push_back(e.timestampMs);
+      if (e.piece == DrumPiece::ride) ++rides;
+    }
+    EXPECT_EQ(rides, kStrokes) << c.name;
+    ASSERT_EQ(pedals.size(), c.want_pedals) << c.name;
+    for (std::size_t k = 0; k < pedals.size(); ++k) {
+      const std::size_t n = kFirst + kApart * (2 * k + 1);
+      EXPECT_NEAR(static_cast<double>(pedals[k]), (256.0 * n + 1000) * 1000 / kRate, 20.0)
+          << c.name;
+    }
+  }
+}
+
 TEST(OnsetCandidates, ACrashStillBuildingAfterItsDrumDoesNotCutTheDrumsReading) {
   // A kick struck with a snare peak at frame 100 and no cymbal peak of its own, a
   // crash with it: the cymbal bands climb from the stroke on and first peak as a hat's

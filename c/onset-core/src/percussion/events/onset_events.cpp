@@ -7058,6 +7058,86 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   return out;
 }
 
+// The foot's chick under a ride struck with the kick. A ride groove strikes the ride on
+// every beat, the kick with it, and the foot closes the hat on 2 and 4 with both: the
+// stroke's own bands cannot tell the chick from the ride's wash, but its noise rings on
+// in the sheen band (see PercussionFrame::sheen_mag) past the ride's ping, where the
+// take's own kick + ride strokes without the foot have let it go. So each such stroke
+// is read against the take's: its sheen over its air band kChickSheenFromMs..
+// kChickSheenToMs after the onset, over the kChickReferenceShare quantile of the
+// take's strokes (a stroke without the foot: the foot leaves half the beats). Measured
+// on the rendered tuning kits (ride and jazz grooves, strokes read as kick and ride):
+// the strokes without the foot read 1.50 times that reference at most, those with it
+// 2.0 or more in 0.78 of them (the median 3.0; margin x1.33); the two part on 58 of
+// the 72 takes read so, a few kits' pedal hats bringing no sheen of their own.
+constexpr double kChickSheenFromMs = 30.0;
+constexpr double kChickSheenToMs = 50.0;
+constexpr float kChickReferenceShare = 0.25f;
+constexpr float kChickSheenOverTheTakes = 2.0f;
+// Only a take keeping its kicks on the ride is read so: at least kLeastKicksOnTheRide
+// strokes written as kick and ride, kLeastKickShareOnTheRide of its kicks or more.
+// Measured on the same kits: no other groove strikes over 0.42 of its kicks with a
+// ride read as one (a triplet groove's 17; margin x1.19), most ride and jazz grooves
+// whose rides are read as rides 0.5-1.0.
+constexpr std::size_t kLeastKicksOnTheRide = 8;
+constexpr float kLeastKickShareOnTheRide = 0.5f;
+
+// The sheen over the air band over kChickSheenFromMs..kChickSheenToMs after the onset
+// at `n`, nullopt where the window reaches the next attack or past the frames.
+std::optional<float> sheen_ringing_on(std::span<const PercussionFrame> frames, std::size_t n,
+                                      std::uint32_t sample_rate, std::size_t limit) {
+  const std::size_t from = n + ring_frames(kChickSheenFromMs, sample_rate);
+  const std::size_t to = n + ring_frames(kChickSheenToMs, sample_rate);
+  if (to >= frames.size() || to > limit) return std::nullopt;
+  float sheen = 0.0f, air = 0.0f;
+  for (std::size_t f = from; f <= to; ++f) {
+    sheen += frames[f].sheen_mag;
+    air += frames[f].air_mag;
+  }
+  if (!(air > kTiny)) return std::nullopt;
+  return sheen / air;
+}
+
+// The pedal hat beside the ride on a kick + ride stroke whose sheen rings on over the
+// take's (see kChickSheenOverTheTakes); a stroke already writing it is read as one of
+// the take's, and writes it once.
+void pedal_hats_ringing_under_rides(std::span<const OnsetCandidate> candidates,
+                                    std::span<const PercussionFrame> frames,
+                                    std::uint32_t sample_rate, CandidateHits& written) {
+  std::size_t kicks = 0;
+  std::vector<std::pair<std::size_t, float>> strokes;
+  for (std::size_t i = 0; i < written.hits.size(); ++i) {
+    const std::vector<ClassifiedHit>& hits = written.hits[i];
+    if (!writes_piece(hits, DrumPiece::kick)) continue;
+    ++kicks;
+    if (!writes_ride_on_a_kick(hits) || std::ranges::any_of(hits, [](const ClassifiedHit& h) {
+          return is_hi_hat(h.piece) && h.piece != DrumPiece::pedal_hat;
+        }))
+      continue;
+    if (const std::optional<float> sheen =
+            sheen_ringing_on(frames, candidates[i].frame, sample_rate,
+                             last_frame_before(candidates[i].context.next_attack_frame)))
+      strokes.emplace_back(i, *sheen);
+  }
+  if (strokes.size() < kLeastKicksOnTheRide ||
+      static_cast<float>(strokes.size()) < kLeastKickShareOnTheRide * static_cast<float>(kicks))
+    return;
+  std::vector<float> sheens;
+  for (const auto& [i, sheen] : strokes) sheens.push_back(sheen);
+  const auto at = sheens.begin() + static_cast<std::ptrdiff_t>(kChickReferenceShare *
+                                                               static_cast<float>(sheens.size()));
+  std::ranges::nth_element(sheens, at);
+  const float reference = *at;
+  if (!(reference > kTiny)) return;
+  for (const auto& [i, sheen] : strokes) {
+    if (sheen < kChickSheenOverTheTakes * reference ||
+        writes_piece(written.hits[i], DrumPiece::pedal_hat))
+      continue;
+    const auto ride = std::ranges::find(written.hits[i], DrumPiece::ride, &ClassifiedHit::piece);
+    written.hits[i].push_back({DrumPiece::pedal_hat, ride->confidence});
+  }
+}
+
 std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                              std::span<const PercussionFrame> frames,
                                              std::uint32_t sample_rate, float sensitivity,
@@ -7118,6 +7198,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   rides_between_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
   rides_under_snares_between_rides(written.hits, written.rings_on);
   sheen_hats_in_crash_washes(candidates, written);
+  pedal_hats_ringing_under_rides(candidates, frames, sample_rate, written);
   return write_events(candidates, written, frames, sample_rate);
 }
 

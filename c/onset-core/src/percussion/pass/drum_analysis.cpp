@@ -9,6 +9,7 @@
 #include <numbers>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "onset/drum_tempo.h"
 #include "onset/onset_events.h"
@@ -90,7 +91,7 @@ namespace {
 // The drum a hit is a vote for: a candidate writes at most one of each, and the
 // readings may name its piece otherwise (a hat closed in one, open in another). A ride
 // written with the pedal hat under it is two cymbal hits at one time: each reading's
-// second hit there votes in the stroke's second group (see agreed_hits).
+// pedal hat there votes in the stroke's second group (see agreed_hits).
 enum class VotedDrum : std::uint8_t { kick, snare, tom, cymbal };
 
 VotedDrum voted_drum(DrumPiece piece) {
@@ -162,7 +163,12 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
     for (std::size_t r = 0; r < readings.size(); ++r)
       for (const DrumScoreEvent& hit : readings[r])
         if (voted_drum(hit.piece) == drum) all.push_back({&hit, r});
-    std::ranges::stable_sort(all, {}, [](const Vote& v) { return v.hit->timestampMs; });
+    // The hands' cymbal goes before the foot's hat at one time in a reading: every
+    // reading strikes the ride, not all of them hear the pedal under it, and a stroke's
+    // first group taking the pedal where some readings did would leave the ride too few.
+    std::ranges::stable_sort(all, {}, [](const Vote& v) {
+      return std::pair(v.hit->timestampMs, v.hit->piece == DrumPiece::pedal_hat);
+    });
     std::vector<bool> used(all.size(), false);
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (used[i]) continue;

@@ -780,6 +780,57 @@ TEST(OnsetCandidates, ASofterStrokeOfARunRisesOutOfTheFallingRingWithItsBeater) 
   }
 }
 
+TEST(OnsetCandidates, AStrokeOfAnEvenRunStruckIntoAsLoudARingIsToldByItsHeadStruckAnew) {
+  // A run of double kicks 15 frames apart (87 ms, sixteenths at 172 BPM) from frame
+  // `from` to frame 50, each ringing on in the deep band (0.45) and falling before the
+  // next, its head (the low band) at 0.3 and 0.2 in its ring. Before the last stroke
+  // (frame 65) the deep ring swells back up to 0.6, louder than that stroke (0.4), so
+  // the kick band does not rise there; its head falls to `dip` just before it and is
+  // struck anew to 0.3. Out of so deep a dip only a beater striking the head rises.
+  // Where the band rises again as a stroke does at `later` (41 ms on) with three times
+  // that click, the stroke is read there, as wherever the head's rise is not told: read
+  // at the head's rise in some grid phases and there in the others, it was lost.
+  struct Case {
+    const char* what;
+    std::size_t from;
+    float dip;
+    std::size_t later;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"the head struck anew out of the ring", 20, 0.05f, 0, {20, 35, 50, 65}},
+      {"the head swelling with the ring", 20, 0.2f, 0, {20, 35, 50}},
+      {"no even run before it", 35, 0.05f, 0, {35, 50}},
+      {"a later rise clicking as a stroke", 20, 0.05f, 72, {20, 35, 50, 72}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(90);
+    const auto stroke = [&](std::size_t at, float level) {
+      strike_run_kick(frames, at, level);
+      for (std::size_t i = at - 1; i <= at + 3; ++i) frames[i].low_mag = 0.3f;
+      for (std::size_t i = at + 4; i < at + 14; ++i) {
+        frames[i].deep_mag = 0.45f;
+        frames[i].low_mag = 0.2f;
+      }
+      frames[at + 12].deep_mag = 0.35f;
+      frames[at + 13].deep_mag = 0.17f;
+    };
+    for (std::size_t at = c.from; at <= 50; at += 15) stroke(at, at == 20 ? 0.6f : 0.55f);
+    frames[62].deep_mag = 0.6f;
+    frames[63].deep_mag = 0.6f;
+    frames[62].low_mag = c.dip;
+    frames[63].low_mag = c.dip;
+    strike_run_kick(frames, 65, 0.4f);
+    for (std::size_t i = 64; i <= 68; ++i) frames[i].low_mag = 0.3f;
+    if (c.later != 0) {
+      frames[c.later - 2].deep_mag = frames[c.later - 1].deep_mag = 0.1f;
+      strike_run_kick(frames, c.later, 0.8f, 0.15f);
+      frames[c.later].kick_flux = 0.9f;
+    }
+    EXPECT_EQ(candidate_frames(frames), c.want) << c.what;
+  }
+}
+
 TEST(OnsetCandidates, AStrokeAfterARunsAccentIsReadAgainstTheRunsSofterStroke) {
   // A run of double kicks 15 frames apart (87 ms, sixteenths at 172 BPM): frame 20 at
   // `first` (none: no run before the accent), frame 35 an accent at 0.6 (a stroke

@@ -1270,6 +1270,71 @@ bool struck_with_snare(std::span<const PercussionFrame> frames, const OnsetPeak&
   });
 }
 
+// How many times a swell's own low-mid rise (see beater_rise) the stroke it hides
+// brings: a ring's swell carries no click of its own (the low-mid band only fades
+// there), while a beater strikes anew. A stroke that rose too little for an attack
+// of its own (a floor tom struck into the low tom's ring) clicks as a stroke does,
+// and its head's pitch beating again 40 ms later rises with a quarter of that click:
+// that second rise is no kick.
+constexpr float kStrokeOverSwellClick = 2.0f;
+
+// Whether the kick peak at `frame`, without an attack of its own (`attack`: the frames
+// rising as a stroke does), hides a stroke inside its gap after it: a frame there
+// rising as a stroke does with kStrokeOverSwellClick of its click (see
+// swells_hiding_strokes, past which the band is picked again).
+bool hides_a_stroke(std::span<const PercussionFrame> frames, std::size_t frame,
+                    std::span<const bool> attack, std::uint32_t sample_rate) {
+  if (attack[frame]) return false;
+  const std::size_t gap = ring_frames(kKick.gap_ms, sample_rate);
+  const float click = beater_rise(frames, frame);
+  for (std::size_t i = frame + 1; i < std::min(frame + gap, frames.size()); ++i)
+    if (attack[i] && beater_rise(frames, i) >= kStrokeOverSwellClick * click) return true;
+  return false;
+}
+
+// How many times the head's band (see kHeadRise) the next stroke of an even run of
+// double kicks rises over the frames before its onset window, and the least share of
+// the stroke before's head and kick levels it reaches, for a peak no other test keeps
+// to be that stroke (see restruck_on_the_beat). A loud kick rings on into the next
+// sixteenth as loud as that stroke's own attack, so the kick band barely rises there
+// and the peak reads as the ring; but the beater strikes the head anew, and its band
+// rises again out of the ring's dip. Measured on the rendered tuning kits over the
+// peaks dropped on a run's period: the ring's swells and a fill's tom rings there
+// that hold 0.45 of the stroke before rise at most 1.91 times (the bound 1.36 times
+// that), those rising twice or more hold at most 0.43 of it (the bound 1.4 times
+// that); the lost strokes pass both in 154 of 306 readings.
+constexpr float kRestruckHeadRise = 2.6f;
+constexpr float kRestruckShare = 0.6f;
+// How many frames the run's last three gaps (to the peak read, and between the three
+// kicks kept before it) may span for the strokes to be one even run: a drummer's
+// sixteenths read on the frame grid span 0-2 (154 of the 190 lost strokes that pass
+// the head's tests span at most 3), a fill's toms and the rings that pass those tests
+// 5 or more.
+constexpr std::size_t kEvenRunFrames = 2;
+
+// Whether the kick peak `p`, which no stroke test kept, is the next stroke of an even
+// run of double kicks: the last three kicks kept (`run`, latest first) and `p` lie
+// one period apart (their gaps spanning kEvenRunFrames at most), within kFallingRingMs,
+// and its head's band rises kRestruckHeadRise times out of the ring to kRestruckShare
+// of the last stroke's head, its kick level to that share too. Once one stroke of
+// such a run was lost, each later stroke was read against an older kick and lost too.
+bool restruck_on_the_beat(std::span<const PercussionFrame> frames, const OnsetPeak& p,
+                          std::span<const std::size_t, 3> run, std::uint32_t sample_rate) {
+  if (run[2] == SIZE_MAX || !(run[2] < run[1] && run[1] < run[0] && run[0] < p.frame)) return false;
+  const std::size_t period = p.frame - run[0];
+  const auto [shortest, longest] = std::minmax({period, run[0] - run[1], run[1] - run[2]});
+  if (period > ring_frames(kFallingRingMs, sample_rate) || longest - shortest > kEvenRunFrames)
+    return false;
+  const auto head = [&](std::size_t f) {
+    return attack_levels(frames, f, [](const PercussionFrame& x) { return x.low_mag; });
+  };
+  const AttackLevels own = head(p.frame);
+  return head_rise(own) >= kRestruckHeadRise &&
+         own.highest >= kRestruckShare * head(run[0]).highest &&
+         attack_levels(frames, p.frame, kick_level).highest >=
+             kRestruckShare * attack_levels(frames, run[0], kick_level).highest;
+}
+
 // The kick peaks that are strokes: each read against the ring of the last one kept
 // (see struck_after), and inside a run of double kicks, where that fails, against
 // the ring of a peak dropped where the run's next stroke would lie: within
@@ -1290,23 +1355,29 @@ bool struck_with_snare(std::span<const PercussionFrame> frames, const OnsetPeak&
 // reached 0.59 of it and clicked 0.07 of its own level, and read against the accent,
 // the next stroke and its snare were lost. A peak dropped after one already dropped
 // still needs kRunRingStroke of it: the softer share, taken again from each dropped
-// peak, would follow a dying ring's swells down.
+// peak, would follow a dying ring's swells down. The frames of the kicks kept only
+// as a run's stroke struck anew are added to `restruck` (where given).
 void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<OnsetPeak>& kick,
                        std::span<const OnsetPeak> snare, std::span<const OnsetPeak> cymbal,
-                       std::uint32_t sample_rate) {
+                       std::uint32_t sample_rate, std::vector<std::size_t>* restruck = nullptr) {
   const SpillLevels spill{.kick = kick_spill_level(frames, kick), .hat = 0.0f};
   KickBefore kept, dropped;  // the kick kept last, and the run's stroke dropped since
   bool in_run = false;       // the kick kept last lay in the ring of the one kept before it
+  std::array<std::size_t, 3> run{SIZE_MAX, SIZE_MAX, SIZE_MAX};  // the last kicks kept
   std::vector<std::size_t> picked;
   for (const OnsetPeak& p : kick) picked.push_back(p.frame);
   const StreamStrokes stream = stream_strokes(frames, picked);
   std::erase_if(kick, [&](const OnsetPeak& p) {
     const std::size_t attack = stroke_attack_frame(p.frame, snare, cymbal);
     if (swell_of_kick_before(frames, p, sample_rate, kept)) return true;
-    if (!struck_after(frames, p, attack, sample_rate, kept, in_run, cymbal, stream) &&
-        !(dropped.peak != SIZE_MAX &&
-          struck_after(frames, p, attack, sample_rate, dropped, in_run, cymbal, stream)) &&
-        !struck_with_snare(frames, p, attack, snare, sample_rate, spill)) {
+    const bool struck =
+        struck_after(frames, p, attack, sample_rate, kept, in_run, cymbal, stream) ||
+        (dropped.peak != SIZE_MAX &&
+         struck_after(frames, p, attack, sample_rate, dropped, in_run, cymbal, stream)) ||
+        struck_with_snare(frames, p, attack, snare, sample_rate, spill);
+    const bool anew = !struck && in_run && restruck_on_the_beat(frames, p, run, sample_rate);
+    if (anew && restruck != nullptr) restruck->push_back(p.frame);
+    if (!struck && !anew) {
       const KickBefore ring = dropped.peak != SIZE_MAX ? dropped : kept;
       const float share = dropped.peak != SIZE_MAX ? kRunRingStroke : kSofterStrokeShare;
       if (in_run && stroke_gap(ring, attack) <= ring_frames(kFallingRingMs, sample_rate) &&
@@ -1324,6 +1395,7 @@ void keep_struck_kicks(std::span<const PercussionFrame> frames, std::vector<Onse
                 in_run ? std::min(level, attack_levels(frames, kept.peak, kick_level).highest)
                        : 0.0f};
     dropped = {};
+    run = {p.frame, run[0], run[1]};
     return false;
   });
 }
@@ -6162,14 +6234,6 @@ bool inside_gap(std::size_t i, std::size_t start, std::size_t last, std::size_t 
   return i - start < gap || (i - last < gap && !attack[i]);
 }
 
-// How many times a swell's own low-mid rise (see beater_rise) the stroke it hides
-// brings: a ring's swell carries no click of its own (the low-mid band only fades
-// there), while a beater strikes anew. A stroke that rose too little for an attack
-// of its own (a floor tom struck into the low tom's ring) clicks as a stroke does,
-// and its head's pitch beating again 40 ms later rises with a quarter of that click:
-// that second rise is no kick.
-constexpr float kStrokeOverSwellClick = 2.0f;
-
 // The kick peaks (`picked`, before keep_struck_kicks; `kept`, after) that are a ring's
 // swell hiding a stroke: without an attack of their own, dropped as no stroke, and with
 // a frame rising as a stroke does (`attack`) inside their gap after them with
@@ -6184,16 +6248,9 @@ std::unique_ptr<bool[]> swells_hiding_strokes(std::span<const PercussionFrame> f
                                               std::span<const bool> attack,
                                               std::uint32_t sample_rate) {
   std::unique_ptr<bool[]> swell;
-  const std::size_t gap = ring_frames(kKick.gap_ms, sample_rate);
   for (const OnsetPeak& p : picked) {
-    if (attack[p.frame] ||
-        std::ranges::any_of(kept, [&](const OnsetPeak& k) { return k.frame == p.frame; }))
-      continue;
-    const float click = beater_rise(frames, p.frame);
-    bool hides = false;
-    for (std::size_t i = p.frame + 1; i < std::min(p.frame + gap, frames.size()) && !hides; ++i)
-      hides = attack[i] && beater_rise(frames, i) >= kStrokeOverSwellClick * click;
-    if (!hides) continue;
+    if (std::ranges::any_of(kept, [&](const OnsetPeak& k) { return k.frame == p.frame; })) continue;
+    if (!hides_a_stroke(frames, p.frame, attack, sample_rate)) continue;
     if (!swell) swell = std::make_unique<bool[]>(frames.size());
     swell[p.frame] = true;
   }
@@ -6277,7 +6334,16 @@ void add_kicks_under_swells(std::span<const PercussionFrame> frames,
 
 // The kick peaks that are strokes (see keep_struck_kicks), picked again past the swells
 // that hid a stroke (see swells_hiding_strokes) where there are any, with the kicks
-// hidden under a swell after them (see add_kicks_under_swells).
+// hidden under a swell after them (see add_kicks_under_swells). A run's stroke kept
+// as struck anew (see restruck_on_the_beat) that hides a stroke as such a swell does
+// is picked past too, and stands only where no kick is kept inside its gap after it.
+// The picker finds a loud double kick's stroke at its head's rise in some grid phases
+// and at the kick band's rise 30-40 ms after it in others (in 7 of 16 on a rendered
+// miked kit), where the band is picked again past the first in the phases that drop
+// it; kept at the first in some phases and at the later one in the others, the
+// phases' readings of the stroke split and it was lost, and a snare struck with such
+// a stroke was lost. Over the rendered tuning kits a kick was kept 29-41 ms after 29
+// such strokes, and none after 78, which stand.
 void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<const bool> attack,
                             std::span<const float> beater, std::span<const float> level,
                             std::span<const float> head, std::span<const float> head_level,
@@ -6285,7 +6351,16 @@ void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<c
                             std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate,
                             float sensitivity, std::vector<OnsetPeak>& kick) {
   std::vector<OnsetPeak> picked = kick;
-  keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
+  std::vector<std::size_t> restruck;
+  keep_struck_kicks(frames, kick, snare, cymbal, sample_rate, &restruck);
+  std::vector<OnsetPeak> held;
+  std::erase_if(kick, [&](const OnsetPeak& p) {
+    if (std::ranges::find(restruck, p.frame) == restruck.end() ||
+        !hides_a_stroke(frames, p.frame, attack, sample_rate))
+      return false;
+    held.push_back(p);
+    return true;
+  });
   const std::unique_ptr<bool[]> swell =
       swells_hiding_strokes(frames, picked, kick, attack, sample_rate);
   if (swell) {
@@ -6298,6 +6373,12 @@ void keep_kicks_past_swells(std::span<const PercussionFrame> frames, std::span<c
     picked = kick;
     keep_struck_kicks(frames, kick, snare, cymbal, sample_rate);
   }
+  const std::size_t gap = ring_frames(kKick.gap_ms, sample_rate);
+  for (const OnsetPeak& h : held)
+    if (std::ranges::none_of(
+            kick, [&](const OnsetPeak& k) { return k.frame > h.frame && k.frame < h.frame + gap; }))
+      kick.push_back(h);
+  std::ranges::sort(kick, {}, &OnsetPeak::frame);
   add_kicks_under_swells(frames, picked, attack, sample_rate, kick);
 }
 

@@ -4156,6 +4156,42 @@ TEST(DrumHits, ARideBetweenHatsWhoseSustainWasNotReadStaysTheRide) {
   }
 }
 
+TEST(DrumHits, ARideCutShortBeforeItsLateSpanBetweenRidesIsTheRide) {
+  // Cymbals struck at frames 20, 80, 163 (with a kick), 220 and 280, and a ride's stroke
+  // at frame 140 struck alone (a swung skip note) whose next stroke, 23 frames on, leaves
+  // its 120-240 ms span only its first frame before that attack: its air hold goes
+  // unread and the stroke alone reads as a closed hat. Between rides it is the ride;
+  // between closed hats it stays the hat, the time kept on the hi-hat.
+  struct Case {
+    const char* name;
+    bool rides_around;
+    DrumPiece want;
+  };
+  const Case cases[] = {{"between rides", true, DrumPiece::ride},
+                        {"between closed hats", false, DrumPiece::closed_hat}};
+  constexpr std::size_t kSkip = 140;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(360);
+    for (const std::size_t n : {20, 80, 163, 220, 280}) {
+      if (c.rides_around)
+        p.ride(n);
+      else
+        p.closed_hat(n, 256 * n + 1000);
+    }
+    p.kick(163, 256 * 163 + 1000);
+    p.ride(kSkip);
+    // The stroke after the skip rises clear of the skip's wash.
+    p.frames[163].presence_mag = 0.7f;
+    std::vector<DrumPiece> at_skip;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 >= kSkip * 256 * 1000 / kRate &&
+          e.timestampMs < (kSkip + 10) * 256 * 1000 / kRate)
+        at_skip.push_back(e.piece);
+    EXPECT_EQ(at_skip, std::vector<DrumPiece>{c.want});
+  }
+}
+
 TEST(DrumHits, AClosedHatUnderASnareWithinARideIsTheRide) {
   // A cymbal struck with a snare at frame 170 reads as a closed hat (the wires bring
   // the attack, and its own ring is gone); three cymbals struck alone before it and

@@ -293,6 +293,16 @@ std::optional<float> cymbal_own_late_sustain(std::span<const PercussionFrame> fr
                                              std::size_t n, std::uint32_t sample_rate,
                                              std::size_t last = SIZE_MAX);
 
+// Whether a cymbal struck at frame `n`, its 120-240 ms span cut at its head by the next
+// attack (the last frame before it, `last`, standing at most at the span's first frame),
+// sounds as a ride by all cymbal_kind reads of it (its 60-145 ms sustain, its presence
+// over its air, its rise from the quiet before it) and its air at that last frame holds
+// a ride's share of its 60-145 ms air: the ride cymbal_kind could not tell for want of
+// the later span, and so took for a closed hat.
+bool rides_but_for_its_cut_late_span(std::span<const PercussionFrame> frames, std::size_t n,
+                                     const PercussionFrame& summary, std::uint32_t sample_rate,
+                                     std::size_t last);
+
 // Whether any of the 60-145 ms span after the onset that the cymbal's sustain is read
 // over lies before the next attack (up to frame `last` at most): where none does, the
 // cymbal's articulation is not read and a hi-hat is taken as struck closed.

@@ -3183,6 +3183,24 @@ float cymbal_own_sustain(std::span<const PercussionFrame> frames, std::size_t n,
   return own_sustain(frames, n, sample_rate, last);
 }
 
+bool rides_but_for_its_cut_late_span(std::span<const PercussionFrame> frames, std::size_t n,
+                                     const PercussionFrame& summary, std::uint32_t sample_rate,
+                                     std::size_t last) {
+  // The late span's first frame, where the next attack cuts the span at its head (or
+  // before it): the air hold is read at that one frame (or the last one before it).
+  const std::size_t late = n + frames_for_ms(kLateSustainFromMs, sample_rate, 6);
+  const std::size_t end = std::min(last, frames.size() - 1);
+  if (end > late || end + 1 < late || end <= n) return false;
+  const std::optional<float> early =
+      mean_level_after(frames, n, 60.0, 145.0, sample_rate, air_band, last);
+  if (!early || !(*early > kTiny)) return false;
+  const float d = sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first;
+  const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
+  return d >= kRideSustain && (q >= 0.72f || summary.presence_flatness < 0.62f) &&
+         rises_from_quiet(frames, n, sample_rate) &&
+         air_band(frames[end]) >= kRideAirHold * *early;
+}
+
 bool cymbal_rings_bright_over_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
                                      std::uint32_t sample_rate, std::size_t last) {
   return rings_bright_over_a_wash(frames, n, sample_rate, last);

@@ -3408,6 +3408,40 @@ void rides_between_hats(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// A closed hat struck alone, with no kick, whose later span its next attack cuts at the
+// head, between cymbals struck alone that are rides, is the ride where it sounds as one
+// by all that was read of it (see rides_but_for_its_cut_late_span): a drummer keeps time
+// on one cymbal. The ride's skip note of a swung triplet, its next stroke 140 ms on,
+// leaves the 120-240 ms span that tells a ride's wash from a hat's sizzle one frame or
+// none before that stroke as the frame grid falls, and swung from one reading to the
+// next between the hat and the ride. Measured on the rendered tuning kits (lone closed
+// hats so cut that sound as a ride): the jazz and ride grooves' skip notes hold 0.67 or
+// more of their 60-145 ms air at the cut (kRideAirHold: 0.5), the closed hats of the
+// triplet grooves 0.53-0.6 as well, so the air does not tell them; the cymbals around
+// do: of those strokes, the ones between rides were all the ride (two in three of the
+// skips), and no closed hat of any groove lay between rides (the hats read as rides in
+// a crash's wash are the hat again by now).
+void rides_cut_short_between_rides(std::span<const OnsetCandidate> candidates,
+                                   std::span<const PercussionFrame> frames,
+                                   std::uint32_t sample_rate,
+                                   std::span<std::vector<ClassifiedHit>> classified,
+                                   const std::vector<bool>& rings_on) {
+  const auto [before, after] = nearest_lone_cymbals(classified, rings_on);
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    if (lone_cymbal(classified[i], rings_on[i]) != DrumPiece::closed_hat ||
+        writes_piece(classified[i], DrumPiece::kick))
+      continue;
+    const std::size_t n = candidates[i].frame;
+    const bool between_rides = before[i] == DrumPiece::ride && after[i] == DrumPiece::ride;
+    const bool rides = rides_but_for_its_cut_late_span(
+        frames, n, onset_summary(frames, n), sample_rate,
+        last_frame_before(candidates[i].context.next_attack_frame));
+    if (!between_rides || !rides) continue;
+    for (ClassifiedHit& hit : classified[i])
+      if (hit.piece == DrumPiece::closed_hat) hit.piece = DrumPiece::ride;
+  }
+}
+
 // The median of that sustain over the take's closed hats struck alone; nullopt with
 // none read. A closed hat whose sustain the next attack leaves unread was taken as
 // closed for want of a reading: it tells nothing of how long the take's closed hats
@@ -7271,6 +7305,8 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   drop_hats_on_kicks_in_crash_washes(candidates, frames, sample_rate, written);
   rides_read_as_crashes_on_kicks(candidates, frames, sample_rate, written.hits, written.rings_on);
+  // Once every ride is written, the hats whose ride was left unread between them.
+  rides_cut_short_between_rides(candidates, frames, sample_rate, written.hits, written.rings_on);
   // An open cymbal's stroke is asked once the cymbals struck alone have been read, so a
   // ghost found under it leaves the articulation they gave it (a ride written with a
   // snare is read from the snares' sustain instead, and the ghost lends it little).

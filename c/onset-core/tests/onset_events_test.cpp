@@ -4194,20 +4194,26 @@ TEST(DrumHits, ARideCutShortBeforeItsLateSpanBetweenRidesIsTheRide) {
 
 TEST(DrumHits, AClosedHatUnderASnareWithinARideIsTheRide) {
   // A cymbal struck with a snare at frame 170 reads as a closed hat (the wires bring
-  // the attack, and its own ring is gone); three cymbals struck alone before it and
-  // three after, 50 frames apart, are rides (`R`) or closed hats (`h`), nearest last
+  // the attack, and its own ring is gone), or as an open hat where it rings on with
+  // little presence over its air (`rings_open`); three cymbals struck alone before it
+  // and three after, 50 frames apart, are rides (`R`) or closed hats (`h`), nearest last
   // before and first after. Within a ride played for a while it is the ride; with a
   // hat beside it, or only two rides on one side (an open hat's run), it is the hat.
   struct Case {
     const char* before;
     const char* after;
     DrumPiece want;
+    bool rings_open = false;
   };
   const Case cases[] = {
       {"RRR", "RRR", DrumPiece::ride},
       {"hhh", "hhh", DrumPiece::closed_hat},
       {"RRh", "RRR", DrumPiece::closed_hat},
       {"RRR", "RRh", DrumPiece::closed_hat},
+      // Read open under the snare: the ride within a ride played for a while, the
+      // open hat in an open hat's run.
+      {"RRR", "RRR", DrumPiece::ride, true},
+      {"RRh", "RRR", DrumPiece::open_hat, true},
   };
   constexpr std::size_t kStroke = 170, kApart = 50;
   for (const Case& c : cases) {
@@ -4226,8 +4232,14 @@ TEST(DrumHits, AClosedHatUnderASnareWithinARideIsTheRide) {
     }
     p.ride(kStroke);
     p.snare(kStroke, 256 * kStroke + 1000);
-    for (std::size_t i = kStroke + 1; i <= kStroke + 45; ++i)
-      p.frames[i].presence_mag = p.frames[i].air_mag = 0.0f;
+    if (c.rings_open) {
+      p.frames[kStroke].presence_rms = 0.3f;
+      p.frames[kStroke].air_rms = 1.0f;
+      p.frames[kStroke].presence_flatness = 0.8f;
+    } else {
+      for (std::size_t i = kStroke + 1; i <= kStroke + 45; ++i)
+        p.frames[i].presence_mag = p.frames[i].air_mag = 0.0f;
+    }
     const std::uint64_t stroke_ms = (256 * kStroke + 1000) * 1000 / kRate;
     std::vector<DrumPiece> at_stroke;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))

@@ -3783,10 +3783,15 @@ void rides_read_as_crashes_on_kicks(std::span<const OnsetCandidate> candidates,
   }
 }
 
-// A drummer keeps time on one cymbal: a closed hat written with a snare within a ride
+// A drummer keeps time on one cymbal: a hi-hat written with a snare within a ride
 // played for a while (more than kMostHatsInARow rides struck alone before it and after
 // it, see hats_among_rides) is that ride, its hat's attack the snare's wires' (they
-// bring many times the ride's own rise to the cymbal bands). The mirror of
+// bring many times the ride's own rise to the cymbal bands). So too where the hat was
+// read open: the wires' ring, laid over the ride's wash, lends the stroke an open hat's
+// sustain. Measured on the rendered tuning kits, of the snare strokes whose cymbal was read
+// as an open hat: the rides stand within runs of three or more rides on both sides in
+// 50 of 57, where every open hat or crash really struck with a snare (551, 199 of them
+// read open) has no ride struck alone nearest it on one side at least. The mirror of
 // rides_between_hats; a shorter run of rides is an open hat's between closed ones.
 void rides_under_snares_between_rides(std::span<std::vector<ClassifiedHit>> classified,
                                       const std::vector<bool>& rings_on) {
@@ -3810,7 +3815,7 @@ void rides_under_snares_between_rides(std::span<std::vector<ClassifiedHit>> clas
         before[i] <= kMostHatsInARow || after[i] <= kMostHatsInARow)
       continue;
     for (ClassifiedHit& hit : classified[i])
-      if (hit.piece == DrumPiece::closed_hat) hit.piece = DrumPiece::ride;
+      if (is_hi_hat(hit.piece) && hit.piece != DrumPiece::pedal_hat) hit.piece = DrumPiece::ride;
   }
 }
 

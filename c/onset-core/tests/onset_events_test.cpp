@@ -4214,22 +4214,25 @@ TEST(DrumHits, AClosedHatUnderASnareWithinARideIsTheRide) {
       // open hat in an open hat's run.
       {"RRR", "RRR", DrumPiece::ride, true},
       {"RRh", "RRR", DrumPiece::open_hat, true},
+      // A closed hat on a kick (`k`, the foot's hat read so before the ride beside it
+      // is) neither ends the ride's run nor counts in it.
+      {"RRR", "kRRR", DrumPiece::ride, true},
+      {"RRR", "kRRh", DrumPiece::open_hat, true},
   };
   constexpr std::size_t kStroke = 170, kApart = 50;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.before << " " << c.after);
-    Pattern p(400);
+    Pattern p(420);
     const auto lone = [&](char piece, std::size_t n) {
       if (piece == 'R') {
         p.ride(n);
       } else {
         p.closed_hat(n, 256 * n + 1000);
+        if (piece == 'k') p.kick(n, 256 * n + 1001);
       }
     };
-    for (std::size_t k = 0; k < 3; ++k) {
-      lone(c.before[k], kStroke - kApart * (3 - k));
-      lone(c.after[k], kStroke + kApart * (k + 1));
-    }
+    for (std::size_t k = 0; k < 3; ++k) lone(c.before[k], kStroke - kApart * (3 - k));
+    for (std::size_t k = 0; c.after[k] != '\0'; ++k) lone(c.after[k], kStroke + kApart * (k + 1));
     p.ride(kStroke);
     p.snare(kStroke, 256 * kStroke + 1000);
     if (c.rings_open) {

@@ -3796,11 +3796,21 @@ void rides_read_as_crashes_on_kicks(std::span<const OnsetCandidate> candidates,
 void rides_under_snares_between_rides(std::span<std::vector<ClassifiedHit>> classified,
                                       const std::vector<bool>& rings_on) {
   const std::size_t n = classified.size();
-  // The rides struck alone in a row up to each candidate, before it and after it.
+  // The rides struck alone in a row up to each candidate, before it and after it. A
+  // hi-hat written on a kick neither ends a run nor counts in it: where the time is kept
+  // on the ride, a kick struck with the foot's hat and the ride is still read here as a
+  // kick and a closed hat (the ride beside the foot's hat is told later), and it cut the
+  // run short before the snares that follow it. Measured on the rendered tuning kits, so
+  // read: 15 more rides under snares are found in ride and jazz grooves, no other
+  // groove's take moves, and every open hat or crash really struck with a snare still
+  // has no ride nearest on one side, but for three crashes a kit without a ride keeps
+  // its time on.
   std::vector<std::size_t> before(n), after(n);
   const auto count = [&](std::size_t i, std::size_t& run) {
-    if (const auto lone = lone_cymbal(classified[i], rings_on[i]))
+    if (const auto lone = lone_cymbal(classified[i], rings_on[i])) {
+      if (is_hi_hat(*lone) && writes_piece(classified[i], DrumPiece::kick)) return;
       run = *lone == DrumPiece::ride ? run + 1 : 0;
+    }
   };
   for (std::size_t i = 0, run = 0; i < n; ++i) {
     before[i] = run;

@@ -3882,6 +3882,59 @@ TEST(DrumHits, TheFootsChickUnderARideOnAKickRingsOnInTheSheen) {
   }
 }
 
+TEST(DrumHits, ABackbeatUnderADoubleKicksHatsCracksAndRingsOnOverTheTakes) {
+  // A double kick under closed hats: 32 strokes 14 frames apart (81 ms), each a kick
+  // with a closed hat, over a bed of the presence and upper-mid bands. On every fourth stroke
+  // a snare too soft to be read beside the beater cracks in the presence band 17-29 ms
+  // on (`crack` times the bed) and rings on in the upper mid 23-52 ms on (`ring` over
+  // the bed): written with the snare beside the kick and the hat. A hat struck harder
+  // (its crack alone, without the wires ringing on) or a take whose strokes all sound
+  // alike writes none.
+  struct Case {
+    const char* name;
+    float crack;
+    float ring;
+    std::size_t want_snares;
+  };
+  const Case cases[] = {{"a backbeat on every fourth stroke", 3.0f, 2.0f, 8},
+                        {"a hat struck harder on every fourth stroke", 3.0f, 0.0f, 0},
+                        {"every stroke alike", 1.0f, 0.0f, 0}};
+  constexpr std::size_t kFirst = 20, kApart = 14, kStrokes = 32;
+  constexpr float kBed = 0.01f;
+  for (const Case& c : cases) {
+    Pattern p(kFirst + kApart * kStrokes + 40);
+    for (PercussionFrame& f : p.frames) {
+      f.presence_mag = kBed;
+      f.upper_mid_mag = kBed;
+    }
+    for (std::size_t k = 0; k < kStrokes; ++k) {
+      const std::size_t n = kFirst + kApart * k;
+      p.kick(n, 256 * n + 1000);
+      // Each kick's ring dies before the next stroke's beater.
+      for (std::size_t i = n + kApart - 3; i < n + kApart; ++i) p.frames[i].deep_mag = 0.0f;
+      p.closed_hat(n, 256 * n + 1000);
+      if (k % 4 != 2) continue;
+      for (std::size_t i = n + 3; i <= n + 5; ++i) p.frames[i].presence_mag *= c.crack;
+      for (std::size_t i = n + 4; i <= n + 9; ++i) p.frames[i].upper_mid_mag += c.ring * kBed;
+    }
+    std::vector<std::uint64_t> snares;
+    std::size_t kicks = 0, hats = 0;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.piece == DrumPiece::snare) snares.push_back(e.timestampMs);
+      if (e.piece == DrumPiece::kick) ++kicks;
+      if (e.piece == DrumPiece::closed_hat) ++hats;
+    }
+    EXPECT_EQ(kicks, kStrokes) << c.name;
+    EXPECT_EQ(hats, kStrokes) << c.name;
+    ASSERT_EQ(snares.size(), c.want_snares) << c.name;
+    for (std::size_t k = 0; k < snares.size(); ++k) {
+      const std::size_t n = kFirst + kApart * (4 * k + 2);
+      EXPECT_NEAR(static_cast<double>(snares[k]), (256.0 * n + 1000) * 1000 / kRate, 20.0)
+          << c.name;
+    }
+  }
+}
+
 TEST(OnsetCandidates, ACrashStillBuildingAfterItsDrumDoesNotCutTheDrumsReading) {
   // A kick struck with a snare peak at frame 100 and no cymbal peak of its own, a
   // crash with it: the cymbal bands climb from the stroke on and first peak as a hat's

@@ -7268,6 +7268,112 @@ void pedal_hats_ringing_under_rides(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// The backbeat's snare struck with the kick and the hat over a double kick. A snare
+// tuned well under a heavy kick brings too little of its own to the stroke's bands to
+// be read beside the beater, but a take keeping its double kick under closed hats holds
+// many strokes of the same kick and hat without it: read against those, the snare adds
+// the crack of its wires in the presence band over kBackbeatCrackFromMs..kBackbeatCrackToMs,
+// past the hat's tick, and its wires ring on in the upper mid over kBackbeatRingFromMs..
+// kBackbeatRingToMs, past the beater's click, over what already rang before the stroke
+// (kBackbeatBeforeFromMs..kBackbeatBeforeToMs before it: a crash's wash keeps the upper
+// mid up through the kick + hat strokes it covers). The take's reference is the
+// kBackbeatReferenceShare quantile of its kick + hat strokes (the backbeat falls on a
+// quarter of them at most). Measured on the rendered tuning kits (metal grooves; strokes
+// written as kick + closed hat without a snare, read up to the next attack): the strokes
+// without a snare ringing on over 0.36 of the take's ring crack 1.56 times the take's at
+// most, those cracking 1.6 times the take's or more ring on 0.32 of it at most; the
+// snares missed so crack 1.71 times the take's and ring on 0.40 of its ring or more in
+// 54 of 67 (the others ring in a crash's wash; margins x1.05/x1.04 on the crack,
+// x1.13/x1.11 on the ring).
+constexpr double kBackbeatCrackFromMs = 17.0;
+constexpr double kBackbeatCrackToMs = 29.0;
+constexpr double kBackbeatRingFromMs = 23.0;
+constexpr double kBackbeatRingToMs = 52.0;
+constexpr double kBackbeatBeforeFromMs = 46.0;
+constexpr double kBackbeatBeforeToMs = 29.0;
+// The span a stroke's reading needs before the next attack.
+constexpr double kBackbeatReadMs = 64.0;
+constexpr float kBackbeatReferenceShare = 0.25f;
+constexpr float kBackbeatCrackOverTheTakes = 1.64f;
+constexpr float kBackbeatRingOverTheTakes = 0.36f;
+// Only the strokes of a double kick are read so, each followed by the next kick within
+// kDoubleKickMs (sixteenths at 180 BPM: 83 ms; the doubles groove's next kick 105 ms on
+// and later), and only a take holding at least kLeastKickHatStrokes of them: fewer
+// leave no steady kick + hat to read against. Measured on the same kits: no other
+// groove holds more than one such stroke; metal takes holding 24-27 read a crash's
+// stroke among them so, those whose snares are missed so hold 32 and over.
+constexpr double kDoubleKickMs = 100.0;
+constexpr std::size_t kLeastKickHatStrokes = 29;
+
+struct BackbeatReading {
+  std::size_t index = 0;
+  float crack = 0.0f;   // presence band, mean over the crack window
+  float ring = 0.0f;    // upper mid, mean over the ring window
+  float before = 0.0f;  // upper mid, mean over the frames before the stroke
+};
+
+float mean_band(std::span<const PercussionFrame> frames, std::size_t from, std::size_t to,
+                float PercussionFrame::*band) {
+  float sum = 0.0f;
+  for (std::size_t f = from; f <= to; ++f) sum += frames[f].*band;
+  return sum / static_cast<float>(to - from + 1);
+}
+
+// A snare beside the kick and the closed hat on a stroke that cracks and rings on over
+// the take's own kick + hat strokes (see kBackbeatCrackOverTheTakes).
+void backbeats_under_kick_hats(std::span<const OnsetCandidate> candidates,
+                               std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                               CandidateHits& written) {
+  const std::size_t read = ring_frames(kBackbeatReadMs, sample_rate);
+  const std::size_t back = ring_frames(kBackbeatBeforeFromMs, sample_rate);
+  std::vector<BackbeatReading> strokes;
+  for (std::size_t i = 0; i < written.hits.size(); ++i) {
+    const std::vector<ClassifiedHit>& hits = written.hits[i];
+    if (!writes_piece(hits, DrumPiece::kick) || !writes_piece(hits, DrumPiece::closed_hat) ||
+        writes_piece(hits, DrumPiece::snare) || writes_piece(hits, DrumPiece::ride) ||
+        writes_piece(hits, DrumPiece::crash))
+      continue;
+    if (i + 1 >= written.hits.size() || !writes_piece(written.hits[i + 1], DrumPiece::kick) ||
+        static_cast<double>(candidates[i + 1].time_ms - candidates[i].time_ms) > kDoubleKickMs)
+      continue;
+    const std::size_t n = candidates[i].frame;
+    if (n < back || n + read >= frames.size() ||
+        n + read >= last_frame_before(candidates[i].context.next_attack_frame))
+      continue;
+    strokes.push_back(
+        {i,
+         mean_band(frames, n + ring_frames(kBackbeatCrackFromMs, sample_rate),
+                   n + ring_frames(kBackbeatCrackToMs, sample_rate),
+                   &PercussionFrame::presence_mag),
+         mean_band(frames, n + ring_frames(kBackbeatRingFromMs, sample_rate),
+                   n + ring_frames(kBackbeatRingToMs, sample_rate),
+                   &PercussionFrame::upper_mid_mag),
+         mean_band(frames, n - back, n - ring_frames(kBackbeatBeforeToMs, sample_rate),
+                   &PercussionFrame::upper_mid_mag)});
+  }
+  if (strokes.size() < kLeastKickHatStrokes) return;
+  const auto reference = [&](float BackbeatReading::*value) {
+    std::vector<float> values;
+    for (const BackbeatReading& s : strokes) values.push_back(s.*value);
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(kBackbeatReferenceShare *
+                                                                 static_cast<float>(values.size()));
+    std::ranges::nth_element(values, at);
+    return *at;
+  };
+  const float crack = reference(&BackbeatReading::crack);
+  const float ring = reference(&BackbeatReading::ring);
+  if (!(crack > kTiny) || !(ring > kTiny)) return;
+  for (const BackbeatReading& s : strokes) {
+    if (s.crack < kBackbeatCrackOverTheTakes * crack ||
+        s.ring - s.before < kBackbeatRingOverTheTakes * ring)
+      continue;
+    std::vector<ClassifiedHit>& hits = written.hits[s.index];
+    const auto kick = std::ranges::find(hits, DrumPiece::kick, &ClassifiedHit::piece);
+    const float confidence = kick->confidence;
+    hits.insert(kick + 1, {DrumPiece::snare, confidence});
+  }
+}
+
 std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
                                              std::span<const PercussionFrame> frames,
                                              std::uint32_t sample_rate, float sensitivity,
@@ -7331,6 +7437,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   rides_under_snares_between_rides(written.hits, written.rings_on);
   sheen_hats_in_crash_washes(candidates, written);
   pedal_hats_ringing_under_rides(candidates, frames, sample_rate, written);
+  backbeats_under_kick_hats(candidates, frames, sample_rate, written);
   return write_events(candidates, written, frames, sample_rate);
 }
 

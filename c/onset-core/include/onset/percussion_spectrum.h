@@ -89,6 +89,14 @@ struct PercussionFrame {
   friend bool operator==(const PercussionFrame&, const PercussionFrame&) = default;
 };
 
+// The mean of `band` over frames `from..=to` (`from <= to < frames.size()`).
+inline float mean_band(std::span<const PercussionFrame> frames, std::size_t from, std::size_t to,
+                       float PercussionFrame::*band) {
+  float sum = 0.0f;
+  for (std::size_t i = from; i <= to; ++i) sum += frames[i].*band;
+  return sum / static_cast<float>(to - from + 1);
+}
+
 // One frame per hop of at least 1024 mono samples: (count - 1024) / 256 + 1.
 // `sample_rate` must not be 0 (the caller checks both).
 std::vector<PercussionFrame> compute_percussion_frames(std::span<const float> samples,

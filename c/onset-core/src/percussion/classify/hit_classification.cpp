@@ -2371,14 +2371,6 @@ constexpr std::size_t kRoseFromLeastFrames = 8, kRoseToLeastFrames = 5;
 // over.
 constexpr std::size_t kLeastRingFrames = 3;
 
-// The mean of `band` over frames `from..=to`.
-float mean_band(std::span<const PercussionFrame> frames, std::size_t from, std::size_t to,
-                float PercussionFrame::*band) {
-  float sum = 0.0f;
-  for (std::size_t i = from; i <= to; ++i) sum += frames[i].*band;
-  return sum / static_cast<float>(to - from + 1);
-}
-
 // The level of `band` after the onset (kRingFromMs..kRingToMs) over the level it rose
 // from (kRoseFromMs..kRoseToMs before it). None where either span cannot be read (the
 // file's start, the next attack too soon, the file's end) or nothing rang before.

@@ -7312,13 +7312,6 @@ struct BackbeatReading {
   float before = 0.0f;  // upper mid, mean over the frames before the stroke
 };
 
-float mean_band(std::span<const PercussionFrame> frames, std::size_t from, std::size_t to,
-                float PercussionFrame::*band) {
-  float sum = 0.0f;
-  for (std::size_t f = from; f <= to; ++f) sum += frames[f].*band;
-  return sum / static_cast<float>(to - from + 1);
-}
-
 // A snare beside the kick and the closed hat on a stroke that cracks and rings on over
 // the take's own kick + hat strokes (see kBackbeatCrackOverTheTakes).
 void backbeats_under_kick_hats(std::span<const OnsetCandidate> candidates,

@@ -3882,6 +3882,50 @@ TEST(DrumHits, TheFootsChickUnderARideOnAKickRingsOnInTheSheen) {
   }
 }
 
+TEST(DrumHits, TheFootsChickLandingBehindAKickAndRideIsWrittenAtTheStroke) {
+  // A ride groove: sixteen strokes 40 frames apart, each a kick with a ride that reads as
+  // a ride at once. On every other stroke the foot lands a little late: the ride is read
+  // at the chick's own onset four frames on, and the chick raises the air band 5-9
+  // frames after the stroke `chick` times over the ride's wash. The foot's strokes are
+  // written at the stroke with the ride and the pedal hat, the chick's onset writing
+  // nothing of its own; where the air holds only the wash, no pedal is written.
+  struct Case {
+    const char* name;
+    float chick;
+    std::size_t want_pedals;
+  };
+  const Case cases[] = {{"the foot landing late", 2.5f, 8}, {"no foot", 1.0f, 0}};
+  constexpr std::size_t kFirst = 20, kApart = 40, kStrokes = 16, kLate = 4;
+  for (const Case& c : cases) {
+    Pattern p(kFirst + kApart * kStrokes + 60);
+    for (std::size_t k = 0; k < kStrokes; ++k) {
+      const std::size_t n = kFirst + kApart * k;
+      const std::size_t at = k % 2 == 1 ? n + kLate : n;
+      p.ride(at);
+      p.kick(n, 256 * n + 1000);
+      p.frames[at].presence_rms = 0.3f;
+      p.frames[at].air_rms = 1.0f;
+      p.frames[at].presence_flatness = 0.3f;
+      if (k % 2 == 1)
+        for (std::size_t i = n + 5; i <= n + 9; ++i) p.frames[i].air_mag *= c.chick;
+    }
+    std::vector<std::uint64_t> pedals, rides;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.piece == DrumPiece::pedal_hat) pedals.push_back(e.timestampMs);
+      if (e.piece == DrumPiece::ride) rides.push_back(e.timestampMs);
+    }
+    EXPECT_EQ(rides.size(), kStrokes) << c.name;
+    ASSERT_EQ(pedals.size(), c.want_pedals) << c.name;
+    for (std::size_t k = 0; k < pedals.size(); ++k) {
+      const std::size_t n = kFirst + kApart * (2 * k + 1);
+      EXPECT_NEAR(static_cast<double>(pedals[k]), (256.0 * n + 1000) * 1000 / kRate, 5.0)
+          << c.name;
+      EXPECT_NEAR(static_cast<double>(rides[2 * k + 1]), (256.0 * n + 1000) * 1000 / kRate, 5.0)
+          << c.name;
+    }
+  }
+}
+
 TEST(DrumHits, ABackbeatUnderADoubleKicksHatsCracksAndRingsOnOverTheTakes) {
   // A double kick under closed hats: 32 strokes 14 frames apart (81 ms), each a kick
   // with a closed hat, over a bed of the presence and upper-mid bands. On every fourth stroke

@@ -7268,6 +7268,95 @@ void pedal_hats_ringing_under_rides(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// The foot's chick landing a little behind a kick + ride stroke. A foot closing the
+// hat a few ms after the sticks makes an onset of its own kChickAfterMs or less after
+// the stroke's, and the readings split the ride between the two; the chick brings no
+// drum of its own (its kick is the stroke's, read again inside the re-trigger gap) but
+// raises the air band over kChickRiseFromMs..kChickRiseToMs after the stroke, where a
+// kick + ride stroke without the foot holds only the ride's wash: over the
+// kChickReferenceShare quantile of the take's kick + ride strokes there, and over the
+// stroke's own air over its first kChickEarlyToMs. Measured on the rendered tuning kits
+// (ride and jazz grooves): the strokes so followed all struck the foot, reading 1.65
+// times the take's and more, 1.03 times their own and more; no kick + ride stroke
+// without the foot reads 1.31 times the take's where it reads 0.87 times its own or
+// more, nor 0.73 times its own where it reads 1.47 times the take's (margins
+// x1.12/x1.13 and x1.19/x1.18). No stroke without the foot in a take so read was
+// followed so; in the other grooves a kick followed so (a double kick, a crash or a hat
+// 32nd on) falls in takes that keep their kicks off the ride, and a flam's or a hat's
+// candidate writes its snare or hat. kChickAfterMs stays under a 32nd up to 230 BPM;
+// the chick lands 20-25 ms on.
+constexpr double kChickAfterMs = 32.0;
+constexpr double kChickEarlyToMs = 22.0;
+constexpr double kChickRiseFromMs = 27.0;
+constexpr double kChickRiseToMs = 48.0;
+constexpr float kChickRiseOverTheTakes = 1.47f;
+constexpr float kChickRiseOverItsOwn = 0.87f;
+
+bool writes_only_kick_or_ride(std::span<const ClassifiedHit> hits) {
+  return !hits.empty() && std::ranges::all_of(hits, [](const ClassifiedHit& h) {
+    return h.piece == DrumPiece::kick || h.piece == DrumPiece::ride;
+  });
+}
+
+// The pedal hat and the ride at the stroke of a kick + ride whose ride the foot's chick
+// took to the candidate after it (or left at the stroke), that candidate writing
+// nothing of its own. Only a take keeping its kicks on the ride is read so (see
+// kLeastKickShareOnTheRide).
+void pedal_hats_landing_after_rides(std::span<const OnsetCandidate> candidates,
+                                    std::span<const PercussionFrame> frames,
+                                    std::uint32_t sample_rate, CandidateHits& written) {
+  const std::size_t early_to = ring_frames(kChickEarlyToMs, sample_rate);
+  const std::size_t from = ring_frames(kChickRiseFromMs, sample_rate);
+  const std::size_t to = ring_frames(kChickRiseToMs, sample_rate);
+  const auto rise = [&](std::size_t n) -> std::optional<float> {
+    if (n + to >= frames.size()) return std::nullopt;
+    return mean_band(frames, n + from, n + to, &PercussionFrame::air_mag);
+  };
+  const auto chick_after = [&](std::size_t i) {
+    return i + 1 < written.hits.size() && writes_piece(written.hits[i], DrumPiece::kick) &&
+           writes_only_kick_or_ride(written.hits[i]) &&
+           writes_only_kick_or_ride(written.hits[i + 1]) &&
+           writes_piece(written.hits[i], DrumPiece::ride) !=
+               writes_piece(written.hits[i + 1], DrumPiece::ride) &&
+           static_cast<double>(candidates[i + 1].time_ms - candidates[i].time_ms) <=
+               kChickAfterMs;
+  };
+  std::size_t kicks = 0, on_the_ride = 0;
+  std::vector<float> takes;
+  for (std::size_t i = 0; i < written.hits.size(); ++i) {
+    if (!writes_piece(written.hits[i], DrumPiece::kick)) continue;
+    if (i > 0 && chick_after(i - 1)) continue;  // the stroke's own kick, read again
+    ++kicks;
+    if (chick_after(i) || writes_ride_on_a_kick(written.hits[i])) ++on_the_ride;
+    if (writes_ride_on_a_kick(written.hits[i]))
+      if (const auto r = rise(candidates[i].frame)) takes.push_back(*r);
+  }
+  if (takes.size() < kLeastKicksOnTheRide ||
+      static_cast<float>(on_the_ride) < kLeastKickShareOnTheRide * static_cast<float>(kicks))
+    return;
+  const auto at = takes.begin() + static_cast<std::ptrdiff_t>(kChickReferenceShare *
+                                                              static_cast<float>(takes.size()));
+  std::ranges::nth_element(takes, at);
+  const float reference = *at;
+  if (!(reference > kTiny)) return;
+  for (std::size_t i = 0; i + 1 < written.hits.size(); ++i) {
+    if (!chick_after(i)) continue;
+    const std::size_t n = candidates[i].frame;
+    const std::optional<float> r = rise(n);
+    const float own = mean_band(frames, n, n + early_to, &PercussionFrame::air_mag);
+    if (!r || *r < kChickRiseOverTheTakes * reference || *r < kChickRiseOverItsOwn * own)
+      continue;
+    std::vector<ClassifiedHit>& stroke = written.hits[i];
+    std::vector<ClassifiedHit>& chick = written.hits[i + 1];
+    const bool ride_here = writes_piece(stroke, DrumPiece::ride);
+    const ClassifiedHit ride =
+        *std::ranges::find(ride_here ? stroke : chick, DrumPiece::ride, &ClassifiedHit::piece);
+    if (!ride_here) stroke.push_back(ride);
+    stroke.push_back({DrumPiece::pedal_hat, ride.confidence});
+    chick.clear();
+  }
+}
+
 // The backbeat's snare struck with the kick and the hat over a double kick. A snare
 // tuned well under a heavy kick brings too little of its own to the stroke's bands to
 // be read beside the beater, but a take keeping its double kick under closed hats holds
@@ -7430,6 +7519,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   rides_under_snares_between_rides(written.hits, written.rings_on);
   sheen_hats_in_crash_washes(candidates, written);
   pedal_hats_ringing_under_rides(candidates, frames, sample_rate, written);
+  pedal_hats_landing_after_rides(candidates, frames, sample_rate, written);
   backbeats_under_kick_hats(candidates, frames, sample_rate, written);
   return write_events(candidates, written, frames, sample_rate);
 }

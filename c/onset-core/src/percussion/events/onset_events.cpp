@@ -390,6 +390,15 @@ float onset_window_sum(std::span<const PercussionFrame> frames, std::size_t peak
   return sum;
 }
 
+// The value `share` of the way up `values` (reordered; `values` not empty): a take's
+// reference among its own strokes.
+float quantile_of(std::vector<float>& values, float share) {
+  const auto at =
+      values.begin() + static_cast<std::ptrdiff_t>(share * static_cast<float>(values.size()));
+  std::ranges::nth_element(values, at);
+  return *at;
+}
+
 // The upper middle of `values` (reordered); 0 where there are none.
 float median_of(std::vector<float>& values) {
   if (values.empty()) return 0.0f;
@@ -7254,10 +7263,7 @@ void pedal_hats_ringing_under_rides(std::span<const OnsetCandidate> candidates,
     return;
   std::vector<float> sheens;
   for (const auto& [i, sheen] : strokes) sheens.push_back(sheen);
-  const auto at = sheens.begin() + static_cast<std::ptrdiff_t>(kChickReferenceShare *
-                                                               static_cast<float>(sheens.size()));
-  std::ranges::nth_element(sheens, at);
-  const float reference = *at;
+  const float reference = quantile_of(sheens, kChickReferenceShare);
   if (!(reference > kTiny)) return;
   for (const auto& [i, sheen] : strokes) {
     if (sheen < kChickSheenOverTheTakes * reference ||
@@ -7334,10 +7340,7 @@ void pedal_hats_landing_after_rides(std::span<const OnsetCandidate> candidates,
   if (takes.size() < kLeastKicksOnTheRide ||
       static_cast<float>(on_the_ride) < kLeastKickShareOnTheRide * static_cast<float>(kicks))
     return;
-  const auto at = takes.begin() + static_cast<std::ptrdiff_t>(kChickReferenceShare *
-                                                              static_cast<float>(takes.size()));
-  std::ranges::nth_element(takes, at);
-  const float reference = *at;
+  const float reference = quantile_of(takes, kChickReferenceShare);
   if (!(reference > kTiny)) return;
   for (std::size_t i = 0; i + 1 < written.hits.size(); ++i) {
     if (!chick_after(i)) continue;
@@ -7437,10 +7440,7 @@ void backbeats_under_kick_hats(std::span<const OnsetCandidate> candidates,
   const auto reference = [&](float BackbeatReading::*value) {
     std::vector<float> values;
     for (const BackbeatReading& s : strokes) values.push_back(s.*value);
-    const auto at = values.begin() + static_cast<std::ptrdiff_t>(kBackbeatReferenceShare *
-                                                                 static_cast<float>(values.size()));
-    std::ranges::nth_element(values, at);
-    return *at;
+    return quantile_of(values, kBackbeatReferenceShare);
   };
   const float crack = reference(&BackbeatReading::crack);
   const float ring = reference(&BackbeatReading::ring);

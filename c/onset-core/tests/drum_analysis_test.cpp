@@ -869,5 +869,57 @@ TEST(DrumAnalysisPass, BadInputAndEdges) {
   EXPECT_TRUE(analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), with_nan, kRate), 0.62f));
 }
 
+TEST(DrumAnalysisPass, AClickingBeaterOnEveryBeatIsNoHat) {
+  // A kick on every beat at 120 BPM, the foot's closed hat with it on 2 and 4 (a ride
+  // groove on a kit with no ride). The beater clicks into the cymbal bands on every
+  // stroke: a burst of bright noise over within a few ms, some 20 dB under the hat.
+  // No kick follows a kick, and every kick has a cymbal peak, so the clicks are told
+  // only by how fast they die: the kicks on 1 and 3 are written alone.
+  constexpr int kBeats = 32;
+  constexpr double kBeatMs = 500.0;
+  std::vector<float> take(static_cast<std::size_t>((kBeats * kBeatMs / 1000.0 + 1.0) * kRate),
+                          0.0f);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  // Noise differenced three times: its energy lies in the air band.
+  const auto bright_noise = [&](std::size_t start, double seconds, double level, double decay_s) {
+    std::array<double, 3> last{};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(seconds * kRate); ++i) {
+      double x = unit(rng);
+      for (double& previous : last) {
+        const double rise = x - previous;
+        previous = x;
+        x = rise;
+      }
+      const double t = static_cast<double>(i) / kRate;
+      if (start + i < take.size())
+        take[start + i] += static_cast<float>(level * std::exp(-t / decay_s) * x);
+    }
+  };
+  for (int b = 0; b < kBeats; ++b) {
+    const auto start = static_cast<std::size_t>((250.0 + b * kBeatMs) / 1000.0 * kRate);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(0.4 * kRate) && start + i < take.size();
+         ++i)
+      take[start + i] += static_cast<float>(struck_kick(static_cast<double>(i) / kRate));
+    bright_noise(start, 0.02, 0.02, 0.0015);
+    if (b % 2 == 1) bright_noise(start, 0.12, 0.05, 0.03);
+  }
+  const auto result =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take, kRate), 0.62f);
+  ASSERT_TRUE(result);
+  std::size_t kicks = 0, hats_on_2_and_4 = 0, hats_on_1_and_3 = 0;
+  for (const DrumScoreEvent& e : result->events) {
+    if (e.piece == DrumPiece::kick) ++kicks;
+    if (e.piece != DrumPiece::closed_hat) continue;
+    const double beat = (static_cast<double>(e.timestampMs) - 250.0) / kBeatMs;
+    const long nearest = std::lround(beat);
+    if (std::fabs(beat - static_cast<double>(nearest)) > 0.05) continue;
+    ++(nearest % 2 == 1 ? hats_on_2_and_4 : hats_on_1_and_3);
+  }
+  EXPECT_EQ(kicks, static_cast<std::size_t>(kBeats));
+  EXPECT_EQ(hats_on_2_and_4, static_cast<std::size_t>(kBeats / 2));
+  EXPECT_EQ(hats_on_1_and_3, 0u);
+}
+
 }  // namespace
 }  // namespace onset

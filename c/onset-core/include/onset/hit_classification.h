@@ -136,8 +136,10 @@ struct HitContext {
   // struck with a hat leave it out.
   bool hat_dies_at_once = false;
   // Set where at least kClicksDieAtOnceShare of the file's kicks struck right after a
-  // kick with a cymbal peak have that peak die at once (see hat_dies_at_once): the
-  // kit's beater clicks and its click is gone within two dozen ms.
+  // kick with a cymbal peak (or, where too few kicks follow a kick, at least
+  // kClicksDieAtOnceShareOfAllKicks of all its kicks with one, the kicks keeping a
+  // steady pulse) have that peak die at once (see hat_dies_at_once): the kit's beater
+  // clicks and its click is gone within two dozen ms.
   bool kick_clicks_die_at_once = false;
   // The median air attack (7.5-16.5 kHz) over the kick level (deep and low attacks)
   // of the file's kicks struck with no cymbal peak: what a kick's beater and the room

@@ -1995,17 +1995,72 @@ void set_kick_air_shares(std::span<const PercussionFrame> frames,
 // on metal (a closed hat on every other sixteenth kick), 0.55 and over elsewhere; every
 // other kit 0 (fills have too few such kicks to be read).
 constexpr float kClicksDieAtOnceShare = 0.2f;
+// Where too few kicks follow a kick to be read (a kick on every beat, the foot's hat
+// with every other one), the least share of all the file's kicks with a cymbal peak
+// whose peak dies at once: a hat struck with a kick rings on, so only the clicks die
+// at once. Measured there (derived kits at both seeds, the other tuning kits at seed
+// 262; ride, jazz, rock, four, funk, shuffle, metal, doubles, every grid phase): the
+// two electronic kits whose beater clicks read 0.28-0.5 on ride and jazz, where the
+// kicks on 1 and 3 sound alone; every other take 0.06 at most (a hat on every kick of
+// those two kits 0.05) save the fills, which the pulse below leaves out.
+constexpr float kClicksDieAtOnceShareOfAllKicks = 0.13f;
+// That reading holds only where the kicks keep one steady pulse (a kick on every beat):
+// the least share of the gaps between successive kicks within a tenth of their median
+// gap, counted both by number and by the time they span. A fill's tom strokes, read as
+// kicks, die as fast as a click (a share of 0.2-0.73 above), but they come in quick runs
+// between long gaps. Measured there (derived kits at both seeds, the other tuning kits at
+// seed 262, every grid phase): the ride and jazz takes of the two clicking kits 0.77 and
+// over, every fill 0.61 at most (margins x1.12 and x1.13).
+constexpr float kLeastSteadyKickPulse = 0.69f;
+// How far a gap may stray from the median gap and still keep the pulse.
+constexpr float kSteadyKickGapTolerance = 0.1f;
+
+// The share of the gaps between the candidates' successive kicks that keep their median
+// gap (see kLeastSteadyKickPulse), the lesser of that share by number and by time.
+float steady_kick_pulse(std::span<const OnsetCandidate> candidates) {
+  std::vector<float> gaps;
+  std::optional<std::uint64_t> last;
+  for (const OnsetCandidate& c : candidates) {
+    if (!c.context.kick_found) continue;
+    if (last) gaps.push_back(static_cast<float>(c.time_ms - *last));
+    last = c.time_ms;
+  }
+  if (gaps.empty()) return 0.0f;
+  const float median = median_of(gaps);
+  std::size_t steady = 0;
+  float steady_time = 0.0f, time = 0.0f;
+  for (const float gap : gaps) {
+    time += gap;
+    if (std::fabs(gap - median) > kSteadyKickGapTolerance * median) continue;
+    ++steady;
+    steady_time += gap;
+  }
+  if (time <= 0.0f) return 0.0f;
+  return std::min(static_cast<float>(steady) / static_cast<float>(gaps.size()),
+                  steady_time / time);
+}
 
 void set_kick_clicks_die_at_once(std::span<OnsetCandidate> candidates) {
-  std::size_t with_cymbal = 0, dying = 0;
+  std::size_t after_kick = 0, after_kick_dying = 0, with_cymbal = 0, dying = 0;
   for (const OnsetCandidate& c : candidates) {
-    if (!c.context.kick_found || !c.context.hat_found || !c.context.after_a_kick) continue;
+    if (!c.context.kick_found || !c.context.hat_found) continue;
+    const bool dies = c.context.hat_dies_at_once;
     ++with_cymbal;
-    if (c.context.hat_dies_at_once) ++dying;
+    dying += dies ? 1 : 0;
+    if (!c.context.after_a_kick) continue;
+    ++after_kick;
+    after_kick_dying += dies ? 1 : 0;
+  }
+  float least = kClicksDieAtOnceShareOfAllKicks;
+  if (after_kick >= kLeastKicksForAirShare) {
+    with_cymbal = after_kick;
+    dying = after_kick_dying;
+    least = kClicksDieAtOnceShare;
+  } else if (steady_kick_pulse(candidates) < kLeastSteadyKickPulse) {
+    return;
   }
   if (with_cymbal < kLeastKicksForAirShare) return;
-  const bool die = static_cast<float>(dying) >=
-                   kClicksDieAtOnceShare * static_cast<float>(with_cymbal);
+  const bool die = static_cast<float>(dying) >= least * static_cast<float>(with_cymbal);
   for (OnsetCandidate& c : candidates) c.context.kick_clicks_die_at_once = die;
 }
 

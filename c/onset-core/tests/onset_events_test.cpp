@@ -4289,6 +4289,62 @@ TEST(DrumHits, ARideCutShortBeforeItsLateSpanBetweenRidesIsTheRide) {
   }
 }
 
+TEST(DrumHits, ACymbalStruckAloneThatSoundsAsTheKicksCymbalIsThatCymbal) {
+  // Eight kicks 83 frames apart from frame 20, each struck with a ride (its wash held
+  // 45 frames, the air's top in it), and a stroke alone 60 frames after each of the
+  // first seven, 23 frames before the next kick: the late span of its ring goes unread
+  // and alone it reads as a closed hat. Where it is the take's cymbal, ringing as the
+  // kicks' one does (its wash a little lower, the stroke cut short before the kick
+  // after it), it is that cymbal; a closed hat that dies at once stays the hat.
+  struct Case {
+    const char* name;
+    bool rings_as_the_kicks_cymbal;
+  };
+  const Case cases[] = {{"the kicks' cymbal", true}, {"a closed hat", false}};
+  constexpr std::size_t kFirst = 20, kGap = 83, kKicks = 8, kAfter = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(kFirst + kGap * kKicks + 60);
+    // The wash at `level` of the ride's, the air's top a half of its air.
+    const auto cymbal = [&p](std::size_t n, float level) {
+      p.ride(n);
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {
+        p.frames[i].presence_mag *= level;
+        p.frames[i].air_mag *= level;
+        p.frames[i].top_air_mag = 0.5f * p.frames[i].air_mag;
+      }
+    };
+    for (std::size_t k = 0; k < kKicks; ++k) {
+      const std::size_t n = kFirst + kGap * k;
+      cymbal(n, 1.0f);
+      p.kick(n, 256 * n + 1000);
+      if (k + 1 == kKicks) continue;
+      if (c.rings_as_the_kicks_cymbal)
+        cymbal(n + kAfter, 0.85f);
+      else
+        p.closed_hat(n + kAfter, 256 * (n + kAfter) + 1000);
+    }
+    const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+    const auto at = [&events](std::size_t n, bool cymbals) {
+      std::vector<DrumPiece> found;
+      for (const DrumScoreEvent& e : events)
+        if (e.timestampMs + 20 >= n * 256 * 1000 / kRate &&
+            e.timestampMs < (n + 10) * 256 * 1000 / kRate &&
+            (!cymbals || (e.piece != DrumPiece::kick && !is_tom(e.piece))))
+          found.push_back(e.piece);
+      return found;
+    };
+    const std::vector<DrumPiece> kicks_cymbal = at(kFirst, true);
+    ASSERT_EQ(kicks_cymbal.size(), 1u);
+    ASSERT_TRUE(kicks_cymbal.front() == DrumPiece::ride ||
+                kicks_cymbal.front() == DrumPiece::crash);
+    const DrumPiece want =
+        c.rings_as_the_kicks_cymbal ? kicks_cymbal.front() : DrumPiece::closed_hat;
+    for (std::size_t k = 0; k + 1 < kKicks; ++k)
+      EXPECT_EQ(at(kFirst + kGap * k + kAfter, false), std::vector<DrumPiece>{want});
+  }
+}
+
 TEST(DrumHits, AClosedHatUnderASnareWithinARideIsTheRide) {
   // A cymbal struck with a snare at frame 170 reads as a closed hat (the wires bring
   // the attack, and its own ring is gone), or as an open hat where it rings on with

@@ -7415,6 +7415,85 @@ void pedal_hats_landing_after_rides(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// A drum machine's one cymbal plays the ride's figure: struck with the kick it reads as
+// the ride (or the crash), but struck alone, its next stroke a skip note or an offbeat
+// on, its 120-240 ms wash goes unread and the stroke reads as a closed hat. The take
+// tells it: a stroke that sounds the take's cymbal on the kicks, the same share of
+// presence over air and of the air's top over the air through its first 50 ms, and
+// rings on 60-145 ms as those strokes do, is that cymbal; a closed hat has its own
+// brighter top and dies within tens of ms. Measured on the rendered tuning kits (at
+// the take's end, over a stroke's sixteen readings): such cymbals read as closed hats
+// lie within 0.04 of the kick cymbals' shape at a stroke's median reading (0.05 at
+// most) and keep 0.72-0.94 of their sustain (0.65-0.96), in takes holding 7-16 kick
+// cymbals; the lone closed hats of the takes holding 5 or fewer (a triplet groove's
+// hats read as rides on its kicks) match them too. Of the other lone closed hats one
+// reading in 284,000 falls in the bounds below, and 9 single readings in a box looser
+// by 1.1-1.3 times on each side (a metal take's hat 0.044-0.047 off the shape and at
+// 0.6-0.64 of the sustain; a ride groove's pedal hat 0.051 off; strokes with no cymbal
+// ringing 1.26-1.29 times the take's): each lies out of two bounds.
+constexpr std::size_t kLeastKickCymbals = 7;
+constexpr double kCymbalShapeMs = 50.0;
+constexpr float kCymbalShapeDeparture = 0.045f;
+constexpr float kCymbalLeastRingShare = 0.66f;
+constexpr float kCymbalMostRingShare = 1.1f;
+
+struct KickCymbalShape {
+  float presence_share = 0.0f;  // presence over presence + air
+  float top_share = 0.0f;       // the air's top over the air
+};
+
+// The shape (see KickCymbalShape) of candidate `k` over its first kCymbalShapeMs, read
+// up to its next attack.
+KickCymbalShape kick_cymbal_shape(std::span<const OnsetCandidate> candidates,
+                                  std::span<const PercussionFrame> frames,
+                                  std::uint32_t sample_rate, std::size_t k) {
+  const std::size_t n = candidates[k].frame;
+  const std::size_t to = std::min({n + ring_frames(kCymbalShapeMs, sample_rate), frames.size() - 1,
+                                   last_frame_before(candidates[k].context.next_attack_frame)});
+  const std::size_t from = std::min(n + 1, to);
+  const float presence = mean_band(frames, from, to, &PercussionFrame::presence_mag);
+  const float air = mean_band(frames, from, to, &PercussionFrame::air_mag);
+  const float top = mean_band(frames, from, to, &PercussionFrame::top_air_mag);
+  return {presence / std::max(presence + air, kTiny), top / std::max(air, kTiny)};
+}
+
+void lone_strokes_of_the_kicks_cymbal(std::span<const OnsetCandidate> candidates,
+                                      std::span<const PercussionFrame> frames,
+                                      std::uint32_t sample_rate,
+                                      std::span<std::vector<ClassifiedHit>> classified) {
+  std::vector<float> presence, top, sustains;
+  std::size_t rides = 0, crashes = 0;
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    const bool ride = writes_piece(classified[i], DrumPiece::ride);
+    const bool crash = writes_piece(classified[i], DrumPiece::crash);
+    if (!writes_piece(classified[i], DrumPiece::kick) || !(ride || crash)) continue;
+    ++(ride ? rides : crashes);
+    const KickCymbalShape shape = kick_cymbal_shape(candidates, frames, sample_rate, i);
+    presence.push_back(shape.presence_share);
+    top.push_back(shape.top_share);
+    if (const auto sustain = sustain_to_next(candidates, frames, i, sample_rate))
+      sustains.push_back(*sustain);
+  }
+  if (presence.size() < kLeastKickCymbals || sustains.empty()) return;
+  const float take_presence = median_of(presence);
+  const float take_top = median_of(top);
+  const float take_sustain = median_of(sustains);
+  if (!(take_presence > kTiny) || !(take_top > kTiny) || !(take_sustain > kTiny)) return;
+  const DrumPiece cymbal = rides >= crashes ? DrumPiece::ride : DrumPiece::crash;
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    if (classified[i].size() != 1 || classified[i].front().piece != DrumPiece::closed_hat) continue;
+    const std::optional<float> sustain = sustain_to_next(candidates, frames, i, sample_rate);
+    if (!sustain || *sustain < kCymbalLeastRingShare * take_sustain ||
+        *sustain > kCymbalMostRingShare * take_sustain)
+      continue;
+    const KickCymbalShape shape = kick_cymbal_shape(candidates, frames, sample_rate, i);
+    if (std::abs(shape.presence_share / take_presence - 1.0f) > kCymbalShapeDeparture ||
+        std::abs(shape.top_share / take_top - 1.0f) > kCymbalShapeDeparture)
+      continue;
+    classified[i].front().piece = cymbal;
+  }
+}
+
 // The backbeat's snare struck with the kick and the hat over a double kick. A snare
 // tuned well under a heavy kick brings too little of its own to the stroke's bands to
 // be read beside the beater, but a take keeping its double kick under closed hats holds
@@ -7575,6 +7654,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   sheen_hats_in_crash_washes(candidates, written);
   pedal_hats_ringing_under_rides(candidates, frames, sample_rate, written);
   pedal_hats_landing_after_rides(candidates, frames, sample_rate, written);
+  lone_strokes_of_the_kicks_cymbal(candidates, frames, sample_rate, written.hits);
   backbeats_under_kick_hats(candidates, frames, sample_rate, written);
   return write_events(candidates, written, frames, sample_rate);
 }

@@ -3882,6 +3882,53 @@ TEST(DrumHits, TheFootsChickUnderARideOnAKickRingsOnInTheSheen) {
   }
 }
 
+TEST(DrumHits, TheFootsChickHeardOnlyAboveTheSheenIsWrittenBesideTheRide) {
+  // A ride groove: twelve strokes 40 frames apart, each a kick with a ride that reads as
+  // a ride at once, the ride's wash a 10 kHz tone with a faint 21 kHz partial. On every
+  // other stroke the foot closes the hat, its noise lifting the 21 kHz partial `chick`
+  // times 9-16 frames on, the sheen band holding nothing of it. The foot's strokes are
+  // written with the pedal hat beside the ride; a take whose strokes all ring alike
+  // writes none.
+  struct Case {
+    const char* name;
+    float chick;
+    std::size_t want_pedals;
+  };
+  const Case cases[] = {{"the foot on every other stroke", 3.0f, 6}, {"no foot", 1.0f, 0}};
+  constexpr std::size_t kFirst = 20, kApart = 40, kStrokes = 12;
+  for (const Case& c : cases) {
+    Pattern p(kFirst + kApart * kStrokes + 60);
+    for (std::size_t k = 0; k < kStrokes; ++k) {
+      const std::size_t n = kFirst + kApart * k;
+      p.ride(n);
+      p.kick(n, 256 * n + 1000);
+      p.frames[n].presence_rms = 0.3f;
+      p.frames[n].air_rms = 1.0f;
+      p.frames[n].presence_flatness = 0.3f;
+      for (std::size_t t = 256 * n + 1100; t < 256 * (n + kApart) && t < p.samples.size(); ++t) {
+        const bool ringing = k % 2 == 1 && t >= 256 * (n + 9) && t < 256 * (n + 17) + 1024;
+        const double phase = 2.0 * std::numbers::pi * static_cast<double>(t) / kRate;
+        p.samples[t] += static_cast<float>(0.01 * std::sin(10000.0 * phase) +
+                                           0.002 * (ringing ? c.chick : 1.0f) *
+                                               std::sin(21000.0 * phase));
+      }
+    }
+    std::vector<std::uint64_t> pedals;
+    std::size_t rides = 0;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.piece == DrumPiece::pedal_hat) pedals.push_back(e.timestampMs);
+      if (e.piece == DrumPiece::ride) ++rides;
+    }
+    EXPECT_EQ(rides, kStrokes) << c.name;
+    ASSERT_EQ(pedals.size(), c.want_pedals) << c.name;
+    for (std::size_t k = 0; k < pedals.size(); ++k) {
+      const std::size_t n = kFirst + kApart * (2 * k + 1);
+      EXPECT_NEAR(static_cast<double>(pedals[k]), (256.0 * n + 1000) * 1000 / kRate, 20.0)
+          << c.name;
+    }
+  }
+}
+
 TEST(DrumHits, TheFootsChickLandingBehindAKickAndRideIsWrittenAtTheStroke) {
   // A ride groove: sixteen strokes 40 frames apart, each a kick with a ride that reads as
   // a ride at once. On every other stroke the foot lands a little late: the ride is read

@@ -7494,6 +7494,111 @@ void lone_strokes_of_the_kicks_cymbal(std::span<const OnsetCandidate> candidates
   }
 }
 
+// The foot's chick heard only at the very top of the spectrum. On some kits the pedal
+// hat brings nothing below 20 kHz that the ride's wash does not already hold, but its
+// noise still rings kFootTopFromMs..kFootTopToMs on above kFootTopFromHz, where the
+// ride's highest partials have died. Each kick + ride stroke's top there is read over
+// its own ride's wash in the air band kFootWashFromMs..kFootWashToMs on (so the stroke's
+// velocity does not move it), against the kChickReferenceShare quantile of the take's
+// kick + ride strokes (the foot leaves half the beats). Measured on the rendered tuning
+// kits (ride and jazz grooves, strokes read as kick and ride, the reading nine of the
+// grid's phases agree on): the strokes without the foot read 1.40 times the take's at
+// most, the foot's 1.83 and more on the kits whose foot rings there (margins
+// x1.14/x1.14); on kits whose pedal brings nothing there the two read alike (medians
+// 1.0) and none is written. No other groove reaches the take's gate (see
+// kLeastKickShareOnTheRide).
+constexpr double kFootTopFromHz = 20000.0;
+constexpr double kFootTopFromMs = 52.0;
+constexpr double kFootTopToMs = 93.0;
+constexpr double kFootWashFromMs = 93.0;
+constexpr double kFootWashToMs = 122.0;
+constexpr float kFootTopOverTheTakes = 1.6f;
+// A mix band-limited under the top holds only its noise there, which reads over the
+// wash at random. Only a take whose kick + ride strokes bring the top with them is read:
+// its median top over air over the stroke's first kFootTopAtStrokeToMs at least
+// kLeastTopAtTheStroke. Measured on the same kits: band-limited takes 0.0012 at most,
+// the others 0.0126 and more (margins x3.3/x3.2).
+constexpr double kFootTopAtStrokeToMs = 12.0;
+constexpr float kLeastTopAtTheStroke = 0.004f;
+
+// The pedal hat beside the ride on a kick + ride stroke whose top rings on over the
+// take's (see kFootTopOverTheTakes); a stroke already writing it is read as one of the
+// take's, and writes it once.
+void pedal_hats_in_the_top_octave(std::span<const float> samples,
+                                  std::span<const OnsetCandidate> candidates,
+                                  std::span<const PercussionFrame> frames,
+                                  std::uint32_t sample_rate, CandidateHits& written) {
+  const PercussionBands bands = PercussionBands::make(sample_rate);
+  const BinRange air = bands[PercussionBands::air];
+  const std::size_t top_lo = base::saturating_cast<std::size_t>(
+      std::round(static_cast<float>(kFootTopFromHz) / bands.bin_width_hz));
+  if (top_lo + 1 >= kPercussionBins) return;
+  const BinRange top{top_lo, kPercussionBins - 1};
+  const std::size_t top_from = ring_frames(kFootTopFromMs, sample_rate);
+  const std::size_t top_to = ring_frames(kFootTopToMs, sample_rate);
+  const std::size_t wash_from = ring_frames(kFootWashFromMs, sample_rate);
+  const std::size_t wash_to = ring_frames(kFootWashToMs, sample_rate);
+  const std::size_t stroke_to = ring_frames(kFootTopAtStrokeToMs, sample_rate);
+  const PercussionFft plan;
+  std::vector<float> re(kPercussionFftSize), im(kPercussionFftSize), m(kPercussionBins);
+  // The top band's and the air band's mean magnitudes over frames from..=to.
+  const auto read = [&](std::size_t from, std::size_t to) {
+    float t = 0.0f, a = 0.0f;
+    for (std::size_t f = from; f <= to; ++f) {
+      frame_spectrum(plan, samples.subspan(f * kPercussionHop, kPercussionFrameSize), re, im, m);
+      t += band_magnitude(m, top);
+      a += band_magnitude(m, air);
+    }
+    const auto count = static_cast<float>(to - from + 1);
+    return std::pair{t / count, a / count};
+  };
+  struct Stroke {
+    std::size_t index;
+    float top;        // over its own wash
+    float at_stroke;  // the top over the air at the stroke
+  };
+  std::size_t kicks = 0;
+  std::vector<Stroke> strokes;
+  for (std::size_t i = 0; i < written.hits.size(); ++i) {
+    const std::vector<ClassifiedHit>& hits = written.hits[i];
+    if (!writes_piece(hits, DrumPiece::kick)) continue;
+    ++kicks;
+    if (!writes_ride_on_a_kick(hits) || std::ranges::any_of(hits, [](const ClassifiedHit& h) {
+          return is_hi_hat(h.piece) && h.piece != DrumPiece::pedal_hat;
+        }))
+      continue;
+    const std::size_t n = candidates[i].frame;
+    if (n + wash_to >= frames.size() ||
+        n + wash_to > last_frame_before(candidates[i].context.next_attack_frame) ||
+        (n + wash_to) * kPercussionHop + kPercussionFrameSize > samples.size())
+      continue;
+    const float ring = read(n + top_from, n + top_to).first;
+    const float wash = read(n + wash_from, n + wash_to).second;
+    const auto [at, at_air] = read(n, n + stroke_to);
+    if (!(wash > kTiny) || !(at_air > kTiny)) continue;
+    strokes.push_back({i, ring / wash, at / at_air});
+  }
+  if (strokes.size() < kLeastKicksOnTheRide ||
+      static_cast<float>(strokes.size()) < kLeastKickShareOnTheRide * static_cast<float>(kicks))
+    return;
+  std::vector<float> tops, ats;
+  for (const Stroke& s : strokes) {
+    tops.push_back(s.top);
+    ats.push_back(s.at_stroke);
+  }
+  const float reference = quantile_of(tops, kChickReferenceShare);
+  const float at_stroke = quantile_of(ats, 0.5f);
+  if (!(reference > kTiny) || at_stroke < kLeastTopAtTheStroke) return;
+  for (const Stroke& s : strokes) {
+    if (s.top < kFootTopOverTheTakes * reference ||
+        writes_piece(written.hits[s.index], DrumPiece::pedal_hat))
+      continue;
+    const auto ride =
+        std::ranges::find(written.hits[s.index], DrumPiece::ride, &ClassifiedHit::piece);
+    written.hits[s.index].push_back({DrumPiece::pedal_hat, ride->confidence});
+  }
+}
+
 // The backbeat's snare struck with the kick and the hat over a double kick. A snare
 // tuned well under a heavy kick brings too little of its own to the stroke's bands to
 // be read beside the beater, but a take keeping its double kick under closed hats holds
@@ -7654,6 +7759,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   sheen_hats_in_crash_washes(candidates, written);
   pedal_hats_ringing_under_rides(candidates, frames, sample_rate, written);
   pedal_hats_landing_after_rides(candidates, frames, sample_rate, written);
+  pedal_hats_in_the_top_octave(samples, candidates, frames, sample_rate, written);
   lone_strokes_of_the_kicks_cymbal(candidates, frames, sample_rate, written.hits);
   backbeats_under_kick_hats(candidates, frames, sample_rate, written);
   return write_events(candidates, written, frames, sample_rate);

@@ -4392,6 +4392,28 @@ TEST(DrumHits, ACymbalStruckAloneThatSoundsAsTheKicksCymbalIsThatCymbal) {
   }
 }
 
+TEST(DrumHits, ARidesSkipNotesCutShortLeaveItsRunsTheRide) {
+  // A swung ride over four bars: strokes on the beats, 72 frames apart, and a skip note
+  // 49 frames after the second and fourth, its next stroke 23 frames on. That stroke
+  // cuts the skip before the span that tells a ride from a hat, and the skip alone
+  // reads as a closed hat; the beats between the skips, read in full, stand in runs of
+  // two between "hats", as open hats between closed ones would. Every hat of the take
+  // was cut short while the rides rang out: it is the ride, skips and all.
+  constexpr std::size_t kBeat = 72, kSkipAfter = 49, kFirst = 20, kBars = 4;
+  Pattern p(kFirst + 4 * kBeat * kBars + 60);
+  for (std::size_t b = 0; b < 4 * kBars; ++b) {
+    const std::size_t at = kFirst + kBeat * b;
+    p.ride(at);
+    if (b % 2 == 1) p.ride(at + kSkipAfter);
+  }
+  // The stroke after each skip rises clear of the skip's wash.
+  for (std::size_t b = 2; b < 4 * kBars; b += 2) p.frames[kFirst + kBeat * b].presence_mag = 0.7f;
+  std::vector<DrumPiece> cymbals;
+  for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+    if (is_cymbal(e.piece)) cymbals.push_back(e.piece);
+  EXPECT_EQ(cymbals, std::vector<DrumPiece>(6 * kBars, DrumPiece::ride));
+}
+
 TEST(DrumHits, AClosedHatUnderASnareWithinARideIsTheRide) {
   // A cymbal struck with a snare at frame 170 reads as a closed hat (the wires bring
   // the attack, and its own ring is gone), or as an open hat where it rings on with

@@ -3633,6 +3633,53 @@ bool leaves_the_wash_as_it_was(std::span<const OnsetCandidate> candidates,
 // stroke's median reading.
 constexpr float kNothingOfItsOwn = 1.056f;
 
+// A ride's skip note, its next stroke a swung triplet on (140 ms at 144 BPM), is cut
+// before the span that tells a ride's wash from a hat's sizzle and may read as a closed
+// hat, and a ride played so then stands in runs of two between such "hats", the figure
+// of open hats between closed ones. A take whose closed hats were all struck with no
+// kick and all cut short by the next stroke, none ringing on to be read 120-240 ms on,
+// while the rides of those short runs ring out to be read there, and at least
+// kRidesOverCutHats times as many, is a ride played with its skip notes: its runs stay
+// rides. Measured on the rendered tuning kits (takes with short runs of rides between
+// hats): a jazz take whose ride was so turned into hats holds 1.2-1.71 such rides per
+// closed hat; the only other grooves whose closed hats were all cut short are metal's
+// sixteenths, 0.13 at the most (one to six rides against 37-57 hats); elsewhere at most
+// 0.39 of a take's closed hats were cut short.
+constexpr float kRidesOverCutHats = 0.5f;
+
+std::optional<float> late_sustain_of(std::span<const OnsetCandidate> candidates,
+                                     std::span<const PercussionFrame> frames,
+                                     std::uint32_t sample_rate, std::size_t i);
+
+bool skip_notes_read_as_hats(std::span<const OnsetCandidate> candidates,
+                             std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
+                             std::span<const std::vector<ClassifiedHit>> classified,
+                             std::span<const std::size_t> lone, std::span<const DrumPiece> kind) {
+  std::size_t closed = 0, rides = 0;
+  for (std::size_t r = 0; r < kind.size(); ++r) {
+    if (kind[r] != DrumPiece::closed_hat) continue;
+    // A skip note falls between the beats, with no kick under it.
+    if (writes_piece(classified[lone[r]], DrumPiece::kick) ||
+        late_sustain_of(candidates, frames, sample_rate, lone[r]))
+      return false;
+    ++closed;
+  }
+  for (std::size_t j = 0; j < kind.size();) {
+    if (kind[j] != DrumPiece::ride) {
+      ++j;
+      continue;
+    }
+    std::size_t end = j;
+    while (end < kind.size() && kind[end] == DrumPiece::ride) ++end;
+    if (end - j <= kMostHatsInARow && j > 0 && is_hi_hat(kind[j - 1]) && end < kind.size() &&
+        is_hi_hat(kind[end]))
+      for (std::size_t r = j; r < end; ++r)
+        if (late_sustain_of(candidates, frames, sample_rate, lone[r])) ++rides;
+    j = end;
+  }
+  return closed > 0 && static_cast<float>(rides) >= kRidesOverCutHats * static_cast<float>(closed);
+}
+
 void hats_among_rides(std::span<const OnsetCandidate> candidates,
                       std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                       std::span<std::vector<ClassifiedHit>> classified,
@@ -3649,6 +3696,7 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
       lone.push_back(i);
       kind.push_back(*cymbal);
     }
+  if (skip_notes_read_as_hats(candidates, frames, sample_rate, classified, lone, kind)) return;
   const auto to_hats = [&](std::size_t from, std::size_t to) {
     for (std::size_t r = from; r < to; ++r) {
       const std::optional<float> over =

@@ -3888,13 +3888,18 @@ TEST(DrumHits, TheFootsChickHeardOnlyAboveTheSheenIsWrittenBesideTheRide) {
   // other stroke the foot closes the hat, its noise lifting the 21 kHz partial `chick`
   // times 9-16 frames on, the sheen band holding nothing of it. The foot's strokes are
   // written with the pedal hat beside the ride; a take whose strokes all ring alike
-  // writes none.
+  // writes none, and so does one whose top keeps only a trace of a ring after a bright
+  // attack (a lossy codec cut it: what is left reads over the wash at random).
   struct Case {
     const char* name;
     float chick;
+    double top;  // the 21 kHz partial's level in the wash
+    bool bright_attack;
     std::size_t want_pedals;
   };
-  const Case cases[] = {{"the foot on every other stroke", 3.0f, 6}, {"no foot", 1.0f, 0}};
+  const Case cases[] = {{"the foot on every other stroke", 3.0f, 0.002, false, 6},
+                        {"no foot", 1.0f, 0.002, false, 0},
+                        {"a codec's trace of a ring", 3.0f, 5e-7, true, 0}};
   constexpr std::size_t kFirst = 20, kApart = 40, kStrokes = 12;
   for (const Case& c : cases) {
     Pattern p(kFirst + kApart * kStrokes + 60);
@@ -3909,9 +3914,12 @@ TEST(DrumHits, TheFootsChickHeardOnlyAboveTheSheenIsWrittenBesideTheRide) {
         const bool ringing = k % 2 == 1 && t >= 256 * (n + 9) && t < 256 * (n + 17) + 1024;
         const double phase = 2.0 * std::numbers::pi * static_cast<double>(t) / kRate;
         p.samples[t] += static_cast<float>(0.01 * std::sin(10000.0 * phase) +
-                                           0.002 * (ringing ? c.chick : 1.0f) *
+                                           c.top * (ringing ? c.chick : 1.0f) *
                                                std::sin(21000.0 * phase));
       }
+      for (std::size_t t = 256 * n + 1000; c.bright_attack && t < 256 * n + 1400; ++t)
+        p.samples[t] += static_cast<float>(
+            0.01 * std::sin(2.0 * std::numbers::pi * 21000.0 * static_cast<double>(t) / kRate));
     }
     std::vector<std::uint64_t> pedals;
     std::size_t rides = 0;

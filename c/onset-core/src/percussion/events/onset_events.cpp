@@ -7568,6 +7568,13 @@ constexpr float kFootTopOverTheTakes = 1.6f;
 // the others 0.0126 and more (margins x3.3/x3.2).
 constexpr double kFootTopAtStrokeToMs = 12.0;
 constexpr float kLeastTopAtTheStroke = 0.004f;
+// A lossy codec keeps the top of the attack but cuts what rings on there, so the ring
+// left over the wash is noise of the codec's and reads over it at random. Only a take
+// whose strokes ring on at the top is read: its reference at least
+// kLeastTopRingOverWash. Measured on the same kits (ride and jazz grooves): 0.0028 and
+// more on every kit whose top reaches the stroke; the same takes through a 128 kbps MP3
+// 0.0004 at most but on one kit, which kept its top (margins x2.3/x3).
+constexpr float kLeastTopRingOverWash = 0.0012f;
 
 // The pedal hat beside the ride on a kick + ride stroke whose top rings on over the
 // take's (see kFootTopOverTheTakes); a stroke already writing it is read as one of the
@@ -7636,7 +7643,7 @@ void pedal_hats_in_the_top_octave(std::span<const float> samples,
   }
   const float reference = quantile_of(tops, kChickReferenceShare);
   const float at_stroke = quantile_of(ats, 0.5f);
-  if (!(reference > kTiny) || at_stroke < kLeastTopAtTheStroke) return;
+  if (!(reference >= kLeastTopRingOverWash) || at_stroke < kLeastTopAtTheStroke) return;
   for (const Stroke& s : strokes) {
     if (s.top < kFootTopOverTheTakes * reference ||
         writes_piece(written.hits[s.index], DrumPiece::pedal_hat))

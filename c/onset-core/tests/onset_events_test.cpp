@@ -3840,6 +3840,36 @@ TEST(DrumHits, ASheenInARidesWashBoundsNoRunOfRides) {
   }
 }
 
+// A kick at frame `kick_at` (its onset 1000 samples into the frame) and a ride read at
+// frame `ride_at` that reads as a ride at once.
+void add_kick_ride_stroke(Pattern& p, std::size_t kick_at, std::size_t ride_at) {
+  p.ride(ride_at);
+  p.kick(kick_at, 256 * kick_at + 1000);
+  p.frames[ride_at].presence_rms = 0.3f;
+  p.frames[ride_at].air_rms = 1.0f;
+  p.frames[ride_at].presence_flatness = 0.3f;
+}
+
+// A ride groove of `strokes` kick + ride strokes `apart` frames apart from frame `first`
+// (the kick's onset 1000 samples into its frame), the foot on every other one: every
+// ride is written and `want` pedal hats, each within 20 ms of a foot's stroke.
+void expect_pedals_on_the_foots_strokes(const Pattern& p, const char* name, std::size_t first,
+                                        std::size_t apart, std::size_t strokes,
+                                        std::size_t want) {
+  std::vector<std::uint64_t> pedals;
+  std::size_t rides = 0;
+  for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+    if (e.piece == DrumPiece::pedal_hat) pedals.push_back(e.timestampMs);
+    if (e.piece == DrumPiece::ride) ++rides;
+  }
+  EXPECT_EQ(rides, strokes) << name;
+  ASSERT_EQ(pedals.size(), want) << name;
+  for (std::size_t k = 0; k < pedals.size(); ++k) {
+    const std::size_t n = first + apart * (2 * k + 1);
+    EXPECT_NEAR(static_cast<double>(pedals[k]), (256.0 * n + 1000) * 1000 / kRate, 20.0) << name;
+  }
+}
+
 TEST(DrumHits, TheFootsChickUnderARideOnAKickRingsOnInTheSheen) {
   // A ride groove: twelve strokes 40 frames apart, each a kick with a ride that reads as
   // a ride at once. On every other stroke the foot closes the hat too, its noise ringing
@@ -3858,27 +3888,11 @@ TEST(DrumHits, TheFootsChickUnderARideOnAKickRingsOnInTheSheen) {
     for (PercussionFrame& f : p.frames) f.sheen_mag = 0.01f;
     for (std::size_t k = 0; k < kStrokes; ++k) {
       const std::size_t n = kFirst + kApart * k;
-      p.ride(n);
-      p.kick(n, 256 * n + 1000);
-      p.frames[n].presence_rms = 0.3f;
-      p.frames[n].air_rms = 1.0f;
-      p.frames[n].presence_flatness = 0.3f;
+      add_kick_ride_stroke(p, n, n);
       if (k % 2 == 1)
         for (std::size_t i = n + 5; i <= n + 9; ++i) p.frames[i].sheen_mag *= c.chick;
     }
-    std::vector<std::uint64_t> pedals;
-    std::size_t rides = 0;
-    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
-      if (e.piece == DrumPiece::pedal_hat) pedals.push_back(e.timestampMs);
-      if (e.piece == DrumPiece::ride) ++rides;
-    }
-    EXPECT_EQ(rides, kStrokes) << c.name;
-    ASSERT_EQ(pedals.size(), c.want_pedals) << c.name;
-    for (std::size_t k = 0; k < pedals.size(); ++k) {
-      const std::size_t n = kFirst + kApart * (2 * k + 1);
-      EXPECT_NEAR(static_cast<double>(pedals[k]), (256.0 * n + 1000) * 1000 / kRate, 20.0)
-          << c.name;
-    }
+    expect_pedals_on_the_foots_strokes(p, c.name, kFirst, kApart, kStrokes, c.want_pedals);
   }
 }
 
@@ -3905,11 +3919,7 @@ TEST(DrumHits, TheFootsChickHeardOnlyAboveTheSheenIsWrittenBesideTheRide) {
     Pattern p(kFirst + kApart * kStrokes + 60);
     for (std::size_t k = 0; k < kStrokes; ++k) {
       const std::size_t n = kFirst + kApart * k;
-      p.ride(n);
-      p.kick(n, 256 * n + 1000);
-      p.frames[n].presence_rms = 0.3f;
-      p.frames[n].air_rms = 1.0f;
-      p.frames[n].presence_flatness = 0.3f;
+      add_kick_ride_stroke(p, n, n);
       for (std::size_t t = 256 * n + 1100; t < 256 * (n + kApart) && t < p.samples.size(); ++t) {
         const bool ringing = k % 2 == 1 && t >= 256 * (n + 9) && t < 256 * (n + 17) + 1024;
         const double phase = 2.0 * std::numbers::pi * static_cast<double>(t) / kRate;
@@ -3921,19 +3931,7 @@ TEST(DrumHits, TheFootsChickHeardOnlyAboveTheSheenIsWrittenBesideTheRide) {
         p.samples[t] += static_cast<float>(
             0.01 * std::sin(2.0 * std::numbers::pi * 21000.0 * static_cast<double>(t) / kRate));
     }
-    std::vector<std::uint64_t> pedals;
-    std::size_t rides = 0;
-    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
-      if (e.piece == DrumPiece::pedal_hat) pedals.push_back(e.timestampMs);
-      if (e.piece == DrumPiece::ride) ++rides;
-    }
-    EXPECT_EQ(rides, kStrokes) << c.name;
-    ASSERT_EQ(pedals.size(), c.want_pedals) << c.name;
-    for (std::size_t k = 0; k < pedals.size(); ++k) {
-      const std::size_t n = kFirst + kApart * (2 * k + 1);
-      EXPECT_NEAR(static_cast<double>(pedals[k]), (256.0 * n + 1000) * 1000 / kRate, 20.0)
-          << c.name;
-    }
+    expect_pedals_on_the_foots_strokes(p, c.name, kFirst, kApart, kStrokes, c.want_pedals);
   }
 }
 
@@ -3956,11 +3954,7 @@ TEST(DrumHits, TheFootsChickLandingBehindAKickAndRideIsWrittenAtTheStroke) {
     for (std::size_t k = 0; k < kStrokes; ++k) {
       const std::size_t n = kFirst + kApart * k;
       const std::size_t at = k % 2 == 1 ? n + kLate : n;
-      p.ride(at);
-      p.kick(n, 256 * n + 1000);
-      p.frames[at].presence_rms = 0.3f;
-      p.frames[at].air_rms = 1.0f;
-      p.frames[at].presence_flatness = 0.3f;
+      add_kick_ride_stroke(p, n, at);
       if (k % 2 == 1)
         for (std::size_t i = n + 5; i <= n + 9; ++i) p.frames[i].air_mag *= c.chick;
     }

@@ -7340,6 +7340,14 @@ std::optional<float> sheen_ringing_on(std::span<const PercussionFrame> frames, s
   return sheen / air;
 }
 
+// Whether `hits` write a kick + ride stroke with no hi-hat of the sticks (the pedal may
+// stand beside the ride already): the strokes the readings of the foot under a ride read.
+bool kick_ride_stroke_without_a_stick_hat(std::span<const ClassifiedHit> hits) {
+  return writes_ride_on_a_kick(hits) && std::ranges::none_of(hits, [](const ClassifiedHit& h) {
+           return is_hi_hat(h.piece) && h.piece != DrumPiece::pedal_hat;
+         });
+}
+
 // The pedal hat beside the ride on a kick + ride stroke whose sheen rings on over the
 // take's (see kChickSheenOverTheTakes); a stroke already writing it is read as one of
 // the take's, and writes it once.
@@ -7352,10 +7360,7 @@ void pedal_hats_ringing_under_rides(std::span<const OnsetCandidate> candidates,
     const std::vector<ClassifiedHit>& hits = written.hits[i];
     if (!writes_piece(hits, DrumPiece::kick)) continue;
     ++kicks;
-    if (!writes_ride_on_a_kick(hits) || std::ranges::any_of(hits, [](const ClassifiedHit& h) {
-          return is_hi_hat(h.piece) && h.piece != DrumPiece::pedal_hat;
-        }))
-      continue;
+    if (!kick_ride_stroke_without_a_stick_hat(hits)) continue;
     if (const std::optional<float> sheen =
             sheen_ringing_on(frames, candidates[i].frame, sample_rate,
                              last_frame_before(candidates[i].context.next_attack_frame)))
@@ -7618,10 +7623,7 @@ void pedal_hats_in_the_top_octave(std::span<const float> samples,
     const std::vector<ClassifiedHit>& hits = written.hits[i];
     if (!writes_piece(hits, DrumPiece::kick)) continue;
     ++kicks;
-    if (!writes_ride_on_a_kick(hits) || std::ranges::any_of(hits, [](const ClassifiedHit& h) {
-          return is_hi_hat(h.piece) && h.piece != DrumPiece::pedal_hat;
-        }))
-      continue;
+    if (!kick_ride_stroke_without_a_stick_hat(hits)) continue;
     const std::size_t n = candidates[i].frame;
     if (n + wash_to >= frames.size() ||
         n + wash_to > last_frame_before(candidates[i].context.next_attack_frame) ||

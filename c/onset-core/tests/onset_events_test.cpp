@@ -4394,6 +4394,58 @@ TEST(DrumHits, ACymbalStruckAloneThatSoundsAsTheKicksCymbalIsThatCymbal) {
   }
 }
 
+TEST(DrumHits, ASnareStrokeRingingOnAsTheKicksCymbalIsStruckWithThatCymbal) {
+  // Eight kicks 83 frames apart from frame 20, each struck with a cymbal (its wash held
+  // 45 frames, the air's top in it), and a snare with a hat's tick 50 frames after each
+  // of the first seven: at the stroke it reads as snare + closed hat. Where the take's
+  // cymbal rings on after it, at nearly the kicks' level, past the span where the wires
+  // die, the hat is that cymbal; where only the wires' hiss is left there, the hat stays.
+  struct Case {
+    const char* name;
+    float ring;  // the stroke's air on, over the kicks' cymbal's
+    bool the_kicks_cymbal;
+  };
+  const Case cases[] = {{"the kicks' cymbal rings on", 0.85f, true},
+                        {"the wires' hiss", 0.4f, false}};
+  constexpr std::size_t kFirst = 20, kGap = 83, kKicks = 8, kAfter = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(kFirst + kGap * kKicks + 60);
+    for (std::size_t k = 0; k < kKicks; ++k) {
+      const std::size_t n = kFirst + kGap * k;
+      p.ride(n);
+      for (std::size_t i = n + 1; i <= n + 45; ++i) p.frames[i].top_air_mag = 0.05f;
+      p.kick(n, 256 * n + 1000);
+      if (k + 1 == kKicks) continue;
+      const std::size_t m = n + kAfter;
+      p.snare(m, 256 * m + 1000);
+      p.closed_hat(m, 256 * m + 1000);
+      p.frames[m].air_rms_rise = 0.05f;
+      for (std::size_t i = m + 1; i < n + kGap; ++i) {
+        p.frames[i].air_mag = 0.1f * c.ring;
+        p.frames[i].top_air_mag = 0.05f * c.ring;
+      }
+    }
+    const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+    const auto at = [&events](std::size_t n) {
+      std::vector<DrumPiece> found;
+      for (const DrumScoreEvent& e : events)
+        if (e.timestampMs + 20 >= n * 256 * 1000 / kRate &&
+            e.timestampMs < (n + 10) * 256 * 1000 / kRate && e.piece != DrumPiece::kick)
+          found.push_back(e.piece);
+      return found;
+    };
+    const std::vector<DrumPiece> kicks_cymbal = at(kFirst);
+    ASSERT_EQ(kicks_cymbal.size(), 1u);
+    ASSERT_TRUE(kicks_cymbal.front() == DrumPiece::ride ||
+                kicks_cymbal.front() == DrumPiece::crash);
+    const std::vector<DrumPiece> want{
+        DrumPiece::snare, c.the_kicks_cymbal ? kicks_cymbal.front() : DrumPiece::closed_hat};
+    for (std::size_t k = 0; k + 1 < kKicks; ++k)
+      EXPECT_EQ(at(kFirst + kGap * k + kAfter), want) << "stroke " << k;
+  }
+}
+
 TEST(DrumHits, ARidesSkipNotesCutShortLeaveItsRunsTheRide) {
   // A swung ride over four bars: strokes on the beats, 72 frames apart, and a skip note
   // 49 frames after the second and fourth, its next stroke 23 frames on. That stroke

@@ -7547,6 +7547,83 @@ void lone_strokes_of_the_kicks_cymbal(std::span<const OnsetCandidate> candidates
   }
 }
 
+// The same cymbal struck with the snare. The wires swamp the cymbal's shape at the
+// stroke and the pair reads as snare + closed hat, but the wires have died by
+// kSnareCymbalRingFromMs..kSnareCymbalRingToMs, where the cymbal still rings: its air
+// band there holds kSnareCymbalLeastRing..kSnareCymbalMostRing of the take's kick
+// cymbals' median air over the same span, and the air's top over the air departs at
+// most kSnareCymbalTopDeparture from theirs; a closed hat has died there, leaving the
+// wires' last hiss. Measured on the rendered tuning kits (every groove, strokes written
+// as snare + closed hat, a stroke's sixteen readings' median): the drum machine's snare
+// + cymbal strokes hold 0.71-0.90 of the take's air and 0.95-1.03 of its top share; in
+// the takes holding kLeastKickCymbals kick cymbals or more, the strokes without a
+// cymbal hold 0.60 of the air at most but one, a kick + hat at 0.74 read at 0.62 of the
+// top share, and those whose top share lies near (0.88-0.91) hold 0.12 of the air at
+// most (margins x1.07/x1.10 on the air, x1.48 on that kick's top share); a metal take
+// reaching that many leaves its snare + hat strokes' span unread before the next stroke.
+constexpr double kSnareCymbalRingFromMs = 80.0;
+constexpr double kSnareCymbalRingToMs = 120.0;
+constexpr float kSnareCymbalLeastRing = 0.66f;
+constexpr float kSnareCymbalMostRing = 1.1f;
+constexpr float kSnareCymbalTopDeparture = 0.08f;
+
+struct SnareCymbalRing {
+  float air = 0.0f;
+  float top_share = 0.0f;  // the air's top over the air
+};
+
+// The air and its top over kSnareCymbalRingFromMs..kSnareCymbalRingToMs after candidate
+// `k`, read up to its next attack; nullopt where that attack comes before the span.
+std::optional<SnareCymbalRing> snare_cymbal_ring(std::span<const OnsetCandidate> candidates,
+                                                 std::span<const PercussionFrame> frames,
+                                                 std::uint32_t sample_rate, std::size_t k) {
+  const std::size_t n = candidates[k].frame;
+  const std::size_t last =
+      std::min(frames.size() - 1, last_frame_before(candidates[k].context.next_attack_frame));
+  const std::size_t from = n + ring_frames(kSnareCymbalRingFromMs, sample_rate);
+  if (from > last) return std::nullopt;
+  const std::size_t to = std::min(n + ring_frames(kSnareCymbalRingToMs, sample_rate), last);
+  const float air = mean_band(frames, from, to, &PercussionFrame::air_mag);
+  const float top = mean_band(frames, from, to, &PercussionFrame::top_air_mag);
+  return SnareCymbalRing{air, top / std::max(air, kTiny)};
+}
+
+void snare_strokes_of_the_kicks_cymbal(std::span<const OnsetCandidate> candidates,
+                                       std::span<const PercussionFrame> frames,
+                                       std::uint32_t sample_rate,
+                                       std::span<std::vector<ClassifiedHit>> classified) {
+  std::vector<float> air, top;
+  std::size_t rides = 0, crashes = 0;
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    const bool ride = writes_piece(classified[i], DrumPiece::ride);
+    const bool crash = writes_piece(classified[i], DrumPiece::crash);
+    if (!writes_piece(classified[i], DrumPiece::kick) || !(ride || crash)) continue;
+    ++(ride ? rides : crashes);
+    if (const auto ring = snare_cymbal_ring(candidates, frames, sample_rate, i)) {
+      air.push_back(ring->air);
+      top.push_back(ring->top_share);
+    }
+  }
+  if (rides + crashes < kLeastKickCymbals || air.empty()) return;
+  const float take_air = median_of(air);
+  const float take_top = median_of(top);
+  if (!(take_air > kTiny) || !(take_top > kTiny)) return;
+  const DrumPiece cymbal = rides >= crashes ? DrumPiece::ride : DrumPiece::crash;
+  for (std::size_t i = 0; i < classified.size(); ++i) {
+    std::vector<ClassifiedHit>& hits = classified[i];
+    if (hits.size() != 2 || !writes_piece(hits, DrumPiece::snare) ||
+        !writes_piece(hits, DrumPiece::closed_hat))
+      continue;
+    const std::optional<SnareCymbalRing> ring =
+        snare_cymbal_ring(candidates, frames, sample_rate, i);
+    if (!ring || ring->air < kSnareCymbalLeastRing * take_air ||
+        ring->air > kSnareCymbalMostRing * take_air ||
+        std::abs(ring->top_share / take_top - 1.0f) > kSnareCymbalTopDeparture)
+      continue;
+    std::ranges::find(hits, DrumPiece::closed_hat, &ClassifiedHit::piece)->piece = cymbal;
+  }
+}
+
 // The foot's chick heard only at the very top of the spectrum. On some kits the pedal
 // hat brings nothing below 20 kHz that the ride's wash does not already hold, but its
 // noise still rings kFootTopFromMs..kFootTopToMs on above kFootTopFromHz, where the
@@ -7818,6 +7895,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   pedal_hats_landing_after_rides(candidates, frames, sample_rate, written);
   pedal_hats_in_the_top_octave(samples, candidates, frames, sample_rate, written);
   lone_strokes_of_the_kicks_cymbal(candidates, frames, sample_rate, written.hits);
+  snare_strokes_of_the_kicks_cymbal(candidates, frames, sample_rate, written.hits);
   backbeats_under_kick_hats(candidates, frames, sample_rate, written);
   return write_events(candidates, written, frames, sample_rate);
 }

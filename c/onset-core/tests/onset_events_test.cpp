@@ -4528,6 +4528,45 @@ TEST(DrumHits, AClosedHatUnderASnareWithinARideIsTheRide) {
   }
 }
 
+TEST(DrumHits, AHatStruckAloneWithinARideIsTheRide) {
+  // Cymbals struck alone 50 frames apart: rides (`R`), closed hats (`h`) and the closed
+  // hat asked about (`x`). Where the take keeps time on the ride and the stroke stands
+  // in a run of at most two hats within a ride played for a while, it is the ride; with
+  // only two rides on one side, or in a take kept on the hi-hat, it stays the hat.
+  struct Case {
+    const char* strokes;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {"RRRxRRR", DrumPiece::ride},
+      {"RRRxhRRR", DrumPiece::ride},
+      {"RRxRRR", DrumPiece::closed_hat},
+      {"hhhhRRRxRRRhhhh", DrumPiece::closed_hat},
+  };
+  constexpr std::size_t kFirst = 20, kApart = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strokes);
+    const std::string strokes = c.strokes;
+    Pattern p(kFirst + kApart * strokes.size() + 60);
+    std::size_t asked = 0;
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+      const std::size_t n = kFirst + kApart * k;
+      if (strokes[k] == 'R') {
+        p.ride(n);
+      } else {
+        p.closed_hat(n, 256 * n + 1000);
+      }
+      if (strokes[k] == 'x') asked = n;
+    }
+    const std::uint64_t asked_ms = (256 * asked + 1000) * 1000 / kRate;
+    std::vector<DrumPiece> at_stroke;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f))
+      if (e.timestampMs + 20 > asked_ms && e.timestampMs < asked_ms + 20)
+        at_stroke.push_back(e.piece);
+    EXPECT_EQ(at_stroke, (std::vector<DrumPiece>{c.want}));
+  }
+}
+
 // Closed hats struck alone at every other stroke, 60 frames apart (frames 20, 140, ...),
 // and between them five snares (frames 80, 200, ...), each with a cymbal whose sustain
 // reads as a ride's: its ring's presence level `ring[k]` over an air level of 0.1.

@@ -3941,6 +3941,77 @@ void rides_under_snares_between_rides(std::span<std::vector<ClassifiedHit>> clas
   }
 }
 
+// A drummer keeps time on one cymbal: in a take that keeps it on the ride (at least
+// kRidesPerHatOfARide rides struck alone for each hi-hat struck alone, a hat on a kick
+// left out: it is the foot's under the ride), a run of at most kMostHatsInARow hi-hats
+// struck alone, between rides struck alone and within a ride played for a while (more
+// than kMostHatsInARow rides on each side), is that ride: its skip note or upbeat read
+// as a hat where its wash was cut short or rang as long as an open hat's. Measured on
+// the rendered tuning kits (every groove, sixteen grid phases, hats struck alone in
+// such runs): the ride and jazz grooves' rides so read stand in takes with 0.6 or more
+// rides per hat (under 1 in 6 of 1301 readings, all on one mixed kit; 4.2 or more in
+// nineteen of twenty), the real closed hats (triplet grooves whose hats rang in a
+// crash's wash, read as rides around them) in takes with 0.33 at the most. Read as the
+// ride, those strokes no longer cut short the ride played around a snare struck with it
+// (see rides_under_snares_between_rides).
+constexpr float kRidesPerHatOfARide = 1.0f;
+
+bool is_open_or_closed_hat(DrumPiece piece);
+
+void hats_within_a_ride(std::span<std::vector<ClassifiedHit>> classified,
+                        const std::vector<bool>& rings_on) {
+  std::vector<std::size_t> lone;
+  std::vector<DrumPiece> kind;
+  for (std::size_t i = 0; i < classified.size(); ++i)
+    if (const auto cymbal = lone_cymbal(classified[i], rings_on[i]))
+      if (!(is_hi_hat(*cymbal) && writes_piece(classified[i], DrumPiece::kick))) {
+        lone.push_back(i);
+        kind.push_back(*cymbal);
+      }
+  const auto rides = static_cast<float>(std::ranges::count(kind, DrumPiece::ride));
+  const auto hats = static_cast<float>(std::ranges::count_if(kind, is_open_or_closed_hat));
+  if (hats == 0.0f || rides < kRidesPerHatOfARide * hats) return;
+  // The rides struck alone from the run's edge `from` on, stepping by `step`, up to a
+  // cymbal of another kind or a run of hats longer than a skip note's: a short run of
+  // hats on the way is another stroke of the same ride, so it neither ends the ride
+  // played nor counts in it.
+  const auto ride_played = [&](std::size_t from, int step) {
+    std::size_t rides_on = 0, hats_on = 0;
+    for (auto r = static_cast<std::ptrdiff_t>(from) + step;
+         r >= 0 && r < static_cast<std::ptrdiff_t>(kind.size()); r += step) {
+      const DrumPiece piece = kind[static_cast<std::size_t>(r)];
+      if (piece == DrumPiece::ride) {
+        ++rides_on;
+        hats_on = 0;
+      } else if (!is_open_or_closed_hat(piece) || ++hats_on > kMostHatsInARow) {
+        break;
+      }
+    }
+    return rides_on;
+  };
+  for (std::size_t j = 0; j < kind.size();) {
+    if (!is_open_or_closed_hat(kind[j])) {
+      ++j;
+      continue;
+    }
+    std::size_t end = j;  // the run of hats j ..< end
+    while (end < kind.size() && is_open_or_closed_hat(kind[end])) ++end;
+    if (end - j <= kMostHatsInARow && j > 0 && kind[j - 1] == DrumPiece::ride &&
+        end < kind.size() && kind[end] == DrumPiece::ride &&
+        ride_played(j, -1) > kMostHatsInARow && ride_played(end - 1, 1) > kMostHatsInARow)
+      for (std::size_t r = j; r < end; ++r) {
+        std::vector<ClassifiedHit>& hits = classified[lone[r]];
+        if (writes_piece(hits, DrumPiece::ride)) {
+          std::erase_if(hits, [](const ClassifiedHit& hit) { return is_open_or_closed_hat(hit.piece); });
+        } else {
+          for (ClassifiedHit& hit : hits)
+            if (is_open_or_closed_hat(hit.piece)) hit.piece = DrumPiece::ride;
+        }
+      }
+    j = end;
+  }
+}
+
 // A hat closed by the foot on a kick (the classifier's pedal hat there) keeps time under
 // a ride: the hands strike the ride around it. Where the nearest cymbal struck alone
 // neither before nor after it is a ride, the hands keep time on the hi-hat, and the
@@ -7888,6 +7959,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   // snare is read from the snares' sustain instead, and the ghost lends it little).
   recover_ghosts_under_hats(candidates, frames, sensitivity, sample_rate, written,
                             LoneHatKind::open);
+  hats_within_a_ride(written.hits, written.rings_on);
   rides_between_hats(candidates, frames, sample_rate, written.hits, written.rings_on);
   rides_under_snares_between_rides(written.hits, written.rings_on);
   sheen_hats_in_crash_washes(candidates, written);

@@ -4002,7 +4002,8 @@ void hats_within_a_ride(std::span<std::vector<ClassifiedHit>> classified,
       for (std::size_t r = j; r < end; ++r) {
         std::vector<ClassifiedHit>& hits = classified[lone[r]];
         if (writes_piece(hits, DrumPiece::ride)) {
-          std::erase_if(hits, [](const ClassifiedHit& hit) { return is_open_or_closed_hat(hit.piece); });
+          std::erase_if(hits,
+                        [](const ClassifiedHit& hit) { return is_open_or_closed_hat(hit.piece); });
         } else {
           for (ClassifiedHit& hit : hits)
             if (is_open_or_closed_hat(hit.piece)) hit.piece = DrumPiece::ride;

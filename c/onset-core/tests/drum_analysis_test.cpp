@@ -313,6 +313,14 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
         {600, P::pedal_hat}, {600, P::ride}},
        {{0, P::kick}, {0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {300, P::ride},
         {600, P::kick}, {600, P::pedal_hat}, {600, P::ride}}},
+      // The foot closes the hat on 300 and 900: on the beat between it leaves the hat.
+      {"a hat on a kick a beat from the foot's strokes",
+       {{0, P::kick}, {0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {300, P::ride},
+        {600, P::kick}, {600, P::closed_hat}, {900, P::kick}, {900, P::pedal_hat},
+        {900, P::ride}, {1200, P::kick}, {1200, P::ride}},
+       {{0, P::kick}, {0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {300, P::ride},
+        {600, P::kick}, {600, P::ride}, {900, P::kick}, {900, P::pedal_hat}, {900, P::ride},
+        {1200, P::kick}, {1200, P::ride}}},
       // The hands keep time on the hi-hat: the hat on the kick is the stick's.
       {"a hat struck alone before it",
        {{0, P::ride}, {150, P::closed_hat}, {300, P::kick}, {300, P::closed_hat}, {600, P::ride}},

@@ -73,7 +73,8 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
 // snare with it; a kick's pedal hat alone is the foot's, no such stroke) is the ride on
 // both sides, the hands strike the ride on the beat, and a closed or open hat written
 // with a kick alone there is the foot's chick heard over the ride: that stroke's hits
-// (`events`, sorted by time, then piece) become the ride and the pedal hat. Read on the
+// (`events`, sorted by time, then piece) become the ride and the pedal hat, or the ride
+// alone where the stroke lies a beat from the foot's strokes already written. Read on the
 // agreed hits, where every stroke around is what most grid phases heard. Sorted by time,
 // then piece.
 void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events);

@@ -201,6 +201,7 @@ namespace {
 constexpr std::uint64_t kStrokeHitsGapMs = 10;
 
 struct Stroke {
+  std::uint64_t ms = 0;  // its first hit's time
   bool kick = false, snare = false, ride = false, pedal = false;
   bool other = false;                    // a crash or a tom
   std::optional<std::size_t> hat;        // a closed or open hat, its index
@@ -212,7 +213,7 @@ std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (strokes.empty() ||
         events[i].timestampMs - events[i - 1].timestampMs > kStrokeHitsGapMs)
-      strokes.emplace_back();
+      strokes.push_back({.ms = events[i].timestampMs});
     Stroke& s = strokes.back();
     const DrumPiece piece = events[i].piece;
     s.kick = s.kick || piece == DrumPiece::kick;
@@ -237,8 +238,34 @@ std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
 // level): the strokes so written were all in ride and jazz grooves and all struck with
 // the ride (or the drum machine's one cymbal there), eight in ten with the pedal hat; no
 // groove that keeps time on the hi-hat has a kick + hat stroke between lone rides.
+//
+// The foot closes the hat on alternate beats (2 and 4), so the strokes already written
+// with the pedal lie two beats apart, and a kick + hat stroke a beat from one of them is
+// a beat the foot leaves: the hat written there is the ride alone, which most phases of
+// a compressed or dull kit read as a hat. Read against the take's own spacing of the
+// pedal's strokes: the lower quarter of their gaps, where the foot was heard on two
+// backbeats running (a pedal left unheard doubles a gap, one heard on a wrong beat
+// halves it). Measured on the rendered tuning kits (ride and jazz grooves), the strokes
+// so written without the foot lie 0.48-0.52 of that gap from the nearest pedal, those
+// with it 0.99 and more (margins x1.44/x1.32).
+constexpr double kFootsBeatOfItsSpacing = 0.75;
+
 void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   const std::vector<Stroke> strokes = strokes_of(events);
+  std::vector<std::uint64_t> feet;
+  for (const Stroke& s : strokes)
+    if (s.pedal) feet.push_back(s.ms);
+  std::vector<std::uint64_t> gaps;
+  for (std::size_t k = 1; k < feet.size(); ++k) gaps.push_back(feet[k] - feet[k - 1]);
+  std::ranges::sort(gaps);
+  const double spacing = gaps.empty() ? 0.0 : static_cast<double>(gaps[gaps.size() / 4]);
+  // Whether the stroke at `ms` lies a beat from a stroke already written with the pedal.
+  const auto off_the_foots_beat = [&](std::uint64_t ms) {
+    return spacing > 0.0 && std::ranges::any_of(feet, [&](std::uint64_t f) {
+             const std::uint64_t apart = f > ms ? f - ms : ms - f;
+             return static_cast<double>(apart) < kFootsBeatOfItsSpacing * spacing;
+           });
+  };
   const auto ride_at = [&](std::size_t from, std::ptrdiff_t step) {
     for (auto k = static_cast<std::ptrdiff_t>(from) + step;
          k >= 0 && k < static_cast<std::ptrdiff_t>(strokes.size()); k += step)
@@ -247,12 +274,19 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
     return false;
   };
   std::vector<DrumScoreEvent> rides;
+  bool rewritten = false;
   for (std::size_t k = 0; k < strokes.size(); ++k) {
     const Stroke& s = strokes[k];
     if (!s.kick || !s.hat || s.snare || s.ride || s.pedal || s.other || !ride_at(k, -1) ||
         !ride_at(k, 1))
       continue;
+    rewritten = true;
     DrumScoreEvent& hat = events[*s.hat];
+    if (off_the_foots_beat(s.ms)) {
+      hat.piece = DrumPiece::ride;
+      hat.id = detected_hit_id(hat.timestampMs, DrumPiece::ride);
+      continue;
+    }
     hat.piece = DrumPiece::pedal_hat;
     DrumScoreEvent ride = hat;
     ride.piece = DrumPiece::ride;
@@ -260,7 +294,7 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
     ride.id = detected_hit_id(ride.timestampMs, DrumPiece::ride);
     rides.push_back(std::move(ride));
   }
-  if (rides.empty()) return;
+  if (!rewritten) return;
   events.insert(events.end(), rides.begin(), rides.end());
   std::ranges::stable_sort(events, hit_order_less);
 }

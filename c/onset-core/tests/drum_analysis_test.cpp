@@ -351,6 +351,50 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
   }
 }
 
+TEST(GridPhaseVote, ALoneSnaresHatIsItsNoiseWhereTheFootKeepsTheHat) {
+  using P = DrumPiece;
+  using Hits = std::vector<std::pair<std::uint64_t, P>>;
+  // A kick every `step` ms, a hat with those `hat_every` ms apart, and a snare struck
+  // alone with a closed hat written beside it between them.
+  const auto take = [](std::uint64_t step, std::uint64_t hat_every, std::optional<P> lone) {
+    Hits hits;
+    for (std::uint64_t ms = 0; ms < 8000; ms += step) {
+      hits.emplace_back(ms, P::kick);
+      if (ms % hat_every == 0) hits.emplace_back(ms, P::closed_hat);
+    }
+    hits.emplace_back(1275, P::snare);
+    hits.emplace_back(1275, P::closed_hat);
+    if (lone) hits.emplace_back(2475, *lone);
+    return hits;
+  };
+  struct Case {
+    const char* name;
+    Hits hits;
+    bool hat_kept;
+  };
+  const Case cases[] = {
+      {"the foot's chick on 2 and 4", take(450, 900, std::nullopt), false},
+      {"a ride struck alone too", take(450, 900, P::ride), true},
+      {"a hat struck alone too", take(450, 900, P::closed_hat), true},
+      {"the pedal hat alone is the foot's too", take(450, 900, P::pedal_hat), false},
+      // Hats closing with kicks an eighth apart are the hands' stick.
+      {"hats with every eighth's kick", take(150, 150, std::nullopt), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DrumScoreEvent> events;
+    for (const auto& [ms, piece] : c.hits) events.push_back(at(ms, piece));
+    std::ranges::stable_sort(events, hit_order_less);
+    snares_noise_under_the_foots_hat(events);
+    Hits at_snare;
+    for (const DrumScoreEvent& e : events)
+      if (e.timestampMs == 1275) at_snare.emplace_back(e.timestampMs, e.piece);
+    Hits want{{1275, P::snare}};
+    if (c.hat_kept) want.emplace_back(1275, P::closed_hat);
+    EXPECT_EQ(at_snare, want);
+  }
+}
+
 TEST(DrumAnalysisPass, AHitOnTheFirstSampleIsOneHitAtZero) {
   // The groove's first kick moved to sample 0, and the same kick after 1.5 s.
   const Groove groove;

@@ -79,6 +79,14 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
 // then piece.
 void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events);
 
+// A take whose hands strike no cymbal without the kick or a snare, its hi-hat closing
+// with the kick no faster than a beat apart, keeps the hat with the foot (the chick on
+// 2 and 4 of a ride or jazz groove on a kit with no ride): a closed hat written with a
+// snare struck alone there is the snare's own noise, not a hat the hands struck only
+// with their snare. Those closed hats are dropped from the agreed hits (`events`,
+// sorted by time, then piece).
+void snares_noise_under_the_foots_hat(std::vector<DrumScoreEvent>& events);
+
 // The peak every take is analysed at: the detector's and classifier's absolute
 // floors hold at this level, so a take is brought to it whether it was recorded
 // quietly or hot, and the same performance gives the same hits at any level.

@@ -299,6 +299,59 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   std::ranges::stable_sort(events, hit_order_less);
 }
 
+// The fewest hats closing with a kick, and the least gap between them (the median,
+// ms), of a take whose hi-hat is the foot's. Measured on the rendered tuning kits (the
+// agreed hits at the reference level, every style): the takes whose lone snares were
+// written with a closed hat (a clap's or a noise burst's air reaching the hats') struck
+// no cymbal of the hands' own and closed the hat with 16 kicks, 833-909 ms apart (the
+// chick on 2 and 4 of ride and jazz grooves); the only other takes so written that
+// strike no such cymbal are metal grooves, whose hats close with 50 kicks or more
+// 167-169 ms apart, the hands' stick struck with every other kick, and their snares'
+// hats are struck. The bounds lie 2 times under the foot's 16 hats, 2.1 times under
+// its 833 ms and 2.4 times over the stick's 169 ms.
+constexpr std::size_t kLeastFootHats = 8;
+constexpr std::uint64_t kFootHatLeastGapMs = 400;
+
+void snares_noise_under_the_foots_hat(std::vector<DrumScoreEvent>& events) {
+  // Each stroke's events [from, to).
+  std::vector<std::pair<std::size_t, std::size_t>> strokes;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (strokes.empty() || events[i].timestampMs - events[i - 1].timestampMs > kStrokeHitsGapMs)
+      strokes.emplace_back(i, i);
+    strokes.back().second = i + 1;
+  }
+  const auto holds = [&](const std::pair<std::size_t, std::size_t>& s, auto&& is) {
+    for (std::size_t i = s.first; i < s.second; ++i)
+      if (is(events[i].piece)) return true;
+    return false;
+  };
+  const auto piece_is = [](DrumPiece p) { return [p](DrumPiece q) { return q == p; }; };
+  std::vector<std::uint64_t> foot;
+  for (const auto& s : strokes) {
+    const bool kick = holds(s, piece_is(DrumPiece::kick));
+    const bool snare = holds(s, piece_is(DrumPiece::snare));
+    // A cymbal of the hands' own, struck without the kick or a snare: the hands keep
+    // time on a cymbal of their own.
+    if (!kick && !snare &&
+        holds(s, [](DrumPiece p) { return is_cymbal(p) && p != DrumPiece::pedal_hat; }))
+      return;
+    if (kick && holds(s, is_hi_hat)) foot.push_back(events[s.first].timestampMs);
+  }
+  if (foot.size() < kLeastFootHats) return;
+  std::vector<std::uint64_t> gaps;
+  for (std::size_t k = 1; k < foot.size(); ++k) gaps.push_back(foot[k] - foot[k - 1]);
+  const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+  std::ranges::nth_element(gaps, middle);
+  if (*middle < kFootHatLeastGapMs) return;
+  std::vector<bool> drop(events.size(), false);
+  for (const auto& s : strokes)
+    if (holds(s, piece_is(DrumPiece::snare)) && !holds(s, piece_is(DrumPiece::kick)))
+      for (std::size_t i = s.first; i < s.second; ++i)
+        drop[i] = events[i].piece == DrumPiece::closed_hat;
+  std::size_t k = 0;
+  std::erase_if(events, [&](const DrumScoreEvent&) { return drop[k++]; });
+}
+
 std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuffer& audio,
                                                              float sensitivity) {
   if (audio.sample_rate == 0) return std::unexpected(DrumAnalysisError::zero_sample_rate);
@@ -339,6 +392,7 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
     read_in_parallel(kGridPhases, read_at_phase);
     result.events = agreed_hits(readings, kGridPhaseVotes);
     rides_over_the_foots_hat(result.events);
+    snares_noise_under_the_foots_hat(result.events);
   }
   if (const auto tempo = drum_pass_tempo(x, rate, result.events)) {
     result.tempo_found = true;

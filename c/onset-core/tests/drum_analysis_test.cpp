@@ -355,15 +355,17 @@ TEST(GridPhaseVote, ALoneSnaresHatIsItsNoiseWhereTheFootKeepsTheHat) {
   using P = DrumPiece;
   using Hits = std::vector<std::pair<std::uint64_t, P>>;
   // A kick every `step` ms, a hat with those `hat_every` ms apart, and a snare struck
-  // alone with a closed hat written beside it between them.
-  const auto take = [](std::uint64_t step, std::uint64_t hat_every, std::optional<P> lone) {
+  // alone at `snare` with a closed hat written beside it between them (by default the
+  // swung eighth after the foot's hat at 900).
+  const auto take = [](std::uint64_t step, std::uint64_t hat_every, std::optional<P> lone,
+                       std::uint64_t snare = 1200) {
     Hits hits;
     for (std::uint64_t ms = 0; ms < 8000; ms += step) {
       hits.emplace_back(ms, P::kick);
       if (ms % hat_every == 0) hits.emplace_back(ms, P::closed_hat);
     }
-    hits.emplace_back(1275, P::snare);
-    hits.emplace_back(1275, P::closed_hat);
+    hits.emplace_back(snare, P::snare);
+    hits.emplace_back(snare, P::closed_hat);
     if (lone) hits.emplace_back(2475, *lone);
     return hits;
   };
@@ -371,6 +373,7 @@ TEST(GridPhaseVote, ALoneSnaresHatIsItsNoiseWhereTheFootKeepsTheHat) {
     const char* name;
     Hits hits;
     bool hat_kept;
+    std::uint64_t snare = 1200;
   };
   const Case cases[] = {
       {"the foot's chick on 2 and 4", take(450, 900, std::nullopt), false},
@@ -378,7 +381,10 @@ TEST(GridPhaseVote, ALoneSnaresHatIsItsNoiseWhereTheFootKeepsTheHat) {
       {"a hat struck alone too", take(450, 900, P::closed_hat), true},
       {"the pedal hat alone is the foot's too", take(450, 900, P::pedal_hat), false},
       // Hats closing with kicks an eighth apart are the hands' stick.
-      {"hats with every eighth's kick", take(150, 150, std::nullopt), true},
+      {"hats with every eighth's kick", take(150, 150, std::nullopt, 1275), true, 1275},
+      // Quarter-note hats, the kick on 1 and 3 and the snare on 2 and 4: the snare's
+      // hat carries on the hats' pulse.
+      {"a hat on every beat", take(900, 900, std::nullopt, 1350), true, 1350},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -388,9 +394,9 @@ TEST(GridPhaseVote, ALoneSnaresHatIsItsNoiseWhereTheFootKeepsTheHat) {
     snares_noise_under_the_foots_hat(events);
     Hits at_snare;
     for (const DrumScoreEvent& e : events)
-      if (e.timestampMs == 1275) at_snare.emplace_back(e.timestampMs, e.piece);
-    Hits want{{1275, P::snare}};
-    if (c.hat_kept) want.emplace_back(1275, P::closed_hat);
+      if (e.timestampMs == c.snare) at_snare.emplace_back(e.timestampMs, e.piece);
+    Hits want{{c.snare, P::snare}};
+    if (c.hat_kept) want.emplace_back(c.snare, P::closed_hat);
     EXPECT_EQ(at_snare, want);
   }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -311,6 +312,12 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
 // its 833 ms and 2.4 times over the stick's 169 ms.
 constexpr std::size_t kLeastFootHats = 8;
 constexpr std::uint64_t kFootHatLeastGapMs = 400;
+// A snare halfway between two of those hats carries on their pulse: quarter-note hats
+// with the kick on 1 and 3 and the snare on 2 and 4, the hands' stick on every beat.
+// Within this share of the hats' gap of halfway, the snare's hat stays. The lone
+// snares of the takes above lie 0.16 of the gap or more from halfway (the swung
+// eighth after 2 and 4); a hand's hat on the beat lies within a few hundredths.
+constexpr double kStickPulseShareOfGap = 0.08;
 
 void snares_noise_under_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   // Each stroke's events [from, to).
@@ -343,9 +350,19 @@ void snares_noise_under_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
   std::ranges::nth_element(gaps, middle);
   if (*middle < kFootHatLeastGapMs) return;
+  // Whether the stroke at `ms` lies halfway between two of the foot's hats.
+  const auto on_the_hats_pulse = [&](std::uint64_t ms) {
+    const auto next = std::ranges::upper_bound(foot, ms);
+    if (next == foot.begin() || next == foot.end()) return false;
+    const auto before = static_cast<double>(*std::prev(next));
+    const auto after = static_cast<double>(*next);
+    return std::abs(static_cast<double>(ms) - (before + after) / 2.0) <=
+           kStickPulseShareOfGap * (after - before);
+  };
   std::vector<bool> drop(events.size(), false);
   for (const auto& s : strokes)
-    if (holds(s, piece_is(DrumPiece::snare)) && !holds(s, piece_is(DrumPiece::kick)))
+    if (holds(s, piece_is(DrumPiece::snare)) && !holds(s, piece_is(DrumPiece::kick)) &&
+        !on_the_hats_pulse(events[s.first].timestampMs))
       for (std::size_t i = s.first; i < s.second; ++i)
         drop[i] = events[i].piece == DrumPiece::closed_hat;
   std::size_t k = 0;

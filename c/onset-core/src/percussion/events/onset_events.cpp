@@ -7582,17 +7582,34 @@ KickCymbalShape kick_cymbal_shape(std::span<const OnsetCandidate> candidates,
   return {presence / std::max(presence + air, kTiny), top / std::max(air, kTiny)};
 }
 
-void lone_strokes_of_the_kicks_cymbal(std::span<const OnsetCandidate> candidates,
-                                      std::span<const PercussionFrame> frames,
-                                      std::uint32_t sample_rate,
-                                      std::span<std::vector<ClassifiedHit>> classified) {
-  std::vector<float> presence, top, sustains;
+// The take's kick strokes written with a ride or a crash, and the one of the two
+// written there more often: the cymbal a one-cymbal kit strikes with its kick.
+struct KickCymbals {
+  std::vector<std::size_t> strokes;
+  DrumPiece cymbal = DrumPiece::ride;
+};
+
+KickCymbals kick_cymbals(std::span<const std::vector<ClassifiedHit>> classified) {
+  KickCymbals found;
   std::size_t rides = 0, crashes = 0;
   for (std::size_t i = 0; i < classified.size(); ++i) {
     const bool ride = writes_piece(classified[i], DrumPiece::ride);
     const bool crash = writes_piece(classified[i], DrumPiece::crash);
     if (!writes_piece(classified[i], DrumPiece::kick) || !(ride || crash)) continue;
     ++(ride ? rides : crashes);
+    found.strokes.push_back(i);
+  }
+  found.cymbal = rides >= crashes ? DrumPiece::ride : DrumPiece::crash;
+  return found;
+}
+
+void lone_strokes_of_the_kicks_cymbal(std::span<const OnsetCandidate> candidates,
+                                      std::span<const PercussionFrame> frames,
+                                      std::uint32_t sample_rate,
+                                      std::span<std::vector<ClassifiedHit>> classified) {
+  std::vector<float> presence, top, sustains;
+  const KickCymbals kicks = kick_cymbals(classified);
+  for (const std::size_t i : kicks.strokes) {
     const KickCymbalShape shape = kick_cymbal_shape(candidates, frames, sample_rate, i);
     presence.push_back(shape.presence_share);
     top.push_back(shape.top_share);
@@ -7604,7 +7621,6 @@ void lone_strokes_of_the_kicks_cymbal(std::span<const OnsetCandidate> candidates
   const float take_top = median_of(top);
   const float take_sustain = median_of(sustains);
   if (!(take_presence > kTiny) || !(take_top > kTiny) || !(take_sustain > kTiny)) return;
-  const DrumPiece cymbal = rides >= crashes ? DrumPiece::ride : DrumPiece::crash;
   for (std::size_t i = 0; i < classified.size(); ++i) {
     if (classified[i].size() != 1 || classified[i].front().piece != DrumPiece::closed_hat) continue;
     const std::optional<float> sustain = sustain_to_next(candidates, frames, i, sample_rate);
@@ -7615,7 +7631,7 @@ void lone_strokes_of_the_kicks_cymbal(std::span<const OnsetCandidate> candidates
     if (std::abs(shape.presence_share / take_presence - 1.0f) > kCymbalShapeDeparture ||
         std::abs(shape.top_share / take_top - 1.0f) > kCymbalShapeDeparture)
       continue;
-    classified[i].front().piece = cymbal;
+    classified[i].front().piece = kicks.cymbal;
   }
 }
 
@@ -7665,22 +7681,17 @@ void snare_strokes_of_the_kicks_cymbal(std::span<const OnsetCandidate> candidate
                                        std::uint32_t sample_rate,
                                        std::span<std::vector<ClassifiedHit>> classified) {
   std::vector<float> air, top;
-  std::size_t rides = 0, crashes = 0;
-  for (std::size_t i = 0; i < classified.size(); ++i) {
-    const bool ride = writes_piece(classified[i], DrumPiece::ride);
-    const bool crash = writes_piece(classified[i], DrumPiece::crash);
-    if (!writes_piece(classified[i], DrumPiece::kick) || !(ride || crash)) continue;
-    ++(ride ? rides : crashes);
+  const KickCymbals kicks = kick_cymbals(classified);
+  for (const std::size_t i : kicks.strokes) {
     if (const auto ring = snare_cymbal_ring(candidates, frames, sample_rate, i)) {
       air.push_back(ring->air);
       top.push_back(ring->top_share);
     }
   }
-  if (rides + crashes < kLeastKickCymbals || air.empty()) return;
+  if (kicks.strokes.size() < kLeastKickCymbals || air.empty()) return;
   const float take_air = median_of(air);
   const float take_top = median_of(top);
   if (!(take_air > kTiny) || !(take_top > kTiny)) return;
-  const DrumPiece cymbal = rides >= crashes ? DrumPiece::ride : DrumPiece::crash;
   for (std::size_t i = 0; i < classified.size(); ++i) {
     std::vector<ClassifiedHit>& hits = classified[i];
     if (hits.size() != 2 || !writes_piece(hits, DrumPiece::snare) ||
@@ -7692,7 +7703,7 @@ void snare_strokes_of_the_kicks_cymbal(std::span<const OnsetCandidate> candidate
         ring->air > kSnareCymbalMostRing * take_air ||
         std::abs(ring->top_share / take_top - 1.0f) > kSnareCymbalTopDeparture)
       continue;
-    std::ranges::find(hits, DrumPiece::closed_hat, &ClassifiedHit::piece)->piece = cymbal;
+    std::ranges::find(hits, DrumPiece::closed_hat, &ClassifiedHit::piece)->piece = kicks.cymbal;
   }
 }
 

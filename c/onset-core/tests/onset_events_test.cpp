@@ -3980,18 +3980,23 @@ TEST(DrumHits, ABackbeatUnderADoubleKicksHatsCracksAndRingsOnOverTheTakes) {
   // with a closed hat, over a bed of the presence and upper-mid bands. On every fourth stroke
   // a snare too soft to be read beside the beater cracks in the presence band 17-29 ms
   // on (`crack` times the bed) and rings on in the upper mid 23-52 ms on (`ring` over
-  // the bed): written with the snare beside the kick and the hat. A hat struck harder
-  // (its crack alone, without the wires ringing on) or a take whose strokes all sound
-  // alike writes none.
+  // the bed): written with the snare beside the kick and the hat. A snare tuned deep
+  // cracks less, but its shell rings on in the low mid over the same window (`body`
+  // over the bed) and is written too; cracking and ringing on as little without that
+  // body is no snare. A hat struck harder (its crack alone, without the wires ringing
+  // on) or a take whose strokes all sound alike writes none.
   struct Case {
     const char* name;
     float crack;
     float ring;
+    float body;
     std::size_t want_snares;
   };
-  const Case cases[] = {{"a backbeat on every fourth stroke", 3.0f, 2.0f, 8},
-                        {"a hat struck harder on every fourth stroke", 3.0f, 0.0f, 0},
-                        {"every stroke alike", 1.0f, 0.0f, 0}};
+  const Case cases[] = {{"a backbeat on every fourth stroke", 3.0f, 2.0f, 0.0f, 8},
+                        {"a deep backbeat on every fourth stroke", 1.4f, 1.2f, 2.0f, 8},
+                        {"a soft crack and ring without the body", 1.4f, 1.2f, 0.0f, 0},
+                        {"a hat struck harder on every fourth stroke", 3.0f, 0.0f, 0.0f, 0},
+                        {"every stroke alike", 1.0f, 0.0f, 0.0f, 0}};
   constexpr std::size_t kFirst = 20, kApart = 14, kStrokes = 32;
   constexpr float kBed = 0.01f;
   for (const Case& c : cases) {
@@ -3999,6 +4004,7 @@ TEST(DrumHits, ABackbeatUnderADoubleKicksHatsCracksAndRingsOnOverTheTakes) {
     for (PercussionFrame& f : p.frames) {
       f.presence_mag = kBed;
       f.upper_mid_mag = kBed;
+      f.low_mid_mag = kBed;
     }
     for (std::size_t k = 0; k < kStrokes; ++k) {
       const std::size_t n = kFirst + kApart * k;
@@ -4008,7 +4014,10 @@ TEST(DrumHits, ABackbeatUnderADoubleKicksHatsCracksAndRingsOnOverTheTakes) {
       p.closed_hat(n, 256 * n + 1000);
       if (k % 4 != 2) continue;
       for (std::size_t i = n + 3; i <= n + 5; ++i) p.frames[i].presence_mag *= c.crack;
-      for (std::size_t i = n + 4; i <= n + 9; ++i) p.frames[i].upper_mid_mag += c.ring * kBed;
+      for (std::size_t i = n + 4; i <= n + 9; ++i) {
+        p.frames[i].upper_mid_mag += c.ring * kBed;
+        p.frames[i].low_mid_mag += c.body * kBed;
+      }
     }
     std::vector<std::uint64_t> snares;
     std::size_t kicks = 0, hats = 0;

@@ -7844,6 +7844,20 @@ constexpr double kBackbeatReadMs = 64.0;
 constexpr float kBackbeatReferenceShare = 0.25f;
 constexpr float kBackbeatCrackOverTheTakes = 1.64f;
 constexpr float kBackbeatRingOverTheTakes = 0.36f;
+// A snare tuned deep cracks less in the presence band, but its shell rings on in the
+// body band (low mid) past the beater's click, over the same window as the wires' ring:
+// a stroke ringing so with wires that ring on and a crack of its own over the take's is
+// the snare too. Measured on the same kits, over the grid's readings of each stroke (the
+// median): the deep snares missed crack 1.29 times the take's or more, ring on 1.05 of
+// its ring or more and ring in the body 2.14 times the take's or more; the strokes without
+// a snare ringing in the body 1.85 times the take's or more crack 1.16 times it at most
+// where their wires ring on 0.9 of the take's, and ring on 0.73 of it at most where they
+// crack 1.22 times it; those cracking and ringing on so ring in the body 1.59 times the
+// take's at most (margins x1.06/x1.05 on the crack, x1.19/x1.21 on the ring, x1.16/x1.16
+// on the body).
+constexpr float kDeepBackbeatCrackOverTheTakes = 1.22f;
+constexpr float kDeepBackbeatRingOverTheTakes = 0.88f;
+constexpr float kDeepBackbeatBodyOverTheTakes = 1.85f;
 // Only the strokes of a double kick are read so, each followed by the next kick within
 // kDoubleKickMs (sixteenths at 180 BPM: 83 ms; the doubles groove's next kick 105 ms on
 // and later), and only a take holding at least kLeastKickHatStrokes of them: fewer
@@ -7858,6 +7872,7 @@ struct BackbeatReading {
   float crack = 0.0f;   // presence band, mean over the crack window
   float ring = 0.0f;    // upper mid, mean over the ring window
   float before = 0.0f;  // upper mid, mean over the frames before the stroke
+  float body = 0.0f;    // low mid, mean over the ring window
 };
 
 // A snare beside the kick and the closed hat on a stroke that cracks and rings on over
@@ -7890,7 +7905,10 @@ void backbeats_under_kick_hats(std::span<const OnsetCandidate> candidates,
                    n + ring_frames(kBackbeatRingToMs, sample_rate),
                    &PercussionFrame::upper_mid_mag),
          mean_band(frames, n - back, n - ring_frames(kBackbeatBeforeToMs, sample_rate),
-                   &PercussionFrame::upper_mid_mag)});
+                   &PercussionFrame::upper_mid_mag),
+         mean_band(frames, n + ring_frames(kBackbeatRingFromMs, sample_rate),
+                   n + ring_frames(kBackbeatRingToMs, sample_rate),
+                   &PercussionFrame::low_mid_mag)});
   }
   if (strokes.size() < kLeastKickHatStrokes) return;
   const auto reference = [&](float BackbeatReading::*value) {
@@ -7900,11 +7918,15 @@ void backbeats_under_kick_hats(std::span<const OnsetCandidate> candidates,
   };
   const float crack = reference(&BackbeatReading::crack);
   const float ring = reference(&BackbeatReading::ring);
-  if (!(crack > kTiny) || !(ring > kTiny)) return;
+  const float body = reference(&BackbeatReading::body);
+  if (!(crack > kTiny) || !(ring > kTiny) || !(body > kTiny)) return;
   for (const BackbeatReading& s : strokes) {
-    if (s.crack < kBackbeatCrackOverTheTakes * crack ||
-        s.ring - s.before < kBackbeatRingOverTheTakes * ring)
-      continue;
+    const bool cracks = s.crack >= kBackbeatCrackOverTheTakes * crack &&
+                        s.ring - s.before >= kBackbeatRingOverTheTakes * ring;
+    const bool rings_deep = s.crack >= kDeepBackbeatCrackOverTheTakes * crack &&
+                            s.ring - s.before >= kDeepBackbeatRingOverTheTakes * ring &&
+                            s.body >= kDeepBackbeatBodyOverTheTakes * body;
+    if (!cracks && !rings_deep) continue;
     std::vector<ClassifiedHit>& hits = written.hits[s.index];
     const auto kick = std::ranges::find(hits, DrumPiece::kick, &ClassifiedHit::piece);
     const float confidence = kick->confidence;

@@ -10569,6 +10569,7 @@ TEST(Classification, ASofterKickUnderARidesWashKeepsLessOfTheKicksDepth) {
     // What sounds over the stroke: the wash alone, the file's hats with it, or the file's
     // hats and the ride's ping and sustain (the cymbal then reads as a ride).
     enum class Over { wash, hats, ride } over = Over::wash;
+    float pitch = 80.0f;  // the tail's pitch: the kick's own tone
   };
   using enum Case::Over;
   const Case cases[] = {
@@ -10586,12 +10587,18 @@ TEST(Classification, ASofterKickUnderARidesWashKeepsLessOfTheKicksDepth) {
       {"a feathered head under a closed hat", 0.5f, 0.7f, false, true, hats},
       {"a feathered head under the ride, struck into a drum's ring", 0.5f, 0.7f, false, false,
        ride},
+      // The pedal's chick closing with the ride takes the tail's pitch above a kick's
+      // range; the depth still tells the kick from a snare's body.
+      {"a kick feathered under the ride and the pedal's chick", 0.5f, 0.7f, true, true, ride,
+       220.0f},
+      {"a snare's body under the ride and the pedal's chick", 0.5f, 0.25f, false, true, ride,
+       220.0f},
   };
   constexpr float kTailLowMid = 0.12f;
   constexpr float kBedBody = 0.01f;  // what rings before the stroke
   for (const Case& c : cases) {
     Onset o = soft_kick_stroke(c.head);
-    o.tail(80.0f, c.depth * kSoftKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
+    o.tail(c.pitch, c.depth * kSoftKicksTailDepth * kTailLowMid, 0.04f, kTailLowMid);
     o.wires();  // the ride's wash sounds on
     if (c.over == ride) o.ride_wash();
     for (std::size_t i = 0; i < 20; ++i) {

@@ -3415,18 +3415,27 @@ bool kick_under_a_crashs_wash(std::span<const PercussionFrame> frames, std::size
 }
 
 // A kick feathered under a ride that keeps its own kick-band peak: struck into the
-// ride's wash (the cymbal read beside it a ride), its tail in a kick's range and as
-// deep as the file's kicks' would keep at its head under that wash (see
-// kicks_depth_at_this_head) or deeper, with a head at kFeatheredHeadShare of theirs.
-// Every kick of a jazz groove may be feathered, the ride and the pedal's chick
-// sounding over each: their heads then fall to 0.34-0.65 of the take's loudest kicks'
-// while the tail keeps the head ringing under the wash. A snare's body fills the low
-// mid and leaves the tail shallow however the wash sounds over it. Measured on the
-// rendered tuning kits (every style, every reading of candidates with a kick-band
-// peak struck into a wash read as a ride's, a tail in a kick's range, no tom so rung,
-// not written as a kick, heads under kKickLikeHeadShare of the kicks'): the feathered
-// kicks of jazz grooves keep 0.87-1.59 of that depth, 114 readings at 1.0 or more with
-// a head at 0.35 or more; the snares struck alone there keep 0.26 at most.
+// ride's wash (the cymbal read beside it a ride) and as deep as the file's kicks'
+// would keep at its head under that wash (see kicks_depth_at_this_head) or deeper,
+// with a head at kFeatheredHeadShare of theirs. Every kick of a jazz groove may be
+// feathered, the ride and the pedal's chick sounding over each: their heads then fall
+// to 0.34-0.65 of the take's loudest kicks' while the tail keeps the head ringing under
+// the wash. A snare's body fills the low mid and leaves the tail shallow however the
+// wash sounds over it. Measured on the rendered tuning kits (every style, every reading
+// of candidates with a kick-band peak struck into a wash read as a ride's, a tail in a
+// kick's range, no tom so rung, not written as a kick, heads under kKickLikeHeadShare
+// of the kicks'): the feathered kicks of jazz grooves keep 0.87-1.59 of that depth,
+// 114 readings at 1.0 or more with a head at 0.35 or more; the snares struck alone
+// there keep 0.26 at most.
+//
+// The tail's pitch is not asked to read in a kick's range: where the hi-hat pedal
+// closes with the ride over the feathered kick its chick takes the pitch band's peak
+// (216-233 Hz) while the deep band still rings as the kick's. Measured again over every
+// style of the rendered tuning kits, on those candidates whose tail's pitch reads above
+// a kick's range: the snares keep 0.67 of that depth at most (868 readings), the ride
+// struck alone 0.34, no tom reaches the test; the feathered kicks under the pedal reach
+// 1.0-1.82 (98 readings at 1.0 or more, heads at 0.36 or more), so the bar keeps ×1.49
+// over the snares.
 bool feathered_under_a_rides_wash(std::span<const PercussionFrame> frames, std::size_t n,
                                   const PercussionFrame& s, const OnsetTail& tail,
                                   float head_level, const HitContext& context,
@@ -3435,7 +3444,6 @@ bool feathered_under_a_rides_wash(std::span<const PercussionFrame> frames, std::
   const float depth = kicks_depth_at_this_head(head_level, context, under_a_wash);
   return context.kick_found && under_a_wash && context.hat_found && depth > 0.0f &&
          head_level >= kFeatheredHeadShare * context.kick_head_level &&
-         tail_in_a_kicks_range(tail, sample_rate) &&
          tail_depth(tail) >= kFeatheredTailDepth * depth &&
          cymbal_kind(frames, n, s, context.hat_level_p90, true, sample_rate, limit) ==
              DrumPiece::ride;

@@ -7844,17 +7844,17 @@ constexpr double kBackbeatReadMs = 64.0;
 constexpr float kBackbeatReferenceShare = 0.25f;
 constexpr float kBackbeatCrackOverTheTakes = 1.64f;
 constexpr float kBackbeatRingOverTheTakes = 0.36f;
-// A snare tuned deep cracks less in the presence band, but its shell rings on in the
-// body band (low mid) past the beater's click, over the same window as the wires' ring:
-// a stroke ringing so with wires that ring on and a crack of its own over the take's is
-// the snare too. Measured on the same kits, over the grid's readings of each stroke (the
-// median): the deep snares missed crack 1.29 times the take's or more, ring on 1.05 of
-// its ring or more and ring in the body 2.14 times the take's or more; the strokes without
-// a snare ringing in the body 1.85 times the take's or more crack 1.16 times it at most
-// where their wires ring on 0.9 of the take's, and ring on 0.73 of it at most where they
-// crack 1.22 times it; those cracking and ringing on so ring in the body 1.59 times the
-// take's at most (margins x1.06/x1.05 on the crack, x1.19/x1.21 on the ring, x1.16/x1.16
-// on the body).
+// A snare mixed low under the kick (or tuned deep) cracks less in the presence band,
+// but its shell rings on in the body band (low mid) past the beater's click, over the
+// same window as the wires' ring: a stroke ringing so with wires that ring on and a
+// crack of its own over the take's is the snare too. Measured on the same kits, over
+// the grid's readings of each stroke (the median): the snares so missed crack 1.29
+// times the take's or more, ring on 1.05 of its ring or more and ring in the body 2.14
+// times the take's or more; the strokes without a snare ringing in the body 1.85 times
+// the take's or more crack 1.16 times it at most where their wires ring on 0.9 of the
+// take's, and ring on 0.73 of it at most where they crack 1.22 times it; those cracking
+// and ringing on so ring in the body 1.59 times the take's at most (margins x1.06/x1.05
+// on the crack, x1.19/x1.21 on the ring, x1.16/x1.16 on the body).
 constexpr float kDeepBackbeatCrackOverTheTakes = 1.22f;
 constexpr float kDeepBackbeatRingOverTheTakes = 0.88f;
 constexpr float kDeepBackbeatBodyOverTheTakes = 1.85f;

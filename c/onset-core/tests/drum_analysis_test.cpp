@@ -18,6 +18,16 @@ DrumScoreEvent at(std::uint64_t ms, DrumPiece piece = DrumPiece::kick) {
   return DrumScoreEvent{.timestampMs = ms, .piece = piece};
 }
 
+using TimedPieces = std::vector<std::pair<std::uint64_t, DrumPiece>>;
+
+// The agreed hits of a take, in the order the vote writes them.
+std::vector<DrumScoreEvent> agreed_events(const TimedPieces& hits) {
+  std::vector<DrumScoreEvent> events;
+  for (const auto& [ms, piece] : hits) events.push_back(at(ms, piece));
+  std::ranges::stable_sort(events, hit_order_less);
+  return events;
+}
+
 // Kicks and snares alternating every `beat_ms` for eight seconds.
 std::vector<DrumScoreEvent> steady(double beat_ms) {
   std::vector<DrumScoreEvent> events;
@@ -296,7 +306,7 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
 
 TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
   using P = DrumPiece;
-  using Hits = std::vector<std::pair<std::uint64_t, P>>;
+  using Hits = TimedPieces;
   struct Case {
     const char* name;
     Hits hits, want;
@@ -341,9 +351,7 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<DrumScoreEvent> events;
-    for (const auto& [ms, piece] : c.hits) events.push_back(at(ms, piece));
-    std::ranges::stable_sort(events, hit_order_less);
+    std::vector<DrumScoreEvent> events = agreed_events(c.hits);
     rides_over_the_foots_hat(events);
     Hits got;
     for (const DrumScoreEvent& e : events) got.emplace_back(e.timestampMs, e.piece);
@@ -353,7 +361,7 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
 
 TEST(GridPhaseVote, ALoneSnaresHatIsItsNoiseWhereTheFootKeepsTheHat) {
   using P = DrumPiece;
-  using Hits = std::vector<std::pair<std::uint64_t, P>>;
+  using Hits = TimedPieces;
   // A kick every `step` ms, a hat with those `hat_every` ms apart, and a snare struck
   // alone at `snare` with a closed hat written beside it between them (by default the
   // swung eighth after the foot's hat at 900).
@@ -388,9 +396,7 @@ TEST(GridPhaseVote, ALoneSnaresHatIsItsNoiseWhereTheFootKeepsTheHat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<DrumScoreEvent> events;
-    for (const auto& [ms, piece] : c.hits) events.push_back(at(ms, piece));
-    std::ranges::stable_sort(events, hit_order_less);
+    std::vector<DrumScoreEvent> events = agreed_events(c.hits);
     snares_noise_under_the_foots_hat(events);
     Hits at_snare;
     for (const DrumScoreEvent& e : events)

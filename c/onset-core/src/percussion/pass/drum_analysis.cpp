@@ -202,8 +202,9 @@ namespace {
 constexpr std::uint64_t kStrokeHitsGapMs = 10;
 
 struct Stroke {
-  std::uint64_t ms = 0;  // its first hit's time
-  bool kick = false, snare = false, ride = false, pedal = false;
+  std::uint64_t ms = 0;            // its first hit's time
+  std::size_t first = 0, end = 0;  // its hits' indices, first ..< end
+  bool kick = false, snare = false, ride = false, pedal = false, crash = false;
   bool other = false;                    // a crash or a tom
   std::optional<std::size_t> hat;        // a closed or open hat, its index
   std::optional<DrumPiece> lone_cymbal;  // the cymbal struck alone there, if any
@@ -214,13 +215,15 @@ std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (strokes.empty() ||
         events[i].timestampMs - events[i - 1].timestampMs > kStrokeHitsGapMs)
-      strokes.push_back({.ms = events[i].timestampMs});
+      strokes.push_back({.ms = events[i].timestampMs, .first = i});
     Stroke& s = strokes.back();
+    s.end = i + 1;
     const DrumPiece piece = events[i].piece;
     s.kick = s.kick || piece == DrumPiece::kick;
     s.snare = s.snare || piece == DrumPiece::snare;
     s.ride = s.ride || piece == DrumPiece::ride;
     s.pedal = s.pedal || piece == DrumPiece::pedal_hat;
+    s.crash = s.crash || piece == DrumPiece::crash;
     s.other = s.other || piece == DrumPiece::crash || is_tom(piece);
     if (piece == DrumPiece::closed_hat || piece == DrumPiece::open_hat) {
       s.other = s.other || s.hat.has_value();
@@ -320,29 +323,13 @@ constexpr std::uint64_t kFootHatLeastGapMs = 400;
 constexpr double kStickPulseShareOfGap = 0.08;
 
 void snares_noise_under_the_foots_hat(std::vector<DrumScoreEvent>& events) {
-  // Each stroke's events [from, to).
-  std::vector<std::pair<std::size_t, std::size_t>> strokes;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (strokes.empty() || events[i].timestampMs - events[i - 1].timestampMs > kStrokeHitsGapMs)
-      strokes.emplace_back(i, i);
-    strokes.back().second = i + 1;
-  }
-  const auto holds = [&](const std::pair<std::size_t, std::size_t>& s, auto&& is) {
-    for (std::size_t i = s.first; i < s.second; ++i)
-      if (is(events[i].piece)) return true;
-    return false;
-  };
-  const auto piece_is = [](DrumPiece p) { return [p](DrumPiece q) { return q == p; }; };
+  const std::vector<Stroke> strokes = strokes_of(events);
   std::vector<std::uint64_t> foot;
-  for (const auto& s : strokes) {
-    const bool kick = holds(s, piece_is(DrumPiece::kick));
-    const bool snare = holds(s, piece_is(DrumPiece::snare));
+  for (const Stroke& s : strokes) {
     // A cymbal of the hands' own, struck without the kick or a snare: the hands keep
     // time on a cymbal of their own.
-    if (!kick && !snare &&
-        holds(s, [](DrumPiece p) { return is_cymbal(p) && p != DrumPiece::pedal_hat; }))
-      return;
-    if (kick && holds(s, is_hi_hat)) foot.push_back(events[s.first].timestampMs);
+    if (!s.kick && !s.snare && (s.hat || s.ride || s.crash)) return;
+    if (s.kick && (s.hat || s.pedal)) foot.push_back(s.ms);
   }
   if (foot.size() < kLeastFootHats) return;
   std::vector<std::uint64_t> gaps;
@@ -360,10 +347,9 @@ void snares_noise_under_the_foots_hat(std::vector<DrumScoreEvent>& events) {
            kStickPulseShareOfGap * (after - before);
   };
   std::vector<bool> drop(events.size(), false);
-  for (const auto& s : strokes)
-    if (holds(s, piece_is(DrumPiece::snare)) && !holds(s, piece_is(DrumPiece::kick)) &&
-        !on_the_hats_pulse(events[s.first].timestampMs))
-      for (std::size_t i = s.first; i < s.second; ++i)
+  for (const Stroke& s : strokes)
+    if (s.snare && !s.kick && !on_the_hats_pulse(s.ms))
+      for (std::size_t i = s.first; i < s.end; ++i)
         drop[i] = events[i].piece == DrumPiece::closed_hat;
   std::size_t k = 0;
   std::erase_if(events, [&](const DrumScoreEvent&) { return drop[k++]; });

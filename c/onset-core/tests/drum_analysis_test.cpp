@@ -386,6 +386,8 @@ TEST(GridPhaseVote, ALoneSnaresHatIsItsNoiseWhereTheFootKeepsTheHat) {
   const Case cases[] = {
       {"the foot's chick on 2 and 4", take(450, 900, std::nullopt), false},
       {"a ride struck alone too", take(450, 900, P::ride), true},
+      // A kit whose one cymbal, a crash, is struck for the ride's pattern.
+      {"a crash struck alone is no hat of the hands'", take(450, 900, P::crash), false},
       {"a hat struck alone too", take(450, 900, P::closed_hat), true},
       {"the pedal hat alone is the foot's too", take(450, 900, P::pedal_hat), false},
       // Hats closing with kicks an eighth apart are the hands' stick.

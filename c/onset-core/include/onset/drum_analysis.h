@@ -79,7 +79,8 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
 // then piece.
 void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events);
 
-// A take whose hands strike no cymbal without the kick or a snare, its hi-hat closing
+// A take whose hands strike no hat or ride without the kick or a snare (a crash struck
+// alone may be a one-cymbal kit's ride pattern), its hi-hat closing
 // with the kick no faster than a beat apart, keeps the hat with the foot (the chick on
 // 2 and 4 of a ride or jazz groove on a kit with no ride): a closed hat written with a
 // snare struck alone there is the snare's own noise, not a hat the hands struck only

@@ -311,14 +311,16 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
 // chick on 2 and 4 of ride and jazz grooves); the only other takes so written that
 // strike no such cymbal are metal grooves, whose hats close with 50 kicks or more
 // 167-169 ms apart, the hands' stick struck with every other kick, and their snares'
-// hats are struck. The bounds lie 2 times under the foot's 16 hats, 2.1 times under
-// its 833 ms and 2.4 times over the stick's 169 ms.
+// hats are struck. The drum machine's jazz takes, their one cymbal struck alone as a
+// crash, close the hat with 19 kicks 832 ms apart, and every closed hat written with
+// their lone snares is the snare's noise. The bounds lie 2 times under the foot's 16
+// hats, 2.1 times under its 832 ms and 2.4 times over the stick's 169 ms.
 constexpr std::size_t kLeastFootHats = 8;
 constexpr std::uint64_t kFootHatLeastGapMs = 400;
 // A snare halfway between two of those hats carries on their pulse: quarter-note hats
 // with the kick on 1 and 3 and the snare on 2 and 4, the hands' stick on every beat.
 // Within this share of the hats' gap of halfway, the snare's hat stays. The lone
-// snares of the takes above lie 0.16 of the gap or more from halfway (the swung
+// snares of the takes above lie 0.14 of the gap or more from halfway (the swung
 // eighth after 2 and 4); a hand's hat on the beat lies within a few hundredths.
 constexpr double kStickPulseShareOfGap = 0.08;
 
@@ -326,9 +328,11 @@ void snares_noise_under_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   const std::vector<Stroke> strokes = strokes_of(events);
   std::vector<std::uint64_t> foot;
   for (const Stroke& s : strokes) {
-    // A cymbal of the hands' own, struck without the kick or a snare: the hands keep
-    // time on a cymbal of their own.
-    if (!s.kick && !s.snare && (s.hat || s.ride || s.crash)) return;
+    // A hat or a ride struck without the kick or a snare: the hands keep time on a
+    // cymbal of their own. A crash so struck is not read so: a kit with one cymbal
+    // (a drum machine's) has it struck for the ride's pattern, and its swung strokes
+    // between the beats say nothing of the hands being on the hat.
+    if (!s.kick && !s.snare && (s.hat || s.ride)) return;
     if (s.kick && (s.hat || s.pedal)) foot.push_back(s.ms);
   }
   if (foot.size() < kLeastFootHats) return;

@@ -11179,9 +11179,14 @@ TEST(Classification, CymbalKindsBySustain) {
       // faint ring is still the pedal's.
       {0.05f, 5000.0f, DrumPiece::closed_hat, 0.1f, -1.0f, SIZE_MAX, false, 0.0f, 1.0f},
       {0.05f, 5000.0f, DrumPiece::pedal_hat, 0.1f, -1.0f, SIZE_MAX, false, 0.0f, 0.2f},
+      // A ride whose ping stands far over its wash (q = 1, a closed hat's sustain) still
+      // rings when the next stroke comes, 80 frames (464 ms) on; a closed hat's sizzle
+      // has died long before.
+      {0.15f, 8000.0f, DrumPiece::ride, 0.5f, 0.08f, 100, true},
+      {0.15f, 8000.0f, DrumPiece::closed_hat, 0.5f, 0.01f, 100, true},
   };
   for (const Case& c : cases) {
-    std::vector<PercussionFrame> frames(80);
+    std::vector<PercussionFrame> frames(120);
     for (std::size_t i = 12; i < 20; ++i) frames[i].presence_mag = c.wash;
     for (std::size_t i = 12; i < 20; ++i) frames[i].deep_mag = c.ring;
     frames[20].presence_mag = 1.0f;

@@ -305,6 +305,14 @@ bool rides_but_for_its_cut_late_span(std::span<const PercussionFrame> frames, st
                                      const PercussionFrame& summary, std::uint32_t sample_rate,
                                      std::size_t last);
 
+// Whether a cymbal struck at frame `n` (its onset summary `summary`), its 60-145 ms
+// sustain short of a ride's, still rings as a ride does when the next attack (the last
+// frame before it, `last`) comes well past a quarter second on, with a ride's presence
+// over its air: the ride whose stick's ping stands far over its wash.
+bool ride_ringing_on_to_the_next_stroke(std::span<const PercussionFrame> frames, std::size_t n,
+                                        const PercussionFrame& summary,
+                                        std::uint32_t sample_rate, std::size_t last);
+
 // Whether any of the 60-145 ms span after the onset that the cymbal's sustain is read
 // over lies before the next attack (up to frame `last` at most): where none does, the
 // cymbal's articulation is not read and a hi-hat is taken as struck closed.

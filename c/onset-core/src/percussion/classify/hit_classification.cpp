@@ -380,6 +380,30 @@ bool late_span_read_to_its_end(std::span<const PercussionFrame> frames, std::siz
   return std::min(limit, frames.size() - 1) >= n + frames_for_ms(kLateSustainToMs, sample_rate, 12);
 }
 
+// A ride rings on until the next stroke, where a closed hat's sizzle is gone well
+// within a quarter second: read where the next attack comes only past kRingOnToMs (a
+// ride's beats with no skip note after them), the stroke's mean cymbal level
+// kRingOnFromMs-kRingOnToMs after the onset, of its peak. A stroke with no next attack
+// is not read so: at the end of a take the last hat's ring is left to die in the kit's
+// room and tail, and reads on as a ride's would. Measured on the rendered tuning kits
+// (every groove, cymbals read as closed hats with a 60-145 ms sustain under a ride's):
+// the rides of a ride groove whose stick's ping stands far over its wash hold 0.068 or
+// more, the closed hats 0.002 at the most (margins x3.4/x10). The ring must be the
+// stroke's own wash (kRideOwnWash): a drum struck into a hat's ring in a room, or a tom
+// at a take's end, holds only what rang before it (0.03 of its rise at the most).
+constexpr double kRingOnFromMs = 240.0, kRingOnToMs = 380.0;
+constexpr float kRideRingsOn = 0.02f;
+
+bool rings_on_to_the_next_stroke(std::span<const PercussionFrame> frames, std::size_t n,
+                                 std::uint32_t sample_rate, std::size_t limit) {
+  if (limit >= frames.size() - 1 || limit <= n + frames_for_ms(kRingOnToMs, sample_rate, 24) ||
+      own_sustain(frames, n, sample_rate, limit) < kRideOwnWash)
+    return false;
+  const std::optional<float> ring =
+      mean_level_after(frames, n, kRingOnFromMs, kRingOnToMs, sample_rate, cymbal_level, limit);
+  return ring && *ring >= kRideRingsOn * cymbal_peak(frames, n);
+}
+
 // Whether the cymbal holds its 60-145 ms sustain (`sustain`, of its peak) on 120-240 ms
 // after the onset as a ride's wash does (see kRideWashHold), that span read up to frame
 // `limit`; false where it is unread.
@@ -3193,6 +3217,14 @@ bool rides_but_for_its_cut_late_span(std::span<const PercussionFrame> frames, st
          air_band(frames[end]) >= kRideAirHold * *early;
 }
 
+bool ride_ringing_on_to_the_next_stroke(std::span<const PercussionFrame> frames, std::size_t n,
+                                        const PercussionFrame& summary,
+                                        std::uint32_t sample_rate, std::size_t last) {
+  return sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first < kRideSustain &&
+         summary.presence_rms >= kBrightRidePresence * summary.air_rms &&
+         rings_on_to_the_next_stroke(frames, n, sample_rate, last);
+}
+
 bool cymbal_rings_bright_over_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
                                      std::uint32_t sample_rate, std::size_t last) {
   return rings_bright_over_a_wash(frames, n, sample_rate, last);
@@ -3326,6 +3358,13 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
   if (!unread && !kick && !in_a_drums_ring && d < 0.08f && summary.centroid_hz < 5800.0f &&
       summary.air_rms < 0.85f * summary.upper_mid_rms)
     return DrumPiece::pedal_hat;
+  // A cymbal that sounds as a ride, its wash read short of a ride's sustain where its
+  // ping stands far over it, still rings when the next stroke comes. Not one far
+  // airier than a ride's presence (see kBrightRidePresence): a drum machine's lone
+  // cymbal rings on so too, its presence 0.16 of its air at the most.
+  if (sounds_as_a_ride() && summary.presence_rms >= kBrightRidePresence * summary.air_rms &&
+      rings_on_to_the_next_stroke(frames, n, sample_rate, last))
+    return DrumPiece::ride;
   return DrumPiece::closed_hat;
 }
 

@@ -3697,8 +3697,17 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
       kind.push_back(*cymbal);
     }
   if (skip_notes_read_as_hats(candidates, frames, sample_rate, classified, lone, kind)) return;
+  // A ride told by its ring holding on to the next stroke is no hat, whatever stands
+  // around it: a closed hat's sizzle never lasts so long.
+  const auto rings_to_the_next = [&](std::size_t r) {
+    const OnsetCandidate& c = candidates[lone[r]];
+    return ride_ringing_on_to_the_next_stroke(frames, c.frame, onset_summary(frames, c.frame),
+                                              sample_rate,
+                                              last_frame_before(c.context.next_attack_frame));
+  };
   const auto to_hats = [&](std::size_t from, std::size_t to) {
     for (std::size_t r = from; r < to; ++r) {
+      if (rings_to_the_next(r)) continue;
       const std::optional<float> over =
           kind[r - 1] == DrumPiece::closed_hat
               ? sustain_over_the_ring_before(candidates, frames, sample_rate, lone[r])
@@ -3713,9 +3722,11 @@ void hats_among_rides(std::span<const OnsetCandidate> candidates,
     }
   };
   const auto to_closed_hats = [&](std::size_t from, std::size_t to) {
-    for (std::size_t r = from; r < to; ++r)
+    for (std::size_t r = from; r < to; ++r) {
+      if (rings_to_the_next(r)) continue;
       for (ClassifiedHit& hit : classified[lone[r]])
         if (hit.piece == DrumPiece::ride) hit.piece = DrumPiece::closed_hat;
+    }
   };
   // Whether the run lone[from ..< to] follows a hi-hat struck into the wash of the last
   // crash before the run, and every stroke of it left the level it was struck into as

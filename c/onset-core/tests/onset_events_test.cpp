@@ -3300,6 +3300,45 @@ TEST(DrumHits, AHatPeakInAFallingRingIsTheStrokeBefore) {
   }
 }
 
+TEST(DrumHits, ACymbalsSecondSwellInASnaresRingWritesNoHat) {
+  // A snare struck with a ride at frame 20, and a hat-flux peak with its own presence
+  // rise 7 frames (40 ms) later, in the ride's wash. Where the cymbal level over the
+  // peak's frames only falls from the frames before, the peak is the stroke's ring
+  // swelling again and writes no hat; a hat struck there raises it and is written.
+  struct Case {
+    const char* name;
+    float swell;             // the cymbal level of the peak's frames over the frames before
+    std::size_t hats_after;  // hi-hats written after the stroke
+  };
+  const Case cases[] = {
+      {"the ring carrying on", 0.85f, 0},
+      {"a hat struck into the ring", 1.3f, 1},
+  };
+  constexpr std::size_t kStroke = 20, kSwell = 27;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern p(120);
+    p.snare(kStroke, 256 * kStroke + 1000);
+    p.ride(kStroke);
+    p.frames[kSwell].hat_flux = 1.0f;
+    p.frames[kSwell].presence_rise = 0.1f;
+    for (std::size_t i = kSwell - 1; i <= kSwell + 3; ++i) {
+      p.frames[i].presence_mag *= c.swell;
+      p.frames[i].air_mag *= c.swell;
+    }
+    p.samples[256 * kSwell + 1000] = 1.0f;
+    const std::vector<DrumScoreEvent> events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_FALSE(events.empty());
+    const std::size_t hats = static_cast<std::size_t>(
+        std::ranges::count_if(events, [&](const DrumScoreEvent& e) {
+          return e.timestampMs > events.front().timestampMs &&
+                 (e.piece == DrumPiece::closed_hat || e.piece == DrumPiece::open_hat ||
+                  e.piece == DrumPiece::pedal_hat);
+        }));
+    EXPECT_EQ(hats, c.hats_after);
+  }
+}
+
 TEST(DrumHits, ALoneHatOfADarkRecordingIsTheSticksClosedHat) {
   // A kick, then lone hats that sound dark, short and with weak air over upper-mid: the
   // pedal's chick in a bright take. In a dark take (a lowpassed mix, the cymbal band's

@@ -7238,6 +7238,53 @@ std::vector<OnsetPeak> faint_hats(std::span<const PercussionFrame> frames,
   return faint;
 }
 
+// A loud snare stroke struck with a cymbal: the wires' buzz and the cymbal's bloom
+// swell again a few frames after the attack, and the cymbal band's flux reads that
+// second swell as a peak of its own, then written as a closed hat nobody played. A
+// hat struck into the ring raises the cymbal level over the frames before it; the
+// swell only carries the stroke's level on (it never climbs over them). So a
+// candidate with a cymbal peak alone, within kSnareRingReachMs of a candidate holding
+// both a snare and a cymbal peak, whose cymbal level rises less than
+// kLeastRiseInSnareRing over the frames before its window, is no hat. (After a
+// snare alone the cymbal band holds no cymbal's ring to swell, and a hat there is
+// read as it is.) Measured on the rendered tuning kits, over such candidates 25-95
+// ms after a snare and cymbal stroke: the swells rise 0.77-0.92 times the level
+// before, 33-47 ms after the stroke (the reach's margin x1.28); real strokes there
+// (hats, kicks of a double kick, 35-93 ms after it) 1.03 or more (margins x1.06 /
+// x1.06).
+constexpr double kSnareRingReachMs = 60.0;
+constexpr float kLeastRiseInSnareRing = 0.97f;
+
+bool swells_in_snare_ring(std::span<const PercussionFrame> frames, const OnsetCandidate& c,
+                          const OnsetCandidate& before, std::uint32_t sample_rate) {
+  const HitContext& x = c.context;
+  if (x.kick_found || x.snare_found || !x.hat_found) return false;
+  if (!before.context.snare_found || !before.context.hat_found) return false;
+  if (c.frame - before.frame > frames_in(kSnareRingReachMs, sample_rate, 1)) return false;
+  const AttackLevels a = attack_levels(frames, c.frame, cymbal_band);
+  return a.highest < kLeastRiseInSnareRing * a.before;
+}
+
+// The hi-hat written at such a swell is dropped; the candidate stays for every other
+// reading, and a ride or another stroke written there is left as it is (a ride
+// whose wash blooms late after the snare is the ride played).
+void hats_swelling_in_snare_rings(std::span<const OnsetCandidate> candidates,
+                                  std::span<const PercussionFrame> recorded,
+                                  std::uint32_t sample_rate,
+                                  std::span<std::vector<ClassifiedHit>> classified) {
+  const std::optional<std::vector<PercussionFrame>> lifted = dark_cymbals_lifted(recorded);
+  const std::span<const PercussionFrame> frames =
+      lifted ? std::span<const PercussionFrame>(*lifted) : recorded;
+  for (std::size_t k = 1; k < candidates.size() && k < classified.size(); ++k) {
+    std::vector<ClassifiedHit>& hits = classified[k];
+    if (hits.empty() || !std::ranges::all_of(hits, [](const ClassifiedHit& h) {
+          return is_open_or_closed_hat(h.piece) || h.piece == DrumPiece::pedal_hat;
+        }))
+      continue;
+    if (swells_in_snare_ring(frames, candidates[k], candidates[k - 1], sample_rate)) hits.clear();
+  }
+}
+
 std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> samples,
                                                     std::span<const PercussionFrame> recorded,
                                                     std::uint32_t sample_rate, float sensitivity,
@@ -8014,6 +8061,7 @@ std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
   lone_strokes_of_the_kicks_cymbal(candidates, frames, sample_rate, written.hits);
   snare_strokes_of_the_kicks_cymbal(candidates, frames, sample_rate, written.hits);
   backbeats_under_kick_hats(candidates, frames, sample_rate, written);
+  hats_swelling_in_snare_rings(candidates, frames, sample_rate, written.hits);
   return write_events(candidates, written, frames, sample_rate);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -4542,11 +4543,14 @@ TEST(DrumHits, AClosedHatUnderASnareWithinARideIsTheRide) {
       // is) neither ends the ride's run nor counts in it.
       {"RRR", "kRRR", DrumPiece::ride, true},
       {"RRR", "kRRh", DrumPiece::open_hat, true},
+      // Only two rides before it, but from the take's start (the hat on a kick left
+      // out), and a ride played on for a while after it: the ride.
+      {"kRR", "RRRRRRRRR", DrumPiece::ride},
   };
   constexpr std::size_t kStroke = 170, kApart = 50;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.before << " " << c.after);
-    Pattern p(420);
+    Pattern p(std::max<std::size_t>(420, kStroke + kApart * (std::strlen(c.after) + 1) + 60));
     const auto lone = [&](char piece, std::size_t n) {
       if (piece == 'R') {
         p.ride(n);
@@ -4590,6 +4594,9 @@ TEST(DrumHits, AHatStruckAloneWithinARideIsTheRide) {
       {"RRRxhRRR", DrumPiece::ride},
       {"RRxRRR", DrumPiece::closed_hat},
       {"hhhhRRRxRRRhhhh", DrumPiece::closed_hat},
+      // The take's start cuts the ride short before the stroke, not another cymbal: a
+      // ride played on for a while after it keeps it the ride.
+      {"RRxRRRRRRRRR", DrumPiece::ride},
   };
   constexpr std::size_t kFirst = 20, kApart = 50;
   for (const Case& c : cases) {

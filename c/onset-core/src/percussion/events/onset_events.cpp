@@ -3906,6 +3906,19 @@ void rides_read_as_crashes_on_kicks(std::span<const OnsetCandidate> candidates,
   }
 }
 
+// A ride played up to the take's first or last stroke holds fewer rides on that side
+// than a ride played for a while: the take's edge cut it short, not another cymbal.
+// There the hats on the short side (struck alone between rides, or with a snare) are
+// the ride where the other side holds more than kRidesBesideTheTakesEdge rides (two
+// bars of a ride kept with its skip notes), where two rides on each side are an open
+// hat's run. Measured on the rendered tuning kits (hats so read, one side too short):
+// with the short side reaching the take's edge and the other side holding more than
+// two rides, 704 readings were rides of the ride and jazz grooves' first and last bars,
+// their other side holding 9 or more rides in 688 (31 or more on a miked kit), 18 a
+// phantom stroke or a crash, none a hi-hat; every real hi-hat read with one side short
+// (59) had another cymbal bounding that side.
+constexpr std::size_t kRidesBesideTheTakesEdge = 8;
+
 // A drummer keeps time on one cymbal: a hi-hat written with a snare within a ride
 // played for a while (more than kMostHatsInARow rides struck alone before it and after
 // it, see hats_among_rides) is that ride, its hat's attack the snare's wires' (they
@@ -3928,24 +3941,45 @@ void rides_under_snares_between_rides(std::span<std::vector<ClassifiedHit>> clas
   // groove's take moves, and every open hat or crash really struck with a snare still
   // has no ride nearest on one side, but for three crashes a kit without a ride keeps
   // its time on.
-  std::vector<std::size_t> before(n), after(n);
-  const auto count = [&](std::size_t i, std::size_t& run) {
+  //
+  // A side whose run reaches the take's first or last stroke, with no other cymbal struck
+  // alone on the way, was cut short by the take's edge and not by the drummer leaving the
+  // ride: the snare stands within the ride played where its other side holds the ride
+  // played on (see kRidesBesideTheTakesEdge).
+  struct Run {
+    std::size_t rides = 0;
+    bool from_the_edge = true;  // nothing but rides struck alone since the take's edge
+  };
+  std::vector<Run> before(n), after(n);
+  const auto count = [&](std::size_t i, Run& run) {
     if (const auto lone = lone_cymbal(classified[i], rings_on[i])) {
       if (is_hi_hat(*lone) && writes_piece(classified[i], DrumPiece::kick)) return;
-      run = *lone == DrumPiece::ride ? run + 1 : 0;
+      if (*lone == DrumPiece::ride) {
+        ++run.rides;
+      } else {
+        run = Run{.rides = 0, .from_the_edge = false};
+      }
     }
   };
-  for (std::size_t i = 0, run = 0; i < n; ++i) {
+  Run run;
+  for (std::size_t i = 0; i < n; ++i) {
     before[i] = run;
     count(i, run);
   }
-  for (std::size_t i = n, run = 0; i-- > 0;) {
+  run = Run{};
+  for (std::size_t i = n; i-- > 0;) {
     after[i] = run;
     count(i, run);
   }
+  const auto within_the_ride = [](const Run& before, const Run& after) {
+    if (before.rides > kMostHatsInARow && after.rides > kMostHatsInARow) return true;
+    return before.rides > kRidesBesideTheTakesEdge ? after.from_the_edge
+           : after.rides > kRidesBesideTheTakesEdge ? before.from_the_edge
+                                                    : false;
+  };
   for (std::size_t i = 0; i < n; ++i) {
     if (rings_on[i] || !writes_piece(classified[i], DrumPiece::snare) ||
-        before[i] <= kMostHatsInARow || after[i] <= kMostHatsInARow)
+        !within_the_ride(before[i], after[i]))
       continue;
     for (ClassifiedHit& hit : classified[i])
       if (is_hi_hat(hit.piece) && hit.piece != DrumPiece::pedal_hat) hit.piece = DrumPiece::ride;
@@ -3986,19 +4020,38 @@ void hats_within_a_ride(std::span<std::vector<ClassifiedHit>> classified,
   // cymbal of another kind or a run of hats longer than a skip note's: a short run of
   // hats on the way is another stroke of the same ride, so it neither ends the ride
   // played nor counts in it.
+  //
+  // A side whose rides run on to the take's first or last cymbal struck alone was cut
+  // short by the take's edge, not by the drummer leaving the ride: the run stands within
+  // the ride played where its other side holds the ride played on (see
+  // kRidesBesideTheTakesEdge).
+  struct Side {
+    std::size_t rides = 0;
+    bool to_the_edge = true;
+  };
   const auto ride_played = [&](std::size_t from, int step) {
-    std::size_t rides_on = 0, hats_on = 0;
+    Side side;
+    std::size_t hats_on = 0;
     for (auto r = static_cast<std::ptrdiff_t>(from) + step;
          r >= 0 && r < static_cast<std::ptrdiff_t>(kind.size()); r += step) {
       const DrumPiece piece = kind[static_cast<std::size_t>(r)];
       if (piece == DrumPiece::ride) {
-        ++rides_on;
+        ++side.rides;
         hats_on = 0;
       } else if (!is_open_or_closed_hat(piece) || ++hats_on > kMostHatsInARow) {
+        side.to_the_edge = false;
         break;
       }
     }
-    return rides_on;
+    return side;
+  };
+  const auto within_the_ride = [](const Side& before, const Side& after) {
+    const bool played_before = before.rides > kMostHatsInARow;
+    const bool played_after = after.rides > kMostHatsInARow;
+    if (played_before && played_after) return true;
+    return before.rides > kRidesBesideTheTakesEdge ? after.to_the_edge
+           : after.rides > kRidesBesideTheTakesEdge ? before.to_the_edge
+                                                    : false;
   };
   for (std::size_t j = 0; j < kind.size();) {
     if (!is_open_or_closed_hat(kind[j])) {
@@ -4009,7 +4062,7 @@ void hats_within_a_ride(std::span<std::vector<ClassifiedHit>> classified,
     while (end < kind.size() && is_open_or_closed_hat(kind[end])) ++end;
     if (end - j <= kMostHatsInARow && j > 0 && kind[j - 1] == DrumPiece::ride &&
         end < kind.size() && kind[end] == DrumPiece::ride &&
-        ride_played(j, -1) > kMostHatsInARow && ride_played(end - 1, 1) > kMostHatsInARow)
+        within_the_ride(ride_played(j, -1), ride_played(end - 1, 1)))
       for (std::size_t r = j; r < end; ++r) {
         std::vector<ClassifiedHit>& hits = classified[lone[r]];
         if (writes_piece(hits, DrumPiece::ride)) {

@@ -8610,7 +8610,8 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
   // it rose from 46-29 ms before it (frames 12-15); a click's air falls back to it. A
   // closed hat choking an open one struck between the kicks falls under that level.
   // Where the kit's clicks die at once, a peak whose own air does not is a hat however
-  // the air falls against the ring before it.
+  // the air falls against the ring before it, unless its air falls to a tenth of that
+  // ring's level or under: nothing struck there rings on.
   struct Case {
     const char* what;
     float after;              // the air band's level 23-46 ms on (0.02 before)
@@ -8624,6 +8625,7 @@ TEST(Classification, OnAKitWhoseBeaterClicksAHatOnAKickIsToldByItsAirRingingOn) 
   const Case cases[] = {
       {"a click falls back on a clicking kit", 0.012f, 0.85f, false},
       {"a hat whose air outlasts the kit's dying clicks", 0.012f, 0.85f, true, SIZE_MAX, true, 1},
+      {"a click after no kick as a ring before it dies", 0.001f, 0.85f, false, SIZE_MAX, false, 1},
       {"a peak dying at once on a kit whose clicks do", 0.012f, 0.85f, false, SIZE_MAX, true, -1},
       {"a cymbal struck alone before rings into it", 0.012f, 0.85f, true, SIZE_MAX, false},
       {"a hat rings on on a clicking kit", 0.03f, 0.85f, true},

@@ -2510,8 +2510,21 @@ bool clicks_after_a_kick(std::span<const PercussionFrame> frames, std::size_t n,
          !rings_past_the_kits_clicks(context) && air_falls_back(frames, n, sample_rate, limit);
 }
 
+// The air band's level after a kick's onset over the level it rose from (the spans
+// band_ring_share reads), under which the hat read there is the beater's click on a
+// kit whose clicks die at once (see HitContext::kick_clicks_die_at_once), even where
+// the peak's own air holds on (see rings_past_the_kits_clicks): a kick struck into the
+// dying ring of a snare reads that ring's fall as its peak's air holding on, while a
+// hat struck with the kick rings on in the air band for its own decay. Measured on
+// the rendered tuning kits (every style, every grid phase): kicks struck alone a beat
+// after the snare on the electronic kits whose clicks die at once read 0.034-0.08,
+// every kick struck with a hat there 0.4 or more, and 0.15 or more on any kit
+// (margins x1.38 and x1.36).
+constexpr float kNoHatRingsInTheAir = 0.11f;
+
 // Whether the cymbal `hit` read at a kick is the beater's click: its air dying as the
-// kit's clicks do (see dies_as_the_kits_click), its air under the file's lone kicks'
+// kit's clicks do (see dies_as_the_kits_click) or, on such a kit, falling away under
+// the ring it rose from (see kNoHatRingsInTheAir), its air under the file's lone kicks'
 // (see beaters_click_alone), or, on a kit whose beater clicks into the cymbal bands,
 // an air band that falls back as the click ends (see
 // kHatAirRingsOn) or, where the ring of the hat before holds the air band, a top air
@@ -2521,6 +2534,10 @@ bool beaters_click(std::span<const PercussionFrame> frames, std::size_t n, const
                    const Attacks& a, const HitContext& context, const ClassifiedHit& hit,
                    std::uint32_t sample_rate, std::size_t limit) {
   if (dies_as_the_kits_click(context, hit)) return true;
+  if (is_hi_hat(hit.piece) && context.kick_clicks_die_at_once &&
+      band_falls_back(frames, n, sample_rate, limit, &PercussionFrame::air_mag,
+                      kNoHatRingsInTheAir))
+    return true;
   if (beaters_click_alone(s, a, context, hit) &&
       !top_air_rings_as_a_hat(frames, n, sample_rate, limit))
     return true;

@@ -404,6 +404,16 @@ bool rings_on_to_the_next_stroke(std::span<const PercussionFrame> frames, std::s
   return ring && *ring >= kRideRingsOn * cymbal_peak(frames, n);
 }
 
+// Whether the cymbal rings on to the next stroke (see rings_on_to_the_next_stroke) with a
+// ride's presence over its air (see kBrightRidePresence): a drum machine's lone cymbal
+// rings on so too, its presence 0.16 of its air at the most.
+bool rings_on_as_a_ride(std::span<const PercussionFrame> frames, std::size_t n,
+                        const PercussionFrame& summary, std::uint32_t sample_rate,
+                        std::size_t limit) {
+  return summary.presence_rms >= kBrightRidePresence * summary.air_rms &&
+         rings_on_to_the_next_stroke(frames, n, sample_rate, limit);
+}
+
 // Whether the cymbal holds its 60-145 ms sustain (`sustain`, of its peak) on 120-240 ms
 // after the onset as a ride's wash does (see kRideWashHold), that span read up to frame
 // `limit`; false where it is unread.
@@ -3238,8 +3248,7 @@ bool ride_ringing_on_to_the_next_stroke(std::span<const PercussionFrame> frames,
                                         const PercussionFrame& summary,
                                         std::uint32_t sample_rate, std::size_t last) {
   return sustain_ratio(frames, n, 60.0, 145.0, sample_rate, last).first < kRideSustain &&
-         summary.presence_rms >= kBrightRidePresence * summary.air_rms &&
-         rings_on_to_the_next_stroke(frames, n, sample_rate, last);
+         rings_on_as_a_ride(frames, n, summary, sample_rate, last);
 }
 
 bool cymbal_rings_bright_over_a_wash(std::span<const PercussionFrame> frames, std::size_t n,
@@ -3376,11 +3385,8 @@ DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
       summary.air_rms < 0.85f * summary.upper_mid_rms)
     return DrumPiece::pedal_hat;
   // A cymbal that sounds as a ride, its wash read short of a ride's sustain where its
-  // ping stands far over it, still rings when the next stroke comes. Not one far
-  // airier than a ride's presence (see kBrightRidePresence): a drum machine's lone
-  // cymbal rings on so too, its presence 0.16 of its air at the most.
-  if (sounds_as_a_ride() && summary.presence_rms >= kBrightRidePresence * summary.air_rms &&
-      rings_on_to_the_next_stroke(frames, n, sample_rate, last))
+  // ping stands far over it, still rings when the next stroke comes.
+  if (sounds_as_a_ride() && rings_on_as_a_ride(frames, n, summary, sample_rate, last))
     return DrumPiece::ride;
   return DrumPiece::closed_hat;
 }

@@ -307,6 +307,12 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
 TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
   using P = DrumPiece;
   using Hits = TimedPieces;
+  // A double kick, the stick on the hat with every other kick and a crash at 500 and 833.
+  Hits kick_hats_between_crashes;
+  for (const std::uint64_t ms : {0, 167, 333, 500, 667, 833, 1000, 1167, 1333}) {
+    kick_hats_between_crashes.emplace_back(ms, P::kick);
+    kick_hats_between_crashes.emplace_back(ms, ms == 500 || ms == 833 ? P::crash : P::closed_hat);
+  }
   struct Case {
     const char* name;
     Hits hits, want;
@@ -348,6 +354,27 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
        {{0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {600, P::ride}}},
       {"no ride after it", {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}},
        {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}}},
+      // A kit whose one cymbal, a crash, is struck for the ride's pattern, the foot's hat
+      // on 2 and 4.
+      {"between strokes of a crash kept as the ride",
+       {{0, P::kick}, {0, P::crash}, {450, P::kick}, {450, P::closed_hat}, {750, P::crash},
+        {900, P::kick}, {900, P::crash}, {1350, P::kick}, {1350, P::closed_hat},
+        {1650, P::crash}},
+       {{0, P::kick}, {0, P::crash}, {450, P::kick}, {450, P::pedal_hat}, {450, P::crash},
+        {750, P::crash}, {900, P::kick}, {900, P::crash}, {1350, P::kick}, {1350, P::pedal_hat},
+        {1350, P::crash}, {1650, P::crash}}},
+      // Hats on kicks a sixteenth apart are the stick's; the crash there an accent.
+      {"between crashes with hats on kicks a sixteenth apart",
+       kick_hats_between_crashes, kick_hats_between_crashes},
+      // The cymbal on the next kick read as an open hat: the ride is found past it.
+      {"an open hat on a kick before the next ride",
+       {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}, {600, P::kick}, {600, P::open_hat},
+        {900, P::ride}},
+       {{0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {300, P::ride}, {600, P::kick},
+        {600, P::open_hat}, {900, P::ride}}},
+      {"an open hat struck alone after it",
+       {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}, {450, P::open_hat}, {600, P::ride}},
+       {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}, {450, P::open_hat}, {600, P::ride}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

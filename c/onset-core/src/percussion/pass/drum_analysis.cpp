@@ -253,6 +253,12 @@ std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
 // so written without the foot lie 0.48-0.52 of that gap from the nearest pedal, those
 // with it 0.99 and more (margins x1.44/x1.32).
 constexpr double kFootsBeatOfItsSpacing = 0.75;
+// The least median gap (ms) between a take's hats closed with a kick for a crash to be
+// read as the hands' time-keeping cymbal: the foot's chick on 2 and 4 of a ride or jazz
+// groove closes the hat two beats apart (830-910 ms on the rendered kits, a beat where
+// the cymbal on 1 or 3 is read as a hat), a metal groove's stick on the hat over its
+// double kick 167-169 ms apart.
+constexpr std::uint64_t kFootsHatsLeastGapMs = 300;
 
 void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   const std::vector<Stroke> strokes = strokes_of(events);
@@ -270,32 +276,59 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
              return static_cast<double>(apart) < kFootsBeatOfItsSpacing * spacing;
            });
   };
-  const auto ride_at = [&](std::size_t from, std::ptrdiff_t step) {
+  // The hats closing with a kick a sixteenth apart are the hands' stick (a metal
+  // groove's double kick), and a crash beside them an accent over the hat.
+  std::vector<std::uint64_t> kick_hats;
+  for (const Stroke& s : strokes)
+    if (s.kick && (s.hat || s.pedal)) kick_hats.push_back(s.ms);
+  std::vector<std::uint64_t> kick_hat_gaps;
+  for (std::size_t k = 1; k < kick_hats.size(); ++k)
+    kick_hat_gaps.push_back(kick_hats[k] - kick_hats[k - 1]);
+  std::ranges::sort(kick_hat_gaps);
+  const bool hats_on_the_feet_pace =
+      !kick_hat_gaps.empty() && kick_hat_gaps[kick_hat_gaps.size() / 2] >= kFootsHatsLeastGapMs;
+  // The cymbal the hands keep time on nearest stroke `from`, before it (step -1) or after
+  // it (+1), if the nearest cymbal struck alone there is one. A drum machine's one cymbal
+  // is a crash struck for the ride's pattern: it is the hands' cymbal all the same, and
+  // a hat on a kick between two of its strokes is the foot's. Struck with a kick, that
+  // cymbal's wash over the kick may read as an open hat: neither the hands leaving the
+  // cymbal nor a stroke of it, so the search goes on past it (an open hat struck alone
+  // still ends it, the hands on the hi-hat).
+  const auto ride_at = [&](std::size_t from, std::ptrdiff_t step) -> std::optional<DrumPiece> {
     for (auto k = static_cast<std::ptrdiff_t>(from) + step;
          k >= 0 && k < static_cast<std::ptrdiff_t>(strokes.size()); k += step)
-      if (const auto lone = strokes[static_cast<std::size_t>(k)].lone_cymbal)
-        return *lone == DrumPiece::ride;
-    return false;
+      if (const auto lone = strokes[static_cast<std::size_t>(k)].lone_cymbal) {
+        if (*lone == DrumPiece::open_hat && strokes[static_cast<std::size_t>(k)].kick) continue;
+        if (*lone == DrumPiece::ride || (*lone == DrumPiece::crash && hats_on_the_feet_pace))
+          return lone;
+        return std::nullopt;
+      }
+    return std::nullopt;
   };
   std::vector<DrumScoreEvent> rides;
   bool rewritten = false;
   for (std::size_t k = 0; k < strokes.size(); ++k) {
     const Stroke& s = strokes[k];
-    if (!s.kick || !s.hat || s.snare || s.ride || s.pedal || s.other || !ride_at(k, -1) ||
-        !ride_at(k, 1))
-      continue;
+    if (!s.kick || !s.hat || s.snare || s.ride || s.pedal || s.other) continue;
+    const std::optional<DrumPiece> before = ride_at(k, -1);
+    const std::optional<DrumPiece> after = ride_at(k, 1);
+    if (!before || !after) continue;
+    // The hands' cymbal there: the ride where one side strikes it, else the crash kept so.
+    const DrumPiece cymbal = *before == DrumPiece::ride || *after == DrumPiece::ride
+                                 ? DrumPiece::ride
+                                 : DrumPiece::crash;
     rewritten = true;
     DrumScoreEvent& hat = events[*s.hat];
     if (off_the_foots_beat(s.ms)) {
-      hat.piece = DrumPiece::ride;
-      hat.id = detected_hit_id(hat.timestampMs, DrumPiece::ride);
+      hat.piece = cymbal;
+      hat.id = detected_hit_id(hat.timestampMs, cymbal);
       continue;
     }
     hat.piece = DrumPiece::pedal_hat;
     DrumScoreEvent ride = hat;
-    ride.piece = DrumPiece::ride;
+    ride.piece = cymbal;
     hat.id = detected_hit_id(hat.timestampMs, DrumPiece::pedal_hat);
-    ride.id = detected_hit_id(ride.timestampMs, DrumPiece::ride);
+    ride.id = detected_hit_id(ride.timestampMs, cymbal);
     rides.push_back(std::move(ride));
   }
   if (!rewritten) return;

@@ -307,7 +307,7 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
 TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
   using P = DrumPiece;
   using Hits = TimedPieces;
-  // A double kick, the stick on the hat with every other kick and a crash at 500 and 833.
+  // A double kick, the stick on the hat with each kick and a crash at 500 and 833.
   Hits kick_hats_between_crashes;
   for (const std::uint64_t ms : {0, 167, 333, 500, 667, 833, 1000, 1167, 1333}) {
     kick_hats_between_crashes.emplace_back(ms, P::kick);
@@ -363,7 +363,7 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
        {{0, P::kick}, {0, P::crash}, {450, P::kick}, {450, P::pedal_hat}, {450, P::crash},
         {750, P::crash}, {900, P::kick}, {900, P::crash}, {1350, P::kick}, {1350, P::pedal_hat},
         {1350, P::crash}, {1650, P::crash}}},
-      // Hats on kicks a sixteenth apart are the stick's; the crash there an accent.
+      // A double kick leaves no foot for the hat: the hats are the stick's.
       {"between crashes with hats on kicks a sixteenth apart",
        kick_hats_between_crashes, kick_hats_between_crashes},
       // The cymbal on the next kick read as an open hat: the ride is found past it.

@@ -253,12 +253,11 @@ std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
 // so written without the foot lie 0.48-0.52 of that gap from the nearest pedal, those
 // with it 0.99 and more (margins x1.44/x1.32).
 constexpr double kFootsBeatOfItsSpacing = 0.75;
-// The least median gap (ms) between a take's hats closed with a kick for a crash to be
-// read as the hands' time-keeping cymbal: the foot's chick on 2 and 4 of a ride or jazz
-// groove closes the hat two beats apart (830-910 ms on the rendered kits, a beat where
-// the cymbal on 1 or 3 is read as a hat), a metal groove's stick on the hat over its
-// double kick 167-169 ms apart.
-constexpr std::uint64_t kFootsHatsLeastGapMs = 300;
+// The least median gap (ms) between a take's kicks for a crash to be read as the hands'
+// time-keeping cymbal: a ride or jazz groove's kick feathers the beat or less (415-455
+// ms apart on the rendered kits), a metal groove's double kick plays sixteenths (about
+// 83 ms), both feet on the kick pedals and the hat struck with the stick.
+constexpr std::uint64_t kFootsKicksLeastGapMs = 300;
 
 void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   const std::vector<Stroke> strokes = strokes_of(events);
@@ -276,17 +275,16 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
              return static_cast<double>(apart) < kFootsBeatOfItsSpacing * spacing;
            });
   };
-  // The hats closing with a kick a sixteenth apart are the hands' stick (a metal
-  // groove's double kick), and a crash beside them an accent over the hat.
-  std::vector<std::uint64_t> kick_hats;
+  // A double kick keeps both feet on the kick pedals: there the hat on a kick is the
+  // stick's, and a crash beside it an accent over the hat.
+  std::vector<std::uint64_t> kicks;
   for (const Stroke& s : strokes)
-    if (s.kick && (s.hat || s.pedal)) kick_hats.push_back(s.ms);
-  std::vector<std::uint64_t> kick_hat_gaps;
-  for (std::size_t k = 1; k < kick_hats.size(); ++k)
-    kick_hat_gaps.push_back(kick_hats[k] - kick_hats[k - 1]);
-  std::ranges::sort(kick_hat_gaps);
-  const bool hats_on_the_feet_pace =
-      !kick_hat_gaps.empty() && kick_hat_gaps[kick_hat_gaps.size() / 2] >= kFootsHatsLeastGapMs;
+    if (s.kick) kicks.push_back(s.ms);
+  std::vector<std::uint64_t> kick_gaps;
+  for (std::size_t k = 1; k < kicks.size(); ++k) kick_gaps.push_back(kicks[k] - kicks[k - 1]);
+  std::ranges::sort(kick_gaps);
+  const bool a_foot_left_for_the_hat =
+      !kick_gaps.empty() && kick_gaps[kick_gaps.size() / 2] >= kFootsKicksLeastGapMs;
   // The cymbal the hands keep time on nearest stroke `from`, before it (step -1) or after
   // it (+1), if the nearest cymbal struck alone there is one. A drum machine's one cymbal
   // is a crash struck for the ride's pattern: it is the hands' cymbal all the same, and
@@ -299,7 +297,7 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
          k >= 0 && k < static_cast<std::ptrdiff_t>(strokes.size()); k += step)
       if (const auto lone = strokes[static_cast<std::size_t>(k)].lone_cymbal) {
         if (*lone == DrumPiece::open_hat && strokes[static_cast<std::size_t>(k)].kick) continue;
-        if (*lone == DrumPiece::ride || (*lone == DrumPiece::crash && hats_on_the_feet_pace))
+        if (*lone == DrumPiece::ride || (*lone == DrumPiece::crash && a_foot_left_for_the_hat))
           return lone;
         return std::nullopt;
       }

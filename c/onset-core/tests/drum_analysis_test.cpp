@@ -386,6 +386,69 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
   }
 }
 
+TEST(GridPhaseVote, AnOpenHatOnTheBeatTheFootLeavesIsTheKitsOneCymbal) {
+  using P = DrumPiece;
+  using Hits = TimedPieces;
+  // A ride groove on a kit with one cymbal: the cymbal on every eighth (225 ms), the
+  // kick with it on the beats the foot leaves (1 and 3), the foot's chick with the kick
+  // on 2 and 4 (`foot`, read as the closed hat or the pedal hat) with no cymbal heard
+  // over it. The stroke at `at` is written as `written`, with a kick.
+  struct Take {
+    P foot = P::closed_hat;
+    P hands = P::ride;  // what the hands strike between the kicks
+    std::uint64_t at = 1800;
+    std::vector<P> written = {P::kick, P::open_hat};
+    bool foot_left_unheard = false;  // the foot's stroke at 2250 is not written
+  };
+  const auto take = [](const Take& t) {
+    Hits hits;
+    for (std::uint64_t ms = 0; ms < 8000; ms += 225) {
+      if (ms == t.at) {
+        for (const P p : t.written) hits.emplace_back(ms, p);
+      } else if (ms % 900 == 450) {
+        if (t.foot_left_unheard && ms == 2250) continue;
+        hits.emplace_back(ms, P::kick);
+        hits.emplace_back(ms, t.foot);
+      } else if (ms % 900 == 0) {
+        hits.emplace_back(ms, P::kick);
+        hits.emplace_back(ms, P::crash);
+      } else {
+        hits.emplace_back(ms, t.hands);
+      }
+    }
+    return hits;
+  };
+  struct Case {
+    const char* name;
+    Take take;
+    P want;  // written at `at` beside the kick
+  };
+  const Case cases[] = {
+      {"halfway between the foot's closed hats", {}, P::ride},
+      {"halfway between the foot's pedal hats", {.foot = P::pedal_hat}, P::ride},
+      // A kit whose one cymbal, a crash, keeps the ride's pattern: it stays the crash.
+      {"the hands on a crash", {.hands = P::crash}, P::crash},
+      // An open hat on the offbeat: a groove that keeps time on the hat opens it there.
+      {"an eighth after the foot's stroke", {.at = 1575}, P::open_hat},
+      // The hands keep time on the hi-hat: the open hat is theirs.
+      {"the hands on the hat", {.hands = P::closed_hat}, P::open_hat},
+      // The foot's own stroke written open, the one before and after it a gap each side:
+      // no beat the foot leaves.
+      {"the foot's stroke written open", {.at = 2250, .foot_left_unheard = true}, P::open_hat},
+      {"struck with a snare", {.written = {P::kick, P::snare, P::open_hat}}, P::open_hat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DrumScoreEvent> events = agreed_events(take(c.take));
+    cymbals_between_the_foots_strokes(events);
+    std::vector<P> at_stroke;
+    for (const DrumScoreEvent& e : events)
+      if (e.timestampMs == c.take.at && e.piece != P::kick && e.piece != P::snare)
+        at_stroke.push_back(e.piece);
+    EXPECT_EQ(at_stroke, std::vector<P>{c.want});
+  }
+}
+
 TEST(GridPhaseVote, ALoneSnaresHatIsItsNoiseWhereTheFootKeepsTheHat) {
   using P = DrumPiece;
   using Hits = TimedPieces;

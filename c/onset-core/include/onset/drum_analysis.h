@@ -79,6 +79,15 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
 // then piece.
 void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events);
 
+// The foot closes the hat two beats apart, leaving the beat between. An open hat written
+// with a kick alone halfway between two of the foot's strokes (a kick with the pedal hat,
+// or with a closed hat alone), one gap of the foot's own spacing apart, where the hands
+// strike the ride or the crash alone before and after, is the hands' cymbal: a kit's one
+// cymbal rings there as an open hat would. It becomes the cymbal the hands struck before
+// it. Read on the agreed hits (`events`, sorted by time, then piece), after the rides over
+// the foot's hat. Sorted by time, then piece.
+void cymbals_between_the_foots_strokes(std::vector<DrumScoreEvent>& events);
+
 // A take whose hands strike no hat or ride without the kick or a snare (a crash struck
 // alone may be a one-cymbal kit's ride pattern), its hi-hat closing
 // with the kick no faster than a beat apart, keeps the hat with the foot (the chick on

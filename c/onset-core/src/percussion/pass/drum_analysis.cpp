@@ -390,6 +390,79 @@ void snares_noise_under_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   std::erase_if(events, [&](const DrumScoreEvent&) { return drop[k++]; });
 }
 
+// The foot closes the hat on alternate beats (2 and 4), so its strokes lie two beats
+// apart and the stroke halfway between two of them is the beat between (1 or 3), which
+// the foot leaves. On a kit whose one cymbal keeps the ride's pattern (a drum machine's
+// crash), the hands' cymbal on a kick there rings out as an open hat would, and most
+// phases write it so; the hi-hat was not struck. Read against the foot's own spacing
+// (the lower quarter of its gaps, as above): a gap within these shares of it holds no
+// unheard or misplaced foot stroke (one left unheard doubles it, one on a wrong beat
+// halves it). Measured on the rendered tuning kits (every groove, the agreed hits at
+// 44.1 kHz): the open hats so written lie 0.49-0.51 of the gap from the foot's stroke
+// before, in gaps 1.00-1.01 of the spacing; the open offbeat hats of the grooves that keep
+// time on the hat lie 0.23-0.26 or 0.73-0.77 of it: within 0.01 of halfway, and 0.24 and
+// more from it, against a bound of 0.1 (x10 and x2.4).
+constexpr double kFootsGapLeastOfItsSpacing = 0.8;
+constexpr double kFootsGapMostOfItsSpacing = 1.25;
+constexpr double kBeatBetweenTheFeetShareOfGap = 0.1;
+
+void cymbals_between_the_foots_strokes(std::vector<DrumScoreEvent>& events) {
+  const std::vector<Stroke> strokes = strokes_of(events);
+  // The foot's strokes: a kick with the pedal hat, or with a closed hat alone (the
+  // pedal's chick as many phases read it).
+  const auto foot = [&](const Stroke& s) {
+    return s.kick && !s.snare && !s.other &&
+           (s.pedal || (s.hat && events[*s.hat].piece == DrumPiece::closed_hat));
+  };
+  std::vector<std::uint64_t> feet;
+  for (const Stroke& s : strokes)
+    if (foot(s)) feet.push_back(s.ms);
+  if (feet.size() < kLeastFootHats) return;
+  std::vector<std::uint64_t> gaps;
+  for (std::size_t k = 1; k < feet.size(); ++k) gaps.push_back(feet[k] - feet[k - 1]);
+  std::ranges::sort(gaps);
+  const auto spacing = static_cast<double>(gaps[gaps.size() / 4]);
+  if (spacing < static_cast<double>(kFootHatLeastGapMs)) return;
+  // The cymbal of the nearest stroke `step` away from `from` whose cymbal struck alone,
+  // the foot's strokes passed over, where it is the ride or the crash: the hands keep
+  // time on it there.
+  const auto hands_cymbal_at = [&](std::size_t from,
+                                   std::ptrdiff_t step) -> std::optional<DrumPiece> {
+    for (auto k = static_cast<std::ptrdiff_t>(from) + step;
+         k >= 0 && k < static_cast<std::ptrdiff_t>(strokes.size()); k += step) {
+      const Stroke& s = strokes[static_cast<std::size_t>(k)];
+      if (foot(s)) continue;
+      if (!s.lone_cymbal) continue;
+      if (*s.lone_cymbal == DrumPiece::ride || *s.lone_cymbal == DrumPiece::crash)
+        return s.lone_cymbal;
+      return std::nullopt;
+    }
+    return std::nullopt;
+  };
+  for (std::size_t k = 0; k < strokes.size(); ++k) {
+    const Stroke& s = strokes[k];
+    if (!s.kick || !s.hat || events[*s.hat].piece != DrumPiece::open_hat || s.snare || s.ride ||
+        s.pedal || s.other)
+      continue;
+    const auto after = std::ranges::upper_bound(feet, s.ms);
+    if (after == feet.begin() || after == feet.end()) continue;
+    const auto before = static_cast<double>(*std::prev(after));
+    const auto gap = static_cast<double>(*after) - before;
+    if (gap < kFootsGapLeastOfItsSpacing * spacing || gap > kFootsGapMostOfItsSpacing * spacing)
+      continue;
+    if (std::abs(static_cast<double>(s.ms) - (before + gap / 2.0)) >
+        kBeatBetweenTheFeetShareOfGap * gap)
+      continue;
+    // Written as the cymbal the hands struck before it: the one cymbal of the take.
+    const std::optional<DrumPiece> cymbal = hands_cymbal_at(k, -1);
+    if (!cymbal || !hands_cymbal_at(k, 1)) continue;
+    DrumScoreEvent& hat = events[*s.hat];
+    hat.piece = *cymbal;
+    hat.id = detected_hit_id(hat.timestampMs, *cymbal);
+  }
+  std::ranges::stable_sort(events, hit_order_less);
+}
+
 std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuffer& audio,
                                                              float sensitivity) {
   if (audio.sample_rate == 0) return std::unexpected(DrumAnalysisError::zero_sample_rate);
@@ -430,6 +503,7 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
     read_in_parallel(kGridPhases, read_at_phase);
     result.events = agreed_hits(readings, kGridPhaseVotes);
     rides_over_the_foots_hat(result.events);
+    cymbals_between_the_foots_strokes(result.events);
     snares_noise_under_the_foots_hat(result.events);
   }
   if (const auto tempo = drum_pass_tempo(x, rate, result.events)) {

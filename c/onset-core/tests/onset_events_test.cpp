@@ -4016,41 +4016,48 @@ TEST(DrumHits, TheFootsChickLandingBehindAKickAndRideIsWrittenAtTheStroke) {
 }
 
 TEST(DrumHits, ABackbeatUnderADoubleKicksHatsCracksAndRingsOnOverTheTakes) {
-  // A double kick under closed hats: 32 strokes 14 frames apart (81 ms), each a kick
-  // with a closed hat, over a bed of the presence and upper-mid bands. On every fourth stroke
+  // A double kick under closed hats: 32 strokes `apart` frames apart (14: 81 ms), each a
+  // kick with a closed hat, over a bed of the presence and upper-mid bands. On every fourth stroke
   // a snare too soft to be read beside the beater cracks in the presence band 17-29 ms
   // on (`crack` times the bed) and rings on in the upper mid 23-52 ms on (`ring` over
   // the bed): written with the snare beside the kick and the hat. A snare tuned deep
   // cracks less, but its shell rings on in the low mid over the same window (`body`
   // over the bed) and is written too; cracking and ringing on as little without that
   // body is no snare. A hat struck harder (its crack alone, without the wires ringing
-  // on) or a take whose strokes all sound alike writes none.
+  // on) or a take whose strokes all sound alike writes none. Sixteenths at 180 BPM fall
+  // 13 or 14 frames apart by the grid's phase: 13 (75 ms) leaves the reading (to 52 ms)
+  // clear of the next kick's attack and the backbeats are written as at 14; 10 (58 ms)
+  // brings that attack into it and the strokes are not read.
   struct Case {
     const char* name;
     float crack;
     float ring;
     float body;
+    std::size_t apart;
     std::size_t want_snares;
   };
-  const Case cases[] = {{"a backbeat on every fourth stroke", 3.0f, 2.0f, 0.0f, 8},
-                        {"a deep backbeat on every fourth stroke", 1.4f, 1.2f, 2.0f, 8},
-                        {"a soft crack and ring without the body", 1.4f, 1.2f, 0.0f, 0},
-                        {"a hat struck harder on every fourth stroke", 3.0f, 0.0f, 0.0f, 0},
-                        {"every stroke alike", 1.0f, 0.0f, 0.0f, 0}};
-  constexpr std::size_t kFirst = 20, kApart = 14, kStrokes = 32;
+  const Case cases[] = {
+      {"a backbeat on every fourth stroke", 3.0f, 2.0f, 0.0f, 14, 8},
+      {"a backbeat on every fourth stroke, the next kick 13 frames on", 3.0f, 2.0f, 0.0f, 13, 8},
+      {"a backbeat on every fourth stroke, the next kick 10 frames on", 3.0f, 2.0f, 0.0f, 10, 0},
+      {"a deep backbeat on every fourth stroke", 1.4f, 1.2f, 2.0f, 14, 8},
+      {"a soft crack and ring without the body", 1.4f, 1.2f, 0.0f, 14, 0},
+      {"a hat struck harder on every fourth stroke", 3.0f, 0.0f, 0.0f, 14, 0},
+      {"every stroke alike", 1.0f, 0.0f, 0.0f, 14, 0}};
+  constexpr std::size_t kFirst = 20, kStrokes = 32;
   constexpr float kBed = 0.01f;
   for (const Case& c : cases) {
-    Pattern p(kFirst + kApart * kStrokes + 40);
+    Pattern p(kFirst + c.apart * kStrokes + 40);
     for (PercussionFrame& f : p.frames) {
       f.presence_mag = kBed;
       f.upper_mid_mag = kBed;
       f.low_mid_mag = kBed;
     }
     for (std::size_t k = 0; k < kStrokes; ++k) {
-      const std::size_t n = kFirst + kApart * k;
+      const std::size_t n = kFirst + c.apart * k;
       p.kick(n, 256 * n + 1000);
       // Each kick's ring dies before the next stroke's beater.
-      for (std::size_t i = n + kApart - 3; i < n + kApart; ++i) p.frames[i].deep_mag = 0.0f;
+      for (std::size_t i = n + c.apart - 3; i < n + c.apart; ++i) p.frames[i].deep_mag = 0.0f;
       p.closed_hat(n, 256 * n + 1000);
       if (k % 4 != 2) continue;
       for (std::size_t i = n + 3; i <= n + 5; ++i) p.frames[i].presence_mag *= c.crack;
@@ -4070,7 +4077,7 @@ TEST(DrumHits, ABackbeatUnderADoubleKicksHatsCracksAndRingsOnOverTheTakes) {
     EXPECT_EQ(hats, kStrokes) << c.name;
     ASSERT_EQ(snares.size(), c.want_snares) << c.name;
     for (std::size_t k = 0; k < snares.size(); ++k) {
-      const std::size_t n = kFirst + kApart * (4 * k + 2);
+      const std::size_t n = kFirst + c.apart * (4 * k + 2);
       EXPECT_NEAR(static_cast<double>(snares[k]), (256.0 * n + 1000) * 1000 / kRate, 20.0)
           << c.name;
     }

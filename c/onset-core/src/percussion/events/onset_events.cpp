@@ -7950,8 +7950,6 @@ constexpr double kBackbeatRingFromMs = 23.0;
 constexpr double kBackbeatRingToMs = 52.0;
 constexpr double kBackbeatBeforeFromMs = 46.0;
 constexpr double kBackbeatBeforeToMs = 29.0;
-// The span a stroke's reading needs before the next attack.
-constexpr double kBackbeatReadMs = 64.0;
 constexpr float kBackbeatReferenceShare = 0.25f;
 constexpr float kBackbeatCrackOverTheTakes = 1.64f;
 constexpr float kBackbeatRingOverTheTakes = 0.36f;
@@ -7991,7 +7989,12 @@ struct BackbeatReading {
 void backbeats_under_kick_hats(std::span<const OnsetCandidate> candidates,
                                std::span<const PercussionFrame> frames, std::uint32_t sample_rate,
                                CandidateHits& written) {
-  const std::size_t read = ring_frames(kBackbeatReadMs, sample_rate);
+  // The last frame a stroke's reading takes is the ring window's end (the crack's ends
+  // sooner): that frame must lie before the next attack's lead (last_frame_before), and
+  // no further. Asking a span past it besides the lead kept the double kick's strokes
+  // whose next kick fell 13 frames (75 ms) on by the grid's phase out of the reading,
+  // the backbeats among them written without their snare.
+  const std::size_t read = ring_frames(kBackbeatRingToMs, sample_rate);
   const std::size_t back = ring_frames(kBackbeatBeforeFromMs, sample_rate);
   std::vector<BackbeatReading> strokes;
   for (std::size_t i = 0; i < written.hits.size(); ++i) {
@@ -8005,7 +8008,7 @@ void backbeats_under_kick_hats(std::span<const OnsetCandidate> candidates,
       continue;
     const std::size_t n = candidates[i].frame;
     if (n < back || n + read >= frames.size() ||
-        n + read >= last_frame_before(candidates[i].context.next_attack_frame))
+        n + read > last_frame_before(candidates[i].context.next_attack_frame))
       continue;
     strokes.push_back(
         {i,

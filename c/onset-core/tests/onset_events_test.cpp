@@ -4015,6 +4015,63 @@ TEST(DrumHits, TheFootsChickLandingBehindAKickAndRideIsWrittenAtTheStroke) {
   }
 }
 
+TEST(DrumHits, TheFootsChickReadAsAClosedHatBehindAKickIsWrittenAtTheStrokeWithTheRide) {
+  // A ride groove: sixteen strokes 40 frames apart, each a kick with a ride that reads as
+  // a ride at once. On every fourth stroke the foot closes the hat: its chick lands
+  // `late` frames behind the kick loud enough to take the ride's ping under it, so its
+  // onset reads as a closed hat and the stroke as the kick alone, while the ride's wash
+  // rings on under both and the chick raises the air band 5-9 frames after the stroke
+  // `chick` times over that wash. Those strokes are written at the kick with the ride and
+  // the pedal hat. Where the air holds only the wash, or the hat lands past the reach of
+  // a foot closing it with the kick, the closed hat stays.
+  struct Case {
+    const char* name;
+    float chick;
+    std::size_t late;
+    std::size_t want_pedals;
+  };
+  const Case cases[] = {{"the foot's chick behind the kick", 2.5f, 4, 4},
+                        {"no chick in the air", 1.0f, 4, 0},
+                        {"a hat a 32nd behind the kick", 2.5f, 7, 0}};
+  constexpr std::size_t kFirst = 20, kApart = 40, kStrokes = 16;
+  for (const Case& c : cases) {
+    Pattern p(kFirst + kApart * kStrokes + 60);
+    for (std::size_t k = 0; k < kStrokes; ++k) {
+      const std::size_t n = kFirst + kApart * k;
+      if (k % 4 != 1) {
+        add_kick_ride_stroke(p, n, n);
+        continue;
+      }
+      p.kick(n, 256 * n + 1000);
+      for (std::size_t i = n + 1; i <= n + 45; ++i) {  // the ride's wash
+        p.frames[i].presence_mag = 0.2f;
+        p.frames[i].air_mag = 0.1f;
+      }
+      p.closed_hat(n + c.late, 256 * (n + c.late) + 1000);
+      p.frames[n + c.late].kick_flux = 1.0f;  // the kick read again under the chick
+      p.frames[n + c.late].deep_rise = 0.2f;
+      for (std::size_t i = n + 5; i <= n + 9; ++i) p.frames[i].air_mag *= c.chick;
+    }
+    std::vector<std::uint64_t> pedals, rides;
+    std::size_t closed = 0;
+    for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
+      if (e.piece == DrumPiece::pedal_hat) pedals.push_back(e.timestampMs);
+      if (e.piece == DrumPiece::ride) rides.push_back(e.timestampMs);
+      if (e.piece == DrumPiece::closed_hat) ++closed;
+    }
+    EXPECT_EQ(rides.size(), kStrokes - kStrokes / 4 + c.want_pedals) << c.name;
+    EXPECT_EQ(closed, kStrokes / 4 - c.want_pedals) << c.name;
+    ASSERT_EQ(pedals.size(), c.want_pedals) << c.name;
+    for (std::size_t k = 0; k < pedals.size(); ++k) {
+      const std::size_t n = kFirst + kApart * (4 * k + 1);
+      EXPECT_NEAR(static_cast<double>(pedals[k]), (256.0 * n + 1000) * 1000 / kRate, 5.0)
+          << c.name;
+      EXPECT_NEAR(static_cast<double>(rides[4 * k + 1]), (256.0 * n + 1000) * 1000 / kRate, 5.0)
+          << c.name;
+    }
+  }
+}
+
 TEST(DrumHits, ABackbeatUnderADoubleKicksHatsCracksAndRingsOnOverTheTakes) {
   // A double kick under closed hats: 32 strokes `apart` frames apart (14: 81 ms), each a
   // kick with a closed hat, over a bed of the presence and upper-mid bands. On every fourth stroke

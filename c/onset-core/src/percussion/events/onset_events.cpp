@@ -7589,6 +7589,19 @@ constexpr double kChickRiseToMs = 48.0;
 constexpr float kChickRiseOverTheTakes = 1.47f;
 constexpr float kChickRiseOverItsOwn = 0.87f;
 
+bool writes_only_kick(std::span<const ClassifiedHit> hits) {
+  return !hits.empty() && std::ranges::all_of(hits, [](const ClassifiedHit& h) {
+    return h.piece == DrumPiece::kick;
+  });
+}
+
+bool writes_only_kick_and_closed_hat(std::span<const ClassifiedHit> hits) {
+  return writes_piece(hits, DrumPiece::closed_hat) &&
+         std::ranges::all_of(hits, [](const ClassifiedHit& h) {
+           return h.piece == DrumPiece::kick || h.piece == DrumPiece::closed_hat;
+         });
+}
+
 bool writes_only_kick_or_ride(std::span<const ClassifiedHit> hits) {
   return !hits.empty() && std::ranges::all_of(hits, [](const ClassifiedHit& h) {
     return h.piece == DrumPiece::kick || h.piece == DrumPiece::ride;
@@ -7599,6 +7612,15 @@ bool writes_only_kick_or_ride(std::span<const ClassifiedHit> hits) {
 // took to the candidate after it (or left at the stroke), that candidate writing
 // nothing of its own. Only a take keeping its kicks on the ride is read so (see
 // kLeastKickShareOnTheRide).
+//
+// A chick loud against the ride's ping takes the cymbal's onset as its own, and that
+// candidate reads as a closed hat (beside the stroke's kick read again) where the
+// stroke writes the kick alone: the ride's wash rings on under both, and the chick's
+// noise raises the air band after the stroke as above. Such a stroke is the kick, the
+// ride and the pedal hat. A hat struck with the sticks in a ride groove lands on its
+// own beat, not within kChickAfterMs of a kick with no cymbal of its own, and a take's
+// kick + closed hat pairs with no kick + ride strokes to read them against (a hat
+// groove's) fall short of kLeastKicksOnTheRide.
 void pedal_hats_landing_after_rides(std::span<const OnsetCandidate> candidates,
                                     std::span<const PercussionFrame> frames,
                                     std::uint32_t sample_rate, CandidateHits& written) {
@@ -7618,13 +7640,21 @@ void pedal_hats_landing_after_rides(std::span<const OnsetCandidate> candidates,
            static_cast<double>(candidates[i + 1].time_ms - candidates[i].time_ms) <=
                kChickAfterMs;
   };
+  const auto chick_read_as_a_hat = [&](std::size_t i) {
+    return i + 1 < written.hits.size() && writes_only_kick(written.hits[i]) &&
+           writes_only_kick_and_closed_hat(written.hits[i + 1]) &&
+           static_cast<double>(candidates[i + 1].time_ms - candidates[i].time_ms) <=
+               kChickAfterMs;
+  };
   std::size_t kicks = 0, on_the_ride = 0;
   std::vector<float> takes;
   for (std::size_t i = 0; i < written.hits.size(); ++i) {
     if (!writes_piece(written.hits[i], DrumPiece::kick)) continue;
-    if (i > 0 && chick_after(i - 1)) continue;  // the stroke's own kick, read again
+    // the stroke's own kick, read again
+    if (i > 0 && (chick_after(i - 1) || chick_read_as_a_hat(i - 1))) continue;
     ++kicks;
-    if (chick_after(i) || writes_ride_on_a_kick(written.hits[i])) ++on_the_ride;
+    if (chick_after(i) || chick_read_as_a_hat(i) || writes_ride_on_a_kick(written.hits[i]))
+      ++on_the_ride;
     if (writes_ride_on_a_kick(written.hits[i]))
       if (const auto r = rise(candidates[i].frame)) takes.push_back(*r);
   }
@@ -7634,12 +7664,21 @@ void pedal_hats_landing_after_rides(std::span<const OnsetCandidate> candidates,
   const float reference = quantile_of(takes, kChickReferenceShare);
   if (!(reference > kTiny)) return;
   for (std::size_t i = 0; i + 1 < written.hits.size(); ++i) {
-    if (!chick_after(i)) continue;
+    const bool as_a_hat = chick_read_as_a_hat(i);
+    if (!chick_after(i) && !as_a_hat) continue;
     const std::size_t n = candidates[i].frame;
     const std::optional<float> r = rise(n);
     const float own = mean_band(frames, n, n + early_to, &PercussionFrame::air_mag);
     if (!r || *r < kChickRiseOverTheTakes * reference || *r < kChickRiseOverItsOwn * own)
       continue;
+    if (as_a_hat) {
+      const ClassifiedHit& hat = *std::ranges::find(written.hits[i + 1], DrumPiece::closed_hat,
+                                                    &ClassifiedHit::piece);
+      written.hits[i].push_back({DrumPiece::ride, hat.confidence});
+      written.hits[i].push_back({DrumPiece::pedal_hat, hat.confidence});
+      written.hits[i + 1].clear();
+      continue;
+    }
     std::vector<ClassifiedHit>& stroke = written.hits[i];
     std::vector<ClassifiedHit>& chick = written.hits[i + 1];
     const bool ride_here = writes_piece(stroke, DrumPiece::ride);
@@ -7707,6 +7746,9 @@ KickCymbals kick_cymbals(std::span<const std::vector<ClassifiedHit>> classified)
     const bool ride = writes_piece(classified[i], DrumPiece::ride);
     const bool crash = writes_piece(classified[i], DrumPiece::crash);
     if (!writes_piece(classified[i], DrumPiece::kick) || !(ride || crash)) continue;
+    // The foot's chick fills the air's top over the stroke's first tens of ms: that
+    // stroke's shape is the chick's as much as the cymbal's.
+    if (writes_piece(classified[i], DrumPiece::pedal_hat)) continue;
     ++(ride ? rides : crashes);
     found.strokes.push_back(i);
   }

@@ -4940,6 +4940,11 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
   // holds the hat, one no higher than theirs (a kick clicking up there) does not.
   // Where the take's lone kicks click up to the top air's bed, a high rise with no
   // sheen over it is a click too (a kit tuned down); a stick there brings its sheen.
+  // Away from any wash, or on a kick rising as an accent, the top air tells the hat
+  // only where the stick left a hat-flux maximum of its own at the kick (`hat_flux`,
+  // under the cymbal band's least value, as under a kick mixed far too loud), the top
+  // air holds on after the attack as a stick's does, and the cymbal falls as a closed
+  // hat does (a crash missed on the kick rings on).
   using Pieces = std::vector<DrumPiece>;
   struct Case {
     const char* name;
@@ -4953,6 +4958,8 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     bool backbeat = false;        // a snare struck with the kick at 120
     bool snare_after = false;     // the hat at frame 180 struck with a snare
     float sheen = 1.0f, lone_sheen = 1.0f;
+    float hat_flux = 0.0f;        // a hat-flux maximum at the kick at 120, with its attack
+    bool rings_on = false;        // a cymbal struck with the kick at 120 ringing on past it
   };
   const Pieces kick_alone{DrumPiece::kick}, kick_hat{DrumPiece::kick, DrumPiece::closed_hat};
   const Pieces backbeat_alone{DrumPiece::kick, DrumPiece::snare},
@@ -4987,6 +4994,18 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
        kick_alone},
       {"a tick with its sheen, the take's kicks clicking up there", 2.0f, 1.0f, 170, true, kick_hat,
        1.0f, false, 1.0f, false, false, 2.5f},
+      {"a masked hat's flux where the wash died away", 2.0f, 0.6f, 90, true, kick_hat, 1.0f,
+       false, 1.0f, false, false, 1.0f, 1.0f, 0.008f},
+      {"a masked hat's flux rising as an accent", 2.0f, 0.6f, 170, true, kick_hat, 2.5f, false,
+       1.0f, false, false, 1.0f, 1.0f, 0.008f},
+      {"a masked flux over a kick's click alone", 1.0f, 0.6f, 90, true, kick_alone, 1.0f, false,
+       1.0f, false, false, 1.0f, 1.0f, 0.008f},
+      {"a masked flux where the take's kicks click as high", 2.0f, 1.8f, 90, true, kick_alone,
+       1.0f, false, 1.0f, false, false, 1.0f, 1.0f, 0.008f},
+      {"a masked flux whose top air falls back", 2.0f, 0.6f, 90, true, kick_alone, 1.0f, false,
+       0.6f, false, false, 1.0f, 1.0f, 0.008f},
+      {"a masked flux ringing on as a crash", 2.0f, 0.6f, 90, true, kick_alone, 1.0f, false,
+       1.0f, false, false, 1.0f, 1.0f, 0.008f, true},
   };
   constexpr float kTopAirBed = 0.01f, kSheenBed = 0.05f * kTopAirBed;
   for (const Case& c : cases) {
@@ -5015,6 +5034,12 @@ TEST(DrumHits, AHatOnAKickInACrashsWashIsToldByTheAirBandsTop) {
     if (c.more_hat_kicks)
       for (std::size_t n : {95, 145}) kick(n, c.rise, c.sheen);
     for (std::size_t i = 120; i <= 122; ++i) p.frames[i].presence_mag *= c.cymbal_lift;
+    if (c.hat_flux > 0.0f) {
+      p.frames[120].hat_flux = c.hat_flux;
+      p.frames[120].presence_rise = 0.01f;
+    }
+    if (c.rings_on)
+      for (std::size_t i = 120; i <= 160; ++i) p.frames[i].presence_mag = 0.2f;
     if (c.hat_after) p.closed_hat(180, 256 * 180 + 1000);
     if (c.snare_after) {  // its air over upper-mid as a hat's
       p.snare(180, 256 * 180 + 1000);

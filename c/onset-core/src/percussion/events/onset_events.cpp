@@ -6184,6 +6184,46 @@ std::optional<DrumPiece> time_kept_on(std::span<const ClassifiedHit> hits, bool 
   return hat == hits.end() ? std::nullopt : std::optional<DrumPiece>(hat->piece);
 }
 
+// Away from a wash, or rising as an accent no cymbal was written for, a hat struck with
+// a kick mixed far louder than the kit is missed as in a wash: the kick's spill lifts
+// the hat band's flux at every stroke, so the picker's bed rises under the hat's own
+// flux while the take, levelled to the kick's peak, holds the hat low. There the hat
+// still leaves a hat-flux maximum of its own, with its cymbal attack, from
+// kQuietHatShare of the band's least value up to that value (from a frame before the
+// kick's onset to kKickSpillFrames after; a louder maximum the picker left was left for
+// what it is), and the top air tells it as it does in a wash;
+// without such a maximum a top-air rise alone is no hat there. Measured on a metal
+// groove whose kick was mixed far too loud: its hats on kicks peak at 0.0083-0.0098
+// of hat flux, under a local threshold of 0.011-0.014, and lift the top air 1.16-3.0
+// times their bed where its kicks alone lift it 0.64-0.96 times. Away from a wash a
+// kick's click may lift the top air as high, but it is over within its frame: the band
+// 23-46 ms on (see top_air_ring) must hold kTopAirHeldShare of the attack's rise, as a
+// stick ringing on there does (those hats 0.72-0.87 of it; an electronic kit's clicking
+// kicks 0.09-0.13).
+constexpr float kTopAirHeldShare = 0.5f;
+// ... and a closed hat's sound falls where a crash missed on its kick rings on: the
+// cymbal level 60-145 ms on must stay under kMaskedHatHold of its first (those hats
+// 0.43-0.55; crashes struck with a kick 1.1 or more on the same grooves, and a drum
+// machine's one cymbal struck on the kicks for a ride's pattern 0.65-0.77).
+constexpr float kMaskedHatHold = 0.6f;
+
+bool hat_flux_under_a_loud_kick(std::span<const PercussionFrame> frames, std::size_t n,
+                                std::size_t limit, std::uint32_t sample_rate) {
+  const std::optional<float> rise = top_air_rise(frames, n);
+  const std::optional<float> ring = top_air_ring(frames, n, limit, sample_rate);
+  if (!rise || !ring || !(*ring >= kTopAirHeldShare * *rise) ||
+      !(sustain_ratio(frames, n, 60.0, 145.0, sample_rate, frames.size() - 1).second <
+        kMaskedHatHold))
+    return false;
+  for (std::size_t i = n == 0 ? 0 : n - 1; i <= n + kKickSpillFrames && i + 1 < frames.size();
+       ++i)
+    if (flux_maximum(frames, i, &PercussionFrame::hat_flux) &&
+        frames[i].hat_flux >= kQuietHatShare * kCymbal.least &&
+        frames[i].hat_flux < kCymbal.least && has_cymbal_attack(frames, i))
+      return true;
+  return false;
+}
+
 void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
                                    std::span<const PercussionFrame> frames,
                                    std::uint32_t sample_rate, CandidateHits& written) {
@@ -6201,12 +6241,14 @@ void hats_on_kicks_in_crash_washes(std::span<const OnsetCandidate> candidates,
   }
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<ClassifiedHit>& hits = written.hits[i];
-    if (places[i] != WashPlace::washed ||
+    const std::size_t frame = candidates[i].frame;
+    const std::size_t limit = i + 1 < n ? last_frame_before(candidates[i + 1].frame) : SIZE_MAX;
+    if ((places[i] != WashPlace::washed &&
+         !((places[i] == WashPlace::away || places[i] == WashPlace::accent) &&
+           hat_flux_under_a_loud_kick(frames, frame, limit, sample_rate))) ||
         !(writes_kick_alone(hits) || writes_backbeat_alone(hits)) || !after[i] ||
         !keeps_time_on_hat(*after[i]))
       continue;
-    const std::size_t limit = i + 1 < n ? last_frame_before(candidates[i + 1].frame) : SIZE_MAX;
-    const std::size_t frame = candidates[i].frame;
     const bool by_top_air =
         hat_in_top_air(frames, frame, limit, sample_rate, least, *lone) &&
         !(writes_kick_alone(hits) && clicks_without_sheen(frames, frame, *lone));

@@ -210,6 +210,14 @@ struct Stroke {
   std::optional<DrumPiece> lone_cymbal;  // the cymbal struck alone there, if any
 };
 
+// The gaps between consecutive times of `ms` (ascending), smallest first.
+std::vector<std::uint64_t> sorted_gaps(std::span<const std::uint64_t> ms) {
+  std::vector<std::uint64_t> gaps;
+  for (std::size_t k = 1; k < ms.size(); ++k) gaps.push_back(ms[k] - ms[k - 1]);
+  std::ranges::sort(gaps);
+  return gaps;
+}
+
 std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
   std::vector<Stroke> strokes;
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -264,9 +272,7 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   std::vector<std::uint64_t> feet;
   for (const Stroke& s : strokes)
     if (s.pedal) feet.push_back(s.ms);
-  std::vector<std::uint64_t> gaps;
-  for (std::size_t k = 1; k < feet.size(); ++k) gaps.push_back(feet[k] - feet[k - 1]);
-  std::ranges::sort(gaps);
+  const std::vector<std::uint64_t> gaps = sorted_gaps(feet);
   const double spacing = gaps.empty() ? 0.0 : static_cast<double>(gaps[gaps.size() / 4]);
   // Whether the stroke at `ms` lies a beat from a stroke already written with the pedal.
   const auto off_the_foots_beat = [&](std::uint64_t ms) {
@@ -280,9 +286,7 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   std::vector<std::uint64_t> kicks;
   for (const Stroke& s : strokes)
     if (s.kick) kicks.push_back(s.ms);
-  std::vector<std::uint64_t> kick_gaps;
-  for (std::size_t k = 1; k < kicks.size(); ++k) kick_gaps.push_back(kicks[k] - kicks[k - 1]);
-  std::ranges::sort(kick_gaps);
+  const std::vector<std::uint64_t> kick_gaps = sorted_gaps(kicks);
   const bool a_foot_left_for_the_hat =
       !kick_gaps.empty() && kick_gaps[kick_gaps.size() / 2] >= kFootsKicksLeastGapMs;
   // The cymbal the hands keep time on nearest stroke `from`, before it (step -1) or after
@@ -367,11 +371,8 @@ void snares_noise_under_the_foots_hat(std::vector<DrumScoreEvent>& events) {
     if (s.kick && (s.hat || s.pedal)) foot.push_back(s.ms);
   }
   if (foot.size() < kLeastFootHats) return;
-  std::vector<std::uint64_t> gaps;
-  for (std::size_t k = 1; k < foot.size(); ++k) gaps.push_back(foot[k] - foot[k - 1]);
-  const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
-  std::ranges::nth_element(gaps, middle);
-  if (*middle < kFootHatLeastGapMs) return;
+  const std::vector<std::uint64_t> gaps = sorted_gaps(foot);
+  if (gaps[gaps.size() / 2] < kFootHatLeastGapMs) return;
   // Whether the stroke at `ms` lies halfway between two of the foot's hats.
   const auto on_the_hats_pulse = [&](std::uint64_t ms) {
     const auto next = std::ranges::upper_bound(foot, ms);
@@ -418,9 +419,7 @@ void cymbals_between_the_foots_strokes(std::vector<DrumScoreEvent>& events) {
   for (const Stroke& s : strokes)
     if (foot(s)) feet.push_back(s.ms);
   if (feet.size() < kLeastFootHats) return;
-  std::vector<std::uint64_t> gaps;
-  for (std::size_t k = 1; k < feet.size(); ++k) gaps.push_back(feet[k] - feet[k - 1]);
-  std::ranges::sort(gaps);
+  const std::vector<std::uint64_t> gaps = sorted_gaps(feet);
   const auto spacing = static_cast<double>(gaps[gaps.size() / 4]);
   if (spacing < static_cast<double>(kFootHatLeastGapMs)) return;
   // The cymbal of the nearest stroke `step` away from `from` whose cymbal struck alone,

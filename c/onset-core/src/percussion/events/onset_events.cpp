@@ -3919,6 +3919,22 @@ void rides_read_as_crashes_on_kicks(std::span<const OnsetCandidate> candidates,
 // (59) had another cymbal bounding that side.
 constexpr std::size_t kRidesBesideTheTakesEdge = 8;
 
+// The rides struck alone on one side of a stroke, up to another cymbal or the take's edge.
+struct RideRun {
+  std::size_t rides = 0;
+  bool reaches_the_edge = true;  // nothing else ended it before the take's first or last stroke
+};
+
+// Whether a stroke between the runs `before` and `after` stands within a ride played for
+// a while: more than kMostHatsInARow rides on each side, or more than
+// kRidesBesideTheTakesEdge on one side where the other reaches the take's edge.
+bool within_a_ride_played(const RideRun& before, const RideRun& after) {
+  if (before.rides > kMostHatsInARow && after.rides > kMostHatsInARow) return true;
+  return before.rides > kRidesBesideTheTakesEdge   ? after.reaches_the_edge
+         : after.rides > kRidesBesideTheTakesEdge ? before.reaches_the_edge
+                                                   : false;
+}
+
 // A drummer keeps time on one cymbal: a hi-hat written with a snare within a ride
 // played for a while (more than kMostHatsInARow rides struck alone before it and after
 // it, see hats_among_rides) is that ride, its hat's attack the snare's wires' (they
@@ -3946,40 +3962,30 @@ void rides_under_snares_between_rides(std::span<std::vector<ClassifiedHit>> clas
   // alone on the way, was cut short by the take's edge and not by the drummer leaving the
   // ride: the snare stands within the ride played where its other side holds the ride
   // played on (see kRidesBesideTheTakesEdge).
-  struct Run {
-    std::size_t rides = 0;
-    bool from_the_edge = true;  // nothing but rides struck alone since the take's edge
-  };
-  std::vector<Run> before(n), after(n);
-  const auto count = [&](std::size_t i, Run& run) {
+  std::vector<RideRun> before(n), after(n);
+  const auto count = [&](std::size_t i, RideRun& run) {
     if (const auto lone = lone_cymbal(classified[i], rings_on[i])) {
       if (is_hi_hat(*lone) && writes_piece(classified[i], DrumPiece::kick)) return;
       if (*lone == DrumPiece::ride) {
         ++run.rides;
       } else {
-        run = Run{.rides = 0, .from_the_edge = false};
+        run = RideRun{.rides = 0, .reaches_the_edge = false};
       }
     }
   };
-  Run run;
+  RideRun run;
   for (std::size_t i = 0; i < n; ++i) {
     before[i] = run;
     count(i, run);
   }
-  run = Run{};
+  run = RideRun{};
   for (std::size_t i = n; i-- > 0;) {
     after[i] = run;
     count(i, run);
   }
-  const auto within_the_ride = [](const Run& before, const Run& after) {
-    if (before.rides > kMostHatsInARow && after.rides > kMostHatsInARow) return true;
-    return before.rides > kRidesBesideTheTakesEdge ? after.from_the_edge
-           : after.rides > kRidesBesideTheTakesEdge ? before.from_the_edge
-                                                    : false;
-  };
   for (std::size_t i = 0; i < n; ++i) {
     if (rings_on[i] || !writes_piece(classified[i], DrumPiece::snare) ||
-        !within_the_ride(before[i], after[i]))
+        !within_a_ride_played(before[i], after[i]))
       continue;
     for (ClassifiedHit& hit : classified[i])
       if (is_hi_hat(hit.piece) && hit.piece != DrumPiece::pedal_hat) hit.piece = DrumPiece::ride;
@@ -4025,12 +4031,8 @@ void hats_within_a_ride(std::span<std::vector<ClassifiedHit>> classified,
   // short by the take's edge, not by the drummer leaving the ride: the run stands within
   // the ride played where its other side holds the ride played on (see
   // kRidesBesideTheTakesEdge).
-  struct Side {
-    std::size_t rides = 0;
-    bool to_the_edge = true;
-  };
   const auto ride_played = [&](std::size_t from, int step) {
-    Side side;
+    RideRun side;
     std::size_t hats_on = 0;
     for (auto r = static_cast<std::ptrdiff_t>(from) + step;
          r >= 0 && r < static_cast<std::ptrdiff_t>(kind.size()); r += step) {
@@ -4039,19 +4041,11 @@ void hats_within_a_ride(std::span<std::vector<ClassifiedHit>> classified,
         ++side.rides;
         hats_on = 0;
       } else if (!is_open_or_closed_hat(piece) || ++hats_on > kMostHatsInARow) {
-        side.to_the_edge = false;
+        side.reaches_the_edge = false;
         break;
       }
     }
     return side;
-  };
-  const auto within_the_ride = [](const Side& before, const Side& after) {
-    const bool played_before = before.rides > kMostHatsInARow;
-    const bool played_after = after.rides > kMostHatsInARow;
-    if (played_before && played_after) return true;
-    return before.rides > kRidesBesideTheTakesEdge ? after.to_the_edge
-           : after.rides > kRidesBesideTheTakesEdge ? before.to_the_edge
-                                                    : false;
   };
   for (std::size_t j = 0; j < kind.size();) {
     if (!is_open_or_closed_hat(kind[j])) {
@@ -4062,7 +4056,7 @@ void hats_within_a_ride(std::span<std::vector<ClassifiedHit>> classified,
     while (end < kind.size() && is_open_or_closed_hat(kind[end])) ++end;
     if (end - j <= kMostHatsInARow && j > 0 && kind[j - 1] == DrumPiece::ride &&
         end < kind.size() && kind[end] == DrumPiece::ride &&
-        within_the_ride(ride_played(j, -1), ride_played(end - 1, 1)))
+        within_a_ride_played(ride_played(j, -1), ride_played(end - 1, 1)))
       for (std::size_t r = j; r < end; ++r) {
         std::vector<ClassifiedHit>& hits = classified[lone[r]];
         if (writes_piece(hits, DrumPiece::ride)) {

@@ -2681,8 +2681,10 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
   // low-mid rises under its upper-mid is still a hat: a soft hat after a loud drum
   // reads so from the drum's ring. Among lone hats ringing with a body of their own
   // (low-mid 0.3 of their cymbal rise), a ghost's shell adds to it: 0.4 holds a ghost
-  // though it is under 1.7 times theirs, 0.35 is a hat.
-  constexpr float kHats = 0.01f, kThinHats = 0.005f, kBodiedHats = 0.03f;
+  // though it is under 1.7 times theirs, 0.35 is a hat. Among a dark kit's hats (low-mid
+  // 0.7 of their cymbal rise) the same added 0.12 is a soft hat's spread, 1.17 times
+  // theirs; a ghost's shell lifts it to 1.43 times.
+  constexpr float kHats = 0.01f, kThinHats = 0.005f, kBodiedHats = 0.03f, kDarkHats = 0.07f;
   struct Case {
     const char* name;
     float hats_low_mid_rise;
@@ -2696,6 +2698,8 @@ TEST(DrumHits, AGhostUnderAHatIsToldByItsShellOverTheFilesLoneHats) {
       {"a low-mid under the upper-mid among thin hats", kThinHats, 0.04f, 0.05f, false},
       {"a ghost's shell over hats with a body of their own", kBodiedHats, 0.04f, 0.02f, true},
       {"a hat's body a little over such hats'", kBodiedHats, 0.035f, 0.02f, false},
+      {"a ghost's shell over a dark kit's hats", kDarkHats, 0.1f, 0.02f, true},
+      {"a soft hat's body among a dark kit's hats", kDarkHats, 0.082f, 0.02f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

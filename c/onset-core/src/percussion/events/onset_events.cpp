@@ -5279,6 +5279,13 @@ constexpr float kGhostBodyOverHats = 1.7f;
 // kits (lone closed hats over the shell bar, the median 0.13-0.31): ghosts under a
 // hat raise the share 0.10-0.14 over the median (a few less), the hats 0.08 at most.
 constexpr float kGhostBodyAddedToHats = 0.09f;
+// ... but never under this many times that median: the hats' body shares spread from
+// stroke to stroke by a ratio (each stroke's low-mid spill against its cymbal bands),
+// so the added margin holds only up to the medians it was measured on (0.09 is 0.3 of
+// the largest). A dark kit's cut cymbal bands lift its hats' median to 0.66-0.72 of
+// their cymbal rise, where soft hats reach 1.13-1.21 times it and its ghosts 1.28 and
+// more (measured on the rendered dark takes, triplets and fills).
+constexpr float kGhostBodyOverBodiedHats = 1.3f;
 // ... and its low-mid rise at least this many times its upper-mid rise (1.15-3.6
 // kHz) over the same window: a hat's spill falls away below its cymbal bands, so a
 // lone hat's low-mid rises less than its upper-mid (0.1-1.1 of it for nine in ten of
@@ -5699,7 +5706,8 @@ void recover_ghosts_under_hats(std::span<const OnsetCandidate> candidates,
     const float body_bar =
         lone.open[q] || lone.ringing[q]
             ? kGhostBodyOverHats * median
-            : std::min(kGhostBodyOverHats * median, median + kGhostBodyAddedToHats);
+            : std::min(kGhostBodyOverHats * median,
+                       std::max(median + kGhostBodyAddedToHats, kGhostBodyOverBodiedHats * median));
     const std::size_t frame = candidates[lone.at[q]].frame;
     const bool bodied_open_stroke = lone.open[q] &&
                                     lone.shares[q] >= kOpenGhostBodyOverHats * median &&

@@ -270,6 +270,29 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
        join(same(3, {{200, P::open_hat}}),
             join(same(4, {{202, P::closed_hat}}), same(1, {{230, P::ride}}))),
        {{202, P::closed_hat}}},
+      // A ride's wash is heard only in the readings whose frames catch it before the
+      // next stroke, the others reading the stroke as a closed hat.
+      {"the ride and the crash together outnumbering the hat",
+       join(same(3, {{300, P::crash}}),
+            join(same(2, {{301, P::ride}}), same(3, {{302, P::closed_hat}}))),
+       {{300, P::crash}}},
+      {"the hat most readings name over the ride",
+       join(same(5, {{300, P::closed_hat}}), same(3, {{302, P::ride}})),
+       {{300, P::closed_hat}}},
+      // An even split is the cymbal the hands strike at the take's other strokes.
+      {"an even split in a take kept on the ride",
+       join(same(4, {{0, P::ride}, {300, P::ride}, {600, P::ride}}),
+            same(4, {{0, P::ride}, {302, P::closed_hat}, {600, P::ride}})),
+       {{0, P::ride}, {300, P::ride}, {600, P::ride}}},
+      {"an even split in a take kept on the hat",
+       join(same(4, {{0, P::closed_hat}, {300, P::ride}, {600, P::closed_hat}}),
+            same(4, {{0, P::closed_hat}, {302, P::closed_hat}, {600, P::closed_hat}})),
+       {{0, P::closed_hat}, {302, P::closed_hat}, {600, P::closed_hat}}},
+      // On a kick the hat is left to the reading of the foot's hat under the ride.
+      {"an even split on a kick",
+       join(same(4, {{0, P::ride}, {300, P::kick}, {300, P::ride}, {600, P::ride}}),
+            same(4, {{0, P::ride}, {300, P::kick}, {302, P::closed_hat}, {600, P::ride}})),
+       {{0, P::ride}, {300, P::kick}, {302, P::closed_hat}, {600, P::ride}}},
       // Two strokes of one drum in every reading stay two; so do a kick and a snare
       // struck together, and a hat and a crash.
       {"a fast double kick", same(8, {{0, P::kick}, {41, P::kick}}), {{0, P::kick}, {41, P::kick}}},
@@ -337,6 +360,23 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
        {{0, P::kick}, {0, P::ride}, {300, P::kick}, {300, P::pedal_hat}, {300, P::ride},
         {600, P::kick}, {600, P::ride}, {900, P::kick}, {900, P::pedal_hat}, {900, P::ride},
         {1200, P::kick}, {1200, P::ride}}},
+      // The ride struck with a kick into the ring of the stroke before reads as a closed
+      // hat as the foot's chick does: three such kicks running, the foot's on its beat.
+      {"hats on kicks running between rides",
+       {{0, P::kick}, {0, P::pedal_hat}, {0, P::ride}, {450, P::kick}, {450, P::closed_hat},
+        {900, P::kick}, {900, P::pedal_hat}, {900, P::ride}, {1350, P::kick},
+        {1350, P::closed_hat}, {1800, P::kick}, {1800, P::closed_hat}, {2250, P::kick},
+        {2250, P::closed_hat}, {2700, P::kick}, {2700, P::pedal_hat}, {2700, P::ride}},
+       {{0, P::kick}, {0, P::pedal_hat}, {0, P::ride}, {450, P::kick}, {450, P::ride},
+        {900, P::kick}, {900, P::pedal_hat}, {900, P::ride}, {1350, P::kick}, {1350, P::ride},
+        {1800, P::kick}, {1800, P::pedal_hat}, {1800, P::ride}, {2250, P::kick},
+        {2250, P::ride}, {2700, P::kick}, {2700, P::pedal_hat}, {2700, P::ride}}},
+      // No pedal stroke gives the foot's beat to tell the two apart.
+      {"hats on kicks running between rides, no pedal written",
+       {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}, {600, P::kick},
+        {600, P::closed_hat}, {900, P::ride}},
+       {{0, P::ride}, {300, P::kick}, {300, P::closed_hat}, {600, P::kick},
+        {600, P::closed_hat}, {900, P::ride}}},
       // The hands keep time on the hi-hat: the hat on the kick is the stick's.
       {"a hat struck alone before it",
        {{0, P::ride}, {150, P::closed_hat}, {300, P::kick}, {300, P::closed_hat}, {600, P::ride}},

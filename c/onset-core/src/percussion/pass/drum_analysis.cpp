@@ -115,16 +115,55 @@ struct Vote {
   std::size_t reading;
 };
 
-// The hit one stroke's votes write, or none where too few readings wrote it.
-std::optional<DrumScoreEvent> agreed_hit(std::span<const Vote* const> group, std::size_t votes) {
-  if (group.size() < votes) return std::nullopt;
+// How many of a stroke's readings name each piece.
+std::array<std::size_t, kDrumPieceCount> named_by(std::span<const Vote* const> group) {
   std::array<std::size_t, kDrumPieceCount> named{};
   for (const Vote* v : group) ++named[static_cast<std::size_t>(v->hit->piece)];
-  const auto piece = static_cast<DrumPiece>(std::ranges::max_element(named) - named.begin());
+  return named;
+}
+
+// The hit one stroke's votes write, `piece` where given, else the piece most of them
+// name; none where too few readings wrote it.
+std::optional<DrumScoreEvent> agreed_hit(std::span<const Vote* const> group, std::size_t votes,
+                                         std::optional<DrumPiece> piece = std::nullopt) {
+  if (group.size() < votes) return std::nullopt;
+  const std::array<std::size_t, kDrumPieceCount> named = named_by(group);
+  if (!piece) piece = static_cast<DrumPiece>(std::ranges::max_element(named) - named.begin());
   std::vector<const DrumScoreEvent*> hits;
   for (const Vote* v : group)
-    if (v->hit->piece == piece) hits.push_back(v->hit);
+    if (v->hit->piece == *piece) hits.push_back(v->hit);
   return *hits[(hits.size() - 1) / 2];  // the group is in time order
+}
+
+// A ride's or a crash's wash tells it from a closed hat, and a reading hears that wash
+// only where its frames catch the ring before the next stroke: a soft skip note on the
+// ride, or the ride under a snare's wires, rings in some readings and reads as a hat in
+// the others, and the readings hearing the ring split between the two long cymbals. A
+// closed hat is dead within tens of ms in every reading. So where the hat leads a
+// stroke's votes but the readings naming the ride or the crash outnumber it, the stroke
+// is the long cymbal (the one of the two more of them name). An even split says
+// nothing of the stroke (a soft hat splits so as often as a soft ride): there the
+// stroke is the cymbal the hands strike at the take's other strokes. Not on a kick:
+// there a hat is the foot's chick under the ride, which the readings after the vote
+// write beside it (see rides_over_the_foots_hat), and the ring says only that the ride
+// was struck too.
+enum class HatOrRing : std::uint8_t { as_voted, ring, even };
+
+struct CymbalVote {
+  HatOrRing reading = HatOrRing::as_voted;
+  DrumPiece ring = DrumPiece::ride;  // the long cymbal more of its readings name
+};
+
+CymbalVote hat_or_ring(std::span<const Vote* const> group) {
+  const std::array<std::size_t, kDrumPieceCount> named = named_by(group);
+  const std::size_t hats = named[static_cast<std::size_t>(DrumPiece::closed_hat)];
+  const std::size_t rides = named[static_cast<std::size_t>(DrumPiece::ride)];
+  const std::size_t crashes = named[static_cast<std::size_t>(DrumPiece::crash)];
+  const DrumPiece ring = rides >= crashes ? DrumPiece::ride : DrumPiece::crash;
+  if (rides + crashes == 0 || std::ranges::max(named) != hats) return {};
+  if (rides + crashes > hats) return {HatOrRing::ring, ring};
+  if (rides + crashes == hats) return {HatOrRing::even, ring};
+  return {};
 }
 
 // Runs `read(0..count-1)` on up to one thread a core, the calling one among them;
@@ -158,6 +197,11 @@ void read_in_parallel(std::size_t count, const Read& read) {
 std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEvent>> readings,
                                         std::size_t votes) {
   std::vector<DrumScoreEvent> out;
+  // The strokes whose readings split evenly between the closed hat and a long cymbal,
+  // and how many of the take's other cymbal strokes off the kicks are agreed as the
+  // closed hat and as a long cymbal.
+  std::vector<std::pair<std::vector<const Vote*>, DrumPiece>> even;
+  std::size_t lone_hats = 0, lone_rings = 0;
   for (const VotedDrum drum :
        {VotedDrum::kick, VotedDrum::snare, VotedDrum::tom, VotedDrum::cymbal}) {
     std::vector<Vote> all;
@@ -187,8 +231,32 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
         group.push_back(&all[j]);
         last = t;
       }
-      if (auto hit = agreed_hit(group, votes)) out.push_back(std::move(*hit));
+      if (drum != VotedDrum::cymbal || group.size() < votes) {
+        if (auto hit = agreed_hit(group, votes)) out.push_back(std::move(*hit));
+        continue;
+      }
+      // The kicks are agreed before the cymbals.
+      const bool on_a_kick = std::ranges::any_of(out, [&](const DrumScoreEvent& e) {
+        return e.piece == DrumPiece::kick &&
+               std::max(e.timestampMs, first) - std::min(e.timestampMs, first) <=
+                   kGridPhaseSpanMs;
+      });
+      const CymbalVote vote = on_a_kick ? CymbalVote{} : hat_or_ring(group);
+      if (vote.reading == HatOrRing::even) {
+        even.push_back({std::move(group), vote.ring});
+        continue;
+      }
+      const std::optional<DrumPiece> piece =
+          vote.reading == HatOrRing::ring ? std::optional(vote.ring) : std::nullopt;
+      auto hit = agreed_hit(group, votes, piece);
+      if (!on_a_kick && hit->piece == DrumPiece::closed_hat) ++lone_hats;
+      if (!on_a_kick && (hit->piece == DrumPiece::ride || hit->piece == DrumPiece::crash))
+        ++lone_rings;
+      out.push_back(std::move(*hit));
     }
+    for (const auto& [group, ring] : even)
+      out.push_back(*agreed_hit(group, votes,
+                                lone_rings > lone_hats ? std::optional(ring) : std::nullopt));
   }
   std::ranges::stable_sort(out, hit_order_less);
   return out;
@@ -295,12 +363,22 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   // a hat on a kick between two of its strokes is the foot's. Struck with a kick, that
   // cymbal's wash over the kick may read as an open hat: neither the hands leaving the
   // cymbal nor a stroke of it, so the search goes on past it (an open hat struck alone
-  // still ends it, the hands on the hi-hat).
-  const auto ride_at = [&](std::size_t from, std::ptrdiff_t step) -> std::optional<DrumPiece> {
+  // still ends it, the hands on the hi-hat). The ride struck with a kick into the ring of
+  // the stroke a swung eighth before barely rises over that ring and reads as a closed
+  // hat, as does the foot's chick: for a closed hat on a kick (`past_closed`) the search
+  // goes on past the other closed hats on kicks too, each read here in its turn, where
+  // the take's pedal strokes give the foot's beat to tell the two apart (without it a
+  // run of them is left as read). Not for an open hat on a kick, which is as often the
+  // long cymbal's wash over the kick as the foot's: it is read so only beside a ride
+  // struck alone or with a kick.
+  const auto ride_at = [&](std::size_t from, std::ptrdiff_t step,
+                           bool past_closed) -> std::optional<DrumPiece> {
     for (auto k = static_cast<std::ptrdiff_t>(from) + step;
          k >= 0 && k < static_cast<std::ptrdiff_t>(strokes.size()); k += step)
       if (const auto lone = strokes[static_cast<std::size_t>(k)].lone_cymbal) {
-        if (*lone == DrumPiece::open_hat && strokes[static_cast<std::size_t>(k)].kick) continue;
+        if ((*lone == DrumPiece::open_hat || (past_closed && *lone == DrumPiece::closed_hat)) &&
+            strokes[static_cast<std::size_t>(k)].kick)
+          continue;
         if (*lone == DrumPiece::ride || (*lone == DrumPiece::crash && a_foot_left_for_the_hat))
           return lone;
         return std::nullopt;
@@ -312,8 +390,9 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   for (std::size_t k = 0; k < strokes.size(); ++k) {
     const Stroke& s = strokes[k];
     if (!s.kick || !s.hat || s.snare || s.ride || s.pedal || s.other) continue;
-    const std::optional<DrumPiece> before = ride_at(k, -1);
-    const std::optional<DrumPiece> after = ride_at(k, 1);
+    const bool closed = events[*s.hat].piece == DrumPiece::closed_hat && spacing > 0.0;
+    const std::optional<DrumPiece> before = ride_at(k, -1, closed);
+    const std::optional<DrumPiece> after = ride_at(k, 1, closed);
     if (!before || !after) continue;
     // The hands' cymbal there: the ride where one side strikes it, else the crash kept so.
     const DrumPiece cymbal = *before == DrumPiece::ride || *after == DrumPiece::ride

@@ -311,6 +311,26 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
       {"a flam in half the readings",
        join(same(4, {{100, P::snare}, {118, P::snare}}), same(4, {{104, P::snare}})),
        {{100, P::snare}}},
+      // A deep snare struck with a kick: some readings time it at the stroke's onset,
+      // others at the snare's own peak a candidate later. One stroke, as each reading
+      // wrote it once; not so where a reading wrote both (two strokes), a sixteenth
+      // apart, where the readings heard no kick with their snare, nor for a kick.
+      {"a snare timed at its onset and at its own peak",
+       join(same(3, {{100, P::kick}, {100, P::snare}}), same(2, {{100, P::kick}, {131, P::snare}})),
+       {{100, P::kick}, {100, P::snare}}},
+      {"two snares in some readings, one in others",
+       join(join(same(3, {{100, P::kick}, {100, P::snare}, {131, P::snare}}),
+                 same(1, {{100, P::kick}, {131, P::snare}})),
+            same(1, {{100, P::kick}})),
+       {{100, P::kick}}},
+      {"snares a sixteenth apart",
+       join(same(3, {{100, P::kick}, {100, P::snare}}), same(2, {{100, P::kick}, {183, P::snare}})),
+       {{100, P::kick}}},
+      {"no kick heard there", join(same(3, {{100, P::snare}}), same(2, {{131, P::snare}})), {}},
+      {"early snares a sixteenth after their readings' kicks",
+       join(same(3, {{17, P::kick}, {100, P::snare}}), same(2, {{131, P::kick}, {131, P::snare}})),
+       {}},
+      {"a kick so", join(same(3, {{100, P::kick}}), same(2, {{131, P::kick}})), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

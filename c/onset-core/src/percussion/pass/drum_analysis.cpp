@@ -166,6 +166,50 @@ CymbalVote hat_or_ring(std::span<const Vote* const> group) {
   return {};
 }
 
+// How far after the first of a stroke's snare votes the readings that time it at the
+// snare's own peak may put it. A deep snare struck with a kick and a hat peaks 20-35 ms
+// after their onset, past the kick's ring: some readings time the stroke at its onset,
+// others at that later peak, and each group alone falls short of the votes though every
+// reading wrote the stroke once. Measured on the rendered kits derived from the tuning
+// kits (metal, backbeats whose votes split so): the later group begins 17-37 ms after
+// the first.
+constexpr std::uint64_t kSnarePeakLateMs = 40;
+
+// Whether the reading of `v` wrote a kick within kSnarePeakLateMs of it either way: a
+// reading may time the stroke's kick at its onset and its snare at the snare's peak, or
+// both at either.
+bool heard_with_a_kick(const Vote& v, std::span<const std::vector<DrumScoreEvent>> readings) {
+  const std::uint64_t t = v.hit->timestampMs;
+  return std::ranges::any_of(readings[v.reading], [&](const DrumScoreEvent& h) {
+    return h.piece == DrumPiece::kick &&
+           std::max(h.timestampMs, t) - std::min(h.timestampMs, t) <= kSnarePeakLateMs;
+  });
+}
+
+// Whether two groups of snare votes, each too few, are one snare struck with a kick and
+// timed at its onset and at its own peak: the later begins within kSnarePeakLateMs of
+// the earlier, no reading votes in both (a reading that wrote two snares there heard
+// two strokes, a flam), and together they reach `votes` counting only the votes whose
+// own reading heard a kick with them (see heard_with_a_kick). A snare's peak comes late
+// behind the kick's ring; a snare read in a ride's wash over a kick no reading heard (a
+// jazz groove's pedal hat under the ride), or snares written a candidate after kicks
+// the readings that wrote them missed, have no such kick.
+bool one_snare_timed_apart(std::span<const Vote* const> early, std::span<const Vote* const> late,
+                           std::span<const std::vector<DrumScoreEvent>> readings,
+                           std::size_t votes) {
+  if (early.empty() || late.empty() || early.size() >= votes || late.size() >= votes ||
+      early.size() + late.size() < votes ||
+      late.front()->hit->timestampMs - early.front()->hit->timestampMs > kSnarePeakLateMs)
+    return false;
+  if (std::ranges::any_of(early, [&](const Vote* e) {
+        return std::ranges::any_of(late, [&](const Vote* l) { return l->reading == e->reading; });
+      }))
+    return false;
+  const auto heard = [&](const Vote* v) { return heard_with_a_kick(*v, readings); };
+  return static_cast<std::size_t>(std::ranges::count_if(early, heard) +
+                                  std::ranges::count_if(late, heard)) >= votes;
+}
+
 // Runs `read(0..count-1)` on up to one thread a core, the calling one among them;
 // the first exception any of them throws is thrown here once all have ended.
 template <typename Read>
@@ -215,6 +259,7 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
       return std::pair(v.hit->timestampMs, v.hit->piece == DrumPiece::pedal_hat);
     });
     std::vector<bool> used(all.size(), false);
+    std::vector<std::vector<const Vote*>> groups;
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (used[i]) continue;
       // One vote a reading: a second hit of the same reading is left to the next stroke.
@@ -231,11 +276,25 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
         group.push_back(&all[j]);
         last = t;
       }
+      groups.push_back(std::move(group));
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      if (drum == VotedDrum::snare && g + 1 < groups.size() &&
+          one_snare_timed_apart(groups[g], groups[g + 1], readings, votes)) {
+        std::vector<const Vote*> stroke = groups[g];
+        stroke.insert(stroke.end(), groups[g + 1].begin(), groups[g + 1].end());
+        std::ranges::stable_sort(stroke, {}, [](const Vote* v) { return v->hit->timestampMs; });
+        if (auto hit = agreed_hit(stroke, votes)) out.push_back(std::move(*hit));
+        ++g;
+        continue;
+      }
+      std::vector<const Vote*>& group = groups[g];
       if (drum != VotedDrum::cymbal || group.size() < votes) {
         if (auto hit = agreed_hit(group, votes)) out.push_back(std::move(*hit));
         continue;
       }
       // The kicks are agreed before the cymbals.
+      const std::uint64_t first = group.front()->hit->timestampMs;
       const bool on_a_kick = std::ranges::any_of(out, [&](const DrumScoreEvent& e) {
         return e.piece == DrumPiece::kick &&
                std::max(e.timestampMs, first) - std::min(e.timestampMs, first) <=
@@ -289,8 +348,7 @@ std::vector<std::uint64_t> sorted_gaps(std::span<const std::uint64_t> ms) {
 std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
   std::vector<Stroke> strokes;
   for (std::size_t i = 0; i < events.size(); ++i) {
-    if (strokes.empty() ||
-        events[i].timestampMs - events[i - 1].timestampMs > kStrokeHitsGapMs)
+    if (strokes.empty() || events[i].timestampMs - events[i - 1].timestampMs > kStrokeHitsGapMs)
       strokes.push_back({.ms = events[i].timestampMs, .first = i});
     Stroke& s = strokes.back();
     s.end = i + 1;

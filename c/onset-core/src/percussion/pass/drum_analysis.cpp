@@ -127,6 +127,62 @@ std::optional<DrumScoreEvent> agreed_hit(std::span<const Vote* const> group, std
   return *hits[(hits.size() - 1) / 2];  // the group is in time order
 }
 
+// A kick's band swells again 40-50 ms after its stroke, and where the grid's phase
+// leaves a reading's frames little of the beater's click, that reading writes the
+// kick at the swell instead of the stroke: the readings of one stroke split into two
+// groups kKickSwellFromMs..kKickSwellToMs apart (their middle times), no reading in
+// both, neither reaching the vote. Together they are one stroke's votes; the next
+// stroke of a double kick lies 80 ms on or more, and its own readings are a group of
+// their own. Groups nearer than kKickSwellFromMs are no click and swell: a ring's beat
+// read at two places by a few readings each, joined, wrote a kick the take never played.
+constexpr std::uint64_t kKickSwellFromMs = 25;
+constexpr std::uint64_t kKickSwellToMs = 50;
+// The phases that miss the click lie side by side over the hop, so either side of such
+// a split holds at least this many readings; a lone reading so far from a group is a
+// hit of its own (a ring's beat one phase reads as a kick).
+constexpr std::size_t kLeastSplitReadings = 2;
+
+// Whether any reading writes a tom from `from` to `to` ms (each widened by one group's
+// span). A floor tom's body fills the kick band and swells after its stroke as a
+// kick's does, and readings that name the stroke a tom show whose it is: its few kick
+// readings on either side of that swell, joined, wrote a kick under a fill's tom.
+bool tom_read_within(std::span<const std::vector<DrumScoreEvent>> readings, std::uint64_t from,
+                     std::uint64_t to) {
+  return std::ranges::any_of(readings, [&](const std::vector<DrumScoreEvent>& reading) {
+    return std::ranges::any_of(reading, [&](const DrumScoreEvent& hit) {
+      return is_tom(hit.piece) && hit.timestampMs + kGridPhaseSpanMs >= from &&
+             hit.timestampMs <= to + kGridPhaseSpanMs;
+    });
+  });
+}
+
+std::uint64_t middle_ms(std::span<const Vote* const> group) {
+  return group[(group.size() - 1) / 2]->hit->timestampMs;
+}
+
+// The later group (by index into `groups`, in time order) of kick votes that holds the
+// swell's readings of the stroke whose click group `g` is too few for the vote, if
+// any: too few itself, unjoined, no reading in both, and with `g` enough votes.
+std::optional<std::size_t> kick_swell_group(std::span<const std::vector<const Vote*>> groups,
+                                            std::size_t g, const std::vector<bool>& joined,
+                                            std::size_t votes) {
+  const std::uint64_t stroke = middle_ms(groups[g]);
+  for (std::size_t s = g + 1; s < groups.size(); ++s) {
+    const std::uint64_t swell = middle_ms(groups[s]);
+    if (swell > stroke + kKickSwellToMs) break;
+    if (swell < stroke + kKickSwellFromMs || joined[s] || groups[s].size() >= votes) continue;
+    if (groups[g].size() < kLeastSplitReadings || groups[s].size() < kLeastSplitReadings ||
+        groups[g].size() + groups[s].size() < votes)
+      continue;
+    const bool shared = std::ranges::any_of(groups[g], [&](const Vote* a) {
+      return std::ranges::any_of(groups[s],
+                                 [&](const Vote* b) { return a->reading == b->reading; });
+    });
+    if (!shared) return s;
+  }
+  return std::nullopt;
+}
+
 // Runs `read(0..count-1)` on up to one thread a core, the calling one among them;
 // the first exception any of them throws is thrown here once all have ended.
 template <typename Read>
@@ -171,10 +227,11 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
       return std::pair(v.hit->timestampMs, v.hit->piece == DrumPiece::pedal_hat);
     });
     std::vector<bool> used(all.size(), false);
+    std::vector<std::vector<const Vote*>> groups;
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (used[i]) continue;
       // One vote a reading: a second hit of the same reading is left to the next stroke.
-      std::vector<const Vote*> group;
+      std::vector<const Vote*>& group = groups.emplace_back();
       std::vector<bool> voted(readings.size(), false);
       const std::uint64_t first = all[i].hit->timestampMs;
       std::uint64_t last = first;
@@ -187,7 +244,30 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
         group.push_back(&all[j]);
         last = t;
       }
-      if (auto hit = agreed_hit(group, votes)) out.push_back(std::move(*hit));
+    }
+    std::vector<bool> joined(groups.size(), false);
+    std::optional<std::uint64_t> written;  // the last kick written
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      if (joined[g]) continue;
+      if (auto hit = agreed_hit(groups[g], votes)) {
+        written = hit->timestampMs;
+        out.push_back(std::move(*hit));
+        continue;
+      }
+      // Readings a kick written before holds within its swell's reach are that kick's
+      // ring; they join no later group.
+      if (drum != VotedDrum::kick || (written && middle_ms(groups[g]) <= *written + kKickSwellToMs))
+        continue;
+      const auto swell = kick_swell_group(groups, g, joined, votes);
+      if (swell && !tom_read_within(readings, middle_ms(groups[g]), middle_ms(groups[*swell]))) {
+        joined[*swell] = true;
+        std::vector<const Vote*> stroke = groups[g];
+        stroke.insert(stroke.end(), groups[*swell].begin(), groups[*swell].end());
+        if (auto hit = agreed_hit(stroke, votes)) {
+          written = hit->timestampMs;
+          out.push_back(std::move(*hit));
+        }
+      }
     }
   }
   std::ranges::stable_sort(out, hit_order_less);

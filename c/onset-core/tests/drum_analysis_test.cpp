@@ -330,7 +330,8 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
       {"early snares a sixteenth after their readings' kicks",
        join(same(3, {{17, P::kick}, {100, P::snare}}), same(2, {{131, P::kick}, {131, P::snare}})),
        {}},
-      {"a kick so", join(same(3, {{100, P::kick}}), same(2, {{131, P::kick}})), {}},
+      // Nearer than a click-miked kick's swell, so only the snares' joining could write it.
+      {"a kick so", join(same(3, {{100, P::kick}}), same(2, {{120, P::kick}})), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,6 +346,79 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
       got.emplace_back(e.timestampMs, e.piece);
     EXPECT_EQ(got, c.want);
   }
+}
+
+TEST(GridPhaseVote, AKicksReadingsSplitBetweenItsClickAndItsSwellAreOneStroke) {
+  using P = DrumPiece;
+  using Reading = std::vector<std::uint64_t>;  // a reading's kicks
+  struct Case {
+    const char* name;
+    std::vector<Reading> readings;
+    std::vector<std::uint64_t> want;
+  };
+  const auto same = [](std::size_t n, const Reading& kicks) {
+    return std::vector<Reading>(n, kicks);
+  };
+  const auto join = [](auto a, const auto& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      // Half the readings hear the beater's click, the others only the swell 40 ms on.
+      {"a stroke read at its click or at its swell", join(same(4, {100}), same(4, {140})), {100}},
+      {"a double kick's strokes 85 ms apart, each read so",
+       join(same(4, {100, 185}), same(4, {140, 225})),
+       {100, 185}},
+      {"the click in three readings, the swell in five",
+       join(same(3, {100}), same(5, {143})),
+       {143}},
+      // Where most readings write the stroke, the few that also write its swell stay
+      // one stroke.
+      {"a swell after a stroke most readings write",
+       join(same(3, {100, 140}), same(5, {100})),
+       {100}},
+      {"its ring read twice, by half the readings each",
+       join(same(4, {100, 125}), same(4, {100, 150})),
+       {100}},
+      // Readings that write both hear two strokes; and 80 ms on lies the next stroke.
+      {"too few readings sharing both",
+       join(same(3, {100, 140}), join(same(1, {100}), same(1, {140}))),
+       {}},
+      {"two strokes 80 ms apart, each in half the readings",
+       join(same(4, {100}), same(4, {180})),
+       {}},
+      {"a ring's beat read at two places 20 ms apart", join(same(2, {100}), same(4, {120})), {}},
+      {"a lone reading's kick 30 ms after too few others",
+       join(same(4, {100}), same(1, {130})),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<DrumScoreEvent>> readings;
+    for (const Reading& r : c.readings) {
+      readings.emplace_back();
+      for (const std::uint64_t ms : r) readings.back().push_back(at(ms, P::kick));
+    }
+    std::vector<std::uint64_t> got;
+    for (const DrumScoreEvent& e : agreed_hits(readings, 5)) {
+      EXPECT_EQ(e.piece, P::kick);
+      got.push_back(e.timestampMs);
+    }
+    EXPECT_EQ(got, c.want);
+  }
+  // A floor tom's body read as a kick at its stroke and at its swell, where other
+  // readings name the stroke a tom, is the tom's.
+  std::vector<std::vector<DrumScoreEvent>> tom(8);
+  for (std::size_t r = 0; r < 8; ++r) {
+    if (r < 2)
+      tom[r] = {at(100, P::kick)};
+    else if (r < 6)
+      tom[r] = {at(140, P::kick)};
+    else
+      tom[r] = {at(100, P::low_tom)};
+  }
+  EXPECT_TRUE(std::ranges::none_of(agreed_hits(tom, 5),
+                                   [](const DrumScoreEvent& e) { return e.piece == P::kick; }));
 }
 
 TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {

@@ -65,7 +65,9 @@ inline constexpr std::uint64_t kGridPhaseSpanMs = 24;
 // least `votes` of them write: one kick, snare, tom or cymbal (hi-hat, ride or crash)
 // of each reading at one stroke is one vote for that drum there; the piece most of
 // the votes name is written (a tie: the lowest piece), as the reading of the middle
-// time among them writes it. Sorted by time, then piece.
+// time among them writes it. A kick whose readings split between its beater's click
+// and its band's swell after it, too few on either side, is one stroke of them all.
+// Sorted by time, then piece.
 std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEvent>> readings,
                                         std::size_t votes);
 

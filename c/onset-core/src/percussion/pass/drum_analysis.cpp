@@ -210,6 +210,62 @@ bool one_snare_timed_apart(std::span<const Vote* const> early, std::span<const V
                                   std::ranges::count_if(late, heard)) >= votes;
 }
 
+// A kick's band swells again 40-50 ms after its stroke, and where the grid's phase
+// leaves a reading's frames little of the beater's click, that reading writes the
+// kick at the swell instead of the stroke: the readings of one stroke split into two
+// groups kKickSwellFromMs..kKickSwellToMs apart (their middle times), no reading in
+// both, neither reaching the vote. Together they are one stroke's votes; the next
+// stroke of a double kick lies 80 ms on or more, and its own readings are a group of
+// their own. Groups nearer than kKickSwellFromMs are no click and swell: a ring's beat
+// read at two places by a few readings each, joined, wrote a kick the take never played.
+constexpr std::uint64_t kKickSwellFromMs = 25;
+constexpr std::uint64_t kKickSwellToMs = 50;
+// The phases that miss the click lie side by side over the hop, so either side of such
+// a split holds at least this many readings; a lone reading so far from a group is a
+// hit of its own (a ring's beat one phase reads as a kick).
+constexpr std::size_t kLeastSplitReadings = 2;
+
+// Whether any reading writes a tom from `from` to `to` ms (each widened by one group's
+// span). A floor tom's body fills the kick band and swells after its stroke as a
+// kick's does, and readings that name the stroke a tom show whose it is: its few kick
+// readings on either side of that swell, joined, wrote a kick under a fill's tom.
+bool tom_read_within(std::span<const std::vector<DrumScoreEvent>> readings, std::uint64_t from,
+                     std::uint64_t to) {
+  return std::ranges::any_of(readings, [&](const std::vector<DrumScoreEvent>& reading) {
+    return std::ranges::any_of(reading, [&](const DrumScoreEvent& hit) {
+      return is_tom(hit.piece) && hit.timestampMs + kGridPhaseSpanMs >= from &&
+             hit.timestampMs <= to + kGridPhaseSpanMs;
+    });
+  });
+}
+
+std::uint64_t middle_ms(std::span<const Vote* const> group) {
+  return group[(group.size() - 1) / 2]->hit->timestampMs;
+}
+
+// The later group (by index into `groups`, in time order) of kick votes that holds the
+// swell's readings of the stroke whose click group `g` is too few for the vote, if
+// any: too few itself, unjoined, no reading in both, and with `g` enough votes.
+std::optional<std::size_t> kick_swell_group(std::span<const std::vector<const Vote*>> groups,
+                                            std::size_t g, const std::vector<bool>& joined,
+                                            std::size_t votes) {
+  const std::uint64_t stroke = middle_ms(groups[g]);
+  for (std::size_t s = g + 1; s < groups.size(); ++s) {
+    const std::uint64_t swell = middle_ms(groups[s]);
+    if (swell > stroke + kKickSwellToMs) break;
+    if (swell < stroke + kKickSwellFromMs || joined[s] || groups[s].size() >= votes) continue;
+    if (groups[g].size() < kLeastSplitReadings || groups[s].size() < kLeastSplitReadings ||
+        groups[g].size() + groups[s].size() < votes)
+      continue;
+    const bool shared = std::ranges::any_of(groups[g], [&](const Vote* a) {
+      return std::ranges::any_of(groups[s],
+                                 [&](const Vote* b) { return a->reading == b->reading; });
+    });
+    if (!shared) return s;
+  }
+  return std::nullopt;
+}
+
 // Runs `read(0..count-1)` on up to one thread a core, the calling one among them;
 // the first exception any of them throws is thrown here once all have ended.
 template <typename Read>
@@ -263,7 +319,7 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (used[i]) continue;
       // One vote a reading: a second hit of the same reading is left to the next stroke.
-      std::vector<const Vote*> group;
+      std::vector<const Vote*>& group = groups.emplace_back();
       std::vector<bool> voted(readings.size(), false);
       const std::uint64_t first = all[i].hit->timestampMs;
       std::uint64_t last = first;
@@ -276,42 +332,62 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
         group.push_back(&all[j]);
         last = t;
       }
-      groups.push_back(std::move(group));
     }
+    std::vector<bool> joined(groups.size(), false);
+    std::optional<std::uint64_t> written;  // the last kick written
     for (std::size_t g = 0; g < groups.size(); ++g) {
+      if (joined[g]) continue;
       if (drum == VotedDrum::snare && g + 1 < groups.size() &&
           one_snare_timed_apart(groups[g], groups[g + 1], readings, votes)) {
         std::vector<const Vote*> stroke = groups[g];
         stroke.insert(stroke.end(), groups[g + 1].begin(), groups[g + 1].end());
         std::ranges::stable_sort(stroke, {}, [](const Vote* v) { return v->hit->timestampMs; });
         if (auto hit = agreed_hit(stroke, votes)) out.push_back(std::move(*hit));
-        ++g;
+        joined[g + 1] = true;
         continue;
       }
       std::vector<const Vote*>& group = groups[g];
-      if (drum != VotedDrum::cymbal || group.size() < votes) {
-        if (auto hit = agreed_hit(group, votes)) out.push_back(std::move(*hit));
+      if (drum == VotedDrum::cymbal && group.size() >= votes) {
+        // The kicks are agreed before the cymbals.
+        const std::uint64_t first = group.front()->hit->timestampMs;
+        const bool on_a_kick = std::ranges::any_of(out, [&](const DrumScoreEvent& e) {
+          return e.piece == DrumPiece::kick &&
+                 std::max(e.timestampMs, first) - std::min(e.timestampMs, first) <=
+                     kGridPhaseSpanMs;
+        });
+        const CymbalVote vote = on_a_kick ? CymbalVote{} : hat_or_ring(group);
+        if (vote.reading == HatOrRing::even) {
+          even.push_back({std::move(group), vote.ring});
+          continue;
+        }
+        const std::optional<DrumPiece> piece =
+            vote.reading == HatOrRing::ring ? std::optional(vote.ring) : std::nullopt;
+        auto hit = agreed_hit(group, votes, piece);
+        if (!on_a_kick && hit->piece == DrumPiece::closed_hat) ++lone_hats;
+        if (!on_a_kick && (hit->piece == DrumPiece::ride || hit->piece == DrumPiece::crash))
+          ++lone_rings;
+        out.push_back(std::move(*hit));
         continue;
       }
-      // The kicks are agreed before the cymbals.
-      const std::uint64_t first = group.front()->hit->timestampMs;
-      const bool on_a_kick = std::ranges::any_of(out, [&](const DrumScoreEvent& e) {
-        return e.piece == DrumPiece::kick &&
-               std::max(e.timestampMs, first) - std::min(e.timestampMs, first) <=
-                   kGridPhaseSpanMs;
-      });
-      const CymbalVote vote = on_a_kick ? CymbalVote{} : hat_or_ring(group);
-      if (vote.reading == HatOrRing::even) {
-        even.push_back({std::move(group), vote.ring});
+      if (auto hit = agreed_hit(group, votes)) {
+        if (drum == VotedDrum::kick) written = hit->timestampMs;
+        out.push_back(std::move(*hit));
         continue;
       }
-      const std::optional<DrumPiece> piece =
-          vote.reading == HatOrRing::ring ? std::optional(vote.ring) : std::nullopt;
-      auto hit = agreed_hit(group, votes, piece);
-      if (!on_a_kick && hit->piece == DrumPiece::closed_hat) ++lone_hats;
-      if (!on_a_kick && (hit->piece == DrumPiece::ride || hit->piece == DrumPiece::crash))
-        ++lone_rings;
-      out.push_back(std::move(*hit));
+      // Readings a kick written before holds within its swell's reach are that kick's
+      // ring; they join no later group.
+      if (drum != VotedDrum::kick || (written && middle_ms(group) <= *written + kKickSwellToMs))
+        continue;
+      const auto swell = kick_swell_group(groups, g, joined, votes);
+      if (swell && !tom_read_within(readings, middle_ms(group), middle_ms(groups[*swell]))) {
+        joined[*swell] = true;
+        std::vector<const Vote*> stroke = group;
+        stroke.insert(stroke.end(), groups[*swell].begin(), groups[*swell].end());
+        if (auto hit = agreed_hit(stroke, votes)) {
+          written = hit->timestampMs;
+          out.push_back(std::move(*hit));
+        }
+      }
     }
     for (const auto& [group, ring] : even)
       out.push_back(*agreed_hit(group, votes,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -517,6 +518,69 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
     Hits got;
     for (const DrumScoreEvent& e : events) got.emplace_back(e.timestampMs, e.piece);
     EXPECT_EQ(got, c.want);
+  }
+}
+
+TEST(GridPhaseVote, ALoneOpenHatBetweenTheHandsCymbalIsThatCymbal) {
+  using P = DrumPiece;
+  using Hits = TimedPieces;
+  // A swung ride groove, a beat of 450 ms: the hands' cymbal (`hands`) with the kick on
+  // 1 and 3, the foot's chick with the kick on 2 and 4 (`foot`, read as a closed hat), the
+  // skip note struck alone a swung eighth after each chick. The skip note at 2550 is
+  // written as an open hat.
+  struct Take {
+    P hands = P::crash;
+    std::optional<P> foot = P::closed_hat;  // none: the chick goes unheard
+    bool kick_just_before = false;          // a kick 25 ms before the skip note at 2550
+  };
+  const auto ride_groove = [](const Take& t) {
+    Hits hits;
+    for (std::uint64_t ms = 0; ms < 8000; ms += 450) {
+      hits.emplace_back(ms, P::kick);
+      if (ms % 900 == 0) {
+        hits.emplace_back(ms, t.hands);
+      } else {
+        if (t.foot) hits.emplace_back(ms, *t.foot);
+        hits.emplace_back(ms + 300, ms + 300 == 2550 ? P::open_hat : t.hands);
+      }
+    }
+    if (t.kick_just_before) hits.emplace_back(2525, P::kick);
+    return hits;
+  };
+  // Four on the floor: the kick and a closed hat on every beat, the open hat on every
+  // offbeat, a crash on the first beat of each bar. The open hat at 2250 stays open.
+  Hits four;
+  for (std::uint64_t ms = 0; ms < 8000; ms += 500) {
+    four.emplace_back(ms, P::kick);
+    four.emplace_back(ms, ms % 2000 == 0 ? P::crash : P::closed_hat);
+    four.emplace_back(ms + 250, P::open_hat);
+  }
+  struct Case {
+    const char* name;
+    Hits hits;
+    std::uint64_t at;
+    P want;
+  };
+  const Case cases[] = {
+      // A kit whose one cymbal is a crash struck for the ride's pattern.
+      {"between strokes of a crash kept as the ride", ride_groove({}), 2550, P::crash},
+      {"between strokes of the ride", ride_groove({.hands = P::ride}), 2550, P::ride},
+      // The hands keep time on the hi-hat: the open hat is theirs.
+      {"the hands on the hat", ride_groove({.hands = P::closed_hat}), 2550, P::open_hat},
+      // No foot heard on the hat: nothing says the hat is held by the foot.
+      {"no chick of the foot", ride_groove({.foot = std::nullopt}), 2550, P::open_hat},
+      // A kick just before it: the hat may be that kick's pedal hat, split by the vote.
+      {"a kick just before it", ride_groove({.kick_just_before = true}), 2550, P::open_hat},
+      {"an offbeat open hat of four on the floor", four, 2250, P::open_hat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DrumScoreEvent> events = agreed_events(c.hits);
+    lone_open_hats_among_the_hands_cymbal(events);
+    std::vector<P> at_stroke;
+    for (const DrumScoreEvent& e : events)
+      if (e.timestampMs == c.at) at_stroke.push_back(e.piece);
+    EXPECT_EQ(at_stroke, std::vector<P>{c.want});
   }
 }
 

@@ -71,6 +71,15 @@ inline constexpr std::uint64_t kGridPhaseSpanMs = 24;
 std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEvent>> readings,
                                         std::size_t votes);
 
+// The foot keeps the hi-hat (a take with enough kicks closing it, no double kick), the
+// hands a cymbal of their own: an open hat struck alone, no kick just beside it, whose
+// nearest strokes of a cymbal struck alone on both sides (past the foot's strokes and
+// kick + open hat strokes) are the ride or the crash is that cymbal's light swung stroke,
+// written as the ride where either side is the ride, else the crash. Read on the agreed
+// hits (`events`, sorted by time, then piece), before the rides over the foot's hat.
+// Sorted by time, then piece.
+void lone_open_hats_among_the_hands_cymbal(std::vector<DrumScoreEvent>& events);
+
 // A drummer keeps time on one cymbal. Between strokes whose cymbal struck alone (no
 // snare with it; a kick's pedal hat alone is the foot's, no such stroke) is the ride on
 // both sides, the hands strike the ride on the beat, and a closed or open hat written

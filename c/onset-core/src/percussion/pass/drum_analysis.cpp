@@ -446,6 +446,18 @@ std::vector<Stroke> strokes_of(std::span<const DrumScoreEvent> events) {
   return strokes;
 }
 
+// The fewest of the foot's strokes for a take to be read as keeping the hi-hat with the
+// foot: half the 16 that the rendered ride and jazz grooves close the hat with (2 and 4 of
+// eight bars); a crash or two on a kick + hat stroke of any other groove is far fewer.
+constexpr std::size_t kLeastFootStrokes = 8;
+
+// The foot's stroke: a kick with the pedal hat, or with a closed hat alone (the pedal's
+// chick as many phases read it).
+bool foots_stroke(std::span<const DrumScoreEvent> events, const Stroke& s) {
+  return s.kick && !s.snare && !s.other &&
+         (s.pedal || (s.hat && events[*s.hat].piece == DrumPiece::closed_hat));
+}
+
 }  // namespace
 
 // Measured on the rendered tuning kits (every style, the agreed hits at the reference
@@ -468,6 +480,78 @@ constexpr double kFootsBeatOfItsSpacing = 0.75;
 // ms apart on the rendered kits), a metal groove's double kick plays sixteenths (about
 // 83 ms), both feet on the kick pedals and the hat struck with the stick.
 constexpr std::uint64_t kFootsKicksLeastGapMs = 300;
+
+// An open hat this near (ms) a kick is no skip note. Measured on the rendered kits (ride
+// and jazz grooves): the vote wrote a kick + pedal + ride stroke's hat 14-25 ms behind its
+// kick (44.1 to 96 kHz); the played cymbals struck alone lie 134 ms and more from any kick
+// (x2.4, x2.2).
+constexpr std::uint64_t kSplitFromItsKickMs = 60;
+
+// The foot keeps the hi-hat, closing it with the kick; the hands keep time on a cymbal of
+// their own, and the swung eighth of the ride's pattern (the skip note after 2 and 4) is
+// a lighter stroke of that cymbal struck alone. On a kit whose one cymbal is a crash, that
+// light stroke's wash, with no stick attack over it, reads as an open hat in many phases;
+// the hat was not struck: the foot holds it, and a stick opening it between two strokes
+// of the hands' cymbal would have the hands on the hat. So an open hat struck alone whose
+// nearest strokes of a cymbal struck alone on both sides (past the foot's strokes and the
+// kick + open hat strokes, a wash over the kick) are the ride or the crash is that
+// cymbal. Measured on the rendered kits (every groove's played hits): no open or pedal hat
+// struck alone lies so between the hands' cymbals; a groove keeping time on the hat has
+// its own lone hats beside its open ones. An open hat just behind a kick is no skip note,
+// which lies a swung eighth from any kick: it may be that kick's pedal hat.
+void lone_open_hats_among_the_hands_cymbal(std::vector<DrumScoreEvent>& events) {
+  const std::vector<Stroke> strokes = strokes_of(events);
+  const auto feet =
+      std::ranges::count_if(strokes, [&](const Stroke& s) { return foots_stroke(events, s); });
+  if (static_cast<std::size_t>(feet) < kLeastFootStrokes) return;
+  std::vector<std::uint64_t> kicks;
+  for (const Stroke& s : strokes)
+    if (s.kick) kicks.push_back(s.ms);
+  const std::vector<std::uint64_t> kick_gaps = sorted_gaps(kicks);
+  // A double kick keeps both feet on the kick pedals: no foot is left for the hat.
+  if (kick_gaps.empty() || kick_gaps[kick_gaps.size() / 2] < kFootsKicksLeastGapMs) return;
+  const auto lone_open = [&](const Stroke& s) {
+    return s.end - s.first == 1 && events[s.first].piece == DrumPiece::open_hat;
+  };
+  const auto hands_cymbal_at = [&](std::size_t from,
+                                   std::ptrdiff_t step) -> std::optional<DrumPiece> {
+    for (auto k = static_cast<std::ptrdiff_t>(from) + step;
+         k >= 0 && k < static_cast<std::ptrdiff_t>(strokes.size()); k += step) {
+      const Stroke& s = strokes[static_cast<std::size_t>(k)];
+      if (foots_stroke(events, s) || !s.lone_cymbal) continue;
+      if (*s.lone_cymbal == DrumPiece::open_hat && s.kick) continue;
+      if (*s.lone_cymbal == DrumPiece::ride || *s.lone_cymbal == DrumPiece::crash)
+        return s.lone_cymbal;
+      return std::nullopt;
+    }
+    return std::nullopt;
+  };
+  // Whether a kick lies within kSplitFromItsKickMs of the stroke at `k`: the hat there
+  // may be the foot's, split from its kick by the vote, not struck alone.
+  const auto beside_a_kick = [&](std::size_t k) {
+    const auto near = [&](std::size_t j) {
+      const std::uint64_t a = strokes[j].ms, b = strokes[k].ms;
+      return strokes[j].kick && (a > b ? a - b : b - a) <= kSplitFromItsKickMs;
+    };
+    return (k > 0 && near(k - 1)) || (k + 1 < strokes.size() && near(k + 1));
+  };
+  std::vector<std::pair<std::size_t, DrumPiece>> rewrites;
+  for (std::size_t k = 0; k < strokes.size(); ++k) {
+    if (!lone_open(strokes[k]) || beside_a_kick(k)) continue;
+    const std::optional<DrumPiece> before = hands_cymbal_at(k, -1);
+    const std::optional<DrumPiece> after = hands_cymbal_at(k, 1);
+    if (!before || !after) continue;
+    rewrites.emplace_back(strokes[k].first, *before == DrumPiece::ride || *after == DrumPiece::ride
+                                                ? DrumPiece::ride
+                                                : DrumPiece::crash);
+  }
+  if (rewrites.empty()) return;
+  for (const auto& [i, cymbal] : rewrites) {
+    events[i].piece = cymbal;
+    events[i].id = detected_hit_id(events[i].timestampMs, cymbal);
+  }
+  std::ranges::stable_sort(events, hit_order_less);
+}
 
 void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   const std::vector<Stroke> strokes = strokes_of(events);
@@ -622,12 +706,7 @@ constexpr double kBeatBetweenTheFeetShareOfGap = 0.1;
 
 void cymbals_between_the_foots_strokes(std::vector<DrumScoreEvent>& events) {
   const std::vector<Stroke> strokes = strokes_of(events);
-  // The foot's strokes: a kick with the pedal hat, or with a closed hat alone (the
-  // pedal's chick as many phases read it).
-  const auto foot = [&](const Stroke& s) {
-    return s.kick && !s.snare && !s.other &&
-           (s.pedal || (s.hat && events[*s.hat].piece == DrumPiece::closed_hat));
-  };
+  const auto foot = [&](const Stroke& s) { return foots_stroke(events, s); };
   std::vector<std::uint64_t> feet;
   for (const Stroke& s : strokes)
     if (foot(s)) feet.push_back(s.ms);
@@ -714,6 +793,7 @@ std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuf
     };
     read_in_parallel(kGridPhases, read_at_phase);
     result.events = agreed_hits(readings, kGridPhaseVotes);
+    lone_open_hats_among_the_hands_cymbal(result.events);
     rides_over_the_foots_hat(result.events);
     cymbals_between_the_foots_strokes(result.events);
     snares_noise_under_the_foots_hat(result.events);

@@ -481,6 +481,16 @@ constexpr double kFootsBeatOfItsSpacing = 0.75;
 // 83 ms), both feet on the kick pedals and the hat struck with the stick.
 constexpr std::uint64_t kFootsKicksLeastGapMs = 300;
 
+// Whether a foot is left for the hi-hat: a double kick keeps both feet on the kick
+// pedals, its kicks a median of under kFootsKicksLeastGapMs apart.
+bool a_foot_left_for_the_hat(std::span<const Stroke> strokes) {
+  std::vector<std::uint64_t> kicks;
+  for (const Stroke& s : strokes)
+    if (s.kick) kicks.push_back(s.ms);
+  const std::vector<std::uint64_t> kick_gaps = sorted_gaps(kicks);
+  return !kick_gaps.empty() && kick_gaps[kick_gaps.size() / 2] >= kFootsKicksLeastGapMs;
+}
+
 // An open hat this near (ms) a kick is no skip note. Measured on the rendered kits (ride
 // and jazz grooves): the vote wrote a kick + pedal + ride stroke's hat 14-25 ms behind its
 // kick (44.1 to 96 kHz); the played cymbals struck alone lie 134 ms and more from any kick
@@ -504,12 +514,7 @@ void lone_open_hats_among_the_hands_cymbal(std::vector<DrumScoreEvent>& events) 
   const auto feet =
       std::ranges::count_if(strokes, [&](const Stroke& s) { return foots_stroke(events, s); });
   if (static_cast<std::size_t>(feet) < kLeastFootStrokes) return;
-  std::vector<std::uint64_t> kicks;
-  for (const Stroke& s : strokes)
-    if (s.kick) kicks.push_back(s.ms);
-  const std::vector<std::uint64_t> kick_gaps = sorted_gaps(kicks);
-  // A double kick keeps both feet on the kick pedals: no foot is left for the hat.
-  if (kick_gaps.empty() || kick_gaps[kick_gaps.size() / 2] < kFootsKicksLeastGapMs) return;
+  if (!a_foot_left_for_the_hat(strokes)) return;
   const auto lone_open = [&](const Stroke& s) {
     return s.end - s.first == 1 && events[s.first].piece == DrumPiece::open_hat;
   };
@@ -567,14 +572,9 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
              return static_cast<double>(apart) < kFootsBeatOfItsSpacing * spacing;
            });
   };
-  // A double kick keeps both feet on the kick pedals: there the hat on a kick is the
-  // stick's, and a crash beside it an accent over the hat.
-  std::vector<std::uint64_t> kicks;
-  for (const Stroke& s : strokes)
-    if (s.kick) kicks.push_back(s.ms);
-  const std::vector<std::uint64_t> kick_gaps = sorted_gaps(kicks);
-  const bool a_foot_left_for_the_hat =
-      !kick_gaps.empty() && kick_gaps[kick_gaps.size() / 2] >= kFootsKicksLeastGapMs;
+  // Under a double kick the hat on a kick is the stick's, and a crash beside it an
+  // accent over the hat.
+  const bool foot_for_the_hat = a_foot_left_for_the_hat(strokes);
   // The cymbal the hands keep time on nearest stroke `from`, before it (step -1) or after
   // it (+1), if the nearest cymbal struck alone there is one. A drum machine's one cymbal
   // is a crash struck for the ride's pattern: it is the hands' cymbal all the same, and
@@ -597,7 +597,7 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
         if ((*lone == DrumPiece::open_hat || (past_closed && *lone == DrumPiece::closed_hat)) &&
             strokes[static_cast<std::size_t>(k)].kick)
           continue;
-        if (*lone == DrumPiece::ride || (*lone == DrumPiece::crash && a_foot_left_for_the_hat))
+        if (*lone == DrumPiece::ride || (*lone == DrumPiece::crash && foot_for_the_hat))
           return lone;
         return std::nullopt;
       }

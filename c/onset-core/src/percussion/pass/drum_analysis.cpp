@@ -166,6 +166,19 @@ CymbalVote hat_or_ring(std::span<const Vote* const> group) {
   return {};
 }
 
+// Whether two groups of one drum's votes may be one stroke's votes split between them:
+// each too few for the vote, together enough, and no reading voting in both (a reading
+// that wrote the drum twice there heard two strokes).
+bool split_between(std::span<const Vote* const> early, std::span<const Vote* const> late,
+                   std::size_t votes) {
+  if (early.empty() || late.empty() || early.size() >= votes || late.size() >= votes ||
+      early.size() + late.size() < votes)
+    return false;
+  return std::ranges::none_of(early, [&](const Vote* e) {
+    return std::ranges::any_of(late, [&](const Vote* l) { return l->reading == e->reading; });
+  });
+}
+
 // How far after the first of a stroke's snare votes the readings that time it at the
 // snare's own peak may put it. A deep snare struck with a kick and a hat peaks 20-35 ms
 // after their onset, past the kick's ring: some readings time the stroke at its onset,
@@ -187,9 +200,9 @@ bool heard_with_a_kick(const Vote& v, std::span<const std::vector<DrumScoreEvent
 }
 
 // Whether two groups of snare votes, each too few, are one snare struck with a kick and
-// timed at its onset and at its own peak: the later begins within kSnarePeakLateMs of
-// the earlier, no reading votes in both (a reading that wrote two snares there heard
-// two strokes, a flam), and together they reach `votes` counting only the votes whose
+// timed at its onset and at its own peak: split between them (a reading that wrote two
+// snares there heard a flam), the later beginning within kSnarePeakLateMs of the
+// earlier, and together they reach `votes` counting only the votes whose
 // own reading heard a kick with them (see heard_with_a_kick). A snare's peak comes late
 // behind the kick's ring; a snare read in a ride's wash over a kick no reading heard (a
 // jazz groove's pedal hat under the ride), or snares written a candidate after kicks
@@ -197,13 +210,8 @@ bool heard_with_a_kick(const Vote& v, std::span<const std::vector<DrumScoreEvent
 bool one_snare_timed_apart(std::span<const Vote* const> early, std::span<const Vote* const> late,
                            std::span<const std::vector<DrumScoreEvent>> readings,
                            std::size_t votes) {
-  if (early.empty() || late.empty() || early.size() >= votes || late.size() >= votes ||
-      early.size() + late.size() < votes ||
+  if (!split_between(early, late, votes) ||
       late.front()->hit->timestampMs - early.front()->hit->timestampMs > kSnarePeakLateMs)
-    return false;
-  if (std::ranges::any_of(early, [&](const Vote* e) {
-        return std::ranges::any_of(late, [&](const Vote* l) { return l->reading == e->reading; });
-      }))
     return false;
   const auto heard = [&](const Vote* v) { return heard_with_a_kick(*v, readings); };
   return static_cast<std::size_t>(std::ranges::count_if(early, heard) +
@@ -245,7 +253,7 @@ std::uint64_t middle_ms(std::span<const Vote* const> group) {
 
 // The later group (by index into `groups`, in time order) of kick votes that holds the
 // swell's readings of the stroke whose click group `g` is too few for the vote, if
-// any: too few itself, unjoined, no reading in both, and with `g` enough votes.
+// any: unjoined, and the stroke's votes split between the two.
 std::optional<std::size_t> kick_swell_group(std::span<const std::vector<const Vote*>> groups,
                                             std::size_t g, const std::vector<bool>& joined,
                                             std::size_t votes) {
@@ -253,15 +261,10 @@ std::optional<std::size_t> kick_swell_group(std::span<const std::vector<const Vo
   for (std::size_t s = g + 1; s < groups.size(); ++s) {
     const std::uint64_t swell = middle_ms(groups[s]);
     if (swell > stroke + kKickSwellToMs) break;
-    if (swell < stroke + kKickSwellFromMs || joined[s] || groups[s].size() >= votes) continue;
-    if (groups[g].size() < kLeastSplitReadings || groups[s].size() < kLeastSplitReadings ||
-        groups[g].size() + groups[s].size() < votes)
-      continue;
-    const bool shared = std::ranges::any_of(groups[g], [&](const Vote* a) {
-      return std::ranges::any_of(groups[s],
-                                 [&](const Vote* b) { return a->reading == b->reading; });
-    });
-    if (!shared) return s;
+    if (swell < stroke + kKickSwellFromMs || joined[s]) continue;
+    if (groups[g].size() >= kLeastSplitReadings && groups[s].size() >= kLeastSplitReadings &&
+        split_between(groups[g], groups[s], votes))
+      return s;
   }
   return std::nullopt;
 }

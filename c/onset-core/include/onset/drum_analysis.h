@@ -65,9 +65,12 @@ inline constexpr std::uint64_t kGridPhaseSpanMs = 24;
 // least `votes` of them write: one kick, snare, tom or cymbal (hi-hat, ride or crash)
 // of each reading at one stroke is one vote for that drum there; the piece most of
 // the votes name is written (a tie: the lowest piece), as the reading of the middle
-// time among them writes it. A kick whose readings split between its beater's click
-// and its band's swell after it, too few on either side, is one stroke of them all.
-// Sorted by time, then piece.
+// time among them writes it. A stroke whose votes split between two groups, too few on
+// either side, is one stroke of them all where the split is a kick's beater's click and
+// its band's swell after it, or a snare struck with a kick timed at its onset and at its
+// own later peak. A cymbal off the kicks that the hat leads but the ride and the crash
+// together outnumber is that long cymbal (an even split: the one the take's other such
+// strokes are mostly agreed as). Sorted by time, then piece.
 std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEvent>> readings,
                                         std::size_t votes);
 

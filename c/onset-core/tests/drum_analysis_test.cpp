@@ -498,6 +498,22 @@ TEST(GridPhaseVote, AHatOnAKickBetweenRidesIsTheRideAndTheFootsHat) {
        {{0, P::kick}, {0, P::crash}, {450, P::kick}, {450, P::pedal_hat}, {450, P::crash},
         {750, P::crash}, {900, P::kick}, {900, P::crash}, {1350, P::kick}, {1350, P::pedal_hat},
         {1350, P::crash}, {1650, P::crash}}},
+      // No pedal written yet: the foot's two chicks a bar apart, the kick on the beat
+      // between struck with the cymbal (its wash read as an open hat), block each other
+      // unless each looks past the other.
+      {"the foot's strokes with a kick between, no pedal written",
+       {{0, P::kick}, {0, P::crash}, {450, P::kick}, {450, P::closed_hat}, {750, P::snare},
+        {750, P::crash}, {900, P::kick}, {900, P::open_hat}, {1350, P::kick},
+        {1350, P::closed_hat}, {1650, P::crash}},
+       {{0, P::kick}, {0, P::crash}, {450, P::kick}, {450, P::pedal_hat}, {450, P::crash},
+        {750, P::snare}, {750, P::crash}, {900, P::kick}, {900, P::open_hat}, {1350, P::kick},
+        {1350, P::pedal_hat}, {1350, P::crash}, {1650, P::crash}}},
+      // Past the foot's next stroke the hands strike the hat: the hat on the kick is theirs.
+      {"the foot's strokes with a kick between, a hat struck alone beyond",
+       {{0, P::kick}, {0, P::crash}, {450, P::kick}, {450, P::closed_hat}, {900, P::kick},
+        {1350, P::kick}, {1350, P::closed_hat}, {1500, P::closed_hat}, {1650, P::crash}},
+       {{0, P::kick}, {0, P::crash}, {450, P::kick}, {450, P::closed_hat}, {900, P::kick},
+        {1350, P::kick}, {1350, P::closed_hat}, {1500, P::closed_hat}, {1650, P::crash}}},
       // A double kick leaves no foot for the hat: the hats are the stick's.
       {"between crashes with hats on kicks a sixteenth apart",
        kick_hats_between_crashes, kick_hats_between_crashes},

@@ -592,18 +592,38 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   // run of them is left as read). Not for an open hat on a kick, which is as often the
   // long cymbal's wash over the kick as the foot's: it is read so only beside a ride
   // struck alone or with a kick.
-  const auto ride_at = [&](std::size_t from, std::ptrdiff_t step,
-                           bool past_closed) -> std::optional<DrumPiece> {
+  //
+  // Where no pedal gives the foot's beat yet, a closed hat on a kick still looks past the
+  // foot's next stroke (`past_the_foot`), else two of the foot's strokes a bar apart end
+  // each other's search: the foot closes the hat on alternate beats with the kick struck
+  // on every beat, so a kick + closed hat stroke with a kick between it and the one read
+  // is the foot's stroke two beats on, no sign of the hands on the hat. Two such strokes
+  // on kicks running, no kick between, may be the stick's: the search ends there.
+  const auto ride_at = [&](std::size_t from, std::ptrdiff_t step, bool past_closed,
+                           bool past_the_foot) -> std::optional<DrumPiece> {
+    bool kick_between = false;
     for (auto k = static_cast<std::ptrdiff_t>(from) + step;
-         k >= 0 && k < static_cast<std::ptrdiff_t>(strokes.size()); k += step)
-      if (const auto lone = strokes[static_cast<std::size_t>(k)].lone_cymbal) {
+         k >= 0 && k < static_cast<std::ptrdiff_t>(strokes.size()); k += step) {
+      const Stroke& t = strokes[static_cast<std::size_t>(k)];
+      if (const auto lone = t.lone_cymbal) {
         if ((*lone == DrumPiece::open_hat || (past_closed && *lone == DrumPiece::closed_hat)) &&
-            strokes[static_cast<std::size_t>(k)].kick)
+            t.kick) {
+          kick_between = true;
           continue;
+        }
+        // Read from the stroke as the vote wrote it: the hat of a stroke read before this
+        // one may have been rewritten as the pedal by now.
+        if (past_the_foot && kick_between && *lone == DrumPiece::closed_hat && t.kick && !t.snare &&
+            !t.other) {
+          past_the_foot = false;
+          continue;
+        }
         if (*lone == DrumPiece::ride || (*lone == DrumPiece::crash && foot_for_the_hat))
           return lone;
         return std::nullopt;
       }
+      kick_between = kick_between || t.kick;
+    }
     return std::nullopt;
   };
   std::vector<DrumScoreEvent> rides;
@@ -611,9 +631,10 @@ void rides_over_the_foots_hat(std::vector<DrumScoreEvent>& events) {
   for (std::size_t k = 0; k < strokes.size(); ++k) {
     const Stroke& s = strokes[k];
     if (!s.kick || !s.hat || s.snare || s.ride || s.pedal || s.other) continue;
-    const bool closed = events[*s.hat].piece == DrumPiece::closed_hat && spacing > 0.0;
-    const std::optional<DrumPiece> before = ride_at(k, -1, closed);
-    const std::optional<DrumPiece> after = ride_at(k, 1, closed);
+    const bool closed_hat = events[*s.hat].piece == DrumPiece::closed_hat;
+    const bool closed = closed_hat && spacing > 0.0;
+    const std::optional<DrumPiece> before = ride_at(k, -1, closed, closed_hat);
+    const std::optional<DrumPiece> after = ride_at(k, 1, closed, closed_hat);
     if (!before || !after) continue;
     // The hands' cymbal there: the ride where one side strikes it, else the crash kept so.
     const DrumPiece cymbal = *before == DrumPiece::ride || *after == DrumPiece::ride

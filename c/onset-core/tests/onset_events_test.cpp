@@ -4019,7 +4019,7 @@ TEST(DrumHits, TheFootsChickLandingBehindAKickAndRideIsWrittenAtTheStroke) {
   }
 }
 
-TEST(DrumHits, TheFootsChickReadAsAClosedHatBehindAKickIsWrittenAtTheStrokeWithTheRide) {
+TEST(DrumHits, TheFootsChickReadAsAHatBehindAKickIsWrittenAtTheStrokeWithTheRide) {
   // A ride groove: sixteen strokes 40 frames apart, each a kick with a ride that reads as
   // a ride at once. On every fourth stroke the foot closes the hat: its chick lands
   // `late` frames behind the kick loud enough to take the ride's ping under it, so its
@@ -4027,16 +4027,20 @@ TEST(DrumHits, TheFootsChickReadAsAClosedHatBehindAKickIsWrittenAtTheStrokeWithT
   // rings on under both and the chick raises the air band 5-9 frames after the stroke
   // `chick` times over that wash. Those strokes are written at the kick with the ride and
   // the pedal hat. Where the air holds only the wash, or the hat lands past the reach of
-  // a foot closing it with the kick, the closed hat stays.
+  // a foot closing it with the kick, the closed hat stays. A louder wash lends the
+  // chick's onset an open hat's sustain: the stroke is the same, and is written so.
   struct Case {
     const char* name;
     float chick;
     std::size_t late;
     std::size_t want_pedals;
+    float wash = 0.2f;  // the ride's wash in the presence band over its first 30 frames
   };
   const Case cases[] = {{"the foot's chick behind the kick", 2.5f, 4, 4},
                         {"no chick in the air", 1.0f, 4, 0},
-                        {"a hat a 32nd behind the kick", 2.5f, 7, 0}};
+                        {"a hat a 32nd behind the kick", 2.5f, 7, 0},
+                        {"the chick read as an open hat in the ride's wash", 2.5f, 4, 4, 0.3f},
+                        {"an open hat with no chick in the air", 1.0f, 4, 0, 0.3f}};
   constexpr std::size_t kFirst = 20, kApart = 40, kStrokes = 16;
   for (const Case& c : cases) {
     Pattern p(kFirst + kApart * kStrokes + 60);
@@ -4048,7 +4052,7 @@ TEST(DrumHits, TheFootsChickReadAsAClosedHatBehindAKickIsWrittenAtTheStrokeWithT
       }
       p.kick(n, 256 * n + 1000);
       for (std::size_t i = n + 1; i <= n + 45; ++i) {  // the ride's wash
-        p.frames[i].presence_mag = 0.2f;
+        p.frames[i].presence_mag = i <= n + 30 ? c.wash : 0.2f;
         p.frames[i].air_mag = 0.1f;
       }
       p.closed_hat(n + c.late, 256 * (n + c.late) + 1000);
@@ -4057,14 +4061,15 @@ TEST(DrumHits, TheFootsChickReadAsAClosedHatBehindAKickIsWrittenAtTheStrokeWithT
       for (std::size_t i = n + 5; i <= n + 9; ++i) p.frames[i].air_mag *= c.chick;
     }
     std::vector<std::uint64_t> pedals, rides;
-    std::size_t closed = 0;
+    std::size_t closed = 0, open = 0;
     for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
       if (e.piece == DrumPiece::pedal_hat) pedals.push_back(e.timestampMs);
       if (e.piece == DrumPiece::ride) rides.push_back(e.timestampMs);
       if (e.piece == DrumPiece::closed_hat) ++closed;
+      if (e.piece == DrumPiece::open_hat) ++open;
     }
     EXPECT_EQ(rides.size(), kStrokes - kStrokes / 4 + c.want_pedals) << c.name;
-    EXPECT_EQ(closed, kStrokes / 4 - c.want_pedals) << c.name;
+    EXPECT_EQ(closed + open, kStrokes / 4 - c.want_pedals) << c.name;
     ASSERT_EQ(pedals.size(), c.want_pedals) << c.name;
     for (std::size_t k = 0; k < pedals.size(); ++k) {
       const std::size_t n = kFirst + kApart * (4 * k + 1);

@@ -7639,11 +7639,18 @@ bool writes_only_kick(std::span<const ClassifiedHit> hits) {
   });
 }
 
-bool writes_only_kick_and_closed_hat(std::span<const ClassifiedHit> hits) {
-  return writes_piece(hits, DrumPiece::closed_hat) &&
-         std::ranges::all_of(hits, [](const ClassifiedHit& h) {
-           return h.piece == DrumPiece::kick || h.piece == DrumPiece::closed_hat;
-         });
+// Whether `hits` write one hi-hat struck by the sticks, closed or open, and nothing but
+// it and the kick: the ride's wash ringing on under the chick lends its candidate an
+// open hat's sustain as often as a closed hat's.
+std::optional<DrumPiece> writes_only_kick_and_a_stick_hat(std::span<const ClassifiedHit> hits) {
+  const bool closed = writes_piece(hits, DrumPiece::closed_hat);
+  if (closed == writes_piece(hits, DrumPiece::open_hat)) return std::nullopt;
+  const DrumPiece hat = closed ? DrumPiece::closed_hat : DrumPiece::open_hat;
+  if (!std::ranges::all_of(hits, [&](const ClassifiedHit& h) {
+        return h.piece == DrumPiece::kick || h.piece == hat;
+      }))
+    return std::nullopt;
+  return hat;
 }
 
 bool writes_only_kick_or_ride(std::span<const ClassifiedHit> hits) {
@@ -7658,13 +7665,13 @@ bool writes_only_kick_or_ride(std::span<const ClassifiedHit> hits) {
 // kLeastKickShareOnTheRide).
 //
 // A chick loud against the ride's ping takes the cymbal's onset as its own, and that
-// candidate reads as a closed hat (beside the stroke's kick read again) where the
-// stroke writes the kick alone: the ride's wash rings on under both, and the chick's
-// noise raises the air band after the stroke as above. Such a stroke is the kick, the
-// ride and the pedal hat. A hat struck with the sticks in a ride groove lands on its
-// own beat, not within kChickAfterMs of a kick with no cymbal of its own, and a take's
-// kick + closed hat pairs with no kick + ride strokes to read them against (a hat
-// groove's) fall short of kLeastKicksOnTheRide.
+// candidate reads as a hi-hat, closed or (the wash ringing loud under it) open, beside
+// the stroke's kick read again, where the stroke writes the kick alone: the ride's wash
+// rings on under both, and the chick's noise raises the air band after the stroke as
+// above. Such a stroke is the kick, the ride and the pedal hat. A hat struck with the
+// sticks in a ride groove lands on its own beat, not within kChickAfterMs of a kick
+// with no cymbal of its own, and a take's kick + hat pairs with no kick + ride strokes
+// to read them against (a hat groove's) fall short of kLeastKicksOnTheRide.
 void pedal_hats_landing_after_rides(std::span<const OnsetCandidate> candidates,
                                     std::span<const PercussionFrame> frames,
                                     std::uint32_t sample_rate, CandidateHits& written) {
@@ -7686,7 +7693,7 @@ void pedal_hats_landing_after_rides(std::span<const OnsetCandidate> candidates,
   };
   const auto chick_read_as_a_hat = [&](std::size_t i) {
     return i + 1 < written.hits.size() && writes_only_kick(written.hits[i]) &&
-           writes_only_kick_and_closed_hat(written.hits[i + 1]) &&
+           writes_only_kick_and_a_stick_hat(written.hits[i + 1]) &&
            static_cast<double>(candidates[i + 1].time_ms - candidates[i].time_ms) <=
                kChickAfterMs;
   };
@@ -7716,8 +7723,9 @@ void pedal_hats_landing_after_rides(std::span<const OnsetCandidate> candidates,
     if (!r || *r < kChickRiseOverTheTakes * reference || *r < kChickRiseOverItsOwn * own)
       continue;
     if (as_a_hat) {
-      const ClassifiedHit& hat = *std::ranges::find(written.hits[i + 1], DrumPiece::closed_hat,
-                                                    &ClassifiedHit::piece);
+      const DrumPiece read_as = *writes_only_kick_and_a_stick_hat(written.hits[i + 1]);
+      const ClassifiedHit& hat =
+          *std::ranges::find(written.hits[i + 1], read_as, &ClassifiedHit::piece);
       written.hits[i].push_back({DrumPiece::ride, hat.confidence});
       written.hits[i].push_back({DrumPiece::pedal_hat, hat.confidence});
       written.hits[i + 1].clear();

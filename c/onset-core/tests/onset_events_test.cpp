@@ -8095,6 +8095,60 @@ TEST(Classification, AKicksOwnStrokeLeftUnwrittenBringsNoSnare) {
   }
 }
 
+TEST(Classification, AKicksOwnStrokeUnderTheRideIsTheKick) {
+  // A stroke with a kick-band peak whose tail rings too high for a kick's, so the kick
+  // step leaves it, its head at 0.75 of the file's kicks', its ring running on. Under
+  // the ride the wash and the pedal's chick lift its mid and body attacks over the take's
+  // kick strokes' (most of them struck under a quieter wash): short of what a snare laid
+  // on the kick brings, it is the kick with the ride, and no snare. With no ride over it,
+  // a stroke that deep and that soft may be a lone snare of an electronic kit whose head
+  // sounds as low as its kicks': the reading stands.
+  constexpr float kDeep = 0.2f, kStroke = 0.04f, kHead = 0.75f;
+  struct Case {
+    const char* what;
+    bool ride;
+    float mid, body;  // the attacks over the take's kick strokes'
+    bool want_kick;
+  };
+  const Case cases[] = {
+      {"a kick under the ride, lifted by its wash", true, 1.15f, 1.15f, true},
+      {"a snare laid on it, striking over the wash", true, 1.8f, 1.7f, false},
+      {"a deep soft stroke with no ride over it", false, 0.85f, 0.85f, false},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f * kDeep;
+    o.at().deep_mag = kDeep;
+    o.at().upper_mid_rise = c.mid * kStroke;
+    o.at().low_mid_rise = c.body * kStroke;
+    o.tail(400.0f, 0.05f, 0.0f, 0.02f);
+    o.wires();
+    o.at().presence_rise = 0.05f;
+    o.at().air_mag = 0.05f;
+    o.at().air_rms_rise = 0.05f;
+    if (c.ride) o.ride_wash();
+    const HitContext context{.kick_strength = 0.9f,
+                             .snare_strength = 0.5f,
+                             .hat_strength = 0.5f,
+                             .hat_level_median = 0.05f,
+                             .hat_level_p90 = 0.05f,
+                             .kick_found = true,
+                             .snare_found = true,
+                             .hat_found = true,
+                             .kick_deep_level = kDeep / kHead,
+                             .kick_head_level = kDeep / kHead,
+                             .kick_mid_attack = kStroke,
+                             .kick_body_attack = kStroke};
+    const std::vector<ClassifiedHit> hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    const auto count = [&](DrumPiece p) {
+      return std::ranges::count_if(hits, [p](const ClassifiedHit& h) { return h.piece == p; });
+    };
+    EXPECT_EQ(count(DrumPiece::kick), c.want_kick ? 1 : 0) << c.what;
+    EXPECT_EQ(count(DrumPiece::snare), c.want_kick ? 0 : 1) << c.what;
+    if (c.want_kick) EXPECT_EQ(count(DrumPiece::ride), 1) << c.what;
+  }
+}
+
 TEST(Classification, AHatClosedByTheFootOnAKickIsThePedalHat) {
   // A kick with a hat peak whose chick fills the upper mid alone over the file's
   // kicks (eight times their mid share, their body share), no wires ringing on: the

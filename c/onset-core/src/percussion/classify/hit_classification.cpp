@@ -1806,17 +1806,33 @@ bool feathered_under_a_ride(const PercussionFrame& s, const Attacks& a, const Hi
 // snares (alone or with a kick) with a head at 0.5 of the kicks' or more read 1.16 or
 // more, and those under 1.0 sound their head at 0.41 at most. Of the 481 readings
 // that meet both, none held a snare.
+//
+// Under the ride (`under_a_ride`: the stroke's cymbal read with its kick is the ride)
+// the ride's wash and the pedal hat's chick closing with the kick add to the mid and
+// body attacks of a kick stroke that the take's kicks, most of them struck under a
+// quieter part of the wash, do not all bring: there the stroke is the kick's where its
+// attacks stay under what the wash alone adds (kWashOnlyAttack, kWashOnlyBody, as for
+// a feathered kick, see feathered_under_a_ride). Measured on the rendered kits (every
+// groove, every grid phase, candidates with a kick-band peak written as a snare without
+// a kick, the ride read, the head at kKicksOwnHeadShare of the kicks' or more): in the
+// jazz and ride grooves the kicks struck with no snare read 0.65-1.21 (body 0.46-1.41)
+// in 307 of 314 readings, the snares 1.36-2.47 (body 1.62 or more); in the other
+// grooves 4 of the snares' 55 readings fall under both bounds (one soft triplet snare,
+// its head at the bar), too few to outvote the other phases' readings of it.
 constexpr float kKicksOwnHeadShare = 0.55f;
 constexpr float kKicksOwnAttacks = 1.0f;
 
-bool kicks_own_stroke(const Attacks& a, float head_level, const HitContext& context) {
+bool kicks_own_stroke(const Attacks& a, float head_level, const HitContext& context,
+                      bool under_a_ride) {
   if (!context.kick_found || !(context.kick_head_level > 0.0f) ||
       !(context.kick_mid_attack > 0.0f) || !(context.kick_body_attack > 0.0f))
     return false;
   const float mid = a.mid / context.kick_mid_attack;
   const float body = a.body / context.kick_body_attack;
+  const float attacks = std::sqrt(mid * body);
   return head_level >= kKicksOwnHeadShare * context.kick_head_level &&
-         std::sqrt(mid * body) < kKicksOwnAttacks;
+         (attacks < kKicksOwnAttacks ||
+          (under_a_ride && attacks < kWashOnlyAttack && body < kWashOnlyBody));
 }
 
 // A kick's candidate read with a hi-hat whose tail rings on as deep as the file's
@@ -4026,15 +4042,28 @@ std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frame
         // A kick's own stroke the kick step left (see kicks_own_stroke), its ring cut
         // short by the next attack, brings no snare: that attack carries the stroke on
         // (a feathered kick whose body swells late under the ride is read again there).
-        // Where its ring runs on, nothing else may carry the stroke: the reading stands.
-        if (kick_emitted || !tail.cut_short || !kicks_own_stroke(a, head_level, context))
-          hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
-        if (hat_with_snare(s, a, context, sensitivity, kick_emitted))
-          hits.push_back(closed_under_a_lifted_tail(
-              struck_with_a_snare(cymbal(kick_emitted, context.hat_strength, true), frames, n,
-                                  sample_rate, limit),
-              frames, n, a, context, kick_emitted, sample_rate, limit));
-        return hits;
+        // Where its ring runs on, nothing else carries the stroke: the reading stands,
+        // but under the ride, where a snare laid on the kick strikes over the wash's
+        // attacks (see kicks_own_stroke), the stroke is written as the kick with the ride.
+        const bool under_a_ride =
+            !kick_emitted && context.hat_found &&
+            cymbal_kind(frames, n, s, context.hat_level_p90, true, sample_rate, limit) ==
+                DrumPiece::ride;
+        const bool kicks_stroke =
+            !kick_emitted && kicks_own_stroke(a, head_level, context, under_a_ride);
+        if (kicks_stroke && under_a_ride && !tail.cut_short) {
+          hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
+          kick_emitted = true;
+        } else {
+          if (!kicks_stroke || !tail.cut_short)
+            hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
+          if (hat_with_snare(s, a, context, sensitivity, kick_emitted))
+            hits.push_back(closed_under_a_lifted_tail(
+                struck_with_a_snare(cymbal(kick_emitted, context.hat_strength, true), frames, n,
+                                    sample_rate, limit),
+                frames, n, a, context, kick_emitted, sample_rate, limit));
+          return hits;
+        }
       }
     }
   }

@@ -1578,26 +1578,32 @@ TEST(OnsetCandidates, ASnareUnderAHatLouderThanTheKicksAndHatsSpillIsStruck) {
   // its body share reads as the hats' spill). Where its snare level reaches 1.25
   // times the larger spill, the snare was struck with them: its wires and body ride
   // over both. With too few kicks to measure their spill, the body share decides. No
-  // kick lies within 230 ms of it (the last at frame 100, 930 ms before): a kick mixed
-  // far over the kit cannot spill under it, and 3 times the hats' level is a stroke.
+  // kick lies within 230 ms before it (the last of the three at frame 100, 930 ms
+  // before): a kick mixed far over the kit cannot spill under it, and 3 times the hats'
+  // level is a stroke. A kick a funk sixteenth after it (27 frames, 157 ms) spills
+  // nothing into it; one as far before still rings under it.
   constexpr std::size_t kSnareUnderHat = 260;
+  constexpr std::ptrdiff_t kSixteenth = 27;
   struct Case {
     float kick_spill, hat_spill, snare_level;
     std::size_t kicks;
+    std::ptrdiff_t kick_from_snare;  // frames from the snare to one more kick; 0: none
     bool struck;
   };
   const Case cases[] = {
-      {0.1f, 0.1f, 0.15f, 3, true},    // 1.5 times both
-      {0.1f, 0.1f, 0.11f, 3, false},   // 1.1 times: the spill's own level
-      {0.1f, 0.14f, 0.15f, 3, false},  // above the kicks', not the hats'
-      {0.14f, 0.1f, 0.15f, 3, false},  // above the hats', not the kicks'
-      {0.1f, 0.1f, 0.15f, 2, false},   // two kicks measure nothing
-      {1.0f, 0.1f, 0.35f, 3, true},    // under the loud kicks', 3.5 times the hats'
-      {1.0f, 0.1f, 0.25f, 3, false},   // 2.5 times the hats': an accented hat's own
+      {0.1f, 0.1f, 0.15f, 3, 0, true},             // 1.5 times both
+      {0.1f, 0.1f, 0.11f, 3, 0, false},            // 1.1 times: the spill's own level
+      {0.1f, 0.14f, 0.15f, 3, 0, false},           // above the kicks', not the hats'
+      {0.14f, 0.1f, 0.15f, 3, 0, false},           // above the hats', not the kicks'
+      {0.1f, 0.1f, 0.15f, 2, 0, false},            // two kicks measure nothing
+      {1.0f, 0.1f, 0.35f, 3, 0, true},             // under the loud kicks', 3.5 times the hats'
+      {1.0f, 0.1f, 0.25f, 3, 0, false},            // 2.5 times the hats': an accented hat's own
+      {1.0f, 0.1f, 0.35f, 3, kSixteenth, true},    // the kick after it spills nothing
+      {1.0f, 0.1f, 0.35f, 3, -kSixteenth, false},  // the kick before it rings under it
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.kick_spill << " " << c.hat_spill << " " << c.snare_level << " " << c.kicks);
+    SCOPED_TRACE(testing::Message() << c.kick_spill << " " << c.hat_spill << " " << c.snare_level
+                                    << " " << c.kicks << " " << c.kick_from_snare);
     std::vector<PercussionFrame> frames(300);
     const auto level_over = [&](std::size_t frame, float level) {
       for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].low_mid_mag = level;
@@ -1607,12 +1613,15 @@ TEST(OnsetCandidates, ASnareUnderAHatLouderThanTheKicksAndHatsSpillIsStruck) {
       frames[frame + 1].presence_rise = 0.01f;
       frames[frame].low_mid_rise = 0.004f;
     };
-    for (std::size_t k = 0; k < c.kicks; ++k) {
-      const std::size_t frame = 20 + 40 * k;
+    const auto kick = [&](std::size_t frame) {
       frames[frame].kick_flux = 1.0f;
       for (std::size_t i = frame - 1; i <= frame + 3; ++i) frames[i].deep_mag = 0.5f;
       level_over(frame, c.kick_spill);
-    }
+    };
+    for (std::size_t k = 0; k < c.kicks; ++k) kick(20 + 40 * k);
+    if (c.kick_from_snare != 0)
+      kick(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(kSnareUnderHat) +
+                                    c.kick_from_snare));
     for (std::size_t k = 0; k < 3; ++k) {
       hat(140 + 40 * k);
       level_over(140 + 40 * k, c.hat_spill);

@@ -1242,6 +1242,10 @@ bool wires_over_the_beaters_clicks(std::span<const PercussionFrame> frames, std:
 // reach 3.96-4.62 times the lone hats' level, a fill's toms under a stick's click
 // 4.3-15.8 (struck drums too, read as toms from there); the accented hats alone reach
 // 2.29 at most. Ghosts under an open hat (2.12-2.34) are left to the ghost searches.
+// Only a kick struck before the peak (or with it: its kick peak trails the click by up
+// to kKickMatchFrames) rings under it; one struck after it spills nothing into it. A
+// funk groove's kick a sixteenth after a backbeat (150-160 ms on) had that backbeat,
+// struck with a loud hat, erased as the hat's spill (4.0-4.4 times the hats' level).
 constexpr float kLoneStrokeOverHatSpill = 3.0f;
 
 // Whether a snare peak taken for a hat's spill stands clear of the hats' spill with no
@@ -1253,7 +1257,8 @@ bool clear_of_the_hats_without_a_kick(std::span<const PercussionFrame> frames, s
   const std::size_t reach = ring_frames(kKickStreamReachMs, sample_rate);
   return std::ranges::none_of(kick,
                               [&](const OnsetPeak& k) {
-                                return k.frame + reach >= peak && k.frame <= peak + reach;
+                                return k.frame + reach >= peak &&
+                                       k.frame <= peak + kKickMatchFrames;
                               }) &&
          spill.hat > kTiny &&
          attack_levels(frames, peak, snare_level).highest >= kLoneStrokeOverHatSpill * spill.hat;

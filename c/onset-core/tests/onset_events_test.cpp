@@ -4159,6 +4159,49 @@ TEST(DrumHits, ABackbeatUnderADoubleKicksHatsCracksAndRingsOnOverTheTakes) {
   }
 }
 
+TEST(OnsetCandidates, ASnareWhoseShellBloomsAfterItsCrackIsHeldAtTheCrack) {
+  // Kicks 40 frames apart; at frame 100 a snare struck with the kick and the closed hat
+  // cracks in the snare band (its flux `crack`, the band's level rising out of silence) and its shell
+  // rings on at that level, the band's flux peaking again `late` frames on (`bloom`)
+  // where the picker keeps that peak alone. The bloom has no attack of its own, but
+  // the stroke holds its snare at the crack. A crack far under the bloom (a kick's
+  // body blooming over its click), no kick at the crack, or no hat struck with it (a
+  // fill's tom, its head ringing in the kick band) leaves no snare there.
+  struct Case {
+    const char* name;
+    float crack;
+    float bloom;
+    std::size_t late;
+    bool kick;
+    bool hat;
+    bool want_snare;
+  };
+  const Case cases[] = {
+      {"a shell blooming after the crack", 0.7f, 1.0f, 4, true, true, true},
+      {"a bloom far over the click", 0.3f, 1.0f, 4, true, true, false},
+      {"no kick at the crack", 0.7f, 1.0f, 4, false, true, false},
+      {"no hat at the crack", 0.7f, 1.0f, 4, true, false, false},
+  };
+  constexpr std::size_t kStroke = 100;
+  for (const Case& c : cases) {
+    Pattern p(240);
+    for (std::size_t n = 20; n < 240; n += 40)
+      if (n != kStroke || c.kick) p.kick(n, 256 * n + 1000);
+    p.samples[256 * kStroke + 1001] = 1.0f;
+    if (c.hat) p.closed_hat(kStroke, 256 * kStroke + 1002);
+    for (std::size_t i = kStroke; i <= kStroke + c.late + 4; ++i) p.frames[i].low_mid_mag = 0.3f;
+    p.frames[kStroke].snare_flux = c.crack;
+    p.frames[kStroke].low_mid_rise = 0.1f;
+    p.frames[kStroke + c.late].snare_flux = c.bloom;
+    const std::vector<OnsetCandidate> found =
+        detect_onset_candidates(p.samples, p.frames, kRate, 0.62f);
+    const bool snare = std::ranges::any_of(found, [&](const OnsetCandidate& k) {
+      return k.frame + 1 >= kStroke && k.frame <= kStroke + 1 && k.context.snare_found;
+    });
+    EXPECT_EQ(snare, c.want_snare) << c.name;
+  }
+}
+
 TEST(OnsetCandidates, ACrashStillBuildingAfterItsDrumDoesNotCutTheDrumsReading) {
   // A kick struck with a snare peak at frame 100 and no cymbal peak of its own, a
   // crash with it: the cymbal bands climb from the stroke on and first peak as a hat's

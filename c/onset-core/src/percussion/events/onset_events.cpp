@@ -7141,6 +7141,54 @@ bool struck_as_the_hat_kicks(std::span<const PercussionFrame> frames, std::size_
          attack_levels(frames, peak, low_mid_level).highest <= kBodyOfTheHatKicks * hat_kicks.low;
 }
 
+// How far after a stroke struck with the kick the snare band may peak again, ms. A deep
+// snare's shell blooms after the stick's crack, and the band's flux can peak there
+// 17-35 ms on, higher than at the crack in some grid phases. The picker keeps one peak
+// within its gap, so those phases held the bloom alone, which falls from the crack's
+// level and has no attack of its own: dropped as such, the backbeat lost its snare
+// there, though the crack's own attack stands a few frames before, at the kick's peak.
+constexpr double kSnareBloomMs = 40.0;
+// The least share of the bloom's flux the crack it is moved back to peaks at. A snare's
+// crack peaks nearly as high as its shell's bloom; a kick's body whose pitch falls into
+// the snare band blooms there far over the beater's click before it. Measured on the
+// rendered kits' metal (bloom peaks moved back to a crack with a kick peak, every grid
+// phase): under played snares the crack peaks at 0.55-0.99 of the bloom's flux, under
+// kick + hat strokes mostly at 0.34-0.54.
+constexpr float kCrackOfTheBloom = 0.55f;
+
+// Moves a snare peak without an attack of its own back to the crack it blooms from (see
+// kSnareBloomMs): the nearest earlier maximum of the band's flux within kSnareBloomMs
+// that has its own attack, peaks at kCrackOfTheBloom of the bloom's flux or more, and is
+// struck with a kick peak (within kKickMatchFrames) and a cymbal peak, where no other
+// snare peak was picked in that span. The backbeat over a double kick is struck with the
+// hat; a fill's tom, whose head rings in the kick band after its stick, strikes no
+// cymbal with it, and moved so it was written as a snare.
+void snare_peaks_at_their_cracks(std::span<const PercussionFrame> frames,
+                                 std::span<const OnsetPeak> kick,
+                                 std::span<const OnsetPeak> cymbal, std::uint32_t sample_rate,
+                                 std::vector<OnsetPeak>& snare) {
+  const std::size_t reach = ring_frames(kSnareBloomMs, sample_rate);
+  const std::vector<OnsetPeak> picked = snare;
+  for (OnsetPeak& p : snare) {
+    if (has_snare_attack(frames, p.frame, sample_rate) ||
+        builds_from_quiet(frames, p.frame, sample_rate))
+      continue;
+    const bool alone = std::ranges::none_of(picked, [&](const OnsetPeak& q) {
+      return q.frame < p.frame && q.frame + reach >= p.frame;
+    });
+    for (std::size_t i = p.frame; alone && i > 2 && i + reach > p.frame;) {
+      --i;
+      if (!flux_maximum(frames, i, &PercussionFrame::snare_flux) ||
+          !has_snare_attack(frames, i, sample_rate))
+        continue;
+      if (frames[i].snare_flux >= kCrackOfTheBloom * frames[p.frame].snare_flux &&
+          peak_within(kick, i, kKickMatchFrames) && cymbal_peak_near(cymbal, i))
+        p = {.frame = i, .value = frames[i].snare_flux, .strength = p.strength};
+      break;
+    }
+  }
+}
+
 // Keeps the snare peaks with their own attack (see has_snare_attack), and those on a
 // kick with its wires over the kicks' spill (see wires_over_kick_spill); a beat of a
 // drum's ring is none (see beats_in_a_drums_ring). Also keeps those struck with a kick
@@ -7424,6 +7472,7 @@ std::vector<OnsetCandidate> detect_onset_candidates(std::span<const float> sampl
   drop_kick_lifts_under_hats(kick_levels, snare, cymbal, kick);
   keep_kicks_past_swells(frames, kick_attack, beaters, kick_levels, heads, head_levels, snare,
                          cymbal, sample_rate, sensitivity, kick);
+  snare_peaks_at_their_cracks(frames, kick, cymbal, sample_rate, snare);
   const auto by_wires = keep_struck_snares(frames, kick, cymbal, sample_rate, snare);
   std::erase_if(cymbal, [&](const OnsetPeak& p) { return !has_cymbal_attack(frames, p.frame); });
   {

@@ -308,6 +308,20 @@ TEST(GridPhaseVote, WhatMostReadingsWriteIsWritten) {
       {"the foot's hat under the ride in half the readings",
        join(same(4, {{500, P::pedal_hat}, {500, P::ride}}), same(4, {{500, P::ride}})),
        {{500, P::ride}}},
+      // Where the readings agree on the foot's hat under a cymbal on a kick, those that
+      // name the stroke's first cymbal a closed hat heard the foot's chick: the hat is
+      // written once, as the pedal, beside the cymbal the other readings name. Where too
+      // few agree on the pedal, the hat stays as voted.
+      {"the foot's chick read as a hat beside the ride on a kick",
+       join(same(3, {{300, P::kick}, {300, P::closed_hat}}),
+            join(same(3, {{300, P::kick}, {300, P::pedal_hat}, {300, P::ride}}),
+                 same(2, {{300, P::kick}, {300, P::pedal_hat}, {300, P::crash}}))),
+       {{300, P::kick}, {300, P::pedal_hat}, {300, P::ride}}},
+      {"the foot's hat agreed in too few readings",
+       join(same(4, {{300, P::kick}, {300, P::closed_hat}}),
+            join(same(2, {{300, P::kick}, {300, P::pedal_hat}, {300, P::ride}}),
+                 same(2, {{300, P::kick}, {300, P::pedal_hat}, {300, P::crash}}))),
+       {{300, P::kick}, {300, P::closed_hat}}},
       // A reading's second hit near the first is left to the next stroke.
       {"a flam in half the readings",
        join(same(4, {{100, P::snare}, {118, P::snare}}), same(4, {{104, P::snare}})),

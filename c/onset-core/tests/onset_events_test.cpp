@@ -3905,15 +3905,16 @@ void add_kick_ride_stroke(Pattern& p, std::size_t kick_at, std::size_t ride_at) 
 
 // A ride groove of `strokes` kick + ride strokes `apart` frames apart from frame `first`
 // (the kick's onset 1000 samples into its frame), the foot on every other one: every
-// ride is written and `want` pedal hats, each within 20 ms of a foot's stroke.
+// stroke's `cymbal` is written and `want` pedal hats, each within 20 ms of a foot's
+// stroke.
 void expect_pedals_on_the_foots_strokes(const Pattern& p, const char* name, std::size_t first,
-                                        std::size_t apart, std::size_t strokes,
-                                        std::size_t want) {
+                                        std::size_t apart, std::size_t strokes, std::size_t want,
+                                        DrumPiece cymbal = DrumPiece::ride) {
   std::vector<std::uint64_t> pedals;
   std::size_t rides = 0;
   for (const DrumScoreEvent& e : detect_drum_hits(p.samples, p.frames, kRate, 0.62f)) {
     if (e.piece == DrumPiece::pedal_hat) pedals.push_back(e.timestampMs);
-    if (e.piece == DrumPiece::ride) ++rides;
+    if (e.piece == cymbal) ++rides;
   }
   EXPECT_EQ(rides, strokes) << name;
   ASSERT_EQ(pedals.size(), want) << name;
@@ -3928,24 +3929,41 @@ TEST(DrumHits, TheFootsChickUnderARideOnAKickRingsOnInTheSheen) {
   // a ride at once. On every other stroke the foot closes the hat too, its noise ringing
   // on in the sheen band 30-50 ms after the onset `chick` times over the take's other
   // strokes, where the ride's ping has gone. The foot's strokes are written with the
-  // pedal hat beside the ride; a take whose strokes all ring alike writes none.
+  // pedal hat beside the ride; a take whose strokes all ring alike writes none. A ride
+  // struck hard with the kick on every beat rings on as long as a crash (its presence
+  // held at `wash` for `rings` frames, its presence at the stroke as loud as its air)
+  // and is read as one on every stroke: the foot is read under it all the same.
   struct Case {
     const char* name;
     float chick;
+    std::size_t apart;
+    float presence;  // the stroke's presence over its air
+    float wash;      // presence level of the cymbal's ring
+    std::size_t rings;
+    DrumPiece cymbal;
     std::size_t want_pedals;
   };
-  const Case cases[] = {{"the foot on every other stroke", 3.0f, 6}, {"no foot", 1.0f, 0}};
-  constexpr std::size_t kFirst = 20, kApart = 40, kStrokes = 12;
+  const Case cases[] = {
+      {"the foot on every other stroke", 3.0f, 40, 0.3f, 0.0f, 0, DrumPiece::ride, 6},
+      {"no foot", 1.0f, 40, 0.3f, 0.0f, 0, DrumPiece::ride, 0},
+      {"the foot under a cymbal read as a crash", 3.0f, 80, 1.0f, 0.5f, 60, DrumPiece::crash, 6},
+      {"no foot under a cymbal read as a crash", 1.0f, 80, 1.0f, 0.5f, 60, DrumPiece::crash, 0},
+  };
+  constexpr std::size_t kFirst = 20, kStrokes = 12;
   for (const Case& c : cases) {
-    Pattern p(kFirst + kApart * kStrokes + 60);
+    Pattern p(kFirst + c.apart * kStrokes + 60);
     for (PercussionFrame& f : p.frames) f.sheen_mag = 0.01f;
     for (std::size_t k = 0; k < kStrokes; ++k) {
-      const std::size_t n = kFirst + kApart * k;
+      const std::size_t n = kFirst + c.apart * k;
       add_kick_ride_stroke(p, n, n);
+      p.frames[n].presence_rms = c.presence;
+      for (std::size_t i = n + 1; i <= n + c.rings && i < p.frames.size(); ++i)
+        p.frames[i].presence_mag = c.wash;
       if (k % 2 == 1)
         for (std::size_t i = n + 5; i <= n + 9; ++i) p.frames[i].sheen_mag *= c.chick;
     }
-    expect_pedals_on_the_foots_strokes(p, c.name, kFirst, kApart, kStrokes, c.want_pedals);
+    expect_pedals_on_the_foots_strokes(p, c.name, kFirst, c.apart, kStrokes, c.want_pedals,
+                                       c.cymbal);
   }
 }
 

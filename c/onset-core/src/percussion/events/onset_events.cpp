@@ -7598,10 +7598,11 @@ constexpr double kChickSheenToMs = 50.0;
 constexpr float kChickReferenceShare = 0.25f;
 constexpr float kChickSheenOverTheTakes = 2.0f;
 // Only a take keeping its kicks on the ride is read so: at least kLeastKicksOnTheRide
-// strokes written as kick and ride, kLeastKickShareOnTheRide of its kicks or more.
-// Measured on the same kits: no other groove strikes over 0.42 of its kicks with a
-// ride read as one (a triplet groove's 17; margin x1.19), most ride and jazz grooves
-// whose rides are read as rides 0.5-1.0.
+// strokes written as kick and ride (or crash, see kick_ride_stroke_without_a_stick_hat),
+// kLeastKickShareOnTheRide of its kicks or more. Measured on the same kits: no other
+// groove strikes over 0.42 of its kicks with a ride read as one (a triplet groove's 17;
+// margin x1.19), most ride and jazz grooves whose rides are read as rides 0.5-1.0; with
+// the crashes on kicks counted too, no other groove's pedal hats changed.
 constexpr std::size_t kLeastKicksOnTheRide = 8;
 constexpr float kLeastKickShareOnTheRide = 0.5f;
 
@@ -7623,10 +7624,23 @@ std::optional<float> sheen_ringing_on(std::span<const PercussionFrame> frames, s
 
 // Whether `hits` write a kick + ride stroke with no hi-hat of the sticks (the pedal may
 // stand beside the ride already): the strokes the readings of the foot under a ride read.
+// A ride struck hard with the kick rings on as long as a crash and some readings name
+// it so, stroke by stroke or through the whole take: a kick + crash stroke is read as
+// the same cymbal on the kick (the take's gate still asks half its kicks so struck).
 bool kick_ride_stroke_without_a_stick_hat(std::span<const ClassifiedHit> hits) {
-  return writes_ride_on_a_kick(hits) && std::ranges::none_of(hits, [](const ClassifiedHit& h) {
+  return writes_piece(hits, DrumPiece::kick) && !writes_piece(hits, DrumPiece::snare) &&
+         (writes_piece(hits, DrumPiece::ride) || writes_piece(hits, DrumPiece::crash)) &&
+         std::ranges::none_of(hits, [](const ClassifiedHit& h) {
            return is_hi_hat(h.piece) && h.piece != DrumPiece::pedal_hat;
          });
+}
+
+// The confidence of the stroke's cymbal (the ride, else the crash) for the pedal hat
+// written beside it.
+float kick_cymbal_confidence(std::span<const ClassifiedHit> hits) {
+  const auto ride = std::ranges::find(hits, DrumPiece::ride, &ClassifiedHit::piece);
+  if (ride != hits.end()) return ride->confidence;
+  return std::ranges::find(hits, DrumPiece::crash, &ClassifiedHit::piece)->confidence;
 }
 
 // The pedal hat beside the ride on a kick + ride stroke whose sheen rings on over the
@@ -7658,8 +7672,7 @@ void pedal_hats_ringing_under_rides(std::span<const OnsetCandidate> candidates,
     if (sheen < kChickSheenOverTheTakes * reference ||
         writes_piece(written.hits[i], DrumPiece::pedal_hat))
       continue;
-    const auto ride = std::ranges::find(written.hits[i], DrumPiece::ride, &ClassifiedHit::piece);
-    written.hits[i].push_back({DrumPiece::pedal_hat, ride->confidence});
+    written.hits[i].push_back({DrumPiece::pedal_hat, kick_cymbal_confidence(written.hits[i])});
   }
 }
 
@@ -8069,9 +8082,8 @@ void pedal_hats_in_the_top_octave(std::span<const float> samples,
     if (s.top < kFootTopOverTheTakes * reference ||
         writes_piece(written.hits[s.index], DrumPiece::pedal_hat))
       continue;
-    const auto ride =
-        std::ranges::find(written.hits[s.index], DrumPiece::ride, &ClassifiedHit::piece);
-    written.hits[s.index].push_back({DrumPiece::pedal_hat, ride->confidence});
+    written.hits[s.index].push_back(
+        {DrumPiece::pedal_hat, kick_cymbal_confidence(written.hits[s.index])});
   }
 }
 

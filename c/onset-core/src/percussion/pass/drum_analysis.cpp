@@ -166,6 +166,15 @@ CymbalVote hat_or_ring(std::span<const Vote* const> group) {
   return {};
 }
 
+// Whether `group` agrees on the pedal hat at the stroke whose first vote lies at `first`.
+bool pedal_agreed(std::span<const Vote* const> group, std::uint64_t first, std::size_t votes) {
+  if (group.size() < votes || group.front()->hit->timestampMs > first + kGridPhaseSpanMs)
+    return false;
+  const std::array<std::size_t, kDrumPieceCount> named = named_by(group);
+  return static_cast<DrumPiece>(std::ranges::max_element(named) - named.begin()) ==
+         DrumPiece::pedal_hat;
+}
+
 // Whether two groups of one drum's votes may be one stroke's votes split between them:
 // each too few for the vote, together enough, and no reading voting in both (a reading
 // that wrote the drum twice there heard two strokes).
@@ -359,6 +368,17 @@ std::vector<DrumScoreEvent> agreed_hits(std::span<const std::vector<DrumScoreEve
                      kGridPhaseSpanMs;
         });
         const CymbalVote vote = on_a_kick ? CymbalVote{} : hat_or_ring(group);
+        // The hi-hat sounds one way at a stroke: where the stroke's next group agrees on
+        // the foot's pedal, the readings naming a closed hat on the kick heard the chick,
+        // and where the ride's and the crash's readings match or outnumber them, the
+        // stroke's cymbal is the long one.
+        if (on_a_kick && g + 1 < groups.size() && pedal_agreed(groups[g + 1], first, votes)) {
+          const CymbalVote beside = hat_or_ring(group);
+          if (beside.reading != HatOrRing::as_voted) {
+            out.push_back(*agreed_hit(group, votes, beside.ring));
+            continue;
+          }
+        }
         if (vote.reading == HatOrRing::even) {
           even.push_back({std::move(group), vote.ring});
           continue;

@@ -3932,7 +3932,10 @@ TEST(DrumHits, TheFootsChickUnderARideOnAKickRingsOnInTheSheen) {
   // pedal hat beside the ride; a take whose strokes all ring alike writes none. A ride
   // struck hard with the kick on every beat rings on as long as a crash (its presence
   // held at `wash` for `rings` frames, its presence at the stroke as loud as its air)
-  // and is read as one on every stroke: the foot is read under it all the same.
+  // and is read as one on every stroke: the foot is read under it all the same. A chick
+  // landing late makes an onset of its own `chick_onset` frames on (19 ms after the
+  // kick), read as the ride again inside its re-trigger gap, so it writes nothing: the
+  // foot's ring is read on past it.
   struct Case {
     const char* name;
     float chick;
@@ -3941,13 +3944,19 @@ TEST(DrumHits, TheFootsChickUnderARideOnAKickRingsOnInTheSheen) {
     float wash;      // presence level of the cymbal's ring
     std::size_t rings;
     DrumPiece cymbal;
+    std::size_t chick_onset;  // 0: none
     std::size_t want_pedals;
   };
   const Case cases[] = {
-      {"the foot on every other stroke", 3.0f, 40, 0.3f, 0.0f, 0, DrumPiece::ride, 6},
-      {"no foot", 1.0f, 40, 0.3f, 0.0f, 0, DrumPiece::ride, 0},
-      {"the foot under a cymbal read as a crash", 3.0f, 80, 1.0f, 0.5f, 60, DrumPiece::crash, 6},
-      {"no foot under a cymbal read as a crash", 1.0f, 80, 1.0f, 0.5f, 60, DrumPiece::crash, 0},
+      {"the foot on every other stroke", 3.0f, 40, 0.3f, 0.0f, 0, DrumPiece::ride, 0, 6},
+      {"no foot", 1.0f, 40, 0.3f, 0.0f, 0, DrumPiece::ride, 0, 0},
+      {"the foot under a cymbal read as a crash", 3.0f, 80, 1.0f, 0.5f, 60, DrumPiece::crash, 0,
+       6},
+      {"no foot under a cymbal read as a crash", 1.0f, 80, 1.0f, 0.5f, 60, DrumPiece::crash, 0,
+       0},
+      {"the foot's chick with an onset of its own", 3.0f, 40, 0.3f, 0.0f, 0, DrumPiece::ride, 6,
+       6},
+      {"an onset behind the stroke, no foot", 1.0f, 40, 0.3f, 0.0f, 0, DrumPiece::ride, 6, 0},
   };
   constexpr std::size_t kFirst = 20, kStrokes = 12;
   for (const Case& c : cases) {
@@ -3959,8 +3968,15 @@ TEST(DrumHits, TheFootsChickUnderARideOnAKickRingsOnInTheSheen) {
       p.frames[n].presence_rms = c.presence;
       for (std::size_t i = n + 1; i <= n + c.rings && i < p.frames.size(); ++i)
         p.frames[i].presence_mag = c.wash;
-      if (k % 2 == 1)
+      if (k % 2 == 1) {
         for (std::size_t i = n + 5; i <= n + 9; ++i) p.frames[i].sheen_mag *= c.chick;
+        if (c.chick_onset != 0) {
+          const std::size_t at = n + c.chick_onset;
+          p.ride(at);
+          p.samples[256 * at + 1000] = 0.0f;
+          p.samples[256 * at + 300] = 1.0f;
+        }
+      }
     }
     expect_pedals_on_the_foots_strokes(p, c.name, kFirst, c.apart, kStrokes, c.want_pedals,
                                        c.cymbal);

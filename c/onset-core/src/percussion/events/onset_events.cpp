@@ -7635,6 +7635,25 @@ bool kick_ride_stroke_without_a_stick_hat(std::span<const ClassifiedHit> hits) {
          });
 }
 
+// How long after a kick + cymbal stroke the foot's chick may land as an onset of its
+// own, ms: a pedal hat closing late lands 19-23 ms after the kick, and read as the
+// cymbal again inside its re-trigger gap it writes nothing.
+constexpr double kChickWithinMs = 32.0;
+// The last frame of stroke `i`'s ring: up to its next attack, read on past a candidate
+// within kChickWithinMs that writes nothing (see kChickWithinMs). Cut there, the
+// foot's ring went unread and the stroke lost its pedal hat.
+std::size_t ring_limit(std::span<const OnsetCandidate> candidates, const CandidateHits& written,
+                       std::size_t i) {
+  std::size_t next = candidates[i].context.next_attack_frame;
+  for (std::size_t k = i + 1; k < candidates.size() && candidates[k].frame == next &&
+                              written.hits[k].empty() &&
+                              static_cast<double>(candidates[k].time_ms - candidates[i].time_ms) <=
+                                  kChickWithinMs;
+       ++k)
+    next = candidates[k].context.next_attack_frame;
+  return last_frame_before(next);
+}
+
 // The confidence of the stroke's cymbal (the ride, else the crash) for the pedal hat
 // written beside it.
 float kick_cymbal_confidence(std::span<const ClassifiedHit> hits) {
@@ -7658,7 +7677,7 @@ void pedal_hats_ringing_under_rides(std::span<const OnsetCandidate> candidates,
     if (!kick_ride_stroke_without_a_stick_hat(hits)) continue;
     if (const std::optional<float> sheen =
             sheen_ringing_on(frames, candidates[i].frame, sample_rate,
-                             last_frame_before(candidates[i].context.next_attack_frame)))
+                             ring_limit(candidates, written, i)))
       strokes.emplace_back(i, *sheen);
   }
   if (strokes.size() < kLeastKicksOnTheRide ||
@@ -8058,7 +8077,7 @@ void pedal_hats_in_the_top_octave(std::span<const float> samples,
     if (!kick_ride_stroke_without_a_stick_hat(hits)) continue;
     const std::size_t n = candidates[i].frame;
     if (n + wash_to >= frames.size() ||
-        n + wash_to > last_frame_before(candidates[i].context.next_attack_frame) ||
+        n + wash_to > ring_limit(candidates, written, i) ||
         (n + wash_to) * kPercussionHop + kPercussionFrameSize > samples.size())
       continue;
     const float ring = read(n + top_from, n + top_to).first;

@@ -8130,6 +8130,40 @@ TEST(Classification, AHatOnAFeatheredKickBringsNoSnare) {
   }
 }
 
+// The stroke the tests of a kick's own stroke read: a kick-band peak whose tail rings
+// for `tail_ms` too high for a kick's, so the kick step leaves it, with a soft snare's
+// wires and a cymbal's rise, its mid and body attacks `mid` and `body` times the take's
+// kick strokes' (kOwnStrokeAttack).
+constexpr float kOwnStrokeDeep = 0.2f, kOwnStrokeAttack = 0.04f;
+Onset kick_band_stroke(float mid, float body, float tail_ms) {
+  Onset o;
+  o.at().deep_rise = 0.5f * kOwnStrokeDeep;
+  o.at().deep_mag = kOwnStrokeDeep;
+  o.at().upper_mid_rise = mid * kOwnStrokeAttack;
+  o.at().low_mid_rise = body * kOwnStrokeAttack;
+  o.tail(tail_ms, 0.05f, 0.0f, 0.02f);
+  o.wires();
+  o.at().presence_rise = 0.05f;
+  o.at().air_mag = 0.05f;
+  o.at().air_rms_rise = 0.05f;
+  return o;
+}
+// The take it is read in, whose kicks' head sounds 1 / `head` times the stroke's.
+HitContext kick_band_stroke_context(float head) {
+  return {.kick_strength = 0.9f,
+          .snare_strength = 0.5f,
+          .hat_strength = 0.5f,
+          .hat_level_median = 0.05f,
+          .hat_level_p90 = 0.05f,
+          .kick_found = true,
+          .snare_found = true,
+          .hat_found = true,
+          .kick_deep_level = kOwnStrokeDeep / head,
+          .kick_head_level = kOwnStrokeDeep / head,
+          .kick_mid_attack = kOwnStrokeAttack,
+          .kick_body_attack = kOwnStrokeAttack};
+}
+
 TEST(Classification, AKicksOwnStrokeLeftUnwrittenBringsNoSnare) {
   // A stroke with a kick-band peak whose tail rings too high for a kick's, so the kick
   // step leaves it, its head at `head` of the file's kicks', its ring cut short by the
@@ -8139,7 +8173,6 @@ TEST(Classification, AKicksOwnStrokeLeftUnwrittenBringsNoSnare) {
   // spill of its head into the body band is no snare's shell. A snare deep enough to
   // sound its head so strikes its wires and shell over them; a snare whose head sounds
   // far under the kicks' is read as before.
-  constexpr float kDeep = 0.2f, kStroke = 0.04f;
   struct Case {
     const char* what;
     float head;     // the stroke's head over the file's kicks'
@@ -8152,29 +8185,9 @@ TEST(Classification, AKicksOwnStrokeLeftUnwrittenBringsNoSnare) {
       {"a snare whose head sounds far under the kicks'", 0.3f, 0.85f, 0.85f, true},
   };
   for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_rise = 0.5f * kDeep;
-    o.at().deep_mag = kDeep;
-    o.at().upper_mid_rise = c.mid * kStroke;
-    o.at().low_mid_rise = c.body * kStroke;
-    o.tail(150.0f, 0.05f, 0.0f, 0.02f);
-    o.wires();
-    o.at().presence_rise = 0.05f;
-    o.at().air_mag = 0.05f;
-    o.at().air_rms_rise = 0.05f;
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.5f,
-                             .hat_strength = 0.5f,
-                             .hat_level_median = 0.05f,
-                             .hat_level_p90 = 0.05f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .hat_found = true,
-                             .next_attack_frame = 27,
-                             .kick_deep_level = kDeep / c.head,
-                             .kick_head_level = kDeep / c.head,
-                             .kick_mid_attack = kStroke,
-                             .kick_body_attack = kStroke};
+    const Onset o = kick_band_stroke(c.mid, c.body, 150.0f);
+    HitContext context = kick_band_stroke_context(c.head);
+    context.next_attack_frame = 27;
     const std::vector<DrumPiece> pieces = o.pieces(context);
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::snare), c.want_snare ? 1 : 0) << c.what;
     EXPECT_EQ(std::ranges::count(pieces, DrumPiece::kick), 0) << c.what;
@@ -8189,7 +8202,7 @@ TEST(Classification, AKicksOwnStrokeUnderTheRideIsTheKick) {
   // on the kick brings, it is the kick with the ride, and no snare. With no ride over it,
   // a stroke that deep and that soft may be a lone snare of an electronic kit whose head
   // sounds as low as its kicks': the reading stands.
-  constexpr float kDeep = 0.2f, kStroke = 0.04f, kHead = 0.75f;
+  constexpr float kHead = 0.75f;
   struct Case {
     const char* what;
     bool ride;
@@ -8202,36 +8215,18 @@ TEST(Classification, AKicksOwnStrokeUnderTheRideIsTheKick) {
       {"a deep soft stroke with no ride over it", false, 0.85f, 0.85f, false},
   };
   for (const Case& c : cases) {
-    Onset o;
-    o.at().deep_rise = 0.5f * kDeep;
-    o.at().deep_mag = kDeep;
-    o.at().upper_mid_rise = c.mid * kStroke;
-    o.at().low_mid_rise = c.body * kStroke;
-    o.tail(400.0f, 0.05f, 0.0f, 0.02f);
-    o.wires();
-    o.at().presence_rise = 0.05f;
-    o.at().air_mag = 0.05f;
-    o.at().air_rms_rise = 0.05f;
+    Onset o = kick_band_stroke(c.mid, c.body, 400.0f);
     if (c.ride) o.ride_wash();
-    const HitContext context{.kick_strength = 0.9f,
-                             .snare_strength = 0.5f,
-                             .hat_strength = 0.5f,
-                             .hat_level_median = 0.05f,
-                             .hat_level_p90 = 0.05f,
-                             .kick_found = true,
-                             .snare_found = true,
-                             .hat_found = true,
-                             .kick_deep_level = kDeep / kHead,
-                             .kick_head_level = kDeep / kHead,
-                             .kick_mid_attack = kStroke,
-                             .kick_body_attack = kStroke};
+    const HitContext context = kick_band_stroke_context(kHead);
     const std::vector<ClassifiedHit> hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
     const auto count = [&](DrumPiece p) {
       return std::ranges::count_if(hits, [p](const ClassifiedHit& h) { return h.piece == p; });
     };
     EXPECT_EQ(count(DrumPiece::kick), c.want_kick ? 1 : 0) << c.what;
     EXPECT_EQ(count(DrumPiece::snare), c.want_kick ? 0 : 1) << c.what;
-    if (c.want_kick) EXPECT_EQ(count(DrumPiece::ride), 1) << c.what;
+    if (c.want_kick) {
+      EXPECT_EQ(count(DrumPiece::ride), 1) << c.what;
+    }
   }
 }
 

@@ -48,7 +48,8 @@ std::string run_praat(const std::filesystem::path& folder, std::string_view scri
     out << script;
     EXPECT_TRUE(out.good()) << "cannot write " << file;
   }
-  std::string command = "praat --run " + shell_quoted(file);
+  // Praat keeps its preferences under $HOME; a test's run of it keeps them in its folder.
+  std::string command = "HOME=" + shell_quoted(folder) + " praat --run " + shell_quoted(file);
   for (const std::string& argument : arguments) command += " " + shell_quoted(argument);
   return checked_output(command + " 2>/dev/null");
 }

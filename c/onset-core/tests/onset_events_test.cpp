@@ -4195,9 +4195,9 @@ TEST(DrumHits, ABackbeatUnderADoubleKicksHatsCracksAndRingsOnOverTheTakes) {
 
 TEST(OnsetCandidates, ASnareWhoseShellBloomsAfterItsCrackIsHeldAtTheCrack) {
   // Kicks 40 frames apart; at frame 100 a snare struck with the kick and the closed hat
-  // cracks in the snare band (its flux `crack`, the band's level rising out of silence) and its shell
-  // rings on at that level, the band's flux peaking again `late` frames on (`bloom`)
-  // where the picker keeps that peak alone. The bloom has no attack of its own, but
+  // cracks in the snare band (its flux `crack`, the band's level rising out of silence)
+  // and its shell rings on at that level, the band's flux peaking again `late` frames on
+  // (`bloom`) where the picker keeps that peak alone. The bloom has no attack of its own, but
   // the stroke holds its snare at the crack. A crack far under the bloom (a kick's
   // body blooming over its click), no kick at the crack, or no hat struck with it (a
   // fill's tom, its head ringing in the kick band) leaves no snare there.
